@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/sqltext/sqltext.h"
+#include "common/transfer/columnreaders.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -49,15 +50,8 @@ bool IsPlaceholder(const std::pair<std::string, std::string>& column) {
 }  // namespace
 
 std::string EtlTypeClass(const std::string& type) {
-    const std::string d = UpperCase(Trim(type));
-    if (HoldsText(d, "CHAR") || HoldsText(d, "STRING")) return "STRING";
-    if (HoldsText(d, "INT") || HoldsText(d, "NUMBER")) return "NUMBER";
-    if (HoldsText(d, "DATE")) return "DATE";
-    if (d == "MONEY" || d == "NUMERIC" || d == "FLOAT" || d == "DECIMAL" || d == "REAL") return "NUMBER";
-    if (HoldsText(d, "NUM")) return "NUMBER";
-    if (HoldsText(d, "TIMESTAMP") || HoldsText(d, "RAW")) return "TIMESTAMP";
-    if (HoldsText(d, "BIT")) return "BIT";
-    return "STRING";
+    const std::string t = UpperCase(Trim(type));
+    return TransferColumnClass(t, t, 0);
 }
 
 bool IsLookupReference(const std::string& text) {

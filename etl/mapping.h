@@ -14,9 +14,9 @@
 #include "etl/definitions.h"
 #include "platform/text/status.h"
 
-// The class a value of a source datatype is written by: "STRING", "NUMBER", "DATE", "TIMESTAMP" or
-// "BIT" (first rule that fits: CHAR/STRING, INT/NUMBER, DATE, the whole names MONEY, NUMERIC, FLOAT,
-// DECIMAL, REAL, NUM, TIMESTAMP/RAW, BIT; otherwise "STRING").
+// The class a value of a source datatype is written by: the one classification of the data-transfer
+// windows (TransferColumnClass) of the type as it stands, so an Oracle TIMESTAMP(n) is a date, RAW
+// and the binary types binary, any MONEY a number, and only the T-SQL row version NULL.
 std::string EtlTypeClass(const std::string& type);
 
 // True when the text names a lookup table as a qualifier: "L1." to "L9." at a word start, in any

@@ -43,7 +43,9 @@ bool BcpLoadsBack(const std::string& table) {
 
 ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& source,
                                   const std::string& database, const BulkCopyTableSpec& table) {
-    const std::string object = BcpLoadsBack(table.table) ? table.table : LowerCase(table.table) + "_v2";
+    const std::string object = !table.sourceObject.empty() ? table.sourceObject
+                               : BcpLoadsBack(table.table) ? table.table
+                                                           : LowerCase(table.table) + "_v2";
     ClientInvocation inv{program, {}, PasswordLine(source)};
     inv.args = {database + "." + table.owner + "." + object,
                 "out",
@@ -102,17 +104,49 @@ std::vector<std::string> BcpErrorLines(const std::vector<std::string>& lines, co
     return out;
 }
 
+std::vector<std::string> BcpExitLines(const std::string& prefix, const std::string& what,
+                                      const std::string& direction, int exitCode,
+                                      const std::string& console, const std::string& consequence) {
+    std::vector<std::string> lines = {prefix + what + ": bcp " + direction + " failed (exit code " +
+                                      std::to_string(exitCode) + ")" + consequence};
+    std::vector<std::string> said;
+    for (std::string l : SplitEditorText(console)) {
+        // The prompt for the password on standard input shares the line bcp writes next.
+        if (said.empty() && l.rfind("Password: ", 0) == 0) l.erase(0, 10);
+        if (!Trim(l).empty()) said.push_back(l);
+    }
+    for (const std::string& l : BcpErrorLines(said, prefix)) lines.push_back(l);
+    return lines;
+}
+
+Status AppendedLinesFile::Write(const std::vector<std::string>& lines) {
+    std::error_code ec;
+    if (!started_ || lines.size() < written_ || !fs::exists(path_, ec)) {
+        Status s = WriteTextLines(path_, lines, kSecretFileMode);
+        if (!s.ok()) return s;
+        started_ = true;
+        written_ = lines.size();
+        return s;
+    }
+    if (lines.size() == written_) return Status::Ok();
+    std::string added;
+    for (size_t i = written_; i < lines.size(); ++i) added += lines[i] + "\r\n";
+    Status s = AppendToFile(path_, added);
+    if (s.ok()) written_ = lines.size();
+    return s;
+}
+
 namespace {
 
 // Runs one bcp and keeps what it left 0600; an unstartable bcp is a pane line.
-bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, std::vector<std::string>& trace,
+bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, BcpTrace& trace,
             BulkCopyResult& result, const std::atomic<bool>* cancel, int* exitCode = nullptr,
             std::string* console = nullptr) {
     const std::string line =
         MaskSecrets(CommandLineText(inv), {request.source.password, request.target.password});
-    trace.push_back(line);
+    trace.lines.push_back(line);
     result.traceLines.push_back(line);
-    WriteTextLines(InDir(request.workDir, "bcp"), trace, kSecretFileMode);
+    trace.Save();
     ClientRunOptions options;
     options.workDir = request.workDir;
     options.cancel = cancel;
@@ -133,6 +167,7 @@ bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, std::ve
     }
     if (!run.status.ok() && run.exitCode < 0) {
         result.paneLines.push_back("Error: bcp not started: " + MaskSecrets(run.status.message()));
+        result.failed = true;
         return false;
     }
     return true;
@@ -154,8 +189,8 @@ bool ReportErrorFile(const std::string& path, const std::string& prefix, BulkCop
 
 }  // namespace
 
-BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, std::vector<std::string>& trace,
-                           const std::function<void()>& beforeLoad,
+BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
+                           const std::function<bool()>& beforeLoad,
                            const std::function<std::optional<long long>()>& targetRows,
                            const std::atomic<bool>* cancel) {
     BulkCopyResult result;
@@ -173,38 +208,51 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, std::vector<std::stri
     if (!RunBcp(out, request, trace, result, cancel, &outExit, &outConsole)) return result;
     // A refused or failed read leaves nothing to load.
     if (outExit != 0 || !fs::exists(InDir(request.workDir, data), ec)) {
-        const std::string who =
-            request.sourceDatabase + "." + request.table.owner + "." + request.table.table;
-        result.paneLines.push_back("Error: bcp-out*** " + who + ": bcp out failed (exit code " +
-                                   std::to_string(outExit) + "), nothing loaded");
-        for (const std::string& l : BcpErrorLines(SplitEditorText(outConsole), "Error: bcp-out*** "))
-            result.paneLines.push_back(l);
+        const std::string& who = out.args.front();  // what was copied out
+        for (const std::string& l :
+             BcpExitLines("Error: bcp-out*** ", who, "out", outExit, outConsole, ", nothing loaded"))
+            result.paneLines.push_back(MaskSecrets(l));
         ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
+        result.failed = true;
         return result;
     }
     if (request.systemPhase && !BcpLoadsBack(request.table.table)) {
-        ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
+        result.failed =
+            ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
         return result;
     }
-    if (beforeLoad) beforeLoad();
+    const std::string into = request.targetDatabase + "." + request.table.owner + "." + request.table.table;
+    if (beforeLoad && !beforeLoad()) {
+        result.paneLines.push_back("Error: bcp-in *** " + into +
+                                   ": not loaded: the target's rows could not be removed first");
+        result.failed = true;
+        return result;
+    }
     const long long batch =
         BcpBatchSize(request.systemPhase, request.table.table, request.batchSize, request.expectedRows);
     ClientInvocation in = BcpInInvocation(request.program, request.target, request.targetDatabase,
                                           request.table, request.packetSize, batch);
-    if (!RunBcp(in, request, trace, result, cancel)) return result;
+    int inExit = 0;
+    std::string inConsole;
+    if (!RunBcp(in, request, trace, result, cancel, &inExit, &inConsole)) return result;
     if (request.expectedRows > 0 && targetRows) {
         const std::optional<long long> count = targetRows();
         if (count && *count == 0) {
             // A load that left the table empty is tried once more in batches of 100.
             in = BcpInInvocation(request.program, request.target, request.targetDatabase, request.table,
                                  request.packetSize, 100);
-            if (!RunBcp(in, request, trace, result, cancel)) return result;
+            if (!RunBcp(in, request, trace, result, cancel, &inExit, &inConsole)) return result;
         }
     }
+    // A load that exited non-zero failed, whatever its error file holds.
+    if (inExit != 0)
+        for (const std::string& l : BcpExitLines("Error: bcp-in *** ", into, "in", inExit, inConsole))
+            result.paneLines.push_back(MaskSecrets(l));
     if (!ReportErrorFile(InDir(request.workDir, data + ".in.err"), "Error: bcp-in *** ", result)) {
         ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
     }
-    result.loaded = result.paneLines.empty();
+    result.failed = !result.paneLines.empty();
+    result.loaded = !result.failed;
     return result;
 }
 

@@ -15,6 +15,7 @@
 
 #include "common/client/clientcommand.h"
 #include "common/client/clientrunner.h"
+#include "platform/text/status.h"
 
 // bcp beside isql, or freebcp beside FreeTDS's fisql.
 std::string BcpProgram(const std::string& isqlPath);
@@ -27,6 +28,34 @@ struct BulkCopyTableSpec {
     std::string owner, table;
     bool textOrImage = false;  // -T with the largest text size
     bool identity = false;     // -E
+    // What is copied out instead of the table: the system phase's views, named per run. Empty: the
+    // table itself, or for sysobjects, syscolumns and syscomments their "_v2" views.
+    std::string sourceObject = {};
+};
+
+// A file of lines that follows a list as it grows (0600, CR LF after each line): the first Write
+// starts the file afresh, each later one appends only the lines added since, so a run writes each
+// line once however often it saves. A list that shrank, or a file that went missing, is written
+// whole again.
+class AppendedLinesFile {
+  public:
+    explicit AppendedLinesFile(std::string path) : path_(std::move(path)) {}
+    Status Write(const std::vector<std::string>& lines);
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    size_t written_ = 0;
+    bool started_ = false;
+};
+
+// The trace "bcp": every bcp command line (no password in it) and the lines a caller adds, on disk
+// before each bcp run.
+struct BcpTrace {
+    explicit BcpTrace(std::string path) : file(std::move(path)) {}
+    std::vector<std::string> lines;
+    AppendedLinesFile file;
+    Status Save() { return file.Write(lines); }
 };
 
 // The data file of a table: its name as one safe file component followed by ".bcp".
@@ -50,6 +79,12 @@ bool BcpLoadsBack(const std::string& table);
 // The error lines of a bcp error file: from the first line holding "ERROR:", "MSG " or "FAILED."
 // (any case) on, each in capitals after `prefix`.
 std::vector<std::string> BcpErrorLines(const std::vector<std::string>& lines, const std::string& prefix);
+// The pane lines of a bcp that exited with a code other than 0: "<prefix><what>: bcp <direction>
+// failed (exit code N)" followed by `consequence`, then the error lines of what it wrote on its
+// console ("Login failed" never reaches the -e file).
+std::vector<std::string> BcpExitLines(const std::string& prefix, const std::string& what,
+                                      const std::string& direction, int exitCode,
+                                      const std::string& console, const std::string& consequence = "");
 
 struct BulkCopyRequest {
     std::string program;
@@ -69,14 +104,17 @@ struct BulkCopyResult {
     std::vector<std::string> traceLines;  // the command lines run, no password in them
     bool loaded = false;                  // the copy in ran and reported no error
     bool cancelled = false;
+    // The copy did not do its work: a bcp not started or exiting non-zero, error lines in its error
+    // files, or a load `beforeLoad` refused. Its pane lines say why.
+    bool failed = false;
 };
 
-// Copies the table out, then (unless staged) in; `beforeLoad` runs before the copy in (the rebuild
-// empties sysprotects there), `targetRows` counts the target table after it: a table the source has
-// rows for that stays empty is loaded once more with "-b 100". The trace lines are appended to
-// `trace`, which is written to the file "bcp" (0600) before each run.
-BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, std::vector<std::string>& trace,
-                           const std::function<void()>& beforeLoad,
+// Copies the table out, then (unless staged) in; `beforeLoad` runs after a good copy out and before
+// the copy in (the rebuild empties systypes and sysprotects there; false: nothing is loaded),
+// `targetRows` counts the target table after it: a table the source has rows for that stays empty
+// is loaded once more with "-b 100". Each command line joins the trace, which is saved before each run.
+BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
+                           const std::function<bool()>& beforeLoad,
                            const std::function<std::optional<long long>()>& targetRows,
                            const std::atomic<bool>* cancel);
 

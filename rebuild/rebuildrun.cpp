@@ -47,19 +47,25 @@ const std::vector<std::string>& StagedCatalogues() {
     return tables;
 }
 
-std::vector<std::string> SystemViewSql(const std::string& table) {
+// The view a run copies a catalogue's procedure, view and trigger rows out of: named for the run, so
+// no user's view and no other run's is dropped.
+std::string SystemView(const std::string& table, const std::string& suffix) {
+    return WorkTableName(table + "_v2", suffix);
+}
+
+std::vector<std::string> SystemViewSql(const std::string& table, const std::string& view) {
     if (table == "syscolumns")
-        return {"CREATE VIEW syscolumns_v2 as select c.* from syscolumns c ,sysobjects o",
+        return {"CREATE VIEW " + view + " as select c.* from syscolumns c ,sysobjects o",
                 "where o.type in ('P','V','TR') and c.id = o.id and o.id > 1000"};
     if (table == "syscomments")
-        return {"CREATE VIEW syscomments_v2 as select i.* from syscomments i, sysobjects o ",
+        return {"CREATE VIEW " + view + " as select i.* from syscomments i, sysobjects o ",
                 "where i.id = o.id and  o.type in ('P','V','TR') and o.id > 1000 "};
-    return {"CREATE VIEW sysobjects_v2 as select * from sysobjects ",
+    return {"CREATE VIEW " + view + " as select * from sysobjects ",
             "where type in ('P','V','TR')  and id > 1000 "};
 }
 
 std::vector<std::string> DropViewSql(const std::string& view) {
-    return {"if exists (select 1 from sysobjects where type = 'V' and name = '" + view + "')",
+    return {"if exists (select 1 from sysobjects where type = 'V' and name = " + QuotedStr(view) + ")",
             "DROP VIEW " + view};
 }
 
@@ -101,9 +107,7 @@ class RebuildHost : public DdlHost {
     void Write(const std::string& line) override { lines_.push_back(line); }
     bool SavesObjects() const override { return perObject_; }
     Status EndObject(const std::string& fileName) override;
-    void ObjectEnded(const std::string& owner, const std::string& name) override {
-        if (ended) ended(owner, name);
-    }
+    void ObjectEnded(const std::string& owner, const std::string& name) override;
     void Note(const std::string& line) override;
     void WorkFile(const std::string& name, const std::vector<std::string>& lines) override;
     bool StopRequested() override;
@@ -112,12 +116,15 @@ class RebuildHost : public DdlHost {
     void Flush();
 
     std::function<void(const std::string&, const std::string&)> ended;
+    // The foreign keys written after every table are kept here instead of run, when set.
+    std::vector<std::string>* foreignKeys = nullptr;
 
   private:
     RebuildState& run_;
     DdlSettings settings_;
     bool perObject_;
     std::vector<std::string> lines_;
+    std::vector<std::string> object_;  // the lines of the object just ended
 };
 
 class RebuildState {
@@ -128,7 +135,9 @@ class RebuildState {
 
     const RebuildRequest& r;
     std::vector<std::string> pane;
-    std::vector<std::string> trace;
+    BcpTrace trace{(std::filesystem::path(r.workDir) / "bcp").string()};
+    // What went wrong, one entry per failed step; a run with any ends without "Process Complete".
+    std::vector<std::string> failures;
 
     std::string Now() const { return r.now ? r.now() : FormatDateTime(ShortDateFormat() + " " + LongTimeFormat(), ::Now()); }
     bool Stopped() const { return (stop_ && stop_->load()) || (cancel_ && cancel_->cancelled()); }
@@ -139,21 +148,25 @@ class RebuildState {
         pane.push_back(MaskSecrets(line, Secrets()));
         sink_.Pane(pane.back());
     }
-    void SaveLog() {
-        WriteTextLines((std::filesystem::path(r.workDir) / "dbshrink.log").string(), pane, kSecretFileMode);
-    }
+    // The log grows with the pane: each save appends what was added since the last.
+    void SaveLog() { log_.Write(pane); }
+    void Fail(const std::string& what) { failures.push_back(MaskSecrets(what, Secrets())); }
     std::vector<std::string> Secrets() const { return {r.source.bcp.password, r.target.bcp.password}; }
 
     // One batch on a side; its error lines go to the pane unless `quiet` (the generators note
-    // their failed reads themselves). The pane is on disk after every batch.
+    // their failed reads themselves), and its error is one of the run's failures unless `quiet` or
+    // `mayFail` (a caller that tries again). The pane is on disk after every batch.
     BatchRows Batch(bool target, const std::vector<std::string>& lines, const std::string& database,
-                    bool quiet = false, OdbcCancel* cancel = nullptr, bool useCancel = true) {
+                    bool quiet = false, OdbcCancel* cancel = nullptr, bool useCancel = true,
+                    bool mayFail = false) {
         const std::string& conn = target ? r.target.connectionString : r.source.connectionString;
         TransferRunResult run = main_.Run(WithDatabase(conn, database), lines, r.loginTimeout,
                                           useCancel ? (cancel ? cancel : cancel_) : nullptr);
-        for (const std::string& line : run.traceLines) trace.push_back(MaskSecrets(line, Secrets()));
+        for (const std::string& line : run.traceLines) trace.lines.push_back(MaskSecrets(line, Secrets()));
         if (!quiet)
             for (const std::string& line : run.errorLines) Pane(line);
+        if (!quiet && !mayFail && run.errorFlag != 0 && !run.cancelled && !Stopped())
+            Fail(run.lastError.empty() ? "a statement failed" : run.lastError);
         SaveLog();
         return {std::move(run.rows), run.errorFlag != 0 || run.cancelled, run.lastError};
     }
@@ -169,7 +182,10 @@ class RebuildState {
     void RunOnTarget(const std::vector<std::string>& lines) {
         for (const std::vector<std::string>& batch : GoBatches(lines)) {
             if (Stopped()) return;
-            BatchRows done = Target(batch);
+            bool sortedData = false;
+            for (const std::string& line : batch)
+                sortedData = sortedData || line.find("sorted_data") != std::string::npos;
+            BatchRows done = Batch(true, batch, r.targetDatabase, false, nullptr, true, sortedData);
             if (!done.error) continue;
             std::vector<std::string> retry;
             bool sorted = false;
@@ -189,12 +205,13 @@ class RebuildState {
     }
 
     // One bcp run of the steps that stage catalogue rows: waited for, its error file read.
+    // A non-zero exit, its console's error lines and its error file's are one failure of the run.
     void Bcp(const std::vector<std::string>& args, const std::string& errorFile, const std::string& password) {
         ClientInvocation call{r.bcpProgram, args, password + "\n"};
         std::string line = r.bcpProgram;
         for (const std::string& a : args) line += " " + a;
-        trace.push_back(line);
-        WriteTextLines((std::filesystem::path(r.workDir) / "bcp").string(), trace, kSecretFileMode);
+        trace.lines.push_back(line);
+        trace.Save();
         const std::filesystem::path err = std::filesystem::path(r.workDir) / errorFile;
         std::error_code ec;
         std::filesystem::remove(err, ec);
@@ -203,13 +220,24 @@ class RebuildState {
         options.timeout = r.clientTimeout;
         options.cancel = stop_;
         ClientRunResult run = RunClientCommand(call, options);
-        if (!run.status.ok()) {
+        if (run.cancelled || Stopped()) return;
+        const std::string prefix =
+            args.size() > 1 && args[1] == "out" ? "Error: bcp-out*** " : "Error: bcp-in *** ";
+        const std::string what = args.empty() ? std::string() : args[0];
+        if (!run.status.ok() && run.exitCode < 0) {
             Pane("Error: bcp not started: " + run.status.message());
+            Fail(what + ": bcp not started");
             return;
         }
         std::vector<std::string> lines;
-        if (ReadTextLines(err.string(), lines).ok())
-            for (const std::string& l : BcpErrorLines(lines, "Error: bcp-in *** ")) Pane(l);
+        if (run.exitCode != 0)
+            lines =
+                BcpExitLines(prefix, what, args.size() > 1 ? args[1] : "", run.exitCode, run.consoleText);
+        std::vector<std::string> file;
+        if (ReadTextLines(err.string(), file).ok())
+            for (const std::string& l : BcpErrorLines(file, prefix)) lines.push_back(l);
+        for (const std::string& l : lines) Pane(l);
+        if (!lines.empty()) Fail(what + ": bcp " + (args.size() > 1 ? args[1] : "") + " failed");
     }
 
   private:
@@ -217,6 +245,7 @@ class RebuildState {
     OdbcCancel* cancel_;
     const std::atomic<bool>* stop_;
     OdbcTransferContext main_{TransferCaller::RebuildMain};
+    AppendedLinesFile log_{(std::filesystem::path(r.workDir) / "dbshrink.log").string()};
 };
 
 DdlServer RebuildHost::Server() const { return {"SYB", run_.r.sourceVersion, run_.r.sourceDatabase}; }
@@ -229,21 +258,42 @@ DdlResult RebuildHost::Run(const std::vector<std::string>& batch, const std::str
     return result;
 }
 
+// The lines are run once the generator says which object they were.
 Status RebuildHost::EndObject(const std::string& fileName) {
     (void)fileName;
-    Flush();
+    object_.insert(object_.end(), lines_.begin(), lines_.end());
+    lines_.clear();
     return Status::Ok();
+}
+
+void RebuildHost::ObjectEnded(const std::string& owner, const std::string& name) {
+    std::vector<std::string> lines;
+    lines.swap(object_);
+    // The block of foreign keys after every table (no owner: it is no table).
+    if (owner.empty() && name == "foreign_keys") {
+        if (foreignKeys)
+            foreignKeys->insert(foreignKeys->end(), lines.begin(), lines.end());
+        else
+            run_.RunOnTarget(lines);
+        return;
+    }
+    if (!lines.empty()) run_.RunOnTarget(lines);
+    if (ended) ended(owner, name);
 }
 
 void RebuildHost::Flush() {
     std::vector<std::string> lines;
-    lines.swap(lines_);
+    lines.swap(object_);
+    lines.insert(lines.end(), lines_.begin(), lines_.end());
+    lines_.clear();
     if (!lines.empty()) run_.RunOnTarget(lines);
 }
 
 // The generators' notes on where an object's file went mean nothing here: nothing is saved.
 void RebuildHost::Note(const std::string& line) {
-    if (line.rfind("Info: ", 0) != 0) run_.Pane(line);
+    if (line.rfind("Info: ", 0) == 0) return;
+    run_.Pane(line);
+    if (line.rfind("Error", 0) == 0) run_.Fail(line.rfind("Error: ", 0) == 0 ? line.substr(7) : line);
 }
 
 void RebuildHost::WorkFile(const std::string& name, const std::vector<std::string>& lines) {
@@ -388,6 +438,7 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
     for (const std::string& line : types.missing) run.Pane(line);
     if (!classed.ok()) {
         run.Pane("Error: " + owner + "." + table + ": " + classed.message());
+        run.Fail(owner + "." + table + ": " + classed.message());
         return;
     }
     TransferTableShape shape{owner, table, types.names, types.classes, identity, identity};
@@ -396,6 +447,7 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
             run.Target(ListTableColumnsSql(TransferMember::Rebuild, "SYB", owner, table, r.targetDatabase));
         if (names.error || names.rows.size() != types.names.size()) {
             run.Pane("Error: " + owner + "." + table + ": the target's columns could not be read");
+            run.Fail(owner + "." + table + ": the target's columns could not be read");
             return;
         }
         shape.columns.clear();
@@ -417,6 +469,9 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
         std::string why = report.status.message();
         if (why.rfind("Error: ", 0) == 0) why.erase(0, 7);
         run.Pane("Error: " + owner + "." + table + ": " + why);
+        if (!report.cancelled) run.Fail(owner + "." + table + ": " + why);
+    } else if (report.failedRows > 0) {
+        run.Fail(owner + "." + table + ": " + IntToStr(report.failedRows) + " rows failed");
     }
     run.Pane("========== Result ============" + table);
     run.Pane("Source Rows: " + IntToStr(report.sourceRows));
@@ -467,10 +522,13 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         ~Cleanup() { f(); }
     } cleanup{[&] {
         if (viewsMade) {
+            // The target holds them too: their catalogue rows came with the staged ones.
             std::vector<std::string> views;
-            for (const char* v : {"sysobjects_v2", "syscolumns_v2", "syscomments_v2"})
-                views.insert(views.end(), {"if object_id('" + std::string(v) + "') IS NOT NULL",
-                                           "drop view " + std::string(v)});
+            for (const char* t : {"sysobjects", "syscolumns", "syscomments"}) {
+                const std::string v = SystemView(t, r.workSuffix);
+                views.insert(views.end(),
+                             {"if object_id(" + QuotedStr(v) + ") IS NOT NULL", "drop view " + v});
+            }
             run.Batch(true, views, r.targetDatabase, false, nullptr, false);
             run.Batch(false, views, r.sourceDatabase, false, nullptr, false);
         }
@@ -512,7 +570,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     sink.Phase("Moving System Objects");
     run.Pane("Moving System Objects: " + run.Now());
     auto copyTable = [&](const std::string& owner, const std::string& table, bool systemPhase, bool text,
-                         bool identity) {
+                         bool identity) -> BulkCopyResult {
         BulkCopyRequest b;
         b.program = r.bcpProgram;
         b.source = r.source.bcp;
@@ -520,14 +578,17 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         b.sourceDatabase = r.sourceDatabase;
         b.targetDatabase = r.targetDatabase;
         b.table = {owner, table, text, identity};
+        if (systemPhase && !BcpLoadsBack(table)) b.table.sourceObject = SystemView(table, r.workSuffix);
         b.systemPhase = systemPhase;
         b.batchSize = systemPhase ? 1000 : 100;
         b.expectedRows = expected(owner, table);
         b.packetSize = r.packetSize;
         b.workDir = r.workDir;
         b.timeout = r.clientTimeout;
+        // A catalogue is emptied only once its rows are out and about to be loaded back.
         auto beforeLoad = [&] {
-            if (table == "sysprotects") run.Target({"delete from sysprotects"});
+            if (!systemPhase || (table != "systypes" && table != "sysprotects")) return true;
+            return !run.Target({"delete from " + table}).error;
         };
         auto targetRows = [&]() -> std::optional<long long> {
             BatchRows c = run.Target({"select count(1) from " + Qualified({owner, table})});
@@ -537,7 +598,14 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         };
         BulkCopyResult copied = RunBulkCopy(b, run.trace, beforeLoad, targetRows, stop);
         for (const std::string& line : copied.paneLines) run.Pane(line);
+        if (copied.failed && !copied.cancelled) {
+            std::string why =
+                copied.paneLines.empty() ? owner + "." + table + ": not copied" : copied.paneLines.front();
+            if (why.rfind("Error: ", 0) == 0) why.erase(0, 7);
+            run.Fail(why);
+        }
         run.SaveLog();
+        return copied;
     };
     const auto& systemTables = SystemTables();
     for (size_t i = 0; i < systemTables.size(); ++i) {
@@ -545,14 +613,20 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         const std::string& table = systemTables[i];
         sink.Progress(static_cast<int>(i + 1), static_cast<int>(systemTables.size()));
         sink.Current("dbo." + table);
-        if (table == "syscolumns" || table == "syscomments" || table == "sysobjects") {
+        if (!BcpLoadsBack(table)) {
             viewsMade = true;
-            run.Source(DropViewSql(table + "_v2"));
-            run.Source(SystemViewSql(table));
-        } else if (table == "systypes") {
-            run.Target({"delete from systypes"});
+            const std::string view = SystemView(table, r.workSuffix);
+            run.Source(DropViewSql(view));
+            run.Source(SystemViewSql(table, view));
         }
-        copyTable("dbo", table, true, false, false);
+        const BulkCopyResult copied = copyTable("dbo", table, true, false, false);
+        if (copied.cancelled || run.Stopped()) return finish(false);
+        // Every later step builds on the catalogue rows: without them the run cannot go on.
+        if (copied.failed) {
+            outcome.message = "The system table " + table + " could not be copied: the run stopped.";
+            run.Pane("Error: " + outcome.message);
+            return finish(false);
+        }
     }
 
     // User datatypes.
@@ -605,16 +679,19 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         long long id = 0;
         if (TryStrToInt64(Trim(*row[2]), id)) maxId = std::max(maxId, id);
     }
-    run.trace.push_back("MaxID " + IntToStr(maxId));
+    run.trace.lines.push_back("MaxID " + IntToStr(maxId));
     for (const auto& t : tables) {
-        run.trace.push_back(t.first + "." + t.second);
-        run.trace.push_back(sourceIds[t.first + "." + t.second]);
+        run.trace.lines.push_back(t.first + "." + t.second);
+        run.trace.lines.push_back(sourceIds[t.first + "." + t.second]);
     }
     sink.Phase("Moving User Objects ");
     int made = 0;
     sink.Progress(0, static_cast<int>(tables.size()));
+    // Rows that go as INSERTs meet the keys the target enforces: those come after the data.
+    std::vector<std::string> foreignKeys;
     {
         RebuildHost host(run, RebuildSettings(r.workSuffix), true);
+        if (!r.useBcp) host.foreignKeys = &foreignKeys;
         host.ended = [&](const std::string& owner, const std::string& table) {
             sink.Progress(++made, static_cast<int>(tables.size()));
             sink.Current(owner + "." + table);
@@ -622,7 +699,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
                                        QuotedStr(table) + " and user_name(uid) = " + QuotedStr(owner)});
             if (id.rows.empty()) return;
             const std::string newId = Trim(Cell0(id.rows.back(), 0));
-            run.trace.push_back("table newid " + owner + "." + table + "," + newId);
+            run.trace.lines.push_back("table newid " + owner + "." + table + "," + newId);
             auto source = sourceIds.find(owner + "." + table);
             if (source == sourceIds.end() || newId.empty()) return;
             run.Target({"delete from sysprotects where id = " + source->second});
@@ -633,6 +710,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         if (!scripted.ok()) {
             outcome.message = "Schema scripting failed";
             run.Pane("Error: Schema scripting failed: " + scripted.message());
+            run.Fail("Schema scripting failed: " + scripted.message());
             return finish(false);
         }
     }
@@ -753,6 +831,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
             host.Flush();
         }
     }
+    if (!foreignKeys.empty() && !run.Stopped()) run.RunOnTarget(foreignKeys);
     if (run.Stopped()) return finish(false);
 
     // Counts of both sides.
@@ -801,16 +880,31 @@ RebuildOutcome RunRebuild(const RebuildRequest& request, RebuildSink& sink, Odbc
     const auto start = std::chrono::steady_clock::now();
     outcome.completed = RunSteps(run, sink, stop, outcome);
     outcome.cancelled = run.Stopped();
-    if (outcome.completed) {
-        run.Pane(" ");
-        run.Pane("======================Process Complete:" + run.Now());
+    auto elapsed = [&] {
         const long long seconds =
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        run.Pane(request.elapsed ? request.elapsed() : ElapsedTimeText(seconds));
+        return request.elapsed ? request.elapsed() : ElapsedTimeText(seconds);
+    };
+    // A run that met failures never ends as complete: it lists them.
+    auto listFailures = [&] {
+        run.Pane(" ");
+        run.Pane("======================Process Failed:" + run.Now());
+        run.Pane("Failures: " + IntToStr(static_cast<long long>(run.failures.size())));
+        for (const std::string& f : run.failures) run.Pane("Error: " + f);
+        run.Pane(elapsed());
+        sink.Phase("Process Failed");
+    };
+    if (!run.failures.empty() && (outcome.completed || !outcome.cancelled)) {
+        listFailures();
+    } else if (outcome.completed) {
+        run.Pane(" ");
+        run.Pane("======================Process Complete:" + run.Now());
+        run.Pane(elapsed());
         sink.Phase("Process Complete");
     } else if (outcome.cancelled) {
         run.Pane("Process Cancelled");
     }
+    outcome.failures = run.failures;
     run.SaveLog();
     outcome.pane = run.pane;
     return outcome;

@@ -57,6 +57,9 @@ class RebuildSink {
 struct RebuildOutcome {
     bool completed = false;  // the run reached its end
     bool cancelled = false;
+    // Each step that failed (a statement refused, a bcp that failed, rows that failed): the run ends
+    // listing them under "Process Failed", never "Process Complete".
+    std::vector<std::string> failures;
     std::string message;  // a box for the user ("DataTypes Mismatch ...", a refusal); empty: none
     std::vector<std::string> pane;
 };

@@ -88,15 +88,21 @@ void OdbcGridLayout::RowCount(long long count) {
 
 void OdbcGridLayout::Message(const Diagnostic& message) {
     std::string text = StripDriverPrefix(message.message);
-    std::string upper = UpperCase(text);
-    if (HoldsText(upper, "CONTEXT") || (seenResult_ && HoldsText(upper, "DBCC")) || Trim(text).empty()) return;
+    // A change of database and, once rows are shown, the end of a DBCC command are noise; which
+    // message it is goes by its number, never by words a PRINT may share.
+    if (message.nativeCode == kContextChangedMessage ||
+        (seenResult_ && message.nativeCode == kDbccCompletedMessage) || Trim(text).empty())
+        return;
     MessageRow(text);
 }
 
 void OdbcGridLayout::Error(const Diagnostic& error) {
+    // The informational records among a failed statement's records are messages, not errors.
+    if (IsInformationalRecord(error)) {
+        Message(error);
+        return;
+    }
     std::string text = StripDriverPrefix(error.message);
-    std::string upper = UpperCase(text);
-    if (HoldsText(upper, "CONTEXT") || HoldsText(upper, "DBCC") || HoldsText(upper, "SHOWPLAN")) return;
     summary_.resultState = 1;
     hadError_ = true;
     summary_.errors.push_back(StatementErrorLine(error.nativeCode, text));
@@ -128,10 +134,8 @@ GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeout
     if (!status) {
         // A refused connection ends the run: nothing is executed on the unconnected handle.
         for (const Diagnostic& d : connection.diagnostics()) {
-            std::string text = StripDriverPrefix(d.message);
-            std::string upper = UpperCase(text);
-            if (HoldsText(upper, "CONTEXT") || HoldsText(upper, "DBCC") || HoldsText(upper, "LANGUAGE")) continue;
-            summary.connectErrors.push_back(text);
+            if (IsInformationalRecord(d)) continue;
+            summary.connectErrors.push_back(StripDriverPrefix(d.message));
         }
         if (summary.connectErrors.empty()) summary.connectErrors.push_back(status.message());
         summary.resultState = 1;

@@ -313,6 +313,19 @@ std::string StripDriverPrefix(const std::string& message) {
     return bracket == std::string::npos ? message : message.substr(bracket + 1);
 }
 
+bool IsInformationalRecord(const Diagnostic& record) {
+    if (record.state.compare(0, 2, "01") == 0) return true;
+    switch (record.nativeCode) {
+        case kContextChangedMessage:
+        case kLanguageChangedMessage:
+        case kCharsetChangedMessage:
+        case kDbccCompletedMessage:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool BoundRowSink::RowViews(const std::string_view* values, const bool* nulls, size_t count) {
     return Row(odbcfetch::RowOfViews(values, nulls, count));
 }
@@ -398,6 +411,16 @@ OdbcConnection::OdbcConnection() = default;
 OdbcConnection::~OdbcConnection() { Disconnect(); }
 
 void* OdbcConnection::handle() const { return connection_; }
+
+std::string OdbcConnection::DbmsName() const {
+    if (!connected_) return {};
+    SQLCHAR name[256] = {0};
+    SQLSMALLINT length = 0;
+    if (!odbcfetch::Succeeded(
+            SQLGetInfo(static_cast<SQLHDBC>(connection_), SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
+    return reinterpret_cast<const char*>(name);
+}
 
 void OdbcConnection::Disconnect() {
     // Close() unregisters the statement, so take them from the back.

@@ -38,6 +38,18 @@ std::string DiagnosticsText(const std::vector<Diagnostic>& diagnostics);
 // The message after its last "]": what users see of "[vendor][driver][server]message".
 std::string StripDriverPrefix(const std::string& message);
 
+// Message numbers of ASE and SQL Server that only inform.
+inline constexpr long kContextChangedMessage = 5701;   // "Changed database context to ..."
+inline constexpr long kLanguageChangedMessage = 5703;  // "Changed language setting to ..."
+inline constexpr long kCharsetChangedMessage = 5704;   // "Changed client character set setting to ..."
+inline constexpr long kDbccCompletedMessage = 2528;    // "DBCC execution completed. ..."
+
+// A record that reports no failure, though it may come among a failed statement's records: SQLSTATE
+// class 01 (a warning, or a server message below error level such as PRINT output and showplan
+// lines) or one of the message numbers above. A record's words decide nothing, so an error about an
+// object named user_context or warning_log stays an error.
+bool IsInformationalRecord(const Diagnostic& record);
+
 enum class Nullable { No, Yes, Unknown };
 
 struct ColumnInfo {
@@ -200,6 +212,9 @@ class OdbcConnection {
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
     const std::vector<Diagnostic>& messages() const { return messages_; }
     void* handle() const;
+    // What the driver reports as the server's product (SQL_DBMS_NAME); empty when not connected or
+    // not told.
+    std::string DbmsName() const;
 
   private:
     friend class OdbcPreparedStatement;

@@ -94,8 +94,11 @@ void OdbcPreparedStatement::Close() {
     }
     connection_ = nullptr;
     takesArrays_.reset();
+    binary_.clear();
     *buffers_ = Buffers();
 }
+
+void OdbcPreparedStatement::SetBinaryParameters(std::vector<bool> binary) { binary_ = std::move(binary); }
 
 Status OdbcPreparedStatement::Prepare(OdbcConnection& connection, const std::string& sql) {
     Close();
@@ -186,10 +189,13 @@ bool OdbcPreparedStatement::Bind(const OdbcRow* rows, size_t count) {
             cell[value->size()] = 0;
             column.indicators[r] = static_cast<SQLLEN>(value->size());
         }
-        SQLRETURN ret = SQLBindParameter(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
-                                         SQL_C_CHAR, longest > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR,
-                                         std::max<SQLULEN>(longest, 1), 0, column.data.data(),
-                                         static_cast<SQLLEN>(stride), column.indicators.data());
+        const bool binary = c < binary_.size() && binary_[c];
+        const SQLSMALLINT sqlType = binary ? (longest > kLongText ? SQL_LONGVARBINARY : SQL_VARBINARY)
+                                           : (longest > kLongText ? SQL_LONGVARCHAR : SQL_VARCHAR);
+        SQLRETURN ret =
+            SQLBindParameter(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_PARAM_INPUT,
+                             binary ? SQL_C_BINARY : SQL_C_CHAR, sqlType, std::max<SQLULEN>(longest, 1), 0,
+                             column.data.data(), static_cast<SQLLEN>(stride), column.indicators.data());
         if (!Succeeded(ret)) return false;
     }
     if (count != b.setSize) {

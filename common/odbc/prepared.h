@@ -1,7 +1,8 @@
 // Prepared statements with parameters, for senders that write many rows: one statement text with `?`
 // markers, prepared once on an OdbcConnection and executed for one row (Execute) or for a batch of
 // rows (ExecuteArray). Every value goes as text (SQL_C_CHAR) and the server converts it to the
-// column's type; NULL is an empty OdbcValue, sent with a NULL indicator, never the text "NULL".
+// column's type, except in the parameters marked binary, whose values are bytes (SQL_C_BINARY); NULL
+// is an empty OdbcValue, sent with a NULL indicator, never the text "NULL".
 //
 // ExecuteArray works with every driver. Where the driver takes parameter arrays (TakesArrays()) the
 // batch is bound column-wise and sent in one execute (or in the largest sets the driver keeps);
@@ -58,6 +59,8 @@ class OdbcPreparedStatement {
     bool prepared() const { return statement_ != nullptr; }
     // Frees the handle; the statement can be prepared again.
     void Close();
+    // Marks the parameters (by position, from 0) whose values are bytes, for this prepared text.
+    void SetBinaryParameters(std::vector<bool> binary);
 
     // Whether the driver keeps SQL_ATTR_PARAMSET_SIZE as set (no 01S02, the value read back the
     // same). Asked once per Prepare; false when nothing is prepared.
@@ -94,6 +97,7 @@ class OdbcPreparedStatement {
     OdbcConnection* connection_ = nullptr;
     void* statement_ = nullptr;
     std::optional<bool> takesArrays_;
+    std::vector<bool> binary_;
     std::vector<Diagnostic> diagnostics_;
     std::unique_ptr<Buffers> buffers_;
 };

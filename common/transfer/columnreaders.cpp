@@ -82,7 +82,8 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
             "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype --and a.usertype <= 100",
             tableLine,
             ownerLine,
-            "and b.name in ('text','image','TEXT','IMAGE')",
+            // The row version by its own name: its base type would pass for binary data.
+            "and b.name in ('text','image','timestamp','TEXT','IMAGE')",
             "union",
             "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),mmv.name),a.colid,0",
             "From syscolumns a,systypes b,sysobjects c ,master..spt_values mmv",
@@ -91,6 +92,7 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
             ownerLine,
             "and mmv.low = b.type",
             "and mmv.type = 'J'",
+            "and b.name != 'timestamp'",
             "order by a.colid"};
     }
     if (k == "ORA") {
@@ -127,27 +129,8 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
     return lines;
 }
 
-std::string ColumnClass(TransferMember member, const std::string& columnName, const std::string& mappedType,
-                        long long identityFlag) {
-    const std::string t = UpperCase(mappedType);
-    const std::string name = UpperCase(columnName);
-    if (Has(t, "CHAR")) return "STRING";
-    if (Has(t, "INT")) return "NUMBER";
-    if (Has(t, "DATE")) return "DATE";
-    if (t == "MONEY" || t == "FLOAT" || t == "DECIMAL" || t == "REAL" || Has(t, "DOUBLE")) return "NUMBER";
-    if (t == "NUMERIC" && identityFlag > 0) return "IDENTITY";
-    if (Has(t, "NUM")) return "NUMBER";
-    if (Has(name, "TIMESTAMP") || Has(t, "TIMESTAMP") || Has(t, "RAW")) return "TIMESTAMP";
-    if (Has(t, "BIT")) return "BIT";
-    if (member == TransferMember::Rebuild) {
-        if (Has(t, "TEXT")) return "TEXT";
-        if (Has(t, "IMAGE")) return "IMAGE";
-    }
-    return "STRING";
-}
-
-std::string MigrationColumnClass(const std::string& sourceType, const std::string& mappedType,
-                                 long long identityFlag) {
+std::string TransferColumnClass(const std::string& sourceType, const std::string& mappedType,
+                                long long identityFlag) {
     const std::string source = UpperCase(Trim(sourceType));
     const std::string t = UpperCase(mappedType);
     // The row version of ASE and SQL Server is the server's to set; Oracle's TIMESTAMP(n) is a date.
@@ -160,7 +143,7 @@ std::string MigrationColumnClass(const std::string& sourceType, const std::strin
         return "NUMBER";
     if (t == "NUMERIC" && identityFlag > 0) return "IDENTITY";
     if (Has(t, "NUM")) return "NUMBER";
-    for (const char* binary : {"RAW", "BINARY", "IMAGE", "BLOB"}) {
+    for (const char* binary : {"RAW", "BINARY", "IMAGE", "BLOB", "BYTEA"}) {
         if (Has(t, binary) || Has(source, binary)) return "IMAGE";
     }
     if (Has(t, "BIT")) return "BIT";
@@ -184,9 +167,7 @@ Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::
         if (row.size() > 3 && row[3] && !TryStrToInt(Trim(*row[3]), identity)) identity = 0;
         const std::string name = UpperCase(*row[0]);
         read.names.push_back(name);
-        read.classes.push_back(member == TransferMember::Migration
-                                   ? MigrationColumnClass(type, mapped, identity)
-                                   : ColumnClass(member, name, mapped, identity));
+        read.classes.push_back(TransferColumnClass(type, mapped, identity));
     }
     out = std::move(read);
     return Status::Ok();

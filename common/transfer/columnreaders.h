@@ -1,7 +1,7 @@
 // Column readers of the data-transfer windows: the catalogue query that lists a table's columns
 // (ListTableColumns) and the one that reads the source columns and gives each a type class for the
 // generated INSERTs (ReadColumnTypes), per member and server kind, as pure functions whose text
-// tests compare; and the classing of the rows such a query returns. Thread-safe.
+// tests compare; and the one classing of the rows such a query returns. Thread-safe.
 #pragma once
 
 #include <string>
@@ -20,16 +20,13 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
                                             const std::string& owner, const std::string& table,
                                             const std::string& database);
 
-// The first class whose test holds for the mapped type (capitals): "STRING", "NUMBER", "DATE",
-// "IDENTITY", "TIMESTAMP", "BIT", and for the rebuild "TEXT" and "IMAGE".
-std::string ColumnClass(TransferMember member, const std::string& columnName, const std::string& mappedType,
-                        long long identityFlag);
-
-// The migration's class of a column by its own type and the mapped one: only the T-SQL row version
-// ("TIMESTAMP") is left to the server; an Oracle TIMESTAMP(n) is a date, money in any form a number,
-// binary data "IMAGE" (written as 0x... or HEXTORAW); the column's name plays no part.
-std::string MigrationColumnClass(const std::string& sourceType, const std::string& mappedType,
-                                 long long identityFlag);
+// The one class of a column for the migration, the rebuild and the ETL, by the column's own type and
+// the type it maps to: "STRING", "NUMBER", "DATE", "IDENTITY", "TIMESTAMP", "BIT" or "IMAGE". Only the
+// row version of ASE and SQL Server ("TIMESTAMP", "ROWVERSION") is left to the server (written as
+// NULL); an Oracle TIMESTAMP(n) is a date, money in any form a number, binary data "IMAGE" (each
+// target's binary literal, or bytes to a prepared INSERT); the column's name plays no part.
+std::string TransferColumnClass(const std::string& sourceType, const std::string& mappedType,
+                                long long identityFlag);
 
 struct ColumnTypes {
     std::vector<std::string> names;    // capitals

@@ -6,11 +6,9 @@
 
 TransferProfile ProfileFor(TransferCaller caller) {
     TransferProfile p;
-    p.passedOverWords = {"CONTEXT", "DBCC"};
     p.connectPrefix = "E:1 > ";
     switch (caller) {
         case TransferCaller::RebuildMain:
-            p.passedOverWords = {"CONTEXT", "DBCC", "WARNING", "BEING ", "ADDED.", "COLUMN."};
             p.connectPrefix = "Error: > ";
             p.statementPrefix = "Error:- > ";
             p.batchPrefix = "Error:- > ";
@@ -30,7 +28,7 @@ TransferProfile ProfileFor(TransferCaller caller) {
             break;
         case TransferCaller::Installer:
             p.dropGoLines = false;
-            p.passedOverWords.clear();
+            p.passInformational = false;
             p.connectPrefix.clear();
             p.trimValues = false;
             break;
@@ -55,14 +53,6 @@ std::string TrimValueRight(const std::string& value) {
 }
 
 namespace {
-
-bool PassedOver(const TransferProfile& profile, const std::string& text) {
-    const std::string upper = UpperCase(text);
-    for (const std::string& word : profile.passedOverWords) {
-        if (upper.find(word) != std::string::npos) return true;
-    }
-    return false;
-}
 
 // Rows as the runner keeps them; a value the driver could not give fails its row, so no row
 // reaches a caller with a value silently left out.
@@ -189,8 +179,8 @@ TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
         errors.push_back({"", 0, run.status.message()});
     }
     for (const Diagnostic& d : errors) {
+        if (profile_.passInformational && IsInformationalRecord(d)) continue;
         const std::string text = StripDriverPrefix(d.message);
-        if (PassedOver(profile_, text)) continue;
         result.errorFlag = 1;
         if (reported && !profile_.everyError) continue;
         if (result.lastError.empty()) result.lastError = text;

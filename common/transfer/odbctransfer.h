@@ -21,8 +21,9 @@ enum class TransferCaller { RebuildMain, RebuildCopy, Migration, Etl, Installer 
 // What a caller does differently with the one runner.
 struct TransferProfile {
     bool dropGoLines = true;  // lines that are "GO" in any case are not sent
-    // Error records whose text in capitals holds one of these are passed over.
-    std::vector<std::string> passedOverWords;
+    // Informational records (IsInformationalRecord) among a failed batch's records are passed over;
+    // otherwise every record counts.
+    bool passInformational = true;
     bool everyError = false;  // every error record becomes lines, not only the first
     // Line prefixes: connect errors, statement errors (the batch follows with the same prefix where
     // `batchPrefix` is set), and the connection-string line of a copy run's failure.

@@ -47,8 +47,32 @@ bool IsHex(const std::string& s) {
     for (char c : s) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
     }
-    return true;
+    return s.size() % 2 == 0;
 }
+
+// The hex digits of a binary value as the drivers give it in text: bare, after "0x", or after
+// PostgreSQL's "\x".
+std::string HexDigits(const std::string& v) {
+    if (v.size() >= 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) return v.substr(2);
+    if (v.size() >= 2 && v[0] == '\\' && (v[1] == 'x' || v[1] == 'X')) return v.substr(2);
+    return v;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+std::string HexBytes(const std::string& hex) {
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1]));
+    return bytes;
+}
+
+bool IsPostgres(const std::string& kind) { return TransferKind(kind) == "POS"; }
 
 bool IsConnectionLost(const std::vector<Diagnostic>& records) {
     for (const Diagnostic& d : records) {
@@ -81,6 +105,14 @@ std::string LineFreeLiteral(const std::string& v, const std::string& kind) {
 }
 
 }  // namespace
+
+std::string BinaryLiteral(const std::string& kind, const std::string& hex) {
+    if (IsTsql(kind)) return "0x" + hex;
+    if (TransferKind(kind) == "ORA") return "HEXTORAW('" + hex + "')";
+    // PostgreSQL reads X'..' as a bit string, which a bytea column refuses.
+    if (IsPostgres(kind)) return "decode('" + hex + "','hex')";
+    return "X'" + hex + "'";
+}
 
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal) {
@@ -140,13 +172,9 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         return Status::Ok();
     }
     if (cls == "IMAGE") {
-        std::string hex = v.rfind("0x", 0) == 0 || v.rfind("0X", 0) == 0 ? v.substr(2) : v;
+        const std::string hex = HexDigits(etl ? Trim(v) : v);
         if (!IsHex(hex)) return Status::Error("the value is not binary data");
-        if (oracle && options.member == TransferMember::Migration) {
-            literal = "HEXTORAW('" + hex + "')" + suffix;
-            return Status::Ok();
-        }
-        literal = "0x" + hex + suffix;
+        literal = BinaryLiteral(options.targetKind, hex) + suffix;
         return Status::Ok();
     }
     if (etl) {
@@ -165,8 +193,7 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
 std::string TargetIdentifier(const std::string& kind, const std::string& name) {
     const std::string k = TransferKind(kind);
     if (k == "SYB" || k == "SQL" || k == "ORA") return QuoteIdentifier(k, name);
-    if (IsPlainIdentifier(name)) return name;
-    return "\"" + StringReplace(name, "\"", "\"\"", ReplaceAll) + "\"";
+    return StandardIdentifier(name);
 }
 
 namespace {
@@ -367,10 +394,8 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
 std::vector<std::string> TargetErrors(const OdbcRunResult& run) {
     std::vector<std::string> errors;
     for (const Diagnostic& d : run.diagnostics) {
-        const std::string text = StripDriverPrefix(d.message);
-        const std::string u = UpperCase(text);
-        if (u.find("CONTEXT") != std::string::npos || u.find("DBCC") != std::string::npos) continue;
-        errors.push_back(text);
+        if (IsInformationalRecord(d)) continue;
+        errors.push_back(StripDriverPrefix(d.message));
     }
     if (errors.empty() && !run.status.ok()) errors.push_back(StripDriverPrefix(run.status.message()));
     return errors;
@@ -413,6 +438,8 @@ OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, cons
         } else if (OracleDateParameter(cls, quote) && !values[j]->empty()) {
             const std::string v = Trim(*values[j]);
             values[j] = v.substr(0, v.find('.'));
+        } else if (cls == "IMAGE") {
+            values[j] = HexBytes(HexDigits(etl ? Trim(*values[j]) : *values[j]));
         }
     }
     return values;
@@ -553,9 +580,8 @@ class CountingSink : public OdbcSink {
     void BeginResultSet(const std::vector<ColumnInfo>&) override {}
     bool Row(const OdbcRow&) override { return true; }
     void Message(const Diagnostic& message) override {
-        const std::string text = StripDriverPrefix(message.message);
-        const std::string u = UpperCase(text);
-        if (u.find("CONTEXT") == std::string::npos) messages.push_back(text);
+        if (message.nativeCode != kContextChangedMessage)
+            messages.push_back(StripDriverPrefix(message.message));
     }
     std::vector<std::string> messages;
 };
@@ -613,6 +639,11 @@ class Sender {
         if (!s.ok())
             return Status::Error(
                 MaskSecrets(StripDriverPrefix(FirstMessage(connection_->diagnostics(), s))));
+        // A target of no listed kind is asked what it is: its binary literal is its own.
+        if (generic_ && UpperCase(connection_->DbmsName()).rfind("POSTGRES", 0) == 0) {
+            kind_ = "PostgreSQL";
+            quote_.targetKind = kind_;
+        }
         if (options_.sender == TransferSender::ParameterArrays || generic_) {
             s = connection_->SetAutoCommit(false);
             if (!s.ok()) return s;
@@ -623,6 +654,9 @@ class Sender {
             if (!s.ok()) return s;
             s = prepared_.Prepare(*connection_, sql);
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
+            std::vector<bool> binary;
+            for (const std::string& cls : table_.classes) binary.push_back(UpperCase(cls) == "IMAGE");
+            prepared_.SetBinaryParameters(binary);
         }
         return Status::Ok();
     }

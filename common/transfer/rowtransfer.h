@@ -29,14 +29,19 @@ struct QuoteOptions {
 };
 
 // One value as an SQL literal by its class, followed by `suffix`. NULL (an empty OdbcValue) is
-// NULL; the text "NULL" is a string like any other. Quotes are doubled in every quoted class. A
-// NUMBER or IDENTITY value that does not read as a number, or an IMAGE value that is not hex, gives
-// an error: its row cannot be written.
+// NULL; the text "NULL" is a string like any other. Quotes are doubled in every quoted class. An
+// IMAGE value (hex digits, bare or after "0x" or "\x") is the target kind's binary literal. A NUMBER
+// or IDENTITY value that does not read as a number, or an IMAGE value that is not whole bytes of
+// hex, gives an error: its row cannot be written.
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal);
 
-// An identifier of the target kind: QuoteIdentifier for ASE, SQL Server and Oracle, else plain or in
-// double quotes.
+// Binary data (its hex digits) as a literal of the target kind: 0x... for ASE and SQL Server,
+// HEXTORAW('...') for Oracle, decode('...','hex') for PostgreSQL ("PostgreSQL"), X'...' for others.
+std::string BinaryLiteral(const std::string& kind, const std::string& hex);
+
+// An identifier of the target kind: QuoteIdentifier for ASE, SQL Server and Oracle, else
+// StandardIdentifier (reserved words quoted too).
 std::string TargetIdentifier(const std::string& kind, const std::string& name);
 
 // What frames a batch of one table.
@@ -182,7 +187,8 @@ Status ArrayInsertSql(const TransferTableShape& table, const std::string& target
                       const QuoteOptions& quote, std::string& sql);
 // One row's values as that INSERT binds them: TIMESTAMP and empty numbers NULL, numbers trimmed (the
 // ETL's without ","), bits as "1" or "0" (the ETL's as given for Oracle), ETL dates without fractions
-// for Oracle. Check the row with BuildRowStatement first: this converts, it does not refuse.
+// for Oracle, IMAGE values as their bytes (bound binary). Check the row with BuildRowStatement first:
+// this converts, it does not refuse.
 OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote);
 
 struct ArrayBatchResult {
@@ -196,7 +202,9 @@ struct ArrayBatchResult {
 ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatement& insert,
                                 const std::vector<OdbcRow>& rows, OdbcCancel* cancel);
 
-// Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`.
+// Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`. A
+// target of no listed kind is asked what server it is, so a PostgreSQL target gets its own binary
+// literal.
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
                             const TransferTableShape& table, const std::string& targetKind,
                             const std::string& targetConnection, const TransferOptions& options,

@@ -97,7 +97,8 @@ class BulkCopyRunTest : public ::testing::Test {
 
 TEST_F(BulkCopyRunTest, PasswordOnStdinAndTheEmptyLoadRetry) {
     clientstandin::StandinFixture clients("[bcp]\npassword s3cret\n| 23 rows copied.\n");
-    Lines trace{"earlier PWD=pw;"};
+    BcpTrace trace(dir_ / "bcp");
+    trace.lines = {"earlier PWD=pw;"};
     int counts = 0;
     const BulkCopyResult r = RunBulkCopy(
         Request(), trace, nullptr, [&]() -> std::optional<long long> { return counts++ == 0 ? 0 : 23; },
@@ -125,7 +126,7 @@ TEST_F(BulkCopyRunTest, PasswordOnStdinAndTheEmptyLoadRetry) {
 TEST_F(BulkCopyRunTest, ErrorFilesAreReadInFirst) {
     clientstandin::StandinFixture clients(
         "[bcp]\n| done\n! row 3: Msg 2601, Level 14: duplicate\n! more\n");
-    Lines trace;
+    BcpTrace trace(dir_ / "bcp");
     const BulkCopyResult r = RunBulkCopy(Request(), trace, nullptr, nullptr, nullptr);
     EXPECT_EQ(r.paneLines,
               (Lines{"Error: bcp-in *** ROW 3: MSG 2601, LEVEL 14: DUPLICATE", "Error: bcp-in *** MORE"}));
@@ -133,14 +134,62 @@ TEST_F(BulkCopyRunTest, ErrorFilesAreReadInFirst) {
     EXPECT_TRUE(FileExists(dir_ / "authors.bcp.in.err"));
 }
 
+// What each outcome of a copy gives the pane: the exit code decides, the console's and the error
+// file's lines say why.
+TEST_F(BulkCopyRunTest, EachOutcomeGivesItsPaneLines) {
+    struct Case {
+        const char* name;
+        std::string scenario;
+        Lines pane;
+    };
+    const std::string in = "[bcp]\nmatch pubs3.dbo.authors in\n";
+    const std::string rest = "[bcp]\n| 23 rows copied.\n";
+    const std::string failed = "Error: bcp-in *** pubs3.dbo.authors: bcp in failed (exit code 1)";
+    const std::vector<Case> cases = {
+        {"exit 0", rest, {}},
+        {"exit 1, login failed on the console",
+         in + "password another\n" + rest,
+         {failed, "Error: bcp-in *** MSG 4002, LEVEL 14, STATE 1:",
+          "Error: bcp-in *** SERVER 'TGT', LINE 1:", "Error: bcp-in *** LOGIN FAILED.",
+          "Error: bcp-in *** CT-LIBRARY ERROR:",
+          "Error: bcp-in *** \tCT_CONNECT(): PROTOCOL SPECIFIC LAYER: EXTERNAL ERROR: THE ATTEMPT TO "
+          "CONNECT TO "
+          "THE SERVER FAILED."}},
+        {"exit 1, nothing said", in + "exit 1\n" + rest, {failed}},
+        {"exit 0, error in the -e file",
+         in + "! row 3: Msg 2601, Level 14: duplicate\n" + rest,
+         {"Error: bcp-in *** ROW 3: MSG 2601, LEVEL 14: DUPLICATE"}},
+        {"exit 1, error in the -e file",
+         in + "! Msg 2601, Level 14: duplicate\nexit 1\n" + rest,
+         {failed, "Error: bcp-in *** MSG 2601, LEVEL 14: DUPLICATE"}},
+        {"copy out exit 1, login failed on the console",
+         "[bcp]\nmatch pubs2.dbo.authors out\npassword another\n" + rest,
+         {"Error: bcp-out*** pubs2.dbo.authors: bcp out failed (exit code 1), nothing loaded",
+          "Error: bcp-out*** MSG 4002, LEVEL 14, STATE 1:", "Error: bcp-out*** SERVER 'SRC', LINE 1:",
+          "Error: bcp-out*** LOGIN FAILED.", "Error: bcp-out*** CT-LIBRARY ERROR:",
+          "Error: bcp-out*** \tCT_CONNECT(): PROTOCOL SPECIFIC LAYER: EXTERNAL ERROR: THE ATTEMPT TO "
+          "CONNECT TO "
+          "THE SERVER FAILED."}},
+    };
+    for (const Case& c : cases) {
+        clientstandin::StandinFixture clients(c.scenario);
+        BcpTrace trace(dir_ / "bcp");
+        const BulkCopyResult r = RunBulkCopy(Request(), trace, nullptr, nullptr, nullptr);
+        EXPECT_EQ(r.paneLines, c.pane) << c.name;
+        EXPECT_EQ(r.failed, !c.pane.empty()) << c.name;
+        EXPECT_EQ(r.loaded, c.pane.empty()) << c.name;
+    }
+}
+
 TEST_F(BulkCopyRunTest, AMissingProgramIsReported) {
     BulkCopyRequest req = Request();
     req.program = dir_ / "nosuch-bcp";
-    Lines trace;
+    BcpTrace trace(dir_ / "bcp");
     const BulkCopyResult r = RunBulkCopy(req, trace, nullptr, nullptr, nullptr);
     ASSERT_EQ(r.paneLines.size(), 1u);
     EXPECT_EQ(r.paneLines[0].rfind("Error: bcp not started: Unable to Execute: ", 0), 0u) << r.paneLines[0];
-    EXPECT_EQ(trace.size(), 1u);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(trace.lines.size(), 1u);
 }
 
 TEST_F(BulkCopyRunTest, AHangIsCancelled) {
@@ -152,7 +201,7 @@ TEST_F(BulkCopyRunTest, AHangIsCancelled) {
         WaitFor([&] { return !clients.Log().empty(); }, std::chrono::seconds(20));
         cancel = true;
     });
-    Lines trace;
+    BcpTrace trace(dir_ / "bcp");
     const BulkCopyResult r = RunBulkCopy(Request(), trace, nullptr, nullptr, &cancel);
     stopper.join();
     EXPECT_TRUE(r.cancelled);
@@ -200,7 +249,7 @@ TEST_F(BulkCopyRunTest, ARefusedReadLoadsNothingAndIsReported) {
         {"target",
          "[bcp]\nmatch t;pw\n! Msg 229, Level 14, State 1:\n! INSERT permission denied\nexit 1\n"
          "[bcp]\n| 5 rows copied.\n",
-         2, "Error: bcp-in *** MSG 229, LEVEL 14, STATE 1:"},
+         2, "Error: bcp-in *** select.fred.orders: bcp in failed (exit code 1)"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteFileAtomic(dir_ / "orders.bcp", "dbo's rows\n").ok());
@@ -211,7 +260,7 @@ TEST_F(BulkCopyRunTest, ARefusedReadLoadsNothingAndIsReported) {
         r.targetDatabase = "select";
         r.table = {"fred", "orders", false, false};
         r.expectedRows = 5;
-        Lines trace;
+        BcpTrace trace(dir_ / "bcp");
         const BulkCopyResult result = RunBulkCopy(r, trace, nullptr, nullptr, nullptr);
         EXPECT_FALSE(result.loaded) << c.name;
         ASSERT_FALSE(result.paneLines.empty()) << c.name;

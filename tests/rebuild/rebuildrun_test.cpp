@@ -5,9 +5,12 @@
 #include "rebuild/rebuildrun.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <thread>
 
 #include "common/session/connectionstrings.h"
@@ -18,6 +21,7 @@
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 namespace {
 
@@ -153,12 +157,21 @@ end
 
 class RecordingSink : public RebuildSink {
   public:
-    void Pane(const std::string& line) override { pane.push_back(line); }
+    void Pane(const std::string& line) override {
+        pane.push_back(line);
+        // The files as they stand while the run goes on: one that is rewritten whole gets a new inode.
+        for (const std::string& path : watched) {
+            struct stat st;
+            if (::stat(path.c_str(), &st) == 0) inodes[path].insert(st.st_ino);
+        }
+    }
     void Phase(const std::string& text) override { phases.push_back(text); }
     void Current(const std::string& text) override { current.push_back(text); }
     void Progress(int position, int maximum) override { last = {position, maximum}; }
     Lines pane, phases, current;
     std::pair<int, int> last;
+    Lines watched;
+    std::map<std::string, std::set<ino_t>> inodes;
 };
 
 class RebuildRunTest : public ::testing::Test {
@@ -202,9 +215,13 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
     stub_.WriteScript(Script());
     clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
     RecordingSink sink;
+    sink.watched = {dir_ / "dbshrink.log", dir_ / "bcp"};
     const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
     EXPECT_TRUE(out.completed);
     EXPECT_TRUE(out.message.empty()) << out.message;
+    EXPECT_TRUE(out.failures.empty()) << out.failures.front();
+    // The log and the trace grow by what is added: neither is written anew after each step.
+    for (const std::string& path : sink.watched) EXPECT_EQ(sink.inodes[path].size(), 1u) << path;
     const Lines golden = {
         "======================Process Start:12/15/2026 10:00:00",
         "Source: syb1.pubs2",
@@ -275,6 +292,25 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
                                                               s.find("like") == std::string::npos &&
                                                               s.rfind("if", 0) == 0; }));
     for (const std::string& s : source) EXPECT_EQ(s.find("like 'kvo"), std::string::npos) << s;
+    // The catalogue views of this run only, made and dropped by their own names on both sides; a
+    // user's view named sysobjects_v2 is never touched.
+    for (const char* view : {"sysobjects_v2", "syscolumns_v2", "syscomments_v2"}) {
+        const std::string own = std::string(view) + "_rb1";
+        EXPECT_TRUE(std::any_of(source.begin(), source.end(), [&](const std::string& s) {
+            return s.rfind("CREATE VIEW " + own + " as ", 0) == 0;
+        })) << own;
+        for (const Lines& side : {source, target}) {
+            const std::string drop = "drop view " + own + "\r\n";
+            const bool dropped = std::any_of(side.begin(), side.end(), [&](const std::string& s) {
+                return s.find(drop) != std::string::npos;
+            });
+            EXPECT_TRUE(dropped) << own;
+            for (const std::string& s : side) {
+                for (size_t at = s.find(view); at != std::string::npos; at = s.find(view, at + 1))
+                    EXPECT_EQ(s.compare(at, own.size(), own), 0) << s;
+            }
+        }
+    }
 
     // bcp: the password on standard input, never in argv; the staged rows loaded row by row.
     const auto runs = clients.Log();
@@ -702,6 +738,232 @@ TEST_F(RebuildRunTest, ATargetOfShortNamesRefusesTheLongTableWhole) {
             EXPECT_NE(s.find(hostile::kTable255), std::string::npos) << s;
         }
     }
+}
+
+const Lines kSystemTables = {"sysusers",        "sysroles",      "sysalternates", "systypes",
+                             "sysattributes",   "syscomments",   "sysprotects",   "sysconstraints",
+                             "sysdepends",      "sysreferences", "sysobjects",    "syscolumns",
+                             "sysusermessages", "sysjars",       "sysxtypes",     "systhresholds"};
+
+size_t SystemIndex(const std::string& table) {
+    return static_cast<size_t>(std::find(kSystemTables.begin(), kSystemTables.end(), table) -
+                               kSystemTables.begin());
+}
+
+// What bcp copies a system table out of: the table, or this run's view of its procedure, view and
+// trigger rows.
+std::string SystemSource(const std::string& table) {
+    const bool staged = table == "sysobjects" || table == "syscolumns" || table == "syscomments";
+    return "pubs2.dbo." + table + (staged ? "_v2_rb1" : "");
+}
+
+// A catalogue is emptied only once its rows are out, and a system table that cannot be copied (out
+// refused, or cancelled while it is copied) stops the run before anything is built on it.
+TEST_F(RebuildRunTest, TheSystemPhaseStopsWhereACatalogueCannotBeCopied) {
+    for (const bool cancelled : {false, true}) {
+        for (const std::string& table : kSystemTables) {
+            SCOPED_TRACE(table + (cancelled ? " cancelled" : " refused"));
+            stub_.WriteScript(Script());
+            stub_.ClearLog();
+            const std::string out = SystemSource(table) + " out";
+            clientstandin::StandinFixture clients(
+                "[bcp]\nmatch " + out + "\n" +
+                (cancelled ? std::string("hang\n")
+                           : "! Msg 229, Level 14, State 1:\n! SELECT permission denied on object " +
+                                 table + "\nexit 1\nnooutput\n") +
+                "[bcp]\n| 30 rows copied.\n");
+            RecordingSink sink;
+            OdbcCancel cancel;
+            std::atomic<bool> stop{false};
+            std::thread stopper([&] {
+                if (!cancelled) return;
+                WaitFor(
+                    [&] {
+                        for (const auto& run : clients.Log())
+                            if (!run.args.empty() && run.args[0] == SystemSource(table)) return true;
+                        return false;
+                    },
+                    std::chrono::seconds(60));
+                stop = true;
+                cancel.Cancel();
+            });
+            const RebuildOutcome result = RunRebuild(Request(), sink, &cancel, &stop);
+            stopper.join();
+            EXPECT_FALSE(result.completed);
+            EXPECT_EQ(result.cancelled, cancelled);
+            const size_t at = SystemIndex(table);
+            const Lines target = Target();
+            EXPECT_EQ(Has(target, Crlf({"delete from systypes"})), at > SystemIndex("systypes"));
+            EXPECT_EQ(Has(target, Crlf({"delete from sysprotects"})), at > SystemIndex("sysprotects"));
+            for (const std::string& t : target) EXPECT_EQ(t.find("CREATE TABLE"), std::string::npos);
+            ASSERT_FALSE(target.empty());
+            EXPECT_NE(target.back().find("exec sp_configure 'allow updates',0"), std::string::npos);
+            for (const auto& run : clients.Log()) {
+                ASSERT_FALSE(run.args.empty());
+                for (size_t later = at + 1; later < kSystemTables.size(); ++later)
+                    EXPECT_NE(run.args[0], SystemSource(kSystemTables[later])) << "copied after the stop";
+                EXPECT_NE(run.args[0], "pubs3.dbo." + table) << "loaded without its rows";
+            }
+            for (const std::string& line : result.pane)
+                EXPECT_EQ(line.rfind("======================Process Complete:", 0), std::string::npos);
+            if (cancelled) {
+                EXPECT_EQ(result.pane.back(), "Process Cancelled");
+            } else {
+                const std::string stopped =
+                    "The system table " + table + " could not be copied: the run stopped.";
+                EXPECT_EQ(result.message, stopped);
+                EXPECT_TRUE(Has(result.pane, "Error: bcp-out*** " + SystemSource(table) +
+                                                 ": bcp out failed (exit code 1), nothing loaded"));
+                EXPECT_TRUE(Has(result.pane, "Error: " + stopped));
+                EXPECT_TRUE(Has(result.pane, "======================Process Failed:12/15/2026 10:00:00"));
+                EXPECT_EQ(sink.phases.back(), "Process Failed");
+            }
+        }
+    }
+}
+
+// A load bcp refuses (a login it cannot make, with nothing in its -e file) is reported with its
+// console's lines and counted; the run goes on to the end and lists it instead of completing.
+TEST_F(RebuildRunTest, AFailedLoadIsReportedAndTheRunEndsListingIt) {
+    stub_.WriteScript(Script());
+    clientstandin::StandinFixture clients(
+        "[bcp]\nmatch pubs3.dbo.orders in\npassword another\n[bcp]\n| 30 rows copied.\n");
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed);
+    const std::string failed = "bcp-in *** pubs3.dbo.orders: bcp in failed (exit code 1)";
+    auto line = std::find(out.pane.begin(), out.pane.end(), "Error: " + failed);
+    ASSERT_NE(line, out.pane.end());
+    EXPECT_TRUE(std::any_of(line + 1, line + 4,
+                            [](const std::string& l) { return l == "Error: bcp-in *** LOGIN FAILED."; }));
+    EXPECT_EQ(out.failures, Lines{failed});
+    const Lines end(out.pane.end() - 5, out.pane.end());
+    EXPECT_EQ(end, (Lines{" ", "======================Process Failed:12/15/2026 10:00:00", "Failures: 1",
+                          "Error: " + failed, "Time Elapsed: 0:0:4"}));
+    for (const std::string& l : out.pane) EXPECT_EQ(l.find("Process Complete"), std::string::npos) << l;
+    EXPECT_EQ(sink.phases.back(), "Process Failed");
+}
+
+// Tables whose names hold the words of the servers' notices: the target refuses each one's CREATE
+// TABLE, with a change of context among the records, and each refusal is reported and fails the run.
+TEST_F(RebuildRunTest, RefusedStatementsOnObjectsNamedLikeNoticesAreReported) {
+    const Lines names = {"user_context", "warning_log", "dbcc_history", "rows_being_added", "col_list"};
+    std::string columns, refusals;
+    int id = 1;
+    for (const std::string& name : names) {
+        columns += "    row " + name + " | id\tint NOT NULL) | default | dbo | 1 | " +
+                   std::to_string(id++) + " | 0 | Datarows\n";
+        const std::string why = name == "col_list"
+                                    ? "The table col_list names no such column."
+                                    : "There is already an object named '" + name + "' in the database.";
+        refusals += "  match prefix CREATE TABLE dbo." + name +
+                    "\n    error 01000 5701 [Sybase][ASE]Changed "
+                    "database context to 'pubs3'.\n    error 42S01 2714 [Sybase][ASE]" +
+                    why + "\n  end\n";
+    }
+    stub_.WriteScript(Script(refusals,
+                             "  match prefix insert tempdb..kvo_temp2_rb1\n    columns VARCHAR(255) | "
+                             "VARCHAR(300) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30)\n" +
+                                 columns + "  end\n"));
+    clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed);
+    Lines expected;
+    for (const std::string& name : names) {
+        const std::string why = name == "col_list"
+                                    ? "The table col_list names no such column."
+                                    : "There is already an object named '" + name + "' in the database.";
+        EXPECT_TRUE(Has(out.pane, "Error:- > " + why)) << name;
+        expected.push_back(why);
+    }
+    EXPECT_EQ(out.failures, expected);
+    for (const std::string& l : out.pane) {
+        EXPECT_EQ(l.find("Changed database context"), std::string::npos) << l;
+        EXPECT_EQ(l.find("Process Complete"), std::string::npos) << l;
+    }
+}
+
+// Without "Use BCP" the rows go as INSERTs into tables in name order, a child (items) before its
+// parent (orders): their foreign key is added after the rows, with the indexes.
+TEST_F(RebuildRunTest, ForeignKeysFollowTheRowsWhenTheyGoAsInserts) {
+    const std::string source = R"(
+  match prefix select user_name(uid),name,id from sysobjects where type = 'U'
+    columns VARCHAR(30) | VARCHAR(255) | INT
+    row dbo | items | 16003059
+    row dbo | orders | 32003116
+  end
+  match prefix select user_name(uid),name from sysobjects where type = 'U'
+    columns VARCHAR(30) | VARCHAR(255)
+    row dbo | items
+    row dbo | orders
+  end
+  match prefix insert tempdb..kvo_temp2_rb1
+    columns VARCHAR(255) | VARCHAR(300) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30)
+    row items | id\tint NOT NULL, | default | dbo | 1 | 1 | 0 | Datarows
+    row items | order_id\tint NULL) | default | dbo | 2 | 2 | 0 | Datarows
+    row orders | id\tint NOT NULL) | default | dbo | 1 | 3 | 0 | Datarows
+  end
+  match regex from sysconstraints\s+where tableid = object_id\('dbo\.items'\) and status &64
+    columns VARCHAR(255) | CHAR(1)
+    row fk_items_orders | F
+  end
+  match regex from sysreferences\s+where constrid = object_id\('dbo\.fk_items_orders'\)
+    columns INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT
+    row 2 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0
+  end
+  match regex from sysreferences r, sysobjects o\s+where r.constrid = object_id\('dbo\.fk_items_orders'\)
+    columns VARCHAR(255) | VARCHAR(30) | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT | INT
+    row orders | dbo | 1 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0 | 0
+  end
+  match regex colid = 2\s+and id = object_id\('dbo\.items'\)
+    columns VARCHAR(255)
+    row order_id
+  end
+  match regex colid = 1\s+and id = object_id\('dbo\.orders'\)
+    columns VARCHAR(255)
+    row id
+  end
+  match prefix select 'colname'=
+    columns VARCHAR(255) | CHAR(30) | INT | INT
+    row id | int | 1 | 0
+  end
+  match prefix select * from dbo.items
+    columns INT
+    row 7
+  end
+  match prefix select * from dbo.orders
+    columns INT
+    row 9
+  end
+  match regex c.status & 128 = 128
+    columns VARCHAR(30) | VARCHAR(255)
+  end
+)";
+    stub_.WriteScript(Script("", source));
+    clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
+    RebuildRequest r = Request();
+    r.useBcp = false;
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed);
+    const Lines target = Target();
+    auto first = [&](const std::string& part) {
+        return static_cast<size_t>(
+            std::find_if(target.begin(), target.end(),
+                         [&](const std::string& t) { return t.find(part) != std::string::npos; }) -
+            target.begin());
+    };
+    const size_t key = first("FOREIGN KEY (order_id)");
+    ASSERT_LT(key, target.size()) << Crlf(target);
+    EXPECT_EQ(target[key], Crlf({"ALTER TABLE dbo.items", "ADD CONSTRAINT fk_items_orders",
+                                 "FOREIGN KEY (order_id)", "REFERENCES dbo.orders(id)"}));
+    const size_t items = first("insert into dbo.items"), orders = first("insert into dbo.orders");
+    ASSERT_LT(items, target.size()) << Crlf(target);
+    ASSERT_LT(orders, target.size()) << Crlf(target);
+    EXPECT_LT(items, orders) << "tables are filled in name order";
+    EXPECT_GT(key, orders) << "the key comes after the parent's rows";
+    EXPECT_GT(key, first("CREATE TABLE dbo.orders"));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class StubRunTest : public SqlWindowTest {
 TEST_F(StubRunTest, SendsOneBatchWithExecPrefixAndTheDatabase) {
     stub_->WriteScript(R"(
 match any
-  info 01000 0 [Sybase][ODBC Driver][Adaptive Server Enterprise]Changed database context to 'pubs2'.
+  info 01000 5701 [Sybase][ODBC Driver][Adaptive Server Enterprise]Changed database context to 'pubs2'.
   columns spid INT | loginame VARCHAR(30)
   info 01000 0 [Sybase][ODBC Driver][Adaptive Server Enterprise]printed by the procedure
   row 1 | sa
@@ -278,6 +278,76 @@ end
     EXPECT_EQ(grid.Rows(3), (std::vector<std::string>{"3", "x", "", "z"}));
     // The error stays the run's outcome although a result set followed it.
     EXPECT_EQ(summary.resultState, 1);
+}
+
+// Errors about objects whose names hold the words of the servers' notices are errors all the same;
+// which records only inform goes by SQLSTATE class and message number, and those stay messages.
+TEST(StubFetch, ErrorsAreKnownByClassAndNumberNeverByTheirWords) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::vector<std::string> errors;  // the pane's error lines
+        std::string message;              // a message row that must show, if any
+    };
+    const std::string ase = "[Sybase][ODBC Driver][Adaptive Server Enterprise]";
+    const std::vector<Case> cases = {
+        {"user_context",
+         "error 01000 5701 " + ase + "Changed database context to 'pubs2'.\n  error 42S02 208 " + ase +
+             "user_context not found. Specify owner.objectname or use sp_help to check whether the "
+             "object exists (sp_help may produce lots of output).",
+         {"Error: Msg 208: user_context not found. Specify owner.objectname or use sp_help to check "
+          "whether the object exists (sp_help may produce lots of output)."},
+         ""},
+        {"dbcc refused",
+         "error 42000 2571 [FreeTDS][SQL Server]User 'joe' does not have permission to run DBCC checkdb.",
+         {"Error: Msg 2571: User 'joe' does not have permission to run DBCC checkdb."},
+         ""},
+        {"showplan refused",
+         "error 42000 262 [FreeTDS][SQL Server]SHOWPLAN permission denied in database 'pubs2'.",
+         {"Error: Msg 262: SHOWPLAN permission denied in database 'pubs2'."},
+         ""},
+        {"warning_log",
+         "error 42S01 2714 " + ase + "There is already an object named 'warning_log' in the database.",
+         {"Error: Msg 2714: There is already an object named 'warning_log' in the database."},
+         ""},
+        {"column.",
+         "error 23000 233 " + ase + "The column id in table column. does not allow null values.",
+         {"Error: Msg 233: The column id in table column. does not allow null values."},
+         ""},
+        {"a print about a context among the records",
+         "error 01000 0 " + ase + "saving the user context\n  error 42S02 208 " + ase +
+             "Invalid object name 'context_log'.",
+         {"Error: Msg 208: Invalid object name 'context_log'."},
+         "saving the user context"},
+    };
+    for (const Case& c : cases) {
+        odbcstub::StubFixture stub({"SQL Server"});
+        stub.WriteScript("match any\n  " + c.answer + "\nend\n");
+        StringGrid grid(2, 2);
+        const GridRunSummary summary = RunToEnd(stub.ConnectionString("SERVER=s"), "select 1", grid);
+        EXPECT_EQ(summary.resultState, 1) << c.name;
+        EXPECT_EQ(summary.errors, c.errors) << c.name;
+        bool shown = c.message.empty();
+        for (int row = 0; row < grid.RowCount(); ++row) {
+            shown = shown || grid.Cells(1, row) == c.message;
+            EXPECT_EQ(grid.Cells(1, row).find("Changed database context"), std::string::npos) << c.name;
+        }
+        EXPECT_TRUE(shown) << c.name;
+    }
+    // A refused login whose text names a language is reported; the language notice is not.
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+connect
+  refuse
+  error 01000 5703 [FreeTDS][SQL Server]Changed language setting to us_english.
+  error 42000 4060 [FreeTDS][SQL Server]Cannot open database "language_db" requested by the login. The login failed.
+end
+)");
+    StringGrid grid(2, 2);
+    const GridRunSummary refused = RunToEnd(stub.ConnectionString("SERVER=s"), "select 1", grid);
+    EXPECT_EQ(refused.connectErrors,
+              std::vector<std::string>{
+                  "Cannot open database \"language_db\" requested by the login. The login failed."});
 }
 
 TEST(StubFetch, ManyRowsInRowArraysAndCancel) {

@@ -10,75 +10,76 @@ namespace {
 using M = TransferMember;
 
 struct ClassCase {
-    M member;
-    const char* name;
-    const char* type;
+    const char* source;  // the column's own type
+    const char* mapped;  // the type the member's pairs map it to
     long long identity;
     const char* expected;
 };
 
+// One classification for the migration, the rebuild and the ETL: money in any form is a number (ASE
+// refuses it quoted), binary data is binary, only the T-SQL row version is left to the server, an
+// Oracle TIMESTAMP(n) is a date, and a column's name plays no part.
 const ClassCase kClasses[] = {
-    {M::Rebuild, "A", "INT", 0, "NUMBER"},
-    {M::Rebuild, "A", "VARCHAR", 0, "STRING"},
-    {M::Rebuild, "A", "TEXT", 0, "TEXT"},
-    {M::Rebuild, "A", "IMAGE", 0, "IMAGE"},
-    {M::Rebuild, "A", "DATETIME", 0, "DATE"},
-    {M::Rebuild, "A", "BIT", 0, "BIT"},
-    {M::Migration, "TIMESTAMP", "VARBINARY", 0, "TIMESTAMP"},
-    {M::Migration, "TS", "VARBINARY", 0, "STRING"},
-    {M::Migration, "TIMESTAMP_OLD", "VARCHAR", 0, "STRING"},
-    {M::Migration, "TIMESTAMP_OLD", "FLOAT", 0, "NUMBER"},
-    {M::Migration, "A", "SMALLDATETIME", 0, "DATE"},
-    {M::Migration, "A", "TINYINT", 0, "NUMBER"},
-    {M::Migration, "A", "NUMERIC", 128, "IDENTITY"},
-    {M::Rebuild, "A", "NUMERIC", 0, "NUMBER"},
-    {M::Migration, "A", "TEXT", 0, "STRING"},
-    {M::Migration, "A", "RAW(8)", 0, "TIMESTAMP"},
-    {M::Migration, "A", "DOUBLE PRECISION", 0, "NUMBER"},
-};
-
-TEST(ColumnClassTest, FirstRuleThatHolds) {
-    for (const ClassCase& c : kClasses) {
-        EXPECT_EQ(ColumnClass(c.member, c.name, c.type, c.identity), c.expected) << c.name << " " << c.type;
-    }
-}
-
-struct MigrationClassCase {
-    const char* source;
-    const char* mapped;
-    long long identity;
-    const char* expected;
-};
-
-// Money in any form is a number (ASE refuses it quoted), binary data is written as binary, only the
-// T-SQL row version is left to the server and a column's name never nulls it.
-const MigrationClassCase kMigrationClasses[] = {
+    {"INT", "INT", 0, "NUMBER"},
+    {"VARCHAR", "VARCHAR", 0, "STRING"},
+    {"TEXT", "TEXT", 0, "STRING"},
+    {"TEXT", "LONG", 0, "STRING"},
+    {"CLOB", "CLOB", 0, "STRING"},
+    {"DATETIME", "DATETIME", 0, "DATE"},
+    {"SMALLDATETIME", "SMALLDATETIME", 0, "DATE"},
+    {"TINYINT", "TINYINT", 0, "NUMBER"},
+    {"DOUBLE PRECISION", "DOUBLE PRECISION", 0, "NUMBER"},
+    {"BIT", "BIT", 0, "BIT"},
+    {"NUMERIC", "NUMERIC", 0, "NUMBER"},
+    {"NUMERIC", "NUMERIC", 128, "IDENTITY"},
+    {"NUMBER", "NUMERIC", 10, "IDENTITY"},
+    {"MONEY", "MONEY", 0, "NUMBER"},
     {"SMALLMONEY", "SMALLMONEY", 0, "NUMBER"},
     {"SMALLMONEY", "NUMBER", 0, "NUMBER"},
+    {"IMAGE", "IMAGE", 0, "IMAGE"},
+    {"IMAGE", "BLOB", 0, "IMAGE"},
+    {"VARBINARY", "VARBINARY", 0, "IMAGE"},
     {"VARBINARY", "RAW(8)", 0, "IMAGE"},
     {"BINARY", "BINARY", 0, "IMAGE"},
     {"RAW", "RAW", 0, "IMAGE"},
+    {"RAW(16)", "RAW(16)", 0, "IMAGE"},
     {"TIMESTAMP", "RAW(8)", 0, "TIMESTAMP"},
     {"TIMESTAMP", "TIMESTAMP", 0, "TIMESTAMP"},
+    {"ROWVERSION", "ROWVERSION", 0, "TIMESTAMP"},
     {"TIMESTAMP(6)", "TIMESTAMP(6)", 0, "DATE"},
-    {"TEXT", "LONG", 0, "STRING"},
-    {"NUMERIC", "NUMERIC", 128, "IDENTITY"},
-    {"NUMBER", "NUMERIC", 10, "IDENTITY"},
-    {"CLOB", "CLOB", 0, "STRING"},
-    {"BIT", "BIT", 0, "BIT"},
+    {"TIMESTAMP(3) WITH TIME ZONE", "TIMESTAMP(3) WITH TIME ZONE", 0, "DATE"},
 };
 
-TEST(ColumnClassTest, MigrationClassesByTheColumnsOwnType) {
-    for (const MigrationClassCase& c : kMigrationClasses) {
-        EXPECT_EQ(MigrationColumnClass(c.source, c.mapped, c.identity), c.expected) << c.source;
+TEST(ColumnClassTest, OneClassificationForEveryMember) {
+    for (const ClassCase& c : kClasses) {
+        EXPECT_EQ(TransferColumnClass(c.source, c.mapped, c.identity), c.expected)
+            << c.source << " " << c.mapped;
     }
-    // A TEXT column whose name holds TIMESTAMP keeps its text.
-    const std::vector<OdbcRow> rows = {{"LAST_TIMESTAMP", "text", "1", "0"}, {"amount", "money", "2", "0"}};
-    ColumnTypes out;
-    ASSERT_TRUE(
-        ReadColumnTypes(rows, InitTypeMappings(M::Migration, "SYB"), MapMode::Validate, M::Migration, out)
-            .ok());
-    EXPECT_EQ(out.classes, (std::vector<std::string>{"STRING", "NUMBER"}));
+    // Through each member's reader, with its own pairs: the classes do not depend on the member, and
+    // a TEXT column whose name holds TIMESTAMP keeps its text.
+    const std::vector<OdbcRow> rows = {{"LAST_TIMESTAMP", "text", "1", "0"},
+                                       {"amount", "smallmoney", "2", "0"},
+                                       {"pic", "image", "3", "0"},
+                                       {"ts", "timestamp", "4", "0"},
+                                       {"raw_bytes", "varbinary", "5", "0"}};
+    for (const M member : {M::Rebuild, M::Migration}) {
+        ColumnTypes out;
+        ASSERT_TRUE(
+            ReadColumnTypes(rows, InitTypeMappings(member, "SYB"), MapMode::Validate, member, out).ok());
+        EXPECT_EQ(out.classes,
+                  (std::vector<std::string>{"STRING", "NUMBER", "IMAGE", "TIMESTAMP", "IMAGE"}))
+            << static_cast<int>(member);
+    }
+}
+
+// The rebuild's reader names the row version by its own name, not by the binary type beneath it.
+TEST(ColumnQueriesTest, RebuildReaderNamesTheRowVersion) {
+    const auto lines = ReadColumnTypesSql(M::Rebuild, "SYB", "dbo", "t", "pubs2");
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(), "and b.name in ('text','image','timestamp','TEXT','IMAGE')"),
+        1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "and b.name != 'timestamp'"), 1);
+    EXPECT_EQ(lines.back(), "order by a.colid");
 }
 
 TEST(ColumnQueriesTest, MigrationOracleSourceLeavesHiddenColumnsOut) {

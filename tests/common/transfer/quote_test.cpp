@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/transfer/columnreaders.h"
 #include "common/transfer/dblists.h"
 #include "common/transfer/odbctransfer.h"
 #include "common/transfer/rowtransfer.h"
@@ -75,6 +76,62 @@ TEST(QuoteValueByTypeTest, LiteralsByClass) {
         } else {
             EXPECT_FALSE(s.ok()) << c.cls << " " << c.value.value_or("<null>");
         }
+    }
+}
+
+struct SharedCase {
+    M member;
+    const char* kind;  // the target's
+    const char* type;  // the source column's
+    OdbcValue value;
+    const char* text;  // the text form's literal; nullptr: the row cannot be written
+    OdbcValue array;   // what the parameter-array sender binds
+};
+
+const std::string kBytes("\x00\xff\r\n", 4);
+
+// A value by the one classification, in both senders' forms: binary data as each target kind's own
+// literal and as its bytes, money as a number, the row version left to the server, TIMESTAMP(n) a date.
+const SharedCase kShared[] = {
+    {M::Migration, "SYBASE", "SMALLMONEY", "12.5000", "12.5000", "12.5000"},
+    {M::Etl, "SQL", "MONEY", " 1,234.50 ", "1234.50", "1234.50"},
+    {M::Rebuild, "SYB", "VARBINARY", "00FF0D0A", "0x00FF0D0A", kBytes},
+    {M::Rebuild, "SYB", "IMAGE", "0x00ff0d0a", "0x00ff0d0a", kBytes},
+    {M::Migration, "SQLSERVER", "BINARY", "", "0x", ""},
+    {M::Migration, "ORACLE", "RAW", "00ff0d0a", "HEXTORAW('00ff0d0a')", kBytes},
+    {M::Etl, "ORA", "BLOB", "00FF0D0A", "HEXTORAW('00FF0D0A')", kBytes},
+    {M::Migration, "PostgreSQL", "BYTEA", "\\x00ff0d0a", "decode('00ff0d0a','hex')", kBytes},
+    {M::Etl, "generic", "BLOB", "00ff0d0a", "X'00ff0d0a'", kBytes},
+    {M::Migration, "SYBASE", "VARBINARY", std::nullopt, "NULL", std::nullopt},
+    {M::Rebuild, "SYB", "IMAGE", "zz", nullptr, std::nullopt},
+    {M::Rebuild, "SYB", "IMAGE", "0x0ff", nullptr, std::nullopt},
+    {M::Migration, "SQLSERVER", "ROWVERSION", "0x00000000000007D1", "null", std::nullopt},
+    {M::Rebuild, "SYB", "TIMESTAMP", "0x0001", "null", std::nullopt},
+    {M::Migration, "SYBASE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456", "'2026-01-02 10:11:12.123456'",
+     "2026-01-02 10:11:12.123456"},
+    {M::Migration, "ORACLE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456",
+     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS')", "2026-01-02 10:11:12"},
+};
+
+TEST(SharedClassificationTest, TextAndArrayFormsByKindAndType) {
+    for (const SharedCase& c : kShared) {
+        const std::string what = std::string(c.kind) + " " + c.type + " " + c.value.value_or("<null>");
+        const std::string cls = TransferColumnClass(c.type, c.type, 0);
+        QuoteOptions q;
+        q.member = c.member;
+        q.targetKind = c.kind;
+        std::string literal;
+        const Status s = QuoteValueByType(c.value, cls, "", q, literal);
+        if (!c.text) {
+            EXPECT_FALSE(s.ok()) << what;
+            continue;
+        }
+        ASSERT_TRUE(s.ok()) << what << ": " << s.message();
+        EXPECT_EQ(literal, c.text) << what;
+        TransferTableShape shape;
+        shape.table = "t";
+        shape.classes = {cls};
+        EXPECT_EQ(ArrayRowValues(shape, {c.value}, q), OdbcRow{c.array}) << what;
     }
 }
 
@@ -153,6 +210,25 @@ TEST(RowStatementTest, HeadersAndRowsThatCannotBeWritten) {
     EXPECT_EQ(fields.message(), "the row has 3 values for 2 columns");
     const Status number = BuildRowStatement(t, "SYB", {"1x", "x"}, q, st);
     EXPECT_EQ(number.message(), "column id: the value '1x' is not a number");
+}
+
+// A target of no listed kind: reserved words and names it would not take bare are quoted, plain
+// names stay bare so the server folds them as it folded its own DDL.
+TEST(RowStatementTest, GenericTargetsQuoteReservedWords) {
+    TransferTableShape t;
+    t.owner = "user";
+    t.table = "order";
+    t.columns = {"select", "key", "desc", "id", "a#b", "Mixed Case", "say\"x"};
+    t.classes = {"STRING", "STRING", "STRING", "NUMBER", "STRING", "STRING", "STRING"};
+    t.columnList = true;
+    RowStatement st;
+    ASSERT_TRUE(
+        BuildRowStatement(t, "generic", {"a", "b", "c", "1", "d", "e", "f"}, QuoteOptions{}, st).ok());
+    EXPECT_EQ(st.header,
+              "insert into \"user\".\"order\" (\"select\",\"key\",\"desc\",id,\"a#b\","
+              "\"Mixed Case\",\"say\"\"x\") values (");
+    EXPECT_EQ(TargetIdentifier("PostgreSQL", "people"), "people");
+    EXPECT_EQ(TargetIdentifier("SYB", "order"), "[order]");
 }
 
 TEST(TargetAnswerTest, ErrorLines) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "common/transfer/columnreaders.h"
 #include "common/transfer/rowtransfer.h"
 #include "platform/text/strings.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -114,6 +115,57 @@ INSTANTIATE_TEST_SUITE_P(Backends, RowCopyRealTest,
                          [](const auto& info) {
                              return std::string(info.param.name) +
                                     (info.param.sender == TransferSender::TextBatches ? "Text" : "Arrays");
+                         });
+
+// Binary data between two PostgreSQL databases, in a table "order" with a column "select": bytes
+// 00 ff 0d 0a arrive as those bytes, by the text sender's literal of the server's own and by the array
+// sender's binary parameters, and the reserved names are quoted.
+class BinaryCopyRealTest : public ::testing::TestWithParam<TransferSender> {};
+
+TEST_P(BinaryCopyRealTest, BytesArriveAsBytesUnderReservedNames) {
+    std::string why;
+    pgserver::PgServer* pg = pgserver::SharedServer(&why);
+    if (!pg) GTEST_SKIP() << why;
+    for (const char* db : {"bin_src", "bin_dst"}) {
+        pg->Psql(std::string("drop database if exists ") + db);
+        ASSERT_TRUE(pg->Psql(std::string("create database ") + db).ok());
+    }
+    const std::string base = pg->DirectConnectionString();
+    const std::string source = StringReplace(base, "Database=postgres", "Database=bin_src");
+    const std::string target = StringReplace(base, "Database=postgres", "Database=bin_dst");
+    auto exec = [](const std::string& conn, const std::string& sql) {
+        CollectingSink sink;
+        const OdbcRunResult r = RunOdbc(conn, 30, sql, sink);
+        EXPECT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
+        return sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows;
+    };
+    for (const std::string& conn : {source, target})
+        exec(conn, "create table \"order\" (id integer, \"select\" bytea)");
+    exec(source,
+         "insert into \"order\" values (1, decode('00ff0d0a','hex')), (2, NULL), (3, decode('','hex'))");
+    TempDir tmp("velmora-binary-real-");
+    TransferTableShape table;
+    table.table = "order";
+    table.columns = {"id", "select"};
+    table.classes = {"NUMBER", TransferColumnClass("BYTEA", "BYTEA", 0)};
+    TransferOptions options;
+    options.sender = GetParam();
+    options.failedFolder = tmp.path();
+    options.member = TransferMember::Migration;
+    const TransferReport r = TransferRows(source, "select id, \"select\" from \"order\" order by id", table,
+                                          "generic", target, options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 3) << (r.lines.empty() ? "" : r.lines.back().text);
+    EXPECT_EQ(r.failedRows, 0);
+    EXPECT_EQ(
+        exec(target, "select id, encode(\"select\",'hex'), length(\"select\") from \"order\" order by id"),
+        (std::vector<OdbcRow>{{"1", "00ff0d0a", "4"}, {"2", std::nullopt, std::nullopt}, {"3", "", "0"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, BinaryCopyRealTest,
+                         ::testing::Values(TransferSender::ParameterArrays, TransferSender::TextBatches),
+                         [](const auto& info) {
+                             return info.param == TransferSender::TextBatches ? "Text" : "Arrays";
                          });
 
 }  // namespace

@@ -126,6 +126,79 @@ TEST_P(RunOdbcTransferErrorTest, Lines) {
 INSTANTIATE_TEST_SUITE_P(Cases, RunOdbcTransferErrorTest, ::testing::ValuesIn(kErrors),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TransferTableShape T1();
+
+// dbo.t1 copied within the stub's one server, failed rows saved in `dir`.
+TransferReport CopyT1(const StubFixture& stub, const TempDir& dir) {
+    TransferOptions options;
+    options.failedFolder = dir.path();
+    const std::string conn = stub.ConnectionString();
+    return TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, options);
+}
+
+std::vector<std::string> FirstFailedAnswer(const TempDir& dir) {
+    std::vector<std::string> err;
+    EXPECT_TRUE(ReadTextLines(dir.path() + "/t1.Failed.1.err", err).ok());
+    return err;
+}
+
+// Refused statements on objects whose names hold the words of the servers' notices: each is an error
+// for every caller, while the notice beside it (a change of context, by its class and number) is not.
+TEST(RunOdbcTransferTest, ErrorsAreKnownByClassAndNumberNeverByTheirWords) {
+    const std::string ase = "[Sybase][ODBC Driver][Adaptive Server Enterprise]";
+    const std::vector<std::string> refusals = {
+        "user_context not found. Specify owner.objectname or use sp_help to check whether the object "
+        "exists (sp_help may produce lots of output).",
+        "There is already an object named 'warning_log' in the database.",
+        "Stored procedure 'dbcc_history' not found.",
+        "The column id in table column. does not allow null values.",
+        "Invalid object name 'rows_being_added.'.",
+    };
+    const std::vector<std::pair<TransferCaller, std::string>> callers = {
+        {TransferCaller::RebuildMain, "Error:- > "},
+        {TransferCaller::RebuildCopy, "Error: 21 > "},
+        {TransferCaller::Migration, "Error: 2 > "},
+        {TransferCaller::Etl, "E:2 > "},
+    };
+    for (const std::string& refusal : refusals) {
+        StubFixture stub;
+        stub.WriteScript("match any\n  error 01000 5701 " + ase +
+                         "Changed database context to 'pubs2'.\n  error 42S02 208 " + ase + refusal +
+                         "\nend\n");
+        for (const auto& [caller, prefix] : callers) {
+            OdbcTransferContext context(caller);
+            const TransferRunResult r =
+                context.Run(stub.ConnectionString("PWD=pw"), {"create table x"}, 10);
+            EXPECT_EQ(r.errorFlag, 1) << refusal;
+            EXPECT_EQ(r.lastError, refusal);
+            ASSERT_FALSE(r.errorLines.empty()) << refusal;
+            EXPECT_EQ(r.errorLines.front(), prefix + refusal);
+            for (const std::string& line : r.errorLines)
+                EXPECT_EQ(line.find("Changed database context"), std::string::npos) << line;
+        }
+    }
+    // The row copy's own judgement of a batch: every row refused, each saved with the error alone.
+    StubFixture stub;
+    stub.WriteScript(R"(
+match exact select * from dbo.t1
+  columns id INTEGER | name VARCHAR(40)
+  row 1 | a
+  row 2 | b
+end
+match prefix if @@trancount
+end
+match any
+  error 01000 5701 [Sybase]Changed database context to 'pubs2'.
+  error 42S02 208 [Sybase]user_context not found.
+end
+)");
+    TempDir dir("velmora-rowcopy-");
+    const TransferReport r = CopyT1(stub, dir);
+    EXPECT_EQ(r.targetRows, 0);
+    EXPECT_EQ(r.failedRows, 2);
+    EXPECT_EQ(FirstFailedAnswer(dir), (std::vector<std::string>{"user_context not found."}));
+}
+
 TEST(RunOdbcTransferTest, ARefusedTargetReportsEachRecordAndSendsNothing) {
     StubFixture stub;
     stub.WriteScript(R"(
@@ -264,16 +337,12 @@ match any
 end
 )");
     TempDir dir("velmora-rowcopy-");
-    TransferOptions options;
-    options.failedFolder = dir.path();
-    const std::string conn = stub.ConnectionString();
-    const TransferReport r = TransferRows(conn, "select * from dbo.t1", T1(), "SYB", conn, options);
+    const TransferReport r = CopyT1(stub, dir);
     EXPECT_EQ(r.targetRows, 2);
     EXPECT_EQ(r.failedRows, 1);
-    std::vector<std::string> err;
-    ASSERT_TRUE(ReadTextLines(dir.path() + "/t1.Failed.1.err", err).ok());
-    EXPECT_EQ(err, (std::vector<std::string>{
-                       "Error: the row cannot be written: column id: the value 'x1' is not a number"}));
+    EXPECT_EQ(FirstFailedAnswer(dir),
+              (std::vector<std::string>{
+                  "Error: the row cannot be written: column id: the value 'x1' is not a number"}));
 }
 
 // 250 source rows; every statement sent to the target gets `answer`.

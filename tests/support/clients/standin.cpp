@@ -189,6 +189,8 @@ void ParseBcp(Run& run, const std::vector<std::string>& args) {
     } else {
         PasswordFromStdin(run);
     }
+    // A section may be meant for one table and direction: "match pubs2.dbo.systypes out".
+    run.haystack += args[0] + " " + direction + "\n";
     if (direction == "in") {
         ReadFileInto(run, args[2]);
     } else if (direction == "out" || direction == "queryout") {
