@@ -178,24 +178,24 @@ void TFBrisaJobMain::SBAddClick() {
     const std::string k = Kind();
     if (Text(CBPProcType) == "FTP") TakeHostType(HostRows, Text(CBPDataSrc), JobServerType);
     QWidget* tab = PageControl7->currentWidget();
-    Lines batch;
+    Lines batch;  // History: the empty batch, which changes nothing
+    NewJobBatch newJob;
     Status checked;
     if (tab == TSHost) {
         HostAddition(k, batch, checked);
     } else if (tab == TSProcess) {
-        if (!ProcessAddition(k, batch, checked)) return;
+        ProcessAddition(k, newJob, checked);
     } else if (tab == TSSchedule) {
         if (!ScheduleAddition(k, batch, checked)) return;
     } else if (tab == TSNotify) {
         NotifyAddition(k, batch, checked);
-    } else {
-        return;  // History: nothing to add
     }
     if (!checked.ok()) return AppDialogs().ShowMessage(checked.message());
     bool gone = false;
-    std::optional<Lines> answer = RunRepo(batch, false, gone);
+    std::optional<Lines> answer = newJob ? RunNewJob(newJob, gone) : RunRepo(batch, false, gone);
     if (gone || !answer) return;
-    ChangeSignal();
+    // The agent reloads only for a row that was stored.
+    if (AnswerChangedRows(*answer)) ChangeSignal();
     ShowAnswer(*answer);
 }
 
@@ -233,7 +233,7 @@ void TFBrisaJobMain::SBDeleteClick() {
     std::optional<Lines> answer = RunRepo(batch, false, gone);
     if (gone || !answer) return;
     ShowAnswer(*answer);
-    if (tab != TSHistory) ChangeSignal();
+    if (tab != TSHistory && AnswerChangedRows(*answer)) ChangeSignal();
 }
 
 void TFBrisaJobMain::SBEditClick() {
@@ -288,7 +288,7 @@ void TFBrisaJobMain::SBEditClick() {
     }
     // A failed update answers without a count: its lines are the error.
     if (!counted) ShowAnswer(*answer);
-    ChangeSignal();
+    if (AnswerChangedRows(*answer)) ChangeSignal();
 }
 
 void TFBrisaJobMain::FillList(StringGridView* view, int gridKind) {

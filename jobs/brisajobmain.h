@@ -193,9 +193,9 @@ class TFBrisaJobMain : public ModuleWindow {
     void OnChange(DropDownComboBox* box, void (TFBrisaJobMain::*handler)());
     void OnPickOrLeave(DropDownComboBox* box, void (TFBrisaJobMain::*handler)());
     // The showing tab's part of Add, Delete and Edit: the batch and the checks of its values. An Add
-    // part returns false when the click ends there (a message shown, a read given up).
+    // part returns false when the click ends there (a message shown).
     void HostAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
-    bool ProcessAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
+    void ProcessAddition(const std::string& kind, NewJobBatch& newJob, Status& checked);
     bool ScheduleAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
     void NotifyAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
     void HostDeletion(const std::string& kind, std::vector<std::string>& batch, Status& checked);
@@ -215,6 +215,10 @@ class TFBrisaJobMain : public ModuleWindow {
     // The job repository's batch; `select`: it returns rows.
     std::optional<std::vector<std::string>> RunRepo(const std::vector<std::string>& batch, bool select,
                                                     bool& gone);
+    // A new job's insert with the id the repository gives it, which CBPJobID then shows.
+    std::optional<std::vector<std::string>> RunNewJob(const NewJobBatch& batchFor, bool& gone);
+    // The passwords an answer shown may quote: the host's typed and listed ones, the repository's.
+    std::vector<std::string> Secrets() const;
     std::string InstallDir() const;
     std::string Kind() const { return Repo.type; }
     void SetBusy(bool busy);

@@ -135,7 +135,7 @@ void TFBrisaJobMain::SBAllClick() {
     if (gone || !answer) return;
     for (const std::string& line : *answer)
         if (line.find("Rows Affected") != std::string::npos) AppDialogs().ShowMessage(line);
-    ChangeSignal();
+    if (AnswerChangedRows(*answer)) ChangeSignal();
 }
 
 namespace {

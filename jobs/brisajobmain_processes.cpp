@@ -444,27 +444,16 @@ Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::s
     return CheckTabValues(Kind(), values);
 }
 
-bool TFBrisaJobMain::ProcessAddition(const std::string& kind, Lines& batch, Status& checked) {
+void TFBrisaJobMain::ProcessAddition(const std::string& kind, NewJobBatch& newJob, Status& checked) {
     std::vector<TabValue> values;
     checked = ProcessValues(values, "0");
-    if (checked.ok()) {
-        // One above every table holding a job id, read at every Add: a deleted job's rows are
-        // never inherited, nor an id another workbench or the agent's repository gave out.
-        for (const std::string& table : JobIdTables()) {
-            bool gone = false;
-            std::optional<Lines> answer = RunRepo({JobIdStatement(kind, table)}, true, gone);
-            if (gone) return false;
-            if (!answer) return false;
-            MaxJobId = std::max(MaxJobId, HighestJobId(DataLines(*answer)));
-        }
-    }
-    if (checked.ok()) {
-        values[0].value = std::to_string(++MaxJobId);
-        const QSignalBlocker block(CBPJobID);
-        SetText(CBPJobID, values[0].value);
-    }
-    batch = InsertBatch(kind, "qj_procs", values);
-    return true;
+    // The id comes with the insert: one above every table holding a job id, so a deleted job's rows
+    // are never inherited, nor an id another workbench or the agent's repository gave out.
+    newJob = [kind, values](const std::string& jobId) {
+        std::vector<TabValue> row = values;
+        row[0].value = jobId;
+        return InsertBatch(kind, "qj_procs", row);
+    };
 }
 
 void TFBrisaJobMain::ProcessEditPlan(const std::string& kind, Lines& kept, EditPlan& plan) {

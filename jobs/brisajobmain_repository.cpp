@@ -13,6 +13,7 @@
 #include "common/session/sessionrecord.h"
 #include "jobs/brisajobmain.h"
 #include "jobs/brisajobparts.h"
+#include "jobs/jobbatches.h"
 #include "platform/process/workers.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
@@ -80,7 +81,7 @@ std::optional<Lines> TFBrisaJobMain::Await(const std::string& what, Work work, b
     if (!a.status.ok()) {
         if (a.cancelled) return std::nullopt;
         // The engine's failure quotes its whole answer, whose echoed rows carry stored passwords.
-        AppDialogs().ShowMessage(FailureWithoutEchoedRows(a.status.message()));
+        AppDialogs().ShowMessage(MaskedText(FailureWithoutEchoedRows(a.status.message()), Secrets()));
         return std::nullopt;
     }
     return a.lines;
@@ -97,6 +98,32 @@ std::optional<Lines> TFBrisaJobMain::RunRepo(const Lines& batch, bool select, bo
     if (gone) return std::nullopt;
     // A statement given up still holds its connection: the next run opens another.
     if (abandoned_ && !repo->FileStore()) repo_ = std::make_shared<JobRepository>(repo->Settings());
+    ResultRows = answer ? *answer : Lines{};
+    return answer;
+}
+
+std::optional<Lines> TFBrisaJobMain::RunNewJob(const NewJobBatch& batchFor, bool& gone) {
+    gone = false;
+    if (!repo_) return std::nullopt;
+    std::shared_ptr<JobRepository> repo = repo_;
+    auto given = std::make_shared<long long>(0);
+    const long long floor = MaxJobId;
+    std::optional<Lines> answer = Await(
+        "The repository run",
+        [repo, batchFor, floor, given](const RepoStop& stop) {
+            NewJobAnswer added = repo->InsertNewJob(floor, batchFor, stop);
+            *given = added.jobId;
+            return added.answer;
+        },
+        !repo->FileStore(), gone);
+    if (gone) return std::nullopt;
+    if (abandoned_ && !repo->FileStore()) repo_ = std::make_shared<JobRepository>(repo->Settings());
+    // The id is read only once the run has returned it; an id handed out is never given again.
+    if (answer && *given > 0) {
+        MaxJobId = std::max(MaxJobId, *given);
+        const QSignalBlocker block(CBPJobID);
+        SetText(CBPJobID, std::to_string(*given));
+    }
     ResultRows = answer ? *answer : Lines{};
     return answer;
 }
@@ -133,9 +160,16 @@ void TFBrisaJobMain::FormCreate() {
     repo_ = std::make_shared<JobRepository>(settings);
 }
 
+std::vector<std::string> TFBrisaJobMain::Secrets() const {
+    Lines secrets = {Text(EHPassword), Repo.password};
+    for (const Lines* rows : {&hostTabRows_, &HostRows})
+        for (const std::string& line : *rows) secrets.push_back(Field(Fields(line), 3));
+    return secrets;
+}
+
 void TFBrisaJobMain::ShowAnswer(const Lines& lines) {
     std::string text;
-    for (const std::string& l : WithoutEchoedRows(lines)) text += (text.empty() ? "" : "\n") + l;
+    for (const std::string& l : MaskedAnswer(lines, Secrets())) text += (text.empty() ? "" : "\n") + l;
     AppDialogs().ShowMessage(text);
 }
 
