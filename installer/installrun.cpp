@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/datetime.h"
-#include "common/kvo/recordfile.h"
 
 namespace fs = std::filesystem;
 
@@ -165,14 +165,35 @@ Status MakeRepository(const std::string& file, const std::string& header,
     return made;
 }
 
-Status CreateRepository(const InstallRequest& request) {
+namespace {
+
+KvoRunOptions InstalledEngine(const InstallRequest& request) {
     KvoRunOptions options = request.kvo;
     // The installed copy by its absolute path, never one found on PATH.
     options.program = request.installDir + "/kvosql";
     options.startFailure = "Ececution Error... ";
+    return options;
+}
+
+}  // namespace
+
+Status CreateRepository(const InstallRequest& request) {
     return MakeRepository(request.installDir + "/" + kRepositoryFile,
                           RepositoryHeader(request.repository, DateTimeToStr(Now())),
-                          RepositoryTableNames(), options);
+                          RepositoryTableNames(), InstalledEngine(request));
+}
+
+RepositoryChoice JobRepositoryChoice(const RepositoryChoice& chosen) {
+    if (!chosen.type.empty()) return chosen;
+    RepositoryChoice file;
+    file.type = "BRISABASE";
+    return file;
+}
+
+Status CreateJobRepository(const InstallRequest& request) {
+    return MakeRepository(request.installDir + "/" + kJobRepositoryFile,
+                          RepositoryHeader(JobRepositoryChoice(request.repository), DateTimeToStr(Now())),
+                          JobRepositoryTableNames(), InstalledEngine(request));
 }
 
 std::string DesktopExecValue(const std::string& program) {
@@ -306,6 +327,7 @@ Status RunInstall(const InstallRequest& request, InstallStep* failed) {
          [&] {
              Say(request.caption, "Registering Components");
              Status s = CreateRepository(request);
+             if (s) s = CreateJobRepository(request);
              if (s) RunTableScript(request);
              return s;
          }},

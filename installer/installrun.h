@@ -1,9 +1,9 @@
 // The install run as free functions over plain data: the install folder and its files, the registry
-// entries the workbench and the agent read, the repository velmora.sdb with its tables (made by the
-// installed kvosql), and the menu and desktop entries. The wizard calls RunInstall; velmora-newrepo
-// calls MakeRepository, so both make the same file. Each step reports its first failure and leaves
-// what it made usable for a retry.
-// Threading: the calling thread; the kvosql waits call the options' pump.
+// entries the workbench and the agent read, the repositories velmora.sdb and brisajob.sdb with their
+// tables (made by the installed kvosql), and the menu and desktop entries. The wizard calls RunInstall;
+// velmora-newrepo calls MakeRepository, so both make the same file. Each step reports its first failure and
+// leaves what it made usable for a retry. Threading: the calling thread; the kvosql waits call the options'
+// pump.
 #pragma once
 
 #include <functional>
@@ -62,6 +62,12 @@ Status MakeRepository(const std::string& file, const std::string& header,
                       const std::vector<std::string>& tables, const KvoRunOptions& options);
 // velmora.sdb in the install folder with the workbench's three tables, by the installed kvosql.
 Status CreateRepository(const InstallRequest& request);
+// The job repository's header values: the repository server the page chose, else the file store
+// ("BRISABASE"), whose jobs live in brisajob.sdb itself.
+RepositoryChoice JobRepositoryChoice(const RepositoryChoice& chosen);
+// brisajob.sdb in the install folder with the eight job tables, as velmora-newrepo makes it; its
+// header names the job repository, which the job window hands to the agent.
+Status CreateJobRepository(const InstallRequest& request);
 
 // The Exec value of a desktop entry starting `program`: quoted and escaped as the entry format asks.
 std::string DesktopExecValue(const std::string& program);

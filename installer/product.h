@@ -39,6 +39,8 @@ std::string ProgramDescription(const ProductTable& product);
 
 // The repository has one spelling everywhere: the workbench, the agent and kvosql open this name.
 inline constexpr const char* kRepositoryFile = "velmora.sdb";
+// The job repository the job window and the agent open.
+inline constexpr const char* kJobRepositoryFile = "brisajob.sdb";
 
 // The absolute install folder for what the user typed: "~" leads to `home`, a relative path is taken
 // from `startDir`; blanks are kept. Empty when `typed` is empty.

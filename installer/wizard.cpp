@@ -34,8 +34,9 @@ std::string HomeDir() {
     return home && *home ? home : "/";
 }
 
-QLabel* AddLabel(QVBoxLayout* layout, const QString& text, const char* style = nullptr) {
+QLabel* AddLabel(QVBoxLayout* layout, const char* name, const QString& text, const char* style = nullptr) {
     auto* label = new QLabel(text);
+    label->setObjectName(name);
     label->setWordWrap(true);
     if (style) label->setStyleSheet(style);
     layout->addWidget(label);
@@ -62,10 +63,10 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
       product_(product),
       sourceDir_(sourceDir) {
     setObjectName("FInstall");
-    setWindowTitle("Velmora Setup");
+    setWindowTitle("Tarquen Setup");
     setFixedSize(495, 271);
 
-    panel1_ = new QLabel(QString(12, ' ') + Q(product_.title));
+    panel1_ = new QLabel("TRQ Setup");
     panel1_->setObjectName("Panel1");
     panel1_->setFixedHeight(41);
     panel1_->setStyleSheet("background: palette(midlight); color: red; font-size: 16px;");
@@ -80,11 +81,11 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
     pCompany_ = new QWidget;
     pCompany_->setObjectName("PCompany");
     auto* company = new QVBoxLayout(pCompany_);
-    AddLabel(company, "Welcome!", "color: red; font-weight: bold;");
-    AddLabel(company, "Welcome to the " + Q(product_.title) + " wizard.");
-    AddLabel(company, "This wizard will install all necessary components.");
-    AddLabel(company, "Type the company name and press Next to continue.");
-    AddLabel(company, "Company Name");
+    AddLabel(company, "Label1", "Welcome! ", "color: red; font-weight: bold;");
+    label2_ = AddLabel(company, "Label2", "Welcome to the ");
+    AddLabel(company, "Label3", "This wizard will install all necessary components.");
+    AddLabel(company, "Label4", "Type Company Name and Press 'Next' Button to continue.");
+    AddLabel(company, "Label5", "Company Name");
     eCompany_ = new QLineEdit;
     eCompany_->setObjectName("ECompany");
     company->addWidget(eCompany_);
@@ -93,9 +94,9 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
     pDir_ = new QWidget;
     pDir_->setObjectName("PDir");
     auto* dir = new QVBoxLayout(pDir_);
-    AddLabel(dir, "Setup Application Folder", "color: teal; font-weight: bold;");
-    AddLabel(dir, "Please specify the installation folder.");
-    AddLabel(dir, "Directory");
+    AddLabel(dir, "Label6", "Setup Application Folder", "color: teal; font-weight: bold;");
+    AddLabel(dir, "Label7", "Please specify the  Installation folder.");
+    AddLabel(dir, "Label8", "Directory ");
     eDir_ = new QLineEdit(Q(HomeDir() + "/" + product_.folderName));
     eDir_->setObjectName("EDir");
     dir->addWidget(eDir_);
@@ -104,7 +105,8 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
     richEdit1_ = new QPlainTextEdit;
     richEdit1_->setObjectName("RichEdit1");
     richEdit1_->setReadOnly(true);
-    richEdit1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The agreement is read on the page, not scrolled sideways.
+    richEdit1_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
     pLast_ = new QWidget;
     pLast_->setObjectName("PLast");
@@ -344,6 +346,9 @@ void TFInstall::CBSrvrTypeChange() {
 }
 
 bool TFInstall::FormShow() {
+    panel1_->setText(QString(12, ' ') + Q(product_.title));
+    label2_->setText("Welcome to the " + Q(product_.title) + " wizard.");
+    if (parentWidget()) parentWidget()->setWindowTitle(Q(product_.title));
     const std::string& type = product_.installType;
     groupBox1_->setVisible(type == "Server");
     if (type != "Client" && type != "Server") return true;
@@ -492,7 +497,7 @@ void TFInstall::closeEvent(QCloseEvent* event) {
 TFSetup::TFSetup(const ProductTable& product, const std::string& sourceDir, QWidget* parent)
     : QWidget(parent), product_(product), sourceDir_(sourceDir) {
     setObjectName("FSetup");
-    setWindowTitle(Q(product_.title));
+    setWindowTitle("Setup");
     label1_ = new QLabel(this);
     label1_->setObjectName("Label1");
     label1_->setStyleSheet("color: blue; font-weight: bold; font-size: 27px;");

@@ -82,6 +82,7 @@ class TFInstall : public QDialog {
     bool cancelAsked_ = false;
 
     QLabel* panel1_;
+    QLabel* label2_;
     QWidget* pCompany_;
     QWidget* pDir_;
     QWidget* pLast_;
@@ -100,6 +101,9 @@ class TFInstall : public QDialog {
     QPushButton* bbNext_;
     QPushButton* bbCancel_;
 };
+
+// The installer's title for the desktop, as the application's name.
+inline constexpr const char* kSetupApplicationTitle = "Tarquen Software Setup";
 
 class TFSetup : public QWidget {
     Q_OBJECT

@@ -27,6 +27,7 @@ class DropDownComboBox;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFont;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -170,6 +171,42 @@ class TFBrisaJobMain : public ModuleWindow {
 
   private:
     using Work = std::function<RepoAnswer(const RepoStop& stop)>;
+    // What Edit changes on the showing tab: the table, the values compared with the loaded row (their
+    // column numbers), the condition lines, the journal and its key; `many`: a status change of many
+    // jobs to `manyStatus`.
+    struct EditPlan {
+        std::string table;
+        std::vector<TabValue> values;
+        std::vector<int> columns;
+        std::vector<std::string> conditions;
+        Status checked;
+        bool many = false;
+        std::string journal, journalKey, manyStatus;
+    };
+    // Each tab's controls and their wiring, in the tab's own source file.
+    void BuildHostTab(const QFont& courier9);
+    void BuildProcessTab();
+    void BuildScheduleTab(const QFont& courier9);
+    void BuildNotifyTab(const QFont& courier9);
+    void BuildHistoryTab();
+    // A change typed or picked; the loads by job id run when one is picked or the box is left.
+    void OnChange(DropDownComboBox* box, void (TFBrisaJobMain::*handler)());
+    void OnPickOrLeave(DropDownComboBox* box, void (TFBrisaJobMain::*handler)());
+    // The showing tab's part of Add, Delete and Edit: the batch and the checks of its values. An Add
+    // part returns false when the click ends there (a message shown).
+    void HostAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
+    void ProcessAddition(const std::string& kind, NewJobBatch& newJob, Status& checked);
+    bool ScheduleAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
+    void NotifyAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
+    void HostDeletion(const std::string& kind, std::vector<std::string>& batch, Status& checked);
+    void JobIdDeletion(DropDownComboBox* box, const std::string& table, const char* journal,
+                       std::vector<std::string>& batch, Status& checked);
+    void HistoryDeletion(const std::string& kind, std::vector<std::string>& batch, Status& checked);
+    void HostEditPlan(const std::string& kind, const std::vector<std::string>& kept, EditPlan& plan);
+    // `kept` gets param2's "->" back, as the row holds it.
+    void ProcessEditPlan(const std::string& kind, std::vector<std::string>& kept, EditPlan& plan);
+    void ScheduleEditPlan(const std::vector<std::string>& kept, EditPlan& plan);
+    void NotifyEditPlan(const std::vector<std::string>& kept, EditPlan& plan);
     // Runs `work` off the UI thread under the window's run guard and waits with the tabs disabled.
     // The answer, or none when it was refused, cancelled, timed out or failed (a message shown), or
     // when the window went meanwhile (`gone` set: touch nothing then).
@@ -178,6 +215,10 @@ class TFBrisaJobMain : public ModuleWindow {
     // The job repository's batch; `select`: it returns rows.
     std::optional<std::vector<std::string>> RunRepo(const std::vector<std::string>& batch, bool select,
                                                     bool& gone);
+    // A new job's insert with the id the repository gives it, which CBPJobID then shows.
+    std::optional<std::vector<std::string>> RunNewJob(const NewJobBatch& batchFor, bool& gone);
+    // The passwords an answer shown may quote: the host's typed and listed ones, the repository's.
+    std::vector<std::string> Secrets() const;
     std::string InstallDir() const;
     std::string Kind() const { return Repo.type; }
     void SetBusy(bool busy);

@@ -1,5 +1,7 @@
 #include "jobs/jobbatches.h"
 
+#include <algorithm>
+
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/reposql.h"
 #include "platform/text/strings.h"
@@ -23,6 +25,37 @@ bool ReadInt(const std::string& text, long long& value) {
 }
 
 }  // namespace
+
+std::string MaskedText(const std::string& text, const std::vector<std::string>& secrets) {
+    std::vector<std::string> longestFirst;
+    for (const std::string& secret : secrets)
+        if (!secret.empty()) longestFirst.push_back(secret);
+    std::sort(longestFirst.begin(), longestFirst.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string out = text;
+    for (const std::string& secret : longestFirst) {
+        for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + 8))
+            out.replace(at, secret.size(), "********");
+    }
+    return out;
+}
+
+std::vector<std::string> MaskedAnswer(const std::vector<std::string>& lines,
+                                      const std::vector<std::string>& secrets) {
+    std::vector<std::string> out;
+    for (const std::string& line : WithoutEchoedRows(lines))
+        out.push_back(line.rfind("Rows Affected: ", 0) == 0 ? line : MaskedText(line, secrets));
+    return out;
+}
+
+bool AnswerChangedRows(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        long long count = 0;
+        if (line.rfind("Rows Affected: ", 0) == 0 && ReadInt(line.substr(15), count) && count > 0)
+            return true;
+    }
+    return false;
+}
 
 Status CheckTabValues(const std::string& kind, const std::vector<TabValue>& values) {
     for (const TabValue& v : values) {

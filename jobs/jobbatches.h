@@ -42,6 +42,15 @@ std::vector<std::string> ChangedAssignments(const std::string& kind, const std::
 std::vector<std::string> UpdateBatch(const std::string& table, const std::vector<std::string>& assignments,
                                      const std::vector<std::string>& conditions);
 
+// An answer as a box shows it: without the engine's echoed rows, and with every text of `secrets`
+// (the host passwords the window holds, the repository's own) as "********" wherever an engine or
+// server message quotes it; the count lines stay as they are.
+std::vector<std::string> MaskedAnswer(const std::vector<std::string>& lines,
+                                      const std::vector<std::string>& secrets);
+std::string MaskedText(const std::string& text, const std::vector<std::string>& secrets);
+// Whether an answer counts a row changed ("Rows Affected: n", n above 0): the agent is told only then.
+bool AnswerChangedRows(const std::vector<std::string>& lines);
+
 // The Host tab's delete and Edit's host condition.
 std::vector<std::string> HostDeleteBatch(const std::string& kind, const std::string& type,
                                          const std::string& name, const std::string& login);

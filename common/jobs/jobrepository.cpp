@@ -1,5 +1,14 @@
 #include "common/jobs/jobrepository.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
 #include "common/jobs/reposql.h"
 #include "common/kvo/kvorunner.h"
 #include "common/odbc/odbc.h"
@@ -18,6 +27,41 @@ std::string JoinFields(const std::vector<std::string>& values) {
 std::string FirstError(const OdbcRunResult& result) {
     if (!result.diagnostics.empty()) return StripDriverPrefix(result.diagnostics.front().message);
     return StripDriverPrefix(result.status.message());
+}
+
+std::string FirstState(const OdbcRunResult& result) {
+    return result.diagnostics.empty() ? std::string() : result.diagnostics.front().state;
+}
+
+// An exclusive lock on a file of its own, held while the object lives.
+class LockFile {
+  public:
+    ~LockFile() {
+        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+    }
+    // Waits for the lock; gives up when `stop` is set or `limit` passes.
+    Status Take(const std::string& path, const RepoStop& stop, std::chrono::milliseconds limit) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ < 0) return Status::Error("Unable to open " + path + ": " + std::strerror(errno));
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return Status::Error("Unable to lock " + path + ": " + std::strerror(errno));
+            if (stop.flag && stop.flag->load()) return Status::Error("Cancelled");
+            if (std::chrono::steady_clock::now() >= until)
+                return Status::Error("Another workbench holds " + path + "; the job was not added");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return Status::Ok();
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// A server's refusal of a duplicate key (SQL Server 2627/2601, ASE 2601, ORA-00001).
+bool DuplicateKey(const RepoAnswer& answer) {
+    return !answer.status.ok() && answer.state.rfind("23", 0) == 0;
 }
 
 }  // namespace
@@ -69,6 +113,11 @@ RepoAnswer JobRepository::RunFile(const std::string& dbFile, const std::vector<s
 RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool selectMode,
                                     const RepoStop& stop) {
     RepoAnswer answer;
+    // An empty batch sends nothing and counts nothing, as the engine answers it.
+    if (ServerBatchText(batch).empty()) {
+        if (!selectMode) answer.lines.push_back("Rows Affected: 0");
+        return answer;
+    }
     const RepoRecord& r = settings_.record;
     if (!connection_ || !connection_->connected()) {
         connection_ = std::make_unique<OdbcConnection>();
@@ -90,6 +139,7 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
         if (!ran.status.ok()) {
             answer.cancelled = ran.cancelled;
             answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
+            answer.state = FirstState(ran);
             return answer;
         }
     }
@@ -98,6 +148,7 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
     answer.cancelled = ran.cancelled;
     if (!ran.status.ok()) {
         answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
+        answer.state = FirstState(ran);
         // A broken link is opened again by the next run.
         if (!ran.diagnostics.empty() && ran.diagnostics.front().state.rfind("08", 0) == 0)
             connection_.reset();
@@ -122,4 +173,35 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
         answer.lines.push_back("Rows Affected: " + std::to_string(count));
     }
     return answer;
+}
+
+NewJobAnswer JobRepository::InsertNewJob(long long floor, const NewJobBatch& batchFor,
+                                         const RepoStop& stop) {
+    NewJobAnswer out;
+    const std::string kind = settings_.record.type;
+    LockFile lock;
+    if (FileStore()) {
+        const std::string dir = settings_.installDir.empty() ? std::string() : settings_.installDir + "/";
+        out.answer.status =
+            lock.Take(dir + settings_.repositoryFile + ".lock", stop, settings_.engineTimeout);
+        out.answer.cancelled = stop.flag && stop.flag->load();
+        if (!out.answer.status.ok()) return out;
+    }
+    constexpr int kAttempts = 5;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        long long highest = floor;
+        for (const std::string& table : JobIdTables()) {
+            RepoAnswer read = Run({JobIdStatement(kind, table)}, true, stop);
+            if (!read.status.ok()) {
+                out.answer = std::move(read);
+                return out;
+            }
+            highest = std::max(highest, HighestJobId(DataLines(read.lines)));
+        }
+        out.jobId = highest + 1;
+        out.answer = Run(batchFor(std::to_string(out.jobId)), false, stop);
+        if (FileStore() || !DuplicateKey(out.answer)) break;
+        floor = out.jobId;
+    }
+    return out;
 }

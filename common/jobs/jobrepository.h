@@ -39,6 +39,7 @@ struct RepoAnswer {
     Status status;
     std::vector<std::string> lines;
     bool cancelled = false;
+    std::string state;  // a server's SQLSTATE of a failed statement
 };
 
 // What a run looks at to stop: `flag` ends an engine run, `odbc` a server statement.
@@ -51,6 +52,14 @@ struct RepoStop {
 std::string RepoConnectionString(const RepoRecord& record);
 // The batch as one statement text for a server: lines joined by CR LF, a trailing ";" dropped.
 std::string ServerBatchText(const std::vector<std::string>& batch);
+
+// The insert of a new job for the job id it is given.
+using NewJobBatch = std::function<std::vector<std::string>(const std::string& jobId)>;
+
+struct NewJobAnswer {
+    RepoAnswer answer;
+    long long jobId = 0;  // the id the last insert ran with; 0 when none ran
+};
 
 class JobRepository {
   public:
@@ -68,6 +77,13 @@ class JobRepository {
     // with the same work file.
     RepoAnswer RunFile(const std::string& dbFile, const std::vector<std::string>& batch,
                        const RepoStop& stop = {});
+
+    // A new job: its id one above `floor` and every job id the repository holds (JobIdTables), and
+    // its insert. On the file store the reads and the insert run under the job-id lock beside the
+    // repository, which every workbench takes for this, so two never read the same highest id. On a
+    // server, an insert the job table's unique key refuses (another workbench took the id meanwhile)
+    // goes again with the next id, a few times.
+    NewJobAnswer InsertNewJob(long long floor, const NewJobBatch& batchFor, const RepoStop& stop = {});
 
   private:
     RepoAnswer RunServer(const std::vector<std::string>& batch, bool selectMode, const RepoStop& stop);

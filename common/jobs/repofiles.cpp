@@ -23,7 +23,15 @@ Status ReadRepoRecord(const std::vector<std::string>& answer, RepoRecord& record
     }
     if (line.empty()) return Status::Error("The repository brisajob.sdb gave no record");
     const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::All);
-    if (f.size() < 6 || !KnownRepoKind(f[1])) return Status::Error(line);
+    if (f.size() < 6) return Status::Error(line);
+    if (!KnownRepoKind(f[1])) {
+        // The header's field 5 is the repository password: the message shows the rest.
+        std::vector<std::string> parts = SplitFields(line, "~", FieldTrim::None);
+        if (parts.size() > 5 && !parts[5].empty()) parts[5] = "********";
+        std::string shown;
+        for (size_t i = 0; i < parts.size(); ++i) shown += (i ? "~" : "") + parts[i];
+        return Status::Error(shown);
+    }
     RepoRecord r;
     r.line = line;
     r.type = f[1];

@@ -144,5 +144,6 @@ std::string ServerJobTableScript(const std::string& kind, const std::string& tab
         }
         sql += (i ? ", " : "") + c.name + " " + type + (c.notNull ? " not null" : " null");
     }
+    if (table == "qj_procs") sql += ", unique (jobid)";
     return sql + ")";
 }

@@ -66,4 +66,5 @@ std::string JobIdStatement(const std::string& kind, const std::string& table);
 long long HighestJobId(const std::vector<std::string>& lines);
 
 // The create script of a job table for a server repository kind, one text without a terminator.
+// qj_procs holds each job id once: the key refuses a second job given an id another workbench took.
 std::string ServerJobTableScript(const std::string& kind, const std::string& table);

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <algorithm>
@@ -23,12 +24,15 @@
 
 #include "common/jobs/repofiles.h"
 #include "common/kvo/bnrdefinitions.h"
+#include "common/kvo/repotables.h"
 #include "common/session/password.h"
 #include "common/text/fields.h"
+#include "installer/wizard.h"
 #include "jobs/brisajobmain.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
+#include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
@@ -544,4 +548,107 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
         EXPECT_EQ(e.path().filename().string().find('8'), std::string::npos) << e.path();
     // The clients the stop left running are the trial's to end.
     for (pid_t pid : ProgramsIn(home_, "clientstandin")) ::kill(pid, SIGKILL);
+}
+
+namespace {
+
+// An install made by the wizard from the built programs, as a new user makes it, with the user's
+// registrations of the trial (velmora.env, dsn9.dat) put in the installed folder.
+class WizardInstallTrialTest : public AgentTrialTest {
+  protected:
+    void SetUp() override {
+        AgentTrialTest::SetUp();
+        const std::string installed = dir_.path() + "/installed";
+        TFSetup setup(ProductTable{}, VELMORA_BIN);
+        int exits = 0;
+        setup.exitHook = [&] { ++exits; };
+        setup.Timer1Timer();
+        TFInstall* wizard = setup.FInstall;
+        ASSERT_NE(wizard, nullptr);
+        wizard->findChild<QLineEdit*>("ECompany")->setText("Quelfin");
+        wizard->BBNextClick();
+        wizard->findChild<QLineEdit*>("EDir")->setText(QString::fromStdString(installed));
+        wizard->BBNextClick();
+        wizard->BBNextClick();
+        ASSERT_EQ(wizard->WizardPage(), 4) << ::testing::PrintToString(dialogs_.Messages());
+        wizard->BBNextClick();  // Finish
+        ASSERT_EQ(exits, 1);
+        for (const char* file : {"velmora.env", "dsn9.dat"})
+            fs::copy_file(Path(file), installed + "/" + file);
+        home_ = installed;
+        form_->MainInstallDir = home_;
+        FData->InstallDirSlot = home_;
+        QDir::setCurrent(QString::fromStdString(home_));
+    }
+
+    TempDir xdg_{"velmora-agenttrial-xdg-"};
+    ScopedEnv data_{"XDG_DATA_HOME", xdg_ / "share"};
+    ScopedEnv desktop_{"XDG_DESKTOP_DIR", xdg_ / "Desktop"};
+};
+
+}  // namespace
+
+TEST_F(WizardInstallTrialTest, TheInstalledJobWindowOpensOnTheJobRepository) {
+    EXPECT_EQ(ReadInstallDirectory(), home_);
+    EXPECT_TRUE(FileExists(Path("brisajob.sdb")));
+    for (const std::string& table : JobRepositoryTableNames())
+        EXPECT_EQ(Kvo({"select * from " + table + " "}).back(), "Rows Affected: 0") << table;
+    auto* w = dynamic_cast<TFBrisaJobMain*>(form_->OpenModuleWindow("BrisaJobClient"));
+    ASSERT_NE(w, nullptr);
+    Settle(*w);
+    EXPECT_EQ(w->Repo.type, "BRISABASE");
+    EXPECT_TRUE(w->PageControl7->isEnabled());
+    EXPECT_TRUE(FileExists(Path("repo9")));
+}
+
+TEST_F(WizardInstallTrialTest, AnInstallMadeByTheWizardRunsADueJobEndToEnd) {
+    clientstandin::StandinFixture clients(kClients);
+    ASSERT_TRUE(WriteTextLines(Path("report.sql"), {"select 'trial_report' name, 1 id", "go"}).ok());
+    auto* w = dynamic_cast<TFBrisaJobMain*>(form_->OpenModuleWindow("BrisaJobClient"));
+    ASSERT_NE(w, nullptr);
+    Settle(*w);
+    // The job and its schedule, every minute of the day, entered in the installed job window.
+    Show(*w, w->TSProcess);
+    Type(w->CBPProcType, "SQL_SCRIPT");
+    w->CBPProcTypeChange();
+    Settle(*w);
+    Type(w->CBPDataSrc, "ASE1");
+    Type(w->CBPJobName, "installed");
+    Type(w->CBPParam1, "report.sql");
+    Type(w->EPParam2, "report1.dlm");
+    w->CBPOutFmt->setEditText(".dlm");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const std::string id = w->CBPJobID->currentText().toStdString();
+    Show(*w, w->TSSchedule);
+    Type(w->CBSJobID, id);
+    w->CBSJobIDChange();
+    Settle(*w);
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+
+    // The installed agent, started and stopped by the workbench's agent item.
+    ClickAgentItem();
+    ClickAgentItem();
+    ASSERT_TRUE(PumpUntil([&] { return !AgentsIn(home_).empty(); }, std::chrono::seconds(20)));
+    const pid_t agent = AgentsIn(home_).front();
+    Lines hists;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            hists = Histories();
+            return !hists.empty() || ::kill(agent, 0) != 0;
+        },
+        std::chrono::seconds(150)))
+        << ::testing::PrintToString(hists);
+    const Lines first = SplitFields(hists.front(), "~");
+    ASSERT_GE(first.size(), 4u) << hists.front();
+    EXPECT_EQ(first[0], id);
+    EXPECT_EQ(first[3], "Successful") << hists.front();
+    // Read before the next minute's run starts it again.
+    Lines report;
+    ASSERT_TRUE(ReadTextLines(Path("report1.dlm"), report).ok());
+    EXPECT_EQ(report, (Lines{"name;id;", "O'Brien ^;1;"}));
+    ClickAgentItem();
+    ASSERT_TRUE(PumpUntil([&] { return ::kill(agent, 0) != 0 || AgentsIn(home_).empty(); },
+                          std::chrono::seconds(30)));
 }

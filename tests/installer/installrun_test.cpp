@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/kvo/kvorunner.h"
+#include "common/kvo/repotables.h"
 #include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "tests/installer/sourcefixture.h"
@@ -65,6 +67,61 @@ TEST_F(InstallSource, GeneralInstallMakesTheTreeRegistryRepositoryAndEntries) {
     EXPECT_NE(Slurp(menu + "/Uninstall.desktop").find("Name=Uninstall VelmoraTool2.0\n"),
               std::string::npos);
     EXPECT_EQ(ModeOf(menu + "/Uninstall.desktop"), 0700);
+}
+
+// The first record of a repository file and the header line of each table it is asked for, through
+// the installed engine.
+std::string HeaderRecord(const std::string& file) {
+    const std::string sdb = Slurp(file);
+    const std::string raw = sdb.substr(1, 253);
+    return raw.substr(0, raw.find('\0'));
+}
+
+std::vector<std::string> TableHeads(const std::string& dir, const std::string& db,
+                                    const std::vector<std::string>& tables) {
+    KvoRunOptions options;
+    options.program = dir + "/kvosql";
+    options.installDir = dir;
+    std::vector<std::string> heads;
+    for (const std::string& table : tables) {
+        EXPECT_TRUE(RunKvoSql(db, "check.sql", {"select * from " + table + " "}, options).ok());
+        const KvoResult answer = ReadKvoSqlResult("check.sql", dir);
+        heads.push_back(answer.lines.empty() ? std::string() : answer.lines[0]);
+    }
+    return heads;
+}
+
+// The job repository: the file store unless a "Server" install chose a repository server, the eight
+// job tables either way, as velmora-newrepo makes it for scripts/prepare-install.
+TEST_F(InstallSource, TheJobRepositoryIsMadeWithItsHeaderAndTheJobTables) {
+    const struct {
+        std::string installType;
+        RepositoryChoice choice;
+        std::string header;
+        size_t size;
+    } cases[] = {
+        {"General", {}, "~BRISABASE~~~~~~~", 2559558u},
+        {"Server",
+         {"BRISABASE", "BrisaBase", "velmora", "dba", "pw"},
+         "~BRISABASE~BrisaBase~velmora~dba~pw~~~",
+         2559558u},
+    };
+    for (const auto& c : cases) {
+        request_.product.installType = c.installType;
+        request_.repository = c.choice;
+        request_.installDir = tmp_ / ("home/" + c.installType);
+        const Status s = RunInstall(request_);
+        ASSERT_TRUE(s.ok()) << s.message();
+        const std::string file = request_.installDir + "/brisajob.sdb";
+        EXPECT_EQ(HeaderRecord(file).substr(0, c.header.size()), c.header) << c.installType;
+        EXPECT_EQ(fs::file_size(file), c.size) << c.installType;
+        EXPECT_EQ(ModeOf(file), 0600);
+        const std::vector<std::string> heads =
+            TableHeads(request_.installDir, "brisajob.sdb", JobRepositoryTableNames());
+        for (size_t i = 0; i < heads.size(); ++i)
+            EXPECT_EQ(heads[i].rfind("jobid~", 0) == 0 || heads[i].rfind("type~", 0) == 0, true)
+                << JobRepositoryTableNames()[i] << ": " << heads[i];
+    }
 }
 
 TEST_F(InstallSource, SecondRunFromTheInstalledFolderKeepsEveryFile) {
@@ -165,6 +222,13 @@ TEST_F(InstallSource, AServerInstallSendsTheTableScriptAndItsMarker) {
         ASSERT_TRUE(s.ok()) << s.message();
         EXPECT_EQ(stub.Statements(), c.statements) << c.choice.type;
         EXPECT_EQ(Slurp(request_.installDir + "/velmora.sdb").size(), 146558u);
+        // The job window and the agent reach the chosen server through the job repository's header.
+        const RepositoryChoice& r = c.choice;
+        EXPECT_EQ(HeaderRecord(request_.installDir + "/brisajob.sdb")
+                      .rfind("~" + r.type + "~" + r.server + "~" + r.database + "~" + r.user + "~" +
+                                 r.password + "~~~",
+                             0),
+                  0u);
     }
     EXPECT_TRUE(notes.empty()) << notes.front();
 }

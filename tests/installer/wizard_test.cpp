@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QTimer>
+#include <set>
 
 #include "platform/process/workers.h"
 #include "platform/registry/installdir.h"
@@ -119,6 +123,55 @@ TEST_F(Wizard, GeneralInstallWalksEveryPageAndFinishes) {
     EXPECT_EQ(exits_, 1);
     EXPECT_TRUE(fs::exists(tmp_ / "home/velmora/brisa.env"));
     EXPECT_EQ(ModeOf(tmp_ / "home/velmora/brisa.env"), 0600);
+}
+
+// The windows' and the pages' texts as the installer always had them, its three misspellings mended.
+TEST_F(Wizard, CaptionsAndPageTexts) {
+    const std::string title = "Velmora Tool Setup ";
+    EXPECT_EQ(setup_.windowTitle().toStdString(), title);
+    EXPECT_EQ(wizard_->windowTitle().toStdString(), "Tarquen Setup");
+    const struct {
+        const char* name;
+        std::string text;
+    } labels[] = {
+        {"Panel1", std::string(12, ' ') + title},
+        {"Label1", "Welcome! "},
+        {"Label2", "Welcome to the " + title + " wizard."},
+        {"Label3", "This wizard will install all necessary components."},
+        {"Label4", "Type Company Name and Press 'Next' Button to continue."},
+        {"Label5", "Company Name"},
+        {"Label6", "Setup Application Folder"},
+        {"Label7", "Please specify the  Installation folder."},
+        {"Label8", "Directory "},
+    };
+    for (const auto& l : labels) EXPECT_EQ(Find<QLabel>(l.name)->text().toStdString(), l.text) << l.name;
+    // Before the wizard starts, the backdrop is plain "Setup".
+    TFSetup fresh(ProductTable{}, tmp_ / "src");
+    EXPECT_EQ(fresh.windowTitle(), "Setup");
+}
+
+// The agreement wraps at the page's width: it is read without scrolling sideways.
+TEST_F(Wizard, TheLicenceTextWraps) {
+    Put(tmp_ / "src/license.txt", std::string(60, 'w') + " " + std::string(400, 'x') + "\n", 0644);
+    wizard_->show();
+    GoToAgreement(tmp_ / "home/velmora");
+    ASSERT_EQ(wizard_->WizardPage(), 2);
+    auto* text = Find<QPlainTextEdit>("RichEdit1");
+    QApplication::processEvents();
+    EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(text->document()->lineCount(), 1);
+}
+
+// The explorer's start picture: drawn at its size (640 x 480), not one colour.
+TEST(StartPicture, IsAPictureOfTheExplorersSize) {
+    EnsureQtApp();
+    const QImage picture(QString::fromStdString(std::string(VELMORA_BIN) + "/kvopict.bmp"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(640, 480));
+    std::set<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
+    EXPECT_GT(colours.size(), 50u);
 }
 
 TEST_F(Wizard, AnExistingFolderIsAskedAboutAndNoEndsTheInstaller) {

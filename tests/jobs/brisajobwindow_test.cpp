@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/kvo/recordfile.h"
 #include "common/modulewindow/modulewindow.h"
 #include "jobs/brisajobmain.h"
 #include "mainwindow/modulekinds.h"
@@ -32,7 +33,6 @@
 #include "platform/text/datetime.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
-#include "common/kvo/recordfile.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/scopedenv.h"
@@ -109,6 +109,21 @@ class JobWindowTest : public adminwindow::WindowFixture {
         Settle(w);
     }
     static std::string Cell(StringGridView* grid, int col, int row) { return grid->Grid().Cells(col, row); }
+    // The Process tab holding a new job of `type` on `dataSource` named `name`.
+    void FillJob(TFBrisaJobMain& w, const std::string& type, const std::string& dataSource,
+                 const std::string& name) {
+        Type(w.CBPProcType, type);
+        w.CBPProcTypeChange();
+        Type(w.CBPDataSrc, dataSource);
+        Type(w.CBPJobName, name);
+    }
+    // The rows of a select's answer: no header, no count line.
+    static Lines DataLinesOf(const Lines& answer) {
+        Lines rows;
+        for (size_t i = 1; i < answer.size(); ++i)
+            if (!answer[i].empty() && answer[i].rfind("Rows Affected", 0) != 0) rows.push_back(answer[i]);
+        return rows;
+    }
 };
 
 }  // namespace
@@ -418,10 +433,7 @@ TEST_F(JobWindowTest, AnOutputFileOfTheInstallIsRefusedWhenTheJobIsSaved) {
     NewRepo("brisajob.sdb", "BRISABASE");
     TFBrisaJobMain* w = Open();
     ASSERT_NE(w, nullptr);
-    Type(w->CBPProcType, "SQL_SCRIPT");
-    w->CBPProcTypeChange();
-    Type(w->CBPDataSrc, "S1");
-    Type(w->CBPJobName, "report");
+    FillJob(*w, "SQL_SCRIPT", "S1", "report");
     for (const std::string& name : {std::string("velmora.sdb"), std::string("bin/kvosql"),
                                     std::string("../x"), std::string(".x"), Path("repo9")}) {
         Type(w->EPParam2, name);
@@ -497,6 +509,100 @@ TEST_F(JobWindowTest, HelpOpensTheSchedulerBody) {
 }
 
 namespace {
+// What an Add, Edit or Delete answers is shown without any password it quotes, and the agent is told
+// only of a row that changed.
+TEST_F(JobWindowTest, AnswersShowNoPasswordAndOnlyAChangeSignalsTheAgent) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHost);
+    const std::string longPassword = "Hx9" + std::string(40, 'q') + "^z";  // wider than host_pass
+    const struct {
+        const char* what;
+        std::string password;
+        bool stored;
+    } cases[] = {
+        {"a password too long for its column", longPassword, false},
+        {"a password that fits", "Hx9 fits", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Path("amd9.txt"));
+        Type(w->CBHHostName, "web01");
+        Type(w->CBHLogin, "root");
+        Type(w->EHPassword, c.password);
+        Click(*w, &TFBrisaJobMain::SBAddClick);
+        ASSERT_EQ(dialogs_.Messages().size(), 1u) << c.what;
+        const std::string shown = dialogs_.Messages()[0];
+        EXPECT_EQ(shown.find(c.password), std::string::npos) << c.what << ": " << shown;
+        EXPECT_EQ(shown.find("qqqq"), std::string::npos) << c.what << ": " << shown;
+        EXPECT_EQ(fs::exists(Path("amd9.txt")), c.stored) << c.what;
+        EXPECT_EQ(shown == "Rows Affected: 1", c.stored) << c.what << ": " << shown;
+        if (!c.stored) {
+            EXPECT_NE(shown.find("host_pass"), std::string::npos) << shown;
+        }
+    }
+    // A job name wider than its column is refused: nothing is stored and the agent is not told.
+    Show(*w, w->TSProcess);
+    FillJob(*w, "AUDITING", "S1", std::string(255, 'n'));
+    fs::remove(Path("amd9.txt"));
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_NE(dialogs_.Messages().at(0).find("Column value exceeds limit for jobname"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Path("amd9.txt")));
+}
+
+// Add on the History tab runs the empty batch: its answer is shown, nothing changes, nobody is told.
+TEST_F(JobWindowTest, AddOnTheHistoryTabRunsTheEmptyBatch) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHistory);
+    fs::remove(Path("qja9.sql"));
+    fs::remove(Path("amd9.txt"));
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(Sent(), Lines{"go"});
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 0"});
+    EXPECT_FALSE(fs::exists(Path("amd9.txt")));
+    EXPECT_FALSE(w->SBAdd->isEnabled());
+}
+
+// Another workbench on the same repository stores a new job whenever this one does, with the id it
+// read (the highest plus one, the same), unless this one holds the job-id lock: played by a kvosql
+// in front of the real one.
+TEST_F(JobWindowTest, NoOtherWorkbenchStoresAJobWhileThisOneTakesItsId) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    const std::string real = std::string(VELMORA_BIN) + "/kvosql";
+    fs::remove(Path("bin/kvosql"));
+    ASSERT_TRUE(WriteFileAtomic(
+                    Path("bin/kvosql"),
+                    "#!/bin/sh\n"
+                    "script=\"${1#*,}\"\n"
+                    "if grep -q 'insert into qj_procs values (' \"$script\"; then\n"
+                    "  if flock -n brisajob.sdb.lock true; then\n"
+                    "    id=$(sed -n 's/^insert into qj_procs values (\\([0-9]*\\),.*/\\1/p' \"$script\")\n"
+                    "    printf 'insert into qj_procs values (%s,\"SYBASE\",\"S2\",\"AUDITING\",\"theirs\","
+                    "\"Y\",\"A\",\"ALL\",\"->ALL\",\"x\",1,\".htm\")\\ngo\\n' \"$id\" > other9.sql\n"
+                    "    " +
+                        real +
+                        " brisajob.sdb,other9.sql\n"
+                        "    echo stored >> other9.log\n"
+                        "  else\n"
+                        "    echo waited >> other9.log\n"
+                        "  fi\n"
+                        "fi\n"
+                        "exec " +
+                        real + " \"$@\"\n",
+                    0700)
+                    .ok());
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    FillJob(*w, "AUDITING", "S1", "mine");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    EXPECT_EQ(Read("other9.log"), "waited\n");
+    Lines ids;
+    for (const std::string& line : DataLinesOf(Kvo({"select jobid from qj_procs"}))) ids.push_back(line);
+    EXPECT_EQ(ids, Lines{w->CBPJobID->currentText().toStdString()});
+}
 
 // The stub as the SQL Server repository "jobdsn" that brisajob.sdb's header names.
 class ServerJobWindowTest : public JobWindowTest {
@@ -571,6 +677,48 @@ TEST_F(ServerJobWindowTest, AddsOverTheDataSourceWithTheKindsQuotes) {
     w->KeptRows = {"Unix", "O'Hare", "root", "old"};
     Click(*w, &TFBrisaJobMain::SBEditClick);
     EXPECT_EQ(dialogs_.Messages(), Lines{"Incorrect syntax near 'x'."});
+}
+
+// Another workbench took the id this one read: the job table's unique key refuses the insert, and
+// the Add goes again with the next id.
+TEST_F(ServerJobWindowTest, AnIdAnotherWorkbenchTookIsRefusedAndTheNextOneTaken) {
+    stub_->WriteScript(R"(
+match regex ^use
+end
+match prefix select max(jobid)
+  columns INT
+  row 1000
+end
+match regex insert into qj_procs values \(1001,
+  error 23000 2627 [FreeTDS][SQL Server]Violation of UNIQUE KEY constraint. Cannot insert duplicate key.
+end
+match prefix insert
+  rowcount 1
+end
+)");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    FillJob(*w, "AUDITING", "S1", "mine");
+    stub_->ClearLog();
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    EXPECT_EQ(w->CBPJobID->currentText(), "1002");
+    Lines inserts;
+    for (const std::string& sent : stub_->Statements())
+        if (sent.rfind("insert", 0) == 0) inserts.push_back(sent.substr(0, sent.find(',') + 1));
+    EXPECT_EQ(inserts, (Lines{"insert into qj_procs values (1001,", "insert into qj_procs values (1002,"}));
+}
+
+TEST_F(ServerJobWindowTest, AddOnTheHistoryTabSendsNothing) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHistory);
+    stub_->ClearLog();
+    fs::remove(Path("amd9.txt"));
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 0"});
+    EXPECT_EQ(stub_->Statements(), Lines{});
+    EXPECT_FALSE(fs::exists(Path("amd9.txt")));
 }
 
 TEST_F(ServerJobWindowTest, HistoryShowsGrowth) {

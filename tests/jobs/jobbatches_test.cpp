@@ -172,3 +172,23 @@ TEST(JobBatches, ListWidths) {
     EXPECT_EQ(ListColumnWidth(12, 9, 48), 106);
     EXPECT_EQ(ListColumnWidth(5, 9, 48), 48);
 }
+
+TEST(JobBatches, AnswersShownAreMaskedAndCountedChanges) {
+    const std::vector<std::string> secrets = {"pw", "", "pw2x", "Rows"};
+    const struct {
+        std::vector<std::string> answer, shown;
+        bool changed;
+    } cases[] = {
+        {{"Column value exceeds limit for host_pass->pw2xpw", "Rows Affected: 0"},
+         {"Column value exceeds limit for host_pass->****************", "Rows Affected: 0"},
+         false},
+        {{"1000~\"Unix\"~\"h\"~\"r\"~\"pw\"", "Rows Affected: 1"}, {"Rows Affected: 1"}, true},
+        {{"Rows Affected: 2"}, {"Rows Affected: 2"}, true},
+        {{"Incorrect syntax near 'pw'."}, {"Incorrect syntax near '********'."}, false},
+        {{}, {}, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskedAnswer(c.answer, secrets), c.shown) << ::testing::PrintToString(c.answer);
+        EXPECT_EQ(AnswerChangedRows(c.answer), c.changed) << ::testing::PrintToString(c.answer);
+    }
+}

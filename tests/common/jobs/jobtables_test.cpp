@@ -281,6 +281,9 @@ TEST(RepoFiles, RepositoryRecord) {
     RepoRecord missing;
     EXPECT_EQ(ReadRepoRecord({"Database <brisajob.sdb> is missing..."}, missing).message(),
               "Database <brisajob.sdb> is missing...");
+    // A header of no known kind is shown without its password.
+    EXPECT_EQ(ReadRepoRecord({"0~sqlserver~jobdsn~jobdb~sa~s3cret pw~x"}, missing).message(),
+              "0~sqlserver~jobdsn~jobdb~sa~********~x");
 
     TempDir dir("jobfiles");
     ASSERT_TRUE(WriteRepoFile(dir.path(), r).ok());
@@ -328,4 +331,10 @@ TEST(JobTables, AFullRowFitsARecord) {
               "varchar2(30) null, host_pass varchar2(40) null, created varchar2(20) null)");
     EXPECT_EQ(ServerJobTableScript("SQLSERVER", "qj_counter").substr(0, 60),
               "create table qj_counter (jobid int not null, proctype varcha");
+    // Each job id once in the job table of every server kind; the other tables repeat ids.
+    for (const char* kind : {"SYBASE", "SQLSERVER", "ORACLE"}) {
+        const std::string procs = ServerJobTableScript(kind, "qj_procs");
+        EXPECT_EQ(procs.substr(procs.size() - 17), ", unique (jobid))") << kind;
+        EXPECT_EQ(ServerJobTableScript(kind, "qj_schs").find("unique"), std::string::npos) << kind;
+    }
 }

@@ -1,0 +1,126 @@
+// The uninstaller on an install made by the install run: what the run made goes, the user's files stay
+// unless asked for, and a folder the registry does not name is left alone.
+#include "installer/uninstall.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/process/process.h"
+#include "platform/registry/installdir.h"
+#include "tests/installer/sourcefixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class Uninstaller : public InstallSource {
+  protected:
+    void SetUp() override {
+        // The built uninstaller in place of the fixture's stand-in.
+        fs::remove(tmp_ / "src/uninstall");
+        fs::copy_file(std::string(VELMORA_BIN) + "/uninstall", tmp_ / "src/uninstall");
+        const Status s = RunInstall(request_);
+        ASSERT_TRUE(s.ok()) << s.message();
+        dir_ = request_.installDir;
+        // What the user made there: a log and a saved definition.
+        fs::create_directories(dir_ + "/Data");
+        Put(dir_ + "/Data/nightly.dlm", "x", 0600);
+        Put(dir_ + "/qjs.log", "x", 0600);
+        Put(dir_ + "/brisa.env", "\r\n", 0600);
+    }
+    UninstallRequest Request(bool all) const {
+        UninstallRequest r;
+        r.installDir = dir_;
+        r.desktopDir = request_.desktopDir;
+        r.applicationsDir = request_.applicationsDir;
+        r.removeUserFiles = all;
+        return r;
+    }
+    static bool Exists(const std::string& path) {
+        std::error_code ec;
+        return fs::exists(fs::symlink_status(path, ec));
+    }
+    std::string Menu() const { return request_.applicationsDir + "/VelmoraTool2.0"; }
+
+    std::string dir_;
+};
+
+const char* const kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\uninstall\\Velmora2.0";
+const char* const kStartMenuKey =
+    "SOFTWARE\\microsoft\\windows\\CurrentVersion\\Explorer\\User Shell Folders\\VelmoraTool2.0";
+
+TEST_F(Uninstaller, TheProgramRemovesWhatTheInstallMadeAndSaysWhatItKept) {
+    ProcessLaunch launch;
+    launch.program = dir_ + "/uninstall";
+    launch.stdoutTarget = OutputTarget::Capture();
+    launch.stderrTarget = OutputTarget::Capture();
+    const ProcessResult ran = RunProcess(launch);
+    ASSERT_TRUE(ran.status.ok());
+    EXPECT_EQ(ran.exitCode, 0) << ran.stderrText;
+
+    for (const char* made : {"bin", "help", "kvosql", "uninstall", "brisa.env"})
+        EXPECT_FALSE(Exists(dir_ + "/" + made)) << made;
+    EXPECT_FALSE(Exists(request_.desktopDir + "/Velmora2.0.desktop"));
+    EXPECT_FALSE(Exists(Menu()));
+    EXPECT_EQ(ReadInstallDirectory(), "");
+    Registry lm(RootKey::LocalMachine), cu(RootKey::CurrentUser);
+    for (const char* key : {"SOFTWARE\\Velmora2.0", kUninstallKey,
+                            "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\velmora"})
+        EXPECT_FALSE(lm.KeyExists(key)) << key;
+    EXPECT_FALSE(cu.KeyExists(kStartMenuKey));
+
+    const Lines kept = {"Data/nightly.dlm", "brisajob.sdb", "qjs.log", "velmora.sdb"};
+    for (const std::string& file : kept) {
+        EXPECT_TRUE(Exists(dir_ + "/" + file)) << file;
+        EXPECT_NE(ran.stdoutText.find("  " + file + "\n"), std::string::npos) << ran.stdoutText;
+    }
+    EXPECT_NE(ran.stdoutText.find("Kept in " + dir_), std::string::npos) << ran.stdoutText;
+    EXPECT_NE(ran.stdoutText.find(dir_ + "/bin/velmora\n"), std::string::npos) << ran.stdoutText;
+}
+
+TEST_F(Uninstaller, AskedForAllItRemovesTheFolderWithTheUsersFiles) {
+    UninstallReport report;
+    const Status s = Uninstall(Request(true), report);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_FALSE(Exists(dir_));
+    EXPECT_TRUE(report.kept.empty());
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_FALSE(Exists(Menu()));
+}
+
+TEST_F(Uninstaller, AFolderTheRegistryDoesNotNameIsLeftAlone) {
+    const struct {
+        const char* what;
+        std::string dir;
+        bool all;
+    } cases[] = {
+        {"another folder with an install's files", tmp_ / "src", false},
+        {"another folder, everything asked for", tmp_ / "src", true},
+    };
+    for (const auto& c : cases) {
+        UninstallRequest r = Request(c.all);
+        r.installDir = c.dir;
+        UninstallReport report;
+        const Status s = Uninstall(r, report);
+        EXPECT_FALSE(s.ok()) << c.what;
+        EXPECT_NE(s.message().find("nothing was removed"), std::string::npos) << s.message();
+        EXPECT_TRUE(report.removed.empty()) << c.what;
+        EXPECT_TRUE(Exists(c.dir + "/kvosql")) << c.what;
+    }
+    EXPECT_EQ(ReadInstallDirectory(), dir_);
+    EXPECT_TRUE(Exists(Menu() + "/Uninstall.desktop"));
+}
+
+TEST_F(Uninstaller, TheHomeFolderIsNeverEmptiedWhole) {
+    // An install made straight into the home folder.
+    request_.installDir = tmp_ / "home";
+    ASSERT_TRUE(RunInstall(request_).ok());
+    UninstallRequest r = Request(true);
+    r.installDir = request_.installDir;
+    UninstallReport report;
+    const Status s = Uninstall(r, report);
+    EXPECT_FALSE(s.ok());
+    EXPECT_TRUE(Exists(r.installDir + "/velmora.sdb"));
+    EXPECT_TRUE(Exists(r.installDir + "/bin/velmora"));
+}
+
+}  // namespace
