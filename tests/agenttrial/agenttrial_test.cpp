@@ -349,9 +349,10 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     // Every job ends once, well within two minutes.
     Lines hists;
     // The schedules run every minute, so on a slow machine a job may start again before the agent
-    // stops, and the stop cuts that run: the script is read as the first run left it.
-    Lines created;
-    bool createdRead = false;
+    // stops, and the stop cuts that run: the script and the report are read as the first run left
+    // them.
+    Lines created, reportLines;
+    bool createdRead = false, reportRead = false;
     ASSERT_TRUE(PumpUntil(
         [&] {
             hists = Histories();
@@ -361,6 +362,8 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
             if (!createdRead && std::find(ids.begin(), ids.end(), "2") != ids.end())
                 createdRead = ReadTextLines(Path("create2.sql"), created).ok();
+            if (!reportRead && std::find(ids.begin(), ids.end(), "1") != ids.end())
+                reportRead = ReadTextLines(Path("report1.dlm"), reportLines).ok();
             return ids.size() == 7 || ::kill(agent, 0) != 0;
         },
         std::chrono::seconds(120)))
@@ -433,8 +436,7 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     EXPECT_TRUE(std::regex_search(clients.LogText(), std::regex("from '/d/pubs2\\.[0-9]{6}'")))
         << clients.LogText();
     EXPECT_EQ(clients.LogText().find("$YYMMDD"), std::string::npos);
-    Lines reportLines;
-    ASSERT_TRUE(ReadTextLines(Path("report1.dlm"), reportLines).ok());
+    ASSERT_TRUE(reportRead);
     EXPECT_EQ(reportLines, (Lines{"name;id;", "O'Brien ^;1;"}));
     ASSERT_TRUE(createdRead);
     EXPECT_NE(::testing::PrintToString(created).find("create database pubs2"), std::string::npos);
