@@ -160,6 +160,11 @@ class TFBackupLoad : public ModuleWindow {
     // Password is empty and the line's user is not the session's login, kept in Password.
     void MaskUseridOfPanel();
     void KeepClearPassword(const std::vector<std::pair<std::string, std::string>>& clear);
+    // Oracle: the typed password in its stored form for the definition's password row; a password
+    // that form cannot hold is said and nothing is saved.
+    bool PanelPasswordStored(DumpLoadDefinition& def);
+    // Save (replace false) and Modify: true when the definition went in.
+    bool SavePanel(bool replace);
     BnrStoreOptions StoreOptions(const std::atomic<bool>* cancel) const;
     // Runs one repository operation under the run guard, the window taking no input meanwhile.
     bool RepositoryRun(const std::function<Status(const BnrStoreOptions&)>& run, Status& result);

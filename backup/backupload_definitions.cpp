@@ -5,6 +5,8 @@
 
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
+#include "common/session/bnrpassword.h"
+#include "common/session/password.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
@@ -61,7 +63,7 @@ DumpLoadDefinition TFBackupLoad::DefinitionOfPanel() const {
         d.dbname = S(CBTable->currentText());
         d.devtype = RBAllTbl->isChecked() ? "A" : "T";
         d.orauser = S(CBUser->currentText());
-        // The user's password is not kept: orapass has no room for it in a form other than clear.
+        // The password goes scrambled into its own row (PanelPasswordStored); orapass held it in clear.
         d.orapass.clear();
         d.lines = MaskUseridLines(d.lines);
         d.suffix = S(CBSuffixO->currentText());
@@ -113,29 +115,53 @@ void TFBackupLoad::MaskUseridOfPanel() {
     RESyntax->setPlainText(Q(text));
 }
 
+bool TFBackupLoad::PanelPasswordStored(DumpLoadDefinition& def) {
+    if (panelCode_ != "O") return true;
+    if (Status st =
+            ScrambleDefinitionPassword(S(EPass->text()), ReadPasswordAlphabet(), def.storedPassword);
+        !st) {
+        Message(st.message() + ": the definition is not saved.");
+        return false;
+    }
+    return true;
+}
+
+bool TFBackupLoad::SavePanel(bool replace) {
+    MaskUseridOfPanel();
+    DumpLoadDefinition def = DefinitionOfPanel();
+    if (!PanelPasswordStored(def)) return false;
+    Status st;
+    int saved = 0;
+    bool passwordKept = false;
+    if (!RepositoryRun(
+            [&](const BnrStoreOptions& o) {
+                return SaveDefinition(def, replace, o, &saved, &passwordKept);
+            },
+            st))
+        return false;
+    if (!st.ok()) {
+        Message(st.message());
+        return false;
+    }
+    std::string said = "Record Added ... (" + std::to_string(saved) + " rows)";
+    if (!def.storedPassword.empty() && !passwordKept)
+        said += "\nThe password is not kept: this velmora.sdb has no table " +
+                std::string(kBnrPasswordTable) +
+                " yet (velmora-newrepo adds it). Type the password in Password before each Run.";
+    Message(said);
+    return true;
+}
+
 void TFBackupLoad::SBAddClick() {
     if (panelCode_ == "M" && RBFLOnly->isChecked()) {
         Message("A file list is not a statement: choose an operation before Save.");
         return;
     }
-    MaskUseridOfPanel();
-    const DumpLoadDefinition def = DefinitionOfPanel();
-    Status st;
-    int saved = 0;
-    if (!RepositoryRun([&](const BnrStoreOptions& o) { return SaveDefinition(def, false, o, &saved); }, st))
-        return;
-    Message(st.ok() ? "Record Added ... (" + std::to_string(saved) + " rows)" : st.message());
+    SavePanel(false);
 }
 
 void TFBackupLoad::SBModifyClick() {
-    MaskUseridOfPanel();
-    const DumpLoadDefinition def = DefinitionOfPanel();
-    Status st;
-    int saved = 0;
-    if (!RepositoryRun([&](const BnrStoreOptions& o) { return SaveDefinition(def, true, o, &saved); }, st))
-        return;
-    Message(st.ok() ? "Record Added ... (" + std::to_string(saved) + " rows)" : st.message());
-    if (st.ok()) SBModify->setEnabled(false);
+    if (SavePanel(true)) SBModify->setEnabled(false);
 }
 
 void TFBackupLoad::SBDeleteClick() {
@@ -318,7 +344,7 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
         // A definition saved before the password was masked: shown masked, its password kept here.
         std::vector<std::pair<std::string, std::string>> clear;
         lines = MaskUseridLines(lines, &clear);
-        EPass->setText(Q(d.orapass));
+        EPass->setText(Q(DefinitionPassword(d, ReadPasswordAlphabet())));
         KeepClearPassword(clear);
         CBFUser->setEditText(Q(d.orafuser));
         (d.devtype == "A" ? RBAllTbl : RBSingleTbl)->setChecked(true);

@@ -60,7 +60,7 @@ std::string RepositoryHeader(const RepositoryChoice& choice, const std::string& 
 // removed again, so a retry starts clean.
 Status MakeRepository(const std::string& file, const std::string& header,
                       const std::vector<std::string>& tables, const KvoRunOptions& options);
-// velmora.sdb in the install folder with the workbench's three tables, by the installed kvosql.
+// velmora.sdb in the install folder with the workbench's tables, by the installed kvosql.
 Status CreateRepository(const InstallRequest& request);
 // The job repository's header values: the repository server the page chose, else the file store
 // ("BRISABASE"), whose jobs live in brisajob.sdb itself.

@@ -4,6 +4,7 @@
 
 #include "agent/scheduler/jobscripts.h"
 #include "common/odbc/odbc.h"
+#include "common/session/bnrpassword.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
@@ -85,7 +86,8 @@ std::string PlaceDateSuffix(const std::string& line, const std::string& value, c
     return quoted ? line.substr(0, line.size() - 1) + "." + value + "'" : line;
 }
 
-DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, const DateTime& now) {
+DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, const DateTime& now,
+                          const std::string& passwordAlphabet) {
     DumpLoadPlan p;
     const bool oracle = job.serverType == "ORA";
     p.kind = job.dumpLoadKind;
@@ -108,11 +110,11 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         framed.push_back("LOG=" + job.param2);
     }
     // The workbench keeps USERID's password masked: the parameter file (0600) gets the job's own for
-    // its login, else orapass, where older definitions kept the user's.
+    // its login, else the one kept with the definition.
     std::vector<std::string> parameterFile = framed;
     if (oracle) {
-        if (Status filled =
-                FillUseridPasswords(framed, job.login, job.password, def.orapass, parameterFile);
+        if (Status filled = FillUseridPasswords(framed, job.login, job.password,
+                                                DefinitionPassword(def, passwordAlphabet), parameterFile);
             !filled) {
             p.failure = "password_not_stored.." + def.orauser;
             parameterFile = framed;

@@ -36,8 +36,12 @@ struct DumpLoadPlan {
     std::vector<std::string> log;
 };
 
-// The plan of `job` (slot, id, server type, version, kind, parameter 2) from its definition.
-DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, const DateTime& now);
+// The plan of `job` (slot, id, server type, version, kind, parameter 2) from its definition. An
+// Oracle parameter file's masked USERID password is the job's own for its login, else the
+// definition's (its stored password, unscrambled with `passwordAlphabet`, else an older row's
+// orapass); none known fails the plan.
+DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, const DateTime& now,
+                          const std::string& passwordAlphabet);
 
 using DictionaryRows = std::vector<std::vector<std::string>>;
 // Runs selects on a data source (the connection string holds its login) and answers each one's

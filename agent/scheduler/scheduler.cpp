@@ -370,7 +370,7 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
         if (d.name == c.param1) def = &d;
     // Without its definition the worker would get an empty frame to run.
     if (!def) return Fail("definition_not_found.." + c.param1);
-    const DumpLoadPlan plan = PlanDumpLoad(c, *def, s_.clock());
+    const DumpLoadPlan plan = PlanDumpLoad(c, *def, s_.clock(), s_.passwordAlphabet);
     for (const std::string& line : plan.log) s_.log(line);
     if (!plan.failure.empty()) return Fail(plan.failure);
     c.command = plan.command;

@@ -54,6 +54,49 @@ std::string Said(const std::vector<std::string>& lines) {
     return said.empty() ? "no answer" : said;
 }
 
+std::vector<std::string> PasswordConditions(const std::string& verb, const std::string& server,
+                                            const std::string& dltype) {
+    const std::string t = kBnrPasswordTable;
+    if (server.empty()) return {verb + t + " where dltype=" + Q(dltype)};
+    return {verb + t + " where srvrname = " + Q(server), "and dltype=" + Q(dltype)};
+}
+
+// A repository made before the password table: its definitions are kept without it.
+bool LacksPasswordTable(const std::vector<std::string>& lines) {
+    const std::string said = std::string("table not found ") + kBnrPasswordTable;
+    for (const std::string& line : lines)
+        if (Trim(line) == said) return true;
+    return false;
+}
+
+std::vector<int> Counts(const std::vector<std::string>& lines) {
+    std::vector<int> counts;
+    for (const std::string& line : lines)
+        if (line.rfind("Rows Affected:", 0) == 0) counts.push_back(CountOfLine(line));
+    return counts;
+}
+
+// Each Oracle definition of `found` gets the password its row keeps.
+Status ReadStoredPasswords(const std::string& server, const std::string& dltype,
+                           const BnrStoreOptions& options, std::vector<DumpLoadDefinition>& found) {
+    if (Status st = RunKvoSql(options.dbFile, options.scriptFile,
+                              PasswordConditions("select * from ", server, dltype), options.kvo);
+        !st)
+        return st;
+    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
+    if (!answer.found) return Status::Error("The repository engine left no answer.");
+    if (LacksPasswordTable(answer.lines)) return Status::Ok();
+    if (answer.lines.empty() || answer.lines[0].rfind("name~", 0) != 0)
+        return Status::Error("The repository engine answered: " + Said(answer.lines));
+    for (const std::string& row : KvoResultRows(answer.lines)) {
+        const std::vector<std::string> f = SplitFields(row, "~");
+        if (f.size() < 4) continue;
+        for (DumpLoadDefinition& d : found)
+            if (d.name == f[0] && d.dltype == f[1] && d.srvrname == f[2]) d.storedPassword = f[3];
+    }
+    return Status::Ok();
+}
+
 }  // namespace
 
 namespace {
@@ -174,6 +217,12 @@ Status CheckDefinition(const DumpLoadDefinition& def) {
                                  " characters long; the repository keeps at most " +
                                  std::to_string(kRecordText) + ": shorten the line or the other fields.");
     }
+    if (def.table == BnrTable::Ora) {
+        if (Status st = CheckStatementValue("password", def.storedPassword); !st) return st;
+        if (def.storedPassword.size() > 6u * kMaxDefinitionPasswordLength)
+            return Status::Error("The password is longer than " +
+                                 std::to_string(kMaxDefinitionPasswordLength) + " characters.");
+    }
     return Status::Ok();
 }
 
@@ -208,6 +257,19 @@ std::vector<std::string> DefinitionDeleteStatements(BnrTable table, const std::s
     std::vector<std::string> out = Conditions(table, "delete from ", server, dltype, srvrtype);
     out.push_back("and name=" + Q(name));
     return out;
+}
+
+std::vector<std::string> PasswordDeleteStatements(const std::string& server, const std::string& dltype,
+                                                  const std::string& name) {
+    std::vector<std::string> out = PasswordConditions("delete from ", server, dltype);
+    out.push_back("and name=" + Q(name));
+    return out;
+}
+
+std::vector<std::string> PasswordInsertStatements(const DumpLoadDefinition& def) {
+    return {std::string("insert into ") + kBnrPasswordTable + " values(" + Q(def.name) + "," +
+                Q(def.dltype) + "," + Q(def.srvrname) + ",",
+            Q(def.storedPassword) + ")"};
 }
 
 std::vector<DumpLoadDefinition> DefinitionsFromRows(BnrTable table, const std::vector<std::string>& rows) {
@@ -260,12 +322,19 @@ Status ListDefinitions(BnrTable table, const std::string& server, const std::str
     if (answer.lines.empty() || answer.lines[0].rfind("name~", 0) != 0)
         return Status::Error("The repository engine answered: " + Said(answer.lines));
     found = DefinitionsFromRows(table, KvoResultRows(answer.lines));
+    if (table == BnrTable::Ora && !found.empty()) {
+        if (Status st = ReadStoredPasswords(server, dltype, options, found); !st) {
+            found.clear();
+            return st;
+        }
+    }
     return Status::Ok();
 }
 
 Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStoreOptions& options,
-                      int* saved) {
+                      int* saved, bool* passwordKept) {
     if (saved) *saved = 0;
+    if (passwordKept) *passwordKept = false;
     if (Status st = CheckDefinition(def); !st) return st;
     std::vector<DumpLoadDefinition> existing;
     if (Status st = ListDefinitions(def.table, def.srvrname, def.dltype, def.srvrtype, options, existing);
@@ -294,26 +363,44 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
     expected.push_back(static_cast<int>(def.lines.size()));
     if (Status st = RunKvoSql(options.dbFile, options.scriptFile, script, options.kvo); !st) return st;
     const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
-    std::vector<int> counts;
-    for (const std::string& line : answer.lines)
-        if (line.rfind("Rows Affected:", 0) == 0) counts.push_back(CountOfLine(line));
-    if (counts != expected)
+    if (Counts(answer.lines) != expected)
         return Status::Error("The repository engine did not save the definition (" +
                              std::to_string(def.lines.size()) + " rows sent): " + Said(answer.lines));
     if (saved) *saved = static_cast<int>(def.lines.size());
+    if (def.table != BnrTable::Ora) return Status::Ok();
+    // Only once the definition is in: a password row never stands for a definition that is not.
+    std::vector<std::string> password = PasswordDeleteStatements(def.srvrname, def.dltype, def.name);
+    if (!def.storedPassword.empty()) {
+        password.push_back("go");
+        for (const std::string& line : PasswordInsertStatements(def)) password.push_back(line);
+    }
+    const std::string notKept = "The definition is saved, but its password is not: ";
+    if (Status st = RunKvoSql(options.dbFile, options.scriptFile, password, options.kvo); !st)
+        return Status::Error(notKept + st.message());
+    const KvoResult kept = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
+    if (LacksPasswordTable(kept.lines)) return Status::Ok();
+    const std::vector<int> counts = Counts(kept.lines);
+    if (counts.empty() || counts[0] < 0 ||
+        (!def.storedPassword.empty() && counts != std::vector<int>{counts[0], 1}))
+        return Status::Error(notKept + Said(kept.lines));
+    if (passwordKept) *passwordKept = true;
     return Status::Ok();
 }
 
 Status DeleteDefinition(BnrTable table, const std::string& server, const std::string& dltype,
                         const std::string& srvrtype, const std::string& name,
                         const BnrStoreOptions& options) {
-    if (Status st =
-            RunKvoSql(options.dbFile, options.scriptFile,
-                      DefinitionDeleteStatements(table, server, dltype, srvrtype, name), options.kvo);
-        !st)
-        return st;
+    std::vector<std::string> script = DefinitionDeleteStatements(table, server, dltype, srvrtype, name);
+    if (table == BnrTable::Ora) {
+        script.push_back("go");
+        for (const std::string& line : PasswordDeleteStatements(server, dltype, name))
+            script.push_back(line);
+    }
+    if (Status st = RunKvoSql(options.dbFile, options.scriptFile, script, options.kvo); !st) return st;
     const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
-    const int count = answer.found ? AffectedRows(answer.lines) : -1;
+    // The definition's count comes first; the password table may be missing or hold no row.
+    const std::vector<int> counts = answer.found ? Counts(answer.lines) : std::vector<int>{};
+    const int count = counts.empty() ? -1 : counts[0];
     if (count < 1) return Status::Error("The repository engine deleted nothing: " + Said(answer.lines));
     return Status::Ok();
 }

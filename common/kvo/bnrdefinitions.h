@@ -5,6 +5,9 @@
 // A definition is one row per non-blank line of its command text, in line order. The engine refuses a
 // value that ends with a single quote, as a dump line's file literal does: such a line of
 // qj_bnr_sqlsyb is stored followed by " --", a comment to isql and osql, and read back without it.
+// An Oracle definition's password is kept apart, scrambled by the caller, in one row of qj_bnr_orapw
+// (name, dltype, srvrname, orapass); a repository made before that table existed keeps the
+// definitions without it.
 //
 // Threading: the statement builders and readers are pure; the runs block their thread (RunKvoSql).
 #pragma once
@@ -20,6 +23,9 @@ enum class BnrTable { SqlSyb, Ora };
 
 // "qj_bnr_sqlsyb" or "qj_bnr_ora".
 const char* BnrTableName(BnrTable table);
+inline constexpr const char* kBnrPasswordTable = "qj_bnr_orapw";
+// Oracle's longest password; its stored form takes six digits a character.
+inline constexpr int kMaxDefinitionPasswordLength = 30;
 // The table of a server kind: "ORA" gives qj_bnr_ora, every other kind qj_bnr_sqlsyb.
 BnrTable BnrTableOf(const std::string& serverKind);
 
@@ -33,7 +39,9 @@ struct DumpLoadDefinition {
     std::string devtype;                                   // "F", "D", "T"; Oracle "A", "T"
     std::string onlinedb, agu, suffix, cmptype, cmplevel;  // qj_bnr_sqlsyb (suffix in both)
     std::string orauser, orapass, orafuser;                // qj_bnr_ora
-    std::vector<std::string> lines;                        // the cmd column, one per row
+    // Oracle: the scrambled password of its qj_bnr_orapw row; empty: none kept there.
+    std::string storedPassword;
+    std::vector<std::string> lines;  // the cmd column, one per row
 };
 
 // The values of one row in the table's column order.
@@ -69,6 +77,11 @@ Status FillUseridPasswords(const std::vector<std::string>& lines, const std::str
                            const std::string& loginPassword, const std::string& userPassword,
                            std::vector<std::string>& out);
 
+// The password row of an Oracle definition: its deletion, and the insert of `def.storedPassword`.
+std::vector<std::string> PasswordDeleteStatements(const std::string& server, const std::string& dltype,
+                                                  const std::string& name);
+std::vector<std::string> PasswordInsertStatements(const DumpLoadDefinition& def);
+
 // The definitions in select answer rows (header and count lines already left out), consecutive rows
 // of one name and server making one definition. Rows with fewer fields than the table has columns
 // (another query's answer) are passed over.
@@ -80,7 +93,8 @@ struct BnrStoreOptions {
     std::string scriptFile;  // the caller's work script; its ".out" holds the answer
 };
 
-// Reads the definitions of one operation (server empty: of every server).
+// Reads the definitions of one operation (server empty: of every server); Oracle definitions with
+// their storedPassword, read in a second run (none when the repository lacks qj_bnr_orapw).
 Status ListDefinitions(BnrTable table, const std::string& server, const std::string& dltype,
                        const std::string& srvrtype, const BnrStoreOptions& options,
                        std::vector<DumpLoadDefinition>& found);
@@ -88,10 +102,13 @@ Status ListDefinitions(BnrTable table, const std::string& server, const std::str
 // Saves a definition after CheckDefinition. Without `replace` a name already saved for that server,
 // kind and operation is refused (Modify replaces). With it, the old rows are deleted and the new
 // inserted in one script. The engine's count must match the rows sent, else its answer is the error.
-// `saved` tells how many rows went in.
+// `saved` tells how many rows went in. An Oracle definition's password row is replaced (none left
+// for an empty storedPassword) in a run after the definition is in; `passwordKept` tells whether the
+// repository took it: false, with the definition saved, where qj_bnr_orapw is missing.
 Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStoreOptions& options,
-                      int* saved = nullptr);
+                      int* saved = nullptr, bool* passwordKept = nullptr);
 
+// An Oracle definition's password row goes with it.
 Status DeleteDefinition(BnrTable table, const std::string& server, const std::string& dltype,
                         const std::string& srvrtype, const std::string& name,
                         const BnrStoreOptions& options);

@@ -47,9 +47,17 @@ const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
           {"suffix", 15, false},
           {"cmptype", 2, false},
           {"cmplevel", 2, false}}},
+        // The password of an Oracle definition, scrambled (six digits a character, 30 characters),
+        // one row per definition: qj_bnr_ora's orapass is too narrow for it. No srvrtype: every
+        // Oracle definition has "ORA".
+        {"qj_bnr_orapw",
+         {{"name", 20, true}, {"dltype", 2, true}, {"srvrname", 30, true}, {"orapass", 180, true}}},
         // The job tables: a row of the widest values still fits the 252 characters of a record.
         {"qj_hosts",
-         {{"type", 10, true}, {"name", 40, true}, {"login", 30, false}, {"host_pass", 40, false},
+         {{"type", 10, true},
+          {"name", 40, true},
+          {"login", 30, false},
+          {"host_pass", 40, false},
           {"created", 20, false}}},
         {"qj_procs",
          {{"jobid", 0, true, Int},
@@ -121,13 +129,14 @@ const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
 }  // namespace
 
 const std::vector<std::string>& RepositoryTableNames() {
-    static const std::vector<std::string> names = {"kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb"};
+    static const std::vector<std::string> names = {"kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb",
+                                                   "qj_bnr_orapw"};
     return names;
 }
 
 const std::vector<std::string>& JobRepositoryTableNames() {
-    static const std::vector<std::string> names = {"qj_hosts", "qj_procs",        "qj_schs",
-                                                   "qj_notis", "qj_hists",        "qj_hist_details",
+    static const std::vector<std::string> names = {"qj_hosts",       "qj_procs",  "qj_schs",
+                                                   "qj_notis",       "qj_hists",  "qj_hist_details",
                                                    "qj_hist_emails", "qj_counter"};
     return names;
 }
@@ -146,8 +155,8 @@ std::vector<std::string> RepositoryTableScript(const std::string& table) {
         const RepositoryColumn& c = columns[i];
         const std::string type =
             c.type == RepositoryColumnType::Int ? "int" : "char(" + std::to_string(c.width) + ")";
-        lines.push_back(c.name + "\t    " + type + "\t" +
-                        (c.notNull ? "not null" : "null") + (i + 1 < columns.size() ? "," : ""));
+        lines.push_back(c.name + "\t    " + type + "\t" + (c.notNull ? "not null" : "null") +
+                        (i + 1 < columns.size() ? "," : ""));
     }
     // The installer's script of qj_bnr_sqlsyb closes with a blank after the parenthesis.
     lines.push_back(table == "qj_bnr_sqlsyb" ? ") " : ")");

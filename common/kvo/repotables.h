@@ -18,8 +18,9 @@ struct RepositoryColumn {
     RepositoryColumnType type = RepositoryColumnType::Char;
 };
 
-// "kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb": the order of creation, so their table records take the
-// slots 1000, 1001 and 1002.
+// "kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb", "qj_bnr_orapw": the order of creation, so their table
+// records take the slots 1000 to 1003; a table that came later comes last, so an older file that
+// gains it keeps the slots of the others.
 const std::vector<std::string>& RepositoryTableNames();
 
 // The eight tables of the job repository brisajob.sdb, in their order of creation; their widths keep

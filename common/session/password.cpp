@@ -46,12 +46,13 @@ std::string UnscramblePassword(const std::string& stored, const std::string& alp
     return TryUnscramblePassword(stored, alphabet).value_or(std::string());
 }
 
-Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored,
-                        std::mt19937& random) {
+namespace {
+
+Status Scramble(const std::string& clear, const std::string& alphabet, int maxLength, std::string& stored,
+                std::mt19937& random) {
     stored.clear();
-    if (static_cast<int>(clear.size()) > kMaxPasswordLength) {
-        return Status::Error("A password may hold at most " + std::to_string(kMaxPasswordLength) +
-                             " characters");
+    if (static_cast<int>(clear.size()) > maxLength) {
+        return Status::Error("A password may hold at most " + std::to_string(maxLength) + " characters");
     }
     std::uniform_int_distribution<int> draw(100, 499);
     std::string out;
@@ -68,7 +69,23 @@ Status ScramblePassword(const std::string& clear, const std::string& alphabet, s
     return Status::Ok();
 }
 
-Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored) {
+std::mt19937& Random() {
     static thread_local std::mt19937 random{std::random_device{}()};
-    return ScramblePassword(clear, alphabet, stored, random);
+    return random;
+}
+
+}  // namespace
+
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored,
+                        std::mt19937& random) {
+    return Scramble(clear, alphabet, kMaxPasswordLength, stored, random);
+}
+
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored) {
+    return Scramble(clear, alphabet, kMaxPasswordLength, stored, Random());
+}
+
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, int maxLength,
+                        std::string& stored) {
+    return Scramble(clear, alphabet, maxLength, stored, Random());
 }

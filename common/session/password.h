@@ -33,3 +33,6 @@ std::string UnscramblePassword(const std::string& stored, const std::string& alp
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored);
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored,
                         std::mt19937& random);
+// The same for a column that holds `maxLength` groups rather than ten.
+Status ScramblePassword(const std::string& clear, const std::string& alphabet, int maxLength,
+                        std::string& stored);

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "common/session/bnrpassword.h"
+#include "common/session/password.h"
+
 using Lines = std::vector<std::string>;
 
 namespace {
 
 const DateTime kNow{2012, 5, 24, 7, 5, 0, 0};
+const std::string kAlpha = kDefaultPwdAlphabet;
 
 CurrentJob Job(const std::string& server, const std::string& kind) {
     CurrentJob j;
@@ -73,13 +77,14 @@ TEST(AgentDumpLoad, AseLoadScripts) {
           "go", "use master", "go", "online database \"order\"", "go"}},
     };
     for (const Case& c : cases) {
-        const DumpLoadPlan p = PlanDumpLoad(
-            Job("SYB", "LD"), Def(load, c.a == std::string("Y") ? "order" : "pubs", c.a, c.b), kNow);
+        const DumpLoadPlan p =
+            PlanDumpLoad(Job("SYB", "LD"), Def(load, c.a == std::string("Y") ? "order" : "pubs", c.a, c.b),
+                         kNow, kAlpha);
         EXPECT_EQ(p.script, c.expected) << c.a << c.b;
         EXPECT_EQ(p.definition, (Lines{"use master", "go", "load database pubs from '/d/pubs.dmp'", "go"}));
     }
     // Both: the copies (each made once, by its exact name), the load, online, the restore.
-    const DumpLoadPlan both = PlanDumpLoad(Job("SYB", "LD"), Def(load, "pubs", "Y", "Y"), kNow);
+    const DumpLoadPlan both = PlanDumpLoad(Job("SYB", "LD"), Def(load, "pubs", "Y", "Y"), kNow, kAlpha);
     ASSERT_EQ(both.script.size(), 17u + 4 + 4 + 20);
     EXPECT_EQ(both.script[2], "if object_id('tempdb..AGU_7') is null");
     EXPECT_EQ(both.script[3], "select * into tempdb..AGU_7 from pubs..sysusers ");
@@ -98,8 +103,8 @@ TEST(AgentDumpLoad, AseLoadScripts) {
 TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
     CurrentJob job = Job("SQL", "LD");
     job.password = "pw-secret";
-    const DumpLoadPlan p =
-        PlanDumpLoad(job, Def({"restore database [x'y] from disk='c:\\b.bak'"}, "x'y", "Y", "Y"), kNow);
+    const DumpLoadPlan p = PlanDumpLoad(
+        job, Def({"restore database [x'y] from disk='c:\\b.bak'"}, "x'y", "Y", "Y"), kNow, kAlpha);
     // The copies are a script of their own: the users go out to a file before the load.
     EXPECT_EQ(p.beforeBcp, (Lines{"use master", "go", "if object_id('tempdb..AGU_7') is null",
                                   "select * into tempdb..AGU_7 from [x'y]..sysusers ", "go",
@@ -120,8 +125,9 @@ TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
     EXPECT_EQ(p.sessionList[3], "where  db_name(dbid)='x''y'");
     for (const std::string& line : p.log) EXPECT_EQ(line.find("pw-secret"), std::string::npos);
     // Flag A alone changes nothing on SQL Server.
-    EXPECT_EQ(PlanDumpLoad(job, Def({"restore database a from disk='b'"}, "a", "Y", "N"), kNow).script,
-              (Lines{"use master", "go", "restore database a from disk='b'", "go"}));
+    EXPECT_EQ(
+        PlanDumpLoad(job, Def({"restore database a from disk='b'"}, "a", "Y", "N"), kNow, kAlpha).script,
+        (Lines{"use master", "go", "restore database a from disk='b'", "go"}));
 }
 
 TEST(AgentDumpLoad, OracleImports) {
@@ -129,13 +135,13 @@ TEST(AgentDumpLoad, OracleImports) {
     d.devtype = "T";
     d.orauser = "SCOTT";
     d.orapass = "tiger";
-    DumpLoadPlan one = PlanDumpLoad(Job("ORA", "I"), d, kNow);
+    DumpLoadPlan one = PlanDumpLoad(Job("ORA", "I"), d, kNow, kAlpha);
     EXPECT_EQ(one.script, (Lines{"FILE=/exp/x.dmp.120524", "FROMUSER=SCOTT", "LOG=/var/log/imp7.log"}));
     EXPECT_EQ(one.kind, "I");
     EXPECT_TRUE(one.sessionList.empty());
     EXPECT_FALSE(one.wholeUserImport);
     d.devtype = "A";
-    const DumpLoadPlan all = PlanDumpLoad(Job("ORA", "I"), d, kNow);
+    const DumpLoadPlan all = PlanDumpLoad(Job("ORA", "I"), d, kNow, kAlpha);
     EXPECT_EQ(all.kind, "IA");
     EXPECT_TRUE(all.wholeUserImport);
     EXPECT_EQ(all.flagA + all.flagB, "SCOTTtiger");
@@ -144,35 +150,48 @@ TEST(AgentDumpLoad, OracleImports) {
     // The stored password stays out of the log.
     EXPECT_EQ(all.log[all.log.size() - 2], "online agu imptype impuser: SCOTT,****,A,SCOTT");
     d.orauser = "x; drop user sys";
-    EXPECT_EQ(PlanDumpLoad(Job("ORA", "I"), d, kNow).failure, "invalid_import_user..x; drop user sys");
+    EXPECT_EQ(PlanDumpLoad(Job("ORA", "I"), d, kNow, kAlpha).failure,
+              "invalid_import_user..x; drop user sys");
 
-    // USERID's masked password: the job's own for its login, orapass of an older definition for its
-    // user, none kept: the job fails saying so. The log keeps the mask.
+    // USERID's masked password: the job's own for its login; for its user the one the definition's
+    // password row keeps (scrambled: `kept`, else the raw `stored`), else orapass of an older
+    // definition; none known: the job fails saying so. The log keeps the mask, and flag B carries
+    // orapass only.
+    const std::string longest = "Tiger}~\"' 30 characters long!!";
     struct Case {
-        std::string line, orapass, sent, failure;
+        std::string line, kept, stored, orapass, sent, failure;
     };
     const Case cases[] = {
-        {"USERID=sa/********@ORCL", "", "USERID=sa/pw-job@ORCL", ""},
-        {"userid=SA/********@ORCL", "", "userid=SA/pw-job@ORCL", ""},
-        {"USERID=SCOTT/********@ORCL", "tiger", "USERID=SCOTT/tiger@ORCL", ""},
-        {"USERID=SCOTT/tiger@ORCL", "", "USERID=SCOTT/tiger@ORCL", ""},
-        {"USERID=SCOTT/********@ORCL", "", "", "password_not_stored..SCOTT"},
+        {"USERID=sa/********@ORCL", "", "", "", "USERID=sa/pw-job@ORCL", ""},
+        {"userid=SA/********@ORCL", "tiger", "", "", "userid=SA/pw-job@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", "tiger", "", "", "USERID=SCOTT/tiger@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", longest, "", "", "USERID=SCOTT/" + longest + "@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", "tiger", "", "old-tiger", "USERID=SCOTT/tiger@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", "", "", "tiger", "USERID=SCOTT/tiger@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", "", "12345", "tiger", "USERID=SCOTT/tiger@ORCL", ""},
+        {"USERID=SCOTT/tiger@ORCL", "", "", "", "USERID=SCOTT/tiger@ORCL", ""},
+        {"USERID=SCOTT/********@ORCL", "", "", "", "", "password_not_stored..SCOTT"},
+        {"USERID=SCOTT/********@ORCL", "", "12345", "", "", "password_not_stored..SCOTT"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line + " " + c.kept + " " + c.orapass);
         DumpLoadDefinition e = Def({c.line, "FILE=/exp/x.dmp"}, "", "", "");
         e.orauser = "SCOTT";
         e.orapass = c.orapass;
+        e.storedPassword = c.stored;
+        if (!c.kept.empty()) ASSERT_TRUE(ScrambleDefinitionPassword(c.kept, kAlpha, e.storedPassword).ok());
         CurrentJob job = Job("ORA", "E");
         job.login = "sa";
         job.password = "pw-job";
-        const DumpLoadPlan plan = PlanDumpLoad(job, e, kNow);
+        const DumpLoadPlan plan = PlanDumpLoad(job, e, kNow, kAlpha);
         EXPECT_EQ(plan.failure, c.failure);
+        EXPECT_EQ(plan.flagB, c.orapass);
         if (!c.failure.empty()) continue;
         EXPECT_EQ(plan.script[0], c.sent);
         for (const std::string& line : plan.log) {
             EXPECT_EQ(line.find("pw-job"), std::string::npos) << line;
             EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Tiger"), std::string::npos) << line;
         }
     }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/session/bnrpassword.h"
 #include "tests/agent/schedulerfixture.h"
 
 using namespace schedulertest;
@@ -12,7 +13,30 @@ using namespace schedulertest;
 namespace {
 
 // The scheduler's fixture under a suite name of its own.
-class PreparationTest : public SchedulerTest {};
+class PreparationTest : public SchedulerTest {
+  protected:
+    // velmora.sdb as velmora-newrepo makes it, and the options that save definitions into it.
+    BnrStoreOptions DefinitionStore() {
+        ProcessLaunch launch;
+        launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+        launch.args = {dir_ / "velmora.sdb", "SYBASE"};
+        const ProcessResult made = RunProcess(launch);
+        EXPECT_TRUE(made.status.ok() && made.exitCode == 0) << made.stderrText;
+        BnrStoreOptions store;
+        store.kvo.installDir = dir_.path();
+        store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
+        store.scriptFile = "seed9.sql";
+        return store;
+    }
+    // The data source ORA1 of the Oracle server ora1, its login system with the password "ora}pw".
+    void OracleSource() {
+        std::string pass;
+        ASSERT_TRUE(ScramblePassword("ora}pw", kDefaultPwdAlphabet, pass).ok());
+        ASSERT_TRUE(
+            WriteTextLines(dir_ / "dsn9.dat", {"ora1~ORA1~system~" + pass + "~P~N~N~N~ORACLE~9.2~h~1521"})
+                .ok());
+    }
+};
 
 }  // namespace
 
@@ -110,15 +134,7 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
 }
 
 TEST_F(PreparationTest, LoadJobsRunTheirSavedDefinition) {
-    ProcessLaunch launch;
-    launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
-    launch.args = {dir_ / "velmora.sdb", "SYBASE"};
-    const ProcessResult made = RunProcess(launch);
-    ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
-    BnrStoreOptions store;
-    store.kvo.installDir = dir_.path();
-    store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
-    store.scriptFile = "seed9.sql";
+    const BnrStoreOptions store = DefinitionStore();
     DumpLoadDefinition def;
     def.name = "nightly";
     def.dltype = "LD";
@@ -159,6 +175,62 @@ TEST_F(PreparationTest, LoadJobsRunTheirSavedDefinition) {
     EXPECT_FALSE(FileExists(dir_ / "9.sql81"));
     EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
               (Lines{"10~Error~definition_not_found..weekly", "9~Successful~done, with a comma"}));
+}
+
+// Export jobs of saved Oracle definitions: the user's password comes from the definition's own row,
+// scrambled, else from orapass where an older workbench kept it in clear; a job with neither fails
+// saying so. The parameter file holds the password, the log never.
+TEST_F(PreparationTest, OracleExportsTakeThePasswordKeptWithTheirDefinition) {
+    const BnrStoreOptions store = DefinitionStore();
+    OracleSource();
+    struct Case {
+        int id;
+        std::string name, kept, orapass, history;
+    };
+    const Case cases[] = {
+        {7, "keptrow", "ti}ger~\"x", "", "7~Successful~done, with a comma"},
+        {8, "olderrow", "", "tiger", "8~Successful~done, with a comma"},
+        {9, "nopassword", "", "", "9~Error~password_not_stored..SCOTT"},
+    };
+    for (const Case& c : cases) {
+        DumpLoadDefinition def;
+        def.table = BnrTable::Ora;
+        def.name = c.name;
+        def.dltype = "E";
+        def.srvrtype = "ORA";
+        def.srvrname = "ora1";
+        def.devtype = "A";
+        def.orauser = "SCOTT";
+        def.orapass = c.orapass;
+        def.lines = {"USERID=SCOTT/********@ora1", "FILE=/exp/scott.dmp"};
+        ASSERT_TRUE(ScrambleDefinitionPassword(c.kept, kDefaultPwdAlphabet, def.storedPassword).ok());
+        const Status saved = SaveDefinition(def, false, store);
+        ASSERT_TRUE(saved.ok()) << saved.message();
+        AddJob(c.id, "EXPORT", "ORA1", c.name, kEveryMinute, "Y",
+               dir_ / ("exp" + std::to_string(c.id) + ".log"));
+    }
+    runner_.delay = std::chrono::seconds(1);
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 2u);
+    for (const auto& [file, userid] :
+         {std::pair<std::string, std::string>{"7.sql8", "USERID=SCOTT/ti}ger~\"x@ora1"},
+          {"8.sql8", "USERID=SCOTT/tiger@ora1"}}) {
+        Lines lines;
+        ASSERT_TRUE(ReadTextLines(dir_ / file, lines).ok()) << file;
+        EXPECT_EQ(lines[0], userid);
+    }
+    SettleRuns();
+    Step();
+    std::vector<std::string> histories;
+    for (const Case& c : cases) histories.push_back(c.history);
+    Lines found = Rows("select jobid,runstatus,runmessage from qj_hists");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, histories);
+    for (const std::string& line : log_) {
+        EXPECT_EQ(line.find("ti}ger"), std::string::npos) << line;
+        EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
+    }
 }
 
 TEST_F(PreparationTest, LogScansReportNewLinesOnceOverFtp) {
@@ -217,20 +289,8 @@ TEST_F(PreparationTest, LogScansReportNewLinesOnceOverFtp) {
 }
 
 TEST_F(PreparationTest, WholeUserImportsRecreateTheUserFromTheDictionary) {
-    ProcessLaunch launch;
-    launch.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
-    launch.args = {dir_ / "velmora.sdb", "SYBASE"};
-    const ProcessResult made = RunProcess(launch);
-    ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
-    std::string pass;
-    ASSERT_TRUE(ScramblePassword("ora}pw", kDefaultPwdAlphabet, pass).ok());
-    ASSERT_TRUE(
-        WriteTextLines(dir_ / "dsn9.dat", {"ora1~ORA1~system~" + pass + "~P~N~N~N~ORACLE~9.2~h~1521"})
-            .ok());
-    BnrStoreOptions store;
-    store.kvo.installDir = dir_.path();
-    store.kvo.program = std::string(VELMORA_BIN) + "/kvosql";
-    store.scriptFile = "seed9.sql";
+    const BnrStoreOptions store = DefinitionStore();
+    OracleSource();
     DumpLoadDefinition def;
     def.table = BnrTable::Ora;
     def.name = "scott";

@@ -793,8 +793,8 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("scottexp");
     ASSERT_TRUE(w.SBRun->isEnabled());
-    // Neither password is kept with the definition.
-    EXPECT_EQ(w.EPass->text().toStdString(), "");
+    // The login's password is not kept with the definition, SCOTT's only scrambled.
+    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
     const std::string repository = Read("velmora.sdb");
     EXPECT_NE(repository.find("USERID=sa/********@SYBPROD"), std::string::npos);
     EXPECT_EQ(repository.find("secret"), std::string::npos);
@@ -881,7 +881,9 @@ password tiger
     w.CBNameO->hidePopup();
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("classic");
-    // SCOTT's password is not kept: Run asks for it and runs nothing.
+    // Without SCOTT's password Run asks for it and runs nothing.
+    EXPECT_EQ(w.EPass->text().toStdString(), "tiger");
+    w.EPass->clear();
     const size_t runs = clients.Log().size();
     w.SBRunClick();
     EXPECT_EQ(dialogs_.Messages().back(),
@@ -975,6 +977,85 @@ TEST_F(BackupWindowTest, OracleDefinitionKeepsThePasswordMasked) {
     }
     w.SBModifyClick();
     EXPECT_EQ(Read("velmora.sdb").find("USERID=SCOTT/tiger"), std::string::npos);
+    // Saved again, the password moved out of orapass into its own row, scrambled.
+    EXPECT_EQ(Read("velmora.sdb").find("tiger"), std::string::npos);
+    TFBackupLoad again("BackupLoad1");
+    again.CBNameO->showPopup();
+    again.CBNameO->hidePopup();
+    again.CBNameO->setEditText("old");
+    EXPECT_EQ(again.EPass->text().toStdString(), "tiger");
+}
+
+// The password typed for an Oracle definition is kept scrambled in a row of its own: the repository
+// holds it in clear nowhere, and the definition picked again in a later window fills Password and
+// runs without it being typed. A repository made before that table keeps the definition, says the
+// password is not kept, and Run then asks for it.
+TEST_F(BackupWindowTest, OraclePasswordIsKeptScrambledForTheNextRun) {
+    data_.ServerTypeSlot = "ORA81";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    const std::string password = "ti}ger~\"x";
+    StandinFixture clients(std::string(kOracle) + "\n[exp]\npassword " + password +
+                           "\n| Export terminated successfully without warnings.\n");
+    struct Case {
+        std::string name;
+        bool olderRepository;
+        std::string saved, reloaded;
+    };
+    const Case cases[] = {
+        {"kept", false, "Record Added ... (3 rows)", password},
+        {"older", true,
+         "Record Added ... (3 rows)\nThe password is not kept: this velmora.sdb has no table "
+         "qj_bnr_orapw yet (velmora-newrepo adds it). Type the password in Password before each Run.",
+         ""},
+    };
+    KvoRunOptions o;
+    o.installDir = dir_.path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.olderRepository)
+            ASSERT_TRUE(RunKvoSql("velmora.sdb", "old9.sql", {"drop table qj_bnr_orapw"}, o).ok());
+        {
+            TFBackupLoad w("BackupLoad1");
+            w.CBNameO->setEditText(QString::fromStdString(c.name));
+            w.CBUser->setEditText("SCOTT");
+            w.EPass->setText(QString::fromStdString(password));
+            w.EFile->setText("/exp/scott.dmp");
+            w.SBLocOClick();
+            w.SBAddClick();
+            EXPECT_EQ(dialogs_.Messages().back(), c.saved);
+        }
+        EXPECT_EQ(Read("velmora.sdb").find("ti}ger"), std::string::npos);
+        ASSERT_TRUE(RunKvoSql("velmora.sdb", "old9.sql",
+                              {"select orauser,orapass from qj_bnr_ora where name = \"" + c.name + "\""}, o)
+                        .ok());
+        EXPECT_EQ(ReadKvoSqlResult("old9.sql", dir_.path()).lines,
+                  (Lines{"orauser~orapass", "SCOTT~", "SCOTT~", "SCOTT~", "Rows Affected: 3"}));
+
+        TFBackupLoad w("BackupLoad1");
+        w.CBNameO->showPopup();
+        w.CBNameO->hidePopup();
+        w.CBNameO->setEditText(QString::fromStdString(c.name));
+        ASSERT_TRUE(w.SBRun->isEnabled());
+        EXPECT_EQ(w.EPass->text().toStdString(), c.reloaded);
+        const size_t runs = clients.Log().size();
+        if (c.reloaded.empty()) {
+            w.SBRunClick();
+            EXPECT_EQ(
+                dialogs_.Messages().back(),
+                "The password of SCOTT is not kept with the definition: type it in Password before Run.");
+            EXPECT_EQ(clients.Log().size(), runs);
+            continue;
+        }
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), "Process Complete");
+        ASSERT_EQ(clients.Log().back().tool, "exp");
+        EXPECT_TRUE(
+            Has(*clients.Log().back().File("BackupLoad19.sql"), "USERID=SCOTT/" + password + "@SYBPROD"));
+        for (const char* file : {"kept.log9", "bnr.log"})
+            EXPECT_EQ(Read(file).find("ti}ger"), std::string::npos) << file;
+    }
 }
 
 // A whole-schema import reads its dump before anything else: a dump the tool cannot read stops the run

@@ -6,6 +6,9 @@
 
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
+#include "common/session/bnrpassword.h"
+#include "common/session/password.h"
+#include "platform/files/files.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -231,6 +234,112 @@ TEST_F(BnrStoreTest, ARefusedReadIsAFailure) {
     EXPECT_TRUE(found.empty());
 }
 
+DumpLoadDefinition OraExport(const std::string& name, const std::string& password) {
+    DumpLoadDefinition d;
+    d.table = BnrTable::Ora;
+    d.name = name;
+    d.dltype = "E";
+    d.srvrtype = "ORA";
+    d.srvrname = "ORCL";
+    d.devtype = "A";
+    d.orauser = "SCOTT";
+    d.orafuser = "SCOTT";
+    d.lines = {"USERID=SCOTT/********@ORCL", "FILE=/exp/scott.dmp"};
+    EXPECT_TRUE(ScrambleDefinitionPassword(password, kDefaultPwdAlphabet, d.storedPassword).ok());
+    return d;
+}
+
+// An Oracle definition's password: its own row, scrambled, replaced by Modify (removed when none is
+// given), gone with the definition; the definition's rows never hold it. The widest row fits.
+TEST_F(BnrStoreTest, AnOracleDefinitionKeepsItsPasswordScrambledInItsOwnRow) {
+    const std::string longest = hostile::Padded("Ti}ger~\"'", 30);
+    const std::string server30 = hostile::Padded("orcl_", 30);
+    std::vector<DumpLoadDefinition> found;
+    const auto list = [&](const std::string& server) {
+        found.clear();
+        const Status st = ListDefinitions(BnrTable::Ora, server, "E", "ORA", options_, found);
+        EXPECT_TRUE(st.ok()) << st.message();
+    };
+    const auto passwordOf = [&](const std::string& name) {
+        for (const DumpLoadDefinition& d : found)
+            if (d.name == name) return UnscramblePassword(d.storedPassword, kDefaultPwdAlphabet);
+        return std::string("(not listed)");
+    };
+    DumpLoadDefinition wide = OraExport(std::string(20, 'n'), longest);
+    wide.srvrname = server30;
+    int saved = 0;
+    bool kept = false;
+    for (const DumpLoadDefinition& d : {OraExport("nightly", "tiger"), OraExport("weekly", "lion"), wide}) {
+        const Status st = SaveDefinition(d, false, options_, &saved, &kept);
+        ASSERT_TRUE(st.ok()) << st.message();
+        EXPECT_EQ(saved, 2);
+        EXPECT_TRUE(kept);
+    }
+    std::string file;
+    ASSERT_TRUE(ReadFileText(dir_ / "velmora.sdb", file).ok());
+    for (const char* clear : {"tiger", "lion", "Ti}ger"}) EXPECT_EQ(file.find(clear), std::string::npos);
+    list("ORCL");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(passwordOf("nightly"), "tiger");
+    EXPECT_EQ(passwordOf("weekly"), "lion");
+    EXPECT_TRUE(found[0].orapass.empty());
+    list(server30);
+    EXPECT_EQ(passwordOf(std::string(20, 'n')), longest);
+    list("");
+    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(passwordOf("nightly"), "tiger");
+
+    ASSERT_TRUE(SaveDefinition(OraExport("nightly", "puma"), true, options_, &saved, &kept).ok());
+    ASSERT_TRUE(SaveDefinition(OraExport("weekly", ""), true, options_, &saved, &kept).ok());
+    EXPECT_TRUE(kept);
+    ASSERT_TRUE(DeleteDefinition(BnrTable::Ora, server30, "E", "ORA", std::string(20, 'n'), options_).ok());
+    list("");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(passwordOf("nightly"), "puma");
+    EXPECT_EQ(passwordOf("weekly"), "");
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", {"select name from qj_bnr_orapw"}, options_.kvo).ok());
+    EXPECT_EQ(ReadKvoSqlResult("x9.sql", dir_.path()).lines,
+              (Lines{"name", "nightly", "Rows Affected: 1"}));
+
+    // A password the row cannot hold is refused before anything is sent.
+    DumpLoadDefinition tooLong = OraExport("long", "x");
+    tooLong.storedPassword = std::string(186, '1');
+    const Status refused = SaveDefinition(tooLong, false, options_);
+    EXPECT_NE(refused.message().find("longer than 30 characters"), std::string::npos) << refused.message();
+}
+
+// A repository made before the password table: definitions are saved, listed and deleted as before,
+// and the caller learns that the password was not kept. A password row left over under a name is
+// replaced by the next save of it.
+TEST_F(BnrStoreTest, ARepositoryWithoutThePasswordTableKeepsTheDefinition) {
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", {"drop table qj_bnr_orapw"}, options_.kvo).ok());
+    int saved = 0;
+    bool kept = true;
+    const Status st = SaveDefinition(OraExport("nightly", "tiger"), false, options_, &saved, &kept);
+    ASSERT_TRUE(st.ok()) << st.message();
+    EXPECT_EQ(saved, 2);
+    EXPECT_FALSE(kept);
+    std::vector<DumpLoadDefinition> found;
+    ASSERT_TRUE(ListDefinitions(BnrTable::Ora, "ORCL", "E", "ORA", options_, found).ok());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].lines, (Lines{"USERID=SCOTT/********@ORCL", "FILE=/exp/scott.dmp"}));
+    EXPECT_EQ(found[0].storedPassword, "");
+    ASSERT_TRUE(DeleteDefinition(BnrTable::Ora, "ORCL", "E", "ORA", "nightly", options_).ok());
+    ASSERT_TRUE(ListDefinitions(BnrTable::Ora, "ORCL", "E", "ORA", options_, found).ok());
+    EXPECT_TRUE(found.empty());
+
+    ASSERT_TRUE(
+        RunKvoSql("velmora.sdb", "x9.sql", RepositoryTableScript("qj_bnr_orapw"), options_.kvo).ok());
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", PasswordInsertStatements(OraExport("nightly", "old")),
+                          options_.kvo)
+                    .ok());
+    ASSERT_TRUE(SaveDefinition(OraExport("nightly", "tiger"), false, options_, &saved, &kept).ok());
+    EXPECT_TRUE(kept);
+    ASSERT_TRUE(ListDefinitions(BnrTable::Ora, "ORCL", "E", "ORA", options_, found).ok());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(UnscramblePassword(found[0].storedPassword, kDefaultPwdAlphabet), "tiger");
+}
+
 TEST(BnrStatementsTest, ExactText) {
     DumpLoadDefinition d = AseDump("n1", {"Dump Tran sales TO dumpdev1"});
     EXPECT_EQ(DefinitionInsertStatements(d),
@@ -246,6 +355,16 @@ TEST(BnrStatementsTest, ExactText) {
     EXPECT_EQ(DefinitionDeleteStatements(BnrTable::SqlSyb, "S", "LD", "SQL", "n"),
               (Lines{"delete from qj_bnr_sqlsyb where srvrname = \"S\"", "and dltype=\"LD\"",
                      "and srvrtype = \"SQL\"", "and name=\"n\""}));
+    DumpLoadDefinition o;
+    o.name = "n1";
+    o.dltype = "I";
+    o.srvrname = "ORCL";
+    o.storedPassword = "123456";
+    EXPECT_EQ(PasswordInsertStatements(o),
+              (Lines{"insert into qj_bnr_orapw values(\"n1\",\"I\",\"ORCL\",", "\"123456\")"}));
+    EXPECT_EQ(PasswordDeleteStatements("ORCL", "I", "n1"),
+              (Lines{"delete from qj_bnr_orapw where srvrname = \"ORCL\"", "and dltype=\"I\"",
+                     "and name=\"n1\""}));
     // Another query's rows (a server list) are passed over.
     EXPECT_TRUE(DefinitionsFromRows(BnrTable::SqlSyb, {"n1", "n1~x"}).empty());
 }

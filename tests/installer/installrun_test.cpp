@@ -44,7 +44,7 @@ TEST_F(InstallSource, GeneralInstallMakesTheTreeRegistryRepositoryAndEntries) {
                         "Start Menu"),
               "Uninstall.lnk");
 
-    // 577 records of 254 bytes; the three tables take the catalogue slots 1000 to 1002 in order.
+    // 577 records of 254 bytes; the four tables take the catalogue slots 1000 to 1003 in order.
     const std::string sdb = Slurp(dir + "/velmora.sdb");
     ASSERT_EQ(sdb.size(), 146558u);
     const auto record = [&](int r) {
@@ -53,10 +53,10 @@ TEST_F(InstallSource, GeneralInstallMakesTheTreeRegistryRepositoryAndEntries) {
     };
     EXPECT_EQ(record(0).substr(0, 8), "~~~~~~~~");
     EXPECT_EQ(record(1), "idx");
-    const char* tables[] = {"kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb"};
-    for (int k = 0; k < 3; ++k)
+    const char* tables[] = {"kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb", "qj_bnr_orapw"};
+    for (int k = 0; k < 4; ++k)
         EXPECT_NE(record(500 + 7 + k).find(tables[k]), std::string::npos) << record(507 + k);
-    EXPECT_EQ(record(510), "sysobjid1003");
+    EXPECT_EQ(record(511), "sysobjid1004");
     EXPECT_FALSE(fs::exists(dir + "/brisain.sql.done"));
 
     const std::string entry = Slurp(tmp_ / "home/Desktop/Velmora2.0.desktop");

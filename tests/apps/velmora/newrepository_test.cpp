@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/testpaths.h"
+#include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
-#include "common/kvo/recordfile.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/testpaths.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ class NewRepositoryTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(NewRepositoryTest, MakesTheWorkbenchRepositoryWithItsThreeTables) {
+TEST_F(NewRepositoryTest, MakesTheWorkbenchRepositoryWithItsTables) {
     ExpectMade({Path("velmora.sdb")});
     EXPECT_EQ(Mode("velmora.sdb"), 0600u);
     Lines r = Records("velmora.sdb");
@@ -86,11 +86,14 @@ TEST_F(NewRepositoryTest, MakesTheWorkbenchRepositoryWithItsThreeTables) {
     EXPECT_EQ(r[kFirstTableSlot], "1021000 kvo_dsns T 1");
     EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
     EXPECT_EQ(r[kFirstTableSlot + 2], "1021002 qj_bnr_sqlsyb T 1");
-    EXPECT_EQ(r[kFirstTableSlot + 3], "sysobjid1003");
+    EXPECT_EQ(r[kFirstTableSlot + 3], "1021003 qj_bnr_orapw T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 4], "sysobjid1004");
     EXPECT_EQ(r[kFirstColumnSlot + 1],
               "1031001 1 name char 20 1 2 dltype char 2 1 3 srvrtype char 3 1 4 srvrname char 30 1 "
               "5 tabname char 30 0 6 cmd char 120 1 7 devtype char 1 1 8 orauser char 20 0 "
               "9 orapass char 20 0 10 suffix char 15 0 11 orafuser char 20 0 ");
+    EXPECT_EQ(r[kFirstColumnSlot + 3],
+              "1031003 1 name char 20 1 2 dltype char 2 1 3 srvrname char 30 1 4 orapass char 180 1 ");
     EXPECT_EQ(
         Kvo("select * from qj_bnr_sqlsyb"),
         (Lines{"name~dltype~srvrtype~srvrname~dbname~cmd~devtype~onlinedb~agu~suffix~cmptype~cmplevel",
@@ -125,6 +128,36 @@ TEST_F(NewRepositoryTest, TheJobRepositoryGetsItsLargerIndexAndTheJobTables) {
     EXPECT_TRUE(Bytes("brisajob.sdb") == before);
 }
 
+// A repository with the three tables of before, holding a saved definition, gains the password table
+// in the next slot; its rows and catalogue stay as they were.
+TEST_F(NewRepositoryTest, ARepositoryOfThreeTablesGainsThePasswordTable) {
+    ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~~~~~~~05/24/2012 07:05:00").ok());
+    for (const char* table : {"kvo_dsns", "qj_bnr_ora", "qj_bnr_sqlsyb"}) {
+        std::string create;
+        for (const std::string& line : RepositoryTableScript(table)) create += line + " ";
+        ASSERT_EQ(Kvo(create), Lines{"Rows Affected: 1"});
+    }
+    ASSERT_EQ(Kvo("insert into qj_bnr_ora values(\"exp\",\"E\",\"ORA\",\"ORCL\",\"\",\"FILE=/e.dmp\",\"A\","
+                  "\"SCOTT\",\"tiger\",\"\",\"SCOTT\")"),
+              Lines{"Rows Affected: 1"});
+    const Lines before = Records("velmora.sdb");
+
+    ExpectMade({Path("velmora.sdb")});
+    Lines r = Records("velmora.sdb");
+    ASSERT_EQ(r.size(), before.size());
+    for (size_t i = 0; i < r.size(); ++i)
+        if (i != static_cast<size_t>(kFirstTableSlot + 3) &&
+            i != static_cast<size_t>(kFirstTableSlot + 4) &&
+            i != static_cast<size_t>(kFirstColumnSlot + 3) &&
+            i != static_cast<size_t>(kFirstColumnSlot + 4))
+            EXPECT_EQ(r[i], before[i]) << i;
+    EXPECT_EQ(r[kFirstTableSlot + 3], "1021003 qj_bnr_orapw T 1");
+    EXPECT_EQ(Kvo("select name,orapass from qj_bnr_ora"),
+              (Lines{"name~orapass", "exp~tiger", "Rows Affected: 1"}));
+    EXPECT_EQ(Kvo("select * from qj_bnr_orapw"),
+              (Lines{"name~dltype~srvrname~orapass", "Rows Affected: 0"}));
+}
+
 TEST_F(NewRepositoryTest, AnOlderRepositoryGainsTheTablesItLacks) {
     // As the set-up script made it before: kvo_dsns only, with a registered data source.
     ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~~~~~~~05/24/2012 07:05:00").ok());
@@ -141,6 +174,7 @@ TEST_F(NewRepositoryTest, AnOlderRepositoryGainsTheTablesItLacks) {
     EXPECT_EQ(r[kFirstTableSlot], "1021000 kvo_dsns T 1");
     EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
     EXPECT_EQ(r[kFirstTableSlot + 2], "1021002 qj_bnr_sqlsyb T 1");
+    EXPECT_EQ(r[kFirstTableSlot + 3], "1021003 qj_bnr_orapw T 1");
     EXPECT_EQ(Kvo("select server,dsn from kvo_dsns"), (Lines{"server~dsn", "S1~d1", "Rows Affected: 1"}));
 }
 

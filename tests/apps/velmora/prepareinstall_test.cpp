@@ -53,10 +53,11 @@ TEST(PrepareInstall, MakesAPrivateInstallDirectoryWithTheRepository) {
     for (const char* work : {"/brisain.sql", "/brisain.sql.out", "/brisain.sql.done"})
         EXPECT_FALSE(FileExists(home + work)) << work;
 
-    // The three tables are there, empty.
+    // The four tables are there, empty.
     const std::pair<std::string, std::string> tables[] = {{"kvo_dsns", "server~dsn~user~pass~"},
                                                           {"qj_bnr_ora", "name~dltype~"},
-                                                          {"qj_bnr_sqlsyb", "name~dltype~"}};
+                                                          {"qj_bnr_sqlsyb", "name~dltype~"},
+                                                          {"qj_bnr_orapw", "name~dltype~srvrname~orapass"}};
     for (const auto& [table, header] : tables) {
         ASSERT_TRUE(WriteTextLines(home + "/check9.sql", {"select * from " + table, "go"}).ok());
         ProcessLaunch kvosql;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/session/bnrpassword.h"
 #include "platform/registry/registry.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -37,6 +38,34 @@ TEST(ScramblePassword, RoundTripsAndRefusesMoreThanTenCharacters) {
     EXPECT_FALSE(tooLong.ok());
     EXPECT_TRUE(stored.empty());
     EXPECT_FALSE(ScramblePassword("\xc3\xa9", alphabet, stored, random).ok());
+}
+
+// A definition's password: up to Oracle's 30 characters, in the same stored form.
+TEST(ScramblePassword, ADefinitionPasswordHoldsThirtyCharacters) {
+    const std::string alphabet = kDefaultPwdAlphabet;
+    struct Case {
+        std::string clear;
+        bool ok;
+    };
+    const Case cases[] = {{"", true},
+                          {std::string(30, '~'), true},
+                          {"a\"b'c d}e", true},
+                          {std::string(31, 'x'), false},
+                          {"p\xc3\xa9", false}};
+    for (const Case& c : cases) {
+        std::string stored = "left over";
+        const Status st = ScrambleDefinitionPassword(c.clear, alphabet, stored);
+        EXPECT_EQ(st.ok(), c.ok) << c.clear;
+        if (!c.ok) {
+            EXPECT_TRUE(stored.empty());
+            continue;
+        }
+        EXPECT_EQ(stored.size(), 6 * c.clear.size());
+        EXPECT_EQ(UnscramblePassword(stored, alphabet), c.clear);
+    }
+    std::string stored;
+    EXPECT_EQ(ScrambleDefinitionPassword(std::string(31, 'x'), alphabet, stored).message(),
+              "A password may hold at most 30 characters");
 }
 
 TEST(PasswordAlphabet, TheSettingReplacesTheBuiltInTextWhichIsTheDefault) {
