@@ -213,11 +213,11 @@ TEST_F(PreparationTest, OracleExportsTakeThePasswordKeptWithTheirDefinition) {
     MakeScheduler();
     Step();
     ASSERT_EQ(runner_.started.size(), 2u);
-    for (const auto& [file, userid] :
-         {std::pair<std::string, std::string>{"7.sql8", "USERID=SCOTT/ti}ger~\"x@ora1"},
-          {"8.sql8", "USERID=SCOTT/tiger@ora1"}}) {
-        Lines lines;
-        ASSERT_TRUE(ReadTextLines(dir_ / file, lines).ok()) << file;
+    for (const auto& [id, userid] :
+         {std::pair<std::string, std::string>{"7", "USERID=SCOTT/ti}ger~\"x@ora1"},
+          {"8", "USERID=SCOTT/tiger@ora1"}}) {
+        const Lines& lines = runner_.scriptsAtStart[id];
+        ASSERT_FALSE(lines.empty()) << id;
         EXPECT_EQ(lines[0], userid);
     }
     SettleRuns();

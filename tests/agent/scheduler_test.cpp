@@ -263,12 +263,12 @@ TEST_F(SchedulerTest, ARunTheAgentDiedInIsRecordedAtTheNextStart) {
     AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
     AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
     ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    // The agent is killed during the runs: their records never come back.
+    runner_.finishes = false;
     MakeScheduler();
     Step();
     ASSERT_EQ(runner_.started.size(), 2u);
-    // The agent is killed during the runs: their records never come back.
     runner_.ReleaseAndJoin({});
-    finished_.TakeAll();
     struct stat st {};
     ASSERT_EQ(::stat((dir_ / kDispatchedRunsFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "agent/scheduler/history.h"
@@ -31,8 +32,12 @@ class DelayedRunner : public SlotRunner {
     ~DelayedRunner() override { ReleaseAndJoin({}); }
     void Start(const CurrentJob& job, const JobHandOff& handOff) override {
         started.push_back({job, handOff});
+        // The job's work script as the client would read it: the run removes it when it ends.
+        Lines script;
+        if (ReadTextLines(dir_ + "/" + job.jobId + ".sql8", script).ok()) scriptsAtStart[job.jobId] = script;
         threads_.emplace_back([this, job] {
             std::this_thread::sleep_for(delay);
+            if (!finishes) return;
             WriteTextLines(dir_ + "/" + job.jobId + ".out8", {"spid 12 blocked \"x\"", "(1 row affected)"});
             queue_.Push(MakeFinishedRecord(job, "Successful", "done, with a comma", "10:35:12 AM"));
         });
@@ -42,7 +47,9 @@ class DelayedRunner : public SlotRunner {
             if (t.joinable()) t.join();
     }
     std::chrono::milliseconds delay{50};
+    bool finishes = true;  // false: the runs never come back, as when the agent is killed
     std::vector<std::pair<CurrentJob, JobHandOff>> started;
+    std::map<std::string, Lines> scriptsAtStart;
 
   private:
     FinishedQueue& queue_;
