@@ -3,7 +3,9 @@
 // while the window exists. The worker shares nothing with the window but its own state (the stop
 // request, the outcome), and the work function owns what it uses (its connection, its client), so
 // a window that closes or a workbench that exits may give the worker up and go: a late return is
-// dropped. The window's CancelRun, a close and the workbench's close stop it through WorkerStop.
+// dropped. The window's CancelRun, a close and the workbench's close stop it through WorkerStop; a
+// worker that has not returned RunGiveUpGrace() after its stop is given up with all it holds (its
+// connection, its client), the guard is released and `done` hears of it (RunOutcome::givenUp).
 //
 //   WorkerRun<Rows> load_;  // a member of the window
 //   auto work = [conn, sql](WorkerStop& stop) { return LoadRows(conn, sql, &stop.odbc); };
@@ -44,6 +46,9 @@ struct RunOutcome {
     // The window is closing (its close or the workbench's waits for this run): ask nothing, show
     // no box.
     bool closing = false;
+    // The run did not return within the grace after its stop and was let go: `result` is empty, and
+    // whatever the worker brings back later is dropped.
+    bool givenUp = false;
     std::string failure;  // what escaped the work function, if anything did
 };
 
@@ -79,6 +84,9 @@ class WorkerRun {
     void Stop();
     void Deliver(const std::shared_ptr<Shared>& shared);
     void GiveUp();
+    // A stop unanswered after the grace: the worker is let go and `done` told, on the UI thread.
+    // False when it had returned meanwhile (its outcome is delivered instead).
+    bool GiveUpAfterStop();
 
     std::shared_ptr<Shared> shared_;
     // The worker's outcome is posted to it, so an outcome still on its way goes with the run.
@@ -96,6 +104,7 @@ bool WorkerRun<Result>::Start(ModuleWindow& window, const std::string& what, Wor
     if (!guard) return false;
     GiveUp();
     guard.OnAbandon([this] { GiveUp(); });
+    guard.OnGiveUp([this] { return GiveUpAfterStop(); });
     auto shared = std::make_shared<Shared>();
     shared->receiver = &receiver_;
     shared_ = shared;
@@ -152,6 +161,34 @@ void WorkerRun<Result>::Deliver(const std::shared_ptr<Shared>& shared) {
     // Released first, so `done` may start the next run; a close put off happens from the event loop.
     guard_.Release();
     if (window && done) done(std::move(outcome));
+}
+
+template <class Result>
+bool WorkerRun<Result>::GiveUpAfterStop() {
+    std::shared_ptr<Shared> shared = shared_;
+    if (!shared) return false;
+    bool returned = false;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        returned = shared->outcome.has_value();
+        if (!returned) shared->receiver = nullptr;
+    }
+    // Returned meanwhile: its outcome is the run's, not a give-up.
+    if (returned) {
+        Deliver(shared);
+        return false;
+    }
+    RunOutcome<Result> outcome;
+    outcome.cancelled = true;
+    outcome.givenUp = true;
+    QPointer<ModuleWindow> window = window_;
+    outcome.closing = ModuleWindowsClosing() || (window && window->ClosePending());
+    Done done = std::move(done_);
+    done_ = nullptr;
+    shared_.reset();
+    guard_.Release();
+    if (window && done) done(std::move(outcome));
+    return true;
 }
 
 template <class Result>
