@@ -134,7 +134,11 @@ AdminFormPattern::AdminFormPattern(const std::string& kind, const std::string& k
     LoadSessionParams();
 }
 
-AdminFormPattern::~AdminFormPattern() = default;
+AdminFormPattern::~AdminFormPattern() {
+    // What a run stopped by the close still had to say (a copy's report per target) would go with
+    // the window: the outbox is relayed first.
+    if (FParams && REMesg.Count() > 0) RelayMessages(REMesg, *FParams);
+}
 
 void AdminFormPattern::SetBody(QWidget* body) {
     body_ = body;
@@ -368,6 +372,11 @@ void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
     const AdminGrid filled = FillListGrid(list.grid);
     LRowCount->setText(QString::fromStdString(
         AdminCountCaption(list.caption, filled, RunErrorFlag == 1, LRowCount->text().toStdString())));
+    if (RunErrorFlag == 1) ReportFailedList();
+}
+
+void AdminFormPattern::ReportFailedList() {
+    for (const std::string& line : AdminListFailureLines(ResultStamp(), ResultList)) REMesg.Add(line);
 }
 
 AdminGrid AdminFormPattern::FillListGrid(StringGridView* grid) {

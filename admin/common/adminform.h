@@ -116,6 +116,8 @@ class AdminFormPattern : public ModuleWindow {
     void LoadAdminList(const AdminListRequest& list);
     // The grid from the result list of the last run with names (blank 2 by 2 when it failed).
     AdminGrid FillListGrid(StringGridView* grid);
+    // A list whose run failed: its error texts as red lines for the message pane.
+    void ReportFailedList();
     // The items of a drop-down from the first field of each line of one run; false when it failed.
     bool FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines, bool inWindowDatabase);
     // Double-click sorting, cell memory and the title-row mouse handlers for a list grid.

@@ -45,8 +45,8 @@ void PostPaneLine(const std::string& line) {
     PostCommandFile(batch);
 }
 
-bool WaitForStoppedRun(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + RunGiveUpGrace();
+bool WaitForStoppedRun(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) return false;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
@@ -62,7 +62,7 @@ struct RunSlot {
     std::string what;
     std::function<void()> cancel;
     std::function<void()> abandon;
-    std::function<bool()> giveUp;
+    RunGuard::GiveUpCall giveUp;
     bool cancelled = false;
     bool graceRunning = false;
     std::chrono::steady_clock::time_point stopAsked;
@@ -98,7 +98,7 @@ void RunGuard::OnAbandon(std::function<void()> abandon) {
     if (slot_) slot_->abandon = std::move(abandon);
 }
 
-void RunGuard::OnGiveUp(std::function<bool()> giveUp) {
+void RunGuard::OnGiveUp(GiveUpCall giveUp) {
     if (slot_) slot_->giveUp = std::move(giveUp);
 }
 
@@ -248,11 +248,12 @@ void ModuleWindow::GiveUpRun() {
     if (!slot || !slot->giveUp || slot->nestedWaits > 0) return;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - slot->stopAsked);
-    std::function<bool()> giveUp = std::move(slot->giveUp);
+    RunGuard::GiveUpCall giveUp = std::move(slot->giveUp);
     slot->giveUp = nullptr;
     slot->abandon = nullptr;
-    // No line for a run that had returned after all.
-    if (giveUp()) PostPaneLine(GivenUpLine(slot->what, waited));
+    // The line before the holder's handler writes its own about what the run left.
+    const std::string line = GivenUpLine(slot->what, waited);
+    giveUp([&line] { PostPaneLine(line); });
     // The holder released the guard; the window no longer waits either way.
     if (run_ == slot) RunEnded();
 }

@@ -65,9 +65,10 @@ std::chrono::milliseconds RunGiveUpGrace();
 void SetRunGiveUpGrace(std::chrono::milliseconds grace);
 
 // After a wait on the UI thread ended Cancelled: serves events (user input held back) until `done`, at
-// most RunGiveUpGrace(). False when the run is still going: the caller lets its worker go (the
-// worker owns its connection) and says so with PostGivenUpLine.
-bool WaitForStoppedRun(const std::function<bool()>& done);
+// most `limit`. False when the run is still going: the caller lets its worker go (the worker owns
+// its connection) and says so with GivenUpLine.
+bool WaitForStoppedRun(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = RunGiveUpGrace());
 
 // The message pane's red line for a run given up after its stop: "<what> was given up: ...".
 std::string GivenUpLine(const std::string& what, std::chrono::milliseconds waited);
@@ -93,10 +94,12 @@ class RunGuard {
     // go. The window stops waiting for the run either way.
     void OnAbandon(std::function<void()> abandon);
     // A holder whose worker may be let go while the window stays: `giveUp` drops the result, lets the
-    // worker go, releases the guard and tells the window's own handler; it returns false when the run
-    // had returned after all (and was handled as such). The window calls it once a stop has gone
-    // unanswered for RunGiveUpGrace(), and at the workbench's close; a run given up gets a pane line.
-    void OnGiveUp(std::function<bool()> giveUp);
+    // worker go, calls `said` (the pane's line that the run was given up), releases the guard and
+    // tells the window's own handler; it returns false when the run had returned after all (and was
+    // handled as such, without `said`). The window calls it once a stop has gone unanswered for
+    // RunGiveUpGrace(), and at the workbench's close.
+    using GiveUpCall = std::function<bool(const std::function<void()>& said)>;
+    void OnGiveUp(GiveUpCall giveUp);
     // The run has returned: the window may start another, and a close put off is done now.
     void Release();
 

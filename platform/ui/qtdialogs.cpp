@@ -19,7 +19,9 @@
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -28,12 +30,29 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
-// Runs a dialog on the UI thread; a worker waits for it there.
+// Runs a dialog on the UI thread; a worker waits for it there. What the worker prepared and what
+// the dialog answers cross under a lock of ours both ways: Qt's blocking call hands them over under
+// its own lock, which ThreadSanitizer cannot see.
 template <class F>
 auto OnUiThread(F f) -> decltype(f()) {
     if (QThread::currentThread() == qApp->thread()) return f();
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
     decltype(f()) result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    // Released after everything the dialog reads was written, before the dialog may take it.
+    { std::lock_guard<std::mutex> prepared(mutex); }
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            result = f();
+            done = true;
+            answered.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex);
+    answered.wait(lock, [&done] { return done; });
     return result;
 }
 
