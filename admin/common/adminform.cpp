@@ -251,10 +251,14 @@ bool AdminFormPattern::AwaitWork(const std::shared_ptr<AdminWorkState>& state, s
 }
 
 void AdminFormPattern::PostLateLines(AdminWorkState& state) {
-    std::vector<std::string> lines = state.lateLines();
-    if (lines.empty()) return;
+    std::vector<std::string> lines = state.lateLines ? state.lateLines() : std::vector<std::string>{};
+    // Moved, not copied: the pointer's count is the UI thread's to change (a window being deleted
+    // there reads it), so it is dropped there, with or without lines.
     QMetaObject::invokeMethod(
-        qApp, [window = state.window, lines = std::move(lines)] { ShowLateRunLines(window, lines); },
+        qApp,
+        [window = std::move(state.window), lines = std::move(lines)] {
+            if (!lines.empty()) ShowLateRunLines(window, lines);
+        },
         Qt::QueuedConnection);
 }
 

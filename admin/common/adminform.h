@@ -56,6 +56,7 @@ struct AdminWorkState {
     bool cancelSent = false;
     // Set when the window stopped waiting: the worker's late lines go to the message pane.
     bool givenUp = false;
+    // Made on the UI thread and handed back there by PostLateLines, never dropped on the worker.
     QPointer<QWidget> window;
     std::function<std::vector<std::string>()> lateLines;
 };
@@ -207,7 +208,7 @@ class AdminFormPattern : public ModuleWindow {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->result = std::move(result);
             state->done = true;
-            if (state->givenUp && state->lateLines) PostLateLines(*state);
+            if (state->givenUp) PostLateLines(*state);
         };
         if (!AwaitWork(state, std::move(run), evenWhenStopped)) return std::nullopt;
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -223,6 +224,8 @@ class AdminFormPattern : public ModuleWindow {
     // Starts `run` on a worker for `state` and waits; false when the wait ended without it.
     bool AwaitWork(const std::shared_ptr<AdminWorkState>& state, std::function<void()> run,
                    bool evenWhenStopped);
+    // The worker of a run the window stopped waiting for: its late lines, and the window's pointer,
+    // go to the UI thread.
     static void PostLateLines(AdminWorkState& state);
     void StopWork();
     std::string kind_;
