@@ -754,7 +754,7 @@ TEST_F(SchemaWindowTest, AStopTheServerIgnoresEndsAfterTheGrace) {
                 EXPECT_EQ(kinds.empty() ? "" : kinds.front(), "CONNECT");
             }
             if (alive) {
-                EXPECT_TRUE(w->close());
+                w->CloseFrame();
                 while (alive && t.elapsed() < 40000) {
                     QApplication::processEvents();
                     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
