@@ -250,13 +250,21 @@ bool AdminFormPattern::AwaitWork(const std::shared_ptr<AdminWorkState>& state, s
     return returned;
 }
 
-void AdminFormPattern::PostLateLines(AdminWorkState& state) {
-    std::vector<std::string> lines = state.lateLines ? state.lateLines() : std::vector<std::string>{};
-    // Moved, not copied: the pointer's count is the UI thread's to change (a window being deleted
-    // there reads it), so it is dropped there, with or without lines.
+void AdminFormPattern::PostLateLines(const std::shared_ptr<AdminWorkState>& state) {
+    if (state->lateLines) state->late = state->lateLines();
+    // The UI thread takes the lines under the state's lock (ThreadSanitizer sees it, not Qt's queue),
+    // and the window's pointer with them: its count is the UI thread's to change, a window being
+    // deleted there reads it.
     QMetaObject::invokeMethod(
         qApp,
-        [window = std::move(state.window), lines = std::move(lines)] {
+        [state] {
+            QPointer<QWidget> window;
+            std::vector<std::string> lines;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                window = std::move(state->window);
+                lines.swap(state->late);
+            }
             if (!lines.empty()) ShowLateRunLines(window, lines);
         },
         Qt::QueuedConnection);

@@ -59,6 +59,7 @@ struct AdminWorkState {
     // Made on the UI thread and handed back there by PostLateLines, never dropped on the worker.
     QPointer<QWidget> window;
     std::function<std::vector<std::string>()> lateLines;
+    std::vector<std::string> late;  // what lateLines gave, for the UI thread to take
 };
 
 // Sends the lines to the window's outbox while it exists, else straight to the main window's pane.
@@ -208,7 +209,7 @@ class AdminFormPattern : public ModuleWindow {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->result = std::move(result);
             state->done = true;
-            if (state->givenUp) PostLateLines(*state);
+            if (state->givenUp) PostLateLines(state);
         };
         if (!AwaitWork(state, std::move(run), evenWhenStopped)) return std::nullopt;
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -224,9 +225,9 @@ class AdminFormPattern : public ModuleWindow {
     // Starts `run` on a worker for `state` and waits; false when the wait ended without it.
     bool AwaitWork(const std::shared_ptr<AdminWorkState>& state, std::function<void()> run,
                    bool evenWhenStopped);
-    // The worker of a run the window stopped waiting for: its late lines, and the window's pointer,
-    // go to the UI thread.
-    static void PostLateLines(AdminWorkState& state);
+    // The worker of a run the window stopped waiting for, under the state's lock: its late lines,
+    // and the window's pointer, go to the UI thread.
+    static void PostLateLines(const std::shared_ptr<AdminWorkState>& state);
     void StopWork();
     std::string kind_;
     QWidget* body_ = nullptr;
