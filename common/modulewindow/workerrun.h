@@ -67,7 +67,7 @@ class WorkerRun {
     // Starts `work` for `window` under a guard named `what`. false while the window runs something
     // else or is closing; `refusal` then says why. `done` gets the outcome, also after a stop; it
     // may start the next run but must not destroy this object. `stop`, when given, is the run's stop
-    // (work passed to `work`): for a caller that builds what the work uses around it beforehand.
+    // (the one `work` is handed), for a caller that builds what the work uses around it beforehand.
     bool Start(ModuleWindow& window, const std::string& what, Work work, Done done,
                std::string* refusal = nullptr, std::shared_ptr<WorkerStop> stop = nullptr);
     bool Running() const { return shared_ != nullptr; }
