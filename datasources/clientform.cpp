@@ -13,6 +13,7 @@
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/clientlocations.h"
+#include "common/session/freetdsconfig.h"
 #include "common/session/sessionrecord.h"
 #include "datasources/registration.h"
 #include "platform/files/files.h"
@@ -152,6 +153,11 @@ bool TFClient::SavePane() {
     }
     Status s = WriteUserFile(currentFile_, bytes);
     if (!s) AppDialogs().ShowMessage(s.message());
+    // FreeTDS's command-line clients read the entries from a file of their own.
+    if (s && kind_ != ClientFileKind::TnsNames && FData) {
+        const Status tds = WriteFreeTdsConfig(FData->InstallDirSlot, FData->SqlIniSlot, FData->SqlMsSlot);
+        if (!tds) AppDialogs().ShowMessage("The FreeTDS clients will not find this entry: " + tds.message());
+    }
     return s.ok();
 }
 

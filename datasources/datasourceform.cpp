@@ -246,8 +246,20 @@ void TFDataSource::ConnectHandlers() {
         dsnTypedSinceServer_ = false;
         serverTyping_->start();
     });
-    connect(CBDsn->lineEdit(), &QLineEdit::textEdited, this, [this] {
+    connect(CBDsn->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         if (serverTyping_->isActive()) dsnTypedSinceServer_ = true;
+        if (!autoDsn_.empty()) {
+            const QString automatic = QString::fromStdString(autoDsn_);
+            autoDsn_.clear();
+            // Keys typed into the name the server gave start a name of the user's own.
+            QLineEdit* edit = CBDsn->lineEdit();
+            const qsizetype added = text.size() - automatic.size();
+            const qsizetype at = edit->cursorPosition() - added;
+            if (added > 0 && at >= 0 && text.left(at) + text.mid(at + added) == automatic) {
+                const QSignalBlocker block(CBDsn);
+                edit->setText(text.mid(at, added));
+            }
+        }
         EnableSave(Registration().EntryLoaded == 0);
     });
     connect(CBDsn, &QComboBox::textActivated, this,
@@ -512,6 +524,7 @@ void TFDataSource::LoadGridRow(int row) {
         const QSignalBlocker block(CBSrvr);
         SetText(CBSrvr, server);
     }
+    autoDsn_.clear();
     SetText(CBDsn, dsn);
     CBDsnExit();
 }
@@ -815,6 +828,17 @@ void TFDataSource::SBAddClick() {
     auto& st = Registration();
     ReadServerGroup();
     SBAdd->setEnabled(false);
+    // A failed Save leaves every field as it was: Save and Test are there again for the retry.
+    bool anyFailed = false;
+    struct RetryAfterFailure {
+        TFDataSource& window;
+        const bool& failed;
+        ~RetryAfterFailure() {
+            if (!failed) return;
+            window.EnableSave(true);
+            window.SBTest->setEnabled(true);
+        }
+    } retry{*this, anyFailed};
     Memo3.Clear();
     FParams->MMsg.Clear();
     const bool all = CBoxRegAll->isChecked();
@@ -843,6 +867,7 @@ void TFDataSource::SBAddClick() {
         SendLine(line);
         UnlistDataSource(FParams->MDataSrc, st.CurrentDsn);
         st.RegistrationOutcome = 1;
+        anyFailed = true;
     };
     for (const std::string& server : servers) {
         st.RegistrationOutcome = 0;
@@ -884,6 +909,7 @@ void TFDataSource::SBAddClick() {
             if (!(FData && FData->DebugOn())) AppDialogs().ShowMessage(text);
             SendLine(text);
             st.RegistrationOutcome = 1;
+            anyFailed = true;
             continue;
         }
         ListPendingDataSource(FParams->MDataSrc, st.CurrentServer, st.CurrentDsn);
@@ -891,6 +917,7 @@ void TFDataSource::SBAddClick() {
         if (OutputList.empty()) {
             UnlistDataSource(FParams->MDataSrc, st.CurrentDsn);
             AppDialogs().ShowMessage("Client Location Needs To Be Changed");
+            anyFailed = true;
             return;
         }
         st.FoundVersion =
@@ -1148,6 +1175,10 @@ void TFDataSource::CBSrvrChange() {
     CBoxRegAllClick();
     SBTest->setEnabled(false);
     st.PasswordToggleCount = 0;
+    // A name the user typed stays; the one an earlier server gave may be replaced.
+    const std::string typedDsn = Text(CBDsn);
+    const bool mayFill = Trim(typedDsn).empty() || typedDsn == autoDsn_;
+    autoDsn_.clear();
     CBDsn->clear();
     Memo1.Clear();
     st.EntryLoaded = 0;
@@ -1174,7 +1205,8 @@ void TFDataSource::CBSrvrChange() {
         SetText(CBDsn, "");
         CBDsnExit();
     } else {
-        SetText(CBDsn, server);
+        SetText(CBDsn, mayFill ? server : typedDsn);
+        if (mayFill) autoDsn_ = server;
         EnableSave(true);
         SBTest->setEnabled(false);
         SBDelete->setEnabled(false);

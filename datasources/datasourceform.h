@@ -138,6 +138,9 @@ class TFDataSource : public ModuleWindow {
     std::atomic<bool> cancel_{false};
     QTimer* serverTyping_ = nullptr;
     bool dsnTypedSinceServer_ = false;  // the data-source name was typed while the lookup waited
+    // The server's name the data-source box was filled with, while the box still holds it untouched:
+    // a later server may replace it, and the user's first keys replace it.
+    std::string autoDsn_;
 };
 
 extern TFDataSource* FDataSource;

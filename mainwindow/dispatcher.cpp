@@ -128,6 +128,15 @@ void TFMain::ServeFileRequest() {
     it->second.handler(*lines);
 }
 
+void TFMain::ServeMessagesAtExit() {
+    auto messages = fileWords_.find("mesg9");
+    while (std::optional<StringList> lines = TakeCommandFile()) {
+        if (messages != fileWords_.end() && lines->LineOrEmpty(0) == messages->first)
+            messages->second.handler(*lines);
+    }
+    SaveLogIfChanged();
+}
+
 void TFMain::ServeCloseNotice() {
     if (FData->CloseNoticeSlot.Empty()) return;
     const std::string key = FData->CloseNoticeSlot.Take();

@@ -547,6 +547,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
     if (serverWait_) serverWaitCancel_ = true;
     SetTimer(false);
     CloseModuleWindowsForExit(*MdiArea);
+    ServeMessagesAtExit();
     event->accept();
 }
 
@@ -563,6 +564,7 @@ void TFMain::CloseApplication() {
     SetTimer(false);
     closing_ = true;
     CloseModuleWindowsForExit(*MdiArea);
+    ServeMessagesAtExit();
     CleanUpAtExit();
     QTimer::singleShot(0, this, [this] {
         close();

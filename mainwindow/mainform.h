@@ -266,6 +266,9 @@ class TFMain : public QMainWindow, public MessageSink {
     void RefreshActiveChild();
     void ServeSlotRequest();
     void ServeFileRequest();
+    // The end of the program: the message batches the closing windows posted (a run given up, what
+    // was put right after it) go into the pane and the log; any other request waiting is dropped.
+    void ServeMessagesAtExit();
     void ServeCloseNotice();
     void RunWindowChange();
     void DropReport();

@@ -25,6 +25,8 @@
 #include "common/text/secrets.h"
 #include "common/transfer/dblists.h"
 #include "common/transfer/odbctransfer.h"
+#include "platform/process/workers.h"
+#include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -339,11 +341,12 @@ void TFDBShrink::SBRunClick() {
         AppDialogs().ShowMessage("Select Target DataSource ");
         return;
     }
-    auto slot = std::make_shared<RebuildSlot>(RebuildSlot::TryTake());
-    if (!*slot) {
+    RebuildSlot slot = RebuildSlot::TryTake();
+    if (!slot) {
         AppDialogs().ShowMessage(kRebuildBusy);
         return;
     }
+    auto handover = std::make_shared<RebuildHandover>(std::move(slot));
     if (!AppDialogs().Confirm("The rebuild switches on 'allow updates' on server " + request.target.bcp.server +
                                   " and 'select into/bulkcopy' and 'trunc log on chkpt' on database " +
                                   request.targetDatabase +
@@ -358,8 +361,12 @@ void TFDBShrink::SBRunClick() {
     timed.elapsed = [start = startTime_] {
         return ElapsedTimeText(static_cast<long long>(std::time(nullptr)) - start);
     };
-    auto work = [request = std::move(timed), queue, slot](WorkerStop& stop) {
-        return RunRebuild(request, *queue, &stop.odbc, &stop.flag);
+    auto work = [request = timed, queue, handover](WorkerStop& stop) {
+        struct Ended {
+            RebuildHandover& handover;
+            ~Ended() { handover.RunEnded(); }
+        } ended{*handover};
+        return RunRebuild(request, *queue, &stop.odbc, &stop.flag, handover.get());
     };
     std::string busy;
     if (!run_.Start(
@@ -368,6 +375,8 @@ void TFDBShrink::SBRunClick() {
         AppDialogs().ShowMessage(busy);
         return;
     }
+    handover_ = handover;
+    runRequest_ = timed;
     running_ = true;
     Label5->setText("Time ");
     SBRun->setEnabled(false);
@@ -400,11 +409,56 @@ void TFDBShrink::RunEnded(RunOutcome<RebuildOutcome>&& outcome) {
     Drain->stop();
     SBRun->setEnabled(targetKnown_);
     for (QComboBox* box : {CBDatabaseS, CBDataSrcT, CBDatabaseT}) box->setEnabled(true);
+    if (outcome.givenUp) {
+        AddPaneLine("Error: Process given up: the server did not answer the cancel.");
+        // At the workbench's close the settings must be back before the program ends.
+        RestoreAfterGiveUp(ModuleWindowsClosing());
+        return;
+    }
+    handover_.reset();
     if (outcome.closing) return;
     if (!outcome.failure.empty())
         AppDialogs().ShowMessage(outcome.failure);
     else if (!outcome.result.message.empty() && !outcome.cancelled)
         AppDialogs().ShowMessage(outcome.result.message);
+}
+
+void TFDBShrink::RestoreAfterGiveUp(bool waitForIt) {
+    std::shared_ptr<RebuildHandover> handover = std::move(handover_);
+    if (!handover) return;
+    const std::optional<TargetSettings> settings = handover->GiveUp();
+    struct Restored {
+        std::atomic<bool> done{false};
+        std::string paneLine;  // the window's pane
+    };
+    auto restored = std::make_shared<Restored>();
+    StartWorkerThread([handover, settings, restored, request = runRequest_] {
+        if (settings) {
+            const Status back = RestoreTargetSettings(request, *settings);
+            const std::string text =
+                back.ok() ? "The target's settings were put back on a new connection."
+                          : "The target's settings could not be put back ('allow updates' may still be on): " +
+                                back.message();
+            restored->paneLine = (back.ok() ? "Info: " : "Error: ") + text;
+            PostPaneLine((back.ok() ? "Info:" : "Error:") + DateTimeToStr(Now()) + ": The rebuild: " + text);
+        }
+        // Only now may another rebuild read the target's settings.
+        handover->FreeSlot();
+        restored->done = true;
+    });
+    if (waitForIt) {
+        WaitForStoppedRun([&restored] { return restored->done.load(); }, kExitRunWait);
+        return;
+    }
+    // The window's pane hears of it once it is done, while the window lasts.
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, restored] {
+        if (!restored->done) return;
+        poll->stop();
+        poll->deleteLater();
+        if (!restored->paneLine.empty()) AddPaneLine(restored->paneLine);
+    });
+    poll->start(100);
 }
 
 void TFDBShrink::AddPaneLine(const std::string& line) {

@@ -4,7 +4,9 @@
 //
 // Threading: user-interface thread. The database lists, the space figures and the rebuild run on
 // workers under the window's run guard; the rebuild's lines, labels and progress reach the window
-// through a queue it drains on a timer, so the window paints and its clock ticks throughout.
+// through a queue it drains on a timer, so the window paints and its clock ticks throughout. A
+// rebuild whose server ignores the cancel is given up after the grace: the target's settings go back
+// on a connection of a worker of their own, which then frees the one-at-a-time slot.
 #pragma once
 
 #include <memory>
@@ -93,6 +95,8 @@ class TFDBShrink : public ModuleWindow {
     void AddPaneLine(const std::string& line);
     void DrainEvents();
     void RunEnded(RunOutcome<RebuildOutcome>&& outcome);
+    // The run was let go: its settings go back on a new connection, and the pane says how that went.
+    void RestoreAfterGiveUp(bool waitForIt);
     void SetDatabases(QComboBox* box, const std::vector<OdbcRow>& rows);
 
     bool shown_ = false;
@@ -102,6 +106,8 @@ class TFDBShrink : public ModuleWindow {
     int packetSize_ = 0;
     long long startTime_ = 0;
     std::shared_ptr<RebuildQueue> queue_;
+    std::shared_ptr<RebuildHandover> handover_;
+    RebuildRequest runRequest_;  // the running one's, for putting its settings back
     WorkerRun<ShrinkLookup> lookup_;
     WorkerRun<RebuildOutcome> run_;
 };

@@ -130,8 +130,8 @@ class RebuildHost : public DdlHost {
 class RebuildState {
   public:
     RebuildState(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
-                 const std::atomic<bool>* stop)
-        : r(request), sink_(sink), cancel_(cancel), stop_(stop) {}
+                 const std::atomic<bool>* stop, RebuildHandover* handover)
+        : r(request), handover(handover), sink_(sink), cancel_(cancel), stop_(stop) {}
 
     const RebuildRequest& r;
     std::vector<std::string> pane;
@@ -149,7 +149,11 @@ class RebuildState {
         sink_.Pane(pane.back());
     }
     // The log grows with the pane: each save appends what was added since the last.
-    void SaveLog() { log_.Write(pane); }
+    void SaveLog() {
+        // Given up: the files may be another run's by now.
+        if (GivenUp()) return;
+        log_.Write(pane);
+    }
     void Fail(const std::string& what) { failures.push_back(MaskSecrets(what, Secrets())); }
     std::vector<std::string> Secrets() const { return {r.source.bcp.password, r.target.bcp.password}; }
 
@@ -159,6 +163,8 @@ class RebuildState {
     BatchRows Batch(bool target, const std::vector<std::string>& lines, const std::string& database,
                     bool quiet = false, OdbcCancel* cancel = nullptr, bool useCancel = true,
                     bool mayFail = false) {
+        // Given up: whoever gave the run up has put the target right; nothing more reaches a server.
+        if (GivenUp()) return {{}, true, "The run was given up."};
         const std::string& conn = target ? r.target.connectionString : r.source.connectionString;
         TransferRunResult run = main_.Run(WithDatabase(conn, database), lines, r.loginTimeout,
                                           useCancel ? (cancel ? cancel : cancel_) : nullptr);
@@ -207,6 +213,7 @@ class RebuildState {
     // One bcp run of the steps that stage catalogue rows: waited for, its error file read.
     // A non-zero exit, its console's error lines and its error file's are one failure of the run.
     void Bcp(const std::vector<std::string>& args, const std::string& errorFile, const std::string& password) {
+        if (GivenUp()) return;
         ClientInvocation call{r.bcpProgram, args, password + "\n"};
         std::string line = r.bcpProgram;
         for (const std::string& a : args) line += " " + a;
@@ -239,6 +246,9 @@ class RebuildState {
         for (const std::string& l : lines) Pane(l);
         if (!lines.empty()) Fail(what + ": bcp " + (args.size() > 1 ? args[1] : "") + " failed");
     }
+
+    bool GivenUp() const { return handover && handover->GivenUp(); }
+    RebuildHandover* const handover;
 
   private:
     RebuildSink& sink_;
@@ -347,6 +357,50 @@ RebuildSlot::RebuildSlot(RebuildSlot&& other) noexcept : held_(other.held_) { ot
 
 RebuildSlot::~RebuildSlot() {
     if (held_) g_rebuildRunning = false;
+}
+
+void RebuildHandover::SettingsRead(const TargetSettings& settings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = settings;
+}
+
+void RebuildHandover::SettingsRestored() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!givenUp_) settings_.reset();
+}
+
+bool RebuildHandover::GivenUp() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return givenUp_;
+}
+
+void RebuildHandover::RunEnded() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!givenUp_) slot_.reset();
+}
+
+std::optional<TargetSettings> RebuildHandover::GiveUp() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    givenUp_ = true;
+    return settings_;
+}
+
+void RebuildHandover::FreeSlot() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot_.reset();
+}
+
+Status RestoreTargetSettings(const RebuildRequest& request, const TargetSettings& settings) {
+    OdbcTransferContext context{TransferCaller::RebuildMain};
+    const TransferRunResult back = context.Run(WithDatabase(request.target.connectionString, ""),
+                                               RestoreTargetSql(request.targetDatabase, settings),
+                                               request.loginTimeout, nullptr);
+    if (back.errorFlag == 0 && !back.cancelled) return Status::Ok();
+    std::string why = back.lastError;
+    for (const std::string& line : back.errorLines)
+        if (line.find(back.lastError) == std::string::npos) why += (why.empty() ? "" : " ") + line;
+    return Status::Error(MaskSecrets(why.empty() ? "no answer" : why,
+                                     {request.source.bcp.password, request.target.bcp.password}));
 }
 
 std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& lines) {
@@ -506,10 +560,15 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         run.Pane("Error: " + outcome.message);
         return finish(false);
     }
+    if (run.handover) run.handover->SettingsRead(*settings);
     struct Restore {
         RebuildState& run;
         TargetSettings old;
-        ~Restore() { run.Batch(true, RestoreTargetSql(run.r.targetDatabase, old), "", false, nullptr, false); }
+        ~Restore() {
+            const BatchRows back =
+                run.Batch(true, RestoreTargetSql(run.r.targetDatabase, old), "", false, nullptr, false);
+            if (!back.error && run.handover) run.handover->SettingsRestored();
+        }
     } restore{run, *settings};
     run.Batch(true, PrepareTargetSql(r.targetDatabase), "");
 
@@ -874,9 +933,9 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
 }  // namespace
 
 RebuildOutcome RunRebuild(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
-                          const std::atomic<bool>* stop) {
+                          const std::atomic<bool>* stop, RebuildHandover* handover) {
     RebuildOutcome outcome;
-    RebuildState run(request, sink, cancel, stop);
+    RebuildState run(request, sink, cancel, stop, handover);
     const auto start = std::chrono::steady_clock::now();
     outcome.completed = RunSteps(run, sink, stop, outcome);
     outcome.cancelled = run.Stopped();

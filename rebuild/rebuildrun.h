@@ -11,11 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "platform/text/status.h"
 #include "rebuild/bulkcopy.h"
 
 // One side of the rebuild: its ODBC connection string without a database, and its bcp login.
@@ -84,6 +86,38 @@ class RebuildSlot {
 };
 inline constexpr const char* kRebuildBusy = "A database rebuild is already running in the workbench.";
 
+// What a run shares with the window that may give it up while the server ignores its cancel: the
+// target's settings as the run found them (known once read, before anything is changed) and the
+// one-at-a-time slot. Once given up the run changes, sends and writes nothing more; whoever gave it
+// up puts the settings back on a connection of its own (RestoreTargetSettings) and then frees the
+// slot. Any thread.
+class RebuildHandover {
+  public:
+    explicit RebuildHandover(RebuildSlot slot) { slot_.emplace(std::move(slot)); }
+
+    // The run: the settings it is about to change; it has put them back itself.
+    void SettingsRead(const TargetSettings& settings);
+    void SettingsRestored();
+    bool GivenUp() const;
+    // The run has returned: the slot is free unless the run was given up (the restore frees it then).
+    void RunEnded();
+    // Marks the run given up; the settings still to put back (none when the run changed none or put
+    // them back itself).
+    std::optional<TargetSettings> GiveUp();
+    // After a give-up: the settings are back (or could not be put back), the slot is free.
+    void FreeSlot();
+
+  private:
+    mutable std::mutex mutex_;
+    std::optional<TargetSettings> settings_;
+    bool givenUp_ = false;
+    std::optional<RebuildSlot> slot_;
+};
+
+// The target's settings put back on a connection of its own (a run given up still holds its own);
+// an error carries the server's words.
+Status RestoreTargetSettings(const RebuildRequest& request, const TargetSettings& settings);
+
 // Lines between "go" lines as separate batches (every batch its own connection): a "setuser 'x'"
 // batch is carried into the batches after it until a "setuser" line ends it.
 std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& lines);
@@ -101,6 +135,7 @@ std::string StagingTable(const std::string& catalogue, const std::string& suffix
 std::vector<std::string> DropShrinkTempTable(const std::string& name);
 
 // The whole run. The target's settings are read first and put back at every end; `cancel` and
-// `stop` end it between steps (and the statement or bcp going on).
+// `stop` end it between steps (and the statement or bcp going on). With `handover`, a window may give
+// the run up while a statement hangs.
 RebuildOutcome RunRebuild(const RebuildRequest& request, RebuildSink& sink, OdbcCancel* cancel,
-                          const std::atomic<bool>* stop);
+                          const std::atomic<bool>* stop, RebuildHandover* handover = nullptr);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/session/freetdsconfig.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
@@ -51,6 +52,9 @@ std::vector<std::string> PublishClientLocations(const std::string& installDir, T
     data.SqlPlusSlot = found.sqlPlus;
     data.SqlMsSlot = found.sqlMs;
     data.OsqlSlot = found.osql;
+    // FreeTDS's fisql and freebcp find the servers of sql.ini and sql.ms through a file of ours.
+    if (Status tds = WriteFreeTdsConfig(installDir, data.SqlIniSlot, data.SqlMsSlot); !tds.ok())
+        report.push_back("Error:" + tds.message());
     for (const std::string* client : {&found.isql, &found.sqlPlus, &found.osql}) {
         std::string path = Trim(*client);
         if (!path.empty() && !IsClientProgram(path)) {

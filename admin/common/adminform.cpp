@@ -134,7 +134,11 @@ AdminFormPattern::AdminFormPattern(const std::string& kind, const std::string& k
     LoadSessionParams();
 }
 
-AdminFormPattern::~AdminFormPattern() = default;
+AdminFormPattern::~AdminFormPattern() {
+    // What a run stopped by the close still had to say (a copy's report per target) would go with
+    // the window: the outbox is relayed first.
+    if (FParams && REMesg.Count() > 0) RelayMessages(REMesg, *FParams);
+}
 
 void AdminFormPattern::SetBody(QWidget* body) {
     body_ = body;
@@ -246,11 +250,23 @@ bool AdminFormPattern::AwaitWork(const std::shared_ptr<AdminWorkState>& state, s
     return returned;
 }
 
-void AdminFormPattern::PostLateLines(AdminWorkState& state) {
-    std::vector<std::string> lines = state.lateLines();
-    if (lines.empty()) return;
+void AdminFormPattern::PostLateLines(const std::shared_ptr<AdminWorkState>& state) {
+    if (state->lateLines) state->late = state->lateLines();
+    // The UI thread takes the lines under the state's lock (ThreadSanitizer sees it, not Qt's queue),
+    // and the window's pointer with them: its count is the UI thread's to change, a window being
+    // deleted there reads it.
     QMetaObject::invokeMethod(
-        qApp, [window = state.window, lines = std::move(lines)] { ShowLateRunLines(window, lines); },
+        qApp,
+        [state] {
+            QPointer<QWidget> window;
+            std::vector<std::string> lines;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                window = std::move(state->window);
+                lines.swap(state->late);
+            }
+            if (!lines.empty()) ShowLateRunLines(window, lines);
+        },
         Qt::QueuedConnection);
 }
 
@@ -368,6 +384,11 @@ void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
     const AdminGrid filled = FillListGrid(list.grid);
     LRowCount->setText(QString::fromStdString(
         AdminCountCaption(list.caption, filled, RunErrorFlag == 1, LRowCount->text().toStdString())));
+    if (RunErrorFlag == 1) ReportFailedList();
+}
+
+void AdminFormPattern::ReportFailedList() {
+    for (const std::string& line : AdminListFailureLines(ResultStamp(), ResultList)) REMesg.Add(line);
 }
 
 AdminGrid AdminFormPattern::FillListGrid(StringGridView* grid) {

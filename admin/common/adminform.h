@@ -56,8 +56,10 @@ struct AdminWorkState {
     bool cancelSent = false;
     // Set when the window stopped waiting: the worker's late lines go to the message pane.
     bool givenUp = false;
+    // Made on the UI thread and handed back there by PostLateLines, never dropped on the worker.
     QPointer<QWidget> window;
     std::function<std::vector<std::string>()> lateLines;
+    std::vector<std::string> late;  // what lateLines gave, for the UI thread to take
 };
 
 // Sends the lines to the window's outbox while it exists, else straight to the main window's pane.
@@ -116,6 +118,8 @@ class AdminFormPattern : public ModuleWindow {
     void LoadAdminList(const AdminListRequest& list);
     // The grid from the result list of the last run with names (blank 2 by 2 when it failed).
     AdminGrid FillListGrid(StringGridView* grid);
+    // A list whose run failed: its error texts as red lines for the message pane.
+    void ReportFailedList();
     // The items of a drop-down from the first field of each line of one run; false when it failed.
     bool FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines, bool inWindowDatabase);
     // Double-click sorting, cell memory and the title-row mouse handlers for a list grid.
@@ -205,7 +209,7 @@ class AdminFormPattern : public ModuleWindow {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->result = std::move(result);
             state->done = true;
-            if (state->givenUp && state->lateLines) PostLateLines(*state);
+            if (state->givenUp) PostLateLines(state);
         };
         if (!AwaitWork(state, std::move(run), evenWhenStopped)) return std::nullopt;
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -221,7 +225,9 @@ class AdminFormPattern : public ModuleWindow {
     // Starts `run` on a worker for `state` and waits; false when the wait ended without it.
     bool AwaitWork(const std::shared_ptr<AdminWorkState>& state, std::function<void()> run,
                    bool evenWhenStopped);
-    static void PostLateLines(AdminWorkState& state);
+    // The worker of a run the window stopped waiting for, under the state's lock: its late lines,
+    // and the window's pointer, go to the UI thread.
+    static void PostLateLines(const std::shared_ptr<AdminWorkState>& state);
     void StopWork();
     std::string kind_;
     QWidget* body_ = nullptr;

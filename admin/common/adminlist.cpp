@@ -59,12 +59,23 @@ AdminGrid FillAdminGridCells(const std::vector<std::vector<std::string>>& result
 
 std::string AdminCountCaption(const std::string& caption, const AdminGrid& grid, bool runFailed,
                               const std::string& previous) {
-    if (runFailed || caption.empty()) return previous;
+    if (caption.empty()) return previous;
+    if (runFailed) return caption + "the list failed";
     // An empty result keeps one blank row under the titles, which counts as none.
     int count = 0;
     for (int r = 1; r < grid.Rows(); ++r)
         if (!grid.rows[r][0].empty()) ++count;
     return caption + std::to_string(count);
+}
+
+std::vector<std::string> AdminListFailureLines(const std::string& stamp,
+                                               const std::vector<std::string>& resultLines) {
+    if (resultLines.size() == 1 && resultLines[0] == "Cancelled") return {};
+    std::vector<std::string> lines;
+    for (const std::string& l : resultLines)
+        if (!Trim(l).empty()) lines.push_back("Error:" + stamp + ": " + Trim(l));
+    if (lines.empty()) lines.push_back("Error:" + stamp + ": The list could not be read.");
+    return lines;
 }
 
 std::string FirstAdminField(const std::string& line) {

@@ -28,7 +28,14 @@ AdminGrid FillAdminGrid(const std::vector<std::string>& resultLines, bool runFai
 // The same from a run's cells (each trimmed on the right), which no "^" in a value can shift.
 AdminGrid FillAdminGridCells(const std::vector<std::vector<std::string>>& resultCells, bool runFailed);
 
-// The count caption after a run: caption + rows less the title row, set only after a successful run
-// (a failed one keeps `previous`); an empty caption (a list that counts nothing) also keeps it.
+// The count caption after a run: caption + rows less the title row; after a failed run caption +
+// "the list failed", so an empty grid is never taken for an empty list; an empty caption (a list that
+// counts nothing) keeps `previous`.
 std::string AdminCountCaption(const std::string& caption, const AdminGrid& grid, bool runFailed,
                               const std::string& previous);
+
+// The message pane's red lines for a list whose run failed, from the run's result lines (the
+// statement errors, "Cancelled" for a stop): one per error text, or one saying the list could not be
+// read when the run left none (a refused connection, whose boxes said why). None for a stop.
+std::vector<std::string> AdminListFailureLines(const std::string& stamp,
+                                               const std::vector<std::string>& resultLines);

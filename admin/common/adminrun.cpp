@@ -190,7 +190,8 @@ AdminClientOutcome RunAdminClient(const AdminClientRequest& request, const Clien
         out.actionText = run.status.message();
     } else if (run.error) {
         out.failed = true;
-        out.actionText = AdminActionErrorText(run.lines);
+        // A client that wrote no output says why on its console (its error lines).
+        out.actionText = AdminActionErrorText(run.lines.empty() ? run.errorLines : run.lines);
     }
     if (!request.keepFiles) {
         // The output may hold a password hash read from syslogins.

@@ -310,6 +310,7 @@ bool TFMDBAdmin::LoadList(StringGridView* grid, const std::vector<std::string>& 
     RunMss(lines, true);
     const AdminGrid filled = FillListGrid(grid);
     LRowCount->setText(Q(AdminCountCaption(caption, filled, RunErrorFlag == 1, S(LRowCount->text()))));
+    if (RunErrorFlag == 1) ReportFailedList();
     return RunErrorFlag == 0;
 }
 

@@ -1,6 +1,13 @@
 #include "common/client/clientrunner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 
 #include "platform/files/files.h"
 #include "platform/process/process.h"
@@ -9,6 +16,9 @@
 namespace {
 
 std::atomic<long long> defaultTimeoutSeconds{3600};
+
+std::mutex freeTdsConfigMutex;
+std::string freeTdsConfig;
 
 std::string InDir(const std::string& dir, const std::string& name) {
     if (dir.empty() || name.empty() || name[0] == '/') return name;
@@ -30,25 +40,54 @@ std::string StartReason(const std::string& message, const std::string& program) 
     return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
+// The console's lines with something to say, at most `max` (one more says there were more): the
+// password prompt left out, also where the client wrote its message on the prompt's line.
+std::vector<std::string> ConsoleLines(const std::string& text, size_t max) {
+    std::vector<std::string> lines;
+    for (const std::string& l : SplitTextLines(text)) {
+        std::string t = Trim(l);
+        if (t.rfind("Password:", 0) == 0) t = Trim(t.substr(9));
+        if (t.empty()) continue;
+        if (lines.size() == max) {
+            lines.push_back("...");
+            break;
+        }
+        lines.push_back(t);
+    }
+    return lines;
+}
+
 // The first lines of the console on one line, for a message: a client that answers with its usage
 // would otherwise fill the box with pages of it.
 std::string OneLine(const std::string& text) {
-    constexpr int kLines = 3;
     std::string line;
-    int kept = 0;
-    bool more = false;
-    for (const std::string& l : SplitTextLines(text)) {
-        std::string t = Trim(l);
-        if (t.empty() || t == "Password:") continue;
-        if (kept == kLines) {
-            more = true;
-            break;
-        }
-        line += (line.empty() ? "" : " ") + t;
-        ++kept;
-    }
+    for (const std::string& l : ConsoleLines(text, 3)) line += (line.empty() ? "" : " ") + l;
     if (line.size() > 300) return line.substr(0, 300) + " ...";
-    return more ? line + " ..." : line;
+    return line;
+}
+
+// The script is a work file that the client reads at once and that is deleted after the run: it is
+// made anew, private from the start, without waiting for the disk.
+Status WriteWorkScript(const std::string& path, const std::string& text) {
+    const auto fail = [&path](int err) { return Status::Error("Unable to write " + path + ": " + std::strerror(err)); };
+    // An old script, whatever its mode, goes first; a name that is taken again is refused.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(errno);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSecretFileMode);
+    if (fd < 0) return fail(errno);
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            return fail(err);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) return fail(errno);
+    return Status::Ok();
 }
 
 std::string WaitLimitText(std::chrono::milliseconds d) {
@@ -63,6 +102,16 @@ bool HoldsLineBreak(const std::string& s) { return s.find_first_of("\r\n") != st
 std::chrono::seconds DefaultClientTimeout() { return std::chrono::seconds(defaultTimeoutSeconds.load()); }
 
 void SetDefaultClientTimeout(std::chrono::seconds timeout) { defaultTimeoutSeconds = timeout.count(); }
+
+void SetFreeTdsConfigFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(freeTdsConfigMutex);
+    freeTdsConfig = path;
+}
+
+std::string FreeTdsConfigFile() {
+    std::lock_guard<std::mutex> lock(freeTdsConfigMutex);
+    return freeTdsConfig;
+}
 
 ClientRunResult RunClientCommand(const ClientInvocation& invocation, const ClientRunOptions& options,
                                  const std::string& outputFile,
@@ -105,6 +154,8 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     launch.args = invocation.args;
     launch.workingDir = options.workDir;
     launch.stdinText = invocation.stdinText;
+    // A vendor client does not read it; FreeTDS's take their server names from it.
+    if (const std::string freeTds = FreeTdsConfigFile(); !freeTds.empty()) launch.env.emplace_back("FREETDSCONF", freeTds);
     // The client's output file holds what it was sent, passwords of the script included: private
     // whatever the umask it would inherit.
     launch.fileModeMask = 077;
@@ -198,6 +249,12 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     }
     if (run.started && run.status.ok() && !run.released && run.exitCode != 0) {
         result.error = true;
+        // The client's own words say why, also where they hold no error word (FreeTDS's "msgno 20012").
+        for (const std::string& line : ConsoleLines(consoleText, 10)) {
+            const bool listed = std::any_of(result.errorLines.begin(), result.errorLines.end(),
+                                            [&line](const std::string& e) { return Trim(e) == line; });
+            if (!listed) result.errorLines.push_back(line);
+        }
         result.errorLines.push_back(invocation.program + " ended with exit code " +
                                     std::to_string(run.exitCode));
     }
@@ -245,7 +302,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     std::string text;
     for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";
     // Scripts may hold passwords of their own (sp_addlogin, create user ...).
-    Status saved = WriteFileAtomic(InDir(options.workDir, request.scriptFile), text, kSecretFileMode);
+    Status saved = WriteWorkScript(InDir(options.workDir, request.scriptFile), text);
     if (!saved.ok()) {
         ClientRunResult failed;
         failed.commandLine = CommandLineText(invocation);

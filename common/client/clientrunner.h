@@ -28,6 +28,12 @@
 std::chrono::seconds DefaultClientTimeout();
 void SetDefaultClientTimeout(std::chrono::seconds timeout);
 
+// The FreeTDS configuration every client is started with (FREETDSCONF in its environment), so
+// FreeTDS's fisql and freebcp find the servers entered in the workbench (common/session's
+// WriteFreeTdsConfig sets it); empty: the clients get the environment as it is.
+void SetFreeTdsConfigFile(const std::string& path);
+std::string FreeTdsConfigFile();
+
 struct ClientProgress {
     std::chrono::milliseconds elapsed{0};
     long long outputBytes = 0;  // size of the output file so far (0 while there is none)
@@ -61,10 +67,11 @@ struct ClientRunResult {
     int signal = 0;  // the signal that ended the client, when one did
     bool timedOut = false;
     bool cancelled = false;
-    // From the output file (RunClientScript), plus the error lines the client wrote to its console
-    // and a line for a non-zero exit code.
+    // From the output file (RunClientScript).
     std::vector<std::string> lines;
     bool error = false;
+    // The output's error lines and those the client wrote to its console; after a non-zero exit
+    // code also the rest of what it wrote there (its first lines) and a line naming the code.
     std::vector<std::string> errorLines;
     std::string consoleText;  // what the client wrote to stdout and stderr (without consoleFile)
     bool released = false;    // left running (ClientRunOptions::release): no exit code yet

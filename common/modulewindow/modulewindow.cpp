@@ -7,19 +7,54 @@
 #include <QMdiSubWindow>
 #include <QShortcut>
 #include <QTimer>
+#include <atomic>
 #include <thread>
 #include <vector>
 
+#include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
+#include "platform/text/datetime.h"
 #include "platform/ui/dialogs.h"
 
 namespace {
 bool windowsClosing = false;
+std::atomic<long long> giveUpGraceMs{kRunGiveUpGrace.count()};
+
+std::string DurationWords(std::chrono::milliseconds d) {
+    if (d.count() < 1000) return std::to_string(d.count()) + " ms";
+    return std::to_string((d.count() + 500) / 1000) + " s";
+}
 }  // namespace
 
 void SetModuleWindowsClosing(bool closing) { windowsClosing = closing; }
 bool ModuleWindowsClosing() { return windowsClosing; }
+
+std::chrono::milliseconds RunGiveUpGrace() { return std::chrono::milliseconds(giveUpGraceMs.load()); }
+
+void SetRunGiveUpGrace(std::chrono::milliseconds grace) { giveUpGraceMs = grace.count(); }
+
+std::string GivenUpLine(const std::string& what, std::chrono::milliseconds waited) {
+    return "Error:" + DateTimeToStr(Now()) + ": " + what + " was given up: it had not stopped " +
+           DurationWords(waited) + " after its cancel. Whatever it still brings back is dropped.";
+}
+
+void PostPaneLine(const std::string& line) {
+    StringList batch;
+    batch.Add("mesg9");
+    batch.Add(line);
+    PostCommandFile(batch);
+}
+
+bool WaitForStoppedRun(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 // One run of a window, shared by the window and the guard. The window pointer empties when the
 // window goes, so a guard outliving it (a wait on the stack) finds nothing to touch.
@@ -28,7 +63,10 @@ struct RunSlot {
     std::string what;
     std::function<void()> cancel;
     std::function<void()> abandon;
+    RunGuard::GiveUpCall giveUp;
     bool cancelled = false;
+    bool graceRunning = false;
+    std::chrono::steady_clock::time_point stopAsked;
     int nestedWaits = 0;
 };
 
@@ -59,6 +97,10 @@ bool RunGuard::Cancelled() const { return slot_ && slot_->cancelled; }
 
 void RunGuard::OnAbandon(std::function<void()> abandon) {
     if (slot_) slot_->abandon = std::move(abandon);
+}
+
+void RunGuard::OnGiveUp(GiveUpCall giveUp) {
+    if (slot_) slot_->giveUp = std::move(giveUp);
 }
 
 void RunGuard::Release() {
@@ -194,14 +236,43 @@ void ModuleWindow::CancelRun() {
     if (!run_) return;
     // Kept alive here: the callback may end the run and release the guard.
     std::shared_ptr<RunSlot> slot = run_;
+    if (!slot->cancelled) slot->stopAsked = std::chrono::steady_clock::now();
     slot->cancelled = true;
     if (slot->cancel) slot->cancel();
+    // A run whose worker may be let go gets the grace to return, then is given up.
+    if (run_ != slot || !slot->giveUp || slot->graceRunning) return;
+    slot->graceRunning = true;
+    std::weak_ptr<RunSlot> weak = slot;
+    QTimer::singleShot(RunGiveUpGrace(), this, [this, weak] {
+        std::shared_ptr<RunSlot> s = weak.lock();
+        if (s && s == run_) GiveUpRun();
+    });
+}
+
+void ModuleWindow::GiveUpRun() {
+    std::shared_ptr<RunSlot> slot = run_;
+    if (!slot || !slot->giveUp || slot->nestedWaits > 0) return;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - slot->stopAsked);
+    RunGuard::GiveUpCall giveUp = std::move(slot->giveUp);
+    slot->giveUp = nullptr;
+    slot->abandon = nullptr;
+    // The line before the holder's handler writes its own about what the run left.
+    const std::string line = GivenUpLine(slot->what, waited);
+    giveUp([&line] { PostPaneLine(line); });
+    // The holder released the guard; the window no longer waits either way.
+    if (run_ == slot) RunEnded();
 }
 
 bool ModuleWindow::RunWaitsOnStack() const { return run_ && run_->nestedWaits > 0; }
 
 bool ModuleWindow::AbandonRun() {
     if (!run_ || run_->nestedWaits > 0) return false;
+    // The window is still there: a holder that can say so gives its run up as a stop's grace would.
+    if (run_->giveUp) {
+        GiveUpRun();
+        return true;
+    }
     std::shared_ptr<RunSlot> slot = run_;
     if (slot->abandon) slot->abandon();
     // The holder may have released the guard meanwhile; the window no longer waits either way.

@@ -8,9 +8,11 @@
 // returned. While a guard is held a second start is refused with a message to show; a close asks,
 // cancels the run through the guard's cancel callback and closes the window once the guard is
 // released; the window and its frame are never deleted under a guard. Work goes off the UI thread
-// through WorkerRun (workerrun.h), whose worker owns all it touches, so the workbench's close can
-// give it up after a bounded wait (kExitRunWait). A window that must wait on the UI thread waits
-// only through WaitWhileRunning. A window overriding closeEvent begins it with
+// through WorkerRun (workerrun.h), whose worker owns all it touches, so a run asked to stop (a
+// Cancel, a close) that has not returned within RunGiveUpGrace() is given up: its guard is released,
+// the message pane says so and a late result is dropped; the workbench's close gives up what is
+// still going after kExitRunWait. A window that must wait on the UI thread waits only through
+// WaitWhileRunning. A window overriding closeEvent begins it with
 // `if (CloseWaitsForRun(event)) return;`.
 //
 // Threading: user-interface thread only (guards included; workers never touch them).
@@ -55,6 +57,25 @@ bool ModuleWindowsClosing();
 // runner kills it 2 s later) returns well within it; a worker still going then is given up.
 inline constexpr std::chrono::milliseconds kExitRunWait{5000};
 
+// How long a run asked to stop may take to return before its window gives it up (a driver that
+// honours SQLCancel, or a client that ends on its terminate, returns well within it).
+inline constexpr std::chrono::milliseconds kRunGiveUpGrace{3000};
+// The grace in force: kRunGiveUpGrace unless set (tests shorten it).
+std::chrono::milliseconds RunGiveUpGrace();
+void SetRunGiveUpGrace(std::chrono::milliseconds grace);
+
+// After a wait on the UI thread ended Cancelled: serves events (user input held back) until `done`, at
+// most `limit`. False when the run is still going: the caller lets its worker go (the worker owns
+// its connection) and says so with GivenUpLine.
+bool WaitForStoppedRun(const std::function<bool()>& done,
+                       std::chrono::milliseconds limit = RunGiveUpGrace());
+
+// The message pane's red line for a run given up after its stop: "<what> was given up: ...".
+std::string GivenUpLine(const std::string& what, std::chrono::milliseconds waited);
+// Sends one line to the main window's message pane as a batch of its own; it needs no window, so a
+// line of a window that is going still arrives.
+void PostPaneLine(const std::string& line);
+
 // Held by a window's run, load or wait for as long as it lasts; empty when the run was refused.
 // Destroying it releases it.
 class RunGuard {
@@ -69,9 +90,16 @@ class RunGuard {
     explicit operator bool() const { return slot_ != nullptr; }
     // The window asked the run to stop (its Cancel, a close, the workbench's close).
     bool Cancelled() const;
-    // What the holder does when the workbench's close gives the run up: drop the result and let the
-    // worker go. The window stops waiting for the run either way.
+    // What the holder does when the window goes under the run: drop the result and let the worker
+    // go. The window stops waiting for the run either way.
     void OnAbandon(std::function<void()> abandon);
+    // A holder whose worker may be let go while the window stays: `giveUp` drops the result, lets the
+    // worker go, calls `said` (the pane's line that the run was given up), releases the guard and
+    // tells the window's own handler; it returns false when the run had returned after all (and was
+    // handled as such, without `said`). The window calls it once a stop has gone unanswered for
+    // RunGiveUpGrace(), and at the workbench's close.
+    using GiveUpCall = std::function<bool(const std::function<void()>& said)>;
+    void OnGiveUp(GiveUpCall giveUp);
     // The run has returned: the window may start another, and a close put off is done now.
     void Release();
 
@@ -144,6 +172,8 @@ class ModuleWindow : public QWidget {
     // The workbench's close gives up a run that did not return in time; a wait on the stack below
     // cannot be given up.
     bool AbandonRun();
+    // A stop unanswered after the grace: the run is given up (when its holder can let it go).
+    void GiveUpRun();
     bool RunWaitsOnStack() const;
 
     std::string kind_;

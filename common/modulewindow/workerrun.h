@@ -3,7 +3,9 @@
 // while the window exists. The worker shares nothing with the window but its own state (the stop
 // request, the outcome), and the work function owns what it uses (its connection, its client), so
 // a window that closes or a workbench that exits may give the worker up and go: a late return is
-// dropped. The window's CancelRun, a close and the workbench's close stop it through WorkerStop.
+// dropped. The window's CancelRun, a close and the workbench's close stop it through WorkerStop; a
+// worker that has not returned RunGiveUpGrace() after its stop is given up with all it holds (its
+// connection, its client), the guard is released and `done` hears of it (RunOutcome::givenUp).
 //
 //   WorkerRun<Rows> load_;  // a member of the window
 //   auto work = [conn, sql](WorkerStop& stop) { return LoadRows(conn, sql, &stop.odbc); };
@@ -44,6 +46,9 @@ struct RunOutcome {
     // The window is closing (its close or the workbench's waits for this run): ask nothing, show
     // no box.
     bool closing = false;
+    // The run did not return within the grace after its stop and was let go: `result` is empty, and
+    // whatever the worker brings back later is dropped.
+    bool givenUp = false;
     std::string failure;  // what escaped the work function, if anything did
 };
 
@@ -61,15 +66,16 @@ class WorkerRun {
 
     // Starts `work` for `window` under a guard named `what`. false while the window runs something
     // else or is closing; `refusal` then says why. `done` gets the outcome, also after a stop; it
-    // may start the next run but must not destroy this object.
+    // may start the next run but must not destroy this object. `stop`, when given, is the run's stop
+    // (the one `work` is handed), for a caller that builds what the work uses around it beforehand.
     bool Start(ModuleWindow& window, const std::string& what, Work work, Done done,
-               std::string* refusal = nullptr);
+               std::string* refusal = nullptr, std::shared_ptr<WorkerStop> stop = nullptr);
     bool Running() const { return shared_ != nullptr; }
 
   private:
     // What the worker holds until it ends, so a run given up by its window still has all it touches.
     struct Shared {
-        WorkerStop stop;
+        std::shared_ptr<WorkerStop> stop;
         std::mutex mutex;
         QObject* receiver = nullptr;  // emptied under the mutex when the window gives the run up
         bool cancelSent = false;
@@ -79,6 +85,9 @@ class WorkerRun {
     void Stop();
     void Deliver(const std::shared_ptr<Shared>& shared);
     void GiveUp();
+    // A stop unanswered after the grace: the worker is let go, `said` called and `done` told, on the
+    // UI thread. False when it had returned meanwhile (its outcome is delivered instead).
+    bool GiveUpAfterStop(const std::function<void()>& said);
 
     std::shared_ptr<Shared> shared_;
     // The worker's outcome is posted to it, so an outcome still on its way goes with the run.
@@ -90,13 +99,15 @@ class WorkerRun {
 
 template <class Result>
 bool WorkerRun<Result>::Start(ModuleWindow& window, const std::string& what, Work work, Done done,
-                              std::string* refusal) {
+                              std::string* refusal, std::shared_ptr<WorkerStop> stop) {
     RunGuard guard = window.TryBeginRun(
         what, [this] { Stop(); }, refusal);
     if (!guard) return false;
     GiveUp();
     guard.OnAbandon([this] { GiveUp(); });
+    guard.OnGiveUp([this](const std::function<void()>& said) { return GiveUpAfterStop(said); });
     auto shared = std::make_shared<Shared>();
+    shared->stop = stop ? std::move(stop) : std::make_shared<WorkerStop>();
     shared->receiver = &receiver_;
     shared_ = shared;
     guard_ = std::move(guard);
@@ -105,7 +116,7 @@ bool WorkerRun<Result>::Start(ModuleWindow& window, const std::string& what, Wor
     StartWorkerThread([this, shared, work = std::move(work)] {
         RunOutcome<Result> outcome;
         try {
-            outcome.result = work(shared->stop);
+            outcome.result = work(*shared->stop);
         } catch (const std::exception& e) {
             outcome.failure = e.what();
         } catch (...) {
@@ -126,13 +137,13 @@ bool WorkerRun<Result>::Start(ModuleWindow& window, const std::string& what, Wor
 template <class Result>
 void WorkerRun<Result>::Stop() {
     if (!shared_) return;
-    shared_->stop.flag = true;
+    shared_->stop->flag = true;
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
         if (shared_->outcome || shared_->cancelSent) return;
         shared_->cancelSent = true;
     }
-    SendOdbcCancel(std::shared_ptr<OdbcCancel>(shared_, &shared_->stop.odbc));
+    SendOdbcCancel(std::shared_ptr<OdbcCancel>(shared_->stop, &shared_->stop->odbc));
 }
 
 template <class Result>
@@ -143,7 +154,7 @@ void WorkerRun<Result>::Deliver(const std::shared_ptr<Shared>& shared) {
         std::lock_guard<std::mutex> lock(shared->mutex);
         outcome = std::move(*shared->outcome);
     }
-    outcome.cancelled = shared->stop.Requested();
+    outcome.cancelled = shared->stop->Requested();
     QPointer<ModuleWindow> window = window_;
     outcome.closing = ModuleWindowsClosing() || (window && window->ClosePending());
     Done done = std::move(done_);
@@ -152,6 +163,35 @@ void WorkerRun<Result>::Deliver(const std::shared_ptr<Shared>& shared) {
     // Released first, so `done` may start the next run; a close put off happens from the event loop.
     guard_.Release();
     if (window && done) done(std::move(outcome));
+}
+
+template <class Result>
+bool WorkerRun<Result>::GiveUpAfterStop(const std::function<void()>& said) {
+    std::shared_ptr<Shared> shared = shared_;
+    if (!shared) return false;
+    bool returned = false;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        returned = shared->outcome.has_value();
+        if (!returned) shared->receiver = nullptr;
+    }
+    // Returned meanwhile: its outcome is the run's, not a give-up.
+    if (returned) {
+        Deliver(shared);
+        return false;
+    }
+    if (said) said();
+    RunOutcome<Result> outcome;
+    outcome.cancelled = true;
+    outcome.givenUp = true;
+    QPointer<ModuleWindow> window = window_;
+    outcome.closing = ModuleWindowsClosing() || (window && window->ClosePending());
+    Done done = std::move(done_);
+    done_ = nullptr;
+    shared_.reset();
+    guard_.Release();
+    if (window && done) done(std::move(outcome));
+    return true;
 }
 
 template <class Result>

@@ -19,7 +19,9 @@
 #include <QStyle>
 #include <QThread>
 #include <QVBoxLayout>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -28,12 +30,43 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
 
+// The lock and the condition every worker's question to the UI thread is handed over under. Made
+// once, before the first question: ThreadSanitizer sees this lock, not the one inside Qt's queue, so
+// it is what orders what the worker prepared before the dialog and what the dialog answered before
+// the worker reads it.
+std::mutex& HandOverMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::condition_variable& Answered() {
+    static std::condition_variable answered;
+    return answered;
+}
+
 // Runs a dialog on the UI thread; a worker waits for it there.
 template <class F>
 auto OnUiThread(F f) -> decltype(f()) {
     if (QThread::currentThread() == qApp->thread()) return f();
+    std::mutex& mutex = HandOverMutex();
+    bool done = false;
     decltype(f()) result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    // Released after everything the dialog reads was written.
+    { std::lock_guard<std::mutex> prepared(mutex); }
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            { std::lock_guard<std::mutex> taken(mutex); }
+            // Not held while the dialog is up: other workers' questions wait on the same lock.
+            auto answer = f();
+            std::lock_guard<std::mutex> lock(mutex);
+            result = std::move(answer);
+            done = true;
+            Answered().notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(mutex);
+    Answered().wait(lock, [&done] { return done; });
     return result;
 }
 

@@ -9,14 +9,16 @@
 #include "schema/objecttext.h"
 #include "schema/window/schemakinds.h"
 
-SchemaRunHost::SchemaRunHost(SchemaRunRequest request, OdbcScriptRunner& runner, OdbcCancel& cancel)
+SchemaRunHost::SchemaRunHost(SchemaRunRequest request, OdbcScriptRunner& runner, OdbcCancel& cancel,
+                             const std::atomic<bool>* stopFlag)
     : request_(std::move(request)),
       settings_(DdlSettings::Schema(request_.workSuffix)),
       runner_(runner),
-      cancel_(cancel) {}
+      cancel_(cancel),
+      stopFlag_(stopFlag) {}
 
 ScriptRunResult SchemaRunHost::RunOn(bool compareSide, const std::vector<std::string>& batch) {
-    if (stop_) {
+    if (Stopping()) {
         ScriptRunResult stopped;
         stopped.status = 1;
         stopped.cancelled = true;
@@ -27,7 +29,7 @@ ScriptRunResult SchemaRunHost::RunOn(bool compareSide, const std::vector<std::st
         batch, compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
         compareSide ? request_.compareConnection : request_.connection, request_.loginTimeout, &cancel_);
     // A cancelled statement is the user's doing: no box for it.
-    if (!r.cancelled && !stop_) {
+    if (!r.cancelled && !Stopping()) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const std::string& m : r.messages) messages_.push_back(m);
     }
@@ -47,8 +49,9 @@ DdlResult SchemaRunHost::Run(const std::vector<std::string>& batch, const std::s
 }
 
 bool SchemaRunHost::StopRequested() {
-    if (stop_) stopSeen_ = true;
-    return stop_;
+    const bool stopping = Stopping();
+    if (stopping) stopSeen_ = true;
+    return stopping;
 }
 
 void SchemaRunHost::Write(const std::string& line) {

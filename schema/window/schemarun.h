@@ -3,8 +3,8 @@
 // the current and the compare server through that connection and return the grid's rows.
 //
 // Threading: a run happens on a worker thread. The window reads the host's lines, progress and
-// messages from the user-interface thread meanwhile (they are guarded), and asks it to stop from
-// there (RequestStop); nothing else is shared.
+// messages from the user-interface thread meanwhile (they are guarded), and asks it to stop through
+// the run's stop flag and cancel (or RequestStop); nothing else is shared.
 #pragma once
 
 #include <atomic>
@@ -35,7 +35,10 @@ struct SchemaRunRequest {
 
 class SchemaRunHost : public DdlHost {
   public:
-    SchemaRunHost(SchemaRunRequest request, OdbcScriptRunner& runner, OdbcCancel& cancel);
+    // `stopFlag`, when given, stops the run as RequestStop does once it is set (the window's run
+    // stop, whose cancel goes to `cancel`).
+    SchemaRunHost(SchemaRunRequest request, OdbcScriptRunner& runner, OdbcCancel& cancel,
+                  const std::atomic<bool>* stopFlag = nullptr);
 
     DdlServer Server() const override { return request_.server; }
     const DdlSettings& Settings() const override { return settings_; }
@@ -73,11 +76,13 @@ class SchemaRunHost : public DdlHost {
 
   private:
     Status Save(const std::string& fileName, bool secret);
+    bool Stopping() const { return stop_ || (stopFlag_ && stopFlag_->load()); }
     SchemaRunRequest request_;
     DdlSettings settings_;
     OdbcScriptRunner& runner_;
     OdbcCancel& cancel_;
     std::atomic<bool> stop_{false};
+    const std::atomic<bool>* stopFlag_;
     // The generator has seen the stop: what it still reads is its clean-up (worker thread only).
     bool stopSeen_ = false;
     std::atomic<int> position_{0}, maximum_{0};

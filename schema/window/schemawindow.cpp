@@ -23,13 +23,13 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <filesystem>
-#include <future>
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
+#include "platform/process/workers.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busyindicator.h"
@@ -260,11 +260,7 @@ TFSchema::TFSchema(const std::string& key, QWidget* parent) : ModuleWindow("Sche
 }
 
 TFSchema::~TFSchema() {
-    if (worker_.joinable()) {
-        if (host_) host_->RequestStop();
-        worker_.join();
-    }
-    runner_.Release();
+    // A run still going is given up with the connection it holds: the worker frees it when it ends.
     if (FSchema == this) FSchema = nullptr;
 }
 
@@ -320,7 +316,7 @@ std::string TFSchema::CompareConnection() const {
 }
 
 void TFSchema::ResetConnection() {
-    if (!running_) runner_.Release();
+    if (!running_) runner_->Release();
 }
 
 void TFSchema::ReloadSessionParams() {
@@ -336,15 +332,15 @@ bool TFSchema::ListQuery(bool compareSide, const std::vector<std::string>& sql,
     const std::string connection = compareSide ? CompareConnection() : SessionConnection();
     if (compareSide && connection.empty()) return false;
     const int timeout = FData ? FData->LoginTimeout : 30;
-    cancel_.Reset();
-    auto future = std::async(std::launch::async, [&] {
-        return runner_.Run(sql,
-                           compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own,
-                           connection, timeout, &cancel_);
-    });
-    WaitForList(
-        [&future] { return future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; });
-    const ScriptRunResult r = future.get();
+    const OdbcScriptRunner::Choice choice =
+        compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own;
+    // The worker's own: a query given up goes on writing here, not into this frame.
+    auto ran = std::make_shared<ScriptRunResult>();
+    if (!AwaitList([ran, sql, choice, connection, timeout](OdbcScriptRunner& runner, WorkerStop& stop) {
+            *ran = runner.Run(sql, choice, connection, timeout, &stop.odbc);
+        }))
+        return false;
+    const ScriptRunResult& r = *ran;
     if (!r.cancelled) ShowMessages(r.messages);
     if (r.status != 0 || !r.ran) return false;
     for (const ScriptResultSet& set : r.resultSets)
@@ -439,7 +435,17 @@ void TFSchema::CBObjTypeChange() {
     SetItems(CBUser, owners);
 }
 
-void TFSchema::WaitForList(const std::function<bool()>& ready) {
+bool TFSchema::AwaitList(std::function<void(OdbcScriptRunner& runner, WorkerStop& stop)> work) {
+    struct State {
+        WorkerStop stop;
+        std::atomic<bool> done{false};
+    };
+    auto state = std::make_shared<State>();
+    RunGuard guard = TryBeginRun("The list", [state] {
+        state->stop.flag = true;
+        SendOdbcCancel(std::shared_ptr<OdbcCancel>(state, &state->stop.odbc));
+    });
+    if (!guard) return false;
     // The selection waits for its list; Cancel and the close box stay live and stop the query.
     std::vector<QWidget*> held;
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -452,25 +458,55 @@ void TFSchema::WaitForList(const std::function<bool()>& ready) {
         }
     running_ = true;
     listing_ = true;
-    while (!ready()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    StartWorkerThread([state, runner = runner_, work = std::move(work)] {
+        try {
+            work(*runner, state->stop);
+        } catch (...) {
+            // Nothing may escape a worker: the list stays empty.
+        }
+        state->done = true;
+    });
+    const auto done = [&state] { return state->done.load(); };
+    QPointer<TFSchema> self(this);
+    const RunWaitEnd end = WaitWhileRunning(guard, done, {});
+    if (end == RunWaitEnd::WindowGone || !self) return false;
+    bool returned = end == RunWaitEnd::Done;
+    if (end == RunWaitEnd::Cancelled) {
+        const auto asked = std::chrono::steady_clock::now();
+        returned = WaitForStoppedRun(done);
+        if (!self) return false;
+        if (!returned) {
+            // The worker goes on with the kept connection until the server answers.
+            runner_ = std::make_shared<OdbcScriptRunner>(true);
+            PostPaneLine(GivenUpLine("The list", std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - asked)));
+        }
+    }
     listing_ = false;
     running_ = false;
     for (QWidget* w : held) w->setEnabled(true);
-    if (closePending_) QTimer::singleShot(0, this, [this] { CloseFrame(); });
+    // Last: a close put off for the query happens from the event loop.
+    guard.Release();
+    return returned;
 }
 
 std::vector<std::string> TFSchema::ShowNames() {
     if (running_) return {};
     SchemaRunRequest q = Request("SHOW");
     q.saveFolder.clear();
-    SchemaRunHost host(q, runner_, cancel_);
-    cancel_.Reset();
-    auto future = std::async(std::launch::async, [&host] { return RunSchemaScript(host); });
-    WaitForList(
-        [&future] { return future.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready; });
-    (void)future.get();
-    ShowMessages(host.TakeMessages());
-    return host.Names();
+    struct Shown {
+        std::vector<std::string> names, messages;
+    };
+    auto shown = std::make_shared<Shown>();
+    if (!AwaitList([q, shown](OdbcScriptRunner& runner, WorkerStop& stop) {
+            SchemaRunHost host(q, runner, stop.odbc, &stop.flag);
+            (void)RunSchemaScript(host);
+            shown->messages = host.TakeMessages();
+            shown->names = host.Names();
+        }))
+        return {};
+    ShowMessages(shown->messages);
+    return shown->names;
 }
 
 void TFSchema::CBObjNameDropDown() {
@@ -686,10 +722,30 @@ void TFSchema::SBOKClick() {
 
 void TFSchema::StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, SchemaRunRequest request) {
     const std::string mode = request.mode;
-    cancel_.Reset();
-    host_ = std::make_unique<SchemaRunHost>(std::move(request), runner_, cancel_);
-    host_->workDir = FData && !FData->InstallDirSlot.empty() ? FData->InstallDirSlot
-                                                             : std::filesystem::current_path().string();
+    auto stop = std::make_shared<WorkerStop>();
+    auto host = std::make_shared<SchemaRunHost>(std::move(request), *runner_, stop->odbc, &stop->flag);
+    host->workDir = FData && !FData->InstallDirSlot.empty() ? FData->InstallDirSlot
+                                                            : std::filesystem::current_path().string();
+    // The worker holds the host, its connection and its stop: a run given up keeps them until it ends.
+    auto job = [host, runner = runner_, stop, work = std::move(work)](WorkerStop&) {
+        try {
+            return work(*host);
+        } catch (...) {
+            SchemaRunOutcome failed;
+            failed.status = Status::Error(CurrentExceptionText());
+            return failed;
+        }
+    };
+    const bool compare = mode == "COMPARE" || mode == "COMPAREDDL";
+    std::string refusal;
+    if (!run_.Start(
+            *this, compare ? "The compare" : "The script", job,
+            [this](RunOutcome<SchemaRunOutcome>&& ran) { FinishRun(std::move(ran)); }, &refusal, stop)) {
+        AppDialogs().ShowMessage(refusal);
+        SBOK->setEnabled(true);
+        return;
+    }
+    host_ = host;
     running_ = true;
     runMode_ = mode;
     runStart_ = Seconds();
@@ -699,23 +755,6 @@ void TFSchema::StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, Sc
          std::initializer_list<QWidget*>{CBObjType, CBOwner, CBObjName, CBUser, CBCmpSrvr, CBCmpDB})
         w->setEnabled(false);
     SetBusyAnimation("E");
-    QPointer<TFSchema> self(this);
-    SchemaRunHost* host = host_.get();
-    worker_ = std::thread([self, host, work = std::move(work)] {
-        SchemaRunOutcome outcome;
-        try {
-            outcome = work(*host);
-        } catch (...) {
-            outcome.status = Status::Error(CurrentExceptionText());
-        }
-        // The window outlives its worker (it joins it), so the posted call finds it.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, outcome = std::move(outcome)]() mutable {
-                if (self) self->FinishRun(std::move(outcome));
-            },
-            Qt::QueuedConnection);
-    });
 }
 
 void TFSchema::FlushRunLines() {
@@ -733,8 +772,12 @@ void TFSchema::ShowMessages(const std::vector<std::string>& messages) {
     for (const std::string& m : messages) AppDialogs().ShowMessage(m);
 }
 
-void TFSchema::FinishRun(SchemaRunOutcome outcome) {
-    if (worker_.joinable()) worker_.join();
+void TFSchema::FinishRun(RunOutcome<SchemaRunOutcome>&& ran) {
+    SchemaRunOutcome& outcome = ran.result;
+    if (!ran.failure.empty()) outcome.status = Status::Error(ran.failure);
+    outcome.cancelled = outcome.cancelled || ran.cancelled;
+    // A run given up keeps the connection it holds until it ends: the next one connects anew.
+    if (ran.givenUp) runner_ = std::make_shared<OdbcScriptRunner>(true);
     FlushRunLines();
     const std::vector<std::string> messages = host_ ? host_->TakeMessages() : std::vector<std::string>{};
     // The generators' notes are the run's trace; the message pane gets only busy and idle lines.
@@ -768,10 +811,8 @@ void TFSchema::FinishRun(SchemaRunOutcome outcome) {
     MismatchCount = outcome.rows.mismatch;
     Timer1s22Timer();
     SetBusyAnimation("D");
-    if (closePending_) {
-        CloseFrame();
-        return;
-    }
+    // The close that stopped the run follows from the event loop.
+    if (ran.closing) return;
     ShowMessages(messages);
     // A failure the server did not report itself (a script file that cannot be written) still shows.
     if (!outcome.status.ok() && messages.empty() && !outcome.cancelled)
@@ -785,13 +826,13 @@ void TFSchema::SBCancelClick() {
     }
     if (listing_) {
         // A list's query: nothing to lose, so no question.
-        cancel_.Cancel();
+        CancelRun();
         return;
     }
     if (!host_) return;
     const DialogButton answer = AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning",
                                                         dlg::kYesNo, MsgDlgType::Warning);
-    if (answer != DialogButton::No && host_) host_->RequestStop();
+    if (answer != DialogButton::No && host_) CancelRun();
 }
 
 void TFSchema::SBHelpClick() {
@@ -813,21 +854,4 @@ void TFSchema::Timer1s22Timer() {
     if (RBCompare->isChecked() || RBCompareDDL->isChecked())
         text += "         Ok " + IntToStr(OkCount) + "  Mismatch " + IntToStr(MismatchCount);
     Label1->setText(QString::fromStdString(text));
-}
-
-void TFSchema::closeEvent(QCloseEvent* event) {
-    // The worker still uses the window's connection: stop it and close once it has returned.
-    if (running_ && host_) {
-        closePending_ = true;
-        host_->RequestStop();
-        event->ignore();
-        return;
-    }
-    if (listing_) {
-        closePending_ = true;
-        cancel_.Cancel();
-        event->ignore();
-        return;
-    }
-    ModuleWindow::closeEvent(event);
 }

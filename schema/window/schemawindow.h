@@ -4,21 +4,23 @@
 // the scripts and the compares are built by schemakinds, schemacompare and schemarun; this form
 // copies its controls into a request and shows what comes back.
 //
-// Threading: user-interface thread. OK's run goes to a worker thread while the window paints and its
-// selection waits; Cancel stops it (the running statement too). The drop-down lists run their query
-// on a worker while the event loop turns with the selection disabled; Cancel stops such a query too.
-// Closing during a run or a list's query stops it and closes once it has returned.
+// Threading: user-interface thread. OK's run goes to a worker (WorkerRun) while the window paints
+// and its selection waits; Cancel stops it (the running statement too). The drop-down lists run their
+// query on a worker while the event loop turns with the selection disabled; Cancel stops such a query
+// too. Closing during a run or a list's query stops it and closes once it has returned. A run or a
+// query that has not returned within the grace after its stop is given up with the connection it
+// holds (the window's kept one), and the next read connects anew.
 #pragma once
 
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/modulewindow.h"
+#include "common/modulewindow/workerrun.h"
 #include "common/odbc/scriptrunner.h"
 #include "common/session/datasourceentry.h"
 #include "platform/text/stringlist.h"
@@ -83,17 +85,16 @@ class TFSchema : public ModuleWindow {
     // The mode word of the checked button: "CREATE" ... "COMPARE", "COMPAREDDL".
     std::string ModeWord() const;
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     // The query of a drop-down on the current (or compare) server; rows of every result set. The
     // window's message boxes show what failed. Nothing while a run is under way.
     bool ListQuery(bool compareSide, const std::vector<std::string>& sql, std::vector<OdbcRow>& rows);
     // Runs a generator in SHOW mode for the name list.
     std::vector<std::string> ShowNames();
-    // Turns the event loop until `ready`, the selection disabled, Cancel and closing live.
-    void WaitForList(const std::function<bool()>& ready);
+    // Runs `work` on a worker with the window's connection while the event loop turns, the selection
+    // disabled, Cancel and closing live. False when it did not return: refused, or given up after a
+    // stop (the worker keeps the connection; the next read connects anew).
+    bool AwaitList(std::function<void(OdbcScriptRunner& runner, WorkerStop& stop)> work);
     SchemaRunRequest Request(const std::string& mode);
     std::string SessionConnection() const;
     std::string CompareConnection() const;
@@ -104,21 +105,20 @@ class TFSchema : public ModuleWindow {
     void ReloadSessionParams();
     void SetBusyAnimation(const std::string& letter);
     void StartRun(std::function<SchemaRunOutcome(SchemaRunHost&)> work, SchemaRunRequest request);
-    void FinishRun(SchemaRunOutcome outcome);
+    void FinishRun(RunOutcome<SchemaRunOutcome>&& ran);
     void FlushRunLines();
     void ShowMessages(const std::vector<std::string>& messages);
 
-    OdbcScriptRunner runner_{true};
-    OdbcCancel cancel_;
-    std::unique_ptr<SchemaRunHost> host_;
-    std::thread worker_;
+    // The connection kept between runs; a run or a list's query holds it too while it lasts.
+    std::shared_ptr<OdbcScriptRunner> runner_ = std::make_shared<OdbcScriptRunner>(true);
+    std::shared_ptr<SchemaRunHost> host_;
     bool running_ = false;
-    bool closePending_ = false;
     bool listing_ = false;  // a drop-down's query is under way
     std::string runMode_;
     long long runStart_ = 0;
     int animationStep_ = 0;
     std::string workSuffix_;
+    WorkerRun<SchemaRunOutcome> run_;
 };
 
 // Module kind factory for "Schema".

@@ -1,7 +1,12 @@
 #include "datasources/clientform.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QLabel>
@@ -9,8 +14,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
+#include "common/client/clientrunner.h"
 #include "tests/datasources/windowfixture.h"
 
 class ClientWindowTest : public RegistryFixture {
@@ -212,4 +220,85 @@ TEST_F(ClientWindowTest, AnEntryWithoutAnAddressIsRefusedAndLosesNothing) {
     w.EPort->setText("5000");
     w.SBAddClick();
     EXPECT_NE(dialogs_.Messages().back().find("velmora.env"), std::string::npos) << dialogs_.Messages().back();
+}
+
+namespace {
+
+// A server on a loopback port that takes one connection and hangs up: enough to tell that a client
+// found its address.
+class LoopbackListener {
+  public:
+    LoopbackListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            pollfd p{fd_, POLLIN, 0};
+            // Generous: a loaded machine starts the client slowly; the client's own end stops the wait.
+            while (!stop_ && ::poll(&p, 1, 100) >= 0) {
+                if (!(p.revents & POLLIN)) continue;
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c >= 0) {
+                    accepted_ = true;
+                    ::close(c);
+                }
+            }
+        });
+    }
+    ~LoopbackListener() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int Port() const { return port_; }
+    bool Accepted() const { return accepted_; }
+
+  private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false}, accepted_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+// A server entered here is found by FreeTDS's own fisql, the client the workbench runs where no
+// vendor isql is installed: it connects to the entered address.
+TEST_F(ClientWindowTest, FreeTdsClientsFindTheServersEnteredHere) {
+    const std::string fisql = "/usr/bin/fisql";
+    if (access(fisql.c_str(), X_OK) != 0) GTEST_SKIP() << "FreeTDS's fisql is not installed";
+    LoopbackListener server;
+    ASSERT_GT(server.Port(), 0);
+    data_.ServerTypeSlot = "SYB157";
+    TFClient w("ServerEntry1");
+    w.FormShow();
+    Choose(w, "SYBLOOP");
+    w.EHost->setText("127.0.0.1");
+    w.EPort->setText(QString::number(server.Port()));
+    w.SBAddClick();
+    ASSERT_EQ(dialogs_.Messages().back(), "Record Added...");
+
+    ClientScriptRequest request;
+    request.login.kind = ClientKind::Sybase;
+    request.login.program = fisql;
+    request.login.login = "sa";
+    request.login.password = "pw";
+    request.login.server = "SYBLOOP";
+    request.statements = {"select 1"};
+    request.scriptFile = "SQL19.sql";
+    request.outputFile = "SQL19.sql.out";
+    ClientRunOptions options;
+    options.workDir = dir_;
+    options.timeout = std::chrono::seconds(60);
+    const ClientRunResult run = RunClientScript(request, options);
+    std::string said = run.status.message();
+    for (const std::string& l : run.errorLines) said += "\n" + l;
+    EXPECT_TRUE(server.Accepted()) << said;
+    SetFreeTdsConfigFile("");
 }

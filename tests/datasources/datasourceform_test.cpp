@@ -802,6 +802,52 @@ TEST_F(DataSourceWindowTest, ANameTypedRightAfterTheServerIsKept) {
     }
 }
 
+// Picking a server fills the DataSource box with its name until the user types there: the first keys
+// replace that name, a name typed before the pick stays, and another pick replaces only a name a
+// pick gave.
+TEST_F(DataSourceWindowTest, TheDataSourceBoxKeepsWhatTheUserTyped) {
+    auto pick = [this](const char* server) {
+        window_->CBSrvr->setEditText(server);
+        emit window_->CBSrvr->textActivated(server);
+    };
+    auto dsn = [this] { return window_->CBDsn->currentText().toStdString(); };
+    pick("SYB1");
+    EXPECT_EQ(dsn(), "SYB1");
+    pick("SYB2");
+    EXPECT_EQ(dsn(), "SYB2");
+    QTest::keyClicks(window_->CBDsn->lineEdit(), "syb2dsn");
+    EXPECT_EQ(dsn(), "syb2dsn");
+    EXPECT_TRUE(window_->SBAdd->isEnabled());
+    pick("SYB1");
+    EXPECT_EQ(dsn(), "syb2dsn");
+    // Emptied by the user: the next pick fills it again, and typing replaces that again.
+    window_->CBDsn->lineEdit()->selectAll();
+    QTest::keyClick(window_->CBDsn->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(dsn(), "");
+    pick("SYB2");
+    EXPECT_EQ(dsn(), "SYB2");
+    QTest::keyClicks(window_->CBDsn->lineEdit(), "mine");
+    EXPECT_EQ(dsn(), "mine");
+    pick("SYB1");
+    EXPECT_EQ(dsn(), "mine");
+}
+
+// A Save the server refuses leaves every field filled in and Save and Test enabled: the retry needs
+// no edit of the name to be allowed.
+TEST_F(DataSourceWindowTest, AFailedSaveLeavesSaveAndTestForTheRetry) {
+    Fill("SYB1", "syb1dsn", "sa", "wrong");
+    window_->SBAddClick();
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(window_->CBDsn->currentText().toStdString(), "syb1dsn");
+    EXPECT_EQ(window_->ELogin->text().toStdString(), "sa");
+    EXPECT_TRUE(window_->SBAdd->isEnabled());
+    EXPECT_TRUE(window_->SBTest->isEnabled());
+    window_->EPassword->setText("secret");
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(RowFields(Rows()[0])[1], "syb1dsn");
+}
+
 // Without the group's ODBC driver the check says so and the registration goes on, with the address
 // the client file gives (a driver is no part of it).
 TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {

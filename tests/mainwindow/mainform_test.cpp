@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -478,6 +479,28 @@ TEST_F(MainFormTest, ExitStopsTheRunsOfOpenWindowsAndWaitsForThem) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_EQ(form_->ModuleWindowCount(), 0);
+}
+
+// What a window still says while the workbench closes it (here its run's stop, as a run given up
+// says so) reaches the pane and the log before the program ends.
+TEST_F(MainFormTest, ExitKeepsWhatTheClosingWindowsSaid) {
+    QPointer<ModuleWindow> window = form_->OpenModuleWindow("SQL");
+    RunGuard run;
+    run = window->TryBeginRun("The query", [&run] {
+        PostPaneLine("Error:01/02/2026 10:00:00: The query was given up: it had not stopped 3 s after its cancel.");
+        run.Release();
+    });
+    ASSERT_TRUE(run);
+    dialogs_.Answer(DialogAnswer::Yes());
+    form_->CloseApplication();
+    SetModuleWindowsClosing(false);
+    EXPECT_TRUE(PaneHas(*form_, "The query was given up"));
+    std::vector<std::string> log;
+    ASSERT_TRUE(ReadTextLines("velmora.log", log).ok());
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("The query was given up") != std::string::npos;
+    }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainFormTest, LeavingTheLoginPanelOpensTheExplorerOnce) {

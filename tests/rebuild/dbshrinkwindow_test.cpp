@@ -1,7 +1,8 @@
 // The rebuild window on the stub driver as two ASE servers and the bcp stand-in: the lists and space
 // figures (a choice changes no setting), an unknown target, a confirmed run that paints its pane and
 // labels, and a run that meets a second request, a second window, Cancel (also one the server
-// ignores), a close of the window and the workbench's close.
+// ignores), a close of the window and the workbench's close; a run whose server ignores the cancel is
+// given up after the grace with its settings put back.
 #include "rebuild/dbshrinkwindow.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <cstdlib>
 
+#include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
@@ -153,6 +155,28 @@ class DbShrinkWindowTest : public ::testing::Test {
         w.CBDatabaseTChange();
         WaitIdle(w);
     }
+    // A window in `area` whose confirmed run waits on the source's systypes count; nullptr when the
+    // statement never came.
+    TFDBShrink* StartHeldRun(QMdiArea& area, const std::string& key) {
+        auto* w = new TFDBShrink(key);
+        QMdiSubWindow* frame = area.addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        ChooseTarget(*w);
+        stub_.ClearLog();
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->SBRunClick();
+        QElapsedTimer t;
+        t.start();
+        auto waiting = [&] {
+            for (const std::string& s : stub_.StatementsOf("SRC"))
+                if (s.rfind("select count(1) from systypes", 0) == 0) return true;
+            return false;
+        };
+        while (!waiting() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return waiting() ? w : nullptr;
+    }
     Lines Pane(const TFDBShrink& w) const {
         Lines lines;
         for (const QString& l : w.REResult->toPlainText().split('\n')) lines.push_back(l.toStdString());
@@ -258,25 +282,13 @@ TEST_F(DbShrinkWindowTest, ARunMeetsSecondRequestsCancelCloseAndExit) {
         clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
         QMdiArea area;
         area.show();
-        auto* w = new TFDBShrink("ShrinkDB3");
-        QMdiSubWindow* frame = area.addSubWindow(w);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
+        TFDBShrink* w = StartHeldRun(area, "ShrinkDB3");
+        ASSERT_NE(w, nullptr);
+        QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
         QPointer<TFDBShrink> alive(w);
         QPointer<QMdiSubWindow> frameAlive(frame);
-        ChooseTarget(*w);
-        stub_.ClearLog();
-        dialogs_.Reset();
-        dialogs_.Answer(DialogAnswer::Yes());
-        w->SBRunClick();
         QElapsedTimer t;
         t.start();
-        auto waiting = [&] {
-            for (const std::string& s : stub_.StatementsOf("SRC"))
-                if (s.rfind("select count(1) from systypes", 0) == 0) return true;
-            return false;
-        };
-        while (!waiting() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(w->RunActive());
         // The pane and the labels paint while the server keeps the run waiting.
         t.restart();
@@ -331,6 +343,98 @@ TEST_F(DbShrinkWindowTest, ARunMeetsSecondRequestsCancelCloseAndExit) {
         // Free again for the next run.
         EXPECT_TRUE(RebuildSlot::TryTake());
     }
+}
+
+// The server holds the source's statement and ignores the cancel. A Cancel, a close of the window and
+// the workbench's close each let the run go after the grace: the pane says so, the target's settings
+// go back on a new connection (before the workbench's close returns), the slot is free again, and
+// when the server answers at last the run sends and writes nothing more.
+TEST_F(DbShrinkWindowTest, ARunTheServerKeepsIsGivenUpWithItsSettingsPutBack) {
+    enum class End { Cancel, Close, Exit };
+    SetRunGiveUpGrace(std::chrono::milliseconds(300));
+    for (End end : {End::Cancel, End::Close, End::Exit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        const std::string gate = dir_ / ("gate" + std::to_string(static_cast<int>(end)));
+        stub_.WriteScript(Script("  match prefix select count(1) from systypes\n    hold " + gate + "\n  end\n"));
+        clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+        QMdiArea area;
+        area.show();
+        ClearCommandFiles();
+        TFDBShrink* w = StartHeldRun(area, "ShrinkDB5");
+        ASSERT_NE(w, nullptr);
+        QMdiSubWindow* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        QPointer<TFDBShrink> alive(w);
+        QPointer<QMdiSubWindow> frameAlive(frame);
+        ASSERT_FALSE(RebuildSlot::TryTake());
+
+        QElapsedTimer t;
+        t.start();
+        if (end == End::Cancel) w->SBCancel->click();
+        if (end == End::Close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            frame->close();
+        }
+        if (end == End::Exit) {
+            CloseModuleWindowsForExit(area, std::chrono::seconds(60));
+            // Back before the program could end: the settings too.
+            const Lines target = stub_.StatementsOf("TGT");
+            ASSERT_FALSE(target.empty());
+            EXPECT_NE(target.back().find("exec sp_configure 'allow updates',1"), std::string::npos) << target.back();
+        }
+        const bool goes = end != End::Cancel;
+        while (t.elapsed() < 30000 && (goes ? bool(frameAlive) : w->RunActive())) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_LT(t.elapsed(), 30000);
+        EXPECT_EQ(alive.isNull(), goes);
+        // The slot comes free once the settings are back.
+        t.restart();
+        bool free = false;
+        while (!(free = bool(RebuildSlot::TryTake())) && t.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(free);
+        const Lines target = stub_.StatementsOf("TGT");
+        ASSERT_FALSE(target.empty());
+        EXPECT_NE(target.back().find("exec sp_configure 'allow updates',1"), std::string::npos) << target.back();
+        EXPECT_NE(target.back().find("'trunc log on chkpt',true"), std::string::npos) << target.back();
+        Lines pane;
+        while (std::optional<StringList> batch = TakeCommandFile())
+            for (int i = 1; i < batch->Count(); ++i) pane.push_back((*batch)[i]);
+        ASSERT_EQ(pane.size(), 2u);
+        EXPECT_NE(pane[0].find("The rebuild was given up: it had not stopped "), std::string::npos) << pane[0];
+        EXPECT_EQ(pane[1].rfind("Info:", 0), 0u) << pane[1];
+        EXPECT_NE(pane[1].find("The rebuild: The target's settings were put back on a new connection."),
+                  std::string::npos)
+            << pane[1];
+        if (!goes) {
+            t.restart();
+            while (Pane(*w).back().find("settings were put back") == std::string::npos && t.elapsed() < 30000)
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            const Lines lines = Pane(*w);
+            EXPECT_EQ(lines[lines.size() - 2], "Error: Process given up: the server did not answer the cancel.");
+            EXPECT_EQ(lines.back(), "Info: The target's settings were put back on a new connection.");
+            EXPECT_TRUE(w->SBRun->isEnabled());
+        }
+
+        // The server answers at last: the run that was let go sends nothing more and keeps its hands
+        // off the log, which may be another run's by now.
+        std::string log;
+        ReadFileText(dir_ / "dbshrink.log", log);
+        const size_t sent = stub_.Statements().size();
+        WriteFileAtomic(gate, "");
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+        EXPECT_EQ(stub_.Statements().size(), sent);
+        std::string after;
+        ReadFileText(dir_ / "dbshrink.log", after);
+        EXPECT_EQ(after, log);
+        if (alive) {
+            EXPECT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        SetModuleWindowsClosing(false);
+    }
+    SetRunGiveUpGrace(kRunGiveUpGrace);
 }
 
 }  // namespace

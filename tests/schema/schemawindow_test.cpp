@@ -1,6 +1,7 @@
 // The schema window in the real main window on the offscreen platform, the stub ODBC driver playing
 // the current server SYB1 and the compare server (host cmp1): kind lists, VIEW "ALL" into files, the
-// missing-objects and structure compares with their exact SQL, sorting, and a close during a run.
+// missing-objects and structure compares with their exact SQL, sorting, and a close during a run; a
+// compare and a list's query whose server ignores the cancel are given up after the grace.
 #include "schema/window/schemawindow.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@
 #include <sstream>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/modulewindow/commandqueue.h"
+#include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/ui/dropdowncombo.h"
@@ -461,9 +465,12 @@ TEST_F(SchemaWindowTest, ADropDownWhoseQueryHangsCanBeCancelledOrClosed) {
     EXPECT_TRUE(dialogs_.Messages().empty());
     EXPECT_TRUE(w->CBObjType->isEnabled());
     EXPECT_FALSE(w->RunInProgress());
-    // Closing meanwhile stops it and closes once the handler is done.
+    // Closing meanwhile asks, stops it and closes once the handler is done.
     QPointer<TFSchema> watched(w);
-    QTimer::singleShot(200, w, [w] { EXPECT_FALSE(w->close()); });
+    QTimer::singleShot(200, w, [this, w] {
+        dialogs_.Answer(DialogAnswer::Yes());
+        EXPECT_FALSE(w->close());
+    });
     w->CBUserDropDown();
     QElapsedTimer t;
     t.start();
@@ -618,7 +625,8 @@ TEST_F(SchemaWindowTest, ClosingDuringALongCompareStopsItAndCloses) {
     while (!w->RunInProgress() && t.elapsed() < 2000) QApplication::processEvents();
     ASSERT_TRUE(w->RunInProgress());
     QPointer<TFSchema> watched(w);
-    // The frame asks the window, which refuses while running and closes once the run has returned.
+    // The frame asks the window, which asks, refuses while running and closes once the run has returned.
+    dialogs_.Answer(DialogAnswer::Yes());
     EXPECT_FALSE(w->close());
     while (watched && t.elapsed() < 20000) QApplication::processEvents();
     EXPECT_TRUE(watched.isNull());
@@ -648,6 +656,115 @@ TEST_F(SchemaWindowTest, CancelAsksThenStopsTheRunAndOkComesBack) {
     Choose(w->CBObjName, "titles");
     emit w->CBObjName->activated(0);
     EXPECT_TRUE(w->SBOK->isEnabled());
+}
+
+// A server that ignores the cancel: a compare (its compare server's listing held) and a list's query
+// (the grantee list held) each end once the grace is over, whether the window's Cancel, its close or
+// the workbench's close stopped them. The message pane says so, the window is usable again (or gone)
+// at once, the next read connects anew, and what the held statement brings back later is dropped.
+TEST_F(SchemaWindowTest, AStopTheServerIgnoresEndsAfterTheGrace) {
+    enum class Run { Compare, List };
+    enum class Stop { Cancel, Close, Exit };
+    SetRunGiveUpGrace(std::chrono::milliseconds(300));
+    int round = 0;
+    for (Run run : {Run::Compare, Run::List}) {
+        for (Stop stop : {Stop::Cancel, Stop::Close, Stop::Exit}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(run)) + "/" + std::to_string(static_cast<int>(stop)));
+            const std::string gate = dir_.path() + "/gate" + std::to_string(++round);
+            const std::string held =
+                run == Run::Compare
+                    ? "server cmp1\n  match regex from sysobjects\\nwhere type = 'U'\n    hold " + gate +
+                          "\n    columns CHAR(30)\n  end"
+                    : "server SYB1\n  match prefix use pubs2\n    hold " + gate + "\n  end";
+            std::string script = kScript;
+            const std::string head = run == Run::Compare ? "server cmp1" : "server SYB1";
+            stub_->WriteScript(script.replace(script.find(head), head.size(), held));
+            TFSchema* w = Open();
+            ASSERT_NE(w, nullptr);
+            QPointer<TFSchema> alive(w);
+            if (run == Run::Compare) PrepareCompare(*w, "TABLE", w->RBCompare);
+            stub_->ClearLog();
+            ClearCommandFiles();
+            dialogs_.Reset();
+            // The main window's dispatcher may take the line into its pane before the test reads it.
+            const int paneBefore = form_->PaneLines().Count();
+            const auto stopIt = [&] {
+                // Cancel asks before it stops a compare; a close asks whenever something runs.
+                if (stop != Stop::Exit) dialogs_.Answer(DialogAnswer::Yes());
+                if (stop == Stop::Cancel) w->SBCancelClick();
+                if (stop == Stop::Close) {
+                    EXPECT_FALSE(w->close());
+                }
+                if (stop == Stop::Exit) CloseModuleWindowsForExit(*form_->MdiArea, std::chrono::seconds(60));
+            };
+            const auto heldNow = [&] {
+                for (const std::string& sent : run == Run::Compare ? StatementsOf("cmp1") : stub_->Statements())
+                    if (sent.find(run == Run::Compare ? "where type = 'U'" : "use pubs2") != std::string::npos)
+                        return true;
+                return false;
+            };
+            QElapsedTimer t;
+            t.start();
+            if (run == Run::Compare) {
+                w->SBOKClick();
+                while (!heldNow() && t.elapsed() < 20000) QApplication::processEvents();
+                ASSERT_TRUE(heldNow());
+                stopIt();
+            } else {
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, [&] {
+                    if (!heldNow() && t.elapsed() < 20000) return;
+                    poll.stop();
+                    stopIt();
+                });
+                poll.start(10);
+                w->CBUserDropDown();
+                EXPECT_TRUE(heldNow());
+            }
+            const bool goes = stop != Stop::Cancel;
+            while ((goes ? !alive.isNull() : w->RunInProgress()) && t.elapsed() < 30000) {
+                QApplication::processEvents();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_LT(t.elapsed(), 30000);
+            EXPECT_EQ(alive.isNull(), goes);
+            Lines givenUp;
+            for (int i = paneBefore; i < form_->PaneLines().Count(); ++i)
+                if (form_->PaneLines()[i].find(" was given up: ") != std::string::npos)
+                    givenUp.push_back(form_->PaneLines()[i]);
+            while (std::optional<StringList> batch = TakeCommandFile())
+                for (const std::string& line : batch->Lines())
+                    if (line.find(" was given up: ") != std::string::npos) givenUp.push_back(line);
+            ASSERT_EQ(givenUp.size(), 1u);
+            EXPECT_NE(givenUp[0].find(run == Run::Compare ? ": The compare was given up: " : ": The list was given up: "),
+                      std::string::npos)
+                << givenUp[0];
+            if (!goes) {
+                EXPECT_TRUE(w->CBObjType->isEnabled());
+                EXPECT_FALSE(w->RunActive());
+            }
+            WriteFileAtomic(gate, "");
+            EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+            if (!goes) {
+                // The kept connection went with the held statement: the next read opens its own.
+                stub_->ClearLog();
+                Choose(w->CBObjType, "TABLE");
+                w->CBObjTypeChange();
+                Lines kinds;
+                for (const odbcstub::LogEntry& e : stub_->Log()) kinds.push_back(e.kind);
+                EXPECT_EQ(kinds.empty() ? "" : kinds.front(), "CONNECT");
+            }
+            if (alive) {
+                w->CloseFrame();
+                while (alive && t.elapsed() < 40000) {
+                    QApplication::processEvents();
+                    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
+            }
+            SetModuleWindowsClosing(false);
+        }
+    }
+    SetRunGiveUpGrace(kRunGiveUpGrace);
 }
 
 }  // namespace

@@ -288,16 +288,22 @@ TEST_F(DBAdminWindowTest, ListsSortByAnyTitle) {
     EXPECT_EQ(Cell(w->SG1, 1, 1), "master");
 }
 
-TEST_F(DBAdminWindowTest, FailedLoadBlanksTheGridAndKeepsTheCaption) {
+// A list whose statement the server refuses: the grid is blank, its caption says the list failed
+// (an empty grid is not an empty list), and the server's words are a red line of the message pane.
+TEST_F(DBAdminWindowTest, AFailedLoadBlanksTheGridAndSaysWhy) {
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
+    w->REMesg.Clear();
     stub_->WriteScript(
         "match prefix select segment\n  error 42000 208 [Sybase][ODBC Driver]syssegments not found\nend\n");
     ShowTabAt(*w, 1);
     EXPECT_EQ(w->SG6->Grid().RowCount(), 2);
     EXPECT_EQ(w->SG6->Grid().ColCount(), 2);
     EXPECT_EQ(Cell(w->SG6, 0, 0), "");
-    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Devices: 2");
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Segments: the list failed");
+    const Lines failed = adminwindow::Holding(w->REMesg.Lines(), "syssegments not found");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].rfind("Error:", 0), 0u) << failed[0];
 }
 
 TEST_F(DBAdminWindowTest, RefusedConnectionShowsOnlyTheDriversText) {

@@ -27,12 +27,32 @@ TEST(FillAdminGrid, EmptyResultKeepsOneBlankRowAndCountsNone) {
     EXPECT_EQ(AdminCountCaption("Number Of Segments: ", g, false, "x"), "Number Of Segments: 0");
 }
 
-TEST(FillAdminGrid, FailedRunLeavesBlankGridAndCaption) {
+TEST(FillAdminGrid, FailedRunLeavesBlankGridAndSaysSoInTheCaption) {
     const AdminGrid g = FillAdminGrid({"[FreeTDS][SQL Server]Login failed."}, true);
     EXPECT_EQ(g.rows, (Rows{{"", ""}, {"", ""}}));
-    // The caption is set only once the run is known to have worked.
-    EXPECT_EQ(AdminCountCaption("Number Of Users: ", g, true, "Number Of Users: 7"), "Number Of Users: 7");
+    // An empty grid after a failure is not an empty list.
+    EXPECT_EQ(AdminCountCaption("Number Of Users: ", g, true, "Number Of Users: 7"),
+              "Number Of Users: the list failed");
+    EXPECT_EQ(AdminCountCaption("", g, true, "kept"), "kept");
     EXPECT_EQ(AdminCountCaption("", FillAdminGrid({"a", "1"}, false), false, "kept"), "kept");
+}
+
+TEST(AdminListFailureLines, EachErrorTextAsARedLineAndNoneForAStop) {
+    struct Case {
+        std::vector<std::string> result;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{"Invalid object name 'sysprotectz'. "},
+         {"Error:01/02/2026 10:00:00: Invalid object name 'sysprotectz'."}},
+        {{"ORA-00942: table or view does not exist", "ORA-06512: at line 1"},
+         {"Error:01/02/2026 10:00:00: ORA-00942: table or view does not exist",
+          "Error:01/02/2026 10:00:00: ORA-06512: at line 1"}},
+        {{}, {"Error:01/02/2026 10:00:00: The list could not be read."}},
+        {{"Cancelled"}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AdminListFailureLines("01/02/2026 10:00:00", c.result), c.lines) << c.result.size();
 }
 
 TEST(SplitAdminFields, TrimsRightOnlyAndKeepsEmptyFields) {

@@ -344,6 +344,16 @@ TEST_F(AdminClientRunTest, ErrorWordsOnAnyLineAndTheActionText) {
     EXPECT_EQ(out.actionText, "Invalid object name 'x'.\r\n");
 }
 
+// A client that fails before any output (FreeTDS naming a message number): its own words are the text.
+TEST_F(AdminClientRunTest, AClientThatSaysWhyOnlyOnItsConsole) {
+    const std::string said = "FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20012";
+    clientstandin::StandinFixture standin("[isql]\n! " + said + "\nexit 1\n");
+    const AdminClientOutcome out = RunAdminClient(Request(), Options());
+    EXPECT_TRUE(out.failed);
+    EXPECT_FALSE(out.startFailed);
+    EXPECT_EQ(out.actionText, said + "\r\n" + clientstandin::ToolPath("isql") + " ended with exit code 1\r\n");
+}
+
 TEST_F(AdminClientRunTest, FailuresOfTheTool) {
     struct Case {
         std::string scenario;

@@ -18,9 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include "admin/oracle/odbadmin.h"
+#include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
@@ -202,6 +204,21 @@ class ODBAdminPagesTest : public adminwindow::WindowFixture {
     }
     std::vector<std::string> Execs(const std::string& connection) const {
         return stub_->StatementsOf(connection);
+    }
+    // Closes `w` (its question answered Yes) once `target` has `count` statements, however slow the
+    // build; `poll` runs it from the event loop of the copy. `closed` gets what the close returned.
+    void CloseOnceSent(TFODBAdmin* w, const std::string& target, size_t count, QTimer& poll,
+                       bool* closed = nullptr) {
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        QObject::connect(&poll, &QTimer::timeout, w, [this, w, target, count, waited, closed, &poll] {
+            if (Execs(target).size() < count && waited->elapsed() < 20000) return;
+            poll.stop();
+            dialogs_.Answer(DialogAnswer::Yes());
+            const bool done = w->close();
+            if (closed) *closed = done;
+        });
+        poll.start(10);
     }
     // The registered targets that connect by themselves, each over its own string (ora4 as sysdba).
     void ExpectTheThreeTargetsConnected() const {
@@ -420,17 +437,9 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     dialogs_.Reset();
     dialogs_.Answer(DialogAnswer::Yes());
     bool closedDuringRun = true;
-    // The close comes once the target has the statement that waits, however slow the build.
+    // The close comes once the target has the statement that waits.
     QTimer poll;
-    QElapsedTimer waited;
-    waited.start();
-    QObject::connect(&poll, &QTimer::timeout, w, [&] {
-        if (Execs("h5:1525").size() < 2 && waited.elapsed() < 20000) return;
-        poll.stop();
-        dialogs_.Answer(DialogAnswer::Yes());
-        closedDuringRun = w->close();
-    });
-    poll.start(10);
+    CloseOnceSent(w, "h5:1525", 2, poll, &closedDuringRun);
     w->SBOKClick();
     EXPECT_FALSE(closedDuringRun);
     // The copy stopped at the statement that was waiting: nothing after it, no completion.
@@ -440,6 +449,42 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     gone.start();
     while (!alive.isNull() && gone.elapsed() < 5000) QApplication::processEvents();
     EXPECT_TRUE(alive.isNull());
+}
+
+// A close while a copy to "ALL" waits on its last target stops it; the report of what each target got
+// still reaches the message pane, though the window goes before its outbox is relayed.
+TEST_F(ODBAdminPagesTest, CloseDuringACopyToAllStillReportsEachTarget) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    // Only the close may send the outbox on.
+    adminwindow::HoldOutbox(*w);
+    QPointer<TFODBAdmin> alive(w);
+    w->RBUserMove->click();
+    w->CBUserMove->setEditText("ALL");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    ClearCommandFiles();
+    // The main window's dispatcher may have taken the batch into its pane by the time the test reads.
+    const int paneBefore = form_->PaneLines().Count();
+    dialogs_.Answer(DialogAnswer::Yes());
+    QTimer poll;
+    CloseOnceSent(w, "h5:1525", 2, poll);
+    w->SBOKClick();
+    QElapsedTimer gone;
+    gone.start();
+    while (!alive.isNull() && gone.elapsed() < 20000) QApplication::processEvents();
+    ASSERT_TRUE(alive.isNull());
+    std::string report;
+    for (int i = paneBefore; i < form_->PaneLines().Count(); ++i) report += form_->PaneLines()[i] + "\n";
+    while (std::optional<StringList> batch = TakeCommandFile())
+        for (int i = 1; i < batch->Count(); ++i) report += (*batch)[i] + "\n";
+    EXPECT_NE(report.find("Replicate User ... Cancelled with failures:\n"
+                          "ora2: 0 of 5 statements failed\n"
+                          "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
+                          "ora4: 1 of 5 statements failed\n"
+                          "ora5: cut short at statement 2 of 5, 0 failed before"),
+              std::string::npos)
+        << report;
 }
 
 // A reset is built whole, confirmed once, run one user at a time and stopped at the first failure;

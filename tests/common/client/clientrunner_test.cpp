@@ -296,6 +296,36 @@ TEST(ClientRunnerTest, ExitCodeAndCrash) {
     }
 }
 
+// A client that ends with an exit code after saying why in words no error rule knows (FreeTDS names
+// a message number): its words come with the code, once each, without the password prompt, and the
+// failure text shows them; a run that ends well keeps its console to itself.
+TEST(ClientRunnerTest, AFailedExitKeepsWhatTheClientSaid) {
+    const std::string freeTds = "FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20012";
+    const std::string ended = ToolPath("isql") + " ended with exit code 1";
+    struct Case {
+        std::string scenario;
+        Lines errorLines;
+    };
+    const Case cases[] = {
+        {"[isql]\n! " + freeTds + "\nexit 1\n", {freeTds, ended}},
+        {"[isql]\n! Msg 4002, Level 14, State 1:\n! Login failed.\nexit 1\n",
+         {"Msg 4002, Level 14, State 1:", "Login failed.", ended}},
+        {"[isql]\n! " + freeTds + "\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        StandinFixture fx(c.scenario);
+        ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+        EXPECT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.errorLines, c.errorLines);
+        if (c.errorLines.empty()) continue;
+        EXPECT_TRUE(r.error);
+        std::string text = "isql failed:";
+        for (const std::string& l : c.errorLines) text += "\n" + l;
+        EXPECT_EQ(ClientFailureText(r), text);
+    }
+}
+
 TEST(ClientRunnerTest, AHangingClientIsStoppedByCancelEvenWhenItIgnoresTerminate) {
     for (const std::string end : {"hang", "hang stubborn"}) {
         StandinFixture fx("[isql]\n| ^started^\n" + end + "\n");

@@ -1,8 +1,8 @@
 // The run state of a module window, on a bare window in a window area as the workbench shows it.
 // Runs go to the stub driver: `sleep` delays the answer until the driver's cancel ends it, `hold`
-// is a server that never answers a cancel (its worker is let go by the test once the window is
-// gone, so no thread outlives the test). Waits on the UI thread meet a close, a delete and the
-// workbench's close under them.
+// is a server that never answers a cancel (its worker is given up after the grace and let go by the
+// test once the window no longer waits, so no thread outlives the test). Waits on the UI thread meet
+// a close, a delete and the workbench's close under them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
 #include "platform/ui/scripteddialogs.h"
@@ -82,6 +83,8 @@ class RunStateTest : public ::testing::Test {
     void TearDown() override {
         area_.reset();
         SetModuleWindowsClosing(false);
+        SetRunGiveUpGrace(kRunGiveUpGrace);
+        ClearCommandFiles();
         // Every worker the test started has ended: none waits on the stub after it is gone.
         EXPECT_TRUE(WaitForWorkerThreads(60s));
     }
@@ -118,6 +121,15 @@ class RunStateTest : public ::testing::Test {
         for (const std::string& k : Kinds())
             if (k == kind) return true;
         return false;
+    }
+    // The lines of the message batches posted for the main window's pane.
+    static std::vector<std::string> PaneBatches() {
+        std::vector<std::string> lines;
+        while (std::optional<StringList> batch = TakeCommandFile()) {
+            if (batch->LineOrEmpty(0) != "mesg9") continue;
+            for (int i = 1; i < batch->Count(); ++i) lines.push_back((*batch)[i]);
+        }
+        return lines;
     }
 
     odbcstub::StubFixture stub_{{"SQL Server"}};
@@ -242,14 +254,69 @@ TEST_F(RunStateTest, TheWorkbenchsCloseGivesUpAWorkerThatNeverReturns) {
     ASSERT_TRUE(PumpUntil([&] { return !window && !frame; }));
     ASSERT_TRUE(PumpUntil([&] { return Logged("CANCEL"); }));
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"CONNECT", "EXEC", "CANCEL"}));
+    // The window heard of it before it closed, as the workbench closing.
+    ASSERT_EQ(reports_->size(), 1u);
+    EXPECT_TRUE((*reports_)[0].givenUp);
+    EXPECT_TRUE((*reports_)[0].closing);
 
     // The server answers after all: the worker ends on its own, with its own connection, and
     // what it brings back has nowhere to go.
     std::ofstream(gate) << "go";
     ASSERT_TRUE(WaitForWorkerThreads(60s));
     PumpUntil([] { return false; }, 50ms);
-    EXPECT_TRUE(reports_->empty());
+    EXPECT_EQ(reports_->size(), 1u);
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"CONNECT", "EXEC", "CANCEL", "DISCONNECT"}));
+}
+
+// A server that ignores the cancel: the window's Cancel, its close and the workbench's close each end
+// the run once the grace is over, with a pane line saying it was given up; the window is free (or
+// gone) at once, and what the worker brings back later is dropped.
+TEST_F(RunStateTest, AStopTheServerIgnoresIsGivenUpAfterTheGrace) {
+    enum class Stop { Cancel, Close, Exit };
+    SetRunGiveUpGrace(300ms);
+    for (Stop stop : {Stop::Cancel, Stop::Close, Stop::Exit}) {
+        SCOPED_TRACE(static_cast<int>(stop));
+        ClearCommandFiles();
+        reports_->clear();
+        stub_.ClearLog();
+        const std::string gate = stub_.dir() + "/answer" + std::to_string(static_cast<int>(stop));
+        RunWindow* w = OpenRunning(HeldAnswer(gate));
+        QPointer<RunWindow> window(w);
+        QPointer<QMdiSubWindow> frame = FrameOf(w);
+
+        const auto start = Clock::now();
+        if (stop == Stop::Cancel) w->CancelRun();
+        if (stop == Stop::Close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(frame->close());
+        }
+        // A limit far above the grace: the give-up, not the limit, ends the wait.
+        if (stop == Stop::Exit) CloseModuleWindowsForExit(*area_, 60s);
+        ASSERT_TRUE(PumpUntil([&] { return !reports_->empty(); }));
+        EXPECT_LT(Clock::now() - start, 30s);
+        EXPECT_TRUE((*reports_)[0].givenUp);
+        EXPECT_TRUE((*reports_)[0].cancelled);
+        EXPECT_EQ((*reports_)[0].closing, stop != Stop::Cancel);
+        const std::vector<std::string> pane = PaneBatches();
+        ASSERT_EQ(pane.size(), 1u);
+        EXPECT_EQ(pane[0].rfind("Error:", 0), 0u) << pane[0];
+        EXPECT_NE(pane[0].find(": The query was given up: it had not stopped "), std::string::npos) << pane[0];
+        if (stop == Stop::Cancel) {
+            ASSERT_TRUE(window);
+            EXPECT_FALSE(w->RunActive());
+            RunGuard next = w->TryBeginRun("The next query", {});
+            EXPECT_TRUE(next);
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return !window && !frame; }));
+        }
+
+        std::ofstream(gate) << "go";
+        ASSERT_TRUE(WaitForWorkerThreads(60s));
+        PumpUntil([] { return false; }, 50ms);
+        EXPECT_EQ(reports_->size(), 1u);
+        if (window) delete FrameOf(window).data();
+        SetModuleWindowsClosing(false);
+    }
 }
 
 TEST_F(RunStateTest, AWindowDestroyedUnderARunGivesItUp) {

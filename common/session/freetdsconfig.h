@@ -1,0 +1,44 @@
+// The server entries of sql.ini and sql.ms for FreeTDS's command-line clients. fisql and freebcp
+// look servers up in freetds.conf, not in the interfaces file the server-entry window writes, so the
+// workbench writes a FreeTDS configuration of its own into the install directory and the client
+// runner names it to every client it starts (FREETDSCONF). It holds the user's own file named by
+// FREETDSCONF (when set) as it is, then a section for each server entered in sql.ini (TDS 5.0, as ASE
+// speaks it) and sql.ms that none of the user's FreeTDS files names. FreeTDS reads ~/.freetds.conf and
+// the system's file after it for any name it lacks, so every entry the user made there stays in force
+// and none of the user's files is written.
+//
+// Threading: any thread; the functions touch only files (WriteFreeTdsConfig also the runner's
+// setting, which is locked).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+
+inline constexpr const char* kFreeTdsConfigFile = "freetds.conf";
+
+// The user's FreeTDS files in the order FreeTDS reads them; empty where there is none.
+struct FreeTdsUserFiles {
+    std::string envFile;     // $FREETDSCONF
+    std::string homeFile;    // ~/.freetds.conf
+    std::string systemFile;  // the system's freetds.conf
+    static FreeTdsUserFiles FromProcess();
+};
+
+// The names of the sections of a freetds.conf text ("global" included), as written.
+std::vector<std::string> FreeTdsSectionNames(const std::string& text);
+
+// The configuration: `userConfig` as it is, then a section per server of `sqlIniLines` and then of
+// `sqlMsLines` that has an address (its QUERY line) and whose name, case ignored, is neither in
+// `taken` nor earlier in the files; a name FreeTDS could not read back (holding "]", starting with
+// ";" or "#") is left out.
+std::string FreeTdsConfigText(const std::vector<std::string>& sqlIniLines,
+                              const std::vector<std::string>& sqlMsLines, const std::string& userConfig,
+                              const std::vector<std::string>& taken);
+
+// Writes <installDir>/freetds.conf from sql.ini and sql.ms (missing files hold no servers) and the
+// user's FreeTDS files, and makes it the configuration the client runner names to its clients.
+Status WriteFreeTdsConfig(const std::string& installDir, const std::string& sqlIniPath,
+                          const std::string& sqlMsPath,
+                          const FreeTdsUserFiles& userFiles = FreeTdsUserFiles::FromProcess());
