@@ -1282,11 +1282,15 @@ void TFSqlRun::CBColumnChange() {
                 GenerateInsertStatements(type, VersionNumber(Session().Version), table,
                                          ParseInsertCatalogue(result.lines, separator_), SG1->Grid(), added);
             if (!st.ok()) return ShowWarning(st.message());
-            // The whole text is built first, converted once and the editor filled once.
-            RichEdit1->setPlainText(TextFollowedBy(RichEdit1->toPlainText(), added));
+            AppendToEditor(added);
             LColumn->hide();
             CBColumn->hide();
         });
+}
+
+void TFSqlRun::AppendToEditor(const std::string& added) {
+    // The whole text is built first, converted once and the editor filled once.
+    RichEdit1->setPlainText(TextFollowedBy(RichEdit1->toPlainText(), added));
 }
 
 // ------------------------------------------------------------------------- completion, editing aids

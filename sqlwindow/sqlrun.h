@@ -107,6 +107,8 @@ class TFSqlRun : public ModuleWindow {
     void GenInsClick();
     void CBColumnDropDown();
     void CBColumnChange();
+    // Writes the generator's statements (UTF-8) after the editor's text, as a choice of table does.
+    void AppendToEditor(const std::string& added);
     // Esc and F8 in the editor; the window's filter on RichEdit1 consumes both keys.
     void TableCompletion();
     void ColumnCompletion();
