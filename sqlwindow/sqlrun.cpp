@@ -63,8 +63,9 @@ namespace {
 
 // The editor's paragraphs start 10 points in and their wrapped lines 10 points further. Text set
 // as a whole (setPlainText, clear) drops block formats, so a document whose first paragraph has
-// lost them gets them back; typed paragraphs inherit them from the one they split.
-void KeepParagraphIndents(QTextEdit* edit) {
+// lost them gets them back; typed paragraphs inherit them from the one they split. Returns the step
+// that puts them back, for a fill that sets them inside its own edit.
+std::function<void()> KeepParagraphIndents(QTextEdit* edit) {
     const qreal point = edit->logicalDpiX() / 72.0;
     QTextBlockFormat indent;
     indent.setLeftMargin(20 * point);
@@ -89,6 +90,7 @@ void KeepParagraphIndents(QTextEdit* edit) {
     };
     QObject::connect(doc, &QTextDocument::contentsChanged, edit, apply);
     apply();
+    return apply;
 }
 
 // The auto-run interval in milliseconds; a number of seconds too large for the timer waits as long
@@ -112,12 +114,10 @@ QColor WordColor(const QString& upper, const QColor& fallback) {
     return fallback;
 }
 
-// Colours the listed keywords, comments ("--" to the end of the line, "/* ... */" across lines)
-// while the window's highlighting setting is on.
+// Colours the listed keywords, comments ("--" to the end of the line, "/* ... */" across lines).
 class SqlHighlighter : public QSyntaxHighlighter {
   public:
-    SqlHighlighter(QTextDocument* document, const bool* enabled)
-        : QSyntaxHighlighter(document), enabled_(enabled) {
+    explicit SqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
         static const char* const kWords[] = {
             "select",      "insert",  "update",    "delete",      "and",      "where",      "into",
             "from",        "in",      "or",        "not",         "max",      "min",        "commit",
@@ -141,7 +141,6 @@ class SqlHighlighter : public QSyntaxHighlighter {
   protected:
     void highlightBlock(const QString& text) override {
         setCurrentBlockState(0);
-        if (!*enabled_) return;
         QTextCharFormat comment;
         comment.setForeground(QColor(128, 0, 0));
         int from = 0;
@@ -184,7 +183,6 @@ class SqlHighlighter : public QSyntaxHighlighter {
     }
 
   private:
-    const bool* enabled_;
     QRegularExpression words_;
 };
 
@@ -333,7 +331,7 @@ void TFSqlRun::BuildForm() {
         option.setTabArray({10 * o, 20 * o, 40 * o});
         RichEdit1->document()->setDefaultTextOption(option);
     }
-    KeepParagraphIndents(RichEdit1);
+    indentParagraphs_ = KeepParagraphIndents(RichEdit1);
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
     ListBox2 = new QListWidget(panel3);
@@ -486,7 +484,6 @@ void TFSqlRun::BuildForm() {
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, Guarded(this, &TFSqlRun::SBRunClick));
     }
-    highlighter_ = new SqlHighlighter(RichEdit1->document(), &highlight_);
     Timer11->start();
     Timer1s1->start();
 }
@@ -571,8 +568,7 @@ void TFSqlRun::ApplySettingsStep() {
     rowCountCommand_ = a.rowCountCommand;
     CBoxNative->setChecked(a.native);
     separator_ = a.separator;
-    highlight_ = a.highlight;
-    highlighter_->rehighlight();
+    ColourKeywords(a.highlight);
     WriteTextLines(InstallPath(kSetOptionsFile), setOptions_);
     if (!a.warnings.empty()) {
         std::string text;
@@ -1164,7 +1160,18 @@ void TFSqlRun::Timer1s1Timer() {
 
 void TFSqlRun::SBHighLightClick() {
     // Colours the whole text now, and keeps colouring while this window lives.
-    highlight_ = true;
+    ColourKeywords(true);
+}
+
+void TFSqlRun::ColourKeywords(bool on) {
+    // While colouring is off the editor has no highlighter: one that colours nothing would still
+    // visit every line of every text set, tens of thousands of them after Generate Insert.
+    if (!on) {
+        delete highlighter_;  // takes its colours off the text
+        highlighter_ = nullptr;
+        return;
+    }
+    if (!highlighter_) highlighter_ = new SqlHighlighter(RichEdit1->document());
     highlighter_->rehighlight();
 }
 
@@ -1289,8 +1296,15 @@ void TFSqlRun::CBColumnChange() {
 }
 
 void TFSqlRun::AppendToEditor(const std::string& added) {
-    // The whole text is built first, converted once and the editor filled once.
+    // The whole text is built first, converted once and the editor filled once. The indents go on in
+    // the same edit, so the document counts as new: the editor lays out a screen of it at once and the
+    // rest in steps while the window answers. Indented as a change of its own, every line would be
+    // laid out before the window could answer.
+    QTextCursor edit(RichEdit1->document());
+    edit.beginEditBlock();
     RichEdit1->setPlainText(TextFollowedBy(RichEdit1->toPlainText(), added));
+    indentParagraphs_();
+    edit.endEditBlock();
 }
 
 // ------------------------------------------------------------------------- completion, editing aids

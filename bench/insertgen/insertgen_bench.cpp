@@ -10,10 +10,10 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
-#include <memory>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/session/sessionrecord.h"
