@@ -63,9 +63,9 @@ namespace {
 
 // The editor's paragraphs start 10 points in and their wrapped lines 10 points further. Text set
 // as a whole (setPlainText, clear) drops block formats, so a document whose first paragraph has
-// lost them gets them back; typed paragraphs inherit them from the one they split. Returns the step
-// that puts them back, for a fill that sets them inside its own edit.
-std::function<void()> KeepParagraphIndents(QTextEdit* edit) {
+// lost them gets them back; typed paragraphs inherit them from the one they split. Returns the
+// indent, for a fill that gives it to its paragraphs itself.
+QTextBlockFormat KeepParagraphIndents(QTextEdit* edit) {
     const qreal point = edit->logicalDpiX() / 72.0;
     QTextBlockFormat indent;
     indent.setLeftMargin(20 * point);
@@ -90,7 +90,7 @@ std::function<void()> KeepParagraphIndents(QTextEdit* edit) {
     };
     QObject::connect(doc, &QTextDocument::contentsChanged, edit, apply);
     apply();
-    return apply;
+    return indent;
 }
 
 // The auto-run interval in milliseconds; a number of seconds too large for the timer waits as long
@@ -331,7 +331,7 @@ void TFSqlRun::BuildForm() {
         option.setTabArray({10 * o, 20 * o, 40 * o});
         RichEdit1->document()->setDefaultTextOption(option);
     }
-    indentParagraphs_ = KeepParagraphIndents(RichEdit1);
+    paragraphIndent_ = KeepParagraphIndents(RichEdit1);
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
     ListBox2 = new QListWidget(panel3);
@@ -1296,15 +1296,29 @@ void TFSqlRun::CBColumnChange() {
 }
 
 void TFSqlRun::AppendToEditor(const std::string& added) {
-    // The whole text is built first, converted once and the editor filled once. The indents go on in
-    // the same edit, so the document counts as new: the editor lays out a screen of it at once and the
-    // rest in steps while the window answers. Indented as a change of its own, every line would be
-    // laid out before the window could answer.
-    QTextCursor edit(RichEdit1->document());
-    edit.beginEditBlock();
-    RichEdit1->setPlainText(TextFollowedBy(RichEdit1->toPlainText(), added));
-    indentParagraphs_();
-    edit.endEditBlock();
+    // The whole text is built first and converted once, and the document is refilled with it in one
+    // edit that leaves what setPlainText leaves: the caret at the start, nothing to undo or to save.
+    // Every paragraph takes the indent from the first as it is made, and the document counts as new,
+    // so the editor lays out a screen of it at once and the rest in steps while the window answers;
+    // indented afterwards, as a change of its own, every line was laid out before the window could
+    // answer.
+    QTextDocument* doc = RichEdit1->document();
+    const QString text = TextFollowedBy(RichEdit1->toPlainText(), added);
+    const QTextCharFormat format = RichEdit1->textCursor().charFormat();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor fill(doc);
+    fill.beginEditBlock();
+    doc->clear();
+    fill.setBlockFormat(paragraphIndent_);
+    fill.insertText(text, format);
+    // The insert took the editor's caret to the end: it goes back to the start before anything is
+    // laid out, or the editor would lay out every line to find where the caret was.
+    RichEdit1->setTextCursor(QTextCursor(doc));
+    fill.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
+    RichEdit1->ensureCursorVisible();
 }
 
 // ------------------------------------------------------------------------- completion, editing aids

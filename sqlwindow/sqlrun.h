@@ -201,7 +201,7 @@ class TFSqlRun : public ModuleWindow {
     size_t clientLineAt_ = 0;
     bool closeStoppedRun_ = false;
     QSyntaxHighlighter* highlighter_ = nullptr;  // only while keywords are coloured
-    std::function<void()> indentParagraphs_;     // gives the editor's paragraphs their indents back
+    QTextBlockFormat paragraphIndent_;           // of every paragraph of the editor
 
     // Reads the catalogue through the client on the window's work files; one at a time, never beside
     // a run.

@@ -1018,6 +1018,12 @@ TEST_F(SqlWindowTest, GeneratedStatementsFollowTheEditorTextAndAreLaidOutAfterwa
     }
     EXPECT_EQ(indented, doc->blockCount());
     EXPECT_TRUE(atTheTop());
+    // What is typed next is an undo step of its own.
+    e->insertPlainText("-- ");
+    EXPECT_TRUE(doc->isModified());
+    e->undo();
+    EXPECT_EQ(DocumentLines(doc), expected);
+    EXPECT_FALSE(doc->isUndoAvailable());
 }
 
 TEST_F(SqlWindowTest, EditorTabStopsFollowTheWidthOfO) {
