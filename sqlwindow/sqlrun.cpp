@@ -63,8 +63,9 @@ namespace {
 
 // The editor's paragraphs start 10 points in and their wrapped lines 10 points further. Text set
 // as a whole (setPlainText, clear) drops block formats, so a document whose first paragraph has
-// lost them gets them back; typed paragraphs inherit them from the one they split.
-void KeepParagraphIndents(QTextEdit* edit) {
+// lost them gets them back; typed paragraphs inherit them from the one they split. Returns the
+// indent, for a fill that gives it to its paragraphs itself.
+QTextBlockFormat KeepParagraphIndents(QTextEdit* edit) {
     const qreal point = edit->logicalDpiX() / 72.0;
     QTextBlockFormat indent;
     indent.setLeftMargin(20 * point);
@@ -89,6 +90,7 @@ void KeepParagraphIndents(QTextEdit* edit) {
     };
     QObject::connect(doc, &QTextDocument::contentsChanged, edit, apply);
     apply();
+    return indent;
 }
 
 // The auto-run interval in milliseconds; a number of seconds too large for the timer waits as long
@@ -112,12 +114,10 @@ QColor WordColor(const QString& upper, const QColor& fallback) {
     return fallback;
 }
 
-// Colours the listed keywords, comments ("--" to the end of the line, "/* ... */" across lines)
-// while the window's highlighting setting is on.
+// Colours the listed keywords, comments ("--" to the end of the line, "/* ... */" across lines).
 class SqlHighlighter : public QSyntaxHighlighter {
   public:
-    SqlHighlighter(QTextDocument* document, const bool* enabled)
-        : QSyntaxHighlighter(document), enabled_(enabled) {
+    explicit SqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {
         static const char* const kWords[] = {
             "select",      "insert",  "update",    "delete",      "and",      "where",      "into",
             "from",        "in",      "or",        "not",         "max",      "min",        "commit",
@@ -141,7 +141,6 @@ class SqlHighlighter : public QSyntaxHighlighter {
   protected:
     void highlightBlock(const QString& text) override {
         setCurrentBlockState(0);
-        if (!*enabled_) return;
         QTextCharFormat comment;
         comment.setForeground(QColor(128, 0, 0));
         int from = 0;
@@ -184,7 +183,6 @@ class SqlHighlighter : public QSyntaxHighlighter {
     }
 
   private:
-    const bool* enabled_;
     QRegularExpression words_;
 };
 
@@ -333,7 +331,7 @@ void TFSqlRun::BuildForm() {
         option.setTabArray({10 * o, 20 * o, 40 * o});
         RichEdit1->document()->setDefaultTextOption(option);
     }
-    KeepParagraphIndents(RichEdit1);
+    paragraphIndent_ = KeepParagraphIndents(RichEdit1);
     editorRow->addWidget(RichEdit4);
     editorRow->addWidget(RichEdit1);
     ListBox2 = new QListWidget(panel3);
@@ -486,7 +484,6 @@ void TFSqlRun::BuildForm() {
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, Guarded(this, &TFSqlRun::SBRunClick));
     }
-    highlighter_ = new SqlHighlighter(RichEdit1->document(), &highlight_);
     Timer11->start();
     Timer1s1->start();
 }
@@ -571,8 +568,7 @@ void TFSqlRun::ApplySettingsStep() {
     rowCountCommand_ = a.rowCountCommand;
     CBoxNative->setChecked(a.native);
     separator_ = a.separator;
-    highlight_ = a.highlight;
-    highlighter_->rehighlight();
+    ColourKeywords(a.highlight);
     WriteTextLines(InstallPath(kSetOptionsFile), setOptions_);
     if (!a.warnings.empty()) {
         std::string text;
@@ -1164,7 +1160,18 @@ void TFSqlRun::Timer1s1Timer() {
 
 void TFSqlRun::SBHighLightClick() {
     // Colours the whole text now, and keeps colouring while this window lives.
-    highlight_ = true;
+    ColourKeywords(true);
+}
+
+void TFSqlRun::ColourKeywords(bool on) {
+    // While colouring is off the editor has no highlighter: one that colours nothing would still
+    // visit every line of every text set, tens of thousands of them after Generate Insert.
+    if (!on) {
+        delete highlighter_;  // takes its colours off the text
+        highlighter_ = nullptr;
+        return;
+    }
+    if (!highlighter_) highlighter_ = new SqlHighlighter(RichEdit1->document());
     highlighter_->rehighlight();
 }
 
@@ -1282,11 +1289,36 @@ void TFSqlRun::CBColumnChange() {
                 GenerateInsertStatements(type, VersionNumber(Session().Version), table,
                                          ParseInsertCatalogue(result.lines, separator_), SG1->Grid(), added);
             if (!st.ok()) return ShowWarning(st.message());
-            // The whole text is built first, converted once and the editor filled once.
-            RichEdit1->setPlainText(TextFollowedBy(RichEdit1->toPlainText(), added));
+            AppendToEditor(added);
             LColumn->hide();
             CBColumn->hide();
         });
+}
+
+void TFSqlRun::AppendToEditor(const std::string& added) {
+    // The whole text is built first and converted once, and the document is refilled with it in one
+    // edit that leaves what setPlainText leaves: the caret at the start, nothing to undo or to save.
+    // Every paragraph takes the indent from the first as it is made, and the document counts as new,
+    // so the editor lays out a screen of it at once and the rest in steps while the window answers;
+    // indented afterwards, as a change of its own, every line was laid out before the window could
+    // answer.
+    QTextDocument* doc = RichEdit1->document();
+    const QString text = TextFollowedBy(RichEdit1->toPlainText(), added);
+    const QTextCharFormat format = RichEdit1->textCursor().charFormat();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor fill(doc);
+    fill.beginEditBlock();
+    doc->clear();
+    fill.setBlockFormat(paragraphIndent_);
+    fill.insertText(text, format);
+    // The insert took the editor's caret to the end: it goes back to the start before anything is
+    // laid out, or the editor would lay out every line to find where the caret was.
+    RichEdit1->setTextCursor(QTextCursor(doc));
+    fill.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
+    RichEdit1->ensureCursorVisible();
 }
 
 // ------------------------------------------------------------------------- completion, editing aids

@@ -107,6 +107,8 @@ class TFSqlRun : public ModuleWindow {
     void GenInsClick();
     void CBColumnDropDown();
     void CBColumnChange();
+    // Writes the generator's statements (UTF-8) after the editor's text, as a choice of table does.
+    void AppendToEditor(const std::string& added);
     // Esc and F8 in the editor; the window's filter on RichEdit1 consumes both keys.
     void TableCompletion();
     void ColumnCompletion();
@@ -151,6 +153,7 @@ class TFSqlRun : public ModuleWindow {
 
   private:
     void BuildForm();
+    void ColourKeywords(bool on);
     void Run(bool fromTimer);
     void StartOdbcRun(const std::vector<std::string>& statements);
     void StartClientRun(std::vector<std::string> statements);
@@ -179,7 +182,6 @@ class TFSqlRun : public ModuleWindow {
     std::vector<std::string> setOptions_;
     std::string rowCountCommand_;
     std::string separator_ = "^";
-    bool highlight_ = false;
     std::vector<std::string> history_;
     int historyPosition_ = 0;
     int searchCol_ = 1, searchPosition_ = 0, sortCount_ = 0, selCol_ = 0, selRow_ = 0;
@@ -198,7 +200,8 @@ class TFSqlRun : public ModuleWindow {
     std::vector<std::string> clientLines_;  // read from the output, not yet in the grid
     size_t clientLineAt_ = 0;
     bool closeStoppedRun_ = false;
-    QSyntaxHighlighter* highlighter_ = nullptr;
+    QSyntaxHighlighter* highlighter_ = nullptr;  // only while keywords are coloured
+    QTextBlockFormat paragraphIndent_;           // of every paragraph of the editor
 
     // Reads the catalogue through the client on the window's work files; one at a time, never beside
     // a run.

@@ -1,23 +1,28 @@
 // INSERT statements for the rows of an 8-column table (bench/sqlwindow's shape, 100,000 rows by
-// default): the SQL window's generator from the grid into its editor (the whole text built first,
-// converted once, the editor filled once), against "pg_dump --data-only --inserts" of the same table (to
-// /dev/null).
+// default): the SQL window's generator from the grid into the editor of a real SQL window, shown on the
+// offscreen platform, until the window has handled what the fill left it to do; against "pg_dump
+// --data-only --inserts" of the same table (to /dev/null).
 //
 //   insertgen_bench [--rows=N] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTextBlock>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "common/session/sessionrecord.h"
 #include "platform/process/process.h"
-#include "sqlwindow/formtext.h"
 #include "sqlwindow/gridrun.h"
 #include "sqlwindow/insertgenerator.h"
+#include "sqlwindow/sqlrun.h"
 #include "tests/support/pgserver/pgserver.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -64,7 +69,30 @@ void FillGrid(pgserver::PgServer* server, StringGrid& grid) {
     grid.SetRowCount(run.Summary().nextRow);
 }
 
-void BM_GeneratorIntoEditor(benchmark::State& state) {
+// A SQL window as the workbench opens it, on a session of its own in a private install folder.
+struct Window {
+    TempDir dir{"velmora-insertgen-"};
+    TFData data;
+    TFParams params;
+    std::unique_ptr<TFSqlRun> window;
+    Window() {
+        FData = &data;
+        FParams = &params;
+        data.InstallDirSlot = dir.path();
+        data.ServerSlot = "PG1";
+        data.LoginSlot = "velmora";
+        window = std::make_unique<TFSqlRun>("SQL1");
+        window->show();
+        QApplication::processEvents();
+    }
+    ~Window() {
+        window.reset();
+        FData = nullptr;
+        FParams = nullptr;
+    }
+};
+
+void GeneratorIntoEditor(benchmark::State& state, bool highlight) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
     StringGrid grid(2, 2);
@@ -72,32 +100,53 @@ void BM_GeneratorIntoEditor(benchmark::State& state) {
     InsertCatalogue catalogue;
     catalogue.names = {"id", "qty", "name", "ratio", "day", "hash", "bucket", "flag"};
     catalogue.types = {"int", "int", "text", "float", "date", "text", "int", "char"};
-    double genMs = 0, convMs = 0, fillMs = 0;
+    double genMs = 0, fillMs = 0, settleMs = 0, layoutMs = 0, stallMs = 0;
     for (auto _ : state) {
-        QTextEdit editor;
-        editor.setPlainText("-- the editor's text before");
+        Window w;
+        if (highlight) w.window->SBHighLightClick();
+        w.window->RichEdit1->setPlainText("-- the editor's text before");
+        QApplication::processEvents();
         auto start = std::chrono::steady_clock::now();
         std::string added;
         Status st = GenerateInsertStatements("SYB", 125, "ins8", catalogue, grid, added);
         const auto generated = std::chrono::steady_clock::now();
-        const QString text = TextFollowedBy(editor.toPlainText(), added);
-        const auto converted = std::chrono::steady_clock::now();
-        editor.setPlainText(text);
+        w.window->AppendToEditor(added);
         const auto filled = std::chrono::steady_clock::now();
-        state.SetIterationTime(Seconds(filled - start));
+        // What the fill left to the event loop (layout, painting) keeps the window from answering.
+        QApplication::processEvents();
+        const auto settled = std::chrono::steady_clock::now();
+        state.SetIterationTime(Seconds(settled - start));
         genMs += 1000 * Seconds(generated - start);
-        convMs += 1000 * Seconds(converted - generated);
-        fillMs += 1000 * Seconds(filled - converted);
+        fillMs += 1000 * Seconds(filled - generated);
+        settleMs += 1000 * Seconds(settled - filled);
+        // The lines below the first screen are laid out by the editor in steps while the window
+        // answers: how long until the last one is, and the longest the window was held meanwhile.
+        const QTextBlock last = w.window->RichEdit1->document()->lastBlock();
+        auto step = settled;
+        while (last.layout()->lineCount() == 0 && Seconds(step - settled) < 600) {
+            QApplication::processEvents(QEventLoop::AllEvents);
+            const auto now = std::chrono::steady_clock::now();
+            stallMs = std::max(stallMs, 1000 * Seconds(now - step));
+            step = now;
+        }
+        layoutMs += 1000 * Seconds(step - settled);
         const auto lines = std::count(added.begin(), added.end(), '\n');
-        if (!st.ok() || lines != 2 * gRows) state.SkipWithError("not every row written");
+        if (!st.ok() || lines != 2 * gRows || w.window->RichEdit1->document()->blockCount() != lines + 2)
+            state.SkipWithError("not every row written");
         state.counters["rows"] = static_cast<double>(lines / 2);
     }
-    // Where the time goes: the generator, the one conversion, the editor's own document build.
+    // Where the time goes: the generator, the window's fill of its editor, the event loop after it.
     const auto avg = benchmark::Counter::kAvgIterations;
     state.counters["gen_ms"] = benchmark::Counter(genMs, avg);
-    state.counters["conv_ms"] = benchmark::Counter(convMs, avg);
     state.counters["fill_ms"] = benchmark::Counter(fillMs, avg);
+    state.counters["settle_ms"] = benchmark::Counter(settleMs, avg);
+    state.counters["layout_ms"] = benchmark::Counter(layoutMs, avg);
+    state.counters["stall_ms"] = stallMs;
 }
+
+// As the window starts: keyword colouring off until its button is pressed.
+void BM_GeneratorIntoEditor(benchmark::State& state) { GeneratorIntoEditor(state, false); }
+void BM_GeneratorIntoColouredEditor(benchmark::State& state) { GeneratorIntoEditor(state, true); }
 
 void BM_PgDumpInserts(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
@@ -121,6 +170,7 @@ void BM_PgDumpInserts(benchmark::State& state) {
 }
 
 BENCHMARK(BM_GeneratorIntoEditor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneratorIntoColouredEditor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PgDumpInserts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
@@ -42,6 +43,7 @@
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/ui/busyindicator.h"
+#include "platform/ui/documentlines.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
 #include "sqlwindow/sqlcust.h"
@@ -49,6 +51,7 @@
 #include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pgserver/pgserver.h"
+#include "tests/support/pumpuntil.h"
 #define SHOT(w, name)                                                  \
     if (const char* d_ = std::getenv("VELMORA_SHOTS_DIR")) {           \
         (w)->resize(1000, 640);                                        \
@@ -356,6 +359,29 @@ TEST_F(SqlWindowTest, KeywordsAreColouredWhenHighlightingIsOn) {
     EXPECT_EQ(colourAt(24), QColor(0, 0, 255));  // =
     EXPECT_EQ(colourAt(14), QColor(0, 0, 0));    // t
     EXPECT_EQ(colourAt(29), QColor(128, 0, 0));  // the comment
+}
+
+// Colouring, once on, covers a generated text too; settings that switch it off take the colours off.
+TEST_F(SqlWindowTest, ColouringCoversGeneratedStatementsUntilSettingsSwitchItOff) {
+    FData->ServerTypeSlot = "SQL20050";
+    auto w = Open();
+    auto colouredLines = [&] {
+        int n = 0;
+        for (QTextBlock b = w->RichEdit1->document()->firstBlock(); b.isValid(); b = b.next())
+            n += !b.layout()->formats().isEmpty();
+        return n;
+    };
+    w->AppendToEditor("insert into t (a)\nvalues  (1)\n");
+    EXPECT_EQ(colouredLines(), 0);
+    w->SBHighLightClick();
+    EXPECT_EQ(colouredLines(), 1);  // "values" is no keyword
+    w->AppendToEditor("insert into t (a)\nvalues  (2)\n");
+    EXPECT_EQ(colouredLines(), 2);
+    std::ofstream(Path("sqlcust.dat")) << "SQL\r\n\"\",,,,\"\",,,,F,F,F,T,F,F,F,0,N,^,N,\r\n";
+    w->ApplySettingsStep();
+    EXPECT_EQ(colouredLines(), 0);
+    w->AppendToEditor("insert into t (a)\nvalues  (3)\n");
+    EXPECT_EQ(colouredLines(), 0);
 }
 
 TEST_F(SqlWindowTest, AutoRunIntervalOfZeroStaysSilent) {
@@ -940,6 +966,64 @@ TEST_F(SqlWindowTest, EditorParagraphsKeepTheirIndents) {
     EXPECT_EQ(e->document()->blockCount(), 4);
     e->clear();
     EXPECT_TRUE(indented());
+}
+
+// Generate Insert writes its statements after the editor's text as one whole text: the old lines as
+// such a fill always left them (a no-break space of theirs a blank), the new ones as generated, every
+// paragraph indented, caret and line numbers at the top, no undo step and nothing to save. The lines
+// below the first screen are laid out afterwards, while the window answers.
+TEST_F(SqlWindowTest, GeneratedStatementsFollowTheEditorTextAndAreLaidOutAfterwards) {
+    auto w = Open();
+    QTextEdit* e = w->RichEdit1;
+    QTextDocument* doc = e->document();
+    const QString nbsp(QChar(0xA0));
+    QStringList old, expected;
+    for (int i = 1; i <= 300; ++i) {
+        old << QString("select %1%2as x").arg(i).arg(nbsp);
+        expected << QString("select %1 as x").arg(i);
+    }
+    old << "\tfrom t" + QString(400, 'x');
+    e->setPlainText(old.join('\n'));
+    e->moveCursor(QTextCursor::End);
+    e->insertPlainText(" -- typed");
+    expected << "\tfrom t" + QString(400, 'x') + " -- typed";
+    ASSERT_TRUE(doc->isUndoAvailable());
+    ASSERT_GT(e->verticalScrollBar()->value(), 0);
+    ASSERT_GT(e->horizontalScrollBar()->value(), 0);
+    std::string added;
+    for (int r = 1; r <= 3000; ++r) {
+        added += "insert into t (a,b)\nvalues  ('x\xC2\xA0y'," + std::to_string(r) + ")\n";
+        expected << "insert into t (a,b)" << QString("values  ('x%1y',%2)").arg(nbsp).arg(r);
+    }
+    expected << "";
+    w->AppendToEditor(added);
+    EXPECT_EQ(DocumentLines(doc), expected);
+    EXPECT_EQ(e->textCursor().position(), 0);
+    EXPECT_FALSE(doc->isUndoAvailable());
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(w->StatusText(2), "Line: 1 , 1");
+    auto atTheTop = [&] {
+        return e->verticalScrollBar()->value() == 0 && e->horizontalScrollBar()->value() == 0 &&
+               w->RichEdit4->verticalScrollBar()->value() == 0;
+    };
+    EXPECT_TRUE(atTheTop());
+    EXPECT_EQ(doc->lastBlock().layout()->lineCount(), 0)
+        << "every line was laid out before the fill returned";
+    ASSERT_TRUE(PumpUntil([&] { return doc->lastBlock().layout()->lineCount() > 0; }));
+    const qreal point = e->logicalDpiX() / 72.0;
+    int indented = 0;
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        indented += f.leftMargin() == 20 * point && f.textIndent() == -10 * point;
+    }
+    EXPECT_EQ(indented, doc->blockCount());
+    EXPECT_TRUE(atTheTop());
+    // What is typed next is an undo step of its own.
+    e->insertPlainText("-- ");
+    EXPECT_TRUE(doc->isModified());
+    e->undo();
+    EXPECT_EQ(DocumentLines(doc), expected);
+    EXPECT_FALSE(doc->isUndoAvailable());
 }
 
 TEST_F(SqlWindowTest, EditorTabStopsFollowTheWidthOfO) {
