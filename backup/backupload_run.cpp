@@ -250,7 +250,9 @@ void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard
 }
 
 void TFBackupLoad::FinalRunReturned() {
-    if (!final_ || monitorState_ != 1) return;
+    // The result is read only after `done` says it is written: Qt's queue alone is no ordering the
+    // thread checker can see.
+    if (!final_ || monitorState_ != 1 || !final_->done.load()) return;
     const ClientRunResult& r = final_->result;
     const bool killed =
         r.cancelled || final_->stop || r.status.message().find("ended abnormally") != std::string::npos;
