@@ -210,6 +210,7 @@ class TFBackupLoad : public ModuleWindow {
     void EndRun(const std::string& status, bool history);
     bool FinishLoad(RunGuard& guard);
     std::string Mask(const std::string& text) const;
+    void ShowToolLines(const std::vector<std::string>& lines);
     void WriteProgressLog();
 
     std::string panelCode_, serverKind_, operationCode_;

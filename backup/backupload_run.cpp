@@ -259,10 +259,9 @@ void TFBackupLoad::FinalRunReturned() {
     if (killed) {
         std::vector<std::string> rest;
         tail_.Poll(rest, true);
-        for (const std::string& l : rest) {
-            Log(l);
-            AddGridRow(l);
-        }
+        // What the tool printed before it was stopped is logged as a tick would have logged it.
+        ShowToolLines(rest);
+        WriteProgressLog();
         if (!ClosePending()) Message("Process Killed.....");
         EndRun("Process Killed.....", false);
     } else if (!r.status.ok()) {
@@ -275,14 +274,7 @@ void TFBackupLoad::FinalRunReturned() {
     // A normal end is noticed by the next tick.
 }
 
-void TFBackupLoad::Timer25Timer() {
-    if (monitorState_ != 1 || !final_) return;
-    Timer25->stop();
-    const long long elapsed = NowSeconds() - runStart_;
-    SetStatus(1, "Duration: " + DurationText(elapsed));
-    const bool done = final_->done.load();
-    std::vector<std::string> lines;
-    tail_.Poll(lines, done);
+void TFBackupLoad::ShowToolLines(const std::vector<std::string>& lines) {
     const std::optional<ClientKind> kind = ClientKindFromType(serverKind_);
     const std::vector<ErrorRule> rules = BackupErrorRules(kind ? *kind : ClientKind::Sybase);
     for (const std::string& line : lines) {
@@ -296,6 +288,17 @@ void TFBackupLoad::Timer25Timer() {
         if (IsErrorLine(line, rules)) errorLines_.push_back(line);
         progressLines_.push_back(std::to_string(shownLines_) + "," + std::to_string(shownLines_));
     }
+}
+
+void TFBackupLoad::Timer25Timer() {
+    if (monitorState_ != 1 || !final_) return;
+    Timer25->stop();
+    const long long elapsed = NowSeconds() - runStart_;
+    SetStatus(1, "Duration: " + DurationText(elapsed));
+    const bool done = final_->done.load();
+    std::vector<std::string> lines;
+    tail_.Poll(lines, done);
+    ShowToolLines(lines);
     if (!lines.empty()) {
         WriteProgressLog();
         SG1->SetTopRow(std::max(1, SG1->Grid().RowCount() - 5));
