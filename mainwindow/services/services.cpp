@@ -26,6 +26,8 @@
 #include <QWindow>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "common/ftp/ftpfetch.h"
@@ -1178,12 +1180,42 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
     fetching_.insert(local);
     const std::string handoff = (fs::path(host_.InstallDir()) / "childinsert91").string();
     host_.AddMessageLine("InfoFetching " + request.remotePath + " from " + request.host);
-    QPointer<WorkbenchServices> self(this);
-    std::thread([self, request, local, temp, handoff, relative] {
-        const Status fetched = FetchFtpFile(request, temp);
+    // Everything the fetch carries is made here; only its outcome is made on the worker, and it
+    // crosses under the job's own lock (Qt's queue is no ordering the thread checker can see).
+    struct FetchJob {
+        QPointer<WorkbenchServices> self;
+        FtpRequest request;
+        std::string local, temp, handoff, relative;
+        std::mutex mutex;
+        Status fetched;
+    };
+    auto job = std::make_shared<FetchJob>();
+    job->self = this;
+    job->request = request;
+    job->local = local;
+    job->temp = temp;
+    job->handoff = handoff;
+    job->relative = relative;
+    std::thread([job] {
+        Status fetched = FetchFtpFile(job->request, job->temp);
+        {
+            std::lock_guard<std::mutex> lock(job->mutex);
+            job->fetched = std::move(fetched);
+        }
         QMetaObject::invokeMethod(
             qApp,
-            [self, fetched, local, temp, handoff, relative, request] {
+            [job] {
+                QPointer<WorkbenchServices>& self = job->self;
+                const std::string& local = job->local;
+                const std::string& temp = job->temp;
+                const std::string& handoff = job->handoff;
+                const std::string& relative = job->relative;
+                const FtpRequest& request = job->request;
+                Status fetched;
+                {
+                    std::lock_guard<std::mutex> lock(job->mutex);
+                    fetched = job->fetched;
+                }
                 if (!self) return (void)DeleteFileIfExists(temp);
                 Status done = fetched;
                 if (done.ok() && FileExists(local) &&
