@@ -486,6 +486,9 @@ TEST(OdbcStubTest, ALoginWaitingForItsServerHoldsUpNoOtherConnect) {
     const std::string silent = "Driver=" + pgserver::PostgresDriverPath() +
                                ";Server=127.0.0.1;Port=" + std::to_string(ntohs(address.sin_port)) +
                                ";Database=postgres;Uid=velmora;Pwd=velmora";
+    // The fixture sets the environment, which no other thread may read meanwhile: made first.
+    StubFixture stub;
+    stub.WriteScript("match any\n  columns a INT\n  row 1\nend\n");
     std::atomic<bool> waitingDone{false};
     std::thread waiting([&] {
         OdbcConnection connection;
@@ -495,8 +498,6 @@ TEST(OdbcStubTest, ALoginWaitingForItsServerHoldsUpNoOtherConnect) {
     int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
 
-    StubFixture stub;
-    stub.WriteScript("match any\n  columns a INT\n  row 1\nend\n");
     CollectingSink sink;
     const OdbcRunResult result = RunStub(stub, "select 1", sink);
     EXPECT_TRUE(result.status.ok()) << result.status.message();
