@@ -1,13 +1,15 @@
 // INSERT statements for the rows of an 8-column table (bench/sqlwindow's shape, 100,000 rows by
 // default): the SQL window's generator from the grid into the editor of a real SQL window, shown on the
-// offscreen platform, until the window has handled what the fill left it to do; against "pg_dump
-// --data-only --inserts" of the same table (to /dev/null).
+// offscreen platform, until the window has handled what the fill left it to do (with keyword colouring
+// off, as a window starts, and on); against "pg_dump --data-only --inserts" of the same table (to
+// /dev/null). Beside them the least a QTextDocument takes for the same text.
 //
 //   insertgen_bench [--rows=N] [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
 #include <algorithm>
@@ -92,14 +94,19 @@ struct Window {
     }
 };
 
+InsertCatalogue Ins8Catalogue() {
+    InsertCatalogue catalogue;
+    catalogue.names = {"id", "qty", "name", "ratio", "day", "hash", "bucket", "flag"};
+    catalogue.types = {"int", "int", "text", "float", "date", "text", "int", "char"};
+    return catalogue;
+}
+
 void GeneratorIntoEditor(benchmark::State& state, bool highlight) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
     StringGrid grid(2, 2);
     FillGrid(server, grid);
-    InsertCatalogue catalogue;
-    catalogue.names = {"id", "qty", "name", "ratio", "day", "hash", "bucket", "flag"};
-    catalogue.types = {"int", "int", "text", "float", "date", "text", "int", "char"};
+    const InsertCatalogue catalogue = Ins8Catalogue();
     double genMs = 0, fillMs = 0, settleMs = 0, layoutMs = 0, stallMs = 0;
     for (auto _ : state) {
         Window w;
@@ -148,6 +155,32 @@ void GeneratorIntoEditor(benchmark::State& state, bool highlight) {
 void BM_GeneratorIntoEditor(benchmark::State& state) { GeneratorIntoEditor(state, false); }
 void BM_GeneratorIntoColouredEditor(benchmark::State& state) { GeneratorIntoEditor(state, true); }
 
+// What any editor built on QTextDocument pays at the least: the same statements converted and put
+// into a bare document, with no editor, no layout and no undo.
+void BM_BareDocument(benchmark::State& state) {
+    pgserver::PgServer* server = Server(state);
+    if (!server) return;
+    StringGrid grid(2, 2);
+    FillGrid(server, grid);
+    std::string added;
+    if (!GenerateInsertStatements("SYB", 125, "ins8", Ins8Catalogue(), grid, added).ok()) {
+        state.SkipWithError("no statements");
+        return;
+    }
+    double convMs = 0;
+    for (auto _ : state) {
+        QTextDocument doc;
+        doc.setUndoRedoEnabled(false);
+        auto start = std::chrono::steady_clock::now();
+        const QString text = QString::fromUtf8(added.data(), static_cast<qsizetype>(added.size()));
+        const auto converted = std::chrono::steady_clock::now();
+        doc.setPlainText(text);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        convMs += 1000 * Seconds(converted - start);
+    }
+    state.counters["conv_ms"] = benchmark::Counter(convMs, benchmark::Counter::kAvgIterations);
+}
+
 void BM_PgDumpInserts(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
@@ -171,6 +204,7 @@ void BM_PgDumpInserts(benchmark::State& state) {
 
 BENCHMARK(BM_GeneratorIntoEditor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeneratorIntoColouredEditor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDocument)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PgDumpInserts)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
