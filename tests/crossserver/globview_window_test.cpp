@@ -73,7 +73,8 @@ class GlobViewWindowTest : public ::testing::Test {
     static void WaitIdle(TFGlobView& w) {
         QElapsedTimer t;
         t.start();
-        while (w.RunActive() && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Bounded well above a loaded sanitizer build's pace: only a run that never ends reaches it.
+        while (w.RunActive() && t.elapsed() < 90000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     enum class End { Cancel, StubbornCancel, Close, Exit };
     // Starts a run with `start` against clients that never answer, tries `during` while it lasts,
@@ -214,6 +215,7 @@ TEST_F(GlobViewWindowTest, ATypedQueryAsksBeforeRunningOnSeveralServers) {
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBOK->click();
     WaitIdle(w);
+    ASSERT_FALSE(w.RunActive()) << "the run did not end";
     EXPECT_EQ(clients.Log().size(), 3u);
     EXPECT_EQ(w.SG8->Grid().RowCount(), 4);
 }
