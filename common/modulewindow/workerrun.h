@@ -88,6 +88,8 @@ class WorkerRun {
     // A stop unanswered after the grace: the worker is let go, `said` called and `done` told, on the
     // UI thread. False when it had returned meanwhile (its outcome is delivered instead).
     bool GiveUpAfterStop(const std::function<void()>& said);
+    // Ends the run with `outcome`: the guard is released first, so `done` may start the next run.
+    void Finish(RunOutcome<Result> outcome);
 
     std::shared_ptr<Shared> shared_;
     // The worker's outcome is posted to it, so an outcome still on its way goes with the run.
@@ -155,6 +157,11 @@ void WorkerRun<Result>::Deliver(const std::shared_ptr<Shared>& shared) {
         outcome = std::move(*shared->outcome);
     }
     outcome.cancelled = shared->stop->Requested();
+    Finish(std::move(outcome));
+}
+
+template <class Result>
+void WorkerRun<Result>::Finish(RunOutcome<Result> outcome) {
     QPointer<ModuleWindow> window = window_;
     outcome.closing = ModuleWindowsClosing() || (window && window->ClosePending());
     Done done = std::move(done_);
@@ -184,13 +191,7 @@ bool WorkerRun<Result>::GiveUpAfterStop(const std::function<void()>& said) {
     RunOutcome<Result> outcome;
     outcome.cancelled = true;
     outcome.givenUp = true;
-    QPointer<ModuleWindow> window = window_;
-    outcome.closing = ModuleWindowsClosing() || (window && window->ClosePending());
-    Done done = std::move(done_);
-    done_ = nullptr;
-    shared_.reset();
-    guard_.Release();
-    if (window && done) done(std::move(outcome));
+    Finish(std::move(outcome));
     return true;
 }
 
