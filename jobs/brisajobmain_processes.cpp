@@ -440,7 +440,9 @@ Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::s
               {"outfmt", CBPOutFmt->currentText().toStdString(), true, true, "Output Format"}};
     // The agent refuses these names too; saying so now saves a failed run.
     if (JobOutputIsParam2(Text(CBPProcType)))
-        if (Status output = CheckJobOutputName(Text(EPParam2), InstallDir()); !output) return output;
+        if (Status output = CheckJobOutputName(Text(EPParam2), InstallDir(),
+                                                    JobInputFiles(Text(CBPProcType), Text(CBPParam1)));
+            !output) return output;
     return CheckTabValues(Kind(), values);
 }
 

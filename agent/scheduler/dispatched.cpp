@@ -16,6 +16,10 @@ std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::s
         run.saveHist = f[3];
         run.start = f[4];
         run.date = f[5];
+        // Written by an agent that kept no waiting runs: none.
+        if (f.size() > 6 && !f[6].empty() && f[6].size() <= 18 &&
+            f[6].find_first_not_of("0123456789-") == std::string::npos)
+            run.waiting = std::stoll(f[6]);
         runs[f[0]] = run;
     }
     return runs;
@@ -25,7 +29,8 @@ std::vector<std::string> DispatchedRunLines(const std::map<std::string, Dispatch
     std::vector<std::string> lines;
     for (const auto& [id, run] : runs)
         lines.push_back(id + "~" + std::to_string(run.instant) + "~" + (run.running ? "R" : "E") + "~" +
-                        run.saveHist + "~" + run.start + "~" + run.date);
+                        run.saveHist + "~" + run.start + "~" + run.date + "~" +
+                        (run.waiting ? std::to_string(*run.waiting) : std::string()));
     return lines;
 }
 
@@ -55,6 +60,28 @@ Status DispatchedRuns::Ended(const std::string& jobId) {
     if (it == runs_.end() || !it->second.running) return Status::Ok();
     it->second.running = false;
     return Save();
+}
+
+Status DispatchedRuns::Waiting(const std::string& jobId, long long instant, const std::string& saveHist) {
+    DispatchedRun& run = runs_[jobId];
+    if (run.waiting == instant) return Status::Ok();
+    run.waiting = instant;
+    run.saveHist = saveHist;
+    return Save();
+}
+
+Status DispatchedRuns::NotWaiting(const std::string& jobId) {
+    const auto it = runs_.find(jobId);
+    if (it == runs_.end() || !it->second.waiting) return Status::Ok();
+    it->second.waiting.reset();
+    return Save();
+}
+
+std::vector<std::pair<std::string, DispatchedRun>> DispatchedRuns::WaitingRuns() const {
+    std::vector<std::pair<std::string, DispatchedRun>> waiting;
+    for (const auto& [id, run] : runs_)
+        if (run.waiting) waiting.emplace_back(id, run);
+    return waiting;
 }
 
 std::vector<std::pair<std::string, DispatchedRun>> DispatchedRuns::Running() const {

@@ -3,7 +3,8 @@
 // dispatches no run twice, and records the runs a dead agent left without an end. The file is the
 // install directory's kDispatchedRunsFile, 0600, replaced atomically at every change; one line per
 // job: id, run instant, "R" (running) or "E" (ended), save-history flag, start time and date texts,
-// joined by "~".
+// and the instant of a run that waits for a free slot (empty when none), joined by "~". A waiting run
+// is kept too, so a restart runs or records it.
 // Threading: main thread (the scheduler's).
 #pragma once
 
@@ -19,6 +20,7 @@ struct DispatchedRun {
     bool running = false;
     std::string saveHist = "N";
     std::string start, date;  // the dispatch's time text and "MM/DD/YYYY"
+    std::optional<long long> waiting;  // a run due at this instant waits for a free slot
 };
 
 // The file's lines read back; unreadable lines are left out.
@@ -34,8 +36,13 @@ class DispatchedRuns {
     std::optional<long long> Last(const std::string& jobId) const;
     Status Started(const std::string& jobId, const DispatchedRun& run);
     Status Ended(const std::string& jobId);
+    // A run of the job due at `instant` waits for a slot; Started takes it, NotWaiting drops it.
+    Status Waiting(const std::string& jobId, long long instant, const std::string& saveHist);
+    Status NotWaiting(const std::string& jobId);
     // The runs without an end, by job id.
     std::vector<std::pair<std::string, DispatchedRun>> Running() const;
+    // The jobs with a run waiting for a slot.
+    std::vector<std::pair<std::string, DispatchedRun>> WaitingRuns() const;
 
   private:
     Status Save() const;

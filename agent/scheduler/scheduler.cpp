@@ -77,17 +77,18 @@ bool AgentScheduler::Tick() {
         if (!Load(true)) return false;
         RecordRunsLeftOpen();
         today_ = BuildTodaysList(lists_, now, today_, false);
+        ResumeWaitingRuns(now);
         day_ = day;
         lastMinute_ = minute - 1;
     } else if (nowAt < markAt_) {
-        // The clock went back (set back, or the autumn change): what the day shows again ran already,
-        // so nothing is caught up.
+        // The clock went back (set back, or the autumn change): nothing is caught up, and from the
+        // minute it shows now the due times run again; only the one run last is not run twice.
         if (day != day_) {
             Load(false);
             today_ = BuildTodaysList(lists_, now, today_, false);
             day_ = day;
         }
-        lastMinute_ = minute;
+        lastMinute_ = minute - 1;
     } else if (day != day_) {
         Load(false);
         today_ = BuildTodaysList(lists_, now, today_, false);
@@ -100,7 +101,11 @@ bool AgentScheduler::Tick() {
         Load(false);
         today_ = BuildTodaysList(lists_, now, today_, true);
         // Queued runs of jobs that are still active wait on.
-        std::erase_if(queue_, [this](const std::string& id) { return !lists_.FindJob(id); });
+        std::erase_if(queue_, [this](const std::string& id) {
+            if (lists_.FindJob(id)) return false;
+            if (Status kept = dispatched_.NotWaiting(id); !kept) s_.log(">>" + kept.message());
+            return true;
+        });
         std::erase_if(pendingRun_, [this](const auto& p) { return !lists_.FindJob(p.first); });
     }
     if (minute != lastMinute_) {
@@ -124,15 +129,41 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
     at.hour = *run / 60;
     at.minute = *run % 60;
     at.second = at.millisecond = 0;
-    // The same wall time twice (the autumn hour, a clock set back) is one run.
+    // The due time run last is not run again (a restart in its minute, the clock set back into it).
+    // An earlier one runs: a clock set back must not silence the job until it passes its last run.
     const long long runAt = LocalInstant(at);
     const std::string& id = entry.job.jobId;
-    if (const std::optional<long long> last = dispatched_.Last(id); last && runAt <= *last) return;
+    if (const std::optional<long long> last = dispatched_.Last(id); last && runAt == *last) return;
     if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) {
         queue_.push_back(id);
         pendingRun_[id] = runAt;
     } else {
         pendingRun_[id] = std::max(pendingRun_[id], runAt);
+    }
+    // Kept until it is dispatched, so a restart runs or records it.
+    if (Status kept = dispatched_.Waiting(id, pendingRun_[id], entry.job.saveHist); !kept)
+        s_.log(">>" + kept.message());
+}
+
+void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
+    DateTime midnight = now;
+    midnight.hour = midnight.minute = midnight.second = midnight.millisecond = 0;
+    const long long today = LocalInstant(midnight);
+    for (const auto& [id, run] : dispatched_.WaitingRuns()) {
+        if (*run.waiting >= today && Entry(id)) {
+            s_.log(">>job " + id + " waited for a slot when the agent ended: it runs now");
+            if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) queue_.push_back(id);
+            pendingRun_[id] = std::max(pendingRun_[id], *run.waiting);
+            continue;
+        }
+        s_.log(">>job " + id + " waited for a slot when the agent ended: it did not run");
+        if (run.saveHist == "Y") {
+            const HistoryRun history{s_.kind,    id,         "",      DateText(now),
+                                     TimeText(), TimeText(), "Error", "agent_ended_before_the_run.."};
+            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(history)); !s)
+                s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
+        }
+        if (Status kept = dispatched_.NotWaiting(id); !kept) s_.log(">>" + kept.message());
     }
 }
 
@@ -237,7 +268,9 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     c.param2 = Trim(c.param2);
     c.outputFile = JobOutputFileName(c);
     const Status outputName =
-        JobOutputIsParam2(c.jobType) ? CheckJobOutputName(c.outputFile, s_.dir) : Status::Ok();
+        JobOutputIsParam2(c.jobType)
+            ? CheckJobOutputName(c.outputFile, s_.dir, JobInputFiles(c.jobType, c.param1))
+            : Status::Ok();
     if (outputName && MayDeleteOldOutput(c))
         ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
     c.result = "Running";

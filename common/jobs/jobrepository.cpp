@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <condition_variable>
 #include <thread>
 
 #include "common/jobs/reposql.h"
@@ -135,25 +136,11 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
     const std::string use = UseDatabaseSql(typeCode, r.database);
     if (!use.empty()) {
         CollectingSink sink;
-        OdbcRunResult ran = connection_->Execute(use, sink, stop.odbc);
-        if (!ran.status.ok()) {
-            answer.cancelled = ran.cancelled;
-            answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
-            answer.state = FirstState(ran);
-            return answer;
-        }
+        if (RepoAnswer used = ExecuteBounded(use, sink, stop); !used.status.ok()) return used;
     }
     CollectingSink sink;
-    OdbcRunResult ran = connection_->Execute(ServerBatchText(batch), sink, stop.odbc);
-    answer.cancelled = ran.cancelled;
-    if (!ran.status.ok()) {
-        answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
-        answer.state = FirstState(ran);
-        // A broken link is opened again by the next run.
-        if (!ran.diagnostics.empty() && ran.diagnostics.front().state.rfind("08", 0) == 0)
-            connection_.reset();
-        return answer;
-    }
+    answer = ExecuteBounded(ServerBatchText(batch), sink, stop);
+    if (!answer.status.ok()) return answer;
     bool rows = false;
     for (const CollectingSink::ResultSet& set : sink.resultSets) {
         if (set.rows.empty()) continue;
@@ -172,6 +159,51 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
         for (long long n : sink.rowCounts) count += n > 0 ? n : 0;
         answer.lines.push_back("Rows Affected: " + std::to_string(count));
     }
+    return answer;
+}
+
+RepoAnswer JobRepository::ExecuteBounded(const std::string& sql, CollectingSink& sink, const RepoStop& stop) {
+    // The run's own cancel: the caller's is only read, so a passed bound leaves it as it was.
+    OdbcCancel cancel;
+    std::mutex m;
+    std::condition_variable ended;
+    bool done = false, timedOut = false;
+    auto stopped = [&stop] {
+        return (stop.odbc && stop.odbc->cancelled()) || (stop.flag && stop.flag->load());
+    };
+    // A server that never answers must not hold the window or the agent.
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + settings_.engineTimeout;
+        std::unique_lock<std::mutex> lock(m);
+        while (!done) {
+            if (stopped()) break;
+            if (std::chrono::steady_clock::now() >= until) {
+                timedOut = true;
+                break;
+            }
+            ended.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        if (done) return;
+        lock.unlock();
+        cancel.Cancel();
+    });
+    const OdbcRunResult ran = connection_->Execute(sql, sink, &cancel);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    RepoAnswer answer;
+    if (ran.status.ok()) return answer;
+    answer.cancelled = ran.cancelled && !timedOut;
+    answer.state = FirstState(ran);
+    if (timedOut)
+        answer.status = Status::Error("The job repository did not answer within " +
+                                      std::to_string(settings_.engineTimeout.count() / 1000) + " s");
+    else
+        answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
+    if (timedOut || answer.state.rfind("08", 0) == 0) connection_.reset();
     return answer;
 }
 

@@ -24,6 +24,7 @@
 
 class OdbcConnection;
 class OdbcCancel;
+class CollectingSink;
 
 struct JobRepoSettings {
     RepoRecord record;
@@ -31,6 +32,7 @@ struct JobRepoSettings {
     std::string program = "bin/kvosql";
     std::string repositoryFile = "brisajob.sdb";
     std::string workFile = "qja9.sql";
+    // The bound of one engine run, and of each statement on a server (cancelled once it passes).
     std::chrono::milliseconds engineTimeout{60000};
     int loginTimeoutSeconds = 30;
 };
@@ -86,6 +88,10 @@ class JobRepository {
     NewJobAnswer InsertNewJob(long long floor, const NewJobBatch& batchFor, const RepoStop& stop = {});
 
   private:
+    // One statement on the kept connection, cancelled when it outlasts the bound. A lost link
+    // (SQLSTATE class 08) or a statement past its bound drops the connection: the next run opens
+    // a new one.
+    RepoAnswer ExecuteBounded(const std::string& sql, CollectingSink& sink, const RepoStop& stop);
     RepoAnswer RunServer(const std::vector<std::string>& batch, bool selectMode, const RepoStop& stop);
 
     JobRepoSettings settings_;

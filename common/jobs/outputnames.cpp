@@ -22,6 +22,24 @@ bool Below(const fs::path& path, const fs::path& dir, fs::path& rest) {
     return true;
 }
 
+fs::path InInstall(const std::string& name, const std::string& installDir) {
+    const fs::path path(name);
+    return (path.is_absolute() || installDir.empty() ? path : fs::path(installDir) / path).lexically_normal();
+}
+
+// The same file by its names, or as the filesystem resolves them (a link, a second name).
+bool SameFile(const std::string& a, const std::string& b, const std::string& installDir) {
+    if (a.empty() || b.empty()) return false;
+    const fs::path first = InInstall(a, installDir), second = InInstall(b, installDir);
+    if (first == second) return true;
+    std::error_code ec;
+    if (fs::equivalent(first, second, ec) && !ec) return true;
+    const fs::path realFirst = fs::weakly_canonical(first, ec);
+    if (ec) return false;
+    const fs::path realSecond = fs::weakly_canonical(second, ec);
+    return !ec && realFirst == realSecond;
+}
+
 std::string Refused(const std::string& name, const std::string& why) {
     return "The output file " + name + " " + why + ": choose another name";
 }
@@ -29,7 +47,7 @@ std::string Refused(const std::string& name, const std::string& why) {
 }  // namespace
 
 bool IsInstallOwnFile(const std::string& name) {
-    if (OneOf(name, {"repo9",       "dsn9.dat",          "dsns9.dat",    "amd9.txt",    "qjakill",
+    if (OneOf(name, {"uninstall",   "kvosql",            "brisa.env",    "repo9",       "dsn9.dat",          "dsns9.dat",    "amd9.txt",    "qjakill",
                      "qjs.log",     "velmoraagent.lock", "brisajob.sdb", "velmora.sdb", "velmora.env",
                      "Velmora.env", "sql.ini",           "sql.ms",       "proc.txt",    "sched.txt",
                      "qja9.sql",    "hosts8.log",        "active8.log",  "sch8.log",    "noti8.log",
@@ -50,14 +68,25 @@ bool JobOutputIsParam2(const std::string& jobType) {
                            "RESTORE_DATABASE", "LOAD_TRAN", "RESTORE_TRAN", "EXPORT", "IMPORT"});
 }
 
-Status CheckJobOutputName(const std::string& raw, const std::string& installDir) {
+std::vector<std::string> JobInputFiles(const std::string& jobType, const std::string& param1) {
+    if (jobType != "SQL_SCRIPT" || Trim(param1).empty()) return {};
+    return {Trim(param1)};
+}
+
+Status CheckJobOutputName(const std::string& raw, const std::string& installDir,
+                          const std::vector<std::string>& inputs) {
     const std::string name = Trim(raw);
     if (name.empty()) return Status::Ok();
     const fs::path path(name);
-    for (const fs::path& step : path)
+    for (const fs::path& step : path) {
         if (step == "..") return Status::Error(Refused(name, "steps out of its folder with \"..\""));
-    const std::string file = path.filename().string();
-    if (!file.empty() && file[0] == '.') return Status::Error(Refused(name, "is a hidden file"));
+        // Dot-folders hold what logins and desktops start (.ssh, .config/autostart, .bashrc).
+        const std::string text = step.string();
+        if (text.size() > 1 && text[0] == '.') return Status::Error(Refused(name, "is a hidden file"));
+    }
+    for (const std::string& input : inputs)
+        if (SameFile(name, Trim(input), installDir))
+            return Status::Error(Refused(name, "is the job's own input"));
     std::string inInstall = name;
     if (path.is_absolute()) {
         if (installDir.empty()) return Status::Ok();

@@ -201,6 +201,13 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
     const char* at8 = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"08:00:00\",99,\"x\",\"*\"";
     const char* at230 = "\"D\",\"0 1 2 3 4 5 6\",\"02:30:00\",\"02:30:00\",99,\"x\",\"*\"";
     auto day = [](int month, int d, int h, int m, int s) { return DateTime{2024, month, d, h, m, s, 0}; };
+    const char* every5 = "\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",\"23:55:00\",5,\"x\",\"*\"";
+    // A tick a second into each of these minutes of one day.
+    auto everyFive = [&](int month, int d, std::vector<std::pair<int, int>> minutes) {
+        std::vector<Move> moves;
+        for (const auto& [h, m] : minutes) moves.push_back({day(month, d, h, m, 1)});
+        return moves;
+    };
     const Case cases[] = {
         {"restart in the due minute",
          kEveryMinute,
@@ -238,6 +245,26 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
          at230,
          {{day(3, 31, 1, 59, 58)}, {day(3, 31, 3, 0, 1)}, {day(3, 31, 3, 0, 4)}, {day(3, 31, 3, 31, 0)}},
          1},
+        // A job every five minutes is not silenced by a clock going back: each due time after the
+        // step runs, the one run last excepted.
+        {"every five minutes through the autumn hour",
+         every5,
+         everyFive(10, 27, {{2, 50}, {2, 55}, {2, 0}, {2, 5}, {2, 10}, {2, 15}, {2, 20}, {2, 25}, {2, 30},
+                            {2, 35}, {2, 40}, {2, 45}, {2, 50}, {2, 55}, {3, 0}}),
+         15},
+        {"every five minutes, the clock set back 65 minutes",
+         every5,
+         everyFive(5, 15, {{11, 0}, {11, 5}, {10, 0}, {10, 5}, {10, 10}}),
+         5},
+        {"every five minutes, the clock set back into the minute run last",
+         every5,
+         {{day(5, 15, 11, 0, 1)}, {day(5, 15, 11, 5, 30)}, {day(5, 15, 11, 5, 1)}, {day(5, 15, 11, 10, 1)}},
+         3},
+        {"every five minutes, a fast clock corrected by 18 hours",
+         every5,
+         {{day(5, 16, 4, 0, 1)}, {day(5, 16, 4, 5, 1)}, {day(5, 15, 10, 0, 1)}, {day(5, 15, 10, 5, 1)},
+          {day(5, 15, 10, 10, 1)}},
+         5},
     };
     int id = 0;
     for (const Case& c : cases) {
@@ -285,4 +312,51 @@ TEST_F(SchedulerTest, ARunTheAgentDiedInIsRecordedAtTheNextStart) {
     MakeScheduler();
     Step();
     EXPECT_EQ(Rows("select jobid from qj_hists").size(), 1u);
+}
+
+TEST_F(SchedulerTest, ARunWaitingForASlotWhenTheAgentEndsRunsOrIsRecordedAtTheNextStart) {
+    const char* at10 = "\"D\",\"0 1 2 3 4 5 6\",\"10:00:00\",\"10:00:00\",99,\"x\",\"*\"";
+    struct Case {
+        const char* name;
+        DateTime restart;
+        size_t starts;          // after the restart's tick
+        const char* fourthRow;  // the waiting job's history row, if it gets one at the restart
+    } cases[] = {
+        {"the same day: it runs", {2024, 5, 15, 10, 3, 1, 0}, 4, nullptr},
+        {"the next day: it is recorded", {2024, 5, 16, 9, 0, 1, 0}, 3, "4~Error~agent_ended_before_the_run.."},
+    };
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    for (const Case& c : cases) {
+        Seed({"delete from qj_procs"});
+        Seed({"delete from qj_schs"});
+        Seed({"delete from qj_hists"});
+        DeleteFileIfExists(dir_ / kDispatchedRunsFile);
+        for (int id = 1; id <= 4; ++id) AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", at10);
+        runner_.started.clear();
+        // The agent dies during the three runs; the fourth waits for a slot.
+        runner_.finishes = false;
+        MakeScheduler();
+        now_ = DateTime{2024, 5, 15, 10, 0, 1, 0};
+        ASSERT_TRUE(scheduler_->Tick());
+        ASSERT_EQ(runner_.started.size(), 3u) << c.name;
+        EXPECT_EQ(scheduler_->Queue().size(), 1u) << c.name;
+        runner_.ReleaseAndJoin({});
+        runner_.finishes = true;
+        now_ = c.restart;
+        MakeScheduler();
+        ASSERT_TRUE(scheduler_->Tick());
+        SettleRuns();
+        ASSERT_EQ(runner_.started.size(), c.starts) << c.name;
+        if (c.starts == 4) {
+            EXPECT_EQ(runner_.started.back().first.jobId, "4") << c.name;
+        }
+        const Lines fourth = Rows("select jobid,runstatus,runmessage from qj_hists where jobid = 4");
+        EXPECT_EQ(fourth, c.fourthRow ? Lines{c.fourthRow} : Lines{"4~Successful~done, with a comma"}) << c.name;
+        // Once: a further restart neither runs nor records it again.
+        MakeScheduler();
+        ASSERT_TRUE(scheduler_->Tick());
+        SettleRuns();
+        EXPECT_EQ(runner_.started.size(), c.starts) << c.name;
+        EXPECT_EQ(Rows("select jobid from qj_hists where jobid = 4").size(), 1u) << c.name;
+    }
 }

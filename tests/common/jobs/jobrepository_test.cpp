@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "common/jobs/reposql.h"
@@ -129,9 +130,18 @@ match prefix delete
   rowcount 1
 end
 )");
+        MakeRepository();
+    }
+    void MakeRepository(std::chrono::milliseconds bound = std::chrono::milliseconds(60000)) {
         JobRepoSettings settings;
         settings.record = {"", GetParam().kind, "jobdsn", "jobdb", "sa", "pw"};
+        settings.engineTimeout = bound;
         repo_ = std::make_unique<JobRepository>(settings);
+    }
+    int Connects() const {
+        int connects = 0;
+        for (const odbcstub::LogEntry& e : stub_.Log()) connects += e.kind == "CONNECT";
+        return connects;
     }
     odbcstub::StubFixture stub_;
     std::unique_ptr<JobRepository> repo_;
@@ -171,6 +181,60 @@ TEST_P(ServerRepositoryTest, ACancelEndsAHeldStatement) {
     RepoAnswer a = repo_->Run({"delete from qj_hists", "where jobid=1"}, false, {nullptr, &cancel});
     stopper.join();
     EXPECT_FALSE(a.status.ok());
+    EXPECT_TRUE(a.cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_P(ServerRepositoryTest, ALostLinkIsOpenedAgainByTheNextRun) {
+    // The link breaks: ASE and SQL Server see it at their "use", Oracle at the statement.
+    stub_.WriteScript(R"(
+match regex ^use
+  error 08S01 0 [FreeTDS][SQL Server]Communication link failure
+end
+match any
+  error 08S01 0 [Oracle][ODBC]Communication link failure
+end
+)");
+    const RepoAnswer broken = repo_->Run({"select * from qj_hosts"}, true);
+    EXPECT_FALSE(broken.status.ok());
+    EXPECT_EQ(broken.state, "08S01");
+    // The server is back: the next run opens a new link and gets its rows.
+    stub_.WriteScript(R"(
+match regex ^use
+end
+match prefix select * from qj_hosts
+  columns name VARCHAR(40)
+  row h1
+end
+)");
+    const RepoAnswer again = repo_->Run({"select * from qj_hosts"}, true);
+    ASSERT_TRUE(again.status.ok()) << again.status.message();
+    EXPECT_EQ(again.lines, (Lines{"name", "h1"}));
+    EXPECT_EQ(Connects(), 2);
+}
+
+TEST_P(ServerRepositoryTest, AStatementPastItsBoundIsCancelledAndTheLinkOpenedAgain) {
+    MakeRepository(std::chrono::milliseconds(1000));
+    const auto start = std::chrono::steady_clock::now();
+    const RepoAnswer slow = repo_->Run({"delete from qj_hists", "where jobid=1"}, false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_FALSE(slow.status.ok());
+    EXPECT_FALSE(slow.cancelled);
+    EXPECT_EQ(slow.status.message(), "The job repository did not answer within 1 s");
+    const RepoAnswer next = repo_->Run({"insert into qj_notis values (1,", "'a')"}, false);
+    ASSERT_TRUE(next.status.ok()) << next.status.message();
+    EXPECT_EQ(Connects(), 2);
+}
+
+TEST_P(ServerRepositoryTest, AStopFlagEndsAStatementOnTheServer) {
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const RepoAnswer a = repo_->Run({"delete from qj_hists", "where jobid=1"}, false, {&stop, nullptr});
+    stopper.join();
     EXPECT_TRUE(a.cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/files/files.h"
 #include "tests/support/tempdir.h"
 
 TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
@@ -27,6 +28,15 @@ TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
         {"12.sql8", false},
         {"qja8.sql.out", false},
         {"bin/kvosql", false},
+        // What the installer put in the folder itself.
+        {"uninstall", false},
+        {"kvosql", false},
+        {install / "uninstall", false},
+        {link + "/kvosql", false},
+        // Dot-folders anywhere on the way: what a login or a desktop starts.
+        {elsewhere / ".ssh/authorized_keys", false},
+        {elsewhere / ".config/autostart/x.desktop", false},
+        {".local/x", false},
         {"Data/report.htm", false},
         {"../x", false},
         {"/abs/../x", false},
@@ -46,6 +56,7 @@ TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
         {link + "/Data/x.htm", true},
         {elsewhere / "reports/ase1.htm", true},
         {"/abs/x", true},
+        {"/abs/./x", true},
     };
     for (const Case& c : cases) {
         const Status checked = CheckJobOutputName(c.name, install.path());
@@ -62,4 +73,33 @@ TEST(JobOutputNames, OnlyTheScriptAndDumpTypesWriteParameterTwo) {
         EXPECT_TRUE(JobOutputIsParam2(type)) << type;
     for (const char* type : {"EXTERNAL_EXE", "FTP", "BCP", "BLOCKED_PROCESSES", "sql_script", ""})
         EXPECT_FALSE(JobOutputIsParam2(type)) << type;
+}
+
+TEST(JobOutputNames, AJobsOwnScriptIsNoOutput) {
+    TempDir install("velmora-outputnames-");
+    TempDir elsewhere("velmora-outputnames-other-");
+    const std::string script = elsewhere / "report.sql";
+    const std::string link = elsewhere / "script-link.sql";
+    ASSERT_TRUE(WriteTextLines(script, {"select 1"}).ok());
+    std::filesystem::create_symlink(script, link);
+    struct Case {
+        std::string output, script;
+        bool allowed;
+    } cases[] = {
+        {"report.sql", "report.sql", false},
+        {install / "report.sql", "report.sql", false},
+        {"report.sql", install / "report.sql", false},
+        {script, script, false},
+        {link, script, false},
+        {script, " " + script + " ", false},
+        {elsewhere / "report.out", script, true},
+        {"report.out", "report.sql", true},
+    };
+    for (const Case& c : cases) {
+        const Status checked =
+            CheckJobOutputName(c.output, install.path(), JobInputFiles("SQL_SCRIPT", c.script));
+        EXPECT_EQ(checked.ok(), c.allowed) << c.output << " / " << c.script;
+    }
+    // Parameter 1 of the other types names no file.
+    EXPECT_TRUE(JobInputFiles("LOAD_DATABASE", "nightly").empty());
 }
