@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -18,9 +19,11 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "common/client/clienttimeout.h"
+#include "common/jobs/outputnames.h"
 #include "common/jobs/repofiles.h"
 #include "common/session/password.h"
 #include "common/text/secrets.h"
@@ -117,10 +120,7 @@ void TFKVOQJAMAIN::WatchStopSignals() {
                 while (::read(g_stopPipe[0], bytes, sizeof bytes) > 0) {
                 }
                 AddLog("stop signal");
-                stopRequested_ = true;
-                stopFlag_ = true;
-                // Inside a wait the stop follows when it returns, as for the stop file.
-                if (waiting_ == 0) StopAgent();
+                RequestStop();
             }));
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -131,20 +131,63 @@ void TFKVOQJAMAIN::WatchStopSignals() {
     watchingSignals_ = true;
 }
 
-void TFKVOQJAMAIN::AddLog(const std::string& line) { AgentLog.push_back(MaskSecrets(line)); }
+void TFKVOQJAMAIN::AddLog(const std::string& line) {
+    AgentLog.push_back(MaskSecrets(line));
+    // An agent runs for months: the older half goes to the file, in one write.
+    if (options_.logLines == 0 || AgentLog.size() <= 2 * options_.logLines || dir_.empty()) return;
+    const auto cut = AgentLog.begin() + static_cast<std::ptrdiff_t>(AgentLog.size() - options_.logLines);
+    std::string text;
+    for (auto it = AgentLog.begin(); it != cut; ++it) text += *it + "\r\n";
+    if (AppendToFile(dir_ + "/" + kAgentOldLogFile, text, kSecretFileMode)) AgentLog.erase(AgentLog.begin(), cut);
+}
+
+void TFKVOQJAMAIN::RequestStop() {
+    stopRequested_ = true;
+    *stopFlag_ = true;
+    if (startingUp_) {
+        // A start-up box waits for no one: the stop closes it and the start-up ends.
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+        return;
+    }
+    if (waiting_ == 0) {
+        StopAgent();
+        return;
+    }
+    // The waits were told (the stop flag); what does not end within the bound is left.
+    if (stopBound_) return;
+    stopBound_ = true;
+    QTimer::singleShot(options_.stopJoinMs, this, [this] {
+        if (abandonable_.empty()) return;
+        AddLog(">>the job repository did not answer the stop: its runs are recorded at the next start");
+        for (QEventLoop* loop : abandonable_) loop->quit();
+    });
+}
 
 bool TFKVOQJAMAIN::FormCreate() {
+    startingUp_ = true;
+    struct StartedUp {
+        bool& flag;
+        ~StartedUp() { flag = false; }
+    } startedUp{startingUp_};
+    // A stop that came during a box ends the start-up.
+    auto show = [this](const std::string& text) {
+        if (!stopRequested_) AppDialogs().ShowMessage(text);
+        if (!stopRequested_) return true;
+        AddLog("agent stopped");
+        stopped_ = true;
+        return false;
+    };
     SetShortDateFormat("MM/DD/YYYY");
     startSeconds_ = SecondNumber(options_.clock());
     dir_ = ReadInstallDirectory();
     if (dir_.empty()) {
-        AppDialogs().ShowMessage("Velmora Source Is Missing");
+        show("Velmora Source Is Missing");
         return false;
     }
     // Work files and passwords live here: a directory others can write is refused.
     if (Status usable = CheckInstallDirectory(dir_); !usable) {
         AddLog(usable.message());
-        AppDialogs().ShowMessage(usable.message());
+        show(usable.message());
         return false;
     }
     // The bound of the clients that preparations run; the slots read it as they are made.
@@ -157,7 +200,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     lockFd_ = ::open((dir_ + "/velmoraagent.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         AddLog(">>another agent runs in " + dir_);
-        AppDialogs().ShowMessage("Another agent runs in " + dir_);
+        show("Another agent runs in " + dir_);
         return false;
     }
     // With the lock ours no other agent runs here: a stop file now is left over (the workbench's first
@@ -165,8 +208,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     DeleteFileIfExists(dir_ + "/qjakill");
     if (!FileExists(dir_ + "/velmora.env")) {
         AddLog("open client error");
-        AppDialogs().ShowMessage("open client error");
-        return true;
+        return show("open client error");
     }
     if (Status read = ReadRepoFile(dir_, record_); !read) {
         AddLog(">>repo9: " + read.message());
@@ -177,7 +219,8 @@ bool TFKVOQJAMAIN::FormCreate() {
     settings.installDir = dir_;
     settings.workFile = "qja8.sql";
     if (!options_.kvosql.empty()) settings.program = options_.kvosql;
-    repo_ = std::make_unique<JobRepository>(settings);
+    repo_ = std::make_shared<JobRepository>(settings);
+    DeleteFileIfExists(dir_ + "/" + kAgentOldLogFile);
     SweepAgentFiles(dir_);
     if (!options_.runner && options_.makeRunner)
         options_.runner = options_.makeRunner(dir_, finished_, [this](const std::string& line) {
@@ -196,7 +239,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.await = [this](const std::function<void()>& work) { AwaitOffThread(work); };
     s.ftpPort = options_.ftpPort;
     s.kvosql = settings.program;
-    s.stop = &stopFlag_;
+    s.stop = stopFlag_.get();
     scheduler_ = std::make_unique<AgentScheduler>(s);
     SetHandlerErrorSink([this](const std::string& message) { AddLog("--Exception " + message); });
     Timer1->start();
@@ -205,24 +248,60 @@ bool TFKVOQJAMAIN::FormCreate() {
     return true;
 }
 
-void TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work) {
+bool TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work, bool abandonable) {
+    // What the thread and this wait share; the thread may outlive the wait when it is left.
+    struct Shared {
+        std::mutex mutex;
+        QEventLoop* loop = nullptr;
+        bool done = false;
+    };
+    auto shared = std::make_shared<Shared>();
     QEventLoop loop;
+    shared->loop = &loop;
     ++waiting_;
-    std::thread run([&] {
+    if (abandonable) abandonable_.push_back(&loop);
+    std::thread run([shared, work] {
         work();
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->done = true;
+        if (shared->loop)
+            QMetaObject::invokeMethod(
+                shared->loop, [loop = shared->loop] { loop->quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
-    run.join();
+    bool done;
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->loop = nullptr;
+        done = shared->done;
+    }
+    if (done)
+        run.join();
+    else
+        run.detach();
+    if (abandonable) std::erase(abandonable_, &loop);
     --waiting_;
+    // A stop that came meanwhile follows at once.
+    if (waiting_ == 0 && stopRequested_ && !stopped_)
+        QTimer::singleShot(0, this, [this] {
+            if (waiting_ == 0 && !stopped_) StopAgent();
+        });
+    return done;
 }
 
 RepoAnswer TFKVOQJAMAIN::RunRepo(const std::vector<std::string>& batch, bool select) {
-    // The engine runs up to its bound; the window keeps painting meanwhile.
-    RepoAnswer answer;
-    AwaitOffThread([&] { answer = repo_->Run(batch, select); });
-    return answer;
+    if (repoLeft_) return {Status::Error("the job repository did not answer the stop"), {}, true, {}};
+    // The engine and each server statement run up to their bound; a stop cancels a read (a write
+    // may be a run's history, which the stop still wants). The window keeps painting meanwhile.
+    auto answer = std::make_shared<RepoAnswer>();
+    const bool ended = AwaitOffThread(
+        [answer, repo = repo_, stop = select ? stopFlag_ : nullptr, batch, select] {
+            *answer = repo->Run(batch, select, {stop.get(), nullptr});
+        },
+        true);
+    if (ended) return *answer;
+    repoLeft_ = true;
+    return {Status::Error("the job repository did not answer the stop"), {}, true, {}};
 }
 
 void TFKVOQJAMAIN::Timer1Timer() {
@@ -231,11 +310,10 @@ void TFKVOQJAMAIN::Timer1Timer() {
     LUpTime->setText(QString::fromStdString(UpTimeText(SecondNumber(now) - startSeconds_)));
     if (FileExists(dir_ + "/qjakill")) {
         DeleteFileIfExists(dir_ + "/qjakill");
-        stopRequested_ = true;
-        stopFlag_ = true;
+        RequestStop();
     }
-    if (stopRequested_ && waiting_ == 0) {
-        StopAgent();
+    if (stopRequested_) {
+        if (waiting_ == 0) StopAgent();
         return;
     }
     ShowBoard();
@@ -279,7 +357,7 @@ void TFKVOQJAMAIN::Timer2Timer() {
     if (!scheduler_->Tick()) {
         AppDialogs().ShowMessage("DataSource List missing...");
         stopRequested_ = true;
-        stopFlag_ = true;
+        *stopFlag_ = true;
         QTimer::singleShot(0, this, [this] { StopAgent(); });
     }
 }
@@ -291,9 +369,12 @@ void TFKVOQJAMAIN::Timer3Timer() {
 }
 
 void TFKVOQJAMAIN::SaveLog() {
+    const std::string dir = dir_.empty() ? std::string(".") : dir_;
+    // The whole log: the lines that left memory first.
     std::string text;
+    if (FileExists(dir + "/" + kAgentOldLogFile)) ReadFileText(dir + "/" + kAgentOldLogFile, text);
     for (const std::string& line : AgentLog) text += line + "\r\n";
-    WriteFileAtomic((dir_.empty() ? std::string(".") : dir_) + "/qjs.log", text, 0600);
+    WriteFileAtomic(dir + "/qjs.log", text, 0600);
 }
 
 void TFKVOQJAMAIN::keyPressEvent(QKeyEvent* event) {
@@ -311,8 +392,11 @@ void TFKVOQJAMAIN::StopAgent() {
     Timer1->stop();
     Timer2->stop();
     Timer3->stop();
+    *stopFlag_ = true;
     if (options_.runner) options_.runner->ReleaseAndJoin(std::chrono::milliseconds(options_.stopJoinMs));
-    if (scheduler_) scheduler_->EndRunsAtStop();
+    // A repository that did not answer takes no history: the runs stay open in the dispatch record,
+    // and the next start records them.
+    if (scheduler_ && !repoLeft_) scheduler_->EndRunsAtStop();
     if (!dir_.empty()) SweepAgentFiles(dir_);
     AddLog("agent stopped");
     emit AgentEnded();
@@ -337,9 +421,8 @@ void TFKVOQJAMAIN::NMSMTP1RecipientNotFound(const std::string& recipient) {
 
 void TFKVOQJAMAIN::closeEvent(QCloseEvent* event) {
     if (waiting_ > 0) {
-        // The wait below us ends first; the stop follows at top level.
-        stopRequested_ = true;
-        stopFlag_ = true;
+        // The wait below us ends first (the stop cancels and bounds it); the stop follows then.
+        RequestStop();
         event->ignore();
         return;
     }

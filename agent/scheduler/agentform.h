@@ -13,6 +13,7 @@
 
 #include "agent/scheduler/scheduler.h"
 
+class QEventLoop;
 class QLabel;
 class QTabWidget;
 class QTimer;
@@ -26,8 +27,12 @@ struct AgentOptions {
                                               AgentLogFn log)>
         makeRunner;
     std::string kvosql;                  // empty: the install directory's bin/kvosql
+    // The bound of a stop: workers are waited for this long, and a repository run that does not end
+    // when the stop cancels it is left behind after it (its runs are recorded at the next start).
     int stopJoinMs = 3000;
     int ftpPort = 21;
+    // The log lines kept in memory; older ones go to the log file beside qjs.log.
+    size_t logLines = 10000;
 };
 
 class TFKVOQJAMAIN : public QWidget {
@@ -86,21 +91,32 @@ class TFKVOQJAMAIN : public QWidget {
   private:
     void AddLog(const std::string& line);
     RepoAnswer RunRepo(const std::vector<std::string>& batch, bool select);
-    // Runs `work` on a thread of its own while a local event loop keeps the window alive.
-    void AwaitOffThread(const std::function<void()>& work);
+    // Runs `work` on a thread of its own while a local event loop keeps the window alive. With
+    // `abandonable` (work that holds nothing of the caller's), a stop that the work outlasts by the
+    // stop's bound leaves it behind: false.
+    bool AwaitOffThread(const std::function<void()>& work, bool abandonable = false);
+    // A stop by the stop file, a signal, the window's close or a missing data-source list: at once
+    // when nothing is awaited, else when the wait returns, which the stop cancels and bounds.
+    void RequestStop();
     void ShowBoard();
 
     AgentOptions options_;
     std::vector<std::string> AgentLog;
     std::string dir_;
     RepoRecord record_;
-    std::unique_ptr<JobRepository> repo_;
+    // Shared with the repository's thread, which a stop may leave behind.
+    std::shared_ptr<JobRepository> repo_;
     FinishedQueue finished_;
     std::unique_ptr<AgentScheduler> scheduler_;
     long long startSeconds_ = 0;
     int waiting_ = 0;
+    std::vector<QEventLoop*> abandonable_;  // the waits a stop past its bound leaves
+    bool stopBound_ = false;                // the stop's bound is running or has passed
+    bool repoLeft_ = false;                 // a repository run was left behind: no more are made
+    bool startingUp_ = false;
     bool stopRequested_ = false;
-    std::atomic<bool> stopFlag_{false};  // stopRequested_ for the runs off the main thread
+    // stopRequested_ for the runs off the main thread
+    std::shared_ptr<std::atomic<bool>> stopFlag_ = std::make_shared<std::atomic<bool>>(false);
     bool stopped_ = false;
     int lockFd_ = -1;
     bool watchingSignals_ = false;

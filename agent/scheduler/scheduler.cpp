@@ -112,6 +112,8 @@ bool AgentScheduler::Tick() {
         for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute);
         lastMinute_ = minute;
     }
+    // A stop that came during this tick's repository reads starts nothing more.
+    if (s_.stop && s_.stop->load()) return true;
     std::vector<std::string> chosen;
     for (const std::string& id : queue_)
         if (chosen.size() < freeSlots_.size() && !Running(id)) chosen.push_back(id);

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
         if (board.FormCreate()) {
             board.show();
             code = app.exec();
+        } else if (board.Stopped()) {
+            code = 0;  // stopped during its start-up
         }
     }
     // Released clients and any worker past its bound are not waited for.

@@ -51,7 +51,7 @@ bool IsInstallOwnFile(const std::string& name) {
                      "qjs.log",     "velmoraagent.lock", "brisajob.sdb", "velmora.sdb", "velmora.env",
                      "Velmora.env", "sql.ini",           "sql.ms",       "proc.txt",    "sched.txt",
                      "qja9.sql",    "hosts8.log",        "active8.log",  "sch8.log",    "noti8.log",
-                     "dsns8.log",   kDispatchedRunsFile}))
+                     "dsns8.log",   kDispatchedRunsFile, kAgentOldLogFile, kAgentClientsFile}))
         return true;
     if (name.rfind("qja8.sql", 0) == 0 || name.rfind("qja9.sql", 0) == 0) return true;
     const size_t dot = name.find('.');

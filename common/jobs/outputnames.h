@@ -12,6 +12,10 @@
 
 // The agent's record of the last run it dispatched per job; one of the install directory's own files.
 inline constexpr const char* kDispatchedRunsFile = "qjruns9.dat";
+// The agent's log lines that no longer fit in its memory, oldest first.
+inline constexpr const char* kAgentOldLogFile = "qjsold.log";
+// The clients the agent's workers run, so a stop or the next start can end those left running.
+inline constexpr const char* kAgentClientsFile = "qjclients9.dat";
 
 // One of the install directory's own files, by its bare name: what the installer put in the folder
 // itself (the uninstaller, the engine's second copy), the repositories and their record, the data

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "agent/worker/slotworker.h"
+#include "common/jobs/outputnames.h"
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
 #include "common/session/password.h"
@@ -419,4 +421,113 @@ TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {
     for (const std::string& line : form.Log())
         stopped |= line.find("_error:'stopped..") != std::string::npos;
     EXPECT_TRUE(stopped);
+}
+
+TEST_F(AgentFormTest, AStopEndsTheAgentWithinItsBoundWhileTheRepositoryHangs) {
+    // The job repository on a server that answers nothing, not even a cancel.
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.AddDataSource("jobdsn", "SQL Server");
+    const std::string held = home_ / "answer-now";
+    stub.WriteScript("match any\n  hold " + held + "\n  rowcount 0\nend\n");
+    RepoRecord record;
+    ASSERT_TRUE(ReadRepoRecord({"~SQLSERVER~jobdsn~jobdb~sa~pw~"}, record).ok());
+    ASSERT_TRUE(WriteRepoFile(home_.path(), record).ok());
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    options.stopJoinMs = 500;
+    auto owned = std::make_unique<TFKVOQJAMAIN>(std::move(options));
+    TFKVOQJAMAIN& form = *owned;
+    ASSERT_TRUE(form.FormCreate());
+    // Once the first read hangs: the stop file. A last resort lets the server answer, so a broken
+    // stop ends the test instead of hanging it.
+    std::chrono::steady_clock::time_point stopAt{};
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        if (stopAt == std::chrono::steady_clock::time_point{}) {
+            bool sent = false;
+            for (const odbcstub::LogEntry& e : stub.Log()) sent |= e.kind == "EXEC";
+            if (!sent) return;
+            stopAt = std::chrono::steady_clock::now();
+            ASSERT_TRUE(WriteTextLines(home_ / "qjakill", {"x"}).ok());
+            form.Timer1Timer();
+        } else if (std::chrono::steady_clock::now() - stopAt > std::chrono::seconds(30)) {
+            WriteTextLines(held, {});
+        }
+    });
+    watch.start(20);
+    form.Timer2Timer();  // returns once the stop has left the read behind
+    const auto returned = std::chrono::steady_clock::now();
+    ASSERT_NE(stopAt, std::chrono::steady_clock::time_point{});
+    EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }, std::chrono::seconds(10)));
+    EXPECT_LT(returned - stopAt, std::chrono::seconds(10));
+    EXPECT_FALSE(FileExists(held));
+    bool left = false;
+    for (const std::string& line : form.Log()) left |= line.find("did not answer the stop") != std::string::npos;
+    EXPECT_TRUE(left);
+    // The server answers at last: the read left behind ends on its own, and its connection goes.
+    owned.reset();
+    ASSERT_TRUE(WriteTextLines(held, {}).ok());
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const odbcstub::LogEntry& e : stub.Log())
+            if (e.kind == "DISCONNECT") return true;
+        return false;
+    }));
+}
+
+TEST_F(AgentFormTest, AStopSignalEndsTheStartUpBox) {
+    // The box a user must close: a real modal one, as the agent shows it.
+    class ModalDialogs : public ScriptedDialogs {
+      public:
+        DialogButton Ask(const MessageRequest& request) override {
+            ScriptedDialogs::Ask(request);
+            QMessageBox box;
+            box.setText(QString::fromStdString(request.text));
+            // The signal comes while the box is up; a last resort closes it, so a broken stop does not
+            // hang the test.
+            QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+            QTimer::singleShot(20000, &box, [&box, this] {
+                closedByTest = true;
+                box.close();
+            });
+            box.exec();
+            return DialogButton::Ok;
+        }
+        bool closedByTest = false;
+    } dialogs;
+    ScopedAppDialogs scoped(&dialogs);
+    DeleteFileIfExists(home_ / "velmora.env");
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    TFKVOQJAMAIN form(std::move(options));
+    form.WatchStopSignals();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(form.FormCreate());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(dialogs.closedByTest);
+    EXPECT_TRUE(form.Stopped());
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_NE(std::find(form.Log().begin(), form.Log().end(), "stop signal"), form.Log().end());
+}
+
+TEST_F(AgentFormTest, TheLogKeepsItsLastLinesInMemoryAndTheRestInTheFile) {
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    options.logLines = 10;
+    TFKVOQJAMAIN form(std::move(options));
+    ASSERT_TRUE(form.FormCreate());
+    const size_t before = form.Log().size();
+    for (int i = 0; i < 95; ++i) form.NMSMTP1Status(std::to_string(i));
+    EXPECT_LE(form.Log().size(), 20u);
+    EXPECT_EQ(form.Log().back(), "Email Status 94");
+    // F9 still saves the whole log, in order.
+    form.SaveLog();
+    Lines saved;
+    ASSERT_TRUE(ReadTextLines(home_ / "qjs.log", saved).ok());
+    ASSERT_EQ(saved.size(), before + 95);
+    for (int i = 0; i < 95; ++i) EXPECT_EQ(saved[before + i], "Email Status " + std::to_string(i));
+    struct stat st {};
+    ASSERT_EQ(::stat((home_ / kAgentOldLogFile).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
