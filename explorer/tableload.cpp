@@ -53,16 +53,6 @@ std::string HexText(std::string_view bytes) {
     return out;
 }
 
-// Moves the values of `from` to the end of `to` and empties `from`; a swap when `to` is empty.
-void MoveAppend(std::deque<std::string>& from, std::deque<std::string>& to) {
-    if (to.empty()) {
-        to.swap(from);
-    } else {
-        to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    }
-    from.clear();
-}
-
 }  // namespace
 
 std::string LoadedTable::LobKey(int loadRow, int dataColumn) const {
@@ -81,21 +71,22 @@ bool LoadedTable::IsNull(int loadRow, int dataColumn) const {
 
 namespace {
 
-const std::string* LobOf(const LoadedTable& t, int loadRow, int dataColumn, LobKind kind) {
+std::optional<std::string_view> LobOf(const LoadedTable& t, int loadRow, int dataColumn, LobKind kind) {
     if (loadRow < 1 || dataColumn < 0 || dataColumn >= static_cast<int>(t.lobKinds.size()) ||
         t.lobKinds[dataColumn] != kind)
-        return nullptr;
+        return std::nullopt;
     const size_t at = static_cast<size_t>(loadRow - 1) * t.lobColumns + t.lobSlots[dataColumn];
-    return at < t.lobs.size() ? &t.lobs[at] : nullptr;
+    if (at >= t.lobs.size()) return std::nullopt;
+    return t.lobs[at];
 }
 
 }  // namespace
 
-const std::string* LoadedTable::TextValue(int loadRow, int dataColumn) const {
+std::optional<std::string_view> LoadedTable::TextValue(int loadRow, int dataColumn) const {
     return LobOf(*this, loadRow, dataColumn, LobKind::Text);
 }
 
-const std::string* LoadedTable::ImageFile(int loadRow, int dataColumn) const {
+std::optional<std::string_view> LoadedTable::ImageFile(int loadRow, int dataColumn) const {
     return LobOf(*this, loadRow, dataColumn, LobKind::Image);
 }
 
@@ -103,9 +94,9 @@ std::vector<std::string> LoadedTable::TextPairs() const {
     std::vector<std::string> pairs;
     for (int r = 1; r <= rows; ++r)
         for (int j = 0; j < dataColumns; ++j)
-            if (const std::string* text = TextValue(r, j)) {
+            if (const std::optional<std::string_view> text = TextValue(r, j)) {
                 pairs.push_back(LobKey(r, j));
-                pairs.push_back(*text);
+                pairs.emplace_back(*text);
             }
     return pairs;
 }
@@ -119,7 +110,7 @@ struct TableLoader::Shared {
     std::vector<LobKind> lobKinds;
     std::vector<int> lobSlots;
     int lobColumns = 0;
-    std::deque<std::string> lobs;  // the rows' LOB values published and not yet taken over
+    PackedStrings lobs;  // the rows' LOB values published and not yet taken over
     std::vector<bool> nulls;
     int rows = 0;
     std::string error;
@@ -173,15 +164,14 @@ class LoadSink : public BoundRowSink {
             switch (kinds_[j]) {
                 case Kind::Image: {
                     const std::string file = LobKeyOf(types_, r, j) + ".bmp";
-                    // The value's bytes, whole: one file for each row and column.
-                    WriteFileAtomic(dir_.empty() ? file : (fs::path(dir_) / file).string(), std::string(v),
-                                    kSecretFileMode);
-                    lobs_.push_back(file);
+                    // The value's bytes, whole: one scratch file for each row and column.
+                    WriteScratchFile(dir_.empty() ? file : (fs::path(dir_) / file).string(), v);
+                    lobs_.Append(file);
                     builder_.AddCell("IMAGE");
                     break;
                 }
                 case Kind::Text:
-                    lobs_.emplace_back(v);
+                    lobs_.Append(v);
                     builder_.AddCell("TEXT");
                     break;
                 case Kind::Hidden:
@@ -232,7 +222,7 @@ class LoadSink : public BoundRowSink {
     void Publish() {
         std::lock_guard g(shared_->mutex);
         shared_->nulls.insert(shared_->nulls.end(), nulls_.begin(), nulls_.end());
-        MoveAppend(lobs_, shared_->lobs);
+        shared_->lobs.TakeAll(lobs_);
         shared_->rows = rows_;
         nulls_.clear();
     }
@@ -246,7 +236,7 @@ class LoadSink : public BoundRowSink {
     int rows_ = 0;
     int lobColumns_ = 0;
     std::vector<bool> nulls_;
-    std::deque<std::string> lobs_;
+    PackedStrings lobs_;
 };
 
 }  // namespace
@@ -316,7 +306,7 @@ void TableLoader::TakeOver() {
     }
     table_.nulls.insert(table_.nulls.end(), shared_->nulls.begin(), shared_->nulls.end());
     shared_->nulls.clear();
-    MoveAppend(shared_->lobs, table_.lobs);
+    table_.lobs.TakeAll(shared_->lobs);
 }
 
 void TableLoader::TakeBatches() {
@@ -365,8 +355,9 @@ std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTabl
             e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
         }
         e.text = [table, loadRow](int column) {
-            const std::string* text = table ? table->TextValue(loadRow, column) : nullptr;
-            return text ? *text : std::string();
+            const std::optional<std::string_view> text =
+                table ? table->TextValue(loadRow, column) : std::nullopt;
+            return text ? std::string(*text) : std::string();
         };
         out.push_back(std::move(e));
     }

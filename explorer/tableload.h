@@ -16,14 +16,15 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/odbc/gridrun.h"
 #include "explorer/tableexport.h"
+#include "platform/text/packedstrings.h"
 #include "platform/ui/stringgrid.h"
 
 // What a column's values are kept as beside the grid.
@@ -36,9 +37,8 @@ struct LoadedTable {
     std::vector<int> lobSlots;       // by data column: its place among the LOB columns, -1 for none
     int lobColumns = 0;
     // By (load row - 1) * lobColumns + slot: a TEXT value whole, or the file name of an IMAGE value
-    // in the loader's folder. A deque: it grows by blocks, never moving what it holds, so a large load
-    // needs no second copy of it while it grows.
-    std::deque<std::string> lobs;
+    // in the loader's folder. Packed: a million short values cost their text and a small entry each.
+    PackedStrings lobs;
     std::vector<bool> nulls;  // (load row - 1) * dataColumns + data column
     int rows = 0;
 
@@ -47,9 +47,9 @@ struct LoadedTable {
     // The load row of a grid row (the hidden column), 0 when unknown.
     int LoadRowOf(const StringGrid& grid, int gridRow) const;
     bool IsNull(int loadRow, int dataColumn) const;
-    // The TEXT value of a load row's column, or the file of its IMAGE value; null when it has none.
-    const std::string* TextValue(int loadRow, int dataColumn) const;
-    const std::string* ImageFile(int loadRow, int dataColumn) const;
+    // The TEXT value of a load row's column, or the file of its IMAGE value; none when it has none.
+    std::optional<std::string_view> TextValue(int loadRow, int dataColumn) const;
+    std::optional<std::string_view> ImageFile(int loadRow, int dataColumn) const;
     // Every TEXT value in load order, each after its key: the pairs the text viewer saves.
     std::vector<std::string> TextPairs() const;
 };

@@ -13,7 +13,13 @@
 
 namespace {
 
-enum Tool { kKvoSql, kSqlite };
+// kSqliteOneTransaction: the sqlite3 shell with a run's statements inside one begin ... commit, so a
+// batch of inserts commits once, as a kvosql run syncs once.
+enum Tool { kKvoSql, kSqlite, kSqliteOneTransaction };
+
+const char* Label(Tool tool) {
+    return tool == kKvoSql ? "kvosql" : tool == kSqlite ? "sqlite3" : "sqlite3, one transaction";
+}
 
 const char* const kColumns[][2] = {{"server", "30"},    {"dsn", "30"},     {"user", "30"},
                                    {"pass", "60"},      {"envtype", "5"},  {"autoconn", "1"},
@@ -33,8 +39,10 @@ class Workspace {
     // One run of the tool on one request; every statement a line of its own for kvosql.
     void Run(const std::vector<std::string>& statements) {
         std::string script;
-        for (const std::string& s : statements) script += s + (tool_ == kSqlite ? ";\n" : "\n");
+        if (tool_ == kSqliteOneTransaction) script += "begin;\n";
+        for (const std::string& s : statements) script += s + (tool_ == kKvoSql ? "\n" : ";\n");
         if (tool_ == kKvoSql) script += "go\n";
+        if (tool_ == kSqliteOneTransaction) script += "commit;\n";
         std::ofstream(dir_ + "/b9.sql", std::ios::binary | std::ios::trunc) << script;
         ProcessLaunch launch;
         launch.workingDir = dir_;
@@ -53,7 +61,7 @@ class Workspace {
     }
 
     std::string Quote(const std::string& v) const {
-        return tool_ == kSqlite ? "'" + v + "'" : "\"" + v + "\"";
+        return tool_ == kKvoSql ? "\"" + v + "\"" : "'" + v + "'";
     }
 
     std::vector<std::string> CreateTable() const {
@@ -97,7 +105,7 @@ void BM_Workload(benchmark::State& state) {
         w.Run({"update kvo_dsns set pass = " + w.Quote("999999") + w.Where(100)});
         w.Run({"delete from kvo_dsns" + w.Where(50)});
     }
-    state.SetLabel(tool == kKvoSql ? "kvosql" : "sqlite3");
+    state.SetLabel(Label(tool));
 }
 
 // One insert run into a table that already holds N rows.
@@ -115,7 +123,7 @@ void BM_OneInsert(benchmark::State& state) {
         state.ResumeTiming();
         w.Run({w.Insert(next++)});
     }
-    state.SetLabel(tool == kKvoSql ? "kvosql" : "sqlite3");
+    state.SetLabel(Label(tool));
 }
 
 }  // namespace
@@ -124,6 +132,7 @@ BENCHMARK(BM_Workload)
     ->ArgName("tool")
     ->Arg(kKvoSql)
     ->Arg(kSqlite)
+    ->Arg(kSqliteOneTransaction)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneInsert)

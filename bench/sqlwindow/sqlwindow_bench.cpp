@@ -3,9 +3,18 @@
 // server. Reported per tool: rows per second; for ours also the time until the first rows are in the
 // grid and the grid's memory per cell beyond the cell text.
 //
+// The BM_Raw* cases take the driver alone, without our runner: the same query bound column-wise into
+// arrays, rows counted and dropped, with the row-array size, the C types asked for and psqlodbc's
+// fetch settings varied, to show what the ODBC path itself allows beside psql.
+//
 //   sqlwindow_bench [--rows=N] [--benchmark_filter=...]
+#include <sql.h>
+#include <sqlext.h>
+
 #include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/pgtable.h"
 #include "sqlwindow/gridrun.h"
@@ -80,6 +89,78 @@ void BM_RunnerOnly(benchmark::State& state) {
     }
 }
 
+// One run of the query straight on the driver: every column bound column-wise into arrays of
+// `arraySize` rows, as text (SQL_C_CHAR) or, with `nativeTypes`, integers and floats as binary C
+// types; the rows are counted. Returns the rows fetched, -1 on a failure.
+long long RawBoundFetch(const std::string& connection, int arraySize, bool nativeTypes) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    long long rows = -1;
+    if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, (SQLCHAR*)connection.c_str(), SQL_NTS, nullptr, 0,
+                                       nullptr, SQL_DRIVER_NOPROMPT))) {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        if (SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR*)kQuery, SQL_NTS))) {
+            SQLSMALLINT columns = 0;
+            SQLNumResultCols(stmt, &columns);
+            std::vector<std::unique_ptr<char[]>> buffers(columns);
+            std::vector<std::unique_ptr<SQLLEN[]>> lengths(columns);
+            for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+                SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLength = 0;
+                SQLULEN size = 0;
+                SQLCHAR name[128];
+                SQLDescribeCol(stmt, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
+                SQLSMALLINT cType = SQL_C_CHAR;
+                SQLLEN width = 64;
+                if (nativeTypes && (type == SQL_INTEGER || type == SQL_SMALLINT)) {
+                    cType = SQL_C_SLONG;
+                    width = sizeof(SQLINTEGER);
+                } else if (nativeTypes && (type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_REAL)) {
+                    cType = SQL_C_DOUBLE;
+                    width = sizeof(double);
+                }
+                buffers[c - 1].reset(new char[static_cast<size_t>(width) * arraySize]);
+                lengths[c - 1].reset(new SQLLEN[arraySize]);
+                SQLBindCol(stmt, c, cType, buffers[c - 1].get(), width, lengths[c - 1].get());
+            }
+            SQLULEN fetched = 0;
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(arraySize)), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+            rows = 0;
+            SQLRETURN rc;
+            while (SQL_SUCCEEDED(rc = SQLFetch(stmt))) rows += static_cast<long long>(fetched);
+            if (rc != SQL_NO_DATA) rows = -1;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rows;
+}
+
+// args: row-array size, native C types (0/1), psqlodbc fetch setting (0: the window's cursor of
+// 10,000 rows a trip; 1: a cursor of 100,000; 2: no cursor, the whole result read first).
+void BM_RawBoundFetch(benchmark::State& state) {
+    pgserver::PgServer* server = Server(state);
+    if (!server) return;
+    const int arraySize = static_cast<int>(state.range(0));
+    const bool native = state.range(1) != 0;
+    const char* const fetch[] = {kStreaming, "UseDeclareFetch=1;Fetch=100000;", "UseDeclareFetch=0;"};
+    const std::string connection = server->DirectConnectionString(fetch[state.range(2)]);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const long long rows = RawBoundFetch(connection, arraySize, native);
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        if (rows != Rows()) state.SkipWithError("not every row arrived");
+        state.counters["rows_per_s"] = RowRate();
+    }
+}
+
 void BM_UnixOdbcIsql(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
@@ -98,6 +179,16 @@ void BM_Psql(benchmark::State& state) {
 
 BENCHMARK(BM_VelmoraGrid)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunnerOnly)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawBoundFetch)
+    ->ArgNames({"array", "native", "fetch"})
+    ->Args({100, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Args({1000, 1, 0})
+    ->Args({1000, 1, 1})
+    ->Args({1000, 1, 2})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnixOdbcIsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Psql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -3,12 +3,20 @@
 // /dev/null) on the same query and server. The common case: character columns are varchars, with one
 // TEXT column that the driver reports without a bound (MaxLongVarcharSize=0), so its values take the
 // LOB path. Reported: rows per second; for the loader also the time until the first rows are in the
-// grid, the grid's memory per cell beyond the cell text and the peak RSS.
+// grid, the grid's memory per cell beyond the cell text and the peak RSS. A second table has a
+// bytea column instead of the TEXT one: its values take the picture path, one file a row.
 //
-//   tableload_bench [--rows=N] [--benchmark_filter=...]
+//   tableload_bench [--rows=N] [--text=N] [--benchmark_filter=...]
+//
+// --text=N pads the TEXT values to N characters (default: as made, "note 1" to "note 1000000").
+// The peak RSS is the process's: run one width per process.
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "bench/support/pgtable.h"
 #include "explorer/tableload.h"
@@ -21,23 +29,57 @@ const char* const kQuery = "select * from load8";
 // TEXT columns without a bound: the ones kept aside as large values.
 const std::string kConnection = std::string(kStreaming) + "MaxLongVarcharSize=0;";
 
-pgserver::PgServer* Server(benchmark::State& state) {
-    return ServerWithTable(
-        state, "load8",
-        "g as id, g * 7 as qty, ('customer ' || g)::varchar(40) as name, g::float8 / 3 as "
-        "ratio, date '2026-01-01' + (g % 365) as day, md5(g::text)::varchar(32) as hash, "
-        "(g % 100)::int as bucket, 'note ' || g as notes");
+int& TextWidth() {
+    static int width = 0;
+    return width;
 }
 
-void BM_TableLoader(benchmark::State& state) {
-    pgserver::PgServer* server = Server(state);
-    if (!server) return;
+const char* const kFirstSeven =
+    "g as id, g * 7 as qty, ('customer ' || g)::varchar(40) as name, g::float8 / 3 as "
+    "ratio, date '2026-01-01' + (g % 365) as day, md5(g::text)::varchar(32) as hash, "
+    "(g % 100)::int as bucket, ";
+
+pgserver::PgServer* Server(benchmark::State& state) {
+    const std::string notes = TextWidth() > 0
+                                  ? "rpad('note ' || g, " + std::to_string(TextWidth()) + ", '.') as notes"
+                                  : std::string("'note ' || g as notes");
+    return ServerWithTable(state, "load8", kFirstSeven + notes);
+}
+
+// The same table with a 16-byte bytea value in place of the TEXT one.
+pgserver::PgServer* ByteaServer(benchmark::State& state) {
+    return ServerWithTable(state, "load8b", std::string(kFirstSeven) + "decode(md5(g::text), 'hex') as pic");
+}
+
+// The resident set now, with the loaded grid and values still held.
+double CurrentRssMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The window's own folder for the picture files, removed with them.
+struct PictureFolder {
+    std::string path;
+    PictureFolder() {
+        path = (std::filesystem::temp_directory_path() / ("tableload_bench." + std::to_string(getpid())))
+                   .string();
+        std::filesystem::create_directories(path);
+    }
+    ~PictureFolder() { std::filesystem::remove_all(path); }
+};
+
+void LoadInto(benchmark::State& state, pgserver::PgServer* server, const char* query, bool lobsAreText) {
     for (auto _ : state) {
+        PictureFolder pictures;
         StringGrid grid(2, 1000);
-        TableLoader loader(grid, "");
+        TableLoader loader(grid, pictures.path);
         auto start = std::chrono::steady_clock::now();
         double firstRows = -1;
-        loader.Start(server->DirectConnectionString(kConnection), 30, kQuery);
+        loader.Start(server->DirectConnectionString(kConnection), 30, query);
         while (loader.Step()) {
             if (firstRows < 0 && loader.Rows() > 0)
                 firstRows = Seconds(std::chrono::steady_clock::now() - start);
@@ -48,8 +90,9 @@ void BM_TableLoader(benchmark::State& state) {
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
         if (loader.Rows() != Rows())
             state.SkipWithError(("not every row arrived: " + loader.Error()).c_str());
-        if (loader.Table().lobColumns != 1 || loader.Table().lobs.size() != static_cast<size_t>(Rows()))
-            state.SkipWithError("the TEXT column did not take the LOB path");
+        if (loader.Table().lobColumns != 1 || loader.Table().lobs.size() != static_cast<size_t>(Rows()) ||
+            loader.Table().lobKinds.back() != (lobsAreText ? LobKind::Text : LobKind::Image))
+            state.SkipWithError("the last column did not take the LOB path");
         long long text = 0;
         for (int r = 0; r < grid.RowCount(); ++r)
             for (int c = 0; c < grid.ColCount(); ++c)
@@ -59,7 +102,14 @@ void BM_TableLoader(benchmark::State& state) {
         state.counters["first_rows_ms"] = firstRows * 1000.0;
         state.counters["bytes_per_cell"] = (static_cast<double>(grid.MemoryBytes()) - text) / cells;
         CountPeakRss(state);
+        state.counters["rss_at_end_mb"] = CurrentRssMb();
+        state.counters["grid_mb"] = static_cast<double>(grid.MemoryBytes()) / (1024.0 * 1024.0);
+        state.counters["lobs_mb"] = static_cast<double>(loader.Table().lobs.MemoryBytes()) / (1024.0 * 1024.0);
     }
+}
+
+void BM_TableLoader(benchmark::State& state) {
+    if (pgserver::PgServer* server = Server(state)) LoadInto(state, server, kQuery, true);
 }
 
 void BM_UnixOdbcIsql(benchmark::State& state) {
@@ -68,13 +118,27 @@ void BM_UnixOdbcIsql(benchmark::State& state) {
     RunUnixOdbcIsql(state, *server, kQuery);
 }
 
+void BM_TableLoaderBytea(benchmark::State& state) {
+    if (pgserver::PgServer* server = ByteaServer(state)) LoadInto(state, server, "select * from load8b", false);
+}
+
+void BM_UnixOdbcIsqlBytea(benchmark::State& state) {
+    pgserver::PgServer* server = ByteaServer(state);
+    if (!server) return;
+    RunUnixOdbcIsql(state, *server, "select * from load8b");
+}
+
 BENCHMARK(BM_TableLoader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnixOdbcIsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableLoaderBytea)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnixOdbcIsqlBytea)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ReadRowsFlag(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--text=", 7) == 0) TextWidth() = std::atoi(argv[i] + 7);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

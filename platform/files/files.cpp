@@ -322,6 +322,25 @@ Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mo
     return Status::Ok();
 }
 
+Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t mode) {
+    // A link in its place is refused rather than followed: the file is ours to replace, never what
+    // a link names.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
+    if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes.data(), bytes.size())) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        return Status::Error("Unable to write " + SysError(path, err));
+    }
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(path.c_str());
+        return Status::Error("Unable to write " + SysError(path, err));
+    }
+    return Status::Ok();
+}
+
 namespace {
 
 // The file a chain of symlinks ends at; it need not exist yet.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/status.h"
@@ -89,6 +90,11 @@ mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
 // place, so a reader sees the old file or the whole new one. The file gets ModeForWrite(path, mode).
 // For the programs' own work files and for files holding secrets.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
+
+// Writes a scratch file that only this run reads and that goes with it: in place, not synced, `mode`
+// as it is. Nobody keeps such a file across a crash, so paying for durability would only slow the
+// run (a table of pictures writes one a row). A file cut short by an error is removed.
+Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t mode = kSecretFileMode);
 
 // Appends bytes to the end of a file, creating it (`mode` less the umask; kSecretFileMode as it is,
 // also on a file that was there) when missing: a log that grows costs only what is added.

@@ -519,7 +519,7 @@ TEST(TableLoaderSqlite, LongTextAndImagesWholeOneFilePerRowAndColumn) {
     // SQLite gives its text a bound (65536): the value is shown as a varchar's would be, whole, as
     // stored: no piece lower-cased, no line breaks added.
     EXPECT_EQ(grid.Cells(2, 1), longText);
-    EXPECT_EQ(t.TextValue(1, 1), nullptr);
+    EXPECT_EQ(t.TextValue(1, 1), std::nullopt);
     EXPECT_EQ(grid.Cells(3, 1), "IMAGE");
     EXPECT_EQ(grid.Cells(5, 2), "NULL");
     std::string bytes;

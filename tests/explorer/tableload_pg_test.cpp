@@ -82,14 +82,14 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     EXPECT_EQ(grid.Rows(3), (Lines{"3", "1", "TEXT", "IMAGE", "IMAGE", "O'Brien", "", "TEXT", "3"}));
 
     // The text whole, as stored; NULLs kept apart from text that reads "NULL".
-    ASSERT_NE(t.TextValue(2, 1), nullptr);
+    ASSERT_NE(t.TextValue(2, 1), std::nullopt);
     EXPECT_EQ(*t.TextValue(2, 1), longText);
     EXPECT_EQ(*t.TextValue(3, 1), "first");
     // A second text column of the row keeps its own value.
     EXPECT_EQ(*t.TextValue(2, 6), "Second");
     EXPECT_EQ(t.LobKey(2, 6), "row2_7");
     EXPECT_EQ(*t.ImageFile(2, 3), "row2_4.bmp");
-    EXPECT_EQ(t.TextValue(2, 2), nullptr);
+    EXPECT_EQ(t.TextValue(2, 2), std::nullopt);
     EXPECT_EQ(t.TextPairs(), (Lines{"row1", "", "row1_7", "", "row2", longText, "row2_7", "Second", "row3",
                                     "first", "row3_7", ""}));
     EXPECT_TRUE(t.IsNull(1, 6));

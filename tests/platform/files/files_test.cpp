@@ -147,6 +147,18 @@ TEST(FilesTest, AtomicWriteReplacesWholeFileWithTheGivenMode) {
     EXPECT_EQ(st.message(), "Unable to write " + (dir / "nodir/x.txt") + ": No such file or directory");
 }
 
+TEST(FilesTest, ScratchWriteReplacesItsOwnFileAndNeverWhatALinkNames) {
+    TempDir dir{kTempPrefix};
+    Put(dir / "row1.bmp", "an older, longer picture");
+    ASSERT_TRUE(WriteScratchFile(dir / "row1.bmp", std::string("\0\xff", 2)).ok());
+    EXPECT_EQ(Slurp(dir / "row1.bmp"), std::string("\0\xff", 2));
+    EXPECT_EQ(ModeOf(dir / "row1.bmp"), 0600u);
+    Put(dir / "kept.txt", "kept");
+    fs::create_symlink(dir / "kept.txt", dir / "row2.bmp");
+    EXPECT_FALSE(WriteScratchFile(dir / "row2.bmp", "x").ok());
+    EXPECT_EQ(Slurp(dir / "kept.txt"), "kept");
+}
+
 // A new file takes 0666 less the umask, a replaced one keeps its mode; a secret is always 0600.
 TEST(FilesTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
     struct Case {
