@@ -537,6 +537,8 @@ Status SlotWorker::SaveOutput(const std::vector<std::string>& lines, mode_t mode
     // The file the job definition names is the user's: a link to it stays, its mode is kept.
     if (JobOutputIsParam2(job_.jobType) && ::lstat(path.c_str(), &st) == 0)
         return WriteUserFile(path, JoinCrLf(lines));
+    // The run's own work file, read by the scheduler and deleted with the run: nothing to sync.
+    if (job_.outputFile == job_.jobId + ".out8") return WriteScratchFile(path, JoinCrLf(lines), mode);
     return WriteTextLines(path, lines, mode);
 }
 

@@ -108,7 +108,8 @@ void RunReference(benchmark::State& state, const std::string& command, const cha
 }
 
 // Runs `jobs` through the three slots, giving a slot its next job as soon as its record is back;
-// the board looks at the queue about every 10 ms. Returns the records that were not "Successful".
+// the queue is looked at every millisecond, far below a short job's run, so the figure is the slots'
+// own. Returns the records that were not "Successful".
 int RunThroughSlots(SlotWorkers& workers, FinishedQueue& queue, std::vector<CurrentJob> jobs) {
     size_t next = 0, done = 0;
     int failed = 0;
@@ -117,7 +118,7 @@ int RunThroughSlots(SlotWorkers& workers, FinishedQueue& queue, std::vector<Curr
         workers.Start(jobs[next], HandOff(jobs[next]));
     }
     while (done < jobs.size()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (const FinishedJobRecord& record : queue.TakeAll()) {
             ++done;
             if (record.status != "Successful") ++failed;
@@ -126,6 +127,32 @@ int RunThroughSlots(SlotWorkers& workers, FinishedQueue& queue, std::vector<Curr
                 workers.Start(jobs[next], HandOff(jobs[next]));
                 ++next;
             }
+        }
+    }
+    return failed;
+}
+
+// The same jobs at the agent's own pace: its finished records are taken once a second and a waiting
+// job goes to a freed slot at the next scheduler tick, every three seconds (both counted from the
+// start, as the agent's timers run). What a burst of more than three jobs due at one minute gets.
+int RunAtTheAgentsPace(SlotWorkers& workers, FinishedQueue& queue, std::vector<CurrentJob> jobs) {
+    std::vector<int> freeSlots = {1, 2, 3};
+    size_t next = 0, done = 0;
+    int failed = 0;
+    const auto start = Clock::now();
+    for (int second = 0; done < jobs.size(); ++second) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(second));
+        for (const FinishedJobRecord& record : queue.TakeAll()) {
+            ++done;
+            if (record.status != "Successful") ++failed;
+            freeSlots.push_back(record.slot);
+        }
+        if (second % 3 != 0) continue;
+        while (!freeSlots.empty() && next < jobs.size()) {
+            jobs[next].slot = freeSlots.back();
+            freeSlots.pop_back();
+            workers.Start(jobs[next], HandOff(jobs[next]));
+            ++next;
         }
     }
     return failed;
@@ -147,6 +174,25 @@ void BM_SlotWorkersShortJobs(benchmark::State& state) {
     }
     state.counters["jobs_per_s"] =
         benchmark::Counter(g_jobs, benchmark::Counter::kIsIterationInvariantRate);
+    std::filesystem::remove_all(dir);
+}
+
+void BM_SlotWorkersAtTheAgentsPace(benchmark::State& state) {
+    StandinFixture standin(Scenario());
+    WriteTextLines(standin.Path("short.sql"), {"select * from t", "go"});
+    const std::string dir = ScratchDir("agentworker_paced");
+    const int jobCount = 12;
+    for (auto _ : state) {
+        FinishedQueue queue;
+        SlotWorkers workers(Settings(standin), queue, [](const std::string&) {});
+        std::vector<CurrentJob> jobs;
+        for (int n = 0; n < jobCount; ++n) jobs.push_back(Script(standin, dir, 1, n, "short"));
+        const auto start = Clock::now();
+        const int failed = RunAtTheAgentsPace(workers, queue, jobs);
+        state.SetIterationTime(Seconds(Clock::now() - start));
+        if (failed) state.SkipWithError("a job failed");
+    }
+    state.counters["jobs_per_s"] = benchmark::Counter(jobCount, benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove_all(dir);
 }
 
@@ -259,6 +305,7 @@ void BM_WaitOnSleepingClientsDefaultPump(benchmark::State& state) {
 
 BENCHMARK(BM_SlotWorkersShortJobs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XargsShortRuns)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlotWorkersAtTheAgentsPace)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DlmReport)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AwkDlm)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaitOnSleepingClients)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

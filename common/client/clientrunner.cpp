@@ -164,7 +164,8 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         launch.stderrTarget = OutputTarget::Capture();
     } else {
         // A new empty file, so it is 0600 whatever an old one was, and nothing of an old run stays.
-        Status created = WriteFileAtomic(consolePath, "", kSecretFileMode);
+        // A work file of this run: nothing to sync.
+        Status created = WriteScratchFile(consolePath, "", kSecretFileMode);
         if (!created.ok()) {
             const std::string why = "the console file " + options.consoleFile + " cannot be created: ";
             result.status = Status::Error(Failure(result.commandLine, why + created.message()));
@@ -174,7 +175,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         launch.stderrTarget = OutputTarget::ToStdout();
         if (!options.errorFile.empty()) {
             const std::string errorPath = InDir(options.workDir, options.errorFile);
-            Status made = WriteFileAtomic(errorPath, "", kSecretFileMode);
+            Status made = WriteScratchFile(errorPath, "", kSecretFileMode);
             if (!made.ok()) {
                 const std::string why = "the error file " + options.errorFile + " cannot be created: ";
                 result.status = Status::Error(Failure(result.commandLine, why + made.message()));

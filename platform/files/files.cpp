@@ -322,7 +322,8 @@ Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mo
     return Status::Ok();
 }
 
-Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t mode) {
+Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t requested) {
+    const mode_t mode = requested == kSecretFileMode ? requested : (requested & ~CurrentUmask());
     // A link in its place is refused rather than followed: the file is ours to replace, never what
     // a link names.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -91,8 +91,8 @@ mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
 // For the programs' own work files and for files holding secrets.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
 
-// Writes a scratch file that only this run reads and that goes with it: in place, not synced, `mode`
-// as it is. Nobody keeps such a file across a crash, so paying for durability would only slow the
+// Writes a scratch file that only this run reads and that goes with it: in place, not synced, with
+// `mode` (kSecretFileMode as it is, any other less the umask). Nobody keeps such a file across a crash, so paying for durability would only slow the
 // run (a table of pictures writes one a row). A file cut short by an error is removed.
 Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t mode = kSecretFileMode);
 

@@ -153,6 +153,11 @@ TEST(FilesTest, ScratchWriteReplacesItsOwnFileAndNeverWhatALinkNames) {
     ASSERT_TRUE(WriteScratchFile(dir / "row1.bmp", std::string("\0\xff", 2)).ok());
     EXPECT_EQ(Slurp(dir / "row1.bmp"), std::string("\0\xff", 2));
     EXPECT_EQ(ModeOf(dir / "row1.bmp"), 0600u);
+    {
+        ScopedUmask mask(027);
+        ASSERT_TRUE(WriteScratchFile(dir / "plain.out8", "x", kPlainFileMode).ok());
+        EXPECT_EQ(ModeOf(dir / "plain.out8"), 0640u);
+    }
     Put(dir / "kept.txt", "kept");
     fs::create_symlink(dir / "kept.txt", dir / "row2.bmp");
     EXPECT_FALSE(WriteScratchFile(dir / "row2.bmp", "x").ok());
