@@ -771,10 +771,10 @@ void TFPopup::SG1SelectCell(int col, int row) {
         const int loadRow = table->LoadRowOf(SG1->Grid(), row);
         if (text == "TEXT") {
             WriteTextLines(InDir("blurbs.txt"), table->TextPairs(), kSecretFileMode);
-            if (const std::optional<std::string_view> value = table->TextValue(loadRow, col - 1))
-                AppDialogs().ShowMessage(std::string(*value));
+            if (const std::optional<std::string> value = table->TextValue(loadRow, col - 1))
+                AppDialogs().ShowMessage(*value);
         } else if (text == "IMAGE") {
-            const std::optional<std::string_view> file = table->ImageFile(loadRow, col - 1);
+            const std::optional<std::string> file = table->ImageFile(loadRow, col - 1);
             QPixmap picture;
             if (file && picture.load(QString::fromStdString((fs::path(WorkFolder()) / *file).string()))) {
                 Image2->setPixmap(picture.scaled(220, 220, Qt::KeepAspectRatio));

@@ -71,7 +71,7 @@ bool LoadedTable::IsNull(int loadRow, int dataColumn) const {
 
 namespace {
 
-std::optional<std::string_view> LobOf(const LoadedTable& t, int loadRow, int dataColumn, LobKind kind) {
+std::optional<std::string> LobOf(const LoadedTable& t, int loadRow, int dataColumn, LobKind kind) {
     if (loadRow < 1 || dataColumn < 0 || dataColumn >= static_cast<int>(t.lobKinds.size()) ||
         t.lobKinds[dataColumn] != kind)
         return std::nullopt;
@@ -82,11 +82,11 @@ std::optional<std::string_view> LobOf(const LoadedTable& t, int loadRow, int dat
 
 }  // namespace
 
-std::optional<std::string_view> LoadedTable::TextValue(int loadRow, int dataColumn) const {
+std::optional<std::string> LoadedTable::TextValue(int loadRow, int dataColumn) const {
     return LobOf(*this, loadRow, dataColumn, LobKind::Text);
 }
 
-std::optional<std::string_view> LoadedTable::ImageFile(int loadRow, int dataColumn) const {
+std::optional<std::string> LoadedTable::ImageFile(int loadRow, int dataColumn) const {
     return LobOf(*this, loadRow, dataColumn, LobKind::Image);
 }
 
@@ -94,9 +94,9 @@ std::vector<std::string> LoadedTable::TextPairs() const {
     std::vector<std::string> pairs;
     for (int r = 1; r <= rows; ++r)
         for (int j = 0; j < dataColumns; ++j)
-            if (const std::optional<std::string_view> text = TextValue(r, j)) {
+            if (std::optional<std::string> text = TextValue(r, j)) {
                 pairs.push_back(LobKey(r, j));
-                pairs.emplace_back(*text);
+                pairs.push_back(std::move(*text));
             }
     return pairs;
 }
@@ -110,7 +110,7 @@ struct TableLoader::Shared {
     std::vector<LobKind> lobKinds;
     std::vector<int> lobSlots;
     int lobColumns = 0;
-    PackedStrings lobs;  // the rows' LOB values published and not yet taken over
+    SpilledStrings lobs;  // the rows' LOB values published and not yet taken over
     std::vector<bool> nulls;
     int rows = 0;
     std::string error;
@@ -140,6 +140,11 @@ class LoadSink : public BoundRowSink {
             lobSlots.push_back(lobKinds.back() == LobKind::None ? -1 : lobColumns_++);
         }
         types_ = types;
+        if (lobColumns_ > 0) {
+            Status opened;
+            lobs_ = SpilledStrings(SpillFile::Open(dir_, opened));
+            if (!opened) spillError_ = opened.message();
+        }
         std::lock_guard g(shared_->mutex);
         shared_->columns = columns;
         shared_->types = std::move(types);
@@ -152,6 +157,8 @@ class LoadSink : public BoundRowSink {
     bool RowViews(const std::string_view* values, const bool* nulls, size_t count) override {
         // Rows of later result sets are read and dropped.
         if (results_ > 1) return true;
+        // Without a place for the large values the load stops rather than show rows without them.
+        if (!spillError_.empty()) return false;
         const int n = static_cast<int>(kinds_.size());
         const int r = ++rows_;
         const std::string number = std::to_string(r);
@@ -215,11 +222,20 @@ class LoadSink : public BoundRowSink {
         builder_.Flush();
     }
     int Rows() const { return rows_; }
+    // Why the large values could not all be kept; empty when they were.
+    std::string LargeValueFailure() const {
+        if (!spillError_.empty()) return spillError_;
+        if (lobs_.File() && !lobs_.File()->Failure().empty())
+            return "the large values could not all be kept: " + lobs_.File()->Failure();
+        return "";
+    }
 
   private:
     // What the rows set aside goes to the shared state a few hundred rows at a time, the values
     // moved, not copied.
     void Publish() {
+        // The values reach the file before their entries reach the window, which reads them at once.
+        if (lobs_.File()) lobs_.File()->Flush();
         std::lock_guard g(shared_->mutex);
         shared_->nulls.insert(shared_->nulls.end(), nulls_.begin(), nulls_.end());
         shared_->lobs.TakeAll(lobs_);
@@ -236,7 +252,8 @@ class LoadSink : public BoundRowSink {
     int rows_ = 0;
     int lobColumns_ = 0;
     std::vector<bool> nulls_;
-    PackedStrings lobs_;
+    SpilledStrings lobs_;
+    std::string spillError_;
 };
 
 }  // namespace
@@ -273,7 +290,11 @@ void TableLoader::Start(const std::string& connectionString, int loginTimeoutSec
         summary.cancelled = r.cancelled;
         summary.nextRow = sink.Rows() + 1;
         summary.rowsFetched = sink.Rows();
-        if (!r.status.ok() && !r.cancelled) {
+        if (const std::string lost = sink.LargeValueFailure(); !lost.empty()) {
+            summary.resultState = 1;
+            std::lock_guard g(shared->mutex);
+            shared->error = "Error:1> " + lost;
+        } else if (!r.status.ok() && !r.cancelled) {
             summary.resultState = 1;
             std::lock_guard g(shared->mutex);
             shared->error =
@@ -355,9 +376,8 @@ std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTabl
             e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
         }
         e.text = [table, loadRow](int column) {
-            const std::optional<std::string_view> text =
-                table ? table->TextValue(loadRow, column) : std::nullopt;
-            return text ? std::string(*text) : std::string();
+            std::optional<std::string> text = table ? table->TextValue(loadRow, column) : std::nullopt;
+            return text ? std::move(*text) : std::string();
         };
         out.push_back(std::move(e));
     }

@@ -24,7 +24,7 @@
 
 #include "common/odbc/gridrun.h"
 #include "explorer/tableexport.h"
-#include "platform/text/packedstrings.h"
+#include "platform/files/spilledstrings.h"
 #include "platform/ui/stringgrid.h"
 
 // What a column's values are kept as beside the grid.
@@ -37,8 +37,9 @@ struct LoadedTable {
     std::vector<int> lobSlots;       // by data column: its place among the LOB columns, -1 for none
     int lobColumns = 0;
     // By (load row - 1) * lobColumns + slot: a TEXT value whole, or the file name of an IMAGE value
-    // in the loader's folder. Packed: a million short values cost their text and a small entry each.
-    PackedStrings lobs;
+    // in the loader's folder. Kept in a nameless work file of that folder: a million long values
+    // cost the window 8 bytes each.
+    SpilledStrings lobs;
     std::vector<bool> nulls;  // (load row - 1) * dataColumns + data column
     int rows = 0;
 
@@ -47,9 +48,10 @@ struct LoadedTable {
     // The load row of a grid row (the hidden column), 0 when unknown.
     int LoadRowOf(const StringGrid& grid, int gridRow) const;
     bool IsNull(int loadRow, int dataColumn) const;
-    // The TEXT value of a load row's column, or the file of its IMAGE value; none when it has none.
-    std::optional<std::string_view> TextValue(int loadRow, int dataColumn) const;
-    std::optional<std::string_view> ImageFile(int loadRow, int dataColumn) const;
+    // The TEXT value of a load row's column, or the file of its IMAGE value; none when it has none
+    // (or its work file could not keep it).
+    std::optional<std::string> TextValue(int loadRow, int dataColumn) const;
+    std::optional<std::string> ImageFile(int loadRow, int dataColumn) const;
     // Every TEXT value in load order, each after its key: the pairs the text viewer saves.
     std::vector<std::string> TextPairs() const;
 };

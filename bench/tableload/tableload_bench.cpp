@@ -104,7 +104,7 @@ void LoadInto(benchmark::State& state, pgserver::PgServer* server, const char* q
         CountPeakRss(state);
         state.counters["rss_at_end_mb"] = CurrentRssMb();
         state.counters["grid_mb"] = static_cast<double>(grid.MemoryBytes()) / (1024.0 * 1024.0);
-        state.counters["lobs_mb"] = static_cast<double>(loader.Table().lobs.MemoryBytes()) / (1024.0 * 1024.0);
+        state.counters["lob_entries_mb"] = static_cast<double>(loader.Table().lobs.MemoryBytes()) / (1024.0 * 1024.0);
     }
 }
 
