@@ -22,6 +22,7 @@
 #include <mutex>
 #include <thread>
 
+#include "agent/scheduler/clientrecord.h"
 #include "common/client/clienttimeout.h"
 #include "common/jobs/outputnames.h"
 #include "common/jobs/repofiles.h"
@@ -206,6 +207,10 @@ bool TFKVOQJAMAIN::FormCreate() {
     // With the lock ours no other agent runs here: a stop file now is left over (the workbench's first
     // click on its agent item writes one) and would end this agent at its first tick.
     DeleteFileIfExists(dir_ + "/qjakill");
+    // Clients a killed agent left still write their jobs' outputs: the runs here must not meet them.
+    for (const std::string& line :
+         ClientRecord(dir_ + "/" + kAgentClientsFile).EndAll(std::chrono::milliseconds(2000)))
+        AddLog(line);
     if (!FileExists(dir_ + "/velmora.env")) {
         AddLog("open client error");
         return show("open client error");

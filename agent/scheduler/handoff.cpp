@@ -34,17 +34,20 @@ std::string JobOutputFileName(const CurrentJob& job) {
     return JobOutputIsParam2(job.jobType) ? Trim(job.param2) : job.jobId + ".out8";
 }
 
-void ClearOldOutput(const std::string& path) {
+Status ClearOldOutput(const std::string& path) {
+    std::string file;
+    if (Status allowed = ResolveUserFile(path, file); !allowed) return allowed;
     struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) return;
+    if (::lstat(path.c_str(), &link) != 0) return Status::Ok();
     if (!S_ISLNK(link.st_mode)) {
         DeleteFileIfExists(path);
-        return;
+        return Status::Ok();
     }
     struct stat target {};
-    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (::lstat(file.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return Status::Ok();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd >= 0) ::close(fd);
+    return Status::Ok();
 }
 
 bool MayDeleteOldOutput(const CurrentJob& job) {

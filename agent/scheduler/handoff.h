@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 struct AgentDataSource;
 
 // The job being dispatched; reset at each dispatch, so no job inherits another's login.
@@ -67,8 +69,10 @@ std::string DumpLoadKind(const std::string& jobType);
 // job id + ".out8".
 std::string JobOutputFileName(const CurrentJob& job);
 // Takes away an old output before a run, so it cannot pass for the run's own: a file is deleted; a
-// symbolic link stays and the regular file it names is emptied, keeping its mode.
-void ClearOldOutput(const std::string& path);
+// symbolic link stays and the regular file it names is emptied, keeping its mode. An output that
+// ResolveUserFile refuses (another user's link or file in a shared folder) is left as it is and is
+// an error: the run must not write there.
+Status ClearOldOutput(const std::string& path);
 // Whether dispatch may delete an old output before the run: only the output file of a type whose
 // output parameter 2 is, never parameter 1's file, never a file of the agent's or of the install
 // directory's own.

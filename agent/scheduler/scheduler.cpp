@@ -269,12 +269,12 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     }
     c.param2 = Trim(c.param2);
     c.outputFile = JobOutputFileName(c);
-    const Status outputName =
+    Status outputName =
         JobOutputIsParam2(c.jobType)
             ? CheckJobOutputName(c.outputFile, s_.dir, JobInputFiles(c.jobType, c.param1))
             : Status::Ok();
     if (outputName && MayDeleteOldOutput(c))
-        ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
+        outputName = ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
     c.result = "Running";
     TodayEntry* running = Entry(jobId);
     running->start = c.dispatchTime;
@@ -322,10 +322,18 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
     }
     if (c.jobType == "SQL_SCRIPT") {
         s_.log("sql_script");
-        if (!FileExists(c.param1)) {
+        const std::string script = c.param1.empty() || c.param1[0] == '/' ? c.param1 : s_.dir + "/" + c.param1;
+        if (!FileExists(script)) {
             const std::string message = "File_Not_Found.." + c.param1;
             s_.log(message);
             Complete("Error", message);
+            return false;
+        }
+        // The client runs it with the job's stored login: a script another user could rewrite is
+        // not run, as a client program is not.
+        if (Status trusted = CheckClientInput(script); !trusted) {
+            s_.log(">>" + trusted.message());
+            Complete("Error", "unsafe_script.." + c.param1);
             return false;
         }
         c.dumpLoadKind = "SS";

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "agent/scheduler/agentlists.h"
+#include "agent/scheduler/clientrecord.h"
 #include "agent/worker/catalogscripts.h"
 #include "agent/worker/createdatabase.h"
 #include "agent/worker/schemascripts.h"
@@ -172,7 +173,15 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     options.pumpInterval = settings_.waitInterval;
     options.consoleFile = consoleFile;
     options.errorFile = errorFile;
+    pid_t pid = -1;
+    if (settings_.clientRecord)
+        options.started = [this, &pid](pid_t started) {
+            pid = started;
+            settings_.clientRecord->Started(job_.jobId, started);
+        };
     const ClientRunResult run = RunClientCommand(invocation, options);
+    // A client left running at a stop stays kept until the stop ends it.
+    if (settings_.clientRecord && pid > 0 && !run.released) settings_.clientRecord->Ended(pid);
     if (exitCode) *exitCode = run.exitCode;
     if (result) *result = run;
     status_ = run.released || !run.started || run.timedOut ? "Error" : status_;
@@ -470,7 +479,15 @@ void SlotWorker::Body() {
         return Finish();
     }
     // An output of an earlier run must not pass for this one's.
-    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_)) ClearOldOutput(Path(out));
+    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_))
+        if (Status cleared = ClearOldOutput(Path(out)); !cleared) {
+            // Another user's link or file: neither the client nor the save may write there.
+            Log(">>" + cleared.message());
+            status_ = "Error";
+            message_ = "invalid_output_file.." + out;
+            job_.outputFile.clear();
+            return Finish();
+        }
     // bcp writes no output file of its own: its console is the output the scan judges.
     if (job_.jobType == "EXTERNAL_EXE") {
         if (!RunProgram(command->invocation)) return Finish();
@@ -610,6 +627,10 @@ void SlotWorkers::ReleaseAndJoin(std::chrono::milliseconds bound) {
             // Past the bound the program ends without it.
             s.thread.detach();
     }
+    // A client goes on writing the job's output: the next run of the job must not meet it.
+    if (settings_.clientRecord)
+        for (const std::string& line : settings_.clientRecord->EndAll(std::chrono::milliseconds(2000)))
+            post_->Log(line);
 }
 
 std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueue& finished,
@@ -624,6 +645,7 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
         return std::nullopt;
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
+    settings.clientRecord = std::make_shared<ClientRecord>(dir + "/" + kAgentClientsFile);
     // Unset, the runner's default bounds a run, as in the workbench: a hung client would hold its
     // slot for good.
     settings.timeout = ReadClientTimeoutSetting().value_or(DefaultClientTimeout());

@@ -21,6 +21,7 @@
 #include "agent/worker/workercommand.h"
 #include "platform/text/status.h"
 
+class ClientRecord;
 class OdbcConnection;
 
 // What sets one slot's log apart; an empty text is a line the slot does not write.
@@ -56,6 +57,8 @@ struct WorkerSettings {
     // The connection string of the job's data source for the worker's own session; empty function:
     // no session. Called on the slot's thread.
     std::function<std::optional<std::string>(const CurrentJob&)> connectionString;
+    // Where the clients are kept while they run; none: not kept.
+    std::shared_ptr<ClientRecord> clientRecord;
 };
 
 class SlotWorker {
@@ -120,7 +123,8 @@ class SlotWorkers : public SlotRunner {
     SlotWorkers(WorkerSettings settings, FinishedQueue& queue, std::function<void(const std::string&)> log);
     ~SlotWorkers() override;
     void Start(const CurrentJob& job, const JobHandOff& handOff) override;
-    // Sets the release flag (clients keep running), then joins what ends within `bound`.
+    // Sets the release flag, joins what ends within `bound`, then ends the process groups of the
+    // clients the workers left (SIGTERM, SIGKILL after the runner's grace).
     void ReleaseAndJoin(std::chrono::milliseconds bound) override;
 
   private:

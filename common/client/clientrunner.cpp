@@ -192,6 +192,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     wait.releaseFlag = options.release;
     wait.grace = std::chrono::milliseconds(2000);
     wait.pumpInterval = options.pumpInterval;
+    wait.started = options.started;
     const auto start = std::chrono::steady_clock::now();
     auto lastReport = start;
     wait.pump = [&]() {

@@ -58,6 +58,8 @@ struct ClientRunOptions {
     // running in its own process group: the result says `released` and gives its pid. Needs
     // consoleFile, since a captured console is a pipe that closes with the runner.
     const std::atomic<bool>* release = nullptr;
+    // Called with the client's pid once it runs (its process group has the same number).
+    std::function<void(pid_t)> started;
 };
 
 struct ClientRunResult {

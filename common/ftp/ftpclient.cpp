@@ -275,14 +275,6 @@ std::string FullPath(const RemotePath& p) {
     return JoinPath(all, p.absolute);
 }
 
-// The file a download replaces: a symlink's target, so the link stays.
-std::string ReplacedFile(const std::string& path) {
-    std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    const fs::path target = fs::weakly_canonical(path, ec);
-    return ec ? path : target.string();
-}
-
 }  // namespace
 
 Status FtpClient::Perform(Request& r) {
@@ -535,7 +527,9 @@ Status FtpClient::Get(const std::string& remote, const std::string& localPath) {
     return Operation([&] {
         RemotePath source;
         if (Status st = Resolve(remote, Directory(), true, source); !st) return st;
-        const std::string target = ReplacedFile(localPath);
+        std::string target;
+        if (Status allowed = ResolveUserFile(localPath, target); !allowed)
+            return Status::Error("Error: unable to create " + localPath + ": " + allowed.message());
         std::string temp;
         if (Status st = CreateTempFile(target, temp); !st)
             return Status::Error("Error: unable to create " + localPath + ": " + st.message());

@@ -344,26 +344,18 @@ Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t 
 
 namespace {
 
-// The file a chain of symlinks ends at; it need not exist yet.
-Status FollowLinks(const std::string& path, std::string& target) {
-    fs::path p(path);
-    for (int hop = 0; hop < 40; ++hop) {
-        struct stat st;
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            target = p.string();
-            return Status::Ok();
-        }
-        std::error_code ec;
-        fs::path next = fs::read_symlink(p, ec);
-        if (ec) return Status::Error("Unable to write " + path + ": " + ec.message());
-        p = next.is_absolute() ? next : p.parent_path() / next;
-    }
-    return Status::Error("Unable to write " + SysError(path, ELOOP));
+// A folder where another user may put, rename or replace entries.
+bool SharedFolder(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0) return false;
+    const uid_t me = ::geteuid();
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != me && st.st_uid != 0);
 }
 
 // Overwrites the file's bytes without replacing it, so its inode and everything on it stays.
 Status WriteInPlace(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    // The target is resolved already: a link put in its place since is not followed.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
     auto fail = [&](int err) {
         ::close(fd);
@@ -391,9 +383,39 @@ Status WriteInPlace(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+Status ResolveUserFile(const std::string& path, std::string& target) {
+    const uid_t me = ::geteuid();
+    fs::path p(path);
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0) {
+            target = p.string();
+            return Status::Ok();
+        }
+        // Where others may plant entries, only what the user made is trusted; the kernel's own
+        // guard of sticky folders never sees a link followed by hand.
+        const bool shared = st.st_uid != me && SharedFolder(p.parent_path());
+        if (!S_ISLNK(st.st_mode)) {
+            if (shared)
+                return Status::Error("Unable to write " + path + ": " + p.string() +
+                                     " belongs to another user, in a folder others can write");
+            target = p.string();
+            return Status::Ok();
+        }
+        if (shared)
+            return Status::Error("Unable to write " + path + ": the link " + p.string() +
+                                 " was made by another user, in a folder others can write");
+        std::error_code ec;
+        fs::path next = fs::read_symlink(p, ec);
+        if (ec) return Status::Error("Unable to write " + path + ": " + ec.message());
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return Status::Error("Unable to write " + SysError(path, ELOOP));
+}
+
 Status WriteUserFile(const std::string& path, const std::string& bytes) {
     std::string target;
-    if (Status st = FollowLinks(path, target); !st) return st;
+    if (Status st = ResolveUserFile(path, target); !st) return st;
     struct stat st;
     if (::stat(target.c_str(), &st) != 0) {
         if (errno != ENOENT) return Status::Error("Unable to write " + SysError(path, errno));
@@ -509,6 +531,12 @@ std::optional<UnsafePlace> FindUnsafePlace(const std::string& path) {
 Status CheckProgramPath(const std::string& program) {
     if (const std::optional<UnsafePlace> place = FindUnsafePlace(program))
         return Status::Error("The program " + program + " is not run: " + UnsafeText(*place));
+    return Status::Ok();
+}
+
+Status CheckClientInput(const std::string& file) {
+    if (const std::optional<UnsafePlace> place = FindUnsafePlace(file))
+        return Status::Error("The file " + file + " is not run: " + UnsafeText(*place));
     return Status::Ok();
 }
 

@@ -100,8 +100,14 @@ Status WriteScratchFile(const std::string& path, std::string_view bytes, mode_t 
 // also on a file that was there) when missing: a log that grows costs only what is added.
 Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
 
+// The file a write of the user's file `path` goes to: symlinks are followed, except that in a
+// folder other users can write (group or other write bits, sticky or not, or another user's folder)
+// a link is followed only when it is the user's own, and a file there that is not the user's is
+// refused. The error names the link or file. A name not there yet is its own target.
+Status ResolveUserFile(const std::string& path, std::string& target);
+
 // Writes a file the user keeps and edits (a client configuration file, an editor document). A
-// symlink is followed and the file it names is written. An existing file keeps its mode, owner,
+// symlink is followed and the file it names is written, as ResolveUserFile allows. An existing file keeps its mode, owner,
 // group and hard links: it is replaced through a temporary file beside it when that keeps them all,
 // else (a folder the user may not write, a file owned by someone else, a file with several names)
 // it is rewritten in place once the whole text is in memory, with the space reserved first. A new
@@ -135,6 +141,9 @@ std::optional<UnsafePlace> FindUnsafePlace(const std::string& path);
 // The check before a program is run with a secret (a client fed a password, a job's program): an
 // error naming the place FindUnsafePlace finds.
 Status CheckProgramPath(const std::string& program);
+// The same check of a file a program run with a secret is fed (a job's script run with the job's
+// stored login): an error naming the place.
+Status CheckClientInput(const std::string& file);
 
 // The check a program makes before it works in its install directory: an error with a clear
 // message when the directory is missing, others can write it, or a folder above it is such a place.

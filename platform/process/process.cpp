@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -645,7 +646,69 @@ ProcessResult RunProcess(const ProcessLaunch& what, const WaitOptions& options) 
         result.status = st;
         return result;
     }
+    if (options.started) options.started(process.Pid());
     return process.Wait(options);
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat from field 3 (the state) on; empty when there is no such process.
+std::vector<std::string> StatFields(const std::string& pid) {
+    std::string stat;
+    if (FILE* f = std::fopen(("/proc/" + pid + "/stat").c_str(), "r")) {
+        char buffer[1024];
+        const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+        std::fclose(f);
+        stat.assign(buffer, n);
+    }
+    // The name in parentheses may hold anything: the fields count from its last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return {};
+    std::istringstream in(stat.substr(close + 1));
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+
+}  // namespace
+
+std::optional<unsigned long long> ProcessStartTicks(pid_t pid) {
+    const std::vector<std::string> f = StatFields(std::to_string(pid));
+    // Field 22 is the start time.
+    if (f.size() < 20 || f[19].empty() || f[19].find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoull(f[19]);
+}
+
+bool ProcessGroupRuns(pid_t group) {
+    if (group <= 1 || (::kill(-group, 0) != 0 && errno != EPERM)) return false;
+    // An ended process waits as a zombie until its parent (init, for an orphan) collects it.
+    const std::string id = std::to_string(group);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::vector<std::string> f = StatFields(name);
+        // Field 3 is the state, field 5 the process group.
+        if (f.size() > 2 && f[2] == id && f[0] != "Z" && f[0] != "X") return true;
+    }
+    return false;
+}
+
+bool EndProcessGroup(pid_t group, std::chrono::milliseconds grace) {
+    if (group <= 1) return true;
+    auto waitGone = [group](std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (ProcessGroupRuns(group)) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    ::kill(-group, SIGTERM);
+    if (waitGone(grace)) return true;
+    ::kill(-group, SIGKILL);
+    return waitGone(std::chrono::milliseconds(1000));
 }
 
 Status StartDetached(const ProcessLaunch& what) {

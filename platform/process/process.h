@@ -60,6 +60,9 @@ struct WaitOptions {
     // Set: once its standard input is written, stop waiting and Release the child (it keeps
     // running). Captured output ends there: a released child writes to a file or nowhere.
     const std::atomic<bool>* releaseFlag = nullptr;
+    // Set: RunProcess calls it with the child's pid once the child runs, before the wait (a caller
+    // that keeps a record of its children, to end them should it die).
+    std::function<void(pid_t)> started;
 };
 
 struct ProcessResult {
@@ -135,6 +138,16 @@ ProcessResult RunProcess(const ProcessLaunch& what, const WaitOptions& options =
 // Starts a child that outlives us (own session, reaped by init). ok when it started; the error
 // says why not. Output cannot be captured; stdin text must fit the pipe (64 KiB).
 Status StartDetached(const ProcessLaunch& what);
+
+// When the process started, as the kernel counts it (ticks after boot): with the pid it tells one
+// process from a later one that got the same pid. None when no such process runs.
+std::optional<unsigned long long> ProcessStartTicks(pid_t pid);
+// Whether any process of the group still runs.
+bool ProcessGroupRuns(pid_t group);
+// Ends a process group that is not our child's Process (a released client, one a killed run of
+// ours left): SIGTERM, then SIGKILL after `grace` to what is left. True once none of it runs; false
+// when some of it outlived the kill's own short wait.
+bool EndProcessGroup(pid_t group, std::chrono::milliseconds grace);
 
 // Finds a program of ours: `<installDir>/bin/NAME`, else beside the running program, else PATH.
 // Windows spellings are accepted: a trailing ".exe" is dropped and "bin\kvosql.exe" is bin/kvosql.

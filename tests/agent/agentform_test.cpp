@@ -305,7 +305,7 @@ TEST_F(AgentFormTest, StartUpRefusals) {
     EXPECT_EQ(UpTimeText(90061), "UpTime Days: 1 ,Hours: 1 ,Minutes: 1");
 }
 
-TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
+TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     // The workers' own sessions reach the data source through the stub driver.
     odbcstub::StubFixture stub;
     stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
@@ -361,8 +361,10 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopLeavesTheirClients) {
         return pid > 0;
     });
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(::kill(pid, 0), 0);
-    ::kill(pid, SIGKILL);
+    // The client would go on writing the job's output beside the job's next run.
+    EXPECT_TRUE(PumpUntil([&] { return !ProcessGroupRuns(pid); }, std::chrono::seconds(20)));
+    if (ProcessGroupRuns(pid)) ::kill(-pid, SIGKILL);
+    EXPECT_FALSE(FileExists(home_ / kAgentClientsFile));
     // The run the stop cut has its row too.
     hists = DataLines(
         repo_->Run({"select jobid,runstatus,runmessage from qj_hists where jobid = 4"}, true).lines);
@@ -530,4 +532,33 @@ TEST_F(AgentFormTest, TheLogKeepsItsLastLinesInMemoryAndTheRestInTheFile) {
     struct stat st {};
     ASSERT_EQ(::stat((home_ / kAgentOldLogFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AgentFormTest, TheStartEndsTheClientsAKilledAgentLeft) {
+    // A killed agent's client still runs in its own group; another process that took a recorded pid
+    // since is not touched.
+    Process left;
+    ProcessLaunch sleeper;
+    sleeper.program = "/bin/sleep";
+    sleeper.args = {"600"};
+    ASSERT_TRUE(left.Start(sleeper).ok());
+    Process other;
+    ASSERT_TRUE(other.Start(sleeper).ok());
+    ASSERT_TRUE(WriteTextLines(home_ / kAgentClientsFile,
+                               {"4~" + std::to_string(left.Pid()) + "~" +
+                                    std::to_string(ProcessStartTicks(left.Pid()).value_or(0)),
+                                "5~" + std::to_string(other.Pid()) + "~1"})
+                    .ok());
+    left.Release();
+    AgentOptions options;
+    options.clock = [this] { return now_; };
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    TFKVOQJAMAIN form(std::move(options));
+    ASSERT_TRUE(form.FormCreate());
+    EXPECT_TRUE(PumpUntil([&] { return !ProcessGroupRuns(left.Pid()); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(other.Running());
+    EXPECT_NE(std::find(form.Log().begin(), form.Log().end(),
+                        ">>client of job 4, pid " + std::to_string(left.Pid()) + ", ended"),
+              form.Log().end());
+    EXPECT_FALSE(FileExists(home_ / kAgentClientsFile));
 }

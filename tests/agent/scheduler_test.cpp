@@ -1,6 +1,7 @@
 // The scheduler on a real brisajob.sdb through kvosql: due runs, slots, history and FTP jobs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -359,4 +360,52 @@ TEST_F(SchedulerTest, ARunWaitingForASlotWhenTheAgentEndsRunsOrIsRecordedAtTheNe
         EXPECT_EQ(runner_.started.size(), c.starts) << c.name;
         EXPECT_EQ(Rows("select jobid from qj_hists where jobid = 4").size(), 1u) << c.name;
     }
+}
+
+TEST_F(SchedulerTest, AnOutputLinkAnotherUserPlantedInASharedFolderIsNeitherFollowedNorEmptied) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's link needs root to set up";
+    const uid_t other = 4321;
+    TempDir shared("agentsched-shared");
+    ::chmod(shared.path().c_str(), 01777);
+    ASSERT_TRUE(WriteTextLines(dir_ / "victim.txt", {"keep"}).ok());
+    std::filesystem::create_symlink(dir_ / "victim.txt", shared / "out.dlm");
+    ASSERT_EQ(::lchown((shared / "out.dlm").c_str(), other, other), 0);
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "Y", "->" + (shared / "out.dlm"));
+    MakeScheduler();
+    Step();
+    SettleRuns();
+    EXPECT_TRUE(runner_.started.empty());
+    Lines kept;
+    ASSERT_TRUE(ReadTextLines(dir_ / "victim.txt", kept).ok());
+    EXPECT_EQ(kept, Lines{"keep"});
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
+              Lines{"1~Error~invalid_output_file.." + (shared / "out.dlm")});
+}
+
+TEST_F(SchedulerTest, AScriptAnotherUserOwnsOrMayRewriteIsNotRun) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;
+    } cases[] = {{"others may write it", 0666, false}, {"another user owns it", 0644, true}};
+    int id = 0;
+    for (const Case& c : cases) {
+        if (c.otherOwner && ::geteuid() != 0) continue;
+        ++id;
+        const std::string script = dir_ / ("s" + std::to_string(id) + ".sql");
+        ASSERT_TRUE(WriteTextLines(script, {"select 1"}).ok());
+        ASSERT_EQ(::chmod(script.c_str(), c.mode), 0);
+        if (c.otherOwner) ASSERT_EQ(::chown(script.c_str(), 4321, 4321), 0);
+        AddJob(id, "SQL_SCRIPT", "ASE1", script, kEveryMinute);
+    }
+    MakeScheduler();
+    Step();
+    SettleRuns();
+    EXPECT_TRUE(runner_.started.empty());
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    std::sort(hists.begin(), hists.end());
+    ASSERT_EQ(hists.size(), size_t(id));
+    for (int i = 1; i <= id; ++i)
+        EXPECT_EQ(hists[i - 1], std::to_string(i) + "~Error~unsafe_script.." + (dir_ / ("s" + std::to_string(i) + ".sql")));
 }

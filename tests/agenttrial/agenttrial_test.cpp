@@ -548,8 +548,57 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
     EXPECT_NE(slow.back().find("~Error~agent_stopped.."), std::string::npos) << slow.back();
     for (const fs::directory_entry& e : fs::directory_iterator(home_))
         EXPECT_EQ(e.path().filename().string().find('8'), std::string::npos) << e.path();
-    // The clients the stop left running are the trial's to end.
+    // No client goes on writing a job's output after the stop.
+    EXPECT_TRUE(PumpUntil([&] { return ProgramsIn(home_, "clientstandin").empty(); }, std::chrono::seconds(20)));
     for (pid_t pid : ProgramsIn(home_, "clientstandin")) ::kill(pid, SIGKILL);
+}
+
+TEST_F(AgentTrialTest, AClientAKilledAgentLeftIsEndedAtTheRestartAndNeverRunsBesideTheNext) {
+    clientstandin::StandinFixture clients("[isql]\nmatch trial_hang\nhang\n");
+    ASSERT_TRUE(WriteTextLines(Path("hang.sql"), {"select trial_hang", "go"}).ok());
+    AddDatabaseJob(1, "SQL_SCRIPT", "hang.sql", "hang1.dlm", ".dlm");
+    RepoRecord record;
+    ASSERT_TRUE(ReadRepoRecord(Kvo({"repo"}), record).ok());
+    ASSERT_TRUE(WriteRepoFile(home_, record).ok());
+    auto start = [&](Process& agent) {
+        ProcessLaunch launch;
+        launch.program = Path("bin/velmoraagent");
+        launch.workingDir = home_;
+        ASSERT_TRUE(agent.Start(launch).ok());
+    };
+    Process first;
+    start(first);
+    ASSERT_TRUE(PumpUntil([&] { return !ProgramsIn(home_, "clientstandin").empty(); }, std::chrono::seconds(90)))
+        << clients.LogText();
+    const pid_t left = ProgramsIn(home_, "clientstandin").front();
+    first.Kill();
+    auto runs = [&](pid_t pid) {
+        const std::vector<pid_t> running = ProgramsIn(home_, "clientstandin");
+        return std::find(running.begin(), running.end(), pid) != running.end();
+    };
+    ASSERT_TRUE(runs(left));  // the killed agent's client runs on
+    Process second;
+    start(second);
+    // Ended at the start; the job's next run gets a client of its own, never beside the old one.
+    size_t most = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const std::vector<pid_t> running = ProgramsIn(home_, "clientstandin");
+            most = std::max(most, running.size());
+            return !runs(left) && !running.empty();
+        },
+        std::chrono::seconds(90)))
+        << clients.LogText();
+    EXPECT_EQ(most, 1u);
+    ASSERT_EQ(::kill(second.Pid(), SIGTERM), 0);
+    WaitOptions wait;
+    wait.timeout = std::chrono::seconds(60);
+    EXPECT_EQ(second.Wait(wait).exitCode, 0);
+    EXPECT_TRUE(PumpUntil([&] { return ProgramsIn(home_, "clientstandin").empty(); }, std::chrono::seconds(20)));
+    for (pid_t pid : ProgramsIn(home_, "clientstandin")) ::kill(pid, SIGKILL);
+    // The killed agent's run has its row.
+    EXPECT_NE(::testing::PrintToString(Histories()).find("agent_ended_during_the_run.."), std::string::npos)
+        << ::testing::PrintToString(Histories());
 }
 
 namespace {

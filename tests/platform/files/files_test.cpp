@@ -403,26 +403,75 @@ TEST(FilesTest, UserFilesKeepModeOwnerAndHardLinks) {
     EXPECT_EQ(EntriesIn(dir.path()), 2u);
 
     if (::geteuid() != 0) GTEST_SKIP() << "files of another owner need root to set up";
-    // A group-writable file of another user, in a folder the group may write.
+    // A group-writable file of another user, in a folder of theirs the group may write: another
+    // user's file in a folder others can write is never written, by the user nor by root.
     ::chmod(dir.path().c_str(), 0775);
     ::chown(dir.path().c_str(), kOtherUid, kOtherGid);
     Put(dir / "oracle.ora", "ORA1 =\n");
     ::chown((dir / "oracle.ora").c_str(), kOtherUid, kOtherGid);
     ::chmod((dir / "oracle.ora").c_str(), 0664);
     const std::string path = dir / "oracle.ora";
+    EXPECT_TRUE(AsUser([&] { return !WriteUserFile(path, "ORA1 =\nORA2 =\n").ok(); }));
+    EXPECT_FALSE(WriteUserFile(path, "ORA3 =\n").ok());
+    EXPECT_EQ(Slurp(path), "ORA1 =\n");
+    // The owner itself writes it, keeping owner and mode.
+    ::chown(dir.path().c_str(), kUserUid, kOtherGid);
+    ::chown(path.c_str(), kUserUid, kOtherGid);
     EXPECT_TRUE(AsUser([&] { return WriteUserFile(path, "ORA1 =\nORA2 =\n").ok(); }));
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kOtherUid);
+    EXPECT_EQ(st.st_uid, kUserUid);
     EXPECT_EQ(st.st_gid, kOtherGid);
     EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(Slurp(path), "ORA1 =\nORA2 =\n");
-    // As root the file is replaced and still keeps its owner.
-    ASSERT_TRUE(WriteUserFile(path, "ORA3 =\n").ok());
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kOtherUid);
-    EXPECT_EQ(st.st_mode & 07777, 0664u);
     EXPECT_EQ(EntriesIn(dir.path()), 3u);
+}
+
+TEST(FilesTest, InASharedFolderOnlyTheUsersOwnLinksAndFilesAreWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's entries need root to set up";
+    for (const mode_t folderMode : {01777, 0777}) {
+        TempDir dir{kTempPrefix};
+        ::chmod(dir.path().c_str(), 0755);
+        fs::create_directories(dir / "shared");
+        fs::create_directories(dir / "theirs");
+        ::chmod((dir / "shared").c_str(), folderMode);
+        ::chown((dir / "theirs").c_str(), kOtherUid, kOtherGid);
+        // Another user's file, a 0666 file of theirs in the shared folder, and links of theirs there
+        // to each; a link of the user's own to a file of the user's own.
+        Put(dir / "theirs/secret", "theirs\n");
+        ::chown((dir / "theirs/secret").c_str(), kOtherUid, kOtherGid);
+        ::chmod((dir / "theirs/secret").c_str(), 0666);
+        Put(dir / "shared/report.htm", "planted\n");
+        ::chown((dir / "shared/report.htm").c_str(), kOtherUid, kOtherGid);
+        ::chmod((dir / "shared/report.htm").c_str(), 0666);
+        fs::create_symlink(dir / "theirs/secret", dir / "shared/out.dlm");
+        ::lchown((dir / "shared/out.dlm").c_str(), kOtherUid, kOtherGid);
+        fs::create_directories(dir / "mine");
+        ::chown((dir / "mine").c_str(), kUserUid, kUserUid);
+        Put(dir / "mine/own.txt", "own\n");
+        ::chown((dir / "mine/own.txt").c_str(), kUserUid, kUserUid);
+        fs::create_symlink(dir / "mine/own.txt", dir / "shared/own.lnk");
+        ::lchown((dir / "shared/own.lnk").c_str(), kUserUid, kUserUid);
+        const std::string name = std::to_string(folderMode);
+        for (const char* refused : {"shared/out.dlm", "shared/report.htm"}) {
+            const std::string path = dir / refused;
+            EXPECT_TRUE(AsUser([&] { return !WriteUserFile(path, "data\n").ok(); }, false))
+                << refused << " " << name;
+        }
+        EXPECT_EQ(Slurp(dir / "theirs/secret"), "theirs\n") << name;
+        EXPECT_EQ(Slurp(dir / "shared/report.htm"), "planted\n") << name;
+        EXPECT_TRUE(fs::is_symlink(dir / "shared/out.dlm")) << name;
+        const std::string own = dir / "shared/own.lnk";
+        EXPECT_TRUE(AsUser([&] { return WriteUserFile(own, "mine\n").ok(); }, false)) << name;
+        EXPECT_EQ(Slurp(dir / "mine/own.txt"), "mine\n") << name;
+        // A new file is the user's, with the user's mode.
+        const std::string fresh = dir / "shared/new.htm";
+        EXPECT_TRUE(AsUser([&] { return WriteUserFile(fresh, "new\n").ok(); }, false)) << name;
+        struct stat st {};
+        ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kUserUid) << name;
+        EXPECT_EQ(st.st_mode & 022, 0u) << name;
+    }
 }
 
 TEST(FilesTest, UserFilesInAFolderTheUserCannotWrite) {

@@ -1,0 +1,35 @@
+// The clients the agent's workers run, kept in the install directory's kAgentClientsFile (0600)
+// while they run: job id, pid (the number of its process group too) and the kernel's start time of
+// the process, joined by "~". A stop ends the clients its workers leave, and the next start those a
+// killed agent left, so no client of a run goes on beside the agent's next run of the job.
+// Threading: any thread; one lock per record, the file is rewritten whole at each change.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ClientRecord {
+  public:
+    explicit ClientRecord(std::string path) : path_(std::move(path)) {}
+    void Started(const std::string& jobId, pid_t pid);
+    void Ended(pid_t pid);
+    // Ends the process group of every recorded client that still runs (the same process: its start
+    // time matches, or its group outlived it), then forgets them all; a log line for each one ended.
+    std::vector<std::string> EndAll(std::chrono::milliseconds grace);
+
+  private:
+    struct Client {
+        std::string jobId;
+        pid_t pid = 0;
+        unsigned long long start = 0;
+    };
+    std::vector<Client> Read() const;
+    void Write(const std::vector<Client>& clients) const;
+
+    std::mutex mutex_;
+    std::string path_;
+};
