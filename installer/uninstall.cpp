@@ -1,5 +1,8 @@
 #include "installer/uninstall.h"
 
+#include "common/jobs/outputnames.h"
+#include "platform/files/filelock.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +103,10 @@ Status Uninstall(const UninstallRequest& request, UninstallReport& report) {
     }
     if (request.removeUserFiles && HoldsHome(dir))
         return Status::Error(dir + " holds your home folder: it is not emptied; nothing was removed.");
+    // The agent would go on writing its work files and its jobs' outputs into the removed folder.
+    if (request.removeUserFiles &&
+        FileLock::TryTake(dir + "/" + kAgentLockFile).outcome == FileLock::Outcome::Held)
+        return Status::Error("The job agent runs in " + dir + ": stop it first; nothing was removed.");
 
     // The files the install run copied, where it placed them, and the client list Finish wrote.
     std::set<std::string> made;
@@ -163,8 +170,9 @@ std::string UninstallText(const std::string& installDir, const UninstallReport& 
         for (const std::string& item : items) text += "  " + item + "\n";
     };
     list("Removed:", report.removed);
+    // The uninstaller is gone by now: what removes the rest is the folder's own removal.
     list("Kept in " + installDir +
-             " (your repositories, definitions, logs and other files; \"uninstall --all\" removes them "
+             " (your repositories, definitions, logs and other files; remove the folder to remove them "
              "too):",
          report.kept);
     list("Could not be removed:", report.failed);

@@ -198,7 +198,7 @@ bool TFKVOQJAMAIN::FormCreate() {
          {"runqueue", "qjserver.done", "readlock", "lastamd.txt", "pickup.list", "daily.ato"})
         DeleteFileIfExists(dir_ + "/" + stale);
     // Two agents on one install directory would run every job twice.
-    lockFd_ = ::open((dir_ + "/velmoraagent.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = ::open((dir_ + "/" + kAgentLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
         AddLog(">>another agent runs in " + dir_);
         show("Another agent runs in " + dir_);

@@ -49,6 +49,11 @@ std::optional<long long> DispatchedRuns::Last(const std::string& jobId) const {
     return it->second.instant;
 }
 
+std::string DispatchedRuns::DateOf(const std::string& jobId) const {
+    const auto it = runs_.find(jobId);
+    return it == runs_.end() ? std::string() : it->second.date;
+}
+
 Status DispatchedRuns::Started(const std::string& jobId, const DispatchedRun& run) {
     runs_[jobId] = run;
     runs_[jobId].running = true;

@@ -39,6 +39,8 @@ class DispatchedRuns {
     // A run of the job due at `instant` waits for a slot; Started takes it, NotWaiting drops it.
     Status Waiting(const std::string& jobId, long long instant, const std::string& saveHist);
     Status NotWaiting(const std::string& jobId);
+    // The date text of the job's last dispatched run; empty when there is none.
+    std::string DateOf(const std::string& jobId) const;
     // The runs without an end, by job id.
     std::vector<std::pair<std::string, DispatchedRun>> Running() const;
     // The jobs with a run waiting for a slot.

@@ -533,7 +533,8 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
     entry->status = result;
     if (wasRunning && saveHist == "Y") {
         try {
-            SaveHistory(*entry, result, message);
+            const std::string started = dispatched_.DateOf(jobId);
+            SaveHistory(*entry, result, message, started.empty() ? DateText(s_.clock()) : started);
         } catch (const std::exception& e) {
             s_.log(">>savehist failed: " + MaskSecrets(e.what()));
         }
@@ -541,10 +542,10 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
 }
 
 void AgentScheduler::SaveHistory(const TodayEntry& entry, const std::string& result,
-                                 const std::string& message) {
+                                 const std::string& message, const std::string& date) {
     s_.log("---savehist jobtype jobid " + entry.job.jobType + "," + entry.job.jobId);
     HistoryRun run{
-        s_.kind, entry.job.jobId, entry.job.jobType, DateText(s_.clock()), entry.start, entry.end,
+        s_.kind, entry.job.jobId, entry.job.jobType, date, entry.start, entry.end,
         result,  message};
     if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run)); !s)
         s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));

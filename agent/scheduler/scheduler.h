@@ -90,7 +90,9 @@ class AgentScheduler {
     bool PrepareDumpLoad(JobHandOff& handOff);
     // Blocking work off the main thread while the window stays alive (SchedulerSettings::await).
     void Await(const std::function<void()>& work);
-    void SaveHistory(const TodayEntry& entry, const std::string& result, const std::string& message);
+    // `date`: the day the run started ("MM/DD/YYYY"), under which its row is filed.
+    void SaveHistory(const TodayEntry& entry, const std::string& result, const std::string& message,
+                     const std::string& date);
     TodayEntry* Entry(const std::string& jobId);
     bool Running(const std::string& jobId) const;
     std::string TimeText() const;

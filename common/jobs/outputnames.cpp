@@ -48,7 +48,7 @@ std::string Refused(const std::string& name, const std::string& why) {
 
 bool IsInstallOwnFile(const std::string& name) {
     if (OneOf(name, {"uninstall",   "kvosql",            "brisa.env",    "repo9",       "dsn9.dat",          "dsns9.dat",    "amd9.txt",    "qjakill",
-                     "qjs.log",     "velmoraagent.lock", "brisajob.sdb", "velmora.sdb", "velmora.env",
+                     "qjs.log",     kAgentLockFile,       "brisajob.sdb", "velmora.sdb", "velmora.env",
                      "Velmora.env", "sql.ini",           "sql.ms",       "proc.txt",    "sched.txt",
                      "qja9.sql",    "hosts8.log",        "active8.log",  "sch8.log",    "noti8.log",
                      "dsns8.log",   kDispatchedRunsFile, kAgentOldLogFile, kAgentClientsFile}))

@@ -12,6 +12,8 @@
 
 // The agent's record of the last run it dispatched per job; one of the install directory's own files.
 inline constexpr const char* kDispatchedRunsFile = "qjruns9.dat";
+// The lock the running agent holds on its install directory.
+inline constexpr const char* kAgentLockFile = "velmoraagent.lock";
 // The agent's log lines that no longer fit in its memory, oldest first.
 inline constexpr const char* kAgentOldLogFile = "qjsold.log";
 // The clients the agent's workers run, so a stop or the next start can end those left running.

@@ -409,3 +409,20 @@ TEST_F(SchedulerTest, AScriptAnotherUserOwnsOrMayRewriteIsNotRun) {
     for (int i = 1; i <= id; ++i)
         EXPECT_EQ(hists[i - 1], std::to_string(i) + "~Error~unsafe_script.." + (dir_ / ("s" + std::to_string(i) + ".sql")));
 }
+
+TEST_F(SchedulerTest, ARunCrossingMidnightIsFiledUnderTheDayItStarted) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql",
+           "\"D\",\"0 1 2 3 4 5 6\",\"23:59:00\",\"23:59:00\",99,\"x\",\"*\"");
+    MakeScheduler();
+    now_ = DateTime{2024, 5, 15, 23, 59, 1, 0};
+    ASSERT_TRUE(scheduler_->Tick());
+    ASSERT_EQ(runner_.started.size(), 1u);
+    runner_.ReleaseAndJoin({});
+    // It ends after midnight.
+    now_ = DateTime{2024, 5, 16, 0, 0, 30, 0};
+    scheduler_->TakeFinished();
+    const Lines rows = Rows("select jobid,rundate from qj_hists");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find("05/15/2024"), std::string::npos) << rows[0];
+}

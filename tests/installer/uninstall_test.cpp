@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/jobs/outputnames.h"
+#include "platform/files/filelock.h"
 #include "platform/process/process.h"
 #include "platform/registry/installdir.h"
 #include "tests/installer/sourcefixture.h"
@@ -74,6 +76,8 @@ TEST_F(Uninstaller, TheProgramRemovesWhatTheInstallMadeAndSaysWhatItKept) {
         EXPECT_NE(ran.stdoutText.find("  " + file + "\n"), std::string::npos) << ran.stdoutText;
     }
     EXPECT_NE(ran.stdoutText.find("Kept in " + dir_), std::string::npos) << ran.stdoutText;
+    // The uninstaller is gone: the text does not send the user to it.
+    EXPECT_EQ(ran.stdoutText.find("uninstall --all"), std::string::npos) << ran.stdoutText;
     EXPECT_NE(ran.stdoutText.find(dir_ + "/bin/velmora\n"), std::string::npos) << ran.stdoutText;
 }
 
@@ -85,6 +89,21 @@ TEST_F(Uninstaller, AskedForAllItRemovesTheFolderWithTheUsersFiles) {
     EXPECT_TRUE(report.kept.empty());
     EXPECT_TRUE(report.failed.empty());
     EXPECT_FALSE(Exists(Menu()));
+}
+
+TEST_F(Uninstaller, AllOfItIsRefusedWhileTheAgentRunsThere) {
+    // The running agent holds its lock on the folder.
+    FileLock::Attempt agent = FileLock::TryTake(dir_ + "/" + kAgentLockFile);
+    ASSERT_EQ(agent.outcome, FileLock::Outcome::Taken);
+    UninstallReport report;
+    const Status refused = Uninstall(Request(true), report);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.message().find("stop it first"), std::string::npos) << refused.message();
+    EXPECT_TRUE(Exists(dir_ + "/brisajob.sdb"));
+    EXPECT_TRUE(Exists(dir_ + "/uninstall"));
+    agent.lock.reset();
+    EXPECT_TRUE(Uninstall(Request(true), report).ok());
+    EXPECT_FALSE(Exists(dir_));
 }
 
 TEST_F(Uninstaller, AFolderTheRegistryDoesNotNameIsLeftAlone) {
