@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
 #include "design/erdlayout.h"
 #include "platform/text/strings.h"
@@ -22,15 +23,20 @@ std::string Qualified(const TableDesign& d) {
     return Name(d, d.owner) + "." + Name(d, d.table);
 }
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// "varchar(20)", "numeric(10,2)", "int": what a type needs of Length, Precision and Scale.
-std::string TypeText(const DesignColumn& c) {
-    const std::string type = c.Cell(2);
-    const std::string upper = UpperCase(type);
-    if (Contains(upper, "CHAR") || Contains(upper, "BINARY")) return type + "(" + Trim(c.Cell(3)) + ")";
-    if (Contains(upper, "NUMERIC")) return type + "(" + Trim(c.Cell(4)) + "," + Trim(c.Cell(5)) + ")";
-    return type;
+// "varchar(20)", "decimal(10,2)", "nvarchar(max)", "int": what a type needs of Length, Precision
+// and Scale, through the shared model.
+std::string TypeText(const TableDesign& d, const DesignColumn& c) {
+    ColumnType type;
+    type.base = Trim(c.Cell(2));
+    const std::string length = Trim(c.Cell(3));
+    int value = 0;
+    if (LowerCase(length) == "max")
+        type.maxLength = true;
+    else if (TryStrToInt(length, value))
+        type.length = value;
+    if (TryStrToInt(Trim(c.Cell(4)), value)) type.precision = value;
+    if (TryStrToInt(Trim(c.Cell(5)), value)) type.scale = value;
+    return ColumnTypeSql(d.typeCode, type);
 }
 
 bool SameCells(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -64,6 +70,11 @@ void AddLines(std::vector<std::string>& out, const std::string& text) {
 Status CheckOptions(const TableDesign& d) {
     if (d.typeCode != "SYB" && d.typeCode != "SQL")
         return Status::Error("The table designer serves ASE and SQL Server only.");
+    // Without it the server takes a length of 1, and cuts every value to it.
+    for (const DesignColumn& c : d.columns)
+        if (d.mode != DesignMode::Drop && !Trim(c.Cell(1)).empty() && TypeTakesLength(d.typeCode, c.Cell(2)) && Trim(c.Cell(3)).empty())
+            return Status::Error("The column " + Trim(c.Cell(1)) + " (" + Trim(c.Cell(2)) +
+                                 ") needs a Length.");
     if (!Ase(d)) return Status::Ok();
     const std::string lock = LowerCase(Trim(d.lock));
     if (lock != "allpages" && lock != "datapages" && lock != "datarows")
@@ -116,7 +127,7 @@ std::vector<std::string> PropertyChange(const TableDesign& d, const DesignColumn
     const std::string column = Name(d, now.Cell(1));
     const std::string property = UpperCase(Trim(now.Cell(7)));
     const std::string details = Trim(now.Cell(8));
-    const std::string value = details.empty() ? "NULL" : QuotedStr(details);
+    const std::string value = details.empty() ? "NULL" : DefaultExpression(details);
     if (property == "DEFAULT") {
         if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default " + value};
         return {"alter table " + Qualified(d), "add default " + value + " for " + column};
@@ -150,13 +161,14 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         bool changed = false;
         for (size_t i = 2; i <= 6; ++i) changed = changed || Trim(current.Cell(i)) != Trim(loaded.Cell(i));
         if (changed)
-            modifies.push_back(Name(d, now) + " " + TypeText(current) + " " + Trim(current.Cell(6)));
+            modifies.push_back(Name(d, now) + " " + TypeText(d, current) + " " + Trim(current.Cell(6)));
         if (Trim(current.Cell(7)) != Trim(loaded.Cell(7)) || Trim(current.Cell(8)) != Trim(loaded.Cell(8)))
             properties.push_back(PropertyChange(d, current, loaded));
     }
-    std::vector<DesignColumn> rows = ColumnRows(d.columns);
-    for (size_t i = s.columns.size(); i < rows.size(); ++i)
-        adds.push_back(ColumnDefinition(d, rows[i], adds.empty() ? 31 : 34));
+    // Rows added below the loaded ones, up to the first blank name among them: a loaded column
+    // blanked above (dropped) does not end them.
+    for (size_t i = s.columns.size(); i < d.columns.size() && !Trim(d.columns[i].Cell(1)).empty(); ++i)
+        adds.push_back(ColumnDefinition(d, d.columns[i], adds.empty() ? 31 : 34));
 
     for (const std::string& r : renames) out.push_back(r);
     if (!renames.empty()) out.push_back("go");
@@ -250,9 +262,11 @@ std::string ColumnDefinition(const TableDesign& design, const DesignColumn& colu
     name = name.size() >= width ? name + " " : PadToWidth(name, width);
     const std::string property = UpperCase(Trim(column.Cell(7)));
     const std::string details = Trim(column.Cell(8));
-    std::string text = name + PadToWidth(TypeText(column), 15);
+    std::string text = name + PadToWidth(TypeText(design, column), 15);
+    // The nullability is the user's own choice, a default or not.
     if (property == "DEFAULT")
-        text += details.empty() ? " DEFAULT NULL" : " DEFAULT " + QuotedStr(details) + " NOT NULL";
+        text += " DEFAULT " + (details.empty() ? std::string("NULL") : DefaultExpression(details)) +
+                (Trim(column.Cell(6)).empty() ? "" : " " + Trim(column.Cell(6)));
     else if (property == "PRIMARY KEY")
         text += " PRIMARY KEY";
     else
@@ -298,6 +312,10 @@ GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& sn
     if (!out.status.ok()) return out;
     switch (design.mode) {
         case DesignMode::Add:
+            if (ColumnRows(design.columns).empty()) {
+                out.status = Status::Error("The table has no columns: enter at least one Field Name.");
+                return out;
+            }
             out.lines = CreateLines(design);
             break;
         case DesignMode::Alter:

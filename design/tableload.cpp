@@ -1,5 +1,6 @@
 #include "design/tableload.h"
 
+#include "common/sqltext/columntype.h"
 #include "design/tableclient.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
@@ -25,7 +26,8 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
                 ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
             "'nulltype'=a.status,'identity'=convert(bit,(a.status & "
             "0x80)),'default'=object_name(a.cdefault),",
-            "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid",
+            "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid,",
+            std::string("@@ncharsize,") + (server.Version() >= 125 ? "@@unicharsize" : "2"),
             "From syscolumns a,systypes b,sysobjects c ,sysindexes i,syssegments s",
             "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype ",
             "and c.id = " + id,
@@ -62,13 +64,13 @@ DesignerTable LoadedColumns(const DdlServer& server, const std::vector<std::vect
         const std::vector<std::string>& f = rows[r];
         DesignColumn c;
         const std::string type = Field(f, 1);
-        const std::string upper = UpperCase(type);
         c.cells[0] = IntToStr(static_cast<long long>(r + 1));
         c.cells[1] = Field(f, 0);
         c.cells[2] = type;
-        c.cells[3] = upper.find("CHAR") != std::string::npos || upper.find("BINARY") != std::string::npos
-                         ? Field(f, 2)
-                         : std::string();
+        // syscolumns counts bytes: the grid shows what the DDL writes, characters and (max).
+        const ColumnType model = CatalogueColumnType(server.typeCode, type, Field(f, 2), Field(f, 3), Field(f, 4),
+                                                   StrToIntDef(Field(f, 12), 1), StrToIntDef(Field(f, 13), 2));
+        c.cells[3] = model.maxLength ? "max" : model.length >= 0 ? IntToStr(model.length) : std::string();
         c.cells[4] = Number(Field(f, 3));
         c.cells[5] = Number(Field(f, 4));
         const long long status = StrToIntDef(Field(f, 5), 0);

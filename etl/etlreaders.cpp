@@ -3,6 +3,7 @@
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
+#include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
 #include "common/transfer/columnreaders.h"
 #include "common/transfer/typemappings.h"
@@ -105,8 +106,9 @@ std::vector<std::string> EtlColumnTableReadSql(const std::string& workTable) {
 }
 
 std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table) {
-    return {"select distinct column_name,data_type,data_length,nvl(data_precision,0) prec,",
-            "nvl(data_scale,0) scale ,nullable,column_id from all_tab_cols ",
+    // A NULL precision and scale is a floating NUMBER, a NULL precision alone NUMBER(*,s): not 0.
+    return {"select distinct column_name,data_type,data_length,data_precision prec,",
+            "data_scale scale ,nullable,column_id from all_tab_cols ",
             "where owner = " + QuotedStr(owner), "and table_name =" + QuotedStr(table),
             "order by column_id; "};
 }
@@ -198,19 +200,24 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
             out.missing.push_back(MappingNotFoundText(TransferMember::Etl, source));
             target = source;
         }
+        // The source's measures on the target's type, through the shared model: a decimal keeps its
+        // precision and scale, a floating NUMBER (neither given) becomes a floating type.
+        const ColumnType measured =
+            oracleSource ? CatalogueColumnType("ORA", source, Field(f, 2), Field(f, 3), Field(f, 4))
+                         : CatalogueColumnType(in.sessionType, source, Field(f, 4), Field(f, 2), Field(f, 3));
+        ColumnType model = measured;
+        model.base = target;
         std::string type = target;
-        if (!oracleSource) {
-            if (source == "CHAR" || source == "VARCHAR")
-                type = target + "(" + Trim(Field(f, 4)) + ")";
-            else if (source == "MONEY")
-                type = target + "(19,4)";
-            else if (source == "NUMERIC")
-                type = target + "(" + Trim(Field(f, 2)) + "," + Trim(Field(f, 3)) + ")";
-        } else if (source.find("CHAR") != std::string::npos) {
-            type = target + "(" + Trim(Field(f, 2)) + ")";
-        } else if (source == "NUMBER") {
-            const std::string prec = Trim(Field(f, 3)), scale = Trim(Field(f, 4));
-            type = prec == "0" && scale == "0" ? "INT" : target + "(" + prec + "," + scale + ")";
+        if (!oracleSource && source == "MONEY") {
+            type = target + "(19,4)";
+        } else if (oracleSource && source == "NUMBER" && measured.precision < 0 && measured.scale < 0) {
+            type = oracleTarget ? "NUMBER" : "FLOAT";
+        } else if (oracleSource && source == "NUMBER" && measured.precision < 0 && !oracleTarget) {
+            // NUMBER(*,s): up to 38 digits.
+            model.precision = 38;
+            type = ColumnTypeSql(in.targetType, model);
+        } else if (TypeTakesLength(in.sessionType, source) || TypeTakesPrecision(in.sessionType, source)) {
+            type = ColumnTypeSql(in.targetType, model);
         }
         std::string nullability = Trim(Field(f, 5));
         if (oracleSource) nullability = nullability == "N" ? "NOT NULL" : "NULL";

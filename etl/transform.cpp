@@ -200,20 +200,31 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     if (!in) return Status::Error("File Does Not Exists " + path);
     const std::string separator = DelimiterFromWord(delimiter);
     if (separator.empty()) return Status::Error("The flat file " + path + " has no delimiter.");
-    std::string line;
+    // The workbench writes its "," and ";" files with quotes where a value holds the separator, a
+    // quote or a line break: read back, a record may run over several lines. Values keep their blanks.
+    const bool quoting = separator == "," || separator == ";";
+    DelimitedRecords reader(separator, quoting, true);
     bool header = true;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (Trim(line).empty()) continue;
+    bool stopped = false;
+    auto take = [&](std::vector<std::string>& fields) {
+        if (fields.empty()) return true;  // a blank line
+        if (fields.size() == 1 && Trim(fields[0]).empty()) return true;
         if (header) {
             header = false;
-            continue;
+            return true;
         }
         OdbcRow values;
-        for (const std::string& field : SplitFields(line, separator, FieldTrim::None))
-            values.emplace_back(TrimRight(field));
-        if (!row(values)) break;
+        values.reserve(fields.size());
+        for (std::string& field : fields) values.emplace_back(std::move(field));
+        if (!row(values)) stopped = true;
+        return !stopped;
+    };
+    std::string line;
+    while (!stopped && std::getline(in, line)) {
+        line += '\n';
+        reader.Feed(line, take);
     }
+    if (!stopped) reader.Finish(take);
     if (in.bad()) return Status::Error("The flat file " + path + " could not be read to its end.");
     return Status::Ok();
 }

@@ -77,8 +77,10 @@ std::vector<std::string> MappingTreeTables(const std::vector<ColumnMapRecord>& r
 std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
     const std::vector<ColumnMapRecord>& records, const std::string& tableNode);
 
-// Reads a delimited file row by row: the first non-blank line is the header and is skipped; blank
-// lines are skipped; each other line is split at the delimiter, values trimmed on the right.
-// `row` returns false to stop. Memory stays one line whatever the file's size.
+// Reads a delimited file row by row: the first non-blank record is the header and is skipped; blank
+// lines are skipped; each other record is split at the delimiter, values kept whole. A "," or ";"
+// file is read as the workbench writes it (DelimitedRecords: quoted values hold the separator,
+// quotes and line breaks). `row` returns false to stop. Memory stays one record whatever the file's
+// size.
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const OdbcRow&)>& row);

@@ -1,10 +1,23 @@
 #include "explorer/tableexport.h"
 
 #include <cctype>
+#include <optional>
+#include <set>
 
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/markup.h"
+
+std::string HexText(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
 
 std::string EscapeMarkup(const std::string& text) { return EscapeMarkupText(text, true); }
 
@@ -12,11 +25,26 @@ std::string XmlElementName(const std::string& name) {
     std::string out;
     for (char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
-        out += (std::isalnum(u) || c == '_' || c == '-' || c == '.') ? c : '_';
+        // Bytes of non-ASCII characters stay: XML names take letters of any script.
+        out += (u >= 0x80 || std::isalnum(u) || c == '_' || c == '-' || c == '.') ? c : '_';
     }
-    if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_'))
+    const unsigned char first = out.empty() ? 0 : static_cast<unsigned char>(out[0]);
+    if (out.empty() || !(std::isalpha(first) || first >= 0x80 || out[0] == '_'))
         out = "_" + out;
     return out;
+}
+
+std::vector<std::string> XmlElementNames(const std::vector<std::string>& titles) {
+    std::vector<std::string> names;
+    std::set<std::string> taken;
+    for (const std::string& title : titles) {
+        const std::string base = XmlElementName(title);
+        std::string name = base;
+        for (int n = 2; taken.count(name); ++n) name = base + "_" + std::to_string(n);
+        taken.insert(name);
+        names.push_back(name);
+    }
+    return names;
 }
 
 std::string SafeExportFileName(const std::string& name) {
@@ -36,10 +64,11 @@ std::vector<std::string> XmlExport(const std::string& table, const std::vector<s
                                    const std::vector<ExportRow>& rows) {
     std::vector<std::string> out = {"<?xml version='1.0' ?>", "<resultset>"};
     const std::string element = XmlElementName(table);
+    const std::vector<std::string> names = XmlElementNames(titles);
     for (const ExportRow& r : rows) {
         out.push_back("<" + element + ">");
         for (size_t j = 0; j < titles.size(); ++j) {
-            const std::string name = XmlElementName(titles[j]);
+            const std::string& name = names[j];
             const std::string value = j < r.cells.size() ? r.cells[j] : "";
             out.push_back("<" + name + ">" + EscapeMarkup(value) + "</" + name + ">");
         }
@@ -102,18 +131,20 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
             const bool isNull = j < static_cast<int>(r.nulls.size()) && r.nulls[j];
             const std::string cell = j < static_cast<int>(r.cells.size()) ? r.cells[j] : "";
             const InsertColumnRule& rule = rules[static_cast<size_t>(j)];
-            if (!isNull && t.find("TEXT") != std::string::npos) {
+            const std::optional<std::string> bytes = !isNull && r.bytes ? r.bytes(j) : std::nullopt;
+            if (!isNull && (t.find("TEXT") != std::string::npos || t.find("CLOB") != std::string::npos)) {
                 AppendInsertQuotedLiteral(values, rule, r.text ? r.text(j) : cell);
-            } else if (!isNull && t.find("IMAGE") != std::string::npos) {
-                values += "''";
-            } else if (isNull) {
-                values += "NULL";
-            } else if (rule.valueClass == InsertValueClass::Quoted) {
-                // The grid flags its NULLs: a character cell is kept as it is, blanks and the word NULL
-                // too.
-                AppendInsertQuotedLiteral(values, rule, cell);
+            } else if (bytes) {
+                values += BinaryLiteral(type, HexText(*bytes));
+            } else if (!isNull && (t.find("IMAGE") != std::string::npos || t.find("BLOB") != std::string::npos ||
+                                   t == "BYTEA" || t == "LONG RAW")) {
+                // The grid shows a word for it: writing that, or '', would store other data.
+                e.lines.clear();
+                e.missing = "The value of " + columnNames[static_cast<size_t>(j)] +
+                            " was not kept whole by the load; no statements were made";
+                return e;
             } else {
-                AppendInsertCellLiteral(values, rule, cell);
+                AppendInsertCellLiteral(values, rule, cell, isNull);
             }
         }
         e.lines.push_back(values + (type == "ORA" ? ");" : ")"));

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/gridsort/gridhandlers.h"
+#include "common/odbc/cellformat.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -22,7 +23,7 @@ std::string LobKeyOf(const std::vector<std::string>& types, int loadRow, int dat
     return "row" + std::to_string(loadRow);
 }
 
-enum class Kind { Plain, Binary, Image, Text, Hidden };
+enum class Kind { Plain, Binary, Image, Text };
 
 // A size this large, or none, is a driver's word for "no bound" (ASE's and SQL Server's TEXT give
 // 2 GB; PostgreSQL's gives none when told not to cap it).
@@ -36,21 +37,12 @@ Kind KindOf(const ColumnInfo& column) {
     const std::string type = UpperCase(Trim(column.typeName));
     if (type == "IMAGE") return Kind::Image;
     if (type == "TEXT") return column.size == 0 || column.size >= kUnbounded ? Kind::Text : Kind::Plain;
-    if (type == "BLOB" || type == "CLOB") return Kind::Hidden;
+    // Kept whole like TEXT and IMAGE, so the exports write the values rather than nothing.
+    if (type == "CLOB" || type == "NCLOB") return Kind::Text;
+    if (type == "BLOB") return Kind::Image;
     if (column.sqlType == SQL_LONGVARBINARY || type == "BYTEA") return Kind::Image;
     if (column.sqlType == SQL_BINARY || column.sqlType == SQL_VARBINARY) return Kind::Binary;
     return Kind::Plain;
-}
-
-std::string HexText(std::string_view bytes) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 0x0F];
-    }
-    return out;
 }
 
 }  // namespace
@@ -134,6 +126,7 @@ class LoadSink : public BoundRowSink {
             types.push_back(type);
             const Kind kind = KindOf(c);
             kinds_.push_back(kind);
+            fixedChars_.push_back(IsFixedCharColumn(c));
             lobKinds.push_back(kind == Kind::Text    ? LobKind::Text
                                : kind == Kind::Image ? LobKind::Image
                                                      : LobKind::None);
@@ -181,9 +174,6 @@ class LoadSink : public BoundRowSink {
                     lobs_.Append(v);
                     builder_.AddCell("TEXT");
                     break;
-                case Kind::Hidden:
-                    builder_.AddCell(std::string_view());
-                    break;
                 case Kind::Binary:
                     if (isNull)
                         builder_.AddCell("NULL", CellMark::Null);
@@ -193,10 +183,13 @@ class LoadSink : public BoundRowSink {
                 case Kind::Plain:
                     if (isNull) {
                         builder_.AddCell("NULL", CellMark::Null);
-                    } else {
+                    } else if (fixedChars_[static_cast<size_t>(j)]) {
+                        // Only the fill of a fixed-length column goes; a varchar's blanks are its value.
                         const size_t last = v.find_last_not_of(' ');
                         builder_.AddCell(last == std::string_view::npos ? std::string_view()
                                                                         : v.substr(0, last + 1));
+                    } else {
+                        builder_.AddCell(v);
                     }
                     break;
             }
@@ -247,6 +240,7 @@ class LoadSink : public BoundRowSink {
     std::shared_ptr<TableLoader::Shared> shared_;
     std::string dir_;
     std::vector<Kind> kinds_;
+    std::vector<bool> fixedChars_;
     std::vector<std::string> types_;
     int results_ = 0;
     int rows_ = 0;
@@ -259,7 +253,9 @@ class LoadSink : public BoundRowSink {
 }  // namespace
 
 TableLoader::TableLoader(StringGrid& grid, std::string imageDir)
-    : grid_(grid), installDir_(std::move(imageDir)), shared_(std::make_shared<Shared>()) {}
+    : grid_(grid), installDir_(std::move(imageDir)), shared_(std::make_shared<Shared>()) {
+    table_.imageDir = installDir_;
+}
 
 TableLoader::~TableLoader() = default;
 
@@ -378,6 +374,14 @@ std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTabl
         e.text = [table, loadRow](int column) {
             std::optional<std::string> text = table ? table->TextValue(loadRow, column) : std::nullopt;
             return text ? std::move(*text) : std::string();
+        };
+        e.bytes = [table, loadRow](int column) -> std::optional<std::string> {
+            const std::optional<std::string_view> file =
+                table ? table->ImageFile(loadRow, column) : std::nullopt;
+            std::string bytes;
+            if (!file || !ReadFileText(PathInDir(table->imageDir, std::string(*file)), bytes).ok())
+                return std::nullopt;
+            return bytes;
         };
         out.push_back(std::move(e));
     }

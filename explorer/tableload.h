@@ -42,6 +42,7 @@ struct LoadedTable {
     SpilledStrings lobs;
     std::vector<bool> nulls;  // (load row - 1) * dataColumns + data column
     int rows = 0;
+    std::string imageDir;  // where the IMAGE files are (empty: the current directory)
 
     // "row3" for the first LOB column of a kind in load row 3, "row3_5" for data column 5 otherwise.
     std::string LobKey(int loadRow, int dataColumn) const;
@@ -56,8 +57,9 @@ struct LoadedTable {
     std::vector<std::string> TextPairs() const;
 };
 
-// The selected grid rows as the exports read them: each row's cells, which were NULL and its TEXT
-// values, looked up by the row it was loaded as (a sort moves rows). Without a table the grid alone.
+// The selected grid rows as the exports read them: each row's cells, which were NULL, its TEXT values
+// and the bytes of its IMAGE values (read from their files), looked up by the row it was loaded as (a
+// sort moves rows). Without a table the grid alone.
 std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTable* table,
                                         const std::vector<int>& gridRows);
 

@@ -5,6 +5,7 @@
 #include "platform/text/strings.h"
 #include "schema/logins.h"
 #include "schema/oratable.h"
+#include "schema/orausers.h"
 
 namespace {
 
@@ -97,8 +98,9 @@ std::vector<std::string> OraDbLinkLines(const std::string& owner, const OdbcRow&
     std::vector<std::string> lines = {
         (owner == "PUBLIC" ? "CREATE PUBLIC DATABASE LINK " : "CREATE DATABASE LINK ") + CellRight(row, 0)};
     if (!CellRight(row, 1).empty())
-        lines.push_back("CONNECT TO " + OraGrantee(CellRight(row, 1)) + " IDENTIFIED BY " +
-                        QuotedStr(passwordPlaceholder) + " ");
+        // The password is an identifier, as a user's: in single quotes Oracle refuses it (ORA-00988).
+        lines.push_back("CONNECT TO " + OraGrantee(CellRight(row, 1)) + " " +
+                        OraIdentifiedClause("", passwordPlaceholder) + " ");
     if (!CellIsNull(row, 2)) lines.push_back("USING " + QuotedStr(CellRight(row, 2)));
     return lines;
 }

@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
@@ -79,11 +80,24 @@ std::vector<std::string> OraTablesSql(const std::string& owner, const std::strin
     return sql;
 }
 
-std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table) {
-    return {"select column_name,data_type,data_length,nvl(data_precision,0),",
-            "nvl(data_scale,0),nullable,char_length,char_used,data_default from all_tab_columns",
+std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table, int version) {
+    // Precision and scale as the dictionary has them: a NULL is no measure (NUMBER(*,2), a floating
+    // NUMBER), which 0 would turn into another type.
+    const std::string head = "select column_name,data_type,data_length,data_precision,";
+    if (version < 110)
+        return {head, "data_scale,nullable,char_length,char_used,data_default,'NO',NULL from all_tab_columns",
+                "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
+                "order by column_id"};
+    // all_tab_cols names virtual columns (11g) and identity columns (12c); hidden ones stay out.
+    const std::string identity =
+        version < 120 ? "NULL"
+                      : "(select i.generation_type from all_tab_identity_cols i where i.owner = c.owner "
+                        "and i.table_name = c.table_name and i.column_name = c.column_name)";
+    return {head,
+            "data_scale,nullable,char_length,char_used,data_default,virtual_column," + identity +
+                " from all_tab_cols c",
             "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
-            "order by column_id"};
+            "and hidden_column = 'NO'", "order by column_id"};
 }
 
 std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table) {
@@ -107,33 +121,33 @@ std::vector<std::string> OraKeyIndexSql(const std::string& owner, const std::str
             "and  TABLE_NAME = " + QuotedStr(table)};
 }
 
-std::string OraColumnType(const OdbcRow& column) {
-    const std::string type = CellRight(column, 1);
-    const std::string upper = UpperCase(type);
-    const long long precision = CellInt(column, 3), scale = CellInt(column, 4);
-    // TIMESTAMP(6), INTERVAL DAY(2) TO SECOND(6): the dictionary spells the whole type.
-    if (type.find('(') != std::string::npos) return type;
-    if (precision == 0) {
-        // National types count characters; the byte length would double them.
-        if (upper == "NCHAR" || upper == "NVARCHAR2")
-            return type + "(" + std::to_string(CellInt(column, 6)) + ")";
-        // Declared in characters (VARCHAR2(10 CHAR)): the byte length counts the character set's
-        // widest character.
-        if ((upper == "CHAR" || upper == "VARCHAR2") && CellTrim(column, 7) == "C")
-            return type + "(" + std::to_string(CellInt(column, 6)) + " CHAR)";
-        if (upper.find("CHAR") != std::string::npos || upper == "RAW")
-            return type + "(" + std::to_string(CellInt(column, 2)) + ")";
-        return type;
+ColumnType OraColumnModel(const OdbcRow& column) {
+    // No Oracle type has a precision of 0: a 0 there is a NULL read through nvl.
+    const std::optional<int> precision =
+        CellIsNull(column, 3) || CellInt(column, 3) == 0 ? std::nullopt
+                                                          : std::optional<int>(static_cast<int>(CellInt(column, 3)));
+    const std::optional<int> scale =
+        CellIsNull(column, 4) ? std::nullopt : std::optional<int>(static_cast<int>(CellInt(column, 4)));
+    ColumnType type = OracleCatalogueType(CellRight(column, 1), CellInt(column, 2), precision, scale,
+                                          CellInt(column, 6), CellTrim(column, 7));
+    type.nullable = CellTrim(column, 5) != "N";
+    // The dictionary keeps the default as typed, often with a trailing line break.
+    const std::string expression = Trim(Cell(column, 8));
+    if (CellTrim(column, 9) == "YES") {
+        type.computed = expression;
+    } else if (!CellTrim(column, 10).empty()) {
+        // Its default is the identity's own sequence, which a new table gets anew.
+        type.identity = true;
+        type.identityByDefault = CellTrim(column, 10).rfind("BY DEFAULT", 0) == 0;
+    } else {
+        type.defaultExpr = expression;
     }
-    if (scale == 0) return type + "(" + std::to_string(precision) + ")";
-    return type + "(" + std::to_string(precision) + "," + std::to_string(scale) + ")";
+    return type;
 }
 
-std::string OraDefaultClause(const OdbcRow& column) {
-    // The dictionary keeps the default as typed, often with a trailing line break.
-    const std::string text = Trim(Cell(column, 8));
-    return text.empty() ? std::string() : "DEFAULT " + text + " ";
-}
+std::string OraColumnType(const OdbcRow& column) { return ColumnTypeSql("ORA", OraColumnModel(column)); }
+
+std::string OraColumnTail(const OdbcRow& column) { return ColumnTailSql("ORA", OraColumnModel(column)); }
 
 bool OraTemporary(const OdbcRow& table) { return CellTrim(table, 17) == "Y"; }
 
@@ -157,8 +171,7 @@ std::vector<std::string> OraColumnLines(const std::vector<OdbcRow>& columns) {
     std::vector<Entry> entries;
     size_t nameWidth = 0, typeWidth = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
-        Entry entry{OraName(CellRight(columns[i], 0)), OraColumnType(columns[i]),
-                    OraDefaultClause(columns[i]) + (CellTrim(columns[i], 5) == "N" ? "NOT NULL" : "NULL")};
+        Entry entry{OraName(CellRight(columns[i], 0)), OraColumnType(columns[i]), OraColumnTail(columns[i])};
         if (i + 1 < columns.size()) entry.nullability += ",";
         nameWidth = std::max(nameWidth, entry.name.size());
         typeWidth = std::max(typeWidth, entry.type.size());
@@ -280,8 +293,7 @@ std::vector<std::string> ExplorerColumnLines(const std::vector<OdbcRow>& columns
     }
     std::vector<std::string> lines;
     for (size_t i = 0; i < columns.size(); ++i) {
-        std::string null =
-            " " + OraDefaultClause(columns[i]) + (CellTrim(columns[i], 5) == "N" ? "NOT NULL" : "NULL");
+        std::string null = " " + OraColumnTail(columns[i]);
         if (i + 1 < columns.size()) null += ",";
         lines.push_back("\t" + Padded(OraName(CellRight(columns[i], 0)), nameWidth + 1) + " " +
                         Padded(OraColumnType(columns[i]), typeWidth + 1) + " " + null);
@@ -341,7 +353,7 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRo
                  OraQualified(owner, table),
              "("});
     run.Out(ExplorerColumnLines(
-        AllRows(run.Read(OraTableColumnsSql(owner, table), "", "columns of " + table))));
+        AllRows(run.Read(OraTableColumnsSql(owner, table, run.server.Version()), "", "columns of " + table))));
     DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
     for (const OdbcRow& constraint : AllRows(constraints)) {
         const std::string type = CellTrim(constraint, 1), name = CellRight(constraint, 0);
@@ -374,7 +386,7 @@ void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableR
     run.Out({std::string(OraTemporary(tableRow) ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
                  OraQualified(owner, table),
              "("});
-    DdlResult columns = run.Read(OraTableColumnsSql(owner, table), "", "columns of " + table);
+    DdlResult columns = run.Read(OraTableColumnsSql(owner, table, run.server.Version()), "", "columns of " + table);
     run.Out(OraColumnLines(AllRows(columns)));
     DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
     for (const OdbcRow& constraint : AllRows(constraints)) {

@@ -158,7 +158,12 @@ void ClientGridReader::WriteRow(StringGrid& grid) {
     grid.EnsureRows(nextRow_ + 1);
     grid.SetCells(0, nextRow_, nextRow_ == 0 ? std::string("Sr#") : std::to_string(nextRow_));
     for (int c = cellCount; c < widest_; ++c) grid.SetCells(c + 1, nextRow_, " ");
-    for (int i = 0; i < cellCount; ++i) grid.SetCells(i + 1, nextRow_, pending_[static_cast<size_t>(i)]);
+    for (int i = 0; i < cellCount; ++i) {
+        const std::string& cell = pending_[static_cast<size_t>(i)];
+        grid.SetCells(i + 1, nextRow_, cell);
+        // The client prints a NULL as the word and nothing tells it from the text: its best reading.
+        if (nextRow_ > 0 && cell == "NULL") grid.SetMark(i + 1, nextRow_, CellMark::Null);
+    }
     ++nextRow_;
     pending_.clear();
 }

@@ -35,30 +35,43 @@ InsertCatalogue ParseInsertCatalogue(const std::vector<std::string>& lines, cons
         if (cells.Count() < 2) continue;
         catalogue.names.push_back(Trim(cells[0]));
         catalogue.types.push_back(Trim(cells[1]));
+        catalogue.identities.push_back(cells.Count() > 3 && StrToIntDef(Trim(cells[3]), 0) != 0);
     }
     return catalogue;
 }
 
-Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& table,
-                                const InsertCatalogue& catalogue, const StringGrid& grid,
-                                std::string& out) {
+Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,
+                                const std::string& table, const InsertCatalogue& catalogue,
+                                const StringGrid& grid, std::string& out) {
     out.clear();
     if (catalogue.names.empty())
         return Status::Error("The table " + table + " gave no columns; no statement was written.");
+    const std::string kind = UpperCase(typeCode.substr(0, 3));
+    const bool tsql = kind == "SYB" || kind == "SQL";
     // Everything that is the same for every row is worked out once: the head, each column's rule.
     std::vector<std::string> names = catalogue.names;
     names.push_back(table);
+    if (!Trim(owner).empty()) names.push_back(Trim(owner));
     for (const std::string& line : QuotedIdentifierPreamble(typeCode, version, names)) out += line + "\n";
-    std::vector<std::string> columns;
-    for (const std::string& name : catalogue.names)
-        columns.push_back(QuoteIdentifier(typeCode, name, version));
-    const std::string head = InsertHeadText(typeCode, QuoteIdentifier(typeCode, table, version), columns);
+    const std::string target = (Trim(owner).empty() ? "" : QuoteIdentifier(typeCode, Trim(owner), version) + ".") +
+                               QuoteIdentifier(typeCode, table, version);
     const int cols = grid.ColCount();
+    // The grid columns written: a row version is the server's to write, never the script's.
+    std::vector<int> written;
+    std::vector<std::string> columns;
     std::vector<InsertColumnRule> rules;
+    bool identity = false;
     for (int col = 1; col < cols; ++col) {
         const size_t k = static_cast<size_t>(col - 1);
-        rules.push_back(InsertColumnRuleOf(typeCode, k < catalogue.types.size() ? catalogue.types[k] : ""));
+        const std::string type = k < catalogue.types.size() ? catalogue.types[k] : "";
+        if (tsql && (LowerCase(type) == "timestamp" || LowerCase(type) == "rowversion")) continue;
+        if (k < catalogue.names.size()) columns.push_back(QuoteIdentifier(typeCode, catalogue.names[k], version));
+        identity = identity || (tsql && k < catalogue.identities.size() && catalogue.identities[k]);
+        written.push_back(col);
+        rules.push_back(InsertColumnRuleOf(typeCode, type));
     }
+    const std::string head = InsertHeadText(typeCode, target, columns);
+    if (identity) out += "set identity_insert " + target + " on\n";
     std::string values;
     std::vector<size_t> ends;
     bool reserved = false;
@@ -74,9 +87,11 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
         if (blank) continue;
         values.clear();
         ends.clear();
-        for (int col = 1; col < cols; ++col) {
-            if (col > 1) values += ',';
-            AppendInsertCellLiteral(values, rules[static_cast<size_t>(col - 1)], grid.CellView(col, row));
+        for (size_t i = 0; i < written.size(); ++i) {
+            const int col = written[i];
+            if (i > 0) values += ',';
+            // The grid marks its NULLs: a cell reading "NULL" without the mark is that text.
+            AppendInsertCellLiteral(values, rules[i], grid.CellView(col, row), grid.Mark(col, row) == CellMark::Null);
             ends.push_back(values.size());
         }
         const size_t before = out.size();
@@ -90,5 +105,6 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
             out.reserve(out.size() + rest * (out.size() - before) * 3 / 2);
         }
     }
+    if (identity) out += "set identity_insert " + target + " off\n";
     return Status::Ok();
 }

@@ -1278,16 +1278,16 @@ void TFSqlRun::CBColumnChange() {
         RichEdit1->setTextCursor(cursor);
         return;
     }
-    const std::string table = Trim(chosen);
+    const auto [owner, table] = SplitInsertTableChoice(chosen);
     if (table.empty()) return;
     const std::string type = Session().TypeCode;
     StartCatalogueRead(
-        InsertColumnQuery(type, "", "", table), [this, table, type](const ClientRunResult& result) {
+        InsertColumnQuery(type, "", owner, table), [this, owner, table, type](const ClientRunResult& result) {
             if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
             std::string added;
-            const Status st =
-                GenerateInsertStatements(type, VersionNumber(Session().Version), table,
-                                         ParseInsertCatalogue(result.lines, separator_), SG1->Grid(), added);
+            const Status st = GenerateInsertStatements(type, VersionNumber(Session().Version), owner, table,
+                                                       ParseInsertCatalogue(result.lines, separator_),
+                                                       SG1->Grid(), added);
             if (!st.ok()) return ShowWarning(st.message());
             AppendToEditor(added);
             LColumn->hide();

@@ -115,7 +115,7 @@ void GeneratorIntoEditor(benchmark::State& state, bool highlight) {
         QApplication::processEvents();
         auto start = std::chrono::steady_clock::now();
         std::string added;
-        Status st = GenerateInsertStatements("SYB", 125, "ins8", catalogue, grid, added);
+        Status st = GenerateInsertStatements("SYB", 125, "", "ins8", catalogue, grid, added);
         const auto generated = std::chrono::steady_clock::now();
         w.window->AppendToEditor(added);
         const auto filled = std::chrono::steady_clock::now();
@@ -163,7 +163,7 @@ void BM_BareDocument(benchmark::State& state) {
     StringGrid grid(2, 2);
     FillGrid(server, grid);
     std::string added;
-    if (!GenerateInsertStatements("SYB", 125, "ins8", Ins8Catalogue(), grid, added).ok()) {
+    if (!GenerateInsertStatements("SYB", 125, "", "ins8", Ins8Catalogue(), grid, added).ok()) {
         state.SkipWithError("no statements");
         return;
     }

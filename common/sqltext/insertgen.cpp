@@ -8,7 +8,8 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
                                            const std::string& owner, const std::string& table) {
     const std::string type = UpperCase(typeCode.substr(0, 3));
     if (type == "ORA") {
-        std::vector<std::string> q = {"select column_name,data_type,column_id", "from all_tab_cols "};
+        // all_tab_columns leaves the hidden columns out, which take no value.
+        std::vector<std::string> q = {"select column_name,data_type,column_id", "from all_tab_columns "};
         if (owner.empty()) {
             q.push_back("where table_name =" + QuotedStr(table) + " ");
         } else {
@@ -25,8 +26,8 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
     auto part = [&](bool typeNames) {
         q.push_back(
             std::string(
-                "select distinct 'column'=convert(varchar(30),a.name),'datatype'=convert(char(30),") +
-            (typeNames ? "b" : "v") + ".name),a.colid");
+                "select distinct 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),") +
+            (typeNames ? "b" : "v") + ".name),a.colid,'identity'=convert(int,(a.status & 0x80))");
         q.push_back("From " + db + "syscolumns a," + db + "systypes b," + db + "sysobjects c" +
                     (typeNames ? " " : ",master..spt_values v "));
         q.push_back("where a.id = c.id and a.usertype = b.usertype");
@@ -249,22 +250,44 @@ std::string Joined(const std::vector<std::string>& pieces, std::vector<size_t>& 
 
 }  // namespace
 
+std::pair<std::string, std::string> SplitInsertTableChoice(const std::string& chosen) {
+    const std::string text = Trim(chosen);
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos) return {"", text};
+    return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
 InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::string& columnType) {
     InsertColumnRule rule;
     rule.valueClass = InsertValueClassOf(typeCode, columnType);
-    rule.sqlServer = UpperCase(typeCode.substr(0, 3)) == "SQL";
+    rule.kind = UpperCase(typeCode.substr(0, 3));
+    rule.sqlServer = rule.kind == "SQL";
     const std::string t = UpperCase(Trim(columnType));
     // Without N a literal is converted to the database's code page first: "?" for what it lacks.
     const bool nationalText = t.rfind("N", 0) == 0 &&
                               (t.find("CHAR") != std::string::npos || t.find("TEXT") != std::string::npos);
-    const bool nationalType = t == "SYSNAME" || nationalText;
+    const bool nationalType = t == "SYSNAME" || t == "XML" || nationalText;
     rule.national = rule.sqlServer && nationalType;
     return rule;
 }
 
+bool HasNonAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return true;
+    return false;
+}
+
 void AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
-    if (rule.national) out += 'N';
+    // A varchar column converts an N literal to its code page as it would the plain one, so text
+    // beyond ASCII goes as N'..' whatever the column: nothing is lost on the way in.
+    if (rule.national || (rule.sqlServer && HasNonAscii(text))) out += 'N';
     AppendQuoted(out, text);
+}
+
+void AppendQuotedText(std::string& out, std::string_view text) { AppendQuoted(out, text); }
+
+void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value) {
+    AppendSqlServerDateTime(out, value);
 }
 
 std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
@@ -274,10 +297,20 @@ std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& 
     return out;
 }
 
+std::string BinaryLiteral(const std::string& kind, const std::string& hex) {
+    const std::string k = UpperCase(kind.substr(0, 3));
+    if (k == "SYB" || k == "SQL" || k == "REP") return "0x" + hex;
+    if (k == "ORA") return "HEXTORAW('" + hex + "')";
+    // PostgreSQL reads X'..' as a bit string, which a bytea column refuses.
+    if (k == "POS") return "decode('" + hex + "','hex')";
+    return "X'" + hex + "'";
+}
+
 std::vector<std::string> InsertTableListQuery(const std::string& typeCode) {
     const std::string type = UpperCase(typeCode.substr(0, 3));
-    if (type == "ORA" || type == "REP") return {"select table_name from all_tables order by 1"};
-    return {"select 'table'=convert(varchar(40),name) from sysobjects where type = 'U' order by 1"};
+    // Owner and name, whole: two owners' tables of one name are two entries.
+    if (type == "ORA" || type == "REP") return {"select owner || '.' || table_name from all_tables order by 1"};
+    return {"select 'table'=user_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"};
 }
 
 InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::string& columnType) {
@@ -290,19 +323,23 @@ InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::stri
     if (type == "SQL" && has("DATETIME")) return InsertValueClass::SqlServerDateTime;
     if (has("BIT")) return InsertValueClass::Bit;
     if (t == "BINARY_FLOAT" || t == "BINARY_DOUBLE") return InsertValueClass::Number;
-    if (has("BINARY") || t == "IMAGE") return InsertValueClass::Binary;
+    if (has("BINARY") || t == "IMAGE" || t == "BLOB" || t == "RAW" || t == "LONG RAW" || t == "BYTEA")
+        return InsertValueClass::Binary;
     if ((has("INT") && !has("INTERVAL")) || has("NUMERIC") || has("DECIMAL") || has("NUMBER") ||
         has("FLOAT") || has("REAL") || has("DOUBLE") || has("MONEY"))
         return InsertValueClass::Number;
     return InsertValueClass::Quoted;
 }
 
-void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell) {
-    const std::string_view v = TrimView(cell);
-    if (EqualsUpper(v, "NULL")) {
+void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
+                             bool isNull) {
+    if (isNull) {
         out += "NULL";
         return;
     }
+    // Text is written as it stands, blanks and all; the other classes are read from the cell's text.
+    if (rule.valueClass == InsertValueClass::Quoted) return AppendInsertQuotedLiteral(out, rule, cell);
+    const std::string_view v = TrimView(cell);
     switch (rule.valueClass) {
         case InsertValueClass::Number:
             if (v.empty()) {
@@ -318,17 +355,13 @@ void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std
             return;
         case InsertValueClass::Binary: {
             std::string_view hex = v;
-            if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex.remove_prefix(2);
-            const bool isHex = hex.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-            // SQL Server has no strtobin (Msg 195): a 0x literal there.
-            if (rule.sqlServer && isHex) {
-                out += "0x";
-                out += hex;
+            if (hex.size() >= 2 && (hex[0] == '0' || hex[0] == '\\') && (hex[1] == 'x' || hex[1] == 'X'))
+                hex.remove_prefix(2);
+            if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos || hex.size() % 2) {
+                AppendQuoted(out, v);
                 return;
             }
-            out += "strtobin(";
-            AppendQuoted(out, isHex ? hex : v);
-            out += ')';
+            out += BinaryLiteral(rule.kind, std::string(hex));
             return;
         }
         case InsertValueClass::OracleDate:
@@ -344,9 +377,9 @@ void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std
 }
 
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
-                              const std::string& cell) {
+                              const std::string& cell, bool isNull) {
     std::string out;
-    AppendInsertCellLiteral(out, InsertColumnRuleOf(typeCode, columnType), cell);
+    AppendInsertCellLiteral(out, InsertColumnRuleOf(typeCode, columnType), cell, isNull);
     return out;
 }
 

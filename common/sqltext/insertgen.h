@@ -1,7 +1,7 @@
 // The INSERT statements made from grid rows (the object action window's table export and the SQL
 // window's generator): the catalogue query that lists a table's columns with their types, and one
 // value of a row as an INSERT writes it by its column type. Names go in as literals with their
-// quotes doubled (the database as an identifier); a NULL value is written NULL, not 'NULL'.
+// quotes doubled (the database as an identifier).
 //
 // Threading: pure; any thread.
 #pragma once
@@ -9,51 +9,72 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-// The column names and types of a table in column order: ASE and SQL Server from the catalogue of
-// `database` (the current one when empty) restricted to `owner` when given; Oracle from all_tab_cols.
+// The column names and types of a table in column order, names whole: ASE and SQL Server from the
+// catalogue of `database` (the current one when empty) restricted to `owner` when given, with each
+// column's identity flag (128 for identity) fourth; Oracle from all_tab_columns (hidden columns left
+// out).
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
                                            const std::string& owner, const std::string& table);
 
-// The SQL window's generator: the database's user tables for its picker (ASE and SQL Server from
-// sysobjects, Oracle and Replication Server from all_tables).
+// The SQL window's generator: the database's user tables for its picker as "owner.table", names
+// whole (ASE and SQL Server from sysobjects, Oracle and Replication Server from all_tables), and a
+// picked entry's owner and table (split at the first "."; no owner without one).
 std::vector<std::string> InsertTableListQuery(const std::string& typeCode);
+std::pair<std::string, std::string> SplitInsertTableChoice(const std::string& chosen);
 
-// How a column's values are written, by the class of its type (compared in upper case): numbers
-// unquoted, BIT as 1 or 0, binary as a hex literal, an Oracle DATE through TO_DATE, an Oracle
-// TIMESTAMP as a TIMESTAMP literal, a SQL Server datetime in a form every login language reads
-// alike, the rest quoted. A column without a type (more grid columns than the table has) counts as a
-// number.
+// The one literal writer of the generators (Generate Insert, the explorer's INSERT export, the row
+// copies): how a value is written per server kind, by the class of its column's type (compared in
+// upper case): numbers unquoted, BIT as 1 or 0, binary as the kind's binary literal, an Oracle DATE
+// through TO_DATE, an Oracle TIMESTAMP as a TIMESTAMP literal, a SQL Server datetime in a form
+// every login language reads alike, the rest quoted. A column without a type (more grid columns
+// than the table has) counts as a number.
 enum class InsertValueClass { Number, Quoted, Bit, Binary, OracleDate, OracleTimestamp, SqlServerDateTime };
 InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::string& columnType);
 
-// How the values of one column are written, decided once from its type: its value class, and on
-// SQL Server binary as 0x.. and national text as N'..'.
+// How the values of one column are written, decided once from its type: its value class, the kind
+// ("SYB", "SQL", "ORA", "REP", "POS"...), and on SQL Server national text (nchar, nvarchar, ntext,
+// sysname, xml) as N'..'.
 struct InsertColumnRule {
     InsertValueClass valueClass = InsertValueClass::Number;
+    std::string kind;
     bool sqlServer = false;
     bool national = false;
 };
 InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::string& columnType);
 
-// A text as a quoted literal of the column: on SQL Server a national type (nchar, nvarchar, ntext,
-// sysname) as N'..', so characters outside the database's code page survive.
+// A text as a quoted literal of the column, its quotes doubled, nothing trimmed: on SQL Server as
+// N'..' for a national type or for any text beyond ASCII, so characters outside the database's code
+// page survive.
 std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
                                 const std::string& text);
 void AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text);
+bool HasNonAscii(std::string_view text);
+// 'text' with its quotes doubled.
+void AppendQuotedText(std::string& out, std::string_view text);
 
-// One grid cell as the generator writes it: the cell trimmed; "NULL" (any case) is NULL for every
-// type; quoted values with their quotes doubled; a blank number 0 and a number column's cell that
-// does not read as a number quoted; BIT "1" or "TRUE" 1, else 0; binary as strtobin('..') on ASE
-// and Replication Server, as 0x.. on SQL Server; an Oracle DATE keeps its meridian, and the ODBC
-// form "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'; the ODBC form of an Oracle
-// TIMESTAMP becomes TIMESTAMP '..', of a SQL Server datetime 'YYYY-MM-DDThh:mm:ss[.f]' (a date alone
-// 'YYYYMMDD'); other forms are quoted as they are.
+// Bytes given as hex digits, as the kind reads them: 0x.. on ASE, Replication Server and SQL Server,
+// HEXTORAW('..') on Oracle, decode('..','hex') on PostgreSQL, X'..' elsewhere.
+std::string BinaryLiteral(const std::string& kind, const std::string& hex);
+
+// A date and time of the ODBC form "YYYY-MM-DD[ hh:mm[:ss[.f]]]" as SQL Server reads it under every
+// login language: 'YYYY-MM-DDThh:mm:ss[.f]', a date alone 'YYYYMMDD'; another form quoted as it is.
+void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value);
+
+// One value as the generators write it. NULL only when `isNull` (the grid's mark, the driver's
+// indicator): the text "NULL" is text. A quoted value is kept whole, blanks included; the other
+// classes read the text trimmed: a blank number 0 and a number column's value that does not read as
+// a number quoted; BIT "1" or "TRUE" 1, else 0; binary (hex digits, bare or after "0x" or "\x")
+// as the kind's binary literal; an Oracle DATE keeps its meridian, and the ODBC form
+// "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'; the ODBC form of an Oracle
+// TIMESTAMP becomes TIMESTAMP '..', of a SQL Server datetime as above; other forms are quoted.
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
-                              const std::string& cell);
+                              const std::string& cell, bool isNull = false);
 // The same for a column whose rule is known, appended to `out`.
-void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell);
+void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
+                             bool isNull);
 
 // The pieces joined by ",", cut into lines only between pieces: a text shorter than `width` is one
 // line; otherwise a line ends (with its comma) at the first piece that brings it to `width` or more,

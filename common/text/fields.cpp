@@ -74,3 +74,64 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
     if (std::find(skipped.begin(), skipped.end(), Trim(rest)) != skipped.end()) return;
     fields.Add(TrimCell(rest, options.trim));
 }
+
+DelimitedRecords::DelimitedRecords(std::string separator, bool quoting, bool emptyLastField)
+    : separator_(std::move(separator)), quoting_(quoting), emptyLastField_(emptyLastField) {}
+
+void DelimitedRecords::EndField(bool bySeparator) {
+    if (bySeparator || !field_.empty() || wasQuoted_ || (emptyLastField_ && !fields_.empty()))
+        fields_.push_back(std::move(field_));
+    field_.clear();
+    wasQuoted_ = false;
+}
+
+bool DelimitedRecords::Step(std::string_view text, size_t& i) {
+    if (cleared_) {
+        fields_.clear();
+        cleared_ = false;
+    }
+    const char c = text[i];
+    const bool lf = c == '\n' && afterCr_;
+    afterCr_ = false;
+    if (quoted_) {
+        if (c != '"') {
+            field_ += c;
+        } else if (i + 1 < text.size() && text[i + 1] == '"') {
+            field_ += '"';
+            ++i;
+        } else {
+            quoted_ = false;
+        }
+        return false;
+    }
+    if (lf) return false;  // the LF of a CR LF
+    if (quoting_ && c == '"' && field_.empty() && !wasQuoted_) {
+        quoted_ = wasQuoted_ = true;
+        return false;
+    }
+    if (!separator_.empty() && text.compare(i, separator_.size(), separator_) == 0) {
+        EndField(true);
+        i += separator_.size() - 1;
+        return false;
+    }
+    if (c == '\r' || c == '\n') {
+        afterCr_ = c == '\r';
+        EndField(false);
+        cleared_ = true;
+        return true;
+    }
+    field_ += c;
+    return false;
+}
+
+bool DelimitedRecords::FinishRecord() {
+    if (cleared_) {
+        fields_.clear();
+        cleared_ = false;
+    }
+    if (field_.empty() && !wasQuoted_ && fields_.empty() && !quoted_) return false;
+    quoted_ = false;
+    EndField(false);
+    cleared_ = true;
+    return true;
+}

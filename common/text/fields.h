@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/stringlist.h"
@@ -34,3 +35,38 @@ struct ResultRowOptions {
 // Clears fields and adds the cells of one output row: the text before each separator, then the rest
 // (empty when the row ends with the separator), each trimmed as the options say.
 void SplitResultRow(const std::string& row, StringList& fields, const ResultRowOptions& options = {});
+
+// Records of a delimited text as the workbench saves them (RFC 4180 quoting where `quoting`): a
+// field that starts with '"' runs to the next lone '"', holding separators, line breaks and doubled
+// quotes ("" one "); a record ends at CR, LF or CR LF outside quotes. Blanks are kept. Fed in pieces
+// (a separator and a "" within one piece; a CR LF may be split), so a file is read line by line
+// without holding it whole. A blank line is a record of no fields. The text after the last separator is a field too;
+// when empty only with `emptyLastField`.
+class DelimitedRecords {
+  public:
+    DelimitedRecords(std::string separator, bool quoting, bool emptyLastField);
+    // Calls `record` for each record the text completes; false from it stops (Feed returns false).
+    template <class F>
+    bool Feed(std::string_view text, F&& record) {
+        for (size_t i = 0; i < text.size(); ++i)
+            if (Step(text, i) && !record(fields_)) return false;
+        return true;
+    }
+    // The last record, when the text did not end with a line break.
+    template <class F>
+    bool Finish(F&& record) {
+        return !FinishRecord() || record(fields_);
+    }
+
+  private:
+    // Takes text[i] (and may advance i); true when a record is complete in fields_.
+    bool Step(std::string_view text, size_t& i);
+    bool FinishRecord();
+    void EndField(bool bySeparator);
+
+    std::string separator_;
+    bool quoting_, emptyLastField_;
+    std::vector<std::string> fields_;
+    std::string field_;
+    bool quoted_ = false, wasQuoted_ = false, afterCr_ = false, cleared_ = false;
+};

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/odbc/prepared.h"
+#include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -81,6 +82,15 @@ bool IsConnectionLost(const std::vector<Diagnostic>& records) {
     return false;
 }
 
+// A text as the target reads it: on SQL Server beyond ASCII as N'..', so no character becomes "?".
+std::string TextLiteral(const std::string& v, const std::string& kind) {
+    InsertColumnRule rule;
+    rule.sqlServer = TransferKind(kind) == "SQL";
+    std::string out;
+    AppendInsertQuotedLiteral(out, rule, v);
+    return out;
+}
+
 // A text holding line breaks as a literal of one line: its pieces joined with char(13) and char(10)
 // (chr on Oracle and other servers), so a statement saved one line per line reads back whole.
 std::string LineFreeLiteral(const std::string& v, const std::string& kind) {
@@ -89,7 +99,7 @@ std::string LineFreeLiteral(const std::string& v, const std::string& kind) {
     const std::string fn = tsql ? "char(" : "chr(";
     std::string out, piece;
     auto flush = [&] {
-        if (!piece.empty()) out += (out.empty() ? "" : join) + Quoted(piece);
+        if (!piece.empty()) out += (out.empty() ? "" : join) + TextLiteral(piece, kind);
         piece.clear();
     };
     for (char ch : v) {
@@ -105,14 +115,6 @@ std::string LineFreeLiteral(const std::string& v, const std::string& kind) {
 }
 
 }  // namespace
-
-std::string BinaryLiteral(const std::string& kind, const std::string& hex) {
-    if (IsTsql(kind)) return "0x" + hex;
-    if (TransferKind(kind) == "ORA") return "HEXTORAW('" + hex + "')";
-    // PostgreSQL reads X'..' as a bit string, which a bytea column refuses.
-    if (IsPostgres(kind)) return "decode('" + hex + "','hex')";
-    return "X'" + hex + "'";
-}
 
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal) {
@@ -157,6 +159,10 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
             const std::string format =
                 Trim(options.dateFormat).empty() ? "YYYY-MM-DD HH24:MI:SS" : Trim(options.dateFormat);
             literal = "TO_DATE(" + Quoted(cut) + "," + Quoted(format) + ")" + suffix;
+        } else if (TransferKind(options.targetKind) == "SQL") {
+            literal.clear();
+            AppendSqlServerDateTimeLiteral(literal, v);
+            literal += suffix;
         } else {
             literal = Quoted(v) + suffix;
         }
@@ -168,7 +174,7 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
             literal = LineFreeLiteral(v, options.targetKind) + suffix;
             return Status::Ok();
         }
-        literal = (v.empty() ? std::string("''") : Quoted(v)) + suffix;
+        literal = TextLiteral(v, options.targetKind) + suffix;
         return Status::Ok();
     }
     if (cls == "IMAGE") {

@@ -18,6 +18,7 @@
 
 #include "common/odbc/odbc.h"
 #include "common/odbc/prepared.h"
+#include "common/sqltext/insertgen.h"
 #include "common/transfer/typemappings.h"
 #include "platform/text/status.h"
 
@@ -30,15 +31,13 @@ struct QuoteOptions {
 
 // One value as an SQL literal by its class, followed by `suffix`. NULL (an empty OdbcValue) is
 // NULL; the text "NULL" is a string like any other. Quotes are doubled in every quoted class. An
-// IMAGE value (hex digits, bare or after "0x" or "\x") is the target kind's binary literal. A NUMBER
+// IMAGE value (hex digits, bare or after "0x" or "\x") is the target kind's binary literal
+// (BinaryLiteral); on SQL Server text beyond ASCII is N'..' and a date of the ODBC form is written
+// as every login language reads it (common/sqltext/insertgen.h). A NUMBER
 // or IDENTITY value that does not read as a number, or an IMAGE value that is not whole bytes of
 // hex, gives an error: its row cannot be written.
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal);
-
-// Binary data (its hex digits) as a literal of the target kind: 0x... for ASE and SQL Server,
-// HEXTORAW('...') for Oracle, decode('...','hex') for PostgreSQL ("PostgreSQL"), X'...' for others.
-std::string BinaryLiteral(const std::string& kind, const std::string& hex);
 
 // An identifier of the target kind: QuoteIdentifier for ASE, SQL Server and Oracle, else
 // StandardIdentifier (reserved words quoted too).

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/text/fields.h"
 #include "common/text/markup.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -232,48 +233,13 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
     const bool quoting = sep == ';' || sep == ',';
 
     std::vector<std::vector<std::string>> records;
-    std::vector<std::string> fields;
-    std::string field;
-    bool quoted = false;     // inside a quoted field
-    bool wasQuoted = false;  // the current field was quoted (its empty rest still counts)
-    auto endField = [&](bool bySeparator) {
-        if (bySeparator || !field.empty() || wasQuoted) fields.push_back(field);
-        field.clear();
-        wasQuoted = false;
-    };
-    auto endRecord = [&] {
-        endField(false);
+    DelimitedRecords reader(std::string(1, sep), quoting, false);
+    auto add = [&](std::vector<std::string>& fields) {
         records.push_back(std::move(fields));
-        fields.clear();
+        return true;
     };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (quoting && c == '"' && field.empty()) {
-            quoted = true;
-            wasQuoted = true;
-        } else if (c == sep) {
-            endField(true);
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            endRecord();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.empty() || wasQuoted || !fields.empty()) endRecord();
+    reader.Feed(text, add);
+    reader.Finish(add);
 
     grid.BeginUpdate();
     grid.Clear();

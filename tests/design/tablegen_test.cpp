@@ -100,11 +100,11 @@ TEST(TableDdl, CasesPerServerKind) {
                          d,
                          {},
                          {"create table dbo.t", "(", P("amount", 31) + P("numeric(10,2)", 15) + " NULL",
-                          "," + P("d", 30) + P("decimal", 15) + " NULL",
+                          "," + P("d", 30) + P("decimal(10,2)", 15) + " NULL",
                           "," + name30 + " " + P("int", 15) + " NOT NULL",
-                          "," + P("flag", 30) + P("bit", 15) + " DEFAULT '0' NOT NULL",
-                          "," + P("note", 30) + P("varchar(40)", 15) + " DEFAULT NULL",
-                          "," + P("quote", 30) + P("char(1)", 15) + " DEFAULT 'it''s' NOT NULL",
+                          "," + P("flag", 30) + P("bit", 15) + " DEFAULT 0 NOT NULL",
+                          "," + P("note", 30) + P("varchar(40)", 15) + " DEFAULT NULL NULL",
+                          "," + P("quote", 30) + P("char(1)", 15) + " DEFAULT 'it''s'",
                           "," + P("cust_id", 30) + P("int", 15) + " NOT NULL",
                           " REFERENCES customer(cust_id)", "," + P("k", 30) + P("int", 15) + " PRIMARY KEY",
                           ", CONSTRAINT uq_t UNIQUE NONCLUSTERED (d, amount)",
@@ -277,6 +277,38 @@ TEST(TableDdl, CasesPerServerKind) {
     }
 }
 
+// Precision, scale and lengths survive a change of nullability alone; defaults keep the chosen
+// nullability and stay expressions; a column added after a dropped one is still added.
+TEST(TableDdl, TypesDefaultsAndAddsSurviveAlter) {
+    for (const char* kind : {"SYB", "SQL"}) {
+        SCOPED_TRACE(kind);
+        TableDesign d = Design(kind, DesignMode::Alter);
+        TableSnapshot s;
+        s.columns = {Col("id", "int"), Col("amount", "decimal", "", "NOT NULL", "", "", "10", "2"),
+                     Col("note", "nvarchar", "40"), Col("body", "varchar", "max"), Col("gone", "int")};
+        d.columns = s.columns;
+        d.columns[1].cells[6] = "NULL";
+        d.columns[2].cells[6] = "NULL";
+        d.columns[3].cells[6] = "NULL";
+        d.columns[4].cells[1] = "";  // dropped
+        d.columns.push_back(Col("added", "nchar", "10", "NULL", "DEFAULT", "getdate()"));
+        const GeneratedDdl ddl = GenerateTableDdl(d, s);
+        ASSERT_TRUE(ddl.status.ok()) << ddl.status.message();
+        const bool ase = std::string(kind) == "SYB";
+        const Lines modifies =
+            ase ? Lines{"alter table dbo.t", "modify amount decimal(10,2) NULL", ",note nvarchar(40) NULL",
+                        ",body varchar(max) NULL"}
+                : Lines{"alter table dbo.t", "alter column amount decimal(10,2) NULL", "alter table dbo.t",
+                        "alter column note nvarchar(40) NULL", "alter table dbo.t",
+                        "alter column body varchar(max) NULL"};
+        Lines expected = {"alter table dbo.t", ase ? "drop gone" : "drop column gone"};
+        expected.insert(expected.end(), modifies.begin(), modifies.end());
+        expected.insert(expected.end(), {"alter table dbo.t",
+                                         "add " + P("added", 31) + P("nchar(10)", 15) + " DEFAULT getdate() NULL"});
+        EXPECT_EQ(ddl.lines, expected);
+    }
+}
+
 TEST(TableDdl, BadInputGeneratesNothing) {
     struct Bad {
         const char* name;
@@ -291,6 +323,15 @@ TEST(TableDdl, BadInputGeneratesNothing) {
     bad.push_back({"unknown lock scheme", d});
     d = Design("REP", DesignMode::Add);
     bad.push_back({"replication server", d});
+    d = Design("SYB", DesignMode::Add);
+    d.columns.clear();
+    bad.push_back({"no columns", d});
+    d = Design("SQL", DesignMode::Add);
+    d.columns = {Col("", "int"), Col("after a blank", "int")};
+    bad.push_back({"no columns before the first blank name", d});
+    d = Design("SQL", DesignMode::Add);
+    d.columns = {Col("name", "varchar", "")};
+    bad.push_back({"a varchar without a length", d});
     for (const Bad& b : bad) {
         GeneratedDdl ddl = GenerateTableDdl(b.design, {});
         EXPECT_FALSE(ddl.status.ok()) << b.name;

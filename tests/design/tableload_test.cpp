@@ -26,7 +26,8 @@ TEST(DesignerLoad, ReadsPerServerKind) {
         "'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,"
         "\n"
         "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),\n"
-        "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid\n"
+        "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid,\n"
+        "@@ncharsize,@@unicharsize\n"
         "From syscolumns a,systypes b,sysobjects c ,sysindexes i,syssegments s\n"
         "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype \n"
         "and c.id = object_id('joe.[o''rders]')\nand  i.indid < 2 \nand  i.id   = c.id\n"
@@ -59,6 +60,12 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
     EXPECT_EQ(t.columns[1].Cell(6), "NOT NULL");  // a bit column's status 2 is its place, not NULL
     EXPECT_EQ(t.columns[2].Cell(3), "20");
     EXPECT_EQ(t.columns[2].Cell(6), "NULL");
+    // ASE counts a national column in bytes of @@ncharsize.
+    EXPECT_EQ(LoadedColumns(kAse, {{"n", "nvarchar", "120", "NULL", "NULL", "8", "0", "NULL", "NULL", "seg1",
+                                    "16384", "5", "3", "2"}})
+                  .columns[0]
+                  .Cell(3),
+              "40");
     EXPECT_EQ(t.columns[3].Cell(3), "");
     EXPECT_EQ(t.columns[3].Cell(4), "");
     EXPECT_EQ(t.lock, "datapages");
@@ -79,10 +86,18 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
 TEST(DesignerLoad, SqlServerColumnRows) {
     DesignerTable t =
         LoadedColumns(kMss, {{"id", "int", "4", "10", "0", "0", "1", "0", "", "PRIMARY", "", "1"},
-                             {"note", "nvarchar", "80", "0", "0", "1", "0", "0", "", "PRIMARY", "", "2"}});
+                             {"note", "nvarchar", "80", "0", "0", "1", "0", "0", "", "PRIMARY", "", "2"},
+                             {"code", "nchar", "20", "0", "0", "1", "0", "0", "", "PRIMARY", "", "3"},
+                             {"body", "varchar", "-1", "0", "0", "1", "0", "0", "", "PRIMARY", "", "4"},
+                             {"amount", "decimal", "9", "10", "2", "1", "0", "0", "", "PRIMARY", "", "5"}});
     EXPECT_EQ(t.columns[0].Cell(6), "IDENTITY");
     EXPECT_EQ(t.columns[1].Cell(6), "NULL");
-    EXPECT_EQ(t.columns[1].Cell(3), "80");
+    // Characters, as the DDL counts them, not the catalogue's bytes; -1 is (max).
+    EXPECT_EQ(t.columns[1].Cell(3), "40");
+    EXPECT_EQ(t.columns[2].Cell(3), "10");
+    EXPECT_EQ(t.columns[3].Cell(3), "max");
+    EXPECT_EQ(t.columns[4].Cell(4), "10");
+    EXPECT_EQ(t.columns[4].Cell(5), "2");
     EXPECT_EQ(t.lock, "allpages");
     EXPECT_EQ(t.segment, "PRIMARY");
 }

@@ -118,13 +118,38 @@ TEST(EtlTableScript, EveryPairOfKinds) {
           ")", "LOCK DATAROWS", "GO"}},
         {"ORA",
          "SQL",
-         {{"N0", "NUMBER", "22", "0", "0", "N"},
+         {{"N0", "NUMBER", "22", "NULL", "NULL", "N"},
           {"N2", "NUMBER", "22", "10", "2", "Y"},
-          {"C", "VARCHAR2", "40", "0", "0", "Y"}},
+          {"I", "NUMBER", "22", "NULL", "0", "Y"},
+          {"S2", "NUMBER", "22", "NULL", "2", "Y"},
+          {"P5", "NUMBER", "22", "5", "0", "Y"},
+          {"C", "VARCHAR2", "40", "NULL", "NULL", "Y"}},
+         {},
+         // A floating NUMBER stays floating, NUMBER(*,s) keeps its scale: nothing is rounded.
+         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
+          Pad("N0", 30) + Pad("FLOAT", 20) + "NOT NULL,", Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
+          Pad("I", 30) + Pad("NUMERIC(38,0)", 20) + "NULL,", Pad("S2", 30) + Pad("NUMERIC(38,2)", 20) + "NULL,",
+          Pad("P5", 30) + Pad("NUMERIC(5,0)", 20) + "NULL,", Pad("C", 30) + Pad("VARCHAR(40)", 20) + "NULL",
+          ")", "GO"}},
+        {"ORA",
+         "ORA",
+         {{"N0", "NUMBER", "22", "NULL", "NULL", "Y"}, {"S2", "NUMBER", "22", "NULL", "2", "Y"}},
+         {},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(", Pad("N0", 30) + Pad("NUMBER", 20) + "NULL,",
+          Pad("S2", 30) + Pad("NUMBER(*,2)", 20) + "NULL", ")", "TABLESPACE USERS", ";"}},
+        {"SQL",
+         "SQL",
+         {{"d", "decimal", "10", "2", "9", "NOT NULL"}, {"n", "nvarchar", "0", "0", "80", "NULL"}},
          {},
          {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
-          Pad("N0", 30) + Pad("INT", 20) + "NOT NULL,", Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
-          Pad("C", 30) + Pad("VARCHAR(40)", 20) + "NULL", ")", "GO"}},
+          Pad("d", 30) + Pad("DECIMAL(10,2)", 20) + "NOT NULL,", Pad("n", 30) + Pad("NVARCHAR(40)", 20) + "NULL",
+          ")", "GO"}},
+        {"SYB",
+         "ORA",
+         {{"d", "decimal", "10", "2", "9", "NOT NULL"}},
+         {},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(", Pad("d", 30) + Pad("DECIMAL(10,2)", 20) + "NOT NULL",
+          ")", "TABLESPACE USERS", ";"}},
         {"SQL",
          "SQL",
          {{"m", "money", "0", "0", "8", "NULL"}, {std::string(30, 'x'), "numeric", "12", "3", "7", "NULL"}},
@@ -584,8 +609,8 @@ TEST(EtlTwoOwners, SourceColumnsAreTheChosenOwnersOnly) {
     EXPECT_EQ(fromOracle.rows, (std::vector<Lines>{{"ID", "NUMBER", "22", "10", "0", "N", "1"},
                                                    {"NOTE", "VARCHAR2", "300", "0", "0", "Y", "2"}}));
     EXPECT_EQ(stub.Statements(),
-              (Lines{"select distinct column_name,data_type,data_length,nvl(data_precision,0) prec,\r\n"
-                     "nvl(data_scale,0) scale ,nullable,column_id from all_tab_cols \r\n"
+              (Lines{"select distinct column_name,data_type,data_length,data_precision prec,\r\n"
+                     "data_scale scale ,nullable,column_id from all_tab_cols \r\n"
                      "where owner = 'JOE'\r\nand table_name ='ORDERS'\r\norder by column_id\r\n"}));
 
     stub.ClearLog();

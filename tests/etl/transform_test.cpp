@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mainwindow/services/resultfiles.h"
 #include "platform/files/files.h"
 #include "tests/support/tempdir.h"
 
@@ -121,7 +122,7 @@ TEST(EtlTransform, DelimitedFileSkipsItsHeaderAndBlankLines) {
         const char* delimiter;
         std::string text;
     };
-    const Case cases[] = {{",", "\n  \nid,name\r\n1,O'Neil  \r\n\r\n2,a^b\r\n"},
+    const Case cases[] = {{",", "\n  \nid,name\r\n1,O'Neil\r\n\r\n2,a^b\r\n"},
                           {"tab", "id\tname\n1\tO'Neil\n2\ta^b"},
                           {"~|", "id~|name\n1~|O'Neil\n2~|a^b\n"}};
     for (const Case& c : cases) {
@@ -137,6 +138,28 @@ TEST(EtlTransform, DelimitedFileSkipsItsHeaderAndBlankLines) {
     }
     Status missing = ReadDelimitedFile(dir / "nope.txt", ",", [](const OdbcRow&) { return true; });
     EXPECT_EQ(missing.message(), "File Does Not Exists " + (dir / "nope.txt"));
+}
+
+// A CSV the workbench saves from a grid reads back value for value: a quoted comma, a line break and
+// quotes inside a value, blanks at either end, empty text.
+TEST(EtlTransform, DelimitedFileReadsWhatTheWorkbenchSaves) {
+    TempDir dir("velmora-etlcsv-");
+    StringGrid grid(4, 4);
+    grid.SetRows(0, {"", "id", "name", "note"});
+    grid.SetRows(1, {"1", "1", "Smith, John", "line 1\r\nline 2"});
+    grid.SetRows(2, {"2", "2", "trail  ", "say \"hi\""});
+    grid.SetRows(3, {"3", "3", "  lead", ""});
+    const std::string path = dir / "saved.csv";
+    ASSERT_TRUE(WriteResultFile(path, GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
+    std::vector<OdbcRow> rows;
+    ASSERT_TRUE(ReadDelimitedFile(path, ",", [&](const OdbcRow& r) {
+                    rows.push_back(r);
+                    return true;
+                }).ok());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (OdbcRow{"1", "Smith, John", "line 1\r\nline 2"}));
+    EXPECT_EQ(rows[1], (OdbcRow{"2", "trail  ", "say \"hi\""}));
+    EXPECT_EQ(rows[2], (OdbcRow{"3", "  lead", ""}));
 }
 
 }  // namespace

@@ -268,6 +268,12 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
               (Lines{"<?xml version='1.0' ?>", "<resultset>", "<emp>", "<id>7</id>",
                      "<first_name>&lt;b&gt;&amp;&quot;&apos;</first_name>", "</emp>", "</resultset>"}));
     EXPECT_EQ(XmlElementName("1col"), "_1col");
+    // Names of other scripts stay; names that still meet are kept apart.
+    EXPECT_EQ(XmlElementNames({"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "\xE5\x90\x8D\xE5\x89\x8D",
+                               "\xE4\xBD\x8F\xE6\x89\x80", "a b", "a_b", "a b"}),
+              (Lines{"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "\xE5\x90\x8D\xE5\x89\x8D",
+                     "\xE4\xBD\x8F\xE6\x89\x80", "a_b", "a_b_2", "a_b_3"}));
+    EXPECT_EQ(XmlExport("t", {"a b", "a_b"}, rows)[4], "<a_b_2>&lt;b&gt;&amp;&quot;&apos;</a_b_2>");
     const Lines html = HtmlExport({"id"}, rows);
     EXPECT_EQ(html[7], "<TD>id</TD>");
     EXPECT_EQ(html.back(), "</HTML>");
@@ -280,12 +286,26 @@ TEST(TableExport, InsertStatementsByColumnType) {
     rows[0].cells = {"7", "NULL", "1", "TEXT", "IMAGE", "O'Brien", ""};
     rows[0].nulls = {false, true, false, false, false, false, false};
     rows[0].text = [](int column) { return column == 3 ? std::string("long\ntext's") : std::string(); };
+    rows[0].bytes = [](int column) -> std::optional<std::string> {
+        if (column == 4) return std::string("\x0a\xff\x00", 3);
+        return std::nullopt;
+    };
     const Lines names = {"id", "name", "flag", "notes", "pic", "who", "amount"};
     const Lines types = {"int", "varchar", "bit", "text", "image", "char", "money"};
     InsertExport e = InsertStatements("SYB", 0, "dbo", "emp", names, types, 7, rows);
     ASSERT_TRUE(e.missing.empty());
+    // The image's bytes as the kind's binary literal: '' would store an empty picture.
     EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
-                              "values (7,NULL,1,'long\ntext''s','','O''Brien',0)"}));
+                              "values (7,NULL,1,'long\ntext''s',0x0AFF00,'O''Brien',0)"}));
+    e = InsertStatements("ORA", 0, "APP", "EMP", names, {"NUMBER", "VARCHAR2", "NUMBER", "CLOB", "BLOB", "CHAR",
+                                                         "NUMBER"}, 7, rows);
+    EXPECT_EQ(e.lines.back(), "values (7,NULL,1,'long\ntext''s',HEXTORAW('0AFF00'),'O''Brien',0);");
+    // An image the load did not keep is said so, and nothing is written.
+    std::vector<ExportRow> unkept = rows;
+    unkept[0].bytes = nullptr;
+    e = InsertStatements("SYB", 0, "dbo", "emp", names, types, 7, unkept);
+    EXPECT_TRUE(e.lines.empty());
+    EXPECT_NE(e.missing.find("pic"), std::string::npos) << e.missing;
     e = InsertStatements("SQL", 0, "dbo", "emp", names, types, 7, rows);
     EXPECT_EQ(e.lines[0], "insert into dbo.[emp] (id,name,flag,notes,pic,who,amount)");
     e = InsertStatements("SYB", 0, "dbo", "emp", {"id"}, {"int"}, 7, rows);

@@ -3,6 +3,7 @@
 // a sort before the export, and Cancel in the middle of a streamed result.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -121,12 +122,16 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
         {"int", "text", "image", "image", "varchar", "varchar", "text"}, t.dataColumns, rows);
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 6u);
-    // The sort changed no cell: the empty value goes out empty, NULLs as NULL.
-    EXPECT_EQ(insert.lines[1], "values (1,'first','',NULL,'O''Brien','','')");
+    // The sort changed no cell: the empty value goes out empty, NULLs as NULL, the kept bytes of each
+    // image as a binary literal.
+    EXPECT_EQ(insert.lines[1], "values (1,'first',0x,NULL,'O''Brien','','')");
     EXPECT_EQ(insert.lines[3].substr(0, 24), "values (2,'Line 0 MixedC");
-    const std::string tail = "Line 2999 MixedCase O''Brien\n','','','b<&>','x','Second')";
+    std::string upperHex = HexOf(bigPicture);
+    for (char& c : upperHex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string tail = "Line 2999 MixedCase O''Brien\n',0x" + upperHex + ",0x0A0B,'b<&>','x','Second')";
+    ASSERT_GE(insert.lines[3].size(), tail.size());
     EXPECT_EQ(insert.lines[3].substr(insert.lines[3].size() - tail.size()), tail);
-    EXPECT_EQ(insert.lines[5], "values (3,NULL,NULL,'',NULL,NULL,NULL)");
+    EXPECT_EQ(insert.lines[5], "values (3,NULL,NULL,0x00,NULL,NULL,NULL)");
     const Lines xml = XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows);
     const std::string joined = [&] {
         std::string s;
@@ -191,3 +196,46 @@ TEST(TableLoaderPostgres, CancelEndsAStreamedLoadAndKeepsTheRowsSoFar) {
 }
 
 }  // namespace
+
+// The explorer's INSERT export of a loaded PostgreSQL table, run back into a second table: blanks at
+// either end of a varchar, the text 'NULL', NULL, a decimal, non-ASCII text and a date come back as
+// they were; only a char column's fill is cut (the server pads it again).
+TEST(TableLoaderPostgres, InsertExportRunsBackValueForValue) {
+    PGSERVER_OR_SKIP(pg);
+    const std::string conn = pg->DirectConnectionString();
+    const std::string columns = "(id int, name varchar(20), code char(5), amount numeric(10,2), born date)";
+    Exec(conn, "drop table if exists ex_src");
+    Exec(conn, "drop table if exists ex_dst");
+    Exec(conn, "create table ex_src " + columns);
+    Exec(conn, "create table ex_dst " + columns);
+    Exec(conn,
+         "insert into ex_src values (1, 'trail  ', 'ab', 12.50, '2024-01-02'), (2, '  lead', 'NULL', -0.01, null),"
+         " (3, 'NULL', null, null, '1999-12-31'), (4, null, 'x', 0, null), (5, 'Gr\xC3\xBC\xC3\x9F"
+         "e \xE5\x90\x8D ', '', 1, '2000-02-29')");
+    TempDir dir("velmora-pgexport-");
+    StringGrid grid(2, 100);
+    TableLoader loader(grid, dir.path());
+    loader.Start(conn, 10, "select * from ex_src order by id");
+    LoadAll(loader);
+    ASSERT_TRUE(loader.Error().empty()) << loader.Error();
+    loader.FinishLayout();
+    const LoadedTable& t = loader.Table();
+    EXPECT_EQ(grid.Cells(2, 1), "trail  ");
+    EXPECT_EQ(grid.Cells(3, 1), "ab");
+    const InsertExport insert = InsertStatements(
+        "SYB", 0, "public", "ex_dst", {"id", "name", "code", "amount", "born"},
+        {"int", "varchar", "char", "numeric", "date"}, t.dataColumns, LoadedExportRows(grid, &t, {1, 2, 3, 4, 5}));
+    ASSERT_TRUE(insert.missing.empty()) << insert.missing;
+    ASSERT_EQ(insert.lines.size(), 10u);
+    for (size_t i = 0; i + 1 < insert.lines.size(); i += 2) Exec(conn, insert.lines[i] + "\n" + insert.lines[i + 1]);
+    OdbcConnection c;
+    ASSERT_TRUE(c.Connect(conn, 10).ok());
+    CollectingSink sink;
+    ASSERT_TRUE(c.Execute("select count(*) from ((select * from ex_src except all select * from ex_dst) union all"
+                          " (select * from ex_dst except all select * from ex_src)) d",
+                          sink)
+                    .status.ok());
+    ASSERT_EQ(sink.resultSets.size(), 1u);
+    ASSERT_EQ(sink.resultSets[0].rows.size(), 1u);
+    EXPECT_EQ(*sink.resultSets[0].rows[0][0], "0");
+}

@@ -275,7 +275,7 @@ TEST(OracleTableDetails, CharacterLengthsAndDefaultsOfColumns) {
               (Lines{"NAME   VARCHAR2(10 CHAR)       DEFAULT 'none' NOT NULL,",
                      "QTY    NUMBER(5)               DEFAULT 0 NULL,", "NOTE   VARCHAR2(40)            NULL"}));
     EXPECT_EQ(OraTableColumnsSql("SCOTT", "T")[1],
-              "nvl(data_scale,0),nullable,char_length,char_used,data_default from all_tab_columns");
+              "data_scale,nullable,char_length,char_used,data_default,'NO',NULL from all_tab_columns");
 }
 
 TEST(OracleTableDetails, GlobalTemporaryTablesInBothForms) {

@@ -42,7 +42,7 @@ TEST(ReservedNames, EveryGeneratorDelimitsThemForTheKind) {
         StringGrid grid(3, 2);
         grid.SetRows(1, {"1", "7", "it's"});
         std::string text;
-        ASSERT_TRUE(GenerateInsertStatements(c.kind, c.version, order,
+        ASSERT_TRUE(GenerateInsertStatements(c.kind, c.version, "", order,
                                              {{keyColumn, descColumn}, {"int", "varchar"}}, grid, text)
                         .ok());
         EXPECT_EQ(text, head + "insert into " + q(order) + " (" + q(keyColumn) + "," + q(descColumn) +

@@ -6,6 +6,7 @@
 #include "sqlwindow/clientreader.h"
 #include "sqlwindow/completion.h"
 #include "sqlwindow/history.h"
+#include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/resultsets.h"
 #include "sqlwindow/runtext.h"
 #include "sqlwindow/settings.h"
@@ -207,6 +208,16 @@ TEST(ClientReader, AseOutputWithTildeSeparator) {
     EXPECT_FALSE(reader.failed());
 }
 
+// The client prints a NULL as the word: the reader marks it, so Generate Insert writes NULL there.
+TEST(ClientReader, NullWordsAreMarked) {
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::Sybase, "~");
+    ASSERT_TRUE(reader.Consume({"~name ~id ~", "~---- ~-- ~", "~NULL ~ 1~", "(1 row affected)"}, grid));
+    reader.Finish(grid);
+    EXPECT_EQ(grid.Mark(1, 1), CellMark::Null);
+    EXPECT_EQ(grid.Mark(2, 1), CellMark::None);
+}
+
 TEST(ClientReader, WrappedRowAndSecondResultSet) {
     StringGrid grid(2, 2);
     ClientGridReader reader(ClientKind::Sybase, "~");
@@ -346,3 +357,37 @@ TEST(ResultSets, CaptionsPairsAndMatching) {
 }
 
 }  // namespace
+
+// Generate Insert takes a NULL from the grid's mark alone and writes text cells whole: the surname
+// Null, the word NULL and blanks at either end are values.
+TEST(GenerateInsert, NullsByMarkTextWhole) {
+    StringGrid grid(4, 3);
+    grid.SetRows(0, {"", "id", "name", "note"});
+    grid.SetRows(1, {"1", "    1", "NULL", "NULL"});
+    grid.SetMark(1, 1, CellMark::Padded);
+    grid.SetMark(2, 1, CellMark::Null);
+    grid.SetRows(2, {"2", "2", "  trail  ", "Null"});
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("SYB", 150, "", "t", {{"id", "name", "note"}, {"int", "varchar", "varchar"}},
+                                         grid, text)
+                    .ok());
+    EXPECT_EQ(text,
+              "insert into t (id,name,note)\nvalues  (1,NULL,'NULL')\n"
+              "insert into t (id,name,note)\nvalues  (2,'  trail  ','Null')\n");
+}
+
+// The statements name the table's owner; a row version is left to the server and an identity column
+// keeps its values inside identity_insert, so the script runs.
+TEST(GenerateInsert, OwnerIdentityAndRowVersion) {
+    const InsertCatalogue catalogue =
+        ParseInsertCatalogue({"id^int^1^128", "name^varchar^2^0", "ts^timestamp^3^0"}, "^");
+    EXPECT_EQ(catalogue.identities, (std::vector<bool>{true, false, false}));
+    StringGrid grid(4, 2);
+    grid.SetRows(0, {"", "id", "name", "ts"});
+    grid.SetRows(1, {"1", "7", "x", "0x0000000000001234"});
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("SQL", 20080, "sales", "t", catalogue, grid, text).ok());
+    EXPECT_EQ(text,
+              "set identity_insert sales.t on\ninsert into sales.t (id,name)\nvalues  (7,'x')\n"
+              "set identity_insert sales.t off\n");
+}

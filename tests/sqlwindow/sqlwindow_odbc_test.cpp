@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "common/gridsort/gridhandlers.h"
+#include "platform/text/strings.h"
 #include "sqlwindow/gridrun.h"
+#include "sqlwindow/insertgenerator.h"
 #include "tests/support/pgserver/pgserver.h"
 
 namespace {
@@ -181,3 +183,59 @@ TEST(PostgresRun, CancelStopsALongQuery) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs each statement of a generated text (they start at "insert into") on its own.
+void RunStatements(const std::string& conn, const std::string& text) {
+    OdbcConnection c;
+    ASSERT_TRUE(c.Connect(conn, 10).ok());
+    std::vector<std::string> statements;
+    size_t at = 0;
+    while ((at = text.find("insert into", at)) != std::string::npos) {
+        const size_t next = text.find("insert into", at + 1);
+        statements.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next == std::string::npos ? text.size() : next;
+    }
+    ASSERT_FALSE(statements.empty());
+    for (const std::string& s : statements) {
+        CollectingSink sink;
+        const OdbcRunResult r = c.Execute(s, sink);
+        ASSERT_TRUE(r.status.ok()) << s.substr(0, 300) << ": " << r.status.message();
+    }
+}
+
+}  // namespace
+
+// Generate Insert over a grid read from PostgreSQL, run back into a second table: every value
+// comes back as it was, blanks, the text 'NULL', NULL, a decimal, non-ASCII text, a date and a
+// 20,000-character value.
+TEST(PostgresRun, GeneratedInsertsRunBackValueForValue) {
+    PGSERVER_OR_SKIP(pg);
+    const std::string conn = pg->DirectConnectionString();
+    const std::string columns =
+        "(id int, amount numeric(10,2), name varchar(30), note text, born date, big text)";
+    const std::string big(20000, 'y');
+    Ran setup = RunBatch(
+        conn, "drop table if exists gi_src; drop table if exists gi_dst; create table gi_src " + columns +
+                  "; create table gi_dst " + columns +
+                  "; insert into gi_src values (1, 12.50, 'trail  ', '  lead', '2024-01-02', 'x'),"
+                  " (2, -0.01, 'NULL', 'Null', '1999-12-31', null), (3, null, null, '', null, '" +
+                  big + "'), (4, 99999999.99, 'Gr\xC3\xBC\xC3\x9F" "e \xE5\x90\x8D', ' ', '2000-02-29', 'NULL')");
+    ASSERT_NE(setup.summary.resultState, 1) << setup.Cell(1, 1);
+    Ran read = RunBatch(conn, "select * from gi_src order by id");
+    ASSERT_EQ(read.grid().RowCount(), 5);
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("SQL", 0, "", "gi_dst",
+                                         {{"id", "amount", "name", "note", "born", "big"},
+                                          {"int", "numeric", "varchar", "text", "date", "text"}},
+                                         read.grid(), text)
+                    .ok());
+    RunStatements(conn, text);
+    Ran differ = RunBatch(conn,
+                          "select count(*) from ((select * from gi_src except all select * from gi_dst) union all"
+                          " (select * from gi_dst except all select * from gi_src)) d");
+    EXPECT_EQ(Trim(differ.Cell(1, 1)), "0");
+    Ran count = RunBatch(conn, "select count(*) from gi_dst");
+    EXPECT_EQ(Trim(count.Cell(1, 1)), "4");
+}

@@ -9,11 +9,19 @@ using Lines = std::vector<std::string>;
 
 TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
     EXPECT_EQ(InsertColumnQuery("ORA", "", "APP", "DEPT"),
-              (Lines{"select column_name,data_type,column_id", "from all_tab_cols ", "where owner = 'APP'",
+              (Lines{"select column_name,data_type,column_id", "from all_tab_columns ", "where owner = 'APP'",
                      "and table_name ='DEPT' ", "order by column_id;"}));
     const Lines ase = InsertColumnQuery("SYB", "pubs2", "dbo", "o'emp");
     ASSERT_EQ(ase.size(), 13u);
     EXPECT_EQ(ase[0], "use pubs2");
+    // Names whole, with the identity flag the generator needs.
+    EXPECT_EQ(ase[2],
+              "select distinct 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.colid,"
+              "'identity'=convert(int,(a.status & 0x80))");
+    EXPECT_EQ(InsertTableListQuery("SQL"),
+              Lines{"select 'table'=user_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"});
+    EXPECT_EQ(SplitInsertTableChoice(" dbo.order.items "), (std::pair<std::string, std::string>{"dbo", "order.items"}));
+    EXPECT_EQ(SplitInsertTableChoice("t"), (std::pair<std::string, std::string>{"", "t"}));
     EXPECT_EQ(ase[3], "From pubs2..syscolumns a,pubs2..systypes b,pubs2..sysobjects c ");
     EXPECT_EQ(ase[5], "and user_name(c.uid) = 'dbo'");
     EXPECT_EQ(ase[6], "and c.name = 'o''emp' and a.usertype <= 100 ");
@@ -34,15 +42,19 @@ TEST(InsertCellLiteral, ByTypeClass) {
     } cases[] = {
         {"SYB", "int", " 12 ", "12"},
         {"SYB", "int", "", "0"},
-        {"SYB", "int", "NULL", "NULL"},
+        {"SYB", "int", "NULL", "'NULL'"},
         {"SYB", "numeric", "1e3", "1e3"},
         {"SYB", "int", "1; drop table t", "'1; drop table t'"},
         {"SYB", "varchar", "O'Neil", "'O''Neil'"},
         {"SYB", "varchar", "", "''"},
-        {"SYB", "varchar", "null", "NULL"},
+        {"SYB", "varchar", "null", "'null'"},
+        // Text is written whole: the grid's mark, not the text, makes a NULL.
+        {"SYB", "varchar", "NULL", "'NULL'"},
+        {"SYB", "varchar", "  trail  ", "'  trail  '"},
+        {"SYB", "varchar", " ", "' '"},
         {"SYB", "text", "long text", "'long text'"},
         {"SYB", "sysname", "dbo", "'dbo'"},
-        {"SQL", "xml", "<a/>", "'<a/>'"},
+        {"SQL", "xml", "<a/>", "N'<a/>'"},
         {"SQL", "uniqueidentifier", "6F9619FF-8B86-D011-B42D-00C04FC964FF",
          "'6F9619FF-8B86-D011-B42D-00C04FC964FF'"},
         {"ORA", "CLOB", "x", "'x'"},
@@ -52,8 +64,11 @@ TEST(InsertCellLiteral, ByTypeClass) {
         {"SYB", "bit", "true", "1"},
         {"SYB", "bit", "0", "0"},
         {"SYB", "bit", "yes", "0"},
-        {"SYB", "bit", "NULL", "NULL"},
-        {"SYB", "varbinary", "0x0aff", "strtobin('0aff')"},
+        {"SYB", "bit", "NULL", "0"},
+        {"SYB", "varbinary", "0x0aff", "0x0aff"},
+        {"ORA", "RAW", "0AFF", "HEXTORAW('0AFF')"},
+        {"ORA", "BLOB", "0AFF", "HEXTORAW('0AFF')"},
+        {"SQL", "varbinary", "abc", "'abc'"},
         {"SQL", "varbinary", "0x0AFF", "0x0AFF"},
         {"SQL", "image", "0aff", "0x0aff"},
         {"ORA", "BINARY_DOUBLE", "2.5", "2.5"},
@@ -79,6 +94,10 @@ TEST(InsertCellLiteral, ByTypeClass) {
         {"SQL", "ntext", "x", "N'x'"},
         {"SQL", "sysname", "dbo", "N'dbo'"},
         {"SQL", "varchar", "x", "'x'"},
+        // Beyond ASCII N'..' whatever the column: the server converts it as it would the plain one.
+        {"SQL", "varchar", "Gr\xC3\xBC\xC3\x9F""e", "N'Gr\xC3\xBC\xC3\x9F""e'"},
+        {"SQL", "text", "\xE5\x90\x8D", "N'\xE5\x90\x8D'"},
+        {"SYB", "varchar", "Gr\xC3\xBC\xC3\x9F""e", "'Gr\xC3\xBC\xC3\x9F""e'"},
         {"SYB", "nvarchar", "x", "'x'"},
         {"ORA", "NVARCHAR2", "x", "'x'"},
         {"ORA", "TIMESTAMP(6)", "2024-01-02 10:11:12.123456", "TIMESTAMP '2024-01-02 10:11:12.123456'"},
@@ -90,6 +109,8 @@ TEST(InsertCellLiteral, ByTypeClass) {
     for (const Case& c : cases)
         EXPECT_EQ(InsertCellLiteral(c.type, c.columnType, c.cell), c.literal)
             << c.columnType << " " << c.cell;
+    for (const char* type : {"varchar", "int", "bit", "datetime", "image"})
+        EXPECT_EQ(InsertCellLiteral("SQL", type, "x", true), "NULL") << type;
 }
 
 TEST(CutInsertList, CutsOnlyBetweenPieces) {

@@ -61,6 +61,15 @@ const QuoteCase kQuotes[] = {
     {M::Migration, "SYBASE", "NUMBER", "12x", nullptr},
     {M::Migration, "SYBASE", "STRING", "it's\r\nx", "'it''s' + char(13) + char(10) + 'x',"},
     {M::Migration, "ORACLE", "STRING", "\na", "chr(10) || 'a',"},
+    // SQL Server: text beyond ASCII as N'..', dates in the form every login language reads alike.
+    {M::Rebuild, "SQL", "STRING", "Gr\xC3\xBC\xC3\x9F" "e", "N'Gr\xC3\xBC\xC3\x9F" "e',"},
+    {M::Migration, "SQLSERVER", "STRING", "\xE5\x90\x8D\r\nx", "N'\xE5\x90\x8D' + char(13) + char(10) + 'x',"},
+    {M::Rebuild, "SQL", "STRING", "plain", "'plain',"},
+    {M::Rebuild, "SYB", "STRING", "Gr\xC3\xBC\xC3\x9F" "e", "'Gr\xC3\xBC\xC3\x9F" "e',"},
+    {M::Rebuild, "SQL", "DATE", "2026-01-02 10:11:12.000", "'2026-01-02T10:11:12.000',"},
+    {M::Migration, "SQLSERVER", "DATE", "2026-01-02", "'20260102',"},
+    {M::Etl, "SQL", "DATE", " 2026-01-02 10:11:12 ", "'2026-01-02T10:11:12',"},
+    {M::Rebuild, "SQL", "DATE", "Jan  2 2026", "'Jan  2 2026',"},
 };
 
 TEST(QuoteValueByTypeTest, LiteralsByClass) {
