@@ -150,13 +150,13 @@ TEST_P(MigrationSenderTest, BadRowsFailTheirBlocksWhichTheRetryPassSeparates) {
             "select @sts = 0", "begin tran xx",
             "insert into dbo.[order] " +
                 std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
-            "1,'O''Brien',1,1.50,'2004-01-02 03:04:05.000',null)" + note,
+            "1,'O''Brien',1,1.50,'2004-01-02T03:04:05.000',null)" + note,
             "insert into dbo.[order] " +
                 std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
             "2,NULL,1,NULL,NULL,null)" + note,
             "insert into dbo.[order] " +
                 std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
-            "3,'Bad',0,2,'2004-01-02 03:04:05.000',null)" + note, "if (@sts=0) ", "    commit tran xx ",
+            "3,'Bad',0,2,'2004-01-02T03:04:05.000',null)" + note, "if (@sts=0) ", "    commit tran xx ",
             "else ", "    rollback tran xx "}));
     ASSERT_TRUE(ReadTextLines(dir.path() + "/order.Failed.1.err", answer).ok());
     ASSERT_FALSE(answer.empty());
@@ -187,7 +187,7 @@ TEST_P(MigrationSenderTest, BadRowsFailTheirBlocksWhichTheRetryPassSeparates) {
     const auto sent = stub.StatementsOf("TGT");
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& s) {
         return s.find("begin tran xx\r\ninsert into dbo.[order] ") != std::string::npos &&
-               s.find("\r\n4,'NULL',1,3,'2004-01-02 03:04:05.000',null)" + note + "\r\nif (@sts=0) ") !=
+               s.find("\r\n4,'NULL',1,3,'2004-01-02T03:04:05.000',null)" + note + "\r\nif (@sts=0) ") !=
                    std::string::npos;
     })) << sent.back();
 }
