@@ -376,11 +376,9 @@ std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTabl
             return text ? std::move(*text) : std::string();
         };
         e.bytes = [table, loadRow](int column) -> std::optional<std::string> {
-            const std::optional<std::string_view> file =
-                table ? table->ImageFile(loadRow, column) : std::nullopt;
+            const std::optional<std::string> file = table ? table->ImageFile(loadRow, column) : std::nullopt;
             std::string bytes;
-            if (!file || !ReadFileText(PathInDir(table->imageDir, std::string(*file)), bytes).ok())
-                return std::nullopt;
+            if (!file || !ReadFileText(PathInDir(table->imageDir, *file), bytes).ok()) return std::nullopt;
             return bytes;
         };
         out.push_back(std::move(e));
