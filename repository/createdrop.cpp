@@ -38,6 +38,8 @@ void Engine::gen_create() {
     const size_t blank = s.find(' ');
     const std::string name = blank == std::string::npos ? std::string() : s.substr(0, blank);
     if (name.empty() || name == "(") return Say("--> syntax error");
+    // A table whose entry cannot be read may be this one: a second one would hide its rows.
+    if (const int damaged = DamagedCatalogueRecord()) return SayDamagedCatalogue(damaged);
     getstru(name);
     Log("---- after getstru " + std::to_string(tableId_));
     if (tableId_) return Say("table already exists " + name);
@@ -51,12 +53,16 @@ void Engine::gen_create() {
     std::string colRec = std::to_string(nextTableId_) + " ";
     int columns = 0;
     int commas = 0;
+    std::vector<std::string> names;
     for (;;) {
         if (s.empty()) {
             if (columns == commas + 1) break;
             return Say("--->Syntax Error check , ");
         }
         const std::string column = TakeWord(s);
+        // Column names are found without regard to case: "x" and "X" would be one column.
+        if (IndexOfText(names, column) >= 0) return Say("->duplicate column name " + column);
+        names.push_back(column);
         const std::string typeWord = TakeWord(s);
         std::string type = typeWord;
         std::string length = "19";
@@ -114,8 +120,7 @@ void Engine::gen_drop() {
     const size_t blank = s.find(' ');
     const std::string name = blank == std::string::npos ? s : s.substr(blank + 1);
     if (Contains(name, ",")) return Say("-> syntax error " + name);
-    getstru(name);
-    if (!tableId_) return Say("table not found " + name);
+    if (!FindTable(name)) return;
 
     const std::string id = std::to_string(tableId_);
     Log("-- do_drop " + id + " " + name);

@@ -40,12 +40,25 @@ void Engine::parse_sql(const std::string& text,
     static const char* const kKeywords[] = {"drop ", "create ", "insert ", "select ", "update ", "delete "};
     static const Kind kKeywordKinds[] = {kDrop, kCreate, kInsert, kSelect, kUpdate, kDelete};
 
+    // A double quote left open at a line's end: the value goes on in the next line, and keeps the
+    // line break, which the value checks then refuse, rather than a blank in its place.
+    bool quoteOpen = false;
     for (const std::string& line : SplitTextLines(text)) {
         if (line.empty()) continue;
-        const size_t blank = line.find(' ');
+        if (SameText(Trim(line), "go")) {
+            quoteOpen = false;
+            RunBatch(saveOutput);
+            continue;
+        }
+        if (quoteOpen) {
+            if (!collected_.empty()) collected_.back() = '\n';
+            collected_ += line + " ";
+            quoteOpen = CountChar(line, '"') % 2 == 0;
+            continue;
+        }
+        const size_t blank = line.find_first_of(" \t");
         const std::string firstWord =
-            blank == std::string::npos ? std::string() : line.substr(0, blank + 1);
-        if (Trim(line) == "go") RunBatch(saveOutput);
+            blank == std::string::npos ? std::string() : LowerCase(line.substr(0, blank)) + " ";
         if (Trim(firstWord) == "repo" || Trim(line) == "repo") {
             ++counters_[kRepo];
             batchlist_.push_back(firstWord);
@@ -61,8 +74,10 @@ void Engine::parse_sql(const std::string& text,
             if (started) batchlist_.push_back(collected_);
             ++counters_[kKeywordKinds[keyword]];
             collected_ = line + " ";
+            quoteOpen = CountChar(line, '"') % 2 == 1;
         } else if (started) {
             collected_ += line + " ";
+            quoteOpen = CountChar(line, '"') % 2 == 1;
         }
     }
 }
@@ -100,6 +115,9 @@ void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>
             RunStatement(kind);
         }
     }
+    // What the answer reports must be on the disk before the caller reads it.
+    if (Status s = file_.Sync(); !s.ok())
+        mdata_.insert(mdata_.begin(), "-> error: the repository could not be written to disk: " + s.message());
     mdata_.push_back(countmode_ ? std::to_string(rowsAffected_)
                                 : "Rows Affected: " + std::to_string(rowsAffected_));
     saveOutput(mdata_);

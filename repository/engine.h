@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/kvo/recordfile.h"
+#include "repository/columnvalue.h"
+#include "repository/sqltokens.h"
 #include "repository/whereclause.h"
 
 namespace kvo {
@@ -35,10 +37,25 @@ class Engine {
 
     // Catalogue and index (the record layer's operations).
     void getstru(const std::string& name);
+    // getstru, saying why when the table cannot be had: not found, or a damaged catalogue.
+    bool FindTable(const std::string& name);
+    // The 1-based number of the first catalogue record that does not read as what its place holds
+    // (a marker, a system entry, a free or dropped slot, a table entry or its columns); 0 when whole.
+    int DamagedCatalogueRecord() const;
+    void SayDamagedCatalogue(int recordNumber);
+    std::vector<ColumnDef> Columns() const;
+    // The rows of the table through the index. `damage_` says the first pair of the table that names
+    // a record past the end of the file or one that is not the table's row.
     void get_rows(const std::string& name);
     void ReadIndex();
-    std::vector<std::pair<int, int>> IndexPairs() const;
+    // Every pair of the index; a pair that does not read as two numbers raises EngineError, unless
+    // `skipUnreadable` leaves it out.
+    std::vector<std::pair<int, int>> IndexPairs(bool skipUnreadable = false) const;
     int FindIndexRoom(const std::string& pair) const;
+    // Rewrites the index, atomically and in its order, without the pairs that name no row: deleted
+    // rows, rows of dropped tables, records past the end of a file cut short. False with the reason
+    // when the catalogue is damaged, the rebuilt index has no room for `newPair` or the write fails.
+    bool ReorganiseIndex(const std::string& newPair, std::string& why);
     // The first record after the "datarows" marker (0-based); the record count when there is none.
     int FirstDataRecord() const;
     // True when the 1-based record an index pair names is a data row of the table (or one already
@@ -58,10 +75,12 @@ class Engine {
     void gen_update();
     void gen_delete();
 
-    // Shared by update and delete: the table list of one table and the rows that the conditions select.
-    bool CheckSingleTable(const WhereClause& where, std::string& table);
-    bool ClauseFullyRead(const WhereClause& where);
-    std::vector<std::vector<std::string>> SelectRows(const std::string& table, const WhereClause& where,
+    // Shared by update and delete: the table list of one table, the clause read against its columns
+    // and the rows that the clause selects.
+    bool CheckSingleTable(const std::string& tableText, std::string& table);
+    bool ReadWhere(const std::vector<Token>& tokens, size_t whereAt, const std::string& table,
+                   WhereNode& where);
+    std::vector<std::vector<std::string>> SelectRows(const std::string& table, const WhereNode& where,
                                                      std::vector<std::string>& fullTexts);
     int MarkRecords(const std::string& table, const std::vector<std::string>& oldTexts,
                     const std::vector<std::string>& newTexts);
@@ -84,6 +103,7 @@ class Engine {
     int tableId_ = 0;
     std::vector<std::string> colname_, coltype_, colLen_, nulltype_;
     std::vector<std::string> rows_;
+    std::string damage_;
     std::vector<std::string> idxlist_;
     std::vector<std::string> systable_;
 };

@@ -83,6 +83,11 @@ int IndexOfText(const std::vector<std::string>& list, const std::string& s) {
     return -1;
 }
 
+const std::string& EntryOrEmpty(const std::vector<std::string>& list, size_t i) {
+    static const std::string empty;
+    return i < list.size() ? list[i] : empty;
+}
+
 bool HoldsSeparator(const std::string& value) {
     return value.find('~') != std::string::npos || value.find('\0') != std::string::npos;
 }

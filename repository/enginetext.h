@@ -37,6 +37,9 @@ int CountChar(const std::string& s, char c);
 // Position of the first entry equal to `s` ignoring case, or -1.
 int IndexOfText(const std::vector<std::string>& list, const std::string& s);
 
+// The entry at i, or an empty text past the end.
+const std::string& EntryOrEmpty(const std::vector<std::string>& list, size_t i);
+
 // A value the row format cannot keep apart: "~" separates the cells, a NUL ends the record text.
 bool HoldsSeparator(const std::string& value);
 

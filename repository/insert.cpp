@@ -12,61 +12,57 @@ void Engine::gen_insert() {
     nulltype_.clear();
     tableId_ = 0;
     std::string s = Trim(statement_);
-    if (!Contains(s, " into ")) return Say("-> syntax error");
-    s = Trim(After(s, " into "));
+    const size_t into = LowerCase(s).find(" into ");
+    if (into == std::string::npos) return Say("-> syntax error");
+    s = Trim(s.substr(into + 6));
     const size_t blank = s.find(' ');
     const std::string name = blank == std::string::npos ? std::string() : s.substr(0, blank);
     if (name.empty() || name == "(") return Say("--> syntax error");
     std::string rest = Trim(s.substr(name.size()));
-    getstru(name);
-    if (!tableId_) return Say("table not found " + name);
-    if (rest.compare(0, 6, "values") != 0) return Say("--> syntax error, missing values");
+    if (!FindTable(name)) return;
+    if (!StartsWith(LowerCase(rest), "values")) return Say("--> syntax error, missing values");
     rest = Trim(rest.substr(6));
     if (!StartsWith(rest, "(")) return Say("--> syntax error, open parenthesis missing");
     rest = rest.substr(1);
+    while (EndsWith(rest, ";")) rest = Trim(rest.substr(0, rest.size() - 1));
     if (!EndsWith(rest, ")")) return Say("-> syntax error,, no closing parenthesis ");
     rest = rest.substr(0, rest.size() - 1);
 
     std::string row = std::to_string(tableId_);
     const std::vector<CommaItem> values = SplitCommaItems(rest);
-    const size_t columns = colname_.size();
+    const std::vector<ColumnDef> columns = Columns();
     if (values.empty())
-        return Say("number of columns mismatch table, source " + std::to_string(columns) + ",0");
+        return Say("number of columns mismatch table, source " + std::to_string(columns.size()) + ",0");
     for (size_t i = 0; i < values.size(); ++i) {
-        const std::string& column = EntryOrEmpty(colname_, i);
-        const std::string& type = EntryOrEmpty(coltype_, i);
-        // A char value in double quotes is stored as written, blanks and quotes included; only one
-        // written in single quotes (another dialect's literal) is refused.
-        const bool whole = type == "char" && values[i].quoted;
-        std::string value = whole ? values[i].text : Trim(values[i].text);
-        if (type == "char") {
-            if (static_cast<long>(value.size()) > ToInt(EntryOrEmpty(colLen_, i)))
-                return Say("Column value exceeds limit for " + column + "->" + value);
-            if (!values[i].quoted && (StartsWith(value, "'") || EndsWith(value, "'")))
-                return Say("char column value must be enclosed within double quotes " + column + "->" +
-                           value);
-        } else if (type == "int") {
-            if (static_cast<long>(value.size()) > ToInt(EntryOrEmpty(colLen_, i)))
-                return Say("Column value exceeds limit for " + column + "-->" + value);
-            if (!IsInt32(value)) return Say("invalid int value " + column + "-->" + value);
-        }
-        if (EntryOrEmpty(nulltype_, i) == "1" && value.empty())
-            return Say("Column does not accept null values for " + column + "-->" + value);
-        if (columns != values.size())
-            return Say("number of columns mismatch table, source " + std::to_string(columns) + "," +
+        std::string cell;
+        std::string message;
+        if (i < columns.size() && !StoredCell(columns[i], {values[i].text, values[i].quoted}, cell, message))
+            return Say(message);
+        if (columns.size() != values.size())
+            return Say("number of columns mismatch table, source " + std::to_string(columns.size()) + "," +
                        std::to_string(values.size()));
-        if (HoldsSeparator(value))
-            return Say("Column value holds the separator ~ for " + column + "-->" + value);
-        if (type == "char") value = "\"" + value + "\"";
-        row += "~" + value;
+        row += "~" + cell;
     }
     if (static_cast<int>(row.size()) > MaxRecordText)
         return Say("Row exceeds record size " + std::to_string(MaxRecordText) + " for " + name + "-->" +
                    std::to_string(row.size()));
 
-    // do_insert: room in the index first, so that a row is never written where no pair can find it.
+    // A file cut short leaves pairs naming records it no longer holds: the new row would take one of
+    // those numbers and be read twice. Those pairs go, with the deleted rows' ones, when the index is
+    // rebuilt; so does the room a full index needs.
+    ReadIndex();
+    bool pastTheEnd = false;
+    for (const auto& [id, recordNumber] : IndexPairs(true)) pastTheEnd = pastTheEnd || recordNumber > file_.RecordCount();
     const int recordNumber = file_.RecordCount() + 1;
     const std::string pair = std::to_string(tableId_) + "," + std::to_string(recordNumber) + ",";
+    if (pastTheEnd || FindIndexRoom(pair) < 0) {
+        std::string why;
+        if (!ReorganiseIndex(pair, why)) {
+            if (!pastTheEnd) Say("Database must be reoraganised...");
+            return Say(why);
+        }
+    }
+    // do_insert: room in the index first, so that a row is never written where no pair can find it.
     const int idxRecord = FindIndexRoom(pair);
     if (idxRecord < 0) return Say("Database must be reoraganised...");
     file_.Append(row);

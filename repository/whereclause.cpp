@@ -1,67 +1,338 @@
 #include "repository/whereclause.h"
 
-#include <algorithm>
-
 #include "repository/enginetext.h"
 
 namespace kvo {
 
 namespace {
 
-const char* const kOperators[] = {"!=", ">=", ">", "<=", "<", "=", " between ", " like ", " in "};
+bool IsComparison(const Token& t) {
+    return t.kind == Token::kSymbol &&
+           (t.text == "=" || t.text == "!=" || t.text == "<" || t.text == "<=" || t.text == ">" ||
+            t.text == ">=");
+}
 
-// The operator that occurs first in the condition; at one position the longer one wins (">=" over ">").
-// Searching for the first of the list anywhere in the clause would read "a = 1 and b > 2" as one
-// condition on a column named "a = 1 and b".
-std::string FindOperator(const std::string& rest, size_t& at) {
-    std::string best;
-    at = std::string::npos;
-    for (const char* op : kOperators) {
-        size_t p = rest.find(op);
-        if (p == std::string::npos) continue;
-        std::string o(op);
-        if (at == std::string::npos || p < at || (p == at && o.size() > best.size())) {
-            at = p;
-            best = o;
+bool IsValue(const Token& t) { return t.kind != Token::kSymbol; }
+
+class Reader {
+  public:
+    Reader(const std::vector<Token>& tokens, size_t from) : tokens_(tokens), i_(from), from_(from) {}
+
+    bool Read(WhereNode& node, std::string& message) {
+        if (i_ >= tokens_.size()) {
+            node.kind = WhereNode::kAll;
+            return true;
         }
+        if (!Or(node) || i_ < tokens_.size()) {
+            message = message_.empty() ? Fault() : message_;
+            return false;
+        }
+        return true;
     }
-    return best;
-}
 
-// A comparand ends at the first blank; the rest of the clause follows it.
-void TakeComparand(const std::string& text, std::string& comparand, std::string& rest) {
-    std::string t = Trim(text);
-    size_t b = t.find(' ');
-    if (b == std::string::npos) {
-        comparand = Trim(t);
-        rest.clear();
-    } else {
-        comparand = Trim(t.substr(0, b));
-        rest = t.substr(b + 1);
+  private:
+    const Token* Peek() const { return i_ < tokens_.size() ? &tokens_[i_] : nullptr; }
+
+    // The clause from the token that could not be read on; the last token when the clause ended early.
+    std::string Fault() const {
+        size_t at = i_ < tokens_.size() ? i_ : (tokens_.size() > from_ ? tokens_.size() - 1 : from_);
+        std::string text;
+        for (size_t k = at; k < tokens_.size(); ++k) text += (k > at ? " " : "") + tokens_[k].raw;
+        return "-> syntax error in where clause " + text;
     }
-}
 
-// "1=1" (blanks around "=" allowed) holds for every row: the job front end sends "where 1=1" to
-// reach every job. Read as a condition, "1" is a column no table has and it would match no row.
-// Takes the condition, with the "and" after it, off the front of `rest`.
-bool TakeAlwaysTrue(std::string& rest) {
-    const size_t andAt = rest.find(" and ");
-    std::string condition = rest.substr(0, andAt);
-    condition.erase(std::remove(condition.begin(), condition.end(), ' '), condition.end());
-    if (condition != "1=1") return false;
-    rest = andAt == std::string::npos ? std::string() : Trim(rest.substr(andAt + 5));
+    bool Joined(WhereNode& node, WhereNode::Kind kind, const char* word, bool (Reader::*part)(WhereNode&)) {
+        WhereNode first;
+        if (!(this->*part)(first)) return false;
+        if (!Peek() || !Peek()->Is(word)) {
+            node = std::move(first);
+            return true;
+        }
+        node.kind = kind;
+        node.parts.push_back(std::move(first));
+        while (Peek() && Peek()->Is(word)) {
+            ++i_;
+            WhereNode next;
+            if (!(this->*part)(next)) return false;
+            node.parts.push_back(std::move(next));
+        }
+        return true;
+    }
+
+    bool Or(WhereNode& node) { return Joined(node, WhereNode::kOr, "or", &Reader::And); }
+    bool And(WhereNode& node) { return Joined(node, WhereNode::kAnd, "and", &Reader::Primary); }
+
+    bool Primary(WhereNode& node) {
+        const Token* t = Peek();
+        if (!t) return false;
+        if (t->IsSymbol("(")) {
+            ++i_;
+            if (!Or(node)) return false;
+            if (!Peek() || !Peek()->IsSymbol(")")) return false;
+            ++i_;
+            return true;
+        }
+        return Compare(node);
+    }
+
+    bool TakeValue(Condition& c) {
+        const Token* t = Peek();
+        if (!t || !IsValue(*t)) return false;
+        c.values.push_back(*t);
+        ++i_;
+        return true;
+    }
+
+    bool Compare(WhereNode& node) {
+        const Token* t = Peek();
+        if (!t || t->kind != Token::kWord || t->Is("not") || t->Is("and") || t->Is("or")) return false;
+        node.kind = WhereNode::kCondition;
+        Condition& c = node.condition;
+        c.column = t->text;
+        ++i_;
+        const Token* op = Peek();
+        if (!op) return false;
+        if (IsComparison(*op)) {
+            c.op = op->text;
+            ++i_;
+            return TakeValue(c);
+        }
+        if (op->Is("like")) {
+            c.op = "like";
+            ++i_;
+            return TakeValue(c);
+        }
+        if (op->Is("between")) {
+            c.op = "between";
+            ++i_;
+            if (!TakeValue(c) || !Peek() || !Peek()->Is("and")) return false;
+            ++i_;
+            return TakeValue(c);
+        }
+        if (op->Is("in")) {
+            c.op = "in";
+            ++i_;
+            if (!Peek() || !Peek()->IsSymbol("(")) return false;
+            ++i_;
+            for (;;) {
+                if (!TakeValue(c)) return false;
+                if (Peek() && Peek()->IsSymbol(",")) {
+                    ++i_;
+                    continue;
+                }
+                if (!Peek() || !Peek()->IsSymbol(")")) return false;
+                ++i_;
+                return true;
+            }
+        }
+        if (op->Is("is") || op->Is("not")) message_ = "-> is and not are not supported in a where clause";
+        return false;
+    }
+
+    const std::vector<Token>& tokens_;
+    size_t i_;
+    size_t from_;
+    std::string message_;
+};
+
+// -1, 0 or 1 for the cell against the comparand; false when the cell holds no value of the column's
+// kind (an empty or damaged number), which no condition holds for.
+bool CompareCell(const std::string& cell, const Token& value, ColumnKind kind, int& c) {
+    switch (kind) {
+        case ColumnKind::kInt: {
+            long long a = 0, b = 0;
+            if (!IntOfText(cell, a) || !IntOfText(value.text, b)) return false;
+            c = (a > b) - (a < b);
+            return true;
+        }
+        case ColumnKind::kNumber: {
+            double a = 0, b = 0;
+            if (!NumberOfText(cell, a) || !NumberOfText(value.text, b)) return false;
+            c = (a > b) - (a < b);
+            return true;
+        }
+        case ColumnKind::kChar: {
+            const int r = CharOfCell(cell).compare(value.text);
+            c = (r > 0) - (r < 0);
+            return true;
+        }
+        case ColumnKind::kOther:
+            break;
+    }
+    const int r = cell.compare(value.text);
+    c = (r > 0) - (r < 0);
     return true;
 }
 
-bool TextAtLeast(const std::string& a, const std::string& b) { return a.compare(b) >= 0; }
-bool TextAtMost(const std::string& a, const std::string& b) { return a.compare(b) <= 0; }
+bool OperatorHolds(const std::string& op, int c) {
+    if (op == "=") return c == 0;
+    if (op == "!=") return c != 0;
+    if (op == "<") return c < 0;
+    if (op == "<=") return c <= 0;
+    if (op == ">") return c > 0;
+    return op == ">=" && c >= 0;
+}
+
+bool ComparandFits(const Token& value, ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::kChar:
+            return value.kind == Token::kText;
+        case ColumnKind::kInt:
+            return value.kind == Token::kWord && IsInt32(value.text);
+        case ColumnKind::kNumber: {
+            double d = 0;
+            return value.kind == Token::kWord && NumberOfText(value.text, d);
+        }
+        case ColumnKind::kOther:
+            break;
+    }
+    return true;
+}
+
+const char* KindWord(ColumnKind kind) {
+    switch (kind) {
+        case ColumnKind::kChar:
+            return "char";
+        case ColumnKind::kInt:
+            return "int";
+        case ColumnKind::kNumber:
+            return "number";
+        case ColumnKind::kOther:
+            break;
+    }
+    return "column";
+}
+
+size_t NextChar(const std::string& t, size_t k) {
+    ++k;
+    while (k < t.size() && (static_cast<unsigned char>(t[k]) & 0xC0) == 0x80) ++k;
+    return k;
+}
+
+bool LikeFrom(const std::string& p, size_t pi, const std::string& t, size_t ti) {
+    while (pi < p.size()) {
+        if (p[pi] == '%') {
+            while (pi < p.size() && p[pi] == '%') ++pi;
+            if (pi == p.size()) return true;
+            for (size_t k = ti;; k = NextChar(t, k)) {
+                if (LikeFrom(p, pi, t, k)) return true;
+                if (k >= t.size()) return false;
+            }
+        }
+        if (ti >= t.size()) return false;
+        if (p[pi] == '_') {
+            ti = NextChar(t, ti);
+            ++pi;
+            continue;
+        }
+        if (t[ti] != p[pi]) return false;
+        ++ti;
+        ++pi;
+    }
+    return ti == t.size();
+}
 
 }  // namespace
 
-const std::string& EntryOrEmpty(const std::vector<std::string>& list, size_t i) {
-    static const std::string empty;
-    return i < list.size() ? list[i] : empty;
+bool ParseWhere(const std::vector<Token>& tokens, size_t from, WhereNode& where, std::string& message) {
+    where = WhereNode();
+    return Reader(tokens, from).Read(where, message);
 }
+
+bool BindWhere(WhereNode& node, const std::string& table, const std::vector<ColumnDef>& columns,
+               std::string& message) {
+    if (node.kind != WhereNode::kCondition) {
+        for (WhereNode& part : node.parts) {
+            if (!BindWhere(part, table, columns, message)) return false;
+        }
+        return true;
+    }
+    Condition& c = node.condition;
+    c.columnIndex = -1;
+    for (size_t k = 0; k < columns.size(); ++k) {
+        if (SameText(columns[k].name, c.column)) {
+            c.columnIndex = static_cast<int>(k);
+            break;
+        }
+    }
+    if (c.columnIndex < 0) {
+        // A whole number on the left compares as a constant: the job front end sends "where 1=1".
+        const bool constant = IsInt32(c.column) && c.op != "like" && c.op != "in" && c.op != "between" &&
+                              ComparandFits(c.values[0], ColumnKind::kInt);
+        if (!constant) {
+            message = "Invalid column in where clause, " + table + "->" + c.column;
+            return false;
+        }
+        c.literal = std::stoll(c.column);
+        return true;
+    }
+    const ColumnKind kind = columns[static_cast<size_t>(c.columnIndex)].Kind();
+    if (c.op == "like") {
+        if (kind != ColumnKind::kChar) {
+            message = "like needs a char column, " + table + "->" + c.column;
+            return false;
+        }
+        // A pattern without a wildcard is an "=" written another way, which the dialect never took.
+        if (c.values[0].kind != Token::kText || c.values[0].text.find_first_of("%_") == std::string::npos) {
+            message = "syntax error in like " + c.values[0].raw;
+            return false;
+        }
+        return true;
+    }
+    for (const Token& value : c.values) {
+        if (!ComparandFits(value, kind)) {
+            message = std::string("invalid ") + KindWord(kind) + " column value in condition " + table + "->" +
+                      c.column + "->" + value.raw;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RowHolds(const WhereNode& node, const std::vector<std::string>& cells,
+              const std::vector<ColumnDef>& columns) {
+    switch (node.kind) {
+        case WhereNode::kAll:
+            return true;
+        case WhereNode::kAnd:
+            for (const WhereNode& part : node.parts) {
+                if (!RowHolds(part, cells, columns)) return false;
+            }
+            return true;
+        case WhereNode::kOr:
+            for (const WhereNode& part : node.parts) {
+                if (RowHolds(part, cells, columns)) return true;
+            }
+            return false;
+        case WhereNode::kCondition:
+            break;
+    }
+    const Condition& c = node.condition;
+    if (c.columnIndex < 0) {
+        long long b = 0;
+        IntOfText(c.values[0].text, b);
+        return OperatorHolds(c.op, (c.literal > b) - (c.literal < b));
+    }
+    const size_t p = static_cast<size_t>(c.columnIndex);
+    const std::string& cell = EntryOrEmpty(cells, p);
+    const ColumnKind kind = columns[p].Kind();
+    if (c.op == "like") return LikeHolds(c.values[0].text, CharOfCell(cell));
+    int r = 0;
+    if (c.op == "in") {
+        for (const Token& value : c.values) {
+            if (CompareCell(cell, value, kind, r) && r == 0) return true;
+        }
+        return false;
+    }
+    if (c.op == "between") {
+        int hi = 0;
+        return CompareCell(cell, c.values[0], kind, r) && CompareCell(cell, c.values[1], kind, hi) && r >= 0 &&
+               hi <= 0;
+    }
+    return CompareCell(cell, c.values[0], kind, r) && OperatorHolds(c.op, r);
+}
+
+bool LikeHolds(const std::string& pattern, const std::string& text) { return LikeFrom(pattern, 0, text, 0); }
 
 std::string CombinationTest(const std::string& s) {
     const bool hasOr = Contains(s, " or ");
@@ -71,198 +342,6 @@ std::string CombinationTest(const std::string& s) {
     if (hasOr && hasIn) return "or and in combination is not supported...";
     if (hasIn && hasLike) return "or and like combination is not supported...";
     return std::string();
-}
-
-bool extract_syn(const std::string& text, WhereClause& w, std::string& message) {
-    w = WhereClause();
-    std::string tableText = text;
-    std::string rest;
-    size_t wp = text.find("where ");
-    bool joinedByOr = false;
-    if (wp != std::string::npos) {
-        tableText = text.substr(0, wp);
-        rest = Trim(text.substr(wp + 6));
-        joinedByOr = Contains(rest, " or ");
-        const bool special =
-            Contains(rest, " like ") || Contains(rest, " in ") || Contains(rest, " between ");
-        if (!special && !joinedByOr)
-            w.condtype.emplace_back("and");
-        else if (joinedByOr)
-            w.condtype.emplace_back("or");
-    }
-    w.tablellist.push_back(tableText);
-    if (SplitCommaText(tableText).size() > 3) {
-        message = "exceeds max table limit 3";
-        return false;
-    }
-
-    enum { kNone, kCompare, kBetween, kLike, kIn } lastKind = kNone;
-    std::string lastComparand;
-    bool connectiveOpen = false;  // an "and" or "or" was read and its condition is still to come
-    while (!rest.empty()) {
-        // Taken in "and" clauses only, the form the callers send.
-        if (!joinedByOr && TakeAlwaysTrue(rest)) {
-            // The connective that led to the last condition of the clause leads nowhere now.
-            if (rest.empty() && connectiveOpen) w.condtype.pop_back();
-            continue;
-        }
-        connectiveOpen = false;
-        size_t at = 0;
-        const std::string op = FindOperator(rest, at);
-        if (op.empty()) {
-            w.unread = rest;
-            break;
-        }
-        const std::string column = Trim(rest.substr(0, at));
-        if (op == " between ") {
-            std::string t = Trim(After(rest.substr(at), "between "));
-            if (!Contains(t, " and ")) {
-                message = "syntax error in beteen " + t;
-                return false;
-            }
-            std::string lower = Trim(Before(t, " and "));
-            std::string u = Trim(After(t, " and "));
-            if (u.empty()) {
-                message = "syntax error in beteen ";
-                return false;
-            }
-            std::string upper;
-            TakeComparand(u, upper, rest);
-            w.cond.push_back(column);
-            w.condval.push_back(lower);
-            w.condval.push_back(upper);
-            w.condopr.emplace_back("between");
-            w.condtype.emplace_back("between");
-            lastKind = kBetween;
-            lastComparand = upper;
-        } else if (op == " like ") {
-            std::string pattern;
-            TakeComparand(After(rest.substr(at), "like "), pattern, rest);
-            if (!Contains(pattern, "%")) {
-                message = "syntax error in like " + pattern;
-                return false;
-            }
-            w.cond.push_back(column);
-            w.condval.push_back(pattern);
-            w.condopr.emplace_back("like");
-            w.condtype.emplace_back("like");
-            lastKind = kLike;
-            lastComparand = pattern;
-        } else if (op == " in ") {
-            if (!Contains(rest, "(") || !Contains(rest, ")")) {
-                message = "syntax error, missing parenthesis " + rest;
-                return false;
-            }
-            w.cond.push_back(column);
-            w.condopr.emplace_back("in");
-            w.condtype.emplace_back("in");
-            std::string list = Trim(rest.substr(at + 4));
-            list = list.size() >= 2 ? Trim(list.substr(1, list.size() - 2)) : std::string();
-            w.condval.clear();
-            for (const std::string& piece : SplitAll(list, ',')) w.condval.push_back(Trim(piece));
-            for (const std::string& piece : w.condval) {
-                const bool opens = StartsWith(piece, "\"");
-                const bool closes = EndsWith(piece, "\"");
-                if (opens && !closes) {
-                    message = "syntax error->> check in list " + piece;
-                    return false;
-                }
-                if (closes && !opens) {
-                    message = "syntax error->>> check in list " + piece;
-                    return false;
-                }
-            }
-            rest.clear();
-            lastKind = kIn;
-            break;
-        } else {
-            std::string comparand;
-            TakeComparand(rest.substr(at + op.size()), comparand, rest);
-            w.cond.push_back(column);
-            w.condval.push_back(comparand);
-            w.condopr.push_back(op);
-            lastKind = kCompare;
-            lastComparand = comparand;
-        }
-        rest = Trim(rest);
-        if (StartsWith(rest, "and ")) {
-            w.condtype.emplace_back("and");
-            rest = Trim(rest.substr(4));
-            connectiveOpen = true;
-        } else if (StartsWith(rest, "or ")) {
-            w.condtype.emplace_back("or");
-            rest = Trim(rest.substr(3));
-            connectiveOpen = true;
-        } else {
-            w.unread = rest;
-            break;
-        }
-    }
-
-    if (lastKind != kNone) {
-        if (Contains(w.cond.back(), "like")) {
-            message = ">> syntax error " + w.cond.back();
-            return false;
-        }
-        if (lastKind != kIn && (Contains(lastComparand, ")") || Contains(lastComparand, "("))) {
-            message = ">>> syntax error " + lastComparand;
-            return false;
-        }
-    }
-    return true;
-}
-
-bool LikeHolds(const std::string& pattern, const std::string& cell) {
-    size_t p = pattern.find('%');
-    const std::string prefix = pattern.substr(0, p);
-    const std::string suffix = p == std::string::npos ? std::string() : pattern.substr(p + 1);
-    return StartsWith(cell, prefix) && EndsWith(cell, suffix);
-}
-
-void check_cond(const std::string& opr, const std::string& cell, const std::string& comparand,
-                const std::string& connective, const std::vector<std::string>& condval, RowVerdict& v) {
-    auto record = [&] { v.hitlist.push_back(cell); };
-    auto recordOnce = [&] {
-        if (IndexOfText(v.hitlist, cell) < 0) v.hitlist.push_back(cell);
-    };
-    auto judge = [&](bool holds, bool once) {
-        if (!holds)
-            v.rowmatch = false;
-        else if (once)
-            recordOnce();
-        else
-            record();
-    };
-
-    if (opr == "in") return judge(IndexOfText(condval, cell) >= 0, false);
-    if (opr == "between") {
-        judge(TextAtLeast(cell, EntryOrEmpty(condval, 0)) && TextAtMost(cell, EntryOrEmpty(condval, 1)),
-              false);
-        return;
-    }
-    if (opr == "like") {
-        if (LikeHolds(comparand, cell)) record();
-        return;
-    }
-    if (connective == "and") {
-        const int c = cell.compare(comparand);
-        if (opr == "=") return judge(c == 0, false);
-        if (opr == "!=") return judge(c != 0, false);
-        if (opr == ">=") return judge(c >= 0, false);
-        if (opr == "<=") return judge(c <= 0, false);
-        if (opr == ">") return judge(c > 0, false);
-        if (opr == "<") return judge(c < 0, false);
-        return;
-    }
-    if (connective == "or") {
-        // "=", ">=" and "<=" under "or" test the cell against every comparand of the clause, which is
-        // how "a = 1 or a = 2" reads as a list of values.
-        if (opr == "=" || opr == ">=" || opr == "<=") return judge(IndexOfText(condval, cell) >= 0, true);
-        const int c = cell.compare(comparand);
-        if (opr == ">") return judge(c > 0, true);
-        if (opr == "<") return judge(c < 0, true);
-        if (opr == "!=") return judge(c != 0, true);
-    }
 }
 
 }  // namespace kvo

@@ -1,44 +1,50 @@
-// The where-clause layer of the engine's dialect: the combination test, the reading of "table list
-// where conditions" into parallel lists (extract_syn) and the test of one condition against one cell
-// (check_cond). Pure functions over plain data; safe from any thread.
+// The where clause of select, update and delete: read from the statement's tokens into a tree of
+// conditions joined by and/or (and binding closer, parentheses allowed), checked against one table's
+// columns, then tested row by row. Every column compares by its declared type, char columns byte by
+// byte with letter case, so one rule holds for every operator. What the clause holds that cannot be
+// read (is, not, order by, an unknown column, a comparand of the wrong kind) refuses the statement.
+// Pure functions over plain data; safe from any thread.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "repository/columnvalue.h"
+#include "repository/sqltokens.h"
+
 namespace kvo {
 
-struct WhereClause {
-    std::vector<std::string> tablellist;  // one entry: the table text, not yet split
-    std::vector<std::string> cond;        // column of each condition
-    std::vector<std::string> condopr;     // operator of each condition
-    std::vector<std::string> condval;     // comparands, one flat list (between adds two, in replaces all)
-    std::vector<std::string> condtype;    // connective entries, one flat list
-    std::string unread;                   // clause text left over when reading stopped early
+struct Condition {
+    std::string column;       // as written
+    std::string op;           // "=", "!=", "<", "<=", ">", ">=", "like", "in" or "between"
+    std::vector<Token> values;
+    int columnIndex = -1;     // set by BindWhere; -1 for a whole number on the left ("1=1")
+    long long literal = 0;    // that number
 };
 
-// The verdict on one row, reset by the caller before its first condition.
-struct RowVerdict {
-    bool rowmatch = true;
-    std::vector<std::string> hitlist;
+struct WhereNode {
+    enum Kind { kAll, kAnd, kOr, kCondition };
+    Kind kind = kAll;
+    std::vector<WhereNode> parts;
+    Condition condition;
 };
+
+// Reads tokens[from..] (the text after "where"; none gives kAll). On failure returns false with the
+// one message line in `message`.
+bool ParseWhere(const std::vector<Token>& tokens, size_t from, WhereNode& where, std::string& message);
+
+// Checks every condition against `columns` of `table` and sets its column index.
+bool BindWhere(WhereNode& where, const std::string& table, const std::vector<ColumnDef>& columns,
+               std::string& message);
+
+// Whether a row (its cells, without the table id) satisfies a bound clause.
+bool RowHolds(const WhereNode& where, const std::vector<std::string>& cells,
+              const std::vector<ColumnDef>& columns);
+
+// SQL like: "%" any run of characters, "_" one character (UTF-8 aware), letter case counts.
+bool LikeHolds(const std::string& pattern, const std::string& text);
 
 // The message refusing a statement that mixes or with like or in, or in with like; empty when it passes.
 std::string CombinationTest(const std::string& statement);
-
-// Reads `text` into `where`. On failure returns false with the one message line in `message`.
-bool extract_syn(const std::string& text, WhereClause& where, std::string& message);
-
-// Tests one condition: `cell` is the row's cell (empty when the table lacks the column), `comparand`,
-// `opr` and `connective` arrive trimmed; `condval` is the whole comparand list.
-void check_cond(const std::string& opr, const std::string& cell, const std::string& comparand,
-                const std::string& connective, const std::vector<std::string>& condval,
-                RowVerdict& verdict);
-
-// Whether a like pattern holds for a cell: prefix before the first "%", suffix after it.
-bool LikeHolds(const std::string& pattern, const std::string& cell);
-
-// The entry at i, or an empty text past the end (the lists are read that way throughout).
-const std::string& EntryOrEmpty(const std::vector<std::string>& list, size_t i);
 
 }  // namespace kvo

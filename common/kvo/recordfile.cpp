@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/text/fields.h"
@@ -53,14 +55,27 @@ RecordFile::~RecordFile() { Close(); }
 
 Status RecordFile::Open(const std::string& path) {
     Close();
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) return Status::Error(std::strerror(errno));
-    while (flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            Status s = Status::Error(std::strerror(errno));
-            Close();
-            return s;
+    // The file itself, so that a replacement lands where the file is and not over a link to it.
+    char* real = ::realpath(path.c_str(), nullptr);
+    path_ = real ? real : path;
+    std::free(real);
+    for (;;) {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) return Status::Error(std::strerror(errno));
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                Status s = Status::Error(std::strerror(errno));
+                Close();
+                return s;
+            }
         }
+        // A run that replaced the file while this one waited has left this descriptor on the old one.
+        struct stat held {}, named {};
+        if (fstat(fd_, &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            break;
+        ::close(fd_);
+        fd_ = -1;
     }
     std::string all = ReadAll();
     const size_t count = all.size() / PageSize;
@@ -73,7 +88,56 @@ Status RecordFile::Open(const std::string& path) {
 void RecordFile::Close() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     fd_ = -1;
+    dirty_ = false;
     texts_.clear();
+}
+
+Status RecordFile::Sync() {
+    if (!dirty_ || fd_ < 0) return Status::Ok();
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) return Status::Error(std::string("sync failed: ") + std::strerror(errno));
+    }
+    dirty_ = false;
+    return Status::Ok();
+}
+
+Status RecordFile::ReplaceAll(const std::vector<std::string>& texts) {
+    std::string bytes;
+    try {
+        for (const std::string& text : texts) bytes += RecordBytes(text);
+    } catch (const EngineError& e) {
+        return Status::Error(e.what());
+    }
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return Status::Error(std::strerror(errno));
+    const std::string temp = path_ + ".reorganise";
+    ::unlink(temp.c_str());  // left by a run that died before its rename
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Status::Error("Unable to create " + temp + ": " + std::strerror(errno));
+    auto fail = [&](const std::string& what) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Status::Error(what + " " + temp + ": " + reason);
+    };
+    if (fchown(fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) return fail("Unable to set the owner of");
+    if (fchmod(fd, st.st_mode & 07777) != 0) return fail("Unable to set the mode of");
+    // Locked before it has the name, so no other run can take it between the rename and our close.
+    if (flock(fd, LOCK_EX) != 0) return fail("Unable to lock");
+    if (!WriteFully(fd, bytes.data(), bytes.size(), 0)) return fail("Unable to write");
+    if (::fsync(fd) != 0) return fail("Unable to sync");
+    if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("Unable to rename");
+    const size_t slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    if (int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    ::close(fd_);
+    fd_ = fd;
+    texts_ = texts;
+    dirty_ = false;
+    return Status::Ok();
 }
 
 const std::string& RecordFile::Text(int r) const {
@@ -84,6 +148,7 @@ const std::string& RecordFile::Text(int r) const {
 
 void RecordFile::WriteAt(long long offset, const std::string& text) {
     std::string bytes = RecordBytes(text);
+    dirty_ = true;
     if (!WriteFully(fd_, bytes.data(), bytes.size(), offset))
         throw EngineError(std::string("write failed: ") + std::strerror(errno));
 }

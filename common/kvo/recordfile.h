@@ -1,7 +1,8 @@
 // The repository file: fixed records of PageSize bytes, each a newline byte, a text, a NUL and filler.
 // RecordFile holds one open repository for one engine run: an exclusive lock for the whole run (the job
 // front end and the agent both write brisajob.sdb), and a copy of every record text so that the
-// catalogue and index scans do not reread the file; every write goes to the disk at once.
+// catalogue and index scans do not reread the file; every write goes to the file at once, and Sync
+// makes it durable before an answer says it happened.
 // One thread.
 #pragma once
 
@@ -31,7 +32,8 @@ class RecordFile {
     RecordFile& operator=(const RecordFile&) = delete;
     ~RecordFile();
 
-    // Opens an existing file for reading and writing (never creates it) and waits for its lock.
+    // Opens an existing file for reading and writing (never creates it) and waits for its lock. A file
+    // that was replaced (ReplaceAll of another run) while this run waited is opened again.
     Status Open(const std::string& path);
     void Close();
 
@@ -45,6 +47,13 @@ class RecordFile {
     // Adds a record at the end of the file; returns its position counted from 0.
     int Append(const std::string& text);
 
+    // Flushes what Write and Append changed to the disk; nothing to do when nothing changed.
+    Status Sync();
+
+    // Replaces the whole file by one of `texts`, atomically: written beside it, synced and renamed
+    // over it, with its mode and owner; the lock moves with it. On failure the file is as it was.
+    Status ReplaceAll(const std::vector<std::string>& texts);
+
     // The raw bytes of the file, for the LIST dump.
     std::string ReadAll() const;
 
@@ -52,6 +61,8 @@ class RecordFile {
     void WriteAt(long long offset, const std::string& text);
 
     int fd_ = -1;
+    std::string path_;
+    bool dirty_ = false;
     std::vector<std::string> texts_;
 };
 

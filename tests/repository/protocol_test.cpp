@@ -164,13 +164,13 @@ TEST_F(KvoSqlTest, BatchRunner) {
          {"a", "v", "Rows Affected: 1"}},
         {"go alone", {"go"}, {"Rows Affected: 0"}},
         {"after the last go nothing runs", {"go", "insert into t values(\"u\",6)"}, {"Rows Affected: 0"}},
-        {"keywords in lower case only", {"Select * from t", "go"}, {"Rows Affected: 0"}},
+        {"keywords in any case", {"Select * From t Where n = 1", "GO"}, {"a~n", "x~1", "Rows Affected: 1"}},
         {"count then insert",
          {"select count(*) from t", "go", "insert into t values(\"q\",7)", "go"},
          {"a~n", "5", "Rows Affected: 1"}},
-        {"two deletes in file order",
-         {"delete from t where n = 6", "delete from t where n = 7", "go"},
-         {"1000~\"q\"~7", "Rows Affected: 1"}},
+        {"two deletes, listed and counted together",
+         {"delete from t where n = 5", "delete from t where n = 7", "go"},
+         {"1000~\"v\"~5", "1000~\"q\"~7", "Rows Affected: 2"}},
     };
     for (const BatchCase& c : cases) {
         KvoAnswer a = Run(c.script);

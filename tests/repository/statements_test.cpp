@@ -1,4 +1,6 @@
 // Every statement kind through the real binary: main paths, each message, and the mended faults.
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "tests/repository/kvofixture.h"
@@ -81,7 +83,8 @@ TEST_F(StatementTest, CreateMessages) {
     ExpectRefused({
         {"create x ( a int null )", {"-> syntax error", "Rows Affected: 0"}},
         {"create table ( a int null )", {"--> syntax error", "Rows Affected: 0"}},
-        {"create table qj_bnr ( a int null )", {"table already exists qj_bnr", "Rows Affected: 0"}},
+        {"create table qj_bnr_ora ( a int null )", {"table already exists qj_bnr_ora", "Rows Affected: 0"}},
+        {"create table t2 ( x int null, X char(5) null )", {"->duplicate column name X", "Rows Affected: 0"}},
         {"create table t2 a int null )", {"-> syntax error, no open parenthesis ", "Rows Affected: 0"}},
         {"create table t2 ( a int null", {"-> syntax error,, no closing parenthesis ", "Rows Affected: 0"}},
         {"create table t2 ( a char null )", {"->syntax error null", "Rows Affected: 0"}},
@@ -190,24 +193,30 @@ TEST_F(StatementTest, DropFindsTablesByTheirNamesOnly) {
     CreateTable("qj_bnr_ora", {"a char(5) null"});
     CreateTable("qj_bnr_sqlsyb", {"a char(5) null"});
     // "port" is a column of kvo_dsns, not a table: kvo_dsns must survive.
+    // "port" is a column of kvo_dsns, "dsns" and "qj_bnr" parts of table names: every table survives.
     ExpectRefused({
         {"drop table port", {"table not found port", "Rows Affected: 0"}},
+        {"drop table dsns", {"table not found dsns", "Rows Affected: 0"}},
+        {"drop table qj_bnr", {"table not found qj_bnr", "Rows Affected: 0"}},
+        {"delete from dsns", {"table not found dsns", "Rows Affected: 0"}},
+        {"select * from bnr_ora", {"table not found bnr_ora", "Rows Affected: 0"}},
+        {"update kvo set port = \"1\"", {"table not found kvo", "Rows Affected: 0"}},
+        {"insert into qj_bnr values(\"x\")", {"table not found qj_bnr", "Rows Affected: 0"}},
         {"drop table a, b", {"-> syntax error a, b", "Rows Affected: 0"}},
         {"drop x", {"table not found ", "Rows Affected: 0"}},
         {"drop table kvo where a like b% or a = 1",
          {"or and like combination is not supported...", "Rows Affected: 0"}},
     });
-    EXPECT_EQ(Run({"drop table qj_bnr", "go"}).out, Lines{"Rows Affected: 1"});
-    Lines r = Records();
-    EXPECT_EQ(r[kFirstTableSlot + 1], "1021001 qj_bnr_ora T 1");
-    EXPECT_EQ(r[kFirstTableSlot + 2], "10299") << "the last table whose name holds the text";
+    // A name that a table's name holds is a table of its own.
+    CreateTable("dsn", {"a char(5) null"});
+    EXPECT_EQ(Records()[kFirstTableSlot + 3], "1021003 dsn T 1");
     // An exact name wins over a later table whose name holds it.
     CreateTable("job", {"a char(5) null"});
     CreateTable("job_hist", {"a char(5) null"});
     EXPECT_EQ(Run({"drop table job", "go"}).out, Lines{"Rows Affected: 1"});
-    r = Records();
-    EXPECT_EQ(r[kFirstTableSlot + 3], "10299");
-    EXPECT_EQ(r[kFirstTableSlot + 4], "1021004 job_hist T 1");
+    Lines r = Records();
+    EXPECT_EQ(r[kFirstTableSlot + 4], "10299");
+    EXPECT_EQ(r[kFirstTableSlot + 5], "1021005 job_hist T 1");
 }
 
 TEST_F(StatementTest, InsertStoresTheRowAndItsIndexPair) {
@@ -274,15 +283,122 @@ TEST_F(StatementTest, InsertRefusesARowLongerThanItsRecord) {
     ExpectRefused({{insert, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}}});
 }
 
-TEST_F(StatementTest, InsertIntoAFullIndexWritesNothing) {
+// Inserted and deleted rows leave their index pairs behind; the insert that finds the index full
+// has it rebuilt without them, in its order, and goes on.
+TEST_F(StatementTest, AFullIndexIsRebuiltWithoutTheDeletedRowsPairs) {
+    NewRepository();
+    CreateTable("keep", {"a char(5) null"});
+    CreateTable("t", {"a char(5) null,", "n int null"});
+    Run({"insert into keep values(k1)", "insert into keep values(k2)", "go"});
+    for (int round = 0; round < 25; ++round) {
+        Lines batch;
+        for (int i = 0; i < 500; ++i) batch.push_back("insert into t values(x," + std::to_string(i) + ")");
+        batch.push_back("go");
+        ASSERT_EQ(Run(batch).out, Lines{"Rows Affected: 500"}) << "round " << round;
+        ASSERT_EQ(Run({"delete from t", "go"}).out.back(), "Rows Affected: 500") << "round " << round;
+    }
+    EXPECT_EQ(Run({"insert into t values(last,1)", "insert into keep values(k3)", "go"}).out,
+              Lines{"Rows Affected: 2"});
+    EXPECT_EQ(Run({"select a from t", "go"}).out, (Lines{"a", "last", "Rows Affected: 1"}));
+    EXPECT_EQ(Run({"select a from keep", "go"}).out, (Lines{"a", "k1", "k2", "k3", "Rows Affected: 3"}));
+    struct stat st {};
+    ASSERT_EQ(stat(Path("velmora.sdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(Path("velmora.sdb.reorganise")));
+    const Lines r = Records();
+    EXPECT_EQ(r[501], "idxend");
+    EXPECT_EQ(r[1].rfind("1000,578,1000,579,1001,", 0), 0u) << r[1];
+}
+
+// An index full of pairs that name rows: nothing to reclaim, the insert is refused and writes nothing.
+TEST_F(StatementTest, AnIndexFullOfRowsRefusesTheInsert) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    Run({"insert into t values(x)", "go"});
+    std::string full;
+    while (full.size() + 9 <= 252) full += "1000,578,";
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
+    ExpectRefused({{"insert into t values(y)",
+                    {"Database must be reoraganised...", "-> error: the index holds no room for another row",
+                     "Rows Affected: 0"}}});
+}
+
+// The pairs of tables that no longer exist are reclaimed too.
+TEST_F(StatementTest, AFullIndexOfDroppedTablesIsReclaimed) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
     std::string full;
     while (full.size() + 4 <= 248) full += "9,1,";
     for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
-    ExpectRefused({{"insert into t values(x)", {"Database must be reoraganised...", "Rows Affected: 0"}}});
-    // With no free index record left, the reader stops at the end marker, not in the catalogue.
-    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "Rows Affected: 0"}));
+    EXPECT_EQ(Run({"insert into t values(x)", "go"}).out, Lines{"Rows Affected: 1"});
+    const Lines r = Records();
+    EXPECT_EQ(r[1], "1000,578,");
+    EXPECT_EQ(r[2], "idx");
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "x", "Rows Affected: 1"}));
+}
+
+// A repository cut short by two records: the select says so instead of answering the short list, and
+// the next insert takes no record number an old pair names, so it is read once.
+TEST_F(StatementTest, ARepositoryCutShortIsReported) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    Run({"insert into t values(r1)", "insert into t values(r2)", "insert into t values(r3)",
+         "insert into t values(r4)", "go"});
+    std::filesystem::resize_file(Path("velmora.sdb"), FileSize("velmora.sdb") - 2 * 254);
+    EXPECT_EQ(Run({"select * from t", "go"}).out,
+              (Lines{"-> error: damaged index of t: record 580 is past the end of the file (579 records)",
+                     "Rows Affected: 0"}));
+    EXPECT_EQ(Run({"insert into t values(r5)", "go"}).out, Lines{"Rows Affected: 1"});
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "r1", "r2", "r5", "Rows Affected: 3"}));
+    EXPECT_EQ(Records()[1], "1000,578,1000,579,1000,580,");
+}
+
+// A damaged byte in the catalogue is reported as such, never as a missing table that a create would
+// then make again, empty, beside the old rows.
+TEST_F(StatementTest, ADamagedCatalogueIsReportedNotReadAsAMissingTable) {
+    struct Case {
+        int record;  // 0-based
+        std::string text;
+    } cases[] = {
+        {kFirstTableSlot, "1021x00 kvo_dsns T 1"},
+        {kFirstTableSlot, "1021001 kvo_dsns T 1"},
+        {kFirstTableSlot, "1021000 kvo_dsns T 2"},
+        {kFirstTableSlot, "1021000 kvo"},
+        {kFirstTableSlot, "1021000 kvo\x01dsns T 1"},
+        {kFirstColumnSlot, "1031000 1 server chax 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 60 1 "},
+        {kFirstColumnSlot, "1031000 1 server char 30 1 3 dsn char 30 1"},
+        {kFirstColumnSlot, "syscolix"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateKvoDsns();
+        CreateTable("t", {"a char(5) null"});
+        Run({Dsn("1"), "go"});
+        WriteRecord(c.record, c.text);
+        const std::string damaged =
+            "-> error: damaged catalogue, record " + std::to_string(c.record + 1) + " cannot be read";
+        ExpectRefused({
+            {"select * from kvo_dsns", {damaged, "Rows Affected: 0"}},
+            {"insert into kvo_dsns values(\"x\")", {damaged, "Rows Affected: 0"}},
+            {"delete from kvo_dsns", {damaged, "Rows Affected: 0"}},
+            {"create table kvo_dsns ( a char(5) null )", {damaged, "Rows Affected: 0"}},
+            {"create table other ( a char(5) null )", {damaged, "Rows Affected: 0"}},
+        });
+        // A table whose own entry reads is still served.
+        EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "Rows Affected: 0"})) << c.text;
+    }
+    // Damage elsewhere in the catalogue: kvo_dsns is served, no table is created.
+    std::filesystem::remove(Path("velmora.sdb"));
+    NewRepository();
+    CreateKvoDsns();
+    Run({Dsn("1"), "go"});
+    WriteRecord(kFirstTableSlot - 1, "105 syst\x01pes");
+    ExpectRefused({
+        {"select pass from kvo_dsns", {"pass", "123456", "Rows Affected: 1"}},
+        {"create table t2 ( a char(5) null )",
+         {"-> error: damaged catalogue, record 507 cannot be read", "Rows Affected: 0"}},
+    });
 }
 
 TEST_F(StatementTest, IndexRecordsKeepTheirNul) {
@@ -312,25 +428,24 @@ TEST_F(StatementTest, Select) {
     Expect({
         {"select * from s", {"a~n~v", "ab1~1~x", "ab2~2~x", "cd3~10~y", "AB1~9~x", "Rows Affected: 4"}},
         {"select a,n from s where a=\"ab1\"", {"a~n", "ab1~1", "Rows Affected: 1"}},
-        {"select a,n from s where a=ab1", {"a~n", "Rows Affected: 0"}},
         {"select distinct v from s", {"v", "x", "y", "Rows Affected: 2"}},
-        {"select distinct a from s where v = \"x\"", {"a", "ab1", "ab2", "Rows Affected: 2"}},
+        {"select distinct a from s where v = \"x\"", {"a", "ab1", "ab2", "AB1", "Rows Affected: 3"}},
         {"select count(*) from s where v = \"x\"", {"a~n~v", "3"}},
         {"select count(distinct v) from s", {"v", "2"}},
         {"select *, a from s where n = 2", {"a~n~v~a", "ab2~2~x~ab2", "Rows Affected: 1"}},
         {"select * from s, s2",
          {"a~n~v", "ab1~1~x", "ab2~2~x", "cd3~10~y", "AB1~9~x", "b", "z", "Rows Affected: 5"}},
-        {"select * from s, s2 where n = 1", {"a~n~v", "ab1~1~x", "b", "Rows Affected: 1"}},
-        {"select a from s where a like \"ab%", {"a", "ab1", "ab2", "Rows Affected: 2"}},
-        {"select a from s where n >= 9", {"a", "AB1", "Rows Affected: 1"}},
+        {"select * from s, s2 where n = 1", {"Invalid column in where clause, s2->n", "Rows Affected: 0"}},
+        {"select * from s, s2 where 1 = 1", {"a~n~v", "ab1~1~x", "ab2~2~x", "cd3~10~y", "AB1~9~x", "b", "z", "Rows Affected: 5"}},
+        {"select a from s where a like \"ab%\"", {"a", "ab1", "ab2", "Rows Affected: 2"}},
+        {"select a from s where n >= 9", {"a", "cd3", "AB1", "Rows Affected: 2"}},
         {"select a from s where n in (1, 10)", {"a", "ab1", "cd3", "Rows Affected: 2"}},
-        {"select a from s where n between 1 and 2", {"a", "ab1", "ab2", "cd3", "Rows Affected: 3"}},
-        {"select a from s where n = 1 AND v = \"y\"", {"a", "ab1", "Rows Affected: 1"}},
+        {"select a from s where n between 1 and 2", {"a", "ab1", "ab2", "Rows Affected: 2"}},
+        {"select a from s where n = 1 AND v = \"y\"", {"a", "Rows Affected: 0"}},
         {"select a from s where n = 1 or n = 2", {"a", "ab1", "ab2", "Rows Affected: 2"}},
         {"select a from s where v = \"x\" and n > 1", {"a", "ab2", "AB1", "Rows Affected: 2"}},
         {"select a from s where n < 2 and v = \"x\"", {"a", "ab1", "Rows Affected: 1"}},
         {"select a from s where n != 1 and v = \"x\"", {"a", "ab2", "AB1", "Rows Affected: 2"}},
-        {"select a from s where nothere = 1", {"a", "Rows Affected: 0"}},
     });
 }
 
@@ -344,7 +459,10 @@ TEST_F(StatementTest, SelectMessages) {
         {"select distinct* from s", {"-> syntax error near distinct ", "Rows Affected: 0"}},
         {"select a n from s", {"syntax error in select list a n", "Rows Affected: 0"}},
         {"select * from s s2", {"syntax error in table list s s2", "Rows Affected: 0"}},
-        {"select * from s where", {"syntax error in table list s where", "Rows Affected: 0"}},
+        {"select * from s where", {"-> syntax error, where without a condition", "Rows Affected: 0"}},
+        {"select a,n from s where a=ab1", {"invalid char column value in condition s->a->ab1", "Rows Affected: 0"}},
+        {"select a from s where nothere = 1", {"Invalid column in where clause, s->nothere", "Rows Affected: 0"}},
+        {"select a from s where a like \"ab%", {"-> syntax error, unclosed quote \"ab%", "Rows Affected: 0"}},
         {"select * from nope", {"table not found nope", "Rows Affected: 0"}},
         {"select x from s", {"Invalid column, s->x", "Rows Affected: 0"}},
         {"select * from s where n = abc",
@@ -355,9 +473,8 @@ TEST_F(StatementTest, SelectMessages) {
          {"or and like combination is not supported...", "Rows Affected: 0"}},
         {"select * from s where n = 1 or n in (1,2)",
          {"or and in combination is not supported...", "Rows Affected: 0"}},
-        {"select * from s where n between 1", {"syntax error in beteen 1", "Rows Affected: 0"}},
-        {"select * from s where a = (x)", {">>> syntax error (x)", "Rows Affected: 0"}},
-        {"select * from s where unlikely = 1", {">> syntax error unlikely", "Rows Affected: 0"}},
+        {"select * from s where n between 1", {"-> syntax error in where clause 1", "Rows Affected: 0"}},
+        {"select * from s where a = (x)", {"-> syntax error in where clause ( x )", "Rows Affected: 0"}},
     });
 }
 
@@ -381,8 +498,8 @@ TEST_F(UpdateTest, RewritesTheSelectedRows) {
     EXPECT_EQ(r[kFirstRow + 1], DsnRow("2", "999"));
     EXPECT_EQ(r[kFirstRow + 2], DsnRow("3"));
 
-    // Several assignments; the later one to the same column wins; unknown columns are ignored.
-    a = Run({"update kvo_dsns set pass = \"1\", PASS = \"2\", nothere = \"x\" where dsn = \"d1\"", "go"});
+    // Several assignments; the later one to the same column wins.
+    a = Run({"update kvo_dsns set pass = \"1\", PASS = \"2\" where dsn = \"d1\"", "go"});
     EXPECT_EQ(a.out, (Lines{DsnRow("1"), "Rows Affected: 1"}));
     EXPECT_EQ(Records()[kFirstRow], DsnRow("1", "2"));
 
@@ -391,11 +508,13 @@ TEST_F(UpdateTest, RewritesTheSelectedRows) {
     EXPECT_EQ(a.out, (Lines{"1001~\"abc\"~1", "Rows Affected: 1"}));
     EXPECT_EQ(Records().back(), "1001~\"abc\"~7");
 
-    // A char value longer than its column is cut, with a note.
-    a = Run({"update t set a = \"abcdefgh\" where n = 7", "go"});
-    EXPECT_EQ(a.out, (Lines{"1001~\"abc\"~7", " column truncated as per structure \"abcde\"",
-                            "Rows Affected: 1"}));
+    // A bare word is a char value as in an insert, stored whole; NULL is the empty value.
+    a = Run({"update t set a = abcde where n = 7", "go"});
+    EXPECT_EQ(a.out, (Lines{"1001~\"abc\"~7", "Rows Affected: 1"}));
     EXPECT_EQ(Records().back(), "1001~\"abcde\"~7");
+    EXPECT_EQ(Run({"select a from t", "go"}).out, (Lines{"a", "abcde", "Rows Affected: 1"}));
+    EXPECT_EQ(Run({"update t set a = null, n = NULL", "go"}).out, (Lines{"1001~\"abcde\"~7", "Rows Affected: 1"}));
+    EXPECT_EQ(Records().back(), "1001~\"\"~");
 
     // No row selected: nothing written, nothing listed.
     const std::string before = ReadFile("velmora.sdb");
@@ -426,11 +545,12 @@ TEST_F(UpdateTest, CommasAndWhereInsideQuotedValues) {
     EXPECT_EQ(Records()[kFirstRow], DsnRow("1", "123456", "somewhere x"));
     EXPECT_EQ(Records()[kFirstRow + 2], DsnRow("3"));
 
-    // Under a where clause an empty last value is stored empty; the clause still holds.
+    // Under a where clause an empty last value is stored empty, as an insert stores it; the clause
+    // still holds.
     a = Run({"update kvo_dsns set hostip = where dsn = \"d3\"", "go"});
     EXPECT_EQ(a.out, (Lines{DsnRow("3"), "Rows Affected: 1"}));
     EXPECT_EQ(Records()[kFirstRow + 2],
-              "1000~\"s3\"~\"d3\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~~\"5000\"");
+              "1000~\"s3\"~\"d3\"~\"sa\"~\"123456\"~\"DEV\"~\"Y\"~\"N\"~\"\"~\"SYBASE\"~\"15\"~\"\"~\"5000\"");
 }
 
 TEST_F(UpdateTest, Messages) {
@@ -444,29 +564,39 @@ TEST_F(UpdateTest, Messages) {
     wide.resize(wide.size() - 2);
     wide += " where dsn = \"d1\"";
     ExpectRefused({
-        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" AND server = \"s9\"",
-         {"-> syntax error in where clause AND server = \"s9\"", "Rows Affected: 0"}},
-        {"update kvo_dsns,t set n = 1 where n = 1",
-         {"syntax error in table list kvo_dsns,t  ", "Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" AND server = \"s9\"", {"Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" ANDserver = \"s9\"",
+         {"-> syntax error in where clause ANDserver = \"s9\"", "Rows Affected: 0"}},
+        {"update kvo_dsns,t set n = 1 where n = 1", {"syntax error in table list kvo_dsns,t", "Rows Affected: 0"}},
         {"update kvo_dsns set hostip = \"a~b\" where dsn = \"d1\"",
-         {"Column value holds the separator ~ for hostip-->\"a~b\"", "Rows Affected: 0"}},
+         {"Column value holds the separator ~ for hostip-->a~b", "Rows Affected: 0"}},
+        {"update kvo_dsns set hostip = \"123456789012345678901234567890X\" where dsn = \"d1\"",
+         {"Column value exceeds limit for hostip->123456789012345678901234567890X", "Rows Affected: 0"}},
+        {"update kvo_dsns set server = \"\" where dsn = \"d1\"",
+         {"Column does not accept null values for server-->", "Rows Affected: 0"}},
+        {"update t set nothere = 1 where n = 1", {"Invalid column, t->nothere", "Rows Affected: 0"}},
+        {"update t set a = \"x\" where n = 1 and nothere = 1",
+         {"Invalid column in where clause, t->nothere", "Rows Affected: 0"}},
+        {"update t set a = \"z\" wher n = 1", {"-> syntax error in set clause a = \"z\" wher n = 1", "Rows Affected: 0"}},
+        {"update t set a = \"x\ny\" where n = 1", {"Column value holds a line break for a", "Rows Affected: 0"}},
         {wide, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1\" where dsn = d1",
          {"invalid char column value in condition kvo_dsns->dsn->d1", "Rows Affected: 0"}},
         {"update t set a = \"x\" where n = x",
-         {"invalid int column value in condition t->>>n->x", "Rows Affected: 0"}},
+         {"invalid int column value in condition t->n->x", "Rows Affected: 0"}},
         {"update kvo_dsns", {"-> syntax error missing table name kvo_dsns", "Rows Affected: 0"}},
         {"update kvo_dsns put a = 1", {"-> syntax error in set clause put a = 1", "Rows Affected: 0"}},
         {"update kvo_dsns set port", {"-> syntax error in set clause port", "Rows Affected: 0"}},
         // A bare closing "where" is an empty clause, as in select and delete, not part of the value.
         {"update kvo_dsns set port = \"1\" where",
-         {"syntax error in table list kvo_dsns  where", "Rows Affected: 0"}},
+         {"-> syntax error, where without a condition", "Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1, pass = 2",
-         {"-> syntax error in set clause port = \"1, pass = 2", "Rows Affected: 0"}},
+         {"-> syntax error, unclosed quote \"1, pass = 2", "Rows Affected: 0"}},
         {"update nope set a = 1", {"table not found nope", "Rows Affected: 0"}},
         {"update kvo_dsns set port = 1 where dsn like \"d% or dsn = \"d1\"",
          {"or and like combination is not supported...", "Rows Affected: 0"}},
-        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" and server like \"x%", {"Rows Affected: 0"}},
+        {"update kvo_dsns set port = \"1\" where dsn = \"d1\" and server like \"x%",
+         {"-> syntax error, unclosed quote \"x%", "Rows Affected: 0"}},
     });
 }
 
@@ -477,15 +607,15 @@ TEST_F(StatementTest, Delete) {
     Run({Dsn("1"), Dsn("2"), Dsn("1"), "go", "insert into t values(abc,1)", "go"});
     const long size = FileSize("velmora.sdb");
     ExpectRefused({
-        {"delete from kvo_dsns where dsn = \"d1\" AND server = \"s9\"",
-         {"-> syntax error in where clause AND server = \"s9\"", "Rows Affected: 0"}},
+        {"delete from kvo_dsns where dsn = \"d1\" AND server = \"s9\"", {"Rows Affected: 0"}},
         {"delete from kvo_dsns where dsn", {"-> syntax error in where clause dsn", "Rows Affected: 0"}},
         {"delete from kvo_dsns,t where n = 1",
-         {"syntax error in table list kvo_dsns,t ", "Rows Affected: 0"}},
+         {"syntax error in table list kvo_dsns,t", "Rows Affected: 0"}},
         {"delete kvo_dsns", {"-> syntax error near from ", "Rows Affected: 0"}},
         {"delete from nope", {"table not found nope", "Rows Affected: 0"}},
-        {"delete from t where n = x", {"Rows Affected: 0"}},
-        {"delete from kvo_dsns where dsn = \"d1\" and hostip like \"x%", {"Rows Affected: 0"}},
+        {"delete from t where n = x", {"invalid int column value in condition t->n->x", "Rows Affected: 0"}},
+        {"delete from t where a = abc", {"invalid char column value in condition t->a->abc", "Rows Affected: 0"}},
+        {"delete from kvo_dsns where dsn = \"d1\" and hostip like \"x%\"", {"Rows Affected: 0"}},
     });
     // Both stored copies of the same row are marked and counted.
     KvoAnswer a = Run({"delete from kvo_dsns where dsn = \"d1\"", "go"});

@@ -1,120 +1,62 @@
-// The where-clause layer on its own: how clauses read into the condition lists and how one condition
-// judges one cell.
+// The where-clause layer on its own: what it refuses, with which message, and the like patterns.
 #include "repository/whereclause.h"
 
 #include <gtest/gtest.h>
 
-using Lines = std::vector<std::string>;
+namespace {
 
-struct ReadCase {
-    std::string text;
-    Lines cond, condopr, condval, condtype;
-    std::string unread;
-};
+std::vector<kvo::ColumnDef> Columns() {
+    return {{"name", "char", 10, true}, {"n", "int", 19, false}, {"d", "double", 19, false}};
+}
 
-TEST(ExtractSyn, ReadsClausesIntoTheConditionLists) {
-    const ReadCase cases[] = {
-        {"t where server=a1 and dsn = x", {"server", "dsn"}, {"=", "="}, {"a1", "x"}, {"and", "and"}, ""},
-        {"t where a = 1 or a = 2", {"a", "a"}, {"=", "="}, {"1", "2"}, {"or", "or"}, ""},
-        {"t where a = 1 and n like ab%", {"a", "n"}, {"=", "like"}, {"1", "ab%"}, {"and", "like"}, ""},
-        {"t where x between sand and zz", {"x"}, {"between"}, {"sand", "zz"}, {"between"}, ""},
-        {"t where id in (1, 2,3)", {"id"}, {"in"}, {"1", "2", "3"}, {"in"}, ""},
-        {"t where name = abc def", {"name"}, {"="}, {"abc"}, {"and"}, "def"},
-        {"t where a = 1 and", {"a"}, {"="}, {"1"}, {"and"}, "and"},
-        {"t where a = 1 AND b = 2", {"a"}, {"="}, {"1"}, {"and"}, "AND b = 2"},
-        {"t where ", {}, {}, {}, {"and"}, ""},
-        // The operator that comes first in the condition, not the first of the list found anywhere.
-        {"t where a = 1 and b > 2", {"a", "b"}, {"=", ">"}, {"1", "2"}, {"and", "and"}, ""},
-        {"t where a >= 1 and b != 2", {"a", "b"}, {">=", "!="}, {"1", "2"}, {"and", "and"}, ""},
-        {"t where n like a=b% and a = 1", {"n", "a"}, {"like", "="}, {"a=b%", "1"}, {"like", "and"}, ""},
-        // "1=1" holds for every row: it adds no condition, alone or anywhere in an "and" clause.
-        {"t where 1=1", {}, {}, {}, {"and"}, ""},
-        {"t where 1 = 1", {}, {}, {}, {"and"}, ""},
-        {"t where 1 = 1 and hostname=\"h1\"", {"hostname"}, {"="}, {"\"h1\""}, {"and"}, ""},
-        {"t where a = 1 and 1=1", {"a"}, {"="}, {"1"}, {"and"}, ""},
-        {"t where a = 1 and 1=1 and b > 2", {"a", "b"}, {"=", ">"}, {"1", "2"}, {"and", "and"}, ""},
-        {"t where 1=1 and x between a and b", {"x"}, {"between"}, {"a", "b"}, {"between"}, ""},
-        {"t where 1=2", {"1"}, {"="}, {"2"}, {"and"}, ""},
-    };
-    for (const ReadCase& c : cases) {
-        kvo::WhereClause w;
-        std::string message;
-        ASSERT_TRUE(kvo::extract_syn(c.text, w, message)) << c.text << ": " << message;
-        EXPECT_EQ(w.cond, c.cond) << c.text;
-        EXPECT_EQ(w.condopr, c.condopr) << c.text;
-        EXPECT_EQ(w.condval, c.condval) << c.text;
-        EXPECT_EQ(w.condtype, c.condtype) << c.text;
-        EXPECT_EQ(w.unread, c.unread) << c.text;
-    }
-    kvo::WhereClause w;
+// The message for `clause` (the text after "where"), empty when it reads and binds.
+std::string Message(const std::string& clause) {
+    std::vector<kvo::Token> tokens;
+    std::string bad;
+    if (!kvo::Tokenize(clause, tokens, bad)) return "unclosed " + bad;
+    kvo::DropClosingSemicolons(tokens);
+    kvo::WhereNode where;
     std::string message;
-    ASSERT_TRUE(kvo::extract_syn("t where x = 1", w, message));
-    EXPECT_EQ(w.tablellist, Lines{"t "});
-    ASSERT_TRUE(kvo::extract_syn("a,b,c where x = 1", w, message));
+    if (!kvo::ParseWhere(tokens, 0, where, message) || !kvo::BindWhere(where, "t", Columns(), message))
+        return message;
+    return "";
 }
 
-TEST(ExtractSyn, Refusals) {
+}  // namespace
+
+TEST(WhereClause, RefusesWhatItCannotRead) {
     const std::pair<std::string, std::string> cases[] = {
-        {"a,b,c,d", "exceeds max table limit 3"},
-        {"t where x between 1", "syntax error in beteen 1"},
-        {"t where x between 1 and ", "syntax error in beteen 1 and"},
-        {"t where n like abc", "syntax error in like abc"},
-        {"t where id in 1,2", "syntax error, missing parenthesis id in 1,2"},
-        {"t where id in (\"a,b\")", "syntax error->> check in list \"a"},
-        {"t where id in (a\",b)", "syntax error->>> check in list a\""},
-        {"t where note = (x)", ">>> syntax error (x)"},
-        {"t where unlikely = 1", ">> syntax error unlikely"},
+        {"name = \"a\" and (n = 1 or n = 2);", ""},
+        {"1 = 1 and name=\"a\"", ""},
+        {"d > 1.5 and d <= -2e3", ""},
+        {"nmae = \"a\"", "Invalid column in where clause, t->nmae"},
+        {"1 = x", "Invalid column in where clause, t->1"},
+        {"name = a", "invalid char column value in condition t->name->a"},
+        {"name = 'a'", "invalid char column value in condition t->name->'a'"},
+        {"n = \"1\"", "invalid int column value in condition t->n->\"1\""},
+        {"n in (1, x)", "invalid int column value in condition t->n->x"},
+        {"n between 1 and 2147483648", "invalid int column value in condition t->n->2147483648"},
+        {"d = x", "invalid number column value in condition t->d->x"},
+        {"n like \"1%\"", "like needs a char column, t->n"},
+        {"name like \"abc\"", "syntax error in like \"abc\""},
+        {"name is null", "-> is and not are not supported in a where clause"},
+        {"name not like \"a%\"", "-> is and not are not supported in a where clause"},
+        {"not name = \"a\"", "-> syntax error in where clause not name = \"a\""},
+        {"name = \"a\" order by n", "-> syntax error in where clause order by n"},
+        {"name = \"a\" and", "-> syntax error in where clause and"},
+        {"(name = \"a\"", "-> syntax error in where clause \"a\""},
+        {"n in (1, 2", "-> syntax error in where clause 2"},
+        {"name = \"a", "unclosed \"a"},
+        {"name ! \"a\"", "unclosed ! \"a\""},
     };
-    for (const auto& [text, expected] : cases) {
-        kvo::WhereClause w;
-        std::string message;
-        EXPECT_FALSE(kvo::extract_syn(text, w, message)) << text;
-        EXPECT_EQ(message, expected) << text;
-    }
-    EXPECT_EQ(kvo::CombinationTest("select * from t where id in (1,2) and n like a%"),
-              "or and like combination is not supported...");
-    EXPECT_EQ(kvo::CombinationTest("select * from t where a = 1 or b in (1)"),
-              "or and in combination is not supported...");
-    EXPECT_EQ(kvo::CombinationTest("select * from t where a = 1 or b = 2"), "");
+    for (const auto& [clause, expected] : cases) EXPECT_EQ(Message(clause), expected) << clause;
 }
 
-struct CondCase {
-    std::string opr, cell, comparand, connective;
-    Lines condval;
-    bool rowmatch;
-    Lines hitlist;
-};
-
-TEST(CheckCond, JudgesOneCell) {
-    const CondCase cases[] = {
-        {"=", "\"a\"", "\"a\"", "and", {}, true, {"\"a\""}},
-        {"=", "\"a\"", "\"A\"", "and", {}, false, {}},
-        {"!=", "a", "b", "and", {}, true, {"a"}},
-        {">=", "10", "9", "and", {}, false, {}},
-        {"<=", "10", "9", "and", {}, true, {"10"}},
-        {">", "b", "a", "and", {}, true, {"b"}},
-        {"<", "b", "a", "and", {}, false, {}},
-        {"like", "\"abc\"", "\"ab%", "like", {}, true, {"\"abc\""}},
-        {"like", "\"xbc\"", "\"ab%", "like", {}, true, {}},
-        {"like", "abc", "ab%bc", "like", {}, true, {"abc"}},
-        {"in", "b", "", "in", {"A", "B"}, true, {"b"}},
-        {"in", "c", "", "in", {"A", "B"}, false, {}},
-        {"between", "b", "", "between", {"a", "c"}, true, {"b"}},
-        {"between", "d", "", "between", {"a", "c"}, false, {}},
-        {"=", "a", "", "or", {"A", "I"}, true, {"a"}},
-        {"=", "x", "", "or", {"A", "I"}, false, {}},
-        {"=", "a", "a", "like", {}, true, {}},
-        {"=", "", "x", "and", {}, false, {}},
-        {"=", "", "", "and", {}, true, {""}},
+TEST(WhereClause, LikePatterns) {
+    const std::tuple<std::string, std::string, bool> cases[] = {
+        {"%ee%", "keep", true},   {"%ee%", "KEEP", false}, {"r%r3", "r3", false},  {"r%3", "r3", true},
+        {"r_", "r2", true},       {"r_", "r22", false},    {"_", "\xC3\xA9", true}, {"%", "", true},
+        {"a%b%c", "aXbYc", true}, {"a%b%c", "acb", false},
     };
-    for (const CondCase& c : cases) {
-        kvo::RowVerdict v;
-        kvo::check_cond(c.opr, c.cell, c.comparand, c.connective, c.condval, v);
-        EXPECT_EQ(v.rowmatch, c.rowmatch) << c.opr << " " << c.cell << " " << c.connective;
-        EXPECT_EQ(v.hitlist, c.hitlist) << c.opr << " " << c.cell << " " << c.connective;
-    }
-    kvo::RowVerdict v;
-    kvo::check_cond("=", "a", "", "or", {"A", "I"}, v);
-    kvo::check_cond("=", "a", "", "or", {"A", "I"}, v);
-    EXPECT_EQ(v.hitlist, Lines{"a"}) << "recorded once";
+    for (const auto& [pattern, text, holds] : cases) EXPECT_EQ(kvo::LikeHolds(pattern, text), holds) << pattern << " " << text;
 }

@@ -1,0 +1,92 @@
+#include "repository/columnvalue.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "repository/enginetext.h"
+
+namespace kvo {
+
+ColumnKind ColumnDef::Kind() const {
+    if (SameText(type, "char")) return ColumnKind::kChar;
+    if (SameText(type, "int")) return ColumnKind::kInt;
+    if (SameText(type, "double") || SameText(type, "float")) return ColumnKind::kNumber;
+    return ColumnKind::kOther;
+}
+
+bool StoredCell(const ColumnDef& column, const WrittenValue& written, std::string& cell,
+                std::string& message) {
+    const ColumnKind kind = column.Kind();
+    // A char value in double quotes is stored as written, blanks and quotes included.
+    const std::string value = kind == ColumnKind::kChar && written.quoted ? written.text : Trim(written.text);
+    const std::string& name = column.name;
+    if (!written.quoted && SameText(value, "null")) {
+        if (column.notNull) {
+            message = "Column does not accept null values for " + name + "-->" + value;
+            return false;
+        }
+        cell = kind == ColumnKind::kChar ? "\"\"" : "";
+        return true;
+    }
+    if (kind == ColumnKind::kChar) {
+        if (static_cast<long>(value.size()) > column.length) {
+            message = "Column value exceeds limit for " + name + "->" + value;
+            return false;
+        }
+        if (!written.quoted && (StartsWith(value, "'") || EndsWith(value, "'"))) {
+            message = "char column value must be enclosed within double quotes " + name + "->" + value;
+            return false;
+        }
+    } else if (kind == ColumnKind::kInt) {
+        if (static_cast<long>(value.size()) > column.length) {
+            message = "Column value exceeds limit for " + name + "-->" + value;
+            return false;
+        }
+        if (!IsInt32(value)) {
+            message = "invalid int value " + name + "-->" + value;
+            return false;
+        }
+    }
+    if (column.notNull && value.empty()) {
+        message = "Column does not accept null values for " + name + "-->" + value;
+        return false;
+    }
+    if (HoldsSeparator(value)) {
+        message = "Column value holds the separator ~ for " + name + "-->" + value;
+        return false;
+    }
+    // A record is one line: a line break would end the row there.
+    if (value.find_first_of("\r\n") != std::string::npos) {
+        message = "Column value holds a line break for " + name;
+        return false;
+    }
+    cell = kind == ColumnKind::kChar ? "\"" + value + "\"" : value;
+    return true;
+}
+
+std::string CharOfCell(const std::string& cell) {
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') return cell.substr(1, cell.size() - 2);
+    return cell;
+}
+
+bool IntOfText(const std::string& text, long long& value) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    const size_t p = t[0] == '+' || t[0] == '-' ? 1 : 0;
+    if (p == t.size() || t.size() - p > 18) return false;
+    for (size_t i = p; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return false;
+    }
+    value = std::strtoll(t.c_str(), nullptr, 10);
+    return true;
+}
+
+bool NumberOfText(const std::string& text, double& value) {
+    const std::string t = Trim(text);
+    if (t.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size() && std::isfinite(value);
+}
+
+}  // namespace kvo
