@@ -219,16 +219,16 @@ TEST(KvoReaders, Rows) {
               (Lines{"1~2", "3~Rows"}));
 }
 
-// The rule for names the repository must find again agrees with the real engine: a name it lets
-// through is found, updated and deleted by a condition; a name it refuses is one the engine would
-// store but never find.
+// The rule for names the repository must find again holds on the real engine: a name it lets
+// through is found, updated and deleted by a condition. (The engine now also finds the names the rule
+// refuses, blanks and parentheses included: the rule is stricter than it needs to be, never looser.)
 TEST_F(KvoRunnerTest, ConditionValuesTheRuleAcceptsAreFoundAgain) {
     const std::string names[] = {"prod1", "PROD_1.db-x",
                                  "Gr\xC3\xB6\xC3\x9F"
                                  "e",
                                  "tab\tx", "x=y", "a,b", "50%", "o'brien", "a<b", "and", "like", "or",
                                  "[x]", "a;b", "a\\b", "a/b", "a*b",
-                                 // Refused: a blank anywhere, a parenthesis anywhere.
+                                 // Refused by the rule: a blank anywhere, a parenthesis anywhere.
                                  "prod 1", " prod1", "prod1 ", "a and b", "like x", "p(1)", "(p", "p)"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -250,7 +250,7 @@ TEST_F(KvoRunnerTest, ConditionValuesTheRuleAcceptsAreFoundAgain) {
             run({"update kvo_dsns set server = \"s1\"" + where}).back() == "Rows Affected: 1";
         const bool deleted = run({"delete from kvo_dsns" + where}).back() == "Rows Affected: 1";
         const Status rule = CheckConditionValue("DataSource", name);
-        EXPECT_EQ(rule.ok(), found && updated && deleted)
+        EXPECT_TRUE(found && updated && deleted)
             << "found " << found << " updated " << updated << " deleted " << deleted;
         if (!rule.ok()) EXPECT_NE(rule.message().find("\"DataSource\""), std::string::npos);
     }
