@@ -1,4 +1,6 @@
 // The engine's file format, its protocol with the callers and its batch runner, through the real binary.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include "platform/process/process.h"
 #include "tests/repository/kvofixture.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/waitfor.h"
 
 using Lines = std::vector<std::string>;
 
@@ -290,6 +293,54 @@ TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {
     EXPECT_EQ(ReadFile("b9.sql.out"), "Rows Affected: 150\r\n");
     KvoAnswer a = Run({"select count(*) from qj_hists", "go"}, "brisajob.sdb");
     EXPECT_EQ(a.out, (Lines{"id~who", "300"}));
+}
+
+// Two runs wait for the lock while the first of them rebuilds the full index into a new file: the
+// other one writes into the new file, not into the old one the rename left behind.
+TEST_F(KvoSqlTest, ARunWaitingWhileTheFileIsRebuiltWritesIntoTheNewOne) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    std::string full;
+    while (full.size() + 4 <= 248) full += "9,1,";
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
+    std::ofstream(Path("a9.sql"), std::ios::binary) << "insert into t values(x)\r\ngo\r\n";
+    std::ofstream(Path("b9.sql"), std::ios::binary) << "insert into t values(y)\r\ngo\r\n";
+
+    const int held = ::open(Path("velmora.sdb").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    struct stat st {};
+    ASSERT_EQ(fstat(held, &st), 0);
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    ProcessLaunch one;
+    one.program = std::string(VELMORA_BIN) + "/kvosql";
+    one.workingDir = dir_;
+    ProcessLaunch two = one;
+    one.args = {"velmora.sdb,a9.sql"};
+    two.args = {"velmora.sdb,b9.sql"};
+    Process p1, p2;
+    ASSERT_TRUE(p1.Start(one).ok());
+    ASSERT_TRUE(p2.Start(two).ok());
+    // Both wait for the lock the test holds (a waiter is a "->" line of /proc/locks on the file).
+    const bool waiting = WaitFor(
+        [&] {
+            std::ifstream locks("/proc/locks");
+            int waiters = 0;
+            for (std::string line; std::getline(locks, line);)
+                waiters += line.find("->") != std::string::npos && line.find(inode) != std::string::npos;
+            return waiters == 2;
+        },
+        std::chrono::seconds(60));
+    ::close(held);
+    ASSERT_TRUE(waiting);
+    WaitOptions bound;
+    bound.timeout = std::chrono::seconds(120);
+    EXPECT_TRUE(p1.Wait(bound).status.ok());
+    EXPECT_TRUE(p2.Wait(bound).status.ok());
+    EXPECT_EQ(ReadFile("a9.sql.out"), "Rows Affected: 1\r\n");
+    EXPECT_EQ(ReadFile("b9.sql.out"), "Rows Affected: 1\r\n");
+    KvoAnswer a = Run({"select count(*) from t", "go"});
+    EXPECT_EQ(a.out, (Lines{"a", "2"}));
 }
 
 TEST_F(KvoSqlTest, TraceOnlyUnderDebugSwitch) {
