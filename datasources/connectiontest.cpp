@@ -167,9 +167,9 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
     options.cancel = request.cancel;
     options.pump = request.pump;
     ClientRunResult run = RunClientCommand(inv, options, request.workScript + ".out");
-    if (!run.status) {
+    if (ClientRunFailed(run)) {
         out.failed = true;
-        out.lines.push_back(run.status.message());
+        out.lines = ClientFailureLines(run);
         DeleteFileIfExists(script);
         DeleteFileIfExists(script + ".out");
         return out;

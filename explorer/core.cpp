@@ -463,10 +463,10 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
             run = std::move(*result);
         }
     }
-    if (!run.status.ok()) {
-        // A client that cannot start, never ends or writes nothing is a failed run.
+    if (ClientRunFailed(run)) {
+        // A client that cannot start, never ends, writes nothing or fails by itself is a failed run.
         marks_.RunState = 1;
-        AppDialogs().ShowMessage(MaskSecrets(run.status.message()));
+        AppDialogs().ShowMessage(MaskSecrets(ClientFailureText(run), {ctx_.Password, ctx_.RssdPassword}));
         DbeEnableDisable("D");
         return;
     }

@@ -178,9 +178,10 @@ MonitorRunResult RunOnMonitoredServer(const MonitorTarget& t, const std::vector<
     options.cancel = &stop.flag;
     const ClientRunResult r = RunClientScript(req, options);
     out.cancelled = r.cancelled;
-    if (!r.status.ok()) {
+    if (ClientRunFailed(r)) {
         out.status = 1;
-        out.errors.push_back(MaskSecrets(r.status.message(), {req.login.password}));
+        for (const std::string& line : ClientFailureLines(r))
+            out.errors.push_back(MaskSecrets(line, {req.login.password}));
         return out;
     }
     out.lines = r.lines;

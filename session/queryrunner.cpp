@@ -50,12 +50,16 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
         run.status = Status::Error("Unable to Execute: " + CommandLineText(invocation) +
                                    ", Error: " + saved.message());
     }
-    if (!run.status) {
+    // A client that failed (exit code, signal, its own error line) connected to nothing, whatever its
+    // output holds.
+    if (ClientRunFailed(run)) {
         DeleteFileIfExists(dir + login.sqlFile);
         DeleteFileIfExists(dir + scriptOptions.outputFile);
         result.status = 1;
-        result.errorText = MaskSecrets(run.status.message());
-        result.messageLines.push_back("Error:" + stamp + ": " + result.errorText);
+        const std::vector<std::string> why = ClientFailureLines(run);
+        result.errorText = MaskSecrets(why.front(), {login.password});
+        for (const std::string& line : why)
+            result.messageLines.push_back("Error:" + stamp + ": " + MaskSecrets(line, {login.password}));
         return result;
     }
     std::vector<std::string> lines;

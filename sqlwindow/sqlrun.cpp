@@ -819,9 +819,12 @@ void TFSqlRun::EndClientRun() {
     clientLineAt_ = 0;
     bool done = clientRun_->Done();
     std::string warning;
-    if (done && !clientRun_->Result().status && !clientRun_->Result().cancelled && cancelState_ == 0) {
-        runFailed_ = 1;
-        warning = clientRun_->Result().status.message();
+    // The output's error lines reach the grid; a client that failed otherwise (did not start, exit
+    // code, signal, its own error on the console) is told in a box.
+    if (done && cancelState_ == 0 && !clientRun_->Result().cancelled) {
+        const ClientRunResult& result = clientRun_->Result();
+        if (ClientRunFailed(result)) runFailed_ = 1;
+        if (!result.status || !result.errorLines.empty()) warning = ClientFailureText(result);
     }
     bool failed = reader->failed() || runFailed_ == 1 || (done && clientRun_->Result().error);
     runFailed_ = failed ? 1 : 0;

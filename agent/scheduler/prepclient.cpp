@@ -99,6 +99,14 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
         r.failure = "agent_stopping..";
         return r;
     }
+    // A client that ran and failed (an exit code, a signal, its own error line) gives no list.
+    if (run.started && !run.timedOut && ClientRunFailed(run)) {
+        const std::vector<std::string> why = ClientFailureLines(run);
+        for (const std::string& line : why) r.log.push_back("-- runprocess-" + slot + "_error:" + MaskSecrets(line));
+        r.failure = "database_list_failed.." +
+                    MaskSecrets(run.errorLines.empty() ? why.front() : run.errorLines.front());
+        return r;
+    }
     if (!run.status.ok() || run.timedOut) {
         r.log.push_back("-- runprocess-" + slot + "_error:'unable_to_execute.." + command + "' " +
                         MaskSecrets(run.status.message()));

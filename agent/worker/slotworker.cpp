@@ -163,9 +163,32 @@ void SlotWorker::SessionFailure(const std::string& text, const std::string& stat
     Log(statement);
 }
 
+namespace {
+
+// A failed client's message: how it ended, then its own first line.
+std::string EndedMessage(int signal, int exitCode, const std::string& line) {
+    std::string head = signal ? "ended_by_signal.." + std::to_string(signal)
+                       : exitCode != 0 ? "exit_code.." + std::to_string(exitCode)
+                                       : "";
+    if (line.empty()) return head;
+    return head.empty() ? ReduceErrorMessage(line) : head + " " + ReduceErrorMessage(line);
+}
+
+std::string ClientFailureMessage(const ClientRunResult& run, const std::string& program) {
+    std::string line;
+    for (const std::string& l : run.errorLines)
+        if (l.rfind(program + " ended ", 0) != 0) {
+            line = Trim(l);
+            break;
+        }
+    return EndedMessage(run.signal, run.exitCode, line);
+}
+
+}  // namespace
+
 bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
                            const std::string& consoleFile, int* exitCode, const std::string& errorFile,
-                           ClientRunResult* result) {
+                           ClientRunResult* result, bool program) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
     options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
@@ -197,6 +220,10 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
                    (why == std::string::npos ? "" : " " + text.substr(why + 9));
     } else if (run.timedOut) {
         message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
+    } else if (!program && ClientRunFailed(run)) {
+        status_ = "Error";
+        message_ = ClientFailureMessage(run, invocation.program);
+        Log(profile_.writeErr + message_);
     }
     return status_ != "Error";
 }
@@ -204,7 +231,7 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
 bool SlotWorker::RunProgram(const ClientInvocation& invocation) {
     const std::string errors = job_.jobId + ".err8";
     ClientRunResult run;
-    if (!RunClient(invocation, display_, job_.jobId + ".log8", nullptr, errors, &run)) return false;
+    if (!RunClient(invocation, display_, job_.jobId + ".log8", nullptr, errors, &run, true)) return false;
     // A program's exit status is all it says of a failure.
     if (run.signal == 0 && run.exitCode == 0) return true;
     std::vector<std::string> lines;
@@ -262,18 +289,17 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         if (!part.bcp) DeleteFileIfExists(Path(part.output));
         int exitCode = 0;
         loadRan = loadRan || i == loadPart;
-        if (!RunStep(4, part.invocation, &exitCode)) {
-            // At stop nothing more starts; a client that did not start or ran too long is a failed part.
-            if (settings_.release && *settings_.release) {
-                result_ = gathered;
-                return false;
-            }
-            if (failure.empty()) failure = message_;
-            continue;
+        const bool ran = RunStep(4, part.invocation, &exitCode);
+        // At stop nothing more starts.
+        if (!ran && settings_.release && *settings_.release) {
+            result_ = gathered;
+            return false;
         }
+        // A failed client is a failed part; what it wrote still goes into the output.
+        const std::string clientFailure = ran ? "" : message_;
         std::vector<std::string> lines;
         if (!ReadTextLines(Path(part.output), lines).ok()) {
-            if (failure.empty()) failure = "outfile_not_found.." + part.output;
+            if (failure.empty()) failure = clientFailure.empty() ? "outfile_not_found.." + part.output : clientFailure;
             continue;
         }
         if (part.bcp) lines = WithoutPasswordPrompt(lines);
@@ -284,6 +310,8 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         else if (part.bcp && exitCode != 0)
             // bcp may fail with a line no rule knows; its exit code is what says so.
             failure = "bcp_failed.." + part.bcp->table;
+        else if (!clientFailure.empty())
+            failure = clientFailure;
         if (!failure.empty()) Log(profile_.writeErr + failure);
     }
     result_ = gathered;

@@ -73,11 +73,13 @@ class SlotWorker {
     void Body();
     bool RewriteOracleScript();
     bool OpenSession(const std::string& out);
-    // Runs a client; false (status and message set) when it did not start, ran too long or was left
-    // running at stop.
+    // Runs a client; false (status and message set) when it did not start, ran too long, was left
+    // running at stop or, unless it is a job's own program, failed by the client runs' one rule
+    // (exit code, signal, its own error on the console).
     bool RunClient(const ClientInvocation& invocation, const std::string& display,
                    const std::string& consoleFile, int* exitCode = nullptr,
-                   const std::string& errorFile = "", struct ClientRunResult* result = nullptr);
+                   const std::string& errorFile = "", struct ClientRunResult* result = nullptr,
+                   bool program = false);
     // An EXTERNAL_EXE job's program; false (status and message set) also when it ended with a
     // non-zero exit code or by a signal.
     bool RunProgram(const ClientInvocation& invocation);

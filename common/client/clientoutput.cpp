@@ -224,6 +224,23 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules) {
     return false;
 }
 
+bool IsClientOwnErrorLine(const std::string& line) {
+    const std::string upper = UpperCase(Trim(line));
+    // FreeTDS numbers its own messages from 20000; they come at level 2 to 9.
+    const auto clientNumber = [](const std::string& s, size_t at) {
+        if (s.size() < at + 5 || s.compare(at, 2, "20") != 0) return false;
+        for (size_t i = at; i < at + 5; ++i)
+            if (!IsDigit(s[i])) return false;
+        return s.size() == at + 5 || !IsDigit(s[at + 5]);
+    };
+    if (upper.rfind("MSG ", 0) == 0 && clientNumber(upper, 4)) return true;
+    if (const size_t at = upper.find("MSGNO "); at != std::string::npos && clientNumber(upper, at + 6)) return true;
+    for (const char* head : {"SP2-", "ORA-", "CT-LIBRARY ERROR", "DB-LIBRARY ERROR", "OPEN CLIENT MESSAGE",
+                             "LOGIN FAILED", "LOGIN INCORRECT", "CAN'T CONNECT TO SERVER"})
+        if (upper.rfind(head, 0) == 0) return true;
+    return false;
+}
+
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter) {
     ClientOutput out;
     out.lines.reserve(raw.size());

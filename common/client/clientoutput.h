@@ -89,6 +89,12 @@ OutputFilter MainOutputFilter();
 
 bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules);
 
+// A console line in which the client itself reports a failure, whatever its level or exit code:
+// FreeTDS's client messages ("Msg 20012, Level 2", "... for msgno 20012", "Can't connect to
+// server"), Open Client's ("CT-LIBRARY error:", "Open Client Message:", DB-LIBRARY errors),
+// sqlplus's "SP2-" and "ORA-", and a refused login ("Login failed", "Login incorrect").
+bool IsClientOwnErrorLine(const std::string& line);
+
 // A count line as dropRowCounts means it.
 bool IsRowCountLine(const std::string& line);
 

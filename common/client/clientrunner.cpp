@@ -40,13 +40,19 @@ std::string StartReason(const std::string& message, const std::string& program) 
     return message.compare(0, prefix.size(), prefix) == 0 ? message.substr(prefix.size()) : message;
 }
 
+// The client wrote its message on the line of its password prompt.
+std::string WithoutPrompt(const std::string& line) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, 9, "Password:") != 0) return line;
+    return Trim(line.substr(start + 9));
+}
+
 // The console's lines with something to say, at most `max` (one more says there were more): the
 // password prompt left out, also where the client wrote its message on the prompt's line.
 std::vector<std::string> ConsoleLines(const std::string& text, size_t max) {
     std::vector<std::string> lines;
     for (const std::string& l : SplitTextLines(text)) {
-        std::string t = Trim(l);
-        if (t.rfind("Password:", 0) == 0) t = Trim(t.substr(9));
+        std::string t = Trim(WithoutPrompt(l));
         if (t.empty()) continue;
         if (lines.size() == max) {
             lines.push_back("...");
@@ -225,9 +231,10 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         result.consoleText += run.stderrText;
         consoleText = result.consoleText;
     }
-    for (const std::string& line : SplitTextLines(consoleText)) {
-        if (IsErrorLine(line,
-                        consoleErrors.empty() ? ClientErrorWords(ClientKind::Sybase) : consoleErrors)) {
+    const std::vector<ErrorRule>& rules = consoleErrors.empty() ? ClientErrorWords(ClientKind::Sybase) : consoleErrors;
+    for (const std::string& raw : SplitTextLines(consoleText)) {
+        const std::string line = WithoutPrompt(raw);
+        if (IsErrorLine(line, rules) || IsClientOwnErrorLine(line)) {
             result.error = true;
             result.errorLines.push_back(line);
         }
@@ -249,7 +256,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         result.status = Status::Error(
             Failure(result.commandLine, "the client wrote no output file " + outputFile + consoleTail));
     }
-    if (run.started && run.status.ok() && !run.released && run.exitCode != 0) {
+    if (run.started && !run.released && !run.timedOut && !run.cancelled && (run.exitCode != 0 || run.signal != 0)) {
         result.error = true;
         // The client's own words say why, also where they hold no error word (FreeTDS's "msgno 20012").
         for (const std::string& line : ConsoleLines(consoleText, 10)) {
@@ -257,8 +264,10 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
                                             [&line](const std::string& e) { return Trim(e) == line; });
             if (!listed) result.errorLines.push_back(line);
         }
-        result.errorLines.push_back(invocation.program + " ended with exit code " +
-                                    std::to_string(run.exitCode));
+        result.errorLines.push_back(
+            run.signal != 0 ? invocation.program + " ended by signal " + std::to_string(run.signal) + " (" +
+                                  ::strsignal(run.signal) + ")"
+                            : invocation.program + " ended with exit code " + std::to_string(run.exitCode));
     }
     return result;
 }
@@ -324,6 +333,20 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;
     return result;
+}
+
+bool ClientRunFailed(const ClientRunResult& result) {
+    return !result.status.ok() || !result.started || result.released || result.timedOut || result.cancelled ||
+           result.signal != 0 || result.exitCode != 0 || result.error;
+}
+
+std::vector<std::string> ClientFailureLines(const ClientRunResult& result) {
+    if (!ClientRunFailed(result)) return {};
+    std::vector<std::string> lines;
+    if (!result.status.ok()) lines.push_back(result.status.message());
+    lines.insert(lines.end(), result.errorLines.begin(), result.errorLines.end());
+    if (lines.empty()) lines.push_back(result.commandLine + " failed");
+    return lines;
 }
 
 std::string ClientFailureText(const ClientRunResult& result, size_t maxLines) {

@@ -73,13 +73,25 @@ struct ClientRunResult {
     std::vector<std::string> lines;
     bool error = false;
     // The output's error lines and those the client wrote to its console; after a non-zero exit
-    // code also the rest of what it wrote there (its first lines) and a line naming the code.
+    // code or a signal also the rest of what it wrote there (its first lines) and a line naming the
+    // code or the signal.
     std::vector<std::string> errorLines;
     std::string consoleText;  // what the client wrote to stdout and stderr (without consoleFile)
     bool released = false;    // left running (ClientRunOptions::release): no exit code yet
     bool started = false;     // the client ran (a failure after this is not a failure to start)
     pid_t pid = -1;           // the released client's
 };
+
+// The one rule of a run's outcome: it failed when the client could not start, was stopped (time-out,
+// cancel, release), died by a signal, ended with an exit code other than 0, left no output file
+// where one was asked for, or wrote an error line: the kind's error words in its output or console,
+// or its own error on the console (IsClientOwnErrorLine) at any exit code. A caller reads the rows
+// of a run only after asking this.
+bool ClientRunFailed(const ClientRunResult& result);
+
+// Why a failed run failed, for a pane or a record: the status message when there is one, then the
+// error lines (the client's own first). Empty for a run that did not fail.
+std::vector<std::string> ClientFailureLines(const ClientRunResult& result);
 
 // What a failed run shows in a box: the status message, or the client's name and the first
 // `maxLines` of its output (its error lines when it wrote none), then how many more there were.

@@ -10,6 +10,7 @@
 #include "platform/process/workers.h"
 #include "platform/registry/registry.h"
 #include "tests/datasources/windowfixture.h"
+#include "tests/support/clients/failingclients.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,21 @@ TEST_F(ConnectionTestTest, NativeTestFailures) {
         EXPECT_NE(outcome.lines[0].find(c.reason), std::string::npos) << c.name << ": " << outcome.lines[0];
         EXPECT_EQ(commandLine.find("secret"), std::string::npos) << c.name;
         for (const char* f : {"kvodts9.sql", "kvodts9.sql.out", "kvodts9.sql.done"})
+            EXPECT_FALSE(fs::exists(Path(f))) << c.name << " left " << f;
+    }
+}
+
+// A client that ran and failed without a server error in its output: a failure showing its line.
+TEST_F(ConnectionTestTest, AFailedClientIsAFailedTestWithItsOwnLine) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        standin_->SetScenario(c.scenario);
+        std::string commandLine;
+        const TestOutcome outcome = RunNativeTest(Native(), commandLine);
+        EXPECT_TRUE(outcome.failed) << c.name;
+        std::string said;
+        for (const std::string& l : outcome.lines) said += l + "\n";
+        EXPECT_NE(said.find(c.line), std::string::npos) << c.name << ": " << said;
+        for (const char* f : {"kvodts9.sql", "kvodts9.sql.out"})
             EXPECT_FALSE(fs::exists(Path(f))) << c.name << " left " << f;
     }
 }

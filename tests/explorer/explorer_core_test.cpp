@@ -10,6 +10,7 @@
 #include "explorer/popupactions.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
+#include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
@@ -519,6 +520,23 @@ TEST_F(ExplorerClientTest, AClientThatWritesNothingOrNeverStartsFails) {
     core.SqlBuffer().Add("select 1");
     core.OpenOCQry("", 0);
     EXPECT_EQ(core.Marks().RunState, 1);
+}
+
+// A client that failed by itself gives no list: the run failed and the box shows the client's line.
+TEST_F(ExplorerClientTest, AFailedClientFailsTheListWithItsOwnLine) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        SCOPED_TRACE(c.name);
+        clientstandin::StandinFixture clients(c.scenario);
+        ExplorerCore& core = Core();
+        dialogs_.Reset();
+        core.SqlBuffer().Clear();
+        core.SqlBuffer().Add("select name from sysdatabases");
+        core.OpenOCQry("", 0);
+        EXPECT_EQ(core.Marks().RunState, 1);
+        EXPECT_TRUE(core.ResultList(0).lines.empty());
+        ASSERT_FALSE(dialogs_.Messages().empty());
+        EXPECT_NE(dialogs_.Messages().back().find(c.line), std::string::npos) << dialogs_.Messages().back();
+    }
 }
 
 TEST_F(ExplorerClientTest, AHangEndsByTimeOutOrByCancel) {

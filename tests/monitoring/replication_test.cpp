@@ -19,10 +19,12 @@
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "monitoring/dashboard.h"
+#include "monitoring/monitorrun.h"
 #include "monitoring/processmon.h"
 #include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
+#include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pumpuntil.h"
 
@@ -411,3 +413,41 @@ TEST_F(ReplicationMonitorTest, DashboardBoxHintsSayWhatThePanelsShow) {
 }
 
 }  // namespace
+
+// A monitor's client run on the Replication Server or its RSSD that failed without a server error in
+// its output is an error showing the client's line, never a run with rows.
+TEST(MonitorClientRun, AFailedClientIsAnErrorWithItsOwnLine) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        for (const bool rssd : {false, true}) {
+            SCOPED_TRACE(c.name + (rssd ? " rssd" : " rep"));
+            clientstandin::StandinFixture fx(c.scenario);
+            MonitorTarget target;
+            target.server.kind = "REP";
+            ClientLogin login;
+            login.kind = ClientKind::RepServer;
+            login.program = clientstandin::ToolPath("isql");
+            login.login = "sa";
+            login.password = "reppw";
+            login.server = "REP1";
+            target.client = login;
+            target.isql = login.program;
+            target.workDir = fx.Dir();
+            target.scriptFile = "PM9.sql";
+            target.outputFile = "PM9.sql.out";
+            RssdLogin rssdLogin;
+            rssdLogin.ok = true;
+            rssdLogin.server = "RSSD1";
+            rssdLogin.database = "rep_rssd";
+            rssdLogin.login = "rssd";
+            rssdLogin.password = "rssdpw";
+            WorkerStop stop;
+            const MonitorRunResult r =
+                RunOnMonitoredServer(target, {"admin who"}, false, rssd ? &rssdLogin : nullptr, stop);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(r.lines.empty());
+            std::string said;
+            for (const std::string& l : r.errors) said += l + "\n";
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        }
+    }
+}

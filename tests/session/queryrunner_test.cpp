@@ -13,6 +13,8 @@
 #include "common/client/clientrunner.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
+#include "tests/support/clients/failingclients.h"
+#include "tests/support/clients/standinfixture.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 
@@ -98,4 +100,22 @@ TEST_F(MainClientRunTest, TheTimeOutSettingStopsAClientThatNeverEnds) {
     EXPECT_EQ(DefaultClientTimeout(), std::chrono::seconds(1));
 
     SetDefaultClientTimeout(before);
+}
+
+// A Replication Server connect whose client failed is no connection: status 1 and the client's own
+// line in the message, whatever the output file holds.
+TEST_F(MainClientRunTest, AFailedClientIsAFailedConnectWithItsOwnLine) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        SCOPED_TRACE(c.name);
+        clientstandin::StandinFixture fx(c.scenario);
+        login_.clientPath = clientstandin::ToolPath("isql");
+        login_.installDir = fx.Dir();
+        DefaultQueryRunner runner;
+        const MainQueryResult r = runner.RunClient(login_, StringList{"admin version", "go"}, "stamp");
+        EXPECT_EQ(r.status, 1);
+        std::string said;
+        for (const std::string& l : r.messageLines) said += l + "\n";
+        EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+    }
 }

@@ -49,6 +49,7 @@
 #include "sqlwindow/sqlcust.h"
 #include "sqlwindow/sqlrun.h"
 #include "tests/sqlwindow/windowfixture.h"
+#include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/pumpuntil.h"
@@ -560,6 +561,21 @@ TEST_F(NativeRunTest, FailuresOfTheClient) {
     // A client that cannot start says so.
     ASSERT_FALSE(scripted_.Messages().empty());
     EXPECT_EQ(scripted_.Messages().back().rfind("Unable to Execute", 0), 0u);
+}
+
+// A client that failed by itself fails the run, and a box shows its line.
+TEST_F(NativeRunTest, AFailedClientIsAFailedRunWithItsOwnLine) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        SCOPED_TRACE(c.name);
+        clientstandin::StandinFixture fixture(c.scenario);
+        scripted_.Reset();
+        auto w = OpenNative();
+        ASSERT_TRUE(RunToEnd(*w, "select 1"));
+        EXPECT_EQ(w->RunFailed(), 1);
+        ASSERT_FALSE(scripted_.Messages().empty());
+        EXPECT_NE(scripted_.Messages().back().find(c.line), std::string::npos) << scripted_.Messages().back();
+        EXPECT_FALSE(FileExists(Path("sybhist.dat")));
+    }
 }
 
 TEST_F(NativeRunTest, OutputStreamsWhileTheClientHangsAndCancelKillsIt) {

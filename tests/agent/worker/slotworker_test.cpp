@@ -1,6 +1,7 @@
 // Slot workers running the client stand-ins: the report of a script job, the failures a run can
 // meet, three slots at once giving the same bytes, and the stop leaving a waited-on client running.
 #include "agent/worker/slotworker.h"
+#include "agent/worker/workeroutput.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include "common/client/clientrunner.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
@@ -318,6 +320,29 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         }
         for (const std::string& line : post.LogLines())
             EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
+    }
+}
+
+// A client that fails without a server error in its output (a refused login on the console, an
+// exit code, a signal) fails the job, and the record carries what the client said.
+TEST_F(SlotWorkerTest, AFailedClientIsAFailedJobWithItsOwnLine) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        for (const std::string type : {"SQL_SCRIPT", "BCP"}) {
+            SCOPED_TRACE(c.name + " " + type);
+            standin_.SetScenario(c.scenario);
+            RecordingPost post;
+            CurrentJob job = Script(1, "35", "select 1", ".dlm");
+            if (type == "BCP") {
+                job = AseJob(1, "35", "BCP", "", ".out8");
+                job.param1 = "pubs2..authors";
+                job.param2 = standin_.Path("bcp dir");
+                job.outFormat = "out";
+            }
+            const FinishedJobRecord record = RunOne(job, post);
+            EXPECT_EQ(record.status, "Error");
+            const std::string said = c.line == "Killed" ? "ended_by_signal..9" : ReduceErrorMessage(c.line);
+            EXPECT_NE(record.message.find(said), std::string::npos) << record.message;
+        }
     }
 }
 

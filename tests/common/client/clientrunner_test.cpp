@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/releasedchild.h"
 
@@ -310,7 +311,7 @@ TEST(ClientRunnerTest, AFailedExitKeepsWhatTheClientSaid) {
         {"[isql]\n! " + freeTds + "\nexit 1\n", {freeTds, ended}},
         {"[isql]\n! Msg 4002, Level 14, State 1:\n! Login failed.\nexit 1\n",
          {"Msg 4002, Level 14, State 1:", "Login failed.", ended}},
-        {"[isql]\n! " + freeTds + "\n", {}},
+        {"[isql]\n! Loaded\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
@@ -537,4 +538,47 @@ TEST(ClientRunnerTest, NoFileOfARunIsReadableByOthers) {
         EXPECT_GE(made, 2) << c.tool;  // the script and the client's output at least
     }
     ::umask(inherited);
+}
+
+// Each way a client fails without a server error word fails the run, by the one rule, and the
+// failure shows the client's own line; the rows it wrote before stay readable.
+TEST(ClientRunnerTest, EveryFailureOfTheClientFailsTheRun) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        for (const std::string& tool : {"isql", "osql", "sqlplus"}) {
+            SCOPED_TRACE(c.name + " " + tool);
+            StandinFixture fx(c.scenario);
+            const ClientKind kind = std::string(tool) == "osql"      ? ClientKind::SqlServer
+                                    : std::string(tool) == "sqlplus" ? ClientKind::Oracle
+                                                                     : ClientKind::Sybase;
+            const ClientRunResult r = RunClientScript(Request(Login(kind, tool), {"select 1"}), InDir(fx));
+            EXPECT_TRUE(ClientRunFailed(r));
+            std::string said;
+            for (const std::string& l : ClientFailureLines(r)) said += l + "\n";
+            EXPECT_NE(said.find(c.line), std::string::npos) << said;
+            EXPECT_NE(ClientFailureText(r).find(c.line), std::string::npos) << ClientFailureText(r);
+        }
+    }
+    StandinFixture fx("[isql]\nresult v\nrow 1\n");
+    const ClientRunResult fine = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
+    EXPECT_FALSE(ClientRunFailed(fine));
+    EXPECT_TRUE(ClientFailureLines(fine).empty());
+}
+
+TEST(ClientOutputTest, TheClientsOwnErrorLines) {
+    const std::pair<std::string, bool> cases[] = {
+        {"Msg 20012, Level 2", true},
+        {"FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20009", true},
+        {"CT-LIBRARY error:", true},
+        {"Open Client Message:", true},
+        {"SP2-0640: Not connected", true},
+        {"ORA-01017: invalid username/password; logon denied", true},
+        {"Login failed for user 'sa'.", true},
+        {"Can't connect to server \"SYB1\".", true},
+        {"Msg 208, Level 16, State 1:", false},
+        {"Msg 200123, Level 2", false},
+        {"Msg 5701, Level 10, State 1:", false},
+        {"^Login failed^", false},
+        {"rows copied: 20012", false},
+    };
+    for (const auto& [line, error] : cases) EXPECT_EQ(IsClientOwnErrorLine(line), error) << line;
 }

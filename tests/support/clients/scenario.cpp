@@ -149,7 +149,13 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
                 return fail("hang takes nothing or 'stubborn'");
             }
         } else if (word == "crash") {
-            sc.end = Scenario::End::Crash;
+            if (rest.empty()) {
+                sc.end = Scenario::End::Crash;
+            } else if (Lower(rest) == "kill") {
+                sc.end = Scenario::End::Killed;
+            } else {
+                return fail("crash takes nothing or 'kill'");
+            }
         } else if (word == "nooutput") {
             sc.noOutput = true;
         } else {

@@ -26,7 +26,7 @@ struct Scenario {
     bool checkPassword = false;
     std::string password;
     int exitCode = 0;
-    enum class End { Exit, Hang, HangStubborn, Crash };
+    enum class End { Exit, Hang, HangStubborn, Crash, Killed };
     End end = End::Exit;
     bool noOutput = false;  // write no output file at all
 };

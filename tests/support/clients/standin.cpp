@@ -606,6 +606,11 @@ int main(int argc, char** argv) {
         return exitCode;
     }
     if (sc.end == Scenario::End::Crash) std::abort();
+    if (sc.end == Scenario::End::Killed) {
+        // What was written so far stays, as with a client killed midway.
+        std::fflush(nullptr);
+        ::raise(SIGKILL);
+    }
     if (sc.end == Scenario::End::HangStubborn) ::signal(SIGTERM, SIG_IGN);
     if (sc.end == Scenario::End::Hang || sc.end == Scenario::End::HangStubborn) {
         for (;;) ::pause();
