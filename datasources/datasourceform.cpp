@@ -687,10 +687,10 @@ void TFDataSource::CheckServerEntry() {
     st.EntryHost = "X";
     st.EntryPort = "X";
     // The address does not depend on the driver: it is read all the same.
-    if ((st.ServerGroup == "SYBASE" && Trim(st.AseDriverVersion).empty()) ||
-        (st.ServerGroup == "ORACLE" && Trim(st.OraDriverVersion).empty())) {
-        AppDialogs().ShowMessage("ODBC Driver is not installed .");
-    }
+    if (st.ServerGroup == "SYBASE" && Trim(st.AseDriverVersion).empty())
+        AppDialogs().ShowMessage(MissingDriverText("AseDriver"));
+    if (st.ServerGroup == "ORACLE" && Trim(st.OraDriverVersion).empty())
+        AppDialogs().ShowMessage(MissingDriverText("OraDriver"));
     if (!FData) return;
     ServerAddress address;
     const std::string file = ServerFile();

@@ -55,14 +55,7 @@ void MonitorLinesSink::Message(const Diagnostic& message) {
 
 void MonitorLinesSink::Error(const Diagnostic& error) {
     const std::string text = StripDriverPrefix(error.message);
-    if (!IsQuietMonitorError(text)) errors.push_back("Error:2 > " + text);
-}
-
-bool IsQuietMonitorError(const std::string& text) {
-    const std::string u = UpperCase(text);
-    for (const char* w : {"CONTEXT", "DBCC", "SHOWPLAN", "UNAVAIL"})
-        if (u.find(w) != std::string::npos) return true;
-    return false;
+    if (!IsInformationalRecord(error)) errors.push_back("Error:2 > " + text);
 }
 
 namespace {
@@ -75,9 +68,8 @@ MonitorRunResult Finish(MonitorLinesSink& sink, const OdbcRunResult& run) {
     if (!run.status.ok()) {
         bool shown = false;
         for (const Diagnostic& d : run.diagnostics) {
-            const std::string text = StripDriverPrefix(d.message);
-            if (IsQuietMonitorError(text)) continue;
-            out.errors.push_back("Error:2 > " + text);
+            if (IsInformationalRecord(d)) continue;
+            out.errors.push_back("Error:2 > " + StripDriverPrefix(d.message));
             shown = true;
         }
         if (run.diagnostics.empty() && !run.cancelled) {

@@ -46,9 +46,6 @@ class MonitorLinesSink : public OdbcSink {
     std::vector<ColumnInfo> columns_;
 };
 
-// Whether a server error of a capture or DBCC run is dropped rather than shown.
-bool IsQuietMonitorError(const std::string& text);
-
 // One statement text over a connection of its own. `headings`: the first line holds the column
 // names and integer columns are right-aligned; without it every value comes as text.
 // `keepMessages` false: the server's informational messages stay out of the lines (the dashboard

@@ -24,12 +24,7 @@ std::string PasswordLine(const BcpLogin& login) { return login.password + "\n"; 
 
 }  // namespace
 
-std::string BcpProgram(const std::string& isqlPath) {
-    const fs::path isql(isqlPath);
-    const std::string name = isql.filename().string();
-    const char* bcp = name == "fisql" ? "freebcp" : "bcp";
-    return (isql.parent_path() / bcp).string();
-}
+std::string BcpProgram(const std::string& isqlPath) { return BcpBesideIsql(isqlPath); }
 
 std::string BcpDataFile(const std::string& table) {
     // Room for ".bcp" and the error files' ".out.err".
@@ -53,6 +48,7 @@ ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& so
                 "-U" + source.login,
                 "-S" + source.server,
                 "-n"};
+    for (const std::string& option : BcpPasswordOptions(program)) inv.args.push_back(option);
     if (table.textOrImage) inv.args.insert(inv.args.end(), {"-T", kTextSize});
     inv.args.insert(inv.args.end(), {"-e", BcpDataFile(table.table) + ".out.err"});
     if (table.identity) inv.args.push_back("-E");
@@ -69,6 +65,7 @@ ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& tar
                 "-U" + target.login,
                 "-S" + target.server,
                 "-n"};
+    for (const std::string& option : BcpPasswordOptions(program)) inv.args.push_back(option);
     if (table.textOrImage) inv.args.insert(inv.args.end(), {"-T", kTextSize});
     if (table.identity) inv.args.push_back("-E");
     if (packetSize > 512) inv.args.insert(inv.args.end(), {"-A", std::to_string(packetSize)});

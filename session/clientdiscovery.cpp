@@ -46,14 +46,14 @@ std::vector<std::string> PublishClientLocations(const std::string& installDir, T
         clientLocationLines.Add(line);
     }
     // A file written before sql.ini had a place in the install directory names none.
-    data.SqlIniSlot = Trim(found.sqlIni).empty() ? installDir + "/sql.ini" : found.sqlIni;
+    data.SqlIniSlot = SqlIniPathOf(installDir, found);
     data.IsqlSlot = found.isql;
     data.TnsNamesSlot = found.tnsNames;
     data.SqlPlusSlot = found.sqlPlus;
     data.SqlMsSlot = found.sqlMs;
     data.OsqlSlot = found.osql;
     // FreeTDS's fisql and freebcp find the servers of sql.ini and sql.ms through a file of ours.
-    if (Status tds = WriteFreeTdsConfig(installDir, data.SqlIniSlot, data.SqlMsSlot); !tds.ok())
+    if (Status tds = WriteFreeTdsConfigFor(installDir, found); !tds.ok())
         report.push_back("Error:" + tds.message());
     for (const std::string* client : {&found.isql, &found.sqlPlus, &found.osql}) {
         std::string path = Trim(*client);

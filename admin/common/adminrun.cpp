@@ -1,5 +1,7 @@
 #include "admin/common/adminrun.h"
 
+#include "common/odbc/odbc.h"
+
 #include <filesystem>
 
 #include "admin/common/adminlist.h"
@@ -30,7 +32,7 @@ class AdminSink : public OdbcSink {
         return true;
     }
     void Error(const Diagnostic& error) override {
-        if (UpperCase(error.message).find("CONTEXT") != std::string::npos) return;
+        if (IsInformationalRecord(error)) return;
         Add({StripDriverPrefix(error.message)});
     }
 

@@ -6,6 +6,7 @@
 
 #include "agent/scheduler/agentlists.h"
 #include "common/jobs/outputnames.h"
+#include "common/session/connectionstrings.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -106,15 +107,14 @@ std::vector<std::string> JobParameterLines(const CurrentJob& job) {
             job.outFormat};
 }
 
-namespace {
-
-std::string Braced(const std::string& value) {
-    return "{" + StringReplace(value, "}", "}}", ReplaceAll) + "}";
+std::string ProgramCommandLine(const std::string& program, const std::string& arguments) {
+    // The repository keeps double quotes out of a job's parameters, so the program's own are none.
+    const std::string word = program.find(' ') == std::string::npos ? program : "\"" + program + "\"";
+    return Trim(arguments).empty() ? word : word + " " + arguments;
 }
 
-}  // namespace
-
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {
-    return "DSN=" + Braced(source.Field(1)) + ";UID=" + Braced(source.Field(2)) +
-           ";PWD=" + Braced(password);
+    // Braces only where a value needs them: some drivers (psqlodbc) take a braced DSN for no DSN.
+    return "DSN=" + ConnValue(source.Field(1)) + ";UID=" + ConnValue(source.Field(2)) +
+           ";PWD=" + ConnValue(password);
 }

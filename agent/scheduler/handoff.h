@@ -83,5 +83,9 @@ std::string JobVersion(const std::string& versionField);
 std::string JobLine(const CurrentJob& job);
 // The fifteen parameter lines of a worker's job.
 std::vector<std::string> JobParameterLines(const CurrentJob& job);
-// The connection string of a job's own data source: DSN, UID and PWD, each brace-quoted.
+// The connection string of a job's own data source: DSN, UID and PWD, each brace-quoted only where
+// the value needs it (ConnValue).
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password);
+// An EXTERNAL_EXE job's command line: the program (first parameter) as one word, in double quotes
+// when it holds a blank, then the arguments (second parameter) as typed, when there are any.
+std::string ProgramCommandLine(const std::string& program, const std::string& arguments);

@@ -315,7 +315,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
     if (!c.dumpLoadKind.empty()) return PrepareDumpLoad(handOff);
     if (c.jobType == "EXTERNAL_EXE") {
         s_.log("-- external_exe");
-        c.command = Trim(c.param2).empty() ? c.param1 : c.param1 + " " + c.param2;
+        c.command = ProgramCommandLine(c.param1, c.param2);
         c.dumpLoadKind = "EE";
         c.handOverMark = "E";
         return true;

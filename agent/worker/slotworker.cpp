@@ -14,6 +14,8 @@
 #include "common/client/clienttimeout.h"
 #include "common/jobs/outputnames.h"
 #include "common/odbc/odbc.h"
+#include "common/session/clientlocations.h"
+#include "common/session/freetdsconfig.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
@@ -674,6 +676,9 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
     settings.clientRecord = std::make_shared<ClientRecord>(dir + "/" + kAgentClientsFile);
+    // FreeTDS's clients find the servers entered in the workbench only through this file, the
+    // same the workbench writes and names to its own clients.
+    if (Status tds = WriteFreeTdsConfigFor(dir, settings.clients); !tds) log(">>" + tds.message());
     // Unset, the runner's default bounds a run, as in the workbench: a hung client would hold its
     // slot for good.
     settings.timeout = ReadClientTimeoutSetting().value_or(DefaultClientTimeout());

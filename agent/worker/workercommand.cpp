@@ -164,6 +164,8 @@ ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients
     const ClientInvocation login = Login(ase ? ClientKind::Sybase : ClientKind::SqlServer, bcp, job);
     ClientInvocation inv{bcp, {table, direction, dataFile}, login.stdinText};
     inv.args.insert(inv.args.end(), login.args.begin(), login.args.end());
+    const std::vector<std::string> password = BcpPasswordOptions(bcp);
+    inv.args.insert(inv.args.end(), password.begin(), password.end());
     Add(inv, {"-c"});
     return inv;
 }

@@ -37,6 +37,19 @@ bool IsFisql(const std::string& program) {
 
 }  // namespace
 
+std::string BcpBesideIsql(const std::string& isqlPath) {
+    if (isqlPath.empty()) return {};
+    const size_t slash = isqlPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : isqlPath.substr(0, slash + 1);
+    return folder + (IsFisql(isqlPath) ? "freebcp" : "bcp");
+}
+
+std::vector<std::string> BcpPasswordOptions(const std::string& bcpProgram) {
+    const size_t slash = bcpProgram.rfind('/');
+    if (bcpProgram.substr(slash == std::string::npos ? 0 : slash + 1) == "freebcp") return {"-P", "-"};
+    return {};
+}
+
 bool ClientTakesOption(ClientKind kind, const std::string& program, const std::string& option) {
     if (kind == ClientKind::Oracle || option.size() < 2 || option[0] != '-') return true;
     // From each client's usage text.

@@ -82,6 +82,13 @@ bool ClientTakesOption(ClientKind kind, const std::string& program, const std::s
 // sqlplus: /nolog, and "@<script>" after the connect line on standard input.
 ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScriptOptions& options);
 
+// bcp beside isql: FreeTDS ships it as freebcp beside its fisql. Empty without isql.
+std::string BcpBesideIsql(const std::string& isqlPath);
+
+// What makes a bcp take its password from standard input: FreeTDS's freebcp reads it there only
+// when its -P says "-" (else it logs in with none); the vendors' bcp asks there by itself.
+std::vector<std::string> BcpPasswordOptions(const std::string& bcpProgram);
+
 // The command line as shown in messages: the words joined by blanks. Holds no password.
 std::string CommandLineText(const ClientInvocation& invocation);
 

@@ -44,7 +44,7 @@ class CollectSink : public OdbcSink {
 };
 
 // Passes everything on to the caller's sink and keeps the run's status: database-context messages
-// are no errors; the first other error is the run's error.
+// and other informational records are no errors; the first other error is the run's error.
 class StatusSink : public OdbcSink {
   public:
     StatusSink(ScriptRunResult& result, OdbcSink& target) : result_(result), target_(target) {}
@@ -58,7 +58,7 @@ class StatusSink : public OdbcSink {
     void Message(const Diagnostic& message) override { target_.Message(message); }
     void Error(const Diagnostic& error) override {
         target_.Error(error);
-        if (UpperCase(error.message).find("CONTEXT") != std::string::npos) return;
+        if (IsInformationalRecord(error)) return;
         result_.errorText = StripDriverPrefix(error.message);
         result_.errorLines.push_back(result_.errorText);
         if (result_.status == 0) {

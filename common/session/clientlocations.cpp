@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/files/files.h"
 
@@ -24,6 +25,16 @@ std::string Beside(const std::string& program, const std::string& name) {
 
 bool IsClientProgram(const std::string& path) {
     return FileExists(path) && access(path.c_str(), X_OK) == 0;
+}
+
+bool IsOdbcCheckingScript(const std::string& path) {
+    if (path.empty()) return false;
+    // Its first lines say so; a vendor's program is read no further than they.
+    std::ifstream in(path, std::ios::binary);
+    std::string head(2048, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head.rfind("#!", 0) == 0 && (head.find("odbcinst") != std::string::npos || head.find("odbc.ini") != std::string::npos);
 }
 
 ClientEnvironment ClientEnvironment::FromProcess() {
@@ -76,6 +87,7 @@ DiscoveryResult DetectClientLocations(const std::string& installDir, const Clien
         r.lines[3] = FindInPath("sqlplus", env.path);
     }
     r.lines[5] = FindInPath("osql", env.path);
+    if (IsOdbcCheckingScript(r.lines[5])) r.lines[5].clear();
     // A client gets the passwords: one that another user could replace is not taken.
     for (size_t i : {1, 3, 5}) {
         if (r.lines[i].empty()) continue;
@@ -102,13 +114,12 @@ Status ReadClientLocations(const std::string& installDir, ClientLocations& locat
         return Status::Error("Unable to read the client locations " + read.message());
     auto line = [&](size_t i) { return i < lines.size() ? lines[i] : std::string(); };
     locations = {line(0), line(1), line(2), line(3), line(4), line(5), lines};
+    if (IsOdbcCheckingScript(locations.osql)) locations.osql.clear();
     return Status::Ok();
 }
 
 std::string ClientLocations::Bcp() const {
-    // FreeTDS ships its bcp as freebcp beside fisql.
-    const bool freeTds = std::filesystem::path(isql).filename() == "fisql";
-    return Beside(isql, freeTds ? "freebcp" : "bcp");
+    return BcpBesideIsql(isql);
 }
 
 std::string ClientLocations::Exp() const { return Beside(sqlPlus, "exp"); }

@@ -28,6 +28,10 @@ struct ClientEnvironment {
 // A file there that we may run.
 bool IsClientProgram(const std::string& path);
 
+// FreeTDS's osql: a shell script that checks the ODBC settings and starts unixODBC's isql, named like
+// the SQL Server client but taking none of its options. It is no query client.
+bool IsOdbcCheckingScript(const std::string& path);
+
 // A program of that name in the first directories of PATH (no recursion); empty when none.
 std::string FindInPath(const std::string& name, const std::string& pathVariable, int maxDirs = 64);
 
@@ -69,6 +73,7 @@ struct ClientLocations {
     std::string Imp() const;
 };
 
-// Reads velmora.env of the install directory; missing lines read as empty. A file that cannot be
+// Reads velmora.env of the install directory; missing lines read as empty, and an osql line naming
+// FreeTDS's checking script (IsOdbcCheckingScript) as empty too (`lines` keeps it as read). A file that cannot be
 // read (missing included) is an error naming it, and `locations` is left as it was.
 Status ReadClientLocations(const std::string& installDir, ClientLocations& locations);

@@ -7,7 +7,9 @@ bool LocalFlag(const std::string& loginFlags) { return !loginFlags.empty() && lo
 bool TrustedFlag(const std::string& loginFlags) { return loginFlags.size() > 1 && loginFlags[1] == 'Y'; }
 
 std::string ConnValue(const std::string& value) {
-    if (value.find_first_of(";{}=") == std::string::npos) return value;
+    // A blank at either end would be dropped by the driver manager.
+    const bool edgeBlank = !value.empty() && (value.front() == ' ' || value.back() == ' ');
+    if (value.find_first_of(";{}=") == std::string::npos && !edgeBlank) return value;
     return "{" + StringReplace(value, "}", "}}", ReplaceAll) + "}";
 }
 

@@ -10,8 +10,8 @@
 bool LocalFlag(const std::string& loginFlags);
 bool TrustedFlag(const std::string& loginFlags);
 
-// A value for a connection string: unchanged unless it holds ; { } or =, then "{...}" with "}"
-// doubled.
+// A value for a connection string: unchanged unless it holds ; { } or = or starts or ends with a
+// blank, then "{...}" with "}" doubled.
 std::string ConnValue(const std::string& value);
 
 struct ConnectionInput {

@@ -33,6 +33,7 @@ DriverChoice ReadDriverSettings() {
 
 DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const DriverChoice& settings) {
     DriverChoice choice;
+    std::string freeTds;  // FreeTDS's driver, under whatever name the package registered it
     std::vector<std::string> seen;
     for (const std::string& name : names) {
         std::string up = UpperCase(name);
@@ -48,12 +49,23 @@ DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const Dr
             choice.mss = name;
         } else if (up.find("ORACLE ") != std::string::npos) {
             choice.ora = name;
+        } else if (up.find("FREETDS") != std::string::npos || up.find("TDSODBC") != std::string::npos) {
+            freeTds = name;
         }
     }
+    // It speaks to both: it serves a kind no driver of the vendor's names serves.
+    if (choice.ase.empty()) choice.ase = freeTds;
+    if (choice.mss.empty()) choice.mss = freeTds;
     if (!settings.ase.empty()) choice.ase = settings.ase;
     if (!settings.mss.empty()) choice.mss = settings.mss;
     if (!settings.ora.empty()) choice.ora = settings.ora;
     return choice;
+}
+
+std::string MissingDriverText(const std::string& setting) {
+    return "ODBC Driver is not installed . The setting " + setting +
+           " under HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0 names the installed driver to use (odbcinst -q -d "
+           "lists them).";
 }
 
 Status ListOdbcDrivers(std::vector<std::string>& names) {

@@ -22,8 +22,14 @@ DriverChoice ReadDriverSettings();
 
 // Driver roles by the markers of their names (last candidate in listing order wins per role); a
 // non-empty setting replaces the choice of its kind. A name counts for SQL Server when it holds
-// "SQL SERVER", or "SQL " at the start of a word ("PostgreSQL Unicode" does not).
+// "SQL SERVER", or "SQL " at the start of a word ("PostgreSQL Unicode" does not). FreeTDS's driver
+// (a name holding "FreeTDS" or "tdsodbc", as Debian's tdsodbc registers "FreeTDS") serves ASE and
+// SQL Server where no name of theirs is listed.
 DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const DriverChoice& settings);
+
+// What a window says when a kind has no driver: which setting names one ("AseDriver", "MssDriver"
+// or "OraDriver").
+std::string MissingDriverText(const std::string& setting);
 
 // The installed driver names, as unixODBC lists them. The error's message is
 // "Unable to read registry, Error7: " and the reason.

@@ -5,6 +5,7 @@
 
 #include "common/client/clientrunner.h"
 #include "common/session/clientfiles.h"
+#include "common/session/clientlocations.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -71,6 +72,15 @@ std::string FreeTdsConfigText(const std::vector<std::string>& sqlIniLines,
     add(ClientFileKind::SqlIni, sqlIniLines, "5.0");
     add(ClientFileKind::SqlMs, sqlMsLines, nullptr);
     return text;
+}
+
+std::string SqlIniPathOf(const std::string& installDir, const ClientLocations& clients) {
+    return Trim(clients.sqlIni).empty() ? PathInDir(installDir, "sql.ini") : clients.sqlIni;
+}
+
+Status WriteFreeTdsConfigFor(const std::string& installDir, const ClientLocations& clients,
+                             const FreeTdsUserFiles& userFiles) {
+    return WriteFreeTdsConfig(installDir, SqlIniPathOf(installDir, clients), clients.sqlMs, userFiles);
 }
 
 Status WriteFreeTdsConfig(const std::string& installDir, const std::string& sqlIniPath,

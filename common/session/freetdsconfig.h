@@ -42,3 +42,14 @@ std::string FreeTdsConfigText(const std::vector<std::string>& sqlIniLines,
 Status WriteFreeTdsConfig(const std::string& installDir, const std::string& sqlIniPath,
                           const std::string& sqlMsPath,
                           const FreeTdsUserFiles& userFiles = FreeTdsUserFiles::FromProcess());
+
+struct ClientLocations;
+
+// The sql.ini a client-locations file names; one written before sql.ini had a place in the
+// install directory names none, and means the install directory's.
+std::string SqlIniPathOf(const std::string& installDir, const ClientLocations& clients);
+
+// WriteFreeTdsConfig for the sql.ini and sql.ms of velmora.env: what the workbench and the job agent
+// each do before their clients run, so both name the same file to them.
+Status WriteFreeTdsConfigFor(const std::string& installDir, const ClientLocations& clients,
+                             const FreeTdsUserFiles& userFiles = FreeTdsUserFiles::FromProcess());

@@ -110,6 +110,8 @@ TEST(AgentHandOff, LinesVersionsAndOutputs) {
     EXPECT_FALSE(MayDeleteOldOutput(job));
     AgentDataSource source{{"s", "A;B", "u}x"}};
     EXPECT_EQ(JobConnectionString(source, "p=w"), "DSN={A;B};UID={u}}x};PWD={p=w}");
+    // Plain values as they are: a braced DSN is no DSN to some drivers.
+    EXPECT_EQ(JobConnectionString(AgentDataSource{{"s", "PG1", "velmora"}}, "pw"), "DSN=PG1;UID=velmora;PWD=pw");
     FinishedJobRecord r = MakeFinishedRecord(job, "Error", "a, b", "10:35:12 AM");
     EXPECT_EQ(r.message, "a, b");
     EXPECT_EQ(r.endTime, "10:35:12 AM");

@@ -1,6 +1,8 @@
 #include "datasources/datasourceform.h"
 
 #include <gtest/gtest.h>
+
+#include "common/session/drivers.h"
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -857,7 +859,7 @@ TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
     Fill("ORA1", "ora1dsn");
     window_->SBAddClick();
     EXPECT_NE(
-        std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), "ODBC Driver is not installed ."),
+        std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), MissingDriverText("OraDriver")),
         dialogs_.Messages().end());
     ASSERT_EQ(Rows().size(), 1u);
     EXPECT_EQ(RowFields(Rows()[0])[10], "dbhost");

@@ -33,6 +33,9 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/servererrors.h"
+#include "tests/support/odbcstub/stubfixture.h"
+#include "monitoring/monitorrun.h"
 #include "tests/support/pumpuntil.h"
 
 namespace {
@@ -494,3 +497,22 @@ TEST_F(ProcessMonTest, TitleDoubleClickOrders) {
 }
 
 }  // namespace
+
+// A monitor's statement refused with words a notice may hold is an error shown in the window, never
+// "no result set"; rows before it are no whole run. A notice among the records is no error.
+TEST(MonitorOdbcRun, ErrorsHoldingNoticeWordsAreErrors) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    const std::string conn = stub.ConnectionString("SERVER=MSS1;UID=sa;PWD=pw");
+    for (const odbcstub::ServerError& e : odbcstub::ErrorsWithNoticeWords()) {
+        stub.WriteScript("match any\n  columns spid INT\n  row 51\n  " + e.record + "\nend\n");
+        const MonitorRunResult r = RunMonitorOdbc(conn, 5, "dbcc inputbuffer(51)", false);
+        EXPECT_EQ(r.status, 1) << e.text;
+        EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), "Error:2 > " + e.text), r.errors.end()) << e.text;
+    }
+    stub.WriteScript(std::string("match any\n") + odbcstub::kNoticeThenError + "end\n");
+    const MonitorRunResult r = RunMonitorOdbc(conn, 5, "select 1", false);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, (std::vector<std::string>{"Error:2 > nosuch not found."}));
+    stub.WriteScript("match any\n  columns n INT\n  row 1\n  info 01000 2528 [Stub]DBCC execution completed.\nend\n");
+    EXPECT_EQ(RunMonitorOdbc(conn, 5, "dbcc x", false).status, 0);
+}

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/odbcstub/servererrors.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
 
@@ -387,6 +388,27 @@ TEST_F(AdminClientRunTest, FailuresOfTheTool) {
     const AdminClientOutcome out = RunAdminClient(r, Options());
     EXPECT_TRUE(out.startFailed);
     EXPECT_EQ(out.actionText.rfind("Unable to Execute", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// An error whose words hold "context" (or DBCC, SHOWPLAN) is an error the pane shows.
+TEST_F(AdminOdbcRunTest, ErrorsHoldingNoticeWordsAreShown) {
+    for (const odbcstub::ServerError& e : odbcstub::ErrorsWithNoticeWords()) {
+        stub_->WriteScript("match any\n  " + e.record + "\nend\n");
+        AdminOdbcRunner runner;
+        const AdminRunOutcome out = runner.Run(settings_, {"select 1"}, AdminOdbcRunner::Rows);
+        EXPECT_EQ(out.status, 1) << e.text;
+        EXPECT_NE(std::find(out.resultLines.begin(), out.resultLines.end(), e.text), out.resultLines.end())
+            << e.text;
+    }
+    stub_->WriteScript(std::string("match any\n") + odbcstub::kNoticeThenError + "end\n");
+    AdminOdbcRunner runner;
+    const AdminRunOutcome out = runner.Run(settings_, {"select 1"}, AdminOdbcRunner::Rows);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.resultLines, (Lines{"nosuch not found."}));
 }
 
 }  // namespace

@@ -291,6 +291,10 @@ TEST(WorkerCommandTest, FlagsAndOracleScripts) {
         (Lines{"set trimspool on", "set term off", "set trims on", "set feed on", "set linesize 10000",
                "set pagesize 50000", "set headsep ~", "set colsep ~", "spool /r/a.htm", "exit"}));
     EXPECT_EQ(SplitProgramLine("  a  \"b c\"\"\" d "), (Lines{"a", "b c", "d"}));
+    // A program in a folder whose name holds a blank stays one word.
+    EXPECT_EQ(SplitProgramLine(ProgramCommandLine("/home/u/my velmora/run.sh", "-v  x")),
+              (Lines{"/home/u/my velmora/run.sh", "-v", "x"}));
+    EXPECT_EQ(SplitProgramLine(ProgramCommandLine("/bin/run.sh", " ")), (Lines{"/bin/run.sh"}));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/odbcstub/servererrors.h"
 
 namespace {
 
@@ -231,6 +232,28 @@ TEST(ScriptRunner, ExecutedTextAndMessagesAreMasked) {
         EXPECT_EQ(r.messages[0].find(secret), std::string::npos) << secret;
     }
     EXPECT_EQ(stub.Statements().back(), "exec sp_addlogin joe, 'pw9'\nexec sp_password 'old7', 'new8'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// An error is told from a notice by its SQLSTATE and number, never by its words.
+TEST(ScriptRunner, ErrorsHoldingNoticeWordsAreErrors) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    const std::string own = stub.ConnectionString("SERVER=own;UID=sa;PWD=pw");
+    for (const odbcstub::ServerError& e : odbcstub::ErrorsWithNoticeWords()) {
+        stub.WriteScript("match any\n  " + e.record + "\nend\n");
+        OdbcScriptRunner runner(false);
+        const ScriptRunResult r = runner.Run({"select 1"}, OdbcScriptRunner::Choice::Own, own, 10);
+        EXPECT_EQ(r.status, 1) << e.text;
+        EXPECT_EQ(r.errorText, e.text);
+    }
+    stub.WriteScript(std::string("match any\n") + odbcstub::kNoticeThenError + "end\n");
+    OdbcScriptRunner runner(false);
+    const ScriptRunResult r = runner.Run({"select 1"}, OdbcScriptRunner::Choice::Own, own, 10);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errorText, "nosuch not found.");
 }
 
 }  // namespace

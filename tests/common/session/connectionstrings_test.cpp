@@ -48,6 +48,9 @@ TEST(ConnectionString, ValuesThatWouldChangeTheStringAreBraceQuoted) {
     in.login = "o}k";
     EXPECT_EQ(BuildConnectionString(in), "Driver={SQL Server};Server=SRV;Uid={o}}k};Pwd={a;Uid=x}");
     EXPECT_EQ(ConnValue("plain pw"), "plain pw");
+    EXPECT_EQ(ConnValue(" pw "), "{ pw }");
+    EXPECT_EQ(ConnValue("pw "), "{pw }");
+    EXPECT_EQ(ConnValue(""), "");
 }
 
 TEST(ConnectionString, RegistrationTestForms) {

@@ -26,7 +26,18 @@ TEST(ClassifyDriverNames, MarkersRolesAndSettings) {
     EXPECT_EQ(c.ase, "Adaptive Server Enterprise");
     EXPECT_EQ(c.ora, "");
 
-    // Linux drivers match no marker; the settings name them.
+    // FreeTDS's driver, as Debian's tdsodbc registers it, serves ASE and SQL Server unless a
+    // vendor's driver is listed.
+    c = ClassifyDriverNames({"FreeTDS", "PostgreSQL ANSI", "SQLite3"}, none);
+    EXPECT_EQ(c.ase, "FreeTDS");
+    EXPECT_EQ(c.mss, "FreeTDS");
+    EXPECT_EQ(c.ora, "");
+    c = ClassifyDriverNames({"FreeTDS", "Adaptive Server Enterprise"}, none);
+    EXPECT_EQ(c.ase, "Adaptive Server Enterprise");
+    EXPECT_EQ(c.mss, "FreeTDS");
+    EXPECT_NE(MissingDriverText("AseDriver").find("AseDriver"), std::string::npos);
+
+    // The settings name any driver.
     DriverChoice settings{"FreeTDS", "FreeTDS", ""};
     c = ClassifyDriverNames({"FreeTDS", "PostgreSQL Unicode", "Oracle in XE"}, settings);
     EXPECT_EQ(c.ase, "FreeTDS");
