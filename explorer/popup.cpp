@@ -555,7 +555,7 @@ bool TFPopup::RunClient(const std::vector<std::string>& statements) {
     }
     CommandLine = result.commandLine;
     for (const std::string& l : FilterPopupOutput(result.lines, ServerTypeCode)) ResultRows.Add(l);
-    ClientErrorFlag = result.error || !result.status.ok() ? 1 : 0;
+    ClientErrorFlag = ClientRunFailed(result) ? 1 : 0;
     if (!result.status.ok()) AppDialogs().ShowMessage(MaskSecrets(result.status.message()));
     return true;
 }

@@ -262,7 +262,7 @@ void TFSqlBuild::ShowClientError(const ClientRunResult& result) {
     Say(ClientFailureText(result));
 }
 
-static bool Failed(const ClientRunResult& r) { return !r.status.ok() || r.error; }
+static bool Failed(const ClientRunResult& r) { return ClientRunFailed(r); }
 
 void TFSqlBuild::CBOwnerDropDown() {
     if (Busy()) return;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/client/clientcommand.h"
 #include "platform/files/files.h"
 
 namespace {

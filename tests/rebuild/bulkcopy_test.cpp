@@ -43,6 +43,22 @@ TEST(BcpArgs, OutAndInWithoutPassword) {
     }
 }
 
+// FreeTDS's freebcp reads the password from standard input only when -P says "-"; it never goes on
+// the command line.
+TEST(BcpArgs, FreeBcpIsToldToReadThePassword) {
+    const BcpLogin src{"SRC", "sa", "s3cret"};
+    const BulkCopyTableSpec t{"dbo", "orders", false, false};
+    for (const ClientInvocation& inv : {BcpOutInvocation("/usr/bin/freebcp", src, "pubs2", t),
+                                        BcpInInvocation("/usr/bin/freebcp", src, "pubs2", t, 512, 10)}) {
+        const auto p = std::find(inv.args.begin(), inv.args.end(), "-P");
+        ASSERT_NE(p, inv.args.end());
+        ASSERT_NE(p + 1, inv.args.end());
+        EXPECT_EQ(*(p + 1), "-");
+        EXPECT_EQ(inv.stdinText, "s3cret\n");
+        for (const std::string& w : inv.args) EXPECT_EQ(w.find("s3cret"), std::string::npos) << w;
+    }
+}
+
 TEST(BcpArgs, ProgramAndBatchSizes) {
     EXPECT_EQ(BcpProgram("/opt/sybase/OCS/bin/isql"), "/opt/sybase/OCS/bin/bcp");
     EXPECT_EQ(BcpProgram("/usr/bin/fisql"), "/usr/bin/freebcp");

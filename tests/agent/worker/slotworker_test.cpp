@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include <thread>
 
 #include "common/client/clientrunner.h"
+#include "common/session/clientlocations.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/clients/failingclients.h"
+#include "tests/support/logincatcher.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
@@ -146,6 +149,16 @@ class SlotWorkerTest : public ::testing::Test {
         job.dumpLoadKind = kind;
         job.param2 = output.find('.') == 0 ? "" : standin_.Path(output);
         job.outputFile = job.param2.empty() ? id + output : job.param2;
+        return job;
+    }
+
+    // An ASE job of slot 1: a SQL script running "select 1", or a bcp out of pubs2..authors.
+    CurrentJob ScriptOrCopy(const std::string& type, const std::string& id) {
+        if (type != "BCP") return Script(1, id, "select 1", ".dlm");
+        CurrentJob job = AseJob(1, id, "BCP", "", ".out8");
+        job.param1 = "pubs2..authors";
+        job.param2 = standin_.Path("bcp dir");
+        job.outFormat = "out";
         return job;
     }
 
@@ -331,13 +344,7 @@ TEST_F(SlotWorkerTest, AFailedClientIsAFailedJobWithItsOwnLine) {
             SCOPED_TRACE(c.name + " " + type);
             standin_.SetScenario(c.scenario);
             RecordingPost post;
-            CurrentJob job = Script(1, "35", "select 1", ".dlm");
-            if (type == "BCP") {
-                job = AseJob(1, "35", "BCP", "", ".out8");
-                job.param1 = "pubs2..authors";
-                job.param2 = standin_.Path("bcp dir");
-                job.outFormat = "out";
-            }
+            const CurrentJob job = ScriptOrCopy(type, "35");
             const FinishedJobRecord record = RunOne(job, post);
             EXPECT_EQ(record.status, "Error");
             const std::string said = c.line == "Killed" ? "ended_by_signal..9" : ReduceErrorMessage(c.line);
@@ -1139,4 +1146,49 @@ TEST_F(SlotWorkerTest, AReportNamedByALinkIsWrittenThroughIt) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(File(target), (Lines{"name;id;", kLong + ";1;", "select;2;", "O'Brien \"q\" ^;;"}));
+}
+
+namespace {
+
+// FreeTDS's own clients, when installed (Debian freetds-bin).
+bool FreeTdsClientsHere() { return ::access("/usr/bin/fisql", X_OK) == 0 && ::access("/usr/bin/freebcp", X_OK) == 0; }
+
+}  // namespace
+
+// The agent's FreeTDS clients find a server entered only in sql.ini through the configuration the
+// agent writes (the workbench's file), and freebcp's login carries the password, which reached it on
+// standard input and never on its command line.
+TEST_F(SlotWorkerTest, FreeTdsClientsReachAServerOfSqlIniWithTheirPassword) {
+    if (!FreeTdsClientsHere()) GTEST_SKIP() << "FreeTDS's fisql and freebcp are not installed";
+    TempDir registry("velmora-worker-registry-");
+    ScopedEnv noSetting("VELMORA_REGISTRY", registry / "registry.ini");
+    ScopedEnv noUserFile("FREETDSCONF", "");
+    ASSERT_TRUE(WriteTextLines(standin_.Path("velmora.env"),
+                               {standin_.Path("sql.ini"), "/usr/bin/fisql", "", "", standin_.Path("sql.ms"), ""})
+                    .ok());
+    for (const std::string type : {"SQL_SCRIPT", "BCP"}) {
+        SCOPED_TRACE(type);
+        LoginCatcher server;
+        ASSERT_GT(server.port(), 0);
+        ASSERT_TRUE(WriteTextLines(standin_.Path("sql.ini"),
+                                   {"[LOOPSYB1]", "QUERY=TCP,127.0.0.1," + std::to_string(server.port())})
+                        .ok());
+        // The agent's start writes the configuration and names it to every client it runs.
+        FinishedQueue queue;
+        MakeSlotWorkers(standin_.Dir(), queue, [](const std::string&) {});
+        ASSERT_TRUE(ReadClientLocations(standin_.Dir(), settings_.clients).ok());
+        CurrentJob job = ScriptOrCopy(type, "81");
+        job.server = job.source = "LOOPSYB1";
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(job, post);
+        // No server answers the login: the job fails, but not for want of the server's entry.
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message.find("20012"), std::string::npos) << record.message;
+        EXPECT_TRUE(server.connected()) << record.message;
+        const std::string login = server.Received();
+        EXPECT_NE(login.find("sa"), std::string::npos);
+        EXPECT_NE(login.find(kPassword), std::string::npos) << "no password in the login";
+        for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    }
+    SetFreeTdsConfigFile("");
 }

@@ -544,7 +544,7 @@ TEST(ClientRunnerTest, NoFileOfARunIsReadableByOthers) {
 // failure shows the client's own line; the rows it wrote before stay readable.
 TEST(ClientRunnerTest, EveryFailureOfTheClientFailsTheRun) {
     for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
-        for (const std::string& tool : {"isql", "osql", "sqlplus"}) {
+        for (const std::string tool : {"isql", "osql", "sqlplus"}) {
             SCOPED_TRACE(c.name + " " + tool);
             StandinFixture fx(c.scenario);
             const ClientKind kind = std::string(tool) == "osql"      ? ClientKind::SqlServer

@@ -71,6 +71,28 @@ TEST_F(ClientLocationsTest, ReadsTheSixLinesAndFindsTheToolsBesideTheClients) {
     EXPECT_EQ(read.Bcp(), "/usr/bin/freebcp");
 }
 
+// FreeTDS's osql checks the ODBC settings and runs unixODBC's isql: it is never the SQL Server
+// client, found in PATH or named in velmora.env; another osql is.
+TEST_F(ClientLocationsTest, FreeTdsOsqlIsNoQueryClient) {
+    const fs::path script = tmp_ / "freetds/bin/osql";
+    fs::create_directories(script.parent_path());
+    std::ofstream(script) << "#! /bin/sh\n# $Id: osql,v 1.12 2011-05-11 03:08:13 jklowden Exp $\n#\n"
+                             "# Check odbc.ini, odbcinst, and, optionally, freetds.conf,\n"
+                             "# then execute isql (assume it's unixODBC's isql).\n";
+    fs::permissions(script, fs::perms::owner_all);
+    ClientEnvironment env{"", "", "", "", tmp_ / "freetds/bin"};
+    EXPECT_EQ(DetectClientLocations(Install(), env).lines[5], "");
+    ASSERT_TRUE(WriteTextLines(Install() + "/velmora.env", {"", "", "", "", "", script.string()}).ok());
+    ClientLocations read;
+    ASSERT_TRUE(ReadClientLocations(Install(), read).ok());
+    EXPECT_EQ(read.osql, "");
+    EXPECT_EQ(read.lines[5], script.string());
+
+    const std::string other = Program("mssql/bin/osql");
+    env.path = tmp_ / "mssql/bin";
+    EXPECT_EQ(DetectClientLocations(Install(), env).lines[5], other);
+}
+
 TEST_F(ClientLocationsTest, MissingLinesReadAsEmpty) {
     // The older spelling of the file is read too.
     ASSERT_TRUE(WriteTextLines(Install() + "/Velmora.env", {"", "/usr/bin/fisql"}).ok());
