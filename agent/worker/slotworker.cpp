@@ -521,7 +521,12 @@ void SlotWorker::Body() {
     // bcp writes no output file of its own: its console is the output the scan judges.
     if (job_.jobType == "EXTERNAL_EXE") {
         if (!RunProgram(command->invocation)) return Finish();
-    } else if (!RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8")) {
+    } else if (ClientRunResult run;
+               !RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8", nullptr, "", &run)) {
+        // A client that ran and failed: an error line of its output says more than its exit code.
+        WorkerScan scan;
+        if (run.started && !run.released && !run.timedOut && FileExists(Path(out)))
+            ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients));
         return Finish();
     }
     Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
