@@ -482,16 +482,16 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
     }
     // A program job that fails: each run leaves a line, so the runs can be counted. Its folder's
     // name holds a blank.
-    const std::string program = Path("my velmora/fail.sh");
+    const std::string failing = Path("my velmora/fail.sh");
     ASSERT_TRUE(std::filesystem::create_directory(Path("my velmora")));
     ASSERT_EQ(::chmod(Path("my velmora").c_str(), 0700), 0);
-    ASSERT_TRUE(WriteFileAtomic(program, "#!/bin/sh\necho run >> " + Path("fail.runs") +
+    ASSERT_TRUE(WriteFileAtomic(failing, "#!/bin/sh\necho run >> " + Path("fail.runs") +
                                              "\necho 'cp: no such file' >&2\nexit 3\n")
                     .ok());
-    ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(failing.c_str(), 0700), 0);
     ASSERT_TRUE(WriteTextLines(Path("hang.sql"), {"select trial_hang", "go"}).ok());
     ASSERT_TRUE(WriteTextLines(Path("slow.sql"), {"select trial_slow", "go"}).ok());
-    AddDatabaseJob(1, "EXTERNAL_EXE", program, "");
+    AddDatabaseJob(1, "EXTERNAL_EXE", failing, "");
     AddDatabaseJob(2, "SQL_SCRIPT", "hang.sql", "hang2.dlm", ".dlm");
     AddDatabaseJob(3, "SQL_SCRIPT", "slow.sql", "slow3.dlm", ".dlm");
     // The record the job window leaves for the agent when it opens.
