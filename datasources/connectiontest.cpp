@@ -167,15 +167,16 @@ TestOutcome RunNativeTest(const NativeTestRequest& request, std::string& command
     options.cancel = request.cancel;
     options.pump = request.pump;
     ClientRunResult run = RunClientCommand(inv, options, request.workScript + ".out");
+    bool error = false;
+    // The output of a client that ended (well or not) holds the server's own words first.
+    if (run.status) ScanKvoOutput(request.workScript, request.installDir, out.lines, error);
     if (ClientRunFailed(run)) {
-        out.failed = true;
-        out.lines = ClientFailureLines(run);
+        // A client that failed without an error in its output says why itself.
+        if (!error) out.lines = ClientFailureLines(run);
+        error = true;
         DeleteFileIfExists(script);
         DeleteFileIfExists(script + ".out");
-        return out;
     }
-    bool error = false;
-    ScanKvoOutput(request.workScript, request.installDir, out.lines, error);
     out.failed = error;
     return out;
 }

@@ -99,12 +99,16 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
         r.failure = "agent_stopping..";
         return r;
     }
-    // A client that ran and failed (an exit code, a signal, its own error line) gives no list.
+    // A client that ran and failed (an exit code, a signal, its own error line) gives no list; an
+    // error line of its output says most of why.
     if (run.started && !run.timedOut && ClientRunFailed(run)) {
         const std::vector<std::string> why = ClientFailureLines(run);
-        for (const std::string& line : why) r.log.push_back("-- runprocess-" + slot + "_error:" + MaskSecrets(line));
-        r.failure = "database_list_failed.." +
-                    MaskSecrets(run.errorLines.empty() ? why.front() : run.errorLines.front());
+        for (const std::string& line : why)
+            r.log.push_back("-- runprocess-" + slot + "_error:" + MaskSecrets(line, {job.password}));
+        std::vector<std::string> raw, errors;
+        if (ReadTextLines(dir + "/" + outputFile, raw).ok()) KeepPrepOutput(raw, job.serverType, &errors);
+        if (errors.empty()) errors = run.errorLines.empty() ? why : run.errorLines;
+        r.failure = "database_list_failed.." + MaskSecrets(errors.front(), {job.password});
         return r;
     }
     if (!run.status.ok() || run.timedOut) {

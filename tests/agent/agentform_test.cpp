@@ -372,7 +372,7 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     for (const std::string& line : form.Log()) EXPECT_EQ(line.find(",pw,"), std::string::npos) << line;
     const std::vector<odbcstub::LogEntry> connects = stub.Log();
     ASSERT_FALSE(connects.empty());
-    EXPECT_EQ(connects[0].text, "DSN={ASE1};UID={sa};PWD={pw}");
+    EXPECT_EQ(connects[0].text, "DSN=ASE1;UID=sa;PWD=pw");
 }
 
 TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {

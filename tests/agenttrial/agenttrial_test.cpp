@@ -482,9 +482,9 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
     }
     // A program job that fails: each run leaves a line, so the runs can be counted. Its folder's
     // name holds a blank.
-    const std::string failing = Path("my velmora/fail.sh");
-    ASSERT_TRUE(std::filesystem::create_directory(Path("my velmora")));
-    ASSERT_EQ(::chmod(Path("my velmora").c_str(), 0700), 0);
+    const std::string failing = Path("a b/f");
+    ASSERT_TRUE(std::filesystem::create_directory(Path("a b")));
+    ASSERT_EQ(::chmod(Path("a b").c_str(), 0700), 0);
     ASSERT_TRUE(WriteFileAtomic(failing, "#!/bin/sh\necho run >> " + Path("fail.runs") +
                                              "\necho 'cp: no such file' >&2\nexit 3\n")
                     .ok());
