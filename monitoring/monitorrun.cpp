@@ -17,12 +17,6 @@ std::string Join(const std::vector<std::string>& parts, const char* sep) {
     return out;
 }
 
-bool LostConnection(const std::vector<Diagnostic>& diagnostics) {
-    for (const Diagnostic& d : diagnostics)
-        if (d.state.rfind("08", 0) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 void MonitorLinesSink::BeginResultSet(const std::vector<ColumnInfo>& columns) {
@@ -76,7 +70,7 @@ MonitorRunResult Finish(MonitorLinesSink& sink, const OdbcRunResult& run) {
             out.errors.push_back("Error:2 > " + run.status.message());
             shown = true;
         }
-        out.connectionLost = LostConnection(run.diagnostics);
+        out.connectionLost = run.linkLost || HasLinkFailure(run.diagnostics);
         // A DBCC or showplan run whose only errors are its own notices still shows what it wrote.
         if (shown || run.cancelled) {
             out.status = 1;

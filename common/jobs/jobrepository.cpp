@@ -203,7 +203,7 @@ RepoAnswer JobRepository::ExecuteBounded(const std::string& sql, CollectingSink&
                                       std::to_string(settings_.engineTimeout.count() / 1000) + " s");
     else
         answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
-    if (timedOut || answer.state.rfind("08", 0) == 0) connection_.reset();
+    if (timedOut || ran.linkLost || HasLinkFailure(ran.diagnostics)) connection_.reset();
     return answer;
 }
 

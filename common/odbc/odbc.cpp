@@ -1,5 +1,6 @@
 #include "common/odbc/odbc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -147,6 +148,16 @@ using odbcfetch::Succeeded;
 // A batch that keeps failing without ever producing a new record must not keep the run alive.
 constexpr int kMaxBatchErrors = 10000;
 
+// A class 08 record, or a driver that knows its connection is dead (psqlodbc reports a backend
+// gone mid-statement as HY000).
+bool LinkLost(SQLHDBC connection, const std::vector<Diagnostic>& records) {
+    if (HasLinkFailure(records)) return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return connection &&
+           Succeeded(SQLGetConnectAttr(connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
 SQLRETURN DescribeColumns(SQLHSTMT statement, SQLSMALLINT count, std::vector<ColumnInfo>& columns) {
     columns.clear();
     for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(count); ++c) {
@@ -219,7 +230,8 @@ OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret,
     int batchErrors = 0;
     bool hadError = false;
 
-    // On failure of the current result: stop, or report it and go on with the next result.
+    // On failure of the current result: stop, or report it and go on with the next result. A lost
+    // link is reported once and stops the run: every later call on it would fail the same way.
     auto failed = [&](SQLRETURN code) -> bool {
         if (IsCancelled(cancel)) return false;
         hadError = true;
@@ -228,12 +240,13 @@ OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret,
                                               : std::move(context.pending);
         context.pending.clear();
         result.diagnostics.insert(result.diagnostics.end(), records.begin(), records.end());
+        if (!records.empty() && LinkLost(connection, records)) result.linkLost = true;
         if (!options.continueAfterError || records.empty() || code == SQL_INVALID_HANDLE ||
             ++batchErrors > kMaxBatchErrors) {
             return false;
         }
         for (const Diagnostic& d : records) sink.Error(d);
-        return true;
+        return !result.linkLost;
     };
 
     // Only SUCCESS, SUCCESS_WITH_INFO and NO_DATA carry on; an error ends the result or the run.
@@ -327,6 +340,14 @@ bool IsInformationalRecord(const Diagnostic& record) {
     }
 }
 
+bool IsLinkFailureRecord(const Diagnostic& record) { return record.state.compare(0, 2, "08") == 0; }
+
+bool HasLinkFailure(const std::vector<Diagnostic>& records) {
+    for (const Diagnostic& d : records)
+        if (IsLinkFailureRecord(d)) return true;
+    return false;
+}
+
 bool BoundRowSink::RowViews(const std::string_view* values, const bool* nulls, size_t count) {
     return Row(odbcfetch::RowOfViews(values, nulls, count));
 }
@@ -370,7 +391,19 @@ void OdbcCancel::MarkCancelled() { cancelled_ = true; }
 void SendOdbcCancel(std::shared_ptr<OdbcCancel> cancel) {
     if (!cancel) return;
     cancel->MarkCancelled();
-    StartWorkerThread([cancel = std::move(cancel)] { cancel->Cancel(); });
+    StartWorkerThread([cancel = std::move(cancel)] { cancel->CancelUntilDetached(); });
+}
+
+void OdbcCancel::CancelUntilDetached() {
+    Cancel();
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (auto pause = std::chrono::milliseconds(100);; pause *= 2) {
+        const auto at = std::min(std::chrono::steady_clock::now() + pause, start + kCancelResendSpan);
+        if (detached_.wait_until(lock, at, [this] { return statement_ == nullptr; })) return;
+        SQLCancel(static_cast<SQLHSTMT>(statement_));
+        if (at >= start + kCancelResendSpan) return;
+    }
 }
 
 bool OdbcCancel::cancelled() const { return cancelled_; }
@@ -385,6 +418,7 @@ void OdbcCancel::Attach(void* statementHandle) {
 void OdbcCancel::Detach() {
     std::lock_guard<std::mutex> lock(mutex_);
     statement_ = nullptr;
+    detached_.notify_all();
 }
 
 class OdbcEnvironment {
@@ -540,16 +574,24 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connection_), &statement))) {
         result.diagnostics = ReadDiagnostics(SQL_HANDLE_DBC, static_cast<SQLHDBC>(connection_));
         result.status = ErrorStatus(result.diagnostics, "Failed to allocate hstmt handle");
+        result.linkLost = HasLinkFailure(result.diagnostics);
+        if (result.linkLost) Disconnect();
         return result;
     }
-    HandleGuard statementGuard(SQL_HANDLE_STMT, statement);
-    CancelAttachment attachment(cancel, statement);
-    if (IsCancelled(cancel)) return CancelledResult();
-
-    std::vector<SQLCHAR> text(sql.begin(), sql.end());
-    text.push_back(0);
-    SQLRETURN ret = SQLExecDirect(statement, text.data(), static_cast<SQLINTEGER>(sql.size()));
-    return odbcfetch::WalkResults(static_cast<SQLHDBC>(connection_), statement, ret, sink, cancel, options);
+    {
+        HandleGuard statementGuard(SQL_HANDLE_STMT, statement);
+        CancelAttachment attachment(cancel, statement);
+        if (IsCancelled(cancel)) return CancelledResult();
+        std::vector<SQLCHAR> text(sql.begin(), sql.end());
+        text.push_back(0);
+        SQLRETURN ret = SQLExecDirect(statement, text.data(), static_cast<SQLINTEGER>(sql.size()));
+        result = odbcfetch::WalkResults(static_cast<SQLHDBC>(connection_), statement, ret, sink, cancel,
+                                        options);
+    }
+    // Once its statement is freed: a dead link is closed, so whoever keeps the connection opens it
+    // again.
+    if (result.linkLost) Disconnect();
+    return result;
 }
 
 OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,6 +53,11 @@ inline constexpr long kDbccCompletedMessage = 2528;    // "DBCC execution comple
 // lines) or one of the message numbers above. A record's words decide nothing, so an error about an
 // object named user_context or warning_log stays an error.
 bool IsInformationalRecord(const Diagnostic& record);
+
+// A record that says the link to the server is gone (SQLSTATE class 08): whatever follows on that
+// connection fails the same way.
+bool IsLinkFailureRecord(const Diagnostic& record);
+bool HasLinkFailure(const std::vector<Diagnostic>& records);
 
 enum class Nullable { No, Yes, Unknown };
 
@@ -136,18 +143,26 @@ class OdbcCancel {
     // Used by the runner around the lifetime of its statement handle.
     void Attach(void* statementHandle);
     void Detach();
+    // SendOdbcCancel's part: Cancel(), then again while a statement stays attached, up to
+    // kCancelResendSpan.
+    void CancelUntilDetached();
 
   private:
     // The flag is read between rows without the lock, which a driver's slow SQLCancel may hold.
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
+    std::condition_variable detached_;
     void* statement_ = nullptr;
 };
 
 // Marks `cancel` at once and sends the driver's cancel from a worker thread of its own: SQLCancel may
 // wait for the server (psqlodbc opens a connection to send it), so the UI thread never makes the call
-// itself. The thread holds `cancel` until the call has returned.
+// itself. A cancel that reaches the driver between the run's last look at the flag and the start of
+// its call has no effect (nothing runs yet), so while the statement stays attached the cancel is
+// sent again a few times, the last kCancelResendSpan after the first. The thread holds `cancel`
+// until then.
 void SendOdbcCancel(std::shared_ptr<OdbcCancel> cancel);
+inline constexpr std::chrono::milliseconds kCancelResendSpan{10000};
 
 // How the rows of a result set are read.
 enum class OdbcFetch {
@@ -176,6 +191,10 @@ struct OdbcRunOptions {
 struct OdbcRunResult {
     Status status;                        // error: the driver's diagnostics as text
     bool cancelled = false;               // the run ended because of OdbcCancel
+    // The link to the server was lost (a class 08 record, or the driver reports the connection
+    // dead): the run stopped at the first report of it, and its connection is closed, so a caller
+    // that keeps it opens it again on its next run.
+    bool linkLost = false;
     std::vector<Diagnostic> diagnostics;  // the error records, for callers that filter them
 };
 

@@ -75,12 +75,6 @@ std::string HexBytes(const std::string& hex) {
 
 bool IsPostgres(const std::string& kind) { return TransferKind(kind) == "POS"; }
 
-bool IsConnectionLost(const std::vector<Diagnostic>& records) {
-    for (const Diagnostic& d : records) {
-        if (d.state.rfind("08", 0) == 0) return true;
-    }
-    return false;
-}
 
 // A text as the target reads it: on SQL Server beyond ASCII as N'..', so no character becomes "?".
 std::string TextLiteral(const std::string& v, const std::string& kind) {
@@ -460,7 +454,7 @@ ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatemen
         out.cancelled = true;
         return out;
     }
-    if (IsConnectionLost(result.diagnostics)) {
+    if (HasLinkFailure(result.diagnostics)) {
         out.connectionLost = true;
         out.answer.push_back(StripDriverPrefix(result.diagnostics[0].message));
         return out;
@@ -731,7 +725,7 @@ class Sender {
             report_.cancelled = true;
             return Status::Error("The copy was cancelled.");
         }
-        if (IsConnectionLost(run.diagnostics)) {
+        if (run.linkLost || HasLinkFailure(run.diagnostics)) {
             return Status::Error("The target connection was lost: " +
                                  StripDriverPrefix(run.diagnostics[0].message));
         }
@@ -844,7 +838,7 @@ class Sender {
                 retried = Status::Error("The copy was cancelled.");
                 break;
             }
-            if (IsConnectionLost(one.diagnostics)) {
+            if (HasLinkFailure(one.diagnostics)) {
                 retried = Status::Error("The target connection was lost: " +
                                         StripDriverPrefix(one.diagnostics[0].message));
                 break;

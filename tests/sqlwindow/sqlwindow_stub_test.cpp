@@ -288,11 +288,7 @@ TEST_F(StubRunTest, ClosingDuringAStatementWhoseCancelIsNeverAnsweredReturnsAtOn
     auto w = Open();
     w->RichEdit1->setPlainText("select n from t");
     w->SBRunClick();
-    auto kinds = [this] {
-        std::vector<std::string> out;
-        for (const odbcstub::LogEntry& e : stub_->Log()) out.push_back(e.kind);
-        return out;
-    };
+    auto kinds = [this] { return stub_->Kinds(); };
     QElapsedTimer timer;
     timer.start();
     while (kinds().size() < 2 && timer.elapsed() < 60000)

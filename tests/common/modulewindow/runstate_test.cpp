@@ -112,11 +112,7 @@ class RunStateTest : public ::testing::Test {
             return Query(connection, stop);
         };
     }
-    std::vector<std::string> Kinds() const {
-        std::vector<std::string> kinds;
-        for (const odbcstub::LogEntry& entry : stub_.Log()) kinds.push_back(entry.kind);
-        return kinds;
-    }
+    std::vector<std::string> Kinds() const { return stub_.Kinds(); }
     bool Logged(const std::string& kind) const {
         for (const std::string& k : Kinds())
             if (k == kind) return true;

@@ -137,11 +137,7 @@ TEST(OdbcGridRun, AStatementWhoseCancelIsNeverAnsweredDoesNotHoldTheOwner) {
         summary.cancelled = result.cancelled;
         return summary;
     };
-    auto kinds = [&stub] {
-        std::vector<std::string> out;
-        for (const odbcstub::LogEntry& e : stub.Log()) out.push_back(e.kind);
-        return out;
-    };
+    auto kinds = [&stub] { return stub.Kinds(); };
     {
         OdbcGridRun run;
         run.Start(work);

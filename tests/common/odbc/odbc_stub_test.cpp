@@ -12,10 +12,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include "common/odbc/odbc.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/waitfor.h"
 
 using odbcstub::StubFixture;
 
@@ -299,28 +303,103 @@ end
     EXPECT_EQ(connections, (std::vector<std::string>{"SRC", "target2", "tgt", "other", "src", "tgt"}));
 }
 
-// Waits for the driver to log that the statement arrived; the ctest timeout bounds a hang.
-void WaitForExec(const StubFixture& stub) {
-    while (stub.Statements().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// A link lost inside a batch that goes on after errors: reported once, and nothing after it is read
+// (each later call on a dead link fails alike, up to the error cap). The connection is closed, so
+// whoever keeps it opens it again.
+TEST(OdbcStubTest, ALostLinkEndsTheBatchAtItsFirstReport) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+match any
+  columns a INT
+  row 1
+  error 08S01 0 [FreeTDS][SQL Server]Write to the server failed
+  error 08S01 0 [FreeTDS][SQL Server]Write to the server failed
+  rowcount 1
+  error 08S01 0 [FreeTDS][SQL Server]Write to the server failed
+end
+)");
+    OdbcConnection connection;
+    ASSERT_TRUE(connection.Connect(stub.ConnectionString(), 30).ok());
+    CollectingSink sink;
+    OdbcRunOptions options;
+    options.continueAfterError = true;
+    const OdbcRunResult result = connection.Execute("select 1\nselect 2\nselect 3", sink, nullptr, options);
+    EXPECT_TRUE(result.linkLost);
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_EQ(sink.events, (std::vector<std::string>{
+                               "result 0", "end",
+                               "error [08S01] (0) [FreeTDS][SQL Server]Write to the server failed",
+                               "error [08S01] (0) [FreeTDS][SQL Server]Write to the server failed"}));
+    EXPECT_FALSE(connection.connected());
+    EXPECT_EQ(stub.Log().back().kind, "DISCONNECT");
+}
+
+// Waits for the driver to log that the statement arrived.
+bool WaitForExec(const StubFixture& stub) {
+    return WaitFor([&] { return !stub.Statements().empty(); }, std::chrono::seconds(60));
 }
 
 class OdbcStubCancelTest : public ::testing::TestWithParam<const char*> {};
 
+// The cancel is sent as the windows send it, once the statement has arrived: it may still reach the
+// driver before the driver has begun to wait, where one SQLCancel does nothing; the run ends anyway.
 TEST_P(OdbcStubCancelTest, CancelFromAnotherThreadEndsTheRun) {
     StubFixture stub;
     stub.WriteScript(GetParam());
-    OdbcCancel cancel;
+    auto cancel = std::make_shared<OdbcCancel>();
     CollectingSink sink;
     OdbcRunResult result;
+    std::atomic<bool> returned{false};
     std::thread worker([&] {
-        result = RunOdbc(stub.ConnectionString(), 10, "waitfor delay '01:00:00'", sink, &cancel);
+        result = RunOdbc(stub.ConnectionString(), 10, "waitfor delay '01:00:00'", sink, cancel.get());
+        returned = true;
     });
-    WaitForExec(stub);
-    cancel.Cancel();
+    const bool arrived = WaitForExec(stub);
+    SendOdbcCancel(cancel);
+    const bool ended = WaitFor([&] { return returned.load(); }, std::chrono::seconds(60));
+    // A cancel now, while the statement surely waits, lets the thread be joined and the failure shown.
+    if (!ended) cancel->Cancel();
     worker.join();
+    ASSERT_TRUE(arrived);
+    ASSERT_TRUE(ended) << "the run did not end within 60 s of its cancel";
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.status.ok());
-    EXPECT_TRUE(cancel.cancelled());
+    EXPECT_TRUE(cancel->cancelled());
+}
+
+// The cancel that reaches the driver before its call has begun: the statement is attached but idle,
+// so the first SQLCancel does nothing; the statement executed after it still ends by the cancel.
+TEST(OdbcStubTest, ACancelThatReachesTheDriverBeforeItsCallIsSentAgain) {
+    StubFixture stub;
+    stub.WriteScript("match any\n  sleep 3600000\n  rowcount 1\nend\n");
+    OdbcConnection connection;
+    ASSERT_TRUE(connection.Connect(stub.ConnectionString(), 30).ok());
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connection.handle()), &statement)));
+    auto cancel = std::make_shared<OdbcCancel>();
+    cancel->Attach(statement);
+    SendOdbcCancel(cancel);
+    auto cancels = [&] {
+        int n = 0;
+        for (const odbcstub::LogEntry& e : stub.Log()) n += e.kind == "CANCEL";
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return cancels() >= 1; }, std::chrono::seconds(60)));
+    std::atomic<bool> returned{false};
+    SQLRETURN ret = SQL_SUCCESS;
+    std::thread worker([&] {
+        SQLCHAR text[] = "waitfor delay '01:00:00'";
+        ret = SQLExecDirect(statement, text, SQL_NTS);
+        returned = true;
+    });
+    const bool ended = WaitFor([&] { return returned.load(); }, std::chrono::seconds(60));
+    if (!ended) cancel->Cancel();
+    worker.join();
+    cancel->Detach();
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    EXPECT_TRUE(ended) << "the statement did not end within 60 s of the cancel";
+    EXPECT_EQ(ret, SQL_ERROR);
+    EXPECT_GE(cancels(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -43,7 +43,7 @@ class PreparedRealTest : public ::testing::TestWithParam<Backend> {
         } else {
             std::string why;
             pg_ = pgserver::SharedServer(&why);
-            if (!pg_) GTEST_SKIP() << why;
+            if (!pg_) PGSERVER_MISSING(why);
             connectionString_ = pg_->DirectConnectionString();
         }
         ASSERT_TRUE(connection_.Connect(connectionString_, 30).ok());

@@ -57,6 +57,37 @@ end
     EXPECT_TRUE(disconnected);
 }
 
+// The kept connection lost (a server restarted, an idle link cut): the run that meets it fails with
+// the driver's text, and the next run opens a new connection instead of failing on the dead one.
+TEST(ScriptRunner, AKeptConnectionWhoseLinkIsLostIsOpenedAgain) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+match exact select lost
+  error 08S01 0 [FreeTDS][SQL Server]Read from the server failed
+end
+match any
+  columns n INT
+  row 1
+end
+)");
+    const std::string own = stub.ConnectionString("SERVER=own;UID=sa;PWD=pw");
+    OdbcScriptRunner runner(true);
+    for (const char* sql : {"select 1", "select 2", "select 3"})
+        ASSERT_EQ(runner.Run({sql}, OdbcScriptRunner::Choice::Own, own, 10).status, 0);
+    const size_t connects = stub.ConnectionStrings().size();
+    const ScriptRunResult lost = runner.Run({"select lost"}, OdbcScriptRunner::Choice::Own, own, 10);
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_EQ(lost.errorText, "Read from the server failed");
+    EXPECT_EQ(stub.ConnectionStrings().size(), connects);
+    const ScriptRunResult next = runner.Run({"select 4"}, OdbcScriptRunner::Choice::Own, own, 10);
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.lines, (std::vector<std::string>{"1"}));
+    std::vector<std::string> kinds;
+    for (const odbcstub::LogEntry& e : stub.Log()) kinds.push_back(e.kind + (e.kind == "EXEC" ? " " + e.text : ""));
+    const std::vector<std::string> tail(kinds.end() - 4, kinds.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"EXEC select lost\n", "DISCONNECT", "CONNECT", "EXEC select 4\n"}));
+}
+
 TEST(ScriptRunner, ErrorsAreReportedWithTheirPasswordsMasked) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(R"(

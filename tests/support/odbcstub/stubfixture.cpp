@@ -167,6 +167,13 @@ std::vector<LogEntry> StubFixture::Log() const {
 
 std::vector<std::string> StubFixture::Statements() const { return TextsOf(Log(), "EXEC"); }
 
+std::vector<std::string> StubFixture::Kinds() const {
+    std::vector<std::string> kinds;
+    for (const LogEntry& e : Log())
+        if (e.kind != "CANCEL" || kinds.empty() || kinds.back() != "CANCEL") kinds.push_back(e.kind);
+    return kinds;
+}
+
 std::vector<std::string> StubFixture::StatementsOf(const std::string& connection) const {
     auto upper = [](std::string text) {
         for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -66,6 +66,10 @@ public:
     std::string ConnectionString(const std::string& extra = "") const;
 
     std::vector<LogEntry> Log() const;
+    // The kinds of the log's records, in order. A cancel is sent again while the statement it was
+    // meant for goes on (the first may have come before the driver began to wait): CANCEL records
+    // in a row count once.
+    std::vector<std::string> Kinds() const;
     // The texts of the EXEC records, in order.
     std::vector<std::string> Statements() const;
     // The texts of the EXEC records a connection to this DSN or server sent (case-insensitive).
