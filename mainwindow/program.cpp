@@ -8,6 +8,7 @@
 #include "mainwindow/mainhelp.h"
 #include "mainwindow/splash.h"
 #include "platform/process/coredumps.h"
+#include "platform/process/process.h"
 #include "platform/ui/guard.h"
 
 int RunVelmora(int argc, char** argv) {
@@ -42,5 +43,7 @@ int RunVelmora(int argc, char** argv) {
         FData = nullptr;
         FParams = nullptr;
     });
+    // A client still being stopped (one that ignores SIGTERM waits out its grace) ends with us.
+    KillRunningChildren();
     return 0;
 }

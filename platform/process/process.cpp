@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -200,6 +202,12 @@ void ResetSignals() {
 
 bool MoveFd(int from, int to) { return from == to || ::syscall(SYS_dup3, from, to, 0) == to; }
 
+// A descriptor on 0, 1 or 2 as a copy above them; others (and -1) as they are.
+int LiftFd(int fd, bool closeOnExec) {
+    if (fd < 0 || fd > 2) return fd;
+    return static_cast<int>(::syscall(SYS_fcntl, fd, closeOnExec ? F_DUPFD_CLOEXEC : F_DUPFD, 3));
+}
+
 // Runs in the child, every signal blocked until its handlers are reset.
 [[noreturn]] void ExecChild(const Launch& launch, int errFd, bool newSession) {
     if (newSession) {
@@ -209,10 +217,16 @@ bool MoveFd(int from, int to) { return from == to || ::syscall(SYS_dup3, from, t
     }
     ResetSignals();
 
-    int nullFd = static_cast<int>(::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR));
-    int in = launch.stdinFd >= 0 ? launch.stdinFd : nullFd;
-    int out = launch.stdoutFd >= 0 ? launch.stdoutFd : nullFd;
-    int err = launch.stderrFd == -2 ? out : (launch.stderrFd >= 0 ? launch.stderrFd : nullFd);
+    // Opened while our own standard descriptors were closed, a pipe or file of the child's may sit on
+    // 0, 1 or 2: left there it keeps its close-on-exec flag, or the move of another overwrites it.
+    // Each such one goes above 2 first (the error pipe staying close-on-exec).
+    const int liftedErrFd = LiftFd(errFd, true);
+    if (liftedErrFd < 0) ChildFail(errFd, 3);
+    errFd = liftedErrFd;
+    int nullFd = LiftFd(static_cast<int>(::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDWR)), false);
+    int in = LiftFd(launch.stdinFd >= 0 ? launch.stdinFd : nullFd, false);
+    int out = LiftFd(launch.stdoutFd >= 0 ? launch.stdoutFd : nullFd, false);
+    int err = LiftFd(launch.stderrFd == -2 ? out : (launch.stderrFd >= 0 ? launch.stderrFd : nullFd), false);
     if (launch.stdoutFd == -3) out = 1;
     if (launch.stderrFd == -3) err = 2;
     if (in < 0 || out < 0 || err < 0) ChildFail(errFd, 3);
@@ -406,7 +420,36 @@ void DrainInto(int& fd, std::string& sink) {
     }
 }
 
+// The children of every Process still running, for KillRunningChildren. Never destroyed: a thread
+// still stopping a child at the program's exit may reach it.
+std::mutex& ChildrenMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::set<pid_t>& RunningChildren() {
+    static auto* children = new std::set<pid_t>;
+    return *children;
+}
+
+void TrackChild(pid_t pid) {
+    std::lock_guard<std::mutex> lock(ChildrenMutex());
+    RunningChildren().insert(pid);
+}
+
+// Before the child is reaped: until then its id cannot be another's.
+void ForgetChild(pid_t pid) {
+    std::lock_guard<std::mutex> lock(ChildrenMutex());
+    RunningChildren().erase(pid);
+}
+
 }  // namespace
+
+void KillRunningChildren() {
+    std::lock_guard<std::mutex> lock(ChildrenMutex());
+    for (pid_t pid : RunningChildren())
+        if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
+}
 
 Process::~Process() {
     if (Running()) Kill();
@@ -418,6 +461,7 @@ void Process::Release() {
     released_ = true;
     CloseFds();
     const pid_t pid = pid_;
+    ForgetChild(pid);
     std::thread([pid] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -478,6 +522,7 @@ Status Process::Start(const ProcessLaunch& what) {
         CloseFds();
         return Status::Error(FailureText(launch, failure));
     }
+    TrackChild(pid);
     if (stdinFd_ >= 0) {
         if (!WriteSome(stdinFd_, stdinText_, stdinWritten_) || stdinWritten_ == stdinText_.size()) {
             CloseFd(stdinFd_);
@@ -494,10 +539,12 @@ bool Process::TryReap() {
             // Someone else reaped it (a SIGCHLD handler of the caller's); the status is lost.
             statusLost_ = true;
             reaped_ = true;
+            ForgetChild(pid_);
         }
         return reaped_;
     }
     if (info.si_pid != pid_) return false;
+    ForgetChild(pid_);
     // While the leader is a zombie its group id cannot be reused: end what it left behind in its
     // group when we are stopping it, then reap.
     if (signalSent_) ::kill(-pid_, SIGKILL);
@@ -629,6 +676,7 @@ void Process::Kill() {
     if (!Running()) return;
     SignalGroup(SIGKILL);
     signalSent_ = true;
+    ForgetChild(pid_);
     int status = 0;
     pid_t r;
     while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {

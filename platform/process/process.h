@@ -135,6 +135,11 @@ class Process {
 // Starts a child, waits for it and returns the outcome (a start failure included).
 ProcessResult RunProcess(const ProcessLaunch& what, const WaitOptions& options = {});
 
+// Kills, with its group, every child a Process of ours still runs (released and detached ones
+// excepted): at the program's end, so that none outlives it, whatever thread was still stopping it
+// (a client that ignores SIGTERM waits out its grace before its SIGKILL).
+void KillRunningChildren();
+
 // Starts a child that outlives us (own session, reaped by init). ok when it started; the error
 // says why not. Output cannot be captured; stdin text must fit the pipe (64 KiB).
 Status StartDetached(const ProcessLaunch& what);

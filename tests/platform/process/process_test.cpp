@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -439,6 +440,69 @@ TEST(ProcessTest, AHandlerOfOursNeverRunsInAChild) {
     EXPECT_NE(WEXITSTATUS(status), 1) << "a handler ran in a child";
     EXPECT_NE(WEXITSTATUS(status), 2) << "a child neither ran nor ended by the signal";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Started while some of our standard descriptors are closed, the child's pipes land on them: each
+// still reaches the child where it belongs (in a process of ours whose descriptors may be closed).
+TEST(ProcessTest, PipesOnOurClosedStandardDescriptorsStillReachTheChild) {
+    for (const std::vector<int>& closed : std::vector<std::vector<int>>{{0}, {1}, {2}, {0, 1}, {0, 1, 2}}) {
+        std::string name;
+        for (int fd : closed) name += std::to_string(fd);
+        const pid_t sub = ::fork();
+        ASSERT_GE(sub, 0);
+        if (sub == 0) {
+            for (int fd : closed) ::close(fd);
+            ProcessLaunch run;
+            run.program = "/bin/sh";
+            run.args = {"-c", "cat; echo err >&2"};
+            run.stdinText = "through";
+            run.stdoutTarget = OutputTarget::Capture();
+            run.stderrTarget = OutputTarget::Capture();
+            const ProcessResult r = RunProcess(run);
+            if (!r.status.ok() || r.exitCode != 0) ::_exit(1);
+            ::_exit(r.stdoutText == "through" && r.stderrText == "err\n" ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(sub, &status, 0), sub);
+        ASSERT_TRUE(WIFEXITED(status)) << name;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "closed " << name << (WEXITSTATUS(status) == 1 ? ": the run failed" : ": wrong output");
+    }
+}
+
+// At the program's end: a child that ignores SIGTERM, still within its grace, is killed with its
+// group at once; a released child runs on.
+TEST(ProcessTest, KillRunningChildrenEndsWhatIsStillBeingStoppedButNotAReleasedChild) {
+    TempDir tmp(kTempPrefix);
+    const std::string pidFile = tmp.path() + "/grandchild";
+    ProcessLaunch deaf = Shell("trap '' TERM; sleep 600 & echo $! > " + pidFile + "; wait");
+    Process stubborn;
+    ASSERT_TRUE(stubborn.Start(deaf).ok());
+    ProcessLaunch free = Shell("sleep 600");
+    free.stdoutTarget = OutputTarget::Discard();
+    free.stderrTarget = OutputTarget::Discard();
+    Process released;
+    ASSERT_TRUE(released.Start(free).ok());
+    const pid_t releasedPid = released.Pid();
+    released.Release();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Slurp(pidFile).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const pid_t grandchild = std::atoi(Slurp(pidFile).c_str());
+    ASSERT_GT(grandchild, 0);
+    // Stopped as a window's client is: SIGTERM, then SIGKILL only after a grace far beyond the test.
+    std::thread stopping([&] { stubborn.Terminate(std::chrono::seconds(600)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    KillRunningChildren();
+    stopping.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_FALSE(stubborn.Running());
+    // The group went with it.
+    while (Alive(grandchild) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(Alive(grandchild));
+    EXPECT_TRUE(Alive(releasedPid));
+    ::kill(releasedPid, SIGKILL);
 }
 
 TEST(ProcessTest, ManyThreadsStartingChildrenAtOnceAllGetTheirExitCodes) {
