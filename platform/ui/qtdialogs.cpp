@@ -26,6 +26,16 @@
 
 namespace {
 
+// The window a dialog is shown over: the active one, unless it may go while the dialog is open (one
+// deleted on its close, as the start-up splash is by its timer): a dialog on the stack whose parent
+// is deleted under its exec is deleted with it.
+QWidget* DialogParent() {
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active->testAttribute(Qt::WA_DeleteOnClose) || active->windowType() == Qt::SplashScreen)
+        return nullptr;
+    return active;
+}
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 bool CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
@@ -137,7 +147,7 @@ QStyle::StandardPixmap StyleIcon(MsgDlgType type) {
 // A text too long for QMessageBox (it grows past the screen and hides its buttons): the same icon,
 // caption and buttons around a read-only editor that scrolls, in a box the user can resize.
 DialogButton ShowLongMessageBox(const MessageRequest& request, DialogButtons buttons, DialogButton def) {
-    QDialog box(QApplication::activeWindow());
+    QDialog box(DialogParent());
     box.setObjectName("LongMessageBox");
     box.setWindowTitle(Q(request.caption));
     box.setSizeGripEnabled(true);
@@ -193,7 +203,7 @@ DialogButton ShowMessageBox(const MessageRequest& request) {
                            : FirstOffered(buttons);
     if (IsLongMessage(request.text)) return ShowLongMessageBox(request, buttons, def);
     QMessageBox box(ToQtIcon(request.type), Q(request.caption), Q(request.text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    DialogParent());
     // Server and tool messages may hold "<" and "&": never read them as markup.
     box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QAbstractButton*, DialogButton>> added;
@@ -261,7 +271,7 @@ DialogButton QtDialogs::Ask(const MessageRequest& request) {
 bool QtDialogs::AskText(const TextRequest& request, std::string& value) {
     if (!CanShow()) return false;
     return OnUiThread([&] {
-        QInputDialog dialog(QApplication::activeWindow());
+        QInputDialog dialog(DialogParent());
         dialog.setWindowTitle(Q(request.caption));
         dialog.setLabelText(Q(request.prompt));
         dialog.setTextEchoMode(request.password ? QLineEdit::Password : QLineEdit::Normal);
@@ -276,7 +286,7 @@ bool QtDialogs::AskFile(const FileRequest& request, std::vector<std::string>& fi
     if (!CanShow()) return false;
     return OnUiThread([&] {
         QString filter = QtFileFilter(request.filter);
-        QFileDialog dialog(QApplication::activeWindow(), Q(request.title), Q(request.initialDir), filter);
+        QFileDialog dialog(DialogParent(), Q(request.title), Q(request.initialDir), filter);
         switch (request.kind) {
             case FileDialogKind::Open:
                 dialog.setFileMode(QFileDialog::ExistingFile);
@@ -311,7 +321,7 @@ bool QtDialogs::AskFile(const FileRequest& request, std::vector<std::string>& fi
 bool QtDialogs::AskChoice(const ChoiceRequest& request) {
     if (!CanShow()) return false;
     return OnUiThread([&] {
-        QWidget* parent = QApplication::activeWindow();
+        QWidget* parent = DialogParent();
         switch (request.kind) {
             case ChoiceKind::Font: {
                 if (!request.font) return false;

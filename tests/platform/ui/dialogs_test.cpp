@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -182,6 +183,39 @@ TEST(QtDialogsTest, ShowsPlainTextAndReturnsThePressedButton) {
               DialogButton::No);
     EXPECT_EQ(presser.text, "Msg 102 <b>near</b> & co");
     EXPECT_EQ(presser.format, Qt::PlainText);
+}
+
+// A box shown over a window that deletes itself on its close (the start-up splash, on its timer):
+// the window goes while the box is open, and the box stays until it is answered.
+TEST(QtDialogsTest, ABoxOutlivesTheWindowThatWasActiveWhenItOpened) {
+    TestApp();
+    QPointer<QWidget> splash = new QWidget(nullptr, Qt::SplashScreen);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    splash->show();
+    splash->activateWindow();
+    QApplication::setActiveWindow(splash);
+    bool closedUnderTheBox = false;
+    bool answered = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (splash) {
+            closedUnderTheBox = true;
+            splash->close();
+            return;
+        }
+        answered = true;
+        box->button(QMessageBox::Ok)->click();
+        timer.stop();
+    });
+    timer.start();
+    QtDialogs qt;
+    qt.ShowMessage("ErrorCode: 00");
+    EXPECT_TRUE(closedUnderTheBox);
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(splash.isNull());
 }
 
 TEST(DialogHelpers, LongMessagesByLinesOrLength) {
