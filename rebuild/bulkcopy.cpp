@@ -190,6 +190,8 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
                            const std::function<bool()>& beforeLoad,
                            const std::function<std::optional<long long>()>& targetRows,
                            const std::atomic<bool>* cancel) {
+    // A cancel that came during a load that had to run to its end stops the caller after it.
+    const std::atomic<bool>* const asked = cancel;
     BulkCopyResult result;
     const std::string data = BcpDataFile(request.table.table);
     std::error_code ec;
@@ -225,6 +227,7 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
         result.failed = true;
         return result;
     }
+    if (request.reloadsEmptiedTable) cancel = nullptr;
     const long long batch =
         BcpBatchSize(request.systemPhase, request.table.table, request.batchSize, request.expectedRows);
     ClientInvocation in = BcpInInvocation(request.program, request.target, request.targetDatabase,
@@ -250,6 +253,7 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
     }
     result.failed = !result.paneLines.empty();
     result.loaded = !result.failed;
+    if (asked && asked->load()) result.cancelled = true;
     return result;
 }
 

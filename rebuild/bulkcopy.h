@@ -92,6 +92,9 @@ struct BulkCopyRequest {
     std::string sourceDatabase, targetDatabase;
     BulkCopyTableSpec table;
     bool systemPhase = false;
+    // `beforeLoad` empties the target's table: once it has, the load runs to its end whatever the
+    // cancel (a cancel then would leave the table empty), and the cancel takes effect after it.
+    bool reloadsEmptiedTable = false;
     long long batchSize = 100;
     long long expectedRows = 1;
     int packetSize = 0;

@@ -639,6 +639,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         b.table = {owner, table, text, identity};
         if (systemPhase && !BcpLoadsBack(table)) b.table.sourceObject = SystemView(table, r.workSuffix);
         b.systemPhase = systemPhase;
+        b.reloadsEmptiedTable = systemPhase && (table == "systypes" || table == "sysprotects");
         b.batchSize = systemPhase ? 1000 : 100;
         b.expectedRows = expected(owner, table);
         b.packetSize = r.packetSize;
@@ -646,11 +647,13 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         b.timeout = r.clientTimeout;
         // A catalogue is emptied only once its rows are out and about to be loaded back.
         auto beforeLoad = [&] {
-            if (!systemPhase || (table != "systypes" && table != "sysprotects")) return true;
+            if (!b.reloadsEmptiedTable) return true;
             return !run.Target({"delete from " + table}).error;
         };
+        // An emptied table's retry is part of its reload: its count is not cancelled either.
         auto targetRows = [&]() -> std::optional<long long> {
-            BatchRows c = run.Target({"select count(1) from " + Qualified({owner, table})});
+            BatchRows c = run.Batch(true, {"select count(1) from " + Qualified({owner, table})}, r.targetDatabase,
+                                    false, nullptr, !b.reloadsEmptiedTable);
             long long n = 0;
             if (c.rows.empty() || !TryStrToInt64(Trim(Cell0(c.rows.front(), 0)), n)) return std::nullopt;
             return n;

@@ -224,6 +224,31 @@ TEST_F(BulkCopyRunTest, AHangIsCancelled) {
     EXPECT_EQ(clients.Log().size(), 1u);
 }
 
+// A cancel right after the target's table was emptied: the load still runs (the table would stay
+// empty), and the copy reports the cancel so that the run stops after it. A table not emptied first
+// is not loaded once cancelled.
+TEST_F(BulkCopyRunTest, ACancelAfterTheTableWasEmptiedLetsItsReloadRunToItsEnd) {
+    for (const bool emptied : {true, false}) {
+        clientstandin::StandinFixture clients("[bcp]\n| 23 rows copied.\n");
+        BcpTrace trace(dir_ / "bcp");
+        std::atomic<bool> cancel{false};
+        BulkCopyRequest request = Request();
+        request.reloadsEmptiedTable = emptied;
+        const BulkCopyResult r = RunBulkCopy(
+            request, trace,
+            [&] {
+                cancel = true;
+                return true;
+            },
+            nullptr, &cancel);
+        EXPECT_TRUE(r.cancelled) << emptied;
+        EXPECT_EQ(r.loaded, emptied);
+        ASSERT_EQ(clients.Log().size(), emptied ? 2u : 1u);
+        if (emptied) EXPECT_NE(std::find(clients.Log()[1].args.begin(), clients.Log()[1].args.end(), "in"),
+                               clients.Log()[1].args.end());
+    }
+}
+
 TEST(HostileBcpNames, LongNamesGoWholeAndKeepFilesOfTheirOwn) {
     ASSERT_EQ(hostile::kTable255.size(), 255u);
     std::string twin = hostile::kTable255;
