@@ -26,7 +26,7 @@ std::string One(const std::string& connection, const std::string& sql) {
 TEST_P(MigrationPgTest, ADuplicateKeyBlockIsSavedAndTheRetryAddsItsGoodRowsOnce) {
     std::string why;
     pgserver::PgServer* pg = pgserver::SharedServer(&why);
-    if (!pg) GTEST_SKIP() << why;
+    if (!pg) PGSERVER_MISSING(why);
     pg->Psql("drop database if exists mig_dst");
     ASSERT_TRUE(pg->Psql("create database mig_dst").ok());
     const std::string target =

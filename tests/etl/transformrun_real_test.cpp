@@ -325,7 +325,7 @@ class EtlPostgresRunTest : public ::testing::Test {
     void SetUp() override {
         std::string why;
         pg_ = pgserver::SharedServer(&why);
-        if (!pg_) GTEST_SKIP() << why;
+        if (!pg_) PGSERVER_MISSING(why);
         for (const char* db : {"etl_src", "etl_dst"}) {
             pg_->Psql(std::string("drop database if exists ") + db);
             ASSERT_TRUE(pg_->Psql(std::string("create database ") + db).ok());

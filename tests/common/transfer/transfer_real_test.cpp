@@ -34,7 +34,7 @@ class RowCopyRealTest : public ::testing::TestWithParam<Backend> {
         } else {
             std::string why;
             pgserver::PgServer* pg = pgserver::SharedServer(&why);
-            if (!pg) GTEST_SKIP() << why;
+            if (!pg) PGSERVER_MISSING(why);
             for (const char* db : {"xfer_src", "xfer_dst"}) {
                 pg->Psql(std::string("drop database if exists ") + db);
                 ASSERT_TRUE(pg->Psql(std::string("create database ") + db).ok());
@@ -125,7 +125,7 @@ class BinaryCopyRealTest : public ::testing::TestWithParam<TransferSender> {};
 TEST_P(BinaryCopyRealTest, BytesArriveAsBytesUnderReservedNames) {
     std::string why;
     pgserver::PgServer* pg = pgserver::SharedServer(&why);
-    if (!pg) GTEST_SKIP() << why;
+    if (!pg) PGSERVER_MISSING(why);
     for (const char* db : {"bin_src", "bin_dst"}) {
         pg->Psql(std::string("drop database if exists ") + db);
         ASSERT_TRUE(pg->Psql(std::string("create database ") + db).ok());

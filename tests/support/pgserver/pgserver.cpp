@@ -39,6 +39,19 @@ int FreeLoopbackPort() {
     return port;
 }
 
+constexpr int kStartAttempts = 5;
+
+// The server's log says that its port was taken.
+bool PortTaken(const std::string& logPath) {
+    std::ifstream in(logPath);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find("could not bind") != std::string::npos ||
+            line.find("Address already in use") != std::string::npos)
+            return true;
+    return false;
+}
+
 // Under root the server programs run as "postgres"; everyone else runs them as themselves.
 ProcessLaunch ServerCommand(const std::string& program, std::vector<std::string> args) {
     ProcessLaunch launch;
@@ -110,20 +123,26 @@ Status PgServer::Start() {
     if (postgres && chown(dir_.c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
         return Status::Error("cannot give " + dir_ + " to the postgres user");
     }
-    port_ = FreeLoopbackPort();
-    if (port_ == 0) return Status::Error("no free loopback port");
-
     Status status =
         RunStep(ServerCommand(bin + "/initdb", {"-D", dir_ + "/data", "-U", kLogin, "--auth=trust", "-E",
                                                 "UTF8", "--no-sync", "--no-instructions"}),
                 "initdb");
     if (!status) return status;
-    std::string options = "-p " + std::to_string(port_) + " -k " + dir_ +
-                          " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off";
-    status = RunStep(ServerCommand(bin + "/pg_ctl", {"-D", dir_ + "/data", "-l", dir_ + "/server.log", "-w",
-                                                     "-t", "60", "-o", options, "start"}),
-                     "pg_ctl start");
-    if (!status) return status;
+    // The port is free when it is picked, but another process may take it before the server binds
+    // it: the start is tried again on another.
+    for (int attempt = 1;; ++attempt) {
+        port_ = FreeLoopbackPort();
+        if (port_ == 0) return Status::Error("no free loopback port");
+        std::string options = "-p " + std::to_string(port_) + " -k " + dir_ +
+                              " -c listen_addresses=127.0.0.1 -c fsync=off -c full_page_writes=off";
+        std::error_code ignored;
+        fs::remove(dir_ + "/server.log", ignored);
+        status = RunStep(ServerCommand(bin + "/pg_ctl", {"-D", dir_ + "/data", "-l", dir_ + "/server.log",
+                                                         "-w", "-t", "60", "-o", options, "start"}),
+                         "pg_ctl start");
+        if (status) break;
+        if (attempt >= kStartAttempts || !PortTaken(dir_ + "/server.log")) return status;
+    }
     running_ = true;
 
     // The drivers already registered stay usable: unixODBC reads one odbcinst.ini per process.
@@ -216,6 +235,14 @@ Status PgServer::Psql(const std::string& sql, std::string* output) const {
     if (!result.status) return result.status;
     if (result.exitCode != 0) return Status::Error("psql: " + result.stderrText);
     return Status::Ok();
+}
+
+bool MaySkip() {
+    const char* ci = std::getenv("CI");
+    const bool underCi = ci && *ci && std::string(ci) != "false" && std::string(ci) != "0";
+    if (underCi) return false;
+    return PostgresBinDir().empty() || PostgresDriverPath().empty() ||
+           (geteuid() == 0 && getpwnam("postgres") == nullptr);
 }
 
 PgServer* SharedServer(std::string* why) {

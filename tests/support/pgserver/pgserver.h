@@ -4,8 +4,9 @@
 // PostgreSQL refuses to run as root, so under root (as in CI) initdb and pg_ctl run as the
 // "postgres" user the package creates. Stopped and removed on destruction.
 //
-// When the server cannot start (no PostgreSQL installed, no postgres user ...) Start() says why, and
-// tests skip with that text.
+// When the server cannot start Start() says why. Tests skip with that text where PostgreSQL is not
+// installed (its programs, its driver or, under root, its user) and CI is not set; anywhere else a
+// server that does not start is a failure (PGSERVER_MISSING).
 //
 // Threading: one server per process is enough; create, start and stop it on one thread.
 #pragma once
@@ -63,10 +64,22 @@ std::string PostgresBinDir();
 // when it cannot start.
 PgServer* SharedServer(std::string* why = nullptr);
 
+// Whether a test may skip when the server did not start: PostgreSQL is not installed and the
+// environment variable CI is not set (CI installs it).
+bool MaySkip();
+
 }  // namespace pgserver
 
-// In a GoogleTest body: the shared server into `var`, or the test is skipped with the reason.
+// In a GoogleTest body (or SetUp) whose server did not start: skipped with `why` where MaySkip,
+// failed otherwise.
+#define PGSERVER_MISSING(why)                                    \
+    do {                                                         \
+        if (pgserver::MaySkip()) GTEST_SKIP() << (why);          \
+        FAIL() << (why);                                         \
+    } while (0)
+
+// In a GoogleTest body: the shared server into `var`, or PGSERVER_MISSING with the reason.
 #define PGSERVER_OR_SKIP(var)                                    \
     std::string var##Why;                                        \
     pgserver::PgServer* var = pgserver::SharedServer(&var##Why); \
-    if (!var) GTEST_SKIP() << var##Why
+    if (!var) PGSERVER_MISSING(var##Why)
