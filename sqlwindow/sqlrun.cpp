@@ -519,26 +519,60 @@ void TFSqlRun::showEvent(QShowEvent* event) {
 }
 
 void TFSqlRun::closeEvent(QCloseEvent* event) {
-    // A close during a run stops the run and leaves the window with what it has shown; the next
-    // close closes it, whether or not the run has ended by then.
-    if (catalogueRead_ && !closeStoppedRun_) {
+    // A close during a run stops the run and leaves the window with what it has shown (a run that
+    // does not stop is given up after the grace); the next close closes it, whether or not the run
+    // has ended by then. The workbench's close has stopped and given up the run already.
+    const bool leaving = ModuleWindowsClosing();
+    if (catalogueRead_ && (leaving || !closeStoppedRun_)) {
         closeStoppedRun_ = true;
         catalogueRead_.reset();
-        event->ignore();
-        return;
+        if (!leaving) {
+            event->ignore();
+            return;
+        }
     }
-    if (runInProgress_ && !closeStoppedRun_) {
+    if (runInProgress_ && !closeStoppedRun_ && !leaving) {
         closeStoppedRun_ = true;
-        cancelState_ = 1;
         Timer12->stop();
-        if (odbcRun_) odbcRun_->Cancel();
-        if (clientReader_) StopClientRun();
+        CancelRun();
         event->ignore();
         return;
     }
-    if (odbcRun_) odbcRun_->Cancel();
+    if (odbcRun_) {
+        odbcRun_->Cancel();
+        GiveUpOdbcRun([this] { PostPaneLine(GivenUpLine("The query", SinceStopAsked())); });
+    }
     if (clientRun_) clientRun_->Cancel();
     ModuleWindow::closeEvent(event);
+}
+
+void TFSqlRun::StopRun() {
+    if (!runInProgress_) return;
+    if (cancelState_ != 1) stopAsked_ = std::chrono::steady_clock::now();
+    cancelState_ = 1;
+    if (odbcRun_) odbcRun_->Cancel();
+    if (clientReader_) StopClientRun();
+}
+
+std::chrono::milliseconds TFSqlRun::SinceStopAsked() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAsked_);
+}
+
+bool TFSqlRun::GiveUpOdbcRun(const std::function<void()>& said) {
+    if (!odbcRun_) return false;
+    // Returned meanwhile: its outcome is the run's.
+    if (odbcRun_->finished()) {
+        DrainOdbc();
+        return false;
+    }
+    if (said) said();
+    // Cancelled and let go: the worker ends on its own and its late rows are dropped.
+    odbcRun_.reset();
+    cancelState_ = 2;
+    StatusPanels[1]->setText(Q(RunEndStatus(false, true, 0, lastReportedRow_)));
+    FinishResultGrid(lastReportedRow_);
+    runGuard_.Release();
+    return true;
 }
 
 void TFSqlRun::keyPressEvent(QKeyEvent* event) { ModuleWindow::keyPressEvent(event); }
@@ -652,6 +686,17 @@ void TFSqlRun::Run(bool fromTimer) {
         statements = PrependSetCommands(statements, {setOptions_[4], setOptions_[5], setOptions_[6]});
     }
     StatusPanels[3]->setText(Q("Duration: " + DurationText(0)));
+    // Under the window's run guard: a Cancel, a close and the workbench's close stop the run, and one
+    // that has not stopped within the grace is given up.
+    std::string refusal;
+    runGuard_ = TryBeginRun("The query", [this] { StopRun(); }, &refusal);
+    if (!runGuard_) {
+        ShowWarning(refusal);
+        SBRun->setEnabled(true);
+        SwitchRunState("D");
+        return;
+    }
+    runGuard_.OnGiveUp([this](const std::function<void()>& said) { return GiveUpOdbcRun(said); });
     runInProgress_ = true;
     closeStoppedRun_ = false;
     Image1s1->hide();
@@ -718,6 +763,7 @@ void TFSqlRun::EndOdbcRun() {
     FinishResultGrid(finalRows);
     runInProgress_ = false;
     if (runFailed_ != 1) SaveRunToHistory();
+    runGuard_.Release();
 }
 
 std::string RunEndStatus(bool failed, bool cancelled, size_t errors, int rows) {
@@ -742,10 +788,11 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     const SessionCopy& s = Session();
     const std::optional<ClientLogin> login = FData ? SessionClientLogin(s, *FData) : std::nullopt;
     if (!login) {
-        ShowWarning("No command-line client for the server type '" + s.TypeCode + "'.");
         runFailed_ = 1;
         runInProgress_ = false;
         FinishResultGrid(0);
+        runGuard_.Release();
+        ShowWarning("No command-line client for the server type '" + s.TypeCode + "'.");
         return;
     }
     const ClientKind kind = login->kind;
@@ -841,6 +888,7 @@ void TFSqlRun::EndClientRun() {
     FinishResultGrid(reader->NextRow());
     // A cancelled client may take its grace time to end: the timer lets it go once it has.
     if (clientRun_) Timer1Q->start(200);
+    runGuard_.Release();
     // Last: the message box runs events, and nothing of the window is used after it.
     if (!warning.empty()) ShowWarning(warning);
 }
@@ -870,9 +918,8 @@ void TFSqlRun::SBCancelClick() {
                                     MsgDlgType::Warning) == DialogButton::No) {
             return;
         }
-        cancelState_ = 1;
-        if (odbcRun_) odbcRun_->Cancel();
-        if (clientReader_) StopClientRun();
+        // Through the window's run state, which gives up a run that has not stopped within the grace.
+        CancelRun();
         return;
     }
     CloseFrame();

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -161,6 +162,12 @@ class TFSqlRun : public ModuleWindow {
     void EndOdbcRun();
     void EndClientRun();
     void StopClientRun();
+    // The run guard's stop: the window's Cancel, a close, the workbench's close.
+    void StopRun();
+    // An ODBC run that has not returned after its stop is let go and ends as cancelled, with `said`
+    // (the pane's line) first; false when it had returned (and was ended as such).
+    bool GiveUpOdbcRun(const std::function<void()>& said);
+    std::chrono::milliseconds SinceStopAsked() const;
     void FinishResultGrid(int rowCount);
     void SwitchRunState(const std::string& word);
     void SaveRunToHistory();
@@ -190,6 +197,9 @@ class TFSqlRun : public ModuleWindow {
     int visibleRows_ = 10;
 
     std::unique_ptr<OdbcGridRun> odbcRun_;
+    // Held from a run's start to its end (or its give-up).
+    RunGuard runGuard_;
+    std::chrono::steady_clock::time_point stopAsked_;
     std::atomic<bool> drainPosted_{false};
     int lastReportedRow_ = 0;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,7 @@
 #include <thread>
 
 #include "common/client/clientrunner.h"
+#include "common/modulewindow/commandqueue.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/ui/busyindicator.h"
@@ -51,6 +53,7 @@
 #include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/pumpuntil.h"
 #define SHOT(w, name)                                                  \
@@ -243,6 +246,127 @@ TEST_F(SqlWindowTest, ClosingDuringAConnectThatNeverEndsReturnsAtOnce) {
     // Once the server hangs up, the given-up worker ends on its own.
     server.HangUp();
     EXPECT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(120)));
+}
+
+// Servers that never end a run: a statement whose cancel is never answered, a backend stopped
+// mid-statement (its cancel waits until it runs again), an address that takes the connection and
+// never says a word (no login time-out). The window's Cancel, its close and the workbench's close
+// each end the run within the grace, with the pane's line that it was given up.
+TEST_F(SqlWindowTest, ARunTheServerNeverEndsIsGivenUpOnCancelCloseAndTheWorkbenchsClose) {
+    enum class Server { HeldStatement, StoppedBackend, SilentAddress };
+    enum class Stop { Cancel, Close, Exit };
+    const char* const serverNames[] = {"held statement", "stopped backend", "silent address"};
+    const char* const stopNames[] = {"Cancel", "window close", "workbench close"};
+    std::string pgWhy;
+    pgserver::PgServer* pg = pgserver::SharedServer(&pgWhy);
+    const auto grace = std::chrono::milliseconds(300);
+    SetRunGiveUpGrace(grace);
+    int round = 0;
+    for (Server server : {Server::HeldStatement, Server::StoppedBackend, Server::SilentAddress}) {
+        for (Stop stop : {Stop::Cancel, Stop::Close, Stop::Exit}) {
+            SCOPED_TRACE(std::string(serverNames[static_cast<int>(server)]) + ", " +
+                         stopNames[static_cast<int>(stop)]);
+            ++round;
+            std::unique_ptr<odbcstub::StubFixture> stub;
+            std::unique_ptr<SilentListener> silent;
+            std::string gate, sql = "select 1";
+            pid_t backend = 0;
+            FData->LoginTimeout = 10;
+            if (server == Server::HeldStatement) {
+                stub = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"SQL Server"});
+                gate = stub->dir() + "/answer";
+                stub->WriteScript("match any\n  hold " + gate + "\n  columns n INT\n  row 1\nend\n");
+                FData->ServerTypeSlot = "SQL20050";
+                FData->DatabaseSlot = "";
+                // The driver by its path: this program's unixODBC may have read another odbcinst.ini.
+                FData->ConnStrSlot = "DRIVER=" + odbcstub::DriverPath() + ";SERVER=mss1;UID=sa;PWD=pw";
+            } else if (server == Server::StoppedBackend) {
+                if (!pg) {
+                    if (pgserver::MaySkip()) continue;
+                    FAIL() << pgWhy;
+                }
+                UseServer(*FData, pg);
+                sql = "select 'velmora-stopped-" + std::to_string(round) + "', pg_sleep(600)";
+            } else {
+                if (pgserver::PostgresDriverPath().empty()) {
+                    if (pgserver::MaySkip()) continue;
+                    FAIL() << "the odbc-postgresql driver is not installed";
+                }
+                silent = std::make_unique<SilentListener>();
+                ASSERT_GT(silent->port(), 0);
+                FData->LoginTimeout = 0;
+                FData->ServerTypeSlot = "SQL20050";
+                FData->DatabaseSlot = "postgres";
+                FData->ConnStrSlot = "Driver=" + pgserver::PostgresDriverPath() + ";Server=127.0.0.1;Port=" +
+                                     std::to_string(silent->port()) + ";Database=postgres;Uid=velmora;Pwd=velmora";
+            }
+            ClearCommandFiles();
+            QMdiArea area;
+            area.show();
+            auto* window = new TFSqlRun("SQL" + std::to_string(round));
+            QPointer<TFSqlRun> w(window);
+            QPointer<QMdiSubWindow> frame = area.addSubWindow(window);
+            window->show();
+            QApplication::processEvents();
+            w->RichEdit1->setPlainText(QString::fromStdString(sql));
+            w->SBRunClick();
+            ASSERT_TRUE(w->RunInProgress());
+            // The run reaches the server, which then stops answering.
+            if (server == Server::HeldStatement) {
+                ASSERT_TRUE(PumpUntil([&] { return !stub->Statements().empty(); }));
+            } else if (server == Server::StoppedBackend) {
+                ASSERT_TRUE(PumpUntil([&] {
+                    std::string out;
+                    pg->Psql("select pid from pg_stat_activity where query like '%velmora-stopped-" +
+                                 std::to_string(round) + "%' and pid <> pg_backend_pid()",
+                             &out);
+                    backend = std::atoi(out.c_str());
+                    return backend > 0;
+                }));
+                ASSERT_EQ(::kill(backend, SIGSTOP), 0);
+            } else {
+                ASSERT_TRUE(silent->AcceptOne(60000));
+            }
+            const auto start = std::chrono::steady_clock::now();
+            if (stop == Stop::Cancel) {
+                scripted_.Answer(DialogAnswer::Yes());
+                w->SBCancelClick();
+            } else if (stop == Stop::Close) {
+                EXPECT_FALSE(frame->close());
+            } else {
+                CloseModuleWindowsForExit(area, std::chrono::seconds(60));
+            }
+            const bool ended = PumpUntil([&] { return !w || !w->RunInProgress(); });
+            const auto took = std::chrono::steady_clock::now() - start;
+            std::vector<std::string> pane;
+            while (std::optional<StringList> batch = TakeCommandFile())
+                if (batch->LineOrEmpty(0) == "mesg9")
+                    for (int i = 1; i < batch->Count(); ++i) pane.push_back((*batch)[i]);
+            // The server answers after all: the given-up worker ends on its own.
+            if (!gate.empty()) std::ofstream(gate) << "go";
+            if (backend > 0) ::kill(backend, SIGCONT);
+            if (silent) silent->HangUp();
+            EXPECT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(120)));
+            PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+            ASSERT_TRUE(ended) << "the run did not end";
+            EXPECT_LT(took, std::chrono::seconds(30));
+            ASSERT_EQ(pane.size(), 1u);
+            EXPECT_EQ(pane[0].rfind("Error:", 0), 0u) << pane[0];
+            EXPECT_NE(pane[0].find(": The query was given up: it had not stopped "), std::string::npos) << pane[0];
+            if (stop == Stop::Exit) {
+                EXPECT_TRUE(PumpUntil([&] { return !w && !frame; }));
+            } else {
+                // The window stays, free for the next run.
+                ASSERT_TRUE(w);
+                EXPECT_EQ(w->StatusText(1), "Cancelled");
+                EXPECT_TRUE(w->SBRun->isEnabled());
+                EXPECT_FALSE(w->RunActive());
+            }
+            delete frame.data();
+            SetModuleWindowsClosing(false);
+        }
+    }
+    SetRunGiveUpGrace(kRunGiveUpGrace);
 }
 
 TEST_F(SqlWindowTest, EmptyEditorSaysNoSqlEvenWithTextOnTheClipboard) {
