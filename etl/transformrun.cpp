@@ -180,6 +180,7 @@ class OdbcTargetImpl : public EtlTarget {
         Status s = c.Connect(connection_, timeout_);
         if (!s.ok()) {
             Fail(result, "E:1 > ", c.diagnostics().empty() ? s.message() : c.diagnostics().front().message);
+            result.loginFailed = true;
             return false;
         }
         for (const std::string& line : setup) {
@@ -239,13 +240,30 @@ class MappingRun {
         MakeShape();
         long long sourceRows = 0;
         Status read = source.Read([&](const OdbcRow& row) {
-            if (Cancelled()) return false;
+            if (Cancelled() || !targetLost_.empty()) return false;
             ++sourceRows;
             if (!prepared_) Prepare();
             AddRow(row);
             if (static_cast<long long>(batch_.size()) >= batchSize_) SendBatch();
-            return !Cancelled();
+            return !Cancelled() && targetLost_.empty();
         });
+        if (!targetLost_.empty() && !Cancelled()) {
+            // What was read but not sent is kept as a failed batch too.
+            if (!batch_.empty()) {
+                const std::vector<std::string> lines = BatchLines();
+                const long long rows = static_cast<long long>(batch_.size());
+                batch_.clear();
+                arrayRows_.clear();
+                KeepFailedBatch(lines, rows, {"E:1 > " + targetLost_});
+            }
+            EnableAgain();
+            report_.status = Status::Error("The run stopped: the target " + plan_.targetServer +
+                                           " could not be reached: " + targetLost_);
+            Add(EtlPane::Result, "Error: " + report_.status.message());
+            Add(EtlPane::Msg, "Error: " + report_.status.message());
+            Save("etl9.log", report_.result, kSecretFileMode);
+            return false;
+        }
         if (!read.ok() || Cancelled()) {
             EnableAgain();
             if (Cancelled()) {
@@ -339,8 +357,16 @@ class MappingRun {
     }
 
     TransferRunResult Send(const std::vector<std::string>& lines) {
-        if (IsTsqlKind(kind_) || kind_ == "O") return target_->Run(lines);
-        return target_->RunTransaction(lines);
+        if (IsTsqlKind(kind_) || kind_ == "O") return Noted(target_->Run(lines));
+        return Noted(target_->RunTransaction(lines));
+    }
+
+    // A login to the target that failed (refused, or no answer within the login time-out) would
+    // fail, as slowly, for every later batch: the run stops at the first.
+    TransferRunResult Noted(TransferRunResult r) {
+        if (r.loginFailed && targetLost_.empty())
+            targetLost_ = r.lastError.empty() ? std::string("the login failed") : r.lastError;
+        return r;
     }
 
     // A statement of the preparation, shown and sent; its errors go to the panes, the run goes on.
@@ -349,7 +375,7 @@ class MappingRun {
             Add(EtlPane::Sql, l);
             Add(EtlPane::Msg, l);
         }
-        TransferRunResult r = restore ? target_->Restore(lines) : Send(lines);
+        TransferRunResult r = restore ? Noted(target_->Restore(lines)) : Send(lines);
         for (const std::string& e : r.errorLines) {
             Add(EtlPane::Sql, e);
             Add(EtlPane::Msg, e);
@@ -359,14 +385,14 @@ class MappingRun {
 
     void ProbeIdentity() {
         if (!IsTsqlKind(kind_)) return;
-        TransferRunResult r = target_->Run(IdentityProbeSql(kind_, plan_.targetOwner, plan_.targetTable));
+        TransferRunResult r = Noted(target_->Run(IdentityProbeSql(kind_, plan_.targetOwner, plan_.targetTable)));
         if (r.errorFlag != 0) return;
         for (const OdbcRow& row : r.rows) {
             if (!row.empty() && row[0] && StrToIntDef(Trim(*row[0]), 0) > 0) identity_ = true;
         }
         if (!identity_) return;
-        TransferRunResult c = target_->Run(ListTableColumnsSql(TransferMember::Etl, KindWord(kind_),
-                                                               plan_.targetOwner, plan_.targetTable, ""));
+        TransferRunResult c = Noted(target_->Run(ListTableColumnsSql(TransferMember::Etl, KindWord(kind_),
+                                                               plan_.targetOwner, plan_.targetTable, "")));
         if (c.errorFlag != 0) return;
         for (const OdbcRow& row : c.rows) {
             if (!row.empty() && row[0]) columns_.push_back(Trim(*row[0]));
@@ -380,7 +406,7 @@ class MappingRun {
         if (parameters_.constraints == "Y") {
             if (kind_ == "O") {
                 Add(EtlPane::Msg, "DISABLE CONSTRAINT for " + owner);
-                TransferRunResult keys = target_->Run(ForeignKeysSql(owner, table));
+                TransferRunResult keys = Noted(target_->Run(ForeignKeysSql(owner, table)));
                 if (keys.errorFlag == 0) {
                     for (const OdbcRow& row : keys.rows) {
                         if (row.size() < 2 || !row[0] || !row[1]) continue;
@@ -481,7 +507,7 @@ class MappingRun {
         TransferRunResult r;
         bool sent = false;
         if (arrays_) {
-            r = target_->RunArray(arraySetup_, arrayInsert_, arrayRows_, sent);
+            r = Noted(target_->RunArray(arraySetup_, arrayInsert_, arrayRows_, sent));
             arrayRows_.clear();
             arrays_ = sent;
         }
@@ -494,32 +520,38 @@ class MappingRun {
             Add(EtlPane::Result, "Rows Inserted: " + std::to_string(inserted_));
             SaveSqlLog();
         } else {
-            failed_ += rows;
-            report_.failedRows += rows;
-            Add(EtlPane::Result, "Error:- ");
-            std::string errors;
-            for (const std::string& e : r.errorLines) errors += e + "\n";
-            Add(EtlPane::Sql, "Error:- " + errors);
-            if (batchSize_ == 1) {
-                // The statement's own lines; a frame's "set" lines are not the row.
-                for (const std::string& l : lines) {
-                    if (l.rfind("set ", 0) == 0) continue;
-                    Add(EtlPane::Sql, l);
-                    Add(EtlPane::Result, l);
-                }
-            } else {
-                const std::string n = std::to_string(++report_.failedBatches);
-                const std::string name = file_ + ".failed." + n + ".sql";
-                Save(name, lines, kSecretFileMode);
-                Save(file_ + ".failed." + n + ".log", r.errorLines, kSecretFileMode);
-                Add(EtlPane::Sql, "Failed SQL Saved To File: " + name);
-                Add(EtlPane::Result, "Failed SQL Saved To File: " + name);
-            }
-            Add(EtlPane::Result, "*** Failed Rows: " + std::to_string(failed_));
-            Add(EtlPane::Sql, "*** Failed Rows: " + std::to_string(failed_));
-            SaveFailedLog();
+            KeepFailedBatch(lines, rows, r.errorLines);
         }
         if (callbacks_.progress) callbacks_.progress(processed_, -1);
+    }
+
+    // A batch that did not go in: counted, shown, and (above one row a batch) saved to a file.
+    void KeepFailedBatch(const std::vector<std::string>& lines, long long rows,
+                         const std::vector<std::string>& errorLines) {
+        failed_ += rows;
+        report_.failedRows += rows;
+        Add(EtlPane::Result, "Error:- ");
+        std::string errors;
+        for (const std::string& e : errorLines) errors += e + "\n";
+        Add(EtlPane::Sql, "Error:- " + errors);
+        if (batchSize_ == 1) {
+            // The statement's own lines; a frame's "set" lines are not the row.
+            for (const std::string& l : lines) {
+                if (l.rfind("set ", 0) == 0) continue;
+                Add(EtlPane::Sql, l);
+                Add(EtlPane::Result, l);
+            }
+        } else {
+            const std::string n = std::to_string(++report_.failedBatches);
+            const std::string name = file_ + ".failed." + n + ".sql";
+            Save(name, lines, kSecretFileMode);
+            Save(file_ + ".failed." + n + ".log", errorLines, kSecretFileMode);
+            Add(EtlPane::Sql, "Failed SQL Saved To File: " + name);
+            Add(EtlPane::Result, "Failed SQL Saved To File: " + name);
+        }
+        Add(EtlPane::Result, "*** Failed Rows: " + std::to_string(failed_));
+        Add(EtlPane::Sql, "*** Failed Rows: " + std::to_string(failed_));
+        SaveFailedLog();
     }
 
     const EtlRunEnvironment& env_;
@@ -538,6 +570,7 @@ class MappingRun {
     bool prepared_ = false;
     bool triggersOff_ = false;
     std::vector<std::pair<std::string, std::string>> disabledKeys_;
+    std::string targetLost_;  // the failed login's error, once one failed
     std::vector<RowStatement> batch_;
     TransferTableShape shape_;
     QuoteOptions quote_;

@@ -149,6 +149,7 @@ TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
         for (const Diagnostic& d : own->messages()) result.messages.push_back(StripDriverPrefix(d.message));
         if (!connected.ok()) {
             result.errorFlag = 1;
+            result.loginFailed = true;
             if (own->diagnostics().empty()) {
                 addError(profile_.connectPrefix, StripDriverPrefix(connected.message()));
                 result.lastError = StripDriverPrefix(connected.message());
@@ -201,14 +202,9 @@ TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
         if (result.lastError.empty()) result.lastError = "The run was cancelled.";
     }
     // A connection the server dropped is not kept for the next call.
-    if (profile_.keepConnection && kept_ && !run.status.ok()) {
-        for (const Diagnostic& d : run.diagnostics) {
-            if (d.state == "08S01" || d.state.rfind("08", 0) == 0) {
-                kept_.reset();
-                keptFor_.clear();
-                break;
-            }
-        }
+    if (profile_.keepConnection && kept_ && !run.status.ok() && (run.linkLost || HasLinkFailure(run.diagnostics))) {
+        kept_.reset();
+        keptFor_.clear();
     }
     return result;
 }

@@ -52,6 +52,8 @@ struct TransferRunResult {
     std::vector<std::string> messages;    // informational records, as text
     bool cancelled = false;
     bool refused = false;  // a run was already going on this context
+    // The login failed (refused, or no answer within the login time-out): nothing was sent.
+    bool loginFailed = false;
 };
 
 class OdbcTransferContext {

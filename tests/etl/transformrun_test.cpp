@@ -253,6 +253,38 @@ TEST_F(EtlRunTest, FailedBatchesAreSavedNumberedOverTheRunAndNeverResent) {
               report.result.end());
 }
 
+// A target whose login fails (refused, or silent until the login time-out) once rows flow: the
+// run stops at that failure with its error, the batch that did not go in is kept in its file, and
+// nothing more is tried (each try would wait out the time-out again); the next mapping does not start.
+TEST_F(EtlRunTest, ATargetWhoseLoginFailsStopsTheRunAtTheFirstFailure) {
+    Store("S");
+    Store("S", "sa.ORDERS", "cm2");
+    SevenRows();
+    target_.answer = [&](const std::vector<std::string>& lines) {
+        for (const std::string& l : lines) {
+            if (l.rfind("insert into", 0) != 0) continue;
+            TransferRunResult r;
+            r.errorFlag = 1;
+            r.loginFailed = true;
+            r.lastError = "Login timeout expired";
+            r.errorLines = {"E:1 > Login timeout expired"};
+            return r;
+        }
+        return TransferRunResult{};
+    };
+    const EtlRunReport report = Run({"3", "N", "N", "N"}, {"cm", "cm2"});
+    const std::string failure = "The run stopped: the target TGT could not be reached: Login timeout expired";
+    EXPECT_EQ(report.status.message(), failure);
+    EXPECT_FALSE(report.cancelled);
+    EXPECT_EQ(Inserts().size(), 1u);
+    EXPECT_EQ(selects_.size(), 1u);
+    EXPECT_EQ(report.failedBatches, 1);
+    EXPECT_EQ(report.insertedRows, 0);
+    EXPECT_NE(Read("cm.failed.1.sql").find("1,'O''Neil 1')"), std::string::npos);
+    EXPECT_EQ(Read("cm.failed.1.log"), "E:1 > Login timeout expired\r\n");
+    EXPECT_EQ(report.result.back(), "Error: " + failure);
+}
+
 // Bytes this process has written so far.
 long long BytesWritten() {
     std::ifstream in("/proc/self/io");
