@@ -70,7 +70,10 @@ DashboardResult RefreshDashboard(const DashboardRequest& req, WorkerStop& stop) 
     auto note = [&](const MonitorRunResult& r) {
         out.errors.insert(out.errors.end(), r.errors.begin(), r.errors.end());
         if (r.cancelled) out.cancelled = true;
+        if (r.connectionLost) out.unreachable = true;
     };
+    // A server that refuses the login (or is gone) refuses the next query too: one try a refresh.
+    auto going = [&] { return !stop.Requested() && !out.unreachable; };
     auto odbc = [&](const Lines& q) {
         MonitorRunResult r = RunMonitorOdbc(t.connectionString, t.loginTimeout, MonitorStatementText(q, s.kind), true,
                                             &stop.odbc, false);
@@ -96,7 +99,7 @@ DashboardResult RefreshDashboard(const DashboardRequest& req, WorkerStop& stop) 
     fill.width = [](int chars) { return chars * 8 + 5; };
     fill.trailingBlankRow = rep;
     auto panel = [&](int n) {
-        if (!req.checked[n] || stop.Requested()) return;
+        if (!req.checked[n] || !going()) return;
         DashboardPanel& p = out.panels[n];
         Lines lines;
         if (rep) {
@@ -112,6 +115,11 @@ DashboardResult RefreshDashboard(const DashboardRequest& req, WorkerStop& stop) 
             // Data rows only: the server's notices are kept apart.
             if (n == 4) p.red = lines.size() >= 2;
         }
+        // A panel the server could not be asked for keeps what it shows.
+        if (out.unreachable) {
+            p.red.reset();
+            return;
+        }
         p.run = true;
         p.fill = FillMonitorGrid(lines, fill);
     };
@@ -126,7 +134,7 @@ DashboardResult RefreshDashboard(const DashboardRequest& req, WorkerStop& stop) 
         return true;
     };
     panel(1);
-    if (req.checked[7] && !stop.Requested()) {
+    if (req.checked[7] && going()) {
         const Lines cq = ConfiguredConnectionsQuery(s, rssdDb);
         long long configured = 0, used = 0;
         if (!cq.empty() && value(rep ? client(cq, true) : odbc(cq), configured)) {
@@ -135,18 +143,18 @@ DashboardResult RefreshDashboard(const DashboardRequest& req, WorkerStop& stop) 
                 const Lines who = client(UsedConnectionsQuery(s), false);
                 used = who.size() > 1 ? static_cast<long long>(who.size() - 1) : 0;
             } else {
-                ok = value(odbc(UsedConnectionsQuery(s)), used);
+                ok = going() && value(odbc(UsedConnectionsQuery(s)), used);
             }
             if (ok) out.connections = MakeConnectionGauge(configured, used);
         }
     }
     for (int n = 2; n <= 6; ++n) panel(n);
     const bool counters = s.kind == "SYB" || s.kind == "SQL";
-    if (req.checked[10] && counters && !stop.Requested()) {
+    if (req.checked[10] && counters && going()) {
         const Lines lines = odbc(ResourceQuery());
         for (size_t i = 1; i < lines.size(); ++i) out.resources.push_back(ReadNameValue(lines[i]));
     }
-    if (req.checked[9] && counters && !stop.Requested()) {
+    if (req.checked[9] && counters && going()) {
         const Lines lines = odbc(NetworkQuery());
         if (lines.size() >= 2) {
             out.network.emplace();
@@ -157,7 +165,7 @@ DashboardResult RefreshDashboard(const DashboardRequest& req, WorkerStop& stop) 
         }
     }
     const Lines mq = MemoryQuery(s);
-    if (req.checked[8] && !mq.empty() && !stop.Requested()) {
+    if (req.checked[8] && !mq.empty() && going()) {
         const Lines lines = odbc(mq);
         if (lines.size() >= 2) out.memory = MemoryPoints(s, lines);
     }
@@ -576,7 +584,8 @@ void TFTopMonS::ShowResult(RunOutcome<DashboardResult>&& outcome) {
     if (r.network) DrawPoints(Chart3, "Network Health", *r.network);
     if (r.memory) DrawPoints(Chart1, "Memory Health", *r.memory);
     Label15->show();
-    Label16->setText(QString::fromStdString(DateTimeToStr(Now())));
+    // The time of the last refresh that reached the server.
+    if (!r.unreachable) Label16->setText(QString::fromStdString(DateTimeToStr(Now())));
     QPointer<TFTopMonS> alive(this);
     if (!r.errors.empty()) {
         std::string text;

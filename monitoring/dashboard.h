@@ -51,6 +51,9 @@ struct DashboardResult {
     std::optional<RssdLogin> rssd;
     std::vector<std::string> errors;
     bool cancelled = false;
+    // The server could not be reached (a refused login, a lost link): the refresh stopped there,
+    // and what the panels show stays.
+    bool unreachable = false;
 };
 
 DashboardResult RefreshDashboard(const DashboardRequest& request, WorkerStop& stop);

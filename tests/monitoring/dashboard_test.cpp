@@ -140,6 +140,30 @@ TEST_F(DashboardTest, CancelledRefreshKeepsTheTimer) {
     }
 }
 
+// A server that refuses the login: one attempt for the whole refresh, its error shown once, and the
+// panels and the time of the last refresh that reached the server stay as they were.
+TEST_F(DashboardTest, ARefusedLoginIsOneAttemptAndKeepsWhatThePanelsShow) {
+    StartSession(Server::Ase, Script());
+    TFTopMonS* w = Open();
+    ASSERT_TRUE(Refreshed(w));
+    w->Timer1->stop();
+    const QString lastGood = w->Label16->text();
+    stub_->WriteScript("connect\n  refuse\n  error 08001 0 [Stub]Server is not answering.\nend\n" + Script());
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBRefreshClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    w->Timer1->stop();
+    int connects = 0;
+    for (const odbcstub::LogEntry& e : stub_->Log()) connects += e.kind == "CONNECT";
+    EXPECT_EQ(connects, 1);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0], "Connection Error: Server is not answering.");
+    EXPECT_EQ(w->Grids[1]->Grid().Cells(1, 2), "probe");
+    EXPECT_EQ(w->L3->text().toStdString(), "Configured: 40");
+    EXPECT_EQ(w->Label16->text(), lastGood);
+}
+
 // Every panel keeps a width it can be read at: side by side on a wide window, scrolled on a small one.
 TEST_F(DashboardTest, PanelsKeepAReadableWidth) {
     StartSession(Server::Ase, Script());
