@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
 #include <fstream>
 
 #include "common/odbc/gridrun.h"
@@ -149,27 +150,35 @@ TEST_F(SpaceMonTest, CancelAndCloseDuringARefresh) {
 }
 
 // A Cancel ends the refresh, and the automatic refresh goes on as it was: on after the first
-// refresh, still off after one that found no row.
+// refresh, still off after one that found no row. The window keeps its connection, which keeps the
+// script it connected with: after a first refresh that found no row the next one is held by a gate
+// file taken away in between (a held statement ignores the cancel and is given up after the grace).
 TEST_F(SpaceMonTest, CancelledRefreshKeepsTheAutomaticRefresh) {
+    SetRunGiveUpGrace(std::chrono::milliseconds(300));
     for (const bool emptyFirst : {false, true}) {
         stub_.reset();
-        StartSession(Server::SqlServer, SqlScript(emptyFirst ? "  columns dbname VARCHAR(60)\n"
-                                                             : "  sleep 30000\n" + std::string(kRows)));
+        const std::string gate = dir_.path() + "/answer";
+        std::ofstream(gate) << "go";
+        StartSession(Server::SqlServer,
+                     SqlScript(emptyFirst ? "  hold " + gate + "\n  columns dbname VARCHAR(60)\n"
+                                          : "  sleep 30000\n" + std::string(kRows)));
         TFHelpDB* w = Open();
         QPointer<TFHelpDB> alive(w);
-        size_t sent = 0;
+        auto sent = [this] { return adminwindow::Holding(stub_->Statements(), "select t2.dbname").size(); };
+        size_t before = 0;
         if (emptyFirst) {
-            ASSERT_TRUE(Idle(w));
+            // The first refresh has run and found no row.
+            ASSERT_TRUE(PumpUntil([&] { return sent() > 0 && !w->RunInProgress(); }));
             ASSERT_FALSE(w->Timer9->isActive());
-            sent = adminwindow::Holding(stub_->Statements(), "select t2.dbname").size();
-            stub_->WriteScript(SqlScript("  sleep 30000\n" + std::string(kRows)));
+            before = sent();
+            std::filesystem::remove(gate);
             w->SBRefreshClick();
         }
-        ASSERT_TRUE(PumpUntil(
-            [&] { return adminwindow::Holding(stub_->Statements(), "select t2.dbname").size() > sent; }));
+        ASSERT_TRUE(PumpUntil([&] { return sent() > before; }));
         ASSERT_TRUE(w->RunInProgress()) << emptyFirst;
         w->SBCancelClick();
         ASSERT_TRUE(Idle(w));
+        std::ofstream(gate) << "go";
         EXPECT_EQ(w->Label5->text().toStdString(), "Cancelled");
         EXPECT_EQ(w->Timer9->isActive(), !emptyFirst) << emptyFirst;
         if (!emptyFirst) {
@@ -178,8 +187,9 @@ TEST_F(SpaceMonTest, CancelledRefreshKeepsTheAutomaticRefresh) {
         w->Timer9->stop();
         w->parentWidget()->close();
         ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
-        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(10)));
+        ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(60)));
     }
+    SetRunGiveUpGrace(kRunGiveUpGrace);
 }
 
 }  // namespace

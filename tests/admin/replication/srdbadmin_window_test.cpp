@@ -21,9 +21,12 @@
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
+#include "platform/process/process.h"
+#include "platform/process/workers.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -777,12 +780,19 @@ TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
 // Cancel, the close box (answered Yes) and a deletion during a run stop the client; a close or a
 // deletion takes the window once the run has returned, and nothing uses it afterwards.
 TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
+    // Whatever becomes of a way, its hung client is not left running after the test.
+    struct NoClientLeft {
+        ~NoClientLeft() { KillRunningChildren(); }
+    } noClientLeft;
     for (int way = 0; way < 3; ++way) {
         TFSRDBAdmin* w = Open();
         ASSERT_NE(w, nullptr) << way;
         QPointer<TFSRDBAdmin> alive(w);
         w->RichEdit1->setPlainText("hangme");
-        QTimer::singleShot(300, w, [this, w, way] {
+        // Once the client has started (its log record comes before it hangs), not after a fixed
+        // delay that a loaded machine may not have reached it by.
+        const size_t started = clients_->Log().size();
+        WhenReady(w, [this, started] { return clients_->Log().size() > started; }, [this, w, way] {
             ASSERT_TRUE(w->RunInProgress());
             EXPECT_FALSE(w->SBRun->isEnabled());
             EXPECT_FALSE(w->CBRTable->isEnabled());
@@ -813,6 +823,8 @@ TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
         if (way < 2) {
             EXPECT_EQ(form_->ModuleWindowCount(), 0) << way;
         }
+        // The stopped client has ended and its worker with it.
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(60))) << way;
     }
 }
 

@@ -586,3 +586,49 @@ TEST(OdbcStubTest, ALoginWaitingForItsServerHoldsUpNoOtherConnect) {
     close(listener);
     waiting.join();
 }
+
+namespace {
+
+// Counts the rows and, at the thousandth, has the server end the backend that sends them.
+class KillingSink : public CollectingSink {
+  public:
+    KillingSink(pgserver::PgServer& pg, std::string backend) : pg_(pg), backend_(std::move(backend)) {}
+    bool Row(const OdbcRow&) override {
+        std::string out;
+        if (++rows_ == 1000)
+            killed = pg_.Psql("select pg_terminate_backend(" + backend_ + ")", &out).ok() && out.find('t') == 0;
+        return true;
+    }
+    bool killed = false;
+
+  private:
+    pgserver::PgServer& pg_;
+    std::string backend_;
+    long long rows_ = 0;
+};
+
+}  // namespace
+
+// A PostgreSQL backend killed while a million rows stream, in a batch that goes on after errors:
+// the lost link is one error, the run ends, and the connection is closed.
+TEST(OdbcRealTest, ABackendKilledWhileRowsStreamIsOneError) {
+    PGSERVER_OR_SKIP(pg);
+    OdbcConnection connection;
+    ASSERT_TRUE(connection.Connect(pg->DirectConnectionString("UseDeclareFetch=1;Fetch=500;"), 30).ok());
+    CollectingSink pid;
+    ASSERT_TRUE(connection.Execute("select pg_backend_pid()", pid).status.ok());
+    ASSERT_EQ(pid.resultSets.size(), 1u);
+    ASSERT_EQ(pid.resultSets[0].rows.size(), 1u);
+    KillingSink sink(*pg, pid.resultSets[0].rows[0][0].value_or(""));
+    OdbcRunOptions options;
+    options.continueAfterError = true;
+    options.fetch = OdbcFetch::BoundArrays;
+    const OdbcRunResult result = connection.Execute(
+        "select n from generate_series(1, 1000000) as n", sink, nullptr, options);
+    ASSERT_TRUE(sink.killed);
+    EXPECT_TRUE(result.linkLost);
+    EXPECT_FALSE(result.status.ok());
+    EXPECT_LE(sink.errors.size(), 2u);
+    EXPECT_LE(result.diagnostics.size(), 2u);
+    EXPECT_FALSE(connection.connected());
+}
