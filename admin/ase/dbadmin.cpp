@@ -808,19 +808,21 @@ AseDeviceWorkTables TFDBAdmin::DeviceWorkTables() const {
     return {WorkTable("testtbl", workToken_), WorkTable("testtbl1", workToken_)};
 }
 
-void TFDBAdmin::DropWorkTables(const std::vector<std::string>& tables) {
+bool TFDBAdmin::DropWorkTables(const std::vector<std::string>& tables) {
     for (const std::string& table : tables) {
         Runner.TempdbRunFlag = true;
         StatementList = DropTempdbTableSql(table);
         RunOdbcScript(0);
         Runner.TempdbRunFlag = false;
+        if (RunRefused) break;
     }
     StatementList.clear();
+    return !RunRefused;
 }
 
-void TFDBAdmin::DropDeviceWorkTables() {
+bool TFDBAdmin::DropDeviceWorkTables() {
     const AseDeviceWorkTables work = DeviceWorkTables();
-    DropWorkTables({work.devices, work.usage});
+    return DropWorkTables({work.devices, work.usage});
 }
 
 AseReportWorkTables TFDBAdmin::ReportWorkTables() const {
@@ -828,14 +830,20 @@ AseReportWorkTables TFDBAdmin::ReportWorkTables() const {
 }
 
 void TFDBAdmin::LoadList(AseList member, StringGridView* grid, const std::string& deviceType) {
+    // An action the window stopped leaves the list as it was.
+    if (RunStopped()) return;
     LoadSessionParams();
     const bool workTables = member == AseList::Devices && deviceType == kDataDevices;
-    if (workTables) DropDeviceWorkTables();
     AdminListRequest list;
     list.grid = grid;
     list.inWindowDatabase = AseListRunsInWindowDatabase(member);
     list.caption = AseListCaption(member);
     list.lines = AseListSql(member, VersionNumber, deviceType, DeviceWorkTables());
+    if (workTables && !DropDeviceWorkTables()) {
+        // The server refuses the login: its box once, no second try for the list.
+        ShowFailedList(list);
+        return;
+    }
     LoadAdminList(list);
     if (!workTables) return;
     workTablesLeft_ = RunErrorFlag == 1;
@@ -931,8 +939,7 @@ void TFDBAdmin::CBLogicalNameChange() {
         FoundFlag = true;
         LoadSessionParams();
         StatementList = AseDeviceLookupSql(VersionNumber, DeviceTypeCode(), name);
-        RunOdbcScript(0);
-        if (RunErrorFlag == 1) return;
+        if (!RunRead(0)) return;
         for (const std::string& line : ResultList) {
             const std::vector<std::string> f = SplitAdminFields(line);
             auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -950,7 +957,7 @@ void TFDBAdmin::CBLogicalNameChange() {
         }
         if (data) {
             StatementList = AseDeviceDsyncSql(name);
-            RunOdbcScript(0);
+            if (!RunRead(0)) return;
             for (const std::string& line : ResultList)
                 if (!Trim(SplitAdminFields(line).at(0)).empty()) CBDSync->setCurrentText("ON");
             DsyncValue = S(CBDSync->currentText());
@@ -1000,8 +1007,7 @@ void TFDBAdmin::CBSegmentChange() {
     StatementList.clear();
     UseSessionDatabase();
     StatementList = AseSegmentLookupSql(VersionNumber, RunDatabase, segment);
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) {
         const std::vector<std::string> f = SplitAdminFields(line);
         if (f.size() > 1) CBDatabase->setEditText(Q(f[1]));
@@ -1064,8 +1070,7 @@ void TFDBAdmin::CBAliasLoginChange() {
         StatementList.clear();
         UseSessionDatabase();
         StatementList = AseAliasLookupSql(login);
-        RunOdbcScript(0);
-        if (RunErrorFlag == 1) return;
+        if (!RunRead(0)) return;
         for (const std::string& line : ResultList) {
             const std::vector<std::string> f = SplitAdminFields(line);
             if (f.size() > 1) CBAliasUser->setEditText(Q(f[1]));
@@ -1096,8 +1101,7 @@ void TFDBAdmin::LoginShow() {
     ListView1->clear();
     ListView1->setColumnCount(1);
     StatementList = AseServerRolesSql();
-    RunOdbcScript(1);
-    if (RunErrorFlag == 1) return;
+    if (!RunRead(1)) return;
     for (size_t i = 0; i < ResultList.size(); ++i) {
         const std::string role = SplitAdminFields(ResultList[i]).at(0);
         if (i == 0) {
@@ -1179,8 +1183,7 @@ void TFDBAdmin::CBNameInDBChange() {
     StatementList.clear();
     UseSessionDatabase();
     StatementList = AseUserLookupSql(user);
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1) return;
+    if (!RunRead(0)) return;
     const bool found = !ResultList.empty();
     SetActionRadios(found, RBUserAdd, {RBUserDrop, RBUserChngGrp, RBUMove}, RBUserDrop);
     if (!found) {
@@ -1310,16 +1313,20 @@ void TFDBAdmin::SBGetClick() {
     const AseGetCase getCase = ChooseGetCase(f);
     const AseReportWorkTables work = ReportWorkTables();
     if (getCase != AseGetCase::None) {
-        DropWorkTables({work.grants, work.columns});
-        UseSessionDatabase();
-        StatementList = AsePermissionQuerySql(getCase, f, work);
-        RunOdbcScript(0);
-        // Roles and groups are told apart by the window database's sysroles.
-        UseSessionDatabase();
-        StatementList = AsePermissionUpdateSql(work);
-        RunOdbcScript(0);
-        StatementList = AsePermissionReportSql(work);
-        RunOdbcScript(1);
+        // Each step reads what the one before wrote: the first that fails ends the Get with its
+        // failure in the pane, and no permission is offered as ungranted.
+        bool read = [&] {
+            if (!DropWorkTables({work.grants, work.columns})) return false;
+            UseSessionDatabase();
+            StatementList = AsePermissionQuerySql(getCase, f, work);
+            if (!RunRead(0)) return false;
+            // Roles and groups are told apart by the window database's sysroles.
+            UseSessionDatabase();
+            StatementList = AsePermissionUpdateSql(work);
+            if (!RunRead(0)) return false;
+            StatementList = AsePermissionReportSql(work);
+            return RunRead(1);
+        }();
         const bool lists = getCase == AseGetCase::ObjectGrants;
         if (!lists) FillListGrid(SG3);
         PGrid->setVisible(!lists);
@@ -1329,10 +1336,11 @@ void TFDBAdmin::SBGetClick() {
             RBRevoke->setEnabled(true);
             LBRevoke1->setEnabled(false);
             SBRevoke1->setEnabled(false);
-            StatementList = AseGrantListSql(work);
-            RunOdbcScript(0);
-            const bool failed = RunErrorFlag == 1;
-            if (!failed) {
+            if (read) {
+                StatementList = AseGrantListSql(work);
+                read = RunRead(0);
+            }
+            if (read) {
                 for (const GrantRow& row : GrantRowsFromLines(ResultList)) {
                     ObjLists.grant.push_back(row.permission);
                     ObjLists.column.push_back(row.column);
@@ -1340,8 +1348,8 @@ void TFDBAdmin::SBGetClick() {
                 }
             }
         }
-        DropWorkTables({work.grants, work.columns});
-        if (lists && RunErrorFlag == 1) {
+        if (!RunRefused) DropWorkTables({work.grants, work.columns});
+        if (!read) {
             ShowPermissionLists();
             SetBusyAnimation("D");
             return;
@@ -1395,14 +1403,12 @@ void TFDBAdmin::CBUserGroup1Change() {
     ShowPermissionLists();
     UseSessionDatabase();
     StatementList = AseCommandGrantsSql(grantee);
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) CmdLists.grant.push_back(SplitAdminFields(line).at(0));
     ShowPermissionLists();
     UseSessionDatabase();
     StatementList = AseCommandPermissionsSql();
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) {
         const std::string name = SplitAdminFields(line).at(0);
         bool held = false;
@@ -1503,7 +1509,8 @@ void TFDBAdmin::SBOKClick() {
             REMesg.Add(AdminResultLine(ResultStamp(), ActionCaption, RunErrorFlag > 0, ResultList));
             // The steps after the run go by the action's outcome, not by the reload's.
             const int runError = RunErrorFlag;
-            ReloadAfterRun(caption, action);
+            // A stopped action leaves the page's list as it was.
+            if (!RunStopped()) ReloadAfterRun(caption, action);
             RunErrorFlag = runError;
         }
     } else if (action.runner == AdminRunner::Target) {

@@ -312,7 +312,8 @@ class TFDBAdmin : public AdminFormPattern {
   private:
     // The device listing's tempdb tables, named for this window.
     AseDeviceWorkTables DeviceWorkTables() const;
-    void DropDeviceWorkTables();
+    // False when the server refused the connection (the rest is left out).
+    bool DropDeviceWorkTables();
     QWidget* BuildDeviceTab();
     QWidget* BuildSegmentTab();
     QWidget* BuildDatabaseTab();
@@ -350,7 +351,7 @@ class TFDBAdmin : public AdminFormPattern {
     void RunMaintenance(MaintenanceCommand command);
     void ShowPermissionLists();
     AseReportWorkTables ReportWorkTables() const;
-    void DropWorkTables(const std::vector<std::string>& tables);
+    bool DropWorkTables(const std::vector<std::string>& tables);
 
     QTimer *grantee1Pause_ = nullptr, *segmentPause_ = nullptr, *aliasPause_ = nullptr,
            *userPause_ = nullptr, *devicePause_ = nullptr;

@@ -48,15 +48,15 @@ std::string JoinLines(const Lines& lines) {
 // ---- Cache tab ------------------------------------------------------------------------------------------
 
 void TFDBAdmin::FillCacheGrid(const Lines& lines) {
+    if (RunStopped()) return;
     StatementList = lines;
-    RunOdbcScript(1);
+    RunRead(1);
     FillListGrid(SG8);
 }
 
 bool TFDBAdmin::RunCacheRead(const Lines& lines) {
     StatementList = lines;
-    RunOdbcScript(0);
-    return RunErrorFlag != 1;
+    return RunRead(0);
 }
 
 void TFDBAdmin::FlushCacheLookups() {
@@ -286,9 +286,8 @@ void TFDBAdmin::ShowBindingsAcrossDatabases(const std::string& cache, bool index
     Lines databases;
     for (const std::string& line : ResultList) databases.push_back(FirstAdminField(line));
     const std::string work = BindingWorkTable();
-    DropWorkTables({work});
-    if (databases.empty()) return;
-    RunCacheRead(AseBindingWorkTableSql(work, indexes));
+    if (!DropWorkTables({work}) || databases.empty()) return;
+    if (!RunCacheRead(AseBindingWorkTableSql(work, indexes))) return;
     const bool read = CollectAcrossDatabases(
         databases,
         [&](const std::string& d) {
@@ -503,8 +502,7 @@ void TFDBAdmin::SG10SelectCell(int, int row) {
     StatementList.clear();
     UseSessionDatabase();
     StatementList = AseLockSchemeSql(table);
-    RunOdbcScript(1);
-    const bool dataOnly = RunErrorFlag != 1 && DataOnlyLocked(ResultList);
+    const bool dataOnly = RunRead(1) && DataOnlyLocked(ResultList);
     for (QAction* a : {ReorgRebuild1, ReorgReclaimSpace1, ReorgForwardedRows1, ReorgCompact1})
         a->setEnabled(dataOnly);
     RecreateIndex1->setEnabled(!dataOnly);

@@ -127,8 +127,7 @@ void TFDBAdmin::GrpCBGroupChange() {
         StatementList.clear();
         UseSessionDatabase();
         StatementList = AseGroupLookupSql(group);
-        RunOdbcScript(0);
-        if (RunErrorFlag == 1) return;
+        if (!RunRead(0)) return;
     }
     SetActionRadios(found, RBGroupAdd, {RBGroupDrop, RBGMove}, RBGroupDrop);
     SBOK->setEnabled(true);
@@ -242,8 +241,7 @@ void TFDBAdmin::CBLogin1Change() {
     }
     auto run = [this](const std::vector<std::string>& lines) {
         StatementList = lines;
-        RunOdbcScript(0);
-        return RunErrorFlag != 1;
+        return RunRead(0);
     };
     auto stop = [this] { SetBusyAnimation("D"); };
     std::string status;

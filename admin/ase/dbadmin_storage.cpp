@@ -216,8 +216,7 @@ void TFDBAdmin::CBDDatabaseExit() {
         if (!name.empty()) {
             LayoutPairs.clear();
             StatementList = AseDatabaseLayoutSql(VersionNumber, name);
-            RunOdbcScript(0);
-            if (RunErrorFlag == 1) return;
+            if (!RunRead(0)) return;
             for (const std::string& line : ResultList) {
                 const std::vector<std::string> f = SplitAdminFields(line);
                 auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -264,12 +263,10 @@ void TFDBAdmin::CBoxDevChange() {
     ++NextSizeRow;
     LoadSessionParams();
     StatementList = AseDeviceFreeSql(VersionNumber, device);
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1) return;
+    if (!RunRead(0)) return;
     if (ResultList.empty()) {
         StatementList = AseDeviceSizeSql(device);
-        RunOdbcScript(0);
-        if (RunErrorFlag == 1) return;
+        if (!RunRead(0)) return;
     }
     StringGrid& g = SG2->Grid();
     if (NextSizeRow >= g.RowCount()) g.SetRowCount(NextSizeRow + 1);
@@ -354,8 +351,7 @@ void TFDBAdmin::CBDBSrvrMoveDropDown() {
 long long TFDBAdmin::ServerPageBytes() {
     if (VersionNumber < 125) return 2048;
     StatementList = AsePageSizeSql();
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1 || ResultList.empty()) return 0;
+    if (!RunRead(0) || ResultList.empty()) return 0;
     return StrToIntDef(Trim(FirstAdminField(ResultList.back())), 0);
 }
 
@@ -438,8 +434,7 @@ void TFDBAdmin::SBTShowProcClick() {
     if (!CheckBoxText("Procedure", procedure)) return;
     LoadSessionParams();
     StatementList = AseProcedureHiddenSql(procedure);
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1) return;
+    if (!RunRead(0)) return;
     if (!ResultList.empty() && FirstAdminField(ResultList.back()) == "1") {
         RichEdit1->append("--- source is hidden");
         return;

@@ -1,6 +1,9 @@
 #include "admin/common/adminaction.h"
 
+#include <algorithm>
+
 #include "common/sqltext/sqltext.h"
+#include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
 std::string AdminScriptText(const std::vector<std::string>& statements) {
@@ -79,4 +82,26 @@ std::string AdminResultLine(const std::string& stamp, const std::string& caption
         text += resultLines[i];
     }
     return "Error:" + stamp + ": " + caption + " " + text;
+}
+
+std::vector<std::string> AdminLateRunLines(const std::string& stamp,
+                                           const std::vector<std::string>& statements, bool read,
+                                           bool failed, bool cancelled,
+                                           const std::vector<std::string>& resultLines,
+                                           const std::vector<std::string>& traceLines) {
+    std::vector<std::string> lines = traceLines;
+    if (read || cancelled) return lines;
+    std::string text;
+    for (const std::string& statement : statements) {
+        std::string t = Trim(statement);
+        std::replace_if(
+            t.begin(), t.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+        const std::string upper = UpperCase(t);
+        if (t.empty() || upper == "GO" || upper.rfind("USE ", 0) == 0) continue;
+        text += (text.empty() ? "" : " ") + t;
+    }
+    if (text.empty()) return lines;
+    lines.push_back(
+        AdminResultLine(stamp, "Ran after the cancel: " + MaskSecrets(text), failed, resultLines));
+    return lines;
 }

@@ -64,6 +64,16 @@ std::optional<long long> WholeNumber(const std::string& text, std::string& probl
 std::optional<long long> NumberInRange(const std::string& field, const std::string& text, long long low,
                                        long long high, std::string& problem);
 
+// What the message pane gets from a run the window stopped waiting for (a Cancel the server
+// ignored) once it ends after all: its trace lines, then, unless `read` or the cancel did stop it,
+// a result line saying what became of the statements ("Ran after the cancel: " and the statements
+// on one line, masked; "go" and "use" lines left out), so what the server carried out is reported.
+std::vector<std::string> AdminLateRunLines(const std::string& stamp,
+                                           const std::vector<std::string>& statements, bool read,
+                                           bool failed, bool cancelled,
+                                           const std::vector<std::string>& resultLines,
+                                           const std::vector<std::string>& traceLines);
+
 // The outbox line of an ODBC run: "<stamp>: <caption>...Successful" style on success; a failed run
 // starts with "Error:" so the message pane shows it as an error, followed by the run's lines.
 std::string AdminResultLine(const std::string& stamp, const std::string& caption, bool failed,

@@ -301,7 +301,11 @@ void AdminFormPattern::RunOdbcScript(int mode) {
             r.knownDatabases = runner.KnownDatabases;
             return r;
         },
-        [](const Ran& r) { return r.out.traceLines; });
+        [read = Reading()](const Ran& r) {
+            return AdminLateRunLines(DateTimeToStr(Now()), r.executed, read, r.out.status == 1,
+                                     r.out.cancelled, r.out.resultLines, r.out.traceLines);
+        });
+    RunRefused = false;
     if (!ran) {
         StatementList.clear();
         ResultList = {"Cancelled"};
@@ -309,6 +313,7 @@ void AdminFormPattern::RunOdbcScript(int mode) {
         RunErrorFlag = 1;
         return;
     }
+    RunRefused = ran->out.refused;
     Runner.KnownDatabases = ran->knownDatabases;
     StatementList = ran->executed;
     ResultList = ran->out.resultLines;
@@ -373,6 +378,7 @@ AdminOdbcSettings AdminFormPattern::OdbcRunSettings() const {
 }
 
 void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
+    if (RunStopped()) return;
     LoadSessionParams();
     StatementList.clear();
     if (list.inWindowDatabase) {
@@ -380,11 +386,30 @@ void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
         StatementList.clear();
     }
     StatementList = list.lines;
-    RunOdbcScript(1);
+    RunRead(1);
     const AdminGrid filled = FillListGrid(list.grid);
     LRowCount->setText(QString::fromStdString(
         AdminCountCaption(list.caption, filled, RunErrorFlag == 1, LRowCount->text().toStdString())));
-    if (RunErrorFlag == 1) ReportFailedList();
+}
+
+void AdminFormPattern::ShowFailedList(const AdminListRequest& list) {
+    ResultList.clear();
+    ResultCells.clear();
+    RunErrorFlag = 1;
+    const AdminGrid filled = FillListGrid(list.grid);
+    LRowCount->setText(QString::fromStdString(
+        AdminCountCaption(list.caption, filled, true, LRowCount->text().toStdString())));
+    ReportFailedList();
+}
+
+bool AdminFormPattern::RunRead(int mode) {
+    const bool outer = reading_;
+    reading_ = true;
+    RunOdbcScript(mode);
+    reading_ = outer;
+    if (RunErrorFlag != 1) return true;
+    ReportFailedList();
+    return false;
 }
 
 void AdminFormPattern::ReportFailedList() {
@@ -411,6 +436,7 @@ AdminGrid AdminFormPattern::FillListGrid(StringGridView* grid) {
 
 bool AdminFormPattern::FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines,
                                           bool inWindowDatabase) {
+    if (RunStopped()) return false;
     LoadSessionParams();
     const QString text = box->currentText();
     box->clear();
@@ -421,8 +447,7 @@ bool AdminFormPattern::FillComboFromQuery(QComboBox* box, const std::vector<std:
         StatementList.clear();
     }
     StatementList = lines;
-    RunOdbcScript(0);
-    if (RunErrorFlag == 1) return false;
+    if (!RunRead(0)) return false;
     for (const std::string& line : ResultList) {
         const std::vector<std::string> f = SplitAdminFields(line);
         box->addItem(QString::fromStdString(f.empty() ? std::string() : f[0]));

@@ -94,6 +94,9 @@ class AdminFormPattern : public ModuleWindow {
     std::vector<std::vector<std::string>> ResultCells;
     std::vector<std::string> FieldList;
     int RunErrorFlag = 0;
+    // The last run's connection was refused: the steps that would follow it (another login to the
+    // same server) are left out, so a refusing server shows its boxes once.
+    bool RunRefused = false;
     std::string ActionCaption;
     std::string RunDatabase;  // the window database of the runs
     int VersionNumber = 0;
@@ -112,20 +115,31 @@ class AdminFormPattern : public ModuleWindow {
     virtual void RunOdbcScript(int mode);
     // What the ODBC runs of the window connect with: the session's copy and the window database.
     AdminOdbcSettings OdbcRunSettings() const;
+    // A read (a list, a drop-down, a look-up): RunOdbcScript(mode), and when it failed its errors go
+    // to the message pane as red lines (nothing for a stop); false then, and the caller shows
+    // nothing of it, so a failed read is never taken for an empty one.
+    bool RunRead(int mode);
     // Runs the statement list through isql on the session's server or the target.
     void RunClientScript(bool onTarget);
-    // Fills the list's grid and count caption from one run.
+    // Fills the list's grid and count caption from one read. Within an action the window stopped
+    // it reads nothing and the list stays as it was.
     void LoadAdminList(const AdminListRequest& list);
+    // The list's grid and count caption for a read that failed (or was not made), the failure in
+    // the pane.
+    void ShowFailedList(const AdminListRequest& list);
     // The grid from the result list of the last run with names (blank 2 by 2 when it failed).
     AdminGrid FillListGrid(StringGridView* grid);
     // A list whose run failed: its error texts as red lines for the message pane.
     void ReportFailedList();
-    // The items of a drop-down from the first field of each line of one run; false when it failed.
+    // The items of a drop-down from the first field of each line of one read; false when it failed
+    // (the box keeps its text and no items, the failure in the pane).
     bool FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines, bool inWindowDatabase);
     // Double-click sorting, cell memory and the title-row mouse handlers for a list grid.
     void MakeSortable(StringGridView* grid);
 
     bool RunInProgress() const { return runDepth_ > 0; }
+    // A read runs (RunRead): a run of it the window gives up on reports no late outcome.
+    bool Reading() const { return reading_; }
 
     // One OK action at a time: holds the window's run guard from the first confirmation to the end
     // of the action, so a second OK is refused (with its message) and a close stops the running run
@@ -233,6 +247,7 @@ class AdminFormPattern : public ModuleWindow {
     QWidget* body_ = nullptr;
     QWidget* runButtons_ = nullptr;  // Get and OK
     int runDepth_ = 0;
+    bool reading_ = false;
     RunGuard actionGuard_;
     std::shared_ptr<AdminWorkState> work_;
 };

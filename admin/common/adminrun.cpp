@@ -150,6 +150,7 @@ AdminRunOutcome AdminOdbcRunner::RunOnce(const std::string& conn, const AdminOdb
                                                settings.loginTimeout, sink, cancel);
     out.status = r.status == 1 ? 1 : 0;
     out.cancelled = r.cancelled;
+    out.refused = r.refused;
     // A refused connection: its records as boxes, only the driver's words (the messages of the
     // runner carry the statements too).
     if (r.refused) {

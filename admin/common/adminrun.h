@@ -49,6 +49,7 @@ struct AdminRunOutcome {
     std::vector<std::string> boxes;       // "error1 " + the driver's text, one per record
     std::vector<std::string> traceLines;  // for the message outbox
     bool cancelled = false;
+    bool refused = false;  // the connection was refused (its boxes say why)
 };
 
 // The window's ODBC runner with its switches. Statement errors become result lines (database

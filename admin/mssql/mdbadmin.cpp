@@ -20,6 +20,7 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
+#include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -255,7 +256,10 @@ MssRunOutcome TFMDBAdmin::RunMss(const std::vector<std::string>& lines, bool wit
         [settings, lines, withNames, copy](WorkerStop& stop) {
             return MssRunOdbc(settings, lines, withNames, copy ? &*copy : nullptr, &stop.odbc);
         },
-        [](const MssRunOutcome& late) { return late.traceLines; });
+        [lines, read = Reading()](const MssRunOutcome& late) {
+            return AdminLateRunLines(DateTimeToStr(Now()), lines, read, late.status == 1, late.cancelled,
+                                     late.resultLines, late.traceLines);
+        });
     if (!ran) {
         MssRunOutcome stopped;
         stopped.status = 1;
@@ -270,6 +274,11 @@ MssRunOutcome TFMDBAdmin::RunMss(const std::vector<std::string>& lines, bool wit
     RunErrorFlag = out.status;
     for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
     return out;
+}
+
+bool TFMDBAdmin::ReadMss(const std::vector<std::string>& lines, bool withNames) {
+    StatementList = lines;
+    return RunRead(withNames ? 1 : 0);
 }
 
 void TFMDBAdmin::RunOdbcScript(int mode) {
@@ -307,14 +316,17 @@ MssClientOutcome TFMDBAdmin::RunOsql(const std::vector<std::string>& lines, cons
 
 bool TFMDBAdmin::LoadList(StringGridView* grid, const std::vector<std::string>& lines,
                           const std::string& caption) {
-    RunMss(lines, true);
+    // An action the window stopped leaves the list as it was.
+    if (RunStopped()) return false;
+    StatementList = lines;
+    RunRead(1);
     const AdminGrid filled = FillListGrid(grid);
     LRowCount->setText(Q(AdminCountCaption(caption, filled, RunErrorFlag == 1, S(LRowCount->text()))));
-    if (RunErrorFlag == 1) ReportFailedList();
     return RunErrorFlag == 0;
 }
 
 bool TFMDBAdmin::FillCombo(QComboBox* box, const std::vector<std::string>& lines) {
+    if (RunStopped()) return false;
     LoadSessionParams();
     const QString text = box->currentText();
     {
@@ -322,8 +334,8 @@ bool TFMDBAdmin::FillCombo(QComboBox* box, const std::vector<std::string>& lines
         box->clear();
         box->setEditText(text);
     }
-    RunMss(lines, false);
-    if (RunErrorFlag == 1) return false;
+    StatementList = lines;
+    if (!RunRead(0)) return false;
     QSignalBlocker block(box);
     for (const std::string& line : ResultList) box->addItem(Q(FirstField(line)));
     box->setCurrentIndex(-1);
@@ -362,8 +374,7 @@ void TFMDBAdmin::CBDevLNameChange(bool picked) {
     const std::string name = S(CBDevLName->currentText());
     if (picked) {
         if (!name.empty()) {
-            RunMss(MssDevicePhysicalSql(Form(), DeviceType(), name), false);
-            if (RunErrorFlag == 1) return;
+            if (!ReadMss(MssDevicePhysicalSql(Form(), DeviceType(), name), false)) return;
             if (!ResultList.empty()) {
                 const std::string phys = TrimRight(SplitAdminFields(ResultList.front()).front());
                 if (!phys.empty()) EDevPName->setText(Q(phys));
@@ -406,8 +417,7 @@ void TFMDBAdmin::LoadDatabaseList() {
     if (!LoadList(SG2, MssDatabaseListSql(SortText), "Number Of Databases: ")) return;
     const std::string name = S(CBDDatabase->currentText());
     if (name.empty() || RBDBDrop->isChecked()) return;
-    RunMss(MssDatabaseFilesSql(name), true);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssDatabaseFilesSql(name), true)) return;
     const std::vector<std::vector<std::string>> rows = MssFileLayout(ResultList);
     StringGrid& g = SG2->Grid();
     g.BeginUpdate();
@@ -428,16 +438,14 @@ void TFMDBAdmin::CBDDatabaseChange(bool picked) {
     LoadSessionParams();
     const std::string name = S(CBDDatabase->currentText());
     if (picked) {
-        RunMss(MssDatabaseExistsSql(name), false);
-        if (RunErrorFlag == 1) return;
+        if (!ReadMss(MssDatabaseExistsSql(name), false)) return;
         if (!ResultList.empty()) LoadDatabaseList();
         CBoxForAttach->setEnabled(false);
         RBDBAdd->setEnabled(false);
         for (QRadioButton* r : {RBDBDrop, RBDBAlter, RBDBCopy}) r->setEnabled(true);
     } else {
         CBoxForAttach->setEnabled(true);
-        RunMss(MssMasterFileSql(), false);
-        if (RunErrorFlag == 1) return;
+        if (!ReadMss(MssMasterFileSql(), false)) return;
         const std::string path = ResultList.empty() ? std::string() : FirstField(ResultList.back());
         const auto rows = MssNewLayout(name, MssLayoutDirectory(path));
         StringGrid& g = SG2->Grid();
@@ -606,7 +614,8 @@ void TFMDBAdmin::SBOKClick() {
         }
         if (action.runner == AdminRunner::Session) {
             report.Odbc(RunMss(StatementList, false));
-            ReloadAfterRun(tab);
+            // A stopped action leaves the page's list as it was.
+            if (!RunStopped()) ReloadAfterRun(tab);
         } else if (action.runner == AdminRunner::Target && tab == "Role") {
             report.Odbc(RunMss(StatementList, false, &target_));
         } else if (action.runner == AdminRunner::Target) {

@@ -166,6 +166,8 @@ class TFMDBAdmin : public AdminFormPattern {
     // the runner's boxes shown, the trace relayed.
     MssRunOutcome RunMss(const std::vector<std::string>& lines, bool withNames,
                          const MssTarget* target = nullptr);
+    // A read on the session's server through RunRead: false when it failed, its failure in the pane.
+    bool ReadMss(const std::vector<std::string>& lines, bool withNames);
     // The shared runs (RunEach) in this window's form: 0 rows, 1 with names, 9 on the target.
     void RunOdbcScript(int mode) override;
     MssClientOutcome RunOsql(const std::vector<std::string>& lines, const MssTarget& target);

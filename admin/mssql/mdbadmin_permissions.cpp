@@ -292,8 +292,8 @@ void TFMDBAdmin::SBGetClick() {
         SBRevoke1->setEnabled(false);
         // Under "ALL" the lists show what the grantee holds on no object in particular.
         if (object != "ALL") {
-            RunMss(MssHeldGrantsSql(Form(), Session().Database, owner, object, grantee), false);
-            if (RunErrorFlag == 1) return;
+            if (!ReadMss(MssHeldGrantsSql(Form(), Session().Database, owner, object, grantee), false))
+                return;
             for (const std::string& line : ResultList) {
                 std::vector<std::string> f = SplitAdminFields(line);
                 f.resize(3);
@@ -323,12 +323,14 @@ void TFMDBAdmin::CBUserGroup1Change() {
     LoadSessionParams();
     CmdLists = PermissionLists();
     ShowPermissionLists();
-    RunMss(MssCommandPermissionsSql(Form(), Session().Database), false);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssCommandPermissionsSql(Form(), Session().Database), false)) return;
     for (const std::string& line : ResultList) CmdLists.per.push_back(FirstField(line));
-    RunMss(MssHeldCommandsSql(Session().Database, S(CBUserGroup1->currentText())), false);
-    if (RunErrorFlag == 0)
+    // Grants that could not be read are not "none": nothing is offered then.
+    if (ReadMss(MssHeldCommandsSql(Session().Database, S(CBUserGroup1->currentText())), false)) {
         for (const std::string& line : ResultList) CmdLists.grant.push_back(FirstField(line));
+    } else {
+        CmdLists = PermissionLists();
+    }
     ShowPermissionLists();
 }
 

@@ -77,8 +77,7 @@ void TFMDBAdmin::LoginShow() {
     SBGet->setEnabled(false);
     LoadLoginList();
     ListView2->clear();
-    RunMss(MssServerRolesSql(), true);
-    if (RunErrorFlag == 0 && !ResultList.empty()) {
+    if (ReadMss(MssServerRolesSql(), true) && !ResultList.empty()) {
         ListView2->setHeaderLabels({Q(FirstField(ResultList.front()))});
         ListView2->setColumnWidth(0, 180);
         for (size_t i = 1; i < ResultList.size(); ++i) {
@@ -132,8 +131,7 @@ void TFMDBAdmin::CBLLoginChange(bool picked) {
     CheckedRoles.clear();
     for (int i = 0; i < ListView2->topLevelItemCount(); ++i)
         ListView2->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-    RunMss(MssLoginDefaultDbSql(Form(), login), false);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssLoginDefaultDbSql(Form(), login), false)) return;
     const std::string defdb = ResultList.empty() ? std::string() : FirstField(ResultList.back());
     ELPass->setText("*****");
     if (!defdb.empty()) {
@@ -141,8 +139,7 @@ void TFMDBAdmin::CBLLoginChange(bool picked) {
         CBLDefDB->setEditText(Q(defdb));
         LoadedDefaultDatabase = defdb;
     }
-    RunMss(MssLoginRolesSql(Form(), login), false);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssLoginRolesSql(Form(), login), false)) return;
     checkItems(MssHeldServerRoles(Form(), ResultList));
     Uncheck(RBLAdd);
     RBLAdd->setEnabled(false);
@@ -151,8 +148,7 @@ void TFMDBAdmin::CBLLoginChange(bool picked) {
     for (QRadioButton* r : {RBLDrop, RBLChangePass, RBLLock}) r->setEnabled(true);
     // A login cannot be replicated yet: its password is not readable in a form another server takes.
     RBLCopy->setEnabled(false);
-    RunMss(MssLoginStatusSql(Form(), login), false);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssLoginStatusSql(Form(), login), false)) return;
     const bool y2005 = Form() == MssVersionForm::Y2005;
     std::string status;
     if (!ResultList.empty()) {
@@ -162,8 +158,7 @@ void TFMDBAdmin::CBLLoginChange(bool picked) {
         RBLLock->setText(y2005 ? "Disable" : "Lock");
     }
     if (!y2005) {
-        RunMss(MssLoginExpiredSql(login), false);
-        if (RunErrorFlag == 1) return;
+        if (!ReadMss(MssLoginExpiredSql(login), false)) return;
         if (!ResultList.empty()) status += " ( Password is Expired ) ";
     }
     if (!status.empty()) {
@@ -263,8 +258,7 @@ void TFMDBAdmin::CBGrpGroupDropDown() {
 void TFMDBAdmin::CBGrpGroupChange(bool) {
     LoadSessionParams();
     const std::string role = S(CBGrpGroup->currentText());
-    RunMss(MssRoleLookupSql(Form(), Session().Database, role), false);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssRoleLookupSql(Form(), Session().Database, role), false)) return;
     const bool found = !ResultList.empty() && !FirstField(ResultList.back()).empty();
     if (!found) {
         RBGrpAdd->setEnabled(true);
@@ -371,8 +365,7 @@ void TFMDBAdmin::UserShow() {
     LoadUserList();
     CheckedRoles.clear();
     ListView1->clear();
-    RunMss(MssDatabaseRolesSql(), true);
-    if (RunErrorFlag == 0 && !ResultList.empty()) {
+    if (ReadMss(MssDatabaseRolesSql(), true) && !ResultList.empty()) {
         ListView1->setHeaderLabels({Q(FirstField(ResultList.front()))});
         ListView1->setColumnWidth(0, 180);
         for (size_t i = 1; i < ResultList.size(); ++i) {
@@ -430,8 +423,7 @@ void TFMDBAdmin::CBUUserChange(bool) {
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     const std::string user = S(CBUUser->currentText());
-    RunMss(MssUserLookupSql(Form(), Session().Database, user), false);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssUserLookupSql(Form(), Session().Database, user), false)) return;
     if (ResultList.empty()) {
         RBUAdd->setEnabled(true);
         RBUAdd->setChecked(true);
@@ -450,8 +442,7 @@ void TFMDBAdmin::CBUUserChange(bool) {
     for (QRadioButton* r : {RBUDrop, RBUChangeGrp, RBUCopy, RBUModify}) r->setEnabled(true);
     RBUModify->setChecked(true);
     CBoxAllDB->setEnabled(false);
-    RunMss(MssUserRolesSql(Form(), user), false);
-    if (RunErrorFlag == 1) return;
+    if (!ReadMss(MssUserRolesSql(Form(), user), false)) return;
     for (const std::string& line : ResultList) {
         const std::string role = FirstField(line);
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {

@@ -13,6 +13,7 @@
 #include "common/session/roles.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
+#include "platform/text/datetime.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
@@ -124,7 +125,10 @@ void TFODBAdmin::RunOdbcScript(int mode) {
         [settings, lines, names, onTarget, target](WorkerStop& stop) {
             return RunOracleScript(settings, lines, names, onTarget, target, &stop.odbc);
         },
-        [](const OracleRunOutcome& late) { return late.traceLines; });
+        [lines, read = Reading()](const OracleRunOutcome& late) {
+            return AdminLateRunLines(DateTimeToStr(Now()), lines, read, late.status == 1, late.cancelled,
+                                     late.resultLines, late.traceLines);
+        });
     if (!ran) {
         OracleRunOutcome stopped;
         stopped.status = 1;

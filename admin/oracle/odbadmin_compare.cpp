@@ -77,8 +77,7 @@ void TFODBAdmin::CCBSrvrChange() {
     CCBTSchema->setEditText(text);
     if (!CompareTarget()) return;
     StatementList = OraSchemaNamesSql();
-    RunOdbcScript(9);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(9)) return;
     for (const std::string& line : ResultList) CCBTSchema->addItem(Q(Field(OraFields(line), 0)));
     CCBTSchema->setEditText(text);
 }
@@ -106,14 +105,12 @@ void TFODBAdmin::SBGoClick() {
     LoadSessionParams();
     show(OraCompareTitles(kind, Session().Server, target));
     StatementList = OraCompareSql(kind, source);
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     const std::vector<std::string> sourceRows = ResultList;
     show(OraCompareObjects(kind, Session().Server, target, sourceRows, {}));
     // The target chosen now, looked up now: nothing another page looked up is used.
     if (!CompareTarget()) return;
     StatementList = OraCompareSql(kind, targetSchema);
-    RunOdbcScript(9);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(9)) return;
     show(OraCompareObjects(kind, Session().Server, target, sourceRows, ResultList));
 }

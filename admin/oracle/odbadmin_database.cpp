@@ -92,8 +92,7 @@ void TFODBAdmin::DatabaseShow() {
     if (RunErrorFlag != 0) return;
     CBDDatabase->clear();
     StatementList = OraDatabaseNameSql();
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     std::string mode;
     for (const std::string& line : ResultList) {
         const std::vector<std::string> f = SplitAdminFields(line);
@@ -111,7 +110,7 @@ void TFODBAdmin::DatabaseShow() {
 // The file list of a kind in SG2, filled as the list grids are, without a count.
 static void LoadKind(TFODBAdmin& w, OraFileKind kind) {
     w.StatementList = OraFileKindSql(kind);
-    w.RunOdbcScript(1);
+    w.RunRead(1);
     w.FillListGrid(w.SG2);
 }
 

@@ -75,8 +75,7 @@ void TFODBAdmin::CBDLNameChange(bool picked) {
         return;
     }
     StatementList = OraLinkLookupSql(S(CBDLName->currentText()));
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) {
         const std::vector<std::string> f = SplitAdminFields(line);
         auto field = [&f](size_t k) { return k < f.size() ? f[k] : std::string(); };

@@ -64,6 +64,6 @@ void TFODBAdmin::RunMonitorQuery() {
         LDetail->show();
     }
     StatementList = sql;
-    RunOdbcScript(1);
+    RunRead(1);
     FillListGrid(SG8);
 }

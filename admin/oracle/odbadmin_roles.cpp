@@ -97,9 +97,8 @@ void TFODBAdmin::CBRoleChange() {
     LoadSessionParams();
     StatementList = OraRoleLookupSql(S(CBRole->currentText()));
     RBRoleAlter->setEnabled(false);
-    RunOdbcScript(0);
     bool found = false;
-    if (RunErrorFlag == 0 && !ResultList.empty()) {
+    if (RunRead(0) && !ResultList.empty()) {
         const auto f = OraFields(ResultList.back());
         RBRoleAlter->setEnabled(true);
         const QSignalBlocker block(CBRoleOpt);

@@ -110,13 +110,15 @@ void TFODBAdmin::CBUserGroup1Change() {
     const std::string grantee = S(CBUserGroup1->currentText());
     if (!CheckBoxText("User/Role", grantee)) return;
     StatementList = OraAllSysPrivilegesSql();
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) SysLists.per.push_back(Field(OraFields(line), 0));
     StatementList = OraGranteeSysPrivilegesSql(grantee);
-    RunOdbcScript(0);
-    if (RunErrorFlag == 0)
+    // Grants that could not be read are not "none": nothing is offered then.
+    if (RunRead(0)) {
         for (const std::string& line : ResultList) SysLists.grant.push_back(Field(OraFields(line), 0));
+    } else {
+        SysLists = {};
+    }
     ShowSysLists();
 }
 

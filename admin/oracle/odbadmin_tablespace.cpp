@@ -259,8 +259,7 @@ void TFODBAdmin::CBTblSpcChange(bool picked) {
     for (int c = 0; c < 5; ++c) g.SetCells(c, 1, " ");
     g.SetCells(3, 0, " ");
     g.SetCells(4, 0, " ");
-    RunOdbcScript(1);
-    if (RunErrorFlag != 0) {
+    if (!RunRead(1)) {
         g.SetFixedRows(1);
         return;
     }

@@ -178,8 +178,7 @@ void TFODBAdmin::UserShow() {
     SBGet->setEnabled(false);
     LoadUserList();
     StatementList = OraUserTabRolesSql();
-    RunOdbcScript(1);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(1)) return;
     for (size_t i = 0; i < ResultList.size(); ++i) {
         const std::string role = Field(FieldsOf(ResultList[i]), 0);
         if (i == 0) {
@@ -206,8 +205,7 @@ void TFODBAdmin::CBOTblspcDropDown() {
     CBOTblspc->setEditText(def);
     CBTTblspc->setEditText(tmp);
     StatementList = OraTablespaceChoicesSql();
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) {
         const auto f = FieldsOf(line);
         if (Field(f, 1) == "PERMANENT") {
@@ -296,8 +294,7 @@ void TFODBAdmin::CBOUserChange(bool picked) {
         ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     UserSnapshot = {};
     StatementList = OraUserLookupSql(user);
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0 || ResultList.empty()) return;
+    if (!RunRead(0) || ResultList.empty()) return;
     const auto f = FieldsOf(ResultList.back());
     GrantedRoles.clear();
     AdminOptions.clear();
@@ -321,8 +318,7 @@ void TFODBAdmin::CBOUserChange(bool picked) {
     for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(false);
 
     StatementList = OraUserQuotasSql(user);
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     for (size_t i = 0; i < ResultList.size() && static_cast<int>(i) + 1 < q.RowCount(); ++i) {
         const auto qf = FieldsOf(ResultList[i]);
         const std::string quota = OraLoadedQuotaText(Field(qf, 0));
@@ -333,16 +329,14 @@ void TFODBAdmin::CBOUserChange(bool picked) {
 
     CBTemp.clear();
     StatementList = OraQuotaChooserSql();
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) {
         const auto cf = FieldsOf(line);
         if (OraQuotaChooserKeeps(VersionNumber, Field(cf, 1))) CBTemp.push_back(Field(cf, 0));
     }
 
     StatementList = OraUserRolesSql(user);
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return;
+    if (!RunRead(0)) return;
     for (const std::string& line : ResultList) {
         const auto rf = FieldsOf(line);
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
@@ -410,8 +404,7 @@ bool TFODBAdmin::UserAfterRun(const AdminAction& action) {
     if (RunEach(scripts, false, true).failed > 0) return false;
     if (step.newRoles.empty()) return true;
     StatementList = OraOtherDefaultRolesSql(user, step.newRoles);
-    RunOdbcScript(0);
-    if (RunErrorFlag != 0) return false;
+    if (!RunRead(0)) return false;
     std::vector<std::string> roles = step.newRoles;
     for (const std::string& line : ResultList) roles.push_back(Field(FieldsOf(line), 0));
     return RunEach({{OraDefaultRoleLine(user, roles)}}, false, true).failed == 0;

@@ -503,6 +503,13 @@ bool TFSRDBAdmin::RunClientScript(RsRunTarget target, bool headings, bool report
         ran->message = "Cancelled";
         ran->cancelled = true;
     }
+    // A stopped read answered nothing: what depends on it does not go on.
+    if (ran->cancelled) {
+        ran->error = true;
+        ran->ok = false;
+        ran->message = "Cancelled";
+        ran->lines.clear();
+    }
     last_ = std::move(*ran);
     OutputList = last_.lines;
     // A close waits for this run: nothing more is loaded or shown.
@@ -512,6 +519,11 @@ bool TFSRDBAdmin::RunClientScript(RsRunTarget target, bool headings, bool report
         QTimer::singleShot(0, this, Guarded([this] { LoadPending(); }));
     }
     if (!last_.error) return true;
+    if (last_.cancelled) {
+        // The user stopped it: a line in the pane, no box.
+        REMesg.Add("Error:" + ResultStamp() + ": Cancelled");
+        return false;
+    }
     if (report) {
         std::string text = last_.message;
         for (const std::string& l : last_.errorLines) text += (text.empty() ? "" : "\n") + l;
@@ -625,9 +637,9 @@ void TFSRDBAdmin::CBDNameDropDown() {
 void TFSRDBAdmin::CBDNameExit() {
     BusyCursorScope busy;
     if (!LocateRssd()) return;
-    DbFound = 0;
     ScriptList = DbRepDefReadQuery(RepServer.server, Text(CBDName));
     if (!RunClientScript(RsRunTarget::Rssd, false)) return;
+    DbFound = 0;
     const DbRepDefReading r = ReadDbRepDef(OutputList);
     if (r.found) {
         DbFound = 1;

@@ -1,5 +1,7 @@
 #include "common/client/clientcommand.h"
 
+#include <string_view>
+
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -52,17 +54,18 @@ std::vector<std::string> BcpPasswordOptions(const std::string& bcpProgram) {
 
 bool ClientTakesOption(ClientKind kind, const std::string& program, const std::string& option) {
     if (kind == ClientKind::Oracle || option.size() < 2 || option[0] != '-') return true;
-    // From each client's usage text.
-    static const std::string kFisql =
+    // From each client's usage text. Constants the program's exit does not destroy: a worker the
+    // workbench gave up on may still read them then.
+    static constexpr std::string_view kFisql =
         " -e -F -g -p -n -v -X -Y -c -D -E -h -H -i -I -J -l -m -o -P -s -S -t -U -w -y -z ";
-    static const std::string kIsql =
+    static constexpr std::string_view kIsql =
         " -b -c -D -e -E -F -h -H -i -I -J -K -l -m -n -o -p -P -R -s -S -t -U -v -V -w -X -Y -z -Z "
         "--retserverror ";
-    static const std::string kOsql =
+    static constexpr std::string_view kOsql =
         " -U -P -S -H -E -d -D -l -t -h -s -w -a -e -I -L -c -q -Q -n -m -r -i -o -p -b -u -R -O ";
     const std::string name = option.compare(0, 2, "--") == 0 ? option : option.substr(0, 2);
-    auto listed = [&](const std::string& table) {
-        return table.find(" " + name + " ") != std::string::npos;
+    auto listed = [&](std::string_view table) {
+        return table.find(" " + name + " ") != std::string_view::npos;
     };
     if (kind == ClientKind::SqlServer) return listed(kOsql);
     return IsFisql(program) ? listed(kFisql) : listed(kIsql);

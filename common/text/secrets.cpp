@@ -94,6 +94,21 @@ size_t SqlValue(const std::string& s, size_t p, Spans& spans, bool* quoted = nul
     return i;
 }
 
+// Where the quoted text of an argument at p starts past a Unicode prefix (N'...') and
+// sp_setapprole's "{Encrypt N'...'}"; p itself for any other argument.
+size_t QuotedValueStart(const std::string& s, size_t p) {
+    size_t q = p;
+    if (s[q] == '{') {
+        q = SkipBlanks(s, q + 1);
+        if (!WordAt(s, q, "ENCRYPT")) return p;
+        q = SkipBlanks(s, q + 7);
+        if (q < s.size() && Upper(s[q]) == 'N') q = SkipBlanks(s, q + 1);
+    } else if (Upper(s[q]) == 'N') {
+        ++q;
+    }
+    return q < s.size() && s[q] == '\'' ? q : p;
+}
+
 // The positional arguments of a procedure call from p; those whose bit is set in `secret` are
 // hidden. A bare word counts as an argument only when a comma, ";" or the line end follows it, so
 // prose that names the procedure keeps its words. Named arguments are left to ParameterValue.
@@ -104,7 +119,12 @@ size_t ProcedureArguments(const std::string& s, size_t p, unsigned secret, int c
         bool isNull = WordAt(s, start, "NULL");
         bool quoted = false;
         Spans value;
-        size_t end = SqlValue(s, start, value, &quoted);
+        size_t end = SqlValue(s, QuotedValueStart(s, start), value, &quoted);
+        // sp_setapprole's {Encrypt N'password'} ends at its brace.
+        if (s[start] == '{' && quoted) {
+            end = SkipBlanks(s, end);
+            if (end < s.size() && s[end] == '}') ++end;
+        }
         size_t next = SkipBlanks(s, end);
         bool listed =
             next >= s.size() || s[next] == ',' || s[next] == ';' || s[next] == '\n' || s[next] == '\r';
@@ -156,15 +176,24 @@ std::string_view PreviousWord(const std::string& s, size_t p, std::string& buffe
     return buffer;
 }
 
-// The bare password of "set password X", "set password to X" (Replication Server), "with
-// password X" and "modify password Y" (ASE logins); p is at PASSWORD. "password = ..." is left to
-// the keyword pass, and "modify password expiration 30" is a setting.
-size_t PasswordClause(const std::string& s, size_t p, Spans& spans) {
-    const size_t after = p + 8;
+// The bare password of "set password X", "set password to X" and "verify password X" (Replication
+// Server), "with password X" and "modify password Y" (ASE logins), and of ASE's PASSWD: "with passwd
+// [=] X" (dump, load, roles) and "add passwd X" (roles); p is at the word, `length` its size.
+// "password = ..." is left to the keyword pass, and "modify password expiration 30" is a setting.
+size_t PasswordClause(const std::string& s, size_t p, size_t length, Spans& spans) {
+    const size_t after = p + length;
+    const bool passwd = length == 6;
     std::string buffer;
     std::string_view before = PreviousWord(s, p, buffer);
-    if (before != "SET" && before != "WITH" && before != "MODIFY" && before != "ENCRYPTED") return after;
+    if (before != "SET" && before != "WITH" && before != "MODIFY" && before != "ENCRYPTED" &&
+        before != "VERIFY" && before != "ADD")
+        return after;
     size_t q = SkipBlanks(s, after);
+    if (passwd && q < s.size() && s[q] == '=') {
+        q = SkipBlanks(s, q + 1);
+        if (q >= s.size() || s[q] == '\r' || s[q] == '\n') return after;
+        return std::max(SqlValue(s, q, spans), q);
+    }
     if (q == after || q >= s.size() || s[q] == '=' || WordAt(s, q, "EXPIRATION")) return after;
     if (WordAt(s, q, "TO")) {
         size_t r = SkipBlanks(s, q + 2);
@@ -172,6 +201,28 @@ size_t PasswordClause(const std::string& s, size_t p, Spans& spans) {
     }
     if (s[q] == '\r' || s[q] == '\n' || s[q] == ',' || s[q] == ';') return after;
     return std::max(SqlValue(s, q, spans), q);
+}
+
+// The system procedures that take a password as a positional argument: the bits of `secret` mark
+// which of the first `count` arguments carry one.
+struct PasswordProcedure {
+    std::string_view name;  // upper case
+    unsigned secret;
+    int count;
+};
+constexpr PasswordProcedure kPasswordProcedures[] = {
+    {"SP_PASSWORD", 0b11u, 2},              // caller's password, new password
+    {"SP_ADDLOGIN", 0b10u, 2},              // login, password
+    {"SP_ADDEXTERNLOGIN", 0b1000u, 4},      // server, login, remote name, remote password
+    {"SP_ADDLINKEDSRVLOGIN", 0b10000u, 5},  // server, useself, local login, remote user, password
+    {"SP_SETAPPROLE", 0b10u, 2},            // role, password
+    {"SP_ADDAPPROLE", 0b10u, 2},            // role, password
+};
+
+const PasswordProcedure* PasswordProcedureAt(const std::string& s, size_t p) {
+    for (const PasswordProcedure& proc : kPasswordProcedures)
+        if (WordAt(s, p, proc.name)) return &proc;
+    return nullptr;
 }
 
 std::string MaskSql(const std::string& s) {
@@ -197,11 +248,11 @@ std::string MaskSql(const std::string& s) {
                 }
             }
         } else if (c == 'P' && WordAt(s, p, "PASSWORD")) {
-            p = PasswordClause(s, p, spans);
-        } else if (c == 'S' && WordAt(s, p, "SP_PASSWORD")) {
-            p = ProcedureArguments(s, p + 11, 0b11u, 2, spans);
-        } else if (c == 'S' && WordAt(s, p, "SP_ADDLOGIN")) {
-            p = ProcedureArguments(s, p + 11, 0b10u, 2, spans);
+            p = PasswordClause(s, p, 8, spans);
+        } else if (c == 'P' && WordAt(s, p, "PASSWD")) {
+            p = PasswordClause(s, p, 6, spans);
+        } else if (const PasswordProcedure* proc = c == 'S' ? PasswordProcedureAt(s, p) : nullptr) {
+            p = ProcedureArguments(s, p + proc->name.size(), proc->secret, proc->count, spans);
         } else if (c == 'S' && WordAt(s, p, "STRTOBIN")) {
             size_t q = SkipSpace(s, p + 8);
             p += 8;
@@ -231,7 +282,8 @@ size_t BracedEnd(const std::string& s, size_t p) {
     return s.size();
 }
 
-// Pwd=value and Password=value, any case. "@password =" is a SQL parameter, done by MaskSql.
+// Pwd=value, Password=value and Old_Password=value, any case. "@password =" is a SQL parameter, done by
+// MaskSql.
 std::string MaskKeywordValues(const std::string& s) {
     Spans spans;
     size_t p = 0;
@@ -244,6 +296,9 @@ std::string MaskKeywordValues(const std::string& s) {
                 keyLen = 8;
             else if (MatchAt(s, p, "PWD"))
                 keyLen = 3;
+        } else if (boundary && c == 'O' && MatchAt(s, p, "OLD_PASSWORD")) {
+            // SQL Server's ALTER LOGIN ... OLD_PASSWORD = '...', also on a line of its own.
+            keyLen = 12;
         }
         if (keyLen == 0) {
             ++p;
@@ -316,7 +371,7 @@ std::string MaskDashP(const std::string& s) {
 // a word or after "=" or a quote, so "b.size/" and "1048576/" are no logins. An unquoted password
 // runs to the last "@" of its word that starts a service name ("@@" never does), so one holding "@"
 // is hidden whole; a double-quoted one runs to its closing quote and may hold blanks, "@" and "/".
-// Without a service only a login right after CONNECT is hidden.
+// Without a service only a login right after CONNECT, or given to sqlplus, exp or imp, is hidden.
 bool IsLoginChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#';
 }
@@ -355,6 +410,33 @@ bool ConnectBefore(const std::string& s, size_t wordStart) {
     return b < wordStart && b >= 7 && MatchAt(s, b - 7, "CONNECT") && (b == 7 || !IsWordChar(s[b - 8]));
 }
 
+// Whether the word at wordStart is the login argument of an Oracle client: "sqlplus scott/tiger",
+// "exp -s scott/tiger" (a path or ".exe" on the program; its options between), or a "userid=" word.
+bool OracleClientLogin(const std::string& s, size_t wordStart) {
+    if (wordStart >= 7 && MatchAt(s, wordStart - 7, "USERID=") &&
+        (wordStart == 7 || IsSpace(s[wordStart - 8])))
+        return true;
+    size_t end = wordStart;
+    while (true) {
+        const size_t wordAfter = end;
+        while (end > 0 && IsBlank(s[end - 1])) --end;
+        if (end == wordAfter || end == 0) return false;
+        size_t begin = end;
+        while (begin > 0 && !IsSpace(s[begin - 1])) --begin;
+        if (s[begin] != '-') {
+            size_t name = begin;
+            for (size_t i = begin; i < end; ++i)
+                if (s[i] == '/' || s[i] == '\\') name = i + 1;
+            size_t length = end - name;
+            if (length > 4 && MatchAt(s, end - 4, ".EXE")) length -= 4;
+            for (std::string_view program : {"SQLPLUS", "EXP", "IMP", "EXPDP", "IMPDP"})
+                if (length == program.size() && MatchAt(s, name, program)) return true;
+            return false;
+        }
+        end = begin;
+    }
+}
+
 std::string MaskSlashLogins(const std::string& s) {
     Spans spans;
     const size_t n = s.size();
@@ -377,7 +459,9 @@ std::string MaskSlashLogins(const std::string& s) {
             ++p;
             continue;
         }
-        const bool afterConnect = user == wordStart && ConnectBefore(s, wordStart);
+        const bool afterConnect = user == wordStart
+                                      ? ConnectBefore(s, wordStart) || OracleClientLogin(s, wordStart)
+                                      : OracleClientLogin(s, user);
         if (p + 1 < n && s[p + 1] == '"') {
             size_t close = p + 2;
             while (close < n && s[close] != '"' && s[close] != '\n' && s[close] != '\r') ++close;

@@ -11,13 +11,16 @@
 //   value);
 // - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of
 //   "user/password@service" and of "connect user/password", a double-quoted one ("Sy s@/w") whole;
-//   only where a login name stands before "/" and a service name after "@" (never "@@"), so
+//   only where a login name stands before "/" and a service name after "@" (never "@@"), or where
+//   the login is the argument of sqlplus, exp, imp, expdp or impdp or a "userid=" word, so
 //   arithmetic such as "b.size/(1048576/@@maxpagesize)" stays as it is;
 // - SQL: the password of IDENTIFIED BY (bare or quoted, also IDENTIFIED BY VALUES '...', and
 //   of its REPLACE clause), of a parameter that carries a password (@passwd = '...', @new_password,
-//   ...; not @passwdexp or @minpwdlen), of "set password [to] X", "with password X" and "modify
-//   password Y", both passwords of sp_password, the password of sp_addlogin and the argument of
-//   strtobin(...).
+//   ...; not @passwdexp or @minpwdlen), of OLD_PASSWORD = X, of "set password [to] X", "verify
+//   password X", "with password X", "modify password Y", "with passwd [=] X" and "add passwd X",
+//   both passwords of sp_password, the password argument of sp_addlogin, sp_addexternlogin,
+//   sp_addlinkedsrvlogin, sp_setapprole (also in {Encrypt N'...'}) and sp_addapprole, and the
+//   argument of strtobin(...).
 // Quotes around a masked SQL value stay; an empty value stays empty.
 std::string MaskSecrets(const std::string& text);
 

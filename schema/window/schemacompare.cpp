@@ -357,6 +357,9 @@ std::string SizesText(const ListedObject& o) {
            IntToStr(StrToInt64(data.empty() ? "0" : data) + StrToInt64(log.empty() ? "0" : log));
 }
 
+// Appended to the name of an object paired with one differing in letter case only.
+const char* const kCaseMark = " ***";
+
 // The current objects by key. Every compare object takes its exact twin first (all of them before
 // any case variant is considered), then the objects left pair with one differing in letter case
 // only; an object once paired is not offered again, and among several of one key the first wins.
@@ -426,17 +429,20 @@ CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObj
             continue;
         }
         GridRow& row = out.rows[*found];
+        // A pairing by letter case alone may join two objects of a case-sensitive server: its name
+        // is marked and it counts as a difference.
+        const bool sameName = shown == row[1];
         if (layout == CompareLayout::Index) {
-            const bool same = shown == row[1];
-            row[2] = same ? shown : shown + " ??***";
-            ++(same ? out.ok : out.mismatch);
+            row[2] = sameName ? shown : shown + " ??***";
+            ++(sameName ? out.ok : out.mismatch);
         } else if (width == 5) {
-            row[3] = shown;
-            const bool same = value == row[2];
-            row[4] = same ? value : value + " ***";
-            ++(same ? out.ok : out.mismatch);
+            row[3] = sameName ? shown : shown + kCaseMark;
+            const bool sameValue = value == row[2];
+            row[4] = sameValue ? value : value + " ***";
+            ++(sameName && sameValue ? out.ok : out.mismatch);
         } else {
-            row[2] = shown;
+            row[2] = sameName ? shown : shown + kCaseMark;
+            if (!sameName) ++out.mismatch;
         }
     }
     return out;
@@ -652,6 +658,10 @@ CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
             out.rows.push_back(std::move(row));
         }
         if (cur && cmp) {
+            if (cur->name != cmp->name) {
+                out.rows[labelRow][4] += kCaseMark;
+                differs = true;
+            }
             out.rows[labelRow][7] = differs ? "MisMatch" : "OK";
             ++(differs ? out.mismatch : out.ok);
         }

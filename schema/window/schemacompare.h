@@ -83,8 +83,9 @@ std::vector<ListedObject> ListedObjects(const std::vector<OdbcRow>& rows);
 // Pairs the compare server's objects with the current server's by owner and name, each current object
 // with one compare object at most: every exact twin first, then among the objects left one that
 // differs in letter case only, the first current object of a key winning. Each side keeps its own
-// spelling, owner-qualified where the listing has owners. Objects only the compare server has follow
-// after the others.
+// spelling, owner-qualified where the listing has owners; a pairing by letter case alone is a
+// difference: " ***" after the compare name (" ??***" for indexes), counted as a mismatch. Objects
+// only the compare server has follow after the others.
 CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObject>& current,
                                const std::vector<ListedObject>& compare);
 
@@ -130,6 +131,7 @@ std::vector<std::string> DatabaseFragmentsSql(int version, const std::string& da
 std::string UsageWord(const std::string& code);
 // The eight-column database compare: per database of either side a label row, then its fragments
 // side by side, usage and size compared position by position (device names do not count). Databases
-// pair as objects do: exact twins first, then names that differ in letter case only.
+// pair as objects do: exact twins first, then names that differ in letter case only, which mark the
+// compare name " ***" and the database "MisMatch".
 CompareRows CompareDatabaseFragments(const std::vector<OdbcRow>& current,
                                      const std::vector<OdbcRow>& compare);

@@ -189,18 +189,19 @@ TEST(MissingObjects, PairsByOwnerAndName) {
         int ok, mismatch;
     };
     const std::vector<Case> cases = {
+        // A case-sensitive server may hold both: a pairing by letter case alone is a difference.
         {"names differing in case, one missing on each side",
          CompareLayout::Plain,
          {Obj({"orders"}), Obj({"titles"})},
          {Obj({"ORDERS"}), Obj({"sales"})},
-         {{"1", "orders", "ORDERS"}, {"2", "titles", ""}, {"3", "", "sales"}},
+         {{"1", "orders", "ORDERS ***"}, {"2", "titles", ""}, {"3", "", "sales"}},
          0,
-         0},
+         1},
         {"row counts marked where they differ",
          CompareLayout::Table,
          {Obj({"titles", "dbo"}, "18"), Obj({"authors", "dbo"}, "23")},
          {Obj({"Titles", "dbo"}, "7"), Obj({"authors", "dbo"}, "23"), Obj({"extra", "dbo"}, "1")},
-         {{"1", "dbo.titles", "18", "dbo.Titles", "7 ***"},
+         {{"1", "dbo.titles", "18", "dbo.Titles ***", "7 ***"},
           {"2", "dbo.authors", "23", "dbo.authors", "23"},
           {"3", "", "", "dbo.extra", "1"}},
          1,
@@ -223,9 +224,11 @@ TEST(MissingObjects, PairsByOwnerAndName) {
          CompareLayout::Owned,
          {Obj({"Orders", "dbo"}), Obj({"orders", "dbo"})},
          {Obj({"orders", "dbo"}), Obj({"ORDERS", "dbo"}), Obj({"ORDERS", "dbo"})},
-         {{"1", "dbo.Orders", "dbo.ORDERS"}, {"2", "dbo.orders", "dbo.orders"}, {"3", "", "dbo.ORDERS"}},
+         {{"1", "dbo.Orders", "dbo.ORDERS ***"},
+          {"2", "dbo.orders", "dbo.orders"},
+          {"3", "", "dbo.ORDERS"}},
          0,
-         0},
+         1},
         // Every exact twin pairs before any case variant, whichever comes first in either list.
         {"an exact twin after its case variant in the compare list",
          CompareLayout::Table,
@@ -245,9 +248,9 @@ TEST(MissingObjects, PairsByOwnerAndName) {
          CompareLayout::Plain,
          {Obj({"Sales"}), Obj({"sales"}), Obj({"ITEMS"})},
          {Obj({"sales"}), Obj({"items"}), Obj({"Sales"})},
-         {{"1", "Sales", "Sales"}, {"2", "sales", "sales"}, {"3", "ITEMS", "items"}},
+         {{"1", "Sales", "Sales"}, {"2", "sales", "sales"}, {"3", "ITEMS", "items ***"}},
          0,
-         0},
+         1},
         {"the first current object of a key wins",
          CompareLayout::Plain,
          {Obj({"a"}), Obj({"A"})},
@@ -404,7 +407,7 @@ TEST(StructureCompare, DatabaseFragmentsByUsageAndSize) {
                                  {Row({"other", "500", "3", "PUBS2"}), Row({"dev2", "100", "7", "PUBS2"}),
                                   Row({"dev1", "5", "3", "b"})});
     const std::vector<GridRow> rows = {
-        {"1", "< pubs2 >", "", "", "< PUBS2 >", "", "", "MisMatch"},
+        {"1", "< pubs2 >", "", "", "< PUBS2 > ***", "", "", "MisMatch"},
         {"2", "dev1", "Data", "500", "other", "Data", "500", ""},
         {"3", "dev2", "Log", "100", "dev2", "Mixed", "100", "******"},
         GridRow(8),
@@ -420,7 +423,7 @@ TEST(StructureCompare, DatabaseFragmentsByUsageAndSize) {
     EXPECT_EQ(out.mismatch, 2);
 
     // Identical databases Sales and sales on both servers, listed in either order: each pairs with
-    // its twin and all is OK; a case variant pairs only with what no twin took.
+    // its twin and is OK; a case variant pairs only with what no twin took, and differs.
     const CompareRows twins =
         CompareDatabaseFragments({Row({"dev1", "50", "3", "Sales"}), Row({"dev2", "20", "3", "sales"}),
                                   Row({"dev3", "9", "3", "x"})},
@@ -433,13 +436,13 @@ TEST(StructureCompare, DatabaseFragmentsByUsageAndSize) {
         {"4", "< sales >", "", "", "< sales >", "", "", "OK"},
         {"5", "dev2", "Data", "20", "dev2", "Data", "20", ""},
         GridRow(8),
-        {"7", "< x >", "", "", "< X >", "", "", "OK"},
+        {"7", "< x >", "", "", "< X > ***", "", "", "MisMatch"},
         {"8", "dev3", "Data", "9", "dev3", "Data", "9", ""},
         GridRow(8),
     };
     EXPECT_EQ(twins.rows, paired);
-    EXPECT_EQ(twins.ok, 6);
-    EXPECT_EQ(twins.mismatch, 0);
+    EXPECT_EQ(twins.ok, 5);
+    EXPECT_EQ(twins.mismatch, 1);
 }
 
 TEST(CompareGrid, TitlesPerModeAndKind) {

@@ -27,6 +27,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -306,13 +307,79 @@ TEST_F(DBAdminWindowTest, AFailedLoadBlanksTheGridAndSaysWhy) {
     EXPECT_EQ(failed[0].rfind("Error:", 0), 0u) << failed[0];
 }
 
+// A server that refuses logins: the window opens with one try and one box, the list captioned as
+// failed.
 TEST_F(DBAdminWindowTest, RefusedConnectionShowsOnlyTheDriversText) {
     stub_->WriteScript("connect\n  refuse\n  error 28000 4002 [Sybase][ODBC Driver]Login failed.\nend\n");
     TFDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
-    ASSERT_FALSE(dialogs_.Messages().empty());
-    EXPECT_EQ(dialogs_.Messages().back(), "error1 Login failed.");
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"error1 Login failed."}));
+    EXPECT_EQ(stub_->ConnectionStrings().size(), 1u);
     EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(w->LRowCount->text().toStdString(), "Number Of Devices: the list failed");
+}
+
+// Reads that fail say so in the message pane and are never taken for empty ones: a drop-down keeps
+// its text and gets no items; an object-permission Get whose first step the server refuses goes no
+// further and offers no permission as ungranted.
+TEST_F(DBAdminWindowTest, FailedReadsSayWhyAndOfferNothing) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    stub_->WriteScript(
+        "match prefix select convert(varchar(255),name) from master..sysdatabases\n"
+        "  error 42000 10330 [Sybase][ODBC Driver]SELECT permission denied on sysdatabases\nend\n"
+        "match prefix --perqry\n"
+        "  error 42000 10330 [Sybase][ODBC Driver]SELECT permission denied on sysprotects\nend\n" +
+        std::string(kScript));
+    w->REMesg.Clear();
+    w->CBDatabase->setEditText("pub");
+    w->CBDatabaseDropDown();
+    EXPECT_EQ(w->CBDatabase->count(), 0);
+    EXPECT_EQ(w->CBDatabase->currentText().toStdString(), "pub");
+    const Lines list = adminwindow::Holding(w->REMesg.Lines(), "permission denied on sysdatabases");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].rfind("Error:", 0), 0u) << list[0];
+
+    ShowTabAt(*w, 7);
+    w->CBOwner->setEditText("dbo");
+    w->CBObjType->setCurrentText("Table");
+    w->CBObjectName->setEditText("titles");
+    w->CBUserGroup->setEditText("public");
+    stub_->ClearLog();
+    w->REMesg.Clear();
+    w->SBGetClick();
+    EXPECT_TRUE(w->ObjLists.per.empty());
+    EXPECT_TRUE(w->ObjLists.grant.empty());
+    EXPECT_EQ(w->LBPer->count(), 0);
+    EXPECT_EQ(adminwindow::Holding(w->REMesg.Lines(), "permission denied on sysprotects").size(), 1u);
+    EXPECT_FALSE(Sent("--perqryU"));
+    EXPECT_FALSE(Sent("select ObjType"));
+}
+
+// A Cancel of an action stops it, and the page's list stays as it was: no reload runs within the
+// stopped action to blank it and caption it failed.
+TEST_F(DBAdminWindowTest, CancelledActionKeepsThePagesList) {
+    stub_->WriteScript("match regex sp_droplogin\n  sleep 3600000\nend\n" + std::string(kScript));
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 4);
+    ASSERT_EQ(Cell(w->SG4, 1, 2), "joe");
+    const std::string caption = w->LRowCount->text().toStdString();
+    w->CBLogin1->setEditText("joe");
+    w->RBLoginDrop->setEnabled(true);
+    w->RBLoginDrop->setChecked(true);
+    stub_->ClearLog();
+    w->REMesg.Clear();
+    dialogs_.Answer(DialogAnswer::Yes());
+    WhenReady(
+        w, [this] { return SentHolding("sp_droplogin"); }, [w] { w->SBCancelClick(); });
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(Cell(w->SG4, 1, 2), "joe");
+    EXPECT_EQ(w->LRowCount->text().toStdString(), caption);
+    EXPECT_FALSE(adminwindow::AnyHolds(w->REMesg.Lines(), "The list could not be read"));
+    EXPECT_TRUE(adminwindow::AnyHolds(w->REMesg.Lines(), "Cancelled"));
+    EXPECT_FALSE(Sent("select name,dbname,fullname"));
 }
 
 TEST_F(DBAdminWindowTest, LookupsSetTheActionButtons) {
@@ -586,10 +653,16 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
             EXPECT_TRUE(cancelSent);
         }
         if (end == End::IgnoredCancel) {
-            // The server answers after all: the worker ends on its own connection.
+            // The server answers after all: the worker ends on its own connection, and what the
+            // server did reaches the pane.
             std::ofstream(gate) << "go";
             EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
             std::filesystem::remove(gate);
+            EXPECT_TRUE(PumpUntil([&] {
+                return alive &&
+                       adminwindow::AnyHolds(w->REMesg.Lines(),
+                                             "Ran after the cancel: waitfor delay '00:59:00'...Successful");
+            }));
         }
         if (alive) {
             EXPECT_TRUE(w->parentWidget()->close());

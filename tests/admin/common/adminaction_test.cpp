@@ -80,4 +80,22 @@ TEST(AdminAction, ResultLinesMarkFailuresAsErrors) {
               "Error:14/12/2026 10:00:00: Data Device Add... Device exists\nx");
 }
 
+// A run given up after a Cancel the server ignored: once it ends, the pane learns what the server
+// did with the statements; a read, or a run the cancel did stop, adds nothing to its trace.
+TEST(AdminAction, LateRunLinesSayWhatTheServerDid) {
+    using Lines = std::vector<std::string>;
+    const std::string t = "14/12/2026 10:00:00";
+    const Lines drop = {"use master", "go", "exec sp_droplogin joe", "go"};
+    EXPECT_EQ(AdminLateRunLines(t, drop, false, false, false, {}, {"trace"}),
+              (Lines{"trace", t + ": Ran after the cancel: exec sp_droplogin joe...Successful"}));
+    EXPECT_EQ(
+        AdminLateRunLines(t, drop, false, true, false, {"Login joe owns objects"}, {}),
+        (Lines{"Error:" + t + ": Ran after the cancel: exec sp_droplogin joe Login joe owns objects"}));
+    EXPECT_EQ(
+        AdminLateRunLines(t, {"exec sp_password 'old', 'new',\n joe"}, false, false, false, {}, {}),
+        (Lines{t + ": Ran after the cancel: exec sp_password '********', '********',  joe...Successful"}));
+    EXPECT_EQ(AdminLateRunLines(t, drop, true, false, false, {}, {"trace"}), (Lines{"trace"}));
+    EXPECT_EQ(AdminLateRunLines(t, drop, false, true, true, {"Cancelled"}, {}), Lines{});
+}
+
 }  // namespace

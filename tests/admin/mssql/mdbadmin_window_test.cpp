@@ -15,16 +15,20 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 #include "admin/mssql/mdbadmin.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
+#include "platform/process/workers.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -912,6 +916,29 @@ TEST_P(MDBAdminOkTest, FailedLoginAddSendsNoRoles) {
     w->SBOKClick();
     EXPECT_FALSE(Sent("sp_addsrvrolemember"));
     EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error");
+}
+
+// A Cancel the server ignores: the window gives the run up after its grace; when the server then
+// carries the statement out after all, the pane says so.
+TEST_F(MDBAdminWindowTest, LateOutcomeOfAnIgnoredCancelReachesThePane) {
+    const std::string gate = dir_.path() + "/answer";
+    stub_->WriteScript("match regex sp_droplogin\n  hold " + gate + "\nend\n" + std::string(kScript));
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    QPointer<TFMDBAdmin> alive(w);
+    w->REMesg.Clear();
+    w->StatementList = {"exec sp_droplogin late"};
+    WhenReady(
+        w, [this] { return SentHolding("sp_droplogin"); }, [w] { w->SBCancelClick(); });
+    w->RunOdbcScript(0);
+    EXPECT_EQ(w->RunErrorFlag, 1);
+    EXPECT_EQ(w->ResultList, (std::vector<std::string>{"Cancelled"}));
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+    EXPECT_TRUE(PumpUntil([&] {
+        return alive && adminwindow::AnyHolds(w->REMesg.Lines(),
+                                              "Ran after the cancel: exec sp_droplogin late...Successful");
+    }));
 }
 
 }  // namespace

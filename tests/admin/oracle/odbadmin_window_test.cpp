@@ -15,10 +15,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <chrono>
+#include <fstream>
 
 #include "admin/oracle/odbadmin.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
+#include "platform/process/workers.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/pumpuntil.h"
@@ -527,6 +530,29 @@ TEST_F(ODBAdminWindowTest, CloseDuringAnOkRun) {
     EXPECT_EQ(dialogs_.Messages()[1], "The action is still running.\nStop it and close the window?");
     EXPECT_FALSE(w->RunInProgress());
     EXPECT_TRUE(w->close());
+}
+
+// A Cancel the server ignores: the window gives the run up after its grace; when the server then
+// carries the statement out after all, the pane says so.
+TEST_F(ODBAdminWindowTest, LateOutcomeOfAnIgnoredCancelReachesThePane) {
+    const std::string gate = dir_.path() + "/answer";
+    stub_->WriteScript("match regex DROP USER\n  hold " + gate + "\nend\n" + std::string(kScript));
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    QPointer<TFODBAdmin> alive(w);
+    w->REMesg.Clear();
+    w->StatementList = {"DROP USER LATE"};
+    WhenReady(
+        w, [this] { return SentHolding("DROP USER"); }, [w] { w->SBCancelClick(); });
+    w->RunOdbcScript(0);
+    EXPECT_EQ(w->RunErrorFlag, 1);
+    EXPECT_EQ(w->ResultList, (std::vector<std::string>{"Cancelled"}));
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+    EXPECT_TRUE(PumpUntil([&] {
+        return alive && adminwindow::AnyHolds(w->REMesg.Lines(),
+                                              "Ran after the cancel: DROP USER LATE...Successful");
+    }));
 }
 
 }  // namespace

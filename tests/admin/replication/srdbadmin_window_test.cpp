@@ -777,6 +777,47 @@ TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     EXPECT_EQ(clients_->Log().size(), runs);
 }
 
+// A read the user stops answers nothing: "all marked tables" generates no definition for the table
+// whose columns were being read, nor goes on to the next; a stopped read of a database definition
+// leaves the page as the last reading left it.
+TEST_F(SRDBAdminWindowTest, CancelledReadStopsWhatDependsOnIt) {
+    clients_->SetScenario(std::string("[isql]\nmatch From syscolumns a\nmatch c.name = 't1'\nhang\n\n") +
+                          "[isql]\nmatch r.dbrepname = 'dbr2'\nhang\n\n" + kClients);
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    adminwindow::HoldOutbox(*w);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRPServer->setEditText("PDS");
+    w->CBRPDatabase->setEditText("pdb");
+    w->CBRPDatabaseChange();
+    w->CBRTable->setEditText("All_Tables_Marked_For_Replication");
+    ASSERT_TRUE(w->CBRTableChange());
+    ASSERT_EQ(w->DeferredList, (Lines{"t1", "t3"}));
+    const size_t boxes = dialogs_.Messages().size();
+    WhenReady(
+        w, [this] { return !RunsWith("c.name = 't1'").empty(); }, [w] { w->SBCancelClick(); });
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "");
+    EXPECT_TRUE(RunsWith("c.name = 't3'").empty());
+    EXPECT_TRUE(adminwindow::AnyHolds(w->REMesg.Lines(), ": Cancelled"));
+    EXPECT_EQ(dialogs_.Messages().size(), boxes);
+
+    w->PageControl1->setCurrentWidget(w->DatabaseRepDef);
+    w->CBDName->setEditText("dbr1");
+    w->CBDNameExit();
+    ASSERT_FALSE(w->RBDCreate->isEnabled());
+    ASSERT_EQ(w->ListBox2->count(), 2);
+    w->CBDName->setEditText("dbr2");
+    WhenReady(
+        w, [this] { return !RunsWith("r.dbrepname = 'dbr2'").empty(); }, [w] { w->SBCancelClick(); });
+    w->CBDNameExit();
+    EXPECT_FALSE(w->RBDCreate->isEnabled());
+    EXPECT_TRUE(w->RBDAlter->isEnabled());
+    EXPECT_TRUE(w->RBDDrop->isEnabled());
+    EXPECT_EQ(w->DbFound, 1);
+    EXPECT_EQ(w->ListBox2->count(), 2);
+}
+
 // Cancel, the close box (answered Yes) and a deletion during a run stop the client; a close or a
 // deletion takes the window once the run has returned, and nothing uses it afterwards.
 TEST_F(SRDBAdminWindowTest, CloseDuringARun) {

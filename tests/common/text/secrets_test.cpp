@@ -112,6 +112,44 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"select @pwdcount = 3, @password_hint = 'h'",
                  "select @pwdcount = 3, @password_hint = 'h'"}));
 
+// ASE's PASSWD clauses, the positional passwords of the login and role procedures, the old password
+// of an alter on a line of its own, and Oracle clients' logins without a service.
+INSTANTIATE_TEST_SUITE_P(
+    MoreForms, MaskSecretsTest,
+    ::testing::Values(
+        MaskCase{"dump database pubs2 to '/d/p.dmp' with passwd = 'Dmp1'",
+                 "dump database pubs2 to '/d/p.dmp' with passwd = '********'"},
+        MaskCase{"load database pubs2 from '/d/p.dmp' with passwd=Dmp1",
+                 "load database pubs2 from '/d/p.dmp' with passwd=********"},
+        MaskCase{"create role ops with passwd 'R0le'", "create role ops with passwd '********'"},
+        MaskCase{"alter role ops add passwd \"R0le\"", "alter role ops add passwd \"********\""},
+        MaskCase{"alter role ops drop passwd", "alter role ops drop passwd"},
+        MaskCase{"alter role ops set passwd expiration 30", "alter role ops set passwd expiration 30"},
+        MaskCase{"alter role ops set min passwd length 8", "alter role ops set min passwd length 8"},
+        MaskCase{"exec sp_addexternlogin RS1, joe, rjoe, 'Ext1'",
+                 "exec sp_addexternlogin RS1, joe, rjoe, '********'"},
+        MaskCase{"sp_addexternlogin 'RS1', 'joe', 'rjoe', Ext1",
+                 "sp_addexternlogin 'RS1', 'joe', 'rjoe', ********"},
+        MaskCase{"exec sp_addlinkedsrvlogin 'L', 'false', NULL, 'u', 'Lnk1'",
+                 "exec sp_addlinkedsrvlogin 'L', 'false', NULL, 'u', '********'"},
+        MaskCase{"exec sp_setapprole 'app', 'Ap1'", "exec sp_setapprole 'app', '********'"},
+        MaskCase{"exec sp_setapprole 'app', N'A p1'", "exec sp_setapprole 'app', N'********'"},
+        MaskCase{"exec sp_setapprole 'app', {Encrypt N 'Ap1'}, 'odbc'",
+                 "exec sp_setapprole 'app', {Encrypt N '********'}, 'odbc'"},
+        MaskCase{"exec sp_addapprole 'app', 'Ap1'", "exec sp_addapprole 'app', '********'"},
+        MaskCase{"alter user rsuser set password New1 verify password Old1",
+                 "alter user rsuser set password ******** verify password ********"},
+        MaskCase{"ALTER LOGIN joe WITH PASSWORD = 'New1'\nOLD_PASSWORD = 'Old1'",
+                 "ALTER LOGIN joe WITH PASSWORD = ********\nOLD_PASSWORD = ********"},
+        MaskCase{"sqlplus scott/tiger @x.sql", "sqlplus scott/******** @x.sql"},
+        MaskCase{"/u01/bin/sqlplus -s scott/tiger as sysdba",
+                 "/u01/bin/sqlplus -s scott/******** as sysdba"},
+        MaskCase{"exp scott/tiger file=x.dmp owner=scott", "exp scott/******** file=x.dmp owner=scott"},
+        MaskCase{"IMP.EXE scott/tiger file=x.dmp", "IMP.EXE scott/******** file=x.dmp"},
+        MaskCase{"exp userid=scott/tiger file=x.dmp", "exp userid=scott/******** file=x.dmp"},
+        MaskCase{"select exp(a/b), imp from t", "select exp(a/b), imp from t"},
+        MaskCase{"grep x/y z", "grep x/y z"}));
+
 INSTANTIATE_TEST_SUITE_P(
     ClientLogins, MaskSecretsTest,
     ::testing::Values(MaskCase{"isql -Usa -P x -SPROD", "isql -Usa -P ******** -SPROD"},
