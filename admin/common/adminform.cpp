@@ -234,17 +234,26 @@ bool AdminFormPattern::AwaitWork(const std::shared_ptr<AdminWorkState>& state, s
     }
     work_ = state;
     StartWorkerThread(std::move(run));
-    const RunWaitEnd end = WaitWhileRunning(actionGuard_, [&state] { return state->done.load(); }, {});
+    const auto done = [&state] { return state->done.load(); };
+    const RunWaitEnd end = WaitWhileRunning(actionGuard_, done, {});
     if (end == RunWaitEnd::WindowGone) return false;
     bool returned = end == RunWaitEnd::Done;
+    // A stopped worker mostly ends at once (a cancelled statement, a client killed): it is waited
+    // for within the grace, so nothing of it (its work files, its connection) meets the next run.
+    if (end == RunWaitEnd::Cancelled) returned = WaitForStoppedRun(done);
     if (!returned) {
         std::lock_guard<std::mutex> lock(state->mutex);
         returned = state->done;
         if (!returned) {
             state->givenUp = true;
             state->window = self.data();
+            // Nobody waits for its rows any more: the run goes by the driver's own answer from
+            // here, so its late lines say what the server did with the statements (a cancel the
+            // server honoured late is the driver's error then, not ours).
+            state->stop.odbc.Reset();
         }
     }
+    if (!self) return false;
     work_.reset();
     EndRun();
     return returned;

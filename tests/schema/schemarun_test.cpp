@@ -98,7 +98,7 @@ end
     const SchemaRunOutcome out = RunMissingCompare(host);
     EXPECT_TRUE(out.status.ok()) << out.status.message();
     EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "DEPT", "4", "", ""},
-                                                   {"2", "EMP", "14", "emp", "15 ***"},
+                                                   {"2", "EMP", "14", "emp ***", "15 ***"},
                                                    {"3", "", "", "BONUS", "NULL"}}));
     EXPECT_EQ(out.countCheck, "Count OK");
     EXPECT_EQ(
@@ -140,7 +140,7 @@ end
     const SchemaRunOutcome out = RunMissingCompare(host);
     EXPECT_TRUE(out.status.ok()) << out.status.message();
     // The compare server's other table is left uncounted and outside the grid.
-    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "dbo.orders", "3", "dbo.ORDERS", "3"}}));
+    EXPECT_EQ(out.rows.rows, (std::vector<GridRow>{{"1", "dbo.orders", "3", "dbo.ORDERS ***", "3"}}));
     EXPECT_EQ(stub.StatementsOf("cmp1").back(), "select count(1) from dbo.ORDERS\n");
     // The replication filter is the current server's alone.
     EXPECT_EQ(stub.StatementsOf("cmp1").front().find("sysstat"), std::string::npos);

@@ -315,7 +315,7 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages().front();
     EXPECT_EQ(Cell(*w, 1, 0), "Source: SYB1");
     EXPECT_EQ(Cell(*w, 3, 0), "Target: SYB2");
-    const std::vector<Lines> rows = {{"1", "dbo.orders", "5", "dbo.ORDERS", "7 ***"},
+    const std::vector<Lines> rows = {{"1", "dbo.orders", "5", "dbo.ORDERS ***", "7 ***"},
                                      {"2", "dbo.titles", "0", "", ""},
                                      {"3", "", "", "dbo.sales", "0"}};
     for (size_t r = 0; r < rows.size(); ++r)

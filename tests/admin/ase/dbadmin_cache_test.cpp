@@ -399,7 +399,7 @@ TEST_F(DBAdminCacheTest, F8AndF9WriteTheBindingScripts) {
     EXPECT_NE(unbind.find("exec sp_unbindcache 'db1','dbo.t1','ix1'\r\n"), std::string::npos);
     EXPECT_EQ(LastMessage(*w), "output saved to cacheunbind.sql");
 
-    // A failed read writes no file and no message.
+    // A failed read writes no file; the pane says why.
     std::filesystem::remove(dir_.path() + "/cachebind.sql");
     stub_->WriteScript(
         "match prefix select d.name,char_value\n  error 42000 208 [Sybase]sysattributes gone\nend\n"
@@ -408,7 +408,9 @@ TEST_F(DBAdminCacheTest, F8AndF9WriteTheBindingScripts) {
     QApplication::sendEvent(w->CBOCache->lineEdit(), &f8);
     Settle(*w);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/cachebind.sql"));
-    EXPECT_EQ(w->REMesg.Count(), before);
+    ASSERT_EQ(w->REMesg.Count(), before + 1);
+    EXPECT_EQ(w->REMesg[before].rfind("Error:", 0), 0u);
+    EXPECT_NE(w->REMesg[before].find("sysattributes gone"), std::string::npos);
 }
 
 TEST_F(DBAdminCacheTest, FragmentationMenuPaintingAndHandOffs) {

@@ -584,7 +584,7 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
     const std::string gate = dir_.path() + "/answer";
     for (End end : {End::Cancel, End::Close, End::IgnoredCancel, End::Exit}) {
         SCOPED_TRACE(static_cast<int>(end));
-        stub_->WriteScript("match prefix waitfor delay '00:59:00'\n  hold " + gate + "\nend\n" + kScript);
+        stub_->WriteScript("match prefix waitfor delay '00:59:00'\n  finish " + gate + "\nend\n" + kScript);
         TFDBAdmin* w = Open();
         ASSERT_NE(w, nullptr);
         QPointer<TFDBAdmin> alive(w);

@@ -922,7 +922,7 @@ TEST_P(MDBAdminOkTest, FailedLoginAddSendsNoRoles) {
 // carries the statement out after all, the pane says so.
 TEST_F(MDBAdminWindowTest, LateOutcomeOfAnIgnoredCancelReachesThePane) {
     const std::string gate = dir_.path() + "/answer";
-    stub_->WriteScript("match regex sp_droplogin\n  hold " + gate + "\nend\n" + std::string(kScript));
+    stub_->WriteScript("match regex sp_droplogin\n  finish " + gate + "\nend\n" + std::string(kScript));
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     QPointer<TFMDBAdmin> alive(w);

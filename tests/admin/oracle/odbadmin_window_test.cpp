@@ -536,7 +536,7 @@ TEST_F(ODBAdminWindowTest, CloseDuringAnOkRun) {
 // carries the statement out after all, the pane says so.
 TEST_F(ODBAdminWindowTest, LateOutcomeOfAnIgnoredCancelReachesThePane) {
     const std::string gate = dir_.path() + "/answer";
-    stub_->WriteScript("match regex DROP USER\n  hold " + gate + "\nend\n" + std::string(kScript));
+    stub_->WriteScript("match regex DROP USER\n  finish " + gate + "\nend\n" + std::string(kScript));
     TFODBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     QPointer<TFODBAdmin> alive(w);

@@ -217,9 +217,13 @@ bool Wait(Stmt* s, int milliseconds) {
     return false;
 }
 
-// A server that ignores cancels: nothing but the file's appearance ends this wait.
-void Hold(const std::string& path) {
+// A server that ignores cancels: nothing but the file's appearance ends this wait. One that
+// `finishes` drops a cancel sent meanwhile, as a server that ended the statement before looking.
+void Hold(Stmt* s, const std::string& path, bool finishes) {
     while (!path.empty() && access(path.c_str(), F_OK) != 0) usleep(10000);
+    if (path.empty() || !finishes) return;
+    std::lock_guard<std::mutex> lock(s->mutex);
+    s->cancel = false;
 }
 
 // Marks the statement as running so that SQLCancel knows there is something to stop.
@@ -260,7 +264,7 @@ SQLRETURN EnterItem(Stmt* s) {
     s->row = -1;
     s->getDataColumn = 0;
     if (s->item >= s->rule->items.size()) {
-        Hold(s->rule->finalHoldPath);
+        Hold(s, s->rule->finalHoldPath, s->rule->finalHoldFinishes);
         int delay = s->rule->finalDelayMs;
         if (!Wait(s, delay)) return Cancelled(s);
         if (s->item == 0) return SQL_SUCCESS;  // a statement without answers: nothing to read
@@ -268,7 +272,7 @@ SQLRETURN EnterItem(Stmt* s) {
         return SQL_NO_DATA;
     }
     const StubItem& item = s->rule->items[s->item];
-    Hold(item.holdPath);
+    Hold(s, item.holdPath, item.holdFinishes);
     if (!Wait(s, item.delayMs)) return Cancelled(s);
     for (const StubDiagnostic& d : item.errors) s->diag.records.push_back(d);
     for (const StubDiagnostic& d : item.infos) s->diag.records.push_back(d);

@@ -334,6 +334,7 @@ private:
         StubItem* current = nullptr;
         int pendingDelay = 0;
         std::string pendingHold;
+        bool pendingFinishes = false;
         auto inResultSet = [&] { return current && current->kind == StubItem::Kind::ResultSet; };
         auto start = [&](StubItem::Kind kind) {
             rule.items.emplace_back();
@@ -341,8 +342,10 @@ private:
             current->kind = kind;
             current->delayMs = pendingDelay;
             current->holdPath = pendingHold;
+            current->holdFinishes = pendingFinishes;
             pendingDelay = 0;
             pendingHold.clear();
+            pendingFinishes = false;
         };
         for (++index_; index_ < lines_.size(); ++index_) {
             std::string args;
@@ -351,6 +354,7 @@ private:
             if (word == "end") {
                 rule.finalDelayMs = pendingDelay;
                 rule.finalHoldPath = pendingHold;
+                rule.finalHoldFinishes = pendingFinishes;
                 script.rules.push_back(std::move(rule));
                 return true;
             }
@@ -410,9 +414,10 @@ private:
             } else if (word == "sleep") {
                 if (!ParseNumber(args, number, error_)) return false;
                 pendingDelay += static_cast<int>(number);
-            } else if (word == "hold") {
-                if (Trim(args).empty()) return Fail("hold without a file");
+            } else if (word == "hold" || word == "finish") {
+                if (Trim(args).empty()) return Fail(word + " without a file");
                 pendingHold = Trim(args);
+                pendingFinishes = word == "finish";
             } else if (word == "rowsleep") {
                 if (!inResultSet()) return Fail("rowsleep before columns");
                 if (!ParseNumber(args, number, error_)) return false;

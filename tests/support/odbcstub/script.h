@@ -48,6 +48,7 @@ struct StubItem {
     int delayMs = 0;       // before the item is answered
     int rowDelayMs = 0;    // before every fetch of its rows
     std::string holdPath;  // before the item is answered, until this file exists; deaf to SQLCancel
+    bool holdFinishes = false;  // "finish": a cancel sent during the hold is dropped, the answer comes
 
     long long RowTotal() const { return static_cast<long long>(rows.size()) + generated; }
     StubRow RowAt(long long index) const;
@@ -70,6 +71,7 @@ struct StubRule {
     std::vector<StubFailRow> failRows;
     int finalDelayMs = 0;  // after the last item, before "no more results"
     std::string finalHoldPath;
+    bool finalHoldFinishes = false;
 
     bool Matches(const std::string& statement) const;
 };
