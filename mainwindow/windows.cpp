@@ -222,11 +222,18 @@ void TFMain::CloseAll1Click() {
     for (const OpenWindowEntry& entry : windows) {
         const std::string key = Trim(entry.key);
         if (key.empty() || key == "DBExplore1") continue;
-        RunGuarded([&] { RemoveWindowEntries(entry.key); });
+        // The entries go only once the window has gone: one that refuses (a run under way) keeps
+        // its tab, menu item and session. A key left with no window loses them all the same.
+        bool closed = true;
         for (QMdiSubWindow* w : MdiArea->subWindowList()) {
             if (Trim(Caption(w)) != key) continue;
-            if (!RunGuarded([w] { w->close(); })) break;
+            bool done = false;
+            if (!RunGuarded([w, &done] { done = w->close(); }) || !done) {
+                closed = false;
+                break;
+            }
         }
+        if (closed) RunGuarded([&] { RemoveWindowEntries(entry.key); });
     }
     // A window left alone after tiling keeps its tile's size in an empty area: it takes the area.
     const QList<QMdiSubWindow*> left = MdiArea->subWindowList();

@@ -50,6 +50,14 @@ QWidget* CommandTarget(QWidget* control) {
     return control;
 }
 
+bool IsReadOnlyTarget(QWidget* control) {
+    control = CommandTarget(control);
+    if (auto* t = qobject_cast<QTextEdit*>(control)) return t->isReadOnly();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(control)) return p->isReadOnly();
+    if (auto* e = qobject_cast<QLineEdit*>(control)) return e->isReadOnly();
+    return false;
+}
+
 ControlKind ClassifyControl(QWidget* control) {
     control = CommandTarget(control);
     if (!control) return ControlKind::None;
@@ -162,6 +170,7 @@ void CopySelection(QWidget* control) {
 }
 
 void CutSelection(QWidget* control) {
+    if (IsReadOnlyTarget(control)) return CopySelection(control);
     control = CommandTarget(control);
     if (auto* t = qobject_cast<QTextEdit*>(control)) {
         if (t->textCursor().hasSelection()) t->cut();
@@ -176,6 +185,7 @@ void CutSelection(QWidget* control) {
 }
 
 void PasteClipboard(QWidget* control) {
+    if (IsReadOnlyTarget(control)) return;
     control = CommandTarget(control);
     if (auto* t = qobject_cast<QTextEdit*>(control)) {
         t->paste();
@@ -207,12 +217,14 @@ void SelectAllIn(QWidget* control, bool columnSelectMode) {
 }
 
 void UndoIn(QWidget* control) {
+    if (IsReadOnlyTarget(control)) return;
     control = CommandTarget(control);
     if (auto* t = qobject_cast<QTextEdit*>(control)) t->undo();
     if (auto* p = qobject_cast<QPlainTextEdit*>(control)) p->undo();
 }
 
 void ToggleStyle(QWidget* control, TextStyle style) {
+    if (IsReadOnlyTarget(control)) return;
     auto* t = qobject_cast<QTextEdit*>(CommandTarget(control));
     if (!t) return;
     const QTextCharFormat current = t->currentCharFormat();
@@ -236,10 +248,12 @@ void ToggleStyle(QWidget* control, TextStyle style) {
 }
 
 void AlignParagraph(QWidget* control, Qt::Alignment alignment) {
+    if (IsReadOnlyTarget(control)) return;
     if (auto* t = qobject_cast<QTextEdit*>(CommandTarget(control))) t->setAlignment(alignment);
 }
 
 void ApplyFont(QWidget* control, const QFont& font, const QColor& colour) {
+    if (IsReadOnlyTarget(control)) return;
     auto* t = qobject_cast<QTextEdit*>(CommandTarget(control));
     if (!t) return;
     QTextCharFormat format;
@@ -262,12 +276,13 @@ void SetWordWrap(QWidget* control, bool on) {
 QStringList EditorLines(QWidget* control) { return DocumentLines(EditorDocument(CommandTarget(control))); }
 
 void SetEditorLines(QWidget* control, const QStringList& lines) {
+    if (IsReadOnlyTarget(control)) return;
     control = CommandTarget(control);
     QTextDocument* doc = EditorDocument(control);
     if (!doc) return;
     QTextCursor c(doc);
     c.select(QTextCursor::Document);
-    c.insertText(lines.join(QChar('\n')));
+    InsertLinesKeepingSeparators(c, lines.join(QChar('\n')));
 }
 
 int CaretLine(QWidget* control) {
@@ -276,6 +291,7 @@ int CaretLine(QWidget* control) {
 }
 
 void InsertLineAtCaret(QWidget* control, const std::string& text) {
+    if (IsReadOnlyTarget(control)) return;
     control = CommandTarget(control);
     QTextDocument* doc = EditorDocument(control);
     if (!doc) return;
@@ -287,6 +303,7 @@ void InsertLineAtCaret(QWidget* control, const std::string& text) {
 }
 
 void AddToLines(QWidget* control, const std::string& text, bool atEnd) {
+    if (IsReadOnlyTarget(control)) return;
     control = CommandTarget(control);
     QTextDocument* doc = EditorDocument(control);
     if (!doc) return;

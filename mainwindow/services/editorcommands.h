@@ -20,6 +20,9 @@ class QTextDocument;
 enum class ControlKind { None, RichEdit, Edit, ComboBox, StringGrid };
 // QTextEdit and QPlainTextEdit count as editors (rich edits), QLineEdit as an edit (a combo box's
 // own edit counts as its combo box), StringGridView as a string grid.
+// True when the control (or the editor it stands for) shows text the user may not change: a
+// read-only editor or line edit. Every command that changes text passes such a control by.
+bool IsReadOnlyTarget(QWidget* control);
 ControlKind ClassifyControl(QWidget* control);
 // The combo box or grid a focused inner widget belongs to, else the control itself.
 QWidget* CommandTarget(QWidget* control);

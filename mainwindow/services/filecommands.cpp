@@ -26,6 +26,8 @@ constexpr const char* kLatin1Property = "velmoraLatin1";
 constexpr const char* kBomProperty = "velmoraBom";
 constexpr const char* kLineEndProperty = "velmoraLineEnd";
 constexpr const char* kFinalBreakProperty = "velmoraFinalBreak";
+constexpr const char* kWideProperty = "velmoraWideText";
+constexpr const char* kLineEndsProperty = "velmoraLineEnds";
 constexpr const char* kRichProperty = "velmoraRichText";
 constexpr const char* kKeptFileProperty = "velmoraKeptFile";
 constexpr const char* kSqlFilter = "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*";
@@ -94,6 +96,8 @@ TextFormat WindowTextFormat(const QWidget* window) {
     f.bom = window->property(kBomProperty).toBool();
     f.lineEnd = end.toString().toStdString();
     f.finalBreak = window->property(kFinalBreakProperty).toBool();
+    f.wide = static_cast<WideText>(window->property(kWideProperty).toInt());
+    for (const QString& e : window->property(kLineEndsProperty).toStringList()) f.lineEnds.push_back(e.toStdString());
     return f;
 }
 
@@ -103,6 +107,10 @@ void SetWindowTextFormat(QWidget* window, const TextFormat& f) {
     window->setProperty(kBomProperty, f.bom);
     window->setProperty(kLineEndProperty, QString::fromStdString(f.lineEnd));
     window->setProperty(kFinalBreakProperty, f.finalBreak);
+    window->setProperty(kWideProperty, static_cast<int>(f.wide));
+    QStringList ends;
+    for (const std::string& e : f.lineEnds) ends << QString::fromStdString(e);
+    window->setProperty(kLineEndsProperty, ends);
 }
 
 bool RichDocument(const QWidget* window) { return window && window->property(kRichProperty).toBool(); }

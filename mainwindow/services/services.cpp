@@ -926,7 +926,7 @@ void WorkbenchServices::FindDialog1Find() {
 
 void WorkbenchServices::ReplaceDialog1Replace() {
     QWidget* control = FocusedControl();
-    if (ClassifyControl(control) != ControlKind::RichEdit) return;
+    if (ClassifyControl(control) != ControlKind::RichEdit || IsReadOnlyTarget(control)) return;
     QTextDocument* doc = Document(control);
     QStringList lines = EditorLines(control);
     const QTextCursor c = EditorCursor(control);
@@ -940,7 +940,8 @@ void WorkbenchServices::ReplaceDialog1Replace() {
 
 void WorkbenchServices::ConditionalReplace(const StringList& request) {
     QWidget* control = FocusedControl();
-    if (!ActiveWindow() || ClassifyControl(control) != ControlKind::RichEdit) return;
+    if (!ActiveWindow() || ClassifyControl(control) != ControlKind::RichEdit || IsReadOnlyTarget(control))
+        return;
     CondRule rule;
     const Status parsed = ParseCondRule(request, rule);
     if (!parsed.ok()) return ReportError(parsed.message());

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -413,6 +414,32 @@ Status ResolveUserFile(const std::string& path, std::string& target) {
     return Status::Error("Unable to write " + SysError(path, ELOOP));
 }
 
+namespace {
+
+// Puts every extended attribute of `from` (its access lists included, which the system keeps as
+// attributes) on the open file; false when one cannot be read or set.
+bool CopyExtendedAttributes(const std::string& from, int fd) {
+    ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    if (size == 0) return true;
+    std::string names(static_cast<size_t>(size), '\0');
+    size = ::listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    names.resize(static_cast<size_t>(size));
+    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        if (!*name) continue;
+        const ssize_t length = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (length < 0) return false;
+        std::string value(static_cast<size_t>(length), '\0');
+        const ssize_t got = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (got < 0 || ::fsetxattr(fd, name, value.data(), static_cast<size_t>(got), 0) != 0) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Status WriteUserFile(const std::string& path, const std::string& bytes) {
     std::string target;
     if (Status st = ResolveUserFile(path, target); !st) return st;
@@ -435,6 +462,13 @@ Status WriteUserFile(const std::string& path, const std::string& bytes) {
                 return Status::Error("Unable to write " + SysError(path, err));
             };
             if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
+            // Access lists and other attributes go with the file; where they cannot be copied the
+            // file is written in place, which keeps them.
+            if (!CopyExtendedAttributes(target, fd)) {
+                ::close(fd);
+                ::unlink(tmpName.c_str());
+                return WriteInPlace(target, bytes);
+            }
             if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(errno);
             if (::fsync(fd) != 0) return fail(errno);
             if (::close(fd) != 0) {

@@ -107,9 +107,10 @@ Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mo
 Status ResolveUserFile(const std::string& path, std::string& target);
 
 // Writes a file the user keeps and edits (a client configuration file, an editor document). A
-// symlink is followed and the file it names is written, as ResolveUserFile allows. An existing file keeps its mode, owner,
-// group and hard links: it is replaced through a temporary file beside it when that keeps them all,
-// else (a folder the user may not write, a file owned by someone else, a file with several names)
+// symlink is followed and the file it names is written, as ResolveUserFile allows. An existing file
+// keeps its mode, owner, group, access lists, extended attributes and hard links: it is replaced
+// through a temporary file beside it when that keeps them all, else (a folder the user may not
+// write, a file owned by someone else, a file with several names, attributes that cannot be copied)
 // it is rewritten in place once the whole text is in memory, with the space reserved first. A new
 // file gets kPlainFileMode less the umask.
 Status WriteUserFile(const std::string& path, const std::string& bytes);

@@ -1,17 +1,24 @@
 // How a text file the user edits was stored, so it is written back the way it came: its encoding
-// (UTF-8, with or without a byte-order mark, or Latin-1 when its bytes are not valid UTF-8), its line
-// end and whether its last line ends with one. A file decoded and encoded again without a change
-// comes back byte for byte, as long as it uses one kind of line end. Pure and thread-safe.
+// (UTF-8, with or without a byte-order mark; UTF-16 or UTF-32 of either byte order, which a file
+// says by its byte-order mark; or Latin-1 when its bytes are none of these), its line ends and whether
+// its last line ends with one. A file decoded and encoded again without a change comes back byte for
+// byte, its mixed line ends included. Pure and thread-safe.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+enum class WideText { None, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
+
 struct TextFormat {
     bool latin1 = false;           // one byte one character (ISO 8859-1)
     bool bom = false;              // UTF-8 starting with EF BB BF
+    WideText wide = WideText::None;  // UTF-16 or UTF-32, always with its byte-order mark
     std::string lineEnd = "\r\n";  // the first line end found; CR LF for text without one
+    // Each line's own end when the file mixes them (empty when all are lineEnd): kept while the text
+    // has as many lines as the file had, so an unedited file keeps its bytes.
+    std::vector<std::string> lineEnds;
     bool finalBreak = true;        // the last line is followed by a line end (never in an empty file)
 };
 
@@ -33,5 +40,6 @@ std::vector<std::string> SplitEditorText(const std::string& text);
 // Lines joined with LF, as an editor holds them.
 std::string JoinEditorText(const std::vector<std::string>& lines);
 
-// True when the bytes are not text an editor can hold and give back: they contain a NUL byte.
+// True when the bytes are not text an editor can hold and give back: they contain a NUL byte (UTF-16
+// and UTF-32 text with its byte-order mark excepted).
 bool LooksBinary(std::string_view bytes);

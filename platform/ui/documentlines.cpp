@@ -99,13 +99,33 @@ int DocumentLineAt(const QTextDocument* doc, int position) {
     return line;
 }
 
+void InsertLinesKeepingSeparators(QTextCursor& c, const QString& text) {
+    QTextCharFormat plain = c.charFormat();
+    plain.clearProperty(kKeptSeparatorProperty);
+    int from = 0;
+    for (int i = 0; i <= text.size(); ++i) {
+        const bool separator =
+            i < text.size() && (text[i] == QChar::LineSeparator || text[i] == QChar::ParagraphSeparator);
+        if (!separator && i < text.size()) continue;
+        if (i > from) c.insertText(text.mid(from, i - from), plain);
+        if (separator) {
+            QTextCharFormat mark = plain;
+            mark.setProperty(kKeptSeparatorProperty, static_cast<int>(text[i].unicode()));
+            c.insertText(QString(QChar::LineSeparator), mark);
+        }
+        from = i + 1;
+    }
+    // An empty text still replaces the selection.
+    if (text.isEmpty() && c.hasSelection()) c.removeSelectedText();
+}
+
 void ReplaceDocumentLine(QTextDocument* doc, int index, const QString& text) {
     const std::vector<DocumentLine> spans = DocumentLineSpans(doc);
     if (index < 0 || index >= static_cast<int>(spans.size())) return;
     QTextCursor c(doc);
     c.setPosition(spans[index].position);
     c.setPosition(spans[index].position + spans[index].length, QTextCursor::KeepAnchor);
-    c.insertText(text);
+    InsertLinesKeepingSeparators(c, text);
 }
 
 void ReplaceDocumentLines(QTextDocument* doc, const std::vector<int>& indexes, const QStringList& lines) {
@@ -120,7 +140,7 @@ void ReplaceDocumentLines(QTextDocument* doc, const std::vector<int>& indexes, c
         if (i < 0 || i >= static_cast<int>(spans.size()) || i >= lines.size()) continue;
         c.setPosition(spans[i].position);
         c.setPosition(spans[i].position + spans[i].length, QTextCursor::KeepAnchor);
-        c.insertText(lines[i]);
+        InsertLinesKeepingSeparators(c, lines[i]);
     }
     c.endEditBlock();
 }

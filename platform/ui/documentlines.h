@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QTextCursor;
 class QTextDocument;
 
 struct DocumentLine {
@@ -28,6 +29,10 @@ QStringList DocumentLines(const QTextDocument* doc);
 std::string DocumentText(const QTextDocument* doc);
 // The line that holds a document position (the last line for a position past the end), 0 when none.
 int DocumentLineAt(const QTextDocument* doc, int position);
+// Inserts text at the cursor as the lines DocumentLines gives: LF ends a line, while each U+2028 and
+// U+2029 stays a character of its line (a file's separator kept, never turned into a line break).
+// `c` may hold a selection, which the text replaces.
+void InsertLinesKeepingSeparators(QTextCursor& c, const QString& text);
 // Replaces the text of line i; a line that is not there is left alone.
 void ReplaceDocumentLine(QTextDocument* doc, int index, const QString& text);
 // Replaces each listed line i by lines[i], as one undo step.

@@ -336,6 +336,33 @@ TEST_F(MainFormTest, CloseAllKeepsTheExplorer) {
     EXPECT_EQ(form_->ModuleWindowCount(), 1);
 }
 
+// A window that refuses to close (a run under way) keeps its tab, its Windows item and its session
+// through Close All; once it lets go, Close All takes them.
+TEST_F(MainFormTest, CloseAllKeepsTheEntriesOfAWindowThatStaysOpen) {
+    struct RefuseClose : QObject {
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Close) return false;
+            e->ignore();
+            return true;
+        }
+    } refuse;
+    form_->OpenModuleWindow("SQL");
+    form_->OpenModuleWindow("Schema");
+    QMdiSubWindow* sql = form_->FindModuleWindow("SQL1");
+    ASSERT_NE(sql, nullptr);
+    sql->installEventFilter(&refuse);
+    form_->CloseAll1Click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form_->ModuleWindowCount(), 1);
+    EXPECT_EQ(TabTexts(form_->TabSet1), (std::vector<std::string>{"SQL1."}));
+    EXPECT_EQ(form_->Registry.ListLines(), (StringList{"SQL1", "."}));
+    sql->removeEventFilter(&refuse);
+    form_->CloseAll1Click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form_->ModuleWindowCount(), 0);
+    EXPECT_TRUE(TabTexts(form_->TabSet1).empty());
+}
+
 // Find, Replace and Conditional Replace work on the window they were opened over: they close with
 // it (its own close or Windows, Close All), and Escape closes them.
 TEST_F(MainFormTest, FindAndReplaceDialogsCloseWithTheirWindowAndOnEscape) {

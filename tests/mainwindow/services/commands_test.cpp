@@ -435,6 +435,39 @@ TEST_F(CommandsTest, StringToLinesAndCurrentDate) {
     EXPECT_EQ(sql->RichEdit1->toPlainText().split("\n")[1], "a");
 }
 
+TEST_F(CommandsTest, MenuEditCommandsLeaveReadOnlyTextAlone) {
+    // A read-only editor, as the help viewer shows its topics.
+    SqlRunStandIn* sql = OpenSql();
+    const QString text = "first line\nsecond line";
+    sql->RichEdit1->setPlainText(text);
+    sql->RichEdit1->setReadOnly(true);
+    sql->RichEdit1->setFocus();
+    QTextCursor c = sql->RichEdit1->textCursor();
+    c.setPosition(0);
+    c.setPosition(5, QTextCursor::KeepAnchor);
+    sql->RichEdit1->setTextCursor(c);
+    QApplication::clipboard()->setText("pasted");
+    services_->FindText = "line";
+    services_->ReplaceWith = "LINE";
+    services_->ReplaceMode = "A";
+    services_->ReplaceScope = "G";
+    services_->ReplaceDialog1Replace();
+    dialogs_.Answer(DialogAnswer::Accept("--"));
+    services_->StringToBOL1Click();
+    dialogs_.Answer(DialogAnswer::Accept("--"));
+    services_->StringToEOL1Click();
+    services_->CurrentDate1Click();
+    services_->Paste1Click();
+    services_->Cut1Click();
+    services_->Bold1Click();
+    services_->AlignRight1Click();
+    ApplyFont(sql->RichEdit1, QFont("Courier New", 20), Qt::black);
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), text);
+    EXPECT_FALSE(sql->RichEdit1->document()->isUndoAvailable());
+    // Cut of read-only text copies it.
+    EXPECT_EQ(QApplication::clipboard()->text(), "first");
+}
+
 TEST_F(CommandsTest, FontGoesToTheSelectionOrTheWholeEditor) {
     SqlRunStandIn* sql = OpenSql();
     sql->RichEdit1->setPlainText("abc def");

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -354,6 +356,38 @@ TEST(FilesTest, ProgramsAndInstallDirectoriesOthersCouldSwapAreFound) {
         EXPECT_EQ(place->path, dir / "theirs");
         EXPECT_TRUE(place->anotherOwner);
     }
+}
+
+// A file shared through an access list keeps it, and its user attributes, across a save.
+TEST(FilesTest, UserFilesKeepTheirAccessListAndAttributes) {
+    TempDir dir{kTempPrefix};
+    const std::string file = dir / "shared.sql";
+    Put(file, "old");
+    ::chmod(file.c_str(), 0600);
+    // owner rw, user 4242 rw, owning group none, mask rw, others none: the raw form of the list.
+    struct Entry {
+        uint16_t tag, perm;
+        uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 6, 4242}, {0x04, 0, 0xFFFFFFFF},
+                             {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+    std::string acl("\x02\0\0\0", 4);
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    if (::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+        ::setxattr(file.c_str(), "user.origin", "shared", 6, 0) != 0)
+        GTEST_SKIP() << "no access lists or user attributes here: " << std::strerror(errno);
+    const mode_t mode = ModeOf(file);
+    ASSERT_TRUE(WriteUserFile(file, "new text").ok());
+    EXPECT_EQ(Slurp(file), "new text");
+    EXPECT_EQ(ModeOf(file), mode);
+    std::string back(acl.size() + 64, '\0');
+    const ssize_t n = ::getxattr(file.c_str(), "system.posix_acl_access", back.data(), back.size());
+    ASSERT_GT(n, 0);
+    back.resize(static_cast<size_t>(n));
+    EXPECT_EQ(back, acl);
+    char origin[16] = {};
+    EXPECT_EQ(::getxattr(file.c_str(), "user.origin", origin, sizeof origin), 6);
+    EXPECT_STREQ(origin, "shared");
 }
 
 TEST(FilesTest, UserFilesAreWrittenThroughSymlinks) {

@@ -66,6 +66,51 @@ TEST(TextFormat, FilesComeBackByteForByte) {
     }
 }
 
+// UTF-16 and UTF-32 files with their byte-order mark open as the text they hold and, unedited, are
+// saved back byte for byte; so is a file that mixes its line ends.
+TEST(TextFormat, WideTextAndMixedLineEndsComeBackWhole) {
+    const std::string le16("\xFF\xFE" "c\0a\0f\0\xE9\0\r\0\n\0" "=\xD8\x00\xDE\n\0", 20);  // café, U+1F600
+    const std::string be16("\xFE\xFF" "\0c\0a\0f\0\xE9\0\r\0\n" "\xD8=\xDE\x00\0\n", 20);
+    const std::string le32("\xFF\xFE\0\0" "a\0\0\0\xE9\0\0\0\n\0\0\0", 16);
+    const std::string be32("\0\0\xFE\xFF" "\0\0\0a\0\0\0\xE9\0\0\0\n", 16);
+    struct Case {
+        std::string bytes;
+        Lines lines;
+        WideText wide;
+    } cases[] = {
+        {le16, {"caf\xC3\xA9", "\xF0\x9F\x98\x80"}, WideText::Utf16LE},
+        {be16, {"caf\xC3\xA9", "\xF0\x9F\x98\x80"}, WideText::Utf16BE},
+        {le32, {"a\xC3\xA9"}, WideText::Utf32LE},
+        {be32, {"a\xC3\xA9"}, WideText::Utf32BE},
+        {"one\r\ntwo\nthree\rfour\r\n", {"one", "two", "three", "four"}, WideText::None},
+        {"a\nb\r\nc", {"a", "b", "c"}, WideText::None},
+    };
+    for (const Case& c : cases) {
+        TextFormat f;
+        const Lines lines = DecodeTextLines(c.bytes, f);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(f.wide, c.wide);
+        EXPECT_FALSE(f.latin1);
+        EXPECT_FALSE(LooksBinary(c.bytes));
+        std::string back;
+        ASSERT_TRUE(EncodeTextLines(SplitEditorText(JoinEditorText(lines)), f, back));
+        EXPECT_EQ(back, c.bytes);
+    }
+    // An edit that keeps the lines keeps their ends; one that adds a line takes the first end.
+    TextFormat f;
+    Lines lines = DecodeTextLines("one\r\ntwo\nthree\n", f);
+    lines[1] = "TWO";
+    std::string back;
+    ASSERT_TRUE(EncodeTextLines(lines, f, back));
+    EXPECT_EQ(back, "one\r\nTWO\nthree\n");
+    lines.push_back("four");
+    ASSERT_TRUE(EncodeTextLines(lines, f, back));
+    EXPECT_EQ(back, "one\r\nTWO\r\nthree\r\nfour\r\n");
+    // A mark with text that is not whole UTF-16 is no UTF-16 file: binary bytes stay binary.
+    EXPECT_TRUE(LooksBinary(std::string("\xFF\xFE" "a\0b", 5)));
+    EXPECT_TRUE(LooksBinary(std::string("\xFF\xFE" "a\0\0\0", 6)));
+}
+
 TEST(TextFormat, InvalidUtf8IsLatin1) {
     const char* invalid[] = {"\xC3", "\xC3(", "\xC0\xAF", "\xED\xA0\x80", "\xF5\x80\x80\x80", "\xE9t\xE9"};
     for (const char* b : invalid) EXPECT_FALSE(IsValidUtf8(b)) << b;

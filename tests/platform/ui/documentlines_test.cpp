@@ -68,4 +68,24 @@ TEST_F(DocumentLinesTest, SeparatorsALoadedFileHeldStayCharacters) {
     EXPECT_EQ(DocumentLines(&doc), (QStringList{literal, "g", "O", QString(QChar::LineSeparator)}));
 }
 
+// A replace on a line that holds a file's U+2028 keeps the character: it never becomes a line break.
+TEST_F(DocumentLinesTest, AReplacedLineKeepsItsSeparators) {
+    QTextDocument doc;
+    const QString line = QString("insert 'x") + QChar::LineSeparator + "y" + QChar::ParagraphSeparator + "z'";
+    SetPlainTextKeepingSeparators(&doc, line + "\ngo", [&doc](const QString& t) { doc.setPlainText(t); });
+    QStringList lines = DocumentLines(&doc);
+    ASSERT_EQ(lines, (QStringList{line, "go"}));
+    lines[0].replace("insert", "INSERT");
+    ReplaceDocumentLines(&doc, {0}, lines);
+    EXPECT_EQ(DocumentLines(&doc), lines);
+    EXPECT_EQ(DocumentText(&doc), lines.join(u'\n').toStdString());
+    ReplaceDocumentLine(&doc, 0, lines[0] + "!");
+    EXPECT_EQ(DocumentLines(&doc), (QStringList{lines[0] + "!", "go"}));
+    // Text typed after the replace is plain text again, not a kept separator.
+    QTextCursor c(&doc);
+    c.setPosition(3);
+    c.insertText(QString(QChar::LineSeparator));
+    EXPECT_EQ(DocumentLines(&doc).size(), 3);
+}
+
 }  // namespace
