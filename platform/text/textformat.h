@@ -23,6 +23,8 @@ struct TextFormat {
 };
 
 bool IsValidUtf8(std::string_view bytes);
+// Appends a code point (up to U+10FFFF) in UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 std::string Latin1ToUtf8(std::string_view bytes);
 // False when the text holds a character above U+00FF (out then holds nothing useful).
 bool Utf8ToLatin1(std::string_view utf8, std::string& out);
