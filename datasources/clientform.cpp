@@ -239,35 +239,42 @@ void TFClient::CBSrvrChange() {
     SBDelete->setEnabled(lookup_ > 0);
 }
 
-void TFClient::SBAddClick() {
-    SBAdd->setEnabled(false);
+bool TFClient::SaveLines(const std::vector<std::string>& lines) {
+    const std::vector<std::string> before = PaneLines();
+    SetPaneLines(lines);
+    if (!SavePane()) {
+        // The pane shows what the file holds, not a change that never reached it.
+        SetPaneLines(before);
+        return false;
+    }
+    LFile->setText(QString::fromStdString("File: " + currentFile_));
+    return true;
+}
+
+std::vector<std::string> TFClient::WithNewEntry(std::vector<std::string> lines) const {
     const std::string server = CBSrvr->currentText().toStdString();
     const std::string host = EHost->text().toStdString(), port = EPort->text().toStdString();
     const std::string service = EService->text().toStdString();
+    for (const std::string& l : EntryLines(kind_, server, host, port, service, RBYes->isChecked()))
+        lines.push_back(l);
+    return lines;
+}
+
+void TFClient::SBAddClick() {
+    SBAdd->setEnabled(false);
     if (!ValuesFit()) {
-        editMode_ = false;
         SBAdd->setEnabled(lookup_ == 0);
         return;
     }
-    std::vector<std::string> lines = PaneLines();
-    for (const std::string& l : EntryLines(kind_, server, host, port, service, RBYes->isChecked()))
-        lines.push_back(l);
-    SetPaneLines(lines);
-    const bool saved = SavePane();
-    if (saved) LFile->setText(QString::fromStdString("File: " + currentFile_));
-    if (!editMode_ && saved) AppDialogs().ShowMessage("Record Added...");
-    editMode_ = false;
+    if (SaveLines(WithNewEntry(PaneLines()))) AppDialogs().ShowMessage("Record Added...");
 }
 
 void TFClient::SBDeleteClick() {
     std::vector<std::string> lines = PaneLines();
     if (!DeleteEntry(kind_, lines, CBSrvr->currentText().toStdString())) return;
-    SetPaneLines(lines);
-    if (!SavePane()) return;
-    if (!editMode_) {
-        AppDialogs().ShowMessage("Record Deleted...");
-        SBDelete->setEnabled(false);
-    }
+    if (!SaveLines(lines)) return;
+    AppDialogs().ShowMessage("Record Deleted...");
+    SBDelete->setEnabled(false);
 }
 
 bool TFClient::ValuesFit() {
@@ -288,9 +295,10 @@ bool TFClient::ValuesFit() {
 void TFClient::SBEditClick() {
     // Checked before the old entry goes, so a refused value loses nothing.
     if (!ValuesFit()) return;
-    editMode_ = true;
-    SBDeleteClick();
-    SBAddClick();
+    // The old entry out and the new one in, saved once: a failed save changes neither.
+    std::vector<std::string> lines = PaneLines();
+    DeleteEntry(kind_, lines, CBSrvr->currentText().toStdString());
+    if (!SaveLines(WithNewEntry(lines))) return;
     AppDialogs().ShowMessage("Record Modified...");
     SBEdit->setEnabled(false);
 }

@@ -65,12 +65,15 @@ class TFClient : public ModuleWindow {
     std::vector<std::string> PaneLines() const;
     void SetPaneLines(const std::vector<std::string>& lines);
     bool SavePane();
+    // Shows `lines` and saves them; a failed save puts the pane back as it was.
+    bool SaveLines(const std::vector<std::string>& lines);
+    // `lines` with the entry of the edit boxes added.
+    std::vector<std::string> WithNewEntry(std::vector<std::string> lines) const;
     bool ValuesFit();
 
     ClientFileKind kind_ = ClientFileKind::SqlIni;
     std::string currentFile_;
     TextFormat format_;  // how the current file was stored
-    bool editMode_ = false;
     int lookup_ = 0;
     bool shown_ = false;
 };

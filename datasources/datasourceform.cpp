@@ -429,13 +429,14 @@ bool TFDataSource::RunRepository(const std::vector<std::string>& statements) {
     options.installDir = Dir();
     options.pump = [this] { Pump(); };
     RunScope scope(running_);
-    Status ran = RunKvoSql(kRepositoryFile, st.WorkScript, StatementList, options);
+    KvoResult answer;
+    Status ran = RunKvoSql(kRepositoryFile, st.WorkScript, StatementList, options, answer);
     if (!ran) {
         AppDialogs().ShowMessage(ran.message());
         return false;
     }
     bool error = false;
-    ScanKvoOutput(st.WorkScript, Dir(), OutputList, error);
+    FilterKvoOutput(answer.lines, OutputList, error);
     st.RunFailed = error ? 1 : 0;
     return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/kvo/catalogue.h"
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
 #include "platform/files/files.h"
@@ -46,20 +47,60 @@ Status CopyOne(const std::string& source, const std::string& target) {
     return s;
 }
 
-// Creates `table` unless the repository has it; the error carries the engine's answer.
-Status CreateTable(const std::string& dbName, const std::string& table, const KvoRunOptions& options) {
-    Status run = RunKvoSql(dbName, kScript, RepositoryTableScript(table), options);
-    if (!run.ok()) return run;
-    const KvoResult answer = ReadKvoSqlResult(kScript, options.installDir);
-    if (!answer.found) return Status::Error("kvosql left no answer for table " + table);
-    for (const std::string& line : answer.lines) {
-        if (line.rfind("Rows Affected", 0) == 0 || line.rfind("table already exists ", 0) == 0)
-            return Status::Ok();
-    }
+std::string Said(const std::vector<std::string>& lines) {
     std::string said;
-    for (const std::string& line : answer.lines) said += (said.empty() ? "" : " | ") + line;
-    return Status::Error("kvosql could not create table " + table + ": " +
-                         (said.empty() ? "an empty answer" : said));
+    for (const std::string& line : lines) said += (said.empty() ? "" : " | ") + line;
+    return said.empty() ? "an empty answer" : said;
+}
+
+// The catalogue of the repository as it is on disk, read under the engine's lock.
+Status ReadFileCatalogue(const std::string& file, RepositoryCatalogue& catalogue) {
+    kvo::RecordFile records;
+    if (Status s = records.Open(file); !s.ok())
+        return Status::Error("Unable to read the repository " + file + ": " + s.message());
+    catalogue = ReadCatalogue(records.Texts());
+    return Status::Ok();
+}
+
+std::string DamagedRecords(const RepositoryCatalogue& catalogue) {
+    std::string list;
+    for (int r : catalogue.damaged) list += (list.empty() ? "" : ", ") + std::to_string(r);
+    return list;
+}
+
+// A table the file holds in any form is never made again: a damaged catalogue record may be it, and a
+// table with the wanted columns under another name is it with a damaged name.
+Status CheckCatalogue(const std::string& file, const RepositoryCatalogue& catalogue,
+                      const std::string& table) {
+    if (!catalogue.damaged.empty())
+        return Status::Error("The catalogue of the repository " + file + " is damaged (record " +
+                             DamagedRecords(catalogue) + "); table " + table + " was not created");
+    std::vector<std::string> wanted;
+    for (const RepositoryColumn& c : RepositoryTableColumns(table)) wanted.push_back(c.name);
+    for (const CatalogueTable& t : catalogue.tables)
+        if (t.columns == wanted)
+            return Status::Error("The catalogue of the repository " + file + " is damaged (record " +
+                                 std::to_string(t.record) + " names the columns of " + table + " \"" +
+                                 t.name + "\"); table " + table + " was not created");
+    return Status::Ok();
+}
+
+// Creates `table` unless the repository has it; the error carries the engine's answer.
+Status CreateTable(const std::string& file, const std::string& table, const KvoRunOptions& options) {
+    RepositoryCatalogue catalogue;
+    if (Status s = ReadFileCatalogue(file, catalogue); !s.ok()) return s;
+    if (catalogue.Find(table) && catalogue.damaged.empty()) return Status::Ok();
+    if (Status s = CheckCatalogue(file, catalogue, table); !s.ok()) return s;
+    KvoResult answer;
+    const std::string dbName = fs::path(file).filename().string();
+    Status run = RunKvoSql(dbName, kScript, RepositoryTableScript(table), options, answer);
+    if (!run.ok()) return run;
+    if (!answer.found) return Status::Error("kvosql left no answer for table " + table);
+    // Only the table in the catalogue afterwards counts: a refusal also ends with its count line.
+    if (Status s = ReadFileCatalogue(file, catalogue); !s.ok()) return s;
+    if (!catalogue.Find(table) || !catalogue.damaged.empty())
+        return Status::Error("kvosql could not create table " + table + ": " + Said(answer.lines));
+    return Status::Ok();
 }
 
 // Entry files are programs in the menu's sense: the desktop starts only executable ones.
@@ -153,14 +194,11 @@ Status MakeRepository(const std::string& file, const std::string& header,
     }
     KvoRunOptions run = options;
     run.installDir = fs::path(file).parent_path().string();
-    const std::string dbName = fs::path(file).filename().string();
     Status made = Status::Ok();
     for (const std::string& table : tables) {
-        made = CreateTable(dbName, table, run);
+        made = CreateTable(file, table, run);
         if (!made.ok()) break;
     }
-    const std::string script = (run.installDir.empty() ? "" : run.installDir + "/") + kScript;
-    for (const char* suffix : {"", ".out", ".done"}) DeleteFileIfExists(script + suffix);
     if (!made.ok() && created) DeleteFileIfExists(file);
     return made;
 }

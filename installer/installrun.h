@@ -56,8 +56,10 @@ Status WriteInstallRegistry(const InstallRequest& request);
 // "~type~server~database~user~password~~~created": the repository's header record.
 std::string RepositoryHeader(const RepositoryChoice& choice, const std::string& created);
 // Makes `file` with `header` unless it exists, then each table it lacks, one kvosql run per table.
-// A table whose answer lacks its "Rows Affected" line fails the step, and a file made by this call is
-// removed again, so a retry starts clean.
+// The catalogue is read from the file before each create (ReadCatalogue): a damaged record, or
+// another table with the wanted columns, fails the step and nothing is created, since the table may
+// be held there. A table not in the catalogue after its run fails the step with the engine's answer,
+// and a file made by this call is removed again, so a retry starts clean.
 Status MakeRepository(const std::string& file, const std::string& header,
                       const std::vector<std::string>& tables, const KvoRunOptions& options);
 // velmora.sdb in the install folder with the workbench's tables, by the installed kvosql.

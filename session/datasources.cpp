@@ -10,15 +10,17 @@ Status ApplyDataSources(const PublishedDataSources& published, TFParams& params,
     params.LBEnvType = published.lbEnvType;
     params.LBEnvType.SetSorted(true);
     std::string prefix = dir.empty() ? std::string() : dir + "/";
-    // dsn9.dat holds scrambled passwords and dsns9.dat clear ones: private to the user.
+    // Both hold the passwords as the repository stores them, scrambled; still private to the user.
     Status raw = WriteTextLines(prefix + kRawRowsFile, published.rawRows.Lines(), kSecretFileMode);
     if (!raw) return raw;
-    return WriteTextLines(prefix + kEntriesFile, published.dataSrc.Lines(), kSecretFileMode);
+    return WriteTextLines(prefix + kEntriesFile, published.storedEntries.Lines(), kSecretFileMode);
 }
 
 Status LoadDataSources(TFParams& params, const std::string& installDir, const std::string& alphabet,
                        std::vector<std::string>& errorLines, std::function<void()> pump) {
     errorLines.clear();
+    // One left by a run that was killed may be of a version that wrote the passwords in clear.
+    DeleteFileIfExists((installDir.empty() ? std::string() : installDir + "/") + kEntriesFile);
     KvoRunOptions options;
     options.installDir = installDir;
     options.pump = std::move(pump);

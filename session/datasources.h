@@ -1,7 +1,8 @@
 // The registered data sources: read from the repository (table kvo_dsns) through kvosql, published
 // as MDataSrc (twelve lines per entry) with the two sorted index lists LBDSN and LBEnvType, and
-// written as dsn9.dat (raw rows, scrambled passwords, for the job agent) and dsns9.dat (entries
-// with passwords in clear, for module windows). Both files are 0600.
+// written as dsn9.dat (raw rows, for the job agent) and dsns9.dat (the entries of MDataSrc), both
+// with the passwords scrambled as the repository stores them, 0600. The module windows read the
+// passwords from MDataSrc, never from a file.
 //
 // Threading: user-interface thread; LoadDataSources waits for kvosql.
 #pragma once
@@ -23,8 +24,8 @@ inline constexpr const char* kEntriesFile = "dsns9.dat";
 // into `dir`.
 Status ApplyDataSources(const PublishedDataSources& published, TFParams& params, const std::string& dir);
 
-// LoadDataSources: runs the query through kvosql on velmora.sdb in the install directory, then
-// publishes. An error (kvosql missing, repository missing, no answer in time) leaves the lists as
+// LoadDataSources: removes dsns9.dat, runs the query through kvosql on velmora.sdb in the install
+// directory, then publishes. An error (kvosql missing, repository missing, no answer in time) leaves the lists as
 // they were and carries the message to show; skipped rows come back as "Error:" lines.
 // A repository that answers with an error word is a failure too. `pump` keeps the caller's event loop
 // alive while kvosql runs.

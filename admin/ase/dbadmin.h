@@ -329,7 +329,7 @@ class TFDBAdmin : public AdminFormPattern {
     // The size grid's combos over a cell; the replicate's target controls.
     void ShowOverCell(QWidget* box, int col, int row);
     void ShowReplicateControls(bool on);
-    // The registered data sources (dsns9.dat in the install directory).
+    // The registered data sources (MDataSrc).
     StringList RegisteredSources() const;
     // The server's page size for level and size sums (2048 before 12.5); 0 when the read failed.
     long long ServerPageBytes();

@@ -93,10 +93,8 @@ void TFDBAdmin::CBDSyncChange() {
 // ---- Database ------------------------------------------------------------------------------------------
 
 StringList TFDBAdmin::RegisteredSources() const {
-    StringList sources;
-    const std::string dir = FData ? FData->InstallDirSlot : std::string();
-    (void)sources.LoadFromFile(dir.empty() ? "dsns9.dat" : dir + "/dsns9.dat");
-    return sources;
+    // The shared list, as the other windows read it: dsns9.dat keeps no password in clear.
+    return FParams ? FParams->MDataSrc : StringList();
 }
 
 AdminAction TFDBAdmin::DatabaseSection() {

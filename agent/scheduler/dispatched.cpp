@@ -3,12 +3,24 @@
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 
+namespace {
+
+// Up to 18 digits after an optional "-": what std::stoll reads whole without throwing.
+bool ReadableInstant(const std::string& s) {
+    const std::string digits = !s.empty() && s[0] == '-' ? s.substr(1) : s;
+    return !digits.empty() && digits.size() <= 18 &&
+           digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
 std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::string>& lines) {
     std::map<std::string, DispatchedRun> runs;
     for (const std::string& line : lines) {
         const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::None);
+        // A damaged line is left out; the others are kept.
         if (f.size() < 6 || f[0].empty() || f[0].find_first_not_of("0123456789") != std::string::npos ||
-            f[1].empty() || f[1].size() > 18 || f[1].find_first_not_of("0123456789-") != std::string::npos)
+            !ReadableInstant(f[1]))
             continue;
         DispatchedRun run;
         run.instant = std::stoll(f[1]);

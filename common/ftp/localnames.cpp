@@ -48,7 +48,12 @@ const std::regex& WorkNamePattern() {
 bool IsBaseWorkFile(const std::string& name) {
     for (const char* w : kWorkFiles)
         if (name == w) return true;
-    return std::regex_match(name, WorkNamePattern());
+    if (std::regex_match(name, WorkNamePattern())) return true;
+    // A repository engine run's own copy of a work script: the process id and call number before
+    // its extension ("kvomain9-4711-3.sql").
+    static const std::regex run("(.+)-[0-9]+-[0-9]+(\\.[^.]+)?");
+    std::smatch m;
+    return std::regex_match(name, m, run) && IsBaseWorkFile(m[1].str() + m[2].str());
 }
 
 }  // namespace

@@ -95,19 +95,17 @@ RepoAnswer JobRepository::Run(const std::vector<std::string>& batch, bool select
 
 RepoAnswer JobRepository::RunFile(const std::string& dbFile, const std::vector<std::string>& batch,
                                   const RepoStop& stop) {
-    // Every window of the program shares the work files.
-    static std::mutex workFiles;
-    std::lock_guard<std::mutex> lock(workFiles);
     RepoAnswer answer;
     KvoRunOptions options;
     options.program = settings_.program;
     options.installDir = settings_.installDir;
     options.timeout = settings_.engineTimeout;
     if (stop.flag) options.cancelled = [flag = stop.flag] { return flag->load(); };
-    answer.status = RunKvoSql(dbFile, settings_.workFile, batch, options);
+    KvoResult result;
+    answer.status = RunKvoSql(dbFile, settings_.workFile, batch, options, result);
     answer.cancelled = stop.flag && stop.flag->load();
     if (!answer.status.ok()) return answer;
-    answer.lines = ReadKvoSqlResult(settings_.workFile, settings_.installDir).lines;
+    answer.lines = std::move(result.lines);
     return answer;
 }
 

@@ -6,8 +6,8 @@
 // rows gives "Rows Affected: n". Errors come back as a status with the server's message after its
 // last "]".
 //
-// Threading: a runner is used by one run at a time (a server run locks the runner, an engine run the
-// work files of every runner), from a worker thread; the stop handles of a run may be set from any
+// Threading: a runner is used by one run at a time (a server run locks the runner; an engine run has
+// work files of its own), from a worker thread; the stop handles of a run may be set from any
 // thread.
 #pragma once
 

@@ -53,7 +53,9 @@ bool IsInstallOwnFile(const std::string& name) {
                      "qja9.sql",    "hosts8.log",        "active8.log",  "sch8.log",    "noti8.log",
                      "dsns8.log",   kDispatchedRunsFile, kAgentOldLogFile, kAgentClientsFile}))
         return true;
-    if (name.rfind("qja8.sql", 0) == 0 || name.rfind("qja9.sql", 0) == 0) return true;
+    // The engine runs' own copies of the work scripts, "qja8-<pid>-<n>.sql" and the like, included.
+    for (const char* work : {"qja8.sql", "qja9.sql", "qja8-", "qja9-"})
+        if (name.rfind(work, 0) == 0) return true;
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0) return false;
     // A job's work file: its id and a suffix with an 8.

@@ -76,14 +76,21 @@ std::vector<int> Counts(const std::vector<std::string>& lines) {
     return counts;
 }
 
+Status RunStore(const BnrStoreOptions& options, const std::vector<std::string>& script,
+                KvoResult& answer) {
+    return RunKvoSql(options.dbFile, options.scriptFile, script, options.kvo, answer);
+}
+
+// New rows go in under this server kind, which no reader asks for, and take the real one only once
+// all of them are in: a save cut short by a full disk leaves the old definition whole.
+constexpr const char* kStagedKind = "new";
+
 // Each Oracle definition of `found` gets the password its row keeps.
 Status ReadStoredPasswords(const std::string& server, const std::string& dltype,
                            const BnrStoreOptions& options, std::vector<DumpLoadDefinition>& found) {
-    if (Status st = RunKvoSql(options.dbFile, options.scriptFile,
-                              PasswordConditions("select * from ", server, dltype), options.kvo);
-        !st)
+    KvoResult answer;
+    if (Status st = RunStore(options, PasswordConditions("select * from ", server, dltype), answer); !st)
         return st;
-    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
     if (!answer.found) return Status::Error("The repository engine left no answer.");
     if (LacksPasswordTable(answer.lines)) return Status::Ok();
     if (answer.lines.empty() || answer.lines[0].rfind("name~", 0) != 0)
@@ -312,11 +319,10 @@ Status ListDefinitions(BnrTable table, const std::string& server, const std::str
                        const std::string& srvrtype, const BnrStoreOptions& options,
                        std::vector<DumpLoadDefinition>& found) {
     found.clear();
-    if (Status st = RunKvoSql(options.dbFile, options.scriptFile,
-                              DefinitionSelectStatements(table, server, dltype, srvrtype), options.kvo);
+    KvoResult answer;
+    if (Status st = RunStore(options, DefinitionSelectStatements(table, server, dltype, srvrtype), answer);
         !st)
         return st;
-    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
     if (!answer.found) return Status::Error("The repository engine left no answer.");
     // A select answers its column names first; anything else is the engine's complaint.
     if (answer.lines.empty() || answer.lines[0].rfind("name~", 0) != 0)
@@ -349,40 +355,74 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
     if (replace && oldRows == 0)
         return Status::Error("No definition named " + def.name +
                              " is saved for this server and operation.");
-    // The engine reads a delete followed by inserts in one batch as one statement: two batches, each
-    // with its count.
-    std::vector<std::string> script;
-    std::vector<int> expected;
+    const std::string failed = "The repository engine did not save the definition (" +
+                               std::to_string(def.lines.size()) + " rows sent): ";
+    // The engine reads a delete followed by inserts in one batch as one statement: a batch each, each
+    // with its count. Rows left staged by a save that was cut short go first.
+    DumpLoadDefinition staged = def;
+    staged.srvrtype = kStagedKind;
+    const std::vector<std::string> unstage =
+        DefinitionDeleteStatements(def.table, def.srvrname, def.dltype, kStagedKind, def.name);
+    std::vector<std::string> script = unstage;
+    script.push_back("go");
+    const std::vector<std::string> inserts = DefinitionInsertStatements(staged);
+    script.insert(script.end(), inserts.begin(), inserts.end());
+    KvoResult answer;
+    if (Status st = RunStore(options, script, answer); !st) return st;
+    std::vector<int> counts = Counts(answer.lines);
+    if (counts.size() != 2 || counts[0] < 0 || counts[1] != static_cast<int>(def.lines.size())) {
+        KvoResult cleared;
+        RunStore(options, unstage, cleared);
+        return Status::Error(failed + Said(answer.lines));
+    }
+    // Deletes and updates rewrite records in place, so this run needs no room on the disk; the
+    // engine holds the repository for the whole run, so no reader sees the name without rows.
+    // An update's answer replaces what the batches before it answered: the saved rows are counted
+    // by a select afterwards.
+    script.clear();
     if (replace) {
         script = DefinitionDeleteStatements(def.table, def.srvrname, def.dltype, def.srvrtype, def.name);
         script.push_back("go");
-        expected.push_back(oldRows);
     }
-    const std::vector<std::string> inserts = DefinitionInsertStatements(def);
-    script.insert(script.end(), inserts.begin(), inserts.end());
-    expected.push_back(static_cast<int>(def.lines.size()));
-    if (Status st = RunKvoSql(options.dbFile, options.scriptFile, script, options.kvo); !st) return st;
-    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
-    if (Counts(answer.lines) != expected)
-        return Status::Error("The repository engine did not save the definition (" +
-                             std::to_string(def.lines.size()) + " rows sent): " + Said(answer.lines));
+    std::vector<std::string> promote = Conditions(def.table, "update ", def.srvrname, def.dltype, kStagedKind);
+    promote[0].replace(promote[0].find(" where "), 7, " set srvrtype = " + Q(def.srvrtype) + " where ");
+    promote.push_back("and name=" + Q(def.name));
+    script.insert(script.end(), promote.begin(), promote.end());
+    if (Status st = RunStore(options, script, answer); !st) return st;
+    counts = Counts(answer.lines);
+    if (counts.empty() || counts.back() != static_cast<int>(def.lines.size()))
+        return Status::Error(failed + Said(answer.lines));
+    std::vector<std::string> count =
+        DefinitionDeleteStatements(def.table, def.srvrname, def.dltype, def.srvrtype, def.name);
+    count[0].replace(0, std::string("delete from ").size(), "select name from ");
+    if (Status st = RunStore(options, count, answer); !st) return st;
+    if (Counts(answer.lines) != std::vector<int>{static_cast<int>(def.lines.size())})
+        return Status::Error(failed + Said(answer.lines));
     if (saved) *saved = static_cast<int>(def.lines.size());
     if (def.table != BnrTable::Ora) return Status::Ok();
-    // Only once the definition is in: a password row never stands for a definition that is not.
-    std::vector<std::string> password = PasswordDeleteStatements(def.srvrname, def.dltype, def.name);
-    if (!def.storedPassword.empty()) {
-        password.push_back("go");
-        for (const std::string& line : PasswordInsertStatements(def)) password.push_back(line);
+    // Only once the definition is in: a password row never stands for a definition that is not. An
+    // update rewrites the kept row in place; only a definition without one needs a new row.
+    const std::vector<std::string> conditions = PasswordDeleteStatements(def.srvrname, def.dltype, def.name);
+    std::vector<std::string> password;
+    if (def.storedPassword.empty()) {
+        password = conditions;
+    } else {
+        password = conditions;
+        password[0].replace(0, std::string("delete from ").size(), "update ");
+        password[0].replace(password[0].find(" where "), 7,
+                            " set orapass = " + Q(def.storedPassword) + " where ");
     }
     const std::string notKept = "The definition is saved, but its password is not: ";
-    if (Status st = RunKvoSql(options.dbFile, options.scriptFile, password, options.kvo); !st)
-        return Status::Error(notKept + st.message());
-    const KvoResult kept = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
+    KvoResult kept;
+    if (Status st = RunStore(options, password, kept); !st) return Status::Error(notKept + st.message());
     if (LacksPasswordTable(kept.lines)) return Status::Ok();
-    const std::vector<int> counts = Counts(kept.lines);
-    if (counts.empty() || counts[0] < 0 ||
-        (!def.storedPassword.empty() && counts != std::vector<int>{counts[0], 1}))
-        return Status::Error(notKept + Said(kept.lines));
+    counts = Counts(kept.lines);
+    if (counts.size() != 1 || counts[0] < 0) return Status::Error(notKept + Said(kept.lines));
+    if (!def.storedPassword.empty() && counts[0] == 0) {
+        if (Status st = RunStore(options, PasswordInsertStatements(def), kept); !st)
+            return Status::Error(notKept + st.message());
+        if (Counts(kept.lines) != std::vector<int>{1}) return Status::Error(notKept + Said(kept.lines));
+    }
     if (passwordKept) *passwordKept = true;
     return Status::Ok();
 }
@@ -396,8 +436,8 @@ Status DeleteDefinition(BnrTable table, const std::string& server, const std::st
         for (const std::string& line : PasswordDeleteStatements(server, dltype, name))
             script.push_back(line);
     }
-    if (Status st = RunKvoSql(options.dbFile, options.scriptFile, script, options.kvo); !st) return st;
-    const KvoResult answer = ReadKvoSqlResult(options.scriptFile, options.kvo.installDir);
+    KvoResult answer;
+    if (Status st = RunStore(options, script, answer); !st) return st;
     // The definition's count comes first; the password table may be missing or hold no row.
     const std::vector<int> counts = answer.found ? Counts(answer.lines) : std::vector<int>{};
     const int count = counts.empty() ? -1 : counts[0];

@@ -90,7 +90,7 @@ std::vector<DumpLoadDefinition> DefinitionsFromRows(BnrTable table, const std::v
 struct BnrStoreOptions {
     KvoRunOptions kvo;
     std::string dbFile = "velmora.sdb";
-    std::string scriptFile;  // the caller's work script; its ".out" holds the answer
+    std::string scriptFile;  // the caller's work script name (made unique for each run)
 };
 
 // Reads the definitions of one operation (server empty: of every server); Oracle definitions with
@@ -100,11 +100,14 @@ Status ListDefinitions(BnrTable table, const std::string& server, const std::str
                        std::vector<DumpLoadDefinition>& found);
 
 // Saves a definition after CheckDefinition. Without `replace` a name already saved for that server,
-// kind and operation is refused (Modify replaces). With it, the old rows are deleted and the new
-// inserted in one script. The engine's count must match the rows sent, else its answer is the error.
-// `saved` tells how many rows went in. An Oracle definition's password row is replaced (none left
-// for an empty storedPassword) in a run after the definition is in; `passwordKept` tells whether the
-// repository took it: false, with the definition saved, where qj_bnr_orapw is missing.
+// kind and operation is refused (Modify replaces). The new rows go in first under a staging server
+// kind no reader asks for; only when all of them are in does a second run delete the old rows (with
+// `replace`) and give the new ones their kind, so the stored definition is always the old one or
+// the new one, whole. The engine's counts must match the rows sent, else its answer is the error.
+// `saved` tells how many rows went in. An Oracle definition's password row is updated in place
+// (inserted where there was none, deleted for an empty storedPassword) in a run after the
+// definition is in; `passwordKept` tells whether the repository took it: false, with the definition
+// saved, where qj_bnr_orapw is missing.
 Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStoreOptions& options,
                       int* saved = nullptr, bool* passwordKept = nullptr);
 

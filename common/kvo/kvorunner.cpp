@@ -1,5 +1,8 @@
 #include "common/kvo/kvorunner.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
@@ -28,18 +31,37 @@ Status RunError(const std::string& reason, const std::string& outFile) {
 
 }  // namespace
 
+std::string UniqueWorkFile(const std::string& scriptFile) {
+    static std::atomic<unsigned long> calls{0};
+    const std::string tag = "-" + std::to_string(::getpid()) + "-" + std::to_string(++calls);
+    const size_t slash = scriptFile.find_last_of('/');
+    const size_t dot = scriptFile.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == 0 ||
+        dot == slash + 1)
+        return scriptFile + tag;
+    return scriptFile.substr(0, dot) + tag + scriptFile.substr(dot);
+}
+
 Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
-                 const std::vector<std::string>& statements, const KvoRunOptions& options) {
-    const std::string script = InDir(options.installDir, scriptFile);
+                 const std::vector<std::string>& statements, const KvoRunOptions& options,
+                 KvoResult& answer) {
+    answer = KvoResult{};
+    // Another workbench or agent on the same install directory runs the engine at the same time: a
+    // shared name would let it replace this script, or take this answer, before it is read.
+    const std::string workFile = UniqueWorkFile(scriptFile);
+    const std::string script = InDir(options.installDir, workFile);
     const std::string doneFile = script + ".done";
     const std::string outFile = script + ".out";
-    // A stale done file would end the wait before the engine has run.
-    DeleteFileIfExists(doneFile);
-    DeleteFileIfExists(outFile);
+    // The work files carry scrambled passwords and the rows read: none outlives its run.
+    struct Cleanup {
+        std::string base;
+        ~Cleanup() {
+            for (const char* ending : {"", ".out", ".done", ".out9.err"}) DeleteFileIfExists(base + ending);
+        }
+    } cleanup{script};
 
     std::vector<std::string> lines = statements;
     lines.emplace_back("go");
-    // Data-source scripts carry scrambled passwords and stay on disk after a failed run.
     if (Status s = WriteTextLines(script, lines, kSecretFileMode); !s.ok())
         return Status::Error("Unable to SaveFile: " + scriptFile + ", Error: " + s.message());
 
@@ -48,7 +70,7 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
     launch.program = ResolveProgram(options.program, options.installDir.empty()
                                                          ? std::filesystem::current_path().string()
                                                          : options.installDir);
-    launch.args = {dbFile + "," + scriptFile};
+    launch.args = {dbFile + "," + workFile};
     launch.workingDir = options.installDir;
     Process engine;
     if (!engine.Start(launch).ok()) return Status::Error(options.startFailure);
@@ -79,7 +101,24 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
         if (options.pump) options.pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // A file that is there but cannot be read is as good as none: the caller has no answer.
+    answer.found = ReadTextLines(outFile, answer.lines).ok();
+    if (!answer.found) answer.lines.clear();
     return Status::Ok();
+}
+
+void MainOutputLines(const std::vector<std::string>& lines, std::vector<std::string>& resultLines,
+                     int& queryStatus) {
+    queryStatus = 0;
+    resultLines.clear();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (!Trim(line).empty()) resultLines.push_back(line);
+        if (i < 5 &&
+            (line.find("error:") != std::string::npos || line.find("ct_connect") != std::string::npos ||
+             line.find("ORA-") != std::string::npos))
+            queryStatus = 1;
+    }
 }
 
 void ReadMainOutput(const std::string& scriptFile, const std::string& installDir,
@@ -91,39 +130,28 @@ void ReadMainOutput(const std::string& scriptFile, const std::string& installDir
     DeleteFileIfExists(script);
     std::vector<std::string> lines;
     if (!ReadTextLines(script + ".out", lines).ok()) return;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (!Trim(line).empty()) resultLines.push_back(line);
-        if (i < 5 &&
-            (line.find("error:") != std::string::npos || line.find("ct_connect") != std::string::npos ||
-             line.find("ORA-") != std::string::npos))
-            queryStatus = 1;
-    }
+    MainOutputLines(lines, resultLines, queryStatus);
     DeleteFileIfExists(script + ".out");
 }
 
 Status RunMainKvoSql(const std::vector<std::string>& statements, std::vector<std::string>& resultLines,
                      int& queryStatus, KvoRunOptions options) {
-    const std::string scriptFile = "kvomain9.sql";
     resultLines.clear();
     queryStatus = 0;
-    Status s = RunKvoSql("velmora.sdb", scriptFile, statements, options);
+    KvoResult answer;
+    Status s = RunKvoSql("velmora.sdb", "kvomain9.sql", statements, options, answer);
     if (!s.ok()) {
         queryStatus = 1;
         return s;
     }
-    ReadMainOutput(scriptFile, options.installDir, resultLines, queryStatus);
+    MainOutputLines(answer.lines, resultLines, queryStatus);
     return Status::Ok();
 }
 
-void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
-                   std::vector<std::string>& result, bool& errorFlag) {
-    const std::string script = InDir(installDir, scriptFile);
+void FilterKvoOutput(const std::vector<std::string>& lines, std::vector<std::string>& result,
+                     bool& errorFlag) {
     errorFlag = false;
     result.clear();
-    DeleteFileIfExists(script + ".done");
-    std::vector<std::string> lines;
-    if (!ReadTextLines(script + ".out", lines).ok()) return;
     for (std::string line : lines) {
         line = TrimRight(line);
         if (!line.empty() && line[0] == '~') {
@@ -141,19 +169,20 @@ void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
             continue;
         if (!line.empty()) result.push_back(line);
     }
+}
+
+void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
+                   std::vector<std::string>& result, bool& errorFlag) {
+    const std::string script = InDir(installDir, scriptFile);
+    errorFlag = false;
+    result.clear();
+    DeleteFileIfExists(script + ".done");
+    std::vector<std::string> lines;
+    if (!ReadTextLines(script + ".out", lines).ok()) return;
+    FilterKvoOutput(lines, result, errorFlag);
     DeleteFileIfExists(script);
     DeleteFileIfExists(script + ".done");
     DeleteFileIfExists(script + ".out");
-}
-
-KvoResult ReadKvoSqlResult(const std::string& scriptFile, const std::string& installDir,
-                           const KvoResultOptions& options) {
-    const std::string script = InDir(installDir, scriptFile);
-    KvoResult result;
-    // A file that is there but cannot be read is as good as none: the caller has no answer.
-    result.found = ReadTextLines(script + ".out", result.lines).ok();
-    if (options.deleteDone) DeleteFileIfExists(script + ".done");
-    return result;
 }
 
 std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines) {

@@ -1,6 +1,6 @@
 // The callers' side of the repository engine's protocol, one runner for every program: write the
-// script (last line "go"), remove a stale done and output file, start kvosql hidden, wait for it with a
-// bound, and read its answer. Blocks the calling thread; a window passes a pump that keeps its event
+// script (last line "go") under a name of its own, start kvosql hidden, wait for it with a bound, and
+// read its answer. Blocks the calling thread; a window passes a pump that keeps its event
 // loop alive (QCoreApplication::processEvents), so nothing freezes while the engine works.
 #pragma once
 
@@ -26,43 +26,49 @@ struct KvoRunOptions {
     std::string startFailure = "Velmora Client Not Found...";
 };
 
-// Runs `statements` as one script `scriptFile` against `dbFile` and returns once the done file exists.
-// The failures are "Unable to SaveFile: <script>, Error: <reason>", "Velmora Client Not Found..." and
-// "Error: ..." lines that carry what the output file holds.
-Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
-                 const std::vector<std::string>& statements, const KvoRunOptions& options = {});
-
-// The main window's run: "velmora.sdb", "kvomain9.sql", the engine as "bin/kvosql"; `resultLines` is
-// emptied first and then holds the non-blank output lines (ReadMainOutput); `queryStatus` is 1 when one
-// of the first five lines holds an error word.
-Status RunMainKvoSql(const std::vector<std::string>& statements, std::vector<std::string>& resultLines,
-                     int& queryStatus, KvoRunOptions options = {});
-
-// Reads the output of a main-window run (script + ".out") into `resultLines` and removes the done file,
-// the script and the output file.
-void ReadMainOutput(const std::string& scriptFile, const std::string& installDir,
-                    std::vector<std::string>& resultLines, int& queryStatus);
-
-// Reads and filters an output file (script + ".out") of the engine or of a client tool: framing "~"
-// removed, heading underlines dropped, error words flagged; then removes the script, done and output
-// files. A missing output file gives no lines and no error.
-void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
-                   std::vector<std::string>& lines, bool& errorFlag);
-
-struct KvoResultOptions {
-    // Removes the done file once the answer is read (the agent's form); the answer file stays, the
-    // next run removes it.
-    bool deleteDone = false;
-};
 struct KvoResult {
     bool found = false;              // the answer file was there and read; an empty answer is found
     std::vector<std::string> lines;  // its lines as the engine wrote them, each whole
 };
 
-// The answer of the last run of `scriptFile` (script + ".out" in `installDir`), for callers that read
-// it apart from the run. It does not wait: RunKvoSql has waited for the done file.
-KvoResult ReadKvoSqlResult(const std::string& scriptFile, const std::string& installDir,
-                           const KvoResultOptions& options = {});
+// The name a run gives its work script: `scriptFile` with the process id and a call number before
+// its extension ("qja9.sql" -> "qja9-4711-3.sql"), so that no other run, in this process or another
+// on the same install directory, writes or reads the same files.
+std::string UniqueWorkFile(const std::string& scriptFile);
+
+// Runs `statements` as one script against `dbFile` and returns once the done file exists, with the
+// engine's answer in `answer`. The script is written under UniqueWorkFile(scriptFile); it, its answer
+// and its done file are removed before the return, whatever the outcome. The failures are
+// "Unable to SaveFile: <script>, Error: <reason>", "Velmora Client Not Found..." and "Error: ..." lines
+// that carry what the output file holds; messages name `scriptFile`.
+Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
+                 const std::vector<std::string>& statements, const KvoRunOptions& options,
+                 KvoResult& answer);
+
+// The main window's run: "velmora.sdb", "kvomain9.sql", the engine as "bin/kvosql"; `resultLines` is
+// emptied first and then holds the non-blank output lines (MainOutputLines); `queryStatus` is 1 when
+// one of the first five lines holds an error word.
+Status RunMainKvoSql(const std::vector<std::string>& statements, std::vector<std::string>& resultLines,
+                     int& queryStatus, KvoRunOptions options = {});
+
+// The non-blank lines of an answer; `queryStatus` 1 when one of the first five holds an error word.
+void MainOutputLines(const std::vector<std::string>& lines, std::vector<std::string>& resultLines,
+                     int& queryStatus);
+
+// Reads the output of a client run (script + ".out") into `resultLines` (MainOutputLines) and removes
+// the done file, the script and the output file.
+void ReadMainOutput(const std::string& scriptFile, const std::string& installDir,
+                    std::vector<std::string>& resultLines, int& queryStatus);
+
+// Filters the lines of an answer: framing "~" removed, heading underlines dropped, error words
+// flagged.
+void FilterKvoOutput(const std::vector<std::string>& lines, std::vector<std::string>& result,
+                     bool& errorFlag);
+
+// Reads an output file (script + ".out") of a client tool and filters it (FilterKvoOutput); then
+// removes the script, done and output files. A missing output file gives no lines and no error.
+void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
+                   std::vector<std::string>& lines, bool& errorFlag);
 
 // The rows of a select's answer: every line but line 0 (the header) and the count lines, which begin
 // "Rows Affected:". A value holding "Rows" is still a row.

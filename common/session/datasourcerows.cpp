@@ -29,6 +29,8 @@ PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const 
         DataSourceEntry e{
             f[0], DataSourceKey(f[1]), f[2], *password, f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11]};
         AppendDataSourceEntry(out.dataSrc, e);
+        e.password = f[3];
+        AppendDataSourceEntry(out.storedEntries, e);
         out.lbDsn.Add(f[1] + "," + f[4] + "," + f[8]);
         out.lbEnvType.Add(f[4] + "," + f[1] + "," + f[8]);
     }

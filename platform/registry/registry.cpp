@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -122,13 +123,24 @@ Status ParseKey(RootKey defaultRoot, const std::string& key, KeyRef& ref) {
 
 // ---- The INI file ----------------------------------------------------------------------------------
 
+// Comment lines a person wrote into the file are kept with what follows them: a section's header or
+// one of its values (by name, letter case ignored); those after the last value stay at the end.
 struct Section {
     std::string name;
     std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::string> comments;
+    std::map<std::string, std::vector<std::string>> valueComments;
 };
+
+std::string CommentKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = Lower(c);
+    return key;
+}
 
 struct IniFile {
     std::vector<Section> sections;
+    std::vector<std::string> trailingComments;
 
     Section* Find(const std::string& name) {
         for (auto& s : sections) {
@@ -221,11 +233,21 @@ std::string TrimBlanksOfName(const std::string& text) {
 IniFile ParseIni(const std::string& text) {
     IniFile ini;
     Section* current = nullptr;
+    std::vector<std::string> comments;
+    const auto keep = [&comments](std::vector<std::string>& into) {
+        into.insert(into.end(), comments.begin(), comments.end());
+        comments.clear();
+    };
     for (const std::string& raw : SplitTextLines(text)) {
         std::string line = TrimBlanks(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.empty()) continue;
+        if (line[0] == ';' || line[0] == '#') {
+            comments.push_back(raw);
+            continue;
+        }
         if (line[0] == '[' && line.back() == ']') {
             current = &ini.Ensure(line.substr(1, line.size() - 2));
+            keep(current->comments);
             continue;
         }
         if (!current) continue;
@@ -235,6 +257,7 @@ IniFile ParseIni(const std::string& text) {
         if (eq == std::string::npos) continue;
         std::string name = Unescape(TrimBlanksOfName(whole.substr(0, eq)), true);
         std::string value = Unescape(whole.substr(eq + 1), false);
+        keep(current->valueComments[CommentKey(name)]);
         auto it = std::find_if(current->values.begin(), current->values.end(),
                                [&](const auto& kv) { return SameText(kv.first, name); });
         if (it != current->values.end()) {
@@ -243,17 +266,26 @@ IniFile ParseIni(const std::string& text) {
             current->values.emplace_back(name, value);
         }
     }
+    keep(ini.trailingComments);
     return ini;
 }
 
 std::string FormatIni(const IniFile& ini) {
     std::string text;
+    const auto comments = [&text](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) text += line + "\n";
+    };
     for (const auto& s : ini.sections) {
+        comments(s.comments);
         text += "[" + s.name + "]\n";
-        for (const auto& [name, value] : s.values)
+        for (const auto& [name, value] : s.values) {
+            const auto above = s.valueComments.find(CommentKey(name));
+            if (above != s.valueComments.end()) comments(above->second);
             text += Escape(name, true) + "=" + Escape(value, false) + "\n";
+        }
         text += "\n";
     }
+    comments(ini.trailingComments);
     return text;
 }
 

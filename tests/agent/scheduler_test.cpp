@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "agent/scheduler/dispatched.h"
 #include "common/jobs/outputnames.h"
 #include "tests/agent/schedulerfixture.h"
 #include "tests/support/scopedenv.h"
@@ -425,4 +426,29 @@ TEST_F(SchedulerTest, ARunCrossingMidnightIsFiledUnderTheDayItStarted) {
     const Lines rows = Rows("select jobid,rundate from qj_hists");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_NE(rows[0].find("05/15/2024"), std::string::npos) << rows[0];
+}
+
+// A damaged line of the dispatched-runs file is left out; the run a dead agent left open beside it is
+// still recorded, and the file keeps it until then.
+TEST_F(SchedulerTest, ADamagedDispatchedRunLineLeavesTheOthers) {
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    runner_.finishes = false;
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    runner_.ReleaseAndJoin({});
+    Lines lines;
+    ASSERT_TRUE(ReadTextLines(dir_ / kDispatchedRunsFile, lines).ok());
+    ASSERT_EQ(lines.size(), 1u);
+    for (const char* instant : {"-", "--", "-x", "1-2"})
+        lines.insert(lines.begin(), std::string("7~") + instant + "~R~Y~09:59:01~05/15/2024");
+    lines.insert(lines.begin(), "-");
+    ASSERT_TRUE(WriteTextLines(dir_ / kDispatchedRunsFile, lines, 0600).ok());
+    EXPECT_EQ(ReadDispatchedRuns(lines).size(), 1u);
+
+    now_.second += 20;
+    MakeScheduler();
+    Step();
+    EXPECT_EQ(Rows("select jobid,runstatus from qj_hists"), Lines{"1~Error"});
 }

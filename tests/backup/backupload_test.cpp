@@ -32,6 +32,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
@@ -1025,10 +1026,12 @@ TEST_F(BackupWindowTest, OraclePasswordIsKeptScrambledForTheNextRun) {
             EXPECT_EQ(dialogs_.Messages().back(), c.saved);
         }
         EXPECT_EQ(Read("velmora.sdb").find("ti}ger"), std::string::npos);
+        KvoResult stored;
         ASSERT_TRUE(RunKvoSql("velmora.sdb", "old9.sql",
-                              {"select orauser,orapass from qj_bnr_ora where name = \"" + c.name + "\""}, o)
+                              {"select orauser,orapass from qj_bnr_ora where name = \"" + c.name + "\""}, o,
+                              stored)
                         .ok());
-        EXPECT_EQ(ReadKvoSqlResult("old9.sql", dir_.path()).lines,
+        EXPECT_EQ(stored.lines,
                   (Lines{"orauser~orapass", "SCOTT~", "SCOTT~", "SCOTT~", "Rows Affected: 3"}));
 
         TFBackupLoad w("BackupLoad1");

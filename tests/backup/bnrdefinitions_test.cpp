@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
 #include "common/session/bnrpassword.h"
 #include "common/session/password.h"
 #include "platform/files/files.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -93,6 +96,37 @@ TEST_F(BnrStoreTest, SaveListModifyDelete) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].name, "weekly");
     EXPECT_FALSE(DeleteDefinition(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", "nightly", options_).ok());
+}
+
+// Modify on a full disk: the engine may add only 0 to 4 records to the repository (a file size limit
+// in front of the real engine plays the disk). The stored definition is then the old one or the
+// new one, whole, and the save fails where it is the old one.
+TEST_F(BnrStoreTest, AModifyOnAFullDiskKeepsTheOldDefinitionOrTheNewWhole) {
+    const Lines old = {"Dump Database sales", "TO '/d/s1.dmp'"};
+    const Lines now = {"Dump Database sales", "TO '/d/n1.dmp'", "Stripe on '/d/n2.dmp'"};
+    const std::string engine = options_.kvo.program;
+    for (int freeRecords = 0; freeRecords <= 4; ++freeRecords) {
+        SCOPED_TRACE(freeRecords);
+        options_.kvo.program = engine;
+        (void)DeleteDefinition(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", "nightly", options_);
+        ASSERT_TRUE(SaveDefinition(AseDump("nightly", old), false, options_).ok());
+        const auto size = std::filesystem::file_size(dir_ / "velmora.sdb");
+        const std::string limited = dir_ / "fullkvosql";
+        ASSERT_TRUE(WriteFileAtomic(limited,
+                                    "#!/bin/sh\ntrap '' XFSZ\nexec prlimit --fsize=" +
+                                        std::to_string(size + static_cast<size_t>(freeRecords) * kvo::PageSize) +
+                                        " " + engine + " \"$@\"\n",
+                                    0700)
+                        .ok());
+        options_.kvo.program = limited;
+        const Status modified = SaveDefinition(AseDump("nightly", now), true, options_);
+        options_.kvo.program = engine;
+        const std::vector<DumpLoadDefinition> found = List("SYBPROD");
+        ASSERT_EQ(found.size(), 1u);
+        const Lines expected = freeRecords >= static_cast<int>(now.size()) ? now : old;
+        EXPECT_EQ(found[0].lines, expected) << modified.message();
+        EXPECT_EQ(modified.ok(), expected == now) << modified.message();
+    }
 }
 
 // A definition named kb on the server kb is listed like any other.
@@ -297,8 +331,10 @@ TEST_F(BnrStoreTest, AnOracleDefinitionKeepsItsPasswordScrambledInItsOwnRow) {
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(passwordOf("nightly"), "puma");
     EXPECT_EQ(passwordOf("weekly"), "");
-    ASSERT_TRUE(RunKvoSql("velmora.sdb", "x9.sql", {"select name from qj_bnr_orapw"}, options_.kvo).ok());
-    EXPECT_EQ(ReadKvoSqlResult("x9.sql", dir_.path()).lines,
+    KvoResult names;
+    ASSERT_TRUE(
+        RunKvoSql("velmora.sdb", "x9.sql", {"select name from qj_bnr_orapw"}, options_.kvo, names).ok());
+    EXPECT_EQ(names.lines,
               (Lines{"name", "nightly", "Rows Affected: 1"}));
 
     // A password the row cannot hold is refused before anything is sent.

@@ -222,6 +222,34 @@ TEST_F(ClientWindowTest, AnEntryWithoutAnAddressIsRefusedAndLosesNothing) {
     EXPECT_NE(dialogs_.Messages().back().find("velmora.env"), std::string::npos) << dialogs_.Messages().back();
 }
 
+// A file that cannot be written (here a folder has taken its name since it was read): Add, Edit and
+// Delete each report the one failure, and the pane keeps showing what the file holds.
+TEST_F(ClientWindowTest, AChangeTheFileDoesNotTakeLeavesThePaneAsTheFileIs) {
+    const std::string before = ReadFile("sql.ini");
+    for (const char* action : {"add", "edit", "delete"}) {
+        SCOPED_TRACE(action);
+        std::filesystem::remove_all(Path("sql.ini"));
+        WriteFile("sql.ini", before);
+        TFClient w("ServerEntry1");
+        w.FormShow();
+        const QString pane = w.RichEdit1->toPlainText();
+        std::filesystem::remove(Path("sql.ini"));
+        std::filesystem::create_directory(Path("sql.ini"));
+        const std::string act = action;
+        Choose(w, act == "add" ? "SYB9" : "SYB1");
+        w.EHost->setText("h2");
+        w.EPort->setText("5002");
+        const size_t shown = dialogs_.Messages().size();
+        if (act == "add") w.SBAddClick();
+        if (act == "edit") w.SBEditClick();
+        if (act == "delete") w.SBDeleteClick();
+        ASSERT_EQ(dialogs_.Messages().size(), shown + 1);
+        EXPECT_NE(dialogs_.Messages().back().find("not a regular file"), std::string::npos)
+            << dialogs_.Messages().back();
+        EXPECT_EQ(w.RichEdit1->toPlainText(), pane);
+    }
+}
+
 namespace {
 
 // A server on a loopback port that takes one connection and hangs up: enough to tell that a client

@@ -13,6 +13,7 @@
 #include "datasources/registration.h"
 #include "platform/ui/dialogs.h"
 #include "common/kvo/recordfile.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/kvodsns.h"
 #include "tests/support/testpaths.h"
 
@@ -83,11 +84,12 @@ std::string RegistryFixture::ReadFile(const std::string& name) const {
 std::vector<std::string> RegistryFixture::Kvo(const std::vector<std::string>& statements) {
     KvoRunOptions options;
     options.installDir = dir_;
-    Status s = RunKvoSql("velmora.sdb", "fixture9.sql", statements, options);
+    KvoResult answer;
+    Status s = RunKvoSql("velmora.sdb", "fixture9.sql", statements, options, answer);
     EXPECT_TRUE(s.ok()) << s.message();
     std::vector<std::string> lines;
     bool error = false;
-    ScanKvoOutput("fixture9.sql", dir_, lines, error);
+    FilterKvoOutput(answer.lines, lines, error);
     return lines;
 }
 

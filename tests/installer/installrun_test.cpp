@@ -11,6 +11,7 @@
 #include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "tests/installer/sourcefixture.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -84,8 +85,8 @@ std::vector<std::string> TableHeads(const std::string& dir, const std::string& d
     options.installDir = dir;
     std::vector<std::string> heads;
     for (const std::string& table : tables) {
-        EXPECT_TRUE(RunKvoSql(db, "check.sql", {"select * from " + table + " "}, options).ok());
-        const KvoResult answer = ReadKvoSqlResult("check.sql", dir);
+        KvoResult answer;
+        EXPECT_TRUE(RunKvoSql(db, "check.sql", {"select * from " + table + " "}, options, answer).ok());
         heads.push_back(answer.lines.empty() ? std::string() : answer.lines[0]);
     }
     return heads;

@@ -51,7 +51,16 @@ class JobWindowTest : public adminwindow::WindowFixture {
     void SetUp() override {
         WindowFixture::SetUp();
         fs::create_directories(Path("bin"));
-        fs::create_symlink(std::string(VELMORA_BIN) + "/kvosql", Path("bin/kvosql"));
+        // The real engine, behind a stand-in that keeps a copy of the window's last script: the run
+        // removes its own.
+        ASSERT_TRUE(WriteFileAtomic(Path("bin/kvosql"),
+                                    "#!/bin/sh\n"
+                                    "script=\"${1#*,}\"\n"
+                                    "case \"$script\" in qja9-*) cp \"$script\" qja9.sent;; esac\n"
+                                    "exec " +
+                                        std::string(VELMORA_BIN) + "/kvosql \"$@\"\n",
+                                    0700)
+                        .ok());
     }
     std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
     void NewRepo(const std::string& file, const std::string& kind) const {
@@ -82,7 +91,7 @@ class JobWindowTest : public adminwindow::WindowFixture {
     }
     Lines Sent() const {
         Lines lines;
-        ReadTextLines(Path("qja9.sql"), lines);
+        ReadTextLines(Path("qja9.sent"), lines);
         return lines;
     }
     TFBrisaJobMain* Open() {
@@ -556,7 +565,7 @@ TEST_F(JobWindowTest, AddOnTheHistoryTabRunsTheEmptyBatch) {
     TFBrisaJobMain* w = Open();
     ASSERT_NE(w, nullptr);
     Show(*w, w->TSHistory);
-    fs::remove(Path("qja9.sql"));
+    fs::remove(Path("qja9.sent"));
     fs::remove(Path("amd9.txt"));
     Click(*w, &TFBrisaJobMain::SBAddClick);
     EXPECT_EQ(Sent(), Lines{"go"});

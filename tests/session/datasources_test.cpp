@@ -69,6 +69,12 @@ TEST_F(LoadDataSourcesTest, ReadsTheRepositoryThroughKvosqlAndWritesPrivateFiles
     EXPECT_EQ(raw.size(), 2u);
     EXPECT_NE(raw[0].find(stored), std::string::npos);
     EXPECT_EQ(entries.size(), 24u);
+    // No password in clear at rest: the entries keep the stored form, and a crash leaves only that.
+    EXPECT_EQ(entries[1], "syb1_DSN");
+    EXPECT_EQ(entries[3], stored);
+    std::string text;
+    ASSERT_TRUE(ReadFileText((dir_ / "dsns9.dat").string(), text).ok());
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
     for (const char* name : {"dsn9.dat", "dsns9.dat"}) {
         struct stat st {};
         ASSERT_EQ(stat((dir_ / name).c_str(), &st), 0);
@@ -80,6 +86,8 @@ TEST_F(LoadDataSourcesTest, ReadsTheRepositoryThroughKvosqlAndWritesPrivateFiles
 }
 
 TEST_F(LoadDataSourcesTest, AMissingRepositoryIsAnErrorAndTheListsStay) {
+    // A file an earlier run left behind, passwords in clear, goes at the next start all the same.
+    ASSERT_TRUE(WriteTextLines((dir_ / "dsns9.dat").string(), {"SYB1", "syb1_DSN", "sa", "s3cret"}).ok());
     TFParams params;
     params.MDataSrc = StringList{"kept"};
     std::vector<std::string> errors;

@@ -461,9 +461,11 @@ TEST_F(DBAdminStorageTest, TypingAfterAPickIsANewName) {
 class DBAdminReplicateTest : public DBAdminStorageTest {
   protected:
     void Register(const std::string& name, const std::string& autoConnect) {
-        RegisterInFile({"SYB2", name + "_DSN", "sa2", "secret2", "PROD", autoConnect, "N", "NN", "SYBASE",
-                        "15.0", "host2", "5000"});
+        registered_.push_back({"SYB2", name + "_DSN", "sa2", "secret2", "PROD", autoConnect, "N", "NN",
+                               "SYBASE", "15.0", "host2", "5000"});
+        adminwindow::RegisterTargets(registered_);
     }
+    std::vector<DataSourceEntry> registered_;
 };
 
 // The layout copy reaches the isql stand-in on the target with the password on standard input; the

@@ -201,6 +201,56 @@ TEST_F(NewRepositoryTest, ANewFileWhoseTablesFailIsRemoved) {
     EXPECT_TRUE(Bytes("velmora.sdb") == before);
 }
 
+// One damaged byte in a table's catalogue record, or in its column record: the table may be held
+// there, so nothing is created; the damage is reported and the file stays as it is.
+TEST_F(NewRepositoryTest, ADamagedCatalogueIsReportedAndNoTableIsMadeAgain) {
+    struct Case {
+        const char* what;
+        int record;
+        size_t at;  // the byte within the record's text
+        char now;
+        const char* said;
+    } cases[] = {
+        {"the table mark", kFirstTableSlot, 17, 'X', "is damaged (record 508, 544)"},
+        {"the table id", kFirstTableSlot, 6, '9', "is damaged (record 508, 544)"},
+        {"the table name", kFirstTableSlot, 8, 'j', "names the columns of kvo_dsns \"jvo_dsns\""},
+        {"a column length", kFirstColumnSlot, 22, 'x', "is damaged (record 508, 544)"},
+    };
+    ExpectMade({Path("velmora.sdb")});
+    const std::string made = Bytes("velmora.sdb");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = made;
+        damaged[static_cast<size_t>(c.record) * kvo::PageSize + 1 + c.at] = c.now;
+        ASSERT_TRUE(WriteFileAtomic(Path("velmora.sdb"), damaged, 0600).ok());
+        const ProcessResult run = NewRepo({Path("velmora.sdb")});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.stderrText.find(c.said), std::string::npos) << run.stderrText;
+        EXPECT_NE(run.stderrText.find("was not created"), std::string::npos) << run.stderrText;
+        EXPECT_TRUE(Bytes("velmora.sdb") == damaged);
+    }
+}
+
+// A create the engine refuses (it answers with its count line all the same) is a failure.
+TEST_F(NewRepositoryTest, ACreateTheEngineRefusesIsAFailure) {
+    ASSERT_TRUE(kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~~~~~~~x").ok());
+    std::filesystem::create_directory(Path("bin"));
+    ASSERT_TRUE(WriteFileAtomic(Path("bin/kvosql"),
+                                "#!/bin/sh\nscript=\"${1#*,}\"\n"
+                                "printf -- '-> no free table slot, table not created\\r\\nRows Affected: 0\\r\\n'"
+                                " > \"$script.out\"\n: > \"$script.done\"\n",
+                                0700)
+                    .ok());
+    const std::string before = Bytes("velmora.sdb");
+    const ProcessResult run = NewRepo({Path("velmora.sdb")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.stderrText.find("could not create table kvo_dsns: -> no free table slot, table not "
+                                  "created | Rows Affected: 0"),
+              std::string::npos)
+        << run.stderrText;
+    EXPECT_TRUE(Bytes("velmora.sdb") == before);
+}
+
 TEST_F(NewRepositoryTest, RefusesWhatWouldBreakTheHeaderOrTheEngineArgument) {
     const std::pair<Lines, std::string> cases[] = {
         {{}, "usage: velmora-newrepo FILE [KIND]"},

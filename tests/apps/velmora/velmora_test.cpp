@@ -61,7 +61,9 @@ TEST(VelmoraProgram, StartsAndConnectsTheLastDataSource) {
     ASSERT_FALSE(stub.ConnectionStrings().empty());
     EXPECT_EQ(stub.ConnectionStrings().front(),
               "Driver={Adaptive Server Enterprise};Server=dbhost;Port=5000;Uid=sa;Pwd=topsecret");
-    // The work files of the run are private: dsns9.dat holds passwords in clear.
-    EXPECT_TRUE(FileExists(install.dir() + "/dsns9.dat"));
+    // The work files of the run are private, and dsns9.dat keeps the passwords scrambled.
+    std::string entries;
+    EXPECT_TRUE(ReadFileText(install.dir() + "/dsns9.dat", entries).ok());
+    EXPECT_EQ(entries.find("topsecret"), std::string::npos);
     EXPECT_TRUE(IsPrivateDirectory(install.dir()));
 }

@@ -3,17 +3,25 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "common/kvo/kvovalues.h"
 #include "common/kvo/recordfile.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
 using Lines = std::vector<std::string>;
+
+// kvo_dsns cut to its first two columns.
+const Lines kTwoColumnTable = {"create table kvo_dsns", "(", "server\tchar(30)\tnot null,",
+                               "dsn\tchar(30)\tnot null", ")"};
 
 class KvoRunnerTest : public ::testing::Test {
   protected:
@@ -48,27 +56,28 @@ class KvoRunnerTest : public ::testing::Test {
 TEST_F(KvoRunnerTest, MainRunReadsTheRegisteredDataSources) {
     ASSERT_TRUE(
         kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
-    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql",
-                          {"create table kvo_dsns", "(", "server\tchar(30)\tnot null,",
-                           "dsn\tchar(30)\tnot null", ")"},
-                          options_)
-                    .ok());
-    Lines out;
-    bool error = true;
-    ScanKvoOutput("kvodts9.sql", dir_, out, error);
-    EXPECT_EQ(out, Lines{"Rows Affected: 1"});
-    EXPECT_FALSE(error);
-    EXPECT_FALSE(std::filesystem::exists(Path("kvodts9.sql"))) << "the reader removes its files";
-    EXPECT_FALSE(std::filesystem::exists(Path("kvodts9.sql.done")));
+    KvoResult answer;
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql", kTwoColumnTable, options_, answer).ok());
+    EXPECT_TRUE(answer.found);
+    EXPECT_EQ(answer.lines, Lines{"Rows Affected: 1"});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
+        << "only the repository: the run removes its work files";
 
+    // The script as the engine got it, kept by a stand-in in front of the real one.
+    options_.program = FakeEngine("cp \"$script\" sent.sql; echo \"$1\" > argument; exec " +
+                                  std::string(VELMORA_BIN) + "/kvosql \"$@\"");
     ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql",
                           {"insert into kvo_dsns values(\"s1\",\"Rows1\")",
                            "insert into kvo_dsns values(\"s2\",\"d2\")"},
-                          options_)
+                          options_, answer)
                     .ok());
-    EXPECT_EQ(Read("kvodts9.sql"),
+    EXPECT_EQ(answer.lines, Lines{"Rows Affected: 2"});
+    EXPECT_EQ(Read("sent.sql"),
               "insert into kvo_dsns values(\"s1\",\"Rows1\")\r\n"
               "insert into kvo_dsns values(\"s2\",\"d2\")\r\ngo\r\n");
+    EXPECT_EQ(Read("argument").rfind("velmora.sdb,kvodts9-" + std::to_string(getpid()) + "-", 0), 0u)
+        << Read("argument");
+    options_.program = std::string(VELMORA_BIN) + "/kvosql";
 
     // The main window names the engine "bin\kvosql.exe" below the install directory.
     std::filesystem::create_directory(Path("bin"));
@@ -81,7 +90,8 @@ TEST_F(KvoRunnerTest, MainRunReadsTheRegisteredDataSources) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(result, (Lines{"server~dsn", "s1~Rows1", "s2~d2", "Rows Affected: 2"}));
     EXPECT_EQ(KvoResultRows(result), (Lines{"s1~Rows1", "s2~d2"})) << "a value holding Rows is still a row";
-    EXPECT_FALSE(std::filesystem::exists(Path("kvomain9.sql.out")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 5)
+        << "the repository, the stand-in, its two files and bin/";
 }
 
 TEST_F(KvoRunnerTest, StaleDoneFileDoesNotEndTheWait) {
@@ -93,15 +103,15 @@ TEST_F(KvoRunnerTest, StaleDoneFileDoesNotEndTheWait) {
     EXPECT_EQ(s.message(), "Error: kvosql ended without its done file (kvo9.sql); output: half written");
 }
 
-// Data-source scripts carry scrambled passwords and stay on disk when the run fails.
-TEST_F(KvoRunnerTest, ScriptLeftByAFailedRunIsPrivate) {
-    options_.program = FakeEngine("exit 1");
+// Data-source scripts carry scrambled passwords: private while the engine reads them, and gone
+// after the run, a failed one too.
+TEST_F(KvoRunnerTest, AFailedRunLeavesNoWorkFile) {
+    options_.program = FakeEngine("stat -c %a \"$script\" > mode; echo half > \"$script.out\"; exit 1");
     ASSERT_FALSE(
         RunKvoSql("velmora.sdb", "kvo9.sql", {"insert into kvo_dsns values(\"s1\",\"x7#q\")"}, options_)
             .ok());
-    struct stat st {};
-    ASSERT_EQ(stat(Path("kvo9.sql").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Read("mode"), "600\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 2) << "the stand-in and mode";
 }
 
 TEST_F(KvoRunnerTest, WaitIsBoundedAndPumps) {
@@ -139,34 +149,71 @@ TEST_F(KvoRunnerTest, MissingRepositoryIsReportedAndTheWaitEnds) {
     EXPECT_EQ(result, Lines{"Database <velmora.sdb> is missing..."});
 }
 
-TEST_F(KvoRunnerTest, ReadKvoSqlResultGivesTheAnswerAsWritten) {
-    EXPECT_FALSE(ReadKvoSqlResult("qja9.sql", dir_).found) << "no run yet";
-
+TEST_F(KvoRunnerTest, TheAnswerComesBackAsWritten) {
     ASSERT_TRUE(
         kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
-    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"create table t ( a char(9) null )"}, options_).ok());
-    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_).ok());
-    KvoResult read = ReadKvoSqlResult("qja9.sql", dir_);
-    EXPECT_TRUE(read.found);
-    EXPECT_EQ(read.lines, (Lines{"a", "Rows Affected: 0"}));
-    EXPECT_TRUE(std::filesystem::exists(Path("qja9.sql.done"))) << "the next run removes it";
-
-    // The agent's form removes the done file; the answer stays for the next run to remove.
-    read = ReadKvoSqlResult("qja9.sql", dir_, KvoResultOptions{.deleteDone = true});
-    EXPECT_EQ(read.lines, (Lines{"a", "Rows Affected: 0"}));
-    EXPECT_FALSE(std::filesystem::exists(Path("qja9.sql.done")));
-    EXPECT_TRUE(std::filesystem::exists(Path("qja9.sql.out")));
+    KvoResult answer;
+    ASSERT_TRUE(
+        RunKvoSql("velmora.sdb", "qja9.sql", {"create table t ( a char(9) null )"}, options_, answer).ok());
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer).ok());
+    EXPECT_TRUE(answer.found);
+    EXPECT_EQ(answer.lines, (Lines{"a", "Rows Affected: 0"}));
 
     // Long lines and blank lines come back whole, without their line ends.
     const std::string wide(9000, 'w');
-    Write("qja9.sql.out", "h~x\r\n" + wide + "~ \r\n\r\n  \nRows Affected: 1\r\n");
-    EXPECT_EQ(ReadKvoSqlResult("qja9.sql", dir_).lines,
-              (Lines{"h~x", wide + "~ ", "", "  ", "Rows Affected: 1"}));
+    Write("answer", "h~x\r\n" + wide + "~ \r\n\r\n  \nRows Affected: 1\r\n");
+    options_.program = FakeEngine("cp answer \"$script.out\"; : > \"$script.done\"");
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer).ok());
+    EXPECT_EQ(answer.lines, (Lines{"h~x", wide + "~ ", "", "  ", "Rows Affected: 1"}));
 
-    Write("qja9.sql.out", "");
-    read = ReadKvoSqlResult("qja9.sql", dir_);
-    EXPECT_TRUE(read.found) << "an empty answer is still an answer";
-    EXPECT_TRUE(read.lines.empty());
+    Write("answer", "");
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer).ok());
+    EXPECT_TRUE(answer.found) << "an empty answer is still an answer";
+    EXPECT_TRUE(answer.lines.empty());
+
+    options_.program = FakeEngine(": > \"$script.done\"");
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer).ok());
+    EXPECT_FALSE(answer.found);
+}
+
+// Two programs on one install directory, each making its calls with the same work-script name:
+// every call's row is stored exactly once and every call gets its own answer.
+TEST_F(KvoRunnerTest, TwoProcessesOnOneInstallDirectoryKeepEveryRow) {
+    ASSERT_TRUE(
+        kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+    KvoResult answer;
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvomain9.sql", kTwoColumnTable, options_, answer).ok());
+    constexpr int kCalls = 40;
+    // Each side's count of calls that did not answer its own single row.
+    auto side = [&](const std::string& who) {
+        int wrong = 0;
+        for (int i = 0; i < kCalls; ++i) {
+            KvoResult own;
+            const Status s = RunKvoSql(
+                "velmora.sdb", "kvomain9.sql",
+                {"insert into kvo_dsns values(\"" + who + "\",\"" + std::to_string(i) + "\")"}, options_, own);
+            if (!s.ok() || own.lines != Lines{"Rows Affected: 1"}) ++wrong;
+        }
+        return wrong;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(side("child"));
+    const int wrongHere = side("parent");
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(wrongHere, 0);
+
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvomain9.sql", {"select * from kvo_dsns"}, options_, answer).ok());
+    Lines rows = KvoResultRows(answer.lines);
+    std::sort(rows.begin(), rows.end());
+    Lines expected;
+    for (const char* who : {"child", "parent"})
+        for (int i = 0; i < kCalls; ++i) expected.push_back(std::string(who) + "~" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected);
 }
 
 TEST(KvoReaders, ScanKvoOutputFiltersAndFlags) {
@@ -238,11 +285,12 @@ TEST_F(KvoRunnerTest, ConditionValuesTheRuleAcceptsAreFoundAgain) {
         auto run = [&](const Lines& statements) {
             Lines out;
             bool error = false;
-            EXPECT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql", statements, options_).ok());
-            ScanKvoOutput("kvodts9.sql", dir_, out, error);
+            KvoResult answer;
+            EXPECT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql", statements, options_, answer).ok());
+            FilterKvoOutput(answer.lines, out, error);
             return out;
         };
-        run({"create table kvo_dsns", "(", "server\tchar(30)\tnot null,", "dsn\tchar(30)\tnot null", ")"});
+        run(kTwoColumnTable);
         run({"insert into kvo_dsns values(\"s1\",\"" + name + "\")"});
         const std::string where = " where server = \"s1\" and dsn = \"" + name + "\"";
         const bool found = run({"select * from kvo_dsns" + where}).back() == "Rows Affected: 1";

@@ -203,6 +203,37 @@ TEST_F(RegistryTest, HandWrittenFileIsRead) {
     EXPECT_EQ(names, (Names{"Path", "Company"}));
 }
 
+// A write keeps the comment lines a person put in the file, each above what it was above.
+TEST_F(RegistryTest, CommentLinesOutliveAWrite) {
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "; written by hand\r\n"
+                        << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Path]\r\n"
+                        << "# the test install\r\n"
+                        << "Path=/srv/velmora\r\n"
+                        << "  ; old: /opt/velmora\r\n"
+                        << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Company]\n"
+                        << "Company=ACME\n"
+                        << "; the end\n";
+    Registry reg(RootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Velmora2.0\\Path", false).ok());
+    ASSERT_TRUE(reg.WriteString("Path", "/home/u/velmora").ok());
+    ASSERT_TRUE(reg.WriteString("Extra", "1").ok());
+    std::stringstream text;
+    text << std::ifstream(file).rdbuf();
+    EXPECT_EQ(text.str(),
+              "; written by hand\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Path]\n"
+              "# the test install\n"
+              "Path=/home/u/velmora\n"
+              "Extra=1\n"
+              "\n"
+              "  ; old: /opt/velmora\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Company]\n"
+              "Company=ACME\n"
+              "\n"
+              "; the end\n");
+}
+
 TEST_F(RegistryTest, ProgramsWritingAtOnceLoseNothing) {
     const int kChildren = 4;
     const int kValues = 25;

@@ -1,7 +1,6 @@
 #include "tests/support/adminwindow/windowfixture.h"
 
 #include <QDir>
-#include <fstream>
 
 #include "common/session/sessionrecord.h"
 
@@ -111,11 +110,6 @@ void WindowFixture::StartSession(Server kind, const std::string& script, std::ve
                                                                     : std::move(drivers));
     stub_->WriteScript(script);
     UseSession(kind, *stub_, *form_);
-}
-
-void WindowFixture::RegisterInFile(const DataSourceEntry& entry) const {
-    std::ofstream f(dir_.path() + "/dsns9.dat", std::ios::app);
-    for (const std::string& l : entry.Lines()) f << l << "\r\n";
 }
 
 bool WindowFixture::SentStartingWith(const std::string& prefix) const {

@@ -124,9 +124,6 @@ class WindowFixture : public MainFormFixture {
         w.SBOKClick();
     }
 
-    // Registers `entry` in the work folder's dsns9.dat the way the data source window saves it.
-    void RegisterInFile(const DataSourceEntry& entry) const;
-
     bool SentStartingWith(const std::string& prefix) const;
     bool SentHolding(const std::string& text) const;
     Lines SentWith(const std::string& text) const;

@@ -1,0 +1,127 @@
+#include "common/kvo/catalogue.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace {
+
+bool Digits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// "101 sysdatabases", "103 id colid name type len isnull" and the like: a system table's entry in
+// either section (not compared exactly, as older files may word them otherwise).
+bool SystemEntry(const std::string& t) {
+    return t.size() > 4 && t.compare(0, 2, "10") == 0 && t[2] >= '1' && t[2] <= '5' && t[3] == ' ';
+}
+
+// "102" + the slot's id + blank + name + " T 1"; the name holds no blank or control byte.
+bool TableRecord(const std::string& t, int slotId, std::string& name) {
+    if (t.size() < 13 || t.compare(0, 3, "102") != 0 || t.compare(3, 4, std::to_string(slotId)) != 0 ||
+        t[7] != ' ' || t.compare(t.size() - 4, 4, " T 1") != 0)
+        return false;
+    name = t.substr(8, t.size() - 12);
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](unsigned char c) { return c <= 32 || c == 127; });
+}
+
+// "103" + four digits + blank, then groups of number (counting from 1), name, type, length and null
+// flag.
+bool ColumnRecord(const std::string& t, int& id, std::vector<std::string>& names) {
+    if (t.size() < 8 || t.compare(0, 3, "103") != 0 || t[7] != ' ') return false;
+    const std::string digits = t.substr(3, 4);
+    if (!Digits(digits)) return false;
+    std::vector<std::string> pieces;
+    std::istringstream words(t.substr(8));
+    for (std::string p; words >> p;) pieces.push_back(p);
+    if (pieces.empty() || pieces.size() % 5 != 0) return false;
+    names.clear();
+    for (size_t i = 0; i < pieces.size(); i += 5) {
+        const std::string type = Lower(pieces[i + 2]);
+        if (pieces[i] != std::to_string(i / 5 + 1) ||
+            (type != "char" && type != "int" && type != "double" && type != "float") ||
+            !Digits(pieces[i + 3]) || pieces[i + 3].size() > 9 || (pieces[i + 4] != "0" && pieces[i + 4] != "1"))
+            return false;
+        names.push_back(pieces[i + 1]);
+    }
+    id = std::stoi(digits);
+    return true;
+}
+
+}  // namespace
+
+const CatalogueTable* RepositoryCatalogue::Find(const std::string& name) const {
+    for (const CatalogueTable& t : tables)
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
+    RepositoryCatalogue out;
+    const int count = static_cast<int>(texts.size());
+    const auto damaged = [&out](int index) { out.damaged.push_back(index + 1); };
+    const auto find = [&](const char* marker, int from) {
+        for (int r = std::max(from, 0); r < count; ++r)
+            if (texts[static_cast<size_t>(r)] == marker) return r;
+        return count;
+    };
+    const int idxEnd = find("idxend", 1);
+    if (idxEnd == count) {
+        damaged(count);
+        return out;
+    }
+    // The five system entries, then the table slots, each "sysobjid<id>" while free.
+    for (int r = idxEnd + 1; r <= idxEnd + 5 && r < count; ++r)
+        if (!SystemEntry(texts[static_cast<size_t>(r)])) damaged(r);
+    const int objEnd = find("sysobjend", idxEnd + 6);
+    if (objEnd == count) {
+        damaged(count);
+        return out;
+    }
+    std::map<int, size_t> tableAt;
+    for (int r = idxEnd + 6, slotId = 1000; r < objEnd; ++r, ++slotId) {
+        const std::string& t = texts[static_cast<size_t>(r)];
+        std::string name;
+        if (TableRecord(t, slotId, name)) {
+            tableAt[slotId] = out.tables.size();
+            out.tables.push_back({slotId, name, r + 1, {}});
+        } else if (t != "10299" && t != "sysobjid" + std::to_string(slotId)) {
+            damaged(r);
+        }
+    }
+    for (int r = objEnd + 1; r <= objEnd + 5 && r < count; ++r)
+        if (!SystemEntry(texts[static_cast<size_t>(r)])) damaged(r);
+    const int colEnd = find("syscolend", objEnd + 6);
+    if (colEnd == count) {
+        damaged(count);
+        return out;
+    }
+    std::vector<bool> hasColumns(out.tables.size(), false);
+    for (int r = objEnd + 6; r < colEnd; ++r) {
+        const std::string& t = texts[static_cast<size_t>(r)];
+        int id = 0;
+        std::vector<std::string> names;
+        if (ColumnRecord(t, id, names)) {
+            const auto table = tableAt.find(id);
+            if (table == tableAt.end() || hasColumns[table->second]) {
+                damaged(r);
+                continue;
+            }
+            hasColumns[table->second] = true;
+            out.tables[table->second].columns = names;
+        } else if (t != "10399" && t != "syscolid") {
+            damaged(r);
+        }
+    }
+    if (colEnd + 1 >= count || texts[static_cast<size_t>(colEnd + 1)] != "datarows") damaged(colEnd + 1);
+    for (size_t i = 0; i < out.tables.size(); ++i)
+        if (!hasColumns[i]) out.damaged.push_back(out.tables[i].record);
+    std::sort(out.damaged.begin(), out.damaged.end());
+    return out;
+}

@@ -1,0 +1,30 @@
+// The catalogue of a repository file read from its record texts (RecordFile::Texts): the tables it
+// names and every catalogue record that cannot be read. After the index end ("idxend"): five system
+// entries ("10[1-5] <word>"), the table slots up to "sysobjend" (slot k: "sysobjid<1000+k>" free,
+// "10299" dropped, "102<1000+k> <name> T 1"), five system entries, the column slots up to
+// "syscolend" ("syscolid" free, "10399" dropped, "103<id> " and groups of number from 1, name, type
+// char/int/double/float, length, null flag 0/1, at most one per table), then "datarows". Both the
+// engine and the installer read the catalogue through it, so they name the same damaged records.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CatalogueTable {
+    int id = 0;
+    std::string name;
+    int record = 0;                    // 1-based record number of its table record
+    std::vector<std::string> columns;  // column names in order
+};
+
+struct RepositoryCatalogue {
+    std::vector<CatalogueTable> tables;
+    // 1-based numbers, ascending, of the records that are none of the forms above, of a table without
+    // its column record and of a column record without its table; a missing marker counts as the
+    // record after the last.
+    std::vector<int> damaged;
+
+    const CatalogueTable* Find(const std::string& name) const;
+};
+
+RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts);
