@@ -29,9 +29,7 @@ std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::s
         run.start = f[4];
         run.date = f[5];
         // Written by an agent that kept no waiting runs: none.
-        if (f.size() > 6 && !f[6].empty() && f[6].size() <= 18 &&
-            f[6].find_first_not_of("0123456789-") == std::string::npos)
-            run.waiting = std::stoll(f[6]);
+        if (f.size() > 6 && ReadableInstant(f[6])) run.waiting = std::stoll(f[6]);
         runs[f[0]] = run;
     }
     return runs;

@@ -19,7 +19,8 @@ std::string Lower(std::string s) {
 // "101 sysdatabases", "103 id colid name type len isnull" and the like: a system table's entry in
 // either section (not compared exactly, as older files may word them otherwise).
 bool SystemEntry(const std::string& t) {
-    return t.size() > 4 && t.compare(0, 2, "10") == 0 && t[2] >= '1' && t[2] <= '5' && t[3] == ' ';
+    return t.size() > 4 && t.compare(0, 2, "10") == 0 && t[2] >= '1' && t[2] <= '5' && t[3] == ' ' &&
+           std::none_of(t.begin(), t.end(), [](unsigned char c) { return (c < 32) || c == 127; });
 }
 
 // "102" + the slot's id + blank + name + " T 1"; the name holds no blank or control byte.
@@ -103,6 +104,7 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
         return out;
     }
     std::vector<bool> hasColumns(out.tables.size(), false);
+    const size_t beforeColumns = out.damaged.size();
     for (int r = objEnd + 6; r < colEnd; ++r) {
         const std::string& t = texts[static_cast<size_t>(r)];
         int id = 0;
@@ -119,9 +121,12 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
             damaged(r);
         }
     }
+    // A damaged column record may be the missing one: the table entries left without columns are
+    // named only when no column record is damaged.
+    const bool columnDamaged = out.damaged.size() > beforeColumns;
     if (colEnd + 1 >= count || texts[static_cast<size_t>(colEnd + 1)] != "datarows") damaged(colEnd + 1);
     for (size_t i = 0; i < out.tables.size(); ++i)
-        if (!hasColumns[i]) out.damaged.push_back(out.tables[i].record);
+        if (!hasColumns[i] && !columnDamaged) out.damaged.push_back(out.tables[i].record);
     std::sort(out.damaged.begin(), out.damaged.end());
     return out;
 }

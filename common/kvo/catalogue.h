@@ -19,9 +19,9 @@ struct CatalogueTable {
 
 struct RepositoryCatalogue {
     std::vector<CatalogueTable> tables;
-    // 1-based numbers, ascending, of the records that are none of the forms above, of a table without
-    // its column record and of a column record without its table; a missing marker counts as the
-    // record after the last.
+    // 1-based numbers, ascending, of the records that are none of the forms above, of a column record
+    // without its table and, when no column record is damaged, of a table without its column record;
+    // a missing marker counts as the record after the last.
     std::vector<int> damaged;
 
     const CatalogueTable* Find(const std::string& name) const;

@@ -444,8 +444,13 @@ TEST_F(SchedulerTest, ADamagedDispatchedRunLineLeavesTheOthers) {
     for (const char* instant : {"-", "--", "-x", "1-2"})
         lines.insert(lines.begin(), std::string("7~") + instant + "~R~Y~09:59:01~05/15/2024");
     lines.insert(lines.begin(), "-");
+    // An ended run whose waiting instant is damaged: kept, with no run waiting.
+    lines.push_back("9~1715759941~E~Y~09:59:01~05/15/2024~--");
     ASSERT_TRUE(WriteTextLines(dir_ / kDispatchedRunsFile, lines, 0600).ok());
-    EXPECT_EQ(ReadDispatchedRuns(lines).size(), 1u);
+    const auto read = ReadDispatchedRuns(lines);
+    EXPECT_EQ(read.size(), 2u);
+    ASSERT_EQ(read.count("9"), 1u);
+    EXPECT_FALSE(read.at("9").waiting.has_value());
 
     now_.second += 20;
     MakeScheduler();

@@ -214,7 +214,7 @@ TEST_F(NewRepositoryTest, ADamagedCatalogueIsReportedAndNoTableIsMadeAgain) {
         {"the table mark", kFirstTableSlot, 17, 'X', "is damaged (record 508, 544)"},
         {"the table id", kFirstTableSlot, 6, '9', "is damaged (record 508, 544)"},
         {"the table name", kFirstTableSlot, 8, 'j', "names the columns of kvo_dsns \"jvo_dsns\""},
-        {"a column length", kFirstColumnSlot, 22, 'x', "is damaged (record 508, 544)"},
+        {"a column length", kFirstColumnSlot, 22, 'x', "is damaged (record 544)"},
     };
     ExpectMade({Path("velmora.sdb")});
     const std::string made = Bytes("velmora.sdb");
