@@ -227,7 +227,13 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
         result.failed = true;
         return result;
     }
-    if (request.reloadsEmptiedTable) cancel = nullptr;
+    if (request.reloadsEmptiedTable) {
+        cancel = nullptr;
+    } else if (cancel && cancel->load()) {
+        // Nothing was removed: a cancelled copy starts no load at all.
+        result.cancelled = true;
+        return result;
+    }
     const long long batch =
         BcpBatchSize(request.systemPhase, request.table.table, request.batchSize, request.expectedRows);
     ClientInvocation in = BcpInInvocation(request.program, request.target, request.targetDatabase,
