@@ -1,6 +1,7 @@
 #include "design/erdbuild.h"
 
 #include "common/odbc/oraclesql.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/session/connectionstrings.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -483,16 +484,11 @@ std::vector<std::string> DiagramStatements(const DdlServer& server, const std::v
         }
         return out;
     }
-    std::string text;
-    for (const std::string& line : lines) {
-        if (UpperCase(Trim(line)) == "GO") {
-            if (!text.empty()) out.push_back(text);
-            text.clear();
-            continue;
-        }
-        text += (text.empty() ? "" : "\n") + line;
+    for (const ScriptBatch& batch : SplitBatches(lines, SqlDialect::TransactSql)) {
+        std::string text;
+        for (const std::string& line : batch.lines) text += (text.empty() ? "" : "\n") + line;
+        for (int i = 0; i < batch.count; ++i) out.push_back(text);
     }
-    if (!text.empty()) out.push_back(text);
     return out;
 }
 

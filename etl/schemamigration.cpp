@@ -1,6 +1,7 @@
 #include "etl/schemamigration.h"
 
 #include "common/sqltext/sqltext.h"
+#include "common/sqltext/sqlscan.h"
 #include "platform/text/strings.h"
 
 std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database) {
@@ -73,8 +74,10 @@ std::string MapRefusal(const std::string& targetOwner, const std::string& tables
 ScriptBatches SplitTargetScript(const std::vector<std::string>& lines, bool oracleTarget) {
     ScriptBatches out;
     std::vector<std::string> current;
-    for (const std::string& line : lines) {
-        const bool end = oracleTarget ? line == ";" : UpperCase(Trim(line)) == "GO";
+    for (const ScannedLine& scanned :
+         ScanScript(lines, oracleTarget ? SqlDialect::Oracle : SqlDialect::TransactSql)) {
+        const std::string& line = scanned.text;
+        const bool end = oracleTarget ? scanned.startsInCode && line == ";" : GoLineCount(scanned) > 0;
         if (!end) {
             current.push_back(line);
             continue;

@@ -84,7 +84,7 @@ std::optional<ClientInvocation> DbeClientInvocationAsAsked(const DbeClientInput&
         return ClientInvocation{
             in.sqlplus,
             {"/nolog"},
-            SqlPlusConnect(in.login, in.password, in.server, false) + "\n@" + in.scriptFile + "\n"};
+            SqlPlusConnect(in.login, in.password, in.server, false) + "\n" + SqlPlusScriptInput(in.scriptFile)};
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "explorer/explorerddlhost.h"
 
 #include <unistd.h>
+#include "common/sqltext/sqlscan.h"
 
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
@@ -26,18 +27,9 @@ DdlServer ExplorerDdlHost::Server() const {
 
 DdlResult ExplorerDdlHost::Run(const std::vector<std::string>& batch, const std::string& database) {
     DdlResult result;
-    std::vector<std::vector<std::string>> batches(1);
-    for (const std::string& line : batch) {
-        if (UpperCase(Trim(line)) == "GO") {
-            batches.emplace_back();
-        } else {
-            batches.back().push_back(line);
-        }
-    }
-    for (const std::vector<std::string>& lines : batches) {
-        if (lines.empty()) continue;
+    for (const ScriptBatch& part : SplitBatches(batch, SqlDialectOf(host_.Context().TypePrefix))) {
         host_.SqlBuffer().Clear();
-        for (const std::string& l : lines) host_.SqlBuffer().Add(l);
+        for (const std::string& l : part.lines) host_.SqlBuffer().Add(l);
         host_.RunDbeOdbcQuery(database, 1);
         if (host_.Marks().RunState == 1) result.status = Status::Error("a catalogue read failed");
         for (const DbeResultSet& set : host_.ResultList(1).sets) result.resultSets.push_back(set.rows);

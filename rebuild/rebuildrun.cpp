@@ -1,6 +1,7 @@
 #include "rebuild/rebuildrun.h"
 
 #include <algorithm>
+#include "common/sqltext/sqlscan.h"
 #include <filesystem>
 #include <map>
 #include <set>
@@ -419,13 +420,14 @@ std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& 
         }
         current.clear();
     };
-    for (const std::string& line : lines) {
+    for (const ScannedLine& scanned : ScanScript(lines, SqlDialect::TransactSql)) {
+        const std::string& line = scanned.text;
         const std::string t = LowerCase(Trim(line));
-        if (t == "go") {
+        if (GoLineCount(scanned)) {
             close();
             continue;
         }
-        if (t.rfind("setuser", 0) == 0) {
+        if (scanned.startsInCode && t.rfind("setuser", 0) == 0) {
             if (Trim(t) == "setuser") {
                 close();
                 setuser.clear();

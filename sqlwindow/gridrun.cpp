@@ -181,7 +181,8 @@ GridRunSummary OdbcGridLayout::Finish() {
 namespace {
 
 GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeoutSeconds,
-                           const std::string& sql, const OdbcGridRun::Hand& hand, OdbcCancel& cancel) {
+                           const std::vector<ScriptBatch>& batches, const OdbcGridRun::Hand& hand,
+                           OdbcCancel& cancel) {
     GridRunSummary summary;
     OdbcConnection connection;
     Status status = connection.Connect(connectionString, loginTimeoutSeconds);
@@ -200,21 +201,40 @@ GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeout
     OdbcRunOptions options;
     options.continueAfterError = true;
     options.fetch = OdbcFetch::BoundArrays;
-    OdbcRunResult result = connection.Execute(sql, layout, &cancel, options);
-    if (!result.status && !result.cancelled && !layout.hadError()) {
-        // A failure the driver reported without records still shows, and fails the run.
-        layout.Error(Diagnostic{"", 0, result.status.message()});
+    bool cancelled = false;
+    for (const ScriptBatch& batch : batches) {
+        for (int round = 0; round < batch.count && !cancelled; ++round) {
+            for (const std::string& sql : batch.lines) {
+                const bool erredBefore = layout.hadError();
+                OdbcRunResult result = connection.Execute(sql, layout, &cancel, options);
+                if (!result.status && !result.cancelled && layout.hadError() == erredBefore) {
+                    // A failure the driver reported without records still shows, and fails the run.
+                    layout.Error(Diagnostic{"", 0, result.status.message()});
+                }
+                if (result.cancelled || cancel.cancelled()) {
+                    cancelled = true;
+                    break;
+                }
+            }
+        }
+        if (cancelled) break;
     }
     summary = layout.Finish();
-    summary.cancelled = result.cancelled;
+    summary.cancelled = cancelled;
     return summary;
 }
 
 }  // namespace
 
 OdbcGridRun::Work SqlBatchWork(std::string connectionString, int loginTimeoutSeconds, std::string sql) {
-    return [connectionString = std::move(connectionString), loginTimeoutSeconds, sql = std::move(sql)](
-               const OdbcGridRun::Hand& hand, OdbcCancel& cancel) {
-        return RunSqlBatch(connectionString, loginTimeoutSeconds, sql, hand, cancel);
+    return SqlBatchWork(std::move(connectionString), loginTimeoutSeconds,
+                        std::vector<ScriptBatch>{ScriptBatch{{std::move(sql)}, 1}});
+}
+
+OdbcGridRun::Work SqlBatchWork(std::string connectionString, int loginTimeoutSeconds,
+                               std::vector<ScriptBatch> batches) {
+    return [connectionString = std::move(connectionString), loginTimeoutSeconds,
+            batches = std::move(batches)](const OdbcGridRun::Hand& hand, OdbcCancel& cancel) {
+        return RunSqlBatch(connectionString, loginTimeoutSeconds, batches, hand, cancel);
     };
 }

@@ -15,6 +15,7 @@
 #include "common/gridsort/gridsort.h"
 #include "common/odbc/gridrun.h"
 #include "common/odbc/odbc.h"
+#include "common/sqltext/sqlscan.h"
 
 class OdbcGridLayout : public BoundRowSink {
   public:
@@ -67,3 +68,7 @@ std::string StatementErrorLine(long nativeCode, const std::string& text);
 // connectErrors, without CONTEXT, DBCC and LANGUAGE notices), runs the batch with the bound fetch,
 // every statement's result and error shown, and lays it out.
 OdbcGridRun::Work SqlBatchWork(std::string connectionString, int loginTimeoutSeconds, std::string sql);
+// The same over several batches on the one connection, in order: each text of a batch executed
+// alone, the batch `count` times. A failed statement does not stop the later ones; a cancel does.
+OdbcGridRun::Work SqlBatchWork(std::string connectionString, int loginTimeoutSeconds,
+                               std::vector<ScriptBatch> batches);

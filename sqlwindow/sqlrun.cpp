@@ -671,7 +671,7 @@ void TFSqlRun::Run(bool fromTimer) {
     grid.SetColCount(2);
     grid.SetRowCount(1000);
     sortKinds_.clear();
-    std::vector<std::string> statements = BuildStatementList(runText_);
+    std::vector<std::string> statements = BuildStatementList(runText_, Session().TypeCode);
     // An empty editor runs nothing (the clipboard is not a source of SQL).
     if (NothingToRun(statements)) {
         ShowWarning("NO SQL ?");
@@ -718,7 +718,7 @@ void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     drainPosted_ = false;
     // The run clears this callback under its lock before the window goes, and Qt drops a queued
     // call whose receiver was destroyed, so no guard pointer has to cross threads.
-    odbcRun_->Start(SqlBatchWork(connStr, timeout, OdbcBatchText(statements)), [this] {
+    odbcRun_->Start(SqlBatchWork(connStr, timeout, OdbcRunBatches(statements, Session().TypeCode)), [this] {
         if (drainPosted_.exchange(true)) return;
         QMetaObject::invokeMethod(
             this, [this] { RunGuarded([&] { DrainOdbc(); }); }, Qt::QueuedConnection);

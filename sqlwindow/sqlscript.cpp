@@ -2,16 +2,18 @@
 
 #include <cctype>
 
+#include "common/odbc/oraclesql.h"
 #include "platform/text/strings.h"
+#include "platform/text/textformat.h"
 
-std::vector<std::string> BuildStatementList(const std::vector<std::string>& runLines) {
+std::vector<std::string> BuildStatementList(const std::vector<std::string>& runLines,
+                                            const std::string& typeCode) {
     std::vector<std::string> statements;
-    for (const std::string& line : runLines) {
-        if (UpperCase(Trim(line)) == "GO") continue;
-        if (line.size() > 3 && UpperCase(line.substr(0, 3)) == "SP_") {
-            statements.push_back("exec " + line);
+    for (const ScannedLine& line : ScanScript(runLines, SqlDialectOf(typeCode))) {
+        if (line.startsInCode && line.text.size() > 3 && UpperCase(line.text.substr(0, 3)) == "SP_") {
+            statements.push_back("exec " + line.text);
         } else {
-            statements.push_back(line);
+            statements.push_back(line.text);
         }
     }
     return statements;
@@ -19,22 +21,55 @@ std::vector<std::string> BuildStatementList(const std::vector<std::string>& runL
 
 bool NothingToRun(const std::vector<std::string>& statements) {
     for (const std::string& line : statements) {
-        if (!Trim(line).empty()) return false;
+        if (!Trim(line).empty() && GoTextCount(line) == 0) return false;
     }
     return true;
 }
 
-std::string OdbcBatchText(const std::vector<std::string>& statements) {
-    std::string text;
-    bool first = true;
-    for (const std::string& line : statements) {
-        std::string trimmed = Trim(line);
-        if (UpperCase(trimmed) == "GO" || trimmed == "/") continue;
-        if (!first) text += '\n';
-        text += trimmed;
-        first = false;
+namespace {
+
+// A batch's lines with the blanks around them and the "/" lines gone, where they lie in code.
+std::vector<std::string> CleanedLines(const std::vector<std::string>& lines, SqlDialect dialect,
+                                      bool dropSlashLines) {
+    std::vector<std::string> out;
+    for (const ScannedLine& line : ScanScript(lines, dialect)) {
+        std::string text = line.text;
+        if (line.endsInCode) text = TrimRight(text);
+        if (line.startsInCode) {
+            text = TrimLeft(text);
+            if (dropSlashLines && text == "/") continue;
+        }
+        out.push_back(text);
     }
-    return text;
+    return out;
+}
+
+}  // namespace
+
+std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statements,
+                                        const std::string& typeCode) {
+    const SqlDialect dialect = SqlDialectOf(typeCode);
+    std::vector<ScriptBatch> out;
+    for (const ScriptBatch& batch : SplitBatches(statements, dialect)) {
+        ScriptBatch sent;
+        sent.count = batch.count;
+        if (dialect == SqlDialect::Oracle) {
+            for (const std::vector<std::string>& statement :
+                 SplitStatements(CleanedLines(batch.lines, dialect, false))) {
+                const std::string text = JoinEditorText(OracleExecutableLines(statement));
+                if (!Trim(text).empty()) sent.lines.push_back(text);
+            }
+        } else {
+            const std::string text = JoinEditorText(CleanedLines(batch.lines, dialect, true));
+            if (!Trim(text).empty()) sent.lines.push_back(text);
+        }
+        if (!sent.lines.empty()) out.push_back(std::move(sent));
+    }
+    return out;
+}
+
+std::string OdbcBatchText(const std::vector<std::string>& statements) {
+    return JoinEditorText(CleanedLines(statements, SqlDialect::TransactSql, true));
 }
 
 std::string SessionConnectionString(const std::string& connStr, const std::string& typeCode,
@@ -93,6 +128,12 @@ std::vector<std::string> NativeRunScript(const std::vector<std::string>& stateme
                                          const std::string& database, const std::string& rowLimit) {
     std::string type = kind == ClientKind::SqlServer ? "SQL" : "SYB";
     std::string quoted = database.empty() ? database : QuoteIdentifier(type, database);
-    return FrameClientScript(statements,
-                             NativeScriptFraming(kind, outputFile, separator, quoted, rowLimit));
+    std::vector<std::string> lines = statements;
+    // isql and osql end their batches at the go lines themselves; sqlplus has none.
+    if (kind == ClientKind::Oracle) {
+        lines.clear();
+        for (const ScannedLine& line : ScanScript(statements, SqlDialect::Oracle))
+            if (GoLineCount(line) == 0) lines.push_back(line.text);
+    }
+    return FrameClientScript(lines, NativeScriptFraming(kind, outputFile, separator, quoted, rowLimit));
 }

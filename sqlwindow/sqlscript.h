@@ -8,18 +8,28 @@
 #include <vector>
 
 #include "common/client/clientcommand.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 
-// The statement list of Run: lines that read "GO" (trimmed, any case) are left out; a line longer
-// than three characters that starts with "SP_" (any case, as typed) gets "exec " in front; every
-// other line is kept unchanged, blank lines too.
-std::vector<std::string> BuildStatementList(const std::vector<std::string>& runLines);
+// The statement list of Run, read as the session's server kind writes SQL (common/sqltext/sqlscan.h):
+// a line longer than three characters that starts in code with "SP_" (any case, as typed) gets
+// "exec " in front; every other line is kept unchanged, blank lines, "go" lines and every line of a
+// literal, a quoted identifier or a comment too. The "go" lines stay so that each path can end its
+// batches there.
+std::vector<std::string> BuildStatementList(const std::vector<std::string>& runLines,
+                                            const std::string& typeCode = "SYB");
 
-// True when the list holds nothing to run (no line, or only blank lines): Run says "NO SQL ?".
+// True when the list holds nothing to run (no line, or only blank and "go" lines): Run says "NO SQL ?".
 bool NothingToRun(const std::vector<std::string>& statements);
 
-// The ODBC batch: every line trimmed, lines reading "GO" (any case) or exactly "/" dropped, the rest
-// joined by line feeds.
+// What the ODBC path sends, batch by batch: the statement list cut at its go lines, each batch run
+// `count` times. Lines are trimmed and "/" lines dropped, only where they lie in code. ASE, SQL Server
+// and other kinds send each batch as one text (lines joined by line feeds); Oracle sends each
+// statement of a batch alone without its terminator (SplitStatements, OracleExecutableLines).
+std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statements,
+                                        const std::string& typeCode);
+
+// One batch's text as OdbcRunBatches sends it for a kind other than Oracle (tests, benchmarks).
 std::string OdbcBatchText(const std::vector<std::string>& statements);
 
 // The session's connection string for a run: ASE and SQL Server sessions get ";database=" and the

@@ -147,7 +147,7 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         }
         if (clients.sqlPlus.empty()) return std::nullopt;
         ClientInvocation inv = Login(ClientKind::Oracle, clients.sqlPlus, job);
-        inv.stdinText += "@" + OracleScriptTarget(job) + "\n";
+        inv.stdinText += SqlPlusScriptInput(OracleScriptTarget(job));
         return inv;
     }
     return std::nullopt;
@@ -199,7 +199,7 @@ ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& client
     const std::string family = ServerFamily(job.serverType);
     if (family == "ORA") {
         ClientInvocation inv = Login(ClientKind::Oracle, clients.sqlPlus, job);
-        inv.stdinText += "@" + script + "\n";
+        inv.stdinText += SqlPlusScriptInput(script);
         return inv;
     }
     const bool ase = family == "SYB";

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -77,6 +78,17 @@ std::string SqlPlusConnect(const std::string& login, const std::string& password
     return "connect " + login + "/\"" + password + "\"@" + server + (sysdba ? " as sysdba" : "");
 }
 
+std::vector<std::string> SqlPlusSessionSettings() {
+    // 2000000000 is the largest LONG sqlplus takes.
+    return {"set define off", "set sqlblanklines on", "set long 2000000000"};
+}
+
+std::string SqlPlusScriptInput(const std::string& scriptFile) {
+    std::string text;
+    for (const std::string& line : SqlPlusSessionSettings()) text += line + "\n";
+    return text + "@" + scriptFile + "\n";
+}
+
 ClientInvocation SessionClientCommand(const ClientLogin& login) {
     ClientInvocation inv{login.program, {}, {}};
     switch (login.kind) {
@@ -110,7 +122,7 @@ ClientInvocation ClientScriptCommand(const ClientLogin& login, const ClientScrip
         // The output goes through the script's spool line; the script follows the connect.
         ClientInvocation inv =
             options.ownLogin ? OracleInvocation(login, false) : SessionClientCommand(login);
-        inv.stdinText += "@" + options.scriptFile + "\n";
+        inv.stdinText += SqlPlusScriptInput(options.scriptFile);
         return inv;
     }
     bool osql = login.kind == ClientKind::SqlServer;
@@ -181,9 +193,11 @@ namespace {
 
 // sqlplus runs a PL/SQL block only at a "/" line: one whose start follows the last "/" is open.
 bool EndsInOpenBlock(const std::vector<std::string>& statements) {
-    for (size_t i = statements.size(); i-- > 0;) {
-        if (Trim(statements[i]) == "/") return false;
-        if (PlsqlBlockStart(statements[i])) return true;
+    const std::vector<ScannedLine> lines = ScanScript(statements, SqlDialect::Oracle);
+    for (size_t i = lines.size(); i-- > 0;) {
+        if (!lines[i].startsInCode) continue;
+        if (Trim(lines[i].text) == "/") return false;
+        if (PlsqlBlockStart(lines[i].code)) return true;
     }
     return false;
 }
@@ -225,6 +239,6 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
         script.push_back("go");
     }
     script.insert(script.end(), statements.begin(), statements.end());
-    if (!framing.terminateOnlyWhenOpen || UpperCase(last) != "GO") script.push_back("go");
+    if (!framing.terminateOnlyWhenOpen || GoTextCount(last) == 0) script.push_back("go");
     return script;
 }

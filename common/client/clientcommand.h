@@ -37,6 +37,14 @@ void SetLoginFlags(ClientLogin& login, const std::string& flags);
 std::string SqlPlusConnect(const std::string& login, const std::string& password, const std::string& server,
                            bool sysdba);
 
+// What sqlplus reads before any script of ours: no "&" substitution (a name or value holding "&"
+// would be asked for as a variable), blank lines kept inside a statement, and LONG and CLOB text
+// shown whole instead of cut at 80 characters. Each a line, without line ends.
+std::vector<std::string> SqlPlusSessionSettings();
+// The standard input after the connect line that runs `scriptFile`: the settings above, then
+// "@<scriptFile>", each line ended by a line feed.
+std::string SqlPlusScriptInput(const std::string& scriptFile);
+
 // A client run as a child gets it: program, arguments and what to write to its standard input.
 struct ClientInvocation {
     std::string program;

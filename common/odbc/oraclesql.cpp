@@ -1,50 +1,64 @@
 #include "common/odbc/oraclesql.h"
 
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
 
-std::string RightTrimmed(const std::string& s) {
-    size_t end = s.size();
-    while (end > 0 && static_cast<unsigned char>(s[end - 1]) <= ' ') --end;
-    return s.substr(0, end);
+size_t LastCodeChar(const ScannedLine& line) {
+    const size_t end = line.code.find_last_not_of(" \t\r\n\f\v");
+    return end == std::string::npos ? std::string::npos : end;
 }
 
-bool IsGoLine(const std::string& line) { return UpperCase(line) == "GO"; }
+// A line that ends a plain statement: its last code character is ";" and no literal or block
+// comment runs on past it.
+bool EndsWithSemicolon(const ScannedLine& line) {
+    const size_t at = LastCodeChar(line);
+    return line.endsInCode && at != std::string::npos && line.code[at] == ';';
+}
 
-bool IsSlashLine(const std::string& line) { return Trim(line) == "/"; }
+bool IsSlashLine(const ScannedLine& line) { return line.startsInCode && Trim(line.text) == "/"; }
 
-// A line that carries nothing of a statement of its own.
-bool IsFiller(const std::string& line) {
-    const std::string t = Trim(line);
+bool IsGoLine(const ScannedLine& line) { return line.startsInCode && UpperCase(line.text) == "GO"; }
+
+// A line that carries nothing of a statement of its own: no code (only blanks or comments), or a
+// lone ";", "/" or "GO". Asked only ahead of a statement, where no literal can be open.
+bool IsFiller(const ScannedLine& line) {
+    const std::string t = Trim(line.code);
     return t.empty() || t == ";" || t == "/" || IsGoLine(line);
 }
 
-// The first line that carries something opens a block.
-bool OpensBlock(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines)
-        if (!IsFiller(line)) return PlsqlBlockStart(line);
+// The first line that carries code decides whether a PL/SQL block opens.
+bool OpensBlock(const std::vector<ScannedLine>& lines) {
+    for (const ScannedLine& line : lines)
+        if (!IsFiller(line)) return PlsqlBlockStart(line.code);
     return false;
 }
 
 }  // namespace
 
 std::vector<std::string> OracleExecutableLines(const std::vector<std::string>& lines) {
-    const bool block = OpensBlock(lines);
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        if (IsGoLine(line) || IsSlashLine(line) || (!block && Trim(line) == ";")) continue;
-        out.push_back(line);
+    const std::vector<ScannedLine> scanned = ScanScript(lines, SqlDialect::Oracle);
+    const bool block = OpensBlock(scanned);
+    std::vector<const ScannedLine*> kept;
+    for (const ScannedLine& line : scanned) {
+        if (IsGoLine(line) || IsSlashLine(line) || (!block && line.startsInCode && Trim(line.text) == ";"))
+            continue;
+        kept.push_back(&line);
     }
+    std::vector<std::string> out;
+    for (const ScannedLine* line : kept) out.push_back(line->text);
     if (block) return out;
-    // The closing ";" of the statement: the last line that holds anything.
-    for (size_t i = out.size(); i-- > 0;) {
-        std::string t = RightTrimmed(out[i]);
-        if (t.empty()) continue;
-        if (t.back() == ';') {
-            t.pop_back();
-            out[i] = t;
+    // The closing ";" of the statement: the last code character of the last line that holds code.
+    for (size_t i = kept.size(); i-- > 0;) {
+        const size_t at = LastCodeChar(*kept[i]);
+        if (at == std::string::npos) continue;
+        if (kept[i]->code[at] == ';' && kept[i]->endsInCode) {
+            std::string& t = out[i];
+            t.erase(at, 1);
+            const size_t end = t.find_last_not_of(" \t\r\n\f\v");
+            t.erase(end == std::string::npos ? 0 : end + 1);
             if (Trim(t).empty()) out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
         }
         break;
@@ -54,26 +68,29 @@ std::vector<std::string> OracleExecutableLines(const std::vector<std::string>& l
 
 std::vector<std::vector<std::string>> SplitStatements(const std::vector<std::string>& lines) {
     std::vector<std::vector<std::string>> out;
-    std::vector<std::string> current;
+    std::vector<const ScannedLine*> current;
     bool block = false;
     bool started = false;
     auto close = [&] {
         // Lines ahead of a statement that carry nothing of it stay out.
         size_t first = 0;
-        while (first < current.size() && IsFiller(current[first])) ++first;
-        if (first < current.size())
-            out.emplace_back(current.begin() + static_cast<std::ptrdiff_t>(first), current.end());
+        while (first < current.size() && IsFiller(*current[first])) ++first;
+        if (first < current.size()) {
+            std::vector<std::string> statement;
+            for (size_t i = first; i < current.size(); ++i) statement.push_back(current[i]->text);
+            out.push_back(std::move(statement));
+        }
         current.clear();
         block = started = false;
     };
-    for (const std::string& line : lines) {
-        current.push_back(line);
+    const std::vector<ScannedLine> scanned = ScanScript(lines, SqlDialect::Oracle);
+    for (const ScannedLine& line : scanned) {
+        current.push_back(&line);
         if (!started && !IsFiller(line)) {
             started = true;
-            block = PlsqlBlockStart(line);
+            block = PlsqlBlockStart(line.code);
         }
-        const std::string t = RightTrimmed(line);
-        if (IsSlashLine(line) || (!block && !t.empty() && t.back() == ';')) close();
+        if (IsSlashLine(line) || (!block && EndsWithSemicolon(line))) close();
     }
     close();
     return out;

@@ -1,6 +1,7 @@
 #include "common/odbc/scriptrunner.h"
 
 #include "common/text/secrets.h"
+#include "common/sqltext/sqlscan.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -78,9 +79,10 @@ class StatusSink : public OdbcSink {
 
 std::string ScriptRunText(const std::vector<std::string>& statementLines) {
     std::string text;
-    for (const std::string& line : statementLines) {
-        if (UpperCase(line) == "GO") continue;
-        text += line + "\n";
+    // A "GO" line inside a literal or a comment is text of the statement.
+    for (const ScannedLine& line : ScanScript(statementLines, SqlDialect::TransactSql)) {
+        if (line.startsInCode && UpperCase(line.text) == "GO") continue;
+        text += line.text + "\n";
     }
     return text;
 }

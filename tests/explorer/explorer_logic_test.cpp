@@ -304,7 +304,8 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
                      "set colsep ^", "set head off", "select 1 from dual;", "exit"}));
     inv = DbeClientInvocation(in);
     EXPECT_EQ(inv->args, (Lines{"/nolog"}));
-    EXPECT_EQ(inv->stdinText, "connect sa/\"pw\"@SYB1\n@kvodbe9.sql\n");
+    EXPECT_EQ(inv->stdinText, "connect sa/\"pw\"@SYB1\n"
+         "set define off\nset sqlblanklines on\nset long 2000000000\n@kvodbe9.sql\n");
     in.titleMode = 3;
     EXPECT_FALSE(DbeClientInvocation(in));
 }

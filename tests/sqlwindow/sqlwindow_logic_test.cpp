@@ -18,15 +18,46 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(StatementList, DropsGoAndPrefixesSystemProcedures) {
+TEST(StatementList, KeepsGoAndPrefixesSystemProceduresInCodeOnly) {
     EXPECT_EQ(BuildStatementList({"select 1", " Go ", "sp_who", "  sp_help", "sp_", "SP_lock x"}),
-              (Lines{"select 1", "exec sp_who", "  sp_help", "sp_", "exec SP_lock x"}));
-    EXPECT_TRUE(NothingToRun(BuildStatementList({"GO", "go", " "})));
+              (Lines{"select 1", " Go ", "exec sp_who", "  sp_help", "sp_", "exec SP_lock x"}));
+    // A line of a literal or a comment is the user's text, whatever it starts with.
+    EXPECT_EQ(BuildStatementList({"insert t values ('a", "sp_who')", "/*", "sp_lock", "*/"}, "SQL"),
+              (Lines{"insert t values ('a", "sp_who')", "/*", "sp_lock", "*/"}));
+    EXPECT_TRUE(NothingToRun(BuildStatementList({"GO", "go 2", " "})));
     EXPECT_FALSE(NothingToRun({"select 1"}));
 }
 
-TEST(StatementList, OdbcBatchTrimsAndDropsGoAndSlash) {
-    EXPECT_EQ(OdbcBatchText({"  select 1  ", "go", "/", "select 2", " / "}), "select 1\nselect 2");
+TEST(StatementList, OdbcBatchesAtGoLinesTrimmedOutsideLiterals) {
+    struct Case {
+        std::string name, type;
+        Lines in;
+        std::vector<ScriptBatch> out;
+    };
+    const std::vector<Case> cases = {
+        {"trimmed and without go and slash lines",
+         "SYB",
+         {"  select 1  ", "go", "/", "select 2", " / "},
+         {{{"select 1"}, 1}, {{"select 2"}, 1}}},
+        {"a literal keeps its blanks, its slash and go lines",
+         "SQL",
+         {"insert t values ('a  ", "   b", "/", "go", "c')  ", "go 3"},
+         {{{"insert t values ('a  \n   b\n/\ngo\nc')"}, 3}}},
+        {"a procedure and its call are two batches",
+         "SYB",
+         {"create procedure p1 as select 1", "go", "exec p1", "go"},
+         {{{"create procedure p1 as select 1"}, 1}, {{"exec p1"}, 1}}},
+        {"Oracle: each statement alone, without its terminator",
+         "ORA92",
+         {"select 'a;' from dual;", "  create or replace procedure p is", "begin", "  null;", "end;", "/",
+          "select 2 from dual", "/", "go", "delete from t", "where a = ';'", ";"},
+         {{{"select 'a;' from dual", "create or replace procedure p is\nbegin\nnull;\nend;",
+            "select 2 from dual"},
+           1},
+          {{"delete from t\nwhere a = ';'"}, 1}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OdbcRunBatches(BuildStatementList(c.in, c.type), c.type), c.out) << c.name;
+    EXPECT_EQ(OdbcBatchText({"  select 1  ", "/", "select 2", " / "}), "select 1\nselect 2");
 }
 
 TEST(Dialect, ConnectionStringAndIdentifiers) {
@@ -68,6 +99,12 @@ TEST(Dialect, SetCommandsAndNativeScripts) {
     EXPECT_EQ(ora.front(), "spool SQL19.out");
     EXPECT_EQ(ora.back(), "exit");
     EXPECT_EQ(ora[ora.size() - 2], "select 1 from dual;");
+    // isql ends its batches at the user's go lines; sqlplus gets none.
+    EXPECT_EQ(NativeRunScript({"create procedure p1 as select 1", "go", "exec p1", "go 2"}, ClientKind::Sybase,
+                              "o", "^", "", ""),
+              (Lines{"create procedure p1 as select 1", "go", "exec p1", "go 2"}));
+    ora = NativeRunScript({"select 'go' from dual;", "go"}, ClientKind::Oracle, "o", "^", "", "");
+    EXPECT_EQ(ora[ora.size() - 2], "select 'go' from dual;");
 }
 
 TEST(Settings, RoundTripAndApply) {

@@ -40,7 +40,7 @@ class StubRunTest : public SqlWindowTest {
     std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
-TEST_F(StubRunTest, SendsOneBatchWithExecPrefixAndTheDatabase) {
+TEST_F(StubRunTest, SendsEachBatchWithExecPrefixAndTheDatabase) {
     stub_->WriteScript(R"(
 match any
   info 01000 5701 [Sybase][ODBC Driver][Adaptive Server Enterprise]Changed database context to 'pubs2'.
@@ -53,7 +53,8 @@ end
 )");
     auto w = Open();
     ASSERT_TRUE(RunToEnd(*w, "sp_who\ngo\n  update t set a = 1  \nGO\n/"));
-    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"exec sp_who\nupdate t set a = 1"}));
+    // Each batch alone, on the one connection.
+    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"exec sp_who", "update t set a = 1"}));
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     std::string conn = stub_->ConnectionStrings()[0];
     EXPECT_EQ(conn.substr(conn.size() - 15), ";database=pubs2");
@@ -65,6 +66,27 @@ end
     EXPECT_EQ(w->SG1->Grid().Cells(2, header + 2), "NULL");
     EXPECT_GE(FindRow(*w, 1, "Rows Affected: 3"), 0);
     EXPECT_EQ(FindRow(*w, 1, "Changed database context to 'pubs2'."), -1);
+}
+
+// Oracle's drivers refuse a ";" terminator (ORA-00911): the window sends each statement alone, a
+// PL/SQL block whole, and leaves literals as typed.
+TEST_F(StubRunTest, OracleStatementsGoOneByOneWithoutTerminators) {
+    stub_.reset();
+    stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
+    FData->ServerTypeSlot = "ORA92";
+    FData->DatabaseSlot = "";
+    FData->ConnStrSlot = stub_->ConnectionString("SERVER=xe;UID=scott;PWD=pw");
+    stub_->WriteScript("match any\n  rowcount 1\nend\n");
+    auto w = Open();
+    ASSERT_TRUE(RunToEnd(*w,
+                         "insert into t values ('R&D;\n/\n  x');\n"
+                         "create or replace procedure p is\nbegin\n  null;\nend;\n/\n"
+                         "select 1 from dual\n/"));
+    EXPECT_EQ(stub_->Statements(),
+              (std::vector<std::string>{"insert into t values ('R&D;\n/\n  x')",
+                                        "create or replace procedure p is\nbegin\nnull;\nend;",
+                                        "select 1 from dual"}));
+    EXPECT_NE(w->RunFailed(), 1);
 }
 
 TEST_F(StubRunTest, DatabaseNameCannotAddConnectionKeywords) {

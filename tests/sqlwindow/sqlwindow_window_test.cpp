@@ -124,6 +124,43 @@ TEST_F(SqlWindowTest, RunsAScriptOverOdbcIntoOneGrid) {
     EXPECT_NE(next->RichEdit1->toPlainText().toStdString().find("update orders"), std::string::npos);
 }
 
+// What is typed is what is stored: each script runs through the window against the real server and
+// the value is read back through the window.
+TEST_F(SqlWindowTest, ScriptsStoreExactlyWhatWasTyped) {
+    PGSERVER_OR_SKIP(pg);
+    UseServer(*FData, pg);
+    auto w = Open();
+    ASSERT_TRUE(RunToEnd(*w, "drop table if exists t64;\ndrop function if exists f64();\n"
+                             "create table t64 (id int, v text)"));
+    ASSERT_NE(w->RunFailed(), 1) << w->SG1->Grid().Cells(1, 1);
+    struct Case {
+        std::string name, script, query, want;
+    };
+    const std::vector<Case> cases = {
+        {"a multi-line literal keeps its indentation",
+         "insert into t64 values (1, 'first  \n    indented second\n  third  ')",
+         "select v from t64 where id = 1", "first  \n    indented second\n  third  "},
+        {"a literal line starting with sp_ gets no exec",
+         "insert into t64 values (2, 'a\nsp_who here')", "select v from t64 where id = 2", "a\nsp_who here"},
+        {"a slash alone on a line of a literal stays",
+         "insert into t64 values (3, 'x\n/\ny')", "select v from t64 where id = 3", "x\n/\ny"},
+        {"a go line of a literal stays",
+         "insert into t64 values (5, 'a\ngo\nb')", "select v from t64 where id = 5", "a\ngo\nb"},
+        {"a go between a function and its call ends the batch",
+         "create function f64() returns text as 'select ''made''' language sql\ngo\n"
+         "insert into t64 values (4, f64())",
+         "select v from t64 where id = 4", "made"},
+        {"go 3 runs its batch three times",
+         "insert into t64 values (6, 'x')\ngo 3", "select cast(count(*) as text) from t64 where id = 6", "3"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunToEnd(*w, c.script)) << c.name;
+        EXPECT_NE(w->RunFailed(), 1) << c.name << ": " << w->SG1->Grid().Cells(1, 1);
+        ASSERT_TRUE(RunToEnd(*w, c.query)) << c.name;
+        EXPECT_EQ(w->SG1->Grid().Cells(1, 1), c.want) << c.name;
+    }
+}
+
 TEST_F(SqlWindowTest, CancelStopsALongQueryAndTheWindowAnswers) {
     PGSERVER_OR_SKIP(pg);
     UseServer(*FData, pg);
@@ -616,6 +653,19 @@ TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
         ASSERT_EQ(stat(Path(file).c_str(), &st), 0) << file;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
     }
+}
+
+// isql ends each batch at the user's go line: a procedure is created before its call runs.
+TEST_F(NativeRunTest, GoLinesEndTheClientsBatches) {
+    clientstandin::StandinFixture fixture("[isql]\n");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "create procedure p1 as select 'go'\ngo\nexec p1\ngo 2"));
+    std::vector<clientstandin::LogRecord> log = fixture.Log();
+    ASSERT_EQ(log.size(), 1u);
+    auto script = log[0].File("SQL19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_EQ(*script, (std::vector<std::string>{"use pubs2", "go", "create procedure p1 as select 'go'", "go",
+                                                 "exec p1", "go 2"}));
 }
 
 TEST_F(NativeRunTest, SortAndTypeAheadOnTheResult) {

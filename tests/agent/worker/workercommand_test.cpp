@@ -49,7 +49,9 @@ ClientLocations Clients() {
 
 TEST(WorkerCommandTest, EveryRuleInEverySlot) {
     const std::string pw = "p w,\"^\n";
-    const std::string connect = "connect sa/\"p w,\"^\"@select\n";
+    // sqlplus gets its session settings ahead of every script.
+    const std::string connect =
+        "connect sa/\"p w,\"^\"@select\nset define off\nset sqlblanklines on\nset long 2000000000\n";
     const std::vector<CommandCase> cases = {
         {"SYB", "EXTERNAL_EXE", "EE", 0, "", "", "", "/bin/prog \"a b\" c", "/bin/prog", {"a b", "c"}, ""},
         {"ORA", "EXTERNAL_EXE", "EE", 0, "", "", "", "run.sh", "run.sh", {}, ""},
@@ -324,7 +326,8 @@ TEST(WorkerCommandTest, LoadStepsAndDrops) {
     job.serverType = "ORA";
     const ClientInvocation ora = StepCommand(job, Clients(), "81.sql82", "");
     EXPECT_EQ(ora.args, Lines{"/nolog"});
-    EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n@81.sql82\n");
+    EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n"
+         "set define off\nset sqlblanklines on\nset long 2000000000\n@81.sql82\n");
     EXPECT_EQ(ImportCommand(job, Clients()).args, Lines{"parfile=81.sql8"});
     // The bcp steps of a load that keeps its users: the table as one word, the password on stdin.
     job.serverType = "SQL";

@@ -123,12 +123,14 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
          Login(ClientKind::Oracle, "NY", 92),
          opts(true, false),
          {"/nolog"},
-         "connect sa/\"s3cret\"@PROD1\n@SQL19.sql\n"},
+         "connect sa/\"s3cret\"@PROD1\n"
+         "set define off\nset sqlblanklines on\nset long 2000000000\n@SQL19.sql\n"},
         {"sqlplus session as sysdba",
          Login(ClientKind::Oracle, "NY", 92),
          opts(false, true),
          {"/nolog"},
-         "connect sa/\"s3cret\"@PROD1 as sysdba\n@SQL19.sql\n"},
+         "connect sa/\"s3cret\"@PROD1 as sysdba\n"
+         "set define off\nset sqlblanklines on\nset long 2000000000\n@SQL19.sql\n"},
     };
     for (const Case& c : cases) {
         ClientInvocation inv = ClientScriptCommand(c.login, c.options);

@@ -49,6 +49,12 @@ TEST(OracleSql, SplitStatementsKeepsAPlsqlBlockWholeToItsSlash) {
         {"a slash ends plain SQL too, and alone it is nothing",
          {"select 1 from dual", "/", "select 2 from dual;", "/"},
          {{"select 1 from dual", "/"}, {"select 2 from dual;"}}},
+        {"a \";\" or a \"/\" line inside a literal is text of it",
+         {"insert into t values ('a;", "/", "b');", "select 1 from dual;"},
+         {{"insert into t values ('a;", "/", "b');"}, {"select 1 from dual;"}}},
+        {"a comment ahead of a block does not hide its start",
+         {"/* header", "*/", "create or replace procedure p is", "begin", "  null;", "end;", "/"},
+         {{"create or replace procedure p is", "begin", "  null;", "end;", "/"}}},
         {"a block start later in a statement is text of it",
          {"select 'x' from dual", "begin;"},
          {{"select 'x' from dual", "begin;"}}},
@@ -68,6 +74,9 @@ TEST(OracleSql, ExecutableLinesLoseGoLinesAndTheClosingSemicolon) {
         {{"select 'a;b' from dual", "go", " go"}, {"select 'a;b' from dual", " go"}},
         {{"create user x identified by \"p;\""}, {"create user x identified by \"p;\""}},
         {{"select 1 from dual", "/"}, {"select 1 from dual"}},
+        // Only the terminator in code goes: the literal and the comment after it stay as they are.
+        {{"insert into t values ('a", "GO", "b;');  -- done"}, {"insert into t values ('a", "GO", "b;')  -- done"}},
+        {{"select q'[;]' from dual"}, {"select q'[;]' from dual"}},
         // A block keeps its "end;" (without it PL/SQL reports PLS-00103) and loses its "/".
         {{"DECLARE", "  n number;", "BEGIN", "  n := 1;", "END;", "/"},
          {"DECLARE", "  n number;", "BEGIN", "  n := 1;", "END;"}},

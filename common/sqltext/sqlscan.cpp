@@ -1,0 +1,221 @@
+#include "common/sqltext/sqlscan.h"
+
+#include <cctype>
+#include <climits>
+
+#include "platform/text/strings.h"
+
+SqlDialect SqlDialectOf(const std::string& typeCode) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "ORA") return SqlDialect::Oracle;
+    if (type == "SYB" || type == "SQL" || type == "REP") return SqlDialect::TransactSql;
+    return SqlDialect::Standard;
+}
+
+namespace {
+
+enum class State { Code, LineComment, BlockComment, Single, Double, Bracket, QQuote, Dollar };
+
+bool IdentChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || c == '#';
+}
+
+char QQuoteClose(char open) {
+    switch (open) {
+        case '[': return ']';
+        case '{': return '}';
+        case '<': return '>';
+        case '(': return ')';
+        default: return open;
+    }
+}
+
+class Scanner {
+  public:
+    explicit Scanner(SqlDialect dialect) : dialect_(dialect) {}
+
+    ScannedLine Line(const std::string& text) {
+        ScannedLine out;
+        out.text = text;
+        out.code = text;
+        out.startsInCode = state_ == State::Code;
+        const size_t n = text.size();
+        auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
+        // Comments read as blanks, literals and quoted identifiers (their quotes too) as "_".
+        auto blank = [&](size_t from, size_t count) {
+            const char fill =
+                state_ == State::LineComment || state_ == State::BlockComment ? ' ' : '_';
+            for (size_t k = from; k < from + count && k < n; ++k) out.code[k] = fill;
+        };
+        for (size_t i = 0; i < n; ++i) {
+            const char c = text[i];
+            switch (state_) {
+                case State::Code:
+                    if (c == '-' && at(i + 1) == '-') {
+                        state_ = State::LineComment;
+                        blank(i, n - i);
+                        i = n;
+                    } else if (c == '/' && at(i + 1) == '*') {
+                        state_ = State::BlockComment;
+                        depth_ = 1;
+                        blank(i, 2);
+                        ++i;
+                    } else if (c == '\'') {
+                        backslash_ = false;
+                        if (dialect_ == SqlDialect::Oracle && QPrefix(text, i) && i + 1 < n) {
+                            state_ = State::QQuote;
+                            close_ = QQuoteClose(text[i + 1]);
+                            blank(i, 2);
+                            ++i;
+                        } else {
+                            backslash_ = dialect_ == SqlDialect::Standard && EPrefix(text, i);
+                            state_ = State::Single;
+                            blank(i, 1);
+                        }
+                    } else if (c == '"') {
+                        state_ = State::Double;
+                        blank(i, 1);
+                    } else if (c == '[' && dialect_ == SqlDialect::TransactSql) {
+                        state_ = State::Bracket;
+                        blank(i, 1);
+                    } else if (c == '$' && dialect_ == SqlDialect::Standard && (i == 0 || !IdentChar(text[i - 1]))) {
+                        size_t j = i + 1;
+                        if (j < n && !std::isdigit(static_cast<unsigned char>(text[j])))
+                            while (j < n && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+                                ++j;
+                        if (j < n && text[j] == '$') {
+                            tag_ = text.substr(i, j - i + 1);
+                            state_ = State::Dollar;
+                            blank(i, j - i + 1);
+                            i = j;
+                        }
+                    }
+                    break;
+                case State::LineComment:
+                    blank(i, n - i);
+                    i = n;
+                    break;
+                case State::BlockComment:
+                    blank(i, 1);
+                    if (c == '*' && at(i + 1) == '/') {
+                        blank(i + 1, 1);
+                        ++i;
+                        if (--depth_ == 0) state_ = State::Code;
+                    } else if (c == '/' && at(i + 1) == '*' && dialect_ != SqlDialect::Oracle) {
+                        blank(i + 1, 1);
+                        ++i;
+                        ++depth_;
+                    }
+                    break;
+                case State::Single:
+                case State::Double:
+                case State::Bracket: {
+                    blank(i, 1);
+                    const char end = state_ == State::Single ? '\'' : state_ == State::Double ? '"' : ']';
+                    if (backslash_ && state_ == State::Single && c == '\\') {
+                        blank(i + 1, 1);
+                        ++i;
+                    } else if (c == end) {
+                        // A doubled closing character stands for itself.
+                        if (at(i + 1) == end) {
+                            blank(i + 1, 1);
+                            ++i;
+                        } else {
+                            state_ = State::Code;
+                        }
+                    }
+                    break;
+                }
+                case State::QQuote:
+                    blank(i, 1);
+                    if (c == close_ && at(i + 1) == '\'') {
+                        blank(i + 1, 1);
+                        ++i;
+                        state_ = State::Code;
+                    }
+                    break;
+                case State::Dollar:
+                    if (text.compare(i, tag_.size(), tag_) == 0) {
+                        blank(i, tag_.size());
+                        i += tag_.size() - 1;
+                        state_ = State::Code;
+                    } else {
+                        blank(i, 1);
+                    }
+                    break;
+            }
+        }
+        if (state_ == State::LineComment) state_ = State::Code;
+        out.endsInCode = state_ == State::Code;
+        return out;
+    }
+
+  private:
+    // q'X...X' (or nq'...'): the q starts a word.
+    static bool QPrefix(const std::string& text, size_t quote) {
+        if (quote == 0 || (text[quote - 1] != 'q' && text[quote - 1] != 'Q')) return false;
+        size_t word = quote - 1;
+        if (word > 0 && (text[word - 1] == 'n' || text[word - 1] == 'N')) --word;
+        return word == 0 || !IdentChar(text[word - 1]);
+    }
+    // E'...': the E alone before the quote.
+    static bool EPrefix(const std::string& text, size_t quote) {
+        if (quote == 0 || (text[quote - 1] != 'e' && text[quote - 1] != 'E')) return false;
+        return quote == 1 || !IdentChar(text[quote - 2]);
+    }
+
+    SqlDialect dialect_;
+    State state_ = State::Code;
+    int depth_ = 0;
+    bool backslash_ = false;
+    char close_ = '\0';
+    std::string tag_;
+};
+
+}  // namespace
+
+std::vector<ScannedLine> ScanScript(const std::vector<std::string>& lines, SqlDialect dialect) {
+    Scanner scanner(dialect);
+    std::vector<ScannedLine> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) out.push_back(scanner.Line(line));
+    return out;
+}
+
+int GoTextCount(const std::string& text) {
+    const std::string t = LowerCase(Trim(text));
+    if (t == "go") return 1;
+    if (t.size() < 4 || t.compare(0, 2, "go") != 0 || static_cast<unsigned char>(t[2]) > ' ') return 0;
+    const std::string digits = Trim(t.substr(2));
+    if (digits.empty() || digits.size() > 10) return 0;
+    long long n = 0;
+    for (char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n >= 1 && n <= INT_MAX ? static_cast<int>(n) : 0;
+}
+
+int GoLineCount(const ScannedLine& line) { return line.startsInCode ? GoTextCount(line.text) : 0; }
+
+std::vector<ScriptBatch> SplitBatches(const std::vector<std::string>& lines, SqlDialect dialect) {
+    std::vector<ScriptBatch> out;
+    ScriptBatch current;
+    auto close = [&](int count) {
+        bool blank = true;
+        for (const std::string& l : current.lines) blank = blank && Trim(l).empty();
+        current.count = count;
+        if (!blank) out.push_back(std::move(current));
+        current = ScriptBatch{};
+    };
+    for (const ScannedLine& line : ScanScript(lines, dialect)) {
+        if (const int count = GoLineCount(line)) {
+            close(count);
+            continue;
+        }
+        current.lines.push_back(line.text);
+    }
+    close(1);
+    return out;
+}

@@ -1,0 +1,50 @@
+// The one reading of a script's lines that every splitter and every rewrite of typed SQL shares: which
+// characters are code and which lie inside a string literal, a quoted identifier or a comment, so
+// that a "go" line, a closing ";", a "/" line or a rewrite is only ever seen or made in code. On top
+// of it, the batches of a script at its "go [N]" lines.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How a server kind writes literals and identifiers:
+//  - TransactSql (ASE, SQL Server, Replication Server): '...' and "..." (quotes doubled), [...]
+//    ("]" doubled), "--" and nested "/* */" comments;
+//  - Oracle: '...', "...", q'X...X' literals (X a bracket pair or any other character), "--" and
+//    "/* */" comments (not nested);
+//  - Standard (any other, PostgreSQL and SQLite among them): '...', E'...' with backslash escapes,
+//    "...", $tag$...$tag$ bodies, "--" and nested "/* */" comments.
+enum class SqlDialect { TransactSql, Oracle, Standard };
+
+// By the first three letters of a server-type code: "SYB", "SQL", "REP" TransactSql, "ORA" Oracle.
+SqlDialect SqlDialectOf(const std::string& typeCode);
+
+struct ScannedLine {
+    std::string text;
+    // `text` with every character of a comment read as a blank, and of a literal or a quoted
+    // identifier (its quotes too) as "_": what is left is the code, at its own positions.
+    std::string code;
+    bool startsInCode = true;  // the line begins outside any literal, identifier and block comment
+    bool endsInCode = true;    // and its line break too (a line comment ends with its line)
+};
+
+std::vector<ScannedLine> ScanScript(const std::vector<std::string>& lines, SqlDialect dialect);
+
+// A batch separator: "go" or "go N" (any case, blanks around, N 1 to 2^31-1) alone on a line that
+// starts in code. Returns N (1 for a bare "go"), or 0 for any other line.
+int GoLineCount(const ScannedLine& line);
+// The same test on a line's text alone, for a line known to start in code.
+int GoTextCount(const std::string& text);
+
+struct ScriptBatch {
+    std::vector<std::string> lines;
+    int count = 1;  // "go N" runs the batch N times
+
+    bool operator==(const ScriptBatch&) const = default;
+};
+
+// The batches of a script: each ends at a go line (which is not part of it); the lines after the
+// last go line form the last batch. Batches of blank lines only are left out, with their count.
+std::vector<ScriptBatch> SplitBatches(const std::vector<std::string>& lines, SqlDialect dialect);

@@ -1,0 +1,110 @@
+// The shared reading of scripts: what is code and what lies in a literal, a quoted identifier or a
+// comment, per dialect, and the batches at "go [N]" lines.
+#include "common/sqltext/sqlscan.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(SqlScan, CodeOfEachLineByDialect) {
+    struct Case {
+        std::string name;
+        SqlDialect dialect;
+        Lines in;
+        Lines code;
+        std::vector<bool> starts, ends;
+    };
+    const std::vector<Case> cases = {
+        {"a literal across lines, its quote doubled",
+         SqlDialect::TransactSql,
+         {"select 'it''s", "go", "x' -- c", "go"},
+         {"select ______", "__", "__     ", "go"},
+         {true, false, false, true},
+         {false, false, true, true}},
+        {"brackets and double quotes are identifiers in Transact-SQL",
+         SqlDialect::TransactSql,
+         {"select [a]]b] from \"t\"\"x\" /* c", "go */ x"},
+         {"select ______ from ______     ", "      x"},
+         {true, false},
+         {false, true}},
+        {"nested comments end at their last close",
+         SqlDialect::TransactSql,
+         {"/* a /* b */ go", "*/ go"},
+         {"               ", "   go"},
+         {true, false},
+         {false, true}},
+        {"Oracle q-quotes with a bracket pair and comments that do not nest",
+         SqlDialect::Oracle,
+         {"select q'[it's;", "x]' from dual; /* /* */ y"},
+         {"select q_______", "___ from dual;          y"},
+         {true, false},
+         {false, true}},
+        {"a bracket is code in Oracle",
+         SqlDialect::Oracle,
+         {"select a[1] from t;"},
+         {"select a[1] from t;"},
+         {true},
+         {true}},
+        {"dollar bodies and E-strings of the standard dialect",
+         SqlDialect::Standard,
+         {"as $f$ it's", "go", "$f$; select E'a\\'b', $$x$$;"},
+         {"as ________", "__", "___; select E______, _____;"},
+         {true, false, false},
+         {false, false, true}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ScannedLine> scanned = ScanScript(c.in, c.dialect);
+        ASSERT_EQ(scanned.size(), c.in.size()) << c.name;
+        for (size_t i = 0; i < scanned.size(); ++i) {
+            EXPECT_EQ(scanned[i].text, c.in[i]) << c.name;
+            EXPECT_EQ(scanned[i].code, c.code[i]) << c.name << " line " << i;
+            EXPECT_EQ(scanned[i].startsInCode, c.starts[i]) << c.name << " line " << i;
+            EXPECT_EQ(scanned[i].endsInCode, c.ends[i]) << c.name << " line " << i;
+        }
+    }
+}
+
+TEST(SqlScan, GoLinesTakeACount) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"go", 1},     {" GO ", 1},  {"go 3", 3},       {"Go\t12 ", 12}, {"go 0", 0},
+        {"go x", 0},   {"go3", 0},   {"gone", 0},       {"go -1", 0},    {"go 99999999999", 0},
+        {"", 0},       {"go;", 0},   {"go 2147483647", 2147483647},
+    };
+    for (const auto& [text, count] : cases) EXPECT_EQ(GoTextCount(text), count) << text;
+}
+
+TEST(SqlScan, BatchesEndAtGoLinesInCodeOnly) {
+    struct Case {
+        std::string name;
+        Lines in;
+        std::vector<ScriptBatch> out;
+    };
+    const std::vector<Case> cases = {
+        {"a go between a procedure and its call",
+         {"create procedure p1 as select 1", "go", "exec p1", "go"},
+         {{{"create procedure p1 as select 1"}, 1}, {{"exec p1"}, 1}}},
+        {"go N repeats its batch; lines after the last go are a batch",
+         {"insert t values (1)", " go 3 ", "select 1"},
+         {{{"insert t values (1)"}, 3}, {{"select 1"}, 1}}},
+        {"a go inside a literal or a comment is text",
+         {"insert t values ('a", "go", "b')", "/*", "go", "*/", "go"},
+         {{{"insert t values ('a", "go", "b')", "/*", "go", "*/"}, 1}}},
+        {"blank batches are left out",
+         {"", "go", "  ", "GO 2", "select 1"},
+         {{{"select 1"}, 1}}},
+        {"nothing at all", {}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitBatches(c.in, SqlDialect::TransactSql), c.out) << c.name;
+}
+
+TEST(SqlScan, DialectOfTheServerType) {
+    EXPECT_EQ(SqlDialectOf("SYB125"), SqlDialect::TransactSql);
+    EXPECT_EQ(SqlDialectOf("sql20050"), SqlDialect::TransactSql);
+    EXPECT_EQ(SqlDialectOf("REP"), SqlDialect::TransactSql);
+    EXPECT_EQ(SqlDialectOf("ORA92"), SqlDialect::Oracle);
+    EXPECT_EQ(SqlDialectOf("PGS"), SqlDialect::Standard);
+}
+
+}  // namespace
