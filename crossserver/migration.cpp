@@ -102,7 +102,7 @@ MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::
             if (oracle) return {{"select distinct username from dba_users order by 1;"}, ""};
             if (database.empty()) return {};
             if (list == MigrationList::TargetOwners) return {{ownersSql}, database};
-            return {{UseDatabaseSql("SYB", database), ownersSql}, database};
+            return {{UseDatabaseSql("SYB", database, 0), ownersSql}, database};
         case MigrationList::SourceTables:
         case MigrationList::TargetTables:
             if (oracle) {
@@ -234,7 +234,7 @@ FrameOptions MigrationFrame(const MigrationChoices& c, bool identity) {
     if (IsTsqlKind(c.targetKind)) {
         // Unqualified, the line names the login's own table of that name, not the chosen owner's.
         frame.identityName = MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable);
-        frame.leading = {UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase), "go",
+        frame.leading = {UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase, 0), "go",
                          "set nocount on", "go"};
         if (frame.leading[0].empty()) frame.leading.erase(frame.leading.begin(), frame.leading.begin() + 2);
         frame.goAfterQuotedIdentifier = true;
@@ -336,7 +336,7 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
 
     // What runs once just before the first block, and what undoes it at the end.
     std::vector<std::vector<std::string>> setup, restore;
-    if (arrays && tsql) setup.push_back({UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase)});
+    if (arrays && tsql) setup.push_back({UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase, 0)});
     if (c.switchConstraints && tsql) {
         setup.push_back(MigrationTriggerSql(c, true));
         restore.push_back(MigrationTriggerSql(c, false));

@@ -16,7 +16,10 @@ std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& logi
     request.statements = statements;
     request.scriptFile = scriptFile;
     request.outputFile = outputFile;
+    // The name is quoted for the kind and version where the script is framed; a failed "use" must
+    // not leave the drop, alter or create to run in the login's default database.
     request.database = database;
+    request.stopOnError = true;
     request.headings = false;
     request.separator = "^";
     request.width = 8000;

@@ -1,4 +1,5 @@
 #include "explorer/core.h"
+#include "explorer/popupactions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -88,9 +89,11 @@ std::optional<std::vector<std::string>> ConfigRequestLines(const ExplorerContext
 }
 
 std::vector<std::string> RequestBlock(const std::string& action, const ExplorerContext& ctx) {
-    return {action,         ctx.ObjectName, ctx.ObjectOwner,  ctx.ParentName,
-            ctx.TypePrefix, ctx.OpenDsn,    ctx.DatabaseName, "",
-            ctx.ObjectKind, ctx.Login,      ctx.ServerVersion};
+    std::vector<std::string> block = {action,         ctx.ObjectName, ctx.ObjectOwner,  ctx.ParentName,
+                                      ctx.TypePrefix, ctx.OpenDsn,    ctx.DatabaseName, "",
+                                      ctx.ObjectKind, ctx.Login,      ctx.ServerVersion};
+    for (std::string& field : block) field = PopupRecordField(field);
+    return block;
 }
 
 // ---------------------------------------------------------------- construction

@@ -39,7 +39,8 @@ std::vector<std::string> DbeClientScript(const DbeClientInput& in) {
     }
     if ((in.dbmsName == "SYBASE" || in.dbmsName == "SQLSERVER") && !Trim(in.database).empty()) {
         const std::string typeCode = in.dbmsName == "SYBASE" ? "SYB" : "SQL";
-        script.insert(script.begin(), {UseDatabaseSql(typeCode, in.database), "go"});
+        const std::vector<std::string> use = UseDatabaseLines(typeCode, in.database, in.serverVersion);
+        script.insert(script.begin(), use.begin(), use.end());
     }
     return script;
 }

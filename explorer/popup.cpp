@@ -306,7 +306,7 @@ void TFPopup::FormShow() {
         ServerVersion = r.ServerVersion;
         if (IsPerRecordAction(r.ActionWord)) {
             ActionStatements s = RecordStatements(r);
-            statements_.insert(statements_.end(), s.lines.begin(), s.lines.end());
+            TakeStatements(s);
             if (s.useMaster) UseMaster = *s.useMaster;
         }
     }
@@ -339,6 +339,13 @@ void TFPopup::FormShow() {
     Prepare();
 }
 
+void TFPopup::TakeStatements(const ActionStatements& s) {
+    // The set line goes once, ahead of every statement.
+    if (!s.preamble.empty() && (statements_.empty() || statements_.front() != s.preamble.front()))
+        statements_.insert(statements_.begin(), s.preamble.begin(), s.preamble.end());
+    statements_.insert(statements_.end(), s.lines.begin(), s.lines.end());
+}
+
 void TFPopup::Prepare() {
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     if (ActionWord == "depends") {
@@ -361,7 +368,7 @@ void TFPopup::Prepare() {
         Edit3->hide();
     } else if (ActionWord == "setonline" || ActionWord == "map") {
         ActionStatements s = LastRecordStatements(last);
-        statements_.insert(statements_.end(), s.lines.begin(), s.lines.end());
+        TakeStatements(s);
         if (s.useMaster) UseMaster = *s.useMaster;
     } else if (ActionWord == "dropdb") {
         ActionStatements query = DropDbDeviceQuery(last);
@@ -378,12 +385,13 @@ void TFPopup::Prepare() {
             devices.push_back(RowFields.LineOrEmpty(0));
         }
         ActionStatements s = LastRecordStatements(last, devices);
-        statements_.insert(statements_.end(), s.lines.begin(), s.lines.end());
+        TakeStatements(s);
         if (s.useMaster) UseMaster = *s.useMaster;
     }
     ShowPanel(PanelMode);
     if (PanelMode == "F") {
-        std::vector<std::string> view = StatementView(statements_, ServerTypeCode, UseMaster, DatabaseName);
+        std::vector<std::string> view = StatementView(statements_, ServerTypeCode, UseMaster, DatabaseName,
+                                                      StrToIntDef(Trim(ServerVersion), 0));
         if (ServerTypeCode == "ORA" && records_.size() == 1 && !view.empty() && Trim(view.back()) != "/")
             view.push_back("--/");
         SetStatements(view);

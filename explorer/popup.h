@@ -111,6 +111,8 @@ class TFPopup : public ModuleWindow {
 
   private:
     void Prepare();
+    // Adds an action's statements, its quoted-identifier line once in front.
+    void TakeStatements(const ActionStatements& statements);
     bool PrepareDepends();
     bool PrepareParameters();
     void PrepareOpen();

@@ -9,23 +9,55 @@
 
 namespace {
 
-std::string Q(const std::string& type, const std::string& name) {
+// The kind and version a record's names are quoted for: ASE before 15.0 takes no brackets.
+struct Kind {
+    std::string type;
+    int version = 0;
+};
+
+Kind KindOf(const PopupRecord& r) {
+    int version = 0;
+    TryStrToInt(Trim(r.ServerVersion), version);
+    return {r.ServerTypeCode, version};
+}
+
+std::string Q(const Kind& k, const std::string& name) {
     if (name.empty()) return name;
-    return QuoteIdentifier(type == "ORA" ? "ORA" : "SYB", name);
+    return QuoteIdentifier(k.type == "ORA" ? "ORA" : k.type == "SQL" ? "SQL" : "SYB", name, k.version);
 }
 
-std::string Qualified(const std::string& type, const std::string& owner, const std::string& name) {
-    return owner.empty() ? Q(type, name) : Q(type, owner) + "." + Q(type, name);
+std::string Qualified(const Kind& k, const std::string& owner, const std::string& name) {
+    return owner.empty() ? Q(k, name) : Q(k, owner) + "." + Q(k, name);
 }
 
-std::string Use(const std::string& type, const std::string& database) {
-    return UseDatabaseSql(type == "SQL" ? "SQL" : "SYB", database);
+std::string Use(const Kind& k, const std::string& database) {
+    return UseDatabaseSql(k.type == "SQL" ? "SQL" : "SYB", database, k.version);
+}
+
+// "set quoted_identifier on" and "go" where ASE before 15.0 gets one of `names` in double quotes.
+std::vector<std::string> Preamble(const Kind& k, const std::vector<std::string>& names) {
+    return k.type == "SYB" ? QuotedIdentifierPreamble("SYB", k.version, names) : std::vector<std::string>{};
 }
 
 std::string Terminator(const std::string& type) { return type == "ORA" ? "/" : "go"; }
 
 std::string Field(const std::vector<std::string>& lines, size_t i) {
     return i < lines.size() ? lines[i] : "";
+}
+
+// PopupRecordField read back; a backslash before any other character stands for itself.
+std::string RecordField(const std::vector<std::string>& lines, size_t i) {
+    const std::string line = Field(lines, i);
+    std::string value;
+    for (size_t k = 0; k < line.size(); ++k) {
+        if (line[k] != '\\' || k + 1 == line.size()) {
+            value += line[k];
+            continue;
+        }
+        const char next = line[++k];
+        value += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    }
+    return value;
 }
 
 // A number as SQL writes one: sign, digits, a fraction, an exponent.
@@ -54,21 +86,36 @@ bool IsHexLiteral(const std::string& v) {
 
 }  // namespace
 
+std::string PopupRecordField(const std::string& value) {
+    std::string line;
+    for (char c : value) {
+        if (c == '\\')
+            line += "\\\\";
+        else if (c == '\n')
+            line += "\\n";
+        else if (c == '\r')
+            line += "\\r";
+        else
+            line += c;
+    }
+    return line;
+}
+
 std::vector<PopupRecord> ReadPopupRecords(const std::vector<std::string>& lines) {
     std::vector<PopupRecord> records;
     for (size_t i = 0; i < lines.size(); i += kPopupRecordLines) {
         PopupRecord r;
-        r.ActionWord = Field(lines, i);
-        r.ObjectName = Field(lines, i + 1);
-        r.ObjectOwner = Field(lines, i + 2);
-        r.ParentName = Field(lines, i + 3);
-        r.ServerTypeCode = Field(lines, i + 4);
-        r.ServerName = Field(lines, i + 5);
-        r.DatabaseName = Field(lines, i + 6);
-        r.SessionPassword = Field(lines, i + 7);
-        r.ObjectKind = Field(lines, i + 8);
-        r.LoginName = Field(lines, i + 9);
-        r.ServerVersion = Field(lines, i + 10);
+        r.ActionWord = RecordField(lines, i);
+        r.ObjectName = RecordField(lines, i + 1);
+        r.ObjectOwner = RecordField(lines, i + 2);
+        r.ParentName = RecordField(lines, i + 3);
+        r.ServerTypeCode = RecordField(lines, i + 4);
+        r.ServerName = RecordField(lines, i + 5);
+        r.DatabaseName = RecordField(lines, i + 6);
+        r.SessionPassword = RecordField(lines, i + 7);
+        r.ObjectKind = RecordField(lines, i + 8);
+        r.LoginName = RecordField(lines, i + 9);
+        r.ServerVersion = RecordField(lines, i + 10);
         records.push_back(r);
     }
     return records;
@@ -91,6 +138,7 @@ std::string ProcedureArgument(const std::string& name) {
 ActionStatements RecordStatements(const PopupRecord& r) {
     ActionStatements s;
     const std::string& t = r.ServerTypeCode;
+    const Kind k = KindOf(r);
     const std::string& kind = r.ObjectKind;
     const bool ora = t == "ORA";
     const std::string& a = r.ActionWord;
@@ -98,12 +146,12 @@ ActionStatements RecordStatements(const PopupRecord& r) {
         const std::string word = a == "enabletrigger" ? "enable" : "disable";
         s.useMaster = false;
         if (ora) {
-            s.lines = {"alter trigger " + Qualified(t, r.ObjectOwner, r.ObjectName) + " " + word, "/"};
+            s.lines = {"alter trigger " + Qualified(k, r.ObjectOwner, r.ObjectName) + " " + word, "/"};
         } else {
             // The trigger is named: without it ASE switches every trigger of the table and SQL Server
             // refuses the statement.
-            s.lines = {"alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " " + word +
-                           " trigger " + Q(t, r.ObjectName),
+            s.lines = {"alter table " + Qualified(k, r.ObjectOwner, r.ParentName) + " " + word +
+                           " trigger " + Q(k, r.ObjectName),
                        "go"};
         }
     } else if (a == "dropdev") {
@@ -112,7 +160,7 @@ ActionStatements RecordStatements(const PopupRecord& r) {
     } else if (a == "droplogin") {
         s.useMaster = true;
         if (ora) {
-            s.lines = {"drop user " + Q(t, r.ObjectName) + " cascade", "/"};
+            s.lines = {"drop user " + Q(k, r.ObjectName) + " cascade", "/"};
         } else {
             s.lines = {"exec sp_droplogin " + ProcedureArgument(r.ObjectName), "go"};
         }
@@ -120,7 +168,7 @@ ActionStatements RecordStatements(const PopupRecord& r) {
         s.useMaster = true;
         const std::string word = UpperCase(r.ObjectOwner) == "LOCKED" ? "unlock" : "lock";
         if (ora) {
-            s.lines = {"alter user " + Q(t, r.ObjectName) + " account " + word, "/"};
+            s.lines = {"alter user " + Q(k, r.ObjectName) + " account " + word, "/"};
         } else if (t == "SYB") {
             s.lines = {"exec sp_locklogin " + ProcedureArgument(r.ObjectName) + ",'" + word + "'", "go"};
         } else if (t == "SQL") {
@@ -138,7 +186,7 @@ ActionStatements RecordStatements(const PopupRecord& r) {
         }
     } else if (a == "truncate") {
         s.useMaster = false;
-        s.lines = {"truncate " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName), Terminator(t)};
+        s.lines = {"truncate " + kind + " " + Qualified(k, r.ObjectOwner, r.ObjectName), Terminator(t)};
     } else if (a == "dropobj") {
         s.useMaster = false;
         const bool cons = kind.find("cons") != std::string::npos;
@@ -149,7 +197,7 @@ ActionStatements RecordStatements(const PopupRecord& r) {
             } else if (kind == "datatype") {
                 line = "exec sp_droptype " + ProcedureArgument(r.ObjectName);
             } else if (kind == "index") {
-                line = "drop index " + Q(t, r.ParentName) + "." + Q(t, r.ObjectName);
+                line = "drop index " + Q(k, r.ParentName) + "." + Q(k, r.ObjectName);
             } else if (kind == "user") {
                 line = "exec sp_dropuser " + ProcedureArgument(r.ObjectName);
             } else if (kind == "group") {
@@ -157,29 +205,30 @@ ActionStatements RecordStatements(const PopupRecord& r) {
             } else if (kind == "segment") {
                 line = "exec sp_dropsegment " + ProcedureArgument(r.ObjectName);
             } else if (!cons) {
-                line = "drop " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName);
+                line = "drop " + kind + " " + Qualified(k, r.ObjectOwner, r.ObjectName);
             } else {
-                line = "alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " drop constraint " +
-                       Q(t, r.ObjectName);
+                line = "alter table " + Qualified(k, r.ObjectOwner, r.ParentName) + " drop constraint " +
+                       Q(k, r.ObjectName);
             }
         } else {
             if (kind == "table" || kind == "view") {
-                line = "drop " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName) +
+                line = "drop " + kind + " " + Qualified(k, r.ObjectOwner, r.ObjectName) +
                        " cascade constraints ";
             } else if (kind == "user") {
-                line = "drop " + kind + " " + Q(t, r.ObjectOwner) + " cascade ";
+                line = "drop " + kind + " " + Q(k, r.ObjectOwner) + " cascade ";
             } else if (!cons) {
-                line = "drop " + kind + " " + Qualified(t, r.ObjectOwner, r.ObjectName);
+                line = "drop " + kind + " " + Qualified(k, r.ObjectOwner, r.ObjectName);
             } else if (kind == "pkcons") {
-                line = "alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " drop constraint " +
-                       Q(t, r.ObjectName) + " cascade ";
+                line = "alter table " + Qualified(k, r.ObjectOwner, r.ParentName) + " drop constraint " +
+                       Q(k, r.ObjectName) + " cascade ";
             } else {
-                line = "alter table " + Qualified(t, r.ObjectOwner, r.ParentName) + " drop constraint " +
-                       Q(t, r.ObjectName);
+                line = "alter table " + Qualified(k, r.ObjectOwner, r.ParentName) + " drop constraint " +
+                       Q(k, r.ObjectName);
             }
         }
         s.lines = {line, Terminator(t)};
     }
+    s.preamble = Preamble(k, {r.ObjectName, r.ObjectOwner, r.ParentName});
     return s;
 }
 
@@ -201,10 +250,11 @@ ActionStatements DropDbDeviceQuery(const PopupRecord& r) {
 ActionStatements LastRecordStatements(const PopupRecord& r, const std::vector<std::string>& devices) {
     ActionStatements s;
     const std::string& t = r.ServerTypeCode;
+    const Kind k = KindOf(r);
     if (r.ActionWord == "setonline") {
         s.useMaster = true;
         s.lines = {(UpperCase(r.ObjectOwner) == "ONLINE" ? "OFFLINE database " : "ONLINE database ") +
-                   Q(t, r.ObjectName)};
+                   Q(k, r.ObjectName)};
     } else if (r.ActionWord == "map") {
         s.useMaster = false;
         const bool ase = t == "SYB";
@@ -216,12 +266,13 @@ ActionStatements LastRecordStatements(const PopupRecord& r, const std::vector<st
                    "go"};
     } else if (r.ActionWord == "dropdb") {
         s.useMaster = true;
-        s.lines = {"drop database " + Q(t, r.ObjectName), "go"};
+        s.lines = {"drop database " + Q(k, r.ObjectName), "go"};
         for (const std::string& d : devices) {
             s.lines.push_back("exec sp_dropdevice " + ProcedureArgument(d));
             s.lines.push_back("go");
         }
     }
+    s.preamble = Preamble(KindOf(r), {r.ObjectName});
     return s;
 }
 
@@ -244,6 +295,7 @@ std::optional<InputPanel> InputPanelFor(const PopupRecord& r) {
 ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
     ActionStatements s;
     const std::string& t = r.ServerTypeCode;
+    const Kind k = KindOf(r);
     const std::string& a = r.ActionWord;
     if (a == "renamedb") {
         if (v.edit2.empty()) return {{}, {}, "Enter new database name"};
@@ -252,7 +304,7 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
                    "go",
                    "exec sp_dboption " + oldName + ",'single user',true",
                    "go",
-                   Use(t, v.edit1),
+                   Use(k, v.edit1),
                    "go",
                    "checkpoint",
                    "go",
@@ -264,7 +316,7 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
                    "go",
                    "exec sp_dboption " + newName + ",'single user',false",
                    "go",
-                   Use(t, v.edit2),
+                   Use(k, v.edit2),
                    "go",
                    "checkpoint",
                    "go",
@@ -274,7 +326,7 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         if (t == "ORA") {
             if (v.edit2.find('"') != std::string::npos)
                 return {{}, {}, "A password cannot hold a double quote"};
-            s.lines = {"alter user " + Q(t, r.ObjectName) + " IDENTIFIED BY \"" + v.edit2 + "\""};
+            s.lines = {"alter user " + Q(k, r.ObjectName) + " IDENTIFIED BY \"" + v.edit2 + "\""};
         } else if (t == "SYB") {
             s.lines = {"use master", "go",
                        std::string("exec sp_password ") + kLoginPasswordPlaceholder + "," +
@@ -287,16 +339,20 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         if (v.edit2.empty()) return {{}, {}, "Incomplete info"};
         if (t == "ORA") return OracleRenameStatements(r, v.edit1, v.edit2);
         {
-            s.lines = {Use(t, r.DatabaseName), "go",
+            s.lines = {Use(k, r.DatabaseName), "go",
                        "exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2)};
         }
     } else if (a == "changedbowner") {
         if (v.edit3.empty()) return {{}, {}, "Enter new Owner"};
-        s.lines = {Use(t, v.edit1), "go", "exec sp_changedbowner " + ProcedureArgument(v.edit3)};
+        s.lines = {Use(k, v.edit1), "go", "exec sp_changedbowner " + ProcedureArgument(v.edit3)};
     } else if (a == "changedefaulttablespace" || a == "changetemptablespace") {
         const char* which =
             a == "changedefaulttablespace" ? " Default Tablespace " : " temporary Tablespace ";
-        s.lines = {"alter user " + Q("ORA", v.edit1) + which + Q("ORA", v.dropDown)};
+        s.lines = {"alter user " + Q(Kind{"ORA"}, v.edit1) + which + Q(Kind{"ORA"}, v.dropDown)};
+    }
+    if (a == "renamedb" || a == "renameobj" || a == "changedbowner") {
+        const std::vector<std::string> pre = Preamble(k, {v.edit1, v.edit2, r.DatabaseName});
+        s.lines.insert(s.lines.begin(), pre.begin(), pre.end());
     }
     return s;
 }
@@ -306,13 +362,13 @@ ActionStatements OracleRenameStatements(const PopupRecord& r, const std::string&
     // RENAME takes no owner (ORA-01765) and acts in the login's own schema only.
     const std::string& kind = r.ObjectKind;
     if (kind == "table")
-        return {{"alter table " + Qualified("ORA", r.ObjectOwner, oldName) + " rename to " + Q("ORA", newName)},
+        return {{"alter table " + Qualified(Kind{"ORA"}, r.ObjectOwner, oldName) + " rename to " + Q(Kind{"ORA"}, newName)},
                 {},
                 {}};
     if (kind == "view" || kind == "synonym" || kind == "sequence") {
         if (UpperCase(Trim(r.LoginName)) != UpperCase(Trim(r.ObjectOwner)))
             return {{}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner};
-        return {{"rename " + Q("ORA", oldName) + " to " + Q("ORA", newName)}, {}, {}};
+        return {{"rename " + Q(Kind{"ORA"}, oldName) + " to " + Q(Kind{"ORA"}, newName)}, {}, {}};
     }
     return {{}, {}, "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed"};
 }
@@ -326,21 +382,27 @@ std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines
 }
 
 std::vector<std::string> StatementView(const std::vector<std::string>& lines, const std::string& typeCode,
-                                       bool useMaster, const std::string& database) {
+                                       bool useMaster, const std::string& database, int version) {
     std::vector<std::string> view = lines;
-    if (typeCode != "ORA")
-        view.insert(view.begin(), {useMaster ? "use master" : Use(typeCode, database), "go"});
+    if (typeCode == "ORA") return view;
+    const std::vector<std::string> use =
+        useMaster ? std::vector<std::string>{"use master", "go"}
+                  : UseDatabaseLines(typeCode == "SQL" ? "SQL" : "SYB", database, version);
+    // Without a database the view keeps its empty first line.
+    if (use.empty()) view.insert(view.begin(), {"", "go"});
+    view.insert(view.begin(), use.begin(), use.end());
     return view;
 }
 
 std::vector<std::string> DependsQuery(const PopupRecord& r) {
     const std::string& t = r.ServerTypeCode;
+    const Kind k = KindOf(r);
     const std::string name = QuotedStr(r.ObjectName), owner = QuotedStr(r.ObjectOwner);
     // Names whole (a convert to char(30) cuts longer ones); the owner filter is the one of the object
     // named: the referenced table's for a table, the object's own otherwise.
     if (t != "ORA") {
         if (r.ObjectKind == "table")
-            return {Use(t, r.DatabaseName),
+            return {Use(k, r.DatabaseName),
                     "go",
                     "select distinct o.name,o.type,o1.name",
                     "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
@@ -348,7 +410,7 @@ std::vector<std::string> DependsQuery(const PopupRecord& r) {
                     "and o1.name =" + name,
                     "and user_name(o1.uid) = " + owner + " ",
                     "order by 2"};
-        return {Use(t, r.DatabaseName),
+        return {Use(k, r.DatabaseName),
                 "go",
                 "select distinct o.name,o.type,o1.name",
                 "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
@@ -383,7 +445,7 @@ std::string DependsTypeWord(const std::string& type) {
 
 std::vector<std::string> ParameterQuery(const PopupRecord& r) {
     std::vector<std::string> q = {
-        Use(r.ServerTypeCode, r.DatabaseName),
+        Use(KindOf(r), r.DatabaseName),
         "go",
         "select convert(char(30),a.name),convert(char(30),b.name),a.length,a.prec,a.scale",
         "from syscolumns a,systypes b,sysobjects c",
@@ -409,7 +471,7 @@ std::vector<std::string> DropDownQuery(const std::string& action) {
 std::vector<std::string> ExecuteText(const PopupRecord& r,
                                      const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::string> out = {r.ActionWord + " " +
-                                    Qualified(r.ServerTypeCode, r.ObjectOwner, r.ObjectName)};
+                                    Qualified(KindOf(r), r.ObjectOwner, r.ObjectName)};
     bool first = true;
     for (const std::vector<std::string>& row : rows) {
         const std::string name = Trim(Field(row, 0));
@@ -465,9 +527,14 @@ OpenTarget OpenTargetOf(const PopupRecord& r) {
 std::vector<std::string> OpenTableSql(const PopupRecord& r) {
     const OpenTarget t = OpenTargetOf(r);
     const std::string& type = r.ServerTypeCode;
-    if (type == "ORA") return {"select * from " + Qualified(type, t.owner, t.table), ";"};
+    const Kind k = KindOf(r);
+    if (type == "ORA") return {"select * from " + Qualified(k, t.owner, t.table), ";"};
     std::string table =
-        type == "SQL" ? "[" + StringReplace(t.table, "]", "]]", ReplaceAll) + "]" : Q(type, t.table);
-    std::string from = Q(type, t.database) + "." + (t.owner.empty() ? "" : Q(type, t.owner)) + "." + table;
-    return {"select * from " + from};
+        type == "SQL" ? "[" + StringReplace(t.table, "]", "]]", ReplaceAll) + "]" : Q(k, t.table);
+    std::string from = Q(k, t.database) + "." + (t.owner.empty() ? "" : Q(k, t.owner)) + "." + table;
+    std::vector<std::string> sql = Preamble(k, {t.database, t.owner, t.table});
+    // The open runs as one ODBC batch: no "go" inside it.
+    std::erase(sql, std::string("go"));
+    sql.push_back("select * from " + from);
+    return sql;
 }

@@ -20,7 +20,12 @@ struct PopupRecord {
 
 inline constexpr int kPopupRecordLines = 11;
 
-// Records of eleven lines from line 0; lines past the end read as empty.
+// A record's field as its line of popup9: a backslash doubled, and the line breaks an Oracle quoted
+// name may hold written as backslash-r and backslash-n, so a name can never shift the records after it.
+std::string PopupRecordField(const std::string& value);
+
+// Records of eleven lines from line 0 (each field read back from PopupRecordField); lines past the
+// end read as empty.
 std::vector<PopupRecord> ReadPopupRecords(const std::vector<std::string>& lines);
 
 // The words whose every record adds statements.
@@ -35,6 +40,9 @@ struct ActionStatements {
     std::vector<std::string> lines;
     std::optional<bool> useMaster;  // "use master" (true) or "use <database>" (false) in front
     std::string refusal;            // not empty: nothing is prepared, this message is shown
+    // "set quoted_identifier on" and "go" where ASE before 15.0 gets a name in double quotes: once
+    // in front of the statements of all records.
+    std::vector<std::string> preamble;
 };
 
 // Table A: the statements one record of a per-record action adds.
@@ -70,9 +78,10 @@ inline constexpr const char* kLoginPasswordPlaceholder = "'<login password>'";
 std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines,
                                            const std::string& password);
 
-// Step 6 of the show: "use master" / "use <database>" and "go" in front for ASE and SQL Server.
+// Step 6 of the show: "use master" / "use <database>" (UseDatabaseLines of the kind and version) and
+// "go" in front for ASE and SQL Server.
 std::vector<std::string> StatementView(const std::vector<std::string>& lines, const std::string& typeCode,
-                                       bool useMaster, const std::string& database);
+                                       bool useMaster, const std::string& database, int version = 0);
 
 // The catalogue queries.
 std::vector<std::string> DependsQuery(const PopupRecord& record);

@@ -352,7 +352,7 @@ TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled, c
         if (oracle) {
             batch.push_back(";");
         } else {
-            const std::string use = UseDatabaseSql(c.type == "SQLSERVER" ? "SQL" : "SYB", c.database);
+            const std::string use = UseDatabaseSql(c.type == "SQLSERVER" ? "SQL" : "SYB", c.database, 0);
             if (!use.empty()) batch.insert(batch.begin(), use);
         }
         out.batches.push_back(batch);

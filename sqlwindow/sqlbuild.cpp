@@ -235,10 +235,7 @@ void TFSqlBuild::NextStep() {
     request.statements = steps_.front().script;
     request.scriptFile = s.WorkSqlFile;
     request.outputFile = s.WorkOutFile;
-    const std::string database =
-        database_.empty() || kind == ClientKind::Oracle
-            ? std::string()
-            : QuoteIdentifier(kind == ClientKind::SqlServer ? "SQL" : "SYB", database_);
+    const std::string database = kind == ClientKind::Oracle ? std::string() : database_;
     ScriptFraming framing = RunScriptFraming(kind, s.WorkOutFile, false, database);
     framing.terminateOnlyWhenOpen = true;
     request.framing = framing;

@@ -797,7 +797,7 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     }
     const ClientKind kind = login->kind;
     std::vector<std::string> script =
-        NativeRunScript(statements, kind, s.WorkOutFile, separator_, s.Database, rowCountCommand_);
+        NativeRunScript(statements, kind, s.WorkOutFile, separator_, s.Database, rowCountCommand_, login->version);
     ClientScriptOptions options;
     options.scriptFile = s.WorkSqlFile;
     options.outputFile = s.WorkOutFile;
@@ -1251,11 +1251,8 @@ bool TFSqlRun::StartCatalogueRead(const std::vector<std::string>& statements,
     request.statements = statements;
     request.scriptFile = s.WorkSqlFile;
     request.outputFile = s.WorkOutFile;
-    // The framing writes "use" with the name as given: the name goes in delimited where it needs it.
-    const std::string database =
-        s.Database.empty() || kind == ClientKind::Oracle
-            ? std::string()
-            : QuoteIdentifier(kind == ClientKind::SqlServer ? "SQL" : "SYB", s.Database);
+    // The framing quotes the name for the kind and the login's version.
+    const std::string database = kind == ClientKind::Oracle ? std::string() : s.Database;
     request.database = database;
     request.separator = separator_;
     // No row limit: a "set rowcount" would cut the lists.

@@ -125,9 +125,8 @@ std::vector<std::string> PrependSetCommands(const std::vector<std::string>& stat
 
 std::vector<std::string> NativeRunScript(const std::vector<std::string>& statements, ClientKind kind,
                                          const std::string& outputFile, const std::string& separator,
-                                         const std::string& database, const std::string& rowLimit) {
-    std::string type = kind == ClientKind::SqlServer ? "SQL" : "SYB";
-    std::string quoted = database.empty() ? database : QuoteIdentifier(type, database);
+                                         const std::string& database, const std::string& rowLimit,
+                                         int version) {
     std::vector<std::string> lines = statements;
     // isql and osql end their batches at the go lines themselves; sqlplus has none.
     if (kind == ClientKind::Oracle) {
@@ -135,5 +134,7 @@ std::vector<std::string> NativeRunScript(const std::vector<std::string>& stateme
         for (const ScannedLine& line : ScanScript(statements, SqlDialect::Oracle))
             if (GoLineCount(line) == 0) lines.push_back(line.text);
     }
-    return FrameClientScript(lines, NativeScriptFraming(kind, outputFile, separator, quoted, rowLimit));
+    ScriptFraming framing = NativeScriptFraming(kind, outputFile, separator, database, rowLimit);
+    framing.version = version;
+    return FrameClientScript(lines, framing);
 }

@@ -53,7 +53,9 @@ std::vector<std::string> PrependSetCommands(const std::vector<std::string>& stat
                                             const std::vector<std::string>& setCommands);
 
 // The script of a native run of the window (work-file stem "SQL19"): the statements framed for the
-// window's client (use and row limit in front, "go" or the SQL*Plus lines as missing).
+// window's client (use, the name quoted for the kind and version, and row limit in front, "go" or the
+// SQL*Plus lines as missing).
 std::vector<std::string> NativeRunScript(const std::vector<std::string>& statements, ClientKind kind,
                                          const std::string& outputFile, const std::string& separator,
-                                         const std::string& database, const std::string& rowLimit);
+                                         const std::string& database, const std::string& rowLimit,
+                                         int version = 0);

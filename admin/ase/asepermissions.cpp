@@ -257,7 +257,7 @@ AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& row
     } else {
         objects.push_back(Trim(objectBox));
     }
-    const std::string use = UseDatabaseSql("SYB", database);
+    const std::string use = UseDatabaseSql("SYB", database, 0);
     for (std::vector<std::string>& statement : BuildGrantStatements(
              rows, objects, Trim(owner), Trim(grantee), grant ? GrantMode::Grant : GrantMode::Revoke)) {
         std::vector<std::string> script{use, "go"};

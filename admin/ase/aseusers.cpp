@@ -26,7 +26,7 @@ AdminAction AseAliasAction(const std::string& login, const std::string& user, bo
     const std::string statement =
         add ? "exec sp_addalias " + AseNameArg(Trim(login)) + "," + AseNameArg(Trim(user))
             : "exec sp_dropalias " + AseNameArg(Trim(login));
-    return InDatabase({UseDatabaseSql("SYB", database), "go", statement},
+    return InDatabase({UseDatabaseSql("SYB", database, 0), "go", statement},
                       add ? "Alias Add..." : "Alias Drop...");
 }
 

@@ -41,7 +41,7 @@ ClientScriptRequest RsClientRequest(const RsRunRequest& request) {
     framing.kind = ClientKind::Sybase;
     framing.terminateOnlyWhenOpen = true;
     if (request.target != RsRunTarget::RepServer) {
-        r.database = QuoteIdentifier("SYB", request.database);
+        r.database = request.database;
         framing.database = r.database;
     }
     r.framing = framing;

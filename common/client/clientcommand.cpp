@@ -233,7 +233,9 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
         if (UpperCase(last) != "EXIT") script.push_back("exit");
         return script;
     }
-    if (!framing.database.empty()) script = {"use " + framing.database, "go"};
+    if (!framing.database.empty())
+        script = UseDatabaseLines(framing.kind == ClientKind::SqlServer ? "SQL" : "SYB", framing.database,
+                                  framing.version);
     if (!framing.rowLimit.empty()) {
         script.push_back(framing.rowLimit);
         script.push_back("go");

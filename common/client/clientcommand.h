@@ -107,7 +107,10 @@ struct ScriptFraming {
     std::string separator = "^";   // Oracle: headsep and colsep
     int lineSize = 10000;          // Oracle: set linesize
     std::optional<bool> headings;  // Oracle: "set head on" / "set head off"; none: no such line
-    std::string database;          // isql/osql: "use <database>" and "go" in front
+    // isql/osql: the database switched to in front (UseDatabaseLines: the name as it is, quoted here
+    // for the kind and `version`).
+    std::string database;
+    int version = 0;
     std::string rowLimit;          // isql/osql: a set command (and "go") after the use lines
     // The terminator ("go", "exit") only when the last line is not already it, and for Oracle a "/"
     // after a last line that holds neither "/" nor ";". In either case a PL/SQL block that starts

@@ -310,6 +310,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
                                             : RunScriptFraming(login.kind, request.outputFile,
                                                                request.headings, request.database);
     framing.stopOnError = framing.stopOnError || request.stopOnError;
+    if (framing.version == 0) framing.version = login.version;
     std::string text;
     for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";
     // Scripts may hold passwords of their own (sp_addlogin, create user ...).

@@ -111,7 +111,7 @@ struct ClientScriptRequest {
     std::string outputFile;
     bool ownLogin = false;  // plain -U/-S login instead of the session command
     bool headings = false;  // keep the column headings
-    std::string database;   // isql/osql: "use <database>" and "go" in front (any login)
+    std::string database;   // isql/osql: "use <database>" and "go" in front (any login), the name as it is
     std::string separator = "^";
     int width = 8000;  // isql/osql line width
     // Stop the client at the first failed statement where the tool can (osql -b, isql

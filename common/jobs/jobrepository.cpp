@@ -131,7 +131,7 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
         }
     }
     const std::string typeCode = r.type == "SQLSERVER" ? "SQL" : r.type == "SYBASE" ? "SYB" : "ORA";
-    const std::string use = UseDatabaseSql(typeCode, r.database);
+    const std::string use = UseDatabaseSql(typeCode, r.database, 0);
     if (!use.empty()) {
         CollectingSink sink;
         if (RepoAnswer used = ExecuteBounded(use, sink, stop); !used.status.ok()) return used;

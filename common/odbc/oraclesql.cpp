@@ -55,10 +55,10 @@ std::vector<std::string> OracleExecutableLines(const std::vector<std::string>& l
         const size_t at = LastCodeChar(*kept[i]);
         if (at == std::string::npos) continue;
         if (kept[i]->code[at] == ';' && kept[i]->endsInCode) {
+            // The blanks ahead of it stay; a comment after it stays too.
             std::string& t = out[i];
             t.erase(at, 1);
-            const size_t end = t.find_last_not_of(" \t\r\n\f\v");
-            t.erase(end == std::string::npos ? 0 : end + 1);
+            if (Trim(t.substr(at)).empty()) t.erase(at);
             if (Trim(t).empty()) out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
         }
         break;

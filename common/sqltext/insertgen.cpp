@@ -21,7 +21,7 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
     }
     const std::string db = database.empty() ? "" : QuoteIdentifier("SYB", database) + "..";
     std::vector<std::string> q;
-    if (!database.empty()) q = {UseDatabaseSql(type == "SQL" ? "SQL" : "SYB", database), "go"};
+    if (!database.empty()) q = {UseDatabaseSql(type == "SQL" ? "SQL" : "SYB", database, 0), "go"};
     const std::string ownerLine = owner.empty() ? "" : "and user_name(c.uid) = " + QuotedStr(owner);
     auto part = [&](bool typeNames) {
         q.push_back(

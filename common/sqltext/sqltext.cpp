@@ -201,10 +201,20 @@ std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, i
     return {};
 }
 
-std::string UseDatabaseSql(const std::string& typeCode, const std::string& database) {
+std::string UseDatabaseSql(const std::string& typeCode, const std::string& database, int version) {
     std::string type = UpperCase(typeCode.substr(0, 3));
     if ((type != "SYB" && type != "SQL") || database.empty()) return {};
-    return "use " + QuoteIdentifier(type, database);
+    return "use " + QuoteIdentifier(type, database, version);
+}
+
+std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std::string& database,
+                                          int version) {
+    const std::string use = UseDatabaseSql(typeCode, database, version);
+    if (use.empty()) return {};
+    std::vector<std::string> lines = QuotedIdentifierPreamble(typeCode, version, {database});
+    lines.push_back(use);
+    lines.push_back("go");
+    return lines;
 }
 
 bool PlsqlBlockStart(const std::string& line) {

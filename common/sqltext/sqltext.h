@@ -38,8 +38,14 @@ bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
 std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, int version,
                                                   const std::vector<std::string>& names);
 
-// "use <database>" of the dialect; empty for Oracle and Replication Server or without a database.
-std::string UseDatabaseSql(const std::string& typeCode, const std::string& database);
+// "use <database>" of the dialect, the name through QuoteIdentifier of the kind and version (ASE before
+// 15.0 then needs QuotedIdentifierPreamble ahead); empty for Oracle and Replication Server or without
+// a database.
+std::string UseDatabaseSql(const std::string& typeCode, const std::string& database, int version);
+// The lines of a client script that switch to `database`: QuotedIdentifierPreamble where the name needs
+// it, then UseDatabaseSql and "go"; none where UseDatabaseSql gives none.
+std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std::string& database,
+                                          int version);
 
 // A line that opens a PL/SQL block, which holds ";" inside and ends only at a "/" line: its first
 // words, any case, are "declare", "begin", or "create [or replace]" followed by "procedure",

@@ -36,7 +36,7 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
             "order by a.colid"};
     }
     if (!database.empty()) {
-        lines.push_back(UseDatabaseSql(k, database));
+        lines.push_back(UseDatabaseSql(k, database, 0));
         lines.push_back("go");
     }
     if (member == TransferMember::Migration) {

@@ -190,9 +190,9 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
     return Status::Ok();
 }
 
-std::string TargetIdentifier(const std::string& kind, const std::string& name) {
+std::string TargetIdentifier(const std::string& kind, const std::string& name, int version) {
     const std::string k = TransferKind(kind);
-    if (k == "SYB" || k == "SQL" || k == "ORA") return QuoteIdentifier(k, name);
+    if (k == "SYB" || k == "SQL" || k == "ORA") return QuoteIdentifier(k, name, version);
     return StandardIdentifier(name);
 }
 

@@ -39,9 +39,9 @@ struct QuoteOptions {
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal);
 
-// An identifier of the target kind: QuoteIdentifier for ASE, SQL Server and Oracle, else
-// StandardIdentifier (reserved words quoted too).
-std::string TargetIdentifier(const std::string& kind, const std::string& name);
+// An identifier of the target kind: QuoteIdentifier of the kind and `version` (0: not known) for ASE,
+// SQL Server and Oracle, else StandardIdentifier (reserved words quoted too).
+std::string TargetIdentifier(const std::string& kind, const std::string& name, int version = 0);
 
 // What frames a batch of one table.
 struct FrameOptions {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -103,5 +104,46 @@ TEST(DesignerClient, OnlyAseAndSqlServer) {
         ClientLogin login = Login(ClientKind::Sybase);
         login.kind = kind;
         EXPECT_FALSE(DesignerScriptRequest(login, "db", {"select 1"}, "a.sql", "a.out").has_value());
+    }
+}
+
+// The database is quoted for the kind and version (ASE 12.5 takes no brackets), and the client stops
+// at a failed "use" instead of running the statement in the login's default database.
+TEST(DesignerClient, UseQuotesTheDatabaseAndAFailedUseStopsTheScript) {
+    struct Case {
+        ClientKind kind;
+        int version;
+        std::string database;
+        std::vector<std::string> head;
+        std::string stopOption;
+    };
+    const std::vector<Case> cases = {
+        {ClientKind::Sybase, 125, "Sales-2024",
+         {"set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "drop table dbo.t"}, "--retserverror"},
+        {ClientKind::Sybase, 125, "order",
+         {"set quoted_identifier on", "go", "use \"order\"", "go", "drop table dbo.t"}, "--retserverror"},
+        {ClientKind::Sybase, 150, "my db", {"use [my db]", "go", "drop table dbo.t"}, "--retserverror"},
+        {ClientKind::SqlServer, 20000, "order", {"use [order]", "go", "drop table dbo.t"}, "-b"},
+    };
+    for (const Case& c : cases) {
+        clientstandin::StandinFixture fx("[isql osql]\n");
+        ClientLogin login = Login(c.kind);
+        login.version = c.version;
+        auto request = DesignerScriptRequest(login, c.database, {"drop table dbo.t"}, "Table19.sql", "Table19.out");
+        ASSERT_TRUE(request.has_value());
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        options.timeout = std::chrono::seconds(20);
+        RunDesignerScript(*request, options);
+        const auto log = fx.Log();
+        ASSERT_EQ(log.size(), 1u) << c.database;
+        const auto script = log[0].File("Table19.sql");
+        ASSERT_TRUE(script.has_value()) << c.database;
+        EXPECT_EQ(std::vector<std::string>(script->begin(),
+                                           script->begin() + std::min(script->size(), c.head.size())),
+                  c.head)
+            << c.database;
+        EXPECT_NE(std::find(log[0].args.begin(), log[0].args.end(), c.stopOption), log[0].args.end())
+            << c.database;
     }
 }

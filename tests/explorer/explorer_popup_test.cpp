@@ -21,6 +21,7 @@
 #include "common/modulewindow/commandqueue.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
+#include "explorer/core.h"
 #include "explorer/popup.h"
 #include "explorer/tableload.h"
 #include "platform/files/files.h"
@@ -240,6 +241,29 @@ TEST_F(PopupTest, OracleLocksAreEachTerminated) {
     Request("lockunlock", "ORA", {"A", "B"}, "", "OPEN", "ORA1", "102");
     Open();
     EXPECT_EQ(View(), "alter user A account lock\n/\nalter user B account lock\n/");
+}
+
+// An Oracle quoted name may hold a line break: the explorer's request keeps it inside its record, so a
+// two-row Drop shows and runs exactly the two objects picked.
+TEST_F(PopupTest, ANameWithALineBreakStaysOneObjectOfItsRecord) {
+    params_.MDataSrc.Clear();
+    Register("ORA1", "ORACLE", "Y", "N");
+    Lines lines;
+    for (const std::string& name : {std::string("A\nB"), std::string("C")}) {
+        ExplorerContext ctx;
+        ctx.ObjectName = name;
+        ctx.ObjectOwner = "APP";
+        ctx.ParentName = "";
+        ctx.TypePrefix = "ORA";
+        ctx.OpenDsn = "ORA1";
+        ctx.ObjectKind = "table";
+        ctx.Login = "sa";
+        ctx.ServerVersion = "102";
+        for (const std::string& l : RequestBlock("dropobj", ctx)) lines.push_back(l);
+    }
+    ASSERT_TRUE(WriteTextLines(dir_ / "popup9", lines).ok());
+    Open();
+    EXPECT_EQ(View(), "drop table APP.\"A\nB\" cascade constraints \n/\ndrop table APP.C cascade constraints \n/");
 }
 
 TEST_F(PopupTest, DatabaseDropWithAVersionThatIsNotAWholeNumberIsRefused) {

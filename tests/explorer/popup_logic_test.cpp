@@ -205,6 +205,57 @@ TEST(PopupStatements, StatementViewAndCatalogueQueries) {
               (Lines{"select convert(char(30),name) from master..syslogins order by name"}));
 }
 
+// Every name of an action goes through the quoting of the server's kind and version: ASE before 15.0
+// takes no brackets, so its names go in double quotes under "set quoted_identifier on".
+TEST(PopupStatements, NamesAreQuotedForTheKindAndVersion) {
+    struct Case {
+        std::string name, version;
+        PopupRecord record;
+        Lines lines, preamble;
+    };
+    auto at = [](PopupRecord r, const std::string& version) {
+        r.ServerVersion = version;
+        return r;
+    };
+    const Lines qi = {"set quoted_identifier on", "go"};
+    const std::vector<Case> cases = {
+        {"truncate on 12.5", "125", Rec("truncate", "SYB", "order details", "dbo", "table"),
+         {"truncate table dbo.\"order details\"", "go"}, qi},
+        {"truncate on 15.0", "150", Rec("truncate", "SYB", "order details", "dbo", "table"),
+         {"truncate table dbo.[order details]", "go"}, {}},
+        {"drop on 12.5", "125", Rec("dropobj", "SYB", "order", "dbo", "view"), {"drop view dbo.\"order\"", "go"}, qi},
+        {"trigger switch on 12.5", "125", Rec("enabletrigger", "SYB", "trg 1", "dbo", "trigger", "order details"),
+         {"alter table dbo.\"order details\" enable trigger \"trg 1\"", "go"}, qi},
+        {"a reserved word of SQL Server", "20050", Rec("dropobj", "SQL", "order", "dbo", "table"),
+         {"drop table dbo.[order]", "go"}, {}},
+    };
+    for (const Case& c : cases) {
+        const ActionStatements s = RecordStatements(at(c.record, c.version));
+        EXPECT_EQ(s.lines, c.lines) << c.name;
+        EXPECT_EQ(s.preamble, c.preamble) << c.name;
+    }
+    PopupRecord open = at(Rec("open", "SYB", "dbo.order details", "sales"), "125");
+    EXPECT_EQ(OpenTableSql(open),
+              (Lines{"set quoted_identifier on", "select * from sales.dbo.\"order details\""}));
+    EXPECT_EQ(OpenTableSql(at(open, "150")), (Lines{"select * from sales.dbo.[order details]"}));
+    EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 125),
+              (Lines{"set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "x"}));
+    EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 150), (Lines{"use [Sales-2024]", "go", "x"}));
+}
+
+// A field holding a line break or a backslash comes back whole, and the next record stays in place.
+TEST(PopupRequest, FieldsWithLineBreaksKeepTheirRecords) {
+    Lines file;
+    for (const std::string& name : {std::string("A\r\nB\\n"), std::string("DOM\\joe")})
+        for (const std::string& field : Lines{"dropobj", name, "APP", "", "ORA", "ORA1", "", "", "table", "sa", "102"})
+            file.push_back(PopupRecordField(field));
+    const std::vector<PopupRecord> r = ReadPopupRecords(file);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].ObjectName, "A\r\nB\\n");
+    EXPECT_EQ(r[1].ObjectName, "DOM\\joe");
+    EXPECT_EQ(r[1].ServerVersion, "102");
+}
+
 TEST(PopupStatements, ExecuteTextAndOpen) {
     PopupRecord r = Rec("execute", "SYB", "p1", "dbo", "procedure");
     EXPECT_EQ(ExecuteText(r, {}), (Lines{"execute dbo.p1"}));

@@ -76,6 +76,7 @@ TEST(OracleSql, ExecutableLinesLoseGoLinesAndTheClosingSemicolon) {
         {{"select 1 from dual", "/"}, {"select 1 from dual"}},
         // Only the terminator in code goes: the literal and the comment after it stay as they are.
         {{"insert into t values ('a", "GO", "b;');  -- done"}, {"insert into t values ('a", "GO", "b;')  -- done"}},
+        {{"select 1 from dual ;"}, {"select 1 from dual "}},
         {{"select q'[;]' from dual"}, {"select q'[;]' from dual"}},
         // A block keeps its "end;" (without it PL/SQL reports PLS-00103) and loses its "/".
         {{"DECLARE", "  n number;", "BEGIN", "  n := 1;", "END;", "/"},

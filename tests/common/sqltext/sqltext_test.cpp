@@ -65,11 +65,14 @@ TEST(SqlText, ReservedWordsDelimitedInTheDialectsForm) {
 }
 
 TEST(SqlText, UseLineOnlyForAseAndSqlServer) {
-    EXPECT_EQ(UseDatabaseSql("SYB125", "pubs2"), "use pubs2");
-    EXPECT_EQ(UseDatabaseSql("SQL", "my db]"), "use [my db]]]");
-    EXPECT_EQ(UseDatabaseSql("ORA", "x"), "");
-    EXPECT_EQ(UseDatabaseSql("REP", "x"), "");
-    EXPECT_EQ(UseDatabaseSql("SQL", ""), "");
+    EXPECT_EQ(UseDatabaseSql("SYB125", "pubs2", 125), "use pubs2");
+    EXPECT_EQ(UseDatabaseSql("SQL", "my db]", 20050), "use [my db]]]");
+    // ASE 12.5 takes no brackets.
+    EXPECT_EQ(UseDatabaseSql("SYB125", "Sales-2024", 125), "use \"Sales-2024\"");
+    EXPECT_EQ(UseDatabaseSql("SYB150", "order", 150), "use [order]");
+    EXPECT_EQ(UseDatabaseSql("ORA", "x", 0), "");
+    EXPECT_EQ(UseDatabaseSql("REP", "x", 0), "");
+    EXPECT_EQ(UseDatabaseSql("SQL", "", 0), "");
 }
 
 TEST(SqlText, ConnectionStringValues) {
