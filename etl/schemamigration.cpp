@@ -1,7 +1,7 @@
 #include "etl/schemamigration.h"
 
-#include "common/sqltext/sqltext.h"
 #include "common/sqltext/sqlscan.h"
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database) {

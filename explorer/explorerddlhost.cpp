@@ -1,8 +1,8 @@
 #include "explorer/explorerddlhost.h"
 
 #include <unistd.h>
-#include "common/sqltext/sqlscan.h"
 
+#include "common/sqltext/sqlscan.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
 
@@ -27,9 +27,9 @@ DdlServer ExplorerDdlHost::Server() const {
 
 DdlResult ExplorerDdlHost::Run(const std::vector<std::string>& batch, const std::string& database) {
     DdlResult result;
-    for (const ScriptBatch& part : SplitBatches(batch, SqlDialectOf(host_.Context().TypePrefix))) {
+    for (const ScriptBatch& each : SplitBatches(batch, SqlDialectOf(host_.Context().TypePrefix))) {
         host_.SqlBuffer().Clear();
-        for (const std::string& l : part.lines) host_.SqlBuffer().Add(l);
+        for (const std::string& l : each.lines) host_.SqlBuffer().Add(l);
         host_.RunDbeOdbcQuery(database, 1);
         if (host_.Marks().RunState == 1) result.status = Status::Error("a catalogue read failed");
         for (const DbeResultSet& set : host_.ResultList(1).sets) result.resultSets.push_back(set.rows);

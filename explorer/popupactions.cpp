@@ -298,7 +298,7 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
     const Kind k = KindOf(r);
     const std::string& a = r.ActionWord;
     if (a == "renamedb") {
-        if (v.edit2.empty()) return {{}, {}, "Enter new database name"};
+        if (v.edit2.empty()) return {{}, {}, "Enter new database name", {}};
         const std::string oldName = ProcedureArgument(v.edit1), newName = ProcedureArgument(v.edit2);
         s.lines = {"use master",
                    "go",
@@ -322,10 +322,10 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
                    "go",
                    "use master"};
     } else if (a == "changepassword") {
-        if (v.edit2.empty()) return {{}, {}, "Enter new password"};
+        if (v.edit2.empty()) return {{}, {}, "Enter new password", {}};
         if (t == "ORA") {
             if (v.edit2.find('"') != std::string::npos)
-                return {{}, {}, "A password cannot hold a double quote"};
+                return {{}, {}, "A password cannot hold a double quote", {}};
             s.lines = {"alter user " + Q(k, r.ObjectName) + " IDENTIFIED BY \"" + v.edit2 + "\""};
         } else if (t == "SYB") {
             s.lines = {"use master", "go",
@@ -336,14 +336,14 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
                        "exec sp_password null," + QuotedStr(v.edit2) + "," + QuotedStr(r.ObjectName)};
         }
     } else if (a == "renameobj") {
-        if (v.edit2.empty()) return {{}, {}, "Incomplete info"};
+        if (v.edit2.empty()) return {{}, {}, "Incomplete info", {}};
         if (t == "ORA") return OracleRenameStatements(r, v.edit1, v.edit2);
         {
             s.lines = {Use(k, r.DatabaseName), "go",
                        "exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2)};
         }
     } else if (a == "changedbowner") {
-        if (v.edit3.empty()) return {{}, {}, "Enter new Owner"};
+        if (v.edit3.empty()) return {{}, {}, "Enter new Owner", {}};
         s.lines = {Use(k, v.edit1), "go", "exec sp_changedbowner " + ProcedureArgument(v.edit3)};
     } else if (a == "changedefaulttablespace" || a == "changetemptablespace") {
         const char* which =
@@ -364,13 +364,14 @@ ActionStatements OracleRenameStatements(const PopupRecord& r, const std::string&
     if (kind == "table")
         return {{"alter table " + Qualified(Kind{"ORA"}, r.ObjectOwner, oldName) + " rename to " + Q(Kind{"ORA"}, newName)},
                 {},
+                {},
                 {}};
     if (kind == "view" || kind == "synonym" || kind == "sequence") {
         if (UpperCase(Trim(r.LoginName)) != UpperCase(Trim(r.ObjectOwner)))
-            return {{}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner};
-        return {{"rename " + Q(Kind{"ORA"}, oldName) + " to " + Q(Kind{"ORA"}, newName)}, {}, {}};
+            return {{}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner, {}};
+        return {{"rename " + Q(Kind{"ORA"}, oldName) + " to " + Q(Kind{"ORA"}, newName)}, {}, {}, {}};
     }
-    return {{}, {}, "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed"};
+    return {{}, {}, "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed", {}};
 }
 
 std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines,

@@ -1,11 +1,11 @@
 #include "rebuild/rebuildrun.h"
 
 #include <algorithm>
-#include "common/sqltext/sqlscan.h"
 #include <filesystem>
 #include <map>
 #include <set>
 
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "common/transfer/dblists.h"

@@ -1,7 +1,7 @@
 #include "common/odbc/scriptrunner.h"
 
-#include "common/text/secrets.h"
 #include "common/sqltext/sqlscan.h"
+#include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
 namespace {

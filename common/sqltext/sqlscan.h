@@ -45,6 +45,6 @@ struct ScriptBatch {
     bool operator==(const ScriptBatch&) const = default;
 };
 
-// The batches of a script: each ends at a go line (which is not part of it); the lines after the
+// The batches of a script: each ends at a go line (the go line itself left out); the lines after the
 // last go line form the last batch. Batches of blank lines only are left out, with their count.
 std::vector<ScriptBatch> SplitBatches(const std::vector<std::string>& lines, SqlDialect dialect);
