@@ -50,3 +50,65 @@ TEST(RtfTest, PlainTextIsReadAsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+RtfRun TextRun(std::string text, std::string font, int halfPoints) {
+    RtfRun r;
+    r.text = std::move(text);
+    r.font = std::move(font);
+    r.halfPoints = halfPoints;
+    return r;
+}
+
+TEST(RtfParagraphsTest, FormattedDocumentComesBackAsWritten) {
+    RtfRun bold = TextRun("Caf\xc3\xa9 {x} \\ \xf0\x9f\x98\x80", "Arial", 28);
+    bold.bold = true;
+    RtfRun styled = TextRun("\tslanted", "DejaVu Sans Mono", 19);
+    styled.italic = styled.underline = styled.strike = true;
+    styled.colour = 0xC01020;
+    RtfRun plain = TextRun("1 plain", "Arial", 20);
+    std::vector<RtfParagraph> doc(4);
+    doc[0].runs = {bold, styled};
+    doc[0].align = RtfAlign::Center;
+    doc[1].align = RtfAlign::Right;  // an empty paragraph keeps its alignment
+    doc[2].runs = {plain};
+    doc[2].align = RtfAlign::Justify;
+    doc[2].firstIndent = -360;
+    doc[2].leftIndent = 720;
+    doc[2].rightIndent = 200;
+    doc[3].runs = {TextRun("\xe2\x80\x94 last", "Courier New", 24)};
+
+    const std::string rtf = WriteRtf(doc);
+    for (unsigned char c : rtf) EXPECT_LT(c, 0x80);
+    EXPECT_EQ(ReadRtfParagraphs(rtf), doc);
+    EXPECT_EQ(WriteRtf(ReadRtfParagraphs(rtf)), rtf);
+    EXPECT_EQ(ReadRtfOrPlain(rtf), (StringList{doc[0].Text(), "", "1 plain", "\xe2\x80\x94 last"}));
+}
+
+TEST(RtfParagraphsTest, ReadsFormattingOfOtherEditors) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss\\fcharset0 Arial;}}"
+        "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+        "\\pard\\qc\\fs20 Plain \\b\\cf1 red bold\\b0\\cf0  {\\i\\f0 times}\\par\r\n"
+        "\\pard\\plain\\fs32\\ul under\\ulnone  not\\par}";
+    const std::vector<RtfParagraph> p = ReadRtfParagraphs(rtf);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].align, RtfAlign::Center);
+    ASSERT_EQ(p[0].runs.size(), 4u);
+    EXPECT_EQ(p[0].runs[0], TextRun("Plain ", "Arial", 20));
+    RtfRun red = TextRun("red bold", "Arial", 20);
+    red.bold = true;
+    red.colour = 0xFF0000;
+    EXPECT_EQ(p[0].runs[1], red);
+    EXPECT_EQ(p[0].runs[2], TextRun(" ", "Arial", 20));
+    RtfRun times = TextRun("times", "Times New Roman", 20);
+    times.italic = true;
+    EXPECT_EQ(p[0].runs[3], times);
+    EXPECT_EQ(p[1].align, RtfAlign::Left);
+    RtfRun under = TextRun("under", "Arial", 32);
+    under.underline = true;
+    EXPECT_EQ(p[1].runs, (std::vector<RtfRun>{under, TextRun(" not", "Arial", 32)}));
+}
+
+}  // namespace
