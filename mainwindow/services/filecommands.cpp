@@ -15,6 +15,7 @@
 #include "platform/text/textformat.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/documentlines.h"
+#include "platform/ui/richtext.h"
 #include "platform/ui/stringgridview.h"
 
 namespace fs = std::filesystem;
@@ -97,7 +98,8 @@ TextFormat WindowTextFormat(const QWidget* window) {
     f.lineEnd = end.toString().toStdString();
     f.finalBreak = window->property(kFinalBreakProperty).toBool();
     f.wide = static_cast<WideText>(window->property(kWideProperty).toInt());
-    for (const QString& e : window->property(kLineEndsProperty).toStringList()) f.lineEnds.push_back(e.toStdString());
+    for (const QString& e : window->property(kLineEndsProperty).toStringList())
+        f.lineEnds.push_back(e.toStdString());
     return f;
 }
 
@@ -193,13 +195,17 @@ void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, con
     std::vector<std::string> lines;
     std::string again;
     if (rich) {
-        const StringList paragraphs = ReadRtfOrPlain(bytes);
-        for (int i = 0; i < paragraphs.Count(); ++i) lines.push_back(paragraphs[i]);
+        const std::vector<RtfParagraph> paragraphs = ReadRtfParagraphs(bytes);
+        // Either form this program writes comes back whole: formatted runs, or plain paragraphs.
+        StringList texts;
+        for (const RtfParagraph& p : paragraphs) texts.Add(p.Text());
         again = WriteRtf(paragraphs);
+        if (again != bytes) again = WriteRtf(texts);
+        SetDocumentParagraphs(EditorDocument(editor), paragraphs);
     } else {
         lines = DecodeTextLines(bytes, format);
+        SetPlainText(editor, JoinEditorText(lines));
     }
-    SetPlainText(editor, JoinEditorText(lines));
     SetModified(editor, false);
     SetWindowTextFormat(window, format);
     if (window) {
@@ -214,14 +220,10 @@ namespace {
 
 // The bytes of the editor's text in the document's format; fits is false when its Latin-1 cannot
 // hold the text.
-std::string DocumentBytes(const QWidget* window, const std::string& text, bool& fits) {
-    const std::vector<std::string> lines = SplitEditorText(text);
+std::string DocumentBytes(const QWidget* window, QWidget* editor, const std::string& text, bool& fits) {
     fits = true;
-    if (RichDocument(window)) {
-        StringList paragraphs;
-        for (const std::string& l : lines) paragraphs.Add(l);
-        return WriteRtf(paragraphs);
-    }
+    if (RichDocument(window)) return WriteRtf(DocumentParagraphs(EditorDocument(editor)));
+    const std::vector<std::string> lines = SplitEditorText(text);
     std::string bytes;
     fits = EncodeTextLines(lines, WindowTextFormat(window), bytes);
     return bytes;
@@ -252,7 +254,7 @@ Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
     if (name.empty()) return Status::Ok();
     const std::string text = EditorText(editor);
     bool fits = true;
-    std::string bytes = DocumentBytes(t.window, text, fits);
+    std::string bytes = DocumentBytes(t.window, editor, text, fits);
     if (!fits) {
         const DialogButton answer =
             AppDialogs().MessageBox(name +

@@ -43,7 +43,7 @@ int FilterIndexOfName(const std::string& filter, const std::string& name, int pr
 std::string SaveAsName(const std::string& chosen, bool sqlWindow, bool brisaEdit, int filterIndex);
 
 // Shows a file's bytes in the window's editor and keeps how to write them back. With richAllowed a
-// file starting with "{\rtf" is shown as its text and saved as RTF.
+// file starting with "{\rtf" is shown as its formatted text and saved as RTF with that formatting.
 void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
                   bool richAllowed);
 

@@ -19,6 +19,7 @@
 #include <functional>
 #include <set>
 
+#include "backup/backupload.h"
 #include "configuration/configdiff.h"
 #include "configuration/configwindow.h"
 #include "design/erdwindow.h"
@@ -32,7 +33,6 @@
 #include "platform/process/process.h"
 #include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
-#include "backup/backupload.h"
 #include "rebuild/dboptionwindow.h"
 #include "rebuild/dbshrinkwindow.h"
 #include "schema/window/schemawindow.h"
@@ -40,10 +40,10 @@
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
 #include "sqlwindow/universeforms.h"
+#include "tests/support/ftpserver/ftpserver.h"
 #include "tools/brisaedit.h"
 #include "tools/diffcmp.h"
 #include "tools/ftpwindow.h"
-#include "tests/support/ftpserver/ftpserver.h"
 
 namespace {
 
@@ -378,6 +378,86 @@ TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
     std::string original;
     ASSERT_TRUE(ReadFileText(Path("data/notes.rtf"), original).ok());
     EXPECT_EQ(original, rtf);
+}
+
+TEST_F(CommandsTest, FormattedTextIsSavedAndReopenedWithItsFormatting) {
+    host_->factories[kBrisaEditKind] = CreateBrisaEdit;
+    auto* edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
+    ASSERT_NE(edit, nullptr);
+    edit->RichEdit1->setFocus();
+    std::ofstream(Path("data/notes.rtf"), std::ios::binary) << WriteRtf(StringList{"x"});
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/notes.rtf")));
+    services_->Open1Click();
+
+    // Two paragraphs: bold Arial 14 centred with non-ASCII text, then italic underlined 9 points
+    // right-aligned beside plain text.
+    const QString first = QString::fromUtf8("Caf\xc3\xa9 \xe2\x82\xac {x} \\ \xf0\x9f\x98\x80");
+    QTextEdit* e = edit->RichEdit1;
+    e->clear();
+    QTextCursor c(e->document());
+    QTextCharFormat bold;
+    bold.setFontFamilies({"Arial"});
+    bold.setFontPointSize(14);
+    bold.setFontWeight(QFont::Bold);
+    c.insertText(first, bold);
+    QTextBlockFormat centre;
+    centre.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centre);
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    c.insertBlock(right);
+    QTextCharFormat slanted;
+    slanted.setFontFamilies({"DejaVu Sans"});
+    slanted.setFontPointSize(9);
+    slanted.setFontItalic(true);
+    slanted.setFontUnderline(true);
+    c.insertText("slanted", slanted);
+    QTextCharFormat plain;
+    plain.setFontFamilies({"DejaVu Sans"});
+    plain.setFontPointSize(9);
+    c.insertText(" plain", plain);
+    const QString text = e->toPlainText();
+    services_->Save1Click();
+
+    e->clear();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/notes.rtf")));
+    services_->Open1Click();
+    EXPECT_EQ(e->toPlainText().toStdString(), text.toStdString());
+    auto formatAt = [e](int position) {
+        QTextCursor at(e->document());
+        at.setPosition(position + 1);
+        return at.charFormat();
+    };
+    const QTextCharFormat b = formatAt(0);
+    EXPECT_EQ(b.fontFamilies().toStringList(), QStringList{"Arial"});
+    EXPECT_EQ(b.fontPointSize(), 14);
+    EXPECT_EQ(b.fontWeight(), QFont::Bold);
+    EXPECT_FALSE(b.fontItalic());
+    const int second = static_cast<int>(first.size()) + 1;
+    const QTextCharFormat i = formatAt(second);
+    EXPECT_EQ(i.fontFamilies().toStringList(), QStringList{"DejaVu Sans"});
+    EXPECT_EQ(i.fontPointSize(), 9);
+    EXPECT_TRUE(i.fontItalic());
+    EXPECT_TRUE(i.fontUnderline());
+    EXPECT_NE(i.fontWeight(), QFont::Bold);
+    const QTextCharFormat p = formatAt(second + 8);
+    EXPECT_FALSE(p.fontItalic());
+    EXPECT_FALSE(p.fontUnderline());
+    EXPECT_EQ(e->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
+    EXPECT_EQ(e->document()->begin().next().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+
+    // The file it wrote is its own: saved again in place, without asking for a new name.
+    std::string saved;
+    ASSERT_TRUE(ReadFileText(Path("data/notes.rtf"), saved).ok());
+    e->document()->setModified(true);
+    const size_t asked = dialogs_.Asked().size();
+    services_->Save1Click();
+    EXPECT_EQ(dialogs_.Asked().size(), asked);
+    std::string again;
+    ASSERT_TRUE(ReadFileText(Path("data/notes.rtf"), again).ok());
+    EXPECT_EQ(again, saved);
 }
 
 TEST_F(CommandsTest, PrintsAnEditorToPdfInPagesAndBands) {
