@@ -19,23 +19,6 @@ const char32_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026
 
 char32_t FromCp1252(unsigned char b) { return (b >= 0x80 && b < 0xA0) ? kCp1252High[b - 0x80] : b; }
 
-// Decodes one UTF-8 sequence at p; returns its length, or 0 when the bytes are not valid UTF-8.
-size_t DecodeUtf8(const std::string& s, size_t p, char32_t& cp) {
-    auto b = static_cast<unsigned char>(s[p]);
-    size_t len = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-    if (b >= 0xF5) len = 0;
-    if (len == 0 || p + len > s.size()) return 0;
-    cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-    for (size_t k = 1; k < len; ++k) {
-        auto c = static_cast<unsigned char>(s[p + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
-    return len;
-}
-
 void AppendUnicode(std::string& out, char32_t cp) {
     auto one = [&out](unsigned unit) {
         out += "\\u" + std::to_string(static_cast<int16_t>(static_cast<uint16_t>(unit))) + "?";

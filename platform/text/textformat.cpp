@@ -115,6 +115,65 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+size_t DecodeUtf8(std::string_view s, size_t p, char32_t& cp) {
+    auto b = static_cast<unsigned char>(s[p]);
+    size_t len = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (b >= 0xF5) len = 0;
+    if (len == 0 || p + len > s.size()) return 0;
+    cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < len; ++k) {
+        auto c = static_cast<unsigned char>(s[p + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+    return len;
+}
+
+namespace {
+
+// Marks drawn over the character before them, and joiners that tie two characters into one.
+bool JoinsPrevious(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+           (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xFE20 && cp <= 0xFE2F) ||
+           (cp >= 0x1F3FB && cp <= 0x1F3FF) || (cp >= 0xE0100 && cp <= 0xE01EF) || cp == 0x200D;
+}
+
+}  // namespace
+
+std::vector<size_t> CharacterStarts(std::string_view text) {
+    std::vector<size_t> starts;
+    bool joined = false;  // the previous code point was a joiner
+    for (size_t p = 0; p < text.size();) {
+        char32_t cp = 0;
+        size_t len = DecodeUtf8(text, p, cp);
+        if (static_cast<unsigned char>(text[p]) < 0x80) {
+            cp = static_cast<unsigned char>(text[p]);
+            len = 1;
+        } else if (len == 0) {
+            cp = 0xFFFD;
+            len = 1;
+        }
+        if (starts.empty() || !(JoinsPrevious(cp) || joined)) starts.push_back(p);
+        joined = cp == 0x200D;
+        p += len;
+    }
+    starts.push_back(text.size());
+    return starts;
+}
+
+int CharacterCount(std::string_view text) { return static_cast<int>(CharacterStarts(text).size()) - 1; }
+
+std::string CharacterSlice(std::string_view text, int start, int count) {
+    const std::vector<size_t> starts = CharacterStarts(text);
+    const int n = static_cast<int>(starts.size()) - 1;
+    start = std::clamp(start, 0, n);
+    const int end = std::clamp(start + std::max(0, count), start, n);
+    return std::string(text.substr(starts[start], starts[end] - starts[start]));
+}
+
 bool IsValidUtf8(std::string_view bytes) {
     size_t i = 0;
     const size_t n = bytes.size();

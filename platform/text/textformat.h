@@ -23,6 +23,16 @@ struct TextFormat {
 };
 
 bool IsValidUtf8(std::string_view bytes);
+// Decodes one UTF-8 sequence at p; returns its length, or 0 when the bytes there are not UTF-8.
+size_t DecodeUtf8(std::string_view s, size_t p, char32_t& cp);
+// Where each character of UTF-8 text starts, then the text's size. A character is a code point
+// with the combining marks, variation selectors and joined code points that follow it, so that
+// counting or cutting text by characters never parts an accent from its letter; a byte that is
+// not UTF-8 is a character of its own.
+std::vector<size_t> CharacterStarts(std::string_view text);
+int CharacterCount(std::string_view text);
+// `count` characters from character `start` (fewer at the end of the text).
+std::string CharacterSlice(std::string_view text, int start, int count);
 // Appends a code point (up to U+10FFFF) in UTF-8.
 void AppendUtf8(std::string& out, char32_t cp);
 std::string Latin1ToUtf8(std::string_view bytes);

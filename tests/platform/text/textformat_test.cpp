@@ -135,3 +135,23 @@ TEST(TextFormat, EditorTextSplitsAtLineFeedsOnly) {
     EXPECT_TRUE(LooksBinary(std::string("\xD0\xCF\x11\xE0\0\0", 6)));
     EXPECT_FALSE(LooksBinary("{\\rtf1 text}"));
 }
+
+TEST(CharacterStartsTest, AccentsAndJoinedCodePointsStayWithTheirCharacter) {
+    struct Case {
+        std::string text;
+        std::vector<size_t> starts;
+    } cases[] = {
+        {"", {0}},
+        {"ab", {0, 1, 2}},
+        {"\xc3\xa9x", {0, 2, 3}},                                        // precomposed
+        {"e\xcc\x81\xcc\xa3x", {0, 5, 6}},                               // two combining marks
+        {"\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x92\xbb!", {0, 11, 12}},  // a joined pair
+        {"a\xff"
+         "b",
+         {0, 1, 2, 3}},  // a byte that is not UTF-8
+    };
+    for (const Case& c : cases) EXPECT_EQ(CharacterStarts(c.text), c.starts) << c.text;
+    EXPECT_EQ(CharacterCount("e\xcc\x81t\xc3\xa9"), 3);
+    EXPECT_EQ(CharacterSlice("e\xcc\x81t\xc3\xa9", 1, 5), "t\xc3\xa9");
+    EXPECT_EQ(CharacterSlice("abc", 5, 2), "");
+}
