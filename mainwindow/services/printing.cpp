@@ -7,12 +7,38 @@
 #include <algorithm>
 
 #include "platform/text/strings.h"
+#include "platform/text/textformat.h"
 
 namespace {
 
-std::string Band(const std::string& line, int start, int width) {
-    if (start >= static_cast<int>(line.size())) return {};
-    return line.substr(start, width);
+// Where every sheet line starts, in printer pixels.
+constexpr int kLeft = 20;
+
+QFont PrinterFont() {
+    QFont font("Courier New", 8);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+// Bands of at most pageWidth characters over spans that each start a band when they do not fit
+// into the running one; a span wider than the page fills bands of its own.
+std::vector<int> PackBands(const std::vector<int>& spans, int pageWidth) {
+    pageWidth = std::max(1, pageWidth);
+    std::vector<int> bands;
+    int running = 0;
+    for (int span : spans) {
+        if (running > 0 && running + span > pageWidth) {
+            bands.push_back(running);
+            running = 0;
+        }
+        while (span > pageWidth) {
+            bands.push_back(pageWidth);
+            span -= pageWidth;
+        }
+        running += span;
+    }
+    if (running > 0 || bands.empty()) bands.push_back(running);
+    return bands;
 }
 
 }  // namespace
@@ -26,24 +52,27 @@ std::string PrintHeaderText(const std::string& dataSource, const std::string& da
     return "     Server: " + dataSource + "   Database: " + database + "        Printed On: " + stamp;
 }
 
-void AppendPrintCell(std::string& line, const std::string& text, int width) {
+std::string PrintCellText(const std::string& text) {
     std::string cell = TrimRight(text);
     // TrimRight drops control characters too; a cell keeps its inner ones, flattened.
     for (char& c : cell)
         if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    if (static_cast<int>(cell.size()) < width) cell.append(width - cell.size(), ' ');
+    return cell;
+}
+
+void AppendPrintCell(std::string& line, const std::string& text, int width) {
+    std::string cell = PrintCellText(text);
+    const int length = CharacterCount(cell);
+    if (length < width) cell.append(width - length, ' ');
     line += " | " + cell;
 }
 
 PrintText EditorPrintText(const StringList& lines, int pageWidth) {
     PrintText t;
     t.lines = lines;
-    for (const std::string& l : lines) t.textWidth = std::max(t.textWidth, static_cast<int>(l.size()));
-    if (t.textWidth <= pageWidth) {
-        t.bands = {t.textWidth};
-    } else {
-        t.bands = {pageWidth, t.textWidth - pageWidth};
-    }
+    for (const std::string& l : lines) t.textWidth = std::max(t.textWidth, CharacterCount(l));
+    t.bands = PackBands({t.textWidth}, pageWidth);
+    t.pageWidth = pageWidth;
     return t;
 }
 
@@ -51,22 +80,21 @@ PrintText GridPrintText(const StringGrid& grid, int fontPoints, int pageWidth) {
     PrintText t;
     if (fontPoints <= 0) fontPoints = 8;
     std::vector<int> widths;
+    std::vector<int> spans;
     std::string heading;
-    int running = 0;
     for (int c = 0; c < grid.ColCount(); ++c) {
         const std::string title = grid.Cells(c, 0);
-        const int m = std::max(static_cast<int>(title.size()), grid.ColWidths(c) / fontPoints);
+        int m = std::max(CharacterCount(title), grid.ColWidths(c) / fontPoints);
+        // A longer cell widens its column: it would push the rest of its row out of line.
+        for (int r = 1; r < grid.RowCount(); ++r)
+            m = std::max(m, CharacterCount(PrintCellText(grid.Cells(c, r))));
         widths.push_back(m);
         AppendPrintCell(heading, title, m + 2);
         t.textWidth += m + 4;
-        if (running + m + 8 > pageWidth && running > 0) {
-            t.bands.push_back(running);
-            running = m + 8;
-        } else {
-            running += m + 8;
-        }
+        spans.push_back(m + 5);  // " | " and the cell
     }
-    if (running > 0) t.bands.push_back(running);
+    t.bands = PackBands(spans, pageWidth);
+    t.pageWidth = pageWidth;
     t.lines.Add(heading);
     t.lines.Add(std::string(std::max(0, t.textWidth + grid.ColCount() - 1), '-'));
     for (int r = 1; r < grid.RowCount(); ++r) {
@@ -93,16 +121,22 @@ std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, con
     // A grid's lines run one character per column past the counted width; a band that still holds
     // some of them is printed, or the last columns of a wide grid would be lost.
     int widest = text.textWidth;
-    for (const std::string& line : text.lines) widest = std::max(widest, static_cast<int>(line.size()));
+    for (const std::string& line : text.lines) widest = std::max(widest, CharacterCount(line));
     auto addPage = [&](int p) {
         int start = 0;
         for (int width : text.bands) {
             if (start >= widest && !sheets.empty()) break;
             StringList sheet;
-            sheet.Add("Page: " + IntToStr(p) + "/" + IntToStr(pages) + " " + text.header);
-            sheet.Add("");
+            const std::string head = "Page: " + IntToStr(p) + "/" + IntToStr(pages) + " " + text.header;
+            if (text.pageWidth > 0 && CharacterCount(head) > text.pageWidth) {
+                sheet.Add(CharacterSlice(head, 0, text.pageWidth));
+                sheet.Add(CharacterSlice(head, text.pageWidth, text.pageWidth));
+            } else {
+                sheet.Add(head);
+                sheet.Add("");
+            }
             for (int i = (p - 1) * linesPerPage; i < p * linesPerPage; ++i)
-                sheet.Add(Band(text.lines.LineOrEmpty(i), start, width));
+                sheet.Add(CharacterSlice(text.lines.LineOrEmpty(i), start, width));
             sheets.push_back(std::move(sheet));
             start += width;
         }
@@ -118,20 +152,24 @@ std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, con
 }
 
 int PrinterLinesPerPage(QPrinter& printer) {
-    QFont font("Courier New", 8);
-    font.setStyleHint(QFont::Monospace);
-    QFontMetrics metrics(font, &printer);
+    QFontMetrics metrics(PrinterFont(), &printer);
     const int lineHeight = std::max(1, metrics.height());
     const int pageHeight = printer.pageLayout().paintRectPixels(printer.resolution()).height();
     return std::max(1, pageHeight / lineHeight - 4);
 }
 
+int PrinterPrintWidth(QPrinter& printer) {
+    const int nominal = PrintWidthOf(printer.pageLayout().orientation() == QPageLayout::Landscape);
+    const QFontMetricsF metrics(PrinterFont(), &printer);
+    const qreal advance = std::max<qreal>(1, metrics.horizontalAdvance(QChar('M')));
+    const int pageWidth = printer.pageLayout().paintRectPixels(printer.resolution()).width();
+    return std::clamp(static_cast<int>((pageWidth - kLeft) / advance), 1, nominal);
+}
+
 Status PrintSheetsTo(QPrinter& printer, const std::vector<StringList>& sheets) {
     QPainter painter;
     if (!painter.begin(&printer)) return Status::Error("Unable to start the print job");
-    QFont font("Courier New", 8);
-    font.setStyleHint(QFont::Monospace);
-    painter.setFont(font);
+    painter.setFont(PrinterFont());
     const int lineHeight = std::max(1, painter.fontMetrics().height());
     for (size_t s = 0; s < sheets.size(); ++s) {
         if (s > 0 && !printer.newPage()) {
@@ -140,7 +178,7 @@ Status PrintSheetsTo(QPrinter& printer, const std::vector<StringList>& sheets) {
         }
         int i = 0;
         for (const std::string& line : sheets[s]) {
-            painter.drawText(20, (i + 1) * lineHeight, QString::fromStdString(line));
+            painter.drawText(kLeft, (i + 1) * lineHeight, QString::fromStdString(line));
             ++i;
         }
     }

@@ -1,6 +1,8 @@
 // Printing of results: the fixed-pitch print text of an editor's lines or a string grid (header,
 // column bands for lines wider than the page), its cutting into sheets by page range and copies,
-// and the drawing of the sheets on a printer (Qt PrintSupport; a PDF file in tests).
+// and the drawing of the sheets on a printer (Qt PrintSupport; a PDF file in tests). Widths count
+// characters (CharacterCount), not bytes, and no band is wider than the page, so every character
+// of the text reaches a sheet.
 //
 // Threading: the text and sheet functions are pure; PrintSheets belongs to the user-interface thread.
 #pragma once
@@ -17,9 +19,11 @@ class QPrinter;
 struct PrintText {
     StringList lines;
     std::string header;
-    // Widths in characters of the bands in which over-wide lines are printed on successive sheets.
+    // Widths in characters of the bands in which over-wide lines are printed on successive sheets;
+    // together they cover the widest line.
     std::vector<int> bands;
     int textWidth = 0;
+    int pageWidth = 0;  // in characters; 0 when the sheets have no limit
 };
 
 // 120 characters on a portrait page, 160 on a landscape one.
@@ -30,13 +34,16 @@ int PrintWidthOf(bool landscape);
 std::string PrintHeaderText(const std::string& dataSource, const std::string& database,
                             const std::string& typeCode, const std::string& stamp);
 
-// " | " + the text without trailing blanks, padded with blanks to at least width.
+// A cell's text as printed: without trailing blanks, line breaks and tabs as blanks.
+std::string PrintCellText(const std::string& text);
+// " | " + the cell's printed text, padded with blanks to at least width characters.
 void AppendPrintCell(std::string& line, const std::string& text, int width);
 
-// An editor's lines: one band when they fit the page, else the page width and the rest.
+// An editor's lines: one band when they fit the page, else bands of the page width and the rest.
 PrintText EditorPrintText(const StringList& lines, int pageWidth);
-// A string grid, every column: widths from the heading and the column width in pixels over the
-// font size in points. Any number of columns; a band is never empty.
+// A string grid, every column: widths from the heading, the column width in pixels over the font
+// size in points and the column's longest cell. Bands hold whole columns; a column wider than the
+// page takes bands of its own. Any number of columns; a band is never empty.
 PrintText GridPrintText(const StringGrid& grid, int fontPoints, int pageWidth);
 
 struct PrintRange {
@@ -46,8 +53,8 @@ struct PrintRange {
     bool collate = true;
 };
 
-// The sheets of a print: per copy, page and band, line 0 "Page: p/P " + header, line 1 empty,
-// then the band's characters of the page's lines.
+// The sheets of a print: per copy, page and band, line 0 "Page: p/P " + header, line 1 empty (or
+// what of line 0 is past the page width), then the band's characters of the page's lines.
 std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, const PrintRange& range);
 // Pages of a text at the given lines per page, at least 1.
 int PageCount(const PrintText& text, int linesPerPage);
@@ -55,5 +62,8 @@ int PageCount(const PrintText& text, int linesPerPage);
 // Lines per page of the printer in Courier New 8 points (the page height over the text height,
 // less 4), at least 1.
 int PrinterLinesPerPage(QPrinter& printer);
+// The page width in characters: PrintWidthOf the printer's orientation, or fewer when that many do
+// not fit into its printable width in the print font.
+int PrinterPrintWidth(QPrinter& printer);
 // Draws the sheets on the printer, a new page for each after the first, in Courier New 8 points.
 Status PrintSheetsTo(QPrinter& printer, const std::vector<StringList>& sheets);

@@ -794,19 +794,23 @@ void WorkbenchServices::Print1Click() {
     QWidget* control = FocusedControl();
     if (!ActiveWindow()) return;
     QPrinter printer;
-    const int width = PrintWidthOf(printer.pageLayout().orientation() == QPageLayout::Landscape);
-    PrintText text;
-    if (ClassifyControl(control) == ControlKind::RichEdit) {
-        StringList lines;
+    auto* grid = qobject_cast<StringGridView*>(control);
+    const bool editor = ClassifyControl(control) == ControlKind::RichEdit;
+    if (!editor && !grid) return;
+    StringList lines;
+    if (editor)
         for (const QString& l : EditorLines(control)) lines.Add(l.toStdString());
-        text = EditorPrintText(lines, width);
-    } else if (auto* grid = qobject_cast<StringGridView*>(control)) {
-        text = GridPrintText(grid->Grid(), std::max(1, grid->font().pointSize()), width);
-    } else {
-        return;
-    }
-    text.header = PrintHeaderText(host_.DataSourceText(), host_.DatabaseText(),
-                                  host_.Context().session.CurrentTypeCode, Stamp());
+    const std::string header = PrintHeaderText(host_.DataSourceText(), host_.DatabaseText(),
+                                               host_.Context().session.CurrentTypeCode, Stamp());
+    // Laid out for the page the printer has: again after the dialog, which may change the paper.
+    auto layout = [&] {
+        const int width = PrinterPrintWidth(printer);
+        PrintText t = editor ? EditorPrintText(lines, width)
+                             : GridPrintText(grid->Grid(), std::max(1, grid->font().pointSize()), width);
+        t.header = header;
+        return t;
+    };
+    PrintText text = layout();
     const int perPage = PrinterLinesPerPage(printer);
     const int pages = PageCount(text, perPage);
     printer.setFromTo(1, pages);
@@ -818,6 +822,7 @@ void WorkbenchServices::Print1Click() {
         range = {printer.fromPage(), printer.toPage(), range.copies, range.collate};
     // The copies are laid out here; the printer prints each sheet once.
     printer.setCopyCount(1);
+    text = layout();
     const Status st = PrintSheetsTo(printer, PrintSheets(text, PrinterLinesPerPage(printer), range));
     if (!st.ok()) ReportError(st.message());
 }

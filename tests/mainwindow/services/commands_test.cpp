@@ -9,7 +9,10 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPageSize>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +20,8 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <set>
 
 #include "backup/backupload.h"
@@ -52,9 +57,11 @@ class PdfDialogs : public ScriptedDialogs {
   public:
     std::string pdf;
     int from = 0, to = 0;
+    bool a4 = false;
     bool AskChoice(const ChoiceRequest& request) override {
         if (request.kind != ChoiceKind::Print) return ScriptedDialogs::AskChoice(request);
         request.printer->setOutputFormat(QPrinter::PdfFormat);
+        if (a4) request.printer->setPageSize(QPageSize(QPageSize::A4));
         request.printer->setOutputFileName(QString::fromStdString(pdf));
         if (from > 0) {
             request.printer->setPrintRange(QPrinter::PageRange);
@@ -71,6 +78,49 @@ int PdfPages(const std::string& path) {
     for (size_t at = pdf.find("/Type /Page"); at != std::string::npos; at = pdf.find("/Type /Page", at + 1))
         if (pdf.compare(at, 12, "/Type /Pages") != 0) ++pages;
     return pages;
+}
+
+// The text of a PDF as pdftotext reads it (UTF-8); pages are separated by form feeds.
+std::string PdfText(const std::string& path) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-enc", "UTF-8", QString::fromStdString(path), "-"});
+    if (!p.waitForFinished(120000)) return "pdftotext did not end";
+    return p.readAllStandardOutput().toStdString();
+}
+
+// The sheets of a PDF as pdftotext lays them out: per page, its two header lines and its body.
+struct PdfSheet {
+    std::string header;
+    std::string body;
+};
+
+std::vector<PdfSheet> PdfSheets(const std::string& text) {
+    std::vector<PdfSheet> sheets;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\f', from);
+        if (end == std::string::npos) end = text.size();
+        const QStringList lines = QString::fromStdString(text.substr(from, end - from)).split('\n');
+        from = end + 1;
+        PdfSheet s;
+        for (int i = 0; i < lines.size(); ++i) (i < 2 ? s.header : s.body) += lines[i].toStdString() + "\n";
+        if (!lines.join("").trimmed().isEmpty()) sheets.push_back(s);
+    }
+    return sheets;
+}
+
+// How often each character other than blanks occurs in the text.
+std::map<char32_t, int> CharacterCounts(const std::string& text) {
+    std::map<char32_t, int> counts;
+    for (uint cp : QString::fromStdString(text).toUcs4())
+        if (!QChar::isSpace(cp)) ++counts[static_cast<char32_t>(cp)];
+    return counts;
+}
+
+std::map<char32_t, int> PrintedCharacters(const std::string& pdfText) {
+    std::string bodies;
+    for (const PdfSheet& s : PdfSheets(pdfText)) bodies += s.body;
+    return CharacterCounts(bodies);
 }
 
 class CommandsTest : public ServicesTest {
@@ -479,6 +529,77 @@ TEST_F(CommandsTest, PrintsAnEditorToPdfInPagesAndBands) {
     pdf.to = 2;
     services_->Print1Click();
     EXPECT_EQ(PdfPages(Path("range.pdf")), 2);
+}
+
+TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    SqlRunStandIn* sql = OpenSql();
+    const QString letters =
+        QString::fromUtf8("abcdefghijklmnopqrstuvwxyz\xc3\x89\xc3\xa9\xc3\xbc\xc3\xb1#0123456789");
+    auto line = [&letters](int number, int length) {
+        QString l = QString("L%1:").arg(number);
+        for (int k = 0; l.size() < length; ++k) l += letters[(number + k) % letters.size()];
+        return l;
+    };
+    struct Case {
+        const char* name;
+        std::vector<int> lengths;
+    } cases[] = {
+        {"full-band", std::vector<int>(8, PrintWidthOf(false))},
+        {"long-line", {300, 40, 300}},
+    };
+    for (const Case& c : cases) {
+        QStringList lines;
+        for (size_t i = 0; i < c.lengths.size(); ++i) lines << line(static_cast<int>(i), c.lengths[i]);
+        sql->RichEdit1->setPlainText(lines.join("\n"));
+        sql->RichEdit1->setFocus();
+        pdf.pdf = Path(std::string(c.name) + ".pdf");
+        services_->Print1Click();
+        EXPECT_EQ(PrintedCharacters(PdfText(pdf.pdf)), CharacterCounts(lines.join("\n").toStdString()))
+            << c.name;
+    }
+
+    // A grid of accented text: columns of every width, one wider than the page.
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(9);
+    g.SetRowCount(4);
+    std::vector<std::string> cells;
+    for (int col = 0; col < 9; ++col) {
+        g.SetCells(col, 0, "T\xc3\xaft" + std::to_string(col));
+        g.SetColWidths(col, 40 + 30 * col);
+        for (int row = 1; row < 4; ++row) {
+            std::string cell = "\xc3\x89t\xc3\xa9" + std::to_string(col) + "r" + std::to_string(row);
+            if (col == 5 && row == 2) cell += std::string(150, 'w') + "\xc3\xbc";
+            g.SetCells(col, row, cell);
+            cells.push_back(cell);
+        }
+    }
+    // A header wider than the page goes on on the next line.
+    host_->dataSourceText = "A_DATA_SOURCE_OF_FORTY_CHARACTERS_NAME_X";
+    sql->SG1->setFocus();
+    pdf.pdf = Path("grid.pdf");
+    services_->Print1Click();
+    const std::string text = PdfText(pdf.pdf);
+    QPrinter a4;
+    a4.setPageSize(QPageSize(QPageSize::A4));
+    const PrintText laid =
+        GridPrintText(g, std::max(1, sql->SG1->font().pointSize()), PrinterPrintWidth(a4));
+    std::string all;
+    for (const std::string& l : laid.lines) all += l + "\n";
+    EXPECT_EQ(PrintedCharacters(text), CharacterCounts(all));
+    for (const PdfSheet& s : PdfSheets(text)) {
+        const std::string head =
+            QString::fromStdString(s.header).remove(QRegularExpression("\\s")).toStdString();
+        EXPECT_TRUE(
+            std::regex_search(head, std::regex("^Page:1/1Server:A_DATA_SOURCE_OF_FORTY_CHARACTERS_NAME_X"
+                                               "PrintedOn:\\d\\d/\\d\\d/\\d{4}(\\d{1,2}:\\d\\d:\\d\\d)?$")))
+            << s.header;
+    }
+    // Each cell narrower than the page is whole on one sheet.
+    for (const std::string& cell : cells)
+        if (cell.size() < 100) EXPECT_NE(text.find(cell), std::string::npos) << cell;
 }
 
 TEST_F(CommandsTest, GridCopyAndPaste) {

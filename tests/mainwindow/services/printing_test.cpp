@@ -4,18 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/textformat.h"
+
 namespace {
 
 TEST(EditorPrintText, BandsByTheLongestLine) {
     struct Case {
         int longest;
         std::vector<int> bands;
-    } cases[] = {{0, {2}}, {120, {120}}, {130, {120, 10}}};
+    } cases[] = {{0, {2}}, {120, {120}}, {130, {120, 10}}, {240, {120, 120}}, {300, {120, 120, 60}}};
     for (const Case& c : cases) {
         const PrintText t = EditorPrintText(StringList{"ab", std::string(c.longest, 'x')}, 120);
         EXPECT_EQ(t.bands, c.bands) << c.longest;
         EXPECT_EQ(t.textWidth, std::max(2, c.longest));
     }
+}
+
+TEST(EditorPrintText, CountsCharactersNotBytes) {
+    // 120 accented letters, one with a combining accent: one band, cut nowhere.
+    const std::string line = std::string("e\xcc\x81") + [] {
+        std::string s;
+        for (int i = 0; i < 119; ++i) s += "\xc3\xa9";
+        return s;
+    }();
+    PrintText t = EditorPrintText(StringList{line}, 120);
+    EXPECT_EQ(t.bands, std::vector<int>{120});
+    EXPECT_EQ(t.textWidth, 120);
+    t = EditorPrintText(StringList{line}, 50);
+    const std::vector<StringList> sheets = PrintSheets(t, 10, {1, 1, 1, true});
+    ASSERT_EQ(sheets.size(), 3u);
+    EXPECT_EQ(sheets[0][2].substr(0, 3), "e\xcc\x81");
+    EXPECT_EQ(sheets[0][2] + sheets[1][2] + sheets[2][2], line);
 }
 
 TEST(PrintSheets, RangesCopiesAndBands) {
@@ -49,6 +68,15 @@ TEST(PrintSheets, RangesCopiesAndBands) {
     EXPECT_EQ(sheets[1][2], lines[0].substr(120));
 }
 
+TEST(PrintSheets, AHeaderWiderThanThePageGoesOnOnTheNextLine) {
+    PrintText t = EditorPrintText(StringList{"a"}, 20);
+    t.header = "Server: abcdefghijklmnopqrstu";
+    const StringList sheet = PrintSheets(t, 5, {1, 1, 1, true}).at(0);
+    EXPECT_EQ(sheet[0], "Page: 1/1 Server: ab");
+    EXPECT_EQ(sheet[1], "cdefghijklmnopqrstu");
+    EXPECT_EQ(sheet[2], "a");
+}
+
 TEST(GridPrintText, EveryColumnOfAWideGridReachesTheSheets) {
     const int columns = 300;
     StringGrid g(columns, 3);
@@ -68,6 +96,55 @@ TEST(GridPrintText, EveryColumnOfAWideGridReachesTheSheets) {
         const std::string last = line == 0 ? "h299" : "v299";
         EXPECT_NE(joined.find(" | " + last), std::string::npos);
     }
+}
+
+TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
+    StringGrid g(7, 4);
+    for (int c = 0; c < 7; ++c) {
+        g.SetCells(c, 0, "T\xc3\xaft" + std::to_string(c));
+        g.SetColWidths(c, 64 + 48 * c);
+        for (int r = 1; r < 4; ++r)
+            g.SetCells(c, r, "\xc3\x89t\xc3\xa9\xc3\xa9" + std::to_string(c * 10 + r));
+    }
+    g.SetCells(4, 2, std::string(130, 'w') + "\xc3\xbc");  // longer than the page and its column
+    g.SetCells(2, 3, "\xc3\xa9" + std::string(40, 'x'));   // longer than its column
+    const int page = 60;
+    const PrintText t = GridPrintText(g, 8, page);
+    int covered = 0;
+    for (int b : t.bands) {
+        EXPECT_GT(b, 0);
+        EXPECT_LE(b, page);
+        covered += b;
+    }
+    for (const std::string& line : t.lines) EXPECT_LE(CharacterCount(line), covered);
+    // Rows line up: every line has its cell separators at the heading's places.
+    auto separators = [](const std::string& line) {
+        std::vector<int> at;
+        const std::vector<size_t> starts = CharacterStarts(line);
+        for (size_t i = 0; i + 1 < starts.size(); ++i)
+            if (line[starts[i]] == '|') at.push_back(static_cast<int>(i));
+        return at;
+    };
+    for (int r = 2; r < t.lines.Count(); ++r)
+        EXPECT_EQ(separators(t.lines[r]), separators(t.lines[0])) << r;
+
+    const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
+    ASSERT_EQ(sheets.size(), t.bands.size());
+    for (int line = 0; line < t.lines.Count(); ++line) {
+        std::string joined;
+        for (const StringList& s : sheets) joined += s.LineOrEmpty(2 + line);
+        EXPECT_EQ(joined, t.lines[line]);
+    }
+    // A cell that fits the page is whole on one sheet.
+    for (int c = 0; c < 7; ++c)
+        for (int r = 1; r < 4; ++r) {
+            const std::string cell = g.Cells(c, r);
+            if (CharacterCount(cell) > page - 5) continue;
+            bool whole = false;
+            for (const StringList& s : sheets)
+                whole = whole || s.LineOrEmpty(2 + r + 1).find(cell) != std::string::npos;
+            EXPECT_TRUE(whole) << cell;
+        }
 }
 
 }  // namespace
