@@ -209,7 +209,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     DeleteFileIfExists(dir_ + "/qjakill");
     // Clients a killed agent left still write their jobs' outputs: the runs here must not meet them.
     for (const std::string& line :
-         ClientRecord(dir_ + "/" + kAgentClientsFile).EndAll(std::chrono::milliseconds(2000)))
+         ClientRecord(dir_).EndLeftOver(std::chrono::milliseconds(2000)))
         AddLog(line);
     if (!FileExists(dir_ + "/velmora.env")) {
         AddLog("open client error");

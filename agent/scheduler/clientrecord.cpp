@@ -1,8 +1,15 @@
 #include "agent/scheduler/clientrecord.h"
 
+#include "common/jobs/outputnames.h"
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
+
+std::pair<std::string, std::string> AgentClientMark(const std::string& dir) {
+    return {"VELMORA_AGENT_CLIENT_OF", dir};
+}
+
+ClientRecord::ClientRecord(const std::string& dir) : dir_(dir), path_(dir + "/" + kAgentClientsFile) {}
 
 std::vector<ClientRecord::Client> ClientRecord::Read() const {
     std::vector<Client> clients;
@@ -59,5 +66,17 @@ std::vector<std::string> ClientRecord::EndAll(std::chrono::milliseconds grace) {
                       (ended ? ", ended" : ", not ended by SIGKILL"));
     }
     Write({});
+    return log;
+}
+
+std::vector<std::string> ClientRecord::EndLeftOver(std::chrono::milliseconds grace) {
+    std::vector<std::string> log = EndAll(grace);
+    // A client the killed agent started in the instant before it could keep its pid.
+    const auto [name, value] = AgentClientMark(dir_);
+    for (const pid_t group : MarkedProcessGroups(name, value)) {
+        const bool ended = EndProcessGroup(group, grace);
+        log.push_back(">>client pid " + std::to_string(group) + " of a run with no record" +
+                      (ended ? ", ended" : ", not ended by SIGKILL"));
+    }
     return log;
 }

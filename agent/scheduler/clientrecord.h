@@ -10,16 +10,24 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
+
+// What every client the agent starts carries in its environment, so that the next start finds the
+// clients a killed agent left, one killed before its pid was kept included.
+std::pair<std::string, std::string> AgentClientMark(const std::string& dir);
 
 class ClientRecord {
   public:
-    explicit ClientRecord(std::string path) : path_(std::move(path)) {}
+    // The record of the install directory `dir`.
+    explicit ClientRecord(const std::string& dir);
     void Started(const std::string& jobId, pid_t pid);
     void Ended(pid_t pid);
     // Ends the process group of every recorded client that still runs (the same process: its start
     // time matches, or its group outlived it), then forgets them all; a log line for each one ended.
     std::vector<std::string> EndAll(std::chrono::milliseconds grace);
+    // At a start: EndAll, then every other process group that carries the directory's mark.
+    std::vector<std::string> EndLeftOver(std::chrono::milliseconds grace);
 
   private:
     struct Client {
@@ -31,5 +39,6 @@ class ClientRecord {
     void Write(const std::vector<Client>& clients) const;
 
     std::mutex mutex_;
+    std::string dir_;
     std::string path_;
 };

@@ -1,5 +1,6 @@
 #include "agent/scheduler/prepclient.h"
 
+#include "agent/scheduler/clientrecord.h"
 #include "common/client/clientoutput.h"
 #include "common/client/clientrunner.h"
 #include "common/text/secrets.h"
@@ -93,6 +94,7 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
     ClientRunOptions options;
     options.workDir = dir;
     options.cancel = stop;
+    options.env.push_back(AgentClientMark(dir));
     const ClientRunResult run = RunClientCommand(*invocation, options);
     if (run.cancelled) {
         r.log.push_back("-- runprocess-" + slot + "_error:'stopped.." + command + "'");

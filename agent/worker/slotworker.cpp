@@ -198,6 +198,7 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     options.pumpInterval = settings_.waitInterval;
     options.consoleFile = consoleFile;
     options.errorFile = errorFile;
+    options.env.push_back(AgentClientMark(settings_.dir));
     pid_t pid = -1;
     if (settings_.clientRecord)
         options.started = [this, &pid](pid_t started) {
@@ -680,7 +681,7 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
         return std::nullopt;
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
-    settings.clientRecord = std::make_shared<ClientRecord>(dir + "/" + kAgentClientsFile);
+    settings.clientRecord = std::make_shared<ClientRecord>(dir);
     // FreeTDS's clients find the servers entered in the workbench only through this file, the
     // same the workbench writes and names to its own clients.
     if (Status tds = WriteFreeTdsConfigFor(dir, settings.clients); !tds) log(">>" + tds.message());

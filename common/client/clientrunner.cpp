@@ -162,6 +162,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     launch.stdinText = invocation.stdinText;
     // A vendor client does not read it; FreeTDS's take their server names from it.
     if (const std::string freeTds = FreeTdsConfigFile(); !freeTds.empty()) launch.env.emplace_back("FREETDSCONF", freeTds);
+    launch.env.insert(launch.env.end(), options.env.begin(), options.env.end());
     // The client's output file holds what it was sent, passwords of the script included: private
     // whatever the umask it would inherit.
     launch.fileModeMask = 077;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/client/clientcommand.h"
@@ -60,6 +61,8 @@ struct ClientRunOptions {
     const std::atomic<bool>* release = nullptr;
     // Called with the client's pid once it runs (its process group has the same number).
     std::function<void(pid_t)> started;
+    // Added to the client's environment.
+    std::vector<std::pair<std::string, std::string>> env;
 };
 
 struct ClientRunResult {

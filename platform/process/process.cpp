@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -741,6 +742,33 @@ bool ProcessGroupRuns(pid_t group) {
         if (f.size() > 2 && f[2] == id && f[0] != "Z" && f[0] != "X") return true;
     }
     return false;
+}
+
+std::vector<pid_t> MarkedProcessGroups(const std::string& name, const std::string& value) {
+    const std::string entry = name + "=" + value;
+    const pid_t ours = ::getpgrp();
+    std::vector<pid_t> groups;
+    std::error_code ec;
+    for (const auto& dir : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pid = dir.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        struct stat owner;
+        if (::stat(dir.path().c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) continue;
+        const std::vector<std::string> f = StatFields(pid);
+        if (f.size() < 3 || f[0] == "Z" || f[0] == "X" || f[2].empty() ||
+            f[2].find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const pid_t group = static_cast<pid_t>(std::stol(f[2]));
+        if (group <= 1 || group == ours || std::find(groups.begin(), groups.end(), group) != groups.end())
+            continue;
+        std::ifstream in(dir.path() / "environ", std::ios::binary);
+        for (std::string var; std::getline(in, var, '\0');)
+            if (var == entry) {
+                groups.push_back(group);
+                break;
+            }
+    }
+    return groups;
 }
 
 bool EndProcessGroup(pid_t group, std::chrono::milliseconds grace) {

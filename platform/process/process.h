@@ -153,6 +153,10 @@ bool ProcessGroupRuns(pid_t group);
 // ours left): SIGTERM, then SIGKILL after `grace` to what is left. True once none of it runs; false
 // when some of it outlived the kill's own short wait.
 bool EndProcessGroup(pid_t group, std::chrono::milliseconds grace);
+// The process groups, other than ours, of this user's processes whose environment held name=value
+// when they started: the children a killed run of ours left, found even where no record of their
+// pids was written before the kill.
+std::vector<pid_t> MarkedProcessGroups(const std::string& name, const std::string& value);
 
 // Finds a program of ours: `<installDir>/bin/NAME`, else beside the running program, else PATH.
 // Windows spellings are accepted: a trailing ".exe" is dropped and "bin\kvosql.exe" is bin/kvosql.

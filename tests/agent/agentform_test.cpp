@@ -1,6 +1,7 @@
 // The agent's board on a prepared install directory: start-up, the three ticks with an injected
 // clock, the stop file with jobs running, a second agent, and the start-up refusals.
 #include "agent/scheduler/agentform.h"
+#include "agent/scheduler/clientrecord.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -550,13 +551,28 @@ TEST_F(AgentFormTest, TheStartEndsTheClientsAKilledAgentLeft) {
                                 "5~" + std::to_string(other.Pid()) + "~1"})
                     .ok());
     left.Release();
+    // Killed in the instant between its client's start and the line that keeps its pid, an agent
+    // leaves a client no line names: its mark finds it. Another install's client is not touched.
+    ProcessLaunch marked = sleeper;
+    marked.env = {AgentClientMark(home_.path())};
+    Process unrecorded;
+    ASSERT_TRUE(unrecorded.Start(marked).ok());
+    unrecorded.Release();
+    marked.env = {AgentClientMark(home_.path() + "-other")};
+    Process otherInstall;
+    ASSERT_TRUE(otherInstall.Start(marked).ok());
     AgentOptions options;
     options.clock = [this] { return now_; };
     options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
     TFKVOQJAMAIN form(std::move(options));
     ASSERT_TRUE(form.FormCreate());
-    EXPECT_TRUE(PumpUntil([&] { return !ProcessGroupRuns(left.Pid()); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(PumpUntil([&] { return !ProcessGroupRuns(left.Pid()) && !ProcessGroupRuns(unrecorded.Pid()); },
+                          std::chrono::seconds(20)));
     EXPECT_TRUE(other.Running());
+    EXPECT_TRUE(otherInstall.Running());
+    EXPECT_NE(std::find(form.Log().begin(), form.Log().end(),
+                        ">>client pid " + std::to_string(unrecorded.Pid()) + " of a run with no record, ended"),
+              form.Log().end());
     EXPECT_NE(std::find(form.Log().begin(), form.Log().end(),
                         ">>client of job 4, pid " + std::to_string(left.Pid()) + ", ended"),
               form.Log().end());

@@ -158,8 +158,10 @@ TEST_F(SchedulerTest, OutputNamesOfTheInstallsOwnFilesEndTheJobAndWriteNothing) 
         ASSERT_TRUE(WriteTextLines(dir_ / own, {"keep"}).ok());
     std::string dsns;
     ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", dsns).ok());
+    // Beside the install folder, under a name no other test's folder can hold.
+    const std::string outside = std::filesystem::path(dir_.path()).filename().string() + "-outside";
     const Lines names = {"velmora.sdb", "brisajob.sdb",      "repo9", "dsn9.dat", "bin/kvosql",
-                         "../x",        dir_ / "bin/kvosql", ".x"};
+                         "../" + outside, dir_ / "bin/kvosql", ".x"};
     for (size_t i = 0; i < names.size(); ++i)
         AddJob(int(i) + 1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "Y", "->" + names[i]);
     MakeScheduler();
@@ -181,7 +183,7 @@ TEST_F(SchedulerTest, OutputNamesOfTheInstallsOwnFilesEndTheJobAndWriteNothing) 
     ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", dsnsAfter).ok());
     EXPECT_EQ(dsnsAfter, dsns);
     EXPECT_FALSE(std::filesystem::exists(dir_ / ".x"));
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path()).parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir_.path()).parent_path() / outside));
     EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
 }
 

@@ -35,7 +35,6 @@
 #include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/support/sanitizers.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/ftpserver/ftpserver.h"
@@ -559,10 +558,6 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
 }
 
 TEST_F(AgentTrialTest, AClientAKilledAgentLeftIsEndedAtTheRestartAndNeverRunsBesideTheNext) {
-    // In the sanitized build the restarted agent records no history rows for this run, and its
-    // restart outlasts the waits on a loaded machine: a fault still open there, so the plain build
-    // alone runs it.
-    if (SanitizedBuild()) GTEST_SKIP() << "the sanitized build's restart is still at fault here";
     clientstandin::StandinFixture clients("[isql]\nmatch trial_hang\nhang\n");
     ASSERT_TRUE(WriteTextLines(Path("hang.sql"), {"select trial_hang", "go"}).ok());
     AddDatabaseJob(1, "SQL_SCRIPT", "hang.sql", "hang1.dlm", ".dlm");
@@ -581,20 +576,21 @@ TEST_F(AgentTrialTest, AClientAKilledAgentLeftIsEndedAtTheRestartAndNeverRunsBes
         << clients.LogText();
     const pid_t left = ProgramsIn(home_, "clientstandin").front();
     first.Kill();
-    auto runs = [&](pid_t pid) {
-        const std::vector<pid_t> running = ProgramsIn(home_, "clientstandin");
+    auto holds = [](const std::vector<pid_t>& running, pid_t pid) {
         return std::find(running.begin(), running.end(), pid) != running.end();
     };
-    ASSERT_TRUE(runs(left));  // the killed agent's client runs on
+    ASSERT_TRUE(holds(ProgramsIn(home_, "clientstandin"), left));  // the killed agent's client runs on
     Process second;
     start(second);
     // Ended at the start; the job's next run gets a client of its own, never beside the old one.
+    // (One look at the processes: a client ending between two looks is in the first and not in
+    // the second.)
     size_t most = 0;
     ASSERT_TRUE(PumpUntil(
         [&] {
             const std::vector<pid_t> running = ProgramsIn(home_, "clientstandin");
             most = std::max(most, running.size());
-            return !runs(left) && !running.empty();
+            return !running.empty() && !holds(running, left);
         },
         std::chrono::seconds(90)))
         << clients.LogText();

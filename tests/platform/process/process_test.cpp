@@ -585,3 +585,27 @@ TEST(CoreDumpsTest, TheProcessIsMarkedNotDumpableUnlessDumpsAreAllowed) {
         EXPECT_EQ(WEXITSTATUS(status), c.dumpable) << (c.allow ? c.allow : "unset");
     }
 }
+
+// The children a killed run of ours left are found by the mark in their environment, with the
+// grandchildren of their group; another mark or none is not ours to end.
+TEST(MarkedProcessGroupsTest, FindsTheGroupsThatCarryTheMarkOnly) {
+    auto sleeper = [](std::vector<std::pair<std::string, std::string>> env) {
+        ProcessLaunch launch;
+        launch.program = "/bin/sh";
+        // The group's leader starts a second sleeper of its own.
+        launch.args = {"-c", "sleep 600 & exec sleep 600"};
+        launch.env = std::move(env);
+        return launch;
+    };
+    const std::string value = "/srv/velmora install/with = and\ttab";
+    Process marked, unmarked, other;
+    ASSERT_TRUE(marked.Start(sleeper({{"VELMORA_TEST_MARK", value}})).ok());
+    ASSERT_TRUE(unmarked.Start(sleeper({})).ok());
+    ASSERT_TRUE(other.Start(sleeper({{"VELMORA_TEST_MARK", value + "2"}})).ok());
+    const std::vector<pid_t> groups = MarkedProcessGroups("VELMORA_TEST_MARK", value);
+    EXPECT_EQ(groups, std::vector<pid_t>{marked.Pid()});
+    EXPECT_TRUE(MarkedProcessGroups("VELMORA_TEST_MARK", "/srv/velmora").empty());
+    EXPECT_TRUE(EndProcessGroup(marked.Pid(), std::chrono::milliseconds(2000)));
+    EXPECT_TRUE(MarkedProcessGroups("VELMORA_TEST_MARK", value).empty());
+    EXPECT_TRUE(other.Running());
+}
