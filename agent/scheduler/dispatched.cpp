@@ -30,6 +30,10 @@ std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::s
         run.date = f[5];
         // Written by an agent that kept no waiting runs: none.
         if (f.size() > 6 && ReadableInstant(f[6])) run.waiting = std::stoll(f[6]);
+        if (f.size() > 8 && !run.running) {
+            run.result = f[7];
+            run.end = f[8];
+        }
         runs[f[0]] = run;
     }
     return runs;
@@ -40,7 +44,8 @@ std::vector<std::string> DispatchedRunLines(const std::map<std::string, Dispatch
     for (const auto& [id, run] : runs)
         lines.push_back(id + "~" + std::to_string(run.instant) + "~" + (run.running ? "R" : "E") + "~" +
                         run.saveHist + "~" + run.start + "~" + run.date + "~" +
-                        (run.waiting ? std::to_string(*run.waiting) : std::string()));
+                        (run.waiting ? std::to_string(*run.waiting) : std::string()) +
+                        (run.result.empty() || run.running ? std::string() : "~" + run.result + "~" + run.end));
     return lines;
 }
 
@@ -70,11 +75,20 @@ Status DispatchedRuns::Started(const std::string& jobId, const DispatchedRun& ru
     return Save();
 }
 
-Status DispatchedRuns::Ended(const std::string& jobId) {
+Status DispatchedRuns::Ended(const std::string& jobId, const std::string& result, const std::string& end) {
     const auto it = runs_.find(jobId);
     if (it == runs_.end() || !it->second.running) return Status::Ok();
     it->second.running = false;
+    // A field of its own: a "~" would shift the line.
+    it->second.result = result.find('~') == std::string::npos ? result : "Error";
+    it->second.end = end.find('~') == std::string::npos ? end : std::string();
     return Save();
+}
+
+std::optional<DispatchedRun> DispatchedRuns::EndedRun(const std::string& jobId) const {
+    const auto it = runs_.find(jobId);
+    if (it == runs_.end() || it->second.running || it->second.result.empty()) return std::nullopt;
+    return it->second;
 }
 
 Status DispatchedRuns::Waiting(const std::string& jobId, long long instant, const std::string& saveHist) {

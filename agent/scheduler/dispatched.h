@@ -3,8 +3,9 @@
 // dispatches no run twice, and records the runs a dead agent left without an end. The file is the
 // install directory's kDispatchedRunsFile, 0600, replaced atomically at every change; one line per
 // job: id, run instant, "R" (running) or "E" (ended), save-history flag, start time and date texts,
-// and the instant of a run that waits for a free slot (empty when none), joined by "~". A waiting run
-// is kept too, so a restart runs or records it.
+// and the instant of a run that waits for a free slot (empty when none), then, once the run ended,
+// its result and end time, joined by "~". A waiting run is kept too, so a restart runs or records it;
+// an ended one shows its result on the restarted agent's board.
 // Threading: main thread (the scheduler's).
 #pragma once
 
@@ -21,6 +22,7 @@ struct DispatchedRun {
     std::string saveHist = "N";
     std::string start, date;  // the dispatch's time text and "MM/DD/YYYY"
     std::optional<long long> waiting;  // a run due at this instant waits for a free slot
+    std::string result, end;  // once it ended: "Successful" or "Error", and the end's time text
 };
 
 // The file's lines read back; unreadable lines are left out.
@@ -35,7 +37,9 @@ class DispatchedRuns {
     // The instant of the job's last dispatched run.
     std::optional<long long> Last(const std::string& jobId) const;
     Status Started(const std::string& jobId, const DispatchedRun& run);
-    Status Ended(const std::string& jobId);
+    Status Ended(const std::string& jobId, const std::string& result, const std::string& end);
+    // The job's last dispatched run when it ended; none when it runs or never did.
+    std::optional<DispatchedRun> EndedRun(const std::string& jobId) const;
     // A run of the job due at `instant` waits for a slot; Started takes it, NotWaiting drops it.
     Status Waiting(const std::string& jobId, long long instant, const std::string& saveHist);
     Status NotWaiting(const std::string& jobId);

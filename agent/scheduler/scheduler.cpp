@@ -77,6 +77,7 @@ bool AgentScheduler::Tick() {
         if (!Load(true)) return false;
         RecordRunsLeftOpen();
         today_ = BuildTodaysList(lists_, now, today_, false);
+        ShowRunsEndedToday(now);
         ResumeWaitingRuns(now);
         day_ = day;
         lastMinute_ = minute - 1;
@@ -179,7 +180,22 @@ void AgentScheduler::RecordRunsLeftOpen() {
             if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(history)); !s)
                 s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
         }
-        if (Status kept = dispatched_.Ended(id); !kept) s_.log(">>" + kept.message());
+        if (Status kept = dispatched_.Ended(id, "Error", TimeText()); !kept) s_.log(">>" + kept.message());
+    }
+}
+
+void AgentScheduler::ShowRunsEndedToday(const DateTime& now) {
+    // A restart must not show a run that ended today as still waiting.
+    const std::string today = DateText(now);
+    for (TodayEntry& entry : today_) {
+        const std::optional<DispatchedRun> run = dispatched_.EndedRun(entry.job.jobId);
+        if (!run || run->date != today) continue;
+        entry.start = run->start;
+        entry.end = run->end;
+        entry.status = run->result;
+        const AgentSchedule& sc = entry.schedule;
+        entry.nextRun =
+            NextRunText(ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(now)), sc.startText);
     }
 }
 
@@ -521,7 +537,7 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
             break;
         }
     if (wasRunning)
-        if (Status kept = dispatched_.Ended(jobId); !kept) s_.log(">>" + kept.message());
+        if (Status kept = dispatched_.Ended(jobId, result, time); !kept) s_.log(">>" + kept.message());
     if (slot >= 1 && slot <= 3 && std::find(freeSlots_.begin(), freeSlots_.end(), slot) == freeSlots_.end())
         freeSlots_.push_back(slot);
     TodayEntry* entry = Entry(jobId);

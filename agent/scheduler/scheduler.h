@@ -74,6 +74,7 @@ class AgentScheduler {
     void QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo);
     // At start: the runs a dead agent left without an end get their history row, "Error".
     void RecordRunsLeftOpen();
+    void ShowRunsEndedToday(const DateTime& now);
     // At start: a run a stopped or dead agent left waiting for a slot runs when it fell due today
     // and its job is on today's list; else it gets its history row, "Error".
     void ResumeWaitingRuns(const DateTime& now);

@@ -318,6 +318,45 @@ TEST_F(SchedulerTest, ARunTheAgentDiedInIsRecordedAtTheNextStart) {
     EXPECT_EQ(Rows("select jobid from qj_hists").size(), 1u);
 }
 
+// After a restart the board shows the day's ended runs with their result, not as waiting: a single
+// run that ended, and one the dead agent left (ended at the restart); the next day they wait again.
+TEST_F(SchedulerTest, ARestartShowsTheRunsThatEndedTodayWithTheirResult) {
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", "\"D\",\"0 1 2 3 4 5 6\",\"09:59:00\",\"09:59:00\",99,\"x\",\"*\"");
+    AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", "\"D\",\"0 1 2 3 4 5 6\",\"10:00:00\",\"10:00:00\",99,\"x\",\"*\"");
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    MakeScheduler();
+    Step();  // 9:59:01: job 1 runs
+    ASSERT_EQ(runner_.started.size(), 1u);
+    SettleRuns();
+    const TodayEntry ended = *Entry("1");
+    ASSERT_EQ(ended.status, "Successful");
+    // Job 2 runs at 10:00 and the agent dies during its run.
+    runner_.finishes = false;
+    now_ = DateTime{2024, 5, 15, 10, 0, 1, 0};
+    Step();
+    ASSERT_EQ(runner_.started.size(), 2u);
+    runner_.ReleaseAndJoin({});
+    struct Case {
+        DateTime restart;
+        const char* status1;
+        const char* status2;
+    } cases[] = {{{2024, 5, 15, 14, 0, 1, 0}, "Successful", "Error"}, {{2024, 5, 16, 8, 0, 1, 0}, "waiting", "waiting"}};
+    for (const Case& c : cases) {
+        now_ = c.restart;
+        MakeScheduler();
+        Step();
+        EXPECT_EQ(runner_.started.size(), 2u);
+        ASSERT_NE(Entry("1"), nullptr);
+        EXPECT_EQ(Entry("1")->status, c.status1);
+        EXPECT_EQ(Entry("2")->status, c.status2);
+        if (std::string(c.status1) == "Successful") {
+            EXPECT_EQ(Entry("1")->start, ended.start);
+            EXPECT_EQ(Entry("1")->end, ended.end);
+            EXPECT_EQ(Entry("1")->nextRun, ended.nextRun);
+        }
+    }
+}
+
 TEST_F(SchedulerTest, ARunWaitingForASlotWhenTheAgentEndsRunsOrIsRecordedAtTheNextStart) {
     const char* at10 = "\"D\",\"0 1 2 3 4 5 6\",\"10:00:00\",\"10:00:00\",99,\"x\",\"*\"";
     struct Case {
