@@ -850,19 +850,22 @@ void TFPopup::GenSel1Click() {
     if (RefusedWhileLoading("export")) return;
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
-    if (!RunClient(InsertColumnQuery(ServerTypeCode, target.database, target.owner, target.table)) ||
+    const int version = StrToIntDef(Trim(ServerVersion), 0);
+    if (!RunClient(InsertColumnQuery(ServerTypeCode, target.database, target.owner, target.table, version)) ||
         ClientErrorFlag)
         return;
     std::vector<std::string> names, types;
+    std::vector<InsertColumnUse> uses;
     for (const std::string& row : ResultRows) {
         SplitPopupRow(row, RowFields);
         names.push_back(RowFields.LineOrEmpty(0));
         types.push_back(RowFields.LineOrEmpty(1));
+        uses.push_back(InsertColumnUseOf(ServerTypeCode, RowFields.Lines()));
     }
     const LoadedTable* table = Table();
     const int n = table ? table->dataColumns : SG1->Grid().ColCount() - 1;
-    InsertExport e = InsertStatements(ServerTypeCode, StrToIntDef(Trim(ServerVersion), 0), target.owner,
-                                      target.table, names, types, n, ExportRows(SelectedRows()));
+    InsertExport e = InsertStatements(ServerTypeCode, version, target.owner, target.table, names, types, n,
+                                      ExportRows(SelectedRows()), uses);
     if (!e.missing.empty()) {
         AppDialogs().ShowMessage(e.missing);
         return;

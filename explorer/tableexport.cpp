@@ -98,7 +98,7 @@ std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
 InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& table, const std::vector<std::string>& columnNames,
                               const std::vector<std::string>& columnTypes, int gridDataColumns,
-                              const std::vector<ExportRow>& rows) {
+                              const std::vector<ExportRow>& rows, const std::vector<InsertColumnUse>& uses) {
     InsertExport e;
     const int listed = static_cast<int>(std::min(columnNames.size(), columnTypes.size()));
     if (listed < gridDataColumns) {
@@ -110,11 +110,19 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
     const std::string type = typeCode.substr(0, 3);
     std::vector<std::string> names = {owner, table};
     std::string columns;
+    // Rules by grid column; the columns the server fills are not written.
     std::vector<InsertColumnRule> rules;
+    std::vector<int> written;
+    bool identity = false;
     for (int j = 0; j < gridDataColumns; ++j) {
-        columns += (j ? "," : "") + QuoteIdentifier(type, columnNames[j], version);
-        names.push_back(columnNames[j]);
         rules.push_back(InsertColumnRuleOf(type, columnTypes[j]));
+        const size_t k = static_cast<size_t>(j);
+        const InsertColumnUse use = k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[j]});
+        if (use == InsertColumnUse::LeftOut) continue;
+        identity = identity || use == InsertColumnUse::IdentityValue;
+        columns += (written.empty() ? "" : ",") + QuoteIdentifier(type, columnNames[j], version);
+        names.push_back(columnNames[j]);
+        written.push_back(j);
     }
     e.lines = QuotedIdentifierPreamble(type, version, names);
     const std::string target =
@@ -122,11 +130,12 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
             ? QuoteIdentifier("SQL", owner) + ".[" + StringReplace(table, "]", "]]", ReplaceAll) + "]"
             : QuoteIdentifier(type, owner, version) + "." + QuoteIdentifier(type, table, version);
     const std::string head = "insert into " + target + " (" + columns + ")";
+    if (identity) e.lines.push_back("set identity_insert " + target + " on");
     for (const ExportRow& r : rows) {
         e.lines.push_back(head);
         std::string values = "values (";
-        for (int j = 0; j < gridDataColumns; ++j) {
-            if (j) values += ',';
+        for (const int j : written) {
+            if (j != written.front()) values += ',';
             const std::string t = UpperCase(columnTypes[j]);
             const bool isNull = j < static_cast<int>(r.nulls.size()) && r.nulls[j];
             const std::string cell = j < static_cast<int>(r.cells.size()) ? r.cells[j] : "";
@@ -149,5 +158,6 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
         }
         e.lines.push_back(values + (type == "ORA" ? ");" : ")"));
     }
+    if (identity) e.lines.push_back("set identity_insert " + target + " off");
     return e;
 }

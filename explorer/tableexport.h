@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/sqltext/insertgen.h"
+
 // One selected row as the generators read it: the cells of the data columns (from grid column 1),
 // which of them were NULL, and the TEXT and IMAGE values kept for the row's columns (by column
 // index).
@@ -44,7 +46,9 @@ std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
 // TEXT and CLOB values whole, kept bytes as the kind's binary literal). An IMAGE or BLOB value that
 // was not kept refuses the export (`missing`) rather than write other data. Owner, table and columns are identifiers of the server kind and `version` (the
 // normalised one, 0 unknown), with "set quoted_identifier on" first where ASE needs it. A query that
-// gave fewer columns than the grid holds is refused (`missing`).
+// gave fewer columns than the grid holds is refused (`missing`). `uses` (by column, from the column
+// query's rows; none: by the type alone) leaves out what the server fills itself and puts ASE's and
+// SQL Server's identity values between "set identity_insert <table> on" and "off".
 struct InsertExport {
     std::vector<std::string> lines;
     std::string missing;
@@ -52,4 +56,4 @@ struct InsertExport {
 InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& table, const std::vector<std::string>& columnNames,
                               const std::vector<std::string>& columnTypes, int gridDataColumns,
-                              const std::vector<ExportRow>& rows);
+                              const std::vector<ExportRow>& rows, const std::vector<InsertColumnUse>& uses = {});

@@ -83,21 +83,14 @@ std::vector<std::string> OraTablesSql(const std::string& owner, const std::strin
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table, int version) {
     // Precision and scale as the dictionary has them: a NULL is no measure (NUMBER(*,2), a floating
     // NUMBER), which 0 would turn into another type.
-    const std::string head = "select column_name,data_type,data_length,data_precision,";
-    if (version < 110)
-        return {head, "data_scale,nullable,char_length,char_used,data_default,'NO',NULL from all_tab_columns",
-                "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
-                "order by column_id"};
-    // all_tab_cols names virtual columns (11g) and identity columns (12c); hidden ones stay out.
-    const std::string identity =
-        version < 120 ? "NULL"
-                      : "(select i.generation_type from all_tab_identity_cols i where i.owner = c.owner "
-                        "and i.table_name = c.table_name and i.column_name = c.column_name)";
-    return {head,
-            "data_scale,nullable,char_length,char_used,data_default,virtual_column," + identity +
-                " from all_tab_cols c",
-            "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
-            "and hidden_column = 'NO'", "order by column_id"};
+    const OracleColumnView view = OracleColumnViewOf(version);
+    std::vector<std::string> q = {"select column_name,data_type,data_length,data_precision,",
+                                  "data_scale,nullable,char_length,char_used,data_default," + view.virtualFlag + "," +
+                                      view.identityType + " from " + view.from,
+                                  "where OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table)};
+    if (!view.visibleOnly.empty()) q.push_back(view.visibleOnly);
+    q.push_back("order by column_id");
+    return q;
 }
 
 std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table) {

@@ -23,7 +23,8 @@ std::vector<std::string> InsertTableNames(const std::vector<std::string>& lines)
     return names;
 }
 
-InsertCatalogue ParseInsertCatalogue(const std::vector<std::string>& lines, const std::string& separator) {
+InsertCatalogue ParseInsertCatalogue(const std::string& typeCode, const std::vector<std::string>& lines,
+                                     const std::string& separator) {
     InsertCatalogue catalogue;
     ResultRowOptions options;
     options.separator = separator;
@@ -35,7 +36,7 @@ InsertCatalogue ParseInsertCatalogue(const std::vector<std::string>& lines, cons
         if (cells.Count() < 2) continue;
         catalogue.names.push_back(Trim(cells[0]));
         catalogue.types.push_back(Trim(cells[1]));
-        catalogue.identities.push_back(cells.Count() > 3 && StrToIntDef(Trim(cells[3]), 0) != 0);
+        catalogue.uses.push_back(InsertColumnUseOf(typeCode, cells.Lines()));
     }
     return catalogue;
 }
@@ -46,8 +47,6 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     out.clear();
     if (catalogue.names.empty())
         return Status::Error("The table " + table + " gave no columns; no statement was written.");
-    const std::string kind = UpperCase(typeCode.substr(0, 3));
-    const bool tsql = kind == "SYB" || kind == "SQL";
     // Everything that is the same for every row is worked out once: the head, each column's rule.
     std::vector<std::string> names = catalogue.names;
     names.push_back(table);
@@ -56,7 +55,7 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     const std::string target = (Trim(owner).empty() ? "" : QuoteIdentifier(typeCode, Trim(owner), version) + ".") +
                                QuoteIdentifier(typeCode, table, version);
     const int cols = grid.ColCount();
-    // The grid columns written: a row version is the server's to write, never the script's.
+    // The grid columns written: what the server fills is never the script's to write.
     std::vector<int> written;
     std::vector<std::string> columns;
     std::vector<InsertColumnRule> rules;
@@ -64,9 +63,11 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     for (int col = 1; col < cols; ++col) {
         const size_t k = static_cast<size_t>(col - 1);
         const std::string type = k < catalogue.types.size() ? catalogue.types[k] : "";
-        if (tsql && (LowerCase(type) == "timestamp" || LowerCase(type) == "rowversion")) continue;
+        const InsertColumnUse use =
+            k < catalogue.uses.size() ? catalogue.uses[k] : InsertColumnUseOf(typeCode, {"", type});
+        if (use == InsertColumnUse::LeftOut) continue;
         if (k < catalogue.names.size()) columns.push_back(QuoteIdentifier(typeCode, catalogue.names[k], version));
-        identity = identity || (tsql && k < catalogue.identities.size() && catalogue.identities[k]);
+        identity = identity || use == InsertColumnUse::IdentityValue;
         written.push_back(col);
         rules.push_back(InsertColumnRuleOf(typeCode, type));
     }

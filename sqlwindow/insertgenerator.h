@@ -8,28 +8,31 @@
 #include <string>
 #include <vector>
 
+#include "common/sqltext/insertgen.h"
 #include "platform/text/status.h"
 #include "platform/ui/stringgrid.h"
 
 struct InsertCatalogue {
     std::vector<std::string> names;
     std::vector<std::string> types;
-    std::vector<bool> identities;  // by column; none given: no identity column
+    std::vector<InsertColumnUse> uses;  // by column; none given: by the type alone
 };
 
 // Lines of the client's output (frame removed): each trimmed, count lines (" AFFECTED",
 // " SELECTED") and blank lines left out.
 std::vector<std::string> InsertTableNames(const std::vector<std::string>& lines);
-// The column rows: cell 0 the name, cell 1 the type, cell 3 (when there) the identity flag.
-InsertCatalogue ParseInsertCatalogue(const std::vector<std::string>& lines, const std::string& separator);
+// The column rows: cell 0 the name, cell 1 the type, the rest the flags InsertColumnUseOf reads.
+InsertCatalogue ParseInsertCatalogue(const std::string& typeCode, const std::vector<std::string>& lines,
+                                     const std::string& separator);
 
 // One statement per grid row from row 1, blank rows left out, up to the first title row of a later
 // result set ("b@" in column 0). Grid column k pairs with column type k - 1. A cell is NULL by
 // its mark (CellMark::Null) alone; text cells are written whole, blanks included. The table and column
 // names are identifiers of the server kind and version (`version` the normalised one, 0 unknown),
 // the table after its owner when one is given, with "set quoted_identifier on" first where ASE
-// needs it. A row version column (timestamp) is left out, as the server writes it; an identity
-// column keeps its values between "set identity_insert <table> on" and "off". A table without
+// needs it. A column the server fills itself (InsertColumnUseOf: a row version, an Oracle virtual
+// column or identity ALWAYS) is left out; an ASE or SQL Server identity column keeps its values
+// between "set identity_insert <table> on" and "off". A table without
 // columns is an error and nothing is generated. `out` is the whole text, each editor line followed
 // by a line break.
 Status GenerateInsertStatements(const std::string& typeCode, int version, const std::string& owner,

@@ -1328,12 +1328,14 @@ void TFSqlRun::CBColumnChange() {
     const auto [owner, table] = SplitInsertTableChoice(chosen);
     if (table.empty()) return;
     const std::string type = Session().TypeCode;
+    const int version = VersionNumber(Session().Version);
     StartCatalogueRead(
-        InsertColumnQuery(type, "", owner, table), [this, owner, table, type](const ClientRunResult& result) {
+        InsertColumnQuery(type, "", owner, table, version),
+        [this, owner, table, type, version](const ClientRunResult& result) {
             if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
             std::string added;
-            const Status st = GenerateInsertStatements(type, VersionNumber(Session().Version), owner, table,
-                                                       ParseInsertCatalogue(result.lines, separator_),
+            const Status st = GenerateInsertStatements(type, version, owner, table,
+                                                       ParseInsertCatalogue(type, result.lines, separator_),
                                                        SG1->Grid(), added);
             if (!st.ok()) return ShowWarning(st.message());
             AppendToEditor(added);

@@ -13,7 +13,7 @@ std::string Kind3(const std::string& kind) {
 
 bool Oracle(const std::string& kind) { return Kind3(kind) == "ORA"; }
 
-bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
 // A catalogue cell as a number; none for "NULL", empty or text.
 std::optional<long long> NumberCell(const std::string& cell) {
@@ -164,4 +164,14 @@ std::string DefaultExpression(const std::string& typed) {
     while (i < t.size() && IsWordChar(t[i])) ++i;
     if (i > 0 && i < t.size() && t[i] == '(' && t.back() == ')') return t;
     return QuotedStr(t);
+}
+
+OracleColumnView OracleColumnViewOf(int version) {
+    if (version < 110) return {"all_tab_columns", "'NO'", "NULL", ""};
+    // all_tab_cols names generation types only through all_tab_identity_cols (12c).
+    return {"all_tab_cols c", "virtual_column",
+            version < 120 ? "NULL"
+                          : "(select i.generation_type from all_tab_identity_cols i where i.owner = c.owner "
+                            "and i.table_name = c.table_name and i.column_name = c.column_name)",
+            "and hidden_column = 'NO'"};
 }

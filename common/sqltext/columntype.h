@@ -55,6 +55,19 @@ ColumnType OracleCatalogueType(const std::string& dataType, long long dataLength
                                std::optional<int> precision, std::optional<int> scale,
                                long long charLength, const std::string& charUsed);
 
+// Where Oracle's dictionary names a column's kind, by the server's normalised version (0 unknown):
+// before 11g all_tab_columns, which knows no virtual or identity column ('NO' and NULL stand in);
+// from 11g all_tab_cols as c with virtual_column ("YES"/"NO"), its hidden columns filtered out as
+// all_tab_columns does; from 12c also the identity's generation type ("ALWAYS", "BY DEFAULT", NULL
+// for none) from all_tab_identity_cols.
+struct OracleColumnView {
+    std::string from;          // "all_tab_columns" or "all_tab_cols c"
+    std::string virtualFlag;   // a select expression
+    std::string identityType;  // a select expression
+    std::string visibleOnly;   // a condition line to add, "" for none
+};
+OracleColumnView OracleColumnViewOf(int version);
+
 // A default the user typed, as an expression: kept when it reads as one (a number, a quoted
 // literal, NULL, a function call, a niladic word such as getdate or CURRENT_TIMESTAMP, a
 // parenthesised expression); anything else is a text and becomes a quoted literal.

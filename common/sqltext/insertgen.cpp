@@ -2,20 +2,29 @@
 
 #include <cctype>
 
+#include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
 
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
-                                           const std::string& owner, const std::string& table) {
+                                           const std::string& owner, const std::string& table, int version) {
     const std::string type = UpperCase(typeCode.substr(0, 3));
     if (type == "ORA") {
-        // all_tab_columns leaves the hidden columns out, which take no value.
-        std::vector<std::string> q = {"select column_name,data_type,column_id", "from all_tab_columns "};
+        // Hidden columns take no value; virtual ones and identities ALWAYS refuse one.
+        const OracleColumnView view = OracleColumnViewOf(version);
+        std::vector<std::string> q;
+        if (view.visibleOnly.empty()) {
+            q = {"select column_name,data_type,column_id", "from all_tab_columns "};
+        } else {
+            q = {"select column_name,data_type,column_id," + view.virtualFlag + "," + view.identityType,
+                 "from " + view.from + " "};
+        }
         if (owner.empty()) {
             q.push_back("where table_name =" + QuotedStr(table) + " ");
         } else {
             q.push_back("where owner = " + QuotedStr(owner));
             q.push_back("and table_name =" + QuotedStr(table) + " ");
         }
+        if (!view.visibleOnly.empty()) q.push_back(view.visibleOnly);
         q.push_back("order by column_id;");
         return q;
     }
@@ -23,7 +32,7 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
     std::vector<std::string> q;
     if (!database.empty()) q = {UseDatabaseSql(type == "SQL" ? "SQL" : "SYB", database, 0), "go"};
     const std::string ownerLine = owner.empty() ? "" : "and user_name(c.uid) = " + QuotedStr(owner);
-    auto part = [&](bool typeNames) {
+    auto select = [&](bool typeNames) {
         q.push_back(
             std::string(
                 "select distinct 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),") +
@@ -36,10 +45,20 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
             "and c.name = " + QuotedStr(table) +
             (typeNames ? " and a.usertype <= 100 " : " and b.type = v.low and v.type ='J' order by 3"));
     };
-    part(true);
+    select(true);
     q.push_back("union");
-    part(false);
+    select(false);
     return q;
+}
+
+InsertColumnUse InsertColumnUseOf(const std::string& typeCode, const std::vector<std::string>& cells) {
+    auto cell = [&cells](size_t k) { return k < cells.size() ? UpperCase(Trim(cells[k])) : std::string(); };
+    const std::string kind = UpperCase(typeCode.substr(0, 3));
+    if (kind == "ORA")
+        return cell(3) == "YES" || cell(4) == "ALWAYS" ? InsertColumnUse::LeftOut : InsertColumnUse::Value;
+    if (kind != "SYB" && kind != "SQL") return InsertColumnUse::Value;
+    if (cell(1) == "TIMESTAMP" || cell(1) == "ROWVERSION") return InsertColumnUse::LeftOut;
+    return StrToIntDef(cell(3), 0) != 0 ? InsertColumnUse::IdentityValue : InsertColumnUse::Value;
 }
 
 namespace {

@@ -14,10 +14,19 @@
 
 // The column names and types of a table in column order, names whole: ASE and SQL Server from the
 // catalogue of `database` (the current one when empty) restricted to `owner` when given, with each
-// column's identity flag (128 for identity) fourth; Oracle from all_tab_columns (hidden columns left
-// out).
+// column's identity flag (128 for identity) fourth; Oracle without hidden columns, from 11g (by the
+// normalised `version`, 0 unknown) with the virtual flag fourth and from 12c the identity's
+// generation type fifth (OracleColumnViewOf).
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
-                                           const std::string& owner, const std::string& table);
+                                           const std::string& owner, const std::string& table, int version);
+
+// What an INSERT does with a column, from the column query's row (name, type, then the flags above):
+// a column the server fills itself is left out (ASE's and SQL Server's timestamp and rowversion,
+// Oracle's virtual columns and identities GENERATED ALWAYS, which refuse a value); an ASE or SQL
+// Server identity takes its value inside "set identity_insert"; the rest, Oracle's identities BY
+// DEFAULT too, take their values.
+enum class InsertColumnUse { Value, IdentityValue, LeftOut };
+InsertColumnUse InsertColumnUseOf(const std::string& typeCode, const std::vector<std::string>& cells);
 
 // The SQL window's generator: the database's user tables for its picker as "owner.table", names
 // whole (ASE and SQL Server from sysobjects, Oracle and Replication Server from all_tables), and a

@@ -382,4 +382,22 @@ TEST(TableExport, InsertStatementsByColumnType) {
     EXPECT_EQ(e.lines[1], "values (0,1,0)");
 }
 
+// The export leaves out what the server fills (a row version, an Oracle virtual column or identity
+// GENERATED ALWAYS) and writes an ASE or SQL Server identity inside identity_insert, so the
+// statements run.
+TEST(TableExport, InsertStatementsLeaveTheServersColumnsToIt) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"7", "x", "0x00000000000007D1"};
+    rows[0].nulls = {false, false, false};
+    using U = InsertColumnUse;
+    InsertExport e = InsertStatements("SQL", 0, "dbo", "t", {"id", "name", "ts"}, {"int", "varchar", "timestamp"},
+                                      3, rows, {U::IdentityValue, U::Value, U::LeftOut});
+    EXPECT_EQ(e.lines, (Lines{"set identity_insert dbo.[t] on", "insert into dbo.[t] (id,name)", "values (7,'x')",
+                              "set identity_insert dbo.[t] off"}));
+    rows[0].cells = {"7", "x", "19"};
+    e = InsertStatements("ORA", 190, "APP", "T", {"ID", "NAME", "TOTAL"}, {"NUMBER", "VARCHAR2", "NUMBER"}, 3, rows,
+                         {U::LeftOut, U::Value, U::LeftOut});
+    EXPECT_EQ(e.lines, (Lines{"insert into APP.T (NAME)", "values ('x');"}));
+}
+
 }  // namespace

@@ -417,8 +417,9 @@ TEST(GenerateInsert, NullsByMarkTextWhole) {
 // keeps its values inside identity_insert, so the script runs.
 TEST(GenerateInsert, OwnerIdentityAndRowVersion) {
     const InsertCatalogue catalogue =
-        ParseInsertCatalogue({"id^int^1^128", "name^varchar^2^0", "ts^timestamp^3^0"}, "^");
-    EXPECT_EQ(catalogue.identities, (std::vector<bool>{true, false, false}));
+        ParseInsertCatalogue("SQL", {"id^int^1^128", "name^varchar^2^0", "ts^timestamp^3^0"}, "^");
+    EXPECT_EQ(catalogue.uses, (std::vector<InsertColumnUse>{InsertColumnUse::IdentityValue, InsertColumnUse::Value,
+                                                            InsertColumnUse::LeftOut}));
     StringGrid grid(4, 2);
     grid.SetRows(0, {"", "id", "name", "ts"});
     grid.SetRows(1, {"1", "7", "x", "0x0000000000001234"});
@@ -427,4 +428,28 @@ TEST(GenerateInsert, OwnerIdentityAndRowVersion) {
     EXPECT_EQ(text,
               "set identity_insert sales.t on\ninsert into sales.t (id,name)\nvalues  (7,'x')\n"
               "set identity_insert sales.t off\n");
+}
+
+// An Oracle table's virtual column and identity GENERATED ALWAYS refuse any value, so the statements
+// leave them out; an identity BY DEFAULT keeps the row's value. sqlplus pads the cells and prints a
+// NULL as blanks.
+TEST(GenerateInsert, OracleVirtualAndIdentityColumnsLeftToTheServer) {
+    const InsertCatalogue catalogue =
+        ParseInsertCatalogue("ORA",
+                             {"ID   ^NUMBER  ^1^NO ^ALWAYS    ", "CODE ^NUMBER  ^2^NO ^BY DEFAULT",
+                              "NAME ^VARCHAR2^3^NO ^          ", "TOTAL^NUMBER  ^4^YES^          "},
+                             "^");
+    StringGrid grid(5, 2);
+    grid.SetRows(0, {"", "ID", "CODE", "NAME", "TOTAL"});
+    grid.SetRows(1, {"1", "7", "12", "x", "19"});
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("ORA", 190, "APP", "T", catalogue, grid, text).ok());
+    EXPECT_EQ(text, "insert into APP.T (CODE,NAME)\nvalues  (12,'x');\n");
+    // A server before 11g names neither: every column is written, as its plain query lists them.
+    ASSERT_TRUE(GenerateInsertStatements("ORA", 102, "APP", "T",
+                                         ParseInsertCatalogue("ORA", {"ID^NUMBER^1", "CODE^NUMBER^2",
+                                                                      "NAME^VARCHAR2^3", "TOTAL^NUMBER^4"}, "^"),
+                                         grid, text)
+                    .ok());
+    EXPECT_EQ(text, "insert into APP.T (ID,CODE,NAME,TOTAL)\nvalues  (7,12,'x',19);\n");
 }

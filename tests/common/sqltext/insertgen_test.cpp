@@ -8,10 +8,10 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
-    EXPECT_EQ(InsertColumnQuery("ORA", "", "APP", "DEPT"),
+    EXPECT_EQ(InsertColumnQuery("ORA", "", "APP", "DEPT", 0),
               (Lines{"select column_name,data_type,column_id", "from all_tab_columns ", "where owner = 'APP'",
                      "and table_name ='DEPT' ", "order by column_id;"}));
-    const Lines ase = InsertColumnQuery("SYB", "pubs2", "dbo", "o'emp");
+    const Lines ase = InsertColumnQuery("SYB", "pubs2", "dbo", "o'emp", 150);
     ASSERT_EQ(ase.size(), 13u);
     EXPECT_EQ(ase[0], "use pubs2");
     // Names whole, with the identity flag the generator needs.
@@ -26,8 +26,53 @@ TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
     EXPECT_EQ(ase[5], "and user_name(c.uid) = 'dbo'");
     EXPECT_EQ(ase[6], "and c.name = 'o''emp' and a.usertype <= 100 ");
     EXPECT_EQ(ase[12], "and c.name = 'o''emp' and b.type = v.low and v.type ='J' order by 3");
-    EXPECT_EQ(InsertColumnQuery("SQL", "my db", "dbo", "t")[3],
+    EXPECT_EQ(InsertColumnQuery("SQL", "my db", "dbo", "t", 0)[3],
               "From [my db]..syscolumns a,[my db]..systypes b,[my db]..sysobjects c ");
+}
+
+// Oracle names virtual columns from 11g and the generation of identities from 12c; an older or
+// unknown server keeps the plain query, which every version answers.
+TEST(InsertColumnQuery, OracleByVersion) {
+    const Lines plain = {"select column_name,data_type,column_id", "from all_tab_columns ", "where owner = 'APP'",
+                         "and table_name ='DEPT' ", "order by column_id;"};
+    EXPECT_EQ(InsertColumnQuery("ORA", "", "APP", "DEPT", 0), plain);
+    EXPECT_EQ(InsertColumnQuery("ORA", "", "APP", "DEPT", 102), plain);
+    EXPECT_EQ(InsertColumnQuery("ORA", "", "APP", "DEPT", 112),
+              (Lines{"select column_name,data_type,column_id,virtual_column,NULL", "from all_tab_cols c ",
+                     "where owner = 'APP'", "and table_name ='DEPT' ", "and hidden_column = 'NO'",
+                     "order by column_id;"}));
+    EXPECT_EQ(InsertColumnQuery("ORA", "", "", "O'T", 190),
+              (Lines{"select column_name,data_type,column_id,virtual_column,(select i.generation_type from "
+                     "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
+                     "i.column_name = c.column_name)",
+                     "from all_tab_cols c ", "where table_name ='O''T' ", "and hidden_column = 'NO'",
+                     "order by column_id;"}));
+}
+
+// What an INSERT does with a column, from the column query's cells: Oracle's TIMESTAMP is data, ASE's
+// and SQL Server's timestamp is the server's.
+TEST(InsertColumnUseOf, FromTheColumnQuerysCells) {
+    using U = InsertColumnUse;
+    const struct {
+        std::string kind;
+        Lines cells;
+        U use;
+    } cases[] = {
+        {"ORA", {"ID", "NUMBER", "1", "NO", "ALWAYS"}, U::LeftOut},
+        {"ORA", {"ID", "NUMBER", "1", " NO ", " BY DEFAULT "}, U::Value},
+        {"ORA", {"TOTAL", "NUMBER", "2", "YES", ""}, U::LeftOut},
+        {"ORA", {"TOTAL", "NUMBER", "2", "YES"}, U::LeftOut},
+        {"ORA", {"NAME", "VARCHAR2", "3", "NO", ""}, U::Value},
+        {"ORA", {"NAME", "VARCHAR2", "3"}, U::Value},
+        {"ORA", {"AT", "TIMESTAMP", "4"}, U::Value},
+        {"SQL", {"id", "int", "1", "128"}, U::IdentityValue},
+        {"SQL", {"ts", "timestamp", "3", "0"}, U::LeftOut},
+        {"SQL", {"rv", "rowversion"}, U::LeftOut},
+        {"SYB", {"id", "numeric", "1", "128"}, U::IdentityValue},
+        {"SYB", {"n", "varchar", "2", "0"}, U::Value},
+        {"REP", {"id", "int", "1", "128"}, U::Value},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InsertColumnUseOf(c.kind, c.cells), c.use) << c.kind << " " << c.cells[0];
 }
 
 }  // namespace
