@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace odbcstub {
@@ -319,6 +320,10 @@ private:
         if (rule.pattern.empty()) return Fail("empty pattern");
         if (rule.match == StubRule::Match::Regex) {
             try {
+                // libstdc++ fills the global locale's ctype cache while it compiles a pattern,
+                // without a lock (GCC bug 77704): connects on several threads parse at once.
+                static std::mutex compiling;
+                std::lock_guard<std::mutex> lock(compiling);
                 rule.regex = std::regex(rule.pattern);
             } catch (const std::regex_error& e) {
                 return Fail(std::string("bad regex: ") + e.what());
