@@ -9,6 +9,7 @@
 #include "mainwindow/splash.h"
 #include "platform/process/coredumps.h"
 #include "platform/process/process.h"
+#include "platform/process/workers.h"
 #include "platform/ui/guard.h"
 
 int RunVelmora(int argc, char** argv) {
@@ -45,5 +46,7 @@ int RunVelmora(int argc, char** argv) {
     });
     // A client still being stopped (one that ignores SIGTERM waits out its grace) ends with us.
     KillRunningChildren();
+    // A run a window gave up (a driver call that never returns) may still read our statics.
+    LeaveIfWorkersRemain(0, kWorkersAtExit);
     return 0;
 }

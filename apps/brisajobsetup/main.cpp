@@ -2,6 +2,7 @@
 #include "installer/wizard.h"
 #include "platform/process/coredumps.h"
 #include "platform/process/process.h"
+#include "platform/process/workers.h"
 #include "platform/ui/guard.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +13,8 @@ int main(int argc, char** argv) {
     TFSetup setup(ProductTable{}, RunningProgramDir());
     setup.exitHook = [] { QCoreApplication::quit(); };
     setup.showMaximized();
-    return app.exec();
+    const int code = app.exec();
+    // A repository batch the wizard gave up may still read our statics.
+    LeaveIfWorkersRemain(code, kWorkersAtExit);
+    return code;
 }

@@ -1,6 +1,8 @@
 #include "platform/process/workers.h"
 
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -48,4 +50,10 @@ bool WaitForWorkerThreads(std::chrono::milliseconds timeout) {
     LiveThreads& live = Live();
     std::unique_lock<std::mutex> lock(live.mutex);
     return live.ended.wait_for(lock, timeout, [&live] { return live.count == 0; });
+}
+
+void LeaveIfWorkersRemain(int code, std::chrono::milliseconds bound) {
+    if (WaitForWorkerThreads(bound)) return;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

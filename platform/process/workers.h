@@ -30,3 +30,12 @@ class WorkerCount {
 
 // Waits until every counted thread has ended; false when some still run after `timeout`.
 bool WaitForWorkerThreads(std::chrono::milliseconds timeout);
+
+// The end of a program whose windows may have given workers up. Waits up to `bound` for the counted
+// threads and returns once none is left; when some still run (a driver call that never returns), ends
+// the process here with `code`, its output flushed, so that the exit destroys nothing they may still
+// read (the statics of our code and of the libraries they are in).
+void LeaveIfWorkersRemain(int code, std::chrono::milliseconds bound);
+
+// The programs' bound for it: a worker whose client was just ended ends well within it.
+inline constexpr std::chrono::milliseconds kWorkersAtExit{2000};

@@ -1,5 +1,6 @@
 #include "platform/process/process.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -9,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "platform/process/coredumps.h"
+#include "platform/process/workers.h"
 #include "tests/support/releasedchild.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/tempdir.h"
@@ -608,4 +612,37 @@ TEST(MarkedProcessGroupsTest, FindsTheGroupsThatCarryTheMarkOnly) {
     EXPECT_TRUE(EndProcessGroup(marked.Pid(), std::chrono::milliseconds(2000)));
     EXPECT_TRUE(MarkedProcessGroups("VELMORA_TEST_MARK", value).empty());
     EXPECT_TRUE(other.Running());
+}
+
+namespace {
+
+// A static whose destruction the program's exit would run; says so on stderr.
+struct ExitMark {
+    ~ExitMark() { std::fputs("statics destroyed\n", stderr); }
+};
+
+}  // namespace
+
+// A worker still running at the end is left with the process: the exit destroys nothing it may read.
+// Without one the program ends the ordinary way.
+TEST(WorkersAtExit, AWorkerStillRunningIsLeftBeforeTheStaticsGo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ExitMark mark;
+            StartWorkerThread([] {
+                for (;;) ::pause();
+            });
+            LeaveIfWorkersRemain(7, std::chrono::milliseconds(0));
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(7), ::testing::Not(::testing::HasSubstr("statics destroyed")));
+    EXPECT_EXIT(
+        {
+            static ExitMark mark;
+            StartWorkerThread([] {});
+            LeaveIfWorkersRemain(7, std::chrono::seconds(60));
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), ::testing::HasSubstr("statics destroyed"));
 }
