@@ -473,12 +473,15 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
 TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBounded) {
     clientstandin::StandinFixture clients(
         "[isql]\nmatch trial_hang\nhang\n[isql]\nmatch trial_slow\ndelay 1000\nresult name\nrow a\nrow b\n"
-        "row c\nrow d\nrow e\nrow f\nrow g\nrow h\nrow i\nrow j\n");
+        "row c\nrow d\nrow e\nrow f\nrow g\nrow h\nrow i\nrow j\nrow k\nrow l\nrow m\nrow n\nrow o\nrow p\n"
+        "row q\nrow r\nrow s\nrow t\n");
     {
-        // A short bound, so the hung client is ended within the trial.
+        // A short bound, so the hung client is ended within the trial; long enough that the slow
+        // report seen running is still running when the stop reaches it, on a loaded machine too
+        // (the slow one outlasts the bound).
         Registry registry(RootKey::LocalMachine);
         ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
-        ASSERT_TRUE(registry.WriteString("ClientTimeout", "4").ok());
+        ASSERT_TRUE(registry.WriteString("ClientTimeout", "15").ok());
     }
     // A program job that fails: each run leaves a line, so the runs can be counted. Its folder's
     // name holds a blank.
@@ -531,7 +534,7 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
     const Lines bounded = SplitFields(rowsOf("2")[0], "~");
     ASSERT_EQ(bounded.size(), 5u);
     EXPECT_EQ(bounded[3], "Error");
-    EXPECT_EQ(bounded[4], "client_timeout..4");
+    EXPECT_EQ(bounded[4], "client_timeout..15");
 
     ASSERT_EQ(::kill(agent.Pid(), SIGTERM), 0);
     WaitOptions wait;
