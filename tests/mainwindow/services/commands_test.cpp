@@ -11,7 +11,6 @@
 #include <QMdiSubWindow>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
@@ -81,11 +80,18 @@ int PdfPages(const std::string& path) {
 }
 
 // The text of a PDF as pdftotext reads it (UTF-8); pages are separated by form feeds.
+// Started by our Process: QProcess starts its child sharing our memory, which the thread
+// sanitizer's fork bookkeeping does not survive.
 std::string PdfText(const std::string& path) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", "-enc", "UTF-8", QString::fromStdString(path), "-"});
-    if (!p.waitForFinished(120000)) return "pdftotext did not end";
-    return p.readAllStandardOutput().toStdString();
+    ProcessLaunch run;
+    run.program = "pdftotext";
+    run.args = {"-layout", "-enc", "UTF-8", path, "-"};
+    run.stdoutTarget = OutputTarget::Capture();
+    WaitOptions wait;
+    wait.timeout = std::chrono::seconds(120);
+    const ProcessResult ended = RunProcess(run, wait);
+    if (!ended.status.ok()) return "pdftotext: " + ended.status.message();
+    return ended.stdoutText;
 }
 
 // The sheets of a PDF as pdftotext lays them out: per page, its two header lines and its body.
