@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/modulewindow/messagerelay.h"
+#include "common/modulewindow/usertext.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
 #include "common/session/sessionrecord.h"
@@ -151,8 +152,11 @@ bool TFClient::SavePane() {
         format_.latin1 = false;
         EncodeTextLines(lines, format_, bytes);
     }
+    // Another window or program may have written the file since the pane was read.
+    if (!ConfirmOverwriteChanged(this, currentFile_)) return false;
     Status s = WriteUserFile(currentFile_, bytes);
     if (!s) AppDialogs().ShowMessage(s.message());
+    if (s) NoteFileOnDisk(this, currentFile_);
     // FreeTDS's command-line clients read the entries from a file of their own.
     if (s && kind_ != ClientFileKind::TnsNames && FData) {
         const Status tds = WriteFreeTdsConfig(FData->InstallDirSlot, FData->SqlIniSlot, FData->SqlMsSlot);
@@ -177,9 +181,11 @@ void TFClient::KindClick(ClientFileKind kind) {
                                                   : FData->SqlMsSlot;
     format_ = TextFormat{};
     std::string bytes;
+    ForgetFileOnDisk(this);
     if (!Trim(currentFile_).empty() && FileExists(currentFile_) && ReadFileText(currentFile_, bytes)) {
         SetPaneLines(DecodeTextLines(bytes, format_));
         LFile->setText(QString::fromStdString("File: " + currentFile_));
+        NoteFileOnDisk(this, currentFile_);
     }
 }
 

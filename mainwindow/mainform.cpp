@@ -561,6 +561,12 @@ void TFMain::CloseApplication() {
         SetTimer(true);
         return;
     }
+    // Typed text nobody saved is asked about once per window; a Cancel keeps the workbench open.
+    if (!QuitWithoutAsking && !ConfirmWindowsDropText(*MdiArea)) {
+        CloseAnswer = 888;
+        SetTimer(true);
+        return;
+    }
     SetTimer(false);
     closing_ = true;
     CloseModuleWindowsForExit(*MdiArea);

@@ -35,6 +35,7 @@
 #include <memory>
 
 #include "common/gridsort/griddump.h"
+#include "common/modulewindow/usertext.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/commandqueue.h"
@@ -660,8 +661,10 @@ void TFSqlRun::Run(bool fromTimer) {
         QApplication::clipboard()->setText(selected);
         // A soft line break is a line break, as Save writes it.
         runText_ = EditorLines(QString(selected).replace(QChar::LineSeparator, QChar('\n')));
+        runWholeText_.clear();
     } else {
         runText_ = EditorLines(RichEdit1->document());
+        runWholeText_ = RichEdit1->toPlainText();
     }
     // The SQL may hold passwords (sp_addlogin, create user ...).
     WriteTextLines(InstallPath("wh9.qry"), runText_, kSecretFileMode);
@@ -953,6 +956,8 @@ void TFSqlRun::SaveRunToHistory() {
     history_ = entries;
     historyPosition_ = static_cast<int>(history_.size());
     if (!history_.empty()) SBPrev->setEnabled(true);
+    // The text run whole is kept in the history now: closing the window loses nothing.
+    if (!runWholeText_.isEmpty() && RichEdit1->toPlainText() == runWholeText_) MarkTextKept(RichEdit1);
 }
 
 void TFSqlRun::LoadSqlHistory() {

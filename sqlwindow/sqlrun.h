@@ -146,6 +146,8 @@ class TFSqlRun : public ModuleWindow {
     // Waits, with the event loop running, until the catalogue read has been answered (tests).
     bool WaitCatalogueRead(int ms);
 
+    QWidget* TypedTextEditor() const override { return RichEdit1; }
+
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -186,6 +188,8 @@ class TFSqlRun : public ModuleWindow {
     int cancelState_ = 0;  // 0 none, 1 requested, 2 done
     long long startTime_ = 0;
     std::vector<std::string> runText_;
+    // The editor's whole text when the whole of it was run; kept once the run reaches the history.
+    QString runWholeText_;
     std::vector<std::string> setOptions_;
     std::string rowCountCommand_;
     std::string separator_ = "^";

@@ -14,6 +14,7 @@
 
 #include "common/ftp/ftpclient.h"
 #include "common/ftp/localnames.h"
+#include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/text/rtf.h"
@@ -198,7 +199,10 @@ void TFBrisaEdit::FormShow() {
     if (!FileExists(path) || !ReadFileText(path, bytes).ok()) return;
     RichEdit1->setPlainText(EditorText(bytes));
     StatusBar1.SetText(0, path);
+    NoteFileOnDisk(this, path);
 }
+
+QWidget* TFBrisaEdit::TypedTextEditor() const { return RichEdit1; }
 
 void TFBrisaEdit::CaretUpdate() {
     const QTextCursor c = RichEdit1->textCursor();
@@ -384,11 +388,14 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
     std::string bytes;
     if (const Status st = ReadFileText(local, bytes); !st.ok())
         return AppDialogs().ShowMessage(st.message());
+    // The fetched copy stays in data when the typed text is kept.
+    if (!ConfirmDropText(this, RichEdit1)) return;
     QStringList plain;
     for (const std::string& l : SplitTextLines(bytes)) plain << QString::fromStdString(l);
     RichEdit1->setPlainText(plain.join('\n'));
     // Save writes the local copy, where it was put.
     StatusBar1.SetText(0, relative);
+    NoteFileOnDisk(this, local);
 }
 
 ModuleWindow* CreateBrisaEdit(const std::string& key) {

@@ -73,6 +73,7 @@ class TFBrisaEdit : public ModuleWindow {
     void Timer1Timer();
     void CaretUpdate();
     bool Fetching() const { return fetch_.Running(); }
+    QWidget* TypedTextEditor() const override;
 
   protected:
     void showEvent(QShowEvent* event) override;

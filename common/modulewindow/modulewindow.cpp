@@ -13,6 +13,7 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/messagerelay.h"
+#include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
 #include "platform/text/datetime.h"
 #include "platform/ui/dialogs.h"
@@ -161,6 +162,19 @@ void CloseModuleWindowsForExit(QMdiArea& area, std::chrono::milliseconds limit) 
     }
     const QList<QMdiSubWindow*> frames = area.subWindowList();
     for (auto it = frames.rbegin(); it != frames.rend(); ++it) (*it)->close();
+}
+
+bool ConfirmWindowsDropText(QMdiArea& area) {
+    std::vector<QPointer<QMdiSubWindow>> frames;
+    for (QMdiSubWindow* frame : area.subWindowList()) frames.emplace_back(frame);
+    for (const QPointer<QMdiSubWindow>& frame : frames) {
+        auto* window = frame ? qobject_cast<ModuleWindow*>(frame->widget()) : nullptr;
+        if (!window || !HoldsUnsavedText(window->TypedTextEditor())) continue;
+        // The question names no window: the window it is about is the one shown.
+        area.setActiveSubWindow(frame);
+        if (!ConfirmDropText(window, window->TypedTextEditor())) return false;
+    }
+    return true;
 }
 
 ModuleWindow::ModuleWindow(const std::string& kind, const std::string& key, QWidget* parent)
@@ -319,6 +333,12 @@ void ModuleWindow::WatchFrame() {
 
 bool ModuleWindow::event(QEvent* event) {
     if (event->type() == QEvent::DeferredDelete && HoldDelete(this)) return true;
+    // The workbench's exit asked already, once for every window.
+    if (event->type() == QEvent::Close && !ModuleWindowsClosing() &&
+        !ConfirmDropText(this, TypedTextEditor())) {
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::ParentChange) WatchFrame();
     return QWidget::event(event);
 }

@@ -117,6 +117,10 @@ class RunGuard {
 // window closes once it has returned.
 void CloseModuleWindowsForExit(QMdiArea& area, std::chrono::milliseconds limit = kExitRunWait);
 
+// Before the workbench's exit: asks once for each window of `area` whose editor holds unsaved typed
+// text (usertext.h), showing that window first. False when the user kept a text: the exit stops.
+bool ConfirmWindowsDropText(QMdiArea& area);
+
 class ModuleWindow : public QWidget {
     Q_OBJECT
   public:
@@ -147,6 +151,9 @@ class ModuleWindow : public QWidget {
     bool ClosePending() const { return closeAfterRun_; }
     // Asks the run to stop (the window's Cancel); the guard stays held until the run returns.
     void CancelRun();
+    // The editor whose typed text a close would drop; none by default. A close by the user asks
+    // before that text goes (usertext.h), before the window's own close handling runs.
+    virtual QWidget* TypedTextEditor() const { return nullptr; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/modulewindow/usertext.h"
 #include "common/ftp/ftpfetch.h"
 #include "common/ftp/localnames.h"
 #include "common/gridsort/griddump.h"
@@ -166,7 +167,11 @@ QIcon ButtonIcon(const std::string& button, const std::string& hint) {
 
 }  // namespace
 
-WorkbenchServices::WorkbenchServices(WorkbenchHost& host, QObject* parent) : QObject(parent), host_(host) {}
+WorkbenchServices::WorkbenchServices(WorkbenchHost& host, QObject* parent) : QObject(parent), host_(host) {
+    SetTextSaver([this](QWidget* window, QWidget* editor) { SaveDocument({window, editor, host_.InstallDir()}); });
+}
+
+WorkbenchServices::~WorkbenchServices() { SetTextSaver({}); }
 
 QAction* WorkbenchServices::Action(const std::string& name) const {
     auto it = actions_.find(name);

@@ -45,7 +45,9 @@ struct ServiceMenus {
 class WorkbenchServices : public QObject {
     Q_OBJECT
   public:
+    // Sets the Save that a close asking about unsaved text uses (usertext.h) while it lives.
     explicit WorkbenchServices(WorkbenchHost& host, QObject* parent = nullptr);
+    ~WorkbenchServices() override;
 
     // Menu items and toolbar buttons, each a QAction named as the component ("Sql1", "SBRun").
     void BuildMenus(const ServiceMenus& menus);

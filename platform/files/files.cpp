@@ -79,6 +79,18 @@ Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_po
     return Status::Ok();
 }
 
+FileStamp StampOfFile(const std::string& path) {
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<unsigned long long>(st.st_dev);
+    stamp.inode = static_cast<unsigned long long>(st.st_ino);
+    stamp.size = static_cast<unsigned long long>(st.st_size);
+    stamp.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 Status DeleteFiles(const std::string& pattern, std::vector<std::string>& deleted) {
     deleted.clear();
     std::string dir = ".";

@@ -35,6 +35,18 @@ std::string PathInDir(const std::string& dir, const std::string& name);
 // Last write time of a file; an error names the file and the system's reason.
 Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_point& when);
 
+// What a file on disk is now: which file (device and inode), its size and its last write to the
+// nanosecond. A save replaces the file by a new one, so a second save of the same size in the same
+// tick still differs. `exists` is false when there is none (or it cannot be looked at).
+struct FileStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file a path names (a symlink is followed).
+FileStamp StampOfFile(const std::string& path);
+
 // Deletes the regular files of one directory whose names match a glob ("*.out", "work/kvo?.sql").
 // The directory part is taken literally; only the last component is a pattern (case-sensitive).
 // `deleted` receives the bare names removed, sorted. A missing directory deletes nothing and is no

@@ -624,6 +624,16 @@ class NativeRunTest : public SqlWindowTest {
         EXPECT_TRUE(NativeClientRun::WaitForAllWorkers(std::chrono::seconds(60)));
         SqlWindowTest::TearDown();
     }
+    // The window in a window area as the workbench shows it, its frame freed on close.
+    static QMdiSubWindow* ShowNativeInArea(QMdiArea& area, TFSqlRun* w) {
+        QMdiSubWindow* sub = area.addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        area.show();
+        sub->show();
+        QApplication::processEvents();
+        w->CBoxNative->setChecked(true);
+        return sub;
+    }
     std::unique_ptr<TFSqlRun> OpenNative() {
         auto w = Open();
         w->CBoxNative->setChecked(true);
@@ -790,12 +800,7 @@ TEST_F(NativeRunTest, CloseDuringALargeLoadStopsTheRunThenTheNextCloseCloses) {
     clientstandin::StandinFixture fixture(scenario);
     QMdiArea area;
     QPointer<TFSqlRun> w = new TFSqlRun("SQL1");
-    QPointer<QMdiSubWindow> sub = area.addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    area.show();
-    sub->show();
-    QApplication::processEvents();
-    w->CBoxNative->setChecked(true);
+    QPointer<QMdiSubWindow> sub = ShowNativeInArea(area, w);
     w->RichEdit1->setPlainText("select name, id from t");
     bool closed = false;
     QTimer watch;
@@ -828,6 +833,32 @@ TEST_F(NativeRunTest, CloseDuringALargeLoadStopsTheRunThenTheNextCloseCloses) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w);
     EXPECT_FALSE(sub);
+}
+
+// Typed text neither saved nor run: its close box asks, and Cancel keeps the window and the text. Once
+// the text has run into the history the close asks nothing.
+TEST_F(NativeRunTest, ClosingWithTypedTextThatNeverRanAsks) {
+    clientstandin::StandinFixture fixture("[isql]\nresult name id:n\nrow abc | 1\n");
+    QMdiArea area;
+    QPointer<TFSqlRun> w = new TFSqlRun("SQL1");
+    QPointer<QMdiSubWindow> sub = ShowNativeInArea(area, w);
+    w->RichEdit1->setFocus();
+    QTest::keyClicks(w->RichEdit1, "select name, id from t");
+    scripted_.Answer(DialogAnswer::Cancel());
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(scripted_.Messages(), std::vector<std::string>{"Save Changes?"});
+    EXPECT_EQ(w->RichEdit1->toPlainText(), "select name, id from t");
+
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(30000));
+    ASSERT_EQ(w->RunFailed(), 0);
+    scripted_.Reset();
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(scripted_.Asked().empty());
+    EXPECT_FALSE(w);
 }
 
 // Run pressed while a cancelled client is still being stopped: the new run waits for the old
