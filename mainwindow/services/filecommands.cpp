@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <filesystem>
 
+#include "common/modulewindow/usertext.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/resultfiles.h"
 #include "platform/files/files.h"
@@ -56,12 +57,6 @@ QWidget* WindowEditor(const FileTarget& t) {
     if (!t.window) return nullptr;
     if (auto* e = t.window->findChild<QTextEdit*>("RichEdit1")) return e;
     return t.window->findChild<QPlainTextEdit*>("RichEdit1");
-}
-
-bool Modified(QWidget* editor) {
-    if (auto* e = qobject_cast<QTextEdit*>(editor)) return e->document()->isModified();
-    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) return p->document()->isModified();
-    return false;
 }
 
 void SetModified(QWidget* editor, bool on) {
@@ -213,6 +208,7 @@ void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, con
         // An editor cannot hold NUL bytes, so a binary file never comes back whole.
         const bool dropped = rich ? again != bytes : LooksBinary(bytes);
         window->setProperty(kKeptFileProperty, QString::fromStdString(dropped ? name : std::string()));
+        NoteFileOnDisk(window, name);
     }
 }
 
@@ -252,6 +248,8 @@ Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
     if (!editor) return Status::Ok();
     const std::string name = WindowFileName(t.window);
     if (name.empty()) return Status::Ok();
+    // Save As asked about an existing file already.
+    if (!fromSaveAs && !ConfirmOverwriteChanged(t.window, name)) return Status::Error("Not saved: " + name);
     const std::string text = EditorText(editor);
     bool fits = true;
     std::string bytes = DocumentBytes(t.window, editor, text, fits);
@@ -271,6 +269,7 @@ Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
     if (st.ok()) {
         SetModified(editor, false);
         t.window->setProperty(kKeptFileProperty, QString());
+        NoteFileOnDisk(t.window, name);
     }
     return st;
 }
@@ -336,20 +335,22 @@ void SaveAsCommand(const FileTarget& t) {
 bool NewDocument(const FileTarget& t) {
     QWidget* editor = Editor(t);
     if (!editor) return false;
-    if (Modified(editor)) {
-        const DialogButton answer = AppDialogs().MessageBox("Save Changes?", "text", dlg::kYesNoCancel);
-        if (answer == DialogButton::Cancel) return false;
-        if (answer == DialogButton::Yes && SaveDocument(t)) return false;
-    }
+    if (!ConfirmDropText(t.window, editor, [&t] { SaveDocument(t); })) return false;
     SetPlainText(editor, "");
     SetModified(editor, false);
     SetWindowFileName(t.window, "");
+    ForgetFileOnDisk(t.window);
     SetWindowTextFormat(t.window, NewDocumentFormat());
     if (t.window) t.window->setProperty(kKeptFileProperty, QString());
     return true;
 }
 
 void OpenDocument(const FileTarget& t) {
+    const WindowKind kind = KindOf(t.window);
+    QWidget* target = CommandTarget(t.focus);
+    const bool loads = ClassifyControl(target) == ControlKind::RichEdit &&
+                       (kind == WindowKind::Sql || kind == WindowKind::BrisaEdit);
+    if (loads && !ConfirmDropText(t.window, target, [&t] { SaveDocument(t); })) return;
     FileRequest request;
     request.kind = FileDialogKind::Open;
     request.filter = kOpenFilter;
@@ -364,8 +365,6 @@ void OpenDocument(const FileTarget& t) {
         return;
     }
     SetWindowFileName(t.window, name);
-    const WindowKind kind = KindOf(t.window);
-    QWidget* target = CommandTarget(t.focus);
     if (ClassifyControl(target) == ControlKind::RichEdit) {
         if (kind == WindowKind::Sql) {
             LoadDocument(t.window, target, name, text, false);

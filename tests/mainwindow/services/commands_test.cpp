@@ -388,6 +388,105 @@ TEST_F(CommandsTest, OpenAndSaveKeepAFileByteForByte) {
     }
 }
 
+// Open over typed text asks first: Cancel keeps the text and shows no file dialog, No loads the file,
+// Yes saves the text before.
+TEST_F(CommandsTest, OpenOverTypedTextAsksFirst) {
+    std::ofstream(Path("data/o.sql"), std::ios::binary) << "select 'file'\n";
+    SqlRunStandIn* sql = OpenSql();
+    QTest::keyClicks(sql->RichEdit1, "select 'typed'");
+    dialogs_.Answer(DialogAnswer::Cancel());
+    services_->Open1Click();
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_EQ(dialogs_.Asked()[0].text, "Save Changes?");
+    EXPECT_EQ(dialogs_.Asked()[0].caption, "text");
+    EXPECT_EQ(dialogs_.Asked()[0].buttons, dlg::kYesNoCancel);
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select 'typed'");
+    EXPECT_TRUE(sql->RichEdit1->document()->isModified());
+
+    dialogs_.Reset();
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Accept(Path("data/typed.sql")),
+                     DialogAnswer::Accept(Path("data/o.sql"))});
+    services_->Open1Click();
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(Path("data/typed.sql"), bytes).ok());
+    EXPECT_EQ(bytes, "select 'typed'");
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select 'file'");
+
+    QTest::keyClicks(sql->RichEdit1, " -- more");
+    dialogs_.Reset();
+    dialogs_.Answer({DialogAnswer::No(), DialogAnswer::Accept(Path("data/typed.sql"))});
+    services_->Open1Click();
+    EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Save Changes?"});
+    EXPECT_EQ(sql->RichEdit1->toPlainText(), "select 'typed'");
+    ASSERT_TRUE(ReadFileText(Path("data/o.sql"), bytes).ok());
+    EXPECT_EQ(bytes, "select 'file'\n");
+}
+
+// Two windows on one file: the second Save over what the first saved asks, and No keeps the first's
+// file; the window's own saves never ask.
+TEST_F(CommandsTest, TheSecondOfTwoWindowsOnOneFileAsksBeforeItsSave) {
+    std::ofstream(Path("data/two.sql"), std::ios::binary) << "select 0\n";
+    SqlRunStandIn* first = OpenSql();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/two.sql")));
+    services_->Open1Click();
+    SqlRunStandIn* second = OpenSql();
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/two.sql")));
+    services_->Open1Click();
+
+    host_->area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    first->RichEdit1->setFocus();
+    first->RichEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(first->RichEdit1, " -- first");
+    services_->Save1Click();
+    QTest::keyClicks(first->RichEdit1, "!");
+    services_->Save1Click();  // its own earlier save is no change from outside
+    EXPECT_EQ(dialogs_.Asked().size(), 2u);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(Path("data/two.sql"), bytes).ok());
+    EXPECT_EQ(bytes, "select 0 -- first!\n");
+
+    host_->area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+    second->RichEdit1->setFocus();
+    second->RichEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(second->RichEdit1, " -- second");
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Cancel());
+    services_->Save1Click();
+    ASSERT_GE(dialogs_.Asked().size(), 1u);
+    EXPECT_NE(dialogs_.Asked()[0].text.find("has been changed on disk"), std::string::npos);
+    ASSERT_TRUE(ReadFileText(Path("data/two.sql"), bytes).ok());
+    EXPECT_EQ(bytes, "select 0 -- first!\n");
+    EXPECT_TRUE(second->RichEdit1->document()->isModified());
+
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    services_->Save1Click();
+    ASSERT_TRUE(ReadFileText(Path("data/two.sql"), bytes).ok());
+    EXPECT_EQ(bytes, "select 0 -- second\n");
+    EXPECT_FALSE(second->RichEdit1->document()->isModified());
+}
+
+// An editor window closed with typed text asks; Yes saves it through Save As and then closes.
+TEST_F(CommandsTest, AnEditorClosedWithTypedTextIsSavedOnYes) {
+    host_->factories[kBrisaEditKind] = CreateBrisaEdit;
+    QPointer<TFBrisaEdit> edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
+    ASSERT_TRUE(edit);
+    QTest::keyClicks(edit->RichEdit1, "notes");
+    dialogs_.Answer(DialogAnswer::Cancel());
+    edit->SBCancel->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->RichEdit1->toPlainText(), "notes");
+    dialogs_.Reset();
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::File(Path("data/n"), 1)});
+    edit->SBCancel->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(edit);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(Path("data/n.txt"), bytes).ok());
+    EXPECT_EQ(bytes, "notes");
+}
+
 TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
     host_->factories[kBrisaEditKind] = CreateBrisaEdit;
     auto* edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
@@ -400,6 +499,7 @@ TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
     for (const auto& [name, bytes] :
          {std::pair{std::string("notes.rtf"), rtf}, std::pair{std::string("w.doc"), doc}}) {
         std::ofstream(Path("data/" + name), std::ios::binary) << bytes;
+        if (edit->RichEdit1->document()->isModified()) dialogs_.Answer(DialogAnswer::No());
         dialogs_.Answer(DialogAnswer::Accept(Path("data/" + name)));
         services_->Open1Click();
         edit->RichEdit1->append("more");
@@ -416,7 +516,7 @@ TEST_F(CommandsTest, ARichFileIsNeverOverwrittenWithItsPlainText) {
 
     // Saved under a new name the text is kept as RTF, and that file is then saved in place.
     std::ofstream(Path("data/notes.rtf"), std::ios::binary) << rtf;
-    dialogs_.Answer(DialogAnswer::Accept(Path("data/notes.rtf")));
+    dialogs_.Answer({DialogAnswer::No(), DialogAnswer::Accept(Path("data/notes.rtf"))});
     services_->Open1Click();
     EXPECT_EQ(edit->RichEdit1->toPlainText(), "Plain and bold");
     dialogs_.Answer(DialogAnswer::File(Path("data/notes2"), 2));
