@@ -81,7 +81,7 @@ TEST_F(TypedTextTest, ExitAsksOnceForEachWindowWithTypedText) {
     form_->Exit1Click();
     Settle();
     EXPECT_EQ(form_->CloseAnswer, 888);
-    EXPECT_EQ(dialogs_.Messages(),
+    ASSERT_EQ(dialogs_.Messages(),
               (std::vector<std::string>{"Are you sure, Close Velmora ?", "Save Changes?", "Save Changes?"}));
     EXPECT_EQ(dialogs_.Asked()[1].caption, "text");
     EXPECT_EQ(dialogs_.Asked()[1].buttons, dlg::kYesNoCancel);
