@@ -292,7 +292,10 @@ void TFBrisaEdit::ServeFetchRequest() {
     if (!taken.taken) return;
     StringList request;
     for (const std::string& l : lines) request.Add(l);
+    // The wait line is the window's word, not the user's: the text is no more unsaved than before.
+    const bool modified = RichEdit1->document()->isModified();
     RichEdit1->append(kWaitLine);
+    RichEdit1->document()->setModified(modified);
     RichEdit3.Clear();
     // The request's lines, the password masked: nothing of it is kept in clear.
     for (int i = 0; i < request.Count(); ++i) RichEdit3.Add(i == 3 ? "********" : request[i]);
@@ -365,7 +368,9 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
             if (b.text() != kWaitLine) continue;
             c.setPosition(b.position());
             c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            const bool modified = RichEdit1->document()->isModified();
             c.insertText("file not found");
+            RichEdit1->document()->setModified(modified);
             break;
         }
         return;

@@ -38,6 +38,7 @@ bool ConfirmDropText(QWidget* window, QWidget* editor, const std::function<void(
 void NoteFileOnDisk(QWidget* window, const std::string& path);
 void ForgetFileOnDisk(QWidget* window);
 // Before a save over `path`: true when it may be written, that is the file is not there, is as it
-// was when noted (or nothing was noted for it), or the user agreed to overwrite it.
+// was when noted (or nothing was noted for it), or the user agreed to overwrite it. Something else
+// than a regular file there is left to the write to refuse.
 bool ConfirmOverwriteChanged(const QWidget* window, const std::string& path);
 bool ConfirmOverwriteChanged(const std::string& path, const FileStamp& seen);

@@ -82,7 +82,7 @@ Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_po
 FileStamp StampOfFile(const std::string& path) {
     FileStamp stamp;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return stamp;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
     stamp.exists = true;
     stamp.device = static_cast<unsigned long long>(st.st_dev);
     stamp.inode = static_cast<unsigned long long>(st.st_ino);

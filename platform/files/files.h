@@ -37,7 +37,7 @@ Status FileLastWrite(const std::string& path, std::chrono::system_clock::time_po
 
 // What a file on disk is now: which file (device and inode), its size and its last write to the
 // nanosecond. A save replaces the file by a new one, so a second save of the same size in the same
-// tick still differs. `exists` is false when there is none (or it cannot be looked at).
+// tick still differs. `exists` is false when no regular file is there (or it cannot be looked at).
 struct FileStamp {
     bool exists = false;
     unsigned long long device = 0, inode = 0, size = 0;

@@ -69,6 +69,8 @@ class BrisaEditTest : public ::testing::Test {
         area_->show();
     }
     void TearDown() override {
+        // Closed as the workbench's exit closes them: text left in an editor is not asked about.
+        SetModuleWindowsClosing(true);
         for (QMdiSubWindow* sub : area_->subWindowList()) sub->close();
         PumpUntil([&] { return area_->subWindowList().isEmpty(); }, std::chrono::seconds(60));
         area_.reset();
@@ -175,6 +177,8 @@ TEST_F(BrisaEditTest, RemoteFetchLandsInData) {
     EXPECT_EQ(w->StatusBar1.Text(0), "data/readme.txt");
     EXPECT_EQ(w->RichEdit3.LineOrEmpty(3), "********");
     for (const std::string& l : w->RichEdit3) EXPECT_EQ(l.find("p w"), std::string::npos);
+    // The wait line is no typed text: nothing asks before the file replaces it.
+    EXPECT_FALSE(w->RichEdit1->document()->isModified());
     std::vector<std::string> record;
     ASSERT_TRUE(ReadTextLines(install_ + "/wphost9.txt", record).ok());
     EXPECT_EQ(record, (std::vector<std::string>{"127.0.0.1", std::to_string(server_.port()), "u", "",
@@ -200,6 +204,19 @@ TEST_F(BrisaEditTest, RemoteFetchLandsInData) {
     for (const AskedDialog& a : dialogs_.Asked())
         asked |= a.caption == "Invalid Host" && a.text == "Enetr New Host";
     EXPECT_TRUE(asked);
+
+    // Over typed text the fetch asks first, and Cancel keeps the text.
+    QTextCursor end(w->RichEdit1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(" typed");
+    dialogs_.Reset();
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Cancel()});
+    Request("127.0.0.1", "/pub/docs/readme.txt");
+    w->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Fetching(); })) << server_.Log();
+    EXPECT_EQ(dialogs_.Messages(),
+              (std::vector<std::string>{"File Already Exists, Overwrite It ?", "Save Changes?"}));
+    EXPECT_EQ(Text(w).rfind("read me\nsecond typed\n", 0), 0u) << Text(w);
     if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
         area_->subWindowList().front()->showMaximized();
         QApplication::processEvents();
