@@ -8,6 +8,7 @@
 
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/sqlhandoff.h"
+#include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/mainform.h"
 #include "platform/files/files.h"
@@ -159,8 +160,9 @@ void TFMain::DropReport() {
     if (!FileExists(kReportFile)) return;
     QMdiSubWindow* sub = MdiArea->currentSubWindow();
     auto* editor = sub ? qobject_cast<QTextEdit*>(sub->focusWidget()) : nullptr;
-    // Without an editor in focus the file waits for the next tick.
-    if (!editor) return;
+    // Without an editor in focus the file waits for the next tick; so it does while the editor in
+    // focus holds typed text nobody saved, which the script would replace.
+    if (!editor || HoldsUnsavedText(editor)) return;
     std::string text;
     const HandoffTake take = TakeHandoffFile(kReportFile, text);
     if (take.taken) editor->setPlainText(QString::fromStdString(text));

@@ -250,6 +250,14 @@ Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
     if (name.empty()) return Status::Ok();
     // Save As asked about an existing file already.
     if (!fromSaveAs && !ConfirmOverwriteChanged(t.window, name)) return Status::Error("Not saved: " + name);
+    // A plain file cannot hold what the editor shows: the user decides before it goes.
+    if (kind == WindowKind::BrisaEdit && !RichDocument(t.window) &&
+        HasFormatting(DocumentParagraphs(EditorDocument(editor))) &&
+        AppDialogs().MessageBox(name +
+                                    " is saved as plain text: its bold, italic, underline, colours, fonts "
+                                    "and alignment are not kept. Save it as plain text?",
+                                "Warning", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes)
+        return Status::Error("Not saved: " + name);
     const std::string text = EditorText(editor);
     bool fits = true;
     std::string bytes = DocumentBytes(t.window, editor, text, fits);

@@ -435,6 +435,20 @@ StringList ReadRtfOrPlain(const std::string& text) {
     return lines;
 }
 
+bool HasFormatting(const std::vector<RtfParagraph>& paragraphs) {
+    const RtfRun* first = nullptr;
+    for (const RtfParagraph& p : paragraphs) {
+        if (p.align != RtfAlign::Left || p.firstIndent != 0 || p.leftIndent != 0 || p.rightIndent != 0)
+            return true;
+        for (const RtfRun& r : p.runs) {
+            if (r.bold || r.italic || r.underline || r.strike || r.colour != -1) return true;
+            if (!first) first = &r;
+            if (r.font != first->font || r.halfPoints != first->halfPoints) return true;
+        }
+    }
+    return false;
+}
+
 std::string RtfParagraph::Text() const {
     std::string text;
     for (const RtfRun& r : runs) text += r.text;

@@ -46,6 +46,9 @@ struct RtfParagraph {
 // A document read back by ReadRtfParagraphs and written again gives the same bytes when its
 // adjacent runs differ in format and none is empty.
 std::string WriteRtf(const std::vector<RtfParagraph>& paragraphs);
+// Whether the paragraphs hold what plain text cannot: a style or colour, a paragraph's alignment or
+// indent, or runs of more than one font or size.
+bool HasFormatting(const std::vector<RtfParagraph>& paragraphs);
 // The paragraphs of an RTF text with the formatting above; what else it holds is dropped.
 // Text that is not RTF gives its lines as unformatted paragraphs.
 std::vector<RtfParagraph> ReadRtfParagraphs(const std::string& text);

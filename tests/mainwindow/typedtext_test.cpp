@@ -146,3 +146,30 @@ TEST_F(TypedTextTest, CloseAllAndAWindowsOwnCloseAskForTypedText) {
     EXPECT_EQ(bytes, "select 2");
     EXPECT_TRUE(TabTexts(form_->TabSet1).empty());
 }
+
+// A script handed to a SQL window lands in the editor in focus: never over typed text nobody saved;
+// it waits for an editor without such text.
+TEST_F(TypedTextTest, AHandedScriptWaitsRatherThanReplaceTypedText) {
+    QPointer<TFBrisaEdit> edit = OpenEdit();
+    ASSERT_TRUE(edit);
+    Type(edit->RichEdit1, "my notes");
+    form_->FindModuleWindow(edit->WindowKey())->setFocus();
+    edit->RichEdit1->setFocus();
+    Settle();
+    ASSERT_TRUE(WriteTextLines(dir_ + "/report9.sql", {"select name from sysobjects"}).ok());
+    form_->Timer1Timer();
+    EXPECT_EQ(edit->RichEdit1->toPlainText(), "my notes");
+    EXPECT_TRUE(FileExists(dir_ + "/report9.sql"));
+
+    QPointer<TFSqlRun> sql = OpenSql();
+    ASSERT_TRUE(sql);
+    sql->RichEdit1->setFocus();
+    Settle();
+    form_->Timer1Timer();
+    EXPECT_EQ(sql->RichEdit1->toPlainText().trimmed(), "select name from sysobjects");
+    EXPECT_FALSE(FileExists(dir_ + "/report9.sql"));
+    EXPECT_EQ(edit->RichEdit1->toPlainText(), "my notes");
+    dialogs_.Answer({DialogAnswer::No(), DialogAnswer::No()});
+    form_->CloseAll1Click();
+    Settle();
+}

@@ -616,6 +616,51 @@ TEST_F(CommandsTest, FormattedTextIsSavedAndReopenedWithItsFormatting) {
     EXPECT_EQ(again, saved);
 }
 
+// A plain text file cannot hold formatting: a save that would drop it asks first, and No leaves
+// the file as it was; plain text saves without a question.
+TEST_F(CommandsTest, FormattingAPlainFileCannotHoldIsDroppedOnlyWhenTheUserSaysSo) {
+    host_->factories[kBrisaEditKind] = CreateBrisaEdit;
+    auto* edit = qobject_cast<TFBrisaEdit*>(host_->OpenModuleWindow("BEdit", true));
+    ASSERT_NE(edit, nullptr);
+    edit->RichEdit1->setFocus();
+    std::ofstream(Path("data/plain.txt"), std::ios::binary) << "first line\nsecond line\n";
+    dialogs_.Answer(DialogAnswer::Accept(Path("data/plain.txt")));
+    services_->Open1Click();
+    QTextEdit* e = edit->RichEdit1;
+    QTextCursor c(e->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText("\nthird line");
+    const size_t asked = dialogs_.Messages().size();
+    services_->Save1Click();
+    EXPECT_EQ(dialogs_.Messages().size(), asked) << ::testing::PrintToString(dialogs_.Messages());
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(Path("data/plain.txt"), bytes).ok());
+    EXPECT_EQ(bytes, "first line\nsecond line\nthird line\n");
+
+    c.setPosition(0);
+    c.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.mergeCharFormat(bold);
+    dialogs_.Answer(DialogAnswer::No());
+    services_->Save1Click();
+    // The question, then what the No did.
+    ASSERT_EQ(dialogs_.Messages().size(), asked + 2) << ::testing::PrintToString(dialogs_.Messages());
+    EXPECT_NE(dialogs_.Messages()[asked].find("plain.txt is saved as plain text: its bold"), std::string::npos)
+        << dialogs_.Messages()[asked];
+    EXPECT_EQ(dialogs_.Messages().back(), "Not saved: " + Path("data/plain.txt"));
+    ASSERT_TRUE(ReadFileText(Path("data/plain.txt"), bytes).ok());
+    EXPECT_EQ(bytes, "first line\nsecond line\nthird line\n");
+    EXPECT_TRUE(e->document()->isModified());
+
+    c.insertText("First");
+    dialogs_.Answer(DialogAnswer::Yes());
+    services_->Save1Click();
+    ASSERT_TRUE(ReadFileText(Path("data/plain.txt"), bytes).ok());
+    EXPECT_EQ(bytes, "First line\nsecond line\nthird line\n");
+    EXPECT_FALSE(e->document()->isModified());
+}
+
 TEST_F(CommandsTest, PrintsAnEditorToPdfInPagesAndBands) {
     PdfDialogs pdf;
     ScopedAppDialogs use(&pdf);

@@ -112,3 +112,34 @@ TEST(RtfParagraphsTest, ReadsFormattingOfOtherEditors) {
 }
 
 }  // namespace
+
+TEST(RtfParagraphsTest, FormattingIsWhatPlainTextCannotHold) {
+    auto doc = [](std::vector<RtfRun> runs, RtfAlign align = RtfAlign::Left) {
+        std::vector<RtfParagraph> d(2);
+        d[0].runs = std::move(runs);
+        d[0].align = align;
+        d[1].runs = {TextRun("second", "", 20)};
+        return d;
+    };
+    RtfRun bold = TextRun("b", "", 20);
+    bold.bold = true;
+    RtfRun red = TextRun("r", "", 20);
+    red.colour = 0xFF0000;
+    std::vector<RtfParagraph> indented = doc({TextRun("x", "", 20)});
+    indented[1].leftIndent = 360;
+    const struct {
+        const char* name;
+        std::vector<RtfParagraph> paragraphs;
+        bool formatted;
+    } cases[] = {
+        {"plain", doc({TextRun("a", "", 20), TextRun("b", "", 20)}), false},
+        {"none", {}, false},
+        {"bold", doc({bold}), true},
+        {"colour", doc({red}), true},
+        {"centred", doc({TextRun("c", "", 20)}, RtfAlign::Center), true},
+        {"indented", indented, true},
+        {"another font", doc({TextRun("f", "Arial", 20)}), true},
+        {"another size", doc({TextRun("s", "", 28)}), true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HasFormatting(c.paragraphs), c.formatted) << c.name;
+}
