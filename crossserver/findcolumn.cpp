@@ -21,7 +21,7 @@ std::vector<std::string> FindColumnSql(const std::string& kind, const std::strin
     if (kind == "ORA") {
         return OracleExecutableLines({"select distinct column_name,",
                                       "substr(data_type,1,20) DataType,data_length,table_name,owner",
-                                      "from all_tab_cols",
+                                      "from all_tab_columns",
                                       like ? "where column_name like " + QuotedStr(entry) + " "
                                            : "where column_name in (" + quoted + ")",
                                       "order by table_name ;"});

@@ -6,6 +6,7 @@
 #include "common/odbc/oraclesql.h"
 #include "common/odbc/prepared.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/servertype.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "common/transfer/columnreaders.h"
@@ -318,15 +319,25 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
             if (!r.empty() && r[0] && TryStrToInt(Trim(*r[0]), flag) && flag > 0) identity = true;
         }
     }
-    if (identity || (arrays && (tsql || targetOracle))) {
+    std::vector<bool> leftOut;
+    // An Oracle target's columns are always read: its virtual columns and identities GENERATED
+    // ALWAYS refuse any value, so the INSERTs name the others.
+    if (identity || targetOracle || (arrays && tsql)) {
         rows.clear();
-        const auto sql =
-            ListTableColumnsSql(TransferMember::Migration, c.targetKind, c.targetOwner, c.targetTable,
-                                targetOracle ? std::string() : c.targetDatabase);
+        const auto sql = ListTableColumnsSql(
+            TransferMember::Migration, c.targetKind, c.targetOwner, c.targetTable,
+            targetOracle ? std::string() : c.targetDatabase,
+            targetOracle ? VersionNumber(NormaliseVersionOrZero(connection.DbmsVersion())) : 0);
         if (!RunOn(connection, sql, targetOracle, cancel, rows, errors))
             return answer("the target table's columns could not be read.");
         for (const OdbcRow& r : rows)
             targetColumns.push_back(!r.empty() && r[0] ? Trim(*r[0]) : std::string());
+        if (targetOracle) leftOut = OracleLeftOutColumns(rows);
+        if (std::find(leftOut.begin(), leftOut.end(), true) != leftOut.end() &&
+            leftOut.size() != types.names.size())
+            return fail("Error: the target table " + c.targetOwner + "." + c.targetTable + " has " +
+                        std::to_string(leftOut.size()) + " columns for the source's " +
+                        std::to_string(types.names.size()) + ".");
     } else if (arrays) {
         targetColumns = types.names;
     }
@@ -382,6 +393,7 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     shape.classes = types.classes;
     shape.identity = identity;
     shape.columnList = arrays;
+    shape.leftOut = leftOut;
     std::string select = MigrationSourceSelect(c);
     if (sourceOracle) select = JoinCrLf(OracleExecutableLines({select}));
     TransferCallbacks callbacks;

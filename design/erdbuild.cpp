@@ -356,7 +356,7 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
     if (IsOracle(server)) {
         std::vector<std::string> sql = {
             "select table_name,column_name,data_type,data_length,nvl(data_precision,0) as precision,",
-            "nvl(data_scale,0) as scale,nullable from all_tab_cols ", "where owner = " + QuotedStr(owner)};
+            "nvl(data_scale,0) as scale,nullable from all_tab_columns ", "where owner = " + QuotedStr(owner)};
         if (table != "ALL") sql.push_back("and table_name =" + QuotedStr(table) + " ");
         sql.push_back("order by table_name,column_id ;");
         return sql;

@@ -108,7 +108,7 @@ std::vector<std::string> EtlColumnTableReadSql(const std::string& workTable) {
 std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table) {
     // A NULL precision and scale is a floating NUMBER, a NULL precision alone NUMBER(*,s): not 0.
     return {"select distinct column_name,data_type,data_length,data_precision prec,",
-            "data_scale scale ,nullable,column_id from all_tab_cols ",
+            "data_scale scale ,nullable,column_id from all_tab_columns ",
             "where owner = " + QuotedStr(owner), "and table_name =" + QuotedStr(table),
             "order by column_id; "};
 }

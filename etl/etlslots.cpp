@@ -29,9 +29,10 @@ EtlSessionValues ReadEtlSession(const TFData& data, const std::string& windowKey
 }
 
 EtlServer SessionServerOf(const SessionCopy& session) {
-    EtlServer s{session.Server, session.Login,      session.Password, session.Host,
-                session.Port,   session.LoginFlags, session.TypeCode, session.Version};
-    s.DriverKind = EtlKindCode(session.TypeCode == "REP" ? "SYB" : session.TypeCode);
+    EtlServer s{session.Server,     session.Login,    session.Password,
+                session.Host,       session.Port,     session.LoginFlags,
+                session.TypeCode,   session.Version,
+                EtlKindCode(session.TypeCode == "REP" ? "SYB" : session.TypeCode)};
     return s;
 }
 

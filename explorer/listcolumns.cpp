@@ -25,7 +25,7 @@ std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std:
                                        const std::string& owner, const std::string& table) {
     if (typePrefix == "ORA")
         return {"select column_name,data_type,data_length,nvl(data_precision,0) as precision,",
-                "nvl(data_scale,0) as scale,nullable from all_tab_cols ",
+                "nvl(data_scale,0) as scale,nullable from all_tab_columns ",
                 "where owner = '" + SqlLit(owner) + "'", "and table_name ='" + SqlLit(table) + "' ",
                 "order by column_id ;"};
     const std::string attributes =

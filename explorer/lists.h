@@ -178,7 +178,7 @@ void RegisterKeyLists();
 // ---- the column view (ShowTableColumns, ShowSysTableColumns)
 
 // The column read of a table: ASE and SQL Server from syscolumns (`mark` the sysobjects type, "U"
-// or "S"), Oracle from all_tab_cols.
+// or "S"), Oracle from all_tab_columns.
 std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std::string& mark,
                                        const std::string& owner, const std::string& table);
 // The detail line of one index from its last status row: status number, index name, status name

@@ -497,7 +497,13 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
         run.Fail(owner + "." + table + ": " + classed.message());
         return;
     }
-    TransferTableShape shape{owner, table, types.names, types.classes, identity, identity};
+    TransferTableShape shape;
+    shape.owner = owner;
+    shape.table = table;
+    shape.columns = types.names;
+    shape.classes = types.classes;
+    shape.identity = identity;
+    shape.columnList = identity;
     if (identity) {
         BatchRows names =
             run.Target(ListTableColumnsSql(TransferMember::Rebuild, "SYB", owner, table, r.targetDatabase));

@@ -61,7 +61,7 @@ std::vector<std::string> ColumnCompletionQuery(const std::string& typeCode, cons
     if (type == "REP") return {};
     if (type == "ORA") {
         std::vector<std::string> q = {"set feed off", "select column_name||' ; '||data_type ",
-                                      "from all_tab_cols ",
+                                      "from all_tab_columns ",
                                       "where table_name =" + QuotedStr(target.table) + " "};
         if (!target.owner.empty()) q.push_back("and   owner = " + QuotedStr(target.owner));
         q.push_back("order by column_id;");

@@ -72,7 +72,7 @@ std::vector<std::string> BuilderTableQuery(const std::string& typeCode, const st
 std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, const std::string& owner,
                                             const std::string& table) {
     if (IsOracle(typeCode))
-        return {"select distinct column_name", "from all_tab_cols where table_name =" + QuotedStr(table),
+        return {"select distinct column_name", "from all_tab_columns where table_name =" + QuotedStr(table),
                 "and owner =" + QuotedStr(owner) + " order by 1;"};
     return {"select distinct 'ColName'=convert(varchar(50),a.name)",
             "From syscolumns a,systypes b,sysobjects c",
@@ -102,7 +102,7 @@ std::vector<std::string> ColumnListTableScript(const std::string& typeCode, cons
     if (type == "ORA") {
         q.insert(q.end(),
                  {"create table " + name + "(col varchar(30),dtype varchar(15),Len integer);",
-                  "insert into " + name, "select column_name,data_type,data_length from all_tab_cols",
+                  "insert into " + name, "select column_name,data_type,data_length from all_tab_columns",
                   "where owner =" + QuotedStr(owner),
                   "and table_name =" + QuotedStr(table) + " order by column_id ;"});
         return q;

@@ -447,15 +447,22 @@ OdbcConnection::~OdbcConnection() { Disconnect(); }
 
 void* OdbcConnection::handle() const { return connection_; }
 
-std::string OdbcConnection::DbmsName() const {
-    if (!connected_) return {};
-    SQLCHAR name[256] = {0};
+namespace {
+
+std::string InfoText(void* connection, bool connected, SQLUSMALLINT what) {
+    if (!connected) return {};
+    SQLCHAR text[256] = {0};
     SQLSMALLINT length = 0;
-    if (!odbcfetch::Succeeded(
-            SQLGetInfo(static_cast<SQLHDBC>(connection_), SQL_DBMS_NAME, name, sizeof name, &length)))
+    if (!odbcfetch::Succeeded(SQLGetInfo(static_cast<SQLHDBC>(connection), what, text, sizeof text, &length)))
         return {};
-    return reinterpret_cast<const char*>(name);
+    return reinterpret_cast<const char*>(text);
 }
+
+}  // namespace
+
+std::string OdbcConnection::DbmsName() const { return InfoText(connection_, connected_, SQL_DBMS_NAME); }
+
+std::string OdbcConnection::DbmsVersion() const { return InfoText(connection_, connected_, SQL_DBMS_VER); }
 
 void OdbcConnection::Disconnect() {
     // Close() unregisters the statement, so take them from the back.

@@ -236,6 +236,8 @@ class OdbcConnection {
     // What the driver reports as the server's product (SQL_DBMS_NAME); empty when not connected or
     // not told.
     std::string DbmsName() const;
+    // The server's version as the driver reports it (SQL_DBMS_VER, "19.00.0000"); empty likewise.
+    std::string DbmsVersion() const;
 
   private:
     friend class OdbcPreparedStatement;

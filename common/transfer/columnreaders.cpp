@@ -1,14 +1,10 @@
 #include "common/transfer/columnreaders.h"
 
+#include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
-
-std::vector<std::string> OracleColumns(const std::string& owner, const std::string& table) {
-    return {"select column_name,data_type", "from all_tab_cols", "where owner = " + QuotedStr(owner),
-            "and table_name =" + QuotedStr(table) + " ", "order by column_id ;"};
-}
 
 bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
@@ -16,9 +12,10 @@ bool Has(const std::string& s, const char* part) { return s.find(part) != std::s
 
 std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::string& kind,
                                              const std::string& owner, const std::string& table,
-                                             const std::string& database) {
+                                             const std::string& database, int version) {
     const std::string k = TransferKind(kind);
-    if (k == "ORA") return OracleColumns(owner, table);
+    // The INSERT generator's own query: its rows tell which columns take no value.
+    if (k == "ORA") return InsertColumnQuery("ORA", "", owner, table, version);
     const std::string tableLine = "and c.name = " + QuotedStr(table);
     const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
     std::vector<std::string> lines;
@@ -171,4 +168,14 @@ Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::
     }
     out = std::move(read);
     return Status::Ok();
+}
+
+std::vector<bool> OracleLeftOutColumns(const std::vector<OdbcRow>& rows) {
+    std::vector<bool> leftOut;
+    for (const OdbcRow& row : rows) {
+        std::vector<std::string> cells;
+        for (const auto& cell : row) cells.push_back(cell.value_or(""));
+        leftOut.push_back(InsertColumnUseOf("ORA", cells) == InsertColumnUse::LeftOut);
+    }
+    return leftOut;
 }

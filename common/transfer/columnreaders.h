@@ -12,10 +12,16 @@
 #include "platform/text/status.h"
 
 // Kind codes are "SYB", "SQL" or "ORA" (the words "SYBASE", "SQLSERVER", "ORACLE" too). Owner and
-// table go in as literals (quotes doubled), a database as an identifier.
+// table go in as literals (quotes doubled), a database as an identifier. Oracle's columns are the
+// INSERT generator's (InsertColumnQuery): no hidden ones, and by the normalised `version` (0 unknown)
+// each one's virtual flag and identity generation type.
 std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::string& kind,
                                              const std::string& owner, const std::string& table,
-                                             const std::string& database);
+                                             const std::string& database, int version = 0);
+
+// Per row of an Oracle ListTableColumnsSql query, whether an INSERT leaves the column to the server
+// (a virtual column, an identity GENERATED ALWAYS).
+std::vector<bool> OracleLeftOutColumns(const std::vector<OdbcRow>& rows);
 std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::string& kind,
                                             const std::string& owner, const std::string& table,
                                             const std::string& database);

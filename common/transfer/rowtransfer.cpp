@@ -1,5 +1,6 @@
 #include "common/transfer/rowtransfer.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -72,9 +73,6 @@ std::string HexBytes(const std::string& hex) {
         bytes += static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1]));
     return bytes;
 }
-
-bool IsPostgres(const std::string& kind) { return TransferKind(kind) == "POS"; }
-
 
 // A text as the target reads it: on SQL Server beyond ASCII as N'..', so no character becomes "?".
 std::string TextLiteral(const std::string& v, const std::string& kind) {
@@ -876,6 +874,35 @@ class Sender {
     OdbcPreparedStatement prepared_;
 };
 
+// The shape without its left-out positions, naming the rest; `kept` the source positions sent.
+TransferTableShape KeptColumns(const TransferTableShape& table, std::vector<size_t>& kept) {
+    TransferTableShape shape = table;
+    shape.columns.clear();
+    shape.classes.clear();
+    shape.dateFormats.clear();
+    shape.leftOut.clear();
+    shape.columnList = true;
+    for (size_t j = 0; j < table.classes.size(); ++j) {
+        if (table.leftOut[j]) continue;
+        kept.push_back(j);
+        shape.columns.push_back(table.columns[j]);
+        shape.classes.push_back(table.classes[j]);
+        if (j < table.dateFormats.size()) shape.dateFormats.push_back(table.dateFormats[j]);
+    }
+    return shape;
+}
+
+// A row of another width is left whole: its statement reports the mismatch.
+void KeepValues(RowBatch& batch, const std::vector<size_t>& kept, size_t width) {
+    for (SourceRow& row : batch) {
+        if (row.values.size() != width) continue;
+        OdbcRow values;
+        values.reserve(kept.size());
+        for (size_t j : kept) values.push_back(std::move(row.values[j]));
+        row.values = std::move(values);
+    }
+}
+
 }  // namespace
 
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
@@ -884,6 +911,16 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
                             OdbcCancel* cancel, const TransferCallbacks& callbacks) {
     TransferReport report;
     TransferTableShape shape = table;
+    std::vector<size_t> kept;
+    const bool leaveOut = std::find(table.leftOut.begin(), table.leftOut.end(), true) != table.leftOut.end();
+    if (leaveOut) {
+        if (table.leftOut.size() != table.classes.size() || table.columns.size() != table.classes.size()) {
+            report.status =
+                Status::Error("The target's columns of " + table.table + " do not match the source's.");
+            return report;
+        }
+        shape = KeptColumns(table, kept);
+    }
     if (options.sender == TransferSender::ParameterArrays) shape.columnList = true;
     if ((shape.columnList || shape.identity) && shape.columns.size() != shape.classes.size()) {
         report.status =
@@ -938,6 +975,7 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
             }
         }
         sender.read += static_cast<long long>(batch.size());
+        if (leaveOut) KeepValues(batch, kept, table.classes.size());
         sent = sender.Send(batch);
         if (!sent.ok()) {
             readerCancel.Cancel();

@@ -107,6 +107,10 @@ struct TransferTableShape {
     bool identity = false;             // identity insert on, headers name the columns
     bool columnList = false;           // headers name the columns (always with arrays)
     std::vector<std::string> dateFormats;  // per position, the ETL's date format (else QuoteOptions')
+    // Per position, a target column the server fills itself (an Oracle virtual column, an identity
+    // GENERATED ALWAYS): it is not named and the source's value there is not sent; the others go
+    // with a column list. Empty: none.
+    std::vector<bool> leftOut;
 };
 
 enum class TransferSender { TextBatches, ParameterArrays };

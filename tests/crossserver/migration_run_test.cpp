@@ -345,6 +345,8 @@ end
     EXPECT_EQ(r.targetRows, 1);
     EXPECT_EQ(stub.StatementsOf("TGT"),
               (std::vector<std::string>{
+                  "select column_name,data_type,column_id\r\nfrom all_tab_columns \r\nwhere owner = 'SCOTT'\r\n"
+                  "and table_name ='T' \r\norder by column_id\r\n",
                   "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
                   "and table_name ='T'\r\nand constraint_type = 'R' order by 2\r\n",
                   "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n",
@@ -353,6 +355,59 @@ end
                   "commit;\r\nexception\r\n"
                   "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n",
                   "ALTER TABLE SCOTT.T ENABLE CONSTRAINT FK_T_1\r\n"}));
+}
+
+// A 19c target whose identity GENERATED ALWAYS and virtual column refuse any value: the INSERTs
+// name the other columns and the source's values there are not sent; an identity BY DEFAULT keeps
+// its value.
+TEST(MigrationRunTest, OracleTargetsVirtualAndAlwaysIdentityColumnsAreLeftToIt) {
+    StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
+    stub.SetDriverKey("Oracle in XE", "ParamArrays", "No");
+    stub.WriteScript(R"(
+dbmsversion 19.00.0000
+server SRC
+  match prefix select 'colname'
+    columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
+    row id | int | 1 | 0
+    row name | varchar | 2 | 0
+    row total | int | 3 | 0
+    row code | int | 4 | 0
+  end
+  match prefix select * from
+    columns id INTEGER | name VARCHAR(30) | total INTEGER | code INTEGER
+    row 7 | Ann | 14 | 3
+  end
+end
+server TGT
+  match prefix select column_name
+    columns COLUMN_NAME VARCHAR(30) | DATA_TYPE VARCHAR(30) | COLUMN_ID INTEGER | VIRTUAL_COLUMN VARCHAR(3) | GT VARCHAR(10)
+    row ID | NUMBER | 1 | NO | ALWAYS
+    row NAME | VARCHAR2 | 2 | NO | \N
+    row TOTAL | NUMBER | 3 | YES | \N
+    row CODE | NUMBER | 4 | NO | BY DEFAULT
+  end
+end
+match any
+  rowcount 1
+end
+)");
+    TempDir dir("velmora-migrate-");
+    MigrationChoices c = AseToSqlServer();
+    c.targetKind = "ORACLE";
+    c.targetOwner = "SCOTT";
+    c.targetTable = "T";
+    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_EQ(stub.StatementsOf("TGT"),
+              (std::vector<std::string>{
+                  "select column_name,data_type,column_id,virtual_column,(select i.generation_type from "
+                  "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
+                  "i.column_name = c.column_name)\r\nfrom all_tab_cols c \r\nwhere owner = 'SCOTT'\r\n"
+                  "and table_name ='T' \r\nand hidden_column = 'NO'\r\norder by column_id\r\n",
+                  "begin\r\ninsert into SCOTT.T (NAME,CODE) values (\r\n'Ann',3);\r\n"
+                  "commit;\r\nexception\r\n"
+                  "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n"}));
 }
 
 struct CheckCase {

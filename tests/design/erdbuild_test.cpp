@@ -125,7 +125,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "order by 1,a.colid"},
         {"ora columns", DiagramColumnsSql(kOra, "SCOTT", "EMP"),
          "select table_name,column_name,data_type,data_length,nvl(data_precision,0) as precision,\n"
-         "nvl(data_scale,0) as scale,nullable from all_tab_cols \nwhere owner = 'SCOTT'\n"
+         "nvl(data_scale,0) as scale,nullable from all_tab_columns \nwhere owner = 'SCOTT'\n"
          "and table_name ='EMP' \norder by table_name,column_id ;"},
         {"ase indexes", DiagramIndexListSql(kAse, "dbo", "orders"),
          "select dj.name,di.indid\nfrom sysindexes di,sysobjects dj\n"
@@ -300,7 +300,7 @@ TEST(DiagramBuild, SqlServer2008TakesTheSqlServerForms) {
 TEST(DiagramBuild, OracleConstraintsAndStatementsWithoutTerminator) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(
-        "match regex from all_tab_cols\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | INT | INT | "
+        "match regex from all_tab_columns\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | INT | INT | "
         "INT | CHAR(1)\n"
         "  row EMP | EMPNO | NUMBER | 22 | 4 | 0 | N\n  row EMP | DEPTNO | NUMBER | 22 | 0 | 0 | Y\nend\n"
         "match regex from all_indexes\n  columns VARCHAR(30) | VARCHAR(30)\n  row EMP_IX | SCOTT\nend\n"

@@ -485,7 +485,7 @@ std::string TwoOwnersCatalogue(const std::string& chosenOwnerRule) {
            "  row id | numeric | 1\n"
            "  row note | varchar | 2\n"
            "end\n"
-           "match regex syscolumns|all_tab_cols\n"
+           "match regex syscolumns|all_tab_columns\n"
            "  columns column VARCHAR(30) | datatype VARCHAR(13) | colid INT\n"
            "  row id | int | 1\n"
            "  row a | int | 2\n"
@@ -542,8 +542,8 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
         {"mss", "user", "order", "select", EverySelectOf("user"),
          tsql("user", "order", true), "Uid=etl;Server=mssSRV;"},
         {"ora", "JOE", "ORDERS", "", "where owner = 'JOE'\\r\\nand table_name ='ORDERS'",
-         {"select column_name,data_type\r\nfrom all_tab_cols\r\nwhere owner = 'JOE'\r\n"
-          "and table_name ='ORDERS' \r\norder by column_id \r\n"},
+         {"select column_name,data_type,column_id\r\nfrom all_tab_columns \r\nwhere owner = 'JOE'\r\n"
+          "and table_name ='ORDERS' \r\norder by column_id\r\n"},
          "Uid=etl;Dbq=h1:5000;"},
     };
     for (const Case& c : cases) {
@@ -581,12 +581,12 @@ TEST(EtlTwoOwners, SourceColumnsAreTheChosenOwnersOnly) {
     TempDir dir("velmora-etlowners-");
     odbcstub::StubFixture stub({"Oracle in XE", "SQL Server"});
     stub.WriteScript(
-        "match regex all_tab_cols \\r\\nwhere owner = 'JOE'\\r\\nand table_name ='ORDERS'\\r\\n\n"
+        "match regex all_tab_columns \\r\\nwhere owner = 'JOE'\\r\\nand table_name ='ORDERS'\\r\\n\n"
         "  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(1) | g INT\n"
         "  row ID | NUMBER | 22 | 10 | 0 | N | 1\n"
         "  row NOTE | VARCHAR2 | 300 | 0 | 0 | Y | 2\n"
         "end\n"
-        "match regex all_tab_cols\n"
+        "match regex all_tab_columns\n"
         "  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(1) | g INT\n"
         "  row ID | NUMBER | 22 | 0 | 0 | N | 1\n"
         "  row A | DATE | 7 | 0 | 0 | Y | 2\n"
@@ -610,7 +610,7 @@ TEST(EtlTwoOwners, SourceColumnsAreTheChosenOwnersOnly) {
                                                    {"NOTE", "VARCHAR2", "300", "0", "0", "Y", "2"}}));
     EXPECT_EQ(stub.Statements(),
               (Lines{"select distinct column_name,data_type,data_length,data_precision prec,\r\n"
-                     "data_scale scale ,nullable,column_id from all_tab_cols \r\n"
+                     "data_scale scale ,nullable,column_id from all_tab_columns \r\n"
                      "where owner = 'JOE'\r\nand table_name ='ORDERS'\r\norder by column_id\r\n"}));
 
     stub.ClearLog();

@@ -609,7 +609,7 @@ end
 
 TEST_F(ListsRunTest, ColumnViewOfAnOracleTable) {
     stub_->WriteScript(R"(
-match regex all_tab_cols
+match regex all_tab_columns
   columns COLUMN_NAME CHAR | DATA_TYPE CHAR | DATA_LENGTH CHAR | PRECISION CHAR | SCALE CHAR | NULLABLE CHAR
   row EMPNO | NUMBER | 22 | 4 | 0 | N
 end

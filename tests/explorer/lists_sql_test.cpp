@@ -414,7 +414,7 @@ TEST(ListSql, ColumnReadPerKind) {
     EXPECT_EQ(ColumnViewSql("SQL", "U", "dbo", "t").size(), 17u);
     EXPECT_EQ(ColumnViewSql("ORA", "U", "SCOTT", "EMP"),
               (Lines{"select column_name,data_type,data_length,nvl(data_precision,0) as precision,",
-                     "nvl(data_scale,0) as scale,nullable from all_tab_cols ", "where owner = 'SCOTT'",
+                     "nvl(data_scale,0) as scale,nullable from all_tab_columns ", "where owner = 'SCOTT'",
                      "and table_name ='EMP' ", "order by column_id ;"}));
 }
 

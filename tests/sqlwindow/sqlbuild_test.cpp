@@ -64,7 +64,7 @@ TEST(BuilderScripts, ColumnListTableMatchesTheOwnerThroughTheSessionDatabase) {
     EXPECT_EQ(ColumnListTableScript("ORA", "", "SCOTT", "EMP", "kvo_temp1"),
               (Lines{"drop table kvo_temp1;",
                      "create table kvo_temp1(col varchar(30),dtype varchar(15),Len integer);",
-                     "insert into kvo_temp1", "select column_name,data_type,data_length from all_tab_cols",
+                     "insert into kvo_temp1", "select column_name,data_type,data_length from all_tab_columns",
                      "where owner ='SCOTT'", "and table_name ='EMP' order by column_id ;"}));
 }
 

@@ -333,7 +333,7 @@ TEST(Completion, QueriesPerKindWithLiterals) {
     EXPECT_EQ(ms[11], "order by 1                    ");
     EXPECT_EQ(ColumnCompletionQuery("ORA", {"", "EMP"}),
               (std::vector<std::string>{"set feed off", "select column_name||' ; '||data_type ",
-                                        "from all_tab_cols ", "where table_name ='EMP' ",
+                                        "from all_tab_columns ", "where table_name ='EMP' ",
                                         "order by column_id;"}));
     EXPECT_TRUE(ColumnCompletionQuery("REP", {"", "t"}).empty());
 }

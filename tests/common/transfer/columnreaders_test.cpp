@@ -153,4 +153,40 @@ TEST(ColumnQueriesTest, EtlReferenceHasUseGoAndTheUnion) {
     EXPECT_EQ(ListTableColumnsSql(M::Migration, "ORA", "S", "T", "")[3], "and table_name ='T' ");
 }
 
+// An Oracle target's columns without hidden ones, and from 11g and 12c the flags that tell which
+// ones refuse a value; an unknown version reads as an old server.
+TEST(ColumnQueriesTest, OracleTargetColumnsByVersion) {
+    struct Case {
+        int version;
+        std::vector<std::string> lines;
+    };
+    const std::string where = "where owner = 'O''W'", table = "and table_name ='T' ";
+    const Case cases[] = {
+        {0, {"select column_name,data_type,column_id", "from all_tab_columns ", where, table, "order by column_id;"}},
+        {102, {"select column_name,data_type,column_id", "from all_tab_columns ", where, table, "order by column_id;"}},
+        {112,
+         {"select column_name,data_type,column_id,virtual_column,NULL", "from all_tab_cols c ", where, table,
+          "and hidden_column = 'NO'", "order by column_id;"}},
+        {190,
+         {"select column_name,data_type,column_id,virtual_column,(select i.generation_type from "
+          "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
+          "i.column_name = c.column_name)",
+          "from all_tab_cols c ", where, table, "and hidden_column = 'NO'", "order by column_id;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        for (M member : {M::Migration, M::Etl})
+            EXPECT_EQ(ListTableColumnsSql(member, "ORACLE", "O'W", "T", "db", c.version), c.lines);
+    }
+}
+
+TEST(ColumnQueriesTest, OracleColumnsTheServerFills) {
+    const std::vector<OdbcRow> rows = {
+        {"ID", "NUMBER", "1", "NO", "ALWAYS"},     {"CODE", "NUMBER", "2", "NO", "BY DEFAULT"},
+        {"TOTAL", "NUMBER", "3", "YES", std::nullopt}, {"NAME", "VARCHAR2", "4", "NO", std::nullopt},
+        {"OLD", "VARCHAR2", "5"},  // a server before 11g: no flags
+    };
+    EXPECT_EQ(OracleLeftOutColumns(rows), (std::vector<bool>{true, false, true, false, false}));
+}
+
 }  // namespace

@@ -323,6 +323,46 @@ INSTANTIATE_TEST_SUITE_P(Senders, RowCopyStubTest,
                              return info.param == TransferSender::TextBatches ? "Text" : "Arrays";
                          });
 
+// Columns the target fills itself are neither named nor sent, by either sender; the rest keep
+// their positions' values.
+TEST_P(RowCopyStubTest, LeftOutColumnsAreNotNamedAndTheirValuesNotSent) {
+    const bool arrays = GetParam() == TransferSender::ParameterArrays;
+    StubFixture stub;
+    stub.WriteScript(R"(
+match exact select * from dbo.t1
+  columns gen INTEGER | id INTEGER | total INTEGER | name VARCHAR(40)
+  row 9 | 1 | 7 | Ann
+end
+match any
+  rowcount 1
+end
+)");
+    TransferTableShape t;
+    t.owner = "dbo";
+    t.table = "t1";
+    t.columns = {"gen", "id", "total", "name"};
+    t.classes = {"NUMBER", "NUMBER", "NUMBER", "STRING"};
+    t.leftOut = {true, false, true, false};
+    TransferOptions options;
+    options.sender = GetParam();
+    const std::string conn = stub.ConnectionString("UID=sa;PWD=pw");
+    const TransferReport r = TransferRows(conn, "select * from dbo.t1", t, "SYB", conn, options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    const std::vector<std::string> sent = stub.Statements();
+    ASSERT_GE(sent.size(), 2u);
+    if (arrays) {
+        EXPECT_EQ(sent[1], "insert into dbo.t1 (id,name) values (?,?)");
+        EXPECT_EQ(stub.ParameterRows(), (std::vector<std::string>{"1 | Ann"}));
+    } else {
+        EXPECT_NE(sent[1].find("insert into dbo.t1 (id,name) values (\r\n1,'Ann')"), std::string::npos)
+            << sent[1];
+    }
+    // A shape whose flags do not cover its columns sends nothing.
+    t.leftOut = {true};
+    EXPECT_FALSE(TransferRows(conn, "select * from dbo.t1", t, "SYB", conn, options).status.ok());
+}
+
 TEST(RowCopyStubTest, RowsThatCannotBeWrittenAreFailedRows) {
     StubFixture stub;
     stub.WriteScript(R"(
