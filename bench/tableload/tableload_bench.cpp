@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "bench/support/pgtable.h"
@@ -128,10 +129,33 @@ void BM_UnixOdbcIsqlBytea(benchmark::State& state) {
     RunUnixOdbcIsql(state, *server, "select * from load8b");
 }
 
+// The floor under the picture path: one file a value, each created, written and closed bare, in a
+// folder of the same file system; no fetch, no grid.
+void BM_PlainFileWrites(benchmark::State& state) {
+    const char value[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (auto _ : state) {
+        PictureFolder folder;
+        const auto start = std::chrono::steady_clock::now();
+        for (long long i = 0; i < Rows(); ++i) {
+            const std::string path = folder.path + "/" + std::to_string(i) + ".pic";
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0 || ::write(fd, value, sizeof value) != static_cast<ssize_t>(sizeof value)) {
+                state.SkipWithError("cannot write the files");
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            ::close(fd);
+        }
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+    }
+    state.counters["rows_per_s"] = RowRate();
+}
+
 BENCHMARK(BM_TableLoader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnixOdbcIsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableLoaderBytea)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnixOdbcIsqlBytea)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFileWrites)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
