@@ -185,6 +185,10 @@ class TFBackupLoad : public ModuleWindow {
     // Runs `work` on a worker, the window waiting as for a step; none when stopped or the window went.
     std::optional<ClientRunResult> RunWork(const FinalWork& work, RunGuard& guard);
 
+    // The database (ASE, SQL Server) or user (Oracle) a run acts on: the statement's, checked against
+    // the box (RunDatabase, RunOracleUser); none, said and the run marked failed, when refused.
+    std::optional<std::string> RunTarget(const std::string& kind, const std::string& box,
+                                         const std::vector<std::string>& composed, bool import = false);
     void RunAse(RunGuard& guard);
     void RunMss(RunGuard& guard);
     // The retained tables' copies before a load; false when the user chose not to load.
@@ -217,7 +221,6 @@ class TFBackupLoad : public ModuleWindow {
     std::vector<DumpLoadDefinition> listed_;  // the rows the name list read
     std::optional<DumpLoadDefinition> loaded_;
     std::string suffixValue_;
-    bool loadOptionOnly_ = false;
     std::vector<std::string> usedLocations_;
     long long sizeEstimate_ = 0;
     std::string dumpDirectory_;

@@ -7,6 +7,7 @@
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
 #include "common/session/servertype.h"
+#include "common/sqltext/dumpstatement.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
@@ -245,7 +246,8 @@ void TFBackupLoad::SBOK2Click() {
             if (stepCancel_) *stepCancel_ = true;
         });
         if (!guard) return;
-        const std::optional<ClientRunResult> ran = RunStep(AseUsedSizeMbQuery(db), guard);
+        const std::optional<ClientRunResult> ran =
+            RunStep(AseUsedSizeMbQuery(db, VersionNumber(Session().Version)), guard);
         if (!ran) return;
         if (!StepOk(ran, "The size query")) return;
         const std::vector<std::vector<std::string>> rows = Rows(*ran);
@@ -277,10 +279,14 @@ void TFBackupLoad::SBOK2Click() {
 }
 
 void TFBackupLoad::RunAse(RunGuard& guard) {
-    const std::string db = S(CBDatabaseS->currentText());
+    const std::string box = S(CBDatabaseS->currentText());
     const std::string op = operationCode_;
+    const std::vector<std::string> composed = NonBlank(EditLines(RESyntax));
+    // The sessions ended, the users kept and the database brought online are the statement's.
+    const std::optional<std::string> target = RunTarget("SYB", box, composed);
+    if (!target) return;
+    const std::string db = *target;
     runDatabase_ = db;
-    if (Status st = CheckBackupName("database", db, "SYB"); !st) return Message(st.message());
     const int version = VersionNumber(Session().Version);
     quotedIdentifier_ = NeedsQuotedIdentifier("SYB", version, db);
     const std::string word = op == "LD"   ? "LOAD DATABASE "
@@ -297,31 +303,38 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     std::vector<std::string> kills;
     std::string question = "Start Process ?";
     const std::vector<std::string> statement =
-        DelimitForServer(ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_), "SYB", version, db);
-    retainUsers_ = op == "LD" && !loadOptionOnly_ && CBoxAGUS->isChecked();
-    onlineAfterLoad_ = op == "LD" && !loadOptionOnly_ && CBoxOnlineS->isChecked();
-    if (!loadOptionOnly_ && (op == "DD" || op == "LD")) {
-        const auto size = step(AseRunSizeQuery(op, db), "The size query");
+        DelimitForServer(PlaceFileSuffix(composed, suffixValue_, "SYB"), "SYB", version, db);
+    // Read from the statement as it runs: a WITH listonly typed after the definition was loaded counts.
+    const bool optionOnly = op == "LD" && OptionOnlyLoad(composed);
+    retainUsers_ = op == "LD" && !optionOnly && CBoxAGUS->isChecked();
+    onlineAfterLoad_ = op == "LD" && !optionOnly && CBoxOnlineS->isChecked();
+    long long pageKb = 2;
+    if (!optionOnly && (op == "DD" || op == "LD")) {
+        const auto size = step(AseRunSizeQuery(op, db, version), "The size query");
         if (!size) return;
         std::optional<long long> estimate;
-        for (const auto& row : Rows(*size))
+        for (const auto& row : Rows(*size)) {
             if (!row.empty()) estimate = SizeEstimateOf(row[0], op == "DD");
+            if (row.size() > 1)
+                if (const auto kb = SizeEstimateOf(row[1], false); kb && *kb > 0) pageKb = *kb;
+        }
         if (!estimate) {
             SetStatus(0, "Process Failed");
             return Message("The size of " + db + " did not read as a number.");
         }
         sizeEstimate_ = *estimate;
     }
-    if (!loadOptionOnly_ && op == "LD") {
+    if (!optionOnly && op == "LD") {
         std::vector<std::string> header = statement;
         header.push_back("with headeronly");
         const auto head = step(header, "The header check");
         if (!head) return;
-        const long long source = HeaderSourcePages(head->lines);
-        if (source / 512 > sizeEstimate_ / 1024) {
+        // A dump loads only into a server of its own page size: its pages are the target's.
+        const long long sourceMb = HeaderSourcePages(head->lines) * pageKb / 1024;
+        if (sourceMb > sizeEstimate_ / 1024) {
             const std::string text =
                 "Size Mismatch, Target DBSize: " + std::to_string(sizeEstimate_ / 1024) +
-                " MB, Source DBSize: " + std::to_string(source / 512) + " MB";
+                " MB, Source DBSize: " + std::to_string(sourceMb) + " MB";
             AddGridRow(text);
             SetStatus(0, "Process Failed");
             return Message(text);

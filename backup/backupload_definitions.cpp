@@ -7,6 +7,7 @@
 #include "backup/backupload_parts.h"
 #include "common/session/bnrpassword.h"
 #include "common/session/password.h"
+#include "common/sqltext/dumpstatement.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
@@ -255,7 +256,6 @@ void TFBackupLoad::NameChange() {
     if (!box || RunActive()) return;
     SetStatus(0, "");
     SetStatus(1, "");
-    loadOptionOnly_ = false;
     suffixValue_.clear();
     usedLocations_.clear();
     ShowGrid(false);
@@ -285,6 +285,7 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
     operationCode_ = d.dltype;
     suffixValue_ = DateSuffix(d.suffix, Now());
     std::vector<std::string> lines = d.lines;
+    std::string compressionRefused;
     if (panelCode_ == "S") {
         {
             QSignalBlocker block(CBDatabaseS);
@@ -302,19 +303,16 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
         // Checked as stored: the job agent runs the definition so.
         CBoxOnlineS->setChecked(d.onlinedb == "Y");
         CBoxAGUS->setChecked(d.agu == "Y");
-        bool hasCompression = false;
-        for (const std::string& l : lines)
-            if (LowerCase(l).find("compression") != std::string::npos) hasCompression = true;
-        if (d.cmptype == "L" && !hasCompression) lines.push_back("with compression = " + d.cmplevel);
+        // The agent composes the same statement from the definition.
+        if (Status st = WithCompressionLevel(d.lines, d.cmptype, d.cmplevel, lines); !st) {
+            compressionRefused = st.message();
+            lines = d.lines;
+        }
         if (d.dltype == "LD") {
-            for (const std::string& l : lines) {
-                const std::string u = UpperCase(l);
-                if (u.find("LISTONLY") != std::string::npos || u.find("HEADERONLY") != std::string::npos ||
-                    u.find("NOLOG") != std::string::npos)
-                    loadOptionOnly_ = true;
-            }
-            CBoxOnlineS->setVisible(!loadOptionOnly_);
-            CBoxAGUS->setVisible(!loadOptionOnly_);
+            // Run reads the statement again: these only show what it will keep.
+            const bool optionOnly = OptionOnlyLoad(lines);
+            CBoxOnlineS->setVisible(!optionOnly);
+            CBoxAGUS->setVisible(!optionOnly);
         }
     } else if (panelCode_ == "M") {
         {
@@ -353,6 +351,11 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
     SBAdd->setEnabled(false);
     for (QPushButton* b : {SBModify, SBDelete, SBRun, SBHist}) b->setEnabled(true);
     ShowLastRun();
+    if (!compressionRefused.empty()) {
+        // Run would dump uncompressed what was saved to be compressed.
+        SBRun->setEnabled(false);
+        Message(compressionRefused + " Choose the level again and Modify the definition.");
+    }
 }
 
 void TFBackupLoad::ShowLastRun() {

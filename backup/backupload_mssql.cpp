@@ -5,6 +5,7 @@
 
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
+#include "common/sqltext/dumpstatement.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
@@ -203,10 +204,14 @@ void TFBackupLoad::SBLocMClick() {
 }
 
 void TFBackupLoad::RunMss(RunGuard& guard) {
-    const std::string db = S(CBDatabaseM->currentText());
+    const std::string box = S(CBDatabaseM->currentText());
     const std::string op = operationCode_;
+    const std::vector<std::string> composed = NonBlank(EditLines(RESyntax));
+    // The sessions ended and the users kept are the statement's database's.
+    const std::optional<std::string> target = RunTarget("SQL", box, composed);
+    if (!target) return;
+    const std::string db = *target;
     runDatabase_ = db;
-    if (Status st = CheckBackupName("database", db, "SQL"); !st) return Message(st.message());
     SetStatus(0, op == "LD"   ? "LOAD DATABASE "
                  : op == "DT" ? "DUMP TRAN "
                  : op == "LT" ? "LOAD TRAN "
@@ -253,7 +258,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     onlineAfterLoad_ = false;
     if (!keep.empty() && !CopyRetained(guard, keep)) return;
     if (!self) return;
-    const std::vector<std::string> statement = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_);
+    const std::vector<std::string> statement = PlaceFileSuffix(composed, suffixValue_, "SQL");
     if (!suffixValue_.empty())
         for (const std::string& l : statement) AddGridRow(l);
     gridRowBase_ = SG1->Grid().RowCount() - 1;

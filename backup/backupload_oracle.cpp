@@ -9,6 +9,7 @@
 #include "backup/backupload_parts.h"
 #include "common/client/clientrunner.h"
 #include "common/session/clientlogin.h"
+#include "common/sqltext/dumpstatement.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -156,13 +157,17 @@ void TFBackupLoad::EPassDblClick() {
 }
 
 void TFBackupLoad::RunOracle(RunGuard& guard) {
-    const std::string user = S(CBUser->currentText());
+    const std::string box = S(CBUser->currentText());
     const bool exportOp = RBExp->isChecked();
+    const std::vector<std::string> composed = NonBlank(EditLines(RESyntax));
+    // The sessions ended and the user dropped and re-created are the parameter file's.
+    const std::optional<std::string> target = RunTarget("ORA", box, composed, !exportOp);
+    if (!target) return;
+    const std::string user = *target;
     runDatabase_ = user;
-    if (Status st = CheckBackupName("user", user, "ORA"); !st) return Message(st.message());
     const int version = OracleVersion();
     // The stored lines hold the passwords masked; the parameter file gets them, nothing else does.
-    const std::vector<std::string> shown = ApplySuffix(NonBlank(EditLines(RESyntax)), suffixValue_, true);
+    const std::vector<std::string> shown = PlaceFileSuffix(composed, suffixValue_, "ORA");
     std::vector<std::string> parfile;
     if (Status st =
             FillUseridPasswords(shown, Session().Login, Session().Password, S(EPass->text()), parfile);

@@ -6,6 +6,7 @@
 #include "backup/backupload_parts.h"
 #include "common/client/clientrunner.h"
 #include "common/session/clientlogin.h"
+#include "common/sqltext/dumpstatement.h"
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
@@ -127,6 +128,21 @@ std::vector<std::vector<std::string>> TFBackupLoad::Rows(const ClientRunResult& 
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : r.lines) rows.push_back(SplitFields(line, "~"));
     return rows;
+}
+
+std::optional<std::string> TFBackupLoad::RunTarget(const std::string& kind, const std::string& box,
+                                                   const std::vector<std::string>& composed, bool import) {
+    const std::string field = kind == "ORA" ? "user" : "database";
+    std::string target;
+    Status st = CheckBackupName(field, box, kind);
+    if (st)
+        st = kind == "ORA" ? RunOracleUser(composed, import, box, target)
+                           : RunDatabase(composed, kind, box, target);
+    if (st) st = CheckBackupName(field, target, kind);
+    if (st) return target;
+    SetStatus(0, "Process Failed");
+    Message(st.message());
+    return std::nullopt;
 }
 
 void TFBackupLoad::SBRunClick() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/kvo/bnrdefinitions.h"
+#include "common/sqltext/dumpstatement.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/stringlist.h"
@@ -36,27 +37,6 @@ bool ReadInt(const std::string& text, long long& value) {
         return false;
     }
     return true;
-}
-
-// The word that ends just before `end` (blanks skipped), upper-cased; `start` gets where it begins.
-std::string WordBefore(const std::string& line, size_t end, size_t* start) {
-    size_t e = end;
-    while (e > 0 && line[e - 1] == ' ') --e;
-    size_t b = e;
-    while (b > 0 && (std::isalnum(static_cast<unsigned char>(line[b - 1])) || line[b - 1] == '_')) --b;
-    if (start) *start = b;
-    return UpperCase(line.substr(b, e - b));
-}
-
-// Whether the literal opening at `open` is a file after TO, FROM, STRIPE ON or DISK =.
-bool FileLiteralAt(const std::string& line, size_t open) {
-    size_t e = open;
-    while (e > 0 && line[e - 1] == ' ') --e;
-    size_t start = 0;
-    if (e > 0 && line[e - 1] == '=') return WordBefore(line, e - 1, &start) == "DISK";
-    const std::string word = WordBefore(line, e, &start);
-    if (word == "TO" || word == "FROM") return true;
-    return word == "ON" && WordBefore(line, start, nullptr) == "STRIPE";
 }
 
 }  // namespace
@@ -157,24 +137,37 @@ std::vector<std::string> AseStripeLines(const std::string& op, const std::string
     return out;
 }
 
-std::vector<std::string> AseUsedSizeMbQuery(const std::string& database) {
-    return {
-        "select 'size'=convert(int,(sum(b.size)*2048./1048576)) - "
-        "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*2048./1048576),"
-        "'totsize'=convert(int,(sum(b.size)*2048./1048576))",
-        "from master.dbo.sysdatabases a, master.dbo.sysusages b", "where a.dbid = b.dbid and b.segmap != 4",
-        "and a.name = " + QuotedStr(database), "group by a.dbid "};
+namespace {
+
+// The bytes of one page: the server's own from 12.5 on; before, always 2 KB.
+std::string PageBytes(int version) { return version == 0 || version >= 125 ? "@@maxpagesize" : "2048"; }
+
+}  // namespace
+
+std::vector<std::string> AseUsedSizeMbQuery(const std::string& database, int version) {
+    const std::string mb = "*(" + PageBytes(version) + "/1024.)/1024)";
+    return {"select 'size'=convert(int,sum(b.size)" + mb +
+                " - convert(int,sum(curunreservedpgs(b.dbid, "
+                "b.lstart,0))" +
+                mb + ",'totsize'=convert(int,sum(b.size)" + mb,
+            "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+            "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
+            "group by a.dbid "};
 }
 
-std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database) {
+std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database, int version) {
+    const std::string page = PageBytes(version);
+    // Numeric: pages times 16 KB overflow an int past 2 TB.
     if (op == "LD")
-        return {"select sum(b.size)/512*1024", "from master.dbo.sysusages b",
-                "where b.dbid = db_id (" + QuotedStr(database) + ")", "group by b.dbid "};
+        return {"select convert(numeric(19,0),sum(b.size)*(" + page + "/1024.))," + page + "/1024",
+                "from master.dbo.sysusages b", "where b.dbid = db_id (" + QuotedStr(database) + ")",
+                "group by b.dbid "};
     if (op == "DD")
-        return {"select 'size'=(sum(b.size)-sum(b.unreservedpgs))/512*1024",
-                "from master.dbo.sysdatabases a, master.dbo.sysusages b",
-                "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
-                "group by a.dbid "};
+        return {
+            "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(b.unreservedpgs))*(" + page + "/1024.))",
+            "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+            "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
+            "group by a.dbid "};
     return {};
 }
 
@@ -200,40 +193,6 @@ long long HeaderSourcePages(const std::vector<std::string>& lines) {
         return ReadInt(rest, v) ? v : 0;
     }
     return 0;
-}
-
-std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, const std::string& suffix,
-                                     bool oracle) {
-    if (suffix.empty()) return lines;
-    std::vector<std::string> out;
-    for (std::string line : lines) {
-        if (oracle) {
-            if (UpperCase(line).find("FILE=") != std::string::npos) {
-                if (!line.empty() && line.back() == '\'')
-                    line = line.substr(0, line.size() - 1) + "." + suffix + "'";
-                else
-                    line += "." + suffix;
-            }
-            out.push_back(line);
-            continue;
-        }
-        if (UpperCase(Trim(line)).rfind("MOVE", 0) == 0) {
-            out.push_back(line);
-            continue;
-        }
-        // Each literal: one that follows TO, FROM, STRIPE ON or DISK = names a file and gets the suffix.
-        size_t open = line.find('\'');
-        while (open != std::string::npos) {
-            const size_t close = line.find('\'', open + 1);
-            if (close == std::string::npos) break;
-            const size_t next = FileLiteralAt(line, open)
-                                    ? (line.insert(close, "." + suffix), close + suffix.size() + 1)
-                                    : close;
-            open = line.find('\'', next + 1);
-        }
-        out.push_back(line);
-    }
-    return out;
 }
 
 std::vector<std::string> AseSessionQuery(const std::string& database) {
@@ -674,28 +633,8 @@ void RunGridHeaderMouseUp(StringGrid& grid, int row) {
 
 int MssWithChoice(const std::vector<std::string>& lines, const std::vector<std::string>& captions) {
     int choice = -1;
-    for (const std::string& line : lines) {
-        // Words outside the quoted literals, lower case: a file may be named "with recovery.bak".
-        std::vector<std::string> words;
-        std::string word;
-        bool quoted = false;
-        for (const char ch : line) {
-            if (ch == '\'') quoted = !quoted;
-            const bool wordChar = !quoted && (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_');
-            if (wordChar) {
-                word += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            } else if (!word.empty()) {
-                words.push_back(word);
-                word.clear();
-            }
-        }
-        if (!word.empty()) words.push_back(word);
-        for (size_t k = 0; k + 1 < words.size(); ++k) {
-            if (words[k] != "with") continue;
-            for (size_t c = 0; c < captions.size(); ++c)
-                if (!captions[c].empty() && LowerCase(captions[c]) == words[k + 1])
-                    choice = static_cast<int>(c);
-        }
-    }
+    for (const std::string& option : WithOptions(lines))
+        for (size_t c = 0; c < captions.size(); ++c)
+            if (!captions[c].empty() && LowerCase(captions[c]) == option) choice = static_cast<int>(c);
     return choice;
 }

@@ -66,9 +66,11 @@ std::vector<std::string> AseStripeLines(const std::string& op, const std::string
                                         int statementLines);
 
 // The used-size query of the stripe generator (MB, first field) and of a run (KB): Dump Database the
-// used size, Load Database the target's allocated size; none for the transaction operations.
-std::vector<std::string> AseUsedSizeMbQuery(const std::string& database);
-std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database);
+// used size, Load Database the target's allocated size and, second, its page size in KB; none for the
+// transaction operations. Pages are the server's own (@@maxpagesize from 12.5 on, or with the version
+// unknown; 2 KB before).
+std::vector<std::string> AseUsedSizeMbQuery(const std::string& database, int version);
+std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::string& database, int version);
 // The estimate from the first field of a size answer: MB for the generator, KB for a dump run, each
 // plus a tenth; a load's allocated size as it is. None when the field is not a number.
 std::optional<long long> SizeEstimateOf(const std::string& field, bool addTenth);
@@ -76,12 +78,6 @@ std::optional<long long> SizeEstimateOf(const std::string& field, bool addTenth)
 // The source size in pages from a load's header answer ("lsize=" or "DATABASE CONTAINS "), 0 when no
 // line tells it.
 long long HeaderSourcePages(const std::vector<std::string>& lines);
-
-// Puts "." + suffix before the closing quote of each file literal after TO, FROM, DISK = or STRIPE ON
-// (any case, blanks allowed), never in a MOVE line. Oracle: the lines holding "FILE=" get it before a
-// closing quote or at the end. An empty suffix changes nothing.
-std::vector<std::string> ApplySuffix(const std::vector<std::string>& lines, const std::string& suffix,
-                                     bool oracle = false);
 
 // Sessions on a database and the kills of the listed ones: integer spids only (Oracle "sid,serial#"
 // of integers); other rows are left out and returned in `refused`.
@@ -209,7 +205,6 @@ Status WriteHistoryFile(const std::string& path, const std::vector<std::string>&
 // column are fixed again.
 void RunGridHeaderMouseUp(StringGrid& grid, int row);
 
-// Which of the WITH captions a stored statement names: the word after WITH (any case, blanks
-// allowed, a comma may follow), quoted file names skipped; the last one named wins. -1 when none of
-// `captions` is named.
+// Which of the WITH captions a stored statement names among its WITH options (WithOptions: quoted
+// files and delimited names skipped); the last one named wins. -1 when none of `captions` is named.
 int MssWithChoice(const std::vector<std::string>& lines, const std::vector<std::string>& captions);

@@ -5,13 +5,12 @@
 #include "agent/scheduler/jobscripts.h"
 #include "common/odbc/odbc.h"
 #include "common/session/bnrpassword.h"
+#include "common/sqltext/dumpstatement.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
 namespace {
-
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n % 100); }
 
 void Append(std::vector<std::string>& to, const std::vector<std::string>& lines) {
     to.insert(to.end(), lines.begin(), lines.end());
@@ -53,53 +52,42 @@ std::vector<std::string> AseRestore(const std::string& jobId, const std::string&
 
 }  // namespace
 
-std::string DateSuffixValue(const std::string& tokens, const DateTime& now) {
-    std::string value;
-    for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
-        const std::string t = tokens.substr(i, 2);
-        if (t == "MM")
-            value += TwoDigits(now.month);
-        else if (t == "DD")
-            value += TwoDigits(now.day);
-        else if (t == "YY")
-            value += TwoDigits(now.year);
-        else if (t == "HH")
-            value += TwoDigits(now.hour);
-        else if (t == "MI")
-            value += TwoDigits(now.minute);
-    }
-    return value;
-}
-
-std::string PlaceDateSuffix(const std::string& line, const std::string& value, const std::string& kind) {
-    if (value.empty()) return line;
-    const size_t dollar = line.find('$');
-    if (dollar != std::string::npos) {
-        const size_t after = std::min(line.size(), dollar + 1 + value.size());
-        return line.substr(0, dollar) + value + line.substr(after);
-    }
-    const bool quoted = !line.empty() && line.back() == '\'';
-    if (kind == "E" || kind == "I") {
-        if (UpperCase(line).find("FILE=") == std::string::npos) return line;
-        return quoted ? line.substr(0, line.size() - 1) + "." + value + "'" : line + "." + value;
-    }
-    return quoted ? line.substr(0, line.size() - 1) + "." + value + "'" : line;
-}
-
 DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, const DateTime& now,
                           const std::string& passwordAlphabet) {
     DumpLoadPlan p;
     const bool oracle = job.serverType == "ORA";
     p.kind = job.dumpLoadKind;
-    p.command = def.dbname;
     p.devType = def.devtype;
     p.flagA = oracle ? def.orauser : def.onlinedb;
     p.flagB = oracle ? def.orapass : def.agu;
-    p.importUser = p.flagA;
     p.log.push_back("Get Dump/Load SQL " + def.name + "," + job.dumpLoadKind);
-    const std::string suffix = DateSuffixValue(def.suffix, now);
-    std::vector<std::string> lines;
-    for (const std::string& line : def.lines) lines.push_back(PlaceDateSuffix(line, suffix, p.kind));
+    // The statement the window's Run sends: with the saved compression level, acting on the database
+    // or user it names (which the definition's must be), the date suffix in every file.
+    std::vector<std::string> statement;
+    if (Status composed = WithCompressionLevel(def.lines, def.cmptype, def.cmplevel, statement);
+        !composed) {
+        p.failure = composed.message();
+        return p;
+    }
+    std::string target;
+    const Status named = oracle ? RunOracleUser(statement, p.kind == "I", def.orauser, target)
+                                : RunDatabase(statement, job.serverType, def.dbname, target);
+    if (!named) {
+        p.failure = named.message();
+        return p;
+    }
+    p.command = oracle ? def.dbname : target;
+    p.importUser = oracle ? target : p.flagA;
+    const std::vector<std::string> lines =
+        PlaceFileSuffix(statement, DateSuffix(def.suffix, now), job.serverType);
+    // A load that only lists or reads its dump ends no session and keeps nothing: it runs as a log
+    // load does, its script alone.
+    const bool optionOnly = p.kind == "LD" && OptionOnlyLoad(statement);
+    if (optionOnly) {
+        p.kind = "LT";
+        p.flagA = p.flagB = "N";
+        p.log.push_back("-- Load Database with listing options only, no session is killed");
+    }
     std::vector<std::string> framed;
     if (job.serverType == "SYB" || job.serverType == "SQL") {
         framed = {"use master", "go"};
@@ -120,8 +108,10 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
             parameterFile = framed;
         }
     }
-    const std::string db = QuoteIdentifier(job.serverType, def.dbname, std::atoi(job.version.c_str()));
-    const bool online = p.flagA == "Y", keepUsers = p.flagB == "Y";
+    const std::string db = QuoteIdentifier(job.serverType, target, std::atoi(job.version.c_str()));
+    // As the window's Run: only a database load is brought online and keeps its users (a dump's
+    // definition may carry the boxes checked).
+    const bool online = p.kind == "LD" && p.flagA == "Y", keepUsers = p.kind == "LD" && p.flagB == "Y";
     if (job.serverType == "SYB" && (online || keepUsers)) {
         if (keepUsers)
             p.script = CopyLines(job.jobId, db,
@@ -156,7 +146,7 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         p.script = parameterFile;
     }
     // ASE before 15.0 delimits a name in double quotes, which it reads only so.
-    if (db != def.dbname && QuotesInDoubleQuotes(job.serverType, std::atoi(job.version.c_str())))
+    if (db != target && QuotesInDoubleQuotes(job.serverType, std::atoi(job.version.c_str())))
         p.script.insert(p.script.begin(), {"set quoted_identifier on", "go"});
     p.definition = framed;
     p.wholeUserImport = oracle && p.devType == "A" && p.kind == "I";
@@ -174,7 +164,7 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
     if (p.kind == "LD") {
         p.log.push_back("-- Load Database , killing processes");
         p.sessionList = {"use master", "go", "select spid from master..sysprocesses",
-                         "where  db_name(dbid)=" + SqlLiteral(def.dbname), "go"};
+                         "where  db_name(dbid)=" + SqlLiteral(target), "go"};
     } else if (p.kind == "I" && p.devType == "A") {
         p.log.push_back("-- Import All , killing processes");
         p.kind = "IA";

@@ -1,5 +1,6 @@
 // Dump, load, export and import jobs: the saved definition their parameter 1 names becomes the
-// job's client script (or Oracle parameter file) with the date suffix placed in its file names,
+// job's client script (or Oracle parameter file) as the backup window's Run composes it (its
+// compression level, the date suffix in every file it names, the database or user it names),
 // the steps that bring a loaded database online and keep its users, and the query listing the
 // sessions to end first. A restore that keeps SQL Server users copies them with two bcp steps the
 // worker runs as argument vectors, so no password reaches a command line or a script.
@@ -14,17 +15,10 @@
 #include "common/kvo/bnrdefinitions.h"
 #include "platform/text/datetime.h"
 
-// The suffix the tokens ("YYMMDD", "MMDDHHMI") give at `now`: two digits per known pair, nothing
-// for an unknown pair or a last single character.
-std::string DateSuffixValue(const std::string& tokens, const DateTime& now);
-// A definition line with the suffix placed: over the "$" and as many characters after it, else
-// before a closing quote (export and import lines only where they name a FILE=), else after the
-// line of an export or import file.
-std::string PlaceDateSuffix(const std::string& line, const std::string& value, const std::string& kind);
-
 struct DumpLoadPlan {
     std::string command, flagA, flagB, devType, importUser;
-    std::string kind;                      // the job's kind; "IA" for an Oracle whole-user import
+    // the job's kind; "IA" for an Oracle whole-user import, "LT" for a load that only lists its dump
+    std::string kind;
     std::vector<std::string> script;       // the job id + ".sql8"
     std::vector<std::string> sessionList;  // the job id + ".sql81" (empty: none)
     std::vector<std::string> beforeBcp;    // the job id + ".sql84": the copies, before the load

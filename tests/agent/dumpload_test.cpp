@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/session/bnrpassword.h"
 #include "common/session/password.h"
 
@@ -38,50 +40,71 @@ DumpLoadDefinition Def(const Lines& lines, const std::string& db, const std::str
 
 }  // namespace
 
-TEST(AgentDumpLoad, DateSuffix) {
+// Every file the statement names is dated, whatever follows its literal on the line, as the window's
+// Run dates it: a scheduled dump never overwrites the last one.
+TEST(AgentDumpLoad, DatedFilesInEveryLineForm) {
     struct Case {
         const char* tokens;
-        const char* line;
         const char* kind;
-        const char* expected;
-    } cases[] = {
-        {"YYMMDD", "dump database pubs to '/d/pubs.$YYMMDD'", "DD",
-         "dump database pubs to '/d/pubs.120524'"},
-        {"YYMMDD", "dump database pubs to '/d/pubs.dmp'", "DD",
-         "dump database pubs to '/d/pubs.dmp.120524'"},
-        {"YYMMDD", "with compression = 100", "DD", "with compression = 100"},
-        {"YYMMDD", "FILE=/exp/x.dmp", "E", "FILE=/exp/x.dmp.120524"},
-        {"YYMMDD", "file='/exp/x.dmp'", "E", "file='/exp/x.dmp.120524'"},
-        {"YYMMDD", "DUMPFILE=x.dmp", "I", "DUMPFILE=x.dmp.120524"},
-        {"YYMMDD", "owner=scott'", "E", "owner=scott'"},
-        {"HHMI", "to '/d/p.$X'", "DD", "to '/d/p.0705"},
-        {"XXMM", "to '/d/p'", "LD", "to '/d/p.05'"},
-        {"MMDDHHMIY", "to '/d/p'", "DT", "to '/d/p.05240705'"},
-        {"", "to '/d/p.$YY'", "DD", "to '/d/p.$YY'"},
+        Lines lines, expected;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PlaceDateSuffix(c.line, DateSuffixValue(c.tokens, kNow), c.kind), c.expected) << c.line;
+    const Case cases[] = {
+        {"YYMMDD",
+         "DD",
+         {"dump database pubs to '/d/pubs.$YYMMDD'"},
+         {"dump database pubs to '/d/pubs.120524'"}},
+        {"YYMMDD",
+         "DD",
+         {"Dump Database pubs", "TO '/d/p1.dmp' AT BS2", "Stripe on '/d/p2.dmp' AT BS2"},
+         {"Dump Database pubs", "TO '/d/p1.dmp.120524' AT BS2", "Stripe on '/d/p2.dmp.120524' AT BS2"}},
+        {"YYMMDD",
+         "DT",
+         {"Dump Tran pubs TO '/d/t.trn' WITH no_truncate"},
+         {"Dump Tran pubs TO '/d/t.trn.120524' WITH no_truncate"}},
+        {"YYMMDD",
+         "DD",
+         {"Dump Database pubs TO dumpdev1", "with compression = 100"},
+         {"Dump Database pubs TO dumpdev1", "with compression = 100"}},
+        {"HHMI", "DD", {"dump database pubs to '/d/p.$X'"}, {"dump database pubs to '/d/p.0705'"}},
+        {"XXMM",
+         "LD",
+         {"load database pubs from '/d/p' stripe on '/d/q'"},
+         {"load database pubs from '/d/p.05' stripe on '/d/q.05'"}},
+        {"", "DD", {"dump database pubs to '/d/p.$YY'"}, {"dump database pubs to '/d/p.$YY'"}},
+    };
+    for (const Case& c : cases) {
+        const DumpLoadPlan p =
+            PlanDumpLoad(Job("SYB", c.kind), Def(c.lines, "pubs", "N", "N", c.tokens), kNow, kAlpha);
+        ASSERT_EQ(p.failure, "") << c.lines[0];
+        Lines expected = {"use master", "go"};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        expected.push_back("go");
+        EXPECT_EQ(p.script, expected) << c.lines[0];
+    }
 }
 
 TEST(AgentDumpLoad, AseLoadScripts) {
     const Lines load = {"load database pubs from '/d/pubs.dmp'"};
     struct Case {
+        std::string db;
         const char* a;
         const char* b;
         Lines expected;
     } cases[] = {
-        {"N", "N", {"use master", "go", "load database pubs from '/d/pubs.dmp'", "go"}},
-        {"Y",
+        {"pubs", "N", "N", {"use master", "go", "load database pubs from '/d/pubs.dmp'", "go"}},
+        {"order",
+         "Y",
          "N",
-         {"set quoted_identifier on", "go", "use master", "go", "load database pubs from '/d/pubs.dmp'",
+         {"set quoted_identifier on", "go", "use master", "go", "load database [order] from '/d/o.dmp'",
           "go", "use master", "go", "online database \"order\"", "go"}},
     };
     for (const Case& c : cases) {
-        const DumpLoadPlan p =
-            PlanDumpLoad(Job("SYB", "LD"), Def(load, c.a == std::string("Y") ? "order" : "pubs", c.a, c.b),
-                         kNow, kAlpha);
+        const Lines lines = {"load database " + std::string(c.db == "order" ? "[order] from '/d/o.dmp'"
+                                                                            : "pubs from '/d/pubs.dmp'")};
+        const DumpLoadPlan p = PlanDumpLoad(Job("SYB", "LD"), Def(lines, c.db, c.a, c.b), kNow, kAlpha);
         EXPECT_EQ(p.script, c.expected) << c.a << c.b;
-        EXPECT_EQ(p.definition, (Lines{"use master", "go", "load database pubs from '/d/pubs.dmp'", "go"}));
+        Lines framed = {"use master", "go", lines[0], "go"};
+        EXPECT_EQ(p.definition, framed);
     }
     // Both: the copies (each made once, by its exact name), the load, online, the restore.
     const DumpLoadPlan both = PlanDumpLoad(Job("SYB", "LD"), Def(load, "pubs", "Y", "Y"), kNow, kAlpha);
@@ -149,8 +172,10 @@ TEST(AgentDumpLoad, OracleImports) {
               (Lines{"select s.sid,s.serial# from v$SESSION s where s.username = 'SCOTT'", ";", "exit"}));
     // The stored password stays out of the log.
     EXPECT_EQ(all.log[all.log.size() - 2], "online agu imptype impuser: SCOTT,****,A,SCOTT");
-    d.orauser = "x; drop user sys";
-    EXPECT_EQ(PlanDumpLoad(Job("ORA", "I"), d, kNow, kAlpha).failure,
+    DumpLoadDefinition odd = d;
+    odd.lines = {"FILE=/exp/x.dmp", "FROMUSER=\"x; drop user sys\""};
+    odd.orauser = "x; drop user sys";
+    EXPECT_EQ(PlanDumpLoad(Job("ORA", "I"), odd, kNow, kAlpha).failure,
               "invalid_import_user..x; drop user sys");
 
     // USERID's masked password: the job's own for its login; for its user the one the definition's
@@ -282,4 +307,82 @@ TEST(AgentDumpLoad, TheUserScriptQuotesDictionaryNamesAndRefusesWhatItCannotWrit
         expected.push_back("exit");
         EXPECT_EQ(script, expected) << c.name;
     }
+}
+
+// The sessions ended and the users kept are the database or user the statement loads; a definition
+// whose database box names another is refused, not run against the box's.
+TEST(AgentDumpLoad, ActsOnWhatTheStatementNames) {
+    const std::string hrRefused =
+        "The statement acts on database sales, but the definition's database is hr: correct one of them, "
+        "the "
+        "run is refused.";
+    DumpLoadPlan p = PlanDumpLoad(
+        Job("SYB", "LD"), Def({"Load Database sales", "From '/d/s.dmp'"}, "hr", "Y", "Y"), kNow, kAlpha);
+    EXPECT_EQ(p.failure, hrRefused);
+    EXPECT_TRUE(p.script.empty());
+    EXPECT_TRUE(p.sessionList.empty());
+    // SQL Server reads names without regard to case; the listing names the statement's database.
+    p = PlanDumpLoad(Job("SQL", "LD"),
+                     Def({"restore database [Sales] from disk='/b/s.bak'"}, "SALES", "N", "N"), kNow,
+                     kAlpha);
+    EXPECT_EQ(p.failure, "");
+    EXPECT_EQ(p.sessionList[3], "where  db_name(dbid)='Sales'");
+    EXPECT_EQ(p.command, "Sales");
+
+    DumpLoadDefinition d =
+        Def({"USERID=sys/********@ORCL", "FILE=/exp/x.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"}, "", "", "");
+    d.devtype = "A";
+    d.orauser = "HR";
+    CurrentJob job = Job("ORA", "I");
+    job.login = "sys";
+    job.password = "pw";
+    EXPECT_EQ(
+        PlanDumpLoad(job, d, kNow, kAlpha).failure,
+        "The parameter file acts on user SCOTT, but the definition's user is HR: correct one of them, the "
+        "run is refused.");
+    d.lines.back() = "TOUSER=HR";
+    p = PlanDumpLoad(job, d, kNow, kAlpha);
+    EXPECT_EQ(p.failure, "");
+    EXPECT_EQ(p.importUser, "HR");
+    EXPECT_EQ(p.sessionList[0], "select s.sid,s.serial# from v$SESSION s where s.username = 'HR'");
+}
+
+// Options come from the WITH clause only: a database or folder that holds "nolog" loads as a load.
+TEST(AgentDumpLoad, ListingLoadsEndNoSessionAndKeepNothing) {
+    struct Case {
+        Lines lines;
+        std::string kind;
+        bool sessions, online;
+    };
+    const Case cases[] = {
+        {{"Load Database technology", "From '/dumps/nologging/t.dmp'"}, "LD", true, true},
+        {{"Load Database technology", "From '/d/t.dmp' WITH listonly"}, "LT", false, false},
+        {{"load database technology from '/d/t.dmp'", "with headeronly"}, "LT", false, false},
+    };
+    for (const Case& c : cases) {
+        const DumpLoadPlan p =
+            PlanDumpLoad(Job("SYB", "LD"), Def(c.lines, "technology", "Y", "Y"), kNow, kAlpha);
+        ASSERT_EQ(p.failure, "") << c.lines.back();
+        EXPECT_EQ(p.kind, c.kind) << c.lines.back();
+        EXPECT_EQ(!p.sessionList.empty(), c.sessions) << c.lines.back();
+        const bool online =
+            std::find(p.script.begin(), p.script.end(), "online database technology") != p.script.end();
+        EXPECT_EQ(online, c.online) << c.lines.back();
+        if (!c.online) {
+            EXPECT_EQ(p.script, p.definition) << c.lines.back();
+        }
+    }
+}
+
+// A definition saved with a compression level is dumped compressed, as the window runs it.
+TEST(AgentDumpLoad, CompressionLevelOfTheDefinition) {
+    DumpLoadDefinition d = Def({"Dump Database pubs", "TO '/d/p.dmp'"}, "pubs", "N", "N", "YY");
+    d.cmptype = "L";
+    d.cmplevel = "7";
+    const DumpLoadPlan p = PlanDumpLoad(Job("SYB", "DD"), d, kNow, kAlpha);
+    EXPECT_EQ(p.script, (Lines{"use master", "go", "Dump Database pubs", "TO '/d/p.dmp.12'",
+                               "with compression = 7", "go"}));
+    d.cmplevel = "7 with init";
+    EXPECT_EQ(PlanDumpLoad(Job("SYB", "DD"), d, kNow, kAlpha).failure,
+              "The compression level \"7 with init\" is not a number.");
 }

@@ -32,9 +32,9 @@
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridview.h"
-#include "tests/support/kvorun.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
+#include "tests/support/kvorun.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
 
@@ -164,6 +164,15 @@ class BackupWindowTest : public ::testing::Test {
             if (alive) alive->Timer25Timer();
         }
     }
+    // Runs the picked definition to its end: the final script the client read.
+    std::optional<Lines> RunToTheEnd(TFBackupLoad& w, const StandinFixture& clients) {
+        EXPECT_TRUE(w.SBRun->isEnabled());
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), "Process Complete");
+        return clients.Log().back().File("BackupLoad19.sql");
+    }
     std::string Read(const std::string& name) const {
         std::string text;
         ReadFileText(dir_ / name, text);
@@ -286,12 +295,7 @@ TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
         SaveComposedAndPick(w, name);
         EXPECT_EQ(w.CBDatabaseS->currentText().toStdString(), c.database);
         EXPECT_EQ(w.RESyntax->toPlainText().toStdString(), c.composed + "\nTO '" + path + "'");
-        ASSERT_TRUE(w.SBRun->isEnabled());
-        dialogs_.Answer(DialogAnswer::Yes());
-        w.SBRunClick();
-        TickUntilEnded(w);
-        EXPECT_EQ(w.StatusText(0), "Process Complete");
-        const auto script = clients.Log().back().File("BackupLoad19.sql");
+        const auto script = RunToTheEnd(w, clients);
         ASSERT_TRUE(script);
         Lines expected = {"use master", "go", c.sent, "TO '" + path + "'", "go"};
         if (c.sent != c.composed) expected.insert(expected.begin() + 2, {"set quoted_identifier on", "go"});
@@ -304,6 +308,133 @@ TEST_F(BackupWindowTest, HostileDatabaseNamesRunAsComposed) {
                     if (l.find("'" + c.database + "'") != std::string::npos) literal = true;
         EXPECT_TRUE(literal);
     }
+}
+
+// A statement typed into the command text, saved under `name` for operation `op` and picked again.
+static void SaveTypedAndPick(TFBackupLoad& w, ScriptedDialogs& dialogs, const std::string& op,
+                             const std::string& name, const std::string& database, const Lines& lines,
+                             const std::string& suffix = "") {
+    (op == "LD" ? w.RBLoadDBS : op == "DT" ? w.RBDumpTranS : w.RBDumpDBS)->setChecked(true);
+    w.CBNameS->setEditText(QString::fromStdString(name));
+    w.CBDatabaseS->setEditText(QString::fromStdString(database));
+    w.CBSuffixS->setCurrentText(QString::fromStdString(suffix));
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    w.RESyntax->setPlainText(QString::fromStdString(text));
+    w.SBAddClick();
+    ASSERT_EQ(dialogs.Messages().back(), "Record Added ... (" + std::to_string(lines.size()) + " rows)");
+    w.CBNameS->showPopup();
+    w.CBNameS->hidePopup();
+    w.CBNameS->setEditText("");
+    w.CBNameS->setEditText(QString::fromStdString(name));
+}
+
+// Run dates every file its statement names, whatever stands after the file on its line, as the agent
+// does: a remote backup server, a WITH clause, a comment before the file, a "$" in it.
+TEST_F(BackupWindowTest, RunDatesEveryFileTheStatementNames) {
+    const std::string yy = DateSuffix("YY", Now());
+    const std::string d = dir_.path();
+    struct Case {
+        std::string op;
+        Lines lines, sent;
+    };
+    const Case cases[] = {
+        {"DD",
+         {"Dump Database sales", "TO '" + d + "/a.dmp' AT BS2", "Stripe on '" + d + "/b.dmp' AT BS2"},
+         {"Dump Database sales", "TO '" + d + "/a.dmp." + yy + "' AT BS2",
+          "Stripe on '" + d + "/b.dmp." + yy + "' AT BS2"}},
+        {"DT",
+         {"Dump Tran sales TO '" + d + "/t.trn' WITH no_truncate"},
+         {"Dump Tran sales TO '" + d + "/t.trn." + yy + "' WITH no_truncate"}},
+        {"DD",
+         {"Dump Database sales TO /* today's */ '" + d + "/c.$YY'"},
+         {"Dump Database sales TO /* today's */ '" + d + "/c." + yy + "'"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        StandinFixture clients(Section(kDumpOutput));
+        TFBackupLoad w("BackupLoad1");
+        SaveTypedAndPick(w, dialogs_, c.op, "dated" + std::to_string(++n), "sales", c.lines, "YY");
+        const auto script = RunToTheEnd(w, clients);
+        ASSERT_TRUE(script);
+        Lines expected = {"use master", "go"};
+        expected.insert(expected.end(), c.sent.begin(), c.sent.end());
+        expected.push_back("go");
+        EXPECT_EQ(*script, expected);
+    }
+}
+
+// A load naming sales while the Database box says hr is refused before anything runs: no session of
+// hr is killed, no copy of hr's users is made, sales is not loaded.
+TEST_F(BackupWindowTest, ALoadWhoseBoxNamesAnotherDatabaseIsRefused) {
+    StandinFixture clients(Section("match Load Database\n| loaded\n"));
+    TFBackupLoad w("BackupLoad1");
+    SaveTypedAndPick(w, dialogs_, "LD", "mixed", "hr",
+                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"});
+    w.CBoxAGUS->setChecked(true);
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    const size_t runs = clients.Log().size();
+    w.SBRunClick();
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The statement acts on database sales, but the definition's database is hr: correct one of "
+              "them, the "
+              "run is refused.");
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_EQ(clients.Log().size(), runs);
+    EXPECT_FALSE(w.RunInProgress());
+    EXPECT_TRUE(w.SBRun->isEnabled());
+}
+
+// A name or a path that holds "nolog" is no option: the load kills the sessions, checks the size and
+// the header and offers its boxes; only a WITH listonly makes it a listing.
+TEST_F(BackupWindowTest, OptionsAreTheWithClauseOnly) {
+    StandinFixture clients(Section("match Load Database\n| loaded\n"));
+    TFBackupLoad w("BackupLoad1");
+    const std::string dump = dir_ / "nologging/technology.dmp";
+    SaveTypedAndPick(w, dialogs_, "LD", "tech", "technology",
+                     {"Load Database technology", "From '" + dump + "'"});
+    EXPECT_TRUE(w.CBoxOnlineS->isVisibleTo(&w));
+    EXPECT_TRUE(w.CBoxAGUS->isVisibleTo(&w));
+    w.CBoxOnlineS->setChecked(false);
+    w.CBoxAGUS->setChecked(false);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    bool header = false, kill = false;
+    for (const auto& rec : clients.Log())
+        if (const auto script = rec.File("BackupLoad19.sql")) {
+            header |= std::find(script->begin(), script->end(), "with headeronly") != script->end();
+            kill |= std::find(script->begin(), script->end(), "kill 17") != script->end();
+        }
+    EXPECT_TRUE(header);
+    EXPECT_TRUE(kill);
+
+    SaveTypedAndPick(w, dialogs_, "LD", "techlist", "technology",
+                     {"Load Database technology", "From '" + dump + "' WITH listonly"});
+    EXPECT_FALSE(w.CBoxOnlineS->isVisibleTo(&w));
+    EXPECT_FALSE(w.CBoxAGUS->isVisibleTo(&w));
+}
+
+// A 16 KB-page server: sizes are its pages, so a dump of 20000 pages does not fit 100 MB.
+TEST_F(BackupWindowTest, SizesInTheServersPages) {
+    StandinFixture clients(
+        "[isql]\npassword secret\nmatch sysusages\nresult size:n page:n\nrow 102400 | 16\n\n"
+        "[isql]\npassword secret\nmatch headeronly\n"
+        "| This is a database dump of database ID 5, name 'sales', from lsize=20000 x\n");
+    TFBackupLoad w("BackupLoad1");
+    SaveTypedAndPick(w, dialogs_, "LD", "big", "sales",
+                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"});
+    w.SBRunClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Size Mismatch, Target DBSize: 100 MB, Source DBSize: 312 MB");
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    bool pageSized = false;
+    for (const auto& rec : clients.Log())
+        if (const auto script = rec.File("BackupLoad19.sql"))
+            for (const std::string& l : *script)
+                pageSized |= l.find("@@maxpagesize/1024") != std::string::npos;
+    EXPECT_TRUE(pageSized);
 }
 
 // The server refusing the catalogue read behind a list: the refusal is shown, the typed text stays,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sqltext/dumpstatement.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 
@@ -69,8 +70,8 @@ TEST(AseComposer, SizesAndNames) {
         HeaderSourcePages({"x", "This is a database dump of database ID 5, name 'a', from lsize=70000 y"}),
         70000);
     EXPECT_EQ(HeaderSourcePages({"Database contains 4096 pages"}), 4096);
-    EXPECT_EQ(AseRunSizeQuery("LD", "it's")[2], "where b.dbid = db_id ('it''s')");
-    EXPECT_TRUE(AseRunSizeQuery("DT", "a").empty());
+    EXPECT_EQ(AseRunSizeQuery("LD", "it's", 157)[2], "where b.dbid = db_id ('it''s')");
+    EXPECT_TRUE(AseRunSizeQuery("DT", "a", 157).empty());
     EXPECT_FALSE(CheckBackupDevice("device", "a b").ok());
     EXPECT_FALSE(CheckBackupDevice("device", "x;drop").ok());
     EXPECT_TRUE(CheckBackupDevice("device", "dumpdev_2").ok());
@@ -95,10 +96,27 @@ TEST(Suffix, PerStatementShape) {
         {"with compression = 5", "with compression = 5"},
         {"load database x from  '/a' ", "load database x from  '/a.0412' "},
     };
-    for (const Case& c : cases) EXPECT_EQ(ApplySuffix({c.line}, "0412"), Lines{c.expect}) << c.line;
-    EXPECT_EQ(ApplySuffix({"FILE=/exp/scott.dmp", "USERID=a/b@c", "DUMPFILE='x.dmp'"}, "240131", true),
+    for (const Case& c : cases)
+        EXPECT_EQ(PlaceFileSuffix({c.line}, "0412", "SYB"), Lines{c.expect}) << c.line;
+    EXPECT_EQ(PlaceFileSuffix({"FILE=/exp/scott.dmp", "USERID=a/b@c", "DUMPFILE='x.dmp'"}, "240131", "ORA"),
               (Lines{"FILE=/exp/scott.dmp.240131", "USERID=a/b@c", "DUMPFILE='x.dmp.240131'"}));
-    EXPECT_EQ(ApplySuffix({" TO '/a'"}, ""), Lines{" TO '/a'"});
+    EXPECT_EQ(PlaceFileSuffix({" TO '/a'"}, "", "SYB"), Lines{" TO '/a'"});
+}
+
+// Sizes in the server's own pages: a 16 KB-page server is not read as 2 KB pages.
+TEST(AseComposer, SizesInTheServersPages) {
+    EXPECT_EQ(AseUsedSizeMbQuery("pubs", 157)[0],
+              "select 'size'=convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024) - "
+              "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024),"
+              "'totsize'=convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024)");
+    EXPECT_EQ(
+        AseRunSizeQuery("DD", "pubs", 157)[0],
+        "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(b.unreservedpgs))*(@@maxpagesize/1024.))");
+    EXPECT_EQ(AseRunSizeQuery("LD", "pubs", 157)[0],
+              "select convert(numeric(19,0),sum(b.size)*(@@maxpagesize/1024.)),@@maxpagesize/1024");
+    // Before 12.5 every page is 2 KB and @@maxpagesize does not exist.
+    EXPECT_EQ(AseRunSizeQuery("LD", "pubs", 119)[0],
+              "select convert(numeric(19,0),sum(b.size)*(2048/1024.)),2048/1024");
 }
 
 TEST(Kills, IntegerSessionsOnly) {

@@ -1,0 +1,429 @@
+#include "common/sqltext/dumpstatement.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/text/strings.h"
+
+namespace {
+
+enum class Tk { Word, Name, Literal, Punct };
+
+// A token of a Transact-SQL statement. Literals keep where their closing quote stands, so a suffix
+// can go in front of it.
+struct Token {
+    Tk kind;
+    std::string text;  // a word as written, a name or literal without its delimiters, a punctuation mark
+    size_t line = 0, close = 0;     // a literal's closing quote: its line and column
+    size_t openLine = 0, open = 0;  // and its opening quote
+    bool closed = true;
+};
+
+bool WordChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || c == '#' || c == '@' || u >= 128;
+}
+
+// The statement's tokens across its lines; comments are left out.
+std::vector<Token> Tokens(const std::vector<std::string>& lines) {
+    std::vector<Token> out;
+    size_t i = 0, j = 0;
+    int comment = 0;  // depth of the block comment the scan is in
+    // A delimited token from the opening `quote` at (i, j): the text to its closing quote, the quote
+    // doubled inside it standing for itself; it may run over lines.
+    const auto delimited = [&](Tk kind, char closeQuote) {
+        Token t{kind, "", i, 0, i, j, false};
+        ++j;
+        while (i < lines.size()) {
+            const std::string& l = lines[i];
+            if (j >= l.size()) {
+                ++i;
+                j = 0;
+                if (i < lines.size()) t.text += '\n';
+                continue;
+            }
+            if (l[j] == closeQuote) {
+                if (j + 1 < l.size() && l[j + 1] == closeQuote) {
+                    t.text += closeQuote;
+                    j += 2;
+                    continue;
+                }
+                t.line = i;
+                t.close = j;
+                t.closed = true;
+                ++j;
+                break;
+            }
+            t.text += l[j++];
+        }
+        out.push_back(std::move(t));
+    };
+    while (i < lines.size()) {
+        const std::string& l = lines[i];
+        if (j >= l.size()) {
+            ++i;
+            j = 0;
+            continue;
+        }
+        const char c = l[j];
+        const char next = j + 1 < l.size() ? l[j + 1] : '\0';
+        if (comment > 0) {
+            if (c == '*' && next == '/') {
+                --comment;
+                j += 2;
+            } else if (c == '/' && next == '*') {
+                ++comment;
+                j += 2;
+            } else {
+                ++j;
+            }
+            continue;
+        }
+        if (c == '-' && next == '-') {
+            j = l.size();
+        } else if (c == '/' && next == '*') {
+            comment = 1;
+            j += 2;
+        } else if (c == '\'') {
+            delimited(Tk::Literal, '\'');
+        } else if (c == '"') {
+            delimited(Tk::Name, '"');
+        } else if (c == '[') {
+            delimited(Tk::Name, ']');
+        } else if (WordChar(c)) {
+            size_t e = j;
+            while (e < l.size() && WordChar(l[e])) ++e;
+            // N'...': a literal of national characters.
+            if (e == j + 1 && (c == 'N' || c == 'n') && e < l.size() && l[e] == '\'') {
+                ++j;
+                delimited(Tk::Literal, '\'');
+                continue;
+            }
+            out.push_back({Tk::Word, l.substr(j, e - j)});
+            j = e;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++j;
+        } else {
+            out.push_back({Tk::Punct, std::string(1, c)});
+            ++j;
+        }
+    }
+    return out;
+}
+
+bool IsWord(const std::vector<Token>& t, size_t k, const char* word) {
+    return k < t.size() && t[k].kind == Tk::Word && UpperCase(t[k].text) == word;
+}
+
+// Whether the literal at `k` names a dump file: after TO, FROM, STRIPE ON or DISK =, and not the
+// target of a MOVE (which names a file of the database).
+bool FileLiteral(const std::vector<Token>& t, size_t k) {
+    if (k == 0) return false;
+    if (IsWord(t, k - 1, "TO"))
+        return !(k >= 3 && t[k - 2].kind == Tk::Literal && IsWord(t, k - 3, "MOVE"));
+    if (IsWord(t, k - 1, "FROM")) return true;
+    if (IsWord(t, k - 1, "ON")) return k >= 2 && IsWord(t, k - 2, "STRIPE");
+    return k >= 2 && t[k - 1].kind == Tk::Punct && t[k - 1].text == "=" && IsWord(t, k - 2, "DISK");
+}
+
+struct Edit {
+    size_t line, at, erase;
+    std::string text;
+};
+
+void ApplyEdits(std::vector<std::string>& lines, std::vector<Edit> edits) {
+    // From the right, so an edit never moves the place of one still to come.
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+        return a.line != b.line ? a.line > b.line : a.at > b.at;
+    });
+    for (const Edit& e : edits) lines[e.line].replace(e.at, e.erase, e.text);
+}
+
+// The suffix of the file that runs from `begin` to `end` on `line`: over its "$", else at its end.
+Edit FileEdit(const std::string& line, size_t lineIndex, size_t begin, size_t end, const std::string& s) {
+    const size_t dollar = line.find('$', begin);
+    if (dollar != std::string::npos && dollar < end)
+        return {lineIndex, dollar, std::min(s.size() + 1, end - dollar), s};
+    return {lineIndex, end, 0, "." + s};
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// One KEY=value of an Oracle parameter file: the value from `begin` to `end` on its line.
+struct Parameter {
+    std::string key;  // upper case
+    size_t line, begin, end;
+};
+
+// The KEY=value pairs of a parameter file, several to a line; a line starting with "#" is a comment.
+std::vector<Parameter> Parameters(const std::vector<std::string>& lines) {
+    std::vector<Parameter> out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        if (Trim(l).rfind('#', 0) == 0) continue;
+        size_t j = 0;
+        while (j < l.size()) {
+            while (j < l.size() && Blank(l[j])) ++j;
+            const size_t keyStart = j;
+            while (j < l.size() && !Blank(l[j]) && l[j] != '=') ++j;
+            const std::string key = UpperCase(l.substr(keyStart, j - keyStart));
+            size_t k = j;
+            while (k < l.size() && Blank(l[k])) ++k;
+            if (k >= l.size() || l[k] != '=' || key.empty()) {
+                if (j == keyStart) ++j;
+                continue;
+            }
+            ++k;
+            while (k < l.size() && Blank(l[k])) ++k;
+            const size_t begin = k;
+            if (k < l.size() && l[k] == '(') {
+                const size_t close = l.find(')', k);
+                k = close == std::string::npos ? l.size() : close + 1;
+            } else {
+                char quote = '\0';
+                while (k < l.size() && (quote || !Blank(l[k]))) {
+                    if (quote && l[k] == quote)
+                        quote = '\0';
+                    else if (!quote && (l[k] == '\'' || l[k] == '"'))
+                        quote = l[k];
+                    ++k;
+                }
+            }
+            out.push_back({key, i, begin, k});
+            j = k;
+        }
+    }
+    return out;
+}
+
+// The items of a value: its list split at commas outside quotes, parentheses and blanks around taken
+// off; each as the range it takes on the line.
+std::vector<std::pair<size_t, size_t>> Items(const std::string& line, size_t begin, size_t end) {
+    std::vector<std::pair<size_t, size_t>> out;
+    if (begin < end && line[begin] == '(') {
+        ++begin;
+        if (end > begin && line[end - 1] == ')') --end;
+    }
+    char quote = '\0';
+    size_t start = begin;
+    for (size_t k = begin; k <= end; ++k) {
+        if (k < end && quote) {
+            if (line[k] == quote) quote = '\0';
+            continue;
+        }
+        if (k < end && (line[k] == '\'' || line[k] == '"')) {
+            quote = line[k];
+            continue;
+        }
+        if (k == end || line[k] == ',') {
+            size_t b = start, e = k;
+            while (b < e && Blank(line[b])) ++b;
+            while (e > b && Blank(line[e - 1])) --e;
+            if (b < e) out.push_back({b, e});
+            start = k + 1;
+        }
+    }
+    return out;
+}
+
+// An Oracle name as the dictionary holds it: a quoted one as written, any other in upper case.
+std::string DictionaryName(const std::string& text) {
+    const std::string t = Trim(text);
+    if (t.size() >= 2 && t.front() == '"' && t.back() == '"')
+        return StringReplace(t.substr(1, t.size() - 2), "\"\"", "\"", ReplaceAll);
+    if (t.size() >= 2 && t.front() == '\'' && t.back() == '\'') return UpperCase(t.substr(1, t.size() - 2));
+    return UpperCase(t);
+}
+
+// The part of `text` before the first `mark` outside double quotes; all of it when there is none.
+std::string Before(const std::string& text, const std::string& marks, bool* found = nullptr) {
+    bool quoted = false;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '"') quoted = !quoted;
+        if (!quoted && marks.find(text[k]) != std::string::npos) {
+            if (found) *found = true;
+            return text.substr(0, k);
+        }
+    }
+    if (found) *found = false;
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> PlaceFileSuffix(const std::vector<std::string>& lines, const std::string& suffix,
+                                         const std::string& kind) {
+    std::vector<std::string> out = lines;
+    if (suffix.empty()) return out;
+    std::vector<Edit> edits;
+    if (UpperCase(kind.substr(0, 3)) == "ORA") {
+        for (const Parameter& p : Parameters(lines)) {
+            if (p.key.size() < 4 || p.key.compare(p.key.size() - 4, 4, "FILE") != 0) continue;
+            const std::string& l = lines[p.line];
+            for (const auto& [b, e] : Items(l, p.begin, p.end)) {
+                const bool quoted = e - b >= 2 && (l[b] == '\'' || l[b] == '"') && l[e - 1] == l[b];
+                edits.push_back(quoted ? FileEdit(l, p.line, b + 1, e - 1, suffix)
+                                       : FileEdit(l, p.line, b, e, suffix));
+            }
+        }
+    } else {
+        const std::vector<Token> t = Tokens(lines);
+        for (size_t k = 0; k < t.size(); ++k) {
+            if (t[k].kind != Tk::Literal || !t[k].closed || !FileLiteral(t, k)) continue;
+            // The file's last line: from its opening quote when it opens there, else from its start.
+            const size_t begin = t[k].openLine == t[k].line ? t[k].open + 1 : 0;
+            edits.push_back(FileEdit(lines[t[k].line], t[k].line, begin, t[k].close, suffix));
+        }
+    }
+    ApplyEdits(out, edits);
+    return out;
+}
+
+Status DumpStatementDatabase(const std::vector<std::string>& lines, const std::string& kind,
+                             std::string& database) {
+    database.clear();
+    const std::vector<Token> t = Tokens(lines);
+    bool named = false;
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (!(IsWord(t, k, "DUMP") || IsWord(t, k, "LOAD") || IsWord(t, k, "BACKUP") ||
+              IsWord(t, k, "RESTORE")))
+            continue;
+        if (!(IsWord(t, k + 1, "DATABASE") || IsWord(t, k + 1, "TRAN") || IsWord(t, k + 1, "TRANSACTION") ||
+              IsWord(t, k + 1, "LOG")))
+            continue;
+        const std::string statement = t[k].text + " " + t[k + 1].text;
+        // "load database from ..." names none: the next keyword is no database.
+        const bool keyword = IsWord(t, k + 2, "FROM") || IsWord(t, k + 2, "TO") || IsWord(t, k + 2, "WITH");
+        if (k + 2 >= t.size() || (t[k + 2].kind != Tk::Word && t[k + 2].kind != Tk::Name) ||
+            t[k + 2].text.empty() || keyword)
+            return Status::Error("The statement's " + statement + " names no database.");
+        const std::string name = t[k + 2].text;
+        if (named && !SameDatabase(kind, name, database))
+            return Status::Error("The statement names two databases, " + database + " and " + name +
+                                 ": one run acts on one database.");
+        database = name;
+        named = true;
+    }
+    if (!named) return Status::Error("The statement names no database to dump or load.");
+    return Status::Ok();
+}
+
+bool SameDatabase(const std::string& kind, const std::string& a, const std::string& b) {
+    if (UpperCase(kind.substr(0, 3)) == "SQL") return UpperCase(a) == UpperCase(b);
+    return a == b;
+}
+
+Status OracleParameterUser(const std::vector<std::string>& lines, bool import, std::string& user) {
+    user.clear();
+    std::vector<std::pair<std::string, std::string>> values;  // key, item
+    for (const Parameter& p : Parameters(lines)) {
+        const std::string& l = lines[p.line];
+        for (const auto& [b, e] : Items(l, p.begin, p.end)) values.push_back({p.key, l.substr(b, e - b)});
+    }
+    // The users the values of `key` name, each read by `read`.
+    const auto named = [&](const std::string& key, auto read) {
+        std::vector<std::string> users;
+        for (const auto& [k, item] : values) {
+            if (k != key) continue;
+            const std::string u = read(item);
+            if (!u.empty() && std::find(users.begin(), users.end(), u) == users.end()) users.push_back(u);
+        }
+        return users;
+    };
+    const auto whole = [](const std::string& item) { return DictionaryName(item); };
+    const auto owner = [](const std::string& item) {
+        bool dotted = false;
+        const std::string o = Before(item, ".", &dotted);
+        return dotted ? DictionaryName(o) : std::string();
+    };
+    const auto remapTarget = [](const std::string& item) {
+        bool mapped = false;
+        Before(item, ":", &mapped);
+        return mapped ? DictionaryName(item.substr(Before(item, ":").size() + 1)) : std::string();
+    };
+    const auto login = [](const std::string& item) { return DictionaryName(Before(item, "/@")); };
+    std::vector<std::vector<std::string>> choices;
+    if (import)
+        choices = {named("TOUSER", whole), named("REMAP_SCHEMA", remapTarget), named("FROMUSER", whole),
+                   named("SCHEMAS", whole), named("TABLES", owner)};
+    else
+        choices = {named("OWNER", whole), named("SCHEMAS", whole), named("TABLES", owner),
+                   named("USERID", login)};
+    for (const std::vector<std::string>& users : choices) {
+        if (users.empty()) continue;
+        if (users.size() > 1)
+            return Status::Error("The parameter file names several users (" + users[0] + ", " + users[1] +
+                                 "): one run acts on one user.");
+        user = users[0];
+        return Status::Ok();
+    }
+    return Status::Ok();
+}
+
+Status RunDatabase(const std::vector<std::string>& lines, const std::string& kind, const std::string& box,
+                   std::string& database) {
+    if (Status named = DumpStatementDatabase(lines, kind, database); !named) return named;
+    if (box.empty() || SameDatabase(kind, box, database)) return Status::Ok();
+    return Status::Error("The statement acts on database " + database +
+                         ", but the definition's database is " + box +
+                         ": correct one of them, the run is refused.");
+}
+
+Status RunOracleUser(const std::vector<std::string>& lines, bool import, const std::string& box,
+                     std::string& user) {
+    if (Status named = OracleParameterUser(lines, import, user); !named) return named;
+    // An export ends no session and drops nothing: the box only labels its history.
+    if (!import || user.empty()) {
+        if (import)
+            return Status::Error("The parameter file names no user to import into: the run is refused.");
+        if (user.empty()) user = box;
+        return Status::Ok();
+    }
+    if (box.empty() || box == user) return Status::Ok();
+    return Status::Error("The parameter file acts on user " + user + ", but the definition's user is " +
+                         box + ": correct one of them, the run is refused.");
+}
+
+std::vector<std::string> WithOptions(const std::vector<std::string>& lines) {
+    std::vector<std::string> options;
+    const std::vector<Token> t = Tokens(lines);
+    bool inWith = false, expect = false;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (IsWord(t, k, "WITH")) {
+            inWith = expect = true;
+            continue;
+        }
+        if (IsWord(t, k, "DUMP") || IsWord(t, k, "LOAD") || IsWord(t, k, "BACKUP") ||
+            IsWord(t, k, "RESTORE") || IsWord(t, k, "GO")) {
+            inWith = expect = false;
+            continue;
+        }
+        if (!inWith) continue;
+        if (t[k].kind == Tk::Punct && t[k].text == ",") {
+            expect = true;
+        } else if (expect) {
+            if (t[k].kind == Tk::Word) options.push_back(LowerCase(t[k].text));
+            expect = false;
+        }
+    }
+    return options;
+}
+
+bool OptionOnlyLoad(const std::vector<std::string>& lines) {
+    for (const std::string& o : WithOptions(lines))
+        if (o == "listonly" || o == "headeronly" || o == "nolog") return true;
+    return false;
+}
+
+Status WithCompressionLevel(const std::vector<std::string>& lines, const std::string& cmptype,
+                            const std::string& cmplevel, std::vector<std::string>& out) {
+    out = lines;
+    if (cmptype != "L") return Status::Ok();
+    const std::vector<std::string> options = WithOptions(lines);
+    if (std::find(options.begin(), options.end(), "compression") != options.end()) return Status::Ok();
+    const std::string level = Trim(cmplevel);
+    if (level.empty() || level.size() > 3 || level.find_first_not_of("0123456789") != std::string::npos)
+        return Status::Error("The compression level \"" + cmplevel + "\" is not a number.");
+    out.push_back((options.empty() ? "with compression = " : ", compression = ") + level);
+    return Status::Ok();
+}

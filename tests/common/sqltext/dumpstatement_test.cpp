@@ -1,0 +1,180 @@
+// The reading of dump and load statements that the backup window's Run and the agent share.
+#include "common/sqltext/dumpstatement.h"
+
+#include <gtest/gtest.h>
+
+using Lines = std::vector<std::string>;
+
+// Every file the statement names gets the suffix, wherever its literal stands on the line.
+TEST(DumpStatement, SuffixInEveryFileLiteral) {
+    struct Case {
+        Lines lines, expect;
+    };
+    const std::vector<Case> cases = {
+        {{"Dump Database db1", " TO '/d/db1.dmp'"}, {"Dump Database db1", " TO '/d/db1.dmp.0412'"}},
+        // A remote backup server after the file, a WITH clause after it.
+        {{" TO '/dumps/db1.dmp' AT BS2"}, {" TO '/dumps/db1.dmp.0412' AT BS2"}},
+        {{"Stripe on 'compress::5::/d/2.dmp' AT BS2"}, {"Stripe on 'compress::5::/d/2.dmp.0412' AT BS2"}},
+        {{"Dump Tran db1 TO '/d/t.trn' WITH no_truncate"},
+         {"Dump Tran db1 TO '/d/t.trn.0412' WITH no_truncate"}},
+        {{"Backup Log s TO DISK = N'/b/s.bak', DISK='/b/t.bak' WITH init"},
+         {"Backup Log s TO DISK = N'/b/s.bak.0412', DISK='/b/t.bak.0412' WITH init"}},
+        // The keyword on one line, the file on the next; a "$" takes the value in its place.
+        {{"load database x from", "  '/a/x.$HHMI' stripe on '/a/y.$H'"},
+         {"load database x from", "  '/a/x.0412' stripe on '/a/y.0412'"}},
+        // The target files of a restore keep their names; names and comments are no keywords.
+        {{"restore database s", "from disk = '/b/s.bak' with replace,", "move 'data' to '/m/s.mdf',",
+          "move 'to' to '/m/s.ldf'"},
+         {"restore database s", "from disk = '/b/s.bak.0412' with replace,", "move 'data' to '/m/s.mdf',",
+          "move 'to' to '/m/s.ldf'"}},
+        {{"dump database [to] to '/d/it''s.dmp' -- to 'x'"},
+         {"dump database [to] to '/d/it''s.dmp.0412' -- to 'x'"}},
+        {{"Dump Database db1 TO dumpdev1", "with compression = 5"},
+         {"Dump Database db1 TO dumpdev1", "with compression = 5"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlaceFileSuffix(c.lines, "0412", "SYB"), c.expect) << c.lines[0];
+    EXPECT_EQ(PlaceFileSuffix({" TO '/a'"}, "", "SQL"), Lines{" TO '/a'"});
+
+    const std::vector<Case> oracle = {
+        {{"FILE=/exp/scott.dmp", "USERID=a/b@c", "DUMPFILE='x.dmp'"},
+         {"FILE=/exp/scott.dmp.240131", "USERID=a/b@c", "DUMPFILE='x.dmp.240131'"}},
+        {{"DUMPFILE=a.dmp,b.dmp LOGFILE=x.$YYMMDD DIRECTORY=D"},
+         {"DUMPFILE=a.dmp.240131,b.dmp.240131 LOGFILE=x.240131 DIRECTORY=D"}},
+        {{"file=(/e/1.dmp, /e/2.dmp)", "owner=scott'"},
+         {"file=(/e/1.dmp.240131, /e/2.dmp.240131)", "owner=scott'"}},
+        {{"#DUMPFILE=x.dmp"}, {"#DUMPFILE=x.dmp"}},
+    };
+    for (const Case& c : oracle)
+        EXPECT_EQ(PlaceFileSuffix(c.lines, "240131", "ORA"), c.expect) << c.lines[0];
+}
+
+TEST(DumpStatement, DatabaseOfTheStatement) {
+    struct Case {
+        Lines lines;
+        std::string kind, database, refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"Load Database sales", " From '/d/s.dmp'"}, "SYB", "sales", ""},
+        {{"dump tran [sales-2024] to '/d/t'"}, "SYB", "sales-2024", ""},
+        {{"Dump Database \"order\"", "TO '/d/o'"}, "SYB", "order", ""},
+        {{"restore database [a]]b]", "from disk = '/b.bak' with replace,", "move 'x' to 'y'"},
+         "SQL",
+         "a]b",
+         ""},
+        {{"Backup Log Sales TO dev1", "backup log sales to dev2"}, "SQL", "sales", ""},
+        {{"-- load database hr", "load database sales from '/d/load database hr'"}, "SYB", "sales", ""},
+        {{"load database sales from '/a'", "load database hr from '/b'"},
+         "SYB",
+         "",
+         "The statement names two databases, sales and hr: one run acts on one database."},
+        {{"Load Database Sales from '/a'", "load database sales from '/b'"},
+         "SYB",
+         "",
+         "The statement names two databases, Sales and sales: one run acts on one database."},
+        {{"restore filelistonly from disk='/b.bak'"},
+         "SQL",
+         "",
+         "The statement names no database to dump or load."},
+        {{"load database from '/a'"}, "SYB", "", "The statement's load database names no database."},
+    };
+    for (const Case& c : cases) {
+        std::string db = "left over";
+        const Status st = DumpStatementDatabase(c.lines, c.kind, db);
+        EXPECT_EQ(st.ok() ? "" : st.message(), c.refusal) << c.lines[0];
+        if (c.refusal.empty()) {
+            EXPECT_EQ(db, c.database) << c.lines[0];
+        }
+    }
+}
+
+TEST(DumpStatement, OracleUserOfTheParameterFile) {
+    struct Case {
+        Lines lines;
+        bool import;
+        std::string user, refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"USERID=scott/********@ORCL", "FILE=/e/x.dmp", "FROMUSER=SCOTT", "TOUSER=hr"}, true, "HR", ""},
+        {{"USERID=sys/********@ORCL", "DUMPFILE=x.dmp", "SCHEMAS=SCOTT", "REMAP_SCHEMA=SCOTT:\"hr-2\""},
+         true,
+         "hr-2",
+         ""},
+        {{"USERID=sys/********@ORCL", "DUMPFILE=x.dmp", "TABLES=\"Sales\".ORDERS"}, true, "Sales", ""},
+        {{"USERID=sys/********@ORCL", "SCHEMAS=scott"}, false, "SCOTT", ""},
+        {{"USERID=\"Scott\"/********@ORCL", "FILE=x.dmp", "DIRECT=Y "}, false, "Scott", ""},
+        {{"USERID=sys/********@ORCL", "FILE=x.dmp", "FULL=Y"}, true, "", ""},
+        {{"FROMUSER=(a,b)", "TOUSER=(c,d)"},
+         true,
+         "",
+         "The parameter file names several users (C, D): one run acts on one user."},
+    };
+    for (const Case& c : cases) {
+        std::string user = "left over";
+        const Status st = OracleParameterUser(c.lines, c.import, user);
+        EXPECT_EQ(st.ok() ? "" : st.message(), c.refusal) << c.lines.back();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(user, c.user) << c.lines.back();
+        }
+    }
+}
+
+// Options are the words of the WITH clause: a name or file holding "nolog" is none.
+TEST(DumpStatement, OptionOnlyLoadsByTheirWithClause) {
+    struct Case {
+        Lines lines;
+        bool optionOnly;
+    };
+    const std::vector<Case> cases = {
+        {{"Load Database technology", " From '/d/technology.dmp'"}, false},
+        {{"Load Database sales", " From '/dumps/nologging/sales.dmp'"}, false},
+        {{"Load Database [listonly]", " From '/d/headeronly.dmp'"}, false},
+        {{"Load Database sales", " From '/d/a.dmp' WITH listonly"}, true},
+        {{"load database sales from '/d/a.dmp'", "with listonly = full"}, true},
+        {{"load database sales from '/d/a.dmp' with notify = client, HEADERONLY"}, true},
+        {{"load database sales from '/d/a.dmp' -- with headeronly"}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OptionOnlyLoad(c.lines), c.optionOnly) << c.lines.back();
+    EXPECT_EQ(WithOptions({"restore database s from disk='/with recovery.bak' WITH norecovery, stats = 5"}),
+              (Lines{"norecovery", "stats"}));
+}
+
+TEST(DumpStatement, CompressionLevelInTheWithClause) {
+    struct Case {
+        Lines lines;
+        std::string type, level;
+        Lines expect;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {{"Dump Database s", "TO '/d/s.dmp'"},
+         "L",
+         "7",
+         {"Dump Database s", "TO '/d/s.dmp'", "with compression = 7"},
+         false},
+        {{"Dump Tran s TO '/d/t' WITH no_truncate"},
+         "L",
+         "7",
+         {"Dump Tran s TO '/d/t' WITH no_truncate", ", compression = 7"},
+         false},
+        {{"Dump Database s TO '/d/s.dmp'", "with compression = 7"},
+         "L",
+         "7",
+         {"Dump Database s TO '/d/s.dmp'", "with compression = 7"},
+         false},
+        {{"Dump Database s TO 'compress::5::/d/s'"},
+         "C",
+         "5",
+         {"Dump Database s TO 'compress::5::/d/s'"},
+         false},
+        {{"Dump Database s TO '/d/s'"}, "R", "", {"Dump Database s TO '/d/s'"}, false},
+        {{"Dump Database s TO '/d/s'"}, "L", "5; shutdown", {}, true},
+    };
+    for (const Case& c : cases) {
+        Lines out;
+        const Status st = WithCompressionLevel(c.lines, c.type, c.level, out);
+        EXPECT_EQ(!st.ok(), c.refused) << c.lines[0];
+        if (!c.refused) {
+            EXPECT_EQ(out, c.expect) << c.lines[0];
+        }
+    }
+}
