@@ -53,26 +53,33 @@ AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
     std::string entry;
     if (in.action == "Add") {
         a.caption = "Database Add...";
-        s.push_back("create database " + db);
-        int stage = 0;
-        bool logClause = false;
-        for (size_t r = 0; r < in.rows.size(); ++r) {
-            const std::string use = Trim(in.rows[r].use);
-            if (use == "Log" && stage == 0) stage = 1;
-            if (use == "Data" && stage == 1) stage = 2;
+        // Whatever the row order, data rows go into "on" and log rows into "log on". The create
+        // statement takes the first run of rows of each use; a row whose use comes back after the
+        // other one's run keeps its place in the layout as an alter statement of its own.
+        std::vector<std::string> dataEntries, logEntries, alters;
+        std::string previous;
+        bool runsClosed = false;
+        for (const AseSizeRow& row : in.rows) {
+            const std::string use = Trim(row.use);
             if (use.empty()) break;
-            if (!Entry(in.rows[r], quoted, entry, stop)) return stop;
-            if (r == 0) {
-                s.push_back("on " + entry);
-            } else if (use == "Log" && !logClause) {
-                s.push_back("log on " + entry);
-                logClause = true;
-            } else if (stage < 2) {
-                s.push_back("," + entry);
-            } else {
-                if (in.forLoad) s.push_back("for load");
-                s.push_back("alter database " + db + (use == "Log" ? " log on " : " on ") + entry);
+            if (!Entry(row, quoted, entry, stop)) return stop;
+            const bool log = use == "Log";
+            if (!previous.empty() && use != previous && !(log ? logEntries : dataEntries).empty())
+                runsClosed = true;
+            previous = use;
+            if (runsClosed) {
+                alters.push_back("alter database " + db + (log ? " log on " : " on ") + entry);
+                continue;
             }
+            std::vector<std::string>& group = log ? logEntries : dataEntries;
+            group.push_back((group.empty() ? (log ? "log on " : "on ") : ",") + entry);
+        }
+        s.push_back("create database " + db);
+        s.insert(s.end(), dataEntries.begin(), dataEntries.end());
+        s.insert(s.end(), logEntries.begin(), logEntries.end());
+        for (const std::string& alter : alters) {
+            if (in.forLoad) s.push_back("for load");
+            s.push_back(alter);
         }
         if (in.forLoad) s.push_back("for load");
     } else if (in.action == "Alter") {

@@ -72,7 +72,9 @@ std::string ReplicateTemporaryPassword() {
 }
 
 std::vector<std::string> AseLoginDetailsSql(const std::string& login) {
-    return {"select dbname,password,fullname from master..syslogins", "where name =  " + QuotedStr(login)};
+    // isql shows a NULL as the text "NULL": a login without a full name reads as none.
+    return {"select dbname,password,isnull(fullname,'') from master..syslogins",
+            "where name =  " + QuotedStr(login)};
 }
 
 std::vector<std::string> AseLoginDetailsFields(const std::string& line) {
@@ -163,10 +165,12 @@ AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string
         a.statements.push_back(line);
         a.caption = "Login Modify...";
     };
+    // A cleared box takes the form the server accepts: the default database goes back to master, a
+    // full name becomes blank, and a password setting of the login's own is removed by "-1" (the
+    // server-wide one applies again). "all overrides" would clear it for every login.
     if (b.defaultDb != old(0))
-        change(b.defaultDb.empty() ? "defdb ," : "defdb ," + AseNameArg(Trim(b.defaultDb)));
-    if (b.fullName != old(1))
-        change(b.fullName.empty() ? "fullname ," : "fullname ," + AseNameArg(Trim(b.fullName)));
+        change("defdb ," + AseNameArg(b.defaultDb.empty() ? std::string("master") : Trim(b.defaultDb)));
+    if (b.fullName != old(1)) change("fullname ," + QuotedStr(Trim(b.fullName)));
     const std::pair<const std::string*, const char*> settings[] = {
         {&b.pwdExpire, "passwd expiration"},
         {&b.minPwdLen, "min passwd length"},
@@ -174,8 +178,7 @@ AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string
     for (size_t i = 0; i < 3; ++i) {
         const auto [shown, option] = settings[i];
         if (*shown == old(2 + i)) continue;
-        change(shown->empty() ? std::string("'all overrides','") + option + "','-1'"
-                              : std::string("'") + option + "'," + QuotedStr(*shown));
+        change(std::string("'") + option + "'," + QuotedStr(shown->empty() ? std::string("-1") : *shown));
     }
     return a;
 }

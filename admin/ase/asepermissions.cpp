@@ -25,10 +25,10 @@ Lines GrantSelect(const AsePermissionFilter& f, const std::string& table) {
     Lines s = {
         "--perqry",
         "select convert(char(5),o.type) ObjType,convert(char(3),p.protecttype) WithGrantOption,",
-        "'ColumnName'=convert(char(30),'XXX'),", "'grantor'=convert(char(30),user_name(p.grantor)),",
+        "'ColumnName'=convert(varchar(255),'XXX'),", "'grantor'=convert(char(30),user_name(p.grantor)),",
         "'grantedto'=convert(char(30),user_name(p.uid)),convert(char(30),v.name) PermType,p.action,p.id,"
         "p.uid,",
-        "'ToWhom'=convert(char(30),user_name(p.uid)),'ObjName'=convert(char(30),object_name(p.id))",
+        "'ToWhom'=convert(char(30),user_name(p.uid)),'ObjName'=convert(varchar(255),object_name(p.id))",
         "into " + table, "from sysprotects p,sysobjects o,master..spt_values v", "where 1=1",
         "and p.id = o.id ", "and v.type = 'T' and p.action = v.number ",
         // Revoke rows (protecttype 2) are no grants.
@@ -41,7 +41,7 @@ void AddColumnSelect(Lines& s, const AsePermissionFilter& f, const std::string& 
     for (const char* l : {"--permcolqry",
                           "select 'tgrantor'=convert(char(30),user_name(o.uid)),'taction'=p.action,"
                           "'tgrantedto'=convert(char(30),user_name(p.uid)),",
-                          "'tColumnName' = convert(char(40),col_name(p.id,v.number)),o.name"})
+                          "'tColumnName' = convert(varchar(255),col_name(p.id,v.number)),o.name"})
         s.emplace_back(l);
     s.push_back("into " + table);
     for (const char* l : {"from sysprotects p,sysobjects o,master..spt_values v", "where 1=1",
@@ -163,16 +163,14 @@ std::vector<std::string> AsePermissionWords(const std::string& type) {
     return {};
 }
 
-std::vector<GrantRow> GrantRowsFromLines(const std::vector<std::string>& lines) {
-    std::vector<GrantRow> rows;
+std::vector<HeldGrant> GrantRowsFromLines(const std::vector<std::string>& lines) {
+    std::vector<HeldGrant> held;
     for (const std::string& line : lines) {
         std::vector<std::string> f = SplitAdminFields(line);
         f.resize(std::max<std::size_t>(f.size(), 5));
-        bool held = false;
-        for (const GrantRow& r : rows) held = held || UpperCase(r.permission) == UpperCase(f[1]);
-        if (!held) rows.push_back({f[1], f[3], f[4]});
+        held.push_back({{Trim(f[1]), Trim(f[3]), Trim(f[4])}, Trim(f[2])});
     }
-    return rows;
+    return held;
 }
 
 // Names go back into statements: read them whole.
@@ -227,15 +225,11 @@ std::vector<std::string> AseObjectNamesSql(const std::string& objectType, const 
 }
 
 std::vector<GrantListRow> AseObjectPermissionRows(const PermissionLists& lists, bool grant) {
-    if (!grant) return lists.revoke;
-    std::vector<GrantListRow> rows;
-    for (size_t i = 0; i < lists.grant.size(); ++i)
-        rows.push_back({lists.grant[i], i < lists.column.size() ? lists.column[i] : std::string(),
-                        i < lists.option.size() ? lists.option[i] : std::string()});
-    return rows;
+    return grant ? GrantListRows(lists) : lists.revoke;
 }
 
-AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows, const std::string& owner,
+AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows,
+                                            const std::vector<HeldGrant>& held, const std::string& owner,
                                             const std::string& objectBox,
                                             const std::vector<std::string>& listedObjects,
                                             const std::string& grantee, bool grant,
@@ -257,9 +251,11 @@ AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& row
     } else {
         objects.push_back(Trim(objectBox));
     }
+    run.objects = objects.size();
     const std::string use = UseDatabaseSql("SYB", database, 0);
-    for (std::vector<std::string>& statement : BuildGrantStatements(
-             rows, objects, Trim(owner), Trim(grantee), grant ? GrantMode::Grant : GrantMode::Revoke)) {
+    for (std::vector<std::string>& statement :
+         GrantChangeStatements(rows, held, objects, Trim(owner), Trim(grantee),
+                               grant ? GrantMode::Grant : GrantMode::Revoke)) {
         std::vector<std::string> script{use, "go"};
         script.insert(script.end(), statement.begin(), statement.end());
         script.push_back("go");

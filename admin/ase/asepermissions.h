@@ -41,15 +41,10 @@ std::vector<std::string> AseGrantListSql(const AseReportWorkTables& work = {});
 // The permission words Get offers for an object type.
 std::vector<std::string> AsePermissionWords(const std::string& objectType);
 
-// One row of the grant lists: permission, column (empty for the whole object), grant option.
-struct GrantRow {
-    std::string permission, column, option;
-    bool operator==(const GrantRow&) const = default;
-};
-
-// The grant rows of the list select's lines ("^" fields ObjType, PermType, ObjName, ColumnName,
-// WithGrantOption, ...): one row per permission, the first line's column and option.
-std::vector<GrantRow> GrantRowsFromLines(const std::vector<std::string>& lines);
+// The grants of the list select's lines ("^" fields ObjType, PermType, ObjName, ColumnName,
+// WithGrantOption, ...): one per line, each with the object it is held on (under "ALL" the grantee's
+// grants on every object). The grant list shows DistinctGrantRows of them.
+std::vector<HeldGrant> GrantRowsFromLines(const std::vector<std::string>& lines);
 
 // ---- drop-downs and command permissions ---------------------------------------------------------
 
@@ -71,6 +66,7 @@ struct AsePermissionRun {
     std::string stop;
     std::string caption;
     std::vector<std::vector<std::string>> scripts;
+    size_t objects = 0;  // the objects the statements may touch: more than one is confirmed first
 };
 
 // The grant rows of the object tab's lists by position (column and option empty where the lists
@@ -79,8 +75,10 @@ std::vector<GrantListRow> AseObjectPermissionRows(const PermissionLists& lists, 
 
 // The object tab: "No Object Name" for an empty object box; "No User/Group " when owner or grantee
 // is blank. "ALL" (exactly) takes every listed object after the first entry, else the trimmed box.
-// One script per statement: "use <database>", "go", the statement (and its option line), "go".
-AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows, const std::string& owner,
+// Only what changed against `held` (what Get read) is sent: GrantChangeStatements. One script per
+// statement: "use <database>", "go", the statement (and its option line), "go".
+AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows,
+                                            const std::vector<HeldGrant>& held, const std::string& owner,
                                             const std::string& objectBox,
                                             const std::vector<std::string>& listedObjects,
                                             const std::string& grantee, bool grant,

@@ -1306,6 +1306,7 @@ void TFDBAdmin::SBGetClick() {
     SBOK->setEnabled(true);
     LoadSessionParams();
     ObjLists = {};
+    ObjHeld.clear();
     for (QLabel* l : {Label33, Label34, Label35, Label43, Label44}) l->hide();
     RBRevoke->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{BBGo, Label23, CBColumn}) w->hide();
@@ -1341,7 +1342,8 @@ void TFDBAdmin::SBGetClick() {
                 read = RunRead(0);
             }
             if (read) {
-                for (const GrantRow& row : GrantRowsFromLines(ResultList)) {
+                ObjHeld = GrantRowsFromLines(ResultList);
+                for (const GrantListRow& row : DistinctGrantRows(ObjHeld)) {
                     ObjLists.grant.push_back(row.permission);
                     ObjLists.column.push_back(row.column);
                     ObjLists.option.push_back(row.option);

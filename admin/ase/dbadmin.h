@@ -135,8 +135,9 @@ class TFDBAdmin : public AdminFormPattern {
     QAction *UpdateStatistics1, *UpdateIndexStatistics1, *UpdateAllStatistics1, *ReorgRebuild1,
         *ReorgReclaimSpace1, *ReorgForwardedRows1, *ReorgCompact1, *RecreateIndex1;
 
-    PermissionLists ObjLists;  // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
-    PermissionLists CmdLists;  // behind LBPer, LBGrant, LBRevoke
+    PermissionLists ObjLists;        // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
+    std::vector<HeldGrant> ObjHeld;  // what Get read the grantee holds, object by object
+    PermissionLists CmdLists;        // behind LBPer, LBGrant, LBRevoke
     bool FoundFlag = false;
     std::string DsyncValue;  // what CBDSync showed when a database device was last looked up
     std::vector<std::string> HeldRoleList;

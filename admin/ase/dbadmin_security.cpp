@@ -455,15 +455,20 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
 
 AdminAction TFDBAdmin::ObjPermissionSection() {
     const bool grant = RBGrant->isChecked();
-    const AsePermissionRun run = AseObjectPermissionScripts(
-        AseObjectPermissionRows(ObjLists, grant), S(CBOwner->currentText()), S(CBObjectName->currentText()),
-        Items(CBObjectName), S(CBUserGroup->currentText()), grant, RunDatabase);
+    const AsePermissionRun run =
+        AseObjectPermissionScripts(AseObjectPermissionRows(ObjLists, grant), ObjHeld,
+                                   S(CBOwner->currentText()), S(CBObjectName->currentText()),
+                                   Items(CBObjectName), S(CBUserGroup->currentText()), grant, RunDatabase);
     if (!run.stop.empty()) return AdminAction::Stop(run.stop);
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    // Changes over several objects are seen before they run.
+    if (run.objects > 1 && !run.scripts.empty() &&
+        !ConfirmScript(run.caption, AdminScriptsText(run.scripts)))
+        return a;
     ActionCaption = run.caption;
     Runner.DatabaseRunFlag = true;
     RunEach(run.scripts, false, false, run.caption, true);
-    AdminAction a;
-    a.runner = AdminRunner::Own;
     return a;
 }
 

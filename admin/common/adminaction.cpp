@@ -6,6 +6,26 @@
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
+void AdminSnapshot::Set(const std::string& box, const std::string& value) {
+    for (auto& [name, v] : values_)
+        if (name == box) {
+            v = value;
+            return;
+        }
+    values_.emplace_back(box, value);
+}
+
+std::string AdminSnapshot::Value(const std::string& box) const {
+    for (const auto& [name, v] : values_)
+        if (name == box) return v;
+    return {};
+}
+
+bool AdminSnapshot::Changed(const std::string& box, const std::string& shown, bool ignoreCase) const {
+    const std::string a = Trim(Value(box)), b = Trim(shown);
+    return ignoreCase ? !SameText(a, b) : a != b;
+}
+
 std::string AdminScriptText(const std::vector<std::string>& statements) {
     std::string text;
     for (size_t i = 0; i < statements.size(); ++i) {
@@ -16,6 +36,17 @@ std::string AdminScriptText(const std::vector<std::string>& statements) {
            (text.back() == ' ' || text.back() == '\n' || text.back() == '\r' || text.back() == '\t'))
         text.pop_back();
     return text;
+}
+
+std::string AdminScriptsText(const std::vector<std::vector<std::string>>& scripts) {
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& script : scripts)
+        for (const std::string& line : script) {
+            const std::string word = UpperCase(Trim(line));
+            if (word == "GO" || word.rfind("USE ", 0) == 0) continue;
+            lines.push_back(line);
+        }
+    return AdminScriptText(lines);
 }
 
 std::string AdminContextLine(const std::string& typeCode, bool useMaster, const std::string& database) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the frame runs a section's statements.
@@ -27,6 +28,9 @@ struct AdminAction {
     // The follow-ups are a client script of their own, sent only when the main one succeeded.
     bool followUpsApart = false;
     std::string deviceClass;  // Device tab: which device list is reloaded
+    // The statements are confirmed first even where the section runs them unconfirmed otherwise:
+    // permission changes over more than one object.
+    bool confirm = false;
 
     static AdminAction Stop(const std::string& message) {
         AdminAction a;
@@ -35,9 +39,36 @@ struct AdminAction {
     }
 };
 
+// What a window loaded for one object, box by box. An action compares the controls with it, so it
+// sends only what the DBA changed on that object, never what the window still holds from another.
+class AdminSnapshot {
+  public:
+    AdminSnapshot() = default;
+    explicit AdminSnapshot(std::string object) : object_(std::move(object)), loaded_(true) {}
+
+    // Loaded for exactly this object (its name as the catalogue gave it).
+    bool For(const std::string& object) const { return loaded_ && object == object_; }
+    const std::string& Object() const { return object_; }
+    // A box's loaded value; a value read back as NULL is stored as none ("").
+    void Set(const std::string& box, const std::string& value);
+    std::string Value(const std::string& box) const;
+    // The shown text differs from the box's loaded value (blanks around ignored, and case where
+    // asked); a box that was never loaded counts as changed once it holds text.
+    bool Changed(const std::string& box, const std::string& shown, bool ignoreCase = false) const;
+
+  private:
+    std::string object_;
+    bool loaded_ = false;
+    std::vector<std::pair<std::string, std::string>> values_;
+};
+
 // The statement lines joined with line breaks, trailing blanks and line breaks removed: what a
 // confirmation shows, and empty when there is nothing to run.
 std::string AdminScriptText(const std::vector<std::string>& statements);
+
+// The statements of several scripts as a confirmation lists them, one after the other: every line
+// but the "go" and "use" lines, joined as AdminScriptText joins them.
+std::string AdminScriptsText(const std::vector<std::vector<std::string>>& scripts);
 
 // "use master", or "use " + the database as an identifier of the dialect (typeCode "SYB", "SQL").
 std::string AdminContextLine(const std::string& typeCode, bool useMaster, const std::string& database);

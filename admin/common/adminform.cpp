@@ -38,7 +38,6 @@ QPushButton* SpeedButton(QWidget* parent, const char* name, const char* caption)
     return b;
 }
 
-
 // While a run lasts, a deletion of the window or its frame asked for stops the run; the run state
 // holds the deletion until the run has returned.
 class DeleteStopsRun : public QObject {
@@ -319,6 +318,7 @@ void AdminFormPattern::RunOdbcScript(int mode) {
         StatementList.clear();
         ResultList = {"Cancelled"};
         ResultCells.clear();
+        ResultRows.clear();
         RunErrorFlag = 1;
         return;
     }
@@ -327,6 +327,7 @@ void AdminFormPattern::RunOdbcScript(int mode) {
     StatementList = ran->executed;
     ResultList = ran->out.resultLines;
     ResultCells = ran->out.resultCells;
+    ResultRows = ran->out.rows;
     RunErrorFlag = ran->out.status;
     ShowTrace(ran->out.traceLines);
     for (const std::string& box : ran->out.boxes) AppDialogs().ShowMessage(box);
@@ -354,6 +355,7 @@ void AdminFormPattern::RunClientScript(bool onTarget) {
         return RunAdminClient(r, o);
     });
     ResultCells.clear();
+    ResultRows.clear();
     if (!ran) {
         ResultList = {"Cancelled"};
         RunErrorFlag = 1;
@@ -404,6 +406,7 @@ void AdminFormPattern::LoadAdminList(const AdminListRequest& list) {
 void AdminFormPattern::ShowFailedList(const AdminListRequest& list) {
     ResultList.clear();
     ResultCells.clear();
+    ResultRows.clear();
     RunErrorFlag = 1;
     const AdminGrid filled = FillListGrid(list.grid);
     LRowCount->setText(QString::fromStdString(

@@ -92,6 +92,9 @@ class AdminFormPattern : public ModuleWindow {
     std::vector<std::string> ResultList;
     // The last ODBC run's rows as cells (empty after a client run): what the list grids show.
     std::vector<std::vector<std::string>> ResultCells;
+    // The last ODBC run's rows alone as values, a NULL apart (empty after a client run): what
+    // look-ups read, through AdminValue.
+    std::vector<OdbcRow> ResultRows;
     std::vector<std::string> FieldList;
     int RunErrorFlag = 0;
     // The last run's connection was refused: the steps that would follow it (another login to the

@@ -51,3 +51,49 @@ std::vector<std::vector<std::string>> BuildGrantStatements(const std::vector<Gra
     }
     return out;
 }
+
+namespace {
+
+bool SameRow(const GrantListRow& a, const GrantListRow& b) {
+    return SameText(Trim(a.permission), Trim(b.permission)) && SameText(Trim(a.column), Trim(b.column));
+}
+
+bool HeldOn(const std::vector<HeldGrant>& held, const GrantListRow& row, const std::string& object) {
+    for (const HeldGrant& h : held)
+        if (h.object == object && SameRow(h.row, row)) return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<GrantListRow> DistinctGrantRows(const std::vector<HeldGrant>& held) {
+    std::vector<GrantListRow> rows;
+    for (const HeldGrant& h : held) {
+        bool seen = false;
+        for (const GrantListRow& r : rows) seen = seen || SameRow(r, h.row);
+        if (!seen) rows.push_back(h.row);
+    }
+    return rows;
+}
+
+std::vector<std::vector<std::string>> GrantChangeStatements(const std::vector<GrantListRow>& rows,
+                                                            const std::vector<HeldGrant>& held,
+                                                            const std::vector<std::string>& objects,
+                                                            const std::string& owner,
+                                                            const std::string& grantee, GrantMode mode,
+                                                            const std::string& typeCode) {
+    std::vector<std::vector<std::string>> out;
+    for (const GrantListRow& row : rows) {
+        // A row Get read as held was not added by the DBA: it is not restated anywhere.
+        bool heldAnywhere = false;
+        for (const HeldGrant& h : held) heldAnywhere = heldAnywhere || SameRow(h.row, row);
+        if (mode == GrantMode::Grant && heldAnywhere) continue;
+        for (const std::string& object : objects) {
+            // A revoke goes only where the grant is held.
+            if (mode == GrantMode::Revoke && !HeldOn(held, row, object)) continue;
+            for (auto& statement : BuildGrantStatements({row}, {object}, owner, grantee, mode, typeCode))
+                out.push_back(std::move(statement));
+        }
+    }
+    return out;
+}

@@ -29,6 +29,28 @@ std::vector<RoleChange> DiffCheckedRoles(const std::vector<CheckedRole>& items,
 
 enum class GrantMode { Grant, Revoke };
 
+// A grant a Get read: its row and the object it is held on.
+struct HeldGrant {
+    GrantListRow row;
+    std::string object;
+    bool operator==(const HeldGrant&) const = default;
+};
+
+// Each permission and column once (without regard to case), in the order read: what the grant list
+// shows of the held grants, a permission held on two columns as two rows.
+std::vector<GrantListRow> DistinctGrantRows(const std::vector<HeldGrant>& held);
+
+// What OK on an object tab sends, so only what the DBA changed reaches the server: grant mode grants
+// each row Get did not read as held (on any object) on every object; revoke mode revokes each row on
+// the objects that hold it. Rows match on permission and column without regard to case. Statements as
+// BuildGrantStatements writes them, rows first to last and for each row the objects in order.
+std::vector<std::vector<std::string>> GrantChangeStatements(const std::vector<GrantListRow>& rows,
+                                                            const std::vector<HeldGrant>& held,
+                                                            const std::vector<std::string>& objects,
+                                                            const std::string& owner,
+                                                            const std::string& grantee, GrantMode mode,
+                                                            const std::string& typeCode = "SYB");
+
 // One statement per row and object, rows first to last and for each row the objects in order:
 // "GRANT perm ON owner.object[(column)] TO grantee" or "REVOKE ... FROM grantee", followed by the
 // line "WITH GRANT OPTION" (grant) or "CASCADE" (revoke) when the row's option is "YES". Each

@@ -1,12 +1,11 @@
 #include "admin/common/adminrun.h"
 
-#include "common/odbc/odbc.h"
-
 #include <filesystem>
 
 #include "admin/common/adminlist.h"
 #include "admin/common/adminscan.h"
 #include "admin/common/adminsql.h"
+#include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -26,9 +25,9 @@ class AdminSink : public OdbcSink {
         Add(std::move(cells));
     }
     bool Row(const OdbcRow& row) override {
-        std::vector<std::string> cells;
-        for (const auto& value : row) cells.push_back(value ? *value : "NULL");
-        Add(std::move(cells));
+        out_.resultLines.push_back(AdminRowLine(row));
+        out_.resultCells.push_back(AdminRowCells(row));
+        out_.rows.push_back(row);
         return true;
     }
     void Error(const Diagnostic& error) override {
@@ -53,6 +52,72 @@ std::string InDir(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+std::string AdminRowLine(const OdbcRow& row) {
+    std::string line;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i) line += '^';
+        if (row[i]) line += *row[i];
+    }
+    return line;
+}
+
+std::vector<std::string> AdminRowCells(const OdbcRow& row) {
+    std::vector<std::string> cells;
+    cells.reserve(row.size());
+    for (const auto& value : row) cells.push_back(value ? *value : "NULL");
+    return cells;
+}
+
+std::string AdminValue(const OdbcRow& row, size_t i) {
+    return i < row.size() && row[i] ? TrimRight(*row[i]) : std::string();
+}
+
+namespace {
+
+template <class Names, class Row>
+auto EachLine(const ScriptRunResult& run, bool withNames, Names names, Row row) {
+    std::vector<decltype(row(OdbcRow{}))> out;
+    for (const ScriptResultSet& set : run.resultSets) {
+        if (withNames) out.push_back(names(set.columns));
+        for (const std::vector<ScriptCell>& cells : set.rows) {
+            OdbcRow values;
+            for (const ScriptCell& c : cells) values.push_back(c.null ? OdbcValue() : OdbcValue(c.text));
+            out.push_back(row(values));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<OdbcRow> AdminRowsOf(const ScriptRunResult& run) {
+    return EachLine(
+        run, false, [](const std::vector<ColumnInfo>&) { return OdbcRow(); },
+        [](const OdbcRow& row) { return row; });
+}
+
+std::vector<std::string> AdminLinesOf(const ScriptRunResult& run, bool withNames) {
+    return EachLine(
+        run, withNames,
+        [](const std::vector<ColumnInfo>& columns) {
+            std::string line;
+            for (size_t i = 0; i < columns.size(); ++i) line += (i ? "^" : "") + columns[i].name;
+            return line;
+        },
+        AdminRowLine);
+}
+
+std::vector<std::vector<std::string>> AdminCellsOf(const ScriptRunResult& run, bool withNames) {
+    return EachLine(
+        run, withNames,
+        [](const std::vector<ColumnInfo>& columns) {
+            std::vector<std::string> cells;
+            for (const ColumnInfo& c : columns) cells.push_back(c.name);
+            return cells;
+        },
+        AdminRowCells);
+}
 
 AdminTarget AdminTargetOf(const DataSourceEntry& e) {
     return {e.server, e.login, e.password, e.loginFlags, e.host, e.port};

@@ -17,6 +17,23 @@
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourceentry.h"
 
+// The rows of a run as the windows read them. A NULL is no value: readers of the "^" lines and of
+// the rows get none (an empty field), never the text "NULL", which a statement would then carry as a
+// value; only the list grids show the server's NULL as "NULL".
+// A row as a "^" line, a NULL as an empty field.
+std::string AdminRowLine(const OdbcRow& row);
+// A row as the list grids show it: a NULL reads "NULL".
+std::vector<std::string> AdminRowCells(const OdbcRow& row);
+// Value i of a row, right-trimmed as SplitAdminFields trims; NULL and a missing value are none.
+std::string AdminValue(const OdbcRow& row, size_t i);
+// The rows of an ODBC script run as values, every result set's in order.
+std::vector<OdbcRow> AdminRowsOf(const ScriptRunResult& run);
+// Its lines as the windows read them: a names line ahead of each result set when asked, then each
+// row by AdminRowLine.
+std::vector<std::string> AdminLinesOf(const ScriptRunResult& run, bool withNames);
+// The grid cells of the same lines: names as given, rows by AdminRowCells.
+std::vector<std::vector<std::string>> AdminCellsOf(const ScriptRunResult& run, bool withNames);
+
 // A second registered server that a replicate action runs on.
 struct AdminTarget {
     std::string server, login, password, loginFlags, host, port;
@@ -46,6 +63,7 @@ struct AdminRunOutcome {
     std::vector<std::string> resultLines;  // "^" rows, the names line ahead with the header option
     // The same lines as cells, as the driver gave them: a value holding "^" stays one cell.
     std::vector<std::vector<std::string>> resultCells;
+    std::vector<OdbcRow> rows;            // the rows alone as values, NULL apart
     std::vector<std::string> boxes;       // "error1 " + the driver's text, one per record
     std::vector<std::string> traceLines;  // for the message outbox
     bool cancelled = false;

@@ -65,11 +65,12 @@ std::vector<std::pair<std::string, bool>> MoveListItems(PermissionLists& l, List
     switch (m) {
         case ListMove::SBGrant1:
         case ListMove::LBPer1DblClick:
-            // A new grant row: it pairs with a picked column waiting at its place, and the empty
-            // entries appended keep the lists aligned for the next one.
+            // A new grant row takes the picked column waiting at its place, if any; only without one
+            // do empty entries keep the lists aligned. Appending them behind a waiting column would
+            // pair every later permission with the column picked for the one before.
             l.grant.push_back(l.per[i]);
-            l.column.emplace_back();
-            l.option.emplace_back();
+            if (l.column.size() < l.grant.size()) l.column.resize(l.grant.size());
+            if (l.option.size() < l.grant.size()) l.option.resize(l.grant.size());
             EraseAt(l.per, i);
             if (m == ListMove::SBGrant1) return {{"SBGrant1", !l.per.empty()}, {"SBGrant2", true}};
             return {};
@@ -129,6 +130,13 @@ std::vector<std::pair<std::string, bool>> MoveListItems(PermissionLists& l, List
         }
     }
     return {};
+}
+
+std::vector<GrantListRow> GrantListRows(const PermissionLists& l) {
+    std::vector<GrantListRow> rows;
+    for (size_t i = 0; i < l.grant.size(); ++i)
+        rows.push_back({l.grant[i], At(l.column, i), At(l.option, i)});
+    return rows;
 }
 
 bool AddPickedColumn(PermissionLists& l, const std::string& column) {

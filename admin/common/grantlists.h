@@ -50,6 +50,10 @@ ListId MoveSource(ListMove move);
 std::vector<std::pair<std::string, bool>> MoveListItems(PermissionLists& lists, ListMove move, int selected,
                                                         bool grantMode);
 
+// The grant rows of the object tab by position: each permission with the column and option beside
+// it (empty where none was picked).
+std::vector<GrantListRow> GrantListRows(const PermissionLists& lists);
+
 // Appends a picked column with grant option "NO" ahead of the permission that will take it; false
 // when the column list holds it already (case ignored).
 bool AddPickedColumn(PermissionLists& lists, const std::string& column);

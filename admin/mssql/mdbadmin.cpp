@@ -270,7 +270,8 @@ MssRunOutcome TFMDBAdmin::RunMss(const std::vector<std::string>& lines, bool wit
     const MssRunOutcome& out = *ran;
     ShowTrace(out.traceLines);
     ResultList = out.resultLines;
-    ResultCells.clear();
+    ResultCells = out.resultCells;
+    ResultRows = out.rows;
     RunErrorFlag = out.status;
     for (const std::string& box : out.boxes) AppDialogs().ShowMessage(box);
     return out;
@@ -311,6 +312,7 @@ MssClientOutcome TFMDBAdmin::RunOsql(const std::vector<std::string>& lines, cons
     ShowTrace(out.traceLines);
     ResultList = out.resultLines;
     ResultCells.clear();
+    ResultRows.clear();
     return out;
 }
 
@@ -597,8 +599,13 @@ void TFMDBAdmin::SBOKClick() {
     const std::string context = AdminContextLine("SQL", action.useMaster, Session().Database);
     ActionReport report;
     if (action.runner == AdminRunner::Own) {
-        // The permission tabs run their batch unconfirmed; a failure ends the action with the
-        // runner's box alone and OK still enabled.
+        // The permission tabs run their batch unconfirmed unless it spans several objects; a failure
+        // ends the action with the runner's box alone and OK still enabled.
+        if (action.confirm && !AdminScriptText(action.statements).empty() &&
+            !ConfirmScript(ActionCaption, AdminScriptText(action.statements))) {
+            SetBusy(false);
+            return;
+        }
         if (!AdminScriptText(action.statements).empty()) {
             report.Odbc(RunMss(action.statements, false));
             if (report.failed) {

@@ -81,8 +81,9 @@ class TFMDBAdmin : public AdminFormPattern {
     QRadioButton *RBGrant1, *RBRevoke1;
     QListWidget *LBPer, *LBGrant, *LBRevoke;
     QPushButton *SBGrant, *SBGrantt, *SBRevoke, *SBRevokee;
-    PermissionLists ObjLists;  // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
-    PermissionLists CmdLists;  // behind LBPer, LBGrant, LBRevoke
+    PermissionLists ObjLists;        // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
+    std::vector<HeldGrant> ObjHeld;  // what Get read the grantee holds on the object
+    PermissionLists CmdLists;        // behind LBPer, LBGrant, LBRevoke
 
     std::vector<std::string> CheckedRoles;
     std::string LoadedDefaultDatabase;

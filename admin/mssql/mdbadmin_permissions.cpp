@@ -260,6 +260,7 @@ void TFMDBAdmin::RBRevokeClick() {
 void TFMDBAdmin::SBGetClick() {
     LoadSessionParams();
     ObjLists = PermissionLists();
+    ObjHeld.clear();
     ShowPermissionLists();
     RBRevoke->setEnabled(false);
     for (QWidget* w :
@@ -297,6 +298,7 @@ void TFMDBAdmin::SBGetClick() {
             for (const std::string& line : ResultList) {
                 std::vector<std::string> f = SplitAdminFields(line);
                 f.resize(3);
+                ObjHeld.push_back({{Trim(f[0]), Trim(f[1]), Trim(f[2])}, object});
                 ObjLists.grant.push_back(Trim(f[0]));
                 ObjLists.column.push_back(Trim(f[1]));
                 ObjLists.option.push_back(Trim(f[2]));
@@ -367,6 +369,7 @@ AdminAction TFMDBAdmin::ObjPermissionSection() {
     for (int i = 0; i < CBObjectName->count(); ++i)
         in.listedObjects.push_back(S(CBObjectName->itemText(i)));
     in.lists = ObjLists;
+    in.held = ObjHeld;
     return MssObjectGrantAction(in);
 }
 

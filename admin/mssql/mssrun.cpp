@@ -46,7 +46,9 @@ MssRunOutcome MssRunOdbc(const MssOdbcSettings& settings, const std::vector<std:
     out.status = r.status == 1 ? 1 : 0;
     out.cancelled = r.cancelled;
     out.ran = r.ran;
-    out.resultLines = r.lines;
+    out.resultLines = AdminLinesOf(r, withNames);
+    out.resultCells = AdminCellsOf(r, withNames);
+    out.rows = AdminRowsOf(r);
     if (r.refused) {
         // The driver's words alone: the connection string holds the password.
         for (const std::string& e : r.errorLines) out.boxes.push_back(e);

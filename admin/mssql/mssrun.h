@@ -33,8 +33,10 @@ struct MssOdbcSettings {
 };
 
 struct MssRunOutcome {
-    int status = 0;  // 1 failed (a cancel included)
-    std::vector<std::string> resultLines;
+    int status = 0;                                     // 1 failed (a cancel included)
+    std::vector<std::string> resultLines;               // AdminLinesOf
+    std::vector<std::vector<std::string>> resultCells;  // the same for the grids
+    std::vector<OdbcRow> rows;                          // the rows alone as values
     std::vector<std::string> boxes;  // a refused connection's texts, or "Error:1> " + the error
     std::vector<std::string> traceLines;
     bool cancelled = false;

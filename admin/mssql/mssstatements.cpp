@@ -354,8 +354,8 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
                 // The box stands for the old password the DBA knows: cleared, the action says so
                 // instead of ending without a word.
                 if (in.password.empty()) return AdminAction::Stop("No Old Password ");
-                a.statements = {"alter login " + MssName(in.login) + " with password =" +
-                                QuotedStr(in.newPassword)};
+                a.statements = {"alter login " + MssName(in.login) +
+                                " with password =" + QuotedStr(in.newPassword)};
             } else if (in.password.empty() || in.password == "*****") {
                 // The placeholder stands for a password nobody typed: no old password is sent.
                 a.statements = {"exec sp_password NULL," + QuotedStr(in.newPassword) + "," +
@@ -748,9 +748,7 @@ AdminAction MssObjectGrantAction(const MssObjectGrantInput& in) {
     std::vector<GrantListRow> rows;
     if (in.grant) {
         if (in.lists.grant.empty()) return AdminAction::Stop("Nothing to Grant ?");
-        for (size_t i = 0; i < in.lists.grant.size(); ++i)
-            rows.push_back({in.lists.grant[i], i < in.lists.column.size() ? in.lists.column[i] : "",
-                            i < in.lists.option.size() ? in.lists.option[i] : ""});
+        rows = GrantListRows(in.lists);
     } else {
         if (in.lists.revoke.empty()) return AdminAction::Stop("Nothing to Revoke ");
         rows = in.lists.revoke;
@@ -765,9 +763,14 @@ AdminAction MssObjectGrantAction(const MssObjectGrantInput& in) {
     a.runner = AdminRunner::Own;
     a.useMaster = false;
     a.caption = in.grant ? "Grant" : "Revoke";
-    for (const auto& statement : BuildGrantStatements(
-             rows, objects, in.owner, in.grantee, in.grant ? GrantMode::Grant : GrantMode::Revoke, "SQL"))
+    for (const auto& statement :
+         GrantChangeStatements(rows, in.held, objects, in.owner, in.grantee,
+                               in.grant ? GrantMode::Grant : GrantMode::Revoke, "SQL"))
         a.statements.insert(a.statements.end(), statement.begin(), statement.end());
+    // Everything listed was held already: nothing changed.
+    if (a.statements.empty())
+        return AdminAction::Stop(in.grant ? "Nothing to Grant ?" : "Nothing to Revoke ");
+    a.confirm = objects.size() > 1;
     return a;
 }
 

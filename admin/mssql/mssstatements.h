@@ -165,8 +165,10 @@ struct MssObjectGrantInput {
     std::string owner, grantee, object;
     std::vector<std::string> listedObjects;  // CBObjectName's list: "ALL" first
     PermissionLists lists;
+    std::vector<HeldGrant> held;  // what Get read the grantee holds on the object
 };
-// Runner Own: the statements run once, as one batch, in the session's database.
+// Runner Own: the statements run once, as one batch, in the session's database. Only what changed
+// against `held` is sent (GrantChangeStatements); over more than one object it is confirmed first.
 AdminAction MssObjectGrantAction(const MssObjectGrantInput& in);
 
 struct MssCommandGrantInput {

@@ -138,7 +138,7 @@ void TFODBAdmin::RunOdbcScript(int mode) {
     }
     const OracleRunOutcome& out = *ran;
     ResultList = out.resultLines;
-    ResultCells.clear();
+    ResultCells = out.resultCells;
     ResultRows = out.rows;
     RunErrorFlag = out.status;
     ShowTrace(out.traceLines);
@@ -160,6 +160,7 @@ int TFODBAdmin::RunStatements(const std::vector<std::string>& lines, bool onTarg
     StatementList = lines;
     ResultList = results;
     ResultCells.clear();
+    ResultRows.clear();
     RunErrorFlag = failed ? 1 : 0;
     return failed;
 }

@@ -46,9 +46,8 @@ class TFODBAdmin : public AdminFormPattern {
     bool ActionEnded = false;
     // Appended to the completion message ("2 of 5 statements failed").
     std::string CompletionNote;
-    std::vector<OdbcRow> ResultRows;  // the rows of the last run as values
-    StringList Memo2;                 // scratch of the pages
-    StringList RichEdit1;             // scratch script of the Replicate actions
+    StringList Memo2;      // scratch of the pages
+    StringList RichEdit1;  // scratch script of the Replicate actions
 
     // ---- the window ----
     void FormShow();
@@ -154,7 +153,7 @@ class TFODBAdmin : public AdminFormPattern {
     std::vector<std::string> CBTemp;  // the tablespaces the quota grid's chooser offers
     bool UserListReady = false;
     std::vector<std::string> GrantedRoles, AdminOptions;  // what the loaded user holds
-    OraUserSnapshot UserSnapshot;                         // the loaded user, its hash included
+    OraUserSnapshot UserSnapshot;                         // what the loaded user held
     void UserShow();
     void LoadUserList();
     void CBOUserDropDown();

@@ -283,6 +283,7 @@ void TFODBAdmin::CBOUserChange(bool picked) {
         RBUserAdd->setEnabled(true);
         CheckAndClick(RBUserAdd, [this] { UserActionClick(RBUserAdd); });
         EOPass->clear();
+        UserSnapshot = {};
         for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(true);
         // The ticks stay as a template for the new user, but what the last loaded user held is no
         // longer held: the role step must grant the ticked roles, not revoke the unticked ones.
@@ -294,24 +295,24 @@ void TFODBAdmin::CBOUserChange(bool picked) {
         ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     UserSnapshot = {};
     StatementList = OraUserLookupSql(user);
-    if (!RunRead(0) || ResultList.empty()) return;
-    const auto f = FieldsOf(ResultList.back());
+    if (!RunRead(0) || ResultRows.empty()) return;
+    // Read as values: a NULL (the hash column of later versions) is none, never the text "NULL".
+    const OdbcRow found = ResultRows.back();
     GrantedRoles.clear();
     AdminOptions.clear();
     StringGrid& q = SGQuota->Grid();
     for (int row = 1; row < q.RowCount(); ++row) q.ClearRow(row);
     {
         const QSignalBlocker b1(CBOTblspc), b2(CBTTblspc), b3(CBProfile);
-        CBOTblspc->setEditText(Q(Field(f, 0)));
-        CBTTblspc->setEditText(Q(Field(f, 1)));
-        CBProfile->setEditText(Q(Field(f, 3)));
+        CBOTblspc->setEditText(Q(AdminValue(found, 0)));
+        CBTTblspc->setEditText(Q(AdminValue(found, 1)));
+        CBProfile->setEditText(Q(AdminValue(found, 3)));
     }
-    const OraAccountControls account = OraAccountFromStatus(Field(f, 2));
-    if (account.lock) (*account.lock ? RBLock : RBUnlock)->setChecked(true);
+    const OraAccountControls account = OraAccountFromStatus(AdminValue(found, 2));
+    (account.lock ? RBLock : RBUnlock)->setChecked(true);
     CBoxPass->setChecked(account.expire);
     EOPass->clear();
-    UserSnapshot.lines = {Field(f, 0), Field(f, 1), Field(f, 2), Field(f, 3)};
-    UserSnapshot.hash = Field(f, 4);
+    UserSnapshot = OraLoadedUser(user, found);
     for (QRadioButton* b : {RBUserDrop, RBUserAlter, RBUserMove, RBChngPass}) b->setEnabled(true);
     CheckAndClick(RBUserAlter, [this] { UserActionClick(RBUserAlter); });
     RBUserAdd->setEnabled(false);
@@ -319,12 +320,12 @@ void TFODBAdmin::CBOUserChange(bool picked) {
 
     StatementList = OraUserQuotasSql(user);
     if (!RunRead(0)) return;
-    for (size_t i = 0; i < ResultList.size() && static_cast<int>(i) + 1 < q.RowCount(); ++i) {
-        const auto qf = FieldsOf(ResultList[i]);
-        const std::string quota = OraLoadedQuotaText(Field(qf, 0));
-        q.SetCells(0, static_cast<int>(i) + 1, Field(qf, 1));
+    for (size_t i = 0; i < ResultRows.size() && static_cast<int>(i) + 1 < q.RowCount(); ++i) {
+        const std::string quota = OraLoadedQuotaText(AdminValue(ResultRows[i], 0));
+        const std::string tablespace = AdminValue(ResultRows[i], 1);
+        q.SetCells(0, static_cast<int>(i) + 1, tablespace);
         q.SetCells(1, static_cast<int>(i) + 1, quota);
-        UserSnapshot.lines.push_back(Field(qf, 1) + quota);
+        UserSnapshot.boxes.Set(OraQuotaBox(tablespace), quota);
     }
 
     CBTemp.clear();
@@ -417,7 +418,7 @@ AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
         return {};
     }
     RichEdit1.Clear();
-    std::vector<std::vector<std::string>> rows;
+    std::vector<std::vector<OdbcRow>> rows;
     for (const auto& sql :
          {OraUserCopySourceSql(user), OraUserCopyRolesSql(user), OraUserCopySysPrivsSql(user)}) {
         StatementList = sql;
@@ -426,7 +427,7 @@ AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
             ActionEnded = true;
             return {};
         }
-        rows.push_back(ResultList);
+        rows.push_back(ResultRows);
         // A user the server no longer returns has no roles to read.
         if (rows.size() == 1 && rows[0].empty()) break;
     }

@@ -24,13 +24,9 @@ OracleRunOutcome RunOracleScript(const OracleRunSettings& settings, const std::v
     out.ran = run.ran;
     out.status = run.status;
     out.cancelled = run.cancelled;
-    out.resultLines = run.lines;
-    for (const ScriptResultSet& set : run.resultSets)
-        for (const std::vector<ScriptCell>& cells : set.rows) {
-            OdbcRow row;
-            for (const ScriptCell& c : cells) row.push_back(c.null ? OdbcValue() : OdbcValue(c.text));
-            out.rows.push_back(std::move(row));
-        }
+    out.resultLines = AdminLinesOf(run, withNames);
+    out.resultCells = AdminCellsOf(run, withNames);
+    out.rows = AdminRowsOf(run);
     if (run.status != 0 && !run.cancelled) {
         // The server's own words: the executed text (passwords included) stays out of the boxes.
         if (run.refused) {

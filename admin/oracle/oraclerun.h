@@ -13,7 +13,6 @@
 #include "common/odbc/odbc.h"
 #include "platform/text/stringlist.h"
 
-
 struct OracleRunSettings {
     std::string sessionConnectionString;  // ConnStrSlot, used unchanged
     std::string oraDriver;                // OraDriverSlot, for target runs
@@ -23,9 +22,10 @@ struct OracleRunSettings {
 
 struct OracleRunOutcome {
     int status = 0;                        // 0 not failed, 1 failed
-    std::vector<std::string> resultLines;  // "^" rows, the names line ahead when asked for
-    std::vector<OdbcRow> rows;             // the same rows as values, every result set's
-    std::vector<std::string> boxes;        // one per refused-connection record, or "Error:1> " + text
+    std::vector<std::string> resultLines;  // "^" rows (AdminLinesOf), the names line ahead when asked for
+    std::vector<std::vector<std::string>> resultCells;  // the same for the grids
+    std::vector<OdbcRow> rows;                          // the rows alone as values, every result set's
+    std::vector<std::string> boxes;  // one per refused-connection record, or "Error:1> " + text
     std::vector<std::string> traceLines;
     bool cancelled = false;
     bool ran = false;  // something was sent

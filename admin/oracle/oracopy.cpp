@@ -10,6 +10,13 @@
 #include "platform/text/strings.h"
 #include "schema/orausers.h"
 
+namespace {
+
+// A value of a copied row, trimmed as the "^" fields were; a NULL is none.
+std::string Field(const OdbcRow& row, size_t i) { return Trim(AdminValue(row, i)); }
+
+}  // namespace
+
 std::vector<std::string> OraUserCopySourceSql(const std::string& user) {
     return {
         "select u.username,u.account_status,u.default_tablespace,",
@@ -30,17 +37,17 @@ std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user) {
             "where GRANTEE = " + QuotedStr(user) + " order by 1;"};
 }
 
-AdminAction OraUserCopyScript(const std::string& user, const std::vector<std::string>& sourceRows,
-                              const std::vector<std::string>& roleRows,
-                              const std::vector<std::string>& privilegeRows) {
+AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow>& sourceRows,
+                              const std::vector<OdbcRow>& roleRows,
+                              const std::vector<OdbcRow>& privilegeRows) {
     if (sourceRows.empty()) return AdminAction::Stop("User " + user + " not found: nothing was sent");
     AdminAction a;
     a.caption = "Replicate User ";
     a.runner = AdminRunner::Own;
     std::vector<std::string>& s = a.statements;
-    std::vector<std::string> last;
+    OdbcRow last;
     for (size_t r = 0; r < sourceRows.size(); ++r) {
-        const auto f = OraFields(sourceRows[r]);
+        const OdbcRow& f = sourceRows[r];
         if (r == 0) {
             if (Field(f, 7).empty())
                 return AdminAction::Stop("User " + user +
@@ -64,15 +71,14 @@ AdminAction OraUserCopyScript(const std::string& user, const std::vector<std::st
     s.push_back(";");
     const std::string grantee = OraPickedName(Field(last, 0));
     std::vector<std::string> roles;
-    for (const std::string& row : roleRows) {
-        const auto f = OraFields(row);
+    for (const OdbcRow& f : roleRows) {
         s.push_back(OraGrantLine(OraPickedRoleName(Field(f, 0)), grantee, Field(f, 1) != "NO"));
         roles.push_back(OraPickedRoleName(Field(f, 0)));
     }
     if (!roles.empty())
         s.push_back("ALTER USER " + grantee + " DEFAULT ROLE " + JoinLines(roles, ",") + ";");
-    for (const std::string& row : privilegeRows)
-        s.push_back(OraGrantLine(OraPrivilegeName(Field(OraFields(row), 0)), grantee));
+    for (const OdbcRow& row : privilegeRows)
+        s.push_back(OraGrantLine(OraPrivilegeName(Field(row, 0)), grantee));
     return a;
 }
 

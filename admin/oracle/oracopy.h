@@ -21,11 +21,12 @@ std::vector<std::string> OraUserCopyRolesSql(const std::string& user);
 std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user);
 
 // The copy script ("Replicate User "): the create statement, a grant per role row (granted_role,
-// admin_option), the default roles, a grant per system privilege row. Stops for a user the server
-// no longer returns and for one without a password hash; quotas are whole MB as "nM", else "nK".
-AdminAction OraUserCopyScript(const std::string& user, const std::vector<std::string>& sourceRows,
-                              const std::vector<std::string>& roleRows,
-                              const std::vector<std::string>& privilegeRows);
+// admin_option), the default roles, a grant per system privilege row. The rows are values: a NULL
+// hash (later versions show none) is no hash. Stops for a user the server no longer returns and for
+// one without a password hash; quotas are whole MB as "nM", else "nK".
+AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow>& sourceRows,
+                              const std::vector<OdbcRow>& roleRows,
+                              const std::vector<OdbcRow>& privilegeRows);
 
 // ---- tablespace resets --------------------------------------------------------------------------
 

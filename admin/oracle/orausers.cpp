@@ -1,6 +1,7 @@
 #include "admin/oracle/orausers.h"
 
 #include "admin/common/adminroles.h"
+#include "admin/common/adminrun.h"
 #include "admin/oracle/oralines.h"
 #include "admin/oracle/oratext.h"
 #include "platform/text/strings.h"
@@ -93,25 +94,27 @@ std::string OraLoadedQuotaText(const std::string& maxBytes) {
 }
 
 OraAccountControls OraAccountFromStatus(const std::string& status) {
+    const std::string s = UpperCase(status);
     OraAccountControls c;
-    if (status == "LOCKED")
-        c.lock = true;
-    else if (status == "OPEN")
-        c.lock = false;
-    else if (status == "EXPIRED")
-        c.expire = true;
-    else {
-        c.lock = true;
-        c.expire = true;
-    }
+    c.lock = s.find("LOCKED") != std::string::npos;
+    size_t at = s.find("EXPIRED");
+    while (at != std::string::npos && s.compare(at, 14, "EXPIRED(GRACE)") == 0)
+        at = s.find("EXPIRED", at + 1);
+    c.expire = at != std::string::npos;
     return c;
 }
 
-bool OraUserSnapshot::Has(const std::string& value) const {
-    const std::string v = UpperCase(value);
-    for (const std::string& line : lines)
-        if (UpperCase(line) == v) return true;
-    return false;
+std::string OraQuotaBox(const std::string& tablespace) { return "quota " + UpperCase(Trim(tablespace)); }
+
+OraUserSnapshot OraLoadedUser(const std::string& user, const OdbcRow& lookup) {
+    OraUserSnapshot snap{AdminSnapshot(user)};
+    snap.boxes.Set("default", AdminValue(lookup, 0));
+    snap.boxes.Set("temp", AdminValue(lookup, 1));
+    snap.boxes.Set("profile", AdminValue(lookup, 3));
+    const OraAccountControls account = OraAccountFromStatus(AdminValue(lookup, 2));
+    snap.boxes.Set("lock", account.lock ? "Y" : "N");
+    snap.boxes.Set("expire", account.expire ? "Y" : "N");
+    return snap;
 }
 
 AdminAction OraAddUserAction(const OraUserForm& f) {
@@ -138,6 +141,8 @@ AdminAction OraAddUserAction(const OraUserForm& f) {
 }
 
 AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap) {
+    if (!snap.boxes.For(f.user))
+        return AdminAction::Stop("User " + f.user + " is not loaded: pick it from the list first");
     std::string problem;
     const auto password = Password(f.password, problem);
     if (!password) return AdminAction::Stop(problem);
@@ -145,26 +150,23 @@ AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap
     a.caption = "Alter User";
     std::vector<std::string>& s = a.statements;
     s.push_back("Alter USER " + OraPickedName(f.user));
+    const AdminSnapshot& was = snap.boxes;
     // An emptied box is no change: "DEFAULT TABLESPACE" alone is a syntax error.
-    if (!f.defaultTablespace.empty() && !snap.Has(f.defaultTablespace))
+    if (!f.defaultTablespace.empty() && was.Changed("default", f.defaultTablespace, true))
         s.push_back("DEFAULT TABLESPACE " + OraName(f.defaultTablespace));
-    if (!f.tempTablespace.empty() && !snap.Has(f.tempTablespace))
+    if (!f.tempTablespace.empty() && was.Changed("temp", f.tempTablespace, true))
         s.push_back("TEMPORARY TABLESPACE " + OraName(f.tempTablespace));
     if (!f.password.empty()) s.push_back("IDENTIFIED BY " + *password);
     for (const OraQuotaRow& row : WrittenQuotas(f.quotas)) {
-        if (snap.Has(row.tablespace + row.quota)) continue;
+        if (!was.Changed(OraQuotaBox(row.tablespace), row.quota, true)) continue;
         const auto line = QuotaLine(row, problem);
         if (!line) return AdminAction::Stop(problem);
         s.push_back(*line);
     }
-    if (!f.profile.empty() && !snap.Has(f.profile)) s.push_back("PROFILE " + OraRoleName(f.profile));
-    if (!f.lock && !snap.Has("OPEN")) s.push_back("ACCOUNT UNLOCK");
-    if (f.lock && !snap.Has("LOCKED")) s.push_back("ACCOUNT LOCK");
-    if (f.expire) s.push_back("PASSWORD EXPIRE");
-    // Setting the loaded hash again keeps the password while clearing a grace period; later
-    // versions show no hash, and "values ''" would be refused.
-    if (f.password.empty() && !f.expire && !snap.Has("EXPIRED") && !snap.hash.empty())
-        s.push_back("IDENTIFIED BY values " + QuotedStr(snap.hash));
+    if (!f.profile.empty() && was.Changed("profile", f.profile, true))
+        s.push_back("PROFILE " + OraRoleName(f.profile));
+    if (was.Changed("lock", f.lock ? "Y" : "N")) s.push_back(f.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK");
+    if (f.expire && was.Changed("expire", "Y")) s.push_back("PASSWORD EXPIRE");
     if (s.size() == 1)
         s.clear();
     else

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "admin/common/adminaction.h"
+#include "common/odbc/odbc.h"
 
 // ---- catalogue reads ----------------------------------------------------------------------------
 
@@ -38,21 +39,24 @@ std::vector<std::string> OraUserRolesSql(const std::string& user);
 // (the column is "Quota(KB)" and Add and Alter write it back with K). Text that is no number stays.
 std::string OraLoadedQuotaText(const std::string& maxBytes);
 
-// The account controls of a loaded status: Lock or Unlock (nullopt: left as they were) and
-// Password Expire.
+// The account controls of a loaded status: Lock for any LOCKED status (timed included), else Unlock;
+// Password Expire for an expired password, not for one still in its grace period.
 struct OraAccountControls {
-    std::optional<bool> lock;
+    bool lock = false;
     bool expire = false;
 };
 OraAccountControls OraAccountFromStatus(const std::string& status);
 
-// What the server holds for the loaded user; Alter compares the controls with it.
+// What the server holds for the loaded user, box by box: Alter compares the controls with it. The
+// password hash is not kept: Alter never sends one.
 struct OraUserSnapshot {
-    std::vector<std::string> lines;  // default ts, temp ts, status, profile, then ts + quota text
-    std::string hash;                // the password hash: kept here, never shown
-    // True when `value` equals a line, case ignored.
-    bool Has(const std::string& value) const;
+    AdminSnapshot boxes;
 };
+// The snapshot of `user` from its look-up row (default ts, temp ts, status, profile, ...), its
+// NULLs as none.
+OraUserSnapshot OraLoadedUser(const std::string& user, const OdbcRow& lookup);
+// The snapshot box of a tablespace's quota.
+std::string OraQuotaBox(const std::string& tablespace);
 
 // ---- actions ------------------------------------------------------------------------------------
 
@@ -70,9 +74,9 @@ struct OraUserForm {
 
 // "Add User ": CREATE USER with its tablespaces, quotas, profile and account lines.
 AdminAction OraAddUserAction(const OraUserForm& form);
-// "Alter User": what differs from the snapshot; no statement when nothing does. A typed password
-// gives IDENTIFIED BY; without one the loaded hash is set again by VALUES unless the password is to
-// expire, the user was loaded as EXPIRED or there is no hash.
+// "Alter User": what the DBA changed on the loaded user, each box against its own loaded value; no
+// statement when nothing changed. A password clause only for a typed password; an account clause
+// only for a Lock or Password Expire the DBA changed. A user the snapshot was not loaded for stops.
 AdminAction OraAlterUserAction(const OraUserForm& form, const OraUserSnapshot& snapshot);
 // " Drop User " of the picked user (its catalogue name).
 AdminAction OraDropUserAction(const std::string& user);

@@ -330,7 +330,7 @@ RsLines MarkedTablesQuery() {
 
 RsLines TableColumnsQuery(const std::string& table, const std::string& owner) {
     RsLines q = {
-        "select 'column'=convert(varchar(30),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,"
+        "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,"
         "a.scale,a.colid",
         "From syscolumns a,systypes b,sysobjects c ",
         "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100",
@@ -338,7 +338,7 @@ RsLines TableColumnsQuery(const std::string& table, const std::string& owner) {
     if (!owner.empty()) q.push_back("and user_name(c.uid) = " + QuotedStr(owner));
     q.push_back("union");
     q.push_back(
-        "select 'column'=convert(varchar(30),a.name),'datatype'=convert(char(30),v.name),a.length,a.prec,"
+        "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),v.name),a.length,a.prec,"
         "a.scale,a.colid");
     q.push_back("From syscolumns a,systypes b,sysobjects c,master..spt_values v ");
     q.push_back("where c.type = 'U' and a.id = c.id and a.usertype = b.usertype and a.usertype > 100");
@@ -398,14 +398,35 @@ RsLines DbRepDefAlterText(const DbRepDefInput& in, const std::string& remembered
     for (const std::string& n : in.selection)
         if (n.rfind("->", 0) == 0) add.push_back(n.substr(2));
     const std::string now = DbRepDefFlagWord(in.flags);
-    const bool changed = !takeOut.empty() || !add.empty() || now != remembered;
-    if (!changed) return {};
-    RsLines out = {"alter database replication definition " + RsName(in.name),
-                   "with primary at " + RsAt(in.pserver, in.pdatabase)};
-    AddNameList(out, "not replicate tables in ", RsNames(takeOut));
-    if (remembered.empty() || now[0] != remembered[0])
-        out.push_back(in.flags.ddl ? "replicate DDL" : "not replicate DDL");
-    AddNameList(out, "replicate tables in ", RsNames(add));
+    const auto boxChanged = [&](size_t i) { return remembered.size() <= i || now[i] != remembered[i]; };
+    // The server takes one clause per alter command: each change is a command of its own.
+    std::vector<RsLines> clauses;
+    const auto clause = [&](RsLines lines) {
+        if (!lines.empty()) clauses.push_back(std::move(lines));
+    };
+    RsLines names;
+    AddNameList(names, "not replicate tables in ", RsNames(takeOut));
+    clause(names);
+    if (boxChanged(0)) clause({in.flags.ddl ? "replicate DDL" : "not replicate DDL"});
+    const std::pair<bool, const char*> sets[] = {{in.flags.functions, "functions"},
+                                                 {in.flags.transactions, "transactions"},
+                                                 {in.flags.sysProcs, "system procedures"}};
+    for (size_t i = 0; i < 3; ++i)
+        if (boxChanged(i + 1))
+            clause({std::string(sets[i].first ? "replicate " : "not replicate ") + sets[i].second});
+    names.clear();
+    AddNameList(names, "replicate tables in ", RsNames(add));
+    // Tables switched on with names picked are replicated in that list; without names, all of them.
+    if (boxChanged(4) && (!in.flags.tables || names.empty()))
+        clause({in.flags.tables ? "replicate tables" : "not replicate tables"});
+    clause(names);
+    RsLines out;
+    for (const RsLines& c : clauses) {
+        if (!out.empty()) out.push_back("go");
+        out.push_back("alter database replication definition " + RsName(in.name));
+        out.push_back("with primary at " + RsAt(in.pserver, in.pdatabase));
+        out.insert(out.end(), c.begin(), c.end());
+    }
     return out;
 }
 

@@ -76,7 +76,9 @@ struct DbRepDefInput {
     std::vector<std::string> source, selection;  // the two lists as they stand (marks included)
 };
 RsLines DbRepDefCreateText(const DbRepDefInput& in);
-// Empty when nothing changed since the reading (`remembered` as DbRepDefFlagWord gave it).
+// One alter command per change since the reading (`remembered` as DbRepDefFlagWord gave it), "go"
+// between them, as the server takes one clause a command: tables taken out, DDL, functions,
+// transactions, system procedures, tables switched, tables added. Empty when nothing changed.
 RsLines DbRepDefAlterText(const DbRepDefInput& in, const std::string& remembered);
 RsLines DbRepDefDropText(const DbRepDefInput& in);
 

@@ -282,8 +282,26 @@ size_t BracedEnd(const std::string& s, size_t p) {
     return s.size();
 }
 
-// Pwd=value, Password=value and Old_Password=value, any case. "@password =" is a SQL parameter, done by
-// MaskSql.
+// End of a SQL literal opening at p ('...' or "...", the quote doubled inside), which may run over
+// line breaks as the server reads it; the text's end when it is not closed.
+size_t LiteralEnd(const std::string& s, size_t p) {
+    const char q = s[p];
+    for (size_t i = p + 1; i < s.size(); ++i) {
+        if (s[i] != q) continue;
+        if (i + 1 < s.size() && s[i + 1] == q) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return s.size();
+}
+
+// Pwd=value, Password=value and Old_Password=value, any case, and SQL Server's MEDIAPASSWORD = '...'
+// (backups) and SECRET = '...' (credentials). A quoted value is hidden whole, to its closing quote:
+// a ";" or a "," inside is part of it, and what follows it (", default_database = ...") stays. An
+// unquoted value runs to ";" or the line end, as in a connection string. "@password =" is a SQL
+// parameter, done by MaskSql.
 std::string MaskKeywordValues(const std::string& s) {
     Spans spans;
     size_t p = 0;
@@ -299,6 +317,10 @@ std::string MaskKeywordValues(const std::string& s) {
         } else if (boundary && c == 'O' && MatchAt(s, p, "OLD_PASSWORD")) {
             // SQL Server's ALTER LOGIN ... OLD_PASSWORD = '...', also on a line of its own.
             keyLen = 12;
+        } else if (boundary && c == 'M' && MatchAt(s, p, "MEDIAPASSWORD")) {
+            keyLen = 13;
+        } else if (boundary && c == 'S' && WordAt(s, p, "SECRET")) {
+            keyLen = 6;
         }
         if (keyLen == 0) {
             ++p;
@@ -315,6 +337,15 @@ std::string MaskKeywordValues(const std::string& s) {
         size_t end = q;
         if (q < s.size() && s[q] == '{') {
             end = BracedEnd(s, q);
+        } else if (q < s.size() && (s[q] == '\'' || s[q] == '"' ||
+                                    (Upper(s[q]) == 'N' && q + 1 < s.size() && s[q + 1] == '\''))) {
+            // The quotes stay, as MaskSql leaves them.
+            const size_t open = s[q] == '\'' || s[q] == '"' ? q : q + 1;
+            end = LiteralEnd(s, open);
+            const bool closed = end > open + 1 && s[end - 1] == s[open];
+            spans.emplace_back(open + 1, closed ? end - 1 : end);
+            p = std::max(end, q);
+            continue;
         } else {
             while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;
         }

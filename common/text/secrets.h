@@ -7,8 +7,9 @@
 #include <vector>
 
 // Replaces with "********":
-// - connection strings: the values of Pwd= / Password= (any case; up to ";", or to "}" for a braced
-//   value);
+// - connection strings and keyword values: the values of Pwd= / Password= (any case; up to ";", or
+//   to "}" for a braced value), and of SQL Server's PASSWORD = / OLD_PASSWORD = / MEDIAPASSWORD = /
+//   SECRET =; a quoted value is hidden to its closing quote, ";" and line breaks inside included;
 // - command lines: the argument of -P ("-P secret" and "-Psecret"), the password of
 //   "user/password@service" and of "connect user/password", a double-quoted one ("Sy s@/w") whole;
 //   only where a login name stands before "/" and a service name after "@" (never "@@"), or where

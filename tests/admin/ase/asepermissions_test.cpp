@@ -35,11 +35,11 @@ TEST(ChooseGetCase, FollowsTheFilters) {
 const std::string kGrantSelect =
     "--perqry\n"
     "select convert(char(5),o.type) ObjType,convert(char(3),p.protecttype) WithGrantOption,\n"
-    "'ColumnName'=convert(char(30),'XXX'),\n"
+    "'ColumnName'=convert(varchar(255),'XXX'),\n"
     "'grantor'=convert(char(30),user_name(p.grantor)),\n"
     "'grantedto'=convert(char(30),user_name(p.uid)),convert(char(30),v.name) "
     "PermType,p.action,p.id,p.uid,\n"
-    "'ToWhom'=convert(char(30),user_name(p.uid)),'ObjName'=convert(char(30),object_name(p.id))\n"
+    "'ToWhom'=convert(char(30),user_name(p.uid)),'ObjName'=convert(varchar(255),object_name(p.id))\n"
     "into tempdb..g\n"
     "from sysprotects p,sysobjects o,master..spt_values v\n"
     "where 1=1\n"
@@ -52,7 +52,7 @@ const std::string kColumnSelect =
     "--permcolqry\n"
     "select 'tgrantor'=convert(char(30),user_name(o.uid)),'taction'=p.action,"
     "'tgrantedto'=convert(char(30),user_name(p.uid)),\n"
-    "'tColumnName' = convert(char(40),col_name(p.id,v.number)),o.name\n"
+    "'tColumnName' = convert(varchar(255),col_name(p.id,v.number)),o.name\n"
     "into tempdb..c\n"
     "from sysprotects p,sysobjects o,master..spt_values v\n"
     "where 1=1\n"
@@ -126,11 +126,19 @@ TEST(AsePermissionReport, ColumnGrantsMatchTheirOwnObject) {
               "from tempdb..testtbl \norder by 2\n");
 }
 
-TEST(GrantRowsFromLines, OneRowPerPermissionWithItsFirstColumn) {
-    EXPECT_EQ(GrantRowsFromLines({"Table^select^titles^title^NO^guest^dbo^USER",
-                                  "Table^SELECT^titles^price^YES^guest^dbo^USER",
-                                  "Table^update^titles^^YES^guest^dbo^USER", "short"}),
-              (std::vector<GrantRow>{{"select", "title", "NO"}, {"update", "", "YES"}, {"", "", ""}}));
+// Each grant keeps its object; the lists show a permission held on two columns as two rows, so a
+// revoke takes both.
+TEST(GrantRowsFromLines, EveryGrantWithItsObjectAndEachColumn) {
+    const std::vector<HeldGrant> held = GrantRowsFromLines(
+        {"Table^select^titles^title^NO^guest^dbo^USER", "Table^SELECT^titles^price^YES^guest^dbo^USER",
+         "Table^update^titles^^YES^guest^dbo^USER", "Table^select^sales^title^NO^guest^dbo^USER"});
+    EXPECT_EQ(held, (std::vector<HeldGrant>{{{"select", "title", "NO"}, "titles"},
+                                            {{"SELECT", "price", "YES"}, "titles"},
+                                            {{"update", "", "YES"}, "titles"},
+                                            {{"select", "title", "NO"}, "sales"}}));
+    EXPECT_EQ(DistinctGrantRows(held),
+              (std::vector<GrantListRow>{
+                  {"select", "title", "NO"}, {"SELECT", "price", "YES"}, {"update", "", "YES"}}));
 }
 
 TEST(AsePermissionWords, PerObjectType) {

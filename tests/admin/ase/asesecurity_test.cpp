@@ -92,13 +92,13 @@ TEST(AseLogin, ModifySendsEachChangedValue) {
         {Boxes("joe", "", "master", "Joe Bloggs", "30", "6", "5"),
          loaded,
          {"exec sp_modifylogin joe,", "defdb ,master"}},
-        // Emptied settings send "all overrides" with -1; Modify keeps the value as shown.
+        // Cleared boxes send forms the server takes: master, a blank full name, and -1 for the
+        // login's own setting alone (never "all overrides"); Modify keeps the value as shown.
         {Boxes("joe", "", "", "", "", " 7", ""),
          loaded,
-         {"exec sp_modifylogin joe,", "defdb ,", "exec sp_modifylogin joe,", "fullname ,",
-          "exec sp_modifylogin joe,", "'all overrides','passwd expiration','-1'",
-          "exec sp_modifylogin joe,", "'min passwd length',' 7'", "exec sp_modifylogin joe,",
-          "'all overrides','max failed_logins','-1'"}},
+         {"exec sp_modifylogin joe,", "defdb ,master", "exec sp_modifylogin joe,", "fullname ,''",
+          "exec sp_modifylogin joe,", "'passwd expiration','-1'", "exec sp_modifylogin joe,",
+          "'min passwd length',' 7'", "exec sp_modifylogin joe,", "'max failed_logins','-1'"}},
         // A full name with a blank becomes a literal.
         {Boxes("joe", "", "pubs2", "Joseph Bloggs", "30", "6", "5"),
          loaded,
@@ -167,7 +167,8 @@ TEST(AseLogin, StoredPasswordHash) {
 
 TEST(AseLogin, DetailsQueriesQuoteTheLoginAsShown) {
     EXPECT_EQ(AseLoginDetailsSql("o'neil"),
-              (Lines{"select dbname,password,fullname from master..syslogins", "where name =  'o''neil'"}));
+              (Lines{"select dbname,password,isnull(fullname,'') from master..syslogins",
+                     "where name =  'o''neil'"}));
     EXPECT_EQ(AseLoginLockedSql("joe"),
               (Lines{"select convert(char(30),name) from master..syslogins where name = 'joe'",
                      "and status &2 = 2"}));
@@ -238,43 +239,88 @@ TEST(AsePermissionsOk, ObjectScripts) {
     EXPECT_EQ(grants,
               (std::vector<GrantListRow>{{"select", "", "YES"}, {"", "", ""}, {"update", "price", "NO"}}));
 
-    AsePermissionRun one = AseObjectPermissionScripts(grants, "dbo", "titles", {}, "public", true, "pubs2");
+    AsePermissionRun one =
+        AseObjectPermissionScripts(grants, {}, "dbo", "titles", {}, "public", true, "pubs2");
     EXPECT_EQ(one.caption, "Grant...");
+    EXPECT_EQ(one.objects, 1u);
     EXPECT_EQ(one.scripts,
               (std::vector<Lines>{
                   {"use pubs2", "go", "GRANT select ON dbo.titles TO public", "WITH GRANT OPTION", "go"},
                   {"use pubs2", "go", "GRANT update ON dbo.titles(price) TO public", "go"}}));
-    AsePermissionRun revoke = AseObjectPermissionScripts(AseObjectPermissionRows(lists, false), " dbo",
-                                                         " titles ", {}, " joe ", false, "pubs2");
+    // What Get read as held is not granted again.
+    const std::vector<HeldGrant> held = {{{"select", "", "YES"}, "titles"},
+                                         {{"delete", "", "YES"}, "titles"}};
+    EXPECT_EQ(
+        AseObjectPermissionScripts(grants, held, "dbo", "titles", {}, "public", true, "pubs2").scripts,
+        (std::vector<Lines>{{"use pubs2", "go", "GRANT update ON dbo.titles(price) TO public", "go"}}));
+    AsePermissionRun revoke = AseObjectPermissionScripts(AseObjectPermissionRows(lists, false), held,
+                                                         " dbo", " titles ", {}, " joe ", false, "pubs2");
     EXPECT_EQ(revoke.caption, "Revoke...");
     EXPECT_EQ(
         revoke.scripts,
         (std::vector<Lines>{{"use pubs2", "go", "REVOKE delete ON dbo.titles FROM joe", "CASCADE", "go"}}));
 
     // "ALL": every listed object after the first entry, the first row's objects first.
-    AsePermissionRun all = AseObjectPermissionScripts({{"select", "", ""}, {"ALL", "", ""}}, "dbo", "ALL",
-                                                      {"ALL", "a", "b", "c"}, "public", true, "pubs2");
+    AsePermissionRun all =
+        AseObjectPermissionScripts({{"select", "", ""}, {"ALL", "", ""}}, {}, "dbo", "ALL",
+                                   {"ALL", "a", "b", "c"}, "public", true, "pubs2");
     ASSERT_EQ(all.scripts.size(), 6u);
+    EXPECT_EQ(all.objects, 3u);
     EXPECT_EQ(all.scripts[0][2], "GRANT select ON dbo.a TO public");
     EXPECT_EQ(all.scripts[2][2], "GRANT select ON dbo.c TO public");
     EXPECT_EQ(all.scripts[3][2], "GRANT ALL ON dbo.a TO public");
     // "ALL" typed before any drop-down: nothing.
     EXPECT_TRUE(
-        AseObjectPermissionScripts(grants, "dbo", "ALL", {}, "public", true, "pubs2").scripts.empty());
-    EXPECT_TRUE(AseObjectPermissionScripts({}, "dbo", "t", {}, "public", true, "pubs2").scripts.empty());
+        AseObjectPermissionScripts(grants, {}, "dbo", "ALL", {}, "public", true, "pubs2").scripts.empty());
+    EXPECT_TRUE(
+        AseObjectPermissionScripts({}, {}, "dbo", "t", {}, "public", true, "pubs2").scripts.empty());
 
-    EXPECT_EQ(AseObjectPermissionScripts(grants, "dbo", "", {}, "public", true, "pubs2").stop,
+    EXPECT_EQ(AseObjectPermissionScripts(grants, {}, "dbo", "", {}, "public", true, "pubs2").stop,
               "No Object Name");
-    EXPECT_EQ(AseObjectPermissionScripts(grants, " ", "t", {}, "public", true, "pubs2").stop,
+    EXPECT_EQ(AseObjectPermissionScripts(grants, {}, " ", "t", {}, "public", true, "pubs2").stop,
               "No User/Group ");
-    EXPECT_EQ(AseObjectPermissionScripts(grants, "dbo", "t", {}, "", true, "pubs2").stop, "No User/Group ");
+    EXPECT_EQ(AseObjectPermissionScripts(grants, {}, "dbo", "t", {}, "", true, "pubs2").stop,
+              "No User/Group ");
     // Names that are no identifiers.
-    AsePermissionRun odd = AseObjectPermissionScripts({{"select", "unit price", ""}}, "dbo",
+    AsePermissionRun odd = AseObjectPermissionScripts({{"select", "unit price", ""}}, {}, "dbo",
                                                       "order details", {}, "sales team", true, "my db");
     EXPECT_EQ(
         odd.scripts,
         (std::vector<Lines>{{"use [my db]", "go",
                              "GRANT select ON dbo.[order details]([unit price]) TO [sales team]", "go"}}));
+}
+
+// "ALL": Get lists what the grantee holds on any object. OK sends only what changed: an added
+// permission on every object, a held one on none; a revoke only on the objects that hold it.
+TEST(AsePermissionsOk, AllObjectsSendOnlyTheChange) {
+    const std::vector<HeldGrant> held =
+        GrantRowsFromLines({"Table^select^t1^^NO^joe^dbo^USER", "Table^update^t1^^NO^joe^dbo^USER",
+                            "Table^select^t2^^NO^joe^dbo^USER"});
+    PermissionLists lists;
+    for (const GrantListRow& r : DistinctGrantRows(held)) {
+        lists.grant.push_back(r.permission);
+        lists.column.push_back(r.column);
+        lists.option.push_back(r.option);
+    }
+    const std::vector<std::string> listed = {"ALL", "t1", "t2"};
+    // Nothing moved: nothing sent, though t2 does not hold update.
+    EXPECT_TRUE(AseObjectPermissionScripts(AseObjectPermissionRows(lists, true), held, "dbo", "ALL", listed,
+                                           "joe", true, "pubs2")
+                    .scripts.empty());
+    lists.per = {"delete"};
+    MoveListItems(lists, ListMove::SBGrant1, 0, true);
+    const AsePermissionRun grant = AseObjectPermissionScripts(AseObjectPermissionRows(lists, true), held,
+                                                              "dbo", "ALL", listed, "joe", true, "pubs2");
+    EXPECT_EQ(grant.scripts,
+              (std::vector<Lines>{{"use pubs2", "go", "GRANT delete ON dbo.t1 TO joe", "go"},
+                                  {"use pubs2", "go", "GRANT delete ON dbo.t2 TO joe", "go"}}));
+    lists.revoke = {{"update", "", "NO"}, {"select", "", "NO"}};
+    const AsePermissionRun revoke = AseObjectPermissionScripts(AseObjectPermissionRows(lists, false), held,
+                                                               "dbo", "ALL", listed, "joe", false, "pubs2");
+    EXPECT_EQ(revoke.scripts,
+              (std::vector<Lines>{{"use pubs2", "go", "REVOKE update ON dbo.t1 FROM joe", "go"},
+                                  {"use pubs2", "go", "REVOKE select ON dbo.t1 FROM joe", "go"},
+                                  {"use pubs2", "go", "REVOKE select ON dbo.t2 FROM joe", "go"}}));
 }
 
 TEST(AsePermissionsOk, CommandBatch) {

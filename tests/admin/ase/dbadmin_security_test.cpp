@@ -107,7 +107,7 @@ end
 )";
 
 const char* const kDetails =
-    "[isql]\nmatch select dbname,password,fullname\nresult dbname password fullname\n"
+    "[isql]\nmatch select dbname,password,isnull(fullname,'')\nresult dbname password fullname\n"
     "row pubs2 | 0xAB12CD | Joe^Bloggs\n";
 
 using adminwindow::Settle;
@@ -663,11 +663,14 @@ end
     w->CBUserGroup->setEditText("public");
     w->CBObjectName->addItems({"ALL", "a", "b"});
     w->CBObjectName->setEditText("ALL");
+    // Rows the DBA moved in, nothing held: granted on both objects once confirmed.
     w->ObjLists.grant = {"select", "", "update"};
     w->ObjLists.column = {"", "", ""};
     w->ObjLists.option = {"YES", "", ""};
+    w->ObjHeld.clear();
     w->REMesg.Clear();
     stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
     w->SBOKClick();
     Settle(*w);
     const Lines sent = SessionStatements();

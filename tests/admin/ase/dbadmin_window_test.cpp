@@ -483,11 +483,12 @@ TEST_F(DBAdminWindowTest, GetLoadsGrantsOrTheReport) {
     w->SBGetClick();
     EXPECT_TRUE(w->PListBox->isVisibleTo(w));
     EXPECT_FALSE(w->PGrid->isVisibleTo(w));
-    EXPECT_EQ(w->ObjLists.grant, (Lines{"select", "update"}));
-    EXPECT_EQ(w->ObjLists.column, (Lines{"", "price"}));
-    EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO"}));
+    // A permission held on two columns is two rows, so a revoke can take both.
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"select", "update", "update"}));
+    EXPECT_EQ(w->ObjLists.column, (Lines{"", "price", "notes"}));
+    EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO", "NO"}));
     EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "delete", "insert", "references"}));
-    EXPECT_EQ(w->LBGrant1->count(), 2);
+    EXPECT_EQ(w->LBGrant1->count(), 3);
     EXPECT_TRUE(w->RBRevoke->isEnabled());
     EXPECT_TRUE(w->SBOK->isEnabled());
     const auto log = stub_->Log();
@@ -550,6 +551,66 @@ TEST_F(DBAdminWindowTest, ObjectPickerAndColumnPicker) {
     EXPECT_EQ(w->LBGrant1->item(0)->text().toStdString(), "select");
     EXPECT_EQ(w->LBColumn->item(0)->text().toStdString(), "price");
     EXPECT_FALSE(w->SBGrant1->isEnabled());
+}
+
+// Columns picked in turn: each permission goes with its own column, none on the whole table.
+TEST_F(DBAdminWindowTest, TwoColumnGrantsInTurn) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 7);
+    w->CBOwner->setEditText("dbo");
+    w->CBObjType->setCurrentText("Column");
+    w->CBObjectName->setEditText("titles");
+    w->CBUserGroup->setEditText("joe");
+    w->ObjLists = {};
+    w->ObjLists.per = {"select", "update"};
+    w->LBPer1->clear();
+    w->LBPer1->addItems({"select", "update"});
+    for (const char* column : {"c1", "c2"}) {
+        w->CBColumn->setEditText(column);
+        w->BBGoClick();
+        w->LBPer1->setCurrentRow(0);
+        w->MoveClick(ListMove::SBGrant1);
+    }
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(stub_->Statements(), (Lines{"use pubs2\nGRANT select ON dbo.titles(c1) TO joe\n",
+                                          "use pubs2\nGRANT update ON dbo.titles(c2) TO joe\n"}));
+}
+
+// "ALL": Get lists what the grantee holds (here on titles alone). OK sends only what was added, on
+// every object, after a confirmation that lists it; what was held is not granted anywhere else.
+TEST_F(DBAdminWindowTest, AllObjectsGrantOnlyWhatWasAdded) {
+    TFDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 7);
+    w->CBOwner->setEditText("dbo");
+    w->CBObjType->setCurrentText("Table");
+    w->CBObjectName->addItems({"ALL", "titles", "sales"});
+    w->CBObjectName->setEditText("ALL");
+    w->CBUserGroup->setEditText("public");
+    w->SBGetClick();
+    ASSERT_EQ(w->LBGrant1->count(), 3);
+    w->LBPer1->setCurrentRow(1);  // delete
+    w->MoveClick(ListMove::SBGrant1);
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_EQ(stub_->Statements(), (Lines{"use pubs2\nGRANT delete ON dbo.titles TO public\n",
+                                          "use pubs2\nGRANT delete ON dbo.sales TO public\n"}));
+    const auto asked = dialogs_.Asked();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().caption, "Grant...");
+    EXPECT_EQ(asked.back().text,
+              "GRANT delete ON dbo.titles TO public\nGRANT delete ON dbo.sales TO public");
+    // Declined: nothing runs.
+    stub_->ClearLog();
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_TRUE(stub_->Statements().empty());
 }
 
 TEST_F(DBAdminWindowTest, CommandPermissionsLoadPerGrantee) {
@@ -807,7 +868,7 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
     w->CBObjectName->setEditText("titles");
     w->CBUserGroup->setEditText("public");
     w->SBGetClick();
-    EXPECT_EQ(w->LBGrant1->count(), 2);
+    EXPECT_EQ(w->LBGrant1->count(), 3);
     w->CBUserGroup->setEditText("");
     w->SBGetClick();
     EXPECT_EQ(Cell(w->SG3, 3, 1), "titles");

@@ -11,8 +11,8 @@
 #include "admin/common/adminlist.h"
 #include "platform/files/files.h"
 #include "tests/support/clients/standinfixture.h"
-#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/odbcstub/servererrors.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
 
@@ -50,7 +50,11 @@ end
     EXPECT_EQ(stub_->Statements(), (Lines{"select 1\nselect 2\n"}));
     EXPECT_EQ(executed, (Lines{"select 1", "select 2"}));
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(out.resultLines, (Lines{"", "1", "b^c^d", "a^NULL^"}));
+    // A NULL is no value for the readers of the lines and rows; the grids show it as NULL.
+    EXPECT_EQ(out.resultLines, (Lines{"", "1", "b^c^d", "a^^"}));
+    EXPECT_EQ(out.resultCells.back(), (Lines{"a", "NULL", ""}));
+    EXPECT_EQ(out.rows.back(), (OdbcRow{OdbcValue("a"), OdbcValue(), OdbcValue("")}));
+    EXPECT_EQ(AdminValue(out.rows.back(), 1), "");
     EXPECT_TRUE(out.boxes.empty());
 }
 
@@ -347,12 +351,14 @@ TEST_F(AdminClientRunTest, ErrorWordsOnAnyLineAndTheActionText) {
 
 // A client that fails before any output (FreeTDS naming a message number): its own words are the text.
 TEST_F(AdminClientRunTest, AClientThatSaysWhyOnlyOnItsConsole) {
-    const std::string said = "FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20012";
+    const std::string said =
+        "FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20012";
     clientstandin::StandinFixture standin("[isql]\n! " + said + "\nexit 1\n");
     const AdminClientOutcome out = RunAdminClient(Request(), Options());
     EXPECT_TRUE(out.failed);
     EXPECT_FALSE(out.startFailed);
-    EXPECT_EQ(out.actionText, said + "\r\n" + clientstandin::ToolPath("isql") + " ended with exit code 1\r\n");
+    EXPECT_EQ(out.actionText,
+              said + "\r\n" + clientstandin::ToolPath("isql") + " ended with exit code 1\r\n");
 }
 
 TEST_F(AdminClientRunTest, FailuresOfTheTool) {

@@ -100,7 +100,7 @@ TEST(MoveListItems, Sequences) {
         {"picked column pairs with the next permission",
          {{"ALL", "select"}, {}, {"c9"}, {"NO"}, {}},
          {{ListMove::LBPer1DblClick, 1}},
-         {{"ALL"}, {"select"}, {"c9", ""}, {"NO", ""}, {}},
+         {{"ALL"}, {"select"}, {"c9"}, {"NO"}, {}},
          {}},
         {"command tab: grant, revoke, back to the top",
          {{"create table", "create view"}, {"create proc"}, {}, {}, {}},
@@ -127,6 +127,20 @@ TEST(MoveListItems, Sequences) {
         ExpectEqual(lists, c.end, c.name);
         EXPECT_EQ(buttons, c.lastButtons) << c.name;
     }
+}
+
+// Columns picked in turn, each followed by its permission: each permission keeps its own column, and a
+// permission granted without a picked column is on the whole object.
+TEST(GrantListRows, EachPermissionKeepsItsOwnColumn) {
+    PermissionLists lists{{"delete", "select", "update"}, {}, {}, {}, {}};
+    ASSERT_TRUE(AddPickedColumn(lists, "c1"));
+    MoveListItems(lists, ListMove::SBGrant1, 1, true);  // select
+    ASSERT_TRUE(AddPickedColumn(lists, "c2"));
+    MoveListItems(lists, ListMove::LBPer1DblClick, 1, true);  // update
+    MoveListItems(lists, ListMove::SBGrant1, 0, true);        // delete, no column picked
+    EXPECT_EQ(
+        GrantListRows(lists),
+        (std::vector<GrantListRow>{{"select", "c1", "NO"}, {"update", "c2", "NO"}, {"delete", "", ""}}));
 }
 
 TEST(AddPickedColumn, OncePerColumnWhateverTheCase) {

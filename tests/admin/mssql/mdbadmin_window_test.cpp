@@ -773,8 +773,9 @@ TEST_P(MDBAdminOkTest, UserModifyChangesMemberships) {
     }
 }
 
-// Get loads the held grants (their options and columns) and what is left to grant; OK runs the batch
-// unconfirmed in the session's database; a failed batch shows the server's text and no result box.
+// Get loads the held grants (their options and columns) and what is left to grant; OK runs what was
+// added, unconfirmed, in the session's database; a failed batch shows the server's text and no
+// result box.
 TEST_P(MDBAdminOkTest, ObjectPermissionsGetGrantAndFail) {
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -795,19 +796,18 @@ TEST_P(MDBAdminOkTest, ObjectPermissionsGetGrantAndFail) {
     EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References"}));
     EXPECT_TRUE(w->RBRevoke->isEnabled());
     EXPECT_TRUE(w->SBOK->isEnabled());
+    // Nothing moved: the held grants are not granted again.
     stub_->ClearLog();
     w->SBOKClick();
-    EXPECT_EQ(stub_->Statements(),
-              (Lines{"GRANT " + select + " ON dbo.authors TO guest\nWITH GRANT OPTION\nGRANT " + update +
-                     " ON dbo.authors(au_id) TO guest\n"}));
-    EXPECT_EQ(dialogs_.Messages(), (Lines{"Grant... Completed"}));
-    EXPECT_FALSE(w->SBOK->isEnabled());
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Nothing to Grant ?"}));
 
     w->LBPer1->setCurrentRow(2);
     w->MoveClick(ListMove::SBGrant1);
     EXPECT_EQ(w->ObjLists.grant.back(), "Insert");
     w->SBOK->setEnabled(true);
     w->SBOKClick();
+    EXPECT_EQ(stub_->Statements(), (Lines{"GRANT Insert ON dbo.authors TO guest\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Error:1> Grantor does not have GRANT permission.");
     EXPECT_TRUE(w->SBOK->isEnabled());
 }

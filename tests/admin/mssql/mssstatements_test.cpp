@@ -465,9 +465,21 @@ TEST(MssPermissionTest, ObjectGrantsAndRevokes) {
               (Lines{"GRANT Select ON dbo.authors TO guest", "GRANT Select ON dbo.titles TO guest",
                      "GRANT Select ON dbo.sales TO guest", "GRANT Update ON dbo.authors TO guest",
                      "GRANT Update ON dbo.titles TO guest", "GRANT Update ON dbo.sales TO guest"}));
+    EXPECT_TRUE(MssObjectGrantAction(in).confirm);
+    // What Get read as held is not granted again; a revoke goes where the grant is held.
+    in = Grant(true);
+    in.lists.grant = {"Select", "Update"};
+    in.lists.column = {"", ""};
+    in.lists.option = {"", ""};
+    in.held = {{{"select", "", ""}, "authors"}};
+    EXPECT_EQ(MssObjectGrantAction(in).statements, (Lines{"GRANT Update ON dbo.authors TO guest"}));
+    EXPECT_FALSE(MssObjectGrantAction(in).confirm);
+    in.lists.grant = {"Select"};
+    EXPECT_EQ(MssObjectGrantAction(in).stop, "Nothing to Grant ?");
     in = Grant(false);
     in.grantee = "my role";
     in.lists.revoke = {{"Update", "", "YES"}};
+    in.held = {{{"Update", "", "YES"}, "authors"}};
     EXPECT_EQ(MssObjectGrantAction(in).statements,
               (Lines{"REVOKE Update ON dbo.authors FROM [my role]", "CASCADE"}));
     EXPECT_EQ(MssObjectGrantAction(Grant(true)).stop, "Nothing to Grant ?");

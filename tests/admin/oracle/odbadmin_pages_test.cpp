@@ -245,7 +245,7 @@ TEST_F(ODBAdminPagesTest, LoadingAUserKeepsTheHashOutOfSightAndShowsKilobytes) {
     ASSERT_EQ(w->ListView1->topLevelItemCount(), 3);
     EXPECT_TRUE(w->EOPass->text().isEmpty());
     EXPECT_EQ(w->EOPass->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(w->UserSnapshot.hash, "F894844C34402B67");
+    EXPECT_EQ(w->UserSnapshot.boxes.Value("default"), "USERS");
     EXPECT_EQ(w->SGQuota->Grid().Cells(0, 1), "USERS");
     EXPECT_EQ(w->SGQuota->Grid().Cells(1, 1), "10240");
     EXPECT_EQ(w->SGQuota->Grid().Cells(1, 2), "UNLIMITED");
@@ -259,24 +259,85 @@ TEST_F(ODBAdminPagesTest, LoadingAUserKeepsTheHashOutOfSightAndShowsKilobytes) {
     adminwindow::KeepShot(*w, 1280, 800, "odbadmin_user.png");
 }
 
-// Alter with nothing changed sets the loaded hash again; the role step grants the newly ticked role
-// without admin option, leaves the held ticked one alone, revokes the unticked one and makes the new
-// one a default role beside the old default ones.
+// Alter sends the changed box alone, never the loaded hash; the role step grants the newly ticked
+// role without admin option, leaves the held ticked one alone, revokes the unticked one and makes
+// the new one a default role beside the old default ones.
 TEST_F(ODBAdminPagesTest, AlterThenTheRoleStep) {
     TFODBAdmin* w = LoadScott();
     ASSERT_NE(w, nullptr);
+    w->CBOTblspc->setEditText("TOOLS");
     Tick(*w, "CONNECT", false);
     Tick(*w, "RESOURCE", true);
     ClickOk(*w, DialogAnswer::Yes());
-    EXPECT_EQ(Changes("ORCL"), (Lines{"Alter USER SCOTT\nIDENTIFIED BY values 'F894844C34402B67'\n",
-                                      "REVOKE CONNECT FROM SCOTT\n", "GRANT RESOURCE TO SCOTT\n",
-                                      "ALTER USER SCOTT DEFAULT ROLE RESOURCE,DBA\n"}));
+    EXPECT_EQ(Changes("ORCL"),
+              (Lines{"Alter USER SCOTT\nDEFAULT TABLESPACE TOOLS\n", "REVOKE CONNECT FROM SCOTT\n",
+                     "GRANT RESOURCE TO SCOTT\n", "ALTER USER SCOTT DEFAULT ROLE RESOURCE,DBA\n"}));
     const auto asked = dialogs_.Asked();
     ASSERT_FALSE(asked.empty());
-    // The confirmation shows the statement with the hash masked, under the action's title.
     EXPECT_EQ(asked[0].caption, "Alter User");
-    EXPECT_EQ(asked[0].text.find("F894844C34402B67"), std::string::npos);
     EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
+}
+
+// A user loaded in each status, on a server whose dictionary shows no hash (NULL) and on one that
+// shows it: an Alter of the default tablespace alone sends that clause alone, with no password and
+// no account clause; an EXPIRED user picked after a LOCKED one is not locked by an Alter.
+TEST_F(ODBAdminPagesTest, AlterSendsOnlyTheChangedBoxInEveryStatus) {
+    const std::string loaded = "row USERS | TEMP | OPEN | DEFAULT | F894844C34402B67";
+    for (const char* hash : {"\\N", "F894844C34402B67"})
+        for (const char* status : {"OPEN", "EXPIRED", "EXPIRED(GRACE)", "LOCKED", "LOCKED(TIMED)"}) {
+            std::string script = kScript;
+            script.replace(script.find(loaded), loaded.size(),
+                           std::string("row USERS | TEMP | ") + status + " | DEFAULT | " + hash);
+            stub_->WriteScript(script);
+            TFODBAdmin* w = LoadScott();
+            ASSERT_NE(w, nullptr);
+            w->CBOTblspc->setEditText("TOOLS");
+            stub_->ClearLog();
+            ClickOk(*w, DialogAnswer::Yes());
+            const Lines changes = Changes("ORCL");
+            ASSERT_FALSE(changes.empty()) << status << " " << hash;
+            EXPECT_EQ(changes[0], "Alter USER SCOTT\nDEFAULT TABLESPACE TOOLS\n") << status << " " << hash;
+            w->close();
+            Settle(*w);
+        }
+    std::string script = kScript;
+    script.replace(script.find(loaded), loaded.size(), "row USERS | TEMP | LOCKED | DEFAULT | \\N");
+    stub_->WriteScript(script);
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->RBLock->isChecked());
+    script.replace(script.find("| LOCKED |"), 10, "| EXPIRED |");
+    stub_->WriteScript(script);
+    w->CBOUserChange(true);
+    EXPECT_TRUE(w->RBUnlock->isChecked());
+    EXPECT_TRUE(w->CBoxPass->isChecked());
+    stub_->ClearLog();
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_TRUE(Changes("ORCL").empty());
+}
+
+// A user whose dictionary row holds no hash (NULL on later versions) is not copied: the guard stops
+// the copy before anything reaches a target, and nothing reports it completed.
+TEST_F(ODBAdminPagesTest, UserCopyWithoutAHashStops) {
+    std::string script = kScript;
+    for (const char* quota : {"USERS | 524288 | F894844C34402B67", "TOOLS | -1 | F894844C34402B67"}) {
+        const std::string q = quota;
+        script.replace(script.find(q), q.size(), q.substr(0, q.rfind('|') + 2) + "\\N");
+    }
+    stub_->WriteScript(script);
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    w->RBUserMove->click();
+    w->CBUserMove->setEditText("ORA2");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_TRUE(Execs("h2:1522").empty());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "User SCOTT has no password hash on this server: it cannot be copied");
 }
 
 // A name typed after a loaded user is a new user: what the loaded one held is forgotten, so the
@@ -337,7 +398,7 @@ TEST_F(ODBAdminPagesTest, RoleStepFailureEndsTheAction) {
              Tick(*w, "CONNECT", false);
              Tick(*w, "RESOURCE", true);
          },
-         {"Alter USER SCOTT\nIDENTIFIED BY values 'F894844C34402B67'\n", "REVOKE CONNECT FROM SCOTT\n"},
+         {"REVOKE CONNECT FROM SCOTT\n"},
          "Error:1> ORA-01951: ROLE 'CONNECT' not granted"},
     };
     for (const Case& c : cases) {

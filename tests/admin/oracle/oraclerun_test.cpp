@@ -39,7 +39,8 @@ end
     OracleRunOutcome out =
         RunOracleScript(settings_, {"select name,log_mode from v$database ;"}, true, false, {});
     EXPECT_EQ(out.status, 0);
-    EXPECT_EQ(out.resultLines, (Lines{"NAME^LOG_MODE", "ORCL^NULL"}));
+    EXPECT_EQ(out.resultLines, (Lines{"NAME^LOG_MODE", "ORCL^"}));
+    EXPECT_EQ(out.resultCells, (std::vector<Lines>{{"NAME", "LOG_MODE"}, {"ORCL", "NULL"}}));
     EXPECT_TRUE(out.boxes.empty());
     EXPECT_EQ(stub_.Statements().back(), "select name,log_mode from v$database \n");
 

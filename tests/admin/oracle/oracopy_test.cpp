@@ -8,16 +8,35 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Rows as the server returns them: "^" between values, "<NULL>" for a NULL.
+std::vector<OdbcRow> Rows(const Lines& lines) {
+    std::vector<OdbcRow> rows;
+    for (const std::string& line : lines) {
+        OdbcRow row;
+        size_t start = 0;
+        while (true) {
+            const size_t end = line.find('^', start);
+            const std::string v =
+                line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            row.push_back(v == "<NULL>" ? OdbcValue() : OdbcValue(v));
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
-    const Lines source = {
+    const std::vector<OdbcRow> source = Rows({
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^USERS^10485760^F894844C34402B67",
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^TOOLS^-1^F894844C34402B67",
         // Not whole megabytes: kilobytes, not "0M" or "1M".
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^DATA^524288^F894844C34402B67",
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^IDX^1572864^F894844C34402B67",
-    };
+    });
     const AdminAction a =
-        OraUserCopyScript("SCOTT2", source, {"CONNECT^NO", "DBA^YES"}, {"CREATE SESSION"});
+        OraUserCopyScript("SCOTT2", source, Rows({"CONNECT^NO", "DBA^YES"}), Rows({"CREATE SESSION"}));
     EXPECT_EQ(a.caption, "Replicate User ");
     EXPECT_EQ(a.runner, AdminRunner::Own);
     EXPECT_EQ(
@@ -28,20 +47,25 @@ TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
                "GRANT CONNECT TO SCOTT2;", "GRANT DBA TO SCOTT2 WITH ADMIN OPTION;",
                "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,DBA;", "GRANT CREATE SESSION TO SCOTT2;"}));
 
-    const AdminAction plain =
-        OraUserCopyScript("LOCKY", {"LOCKY^EXPIRED & LOCKED^USERS^TEMP^APP_PROF^SYSTEM^0^ABC"}, {}, {});
+    const AdminAction plain = OraUserCopyScript(
+        "LOCKY", Rows({"LOCKY^EXPIRED & LOCKED^USERS^TEMP^APP_PROF^SYSTEM^0^ABC"}), {}, {});
     EXPECT_EQ(plain.statements, (Lines{"CREATE USER LOCKY", "IDENTIFIED BY VALUES 'ABC'",
                                        "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
                                        "QUOTA 0M ON SYSTEM", "PROFILE APP_PROF", "ACCOUNT LOCK", ";"}));
 }
 
 TEST(OraUserCopy, VanishedUserEmptyHashAndBadQuotaStop) {
-    EXPECT_EQ(OraUserCopyScript("GONE", {}, {}, {}).stop, "User GONE not found: nothing was sent");
-    const AdminAction noHash =
-        OraUserCopyScript("NEW19", {"NEW19^OPEN^USERS^TEMP^DEFAULT^SYSTEM^0^"}, {}, {});
-    EXPECT_EQ(noHash.stop, "User NEW19 has no password hash on this server: it cannot be copied");
-    EXPECT_TRUE(noHash.statements.empty());
-    EXPECT_EQ(OraUserCopyScript("A", {"A^OPEN^U^T^P^USERS^x1^H"}, {}, {}).stop,
+    EXPECT_EQ(OraUserCopyScript("GONE", std::vector<OdbcRow>{}, {}, {}).stop,
+              "User GONE not found: nothing was sent");
+    // An empty hash, and the NULL a later version's dictionary gives, are no hash: never the text.
+    for (const char* row :
+         {"NEW19^OPEN^USERS^TEMP^DEFAULT^SYSTEM^0^", "NEW19^OPEN^USERS^TEMP^DEFAULT^SYSTEM^0^<NULL>"}) {
+        const AdminAction noHash = OraUserCopyScript("NEW19", Rows({row}), {}, {});
+        EXPECT_EQ(noHash.stop, "User NEW19 has no password hash on this server: it cannot be copied")
+            << row;
+        EXPECT_TRUE(noHash.statements.empty()) << row;
+    }
+    EXPECT_EQ(OraUserCopyScript("A", Rows({"A^OPEN^U^T^P^USERS^x1^H"}), {}, {}).stop,
               "'x1' is not a valid integer value");
 }
 

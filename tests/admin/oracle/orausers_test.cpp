@@ -56,13 +56,21 @@ TEST(OraUserLoad, QuotaCellsAreKilobytesAndStatusSetsTheControls) {
         {"", ""}, {"-1", "UNLIMITED"}, {"10485760", "10240"}, {"1000", "1"}, {"0", "0"}, {"abc", "abc"}};
     for (const auto& [bytes, shown] : quotas) EXPECT_EQ(OraLoadedQuotaText(bytes), shown) << bytes;
 
-    EXPECT_EQ(OraAccountFromStatus("OPEN").lock, false);
-    EXPECT_FALSE(OraAccountFromStatus("OPEN").expire);
-    EXPECT_EQ(OraAccountFromStatus("LOCKED").lock, true);
-    EXPECT_FALSE(OraAccountFromStatus("EXPIRED").lock.has_value());
-    EXPECT_TRUE(OraAccountFromStatus("EXPIRED").expire);
-    EXPECT_EQ(OraAccountFromStatus("EXPIRED(GRACE)").lock, true);
-    EXPECT_TRUE(OraAccountFromStatus("EXPIRED(GRACE)").expire);
+    // Every status sets both controls, so nothing of the user picked before stays in them.
+    const struct {
+        const char* status;
+        bool lock, expire;
+    } statuses[] = {{"OPEN", false, false},
+                    {"LOCKED", true, false},
+                    {"LOCKED(TIMED)", true, false},
+                    {"EXPIRED", false, true},
+                    {"EXPIRED(GRACE)", false, false},
+                    {"EXPIRED & LOCKED", true, true},
+                    {"EXPIRED(GRACE) & LOCKED(TIMED)", true, false}};
+    for (const auto& c : statuses) {
+        EXPECT_EQ(OraAccountFromStatus(c.status).lock, c.lock) << c.status;
+        EXPECT_EQ(OraAccountFromStatus(c.status).expire, c.expire) << c.status;
+    }
 }
 
 OraUserForm NewUser() {
@@ -104,83 +112,100 @@ TEST(OraUserActions, AddWritesEveryPartOnce) {
     EXPECT_FALSE(OraAddUserAction(bad).stop.empty());
 }
 
-OraUserSnapshot Loaded(const std::string& status, const std::string& hash) {
-    OraUserSnapshot s;
-    s.lines = {"USERS", "TEMP", status, "DEFAULT", "USERS10240"};
-    s.hash = hash;
+// SCOTT2 as its look-up row reads: USERS, TEMP, the status, DEFAULT and the hash column, which later
+// versions leave NULL; one quota of 10240 KB on USERS.
+OraUserSnapshot Loaded(const std::string& status, const OdbcValue& hash) {
+    OraUserSnapshot s = OraLoadedUser("SCOTT2", {"USERS", "TEMP", status, "DEFAULT", hash});
+    s.boxes.Set(OraQuotaBox("USERS"), "10240");
     return s;
 }
 
-OraUserForm AsLoaded(bool lock, bool expire) {
+// The controls as loading the status left them.
+OraUserForm AsLoaded(const std::string& status) {
     OraUserForm f;
     f.user = "SCOTT2";
     f.defaultTablespace = "users";
     f.tempTablespace = "TEMP";
     f.profile = "DEFAULT";
     f.quotas = {{"USERS", "10240"}};
-    f.lock = lock;
-    f.expire = expire;
+    f.lock = OraAccountFromStatus(status).lock;
+    f.expire = OraAccountFromStatus(status).expire;
     return f;
 }
 
-TEST(OraUserActions, AlterPerStatusPasswordAndHash) {
+// Alter sends what the DBA changed and nothing else: no password clause (the loaded hash, or the
+// text "NULL" a later version's empty column read as, would replace the password) and no account
+// clause for a status left as loaded, on a version with the hash (10g) and without it (11g on).
+TEST(OraUserActions, AlterSendsOnlyWhatChanged) {
+    const std::vector<std::string> statuses = {"OPEN",          "LOCKED",         "LOCKED(TIMED)",
+                                               "EXPIRED",       "EXPIRED(GRACE)", "EXPIRED & LOCKED",
+                                               "EXPIRED(GRACE)"};
+    for (const OdbcValue& hash : {OdbcValue("ABCDEF0123456789"), OdbcValue()})
+        for (const std::string& status : statuses) {
+            const std::string what = status + (hash ? " with a hash" : " without one");
+            EXPECT_EQ(OraAlterUserAction(AsLoaded(status), Loaded(status, hash)).statements, Lines{})
+                << what;
+            OraUserForm moved = AsLoaded(status);
+            moved.defaultTablespace = "TOOLS";
+            EXPECT_EQ(OraAlterUserAction(moved, Loaded(status, hash)).statements,
+                      (Lines{"Alter USER SCOTT2", "DEFAULT TABLESPACE TOOLS", ";"}))
+                << what;
+        }
+}
+
+TEST(OraUserActions, AlterPerChangedBox) {
     struct Case {
         const char* what;
-        std::string status, hash;
+        std::string status;
         OraUserForm form;
         Lines expected;
     };
-    OraUserForm typed = AsLoaded(false, false);
+    OraUserForm typed = AsLoaded("OPEN");
     typed.password = "newpw";
-    OraUserForm quota = AsLoaded(false, false);
+    OraUserForm quota = AsLoaded("OPEN");
     quota.quotas[0].quota = "2048";
     quota.quotas.push_back({"TOOLS", "UNLIMITED"});
-    OraUserForm emptied = AsLoaded(false, false);
+    OraUserForm emptied = AsLoaded("OPEN");
     emptied.defaultTablespace = emptied.tempTablespace = emptied.profile = "";
+    OraUserForm locked = AsLoaded("OPEN");
+    locked.lock = locked.expire = true;
+    OraUserForm unlocked = AsLoaded("EXPIRED & LOCKED");
+    unlocked.lock = false;
+    // The default tablespace takes the temporary one's name: still a change of the default.
+    OraUserForm swapped = AsLoaded("OPEN");
+    swapped.defaultTablespace = "TEMP";
     const std::vector<Case> cases = {
-        {"open, unchanged: the hash is set again",
-         "OPEN",
-         "ABCDEF0123456789",
-         AsLoaded(false, false),
-         {"Alter USER SCOTT2", "IDENTIFIED BY values 'ABCDEF0123456789'", ";"}},
-        {"no hash on later versions: nothing to send", "OPEN", "", AsLoaded(false, false), {}},
-        {"a typed password only, no values line",
-         "OPEN",
-         "ABCDEF0123456789",
-         typed,
-         {"Alter USER SCOTT2", "IDENTIFIED BY newpw", ";"}},
-        {"expired: no values line",
-         "EXPIRED",
-         "ABCDEF0123456789",
-         AsLoaded(false, false),
-         {"Alter USER SCOTT2", "ACCOUNT UNLOCK", ";"}},
-        {"locked and locking",
-         "LOCKED",
-         "H",
-         AsLoaded(true, false),
-         {"Alter USER SCOTT2", "IDENTIFIED BY values 'H'", ";"}},
+        {"a typed password", "OPEN", typed, {"Alter USER SCOTT2", "IDENTIFIED BY newpw", ";"}},
         {"open to locked and expired",
          "OPEN",
-         "H",
-         AsLoaded(true, true),
+         locked,
          {"Alter USER SCOTT2", "ACCOUNT LOCK", "PASSWORD EXPIRE", ";"}},
+        {"unlocked, still expired",
+         "EXPIRED & LOCKED",
+         unlocked,
+         {"Alter USER SCOTT2", "ACCOUNT UNLOCK", ";"}},
         // "DEFAULT TABLESPACE" alone would be refused; an emptied box changes nothing.
-        {"emptied tablespace and profile boxes: no line",
-         "OPEN",
-         "H",
-         emptied,
-         {"Alter USER SCOTT2", "IDENTIFIED BY values 'H'", ";"}},
+        {"emptied tablespace and profile boxes: no line", "OPEN", emptied, {}},
         {"changed quota in kilobytes",
          "OPEN",
-         "",
          quota,
          {"Alter USER SCOTT2", "QUOTA 2048K ON USERS", "QUOTA UNLIMITED ON TOOLS", ";"}},
+        {"default takes the temporary's name",
+         "OPEN",
+         swapped,
+         {"Alter USER SCOTT2", "DEFAULT TABLESPACE TEMP", ";"}},
     };
     for (const Case& c : cases) {
-        const AdminAction a = OraAlterUserAction(c.form, Loaded(c.status, c.hash));
+        const AdminAction a = OraAlterUserAction(c.form, Loaded(c.status, OdbcValue()));
         EXPECT_EQ(a.statements, c.expected) << c.what;
         EXPECT_EQ(a.caption, "Alter User");
     }
+    // The snapshot of another user, or none, is no ground for an Alter.
+    OraUserForm other = AsLoaded("OPEN");
+    other.user = "ADAMS";
+    EXPECT_EQ(OraAlterUserAction(other, Loaded("OPEN", OdbcValue())).stop,
+              "User ADAMS is not loaded: pick it from the list first");
+    EXPECT_FALSE(OraAlterUserAction(AsLoaded("OPEN"), {}).stop.empty());
 }
 
 TEST(OraUserActions, DropAndChangePassword) {

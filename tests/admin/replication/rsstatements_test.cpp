@@ -163,17 +163,39 @@ TEST(DbRepDefText, AlterAndDrop) {
     in.selection = {"t2", "->t3"};
     EXPECT_EQ(DbRepDefAlterText(in, remembered),
               (Lines{"alter database replication definition db1", "with primary at PDS.pdb",
-                     "not replicate tables in ", "(", "t1", ")", "replicate tables in ", "(", "t3", ")"}));
+                     "not replicate tables in ", "(", "t1", ")", "go",
+                     "alter database replication definition db1", "with primary at PDS.pdb",
+                     "replicate tables in ", "(", "t3", ")"}));
     in.source = {"a"};
     in.selection = {"t2"};
     EXPECT_EQ(DbRepDefAlterText(in, remembered), Lines{});
     in.flags.ddl = false;
     EXPECT_EQ(DbRepDefAlterText(in, remembered), (Lines{"alter database replication definition db1",
                                                         "with primary at PDS.pdb", "not replicate DDL"}));
+    // Each set box writes the clause it changed, one command each.
     in.flags.ddl = true;
+    const std::string head = "alter database replication definition db1";
+    struct SetCase {
+        bool DbRepDefFlags::*box;
+        bool on;
+        Lines want;
+    };
+    const SetCase sets[] = {
+        {&DbRepDefFlags::functions, true, {head, "with primary at PDS.pdb", "replicate functions"}},
+        {&DbRepDefFlags::transactions, true, {head, "with primary at PDS.pdb", "replicate transactions"}},
+        {&DbRepDefFlags::sysProcs, true, {head, "with primary at PDS.pdb", "replicate system procedures"}},
+        {&DbRepDefFlags::tables, false, {head, "with primary at PDS.pdb", "not replicate tables"}},
+    };
+    for (const SetCase& c : sets) {
+        DbRepDefInput one = in;
+        one.flags.*c.box = c.on;
+        EXPECT_EQ(DbRepDefAlterText(one, remembered), c.want) << c.want.back();
+    }
     in.flags.functions = true;
+    in.flags.ddl = false;
     EXPECT_EQ(DbRepDefAlterText(in, remembered),
-              (Lines{"alter database replication definition db1", "with primary at PDS.pdb"}));
+              (Lines{head, "with primary at PDS.pdb", "not replicate DDL", "go", head,
+                     "with primary at PDS.pdb", "replicate functions"}));
     EXPECT_EQ(DbRepDefDropText(in),
               (Lines{"drop database replication definition db1", "with primary at PDS.pdb", "go"}));
 }

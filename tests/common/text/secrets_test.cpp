@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"alter user rsuser set password New1 verify password Old1",
                  "alter user rsuser set password ******** verify password ********"},
         MaskCase{"ALTER LOGIN joe WITH PASSWORD = 'New1'\nOLD_PASSWORD = 'Old1'",
-                 "ALTER LOGIN joe WITH PASSWORD = ********\nOLD_PASSWORD = ********"},
+                 "ALTER LOGIN joe WITH PASSWORD = '********'\nOLD_PASSWORD = '********'"},
         MaskCase{"sqlplus scott/tiger @x.sql", "sqlplus scott/******** @x.sql"},
         MaskCase{"/u01/bin/sqlplus -s scott/tiger as sysdba",
                  "/u01/bin/sqlplus -s scott/******** as sysdba"},
@@ -149,6 +149,27 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"exp userid=scott/tiger file=x.dmp", "exp userid=scott/******** file=x.dmp"},
         MaskCase{"select exp(a/b), imp from t", "select exp(a/b), imp from t"},
         MaskCase{"grep x/y z", "grep x/y z"}));
+
+// A quoted password is hidden to its closing quote whatever it holds, and what follows it stays.
+INSTANTIATE_TEST_SUITE_P(
+    QuotedKeywordValues, MaskSecretsTest,
+    ::testing::Values(
+        MaskCase{"create login joe with password = 'a;b c', default_database = [sales]",
+                 "create login joe with password = '********', default_database = [sales]"},
+        MaskCase{"alter login joe with password = N'it''s; ok' must_change, check_expiration = on",
+                 "alter login joe with password = N'********' must_change, check_expiration = on"},
+        MaskCase{"create login joe with password='  x;y  ',check_policy=off",
+                 "create login joe with password='********',check_policy=off"},
+        MaskCase{"alter login joe with password = 'a;\nb', default_database = master",
+                 "alter login joe with password = '********', default_database = master"},
+        MaskCase{"backup database s to disk='/b/s.bak' with mediapassword = 'm;p', init",
+                 "backup database s to disk='/b/s.bak' with mediapassword = '********', init"},
+        MaskCase{"create credential c with identity = 'svc', secret = 'S;e c'",
+                 "create credential c with identity = 'svc', secret = '********'"},
+        MaskCase{"ALTER CREDENTIAL c WITH IDENTITY = 'svc', SECRET = 'x'",
+                 "ALTER CREDENTIAL c WITH IDENTITY = 'svc', SECRET = '********'"},
+        MaskCase{"select secret_id from t where secret_code = 1",
+                 "select secret_id from t where secret_code = 1"}));
 
 INSTANTIATE_TEST_SUITE_P(
     ClientLogins, MaskSecretsTest,
