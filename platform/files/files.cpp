@@ -407,11 +407,17 @@ Status ResolveUserFile(const std::string& path, std::string& target) {
         }
         // Where others may plant entries, only what the user made is trusted; the kernel's own
         // guard of sticky folders never sees a link followed by hand.
-        const bool shared = st.st_uid != me && SharedFolder(p.parent_path());
+        const bool sharedFolder = SharedFolder(p.parent_path());
+        const bool shared = st.st_uid != me && sharedFolder;
         if (!S_ISLNK(st.st_mode)) {
             if (shared)
                 return Status::Error("Unable to write " + path + ": " + p.string() +
                                      " belongs to another user, in a folder others can write");
+            // A second name there may be another user's hard link to a file of ours elsewhere
+            // (possible where fs.protected_hardlinks is off): writing it would change that file.
+            if (sharedFolder && !S_ISDIR(st.st_mode) && st.st_nlink > 1)
+                return Status::Error("Unable to write " + path + ": " + p.string() +
+                                     " has other names (hard links), in a folder others can write");
             target = p.string();
             return Status::Ok();
         }

@@ -114,8 +114,9 @@ Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mo
 
 // The file a write of the user's file `path` goes to: symlinks are followed, except that in a
 // folder other users can write (group or other write bits, sticky or not, or another user's folder)
-// a link is followed only when it is the user's own, and a file there that is not the user's is
-// refused. The error names the link or file. A name not there yet is its own target.
+// a link is followed only when it is the user's own, and a file there that is not the user's or
+// that has other names (hard links) is refused. The error names the link or file. A name not there
+// yet is its own target.
 Status ResolveUserFile(const std::string& path, std::string& target);
 
 // Writes a file the user keeps and edits (a client configuration file, an editor document). A

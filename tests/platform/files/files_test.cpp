@@ -508,6 +508,32 @@ TEST(FilesTest, InASharedFolderOnlyTheUsersOwnLinksAndFilesAreWritten) {
     }
 }
 
+TEST(FilesTest, InASharedFolderASecondNameOfTheUsersFileIsNotWritten) {
+    // Where hard links to others' files are allowed, another user may plant a second name of the
+    // user's file in a shared folder; the save must not reach the file behind it.
+    const uid_t user = ::geteuid() == 0 ? kUserUid : ::geteuid();
+    for (const mode_t folderMode : {01777, 0777}) {
+        TempDir dir{kTempPrefix};
+        ::chmod(dir.path().c_str(), 0755);
+        fs::create_directories(dir / "mine");
+        fs::create_directories(dir / "shared");
+        ::chmod((dir / "shared").c_str(), folderMode);
+        Put(dir / "mine/tnsnames.ora", "ORA1 =\n");
+        ASSERT_EQ(::chown((dir / "mine").c_str(), user, user), 0);
+        ASSERT_EQ(::chown((dir / "mine/tnsnames.ora").c_str(), user, user), 0);
+        fs::create_hard_link(dir / "mine/tnsnames.ora", dir / "shared/report.txt");
+        const std::string planted = dir / "shared/report.txt", own = dir / "shared/own.txt";
+        Put(own, "own\n");
+        ASSERT_EQ(::chown(own.c_str(), user, user), 0);
+        const std::string name = std::to_string(folderMode);
+        EXPECT_TRUE(AsUser([&] { return !WriteUserFile(planted, "rows\n").ok(); }, false)) << name;
+        EXPECT_EQ(Slurp(dir / "mine/tnsnames.ora"), "ORA1 =\n") << name;
+        // The user's file of one name there is written as before.
+        EXPECT_TRUE(AsUser([&] { return WriteUserFile(own, "rows\n").ok(); }, false)) << name;
+        EXPECT_EQ(Slurp(own), "rows\n") << name;
+    }
+}
+
 TEST(FilesTest, UserFilesInAFolderTheUserCannotWrite) {
     TempDir dir{kTempPrefix};
     fs::create_directories(dir / "etc");
