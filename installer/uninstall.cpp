@@ -103,9 +103,11 @@ Status Uninstall(const UninstallRequest& request, UninstallReport& report) {
     }
     if (request.removeUserFiles && HoldsHome(dir))
         return Status::Error(dir + " holds your home folder: it is not emptied; nothing was removed.");
-    // The agent would go on writing its work files and its jobs' outputs into the removed folder.
-    if (request.removeUserFiles &&
-        FileLock::TryTake(dir + "/" + kAgentLockFile).outcome == FileLock::Outcome::Held)
+    // A running agent would go on without its programs and the engine, writing no history, and
+    // putting its work files and its jobs' outputs into a folder being removed. Held until the end,
+    // the lock keeps an agent from starting meanwhile.
+    FileLock::Attempt agentLock = FileLock::TryTake(dir + "/" + kAgentLockFile);
+    if (agentLock.outcome == FileLock::Outcome::Held)
         return Status::Error("The job agent runs in " + dir + ": stop it first; nothing was removed.");
 
     // The files the install run copied, where it placed them, and the client list Finish wrote.
@@ -154,6 +156,8 @@ Status Uninstall(const UninstallRequest& request, UninstallReport& report) {
         }
         return Status::Ok();
     }
+    // The programs are gone: no agent starts from here any more, and the lock file is no user's.
+    agentLock.lock.reset();
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec)) report.kept.push_back(fs::relative(it->path(), dir, ec).string());
     }

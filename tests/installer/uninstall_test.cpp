@@ -91,19 +91,27 @@ TEST_F(Uninstaller, AskedForAllItRemovesTheFolderWithTheUsersFiles) {
     EXPECT_FALSE(Exists(Menu()));
 }
 
-TEST_F(Uninstaller, AllOfItIsRefusedWhileTheAgentRunsThere) {
-    // The running agent holds its lock on the folder.
-    FileLock::Attempt agent = FileLock::TryTake(dir_ + "/" + kAgentLockFile);
-    ASSERT_EQ(agent.outcome, FileLock::Outcome::Taken);
+TEST_F(Uninstaller, ItIsRefusedWhileTheAgentRunsThere) {
+    for (const bool all : {false, true}) {
+        // The running agent holds its lock on the folder.
+        FileLock::Attempt agent = FileLock::TryTake(dir_ + "/" + kAgentLockFile);
+        ASSERT_EQ(agent.outcome, FileLock::Outcome::Taken);
+        UninstallReport report;
+        const Status refused = Uninstall(Request(all), report);
+        EXPECT_FALSE(refused.ok()) << all;
+        EXPECT_NE(refused.message().find("stop it first"), std::string::npos) << refused.message();
+        // The agent's programs and the engine stay with it.
+        for (const char* kept : {"brisajob.sdb", "uninstall", "kvosql", "bin/kvosql", "bin/velmoraagent"})
+            EXPECT_TRUE(Exists(dir_ + "/" + kept)) << kept << " " << all;
+        EXPECT_TRUE(report.removed.empty()) << all;
+        agent.lock.reset();
+    }
     UninstallReport report;
-    const Status refused = Uninstall(Request(true), report);
-    EXPECT_FALSE(refused.ok());
-    EXPECT_NE(refused.message().find("stop it first"), std::string::npos) << refused.message();
-    EXPECT_TRUE(Exists(dir_ + "/brisajob.sdb"));
-    EXPECT_TRUE(Exists(dir_ + "/uninstall"));
-    agent.lock.reset();
-    EXPECT_TRUE(Uninstall(Request(true), report).ok());
-    EXPECT_FALSE(Exists(dir_));
+    ASSERT_TRUE(Uninstall(Request(false), report).ok());
+    EXPECT_FALSE(Exists(dir_ + "/bin"));
+    // The lock taken meanwhile is not left behind as a file of the user's.
+    EXPECT_FALSE(Exists(dir_ + "/" + kAgentLockFile));
+    EXPECT_EQ(std::find(report.kept.begin(), report.kept.end(), kAgentLockFile), report.kept.end());
 }
 
 TEST_F(Uninstaller, AFolderTheRegistryDoesNotNameIsLeftAlone) {
