@@ -112,6 +112,11 @@ std::optional<int> LastRunIn(const AgentSchedule& schedule, int after, int upTo)
     return last;
 }
 
+bool RunsSeveralTimesADay(const AgentSchedule& schedule) {
+    return schedule.frequency != kSingleRun && schedule.frequency > 0 &&
+           schedule.end - schedule.start >= schedule.frequency;
+}
+
 namespace {
 
 std::optional<long long> MakeTime(const DateTime& wall, int isDst) {

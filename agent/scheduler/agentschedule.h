@@ -51,6 +51,8 @@ int ComputeNextRun(int start, int end, int frequency, int now);
 bool RunFallsIn(const AgentSchedule& schedule, int after, int upTo);
 // The last run in that span (minutes after midnight), if any.
 std::optional<int> LastRunIn(const AgentSchedule& schedule, int after, int upTo);
+// Whether the schedule runs more than once a day (a frequency whose second run is in the window).
+bool RunsSeveralTimesADay(const AgentSchedule& schedule);
 
 // The instant (seconds since 1 January 1970, UTC) the local clock reads `wall` in the process's time
 // zone. A wall time the autumn change shows twice is its first instant; one the spring change skips

@@ -2,7 +2,6 @@
 
 #include "common/ftp/ftpclient.h"
 #include "common/ftp/localnames.h"
-#include "common/jobs/outputnames.h"
 #include "platform/text/strings.h"
 
 void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, std::string& dir,
@@ -39,8 +38,7 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     std::string remoteDir, file;
     SplitRemotePath(job.param2, false, true, remoteDir, file);
     std::string local;
-    if (!FetchLocalName("/" + file, local).ok() || local.empty() || local[0] == '.' ||
-        IsInstallOwnFile(local)) {
+    if (!FetchLocalName("/" + file, local).ok() || local.empty() || local[0] == '.') {
         r.status = "Error";
         r.message = "invalid_local_file.." + file;
         return r;

@@ -83,18 +83,23 @@ bool AgentScheduler::Tick() {
         lastMinute_ = minute - 1;
     } else if (nowAt < markAt_) {
         // The clock went back (set back, or the autumn change): nothing is caught up, and from the
-        // minute it shows now the due times run again; only the one run last is not run twice.
+        // minute it shows now the due times run again; the one run last is not run twice in the
+        // minute the clock went back into, nor the single run of a day.
         if (day != day_) {
             Load(false);
             today_ = BuildTodaysList(lists_, now, today_, false);
             day_ = day;
         }
         lastMinute_ = minute - 1;
+        DateTime landed = now;
+        landed.second = landed.millisecond = 0;
+        steppedBackTo_ = LocalInstant(landed);
     } else if (day != day_) {
         Load(false);
         today_ = BuildTodaysList(lists_, now, today_, false);
         day_ = day;
         lastMinute_ = -1;
+        steppedBackTo_.reset();
     }
     markAt_ = nowAt;
     if (FileExists(s_.dir + "/amd9.txt")) {
@@ -132,11 +137,16 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
     at.hour = *run / 60;
     at.minute = *run % 60;
     at.second = at.millisecond = 0;
-    // The due time run last is not run again (a restart in its minute, the clock set back into it).
-    // An earlier one runs: a clock set back must not silence the job until it passes its last run.
+    // The due time run last is not run again (a restart in its minute, the clock set back into it,
+    // a day's single run when the clock shows its hour twice). An earlier one runs: a clock set back
+    // must not silence the job until it passes its last run; nor a later one of a periodic job,
+    // whose turn comes round again once the clock passed the minute it was set back to.
     const long long runAt = LocalInstant(at);
     const std::string& id = entry.job.jobId;
-    if (const std::optional<long long> last = dispatched_.Last(id); last && runAt == *last) return;
+    const bool comesRound =
+        steppedBackTo_ && runAt > *steppedBackTo_ && RunsSeveralTimesADay(entry.schedule);
+    if (const std::optional<long long> last = dispatched_.Last(id); last && runAt == *last && !comesRound)
+        return;
     if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) {
         queue_.push_back(id);
         pendingRun_[id] = runAt;
@@ -331,6 +341,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
     if (!c.dumpLoadKind.empty()) return PrepareDumpLoad(handOff);
     if (c.jobType == "EXTERNAL_EXE") {
         s_.log("-- external_exe");
+        if (!InputsTrusted()) return false;
         c.command = ProgramCommandLine(c.param1, c.param2);
         c.dumpLoadKind = "EE";
         c.handOverMark = "E";
@@ -345,13 +356,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
             Complete("Error", message);
             return false;
         }
-        // The client runs it with the job's stored login: a script another user could rewrite is
-        // not run, as a client program is not.
-        if (Status trusted = CheckClientInput(script); !trusted) {
-            s_.log(">>" + trusted.message());
-            Complete("Error", "unsafe_script.." + c.param1);
-            return false;
-        }
+        if (!InputsTrusted()) return false;
         c.dumpLoadKind = "SS";
         c.handOverMark = "E";
         return true;
@@ -384,6 +389,22 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
     // The other types' preparations come with their own steps.
     Complete("Error", "preparation_not_built.." + c.jobType);
     return false;
+}
+
+bool AgentScheduler::InputsTrusted() {
+    // The job's client or program runs with its stored login: a file fed to it that another user
+    // could rewrite is not run, as a client program is not.
+    const CurrentJob& c = current_;
+    for (const std::string& input : JobInputFiles(c.jobType, c.param1, c.param2)) {
+        const std::string path = input.empty() || input[0] == '/' ? input : s_.dir + "/" + input;
+        if (!FileExists(path)) continue;
+        if (Status trusted = CheckClientInput(path); !trusted) {
+            s_.log(">>" + trusted.message());
+            Complete("Error", "unsafe_script.." + input);
+            return false;
+        }
+    }
+    return true;
 }
 
 void AgentScheduler::Await(const std::function<void()>& work) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ class AgentScheduler {
     bool SaveScript(const std::string& suffix, const std::vector<std::string>& lines);
     bool PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& handOff);
     bool PrepareDumpLoad(JobHandOff& handOff);
+    // Every existing file the current job feeds to its client or program (JobInputFiles) passes
+    // CheckClientInput; else the job ends "Error" "unsafe_script.." and the file, and false.
+    bool InputsTrusted();
     // Blocking work off the main thread while the window stays alive (SchedulerSettings::await).
     void Await(const std::function<void()>& work);
     // `date`: the day the run started ("MM/DD/YYYY"), under which its row is filed.
@@ -104,6 +108,9 @@ class AgentScheduler {
     long long day_ = 0;
     int lastMinute_ = -1;
     long long markAt_ = 0;                         // the instant of the last tick
+    // The start of the minute the clock was last set back to: a periodic job's due times after it
+    // come round again, the one run last included.
+    std::optional<long long> steppedBackTo_;
     std::map<std::string, long long> pendingRun_;  // queued job id: the instant of its run
     DispatchedRuns dispatched_;
     std::vector<TodayEntry> today_;

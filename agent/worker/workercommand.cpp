@@ -40,27 +40,6 @@ std::string BcpDataFile(const std::string& folder, const std::string& server, co
     return folder + "/" + plain(server) + "_" + plain(table) + ".bcp";
 }
 
-std::vector<std::string> SplitProgramLine(const std::string& line) {
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, any = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (c == ' ' && !quoted) {
-            if (any) words.push_back(word);
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-            any = true;
-        }
-    }
-    if (any) words.push_back(word);
-    return words;
-}
-
 namespace {
 
 std::string Folder(const std::string& path) {

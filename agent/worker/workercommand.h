@@ -10,6 +10,7 @@
 
 #include "agent/scheduler/handoff.h"
 #include "common/client/clientcommand.h"
+#include "common/jobs/outputnames.h"
 #include "common/session/clientlocations.h"
 
 // The job of one slot, read from the fifteen parameter lines and the current job.
@@ -48,9 +49,6 @@ ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients
 // The bulk copy's data file: folder, "/", server, "_", table, ".bcp"; "/" in server and table
 // become "_" so the name stays in the folder.
 std::string BcpDataFile(const std::string& folder, const std::string& server, const std::string& table);
-
-// An external program's line split at blanks, double quotes keeping a blank (no shell).
-std::vector<std::string> SplitProgramLine(const std::string& line);
 
 // The script of an Oracle job with the worker's preamble: the user's script (a SQL script job) with
 // headings on, or the preparation's script with "set head off"; "spool" names the output file.

@@ -1,96 +1,6 @@
 #include "common/ftp/localnames.h"
 
-#include <iterator>
-#include <regex>
-
 #include "platform/text/strings.h"
-
-namespace {
-
-// Fixed names of the work files the workbench, its windows and the job front end write in the
-// install directory. Output, marker, error and trace files of a script are recognised by their
-// endings below. amd9.txt is not here: it carries a change the agent may not have read yet.
-const char* const kWorkFiles[] = {
-    "kvomain9.sql", "kvodts9.sql",   "kvocfgd9.sql",    "kvomon9.sql",  "kvomig9.sql",
-    "kvodbe9.sql",  "qja9.sql",      "dsn9.dat",        "dsns9.dat",    "doitnow9",
-    "childinsert9", "childinsert91", "condparm9",       "help9.txt",    "report9.sql",
-    "popup9",       "confval9",      "histfile9",       "wh9.qry",      "ftpparam9",
-    "ftpftp9",      "repo9",         "Repo9",           "sql9.run",     "openfile9",
-    "BOL9",         "options9.new",  "options9.dat",    "wphost9.txt",  "x99",
-    "xx9",          "xx99",          "xx999",           "xx9999",       "xxkey9",
-    "xxx9",         "xxx99",         "xx9.sql",         "xxx9.sql",     "xxx99.sql",
-    "cache9.txt",   "etl9.log",      "bnr9.schema.sql", "LISTxxx9.log", "env.out"};
-
-// What a run adds to a script's name: its output, the done marker, the error file written when the
-// output cannot be saved, and the trace.
-const char* const kScriptEndings[] = {".out9.err", ".trace9", ".out", ".done"};
-
-// A window's work files: its key (a kind and a number) followed by "9", "91" for a second list,
-// and ".sql" for a script ("SQL29.sql", "Process391.sql", "Dashboard29"); a global view's client
-// slots, its key followed by "9p" and the slot ("GlobView19p3.sql"); the ETL window's five
-// client slots, its key followed by "90" to "94", bare (the slot's login with its password), or
-// with ".sql", ".out" or ".sts"; the password export of a server group ("SYBASE.pwd9",
-// "SYBASETemp.pwd9"); the preparatory log of a backup definition (its name followed by ".log9").
-const std::regex& WorkNamePattern() {
-    static const std::regex pattern(
-        "(DBExplore|SQL|Config|CfgDiff|HelpDB|Process|Schema|BackupLoad|FindColumn|GlobView|Migrate|"
-        "SqlBuild|Table|SybDate|WHAdd|WHParameter|WHSelect|Ftp|DiffCmp|DataGraph|ETL|ERDiagram|"
-        "Dashboard|BEdit|ShrinkDB|BrisaJobClient|Help|DBOption|DBAdmin|MDBAdmin|ODBAdmin|SRDBAdmin|"
-        "ServerEntry|DataSource|Popup|DBECust|SqlCust|PMCust|ConfDlg|FtpDlg|FindDlg|ReplaceDlg|CondDlg)"
-        "[0-9]+91?(\\.sql)?"
-        "|GlobView[0-9]+9p[0-9]+(\\.sql)?"
-        "|ETL[0-9]+9[0-4](\\.(sql|out|sts))?"
-        "|(SYBASE|SQLSERVER|ORACLE|REPSYBASE)(Temp)?\\.pwd9"
-        "|.+\\.log9");
-    return pattern;
-}
-
-bool IsBaseWorkFile(const std::string& name) {
-    for (const char* w : kWorkFiles)
-        if (name == w) return true;
-    if (std::regex_match(name, WorkNamePattern())) return true;
-    // A repository engine run's own copy of a work script: the process id and call number before
-    // its extension ("kvomain9-4711-3.sql").
-    static const std::regex run("(.+)-[0-9]+-[0-9]+(\\.[^.]+)?");
-    std::smatch m;
-    return std::regex_match(name, m, run) && IsBaseWorkFile(m[1].str() + m[2].str());
-}
-
-}  // namespace
-
-std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys) {
-    std::vector<std::string> bases(std::begin(kWorkFiles), std::end(kWorkFiles));
-    for (const char* group : {"SYBASE", "SQLSERVER", "ORACLE", "REPSYBASE"}) {
-        bases.push_back(std::string(group) + ".pwd9");
-        bases.push_back(std::string(group) + "Temp.pwd9");
-    }
-    for (const std::string& key : windowKeys) {
-        if (key.empty()) continue;
-        for (const char* tail : {"9", "91", "9.sql", "91.sql"}) bases.push_back(key + tail);
-        // The ETL window's client slots.
-        if (key.compare(0, 3, "ETL") != 0) continue;
-        for (char slot = '0'; slot <= '4'; ++slot) {
-            for (const char* ext : {"", ".sql", ".out", ".sts"}) bases.push_back(key + "9" + slot + ext);
-        }
-    }
-    std::vector<std::string> names;
-    names.reserve(bases.size() * (1 + std::size(kScriptEndings)));
-    for (const std::string& base : bases) {
-        names.push_back(base);
-        for (const char* ending : kScriptEndings) names.push_back(base + ending);
-    }
-    return names;
-}
-
-bool IsWorkFileName(const std::string& name) {
-    if (IsBaseWorkFile(name)) return true;
-    for (const char* ending : kScriptEndings) {
-        const std::string e = ending;
-        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
-            return IsWorkFileName(name.substr(0, name.size() - e.size()));
-    }
-    return false;
-}
 
 Status FetchLocalName(const std::string& remotePath, std::string& name) {
     const size_t slash = remotePath.rfind('/');
@@ -101,11 +11,6 @@ Status FetchLocalName(const std::string& remotePath, std::string& name) {
     if (name.empty() || name == "." || name == "..") return refuse("it names no file");
     for (unsigned char c : name)
         if (c < 32 || c == '\\') return refuse("its name holds a character not allowed in a file name");
-    static const char* const kOwnFiles[] = {"velmora.sdb",    "velmora.env", "velmora.log", "velmora.rem",
-                                            "KVOconnect.env", "dbecust.dat", "sqlcust.dat", "sql.ms",
-                                            "ftphosts.dat",   "qryworld.db", "amd9.txt",    "qjakill"};
-    for (const char* own : kOwnFiles)
-        if (SameText(name, own)) return refuse("that is a file of the program");
-    if (IsWorkFileName(name)) return refuse("that is a work file of the program");
+    if (IsInstallOwnFile(name)) return refuse("that is a file of the program");
     return Status::Ok();
 }

@@ -46,23 +46,6 @@ std::string Refused(const std::string& name, const std::string& why) {
 
 }  // namespace
 
-bool IsInstallOwnFile(const std::string& name) {
-    if (OneOf(name, {"uninstall",   "kvosql",            "brisa.env",    "repo9",       "dsn9.dat",          "dsns9.dat",    "amd9.txt",    "qjakill",
-                     "qjs.log",     kAgentLockFile,       "brisajob.sdb", "velmora.sdb", "velmora.env",
-                     "Velmora.env", "sql.ini",           "sql.ms",       "proc.txt",    "sched.txt",
-                     "qja9.sql",    "hosts8.log",        "active8.log",  "sch8.log",    "noti8.log",
-                     "dsns8.log",   kDispatchedRunsFile, kAgentOldLogFile, kAgentClientsFile}))
-        return true;
-    // The engine runs' own copies of the work scripts, "qja8-<pid>-<n>.sql" and the like, included.
-    for (const char* work : {"qja8.sql", "qja9.sql", "qja8-", "qja9-"})
-        if (name.rfind(work, 0) == 0) return true;
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos || dot == 0) return false;
-    // A job's work file: its id and a suffix with an 8.
-    return name.substr(0, dot).find_first_not_of("0123456789") == std::string::npos &&
-           name.find('8', dot) != std::string::npos;
-}
-
 bool JobOutputIsParam2(const std::string& jobType) {
     return OneOf(jobType, {"SQL_SCRIPT", "DISKINIT", "DATABASE_OWNERS", "CREATE_DATABASE", "TABLESPACE",
                            "DBOPTIONS", "FILELIST", "SCHEMA", "CONFIGURATION", "DUMP_DATABASE",
@@ -70,7 +53,30 @@ bool JobOutputIsParam2(const std::string& jobType) {
                            "RESTORE_DATABASE", "LOAD_TRAN", "RESTORE_TRAN", "EXPORT", "IMPORT"});
 }
 
-std::vector<std::string> JobInputFiles(const std::string& jobType, const std::string& param1) {
+std::vector<std::string> SplitProgramLine(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == ' ' && !quoted) {
+            if (any) words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any) words.push_back(word);
+    return words;
+}
+
+std::vector<std::string> JobInputFiles(const std::string& jobType, const std::string& param1,
+                                       const std::string& param2) {
+    if (jobType == "EXTERNAL_EXE") return SplitProgramLine(param2);
     if (jobType != "SQL_SCRIPT" || Trim(param1).empty()) return {};
     return {Trim(param1)};
 }

@@ -8,29 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "common/install/installfiles.h"
 #include "platform/text/status.h"
 
-// The agent's record of the last run it dispatched per job; one of the install directory's own files.
-inline constexpr const char* kDispatchedRunsFile = "qjruns9.dat";
-// The lock the running agent holds on its install directory.
-inline constexpr const char* kAgentLockFile = "velmoraagent.lock";
-// The agent's log lines that no longer fit in its memory, oldest first.
-inline constexpr const char* kAgentOldLogFile = "qjsold.log";
-// The clients the agent's workers run, so a stop or the next start can end those left running.
-inline constexpr const char* kAgentClientsFile = "qjclients9.dat";
-
-// One of the install directory's own files, by its bare name: what the installer put in the folder
-// itself (the uninstaller, the engine's second copy), the repositories and their record, the data
-// sources, client locations, change and stop signals, the agent's lock, log, caches and work files,
-// a job's work files (its id followed by a suffix with an 8).
-bool IsInstallOwnFile(const std::string& name);
+// One of the install directory's own files (IsInstallOwnFile) and the agent's file names are in
+// common/install.
 
 // The types whose parameter 2 names the file the run writes: the script types and the ten dump
 // and load types. For the others parameter 2 is a threshold, a folder, a remote file or arguments.
 bool JobOutputIsParam2(const std::string& jobType);
 
-// The files a job of `jobType` feeds to its client, by its parameter 1: a SQL script job's script.
-std::vector<std::string> JobInputFiles(const std::string& jobType, const std::string& param1);
+// An external program's line split at blanks, double quotes keeping a blank (no shell).
+std::vector<std::string> SplitProgramLine(const std::string& line);
+
+// The files a job of `jobType` may feed to what it runs, by its parameters: a SQL script job's
+// script (parameter 1); every argument of an external program's command line (parameter 2), which
+// names a file the program reads where a file of that name exists (an interpreter's script).
+// Relative names are in the install directory, the programs' current directory.
+std::vector<std::string> JobInputFiles(const std::string& jobType, const std::string& param1,
+                                       const std::string& param2 = "");
 
 // Refuses an output name (parameter 2, trimmed) that holds a dot-file or dot-folder step (".ssh/"),
 // a ".." step, names a subfolder by a relative path ("bin/kvosql"), is one of the install

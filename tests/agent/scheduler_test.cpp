@@ -260,6 +260,16 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
          every5,
          everyFive(5, 15, {{11, 0}, {11, 5}, {10, 0}, {10, 5}, {10, 10}}),
          5},
+        // Set back past the due time run last, the clock brings it round again: five minutes on,
+        // not ten, the job runs.
+        {"every five minutes, the clock set back five minutes past the run last",
+         every5,
+         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 7}, {10, 2}, {10, 5}, {10, 10}}),
+         4},
+        {"every five minutes, the clock set back three minutes past the run last",
+         every5,
+         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 6}, {10, 3}, {10, 4}, {10, 5}, {10, 6}}),
+         3},
         {"every five minutes, the clock set back into the minute run last",
          every5,
          {{day(5, 15, 11, 0, 1)}, {day(5, 15, 11, 5, 30)}, {day(5, 15, 11, 5, 1)}, {day(5, 15, 11, 10, 1)}},
@@ -426,30 +436,48 @@ TEST_F(SchedulerTest, AnOutputLinkAnotherUserPlantedInASharedFolderIsNeitherFoll
 }
 
 TEST_F(SchedulerTest, AScriptAnotherUserOwnsOrMayRewriteIsNotRun) {
+    // A SQL script, and an interpreter's script on an external program's command line (absolute, or
+    // relative to the install directory where the program runs).
     struct Case {
         const char* name;
+        const char* type;
         mode_t mode;
         bool otherOwner;
-    } cases[] = {{"others may write it", 0666, false}, {"another user owns it", 0644, true}};
+        bool relative;
+    } cases[] = {{"others may write it", "SQL_SCRIPT", 0666, false, false},
+                 {"another user owns it", "SQL_SCRIPT", 0644, true, false},
+                 {"a shell script others may write", "EXTERNAL_EXE", 0666, false, false},
+                 {"a shell script another user owns", "EXTERNAL_EXE", 0755, true, false},
+                 {"a relative shell script others may write", "EXTERNAL_EXE", 0666, false, true}};
     int id = 0;
+    std::vector<std::string> refused;
     for (const Case& c : cases) {
         if (c.otherOwner && ::geteuid() != 0) continue;
         ++id;
-        const std::string script = dir_ / ("s" + std::to_string(id) + ".sql");
+        const std::string file = "s" + std::to_string(id) + ".sql";
+        const std::string script = dir_ / file;
         ASSERT_TRUE(WriteTextLines(script, {"select 1"}).ok());
         ASSERT_EQ(::chmod(script.c_str(), c.mode), 0);
         if (c.otherOwner) ASSERT_EQ(::chown(script.c_str(), 4321, 4321), 0);
-        AddJob(id, "SQL_SCRIPT", "ASE1", script, kEveryMinute);
+        const std::string named = c.relative ? file : script;
+        if (std::string(c.type) == "SQL_SCRIPT")
+            AddJob(id, c.type, "ASE1", named, kEveryMinute);
+        else
+            AddJob(id, c.type, "ASE1", "/bin/sh", kEveryMinute, "Y", "->-e " + named);
+        refused.push_back(std::to_string(id) + "~Error~unsafe_script.." + named);
     }
+    // Words that name no file are the program's own business.
+    ++id;
+    AddJob(id, "EXTERNAL_EXE", "ASE1", "/bin/echo", kEveryMinute, "Y", "->no such file here");
     MakeScheduler();
-    Step();
+    // Three slots: the refused runs give theirs back at the next tick.
+    for (int i = 0; i < 3; ++i) Step();
     SettleRuns();
-    EXPECT_TRUE(runner_.started.empty());
-    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    ASSERT_EQ(runner_.started.size(), 1u);
+    EXPECT_EQ(runner_.started[0].first.jobId, std::to_string(id));
+    Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists where runstatus = \"Error\"");
     std::sort(hists.begin(), hists.end());
-    ASSERT_EQ(hists.size(), size_t(id));
-    for (int i = 1; i <= id; ++i)
-        EXPECT_EQ(hists[i - 1], std::to_string(i) + "~Error~unsafe_script.." + (dir_ / ("s" + std::to_string(i) + ".sql")));
+    EXPECT_EQ(hists, refused);
 }
 
 TEST_F(SchedulerTest, ARunCrossingMidnightIsFiledUnderTheDayItStarted) {

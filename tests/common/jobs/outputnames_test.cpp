@@ -28,6 +28,10 @@ TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
         {"12.sql8", false},
         {"qja8.sql.out", false},
         {"bin/kvosql", false},
+        // The FreeTDS server list, a SQL history, the workbench's command file.
+        {"freetds.conf", false},
+        {install / "sqlhist.dat", false},
+        {"doitnow9", false},
         // What the installer put in the folder itself.
         {"uninstall", false},
         {"kvosql", false},

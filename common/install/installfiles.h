@@ -1,0 +1,36 @@
+// The files of the install directory that belong to the programs: the repositories and their
+// record, settings, client configurations, histories, saved definitions, logs, the agent's own
+// files and every work file a run makes. The one list every writer of a name chosen from outside
+// checks (a job's output, a file fetched by FTP or by the editor), so none of them can replace a
+// file the programs read. Only names: whether such a file is there is the caller's question.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The agent's record of the last run it dispatched per job; one of the install directory's own files.
+inline constexpr const char* kDispatchedRunsFile = "qjruns9.dat";
+// The lock the running agent holds on its install directory.
+inline constexpr const char* kAgentLockFile = "velmoraagent.lock";
+// The agent's log lines that no longer fit in its memory, oldest first.
+inline constexpr const char* kAgentOldLogFile = "qjsold.log";
+// The clients the agent's workers run, so a stop or the next start can end those left running.
+inline constexpr const char* kAgentClientsFile = "qjclients9.dat";
+
+// True when a bare file name has the form of one of the workbench's work files (of any run).
+bool IsWorkFileName(const std::string& name);
+
+// The work files a run may have made, for the exit clean-up to delete: the fixed names, the files
+// of the window keys the run made ("SQL2" -> "SQL29", "SQL29.sql", "SQL291" ...), the password
+// exports of the server groups, and each of them with a script's endings (".out", ".done" ...).
+std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys);
+
+// One of the install directory's own files, by its bare name (compared without regard to case):
+// what the installer put in the folder itself (the uninstaller, the engine's second copy), the
+// repositories and their record, the data sources, client locations and configurations (sql.ini,
+// sql.ms, the FreeTDS server list), settings, histories and definitions of the windows, change and
+// stop signals, the agent's lock, log, caches and work files, a job's work files (its id followed
+// by a suffix with an 8), and the workbench's work files.
+bool IsInstallOwnFile(const std::string& name);

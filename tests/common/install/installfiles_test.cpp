@@ -1,0 +1,94 @@
+// The names of the install directory's own files: the work files of a run, and the one list every
+// writer of a name from outside keeps off.
+#include "common/install/installfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+TEST(WorkFileNames, Table) {
+    struct Case {
+        const char* name;
+        bool work;
+    } cases[] = {
+        {"kvomain9.sql", true},
+        {"SQL29.sql.out", true},
+        {"Process391.sql", true},
+        {"SYBASETemp.pwd9", true},
+        {"nightly.log9", true},
+        {"kvomain9.sql.out9.err", true},
+        // The ETL window's five client slots: the key "ETL1" followed by "90" to "94".
+        {"ETL190", true},
+        {"ETL190.sql", true},
+        {"ETL394.sts", true},
+        {"ETL291.out", true},
+        {"ETL192.sql.out", true},
+        {"ETL1.txt", false},
+        {"ETL195", false},
+        {"ETL190.txt", false},
+        {"ETL19.sts", false},
+        // A global view's parallel client slots.
+        {"GlobView19p0.sql", true},
+        {"GlobView29p17.sql.out", true},
+        {"GlobView19p", false},
+        {"SQL19p1.sql", false},
+        // Read by the agent after the workbench ended: never deleted at exit.
+        {"amd9.txt", false},
+        {"notes9.txt", false},
+        {"velmora.sdb", false},
+        {"report9.sql.bak", false},
+        {"SQL9.sql", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsWorkFileName(c.name), c.work) << c.name;
+}
+
+// The names the exit clean-up may delete: the fixed ones and those of the keys this run made, never
+// a name that only has the form of a work file.
+TEST(WorkFileNames, OfThisRun) {
+    const std::vector<std::string> names = RunWorkFileNames({"SQL2", "ETL1"});
+    auto has = [&](const std::string& n) {
+        return std::find(names.begin(), names.end(), n) != names.end();
+    };
+    for (const char* n : {"kvomain9.sql", "kvomain9.sql.out9.err", "SQL29", "SQL29.sql", "SQL291.sql.out",
+                          "SQL29.sql.trace9", "ETL190", "ETL194.sts", "ETL192.sql.out", "SYBASE.pwd9",
+                          "REPSYBASETemp.pwd9"})
+        EXPECT_TRUE(has(n)) << n;
+    for (const char* n : {"SQL2019.sql", "SQL19.sql", "Table19.sql", "nightly.log9", "ETL290", "ETL195",
+                          "amd9.txt", "SQL2.sql"})
+        EXPECT_FALSE(has(n)) << n;
+}
+
+TEST(InstallOwnFiles, Table) {
+    struct Case {
+        const char* name;
+        bool own;
+    } cases[] = {
+        {"velmora.sdb", true},
+        {"brisajob.sdb", true},
+        {"BRISAJOB.SDB", true},
+        {"freetds.conf", true},
+        {"sql.ini", true},
+        {"sybhist.dat", true},
+        {"sqlhist.dat", true},
+        {"orahist.dat", true},
+        {"rephist.dat", true},
+        {"qryworld.db", true},
+        {"velmoraagent.lock", true},
+        {"qjruns9.dat", true},
+        {"12.sql8", true},
+        {"qja8-4711-3.sql", true},
+        // The workbench's command file and work files are the programs' too.
+        {"doitnow9", true},
+        {"SQL29.sql", true},
+        {"report.htm", false},
+        {"12.sql", false},
+        {"velmora.sdb.bak", false},
+        {"freetds.conf.txt", false},
+        {"nightly.dlm", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsInstallOwnFile(c.name), c.own) << c.name;
+}
+
+}  // namespace
