@@ -132,6 +132,24 @@ void TFClient::SetPaneLines(const std::vector<std::string>& lines) {
     // Every line ends with a break, so an empty last line survives the trip through the pane.
     for (const std::string& line : lines) text += line + "\n";
     RichEdit1->setPlainText(QString::fromStdString(text));
+    RichEdit1->document()->setModified(false);
+}
+
+QWidget* TFClient::TypedTextEditor() const { return RichEdit1; }
+
+std::function<void()> TFClient::TypedTextSave() {
+    return [this] {
+        if (SavePane()) LFile->setText(QString::fromStdString("File: " + currentFile_));
+    };
+}
+
+void TFClient::CheckShownKind() {
+    QRadioButton* shown = kind_ == ClientFileKind::SqlIni     ? RBSybase
+                          : kind_ == ClientFileKind::TnsNames ? RBOracle
+                                                              : RBSql;
+    for (QRadioButton* b : {RBSybase, RBOracle, RBSql}) b->blockSignals(true);
+    shown->setChecked(true);
+    for (QRadioButton* b : {RBSybase, RBOracle, RBSql}) b->blockSignals(false);
 }
 
 bool TFClient::SavePane() {
@@ -156,7 +174,10 @@ bool TFClient::SavePane() {
     if (!ConfirmOverwriteChanged(this, currentFile_)) return false;
     Status s = WriteUserFile(currentFile_, bytes);
     if (!s) AppDialogs().ShowMessage(s.message());
-    if (s) NoteFileOnDisk(this, currentFile_);
+    if (s) {
+        NoteFileOnDisk(this, currentFile_);
+        RichEdit1->document()->setModified(false);
+    }
     // FreeTDS's command-line clients read the entries from a file of their own.
     if (s && kind_ != ClientFileKind::TnsNames && FData) {
         const Status tds = WriteFreeTdsConfig(FData->InstallDirSlot, FData->SqlIniSlot, FData->SqlMsSlot);
@@ -166,6 +187,8 @@ bool TFClient::SavePane() {
 }
 
 void TFClient::KindClick(ClientFileKind kind) {
+    // The reload replaces the pane: typed entries are saved to their own file first, or kept.
+    if (kind != kind_ && !ConfirmDropText(this, RichEdit1, TypedTextSave())) return CheckShownKind();
     kind_ = kind;
     const bool oracle = kind == ClientFileKind::TnsNames;
     LService->setVisible(oracle);
@@ -247,10 +270,13 @@ void TFClient::CBSrvrChange() {
 
 bool TFClient::SaveLines(const std::vector<std::string>& lines) {
     const std::vector<std::string> before = PaneLines();
+    const bool typed = RichEdit1->document()->isModified();
     SetPaneLines(lines);
     if (!SavePane()) {
-        // The pane shows what the file holds, not a change that never reached it.
+        // The pane shows what it showed, typed entries still unsaved, not a change that never
+        // reached the file.
         SetPaneLines(before);
+        RichEdit1->document()->setModified(typed);
         return false;
     }
     LFile->setText(QString::fromStdString("File: " + currentFile_));

@@ -7,6 +7,7 @@
 // Threading: user-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/modulewindow/modulewindow.h"
@@ -53,6 +54,11 @@ class TFClient : public ModuleWindow {
     void SBCancelClick();
     void SBHelpClick();
 
+    // The pane is the file: a close, Cancel or a kind button asks before typed entries go, and
+    // Yes writes the pane to its file.
+    QWidget* TypedTextEditor() const override;
+    std::function<void()> TypedTextSave() override;
+
     ClientFileKind Kind() const { return kind_; }
     const std::string& CurrentFile() const { return currentFile_; }
     int LookupResult() const { return lookup_; }
@@ -62,6 +68,8 @@ class TFClient : public ModuleWindow {
 
   private:
     void KindClick(ClientFileKind kind);
+    // The kind button of the file the pane shows, checked again without a reload.
+    void CheckShownKind();
     std::vector<std::string> PaneLines() const;
     void SetPaneLines(const std::vector<std::string>& lines);
     bool SavePane();

@@ -80,9 +80,7 @@ std::vector<std::string> XmlExport(const std::string& table, const std::vector<s
 
 std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
                                     const std::vector<ExportRow>& rows) {
-    std::vector<std::string> out = {"<HTML>",  "<HEAD>", "<TITLE> Query Result </TITLE>",
-                                    "</HEAD>", "<BODY>", "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >"};
-    out.push_back("<TR>");
+    std::vector<std::string> out = HtmlResultOpening();
     for (const std::string& t : titles) out.push_back("<TD>" + EscapeMarkup(t) + "</TD>");
     out.push_back("</TR>");
     for (const ExportRow& r : rows) {
@@ -91,7 +89,7 @@ std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
             out.push_back("<TD>" + EscapeMarkup(j < r.cells.size() ? r.cells[j] : "") + "</TD>");
         out.push_back("</TR>");
     }
-    out.insert(out.end(), {"</TABLE>", "</BODY>", "</HTML>"});
+    for (const std::string& l : HtmlResultClosing()) out.push_back(l);
     return out;
 }
 

@@ -199,7 +199,8 @@ void TFInstall::ShowPage(Page page) {
     pDir_->setVisible(page == Folder);
     richEdit1_->setVisible(page == Agreement);
     pLast_->setVisible(page == Installed || page == Repository);
-    bbBack_->setEnabled(page != Company);
+    // Once installed there is nothing to go back to: the pages before would only run it again.
+    bbBack_->setEnabled(page != Company && page != Installed);
 }
 
 void TFInstall::BBNextClick() {
@@ -283,10 +284,6 @@ void TFInstall::BBBackClick() {
         case Repository:
             ShowPage(Agreement);
             bbNext_->setText("&Agree");
-            return;
-        case Installed:
-            ShowPage(Agreement);
-            bbNext_->setText("&Next");
             return;
         default:
             return;
@@ -463,7 +460,6 @@ void TFInstall::RunInstallation() {
     }
     panel1_->setText(" Installation Complete, Press Finish ");
     bbNext_->setText("&Finish");
-    bbBack_->setEnabled(true);
 }
 
 void TFInstall::Finish() {

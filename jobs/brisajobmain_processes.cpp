@@ -101,7 +101,7 @@ void TFBrisaJobMain::BuildProcessTab() {
     GBoxPOpt = new QGroupBox("Apply Status Change To All", TSProcess);
     auto* o = new QGridLayout(GBoxPOpt);
     RBPAll = Radio(GBoxPOpt, "RBPAll", "Processes");
-    RBPAllDSN = Radio(GBoxPOpt, "RBPAllDSN", "DataSouces");
+    RBPAllDSN = Radio(GBoxPOpt, "RBPAllDSN", "DataSources");
     RBPAllProcessType = Radio(GBoxPOpt, "RBPAllProcessType", "ProcessType");
     RBPAllJobName = Radio(GBoxPOpt, "RBPAllJobName", "JobNames");
     o->addWidget(RBPAll, 0, 0);

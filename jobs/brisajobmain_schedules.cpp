@@ -30,7 +30,7 @@ void TFBrisaJobMain::BuildScheduleTab(const QFont& courier9) {
     CBSJobID = Combo(params, "CBSJobID");
     p->addWidget(new QLabel("JobID", params));
     p->addWidget(CBSJobID);
-    auto* occurs = new QGroupBox("Occurance", TSSchedule);
+    auto* occurs = new QGroupBox("Occurrence", TSSchedule);
     auto* oc = new QVBoxLayout(occurs);
     RBDaily = Radio(occurs, "RBDaily", "Daily");
     RBWeekly = Radio(occurs, "RBWeekly", "Weekly");

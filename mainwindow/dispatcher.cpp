@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kPaneHeightRemFile = "velmora.rem";
 // Written by OpenScriptInSqlWindow before it posts "ShowRunSql".
 constexpr const char* kReportFile = kReportFileName;
+constexpr const char* kSqlWindowKind = "SQL";
 
 }  // namespace
 
@@ -156,13 +158,22 @@ void TFMain::RunWindowChange() {
     HandledWindowKey = Session.SelectedWindowKey;
 }
 
+QTextEdit* TFMain::FreeSqlEditor() const {
+    QMdiSubWindow* sub = MdiArea->currentSubWindow();
+    auto* window = sub ? qobject_cast<ModuleWindow*>(sub->widget()) : nullptr;
+    if (!window || window->Kind() != kSqlWindowKind) return nullptr;
+    auto* editor = qobject_cast<QTextEdit*>(window->TypedTextEditor());
+    return editor && !HoldsUnsavedText(editor) ? editor : nullptr;
+}
+
 void TFMain::DropReport() {
     if (!FileExists(kReportFile)) return;
-    QMdiSubWindow* sub = MdiArea->currentSubWindow();
-    auto* editor = sub ? qobject_cast<QTextEdit*>(sub->focusWidget()) : nullptr;
-    // Without an editor in focus the file waits for the next tick; so it does while the editor in
-    // focus holds typed text nobody saved, which the script would replace.
-    if (!editor || HoldsUnsavedText(editor)) return;
+    // A script is SQL for a SQL window: never another editor's document, whose Save would write it
+    // over that document's file, and never typed text nobody saved. The SQL window shown takes it
+    // when it is free, else a new one.
+    QTextEdit* editor = FreeSqlEditor();
+    if (!editor && OpenModuleWindow(kSqlWindowKind, true)) editor = FreeSqlEditor();
+    if (!editor) return;
     std::string text;
     const HandoffTake take = TakeHandoffFile(kReportFile, text);
     if (take.taken) editor->setPlainText(QString::fromStdString(text));

@@ -561,6 +561,13 @@ void TFMain::CloseApplication() {
         SetTimer(true);
         return;
     }
+    // A window's run is stopped only as its own close would stop it: asked the same, No keeps the
+    // workbench and every run going (a load stopped half-way leaves its database unusable).
+    if (!QuitWithoutAsking && !ConfirmWindowsStopRuns(*MdiArea)) {
+        CloseAnswer = 888;
+        SetTimer(true);
+        return;
+    }
     // Typed text nobody saved is asked about once per window; a Cancel keeps the workbench open.
     if (!QuitWithoutAsking && !ConfirmWindowsDropText(*MdiArea)) {
         CloseAnswer = 888;

@@ -272,6 +272,8 @@ class TFMain : public QMainWindow, public MessageSink {
     void ServeCloseNotice();
     void RunWindowChange();
     void DropReport();
+    // The editor of the SQL window shown, when it holds no typed text nobody saved.
+    QTextEdit* FreeSqlEditor() const;
     void PumpWhileWaiting();
     // A run for the session (query or client) begins or ends; a long one offers Cancel.
     void ServerWait(bool begins);

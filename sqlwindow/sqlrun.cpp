@@ -991,6 +991,9 @@ void TFSqlRun::ShowHistoryEntry(bool keepBlank) {
 }
 
 void TFSqlRun::SBPrevClick() {
+    // The entry replaces the editor's text and its Undo: typed text nobody ran or saved is asked for.
+    const bool shows = historyPosition_ - 1 > 0 && historyPosition_ - 1 <= HistoryCount();
+    if (shows && !ConfirmDropText(this, RichEdit1)) return;
     editorReady_ = false;
     --historyPosition_;
     if (historyPosition_ > 0 && historyPosition_ <= HistoryCount()) {
@@ -1005,6 +1008,8 @@ void TFSqlRun::SBPrevClick() {
 }
 
 void TFSqlRun::SBNextClick() {
+    const bool shows = historyPosition_ + 1 <= HistoryCount() && historyPosition_ + 1 > 0;
+    if (shows && !ConfirmDropText(this, RichEdit1)) return;
     editorReady_ = false;
     ++historyPosition_;
     if (historyPosition_ <= HistoryCount() && historyPosition_ > 0) {
@@ -1022,7 +1027,7 @@ void TFSqlRun::SBClearHistClick() {
     bool dayFirst = FData && FData->DateOrderSlot == "d";
     SetShortDateFormat(ShortDateFormatFor(dayFirst ? "d" : "m"));
     std::string suffix = HistoryArchiveSuffix(DateToStr(Now()), dayFirst);
-    if (AppDialogs().MessageBox("Are you sure, Remove Histroy ?", "Warning", dlg::kYesNo,
+    if (AppDialogs().MessageBox("Are you sure, Remove History ?", "Warning", dlg::kYesNo,
                                 MsgDlgType::Warning) != DialogButton::Yes) {
         return;
     }

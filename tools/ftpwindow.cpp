@@ -327,7 +327,21 @@ void TFFtp::UpdateButtons() {
     }
 }
 
+bool TFFtp::ConnectionsHeld() const { return left_->held || right_->held; }
+
+bool TFFtp::ConfirmDelete(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& n : names) list += "\n" + n;
+    return AppDialogs().MessageBox("Delete these files?" + list, "Confirm", dlg::kYesNo,
+                                   MsgDlgType::Confirmation) == DialogButton::Yes;
+}
+
 bool TFFtp::Run(const std::string& what, Work work, Done done) {
+    if (ConnectionsHeld()) {
+        AppDialogs().ShowMessage("An operation given up earlier is still stopping on its connection; "
+                                 "try again in a moment.");
+        return false;
+    }
     std::string refusal;
     auto l = left_, r = right_;
     RunGuard guard = TryBeginRun(
@@ -342,6 +356,7 @@ bool TFFtp::Run(const std::string& what, Work work, Done done) {
         return false;
     }
     for (const auto& c : {left_, right_}) {
+        c->held = true;
         c->cancel = false;
         c->invalidHost = false;
         c->authFailed = false;
@@ -361,6 +376,8 @@ bool TFFtp::Run(const std::string& what, Work work, Done done) {
     // dropped.
     StartWorkerThread([link = link_, token, work = std::move(work), l, r] {
         Outcome out = work();
+        l->held = false;
+        r->held = false;
         QMetaObject::invokeMethod(
             qApp,
             [link, token, out = std::move(out)]() mutable {
@@ -453,7 +470,8 @@ void TFFtp::Timer14Timer() {
     }
     // The connection pickup: a request naming another window stays for that window.
     const std::string path = InstallPath("ftpparam9");
-    if (running_ || !FileExists(path)) return;
+    // The request waits while a run given up still holds a connection.
+    if (running_ || ConnectionsHeld() || !FileExists(path)) return;
     std::vector<std::string> peek;
     if (!ReadTextLines(path, peek).ok()) return;
     if (peek.size() > 5 && !peek[5].empty() && peek[5] != WindowKey()) return;
@@ -863,12 +881,7 @@ void TFFtp::SBDelete1Click() {
     // Local files only where the user sees them, after one question naming them all.
     if (!LocalLayout()) return;
     const std::vector<std::string> names = SelectedLocalFiles();
-    if (names.empty()) return;
-    std::string list;
-    for (const std::string& n : names) list += "\n" + n;
-    if (AppDialogs().MessageBox("Delete these files?" + list, "Confirm", dlg::kYesNo,
-                                MsgDlgType::Confirmation) != DialogButton::Yes)
-        return;
+    if (names.empty() || !ConfirmDelete(names)) return;
     std::string failed;
     for (const std::string& n : names) {
         std::error_code ec;
@@ -886,7 +899,7 @@ void TFFtp::SBDelete2Click() {
 }
 
 void TFFtp::DeleteRemote(bool left, const std::vector<std::string>& names) {
-    if (names.empty()) return;
+    if (names.empty() || !ConfirmDelete(names)) return;
     auto c = left ? left_ : right_;
     Run(
         "The deletion",

@@ -6,7 +6,8 @@
 // Threading: user-interface thread. Each pane's FtpClient works on a worker thread, one operation of
 // the window at a time under its run guard (a second is refused and the buttons are disabled while
 // one lasts); the worker owns the connection it uses, so a window that closes gives a late answer
-// up. Cancel stops the running operation; a close stops it and the window goes once it returned.
+// up, and a run given up keeps its connections until its worker has returned. Cancel stops the
+// running operation; a close stops it and the window goes once it returned.
 #pragma once
 
 #include <QTimer>
@@ -34,6 +35,9 @@ inline constexpr const char* kFtpKind = "Ftp";
 struct FtpConnection {
     enum class Event { HostResolved, ConnectionFailed, Packet, TransactionStop, Unsupported, AuthNeeded };
     std::atomic<bool> cancel{false};
+    // A worker uses the connection: set by the run that starts it, cleared by the worker when its
+    // work has returned, also for a run the window gave up.
+    std::atomic<bool> held{false};
     std::atomic<bool> invalidHost{false};
     std::atomic<bool> authFailed{false};
     // A packet shown is not posted again until the window has shown it.
@@ -132,6 +136,11 @@ class TFFtp : public ModuleWindow {
     // is closing. False when refused.
     bool Run(const std::string& what, Work work, Done done);
     void RunEnded(Outcome outcome);
+    // A run the window gave up (at the workbench's close) still holds a connection: its cancel flag
+    // must stay set and no other run may use the connection until that worker has returned.
+    bool ConnectionsHeld() const;
+    // The one question before files go, local or on a host: "Delete these files?" and their names.
+    static bool ConfirmDelete(const std::vector<std::string>& names);
     void UpdateButtons();
     void Connect(bool left, const FtpConnParams& params);
     void ConnectFailed(bool left, const FtpConnParams& params, const Outcome& out);

@@ -7,6 +7,7 @@
 #include "agent/scheduler/agentlists.h"
 #include "common/jobs/outputnames.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/drivers.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -113,8 +114,31 @@ std::string ProgramCommandLine(const std::string& program, const std::string& ar
     return Trim(arguments).empty() ? word : word + " " + arguments;
 }
 
+std::string JobConnectionString(const AgentDataSource& source, const std::string& password,
+                                const DriverChoice& drivers) {
+    // The row is kvo_dsns': server, name, login, password, environment, auto connect, confirm,
+    // login flags, server kind, version, host, port.
+    const std::string group = source.Field(8);
+    if (!IsServerGroup(group)) {
+        // Braces only where a value needs them: some drivers (psqlodbc) take a braced DSN for no DSN.
+        return "DSN=" + ConnValue(source.Field(1)) + ";UID=" + ConnValue(source.Field(2)) +
+               ";PWD=" + ConnValue(password);
+    }
+    ConnectionInput in;
+    in.typeCode = TypeCodeOf(group);
+    in.driver = in.typeCode == "SQL" ? drivers.mss : in.typeCode == "ORA" ? drivers.ora : drivers.ase;
+    in.loginFlags = source.Field(7);
+    in.server = source.Field(0);
+    in.host = source.Field(10);
+    in.port = source.Field(11);
+    in.login = source.Field(2);
+    in.password = password;
+    return BuildConnectionString(in);
+}
+
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {
-    // Braces only where a value needs them: some drivers (psqlodbc) take a braced DSN for no DSN.
-    return "DSN=" + ConnValue(source.Field(1)) + ";UID=" + ConnValue(source.Field(2)) +
-           ";PWD=" + ConnValue(password);
+    std::vector<std::string> names;
+    // Without the list a setting may still name the driver; the connect then says what is missing.
+    ListOdbcDrivers(names);
+    return JobConnectionString(source, password, ClassifyDriverNames(names, ReadDriverSettings()));
 }

@@ -9,6 +9,7 @@
 #include "platform/text/status.h"
 
 struct AgentDataSource;
+struct DriverChoice;
 
 // The job being dispatched; reset at each dispatch, so no job inherits another's login.
 struct CurrentJob {
@@ -83,8 +84,14 @@ std::string JobVersion(const std::string& versionField);
 std::string JobLine(const CurrentJob& job);
 // The fifteen parameter lines of a worker's job.
 std::vector<std::string> JobParameterLines(const CurrentJob& job);
-// The connection string of a job's own data source: DSN, UID and PWD, each brace-quoted only where
-// the value needs it (ConnValue).
+// The connection string of a job's own data source. A data source registered in the workbench (its
+// row names a server kind) is reached as the workbench reaches it: the kind's ODBC driver of
+// `drivers`, the registered host, port, login and login flags (BuildConnectionString), so no ODBC
+// data source needs to exist. A row naming no server kind is an ODBC data source of its name: DSN,
+// UID and PWD, each brace-quoted only where the value needs it (ConnValue).
+std::string JobConnectionString(const AgentDataSource& source, const std::string& password,
+                                const DriverChoice& drivers);
+// The same with the drivers of this machine: unixODBC's list and the per-kind settings.
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password);
 // An EXTERNAL_EXE job's command line: the program (first parameter) as one word, in double quotes
 // when it holds a blank, then the arguments (second parameter) as typed, when there are any.

@@ -172,7 +172,20 @@ bool ConfirmWindowsDropText(QMdiArea& area) {
         if (!window || !HoldsUnsavedText(window->TypedTextEditor())) continue;
         // The question names no window: the window it is about is the one shown.
         area.setActiveSubWindow(frame);
-        if (!ConfirmDropText(window, window->TypedTextEditor())) return false;
+        if (!ConfirmDropText(window, window->TypedTextEditor(), window->TypedTextSave())) return false;
+    }
+    return true;
+}
+
+bool ConfirmWindowsStopRuns(QMdiArea& area) {
+    std::vector<QPointer<QMdiSubWindow>> frames;
+    for (QMdiSubWindow* frame : area.subWindowList()) frames.emplace_back(frame);
+    for (const QPointer<QMdiSubWindow>& frame : frames) {
+        QPointer<ModuleWindow> window = frame ? qobject_cast<ModuleWindow*>(frame->widget()) : nullptr;
+        if (!window || !window->RunActive()) continue;
+        area.setActiveSubWindow(frame);
+        // A run that ended while the question was up costs nothing to stop.
+        if (!window->AskStopRun() && window && window->RunActive()) return false;
     }
     return true;
 }
@@ -335,7 +348,7 @@ bool ModuleWindow::event(QEvent* event) {
     if (event->type() == QEvent::DeferredDelete && HoldDelete(this)) return true;
     // The workbench's exit asked already, once for every window.
     if (event->type() == QEvent::Close && !ModuleWindowsClosing() &&
-        !ConfirmDropText(this, TypedTextEditor())) {
+        !ConfirmDropText(this, TypedTextEditor(), TypedTextSave())) {
         event->ignore();
         return true;
     }
@@ -347,11 +360,9 @@ bool ModuleWindow::CloseWaitsForRun(QCloseEvent* event) {
     if (!run_) return false;
     event->ignore();
     if (!closeAfterRun_ && !ModuleWindowsClosing()) {
-        const std::string text = run_->what + " is still running.\nStop it and close the window?";
         QPointer<ModuleWindow> self(this);
-        const DialogButton answer =
-            AppDialogs().MessageBox(text, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation);
-        if (!self || answer != DialogButton::Yes) return true;
+        const bool stop = AskStopRun();
+        if (!self || !stop) return true;
         // Ended while the question was up: nothing left to wait for.
         if (!run_) {
             event->accept();
@@ -361,6 +372,13 @@ bool ModuleWindow::CloseWaitsForRun(QCloseEvent* event) {
     closeAfterRun_ = true;
     CancelRun();
     return true;
+}
+
+bool ModuleWindow::AskStopRun() {
+    if (!run_) return true;
+    const std::string text = run_->what + " is still running.\nStop it and close the window?";
+    return AppDialogs().MessageBox(text, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) ==
+           DialogButton::Yes;
 }
 
 void ModuleWindow::closeEvent(QCloseEvent* event) {

@@ -120,6 +120,10 @@ void CloseModuleWindowsForExit(QMdiArea& area, std::chrono::milliseconds limit =
 // Before the workbench's exit: asks once for each window of `area` whose editor holds unsaved typed
 // text (usertext.h), showing that window first. False when the user kept a text: the exit stops.
 bool ConfirmWindowsDropText(QMdiArea& area);
+// Before the workbench's exit: asks each window of `area` whose run lasts the question its own close
+// asks (what the run is and what a stop costs), showing that window first. False at the first No:
+// the exit stops and every run goes on.
+bool ConfirmWindowsStopRuns(QMdiArea& area);
 
 class ModuleWindow : public QWidget {
     Q_OBJECT
@@ -154,6 +158,9 @@ class ModuleWindow : public QWidget {
     // The editor whose typed text a close would drop; none by default. A close by the user asks
     // before that text goes (usertext.h), before the window's own close handling runs.
     virtual QWidget* TypedTextEditor() const { return nullptr; }
+    // What Yes to that question runs; empty: the main window's Save. A window whose editor is a
+    // file of its own saves it itself.
+    virtual std::function<void()> TypedTextSave() { return {}; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -182,6 +189,10 @@ class ModuleWindow : public QWidget {
     // A stop unanswered after the grace: the run is given up (when its holder can let it go).
     void GiveUpRun();
     bool RunWaitsOnStack() const;
+    // The close's question about the run that lasts: "<what> is still running. Stop it and close
+    // the window?". True on Yes; the window may be gone when it returns.
+    bool AskStopRun();
+    friend bool ConfirmWindowsStopRuns(QMdiArea&);
 
     std::string kind_;
     std::string key_;

@@ -29,3 +29,16 @@ std::string EscapeMarkupText(const std::string& text, bool apostrophe) {
     }
     return out;
 }
+
+std::vector<std::string> HtmlResultOpening() {
+    return {"<HTML>",
+            "<HEAD>",
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">",
+            "<TITLE> Query Result </TITLE>",
+            "</HEAD>",
+            "<BODY>",
+            "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
+            "<TR>"};
+}
+
+std::vector<std::string> HtmlResultClosing() { return {"</TABLE>", "</BODY>", "</HTML>"}; }

@@ -296,7 +296,7 @@ bool SaveDocumentAs(const FileTarget& t) {
     int chosen = 1;
     request.selectedFilter = &chosen;
     std::vector<std::string> files;
-    if (!AppDialogs().AskFile(request, files) || files.empty()) return true;
+    if (!AppDialogs().AskSaveFile(request, files)) return true;
     const int index = FilterIndexOfName(filter, files[0], chosen);
     const std::string name = SaveAsName(files[0], sql, edit, index);
     if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite IT ?")) return true;
@@ -393,13 +393,13 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
     request.kind = FileDialogKind::Save;
     request.filter = kResultFilter;
     request.filterIndex = 4;
-    request.fileName = "*.htm";
+    request.fileName = kResultProposedName;
     request.initialDir = DataDir(t.installDir);
     request.overwritePrompt = false;
     int chosen = request.filterIndex;
     request.selectedFilter = &chosen;
     std::vector<std::string> files;
-    if (!AppDialogs().AskFile(request, files) || files.empty()) return;
+    if (!AppDialogs().AskSaveFile(request, files)) return;
     const ResultFormat format = ResultFormatOfIndex(FilterIndexOfName(kResultFilter, files[0], chosen));
     const std::string name = ResultFileName(files[0], format);
     if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite It ?")) return;

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "common/jobs/outputnames.h"
+#include "platform/files/filelock.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 
@@ -89,6 +91,11 @@ std::vector<std::pair<std::string, bool>> ServerMenuStates(const std::string& se
 bool AgentItemEnabled(const std::string& installDir) {
     const fs::path dir(installDir);
     return FileExists((dir / "Repo9").string()) || FileExists((dir / "repo9").string());
+}
+
+std::string AgentItemCaption(const std::string& installDir) {
+    const bool runs = !installDir.empty() && FileLock::Held((fs::path(installDir) / kAgentLockFile).string());
+    return runs ? kStopAgentCaption : kStartAgentCaption;
 }
 
 Status StartJobProgram(const std::string& installDir, const std::string& program) {

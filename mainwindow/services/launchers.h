@@ -41,6 +41,9 @@ inline constexpr const char* kStopAgentCaption = "StopAgent";
 
 // The agent item is enabled while the job repository record exists ("Repo9", or "repo9").
 bool AgentItemEnabled(const std::string& installDir);
+// What a click on the agent item does now: "StopAgent" while an agent runs in the install
+// directory (it holds its lock file), else "StartAgent".
+std::string AgentItemCaption(const std::string& installDir);
 
 // Starts bin/velmoraagent or bin/brisajobsetup of the install directory, detached; the error says
 // why it could not start.

@@ -9,11 +9,6 @@
 
 namespace {
 
-const char* const kHtmlOpening[] = {"<HTML>",  "<HEAD>", "<TITLE> Query Result </TITLE>",
-                                    "</HEAD>", "<BODY>", "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >",
-                                    "<TR>"};
-const char* const kHtmlClosing[] = {"</TABLE>", "</BODY>", "</HTML>"};
-
 std::string SeparatorOf(ResultFormat format) {
     switch (format) {
         case ResultFormat::Tab:
@@ -164,7 +159,7 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
         return cells;
     };
     if (html)
-        for (const char* l : kHtmlOpening) out.Add(l);
+        for (const std::string& l : HtmlResultOpening()) out.Add(l);
     if (switches.serverInfo) {
         if (html) {
             out.Add("</TR>");
@@ -208,7 +203,7 @@ StringList GridResultLines(const StringGrid& grid, ResultFormat format, const Sa
         if (html) out.Add("</TR>");
     }
     if (html)
-        for (const char* l : kHtmlClosing) out.Add(l);
+        for (const std::string& l : HtmlResultClosing()) out.Add(l);
     return out;
 }
 

@@ -22,6 +22,9 @@ inline constexpr const char* kResultFilter =
     "Tab Delimited (*.tab)|*.tab| ; Delimited (*.dlm)|*.dlm|Text(*.txt)|*.txt|HTML (*.htm)|*.htm| Excel "
     "(*.xls)|*.xls| , Delimited (*.csv)|*.csv";
 
+// The name the save dialog proposes, in the format it proposes (HTML).
+inline constexpr const char* kResultProposedName = "result.htm";
+
 // ".tab", ".dlm", ".txt", ".htm", ".xls", ".csv"; an index outside 1..6 counts as HTML.
 ResultFormat ResultFormatOfIndex(int filterIndex);
 std::string ResultExtension(ResultFormat format);

@@ -262,7 +262,7 @@ void WorkbenchServices::BuildLaunchers(const ServiceMenus& m) {
         if (*item.button) AddButton(m.ModuleButtonRow, item.button, item.hint, handler);
     }
     AddItem(jobs, "BrisaJobSetup1", "Setup", "", [this] { BrisaJobSetup1Click(); });
-    AddItem(jobs, "kvoagent1", "xx", "", [this] { kvoagent1Click(); });
+    AddItem(jobs, "kvoagent1", AgentItemCaption(host_.InstallDir()).c_str(), "", [this] { kvoagent1Click(); });
     if (m.Tools1) connect(m.Tools1, &QMenu::aboutToShow, this, Guarded([this] { Tools1Click(); }));
     AddItem(m.Set1, "SetRow1", "Set RowSelect Mode", "Ctrl+R", [this] {
         SetRow1Click();
@@ -501,7 +501,12 @@ void WorkbenchServices::kvoagent1Click() {
     if (!click.status.ok()) ReportError(click.status.message());
 }
 
-void WorkbenchServices::Tools1Click() { Enable("kvoagent1", AgentItemEnabled(host_.InstallDir())); }
+void WorkbenchServices::Tools1Click() {
+    Enable("kvoagent1", AgentItemEnabled(host_.InstallDir()));
+    // An agent may have been started or stopped elsewhere since.
+    if (QAction* item = Action("kvoagent1"))
+        item->setText(QString::fromStdString(AgentItemCaption(host_.InstallDir())));
+}
 
 void WorkbenchServices::SetRow1Click() {
     auto* grid = qobject_cast<StringGridView*>(FocusedControl());

@@ -49,3 +49,12 @@ FileLock::Attempt FileLock::TryTake(const std::string& path) {
     }
     return fail("its file keeps being replaced");
 }
+
+bool FileLock::Held(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    // A shared lock is refused while the holder's exclusive one stands.
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}

@@ -25,6 +25,9 @@ class FileLock {
     // Takes the lock on `path`, creating the file (0600, empty) when missing; Held when another
     // holder has it. The file goes when the lock is given up.
     static Attempt TryTake(const std::string& path);
+    // Whether some holder has the lock on `path` now (a FileLock, or a program that flock()s the
+    // file for as long as it runs). Only looks: it creates, takes and removes nothing.
+    static bool Held(const std::string& path);
 
     const std::string& Path() const { return path_; }
 

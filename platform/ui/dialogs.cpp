@@ -153,11 +153,22 @@ bool Dialogs::GetOpenFileNames(const std::string& filter, std::vector<std::strin
     return true;
 }
 
+bool Dialogs::AskSaveFile(const FileRequest& request, std::vector<std::string>& files) {
+    if (!AskFile(request, files) || files.empty()) return false;
+    const std::string name = std::filesystem::path(files.front()).filename().string();
+    if (name.find_first_of("*?") == std::string::npos) return true;
+    ShowMessage(files.front() + " is a pattern, not a file name: nothing was saved.");
+    files.clear();
+    return false;
+}
+
 bool Dialogs::GetSaveFileName(const std::string& filter, const std::string& defaultExt,
                               std::string& fileName, const std::string& title,
                               const std::string& initialDir) {
     FileRequest request{FileDialogKind::Save, title, filter, 1, defaultExt, initialDir, fileName, true};
-    if (!AskOneFile(*this, request, fileName)) return false;
+    std::vector<std::string> files;
+    if (!AskSaveFile(request, files)) return false;
+    fileName = files.front();
     fileName = AddDefaultExt(fileName, defaultExt);
     return true;
 }

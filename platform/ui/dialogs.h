@@ -143,6 +143,9 @@ public:
                           const std::string& title = {}, const std::string& initialDir = {});
     bool GetSaveFileName(const std::string& filter, const std::string& defaultExt, std::string& fileName,
                          const std::string& title = {}, const std::string& initialDir = {});
+    // The save dialog of every Save: a name whose last part holds "*" or "?" (a pattern left in
+    // the name box) is refused with a message, and nothing is chosen.
+    bool AskSaveFile(const FileRequest& request, std::vector<std::string>& files);
     // Open or save dialog proposing fileName; on OK fileName is the choice.
     bool PromptForFileName(std::string& fileName, const std::string& filter = {},
                            const std::string& defaultExt = {}, const std::string& title = {},

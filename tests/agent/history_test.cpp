@@ -5,6 +5,8 @@
 
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/handoff.h"
+#include "common/session/connectionstrings.h"
+#include "common/session/drivers.h"
 
 using Lines = std::vector<std::string>;
 
@@ -112,6 +114,36 @@ TEST(AgentHandOff, LinesVersionsAndOutputs) {
     EXPECT_EQ(JobConnectionString(source, "p=w"), "DSN={A;B};UID={u}}x};PWD={p=w}");
     // Plain values as they are: a braced DSN is no DSN to some drivers.
     EXPECT_EQ(JobConnectionString(AgentDataSource{{"s", "PG1", "velmora"}}, "pw"), "DSN=PG1;UID=velmora;PWD=pw");
+    // A data source registered in the workbench: reached as the workbench reaches it, through the
+    // kind's driver at the registered address, with its login flags.
+    const DriverChoice drivers{"Adaptive Server Enterprise", "ODBC Driver 17 for SQL Server", "Oracle in XE"};
+    struct Case {
+        std::vector<std::string> row;
+        std::string connection;
+    } cases[] = {
+        {{"SYB1", "syb1", "sa", "x", "P", "N", "N", "N", "SYBASE", "15.7", "h1", "5000"},
+         "Driver={Adaptive Server Enterprise};Server=h1;Port=5000;Uid=sa;Pwd={p;w}"},
+        {{"MSS1", "mss1", "dba", "x", "P", "N", "N", "LY", "SQLSERVER", "2019", "h2", "1433"},
+         "Driver={ODBC Driver 17 for SQL Server};Server=h2\\MSS1;trusted_connection=yes"},
+        {{"ORA1", "ora1", "scott", "x", "D", "N", "N", "N", "ORACLE", "19", "h3", "1521"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        ConnectionInput in;
+        in.typeCode = c.row[8].substr(0, 3);
+        in.driver = in.typeCode == "SQL" ? drivers.mss : in.typeCode == "ORA" ? drivers.ora : drivers.ase;
+        in.loginFlags = c.row[7];
+        in.server = c.row[0];
+        in.host = c.row[10];
+        in.port = c.row[11];
+        in.login = c.row[2];
+        in.password = "p;w";
+        const std::string session = BuildConnectionString(in);
+        const std::string job = JobConnectionString(AgentDataSource{c.row}, "p;w", drivers);
+        EXPECT_EQ(job, session) << c.row[8];
+        EXPECT_EQ(job.find("DSN="), std::string::npos) << job;
+        if (!c.connection.empty()) EXPECT_EQ(job, c.connection);
+    }
     FinishedJobRecord r = MakeFinishedRecord(job, "Error", "a, b", "10:35:12 AM");
     EXPECT_EQ(r.message, "a, b");
     EXPECT_EQ(r.endTime, "10:35:12 AM");

@@ -174,7 +174,8 @@ class AgentTrialTest : public adminwindow::WindowFixture {
             ASSERT_TRUE(made.status.ok() && made.exitCode == 0);
         }
         stub_ = std::make_unique<odbcstub::StubFixture>();
-        stub_->AddDataSource("ASE1", "Adaptive Server Enterprise");
+        // The data source is registered as the workbench registers it (dsn9.dat below): no ODBC data
+        // source of its name exists, the agent reaches the server through the kind's driver.
         stub_->WriteScript(kCatalogue);
         ASSERT_TRUE(
             WriteTextLines(Path("velmora.env"), {"", clientstandin::ToolPath("isql"), "", "", "", ""})
@@ -337,11 +338,10 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     ASSERT_TRUE(WriteTextLines(Path("broken.sql"), {"select 'trial_broken' name", "go"}).ok());
     AddDatabaseJob(7, "SQL_SCRIPT", "broken.sql", "broken7.htm");
 
-    // The workbench's agent item: its first click (the placeholder caption) writes the stop file, the
-    // second starts the agent.
+    // The workbench's agent item says what it does from the start: no agent runs, so it starts one.
+    EXPECT_EQ(form_->findChild<QAction*>("kvoagent1")->text(), "StartAgent");
     ClickAgentItem();
-    EXPECT_TRUE(FileExists(Path("qjakill")));
-    ClickAgentItem();
+    EXPECT_FALSE(FileExists(Path("qjakill")));
     EXPECT_EQ(form_->findChild<QAction*>("kvoagent1")->text(), "StopAgent");
     ASSERT_TRUE(PumpUntil([&] { return !AgentsIn(home_).empty(); }, std::chrono::seconds(20)));
     const pid_t agent = AgentsIn(home_).front();
@@ -377,6 +377,15 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
         first.emplace(f[0], Lines(f.begin() + 1, f.end()));
     }
     for (const char* id : {"1", "2", "3", "5", "6"}) EXPECT_EQ(first[id][2], "Successful") << id;
+    // The jobs reached the server by its registered address, not by an ODBC data source name.
+    int connects = 0;
+    for (const odbcstub::LogEntry& e : stub_->Log()) {
+        if (e.kind != "CONNECT") continue;
+        ++connects;
+        EXPECT_EQ(e.text.find("DSN="), std::string::npos) << e.text;
+        EXPECT_NE(e.text.find("Server=h;Port=5000"), std::string::npos) << e.text;
+    }
+    EXPECT_GT(connects, 0);
     // The scan found a line of its words: that is the job's failure.
     EXPECT_EQ(first["4"][2], "Error");
     EXPECT_EQ(first["7"][2], "Error");
@@ -687,7 +696,6 @@ TEST_F(WizardInstallTrialTest, AnInstallMadeByTheWizardRunsADueJobEndToEnd) {
     ASSERT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
 
     // The installed agent, started and stopped by the workbench's agent item.
-    ClickAgentItem();
     ClickAgentItem();
     ASSERT_TRUE(PumpUntil([&] { return !AgentsIn(home_).empty(); }, std::chrono::seconds(20)));
     const pid_t agent = AgentsIn(home_).front();

@@ -566,6 +566,44 @@ TEST_F(BackupWindowTest, WorkbenchCloseStopsTheRun) {
     SetModuleWindowsClosing(false);
 }
 
+// The workbench's exit during a load asks the window's own question, which says what a stop costs;
+// No keeps the load going and the window open, Yes lets the exit stop it.
+TEST_F(BackupWindowTest, TheExitDuringALoadAsksTheWindowsOwnQuestion) {
+    StandinFixture clients(Section("match Load Database\nhang\n"));
+    QMdiArea area;
+    auto* w = new TFBackupLoad("BackupLoad1");
+    area.addSubWindow(w)->show();
+    w->RBLoadDBS->setChecked(true);
+    SaveAndPick(*w, "reload");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBRunClick();
+    ASSERT_TRUE(w->Monitoring());
+    QPointer<TFBackupLoad> alive(w);
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::No());
+    EXPECT_FALSE(ConfirmWindowsStopRuns(area));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Last().text.find("a load stopped half-way leaves the database unusable"),
+              std::string::npos)
+        << dialogs_.Last().text;
+    QApplication::processEvents();
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(w->RunInProgress());
+    EXPECT_TRUE(w->Monitoring());
+
+    dialogs_.Answer(DialogAnswer::Yes());
+    EXPECT_TRUE(ConfirmWindowsStopRuns(area));
+    CloseModuleWindowsForExit(area);
+    QElapsedTimer t;
+    t.start();
+    while (alive && t.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(alive);
+    SetModuleWindowsClosing(false);
+}
+
 TEST_F(BackupWindowTest, ClientFailuresEndTheRun) {
     struct Case {
         const char* body;

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextCursor>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -329,4 +330,62 @@ TEST_F(ClientWindowTest, FreeTdsClientsFindTheServersEnteredHere) {
     for (const std::string& l : run.errorLines) said += "\n" + l;
     EXPECT_TRUE(server.Accepted()) << said;
     SetFreeTdsConfigFile("");
+}
+
+// Entries typed into the pane and not saved: the close box, Cancel and a kind button (which reloads
+// the pane) ask first. Cancel keeps the window, the pane and the kind; No drops the entries; Yes
+// writes them to the file the pane shows, then goes on.
+TEST_F(ClientWindowTest, TypedEntriesAreNotDroppedWithoutAQuestion) {
+    const std::string original = ReadFile("sql.ini");
+    const std::string typed = "\r\n[SYBTYPED]\r\nQUERY=TCP,typedhost,4100\r\n";
+    enum class Path { CloseBox, CancelButton, KindButton };
+    struct Case {
+        Path path;
+        DialogAnswer answer;
+        bool goesOn;     // closed, or the other file shown
+        bool fileSaved;  // sql.ini holds the typed entry
+    } cases[] = {
+        {Path::CloseBox, DialogAnswer::Cancel(), false, false},
+        {Path::CloseBox, DialogAnswer::No(), true, false},
+        {Path::CloseBox, DialogAnswer::Yes(), true, true},
+        {Path::CancelButton, DialogAnswer::Cancel(), false, false},
+        {Path::CancelButton, DialogAnswer::No(), true, false},
+        {Path::CancelButton, DialogAnswer::Yes(), true, true},
+        {Path::KindButton, DialogAnswer::Cancel(), false, false},
+        {Path::KindButton, DialogAnswer::No(), true, false},
+        {Path::KindButton, DialogAnswer::Yes(), true, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        WriteFile("sql.ini", original);
+        dialogs_.Reset();
+        TFClient w("ServerEntry1");
+        w.show();
+        w.FormShow();
+        ASSERT_TRUE(w.RBSybase->isChecked());
+        w.RichEdit1->moveCursor(QTextCursor::End);
+        w.RichEdit1->insertPlainText("\n[SYBTYPED]\nQUERY=TCP,typedhost,4100\n");
+        dialogs_.Answer(c.answer);
+        if (c.path == Path::CloseBox) w.close();
+        if (c.path == Path::CancelButton) w.SBCancel->click();
+        if (c.path == Path::KindButton) w.RBOracle->click();
+        EXPECT_EQ(dialogs_.Messages(), std::vector<std::string>{"Save Changes?"});
+        if (c.path == Path::KindButton) {
+            EXPECT_EQ(w.RBOracle->isChecked(), c.goesOn);
+            EXPECT_EQ(w.RBSybase->isChecked(), !c.goesOn);
+            EXPECT_EQ(w.RichEdit1->toPlainText().contains("ORA1 ="), c.goesOn);
+        } else {
+            EXPECT_EQ(w.isVisible(), !c.goesOn);
+        }
+        if (!c.goesOn) EXPECT_TRUE(w.RichEdit1->toPlainText().contains("SYBTYPED"));
+        EXPECT_EQ(ReadFile("sql.ini"), c.fileSaved ? original + typed : original);
+        // Once saved, nothing more is asked.
+        if (c.fileSaved) {
+            w.show();
+            w.close();
+            EXPECT_EQ(dialogs_.Messages().size(), 1u);
+        }
+        EXPECT_TRUE(dialogs_.Problems().empty()) << dialogs_.Problems().front();
+    }
 }

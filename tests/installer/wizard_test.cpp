@@ -112,12 +112,11 @@ TEST_F(Wizard, GeneralInstallWalksEveryPageAndFinishes) {
     EXPECT_EQ(ReadInstallDirectory(), tmp_ / "home/velmora");
     EXPECT_EQ(dialogs_.Messages().size(), 1u);
 
-    // Back from the final page, then Next, installs again.
+    // Installed: Back is off, and the pages are not walked again.
+    EXPECT_FALSE(Find<QPushButton>("BBBack")->isEnabled());
     wizard_->BBBackClick();
-    EXPECT_EQ(NextCaption(), "&Next");
-    EXPECT_EQ(wizard_->WizardPage(), 2);
-    wizard_->BBNextClick();
     EXPECT_EQ(wizard_->WizardPage(), 4);
+    EXPECT_EQ(NextCaption(), "&Finish");
 
     wizard_->BBNextClick();
     EXPECT_EQ(exits_, 1);
@@ -401,6 +400,7 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
         {{"BRISABASE", "BrisaBase", "dunmere", "sa", "quelfin"}, "", "", 2559558},
     };
     ToRepositoryPage();
+    std::unique_ptr<TFSetup> next;
     for (const Case& c : cases) {
         stub_.ClearLog();
         Fill(c.choice);
@@ -421,12 +421,14 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
                                  r.password + "~~~",
                              0),
                   0u);
-        // Back to the folder page and forward to the repository page, into a new folder.
+        // Installed, Back is off: the next kind goes through a wizard of its own, into a new folder.
         fs::remove_all(tmp_ / "home/velmora");
-        wizard_->BBBackClick();
-        wizard_->BBBackClick();
-        wizard_->BBNextClick();
-        wizard_->BBNextClick();
+        next = std::make_unique<TFSetup>(OfType("Server"), tmp_ / "src");
+        next->exitHook = [this] { ++exits_; };
+        next->Timer1Timer();
+        wizard_ = next->FInstall;
+        ASSERT_TRUE(wizard_->FormShow());
+        ToRepositoryPage();
     }
     const std::string odbcIni = Slurp(odbcstub::OdbcIniFolder() + "/odbc.ini");
     for (const char* section : {"[MS1]", "[DBSRV]", "[XE]"})

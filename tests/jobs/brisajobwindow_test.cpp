@@ -148,6 +148,12 @@ TEST_F(JobWindowTest, OpensOnTheJobRepositoryAndHandsTheRecordOn) {
     ASSERT_EQ(::stat(Path("repo9").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(w->PageControl7->currentWidget(), w->TSProcess);
+    // Captions spelt right.
+    EXPECT_EQ(w->RBPAllDSN->text(), "DataSources");
+    QStringList boxes;
+    for (const QGroupBox* box : w->findChildren<QGroupBox*>()) boxes << box->title();
+    EXPECT_TRUE(boxes.contains("Occurrence")) << boxes.join("|").toStdString();
+    EXPECT_FALSE(boxes.contains("Occurance"));
     EXPECT_EQ(w->CBPProcType->count(), 31);
     EXPECT_TRUE(w->RBPSybase->isChecked());
     EXPECT_EQ(w->JobServerType, "SYBASE");

@@ -610,29 +610,33 @@ TEST(TFSplash, ClosesOnItsFirstTick) {
     EXPECT_TRUE(splash.isNull());
 }
 
-TEST_F(MainFormTest, ReportWaitsForAnEditorInFocus) {
-    QTextEdit* editor = nullptr;
-    RegisterModuleKind("Editor", [&editor](const std::string& key) {
+// The script of report9.sql is for a SQL window: an editor of another kind in focus is left alone
+// and a SQL window opens to take it.
+TEST_F(MainFormTest, AReportGoesToASqlWindowNotTheEditorInFocus) {
+    struct SqlWindow : ModuleWindow {
+        explicit SqlWindow(const std::string& key) : ModuleWindow("SQL", key), editor(new QTextEdit(this)) {}
+        QWidget* TypedTextEditor() const override { return editor; }
+        QTextEdit* editor;
+    };
+    QTextEdit* other = nullptr;
+    RegisterModuleKind("Editor", [&other](const std::string& key) {
         auto* w = new ModuleWindow("Editor", key);
-        auto* grid = new QLineEdit(w);
-        editor = new QTextEdit(w);
-        auto* layout = new QVBoxLayout(w);
-        layout->addWidget(grid);
-        layout->addWidget(editor);
-        grid->setFocus();
+        other = new QTextEdit(w);
+        (new QVBoxLayout(w))->addWidget(other);
         return w;
     });
+    RegisterModuleKind("SQL", [](const std::string& key) { return new SqlWindow(key); });
     form_->show();
     QApplication::setActiveWindow(form_.get());
     form_->OpenModuleWindow("Editor");
+    other->setFocus();
     ASSERT_TRUE(WriteTextLines("report9.sql", {"select 1", "go"}).ok());
-    form_->FindModuleWindow("Editor1")->widget()->findChild<QLineEdit*>()->setFocus();
-    form_->Timer1Timer();
-    EXPECT_TRUE(FileExists("report9.sql"));
-    editor->setFocus();
     form_->Timer1Timer();
     EXPECT_FALSE(FileExists("report9.sql"));
-    EXPECT_EQ(editor->toPlainText().toStdString(), "select 1\ngo\n");
+    EXPECT_TRUE(other->toPlainText().isEmpty());
+    QMdiSubWindow* sql = form_->FindModuleWindow("SQL1");
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(static_cast<SqlWindow*>(sql->widget())->editor->toPlainText().toStdString(), "select 1\ngo\n");
 }
 
 TEST_F(MainFormTest, ALongWaitForTheServerOrTheClientCanBeCancelled) {

@@ -10,10 +10,12 @@
 #include <QPointer>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "common/modulewindow/modulewindow.h"
+#include "common/session/sessionblock.h"
 #include "mainwindow/modulekinds.h"
 #include "platform/files/files.h"
 #include "sqlwindow/sqlrun.h"
@@ -147,29 +149,106 @@ TEST_F(TypedTextTest, CloseAllAndAWindowsOwnCloseAskForTypedText) {
     EXPECT_TRUE(TabTexts(form_->TabSet1).empty());
 }
 
-// A script handed to a SQL window lands in the editor in focus: never over typed text nobody saved;
-// it waits for an editor without such text.
-TEST_F(TypedTextTest, AHandedScriptWaitsRatherThanReplaceTypedText) {
+// A script handed to a SQL window goes to a SQL window only: never into another editor's document
+// (an unedited file in the editor, whose Save would write the script over the file), never over
+// typed text nobody saved. The SQL window shown takes it when it is free, else a new one.
+TEST_F(TypedTextTest, AHandedScriptGoesToAFreeSqlWindowOnly) {
     QPointer<TFBrisaEdit> edit = OpenEdit();
     ASSERT_TRUE(edit);
-    Type(edit->RichEdit1, "my notes");
-    form_->FindModuleWindow(edit->WindowKey())->setFocus();
+    edit->RichEdit1->setPlainText("the file as it was opened");
     edit->RichEdit1->setFocus();
     Settle();
     ASSERT_TRUE(WriteTextLines(dir_ + "/report9.sql", {"select name from sysobjects"}).ok());
     form_->Timer1Timer();
-    EXPECT_EQ(edit->RichEdit1->toPlainText(), "my notes");
-    EXPECT_TRUE(FileExists(dir_ + "/report9.sql"));
-
-    QPointer<TFSqlRun> sql = OpenSql();
-    ASSERT_TRUE(sql);
-    sql->RichEdit1->setFocus();
-    Settle();
-    form_->Timer1Timer();
-    EXPECT_EQ(sql->RichEdit1->toPlainText().trimmed(), "select name from sysobjects");
+    EXPECT_EQ(edit->RichEdit1->toPlainText(), "the file as it was opened");
     EXPECT_FALSE(FileExists(dir_ + "/report9.sql"));
-    EXPECT_EQ(edit->RichEdit1->toPlainText(), "my notes");
-    dialogs_.Answer({DialogAnswer::No(), DialogAnswer::No()});
+    auto* first = qobject_cast<TFSqlRun*>(form_->FindModuleWindow("SQL1")->widget());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->RichEdit1->toPlainText().trimmed(), "select name from sysobjects");
+
+    // The SQL window shown holds typed text: a new one takes the next script.
+    Type(first->RichEdit1, " -- mine");
+    ASSERT_TRUE(WriteTextLines(dir_ + "/report9.sql", {"select 2"}).ok());
+    form_->Timer1Timer();
+    EXPECT_TRUE(first->RichEdit1->toPlainText().endsWith(" -- mine"));
+    QMdiSubWindow* second = form_->FindModuleWindow("SQL2");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(qobject_cast<TFSqlRun*>(second->widget())->RichEdit1->toPlainText().trimmed(), "select 2");
+
+    // A free SQL window shown takes it itself.
+    ASSERT_TRUE(WriteTextLines(dir_ + "/report9.sql", {"select 3"}).ok());
+    form_->Timer1Timer();
+    EXPECT_EQ(qobject_cast<TFSqlRun*>(second->widget())->RichEdit1->toPlainText().trimmed(), "select 3");
+    EXPECT_EQ(form_->ModuleWindowCount(), 3);
+    dialogs_.Answer({DialogAnswer::No()});
+    form_->CloseAll1Click();
+    Settle();
+}
+
+// The exit while a window's run lasts asks that window's own question after "Close Velmora ?": No
+// keeps the workbench, the window and its run; Yes stops the run and the exit goes on.
+TEST_F(TypedTextTest, TheExitAsksEachRunningWindowsOwnQuestion) {
+    RegisterModuleKind("Runner", [](const std::string& key) { return new ModuleWindow("Runner", key); });
+    QPointer<ModuleWindow> w = form_->OpenModuleWindow("Runner");
+    ASSERT_TRUE(w);
+    RunGuard guard;
+    guard = w->TryBeginRun("The load", [&guard] { guard.Release(); });
+    ASSERT_TRUE(guard);
+    const std::vector<std::string> asked{"Are you sure, Close Velmora ?",
+                                         "The load is still running.\nStop it and close the window?"};
+
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::No()});
+    form_->Exit1Click();
+    Settle();
+    EXPECT_EQ(dialogs_.Messages(), asked);
+    EXPECT_EQ(form_->CloseAnswer, 888);
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(guard);
+    EXPECT_FALSE(guard.Cancelled());
+    EXPECT_EQ(form_->ModuleWindowCount(), 1);
+
+    dialogs_.Reset();
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Yes()});
+    form_->Exit1Click();
+    Settle();
+    EXPECT_EQ(dialogs_.Messages(), asked);
+    EXPECT_FALSE(guard);
+    EXPECT_FALSE(w);
+}
+
+// Close All: a window that refuses to close (typed text kept, a run kept going) keeps its tab, its
+// Windows item and its session block; the windows that went lose theirs.
+TEST_F(TypedTextTest, CloseAllKeepsEveryEntryOfAWindowThatStays) {
+    RegisterModuleKind("Runner", [](const std::string& key) { return new ModuleWindow("Runner", key); });
+    QPointer<TFSqlRun> typed = OpenSql();
+    QPointer<ModuleWindow> running = form_->OpenModuleWindow("Runner");
+    QPointer<TFSqlRun> plain = OpenSql();
+    ASSERT_TRUE(typed && running && plain);
+    Type(typed->RichEdit1, "select 1");
+    RunGuard guard = running->TryBeginRun("The load", [] {});
+    ASSERT_TRUE(guard);
+    for (const char* key : {"SQL1", "Runner1", "SQL2"}) form_->Session.Blocks.Store(key, SessionBlock{});
+
+    dialogs_.Answer({DialogAnswer::Cancel(), DialogAnswer::No()});
+    form_->CloseAll1Click();
+    Settle();
+    for (int i = 0; i < 3; ++i) form_->Timer1Timer();
+    Settle();
+    EXPECT_EQ(dialogs_.Messages(),
+              (std::vector<std::string>{"Save Changes?",
+                                        "The load is still running.\nStop it and close the window?"}));
+    EXPECT_TRUE(typed && running);
+    EXPECT_FALSE(plain);
+    EXPECT_TRUE(form_->Session.Blocks.Has("SQL1"));
+    EXPECT_TRUE(form_->Session.Blocks.Has("Runner1"));
+    EXPECT_FALSE(form_->Session.Blocks.Has("SQL2"));
+    std::vector<std::string> tabs = TabTexts(form_->TabSet1);
+    std::sort(tabs.begin(), tabs.end());
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].rfind("Runner1", 0), 0u);
+    EXPECT_EQ(tabs[1].rfind("SQL1", 0), 0u);
+    guard.Release();
+    dialogs_.Answer({DialogAnswer::No()});
     form_->CloseAll1Click();
     Settle();
 }

@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTimer>
@@ -42,6 +43,7 @@
 
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/ui/busyindicator.h"
@@ -436,6 +438,54 @@ TEST_F(SqlWindowTest, SettingsReloadAndBadItemWarnsOnce) {
     EXPECT_EQ(saved.size(), 7u);
 }
 
+// Prev and Next replace the editor's text and its Undo: typed text that was neither run nor saved
+// is asked for first. Cancel keeps it where it is; No drops it; Yes saves it first.
+TEST_F(SqlWindowTest, HistoryStepsAskBeforeTypedTextGoes) {
+    FData->ServerTypeSlot = "SQL20050";
+    std::ofstream(Path("sqlhist.dat")) << "select 1\r\n--->s d l a\r\nselect 2\r\n--->s d l b\r\n";
+    auto w = Open();
+    std::string saved;
+    SetTextSaver([&saved](QWidget*, QWidget* editor) {
+        auto* e = qobject_cast<QTextEdit*>(editor);
+        saved = e->toPlainText().toStdString();
+        e->document()->setModified(false);
+    });
+    auto type = [&w](const char* text) {
+        w->RichEdit1->selectAll();
+        QTest::keyClicks(w->RichEdit1, text);
+    };
+    struct Case {
+        bool prev;
+        DialogAnswer answer;
+        std::string shown;  // the editor afterwards
+        int position;
+        std::string saved;
+    } cases[] = {
+        {true, DialogAnswer::Cancel(), "draft one", 2, ""},
+        {true, DialogAnswer::No(), "select 1", 1, ""},
+        {false, DialogAnswer::Cancel(), "draft one", 1, ""},
+        {false, DialogAnswer::Yes(), "select 2", 2, "draft one"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + (c.prev ? " prev" : " next"));
+        if (!w->RichEdit1->document()->isModified()) type("draft one");
+        scripted_.Reset();
+        saved.clear();
+        scripted_.Answer(c.answer);
+        c.prev ? w->SBPrevClick() : w->SBNextClick();
+        EXPECT_EQ(scripted_.Messages(), std::vector<std::string>{"Save Changes?"});
+        EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), c.shown);
+        EXPECT_EQ(w->HistoryPosition(), c.position);
+        EXPECT_EQ(saved, c.saved);
+    }
+    // An entry shown and not changed goes without a question.
+    scripted_.Reset();
+    w->SBPrevClick();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 1");
+    EXPECT_TRUE(scripted_.Messages().empty());
+    SetTextSaver({});
+}
+
 TEST_F(SqlWindowTest, HistoryLoadsAndStepsBackAndForth) {
     FData->ServerTypeSlot = "SQL20050";
     std::ofstream(Path("sqlhist.dat")) << "select 1\r\n--->s d l a\r\nselect\r\n\r\n  2\r\n--->s d l b\r\n";
@@ -472,6 +522,7 @@ TEST_F(SqlWindowTest, HistoryLoadsAndStepsBackAndForth) {
     EXPECT_EQ(FData->CommandSlot.Take(), "ShowHelp");
     scripted_.Answer(DialogAnswer::Yes());
     w->SBClearHistClick();
+    EXPECT_EQ(scripted_.Messages().back(), "Are you sure, Remove History ?");
     EXPECT_FALSE(FileExists(Path("sqlhist.dat")));
     EXPECT_EQ(w->HistoryCount(), 0);
 }

@@ -210,6 +210,13 @@ TEST_F(FtpWindowTest, BothPanesConnectWalkCopyAndDelete) {
     w->LBRDirDblClick();
     Idle(w);
     Pick(w->LBRFile, "my file.txt");
+    // A host's files go only after the question that names them; No keeps them.
+    dialogs_.Answer(DialogAnswer::No());
+    w->SBDelete2Click();
+    EXPECT_FALSE(w->Busy());
+    EXPECT_EQ(dialogs_.Messages().back(), "Delete these files?\nmy file.txt");
+    EXPECT_TRUE(fs::exists(Root("pub/my file.txt")));
+    dialogs_.Answer(DialogAnswer::Yes());
     w->SBDelete2Click();
     Idle(w);
     EXPECT_FALSE(fs::exists(Root("pub/my file.txt")));
@@ -417,6 +424,46 @@ TEST_F(FtpWindowTest, AHungListIsCancelledAndAClosedWindowGoes) {
     QPointer<TFFtp> still(next);
     CloseModuleWindowsForExit(*area_);
     EXPECT_TRUE(PumpUntil([&] { return still.isNull(); }, std::chrono::seconds(60)));
+}
+
+// A run the workbench's close gave up while its window stayed (the frame refused to close) keeps
+// its connection until its worker has returned: the next request waits for it, and the given-up
+// operation is not revived beside the new one.
+TEST_F(FtpWindowTest, ARunGivenUpKeepsItsConnectionUntilItsWorkerReturned) {
+    ftpserver::FtpServer hung(tmp_ / "hung");
+    fs::create_directories(tmp_ / "hung");
+    hung.AddUser({"u", "p w", tmp_ / "hung", "elradfmw"});
+    hung.Stall("LIST");
+    ASSERT_TRUE(hung.Start().ok());
+    TFFtp* w = Open("Ftp1");
+    struct RefuseClose : QObject {
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() != QEvent::Close) return false;
+            e->ignore();
+            return true;
+        }
+    } refuse;
+    QMdiSubWindow* frame = area_->subWindowList().front();
+    frame->installEventFilter(&refuse);
+    Request("RIGHT", "Ftp1", "u", "p w", hung.port());
+    w->Timer14Timer();
+    ASSERT_TRUE(w->Busy());
+    CloseModuleWindowsForExit(*area_, std::chrono::milliseconds(0));
+    SetModuleWindowsClosing(false);
+    ASSERT_FALSE(w->Busy());
+
+    Request("RIGHT", "Ftp1");
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            w->Timer14Timer();
+            return !FileExists(install_ + "/ftpparam9") && !w->Busy();
+        },
+        std::chrono::seconds(60)))
+        << server_.Log();
+    EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages().front();
+    EXPECT_TRUE(w->RightConnected());
+    EXPECT_NE(Find(w->LBRDir, "pub"), nullptr);
+    frame->removeEventFilter(&refuse);
 }
 
 }  // namespace

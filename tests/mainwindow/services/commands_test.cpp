@@ -34,6 +34,8 @@
 #include "mainwindow/services/filecommands.h"
 #include "mainwindow/services/launchers.h"
 #include "mainwindow/services/printing.h"
+#include "platform/files/filelock.h"
+#include "common/jobs/outputnames.h"
 #include "platform/process/process.h"
 #include "platform/text/rtf.h"
 #include "platform/ui/stringgridview.h"
@@ -193,6 +195,29 @@ TEST_F(CommandsTest, SingleInstanceLaunchersAndAdminByServerType) {
     }
 }
 
+// The agent item says what a click will do from the start: stop while an agent holds its lock on
+// the install directory, else start; opening the Tools menu reads it again.
+TEST_F(CommandsTest, AgentItemSaysWhetherTheAgentRuns) {
+    ServiceMenus menus;
+    services_->BuildMenus(menus);
+    QAction* agent = services_->Action("kvoagent1");
+    ASSERT_NE(agent, nullptr);
+    EXPECT_EQ(agent->text(), "StartAgent");
+    {
+        FileLock::Attempt running = FileLock::TryTake(Path(kAgentLockFile));
+        ASSERT_EQ(running.outcome, FileLock::Outcome::Taken);
+        services_->Tools1Click();
+        EXPECT_EQ(agent->text(), "StopAgent");
+        ServiceMenus again;
+        WorkbenchServices fresh(*host_);
+        fresh.BuildMenus(again);
+        ASSERT_NE(fresh.Action("kvoagent1"), nullptr);
+        EXPECT_EQ(fresh.Action("kvoagent1")->text(), "StopAgent");
+    }
+    services_->Tools1Click();
+    EXPECT_EQ(agent->text(), "StartAgent");
+}
+
 TEST_F(CommandsTest, AgentItemReportsAFailedStart) {
     ServiceMenus menus;
     services_->BuildMenus(menus);
@@ -323,6 +348,26 @@ TEST_F(CommandsTest, SaveResultTakesTheChosenFilterOrTheTypedExtension) {
         EXPECT_EQ(lines[0], c.firstLine) << c.written;
     }
     EXPECT_FALSE(FileExists(Path("data/out.htm")));
+}
+
+// The save dialog proposes a real name; a pattern left in the name box writes no file named after it.
+TEST_F(CommandsTest, SaveResultProposesAFileNameAndRefusesAPattern) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(2);
+    g.SetRowCount(2);
+    g.SetRows(0, {"", "a"});
+    g.SetRows(1, {"1", "x"});
+    sql->SG1->setFocus();
+    dialogs_.Answer(DialogAnswer::File(Path("data/*.htm"), 4));
+    services_->SaveResult1Click();
+    const std::vector<AskedDialog> asked = dialogs_.Asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].value, "result.htm");
+    EXPECT_EQ(asked[1].text, Path("data/*.htm") + " is a pattern, not a file name: nothing was saved.");
+    EXPECT_FALSE(FileExists(Path("data/*.htm")));
+    EXPECT_FALSE(FileExists(Path("data/*.htm.htm")));
+    EXPECT_FALSE(FileExists(Path("*.htm")));
 }
 
 TEST_F(CommandsTest, AnEditedLatin1ScriptKeepsItsBytes) {

@@ -59,6 +59,8 @@ TEST(GridResultLines, HtmlWithoutSettingsEscapesAndLeavesColumnZeroOut) {
     StringList lines = GridResultLines(g, ResultFormat::Htm, SaveSwitches{}, {});
     std::vector<std::string> expected = {"<HTML>",
                                          "<HEAD>",
+                                         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+                                         "charset=utf-8\">",
                                          "<TITLE> Query Result </TITLE>",
                                          "</HEAD>",
                                          "<BODY>",
