@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <algorithm>
+#include <set>
 
 #include "platform/text/strings.h"
 #include "platform/text/textformat.h"
@@ -20,20 +21,24 @@ QFont PrinterFont() {
     return font;
 }
 
-// Bands of at most pageWidth characters over spans that each start a band when they do not fit
-// into the running one; a span wider than the page fills bands of its own.
-std::vector<int> PackBands(const std::vector<int>& spans, int pageWidth) {
+// Bands of at most pageWidth characters over spans; after the first, `lead` of each band's room
+// holds the lead. A span that does not fit into the running band starts a new one, unless it is
+// wider than a whole band: it then fills the running band and goes on over bands of its own.
+std::vector<int> PackBands(const std::vector<int>& spans, int pageWidth, int lead) {
     pageWidth = std::max(1, pageWidth);
     std::vector<int> bands;
+    auto room = [&] { return bands.empty() ? pageWidth : pageWidth - lead; };
     int running = 0;
     for (int span : spans) {
-        if (running > 0 && running + span > pageWidth) {
+        if (running > 0 && running + span > room() && span <= pageWidth - lead) {
             bands.push_back(running);
             running = 0;
         }
-        while (span > pageWidth) {
-            bands.push_back(pageWidth);
-            span -= pageWidth;
+        while (running + span > room()) {
+            const int taken = room() - running;
+            bands.push_back(room());
+            span -= taken;
+            running = 0;
         }
         running += span;
     }
@@ -67,24 +72,31 @@ void AppendPrintCell(std::string& line, const std::string& text, int width) {
     line += " | " + cell;
 }
 
+void FitPrintText(PrintText& text, int pageWidth) {
+    // A lead that would leave a band little room is not repeated.
+    if (text.lead * 2 > pageWidth) text.lead = 0;
+    text.bands = PackBands(text.spans, pageWidth, text.lead);
+    text.pageWidth = pageWidth;
+}
+
 PrintText EditorPrintText(const StringList& lines, int pageWidth) {
     PrintText t;
     t.lines = lines;
     for (const std::string& l : lines) t.textWidth = std::max(t.textWidth, CharacterCount(l));
-    t.bands = PackBands({t.textWidth}, pageWidth);
-    t.pageWidth = pageWidth;
+    t.spans = {t.textWidth};
+    FitPrintText(t, pageWidth);
     return t;
 }
 
-PrintText GridPrintText(const StringGrid& grid, int fontPoints, int pageWidth) {
+PrintText GridPrintText(const StringGrid& grid, int charPixels, int pageWidth) {
     PrintText t;
-    if (fontPoints <= 0) fontPoints = 8;
+    if (charPixels <= 0) charPixels = 8;
     std::vector<int> widths;
     std::vector<int> spans;
     std::string heading;
     for (int c = 0; c < grid.ColCount(); ++c) {
         const std::string title = grid.Cells(c, 0);
-        int m = std::max(CharacterCount(title), grid.ColWidths(c) / fontPoints);
+        int m = std::max(CharacterCount(title), grid.ColWidths(c) / charPixels);
         // A longer cell widens its column: it would push the rest of its row out of line.
         for (int r = 1; r < grid.RowCount(); ++r)
             m = std::max(m, CharacterCount(PrintCellText(grid.Cells(c, r))));
@@ -93,8 +105,10 @@ PrintText GridPrintText(const StringGrid& grid, int fontPoints, int pageWidth) {
         t.textWidth += m + 4;
         spans.push_back(m + 5);  // " | " and the cell
     }
-    t.bands = PackBands(spans, pageWidth);
-    t.pageWidth = pageWidth;
+    t.spans = spans;
+    // The row-number column, when the grid has more columns than it.
+    if (grid.ColCount() > 1) t.lead = spans.front();
+    FitPrintText(t, pageWidth);
     t.lines.Add(heading);
     t.lines.Add(std::string(std::max(0, t.textWidth + grid.ColCount() - 1), '-'));
     for (int r = 1; r < grid.RowCount(); ++r) {
@@ -124,8 +138,11 @@ std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, con
     for (const std::string& line : text.lines) widest = std::max(widest, CharacterCount(line));
     auto addPage = [&](int p) {
         int start = 0;
-        for (int width : text.bands) {
+        for (size_t band = 0; band < text.bands.size(); ++band) {
             if (start >= widest && !sheets.empty()) break;
+            // After the first, a band's lines start with the lead.
+            const int lead = band == 0 ? 0 : text.lead;
+            const int width = text.bands[band];
             StringList sheet;
             const std::string head = "Page: " + IntToStr(p) + "/" + IntToStr(pages) + " " + text.header;
             if (text.pageWidth > 0 && CharacterCount(head) > text.pageWidth) {
@@ -135,8 +152,11 @@ std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, con
                 sheet.Add(head);
                 sheet.Add("");
             }
-            for (int i = (p - 1) * linesPerPage; i < p * linesPerPage; ++i)
-                sheet.Add(CharacterSlice(text.lines.LineOrEmpty(i), start, width));
+            for (int i = (p - 1) * linesPerPage; i < p * linesPerPage; ++i) {
+                const std::string& line = text.lines.LineOrEmpty(i);
+                sheet.Add((lead > 0 ? CharacterSlice(line, 0, lead) : std::string()) +
+                          CharacterSlice(line, start, width));
+            }
             sheets.push_back(std::move(sheet));
             start += width;
         }
@@ -158,10 +178,15 @@ int PrinterLinesPerPage(QPrinter& printer) {
     return std::max(1, pageHeight / lineHeight - 4);
 }
 
-int PrinterPrintWidth(QPrinter& printer) {
+int PrinterPrintWidth(QPrinter& printer, const StringList& lines) {
     const int nominal = PrintWidthOf(printer.pageLayout().orientation() == QPageLayout::Landscape);
     const QFontMetricsF metrics(PrinterFont(), &printer);
-    const qreal advance = std::max<qreal>(1, metrics.horizontalAdvance(QChar('M')));
+    qreal advance = std::max<qreal>(1, metrics.horizontalAdvance(QChar('M')));
+    std::set<char32_t> seen;
+    for (const std::string& line : lines)
+        for (char32_t c : QString::fromStdString(line).toUcs4())
+            if (seen.insert(c).second && c >= 32)
+                advance = std::max(advance, metrics.horizontalAdvance(QString::fromUcs4(&c, 1)));
     const int pageWidth = printer.pageLayout().paintRectPixels(printer.resolution()).width();
     return std::clamp(static_cast<int>((pageWidth - kLeft) / advance), 1, nominal);
 }

@@ -19,12 +19,22 @@ class QPrinter;
 struct PrintText {
     StringList lines;
     std::string header;
-    // Widths in characters of the bands in which over-wide lines are printed on successive sheets;
-    // together they cover the widest line.
+    // Widths in characters of the bands in which over-wide lines are printed on successive sheets
+    // (the lead not counted); together they cover the widest line.
     std::vector<int> bands;
     int textWidth = 0;
     int pageWidth = 0;  // in characters; 0 when the sheets have no limit
+    // The characters each line starts with that start every band after the first too (a grid's
+    // row-number column), so each row on every sheet says which row it is; 0 for none.
+    int lead = 0;
+    // The widths the bands are packed from: the text's width, or the grid's columns.
+    std::vector<int> spans;
 };
+
+// Bands of at most pageWidth characters over the text's spans, the lead taking its room on every
+// band after the first; a span wider than the page begins in the band that runs, beside the columns
+// before it, and goes on over bands of its own.
+void FitPrintText(PrintText& text, int pageWidth);
 
 // 120 characters on a portrait page, 160 on a landscape one.
 int PrintWidthOf(bool landscape);
@@ -41,10 +51,12 @@ void AppendPrintCell(std::string& line, const std::string& text, int width);
 
 // An editor's lines: one band when they fit the page, else bands of the page width and the rest.
 PrintText EditorPrintText(const StringList& lines, int pageWidth);
-// A string grid, every column: widths from the heading, the column width in pixels over the font
-// size in points and the column's longest cell. Bands hold whole columns; a column wider than the
-// page takes bands of its own. Any number of columns; a band is never empty.
-PrintText GridPrintText(const StringGrid& grid, int fontPoints, int pageWidth);
+// A string grid, every column: widths from the heading, the column width in pixels over the width
+// of a character of the grid's font in pixels (its real metrics: a font sized in pixels has no
+// point size) and the column's longest cell. Bands hold whole columns; a column wider than the page
+// goes on over bands of its own; every band after the first starts with the row-number column.
+// Any number of columns; a band is never empty.
+PrintText GridPrintText(const StringGrid& grid, int charPixels, int pageWidth);
 
 struct PrintRange {
     int from = 1;  // pages, 1-based, inclusive
@@ -63,7 +75,8 @@ int PageCount(const PrintText& text, int linesPerPage);
 // less 4), at least 1.
 int PrinterLinesPerPage(QPrinter& printer);
 // The page width in characters: PrintWidthOf the printer's orientation, or fewer when that many do
-// not fit into its printable width in the print font.
-int PrinterPrintWidth(QPrinter& printer);
+// not fit into its printable width in the print font on that printer, measured with the widest
+// character `lines` hold (a glyph another font supplies may be wider).
+int PrinterPrintWidth(QPrinter& printer, const StringList& lines = {});
 // Draws the sheets on the printer, a new page for each after the first, in Courier New 8 points.
 Status PrintSheetsTo(QPrinter& printer, const std::vector<StringList>& sheets);

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -812,11 +813,14 @@ void WorkbenchServices::Print1Click() {
         for (const QString& l : EditorLines(control)) lines.Add(l.toStdString());
     const std::string header = PrintHeaderText(host_.DataSourceText(), host_.DatabaseText(),
                                                host_.Context().session.CurrentTypeCode, Stamp());
+    // Column widths in characters from the grid font's real metrics: the grid's font is sized in
+    // pixels and has no point size.
+    const int charPixels = grid ? std::max(1, QFontMetrics(grid->font()).averageCharWidth()) : 1;
     // Laid out for the page the printer has: again after the dialog, which may change the paper.
     auto layout = [&] {
-        const int width = PrinterPrintWidth(printer);
-        PrintText t = editor ? EditorPrintText(lines, width)
-                             : GridPrintText(grid->Grid(), std::max(1, grid->font().pointSize()), width);
+        PrintText t = editor ? EditorPrintText(lines, PrintWidthOf(false))
+                             : GridPrintText(grid->Grid(), charPixels, PrintWidthOf(false));
+        FitPrintText(t, PrinterPrintWidth(printer, t.lines));
         t.header = header;
         return t;
     };

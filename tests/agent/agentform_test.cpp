@@ -373,7 +373,8 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     for (const std::string& line : form.Log()) EXPECT_EQ(line.find(",pw,"), std::string::npos) << line;
     const std::vector<odbcstub::LogEntry> connects = stub.Log();
     ASSERT_FALSE(connects.empty());
-    EXPECT_EQ(connects[0].text, "DSN=ASE1;UID=sa;PWD=pw");
+    // The registered server through its kind's driver, as the workbench reaches it.
+    EXPECT_EQ(connects[0].text, "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw");
 }
 
 TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {

@@ -326,7 +326,8 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
                      "\xE4\xBD\x8F\xE6\x89\x80", "a_b", "a_b_2", "a_b_3"}));
     EXPECT_EQ(XmlExport("t", {"a b", "a_b"}, rows)[4], "<a_b_2>&lt;b&gt;&amp;&quot;&apos;</a_b_2>");
     const Lines html = HtmlExport({"id"}, rows);
-    EXPECT_EQ(html[7], "<TD>id</TD>");
+    EXPECT_EQ(html[2], "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">");
+    EXPECT_EQ(html[8], "<TD>id</TD>");
     EXPECT_EQ(html.back(), "</HTML>");
     EXPECT_EQ(SafeExportFileName("../etc/passwd"), "_._etc_passwd");
     EXPECT_EQ(SafeExportFileName("[emp]"), "[emp]");

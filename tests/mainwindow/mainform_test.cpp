@@ -488,8 +488,8 @@ TEST_F(MainFormTest, DecliningTheCloseQuestionKeepsEverything) {
     EXPECT_EQ(dialogs_.Asked()[0].caption, "Warning");
 }
 
-// File, Exit while a window runs: the run is stopped and waited for before the window closes, and
-// the window asks nothing of its own.
+// File, Exit while a window runs: the window's own question about its run, then the run is stopped
+// and waited for before the window closes.
 TEST_F(MainFormTest, ExitStopsTheRunsOfOpenWindowsAndWaitsForThem) {
     QPointer<ModuleWindow> window = form_->OpenModuleWindow("SQL");
     RunGuard run;
@@ -498,11 +498,12 @@ TEST_F(MainFormTest, ExitStopsTheRunsOfOpenWindowsAndWaitsForThem) {
         QTimer::singleShot(50, [&run] { run.Release(); });
     });
     ASSERT_TRUE(run);
-    dialogs_.Answer(DialogAnswer::Yes());
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Yes()});
     form_->CloseApplication();
     SetModuleWindowsClosing(false);
     EXPECT_FALSE(run);
-    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    ASSERT_EQ(dialogs_.Asked().size(), 2u);
+    EXPECT_EQ(dialogs_.Asked()[1].text, "The query is still running.\nStop it and close the window?");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_EQ(form_->ModuleWindowCount(), 0);
@@ -518,7 +519,7 @@ TEST_F(MainFormTest, ExitKeepsWhatTheClosingWindowsSaid) {
         run.Release();
     });
     ASSERT_TRUE(run);
-    dialogs_.Answer(DialogAnswer::Yes());
+    dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Yes()});
     form_->CloseApplication();
     SetModuleWindowsClosing(false);
     EXPECT_TRUE(PaneHas(*form_, "The query was given up"));

@@ -336,9 +336,10 @@ TEST_F(FtpWindowTest, UnsupportedCommandAndAccountNeededAreShown) {
     w->Timer14Timer();
     Idle(w);
     ASSERT_TRUE(w->LeftConnected()) << strict.Log();
-    dialogs_.Reset();
     Pick(w->LBLFile, "gone.txt");
+    dialogs_.Answer(DialogAnswer::Yes());  // "Delete these files?"
     w->SBDelete1Click();
+    dialogs_.Reset();
     Idle(w);
     ASSERT_TRUE(PumpUntil([&] { return dialogs_.Messages().size() >= 2; }));
     EXPECT_EQ(dialogs_.Messages()[0], "unsupported 2");

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPageSize>
+#include <QFontMetrics>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTest>
@@ -780,10 +781,14 @@ TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {
     const std::string text = PdfText(pdf.pdf);
     QPrinter a4;
     a4.setPageSize(QPageSize(QPageSize::A4));
-    const PrintText laid =
-        GridPrintText(g, std::max(1, sql->SG1->font().pointSize()), PrinterPrintWidth(a4));
+    PrintText laid =
+        GridPrintText(g, std::max(1, QFontMetrics(sql->SG1->font()).averageCharWidth()), PrintWidthOf(false));
+    FitPrintText(laid, PrinterPrintWidth(a4, laid.lines));
     std::string all;
     for (const std::string& l : laid.lines) all += l + "\n";
+    // Every band after the first starts with the row-number column again.
+    for (size_t k = 1; k < laid.bands.size(); ++k)
+        for (const std::string& l : laid.lines) all += CharacterSlice(l, 0, laid.lead) + "\n";
     EXPECT_EQ(PrintedCharacters(text), CharacterCounts(all));
     for (const PdfSheet& s : PdfSheets(text)) {
         const std::string head =
@@ -796,6 +801,60 @@ TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {
     // Each cell narrower than the page is whole on one sheet.
     for (const std::string& cell : cells)
         if (cell.size() < 100) EXPECT_NE(text.find(cell), std::string::npos) << cell;
+}
+
+// The right edge of the text drawn on a PDF's pages, in points, as pdftotext places its words.
+double RightmostText(const std::string& path) {
+    ProcessLaunch run;
+    run.program = "pdftotext";
+    run.args = {"-bbox", path, "-"};
+    run.stdoutTarget = OutputTarget::Capture();
+    const ProcessResult ended = RunProcess(run);
+    double right = 0;
+    static const std::regex word("xMax=\"([0-9.]+)\"");
+    const std::string& html = ended.stdoutText;
+    for (std::sregex_iterator it(html.begin(), html.end(), word), end; it != end; ++it)
+        right = std::max(right, std::stod((*it)[1].str()));
+    return right;
+}
+
+// A small result of a grid whose font is sized in pixels, as the SQL window's is, prints on one
+// sheet; its lines and a 120-character editor line stay inside the paper's printable width on A4.
+TEST_F(CommandsTest, PrintedResultsAndLinesFitTheirPage) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    SqlRunStandIn* sql = OpenSql();
+    QFont pixels = sql->SG1->font();
+    pixels.setPixelSize(13);
+    sql->SG1->setFont(pixels);
+    ASSERT_EQ(sql->SG1->font().pointSize(), -1);
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(5);
+    g.SetRowCount(4);
+    g.SetRows(0, {"#Sr", "id", "name", "amount", "shipped"});
+    g.SetRows(1, {"1", "1", "Adams", "120.50", "2026-01-05"});
+    g.SetRows(2, {"2", "2", "Baker", "75.00", ""});
+    g.SetRows(3, {"3", "3", "Brown", "310.25", "2026-02-11"});
+    for (int c = 0; c < 5; ++c) g.SetColWidths(c, c == 0 ? 40 : 96);
+    sql->SG1->setFocus();
+    pdf.pdf = Path("result.pdf");
+    services_->Print1Click();
+    EXPECT_EQ(PdfPages(pdf.pdf), 1);
+    const std::vector<PdfSheet> sheets = PdfSheets(PdfText(pdf.pdf));
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_NE(sheets[0].body.find("Brown"), std::string::npos);
+
+    QPrinter a4;
+    a4.setPageSize(QPageSize(QPageSize::A4));
+    const double edge = a4.pageLayout().paintRect(QPageLayout::Point).right();
+    EXPECT_LE(RightmostText(pdf.pdf), edge);
+    sql->RichEdit1->setPlainText(QString(120, 'x') + "\nshort");
+    sql->RichEdit1->setFocus();
+    pdf.pdf = Path("line.pdf");
+    services_->Print1Click();
+    EXPECT_GT(RightmostText(pdf.pdf), edge / 2);
+    EXPECT_LE(RightmostText(pdf.pdf), edge);
 }
 
 TEST_F(CommandsTest, GridCopyAndPaste) {

@@ -8,6 +8,17 @@
 
 namespace {
 
+// A line as the sheets of one page show it put together: every band after the first without the
+// lead it starts with.
+std::string Joined(const std::vector<StringList>& sheets, int line, int lead) {
+    std::string joined;
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const std::string part = sheets[k].LineOrEmpty(line);
+        joined += k == 0 ? part : CharacterSlice(part, lead, CharacterCount(part));
+    }
+    return joined;
+}
+
 TEST(EditorPrintText, BandsByTheLongestLine) {
     struct Case {
         int longest;
@@ -90,8 +101,7 @@ TEST(GridPrintText, EveryColumnOfAWideGridReachesTheSheets) {
     const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
     // The bands of the page put together give back each line whole.
     for (int line : {0, 2}) {
-        std::string joined;
-        for (const StringList& s : sheets) joined += s.LineOrEmpty(2 + line);
+        const std::string joined = Joined(sheets, 2 + line, t.lead);
         EXPECT_EQ(joined, t.lines[line]);
         const std::string last = line == 0 ? "h299" : "v299";
         EXPECT_NE(joined.find(" | " + last), std::string::npos);
@@ -111,10 +121,10 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
     const int page = 60;
     const PrintText t = GridPrintText(g, 8, page);
     int covered = 0;
-    for (int b : t.bands) {
-        EXPECT_GT(b, 0);
-        EXPECT_LE(b, page);
-        covered += b;
+    for (size_t k = 0; k < t.bands.size(); ++k) {
+        EXPECT_GT(t.bands[k], 0);
+        EXPECT_LE(t.bands[k] + (k == 0 ? 0 : t.lead), page);
+        covered += t.bands[k];
     }
     for (const std::string& line : t.lines) EXPECT_LE(CharacterCount(line), covered);
     // Rows line up: every line has its cell separators at the heading's places.
@@ -130,11 +140,12 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
 
     const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
     ASSERT_EQ(sheets.size(), t.bands.size());
-    for (int line = 0; line < t.lines.Count(); ++line) {
-        std::string joined;
-        for (const StringList& s : sheets) joined += s.LineOrEmpty(2 + line);
-        EXPECT_EQ(joined, t.lines[line]);
-    }
+    for (int line = 0; line < t.lines.Count(); ++line) EXPECT_EQ(Joined(sheets, 2 + line, t.lead), t.lines[line]);
+    // Every sheet's row starts with its row number.
+    for (const StringList& sheet : sheets)
+        for (int r = 1; r < 4; ++r)
+            EXPECT_EQ(CharacterSlice(sheet.LineOrEmpty(2 + r + 1), 0, t.lead),
+                      CharacterSlice(t.lines[r + 1], 0, t.lead));
     // A cell that fits the page is whole on one sheet.
     for (int c = 0; c < 7; ++c)
         for (int r = 1; r < 4; ++r) {
@@ -145,6 +156,28 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
                 whole = whole || s.LineOrEmpty(2 + r + 1).find(cell) != std::string::npos;
             EXPECT_TRUE(whole) << cell;
         }
+}
+
+// A column wider than the page begins on the first sheet beside the row's first columns, and each
+// sheet it goes on over starts with the row's number.
+TEST(GridPrintText, ALongColumnStartsBesideTheRowAndEverySheetNamesTheRow) {
+    StringGrid g(3, 3);
+    g.SetRows(0, {"#", "id", "note"});
+    g.SetRows(1, {"1", "7", std::string(150, 'a') + "end"});
+    g.SetRows(2, {"2", "8", "short"});
+    for (int c = 0; c < 3; ++c) g.SetColWidths(c, 16);
+    const PrintText t = GridPrintText(g, 8, 60);
+    const std::vector<StringList> sheets = PrintSheets(t, 10, {1, 1, 1, true});
+    ASSERT_GE(sheets.size(), 3u);
+    // Sheet 1: the row number, the id and the note's beginning.
+    EXPECT_EQ(sheets[0][4].substr(0, 20), " | 1    | 7    | aa");
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        EXPECT_LE(CharacterCount(sheets[k][4]), 60) << k;
+        EXPECT_EQ(sheets[k][4].substr(0, 7), " | 1   ") << k;
+        EXPECT_EQ(sheets[k][5].substr(0, 7), " | 2   ") << k;
+    }
+    EXPECT_EQ(Joined(sheets, 4, t.lead), t.lines[2]);
+    EXPECT_EQ(Joined(sheets, 5, t.lead), t.lines[3]);
 }
 
 }  // namespace
