@@ -21,24 +21,23 @@ QFont PrinterFont() {
     return font;
 }
 
-// Bands of at most pageWidth characters over spans; after the first, `lead` of each band's room
-// holds the lead. A span that does not fit into the running band starts a new one, unless it is
-// wider than a whole band: it then fills the running band and goes on over bands of its own.
+// Bands of at most pageWidth characters over spans that each start a band when they do not fit
+// into the running one; after the first, `lead` of each band's room holds the lead. A span wider
+// than a band fills bands of its own.
 std::vector<int> PackBands(const std::vector<int>& spans, int pageWidth, int lead) {
     pageWidth = std::max(1, pageWidth);
     std::vector<int> bands;
     auto room = [&] { return bands.empty() ? pageWidth : pageWidth - lead; };
     int running = 0;
     for (int span : spans) {
-        if (running > 0 && running + span > room() && span <= pageWidth - lead) {
+        if (running > 0 && running + span > room()) {
             bands.push_back(running);
             running = 0;
         }
-        while (running + span > room()) {
-            const int taken = room() - running;
-            bands.push_back(room());
-            span -= taken;
-            running = 0;
+        while (span > room()) {
+            const int full = room();
+            bands.push_back(full);
+            span -= full;
         }
         running += span;
     }

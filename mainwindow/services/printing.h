@@ -32,8 +32,7 @@ struct PrintText {
 };
 
 // Bands of at most pageWidth characters over the text's spans, the lead taking its room on every
-// band after the first; a span wider than the page begins in the band that runs, beside the columns
-// before it, and goes on over bands of its own.
+// band after the first; a span wider than a band goes on over bands of its own.
 void FitPrintText(PrintText& text, int pageWidth);
 
 // 120 characters on a portrait page, 160 on a landscape one.

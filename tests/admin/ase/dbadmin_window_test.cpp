@@ -676,7 +676,8 @@ TEST_F(DBAdminWindowTest, RunsMeetCancelCloseAndExit) {
                 EXPECT_FALSE(w->parentWidget()->close());
             }
             if (end == End::Exit) {
-                dialogs_.Answer(DialogAnswer::Yes());
+                // "Close Velmora ?", then the window's own question about its run.
+                dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Yes()});
                 form_->CloseApplication();
             }
         });

@@ -150,7 +150,7 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
     for (int c = 0; c < 7; ++c)
         for (int r = 1; r < 4; ++r) {
             const std::string cell = g.Cells(c, r);
-            if (CharacterCount(cell) > page - 5) continue;
+            if (CharacterCount(cell) > page - t.lead - 5) continue;
             bool whole = false;
             for (const StringList& s : sheets)
                 whole = whole || s.LineOrEmpty(2 + r + 1).find(cell) != std::string::npos;
@@ -158,8 +158,8 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
         }
 }
 
-// A column wider than the page begins on the first sheet beside the row's first columns, and each
-// sheet it goes on over starts with the row's number.
+// A column wider than the page goes on over sheets of its own, and each of them starts with the
+// row's number: no sheet holds a piece of a cell without saying whose row it is.
 TEST(GridPrintText, ALongColumnStartsBesideTheRowAndEverySheetNamesTheRow) {
     StringGrid g(3, 3);
     g.SetRows(0, {"#", "id", "note"});
@@ -170,7 +170,8 @@ TEST(GridPrintText, ALongColumnStartsBesideTheRowAndEverySheetNamesTheRow) {
     const std::vector<StringList> sheets = PrintSheets(t, 10, {1, 1, 1, true});
     ASSERT_GE(sheets.size(), 3u);
     // Sheet 1: the row number, the id and the note's beginning.
-    EXPECT_EQ(sheets[0][4].substr(0, 20), " | 1    | 7    | aa");
+    EXPECT_EQ(sheets[0][4].substr(0, 14), " | 1    | 7   ");
+    EXPECT_EQ(sheets[1][4].substr(0, 12), " | 1    | aa");
     for (size_t k = 0; k < sheets.size(); ++k) {
         EXPECT_LE(CharacterCount(sheets[k][4]), 60) << k;
         EXPECT_EQ(sheets[k][4].substr(0, 7), " | 1   ") << k;
