@@ -259,6 +259,7 @@ ClientScriptRequest AseClientRequest(const ConfigRunContext& context, ConfigPurp
     r.scriptFile = context.session.WorkSqlFile;
     r.outputFile = context.session.WorkOutFile;
     r.filter = ListingFilter();
+    r.readsOnly = true;
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "common/odbc/prepared.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/servertype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "common/transfer/columnreaders.h"
@@ -37,8 +38,9 @@ std::string Part(const std::string& kind, const std::string& name) {
 
 std::vector<std::string> WithoutGo(const std::vector<std::string>& lines) {
     std::vector<std::string> kept;
-    for (const std::string& l : lines) {
-        if (UpperCase(l) != "GO") kept.push_back(l);
+    // A value's line that reads "go" lies in a literal and stays.
+    for (const ScannedLine& l : ScanScript(lines, SqlDialect::TransactSql)) {
+        if (GoLineCount(l) == 0) kept.push_back(l.text);
     }
     return kept;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/sqltext/sqlscan.h"
 #include "platform/text/strings.h"
 #include "schema/constraints.h"
 #include "schema/ddlframe.h"
@@ -32,9 +33,10 @@ ClientDdlHost::ClientDdlHost(const DdlServer& server, Runner run) : server_(serv
 std::vector<std::string> MarkedBatch(const std::vector<std::string>& batch) {
     std::vector<std::string> out;
     std::string previous;
-    for (const std::string& line : batch) {
+    for (const ScannedLine& scanned : ScanScript(batch, SqlDialect::TransactSql)) {
+        if (GoLineCount(scanned) > 0) continue;
+        const std::string& line = scanned.text;
         const std::string lower = LowerCase(Trim(line));
-        if (lower == "go") continue;
         if (!out.empty() && lower.rfind("select ", 0) == 0 && LowerCase(Trim(previous)) != "union")
             out.push_back("select '" + std::string(kSetMarker) + "'");
         out.push_back(line);

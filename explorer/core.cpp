@@ -8,6 +8,7 @@
 #include "common/client/clientrunner.h"
 #include "common/modulewindow/commandqueue.h"
 #include "common/modulewindow/messagerelay.h"
+#include "common/odbc/batchrun.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
@@ -287,6 +288,7 @@ struct OdbcOutcome {
     Status status;
     bool cancelled = false;
     std::vector<Diagnostic> runErrors;
+    std::string linkLost;  // what did not run after the link was lost
 };
 
 }  // namespace
@@ -337,15 +339,19 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
             for (const Diagnostic& m : connection.messages()) sink->Message(m);
             OdbcRunOptions options;
             options.continueAfterError = true;
-            for (const std::string& statement : statements) {
-                OdbcRunResult r = connection.Execute(statement, *sink, cancel.get(), options);
+            std::vector<ScriptBatch> batches;
+            for (const std::string& statement : statements)
+                batches.push_back(ScriptBatch{{statement}, 1, 0});
+            BatchRunHooks hooks;
+            hooks.ran = [&](const OdbcRunResult& r) {
                 if (outcome->status.ok()) outcome->status = r.status;
                 outcome->runErrors.insert(outcome->runErrors.end(), r.diagnostics.begin(), r.diagnostics.end());
-                if (r.cancelled) {
-                    outcome->cancelled = true;
-                    break;
-                }
-            }
+            };
+            // A lost link ends the run with one line, not a failure for every later statement.
+            const BatchRunEnd end =
+                RunScriptBatches(connection, batches, *sink, cancel.get(), options, hooks);
+            outcome->cancelled = end.cancelled;
+            outcome->linkLost = LinkLostLine(end, batches);
         }
         *finished = true;
     });
@@ -383,6 +389,7 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
         if (errors.empty() && !outcome->status.ok()) errors = outcome->runErrors;
         if (errors.empty() && !outcome->status.ok()) errors.push_back({"", 0, outcome->status.message()});
         if (outcome->cancelled) errors.push_back({"", 0, "The run was cancelled."});
+        if (!outcome->linkLost.empty()) errors.push_back({"", 0, outcome->linkLost});
         for (const Diagnostic& e : errors) {
             marks_.RunState = 1;
             Log("Error: " + Now() + ": Error-dbe2 " + StripDriverPrefix(e.message));

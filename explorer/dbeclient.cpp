@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "common/client/clientoutput.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -20,7 +21,7 @@ std::vector<std::string> DbeClientScript(const DbeClientInput& in) {
     std::vector<std::string> script = in.buffer;
     const bool isqlFamily = in.dbmsName == "SYBASE" || in.dbmsName == "REPSYBASE";
     if ((isqlFamily && in.titleMode >= 0 && in.titleMode <= 2) || in.dbmsName == "SQLSERVER") {
-        if (script.size() > 1 && UpperCase(script.back()) != "GO") script.push_back("go");
+        if (script.size() > 1 && GoTextCount(script.back()) == 0) script.push_back("go");
     }
     if (in.dbmsName == "ORACLE") {
         std::vector<std::string> framed = {"spool " + in.outputFile,

@@ -5,6 +5,7 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/rssdlookup.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/text/secrets.h"
 #include "explorer/repactions.h"
 #include "explorer/repgen.h"
@@ -150,7 +151,7 @@ bool RepServerFolders::RunOnClient(ExplorerHost& host, const Login& target, bool
     options.ownLogin = true;
     options.headings = headings;
     options.databaseOption = database;
-    if (script.empty() || UpperCase(script.back()) != "GO") script.push_back("go");
+    if (script.empty() || GoTextCount(script.back()) == 0) script.push_back("go");
     host.SqlBuffer().Clear();
     for (const std::string& l : script) host.SqlBuffer().Add(l);
     host.SetClientCommandLine(ClientScriptCommand(login, options));

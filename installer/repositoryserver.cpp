@@ -8,6 +8,7 @@
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
 #include "common/session/servernames.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "common/transfer/typemappings.h"
@@ -365,7 +366,7 @@ TableScriptBatches BuildTableScript(const std::vector<std::string>& scrambled, c
             sybaseEnd = true;
             continue;
         }
-        if (up == "GO") {
+        if (GoTextCount(line) > 0) {
             endBatch();
             continue;
         }

@@ -146,6 +146,7 @@ MonitorRunResult RunOnMonitoredServer(const MonitorTarget& t, const std::vector<
         req.login.server = rssd->server;
         req.ownLogin = true;
         req.database = rssd->database;
+        req.readsOnly = true;
         req.filter = LoadFilter(ClientKind::Sybase);
     } else if (t.client) {
         req.login = *t.client;

@@ -225,16 +225,25 @@ void NativeClientRun::Work(const std::shared_ptr<State>& state, const Request& r
                    !removed) {
             result.status =
                 Status::Error("Unable to Execute: " + result.commandLine + ", Error: " + removed.message());
-        } else if (Status saved = WriteTextLines(InDir(request.workDir, request.scriptFile), request.script,
-                                                 kSecretFileMode);
-                   !saved) {
-            result.status = Status::Error(saved.message());
         } else {
-            state->started = true;
             ClientRunOptions options;
             options.workDir = request.workDir;
             options.cancel = &state->cancel;
-            result = RunClientCommand(request.invocation, options, request.outputFile);
+            // The user's statements never run in the login's default database.
+            ClientRunResult switched =
+                RunDatabaseSwitch(request.invocation, options, request.scriptFile, request.outputFile,
+                                  request.switchLines, request.switchFilter);
+            if (ClientRunFailed(switched)) {
+                result = std::move(switched);
+                state->started = true;
+            } else if (Status saved = WriteTextLines(InDir(request.workDir, request.scriptFile),
+                                                     request.script, kSecretFileMode);
+                       !saved) {
+                result.status = Status::Error(saved.message());
+            } else {
+                state->started = true;
+                result = RunClientCommand(request.invocation, options, request.outputFile);
+            }
         }
     } catch (const std::exception& e) {
         // Nothing thrown may end the program from a worker: the run fails with the text.

@@ -69,8 +69,9 @@ class ClientGridReader {
     long long linesDone_ = 0;
 };
 
-// One client run of the SQL window. The worker writes the script (0600: it may hold passwords),
-// deletes the old output file and runs the client, which a cancel terminates and then kills. A run
+// One client run of the SQL window. The worker deletes the old output file, runs the database switch
+// alone (a failed "use" ends the run there), writes the script (0600: it may hold passwords) and runs
+// the client, which a cancel terminates and then kills. A run
 // given the previous one waits, on its worker, until that one has ended (a cancelled client gets
 // its grace time), so two clients never share the window's work files and the window never waits.
 class NativeClientRun {
@@ -81,6 +82,10 @@ class NativeClientRun {
         std::string scriptFile;
         std::vector<std::string> script;
         std::string outputFile;
+        // The database switch run alone first (RunDatabaseSwitch): when it fails, the script does
+        // not run and the output file holds the server's answer.
+        std::vector<std::string> switchLines;
+        OutputFilter switchFilter;
     };
     NativeClientRun(Request request, std::unique_ptr<NativeClientRun> previous);
     // Asks the client to stop; a worker still running ends on its own.

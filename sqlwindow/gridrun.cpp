@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/odbc/batchrun.h"
 #include "common/odbc/cellformat.h"
 #include "platform/text/strings.h"
 
@@ -170,6 +171,10 @@ std::string StatementErrorLine(long nativeCode, const std::string& text) {
     return "Error: Msg " + std::to_string(nativeCode) + ": " + text;
 }
 
+void OdbcGridLayout::BeginBatch(int firstLine) {
+    summary_.batchRows.push_back({summary_.nextRow, firstLine});
+}
+
 void OdbcGridLayout::Flush() { builder_.Flush(); }
 
 GridRunSummary OdbcGridLayout::Finish() {
@@ -201,24 +206,19 @@ GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeout
     OdbcRunOptions options;
     options.continueAfterError = true;
     options.fetch = OdbcFetch::BoundArrays;
-    bool cancelled = false;
-    for (const ScriptBatch& batch : batches) {
-        for (int round = 0; round < batch.count && !cancelled; ++round) {
-            for (const std::string& sql : batch.lines) {
-                const bool erredBefore = layout.hadError();
-                OdbcRunResult result = connection.Execute(sql, layout, &cancel, options);
-                if (!result.status && !result.cancelled && layout.hadError() == erredBefore) {
-                    // A failure the driver reported without records still shows, and fails the run.
-                    layout.Error(Diagnostic{"", 0, result.status.message()});
-                }
-                if (result.cancelled || cancel.cancelled()) {
-                    cancelled = true;
-                    break;
-                }
-            }
+    size_t errorsSeen = 0;
+    BatchRunHooks hooks;
+    hooks.starting = [&](size_t batch) { layout.BeginBatch(batches[batch].firstLine); };
+    hooks.ran = [&](const OdbcRunResult& result) {
+        if (!result.status && !result.cancelled && layout.summary().errors.size() == errorsSeen) {
+            // A failure the driver reported without records still shows, and fails the run.
+            layout.Error(Diagnostic{"", 0, result.status.message()});
         }
-        if (cancelled) break;
-    }
+        errorsSeen = layout.summary().errors.size();
+    };
+    const BatchRunEnd end = RunScriptBatches(connection, batches, layout, &cancel, options, hooks);
+    const bool cancelled = end.cancelled;
+    if (end.linkLost) layout.Error(Diagnostic{"", 0, LinkLostLine(end, batches)});
     summary = layout.Finish();
     summary.cancelled = cancelled;
     return summary;

@@ -29,6 +29,8 @@ class OdbcGridLayout : public BoundRowSink {
     void Message(const Diagnostic& message) override;
     void Error(const Diagnostic& error) override;
 
+    // A batch starting at line `firstLine` of the script: the rows from here on are its own.
+    void BeginBatch(int firstLine);
     // Hands over what is pending.
     void Flush();
     // Marks the later result sets and fills the summary; call after the run.
@@ -68,7 +70,10 @@ std::string StatementErrorLine(long nativeCode, const std::string& text);
 // connectErrors, without CONTEXT, DBCC and LANGUAGE notices), runs the batch with the bound fetch,
 // every statement's result and error shown, and lays it out.
 OdbcGridRun::Work SqlBatchWork(std::string connectionString, int loginTimeoutSeconds, std::string sql);
-// The same over several batches on the one connection, in order: each text of a batch executed
-// alone, the batch `count` times. A failed statement does not stop the later ones; a cancel does.
+// The same over several batches on the one connection, in order (RunScriptBatches of
+// common/odbc/batchrun.h): each text of a batch executed alone, the batch `count` times. A failed
+// statement does not stop the later ones; a cancel does, and a lost link ends the run with one error
+// row that names the batches that did not run. The summary's batchRows say where each batch's rows
+// begin.
 OdbcGridRun::Work SqlBatchWork(std::string connectionString, int loginTimeoutSeconds,
                                std::vector<ScriptBatch> batches);

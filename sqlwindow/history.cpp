@@ -57,22 +57,25 @@ std::string HistoryFileName(const std::string& typeCode) {
 
 HistoryFile ParseHistory(const std::vector<std::string>& lines) {
     HistoryFile history;
-    std::vector<std::string> pending;
+    std::vector<std::string> pending, newest;
     // One pass: an entry is looked up among those read, not compared with each of them.
     std::unordered_set<std::string> known;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (!Trim(line).empty()) pending.push_back(line);
+    for (const std::string& line : lines) {
+        // Every line belongs to its entry, a blank one inside a literal too.
+        pending.push_back(line);
         if (!IsSeparator(line)) continue;
         std::string entry;
         for (const std::string& p : pending) entry += p + "\n";
         if (known.insert(entry).second) history.entries.push_back(std::move(entry));
-        if (i + 1 < lines.size()) pending.clear();
+        newest = std::move(pending);
+        pending.clear();
     }
-    if (!pending.empty()) {
-        for (size_t i = 0; i + 1 < pending.size(); ++i)
-            history.editorLines.push_back(UnescapedSqlLine(pending[i]));
-    }
+    // The editor gets the lines after the last separator, or the newest entry's when only blank lines
+    // follow it; either without its last line.
+    bool blankTail = true;
+    for (const std::string& p : pending) blankTail = blankTail && Trim(p).empty();
+    const std::vector<std::string>& tail = blankTail ? newest : pending;
+    for (size_t i = 0; i + 1 < tail.size(); ++i) history.editorLines.push_back(UnescapedSqlLine(tail[i]));
     return history;
 }
 
@@ -91,7 +94,7 @@ std::string MakeHistoryEntry(const std::vector<std::string>& runLines, const std
     return entry + separatorLine + "\n";
 }
 
-std::vector<std::string> HistoryEntryLines(const std::string& entry, bool keepBlank) {
+std::vector<std::string> HistoryEntryLines(const std::string& entry) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < entry.size()) {
@@ -100,20 +103,15 @@ std::vector<std::string> HistoryEntryLines(const std::string& entry, bool keepBl
         std::string line = entry.substr(start, end - start);
         start = end + 1;
         if (IsSeparator(line)) continue;
-        if (!keepBlank && Trim(line).empty()) continue;
         lines.push_back(UnescapedSqlLine(line));
     }
     return lines;
 }
 
 bool HistoryHasSql(const std::vector<std::string>& entries, const std::vector<std::string>& runLines) {
-    std::vector<std::string> wanted;
-    for (const std::string& line : runLines) {
-        if (!Trim(line).empty()) wanted.push_back(line);
-    }
-    std::string key = SqlKey(wanted);
+    const std::string key = SqlKey(runLines);
     for (const std::string& entry : entries) {
-        if (SqlKey(HistoryEntryLines(entry, false)) == key) return true;
+        if (SqlKey(HistoryEntryLines(entry)) == key) return true;
     }
     return false;
 }

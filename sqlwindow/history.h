@@ -25,8 +25,9 @@ struct HistoryFile {
     std::vector<std::string> editorLines;
 };
 
-// Reads entries from a file's lines: blank lines are skipped, a line starting with "--->" closes an
-// entry, an entry identical to one already read is not added again.
+// Reads entries from a file's lines: every line belongs to the entry it was written with, blank ones
+// too (a literal's empty line); a line starting with "--->" closes an entry; an entry identical to one
+// already read is not added again.
 HistoryFile ParseHistory(const std::vector<std::string>& lines);
 
 // "--->" server db login panel1 panel3 and the date and time; ASE puts "." before the date.
@@ -39,10 +40,11 @@ std::string HistorySeparatorLine(const std::string& typeCode, const std::string&
 // line.
 std::string MakeHistoryEntry(const std::vector<std::string>& runLines, const std::string& separatorLine);
 
-// The SQL lines of an entry (the separator line left out); blank lines only when keepBlank.
-std::vector<std::string> HistoryEntryLines(const std::string& entry, bool keepBlank);
+// The SQL lines of an entry, blank ones included; the separator line left out.
+std::vector<std::string> HistoryEntryLines(const std::string& entry);
 
-// True when an entry of `entries` has the same SQL lines as the run text, byte for byte.
+// True when an entry of `entries` has the same SQL lines as the run text, byte for byte, blank lines
+// included.
 bool HistoryHasSql(const std::vector<std::string>& entries, const std::vector<std::string>& runLines);
 
 // Adds the entry to the file unless the file already holds its SQL: locks "<path>.lock", re-reads

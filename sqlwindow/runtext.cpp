@@ -1,5 +1,7 @@
 #include "sqlwindow/runtext.h"
 
+#include <algorithm>
+
 #include "platform/text/strings.h"
 
 int ErrorLineNumber(const std::string& cellText) {
@@ -10,4 +12,21 @@ int ErrorLineNumber(const std::string& cellText) {
     rest.pop_back();
     int line = 0;
     return TryStrToInt(Trim(rest), line) ? line : 0;
+}
+
+std::vector<int> RowBatchLines(const std::vector<GridRunSummary::BatchRow>& batchRows, int rowCount,
+                               int otherwise) {
+    std::vector<int> lines(static_cast<size_t>(std::max(rowCount, 0)), otherwise);
+    // In run order: a batch that wrote no row leaves its start to the next one.
+    for (size_t b = 0; b < batchRows.size(); ++b) {
+        const int end = b + 1 < batchRows.size() ? batchRows[b + 1].row : rowCount;
+        for (int r = std::max(batchRows[b].row, 0); r < end && r < rowCount; ++r)
+            lines[static_cast<size_t>(r)] = batchRows[b].firstLine;
+    }
+    return lines;
+}
+
+int ErrorEditorLine(const std::string& cellText, int runFirstLine, int batchFirstLine) {
+    const int n = ErrorLineNumber(cellText);
+    return n > 0 ? runFirstLine + batchFirstLine + n : 0;
 }

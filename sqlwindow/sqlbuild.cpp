@@ -240,6 +240,7 @@ void TFSqlBuild::NextStep() {
     framing.terminateOnlyWhenOpen = true;
     request.framing = framing;
     request.database = database;
+    request.readsOnly = true;
     ClientRunOptions options;
     options.workDir = InstallDir();
     read_ = std::make_unique<CatalogueRead>(std::move(request), options, this,

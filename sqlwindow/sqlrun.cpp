@@ -662,10 +662,13 @@ void TFSqlRun::Run(bool fromTimer) {
         // A soft line break is a line break, as Save writes it.
         runText_ = EditorLines(QString(selected).replace(QChar::LineSeparator, QChar('\n')));
         runWholeText_.clear();
+        runFirstLine_ = RichEdit1->document()->findBlock(cursor.selectionStart()).blockNumber();
     } else {
         runText_ = EditorLines(RichEdit1->document());
         runWholeText_ = RichEdit1->toPlainText();
+        runFirstLine_ = 0;
     }
+    rowBatchLines_.clear();
     // The SQL may hold passwords (sp_addlogin, create user ...).
     WriteTextLines(InstallPath("wh9.qry"), runText_, kSecretFileMode);
     SBRun->setEnabled(false);
@@ -684,6 +687,9 @@ void TFSqlRun::Run(bool fromTimer) {
     }
     SG1->SetTopRow(0);
     const std::string type = Session().TypeCode;
+    // A client's output does not say which batch a message came from: its lines count from the first.
+    const std::vector<ScriptBatch> batches = SplitBatches(statements, SqlDialectOf(type));
+    firstBatchLine_ = batches.empty() ? 0 : batches.front().firstLine;
     bool native = CBoxNative->isChecked();
     if (!setOptions_.empty() && setOptions_.size() >= 7 && type != "ORA" && type != "REP" && native) {
         statements = PrependSetCommands(statements, {setOptions_[4], setOptions_[5], setOptions_[6]});
@@ -759,6 +765,7 @@ void TFSqlRun::EndOdbcRun() {
         grid.SetCells(0, summary.setStartRows[k], "b@" + std::to_string(k + 1));
     }
     int finalRows = summary.nextRow;
+    rowBatchLines_ = RowBatchLines(summary.batchRows, finalRows, firstBatchLine_);
     int nextRow = summary.nextRow == 0 ? 1 : summary.nextRow;
     StatusPanels[1]->setText(
         Q(RunEndStatus(runFailed_ == 1, cancelState_ == 2, summary.errors.size(), nextRow - 1)));
@@ -812,6 +819,8 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     request.scriptFile = s.WorkSqlFile;
     request.script = std::move(script);
     request.outputFile = s.WorkOutFile;
+    request.switchLines = NativeRunSwitchLines(kind, s.Database, login->version);
+    request.switchFilter = RunScriptFilter(kind, separator_);
     clientReader_ = std::make_unique<ClientGridReader>(kind, separator_);
     clientTail_.Reset(InstallPath(s.WorkOutFile));
     clientLines_.clear();
@@ -986,8 +995,8 @@ void TFSqlRun::SetEditorLines(const std::vector<std::string>& lines) {
     RichEdit1->setPlainText(text.join('\n'));
 }
 
-void TFSqlRun::ShowHistoryEntry(bool keepBlank) {
-    SetEditorLines(HistoryEntryLines(history_[static_cast<size_t>(historyPosition_ - 1)], keepBlank));
+void TFSqlRun::ShowHistoryEntry() {
+    SetEditorLines(HistoryEntryLines(history_[static_cast<size_t>(historyPosition_ - 1)]));
 }
 
 void TFSqlRun::SBPrevClick() {
@@ -999,7 +1008,7 @@ void TFSqlRun::SBPrevClick() {
     if (historyPosition_ > 0 && historyPosition_ <= HistoryCount()) {
         SBPrev->setEnabled(true);
         SBNext->setEnabled(true);
-        ShowHistoryEntry(false);
+        ShowHistoryEntry();
         if (historyPosition_ == 1) SBPrev->setEnabled(false);
     } else if (historyPosition_ < 0) {
         historyPosition_ = 0;
@@ -1015,7 +1024,7 @@ void TFSqlRun::SBNextClick() {
     if (historyPosition_ <= HistoryCount() && historyPosition_ > 0) {
         SBPrev->setEnabled(true);
         SBNext->setEnabled(true);
-        ShowHistoryEntry(true);
+        ShowHistoryEntry();
         if (historyPosition_ == HistoryCount()) SBNext->setEnabled(false);
     } else if (historyPosition_ > HistoryCount()) {
         historyPosition_ = HistoryCount();
@@ -1078,10 +1087,21 @@ void TFSqlRun::SG1DblClick() {
         state.SortToggle = sortCount_;
         GridSortOptions options;
         options.kinds = sortKinds_;
+        std::vector<int> arranged;
+        options.arranged = &arranged;
         SortGridByColumn(grid, state, options);
         sortCount_ = state.SortToggle;
+        // Each row keeps the batch it came from.
+        std::vector<int> lines = rowBatchLines_;
+        for (size_t i = 0; i < arranged.size(); ++i) {
+            const size_t from = static_cast<size_t>(arranged[i]);
+            if (i + 1 < lines.size() && from < rowBatchLines_.size()) lines[i + 1] = rowBatchLines_[from];
+        }
+        rowBatchLines_ = std::move(lines);
     } else if (runFailed_ == 1) {
-        int line = ErrorLineNumber(grid.Cells(selCol_, selRow_));
+        const size_t row = static_cast<size_t>(std::max(selRow_, 0));
+        int line = ErrorEditorLine(grid.Cells(selCol_, selRow_), runFirstLine_,
+                                   row < rowBatchLines_.size() ? rowBatchLines_[row] : firstBatchLine_);
         QTextBlock block = RichEdit1->document()->findBlockByNumber(line - 1);
         if (line > 0 && block.isValid()) {
             QTextCursor cursor(block);
@@ -1271,6 +1291,7 @@ bool TFSqlRun::StartCatalogueRead(const std::vector<std::string>& statements,
     framing.terminateOnlyWhenOpen = true;
     request.framing = framing;
     request.filter = RunScriptFilter(kind, separator_);
+    request.readsOnly = true;
     ClientRunOptions options;
     options.workDir = FData ? FData->InstallDirSlot : std::string();
     catalogueRead_ = std::make_unique<CatalogueRead>(std::move(request), options, this,

@@ -174,7 +174,7 @@ class TFSqlRun : public ModuleWindow {
     void SwitchRunState(const std::string& word);
     void SaveRunToHistory();
     void LoadSqlHistory();
-    void ShowHistoryEntry(bool keepBlank);
+    void ShowHistoryEntry();
     void SetEditorLines(const std::vector<std::string>& lines);
     std::string InstallPath(const std::string& name) const;
     void ShowWarning(const std::string& text);
@@ -188,6 +188,11 @@ class TFSqlRun : public ModuleWindow {
     int cancelState_ = 0;  // 0 none, 1 requested, 2 done
     long long startTime_ = 0;
     std::vector<std::string> runText_;
+    // Where a server's "Line N" counts from: the run text's first line in the editor (a selection's),
+    // the first batch's line in the run text, and per grid row its batch's line (ODBC runs).
+    int runFirstLine_ = 0;
+    int firstBatchLine_ = 0;
+    std::vector<int> rowBatchLines_;
     // The editor's whole text when the whole of it was run; kept once the run reaches the history.
     QString runWholeText_;
     std::vector<std::string> setOptions_;

@@ -6,15 +6,64 @@
 #include "platform/text/strings.h"
 #include "platform/text/textformat.h"
 
+namespace {
+
+bool WordChar(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || c == '_' || c == '$' || c == '#' || c == '@';
+}
+
+// What the code so far leaves open for the next line: an open parenthesis, or an operand still to
+// come ("exec", "execute", "=" or "," last). A line after such code continues a statement.
+class StatementStarts {
+  public:
+    bool NextLineStarts(const ScannedLine& line) const {
+        return line.startsInCode && depth_ == 0 && last_ != "exec" && last_ != "execute" && last_ != "=" &&
+               last_ != "," && last_ != "(";
+    }
+    void Read(const ScannedLine& line) {
+        if (GoLineCount(line) > 0) {
+            // A new batch starts afresh.
+            depth_ = 0;
+            last_.clear();
+            return;
+        }
+        const std::string& code = line.code;
+        for (char c : code) {
+            if (c == '(') ++depth_;
+            if (c == ')' && depth_ > 0) --depth_;
+        }
+        const size_t end = code.find_last_not_of(" \t\r\n\f\v");
+        if (end == std::string::npos) return;  // blank or comment only: the code before still counts
+        size_t begin = end;
+        if (WordChar(code[end])) {
+            while (begin > 0 && WordChar(code[begin - 1])) --begin;
+        }
+        last_ = LowerCase(code.substr(begin, end - begin + 1));
+    }
+
+  private:
+    int depth_ = 0;
+    std::string last_;
+};
+
+}  // namespace
+
 std::vector<std::string> BuildStatementList(const std::vector<std::string>& runLines,
                                             const std::string& typeCode) {
+    // "exec" is Transact-SQL; sqlplus's EXEC is no SQL, and Oracle would refuse it (ORA-00900).
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    const bool execRule = type == "SYB" || type == "SQL";
     std::vector<std::string> statements;
+    StatementStarts starts;
     for (const ScannedLine& line : ScanScript(runLines, SqlDialectOf(typeCode))) {
-        if (line.startsInCode && line.text.size() > 3 && UpperCase(line.text.substr(0, 3)) == "SP_") {
+        if (execRule && starts.NextLineStarts(line) && line.text.size() > 3 &&
+            UpperCase(line.text.substr(0, 3)) == "SP_") {
             statements.push_back("exec " + line.text);
         } else {
             statements.push_back(line.text);
         }
+        starts.Read(line);
     }
     return statements;
 }
@@ -28,19 +77,12 @@ bool NothingToRun(const std::vector<std::string>& statements) {
 
 namespace {
 
-// A batch's lines with the blanks around them and the "/" lines gone, where they lie in code.
-std::vector<std::string> CleanedLines(const std::vector<std::string>& lines, SqlDialect dialect,
-                                      bool dropSlashLines) {
+// A batch's lines as typed (a procedure's source keeps its indentation), without its "/" lines where
+// they lie in code.
+std::vector<std::string> WithoutSlashLines(const std::vector<std::string>& lines, SqlDialect dialect) {
     std::vector<std::string> out;
-    for (const ScannedLine& line : ScanScript(lines, dialect)) {
-        std::string text = line.text;
-        if (line.endsInCode) text = TrimRight(text);
-        if (line.startsInCode) {
-            text = TrimLeft(text);
-            if (dropSlashLines && text == "/") continue;
-        }
-        out.push_back(text);
-    }
+    for (const ScannedLine& line : ScanScript(lines, dialect))
+        if (!line.startsInCode || Trim(line.text) != "/") out.push_back(line.text);
     return out;
 }
 
@@ -53,14 +95,14 @@ std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statemen
     for (const ScriptBatch& batch : SplitBatches(statements, dialect)) {
         ScriptBatch sent;
         sent.count = batch.count;
+        sent.firstLine = batch.firstLine;
         if (dialect == SqlDialect::Oracle) {
-            for (const std::vector<std::string>& statement :
-                 SplitStatements(CleanedLines(batch.lines, dialect, false))) {
+            for (const std::vector<std::string>& statement : SplitStatements(batch.lines)) {
                 const std::string text = JoinEditorText(OracleExecutableLines(statement));
                 if (!Trim(text).empty()) sent.lines.push_back(text);
             }
         } else {
-            const std::string text = JoinEditorText(CleanedLines(batch.lines, dialect, true));
+            const std::string text = JoinEditorText(WithoutSlashLines(batch.lines, dialect));
             if (!Trim(text).empty()) sent.lines.push_back(text);
         }
         if (!sent.lines.empty()) out.push_back(std::move(sent));
@@ -69,7 +111,7 @@ std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statemen
 }
 
 std::string OdbcBatchText(const std::vector<std::string>& statements) {
-    return JoinEditorText(CleanedLines(statements, SqlDialect::TransactSql, true));
+    return JoinEditorText(WithoutSlashLines(statements, SqlDialect::TransactSql));
 }
 
 std::string SessionConnectionString(const std::string& connStr, const std::string& typeCode,
@@ -137,4 +179,10 @@ std::vector<std::string> NativeRunScript(const std::vector<std::string>& stateme
     ScriptFraming framing = NativeScriptFraming(kind, outputFile, separator, database, rowLimit);
     framing.version = version;
     return FrameClientScript(lines, framing);
+}
+
+std::vector<std::string> NativeRunSwitchLines(ClientKind kind, const std::string& database, int version) {
+    ScriptFraming framing = NativeScriptFraming(kind, "", "^", database, "");
+    framing.version = version;
+    return FramingUseLines(framing);
 }

@@ -12,10 +12,11 @@
 #include "common/sqltext/sqltext.h"
 
 // The statement list of Run, read as the session's server kind writes SQL (common/sqltext/sqlscan.h):
-// a line longer than three characters that starts in code with "SP_" (any case, as typed) gets
-// "exec " in front; every other line is kept unchanged, blank lines, "go" lines and every line of a
-// literal, a quoted identifier or a comment too. The "go" lines stay so that each path can end its
-// batches there.
+// in an ASE or SQL Server window a line longer than three characters that starts with "SP_" (any
+// case, as typed) and starts a statement (in code, outside parentheses, not after "exec", "execute",
+// "=" or ",") gets "exec " in front; every other line is kept unchanged, blank lines, "go" lines and
+// every line of a literal, a quoted identifier or a comment too. The "go" lines stay so that each path
+// can end its batches there.
 std::vector<std::string> BuildStatementList(const std::vector<std::string>& runLines,
                                             const std::string& typeCode = "SYB");
 
@@ -23,9 +24,10 @@ std::vector<std::string> BuildStatementList(const std::vector<std::string>& runL
 bool NothingToRun(const std::vector<std::string>& statements);
 
 // What the ODBC path sends, batch by batch: the statement list cut at its go lines, each batch run
-// `count` times. Lines are trimmed and "/" lines dropped, only where they lie in code. ASE, SQL Server
-// and other kinds send each batch as one text (lines joined by line feeds); Oracle sends each
-// statement of a batch alone without its terminator (SplitStatements, OracleExecutableLines).
+// `count` times, its `firstLine` where it starts in the list. Lines go as typed; only "/" lines that
+// lie in code are dropped. ASE, SQL Server and other kinds send each batch as one text (lines joined by
+// line feeds); Oracle sends each statement of a batch alone without its terminator (SplitStatements,
+// OracleExecutableLines).
 std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statements,
                                         const std::string& typeCode);
 
@@ -59,3 +61,10 @@ std::vector<std::string> NativeRunScript(const std::vector<std::string>& stateme
                                          const std::string& outputFile, const std::string& separator,
                                          const std::string& database, const std::string& rowLimit,
                                          int version = 0);
+
+// The lines of a native run that switch to the window's database, run alone ahead of the script
+// (RunDatabaseSwitch of common/client/clientrunner.h) so that a failed "use" stops the run before any
+// statement of the user's: the script's own "use" lines; none for sqlplus, Replication Server and
+// without a database.
+std::vector<std::string> NativeRunSwitchLines(ClientKind kind, const std::string& database,
+                                              int version = 0);

@@ -191,15 +191,10 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
 
 namespace {
 
-// sqlplus runs a PL/SQL block only at a "/" line: one whose start follows the last "/" is open.
+// sqlplus runs a PL/SQL unit only at its "/" line: a last statement that is a unit without it is open.
 bool EndsInOpenBlock(const std::vector<std::string>& statements) {
-    const std::vector<ScannedLine> lines = ScanScript(statements, SqlDialect::Oracle);
-    for (size_t i = lines.size(); i-- > 0;) {
-        if (!lines[i].startsInCode) continue;
-        if (Trim(lines[i].text) == "/") return false;
-        if (PlsqlBlockStart(lines[i].code)) return true;
-    }
-    return false;
+    const std::vector<OracleStatement> found = OracleStatements(ScanScript(statements, SqlDialect::Oracle));
+    return !found.empty() && found.back().unit && !found.back().closed;
 }
 
 }  // namespace
@@ -233,9 +228,7 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
         if (UpperCase(last) != "EXIT") script.push_back("exit");
         return script;
     }
-    if (!framing.database.empty())
-        script = UseDatabaseLines(framing.kind == ClientKind::SqlServer ? "SQL" : "SYB", framing.database,
-                                  framing.version);
+    script = FramingUseLines(framing);
     if (!framing.rowLimit.empty()) {
         script.push_back(framing.rowLimit);
         script.push_back("go");
@@ -243,4 +236,16 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
     script.insert(script.end(), statements.begin(), statements.end());
     if (!framing.terminateOnlyWhenOpen || GoTextCount(last) == 0) script.push_back("go");
     return script;
+}
+
+std::vector<std::string> FramingUseLines(const ScriptFraming& framing) {
+    if (framing.kind == ClientKind::Oracle || framing.database.empty()) return {};
+    return UseDatabaseLines(framing.kind == ClientKind::SqlServer ? "SQL" : "SYB", framing.database,
+                            framing.version);
+}
+
+bool ClientStopsOnError(ClientKind kind, const std::string& program, bool stopOnError) {
+    if (!stopOnError) return false;
+    if (kind == ClientKind::Oracle) return true;
+    return ClientTakesOption(kind, program, kind == ClientKind::SqlServer ? "-b" : "--retserverror");
 }

@@ -135,3 +135,12 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
 
 std::vector<std::string> FrameClientScript(const std::vector<std::string>& statements,
                                            const ScriptFraming& framing);
+
+// The lines FrameClientScript puts in front of an isql or osql script to switch to the framing's
+// database (UseDatabaseLines of the kind and version); none for sqlplus or without a database.
+std::vector<std::string> FramingUseLines(const ScriptFraming& framing);
+
+// Whether the client ends a script at its first failed statement by itself: asked to (stopOnError)
+// and taking the option (osql -b, isql --retserverror; sqlplus from its script). FreeTDS's fisql runs
+// on.
+bool ClientStopsOnError(ClientKind kind, const std::string& program, bool stopOnError);

@@ -312,6 +312,13 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
                                                                request.headings, request.database);
     framing.stopOnError = framing.stopOnError || request.stopOnError;
     if (framing.version == 0) framing.version = login.version;
+    OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
+    filter.dropHeadings = HeadingsLeftIn(request);
+    if (!request.readsOnly && !ClientStopsOnError(login.kind, login.program, framing.stopOnError)) {
+        ClientRunResult switched = RunDatabaseSwitch(invocation, options, request.scriptFile,
+                                                     request.outputFile, FramingUseLines(framing), filter);
+        if (ClientRunFailed(switched)) return switched;
+    }
     std::string text;
     for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";
     // Scripts may hold passwords of their own (sp_addlogin, create user ...).
@@ -326,14 +333,39 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
 
     ClientRunResult result =
         RunClientCommand(invocation, options, request.outputFile, ClientErrorWords(login.kind));
-    OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
-    filter.dropHeadings = HeadingsLeftIn(request);
     // A stopped client's partial output is still worth showing.
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;
     result.error = result.error || output.error;
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;
+    return result;
+}
+
+ClientRunResult RunDatabaseSwitch(const ClientInvocation& invocation, const ClientRunOptions& options,
+                                  const std::string& scriptFile, const std::string& outputFile,
+                                  const std::vector<std::string>& switchLines, const OutputFilter& filter) {
+    ClientRunResult result;
+    result.commandLine = CommandLineText(invocation);
+    if (switchLines.empty()) {
+        result.started = true;
+        result.exitCode = 0;
+        return result;
+    }
+    std::string text;
+    for (const std::string& line : switchLines) text += line + "\n";
+    if (Status saved = WriteWorkScript(InDir(options.workDir, scriptFile), text); !saved.ok()) {
+        result.status =
+            Status::Error(Failure(result.commandLine, "the script cannot be saved: " + saved.message()));
+        return result;
+    }
+    result = RunClientCommand(invocation, options, outputFile, filter.errors);
+    const ClientOutput output = LoadClientOutput(InDir(options.workDir, outputFile), filter);
+    result.lines = output.lines;
+    result.error = result.error || output.error;
+    std::vector<std::string> errors = output.errorLines;
+    errors.insert(errors.end(), result.errorLines.begin(), result.errorLines.end());
+    result.errorLines = std::move(errors);
     return result;
 }
 

@@ -122,6 +122,9 @@ struct ClientScriptRequest {
     // whose later statements must not run after a failed one. The run then reports the error.
     bool stopOnError = false;
     bool noPrompts = false;  // isql -n
+    // The statements only read: after a failed "use" they read the default database, but the run
+    // fails by the use's error line and nothing has changed, so no switch runs ahead (one login less).
+    bool readsOnly = false;
     // Other windows' variants; none: RunScriptFraming and RunScriptFilter of the login's kind.
     std::optional<ScriptFraming> framing;
     std::optional<OutputFilter> filter;
@@ -130,5 +133,18 @@ struct ClientScriptRequest {
 // The invocation RunClientScript starts for a request (CommandLineText shows it for a log).
 ClientInvocation ClientScriptInvocation(const ClientScriptRequest& request);
 
-// Frames and writes the script, runs the client on it and reads the filtered output.
+// Frames and writes the script, runs the client on it and reads the filtered output. A script that
+// switches database (FramingUseLines) runs its switch alone first (RunDatabaseSwitch), unless it only
+// reads or the client stops at a failed statement by itself; when the switch fails, its result is the
+// run's.
 ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options = {});
+
+// Runs the lines that switch a session's database alone, in a session of their own: `switchLines`
+// written as the invocation's script file, its output file read with `filter`. A failed "use" does not
+// stop isql or osql, so a script whose statements must not run in the login's default database
+// (and whose client runs on after a failed statement) goes on only when this run did not fail
+// (ClientRunFailed). The output file keeps the server's answer, lines and error lines are in the
+// result. Nothing runs when `switchLines` is empty (the result then is no failure).
+ClientRunResult RunDatabaseSwitch(const ClientInvocation& invocation, const ClientRunOptions& options,
+                                  const std::string& scriptFile, const std::string& outputFile,
+                                  const std::vector<std::string>& switchLines, const OutputFilter& filter);

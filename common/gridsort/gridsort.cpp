@@ -236,6 +236,7 @@ bool SortGridByColumn(StringGrid& grid, SortableGridState& state, const GridSort
     for (int i = 0; i < n; ++i) grid.SetCells(0, i + 1, IntToStr(i + 1));
     if (n > 0 || options.dropEmptyKeys) grid.SetRowCount(n + 1);
     grid.EndUpdate();
+    if (options.arranged) *options.arranged = std::move(order);
     if (!ascending) state.SortToggle = 0;
     return true;
 }

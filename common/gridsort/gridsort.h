@@ -41,6 +41,9 @@ struct GridSortOptions {
     bool trimKeys = false;
     // The kind of each grid column (by column index); a column without one compares as text.
     std::vector<SortKind> kinds;
+    // Receives the old numbers of the rows from 1 on, in their new order: what an owner keeps per row
+    // moves with its row.
+    std::vector<int>* arranged = nullptr;
 };
 
 // The double-click event. Rows are sorted as (key, row) pairs: keys compare by their column's kind,

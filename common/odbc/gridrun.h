@@ -81,6 +81,14 @@ struct GridRunSummary {
     std::vector<std::string> connectErrors;
     // Each statement error as the message pane shows it, the server's number with its text.
     std::vector<std::string> errors;
+    // Where each batch's rows begin and the script line the batch starts at, in the order they ran:
+    // a server's "Line N" counts from that line.
+    struct BatchRow {
+        int row = 0;
+        int firstLine = 0;
+        bool operator==(const BatchRow&) const = default;
+    };
+    std::vector<BatchRow> batchRows;
 };
 
 class OdbcGridRun {

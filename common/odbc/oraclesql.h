@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-// The statements of a statement list: a statement ends after a line whose text, trimmed on the
-// right, ends in ";", or at a "/" line; a PL/SQL block (PlsqlBlockStart on its first line) ends only
-// at a "/" line or the end of the list. Lines after the last end form a last statement. Blank
-// statements (only blanks, line breaks, "GO" lines, a lone ";" or "/") are left out.
+// The statements of a statement list, as the shared scanner cuts them (OracleStatements of
+// common/sqltext/sqlscan.h): a plain statement ends after a line whose code ends in ";", a PL/SQL unit
+// only at its "/" line. Lines ahead of a statement that carry nothing of it (blank and comment lines,
+// go lines, a lone ";" or "/") are left out.
 std::vector<std::vector<std::string>> SplitStatements(const std::vector<std::string>& lines);
 
-// The lines of one statement as the driver gets them: "GO" lines (whole line, any case) and "/"
-// lines dropped; for plain SQL also lone ";" lines and the closing ";" of the last line (OCI-based
-// drivers refuse it with ORA-00911). A PL/SQL block keeps its ";"s: its "end;" is part of it.
+// The lines of one statement as the driver gets them: go lines (GoLineCount) and "/" lines
+// dropped; for plain SQL also lone ";" lines and the closing ";" of the last line (OCI-based drivers
+// refuse it with ORA-00911). A PL/SQL block keeps its ";"s: its "end;" is part of it.
 std::vector<std::string> OracleExecutableLines(const std::vector<std::string>& lines);

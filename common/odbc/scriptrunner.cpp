@@ -81,7 +81,7 @@ std::string ScriptRunText(const std::vector<std::string>& statementLines) {
     std::string text;
     // A "GO" line inside a literal or a comment is text of the statement.
     for (const ScannedLine& line : ScanScript(statementLines, SqlDialect::TransactSql)) {
-        if (line.startsInCode && UpperCase(line.text) == "GO") continue;
+        if (GoLineCount(line) > 0) continue;
         text += line.text + "\n";
     }
     return text;

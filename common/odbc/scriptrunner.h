@@ -18,8 +18,8 @@
 
 #include "common/odbc/odbc.h"
 
-// The executed text: every line that is "GO" in any case (the whole line: " go" stays) dropped, the
-// others each followed by a line break.
+// The executed text: every go line (GoLineCount of common/sqltext/sqlscan.h: "GO", " go 2 -- x")
+// dropped, the others each followed by a line break.
 std::string ScriptRunText(const std::vector<std::string>& statementLines);
 
 // One value of a row: a NULL is the text "NULL" with `null` set.

@@ -183,8 +183,11 @@ std::vector<ScannedLine> ScanScript(const std::vector<std::string>& lines, SqlDi
     return out;
 }
 
-int GoTextCount(const std::string& text) {
-    const std::string t = LowerCase(Trim(text));
+namespace {
+
+// "go" or "go N" in a line's code: comments are blanks there, so only they may follow.
+int GoCodeCount(const std::string& code) {
+    const std::string t = LowerCase(Trim(code));
     if (t == "go") return 1;
     if (t.size() < 4 || t.compare(0, 2, "go") != 0 || static_cast<unsigned char>(t[2]) > ' ') return 0;
     const std::string digits = Trim(t.substr(2));
@@ -197,25 +200,136 @@ int GoTextCount(const std::string& text) {
     return n >= 1 && n <= INT_MAX ? static_cast<int>(n) : 0;
 }
 
-int GoLineCount(const ScannedLine& line) { return line.startsInCode ? GoTextCount(line.text) : 0; }
+}  // namespace
+
+int GoLineCount(const ScannedLine& line) {
+    // A block comment still open at the line's end makes the next lines part of the batch.
+    return line.startsInCode && line.endsInCode ? GoCodeCount(line.code) : 0;
+}
+
+int GoTextCount(const std::string& text) {
+    // Comments are written alike in every dialect.
+    return GoLineCount(ScanScript({text}, SqlDialect::TransactSql).front());
+}
 
 std::vector<ScriptBatch> SplitBatches(const std::vector<std::string>& lines, SqlDialect dialect) {
     std::vector<ScriptBatch> out;
     ScriptBatch current;
-    auto close = [&](int count) {
+    int at = 0;
+    auto close = [&](int count, int next) {
         bool blank = true;
         for (const std::string& l : current.lines) blank = blank && Trim(l).empty();
         current.count = count;
         if (!blank) out.push_back(std::move(current));
         current = ScriptBatch{};
+        current.firstLine = next;
     };
     for (const ScannedLine& line : ScanScript(lines, dialect)) {
+        ++at;
         if (const int count = GoLineCount(line)) {
-            close(count);
+            close(count, at);
             continue;
         }
         current.lines.push_back(line.text);
     }
-    close(1);
+    close(1, at);
+    return out;
+}
+
+namespace {
+
+// The first words of a statement's code from line `first` on, in lower case, up to the first
+// character that is neither blank nor part of a word.
+std::vector<std::string> FirstWords(const std::vector<ScannedLine>& lines, size_t first, size_t most) {
+    std::vector<std::string> words;
+    for (size_t l = first; l < lines.size() && words.size() < most; ++l) {
+        const std::string& code = lines[l].code;
+        size_t i = 0;
+        while (i < code.size() && words.size() < most) {
+            const unsigned char c = static_cast<unsigned char>(code[i]);
+            if (c <= ' ') {
+                ++i;
+            } else if (IdentChar(code[i])) {
+                size_t end = i;
+                while (end < code.size() && IdentChar(code[end])) ++end;
+                words.push_back(LowerCase(code.substr(i, end - i)));
+                i = end;
+            } else {
+                return words;
+            }
+        }
+    }
+    return words;
+}
+
+bool IsSlashLine(const ScannedLine& line) { return line.startsInCode && Trim(line.text) == "/"; }
+
+// A line that carries nothing of a statement of its own: no code (only blanks or comments), or a
+// lone ";", "/" or go line. Asked only ahead of a statement, where no literal can be open.
+bool IsFiller(const ScannedLine& line) {
+    const std::string t = Trim(line.code);
+    return t.empty() || t == ";" || t == "/" || GoLineCount(line) > 0;
+}
+
+// A plain statement ends after a line whose last code character is ";" with no literal or block
+// comment running on past it.
+bool EndsWithSemicolon(const ScannedLine& line) {
+    const size_t at = line.code.find_last_not_of(" \t\r\n\f\v");
+    return line.endsInCode && at != std::string::npos && line.code[at] == ';';
+}
+
+}  // namespace
+
+bool PlsqlUnitAt(const std::vector<ScannedLine>& lines, size_t first) {
+    const std::vector<std::string> w = FirstWords(lines, first, 8);
+    auto at = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
+    if (at(0) == "declare" || at(0) == "begin") return true;
+    if (at(0) != "create") return false;
+    size_t i = 1;
+    if (at(i) == "or" && at(i + 1) == "replace") i += 2;
+    if (at(i) == "editionable" || at(i) == "noneditionable") ++i;
+    bool javaOnly = false;
+    if (at(i) == "and" && (at(i + 1) == "resolve" || at(i + 1) == "compile")) {
+        i += 2;
+        javaOnly = true;
+    }
+    if (at(i) == "noforce") {
+        ++i;
+        javaOnly = true;
+    }
+    if (at(i) == "java") return true;
+    if (javaOnly) return false;
+    static const char* const kinds[] = {"procedure", "function", "package", "trigger", "type", "library"};
+    for (const char* kind : kinds)
+        if (at(i) == kind) return true;
+    return false;
+}
+
+std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& lines) {
+    std::vector<OracleStatement> out;
+    OracleStatement current;
+    bool started = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ScannedLine& line = lines[i];
+        if (!started && !IsFiller(line)) {
+            started = true;
+            current.first = i;
+            current.unit = PlsqlUnitAt(lines, i);
+        }
+        const bool slash = IsSlashLine(line);
+        if (slash || (started && !current.unit && EndsWithSemicolon(line))) {
+            if (started) {
+                current.end = i + 1;
+                current.closed = slash;
+                out.push_back(current);
+            }
+            current = OracleStatement{};
+            started = false;
+        }
+    }
+    if (started) {
+        current.end = lines.size();
+        out.push_back(current);
+    }
     return out;
 }

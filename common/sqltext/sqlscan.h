@@ -32,8 +32,9 @@ struct ScannedLine {
 
 std::vector<ScannedLine> ScanScript(const std::vector<std::string>& lines, SqlDialect dialect);
 
-// A batch separator: "go" or "go N" (any case, blanks around, N 1 to 2^31-1) alone on a line that
-// starts in code. Returns N (1 for a bare "go"), or 0 for any other line.
+// A batch separator as isql, osql and sqlcmd read one: "go" or "go N" (any case, N 1 to 2^31-1) on a
+// line that starts in code, followed only by blanks and comments that end on the line ("go -- done",
+// "go 3 /* x */"). Returns N (1 for a bare "go"), or 0 for any other line.
 int GoLineCount(const ScannedLine& line);
 // The same test on a line's text alone, for a line known to start in code.
 int GoTextCount(const std::string& text);
@@ -41,6 +42,8 @@ int GoTextCount(const std::string& text);
 struct ScriptBatch {
     std::vector<std::string> lines;
     int count = 1;  // "go N" runs the batch N times
+    // The script's line (from 0) the batch starts at: a server's "Line N" counts from it.
+    int firstLine = 0;
 
     bool operator==(const ScriptBatch&) const = default;
 };
@@ -48,3 +51,22 @@ struct ScriptBatch {
 // The batches of a script: each ends at a go line (the go line itself left out); the lines after the
 // last go line form the last batch. Batches of blank lines only are left out, with their count.
 std::vector<ScriptBatch> SplitBatches(const std::vector<std::string>& lines, SqlDialect dialect);
+
+// Oracle: whether the statement whose first line is `first` is a PL/SQL unit, which holds ";" inside
+// and ends only at its "/" line. Its first words, read in code across lines and comments, are
+// "declare", "begin", or "create" [or replace] [editionable | noneditionable] followed by "procedure",
+// "function", "package", "trigger", "type", "library" or "java" (a Java unit may say
+// [and resolve | and compile] [noforce] ahead of "java").
+bool PlsqlUnitAt(const std::vector<ScannedLine>& lines, size_t first);
+
+// An Oracle statement of a scanned script: lines [first, end). A plain statement ends after the line
+// whose code ends in ";", a PL/SQL unit (PlsqlUnitAt) only at a "/" line; either ends at a "/" line,
+// which is part of it. Lines that carry nothing ahead of a statement (blank or comment lines, a lone
+// ";" or "/", go lines) belong to none; lines after the last end form a last statement.
+struct OracleStatement {
+    size_t first = 0;
+    size_t end = 0;
+    bool unit = false;
+    bool closed = false;  // ended by its "/" line
+};
+std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& lines);

@@ -216,23 +216,3 @@ std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std
     lines.push_back("go");
     return lines;
 }
-
-bool PlsqlBlockStart(const std::string& line) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (words.size() < 4) {
-        while (at < line.size() && static_cast<unsigned char>(line[at]) <= ' ') ++at;
-        if (at >= line.size()) break;
-        size_t end = at;
-        while (end < line.size() && static_cast<unsigned char>(line[end]) > ' ') ++end;
-        words.push_back(LowerCase(line.substr(at, end - at)));
-        at = end;
-    }
-    if (words.empty()) return false;
-    if (words[0] == "declare" || words[0] == "begin") return true;
-    if (words[0] != "create") return false;
-    size_t kind = words.size() > 2 && words[1] == "or" && words[2] == "replace" ? 3 : 1;
-    if (kind >= words.size()) return false;
-    static const std::set<std::string> kinds = {"procedure", "function", "package", "trigger", "type"};
-    return kinds.count(words[kind]) > 0;
-}

@@ -46,8 +46,3 @@ std::string UseDatabaseSql(const std::string& typeCode, const std::string& datab
 // it, then UseDatabaseSql and "go"; none where UseDatabaseSql gives none.
 std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std::string& database,
                                           int version);
-
-// A line that opens a PL/SQL block, which holds ";" inside and ends only at a "/" line: its first
-// words, any case, are "declare", "begin", or "create [or replace]" followed by "procedure",
-// "function", "package", "trigger" or "type".
-bool PlsqlBlockStart(const std::string& line);

@@ -1,6 +1,7 @@
 #include "common/transfer/odbctransfer.h"
 
 #include "common/session/connectionstrings.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
@@ -38,9 +39,10 @@ TransferProfile ProfileFor(TransferCaller caller) {
 
 std::string TransferBatchText(const std::vector<std::string>& lines, bool dropGoLines) {
     std::string text;
-    for (const std::string& line : lines) {
-        if (dropGoLines && UpperCase(line) == "GO") continue;
-        text += line;
+    // A value's line that reads "GO" lies in a literal and is sent.
+    for (const ScannedLine& line : ScanScript(lines, SqlDialect::TransactSql)) {
+        if (dropGoLines && GoLineCount(line) > 0) continue;
+        text += line.text;
         text += "\r\n";
     }
     return text;

@@ -20,7 +20,7 @@ enum class TransferCaller { RebuildMain, RebuildCopy, Migration, Etl, Installer 
 
 // What a caller does differently with the one runner.
 struct TransferProfile {
-    bool dropGoLines = true;  // lines that are "GO" in any case are not sent
+    bool dropGoLines = true;  // go lines (GoLineCount) are not sent
     // Informational records (IsInformationalRecord) among a failed batch's records are passed over;
     // otherwise every record counts.
     bool passInformational = true;

@@ -87,15 +87,17 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     // After the run its answer stays shown and OK stays off.
     EXPECT_FALSE(dialog.SBOK->isEnabled());
+    // The switch to the RSSD alone first, then the change.
     const auto log = clients.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].passwordFrom, "stdin");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].File(dialog.WorkSqlFile()), (Lines{"use rssd1", "go"}));
+    EXPECT_EQ(log[1].passwordFrom, "stdin");
     const auto has = [&](const std::string& a) {
-        return std::find(log[0].args.begin(), log[0].args.end(), a) != log[0].args.end();
+        return std::find(log[1].args.begin(), log[1].args.end(), a) != log[1].args.end();
     };
     EXPECT_TRUE(has("-Urssd_sa"));
     EXPECT_TRUE(has("-SSRV1"));
-    const auto script = log[0].File(dialog.WorkSqlFile());
+    const auto script = log[1].File(dialog.WorkSqlFile());
     ASSERT_TRUE(script.has_value());
     EXPECT_EQ(*script, (Lines{"use rssd1", "go", "rs_configure 'batch_sz','1024'", "go"}));
     EXPECT_NE(dialog.Memo1->toPlainText().toStdString().find("Config parameter changed."),

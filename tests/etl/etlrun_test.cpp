@@ -105,7 +105,8 @@ TEST_F(EtlOdbcTest, OneBatchWithoutGoAndEveryResultRead) {
         "  row \\N | NULL | x~y\n  row \\s\\slead  | \\t | \n"
         "  columns VARCHAR(30)\n  row second\nend\n");
     const EtlOdbcResult r = Run({"select 1", "go", "select 2", "go "});
-    EXPECT_EQ(stub_.Statements(), (Lines{"select 1\r\nselect 2\r\ngo \r\n"}));
+    // Every go line goes, "go " with its blank too, as isql reads it.
+    EXPECT_EQ(stub_.Statements(), (Lines{"select 1\r\nselect 2\r\n"}));
     ASSERT_EQ(r.rows.size(), 3u);
     // Values are read whole: a NULL and the text "NULL" differ, a "~" stays inside its value.
     EXPECT_FALSE(r.rows[0][0].has_value());

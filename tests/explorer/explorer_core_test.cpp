@@ -427,6 +427,30 @@ end
     EXPECT_EQ(core.Marks().ColumnTitleMode, 1);
 }
 
+// A lost link ends the run: the statements after it are not sent, and one line says so.
+TEST_F(ExplorerCoreTest, OdbcRunEndsAtALostLink) {
+    stub_->WriteScript(R"(
+match prefix select 2
+  error 08S01 0 [Oracle][ODBC]Communication link failure
+end
+match any
+  rowcount 1
+end
+)");
+    ExplorerCore& core = Core();
+    data_.ConnStrSlot = stub_->ConnectionString("SERVER=ORA1;UID=scott;PWD=pw");
+    core.Context().DbmsName = "ORACLE";
+    core.Context().TypePrefix = "ORA";
+    for (const char* line : {"select 1 from dual;", "select 2 from dual;", "select 3 from dual;"})
+        core.SqlBuffer().Add(line);
+    core.RunDbeOdbcQuery("", 1);
+    EXPECT_EQ(stub_->Statements(), (Lines{"select 1 from dual", "select 2 from dual"}));
+    EXPECT_EQ(core.Marks().RunState, 1);
+    EXPECT_TRUE(LogHas(core.REMsg, "Error-dbe2 Communication link failure"));
+    EXPECT_TRUE(
+        LogHas(core.REMsg, "Error-dbe2 The link to the server was lost in batch 2 of 3. Not run: batch 3."));
+}
+
 TEST_F(ExplorerCoreTest, OdbcRunRefusedAndInformational) {
     stub_->WriteScript(R"(
 connect

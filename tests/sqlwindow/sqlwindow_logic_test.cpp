@@ -18,46 +18,78 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(StatementList, KeepsGoAndPrefixesSystemProceduresInCodeOnly) {
-    EXPECT_EQ(BuildStatementList({"select 1", " Go ", "sp_who", "  sp_help", "sp_", "SP_lock x"}),
-              (Lines{"select 1", " Go ", "exec sp_who", "  sp_help", "sp_", "exec SP_lock x"}));
-    // A line of a literal or a comment is the user's text, whatever it starts with.
-    EXPECT_EQ(BuildStatementList({"insert t values ('a", "sp_who')", "/*", "sp_lock", "*/"}, "SQL"),
-              (Lines{"insert t values ('a", "sp_who')", "/*", "sp_lock", "*/"}));
-    EXPECT_TRUE(NothingToRun(BuildStatementList({"GO", "go 2", " "})));
+// "exec" is Transact-SQL: it goes in front of a system procedure that starts a statement of an ASE
+// or SQL Server script, never into Oracle's text, a literal, a comment or a statement under way.
+TEST(StatementList, PrefixesSystemProceduresThatStartAStatementInTransactSqlOnly) {
+    struct Case {
+        std::string name, type;
+        Lines in, out;
+    };
+    const std::vector<Case> cases = {
+        {"lines as typed", "SYB",
+         {"select 1", " Go ", "sp_who", "  sp_help", "sp_", "SP_lock x"},
+         {"select 1", " Go ", "exec sp_who", "  sp_help", "sp_", "exec SP_lock x"}},
+        {"a line of a literal or a comment is the user's text", "SQL",
+         {"insert t values ('a", "sp_who')", "/*", "sp_lock", "*/"},
+         {"insert t values ('a", "sp_who')", "/*", "sp_lock", "*/"}},
+        {"a statement under way: after exec, =, a comma or inside parentheses", "SQL",
+         {"exec", "sp_who", "exec @rc =", "sp_helpdb", "select a,", "sp_col from t", "insert t (a,",
+          "sp_x) values (1, 2)", "execute -- the procedure", "", "sp_lock"},
+         {"exec", "sp_who", "exec @rc =", "sp_helpdb", "select a,", "sp_col from t", "insert t (a,",
+          "sp_x) values (1, 2)", "execute -- the procedure", "", "sp_lock"}},
+        {"a go line starts afresh", "SYB",
+         {"exec", "go", "sp_who"},
+         {"exec", "go", "exec sp_who"}},
+        {"a procedure body's call is a statement of its own", "SYB",
+         {"create procedure p as", "sp_who", "go"},
+         {"create procedure p as", "exec sp_who", "go"}},
+        {"Oracle: no exec, in a body or anywhere", "ORA92",
+         {"begin", "sp_log('x');", "end;", "/", "sp_x"},
+         {"begin", "sp_log('x');", "end;", "/", "sp_x"}},
+        {"Replication Server: no exec", "REP",
+         {"sp_who"},
+         {"sp_who"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BuildStatementList(c.in, c.type), c.out) << c.name;
+    EXPECT_TRUE(NothingToRun(BuildStatementList({"GO", "go 2", " ", "go -- done"})));
     EXPECT_FALSE(NothingToRun({"select 1"}));
 }
 
-TEST(StatementList, OdbcBatchesAtGoLinesTrimmedOutsideLiterals) {
+// Code lines go as typed, so a procedure, trigger, view or PL/SQL unit keeps its indentation on the
+// server; only go and "/" lines in code are left out, and each batch knows its first line.
+TEST(StatementList, OdbcBatchesAtGoLinesAsTyped) {
     struct Case {
         std::string name, type;
         Lines in;
         std::vector<ScriptBatch> out;
     };
     const std::vector<Case> cases = {
-        {"trimmed and without go and slash lines",
+        {"as typed, without go and slash lines",
          "SYB",
          {"  select 1  ", "go", "/", "select 2", " / "},
-         {{{"select 1"}, 1}, {{"select 2"}, 1}}},
+         {{{"  select 1  "}, 1, 0}, {{"select 2"}, 1, 2}}},
         {"a literal keeps its blanks, its slash and go lines",
          "SQL",
          {"insert t values ('a  ", "   b", "/", "go", "c')  ", "go 3"},
-         {{{"insert t values ('a  \n   b\n/\ngo\nc')"}, 3}}},
-        {"a procedure and its call are two batches",
+         {{{"insert t values ('a  \n   b\n/\ngo\nc')  "}, 3, 0}}},
+        {"an indented procedure and its call, the go lines with comments",
          "SYB",
-         {"create procedure p1 as select 1", "go", "exec p1", "go"},
-         {{{"create procedure p1 as select 1"}, 1}, {{"exec p1"}, 1}}},
-        {"Oracle: each statement alone, without its terminator",
+         {"create procedure p1 as", "    select 1", "    if @@error != 0", "        return 1", "go -- done",
+          "exec p1", "go /* x */"},
+         {{{"create procedure p1 as\n    select 1\n    if @@error != 0\n        return 1"}, 1, 0},
+          {{"exec p1"}, 1, 5}}},
+        {"Oracle: each statement alone, without its terminator, indented as typed",
          "ORA92",
          {"select 'a;' from dual;", "  create or replace procedure p is", "begin", "  null;", "end;", "/",
           "select 2 from dual", "/", "go", "delete from t", "where a = ';'", ";"},
-         {{{"select 'a;' from dual", "create or replace procedure p is\nbegin\nnull;\nend;",
+         {{{"select 'a;' from dual", "  create or replace procedure p is\nbegin\n  null;\nend;",
             "select 2 from dual"},
-           1},
-          {{"delete from t\nwhere a = ';'"}, 1}}},
+           1,
+           0},
+          {{"delete from t\nwhere a = ';'"}, 1, 9}}},
     };
     for (const Case& c : cases) EXPECT_EQ(OdbcRunBatches(BuildStatementList(c.in, c.type), c.type), c.out) << c.name;
-    EXPECT_EQ(OdbcBatchText({"  select 1  ", "/", "select 2", " / "}), "select 1\nselect 2");
+    EXPECT_EQ(OdbcBatchText({"  select 1  ", "/", "select 2", " / "}), "  select 1  \nselect 2");
 }
 
 TEST(Dialect, ConnectionStringAndIdentifiers) {
@@ -165,15 +197,17 @@ TEST(Settings, BadItemsAreSkippedWithOneWarningEach) {
 }
 
 TEST(History, ParseSeparatorAndEditorText) {
-    HistoryFile h = ParseHistory({"select 1", "--->s d l x", "", "select 2", "--->s d l y"});
+    // The empty line of a literal belongs to its entry, in the editor too.
+    HistoryFile h = ParseHistory({"select 1", "--->s d l x", "select 'a", "", "b'", "--->s d l y"});
     ASSERT_EQ(h.entries.size(), 2u);
-    EXPECT_EQ(h.entries[1], "select 2\n--->s d l y\n");
-    EXPECT_EQ(h.editorLines, (Lines{"select 2"}));
+    EXPECT_EQ(h.entries[1], "select 'a\n\nb'\n--->s d l y\n");
+    EXPECT_EQ(h.editorLines, (Lines{"select 'a", "", "b'"}));
+    // Blank lines after the newest separator leave the editor on the newest entry.
+    EXPECT_EQ(ParseHistory({"select 1", "--->s d l x", "", ""}).editorLines, (Lines{"select 1"}));
     EXPECT_EQ(HistorySeparatorLine("SYB125", "srv", "db", "sa", "Rows Affected: 3", "Duration: 0:0:1", "D"),
               "--->srv db sa Rows Affected: 3 Duration: 0:0:1.D");
     EXPECT_EQ(HistorySeparatorLine("SQL", "s", "d", "l", "p1", "p3", "D"), "--->s d l p1 p3 D");
-    EXPECT_EQ(HistoryEntryLines("a\n\nb\n--->x\n", false), (Lines{"a", "b"}));
-    EXPECT_EQ(HistoryEntryLines("a\n\nb\n--->x\n", true), (Lines{"a", "", "b"}));
+    EXPECT_EQ(HistoryEntryLines("a\n\nb\n--->x\n"), (Lines{"a", "", "b"}));
     EXPECT_EQ(HistoryArchiveSuffix("13/12/2026", true), "12132026");
     EXPECT_EQ(HistoryArchiveSuffix("12/13/2026", false), "12132026");
 }
@@ -199,8 +233,8 @@ TEST(History, TwoWindowsMergeInsteadOfOverwriting) {
 }
 
 // What was run comes back: a SQL line holding or starting with the separator's mark stays SQL (so an
-// entry is not cut in two), runs that differ only in a literal's case are two entries, and a run
-// already held is not added again.
+// entry is not cut in two), a literal's empty line stays, runs that differ only in a literal's case or
+// its empty line are two entries, and a run already held is not added again.
 TEST(History, GivesBackWhatWasRun) {
     TempDir dir("velmora-hist-");
     const std::string path = dir / "sqlhist.dat";
@@ -209,6 +243,8 @@ TEST(History, GivesBackWhatWasRun) {
         {"select * from " + hostile::kOrders + " where code = 'abc'"},
         {"select * from " + hostile::kOrders + " where code = 'ABC'"},
         {"\\---> a backslash first", "\\x"},
+        {"insert t values ('line 1", "", "line 3')"},
+        {"insert t values ('line 1", "line 3')"},
     };
     Lines entries;
     bool added = false;
@@ -223,7 +259,7 @@ TEST(History, GivesBackWhatWasRun) {
     ASSERT_TRUE(LoadHistoryFile(path, back));
     ASSERT_EQ(back.entries.size(), runs.size());
     for (size_t i = 0; i < runs.size(); ++i)
-        EXPECT_EQ(HistoryEntryLines(back.entries[i], true), runs[i]) << i;
+        EXPECT_EQ(HistoryEntryLines(back.entries[i]), runs[i]) << i;
     EXPECT_EQ(back.editorLines, runs.back());
 }
 

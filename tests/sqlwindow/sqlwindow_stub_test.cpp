@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QThread>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +40,14 @@ class StubRunTest : public SqlWindowTest {
         stub_.reset();
         SqlWindowTest::TearDown();
     }
+    // The stub registered as an Oracle driver, the window's session an Oracle one.
+    void UseOracleStub() {
+        stub_.reset();
+        stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
+        FData->ServerTypeSlot = "ORA92";
+        FData->DatabaseSlot = "";
+        FData->ConnStrSlot = stub_->ConnectionString("SERVER=xe;UID=scott;PWD=pw");
+    }
     std::unique_ptr<odbcstub::StubFixture> stub_;
 };
 
@@ -53,8 +64,8 @@ end
 )");
     auto w = Open();
     ASSERT_TRUE(RunToEnd(*w, "sp_who\ngo\n  update t set a = 1  \nGO\n/"));
-    // Each batch alone, on the one connection.
-    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"exec sp_who", "update t set a = 1"}));
+    // Each batch alone, as typed, on the one connection.
+    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"exec sp_who", "  update t set a = 1  "}));
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     std::string conn = stub_->ConnectionStrings()[0];
     EXPECT_EQ(conn.substr(conn.size() - 15), ";database=pubs2");
@@ -71,11 +82,7 @@ end
 // Oracle's drivers refuse a ";" terminator (ORA-00911): the window sends each statement alone, a
 // PL/SQL block whole, and leaves literals as typed.
 TEST_F(StubRunTest, OracleStatementsGoOneByOneWithoutTerminators) {
-    stub_.reset();
-    stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"Oracle in XE"});
-    FData->ServerTypeSlot = "ORA92";
-    FData->DatabaseSlot = "";
-    FData->ConnStrSlot = stub_->ConnectionString("SERVER=xe;UID=scott;PWD=pw");
+    UseOracleStub();
     stub_->WriteScript("match any\n  rowcount 1\nend\n");
     auto w = Open();
     ASSERT_TRUE(RunToEnd(*w,
@@ -84,9 +91,169 @@ TEST_F(StubRunTest, OracleStatementsGoOneByOneWithoutTerminators) {
                          "select 1 from dual\n/"));
     EXPECT_EQ(stub_->Statements(),
               (std::vector<std::string>{"insert into t values ('R&D;\n/\n  x')",
-                                        "create or replace procedure p is\nbegin\nnull;\nend;",
+                                        "create or replace procedure p is\nbegin\n  null;\nend;",
                                         "select 1 from dual"}));
     EXPECT_NE(w->RunFailed(), 1);
+}
+
+// Oracle scripts as a DBA pastes them, each through the window: exactly what the driver receives. A
+// unit stays whole to its "/" line whatever its header looks like, its body keeps its indentation and
+// no "exec" is put into it.
+TEST_F(StubRunTest, OracleScriptsReachTheDriverUnitByUnit) {
+    UseOracleStub();
+    stub_->WriteScript("match any\n  rowcount 0\nend\n");
+    struct Case {
+        std::string name, script;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"editionable, as Oracle's own extraction writes it",
+         "CREATE OR REPLACE EDITIONABLE PROCEDURE \"APP\".\"PURGE_ORDERS\" IS\nBEGIN\n"
+         "    DELETE FROM orders WHERE shipped = 'Y';\n    COMMIT;\nEND;\n/\nselect count(*) from orders;",
+         {"CREATE OR REPLACE EDITIONABLE PROCEDURE \"APP\".\"PURGE_ORDERS\" IS\nBEGIN\n"
+          "    DELETE FROM orders WHERE shipped = 'Y';\n    COMMIT;\nEND;",
+          "select count(*) from orders"}},
+        {"noneditionable package body",
+         "create or replace noneditionable package body pk as\n  procedure p is\n  begin\n"
+         "    null;\n  end;\nend pk;\n/",
+         {"create or replace noneditionable package body pk as\n  procedure p is\n  begin\n"
+          "    null;\n  end;\nend pk;"}},
+        {"a header over two lines",
+         "create or replace\n  function f(n number) return number is\nbegin\n  return n * 2;\nend;\n/",
+         {"create or replace\n  function f(n number) return number is\nbegin\n  return n * 2;\nend;"}},
+        {"an anonymous block, then plain SQL",
+         "declare\n  n number;\nbegin\n  select 1 into n from dual;\nend;\n/\n  update t set a = 1;",
+         {"declare\n  n number;\nbegin\n  select 1 into n from dual;\nend;", "  update t set a = 1"}},
+        {"an sp_ line inside a body gets no exec",
+         "begin\nsp_log('started');\n  sp_log('done');\nend;\n/\nsp_x",
+         {"begin\nsp_log('started');\n  sp_log('done');\nend;", "sp_x"}},
+    };
+    auto w = Open();
+    for (const Case& c : cases) {
+        stub_->ClearLog();
+        ASSERT_TRUE(RunToEnd(*w, c.script)) << c.name;
+        EXPECT_EQ(stub_->Statements(), c.sent) << c.name;
+    }
+}
+
+// ASE and SQL Server scripts: a go line with a comment ends its batch, "go N" repeats it, a
+// procedure's source keeps its indentation, and "exec" goes only before a call that starts a
+// statement.
+TEST_F(StubRunTest, TransactSqlScriptsReachTheDriverBatchByBatch) {
+    stub_->WriteScript("match any\n  rowcount 0\nend\n");
+    struct Case {
+        std::string name, script;
+        std::vector<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        {"go -- done after a view",
+         "create view v as select 1 as a\ngo -- done\nselect a from v",
+         {"create view v as select 1 as a", "select a from v"}},
+        {"go /* x */ after an indented procedure",
+         "create procedure p as\n    select 1\n    if @@error != 0\n        return 1\ngo /* x */\nexec p",
+         {"create procedure p as\n    select 1\n    if @@error != 0\n        return 1", "exec p"}},
+        {"go 3 -- x", "insert t values (1)\ngo 3 -- x",
+         {"insert t values (1)", "insert t values (1)", "insert t values (1)"}},
+        {"exec only where a call starts a statement",
+         "sp_who\nexec\nsp_helpdb\n  create trigger tr on t for insert as\n    print 'x'",
+         {"exec sp_who\nexec\nsp_helpdb\n  create trigger tr on t for insert as\n    print 'x'"}},
+    };
+    for (const char* type : {"SYB125", "SQL20050"}) {
+        FData->ServerTypeSlot = type;
+        auto w = Open();
+        for (const Case& c : cases) {
+            stub_->ClearLog();
+            ASSERT_TRUE(RunToEnd(*w, c.script)) << type << ": " << c.name;
+            EXPECT_EQ(stub_->Statements(), c.sent) << type << ": " << c.name;
+            EXPECT_NE(w->RunFailed(), 1) << type << ": " << c.name;
+        }
+    }
+}
+
+// A link lost in the second of 200 batches ends the run there: one error row from the driver and
+// one that says what did not run, instead of an error for every later batch and round.
+TEST_F(StubRunTest, ALostLinkEndsTheRunAndSaysOnceWhatDidNotRun) {
+    stub_->WriteScript(R"(
+match exact select 2
+  error 08S01 0 [Sybase][ODBC Driver]Communication link failure
+end
+match any
+  rowcount 1
+end
+)");
+    std::string script = "select 1\ngo\nselect 2\ngo 500\n";
+    for (int i = 3; i <= 200; ++i) script += "select " + std::to_string(i) + "\ngo\n";
+    ClearCommandFiles();
+    auto w = Open();
+    ASSERT_TRUE(RunToEnd(*w, script));
+    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"select 1", "select 2"}));
+    EXPECT_EQ(w->RunFailed(), 1);
+    EXPECT_EQ(w->StatusText(1), "Run Failed: 2 errors");
+    const std::string said =
+        "The link to the server was lost in batch 2 of 200 (round 1 of 500). Not run: the rest of batch 2, "
+        "batches 3 to 200.";
+    EXPECT_GE(FindRow(*w, 1, "Error:2 >> " + said), 0);
+    int errorRows = 0, notConnected = 0;
+    for (int r = 0; r < w->SG1->Grid().RowCount(); ++r) {
+        const std::string cell = w->SG1->Grid().Cells(1, r);
+        if (cell.rfind("Error", 0) == 0) ++errorRows;
+        if (cell.find("Not connected") != std::string::npos) ++notConnected;
+    }
+    EXPECT_EQ(errorRows, 2);
+    EXPECT_EQ(notConnected, 0);
+    std::vector<std::string> pane;
+    while (std::optional<StringList> posted = TakeCommandFile())
+        for (int i = 1; i < posted->Count(); ++i) pane.push_back((*posted)[i]);
+    EXPECT_EQ(pane, (std::vector<std::string>{"Error: Communication link failure", "Error: " + said}));
+}
+
+// The server counts a message's "Line N" from the first line of the failed batch (and of the
+// selection that was run): a double click on it selects that line of the editor, also after the
+// grid was sorted.
+TEST_F(StubRunTest, AnErrorInALaterBatchSelectsItsOwnLine) {
+    stub_->WriteScript(R"(
+match exact select 1
+  columns n INT
+  row 1
+  row 2
+end
+match exact select 3
+  rowcount 1
+end
+match any
+  error 42S22 207 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid column name 'x'. Line 2:
+end
+)");
+    auto w = Open();
+    bool ok = true;
+    auto jump = [&](const std::string& why) {
+        const std::string text = "Invalid column name 'x'. Line 2:";
+        // Below a result the row says "Error:2 >> ", ahead of any "Error: ".
+        const int row = std::max(FindRow(*w, 1, "Error:2 >> " + text), FindRow(*w, 1, "Error: " + text));
+        ASSERT_GE(row, 0) << why;
+        w->SG1SelectCell(1, row, ok);
+        w->SG1DblClick();
+        EXPECT_EQ(w->RichEdit1->textCursor().selectedText().toStdString(), "select x") << why;
+    };
+    ASSERT_TRUE(RunToEnd(*w, "select 1\ngo\nselect 2\nselect x\ngo\nselect 3"));
+    ASSERT_EQ(w->RunFailed(), 1);
+    jump("the whole text");
+    // Ascending, then descending: the error row moves up and keeps its batch.
+    w->SG1SelectCell(1, 0, ok);
+    w->SG1DblClick();
+    w->SG1SelectCell(1, 0, ok);
+    w->SG1DblClick();
+    ASSERT_EQ(w->SG1->Grid().Cells(1, 1), "Rows Affected: 1");
+    jump("after a sort");
+    // Only the second batch selected: the server counts from the selection's first line.
+    QTextDocument* doc = w->RichEdit1->document();
+    QTextCursor cursor(doc->findBlockByNumber(2));
+    cursor.setPosition(doc->findBlockByNumber(3).position() + 8, QTextCursor::KeepAnchor);
+    w->RichEdit1->setTextCursor(cursor);
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    ASSERT_EQ(w->RunFailed(), 1);
+    jump("the selection");
 }
 
 TEST_F(StubRunTest, DatabaseNameCannotAddConnectionKeywords) {

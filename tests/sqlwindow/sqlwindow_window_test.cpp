@@ -488,17 +488,19 @@ TEST_F(SqlWindowTest, HistoryStepsAskBeforeTypedTextGoes) {
 
 TEST_F(SqlWindowTest, HistoryLoadsAndStepsBackAndForth) {
     FData->ServerTypeSlot = "SQL20050";
-    std::ofstream(Path("sqlhist.dat")) << "select 1\r\n--->s d l a\r\nselect\r\n\r\n  2\r\n--->s d l b\r\n";
+    // Each entry's empty line is part of it: a literal's, or one between two lines of a query.
+    std::ofstream(Path("sqlhist.dat"))
+        << "select 'a\r\n\r\nb'\r\n--->s d l a\r\nselect\r\n\r\n  2\r\n--->s d l b\r\n";
     auto w = Open();
-    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select\n  2");
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select\n\n  2");
     EXPECT_EQ(w->HistoryCount(), 2);
     EXPECT_TRUE(w->SBPrev->isEnabled());
     EXPECT_FALSE(w->SBNext->isEnabled());
     w->SBPrevClick();
-    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 1");
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 'a\n\nb'");
     EXPECT_FALSE(w->SBPrev->isEnabled());
     w->SBNextClick();
-    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select\n  2");
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select\n\n  2");
     EXPECT_FALSE(w->SBNext->isEnabled());
     // Help and Retrive History write their own files; the run text stays the history's.
     w->SBHelpClick();
@@ -700,11 +702,15 @@ TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
     EXPECT_EQ(w->RunFailed(), 0);
     EXPECT_GE(FindRow(*w, 1, "abc"), 1);
     EXPECT_GE(FindRow(*w, 1, "def"), 1);
+    // The database switch alone first, then the script.
     std::vector<clientstandin::LogRecord> log = fixture.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].passwordFrom, "stdin");
-    for (const std::string& arg : log[0].args) EXPECT_EQ(arg.find("secret"), std::string::npos);
-    auto script = log[0].File("SQL19.sql");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].File("SQL19.sql"), (std::vector<std::string>{"use pubs2", "go"}));
+    for (const clientstandin::LogRecord& run : log) {
+        EXPECT_EQ(run.passwordFrom, "stdin");
+        for (const std::string& arg : run.args) EXPECT_EQ(arg.find("secret"), std::string::npos);
+    }
+    auto script = log[1].File("SQL19.sql");
     ASSERT_TRUE(script);
     EXPECT_EQ((*script)[0], "use pubs2");
     EXPECT_EQ(script->back(), "go");
@@ -722,11 +728,43 @@ TEST_F(NativeRunTest, GoLinesEndTheClientsBatches) {
     auto w = OpenNative();
     ASSERT_TRUE(RunToEnd(*w, "create procedure p1 as select 'go'\ngo\nexec p1\ngo 2"));
     std::vector<clientstandin::LogRecord> log = fixture.Log();
-    ASSERT_EQ(log.size(), 1u);
-    auto script = log[0].File("SQL19.sql");
+    ASSERT_EQ(log.size(), 2u);
+    auto script = log[1].File("SQL19.sql");
     ASSERT_TRUE(script);
     EXPECT_EQ(*script, (std::vector<std::string>{"use pubs2", "go", "create procedure p1 as select 'go'", "go",
                                                  "exec p1", "go 2"}));
+}
+
+// A "use" that fails ends the native run before any statement of the user's: the switch runs alone
+// first. With a database that exists the script follows, and an error of the user's own script
+// leaves the statements after it to run, as the client does.
+TEST_F(NativeRunTest, AFailedUseRunsNoneOfTheUsersStatements) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nmatch use nosuch\nmsg 911 11 2 Attempt to locate entry in sysdatabases for database "
+        "'nosuch' by name failed.\n[isql]\nmatch delete\nmsg 547 16 1 DELETE statement conflicted.\n"
+        "result n\nrow 1\n");
+    FData->DatabaseSlot = "nosuch";
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "delete from orders\nselect 1 as n"));
+    EXPECT_EQ(w->RunFailed(), 1);
+    std::vector<clientstandin::LogRecord> log = fixture.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].File("SQL19.sql"), (std::vector<std::string>{"use nosuch", "go"}));
+    EXPECT_GE(FindRow(*w, 1, "***** Error *** Msg 911, Level 11, State 2:"), 0);
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_NE(scripted_.Messages().back().find("Msg 911"), std::string::npos);
+    EXPECT_FALSE(FileExists(Path("sybhist.dat")));
+
+    FData->DatabaseSlot = "sales";
+    ASSERT_TRUE(RunToEnd(*w, "delete from orders\nselect 1 as n"));
+    log = fixture.Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].File("SQL19.sql"), (std::vector<std::string>{"use sales", "go"}));
+    EXPECT_EQ(log[2].File("SQL19.sql"),
+              (std::vector<std::string>{"use sales", "go", "delete from orders", "select 1 as n", "go"}));
+    EXPECT_EQ(w->RunFailed(), 1);
+    EXPECT_GE(FindRow(*w, 1, "***** Error *** Msg 547, Level 16, State 1:"), 0);
+    EXPECT_GE(FindRow(*w, 1, "1"), 0);
 }
 
 TEST_F(NativeRunTest, SortAndTypeAheadOnTheResult) {
@@ -765,10 +803,11 @@ TEST_F(NativeRunTest, OsqlAndSqlplusOutputIntoTheGrid) {
     EXPECT_GE(FindRow(*ora, 1, "xyz"), 1);
     EXPECT_GE(FindRow(*ora, 1, "uvw"), 1);
     EXPECT_EQ(ora->StatusText(1), "Rows Affected: 2");
+    // osql's database switch alone, its script, then sqlplus.
     std::vector<clientstandin::LogRecord> log = fixture.Log();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[1].passwordFrom, "connect");
-    for (const std::string& arg : log[1].args) EXPECT_EQ(arg.find("secret"), std::string::npos);
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2].passwordFrom, "connect");
+    for (const std::string& arg : log[2].args) EXPECT_EQ(arg.find("secret"), std::string::npos);
 }
 
 // Every way a client run can fail fails the run, and a failed run is no history entry.
@@ -940,7 +979,8 @@ TEST_F(NativeRunTest, RunRightAfterCancellingAStubbornClientShowsTheNewRun) {
     ASSERT_TRUE(ReadFileText(Path("sybhist.dat"), history));
     EXPECT_NE(history.find("select name from t2"), std::string::npos);
     EXPECT_EQ(history.find("slow_one"), std::string::npos);
-    EXPECT_EQ(fixture.Log().size(), 2u);
+    // Each run's database switch, then its script.
+    EXPECT_EQ(fixture.Log().size(), 4u);
 }
 
 TEST_F(NativeRunTest, HangingClientEndsAtTheTimeOut) {
@@ -989,13 +1029,14 @@ TEST_F(NativeRunTest, InsertGeneratorWritesStatementsFromTheGrid) {
               "-- kept\ninsert into orders (id,name,created,flag)\nvalues  (1,'O''Neil','Jan 1 2020',1)\n"
               "insert into orders (id,name,created,flag)\nvalues  (2,'Smith, J','Feb 2 2021',0)\n");
     EXPECT_TRUE(w->CBColumn->isHidden());
+    // The run (its switch, its script), then the two catalogue reads, which only read: no switch.
     std::vector<clientstandin::LogRecord> log = fixture.Log();
-    ASSERT_EQ(log.size(), 3u);
-    auto script = log[2].File("SQL19.sql");
+    ASSERT_EQ(log.size(), 4u);
+    auto script = log[3].File("SQL19.sql");
     ASSERT_TRUE(script);
     EXPECT_EQ((*script)[0], "use pubs2");
     for (const std::string& line : *script) EXPECT_EQ(line.find("rowcount"), std::string::npos);
-    EXPECT_EQ(log[2].passwordFrom, "stdin");
+    EXPECT_EQ(log[3].passwordFrom, "stdin");
     // The next run ends insert mode.
     ASSERT_TRUE(RunToEnd(*w, "select id, name, created, flag from orders"));
     EXPECT_FALSE(w->InsertMode());

@@ -84,15 +84,17 @@ TEST_F(RsRunTest, RssdRunWithUseAndThePasswordOnStandardInput) {
     ASSERT_EQ(out.lines.size(), 2u);
     EXPECT_EQ(RsFields(out.lines[0])[0], "master");
     EXPECT_EQ(RsFields(out.lines[1])[0], "a row selected here");
+    // The switch to the RSSD alone first, then the script.
     const auto log = fixture_.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].passwordFrom, "stdin");
-    const Lines& args = log[0].args;
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(*log[0].File("SRDBAdmin19.sql"), (Lines{"use rssd1", "go"}));
+    EXPECT_EQ(log[1].passwordFrom, "stdin");
+    const Lines& args = log[1].args;
     for (const std::string& a : args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
     for (const char* want : {"-Urssd_sa", "-SSRV1", "-s^", "-b", "-w8000"})
         EXPECT_NE(std::find(args.begin(), args.end(), want), args.end()) << want;
     EXPECT_EQ(out.commandLine.find("pw"), std::string::npos);
-    EXPECT_EQ(*log[0].File("SRDBAdmin19.sql"),
+    EXPECT_EQ(*log[1].File("SRDBAdmin19.sql"),
               (Lines{"use rssd1", "go", "select name from sysdatabases ", "order by 1", "go"}));
     // Script and output are gone after the run.
     EXPECT_FALSE(std::filesystem::exists(fixture_.Path("SRDBAdmin19.sql")));
@@ -118,7 +120,8 @@ TEST_F(RsRunTest, ReplicationServerTargetAndTheClosingRule) {
     RsRunRequest odd = Request(RsRunTarget::Primary, {"select 1", "go"});
     odd.database = "my db";
     Run(odd);
-    EXPECT_EQ(*fixture_.Log()[2].File("SRDBAdmin19.sql"), (Lines{"use [my db]", "go", "select 1", "go"}));
+    EXPECT_EQ(*fixture_.Log()[2].File("SRDBAdmin19.sql"), (Lines{"use [my db]", "go"}));
+    EXPECT_EQ(*fixture_.Log()[3].File("SRDBAdmin19.sql"), (Lines{"use [my db]", "go", "select 1", "go"}));
     // With headings: the heading row stays, both underlines go, a framed "?-" value stays.
     RsRunRequest who = Request(RsRunTarget::RepServer, {"admin who"});
     who.headings = true;

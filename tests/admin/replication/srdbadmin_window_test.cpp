@@ -577,9 +577,11 @@ TEST_F(SRDBAdminWindowTest, SubscriptionsListedReadAndDropped) {
     EXPECT_FALSE(w->RBSCreate->isEnabled());
     EXPECT_TRUE(w->RBSDrop->isEnabled());
     // The reading looked the RSSD up itself.
+    // (then the switch to the RSSD alone, then its read).
     const auto log = clients_->Log();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2].files[0].second.front(), "admin rssd_name");
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3].files[0].second.front(), "admin rssd_name");
+    EXPECT_EQ(log[log.size() - 2].files[0].second, (Lines{"use rssd1", "go"}));
     w->CBSName->setEditText("ALL");
     w->CBSNameExit();
     EXPECT_TRUE(w->RBSDrop->isChecked());

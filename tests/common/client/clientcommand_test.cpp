@@ -208,6 +208,23 @@ TEST(ClientTakesOptionTest, EachClientsOwnList) {
         EXPECT_TRUE(ClientTakesOption(ClientKind::Sybase, fisql.program, a)) << a;
 }
 
+// Whether a failed "use" ends a script by itself: only a client asked to stop and taking the option.
+TEST(ClientStopsOnErrorTest, OnlyWhenAskedAndTheClientTakesTheOption) {
+    struct Case {
+        ClientKind kind;
+        const char* program;
+        bool asked, stops;
+    } cases[] = {
+        {ClientKind::Sybase, "/opt/sap/OCS/bin/isql", true, true},
+        {ClientKind::Sybase, "/opt/sap/OCS/bin/isql", false, false},
+        {ClientKind::Sybase, "/usr/bin/fisql", true, false},
+        {ClientKind::SqlServer, "/opt/mssql/osql", true, true},
+        {ClientKind::Oracle, "/u01/sqlplus", true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClientStopsOnError(c.kind, c.program, c.asked), c.stops) << c.program << " " << c.asked;
+}
+
 TEST(ClientScriptCommandTest, CommandLineTextJoinsTheWords) {
     ClientScriptOptions options;
     options.scriptFile = "a9.sql";
@@ -314,6 +331,10 @@ TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
         {"select", {"select 1 from dual;"}, {}},
         {"block closed, then a query", {"begin", "  null;", "end;", "/", "select 1 from dual;"}, {}},
         {"script ending in a slash", {"begin", "  null;", "end;", "/"}, {}},
+        {"editionable unit, its header over two lines",
+         {"CREATE OR REPLACE", "  EDITIONABLE PROCEDURE \"APP\".\"PURGE\" IS", "BEGIN",
+          "  DELETE FROM orders;", "  COMMIT;", "END;"},
+         {"/"}},
     };
     const Args head = {"spool SQL19.out",    "set trimspool on", "set term off",
                        "set trims on",       "set feed on",      "set linesize 4000",

@@ -73,13 +73,17 @@ TEST(ClientRunnerTest, AseScriptRunsThroughIsqlWithThePasswordOnStdin) {
     EXPECT_EQ(r.lines, (Lines{"name^id", "abc ^ 1", "de  ^22"}));
     EXPECT_FALSE(r.error);
     EXPECT_EQ(r.exitCode, 0);
+    // The database switch alone, then the script: each a session of the same login.
     auto log = fx.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].tool, "isql");
-    EXPECT_EQ(log[0].args, (Lines{"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}));
-    EXPECT_EQ(log[0].passwordFrom, "stdin");
-    EXPECT_EQ(log[0].stdinLines, (Lines{"s3cret"}));
-    EXPECT_EQ(log[0].File("SQL19.sql"), (Lines{"use pubs2", "go", "select name, id from t", "go"}));
+    ASSERT_EQ(log.size(), 2u);
+    for (const clientstandin::LogRecord& run : log) {
+        EXPECT_EQ(run.tool, "isql");
+        EXPECT_EQ(run.args, (Lines{"-Usa", "-SPROD1", "-s^", "-w8000", "-iSQL19.sql", "-oSQL19.sql.out"}));
+        EXPECT_EQ(run.passwordFrom, "stdin");
+        EXPECT_EQ(run.stdinLines, (Lines{"s3cret"}));
+    }
+    EXPECT_EQ(log[0].File("SQL19.sql"), (Lines{"use pubs2", "go"}));
+    EXPECT_EQ(log[1].File("SQL19.sql"), (Lines{"use pubs2", "go", "select name, id from t", "go"}));
 }
 
 TEST(ClientRunnerTest, ThePasswordNeverReachesTheCommandLine) {
@@ -188,9 +192,47 @@ TEST(ClientRunnerTest, HeadingsAndDatabaseHoldForAnOwnLogin) {
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_EQ(r.lines, (Lines{"name ", "abcde"}));
     auto log = fx.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].args, (Lines{"-s^", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}));
-    EXPECT_EQ(log[0].File("SQL19.sql"), (Lines{"use pubs2", "go", "select name from t", "go"}));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].args, (Lines{"-s^", "-w8000", "-Usa", "-SPROD1", "-iSQL19.sql", "-oSQL19.sql.out"}));
+    EXPECT_EQ(log[1].File("SQL19.sql"), (Lines{"use pubs2", "go", "select name from t", "go"}));
+}
+
+// A "use" that fails must not leave the statements to run in the login's default database: a client
+// that runs on after a failed statement gets the switch alone first and the script only after it
+// succeeded; one that stops by itself (osql -b, isql --retserverror) ends the script there.
+TEST(ClientRunnerTest, AFailedUseRunsNoStatement) {
+    const std::string scenario =
+        "[isql osql]\nmatch use nosuch\nmsg 911 11 2 Attempt to locate entry in sysdatabases for database "
+        "'nosuch' by name failed.\n[isql osql]\nresult n\nrow 1\n";
+    struct Case {
+        ClientKind kind;
+        std::string tool;
+        bool stopOnError;
+        Lines firstScript;
+    };
+    const Lines alone = {"use nosuch", "go"}, whole = {"use nosuch", "go", "delete from orders", "go"};
+    const Case cases[] = {
+        {ClientKind::Sybase, "isql", false, alone},
+        {ClientKind::SqlServer, "osql", false, alone},
+        {ClientKind::Sybase, "isql", true, whole},
+        {ClientKind::SqlServer, "osql", true, whole},
+    };
+    for (const Case& c : cases) {
+        StandinFixture fx(scenario);
+        ClientScriptRequest req = Request(Login(c.kind, c.tool), {"delete from orders"});
+        req.database = "nosuch";
+        req.stopOnError = c.stopOnError;
+        const ClientRunResult r = RunClientScript(req, InDir(fx));
+        const std::string name = c.tool + (c.stopOnError ? " stopping" : "");
+        EXPECT_TRUE(ClientRunFailed(r)) << name;
+        EXPECT_TRUE(r.error) << name;
+        ASSERT_FALSE(r.errorLines.empty()) << name;
+        EXPECT_NE(r.errorLines.front().find("Msg 911"), std::string::npos) << name;
+        EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), "1"), r.lines.end()) << name;
+        const auto log = fx.Log();
+        ASSERT_EQ(log.size(), 1u) << name;
+        EXPECT_EQ(log[0].File("SQL19.sql"), c.firstScript) << name;
+    }
 }
 
 // With stopOnError the client ends at the first failed statement: nothing after it runs, and the

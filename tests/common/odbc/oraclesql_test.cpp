@@ -58,6 +58,22 @@ TEST(OracleSql, SplitStatementsKeepsAPlsqlBlockWholeToItsSlash) {
         {"a block start later in a statement is text of it",
          {"select 'x' from dual", "begin;"},
          {{"select 'x' from dual", "begin;"}}},
+        // The form Oracle's own DDL extraction writes: cut at its ";"s, the server would store the
+        // header alone and then run the body's DELETE and COMMIT by themselves.
+        {"an editionable unit stays whole to its slash",
+         {"CREATE OR REPLACE EDITIONABLE PROCEDURE \"APP\".\"PURGE\" IS", "BEGIN", "  DELETE FROM orders;",
+          "  COMMIT;", "END;", "/", "select 1 from dual;"},
+         {{"CREATE OR REPLACE EDITIONABLE PROCEDURE \"APP\".\"PURGE\" IS", "BEGIN", "  DELETE FROM orders;",
+           "  COMMIT;", "END;", "/"},
+          {"select 1 from dual;"}}},
+        {"a noneditionable unit whose header is broken after create or replace",
+         {"create or replace", "  -- generated", "  noneditionable trigger trg before insert on t",
+          "  for each row", "begin", "  :new.id := s.nextval;", "end;", "/"},
+         {{"create or replace", "  -- generated", "  noneditionable trigger trg before insert on t",
+           "  for each row", "begin", "  :new.id := s.nextval;", "end;", "/"}}},
+        {"a go line followed by a comment carries nothing of a statement",
+         {"go -- done", "select 1 from dual;"},
+         {{"select 1 from dual;"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitStatements(c.in), c.out) << c.name;
 }
@@ -71,7 +87,7 @@ TEST(OracleSql, ExecutableLinesLoseGoLinesAndTheClosingSemicolon) {
         {{"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE T;"},
          {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE T"}},
         {{"select x", "order by 1; "}, {"select x", "order by 1"}},
-        {{"select 'a;b' from dual", "go", " go"}, {"select 'a;b' from dual", " go"}},
+        {{"select 'a;b' from dual", "go", " go -- x"}, {"select 'a;b' from dual"}},
         {{"create user x identified by \"p;\""}, {"create user x identified by \"p;\""}},
         {{"select 1 from dual", "/"}, {"select 1 from dual"}},
         // Only the terminator in code goes: the literal and the comment after it stay as they are.

@@ -32,7 +32,8 @@ end
         runner.Run({"select 1", "GO", " go", "select 2"}, OdbcScriptRunner::Choice::OwnWithNames, own, 10);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.lines, (std::vector<std::string>{"a^b^c", "a^NULL^b", "n", "1"}));
-    EXPECT_EQ(stub.Statements().back(), "select 1\n go\nselect 2\n");
+    // Every go line goes, as isql reads them: " go" too.
+    EXPECT_EQ(stub.Statements().back(), "select 1\nselect 2\n");
     // The same rows as values, one entry per result set, with the columns' names and types.
     ASSERT_EQ(r.resultSets.size(), 2u);
     ASSERT_EQ(r.resultSets[0].columns.size(), 3u);

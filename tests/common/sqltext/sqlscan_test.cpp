@@ -66,11 +66,16 @@ TEST(SqlScan, CodeOfEachLineByDialect) {
     }
 }
 
-TEST(SqlScan, GoLinesTakeACount) {
+// A go line as isql, osql and sqlcmd read it: a comment may follow the count, nothing else may.
+TEST(SqlScan, GoLinesTakeACountAndAComment) {
     const std::vector<std::pair<std::string, int>> cases = {
-        {"go", 1},     {" GO ", 1},  {"go 3", 3},       {"Go\t12 ", 12}, {"go 0", 0},
-        {"go x", 0},   {"go3", 0},   {"gone", 0},       {"go -1", 0},    {"go 99999999999", 0},
-        {"", 0},       {"go;", 0},   {"go 2147483647", 2147483647},
+        {"go", 1},          {" GO ", 1},       {"go 3", 3},           {"Go\t12 ", 12},
+        {"go 0", 0},        {"go x", 0},       {"go3", 0},            {"gone", 0},
+        {"go -1", 0},       {"go 99999999999", 0}, {"", 0},           {"go;", 0},
+        {"go 2147483647", 2147483647},
+        {"go -- done", 1},  {"GO /* x */", 1}, {"go 3 -- x", 3},      {"go--x", 1},
+        {"go 2 /* a */ -- b", 2},
+        {"go /* open", 0},  {"go 'x'", 0},     {"go -- x", 1},        {"-- go", 0},
     };
     for (const auto& [text, count] : cases) EXPECT_EQ(GoTextCount(text), count) << text;
 }
@@ -84,19 +89,70 @@ TEST(SqlScan, BatchesEndAtGoLinesInCodeOnly) {
     const std::vector<Case> cases = {
         {"a go between a procedure and its call",
          {"create procedure p1 as select 1", "go", "exec p1", "go"},
-         {{{"create procedure p1 as select 1"}, 1}, {{"exec p1"}, 1}}},
+         {{{"create procedure p1 as select 1"}, 1, 0}, {{"exec p1"}, 1, 2}}},
         {"go N repeats its batch; lines after the last go are a batch",
          {"insert t values (1)", " go 3 ", "select 1"},
-         {{{"insert t values (1)"}, 3}, {{"select 1"}, 1}}},
+         {{{"insert t values (1)"}, 3, 0}, {{"select 1"}, 1, 2}}},
         {"a go inside a literal or a comment is text",
          {"insert t values ('a", "go", "b')", "/*", "go", "*/", "go"},
-         {{{"insert t values ('a", "go", "b')", "/*", "go", "*/"}, 1}}},
-        {"blank batches are left out",
-         {"", "go", "  ", "GO 2", "select 1"},
-         {{{"select 1"}, 1}}},
+         {{{"insert t values ('a", "go", "b')", "/*", "go", "*/"}, 1, 0}}},
+        {"blank batches are left out; a batch starts at its first line, blank or not",
+         {"", "go", "  ", "GO 2", "", "select 1"},
+         {{{"", "select 1"}, 1, 4}}},
+        {"a go line followed by a comment ends the procedure's batch",
+         {"create view v as select 1 as a", "go -- done", "create procedure p as", "  select a from v",
+          "go /* x */", "exec p", "go 3 -- x"},
+         {{{"create view v as select 1 as a"}, 1, 0},
+          {{"create procedure p as", "  select a from v"}, 1, 2},
+          {{"exec p"}, 3, 5}}},
+        {"a comment left open on the go line runs on into the batch",
+         {"select 1", "go /* not", "yet */", "select 2"},
+         {{{"select 1", "go /* not", "yet */", "select 2"}, 1, 0}}},
         {"nothing at all", {}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitBatches(c.in, SqlDialect::TransactSql), c.out) << c.name;
+}
+
+// A PL/SQL unit by the first words of its statement, read in code across lines and comments, as the
+// headers Oracle's own DDL extraction writes them.
+TEST(SqlScan, PlsqlUnitsByTheirFirstWordsAcrossLines) {
+    struct Case {
+        Lines in;
+        bool unit;
+    };
+    const std::vector<Case> cases = {
+        {{"declare"}, true},
+        {{"  BEGIN"}, true},
+        {{"Begin\tnull; end;"}, true},
+        {{"create or replace procedure p is"}, true},
+        {{"CREATE FUNCTION f return number is"}, true},
+        {{"create or replace package body pk as"}, true},
+        {{"create trigger t before insert on x"}, true},
+        {{"create or  replace type tp as object (a number);"}, true},
+        {{"CREATE OR REPLACE EDITIONABLE PROCEDURE \"SCOTT\".\"P\" IS"}, true},
+        {{"create or replace noneditionable package body pk as"}, true},
+        {{"create editionable trigger t before insert on x"}, true},
+        {{"CREATE OR REPLACE", "  PROCEDURE p IS"}, true},
+        {{"create or replace -- the unit", "/* kept */ noneditionable", "", "function f return number"},
+         true},
+        {{"create or replace library lib as '/u01/lib.so';"}, true},
+        {{"create or replace and compile java source named \"Hello\" as"}, true},
+        {{"create or replace noforce java source named x as"}, true},
+        {{"create type body tp as"}, true},
+        {{"create table procedure (a int);"}, false},
+        {{"create or replace view v as select 1 from dual;"}, false},
+        {{"create or replace editionable view v as select 1 from dual;"}, false},
+        {{"create or replace and compile view v as"}, false},
+        {{"create or replace"}, false},
+        {{"create or replace", "/"}, false},
+        {{"beginning_balance := 0;"}, false},
+        {{"select 'begin' from dual;"}, false},
+        {{"-- begin", "select 1 from dual;"}, false},
+        {{""}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlsqlUnitAt(ScanScript(c.in, SqlDialect::Oracle), 0), c.unit) << c.in.front();
+    }
 }
 
 TEST(SqlScan, DialectOfTheServerType) {

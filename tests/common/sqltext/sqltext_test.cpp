@@ -82,26 +82,3 @@ TEST(SqlText, ConnectionStringValues) {
     EXPECT_EQ(ConnectionStringValue(" lead"), "{ lead}");
 }
 
-TEST(SqlText, PlsqlBlockStartByItsFirstWords) {
-    struct Case {
-        const char* line;
-        bool block;
-    };
-    const Case cases[] = {
-        {"declare", true},
-        {"  BEGIN", true},
-        {"Begin\tnull; end;", true},
-        {"create or replace procedure p is", true},
-        {"CREATE FUNCTION f return number is", true},
-        {"create or replace package body pk as", true},
-        {"create trigger t before insert on x", true},
-        {"create or  replace type tp as object (a number);", true},
-        {"create table procedure (a int);", false},
-        {"create or replace view v as select 1 from dual;", false},
-        {"create or replace", false},
-        {"beginning_balance := 0;", false},
-        {"select 'begin' from dual;", false},
-        {"", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(PlsqlBlockStart(c.line), c.block) << c.line;
-}

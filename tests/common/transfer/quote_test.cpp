@@ -281,9 +281,12 @@ TEST(ConnectionFormsTest, RebuildTargets) {
     EXPECT_EQ(WithDatabase("X", "a;b"), "X;database={a;b}");
 }
 
-TEST(BatchTextTest, OnlyWholeGoLinesAreDropped) {
-    EXPECT_EQ(TransferBatchText({"select 1", "go", "GO", " go", "go;", "select 2"}, true),
-              "select 1\r\n go\r\ngo;\r\nselect 2\r\n");
+// Go lines as isql reads them are dropped; a value's line that reads "GO" is part of its literal.
+TEST(BatchTextTest, GoLinesInCodeAreDropped) {
+    EXPECT_EQ(TransferBatchText({"select 1", "go", "GO", " go -- x", "go;", "select 2"}, true),
+              "select 1\r\ngo;\r\nselect 2\r\n");
+    EXPECT_EQ(TransferBatchText({"insert t values ('line 1", "GO", "line 3')", "go"}, true),
+              "insert t values ('line 1\r\nGO\r\nline 3')\r\n");
     EXPECT_EQ(TransferBatchText({"a", "GO"}, false), "a\r\nGO\r\n");
 }
 

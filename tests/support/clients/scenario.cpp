@@ -184,4 +184,40 @@ const Scenario* PickScenario(const std::vector<Section>& sections, const std::st
     return nullptr;
 }
 
+bool OnlySwitchesDatabase(const std::vector<std::string>& script) {
+    bool use = false;
+    for (const std::string& line : script) {
+        std::string t = Lower(line);
+        const size_t first = t.find_first_not_of(" \t\r");
+        t = first == std::string::npos ? "" : t.substr(first, t.find_last_not_of(" \t\r") - first + 1);
+        if (t.rfind("use ", 0) == 0) {
+            use = true;
+        } else if (!t.empty() && t != "go" && t != "set quoted_identifier on") {
+            return false;
+        }
+    }
+    return use;
+}
+
+Scenario PickSwitchScenario(const std::vector<Section>& sections, const std::string& tool,
+                            const std::string& haystack) {
+    const std::string hay = Lower(haystack);
+    for (const Section& s : sections) {
+        const bool toolFits = std::any_of(s.tools.begin(), s.tools.end(),
+                                          [&](const std::string& t) { return t == "*" || t == tool; });
+        const bool namesUse = std::any_of(s.matches.begin(), s.matches.end(),
+                                          [](const std::string& m) { return m.rfind("use ", 0) == 0; });
+        const bool allFound =
+            std::all_of(s.matches.begin(), s.matches.end(),
+                        [&](const std::string& m) { return hay.find(m) != std::string::npos; });
+        if (toolFits && namesUse && allFound) return s.scenario;
+    }
+    Scenario quiet;
+    if (const Scenario* chosen = PickScenario(sections, tool, haystack)) {
+        quiet.checkPassword = chosen->checkPassword;
+        quiet.password = chosen->password;
+    }
+    return quiet;
+}
+
 }  // namespace standin

@@ -44,4 +44,14 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
 const Scenario* PickScenario(const std::vector<Section>& sections, const std::string& tool,
                              const std::string& haystack);
 
+// Whether an isql or osql script only switches database: "use" lines, "set quoted_identifier on",
+// go lines and blank lines, at least one "use".
+bool OnlySwitchesDatabase(const std::vector<std::string>& script);
+
+// The answer to a script that only switches database: the first section for `tool` with a match text
+// starting "use " whose match texts all occur in `haystack`; else a database that exists, which
+// answers with nothing (the login still checked by the section PickScenario chooses).
+Scenario PickSwitchScenario(const std::vector<Section>& sections, const std::string& tool,
+                            const std::string& haystack);
+
 }  // namespace standin

@@ -80,6 +80,7 @@ struct Run {
     std::string usageError;
     bool stopOnError = false;  // osql -b, isql --retserverror, sqlplus "whenever sqlerror exit"
     bool echo = false;         // Data Pump: each output line on the console too
+    bool switchOnly = false;   // isql/osql: the script only switches database
 };
 
 bool StdinLine(Run& run, std::string& line) {
@@ -161,6 +162,7 @@ void ParseIsqlLike(Run& run, std::vector<std::string> args) {
     }
     if (flags.count('i')) {
         ReadFileInto(run, flags['i']);
+        run.switchOnly = standin::OnlySwitchesDatabase(run.record.files.back().second);
     } else {
         std::string line;
         while (StdinLine(run, line)) {
@@ -545,6 +547,13 @@ int main(int argc, char** argv) {
     if (!LoadScenarioFile(sections)) return 3;
     static const Scenario kEmpty;
     const Scenario* found = standin::PickScenario(sections, run.tool, run.haystack);
+    // A session that only switches database answers as a server does to a "use" of a database that
+    // exists, unless a section names that "use".
+    Scenario switched;
+    if (run.switchOnly) {
+        switched = standin::PickSwitchScenario(sections, run.tool, run.haystack);
+        found = &switched;
+    }
     const Scenario& sc = found ? *found : kEmpty;
 
     std::vector<std::string> failure, console;
