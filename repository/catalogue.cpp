@@ -52,24 +52,13 @@ bool SystemEntry(const std::string& text) {
     return true;
 }
 
-struct TableEntry {
-    int id = 0;
-    std::string name;
-    int record = -1;        // 0-based
-    int columnRecord = -1;  // 0-based; -1 while none was found
-};
-
-struct Catalogue {
-    std::vector<TableEntry> tables;  // the entries that read, each with its column record
-    int damaged = 0;                 // 1-based number of the first record that does not read; 0: none
-};
-
 // Walks the catalogue in its order: markers, system entries, the table slots (slot k holds id 1000+k,
 // free or dropped), the column slots. Goes on past a damaged record where it can, so that the tables
 // that read are still served.
-Catalogue ScanCatalogue(const std::vector<std::string>& texts) {
-    Catalogue c;
-    const int n = static_cast<int>(texts.size());
+CatalogueScan ScanCatalogue(const RecordFile& file) {
+    CatalogueScan c;
+    const int n = file.RecordCount();
+    auto text = [&](int r) { return std::string(file.Text(r)); };
     auto damage = [&](int r) {
         if (!c.damaged) c.damaged = std::min(r, n) + 1;
     };
@@ -81,16 +70,16 @@ Catalogue ScanCatalogue(const std::vector<std::string>& texts) {
         }
         ++r;
         for (int k = 0; k < 5; ++k, ++r) {
-            if (r >= n || !SystemEntry(texts[r])) damage(r);
+            if (r >= n || !SystemEntry(text(r))) damage(r);
         }
         return true;
     };
     int r = 1;
-    while (r < n && texts[r] != "idxend") ++r;
+    while (r < n && file.Text(r) != "idxend") ++r;
     if (!nextSection(r)) return c;
     std::vector<TableEntry> entries;
-    for (int slot = 0; r < n && texts[r] != "sysobjend"; ++r, ++slot) {
-        const std::string& t = texts[r];
+    for (int slot = 0; r < n && file.Text(r) != "sysobjend"; ++r, ++slot) {
+        const std::string t = text(r);
         const std::string id = std::to_string(1000 + slot);
         TableEntry e;
         if (t == "sysobjid" + id || t == "10299") continue;
@@ -102,8 +91,8 @@ Catalogue ScanCatalogue(const std::vector<std::string>& texts) {
         entries.push_back(e);
     }
     if (!nextSection(r)) return c;
-    for (; r < n && texts[r] != "syscolend"; ++r) {
-        const std::string& t = texts[r];
+    for (; r < n && file.Text(r) != "syscolend"; ++r) {
+        const std::string t = text(r);
         if (t == "syscolid" || t == "10399") continue;
         const std::string digits = t.size() > 7 ? t.substr(3, 4) : std::string();
         const int tableId = IsInt32(digits) ? std::stoi(digits) : 0;
@@ -117,7 +106,7 @@ Catalogue ScanCatalogue(const std::vector<std::string>& texts) {
         }
         owner->columnRecord = r;
     }
-    if (r >= n || r + 1 >= n || texts[r + 1] != "datarows") damage(r + 1);
+    if (r >= n || r + 1 >= n || file.Text(r + 1) != "datarows") damage(r + 1);
     // A table entry without its columns, where no column record was found damaged: the entry is.
     for (const TableEntry& e : entries) {
         if (e.columnRecord < 0)
@@ -128,9 +117,90 @@ Catalogue ScanCatalogue(const std::vector<std::string>& texts) {
     return c;
 }
 
+// A used index record: pairs of a table id and a record number, each number followed by a comma.
+bool ReadPairs(std::string_view text, std::vector<std::pair<int, int>>& pairs) {
+    pairs.clear();
+    size_t p = 0;
+    while (p < text.size()) {
+        int numbers[2];
+        for (int& n : numbers) {
+            long long v = 0;
+            const size_t start = p;
+            while (p < text.size() && text[p] >= '0' && text[p] <= '9' && p - start < 10)
+                v = v * 10 + (text[p++] - '0');
+            if (p == start || p >= text.size() || text[p] != ',' || v > 2147483647) return false;
+            n = static_cast<int>(v);
+            ++p;
+        }
+        pairs.emplace_back(numbers[0], numbers[1]);
+    }
+    return !pairs.empty();
+}
+
+// A free index record: "idx", blanks around it allowed.
+bool FreeIndexRecord(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    return text == "idx";
+}
+
 }  // namespace
 
-int Engine::DamagedCatalogueRecord() const { return ScanCatalogue(file_.Texts()).damaged; }
+const CatalogueScan& Engine::Catalogue() {
+    if (!catalogueRead_) {
+        catalogue_ = ScanCatalogue(file_);
+        for (TableEntry& e : catalogue_.tables) {
+            const std::vector<std::string> pieces =
+                SplitBlanks(std::string(file_.Text(e.columnRecord).substr(8)));
+            for (size_t i = 0; i + 4 < pieces.size(); i += 5) {
+                e.names.push_back(pieces[i + 1]);
+                e.types.push_back(pieces[i + 2]);
+                e.lengths.push_back(pieces[i + 3]);
+                e.nulls.push_back(pieces[i + 4]);
+            }
+        }
+        catalogueRead_ = true;
+    }
+    return catalogue_;
+}
+
+IndexScan& Engine::Index() {
+    if (indexRead_) return index_;
+    index_ = IndexScan();
+    const int n = file_.RecordCount();
+    int end = 1;
+    while (end < n && file_.Text(end) != "idxend") ++end;
+    index_.end = end;
+    // Every record up to the end marker: a used record behind a free one still names its rows.
+    std::vector<std::pair<int, int>> pairs;
+    for (int r = 1; r < end; ++r) {
+        const std::string_view text = file_.Text(r);
+        if (file_.Reads(r) && FreeIndexRecord(text)) continue;
+        if (!file_.Reads(r) || !ReadPairs(text, pairs)) {
+            index_.damaged.push_back(r + 1);
+            continue;
+        }
+        for (const auto& [id, recordNumber] : pairs) {
+            index_.rows[id].push_back(recordNumber);
+            int& highest = index_.highest[id];
+            highest = std::max(highest, recordNumber);
+        }
+    }
+    indexRead_ = true;
+    return index_;
+}
+
+void Engine::ForgetCatalogue() {
+    catalogueRead_ = false;
+    damageOf_.clear();
+}
+
+void Engine::ForgetIndex() {
+    indexRead_ = false;
+    damageOf_.clear();
+}
+
+int Engine::DamagedCatalogueRecord() { return Catalogue().damaged; }
 
 void Engine::SayDamagedCatalogue(int recordNumber) {
     Say("-> error: damaged catalogue, record " + std::to_string(recordNumber) + " cannot be read");
@@ -167,55 +237,32 @@ void Engine::getstru(const std::string& name) {
     if (name.empty()) return;
     // Only the table entries that read, and only by their whole name: a name that occurs inside a
     // column record or inside another table's name must not pick that table.
-    const Catalogue catalogue = ScanCatalogue(file_.Texts());
-    for (const TableEntry& e : catalogue.tables) {
+    for (const TableEntry& e : Catalogue().tables) {
         if (e.name != name) continue;
-        const std::string& t = file_.Text(e.columnRecord);
-        std::vector<std::string> pieces = SplitBlanks(t.substr(8));
-        for (size_t i = 0; i + 4 < pieces.size(); i += 5) {
-            colname_.push_back(pieces[i + 1]);
-            coltype_.push_back(pieces[i + 2]);
-            colLen_.push_back(pieces[i + 3]);
-            nulltype_.push_back(pieces[i + 4]);
-        }
+        colname_ = e.names;
+        coltype_ = e.types;
+        colLen_ = e.lengths;
+        nulltype_ = e.nulls;
         tableId_ = e.id;
         return;
     }
 }
 
-void Engine::ReadIndex() {
-    idxlist_.clear();
-    const std::vector<std::string>& texts = file_.Texts();
-    // Stops at the first free record, or at the end marker when every index record is in use.
-    for (size_t r = 1; r < texts.size(); ++r) {
-        if (texts[r] == "idx" || texts[r] == "idxend") break;
-        idxlist_.push_back(texts[r]);
-    }
-}
-
-std::vector<std::pair<int, int>> Engine::IndexPairs(bool skipUnreadable) const {
-    std::vector<std::pair<int, int>> pairs;
-    for (const std::string& text : idxlist_) {
-        std::vector<std::string> items = SplitCommaText(text);
-        for (size_t i = 0; i + 1 < items.size(); i += 2) {
-            if (skipUnreadable && (!IsInt32(items[i]) || !IsInt32(items[i + 1]))) continue;
-            pairs.emplace_back(ToInt(items[i]), ToInt(items[i + 1]));
+int Engine::FirstDataRecord() {
+    if (firstData_ >= 0) return firstData_;
+    firstData_ = file_.RecordCount();
+    for (int r = 0; r < file_.RecordCount(); ++r) {
+        if (file_.Text(r) == "datarows") {
+            firstData_ = r + 1;
+            break;
         }
     }
-    return pairs;
-}
-
-int Engine::FirstDataRecord() const {
-    const std::vector<std::string>& texts = file_.Texts();
-    for (size_t r = 0; r < texts.size(); ++r) {
-        if (texts[r] == "datarows") return static_cast<int>(r + 1);
-    }
-    return static_cast<int>(texts.size());
+    return firstData_;
 }
 
 bool Engine::IsRowOfTable(int recordNumber, int tableId, int firstDataRecord) const {
     if (recordNumber - 1 < firstDataRecord || recordNumber > file_.RecordCount()) return false;
-    const std::string& text = file_.Text(recordNumber - 1);
+    const std::string_view text = file_.Text(recordNumber - 1);
     if (text == "99") return true;
     const std::string id = std::to_string(tableId);
     return text.size() > id.size() && text.compare(0, id.size(), id) == 0 && text[id.size()] == '~';
@@ -227,16 +274,28 @@ void Engine::SayForeignRecord(int recordNumber, const std::string& table) {
         ", left unchanged");
 }
 
-void Engine::get_rows(const std::string& name) {
+void Engine::get_rows(const std::string& name) { ReadRows(name, true); }
+
+void Engine::ReadRows(const std::string& name, bool collect) {
     rows_.clear();
+    rowRecords_.clear();
     damage_.clear();
     getstru(name);
     if (!tableId_) return;
-    ReadIndex();
     const int firstData = FirstDataRecord();
-    for (const auto& [id, recordNumber] : IndexPairs()) {
-        if (id != tableId_) continue;
-        if (!IsRowOfTable(recordNumber, tableId_, firstData)) {
+    const IndexScan& index = Index();
+    const auto pairs = index.rows.find(tableId_);
+    static const std::vector<int> none;
+    const std::vector<int>& records = pairs == index.rows.end() ? none : pairs->second;
+    const std::string prefix = std::to_string(tableId_) + "~";
+    for (const int recordNumber : records) {
+        // A row of the table, or one already marked deleted: a damaged index may name the header, a
+        // catalogue record or another table's row.
+        const bool inFile = recordNumber - 1 >= firstData && recordNumber <= file_.RecordCount();
+        if (inFile && !collect && file_.TextStartsWith(recordNumber - 1, prefix)) continue;
+        const std::string_view text = inFile ? file_.Text(recordNumber - 1) : std::string_view();
+        if (inFile && text == "99") continue;
+        if (!inFile || text.substr(0, prefix.size()) != prefix) {
             if (!damage_.empty()) continue;
             damage_ = "-> error: damaged index of " + name + ": record " + std::to_string(recordNumber);
             damage_ += recordNumber > file_.RecordCount()
@@ -244,22 +303,75 @@ void Engine::get_rows(const std::string& name) {
                            : " is not a row of " + name;
             continue;
         }
-        const std::string& text = file_.Text(recordNumber - 1);
-        if (text == "99") continue;
-        size_t p = text.find('~');
-        rows_.push_back(p == std::string::npos ? std::string() : text.substr(p + 1));
+        rows_.push_back(text.substr(prefix.size()));
+        rowRecords_.push_back(recordNumber);
     }
+    // The pairs of an index record that does not read are lost: a row of the table that no pair
+    // names may be one of them. Without such a row the table lost nothing.
+    if (damage_.empty() && !index.damaged.empty()) {
+        std::vector<char> named(static_cast<size_t>(file_.RecordCount()) + 1, 0);
+        for (const int recordNumber : records) {
+            if (recordNumber <= file_.RecordCount()) named[static_cast<size_t>(recordNumber)] = 1;
+        }
+        for (int r = firstData; r < file_.RecordCount() && damage_.empty(); ++r) {
+            if (!named[static_cast<size_t>(r) + 1] && file_.TextStartsWith(r, prefix))
+                damage_ = "-> error: damaged index of " + name + ": index record " +
+                          std::to_string(index.damaged.front()) + " cannot be read";
+        }
+    }
+    damageOf_[tableId_] = damage_;
 }
 
-int Engine::FindIndexRoom(const std::string& pair) const {
-    const std::vector<std::string>& texts = file_.Texts();
-    for (size_t r = 1; r < texts.size(); ++r) {
-        const std::string t = Trim(texts[r]);
-        if (t == "idx") return static_cast<int>(r);
-        if (t == "idxend") return -1;
+std::string Engine::TableDamage(int tableId, const std::string& name) {
+    const auto known = damageOf_.find(tableId);
+    if (known != damageOf_.end()) return known->second;
+    // get_rows makes the table current: the caller's current table and rows stay as they were.
+    const int id = tableId_;
+    std::vector<std::string> names, types, lengths, nulls;
+    std::vector<std::string_view> rows;
+    std::vector<int> records;
+    names.swap(colname_);
+    types.swap(coltype_);
+    lengths.swap(colLen_);
+    nulls.swap(nulltype_);
+    rows.swap(rows_);
+    records.swap(rowRecords_);
+    std::string damage;
+    damage.swap(damage_);
+    ReadRows(name, false);
+    const std::string found = damage_;
+    tableId_ = id;
+    colname_.swap(names);
+    coltype_.swap(types);
+    colLen_.swap(lengths);
+    nulltype_.swap(nulls);
+    rows_.swap(rows);
+    rowRecords_.swap(records);
+    damage_.swap(damage);
+    return found;
+}
+
+std::string Engine::PairsPastTheEnd() {
+    const IndexScan& index = Index();
+    for (const TableEntry& e : Catalogue().tables) {
+        const auto highest = index.highest.find(e.id);
+        if (highest != index.highest.end() && highest->second > file_.RecordCount())
+            return TableDamage(e.id, e.name);
+    }
+    return std::string();
+}
+
+int Engine::FindIndexRoom(const std::string& pair) {
+    IndexScan& index = Index();
+    // New pairs are never shorter than earlier ones (their record numbers grow): a record passed
+    // over for want of room is never looked at again.
+    for (; index.fill < index.end; ++index.fill) {
+        const int r = index.fill;
+        if (std::binary_search(index.damaged.begin(), index.damaged.end(), r + 1)) continue;
+        const std::string_view t = file_.Text(r);
+        if (FreeIndexRecord(t)) return r;
         // Filled only while the text and its NUL stay inside the record.
-        if (!t.empty() && static_cast<int>(t.size() + pair.size()) <= MaxRecordText)
-            return static_cast<int>(r);
+        if (!t.empty() && static_cast<int>(t.size() + pair.size()) <= MaxRecordText) return r;
     }
     return -1;
 }
@@ -270,25 +382,36 @@ bool Engine::ReorganiseIndex(const std::string& newPair, std::string& why) {
         why = "-> error: damaged catalogue, record " + std::to_string(damaged) + " cannot be read";
         return false;
     }
-    const std::vector<std::string>& texts = file_.Texts();
-    std::vector<int> tables;
-    for (const TableEntry& e : ScanCatalogue(texts).tables) tables.push_back(e.id);
-    int idxEnd = 0;
-    while (idxEnd < static_cast<int>(texts.size()) && texts[idxEnd] != "idxend") ++idxEnd;
+    // A rebuild keeps only the pairs it can read: the rows the others name would be lost for good.
+    const IndexScan& index = Index();
+    if (!index.damaged.empty()) {
+        why = "-> error: damaged index: index record " + std::to_string(index.damaged.front()) +
+              " cannot be read, so the index is not rebuilt";
+        return false;
+    }
+    if (const std::string past = PairsPastTheEnd(); !past.empty()) {
+        why = past;
+        return false;
+    }
     const int firstData = FirstDataRecord();
-    ReadIndex();
+    std::vector<int> tables;
+    for (const TableEntry& e : Catalogue().tables) tables.push_back(e.id);
+    // In index order: the records in file order, the pairs in each in their order.
     std::vector<std::string> records;
     std::string current;
-    for (const auto& [id, recordNumber] : IndexPairs()) {
-        if (std::find(tables.begin(), tables.end(), id) == tables.end()) continue;
-        if (recordNumber > file_.RecordCount()) continue;
-        if (recordNumber - 1 >= firstData && file_.Text(recordNumber - 1) == "99") continue;
-        const std::string pair = std::to_string(id) + "," + std::to_string(recordNumber) + ",";
-        if (current.size() + pair.size() > static_cast<size_t>(MaxRecordText)) {
-            records.push_back(current);
-            current.clear();
+    std::vector<std::pair<int, int>> pairs;
+    for (int r = 1; r < index.end; ++r) {
+        if (FreeIndexRecord(file_.Text(r)) || !ReadPairs(file_.Text(r), pairs)) continue;
+        for (const auto& [id, recordNumber] : pairs) {
+            if (std::find(tables.begin(), tables.end(), id) == tables.end()) continue;
+            if (recordNumber - 1 >= firstData && file_.Text(recordNumber - 1) == "99") continue;
+            const std::string pair = std::to_string(id) + "," + std::to_string(recordNumber) + ",";
+            if (current.size() + pair.size() > static_cast<size_t>(MaxRecordText)) {
+                records.push_back(current);
+                current.clear();
+            }
+            current += pair;
         }
-        current += pair;
     }
     // Room for the pair that asked for the rebuild, or the file is left as it is.
     if (current.size() + newPair.size() > static_cast<size_t>(MaxRecordText)) {
@@ -299,28 +422,31 @@ bool Engine::ReorganiseIndex(const std::string& newPair, std::string& why) {
     records.push_back(current);
     records.back().resize(records.back().size() - newPair.size());
     if (records.back().empty()) records.back() = "idx";
-    if (idxEnd < 1 || static_cast<int>(records.size()) > idxEnd - 1) {
+    const int idxEnd = index.end;
+    if (idxEnd < 1 || idxEnd >= file_.RecordCount() || static_cast<int>(records.size()) > idxEnd - 1) {
         why = "-> error: the index holds no room for another row";
         return false;
     }
-    std::vector<std::string> out = texts;
+    std::unordered_map<int, std::string> out;
     for (int r = 1; r < idxEnd; ++r) out[r] = r - 1 < static_cast<int>(records.size()) ? records[r - 1] : "idx";
-    if (Status s = file_.ReplaceAll(out); !s.ok()) {
+    if (Status s = file_.Rewrite(out); !s.ok()) {
         why = "-> error: the index could not be rebuilt: " + s.message();
         return false;
     }
+    ForgetIndex();
     Log("index rebuilt: " + std::to_string(records.size()) + " records in use");
     return true;
 }
 
 void Engine::get_systable(const std::string& name) {
-    rows_.clear();
+    systypes_.clear();
     systable_.clear();
     bool slotsSeen = false;
     bool afterSlots = false;
     std::string number;
     std::string datarow;
-    for (const std::string& t : file_.Texts()) {
+    for (int r = 0; r < file_.RecordCount(); ++r) {
+        const std::string t(file_.Text(r));
         // Only the system table entries ("105 systypes") name a system table.
         if (!slotsSeen && t.size() > 4 && t[3] == ' ' && Contains(t, name)) number = t.substr(0, 3);
         if (t == "syscolend") afterSlots = true;
@@ -332,18 +458,20 @@ void Engine::get_systable(const std::string& name) {
         }
         if (slotsSeen) systable_ = SplitBlanks(t);
     }
-    if (!datarow.empty()) rows_ = SplitAll(datarow, '~');
+    if (!datarow.empty()) systypes_ = SplitAll(datarow, '~');
 }
 
 void Engine::get_repo() {
     mdata_.clear();
-    if (file_.RecordCount() > 0) mdata_.push_back(file_.Text(0));
+    if (file_.RecordCount() > 0) mdata_.emplace_back(file_.Text(0));
 }
 
 int Engine::RecordOfSlot(const std::string& text) const {
-    const std::vector<std::string>& texts = file_.Texts();
-    for (size_t r = 0; r < texts.size(); ++r) {
-        if (texts[r] == text) return static_cast<int>(r);
+    // The slots are in the catalogue, before the data rows.
+    for (int r = 0; r < file_.RecordCount(); ++r) {
+        const std::string_view t = file_.Text(r);
+        if (t == text) return r;
+        if (t == "datarows") break;
     }
     return -1;
 }

@@ -46,6 +46,13 @@ bool StoredCell(const ColumnDef& column, const WrittenValue& written, std::strin
             message = "invalid int value " + name + "-->" + value;
             return false;
         }
+    } else if (kind == ColumnKind::kNumber && !value.empty()) {
+        // A text no condition could compare would make the row unreachable by any where clause.
+        double number = 0;
+        if (!NumberOfText(value, number)) {
+            message = "invalid " + LowerCase(column.type) + " value " + name + "-->" + value;
+            return false;
+        }
     }
     if (column.notNull && value.empty()) {
         message = "Column does not accept null values for " + name + "-->" + value;

@@ -30,7 +30,7 @@ void Engine::gen_create() {
     s = Trim(s);
     Log("-- after \t " + s);
     get_systable("systypes");
-    const std::vector<std::string> types = rows_;
+    const std::vector<std::string> types = systypes_;
 
     if (!Contains(s, "table ")) return Say("-> syntax error");
     size_t t = s.find("table");
@@ -105,14 +105,13 @@ void Engine::gen_create() {
     Log("-- do_create " + tableRec + " " + colRec);
     file_.Write(tableSlot, "102" + tableRec);
     file_.Write(colSlot, "103" + colRec);
+    ForgetCatalogue();
     ++rowsAffected_;
     ++nextTableId_;
 }
 
 void Engine::gen_drop() {
     Log("--gen_drop " + statement_);
-    std::string message = CombinationTest(statement_);
-    if (!message.empty()) return Say(message);
     std::string s = Trim(statement_);
     if (s.compare(0, 5, "drop ") != 0) return Say("-> syntax error ");
     s = Trim(s.substr(5));
@@ -124,21 +123,22 @@ void Engine::gen_drop() {
 
     const std::string id = std::to_string(tableId_);
     Log("-- do_drop " + id + " " + name);
-    const std::vector<std::string>& texts = file_.Texts();
-    for (size_t r = 0; r < texts.size() && texts[r] != "syscolend"; ++r) {
-        if (texts[r].size() >= 8 && texts[r].compare(0, 7, "102" + id) == 0 && texts[r][7] == ' ') {
-            Log("deleteing table stru " + texts[r]);
-            file_.Write(static_cast<int>(r), "10299");
+    for (int r = 0; r < file_.RecordCount() && file_.Text(r) != "syscolend"; ++r) {
+        const std::string text(file_.Text(r));
+        if (text.size() >= 8 && text.compare(0, 7, "102" + id) == 0 && text[7] == ' ') {
+            Log("deleteing table stru " + text);
+            file_.Write(r, "10299");
             ++rowsAffected_;
-        } else if (texts[r].size() >= 8 && texts[r].compare(0, 7, "103" + id) == 0 && texts[r][7] == ' ') {
-            Log("deleteing column stru " + texts[r]);
-            file_.Write(static_cast<int>(r), "10399");
+        } else if (text.size() >= 8 && text.compare(0, 7, "103" + id) == 0 && text[7] == ' ') {
+            Log("deleteing column stru " + text);
+            file_.Write(r, "10399");
         }
     }
-    ReadIndex();
     const int firstData = FirstDataRecord();
-    for (const auto& [pairId, recordNumber] : IndexPairs()) {
-        if (pairId != tableId_) continue;
+    const auto pairs = Index().rows.find(tableId_);
+    const std::vector<int> records = pairs == Index().rows.end() ? std::vector<int>() : pairs->second;
+    ForgetCatalogue();
+    for (const int recordNumber : records) {
         if (!IsRowOfTable(recordNumber, tableId_, firstData)) {
             SayForeignRecord(recordNumber, name);
             continue;

@@ -13,7 +13,7 @@ void Engine::reset_lists() {
     colLen_.clear();
     nulltype_.clear();
     rows_.clear();
-    idxlist_.clear();
+    rowRecords_.clear();
     systable_.clear();
     tableId_ = 0;
     collected_.clear();
@@ -28,11 +28,14 @@ void Engine::parse_sql(const std::string& text,
     batchlist_.clear();
     reset_lists();
 
+    // The first free table slot; the data rows are no slots, whatever their values hold.
     nextTableId_ = 0;
-    for (const std::string& t : file_.Texts()) {
-        size_t p = t.find("sysobjid");
-        if (p == std::string::npos) continue;
-        const std::string digits = t.substr(p + 8);
+    for (int r = 0; r < file_.RecordCount(); ++r) {
+        const std::string_view t = file_.Text(r);
+        if (t == "datarows") break;
+        const size_t p = t.find("sysobjid");
+        if (p == std::string_view::npos) continue;
+        const std::string digits(t.substr(p + 8));
         nextTableId_ = IsInt32(digits) ? std::stoi(digits) : 0;
         break;
     }
@@ -80,6 +83,10 @@ void Engine::parse_sql(const std::string& text,
             quoteOpen = CountChar(line, '"') % 2 == 1;
         }
     }
+    // What the answer reports must be on the disk before the caller reads it: once, for the run.
+    if (Status s = file_.Sync(); !s.ok())
+        mdata_.insert(mdata_.begin(),
+                      "-> error: the repository could not be written to disk: " + s.message());
 }
 
 std::string Engine::MixedKinds() const {
@@ -115,9 +122,14 @@ void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>
             RunStatement(kind);
         }
     }
-    // What the answer reports must be on the disk before the caller reads it.
-    if (Status s = file_.Sync(); !s.ok())
+    // A batch whose writes did not all reach the file reports none of them: the record copy is read
+    // again from the file, and with it the catalogue and the index.
+    if (Status s = file_.Flush(); !s.ok()) {
         mdata_.insert(mdata_.begin(), "-> error: the repository could not be written to disk: " + s.message());
+        rowsAffected_ = 0;
+        ForgetCatalogue();
+        ForgetIndex();
+    }
     mdata_.push_back(countmode_ ? std::to_string(rowsAffected_)
                                 : "Rows Affected: " + std::to_string(rowsAffected_));
     saveOutput(mdata_);

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/kvo/recordfile.h"
@@ -15,16 +17,40 @@
 
 namespace kvo {
 
+// What the engine keeps of the catalogue and the index for one run: both are read from the file once
+// and kept up to date by the statements that change them, since the run holds the file's lock.
+struct TableEntry {
+    int id = 0;
+    std::string name;
+    int record = -1;                                        // 0-based
+    int columnRecord = -1;                                  // 0-based; -1 while none was found
+    std::vector<std::string> names, types, lengths, nulls;  // of its columns, in order
+};
+struct CatalogueScan {
+    std::vector<TableEntry> tables;  // the entries that read, each with its column record
+    int damaged = 0;                 // 1-based number of the first record that does not read; 0: none
+};
+struct IndexScan {
+    int end = 0;                                     // 0-based record of "idxend"
+    std::vector<int> damaged;                        // 1-based index records that do not read, ascending
+    std::unordered_map<int, std::vector<int>> rows;  // table id: record numbers in index order
+    std::unordered_map<int, int> highest;            // table id: the highest record number it names
+    int fill = 1;                                    // no record before it has room for the next pair
+};
 class Engine {
   public:
     explicit Engine(RecordFile& file) : file_(file) {}
 
-    // Runs the whole script text. `saveOutput` is called with MData at every "go".
+    // Runs the whole script text. `saveOutput` is called with MData at every "go"; the repository is
+    // synced once, at the end, and MData then holds the whole answer (with the reason first when
+    // the sync failed).
     void parse_sql(const std::string& text,
                    const std::function<void(const std::vector<std::string>&)>& saveOutput);
 
     const std::vector<std::string>& MData() const { return mdata_; }
     const std::vector<std::string>& Trace() const { return trace_; }
+    // Whether trace lines are kept (the debug switch); off, a run of many rows keeps none.
+    void SetTracing(bool on) { tracing_ = on; }
 
   private:
     enum Kind { kCreate, kInsert, kDelete, kSelect, kUpdate, kDrop, kRepo, kKinds };
@@ -36,28 +62,43 @@ class Engine {
     std::string MixedKinds() const;
 
     // Catalogue and index (the record layer's operations).
+    const CatalogueScan& Catalogue();
+    IndexScan& Index();
+    // Drops what was kept of the catalogue, the index and the tables' damage, to be read again.
+    void ForgetCatalogue();
+    void ForgetIndex();
+
     void getstru(const std::string& name);
     // getstru, saying why when the table cannot be had: not found, or a damaged catalogue.
     bool FindTable(const std::string& name);
     // The 1-based number of the first catalogue record that does not read as what its place holds
     // (a marker, a system entry, a free or dropped slot, a table entry or its columns); 0 when whole.
-    int DamagedCatalogueRecord() const;
+    int DamagedCatalogueRecord();
     void SayDamagedCatalogue(int recordNumber);
     std::vector<ColumnDef> Columns() const;
-    // The rows of the table through the index. `damage_` says the first pair of the table that names
-    // a record past the end of the file or one that is not the table's row.
+    // The rows of the table through the index, with their record numbers. `damage_` says why some
+    // row of the table cannot be read: a pair that names a record past the end of the file or one
+    // that is not the table's row, or an index record that does not read while a row of the table is
+    // named by no pair that does.
     void get_rows(const std::string& name);
-    void ReadIndex();
-    // Every pair of the index; a pair that does not read as two numbers raises EngineError, unless
-    // `skipUnreadable` leaves it out.
-    std::vector<std::pair<int, int>> IndexPairs(bool skipUnreadable = false) const;
-    int FindIndexRoom(const std::string& pair) const;
+    // get_rows; without `collect` only the damage is read, rows_ stays empty.
+    void ReadRows(const std::string& name, bool collect);
+    // A table's damage as get_rows says it, kept until a write other than an insert; the current
+    // table and its rows stay as they were.
+    std::string TableDamage(int tableId, const std::string& name);
+    // The damage of the first table whose pairs name records past the end of the file: a new row
+    // would take one of those numbers and be read as that table's. Empty when there is none.
+    std::string PairsPastTheEnd();
+    // The index record the pair goes into: the first free one or the first in use with room for it,
+    // never one that does not read; -1 when there is none.
+    int FindIndexRoom(const std::string& pair);
     // Rewrites the index, atomically and in its order, without the pairs that name no row: deleted
-    // rows, rows of dropped tables, records past the end of a file cut short. False with the reason
-    // when the catalogue is damaged, the rebuilt index has no room for `newPair` or the write fails.
+    // rows and rows of dropped tables. Only from an index that reads whole, whose pairs all name
+    // records of the file. False with the reason when the catalogue or the index is damaged, the
+    // rebuilt index has no room for `newPair` or the write fails.
     bool ReorganiseIndex(const std::string& newPair, std::string& why);
     // The first record after the "datarows" marker (0-based); the record count when there is none.
-    int FirstDataRecord() const;
+    int FirstDataRecord();
     // True when the 1-based record an index pair names is a data row of the table (or one already
     // marked deleted): a damaged index may name the header, a catalogue record or another table's row.
     bool IsRowOfTable(int recordNumber, int tableId, int firstDataRecord) const;
@@ -80,17 +121,23 @@ class Engine {
     bool CheckSingleTable(const std::string& tableText, std::string& table);
     bool ReadWhere(const std::vector<Token>& tokens, size_t whereAt, const std::string& table,
                    WhereNode& where);
-    std::vector<std::vector<std::string>> SelectRows(const std::string& table, const WhereNode& where,
-                                                     std::vector<std::string>& fullTexts);
-    int MarkRecords(const std::string& table, const std::vector<std::string>& oldTexts,
-                    const std::vector<std::string>& newTexts);
+    // The record numbers of the rows the clause selects, and their cells when `selected` is given;
+    // false, having said why, when the table's rows cannot all be read: a write must not go by a part
+    // of the table.
+    bool SelectRows(const std::string& table, const WhereNode& where,
+                    std::vector<std::vector<std::string>>* selected, std::vector<int>& records);
+    // Rewrites the records (1-based numbers) with the new texts; a record named twice is written once.
+    int MarkRecords(const std::vector<int>& records, const std::vector<std::string>& newTexts);
 
     void Say(const std::string& line) { mdata_.push_back(line); }
-    void Log(const std::string& line) { trace_.push_back(line); }
+    void Log(const std::string& line) {
+        if (tracing_) trace_.push_back(line);
+    }
 
     RecordFile& file_;
     std::vector<std::string> mdata_;
     std::vector<std::string> trace_;
+    bool tracing_ = false;
     std::string statement_;
     std::string collected_;
     std::vector<std::string> batchlist_;
@@ -102,10 +149,19 @@ class Engine {
 
     int tableId_ = 0;
     std::vector<std::string> colname_, coltype_, colLen_, nulltype_;
-    std::vector<std::string> rows_;
+    // The rows of get_rows, each its record's text after the table id: valid until a record is written.
+    std::vector<std::string_view> rows_;
+    std::vector<int> rowRecords_;        // 1-based record number of each entry of rows_
+    std::vector<std::string> systypes_;  // the values of get_systable
     std::string damage_;
-    std::vector<std::string> idxlist_;
     std::vector<std::string> systable_;
+
+    bool catalogueRead_ = false;
+    CatalogueScan catalogue_;
+    int firstData_ = -1;
+    bool indexRead_ = false;
+    IndexScan index_;
+    std::unordered_map<int, std::string> damageOf_;  // table id: its damage ("" whole), once read
 };
 
 }  // namespace kvo

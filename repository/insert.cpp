@@ -47,27 +47,29 @@ void Engine::gen_insert() {
         return Say("Row exceeds record size " + std::to_string(MaxRecordText) + " for " + name + "-->" +
                    std::to_string(row.size()));
 
-    // A file cut short leaves pairs naming records it no longer holds: the new row would take one of
-    // those numbers and be read twice. Those pairs go, with the deleted rows' ones, when the index is
-    // rebuilt; so does the room a full index needs.
-    ReadIndex();
-    bool pastTheEnd = false;
-    for (const auto& [id, recordNumber] : IndexPairs(true)) pastTheEnd = pastTheEnd || recordNumber > file_.RecordCount();
+    // A row added to a table whose rows do not all read would make a part of it look whole; a row
+    // whose record number a pair of another table names past the end would be read as that table's.
+    if (std::string damage = TableDamage(tableId_, name); !damage.empty()) return Say(damage);
+    if (std::string damage = PairsPastTheEnd(); !damage.empty()) return Say(damage);
     const int recordNumber = file_.RecordCount() + 1;
     const std::string pair = std::to_string(tableId_) + "," + std::to_string(recordNumber) + ",";
-    if (pastTheEnd || FindIndexRoom(pair) < 0) {
+    // do_insert: room in the index first, so that a row is never written where no pair can find it.
+    int idxRecord = FindIndexRoom(pair);
+    if (idxRecord < 0) {
         std::string why;
         if (!ReorganiseIndex(pair, why)) {
-            if (!pastTheEnd) Say("Database must be reoraganised...");
+            Say("Database must be reoraganised...");
             return Say(why);
         }
+        idxRecord = FindIndexRoom(pair);
+        if (idxRecord < 0) return Say("Database must be reoraganised...");
     }
-    // do_insert: room in the index first, so that a row is never written where no pair can find it.
-    const int idxRecord = FindIndexRoom(pair);
-    if (idxRecord < 0) return Say("Database must be reoraganised...");
     file_.Append(row);
-    const std::string current = Trim(file_.Text(idxRecord));
+    const std::string current = Trim(std::string(file_.Text(idxRecord)));
     file_.Write(idxRecord, current == "idx" ? pair : current + pair);
+    IndexScan& index = Index();
+    index.rows[tableId_].push_back(recordNumber);
+    index.highest[tableId_] = recordNumber;
     ++rowsAffected_;  // only once both writes went through: a failed write is not counted
 }
 

@@ -24,7 +24,10 @@ void WriteDone(const std::string& doneFile, const std::vector<std::string>& line
 // Each record text with "->" and its length, after two lines for the empty reads before the first one.
 void ListDump(const RecordFile& file, const std::string& dumpFile) {
     std::vector<std::string> lines = {"->0", "->0"};
-    for (const std::string& text : file.Texts()) lines.push_back(text + "->" + std::to_string(text.size()));
+    for (int r = 0; r < file.RecordCount(); ++r) {
+        const std::string_view text = file.Text(r);
+        lines.push_back(std::string(text) + "->" + std::to_string(text.size()));
+    }
     SaveLines(dumpFile, lines);
 }
 
@@ -67,11 +70,17 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
     }
 
     Engine engine(file);
+    engine.SetTracing(debug);
+    bool answered = false;
     engine.parse_sql(text, [&](const std::vector<std::string>& mdata) {
+        // The answer so far, for a look while the run lasts: the caller reads only the whole one, saved
+        // and synced below, so a run of many batches pays for one sync, not one a batch.
         ::unlink(outFile.c_str());
-        if (!SaveLines(outFile, mdata)) SaveLines(errFile, mdata);
+        if (!WriteScratchFile(outFile, JoinCrLf(mdata)).ok()) SaveLines(errFile, mdata);
+        answered = true;
     });
     file.Close();
+    if (answered && !SaveLines(outFile, engine.MData())) SaveLines(errFile, engine.MData());
     if (debug) SaveLines(sqlFile + ".trace9", engine.Trace());
     WriteDone(doneFile, {}, engine.MData());
     return 0;

@@ -1,5 +1,6 @@
 // select: header and matching rows of up to three tables, read one after another, never joined.
 #include <algorithm>
+#include <unordered_set>
 
 #include "repository/engine.h"
 #include "repository/enginetext.h"
@@ -9,8 +10,7 @@ namespace kvo {
 void Engine::gen_select() {
     distinctmode_ = false;
     countmode_ = false;
-    std::string message = CombinationTest(statement_);
-    if (!message.empty()) return Say(message);
+    std::string message;
     std::vector<Token> tokens;
     std::string bad;
     if (!Tokenize(statement_, tokens, bad)) return Say("-> syntax error, unclosed quote " + Trim(bad));
@@ -44,6 +44,7 @@ void Engine::gen_select() {
     if (whereAt + 1 == tokens.size()) return Say("-> syntax error, where without a condition");
     WhereNode where;
     if (!ParseWhere(tokens, std::min(whereAt + 1, tokens.size()), where, message)) return Say(message);
+    if (message = CombinationTest(where); !message.empty()) return Say(message);
     std::vector<std::string> tables = SplitCommaText(tableText);
     if (tables.empty() || static_cast<int>(tables.size()) != CountChar(tableText, ',') + 1)
         return Say("syntax error in table list " + tableText);
@@ -72,7 +73,8 @@ void Engine::gen_select() {
 
     mdata_.clear();
     rowsAffected_ = 0;
-    std::vector<std::string> counted;
+    // The lines given so far, for distinct: each looked up once, whatever the number of rows.
+    std::unordered_set<std::string> given;
     for (size_t t = 0; t < tables.size(); ++t) {
         get_rows(tables[t]);
         // Rows the index names but the file no longer holds would be missing from the answer without
@@ -84,26 +86,33 @@ void Engine::gen_select() {
         }
         const std::vector<ColumnDef> columnDefs = Columns();
         mdata_.push_back(Join(outputColumns[t], "~"));
-        for (const std::string& row : rows_) {
-            const std::vector<std::string> cells = SplitAll(row, '~');
+        std::vector<int> positions;
+        std::vector<bool> quoted;
+        for (const std::string& column : outputColumns[t]) {
+            positions.push_back(IndexOfText(colname_, column));
+            quoted.push_back(SameText(coltype_[static_cast<size_t>(positions.back())], "char"));
+        }
+        std::vector<std::string> cells;
+        std::string line;
+        for (const std::string_view row : rows_) {
+            SplitCells(row, cells);
             if (!RowHolds(bound[t], cells, columnDefs)) continue;
-            std::vector<std::string> out;
-            for (const std::string& column : outputColumns[t]) {
-                const int p = IndexOfText(colname_, column);
-                std::string cell = Trim(EntryOrEmpty(cells, p));
-                if (SameText(coltype_[p], "char"))
-                    cell = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string();
-                out.push_back(cell);
+            line.clear();
+            for (size_t k = 0; k < positions.size(); ++k) {
+                if (k) line += '~';
+                const std::string& stored = EntryOrEmpty(cells, static_cast<size_t>(positions[k]));
+                std::string_view cell = stored;
+                while (!cell.empty() && static_cast<unsigned char>(cell.front()) <= 32)
+                    cell.remove_prefix(1);
+                while (!cell.empty() && static_cast<unsigned char>(cell.back()) <= 32)
+                    cell.remove_suffix(1);
+                if (quoted[k])
+                    cell = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string_view();
+                line += cell;
             }
-            const std::string line = Join(out, "~");
-            if (distinctmode_ && (std::find(mdata_.begin(), mdata_.end(), line) != mdata_.end() ||
-                                  std::find(counted.begin(), counted.end(), line) != counted.end()))
-                continue;
+            if (distinctmode_ && !given.insert(line).second) continue;
             ++rowsAffected_;
-            if (countmode_)
-                counted.push_back(line);
-            else
-                mdata_.push_back(line);
+            if (!countmode_) mdata_.push_back(line);
         }
     }
 }

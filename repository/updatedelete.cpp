@@ -35,55 +35,51 @@ bool Engine::ReadWhere(const std::vector<Token>& tokens, size_t whereAt, const s
         return false;
     }
     if (!ParseWhere(tokens, std::min(whereAt + 1, tokens.size()), where, message) ||
-        !BindWhere(where, table, Columns(), message)) {
+        !(message = CombinationTest(where)).empty() || !BindWhere(where, table, Columns(), message)) {
         Say(message);
         return false;
     }
     return true;
 }
 
-std::vector<std::vector<std::string>> Engine::SelectRows(const std::string& table, const WhereNode& where,
-                                                         std::vector<std::string>& fullTexts) {
-    std::vector<std::vector<std::string>> selected;
+bool Engine::SelectRows(const std::string& table, const WhereNode& where,
+                        std::vector<std::vector<std::string>>* selected, std::vector<int>& records) {
     get_rows(table);
-    const std::vector<ColumnDef> columns = Columns();
-    const std::string id = std::to_string(tableId_);
-    for (const std::string& row : rows_) {
-        std::vector<std::string> cells = SplitAll(row, '~');
-        if (!RowHolds(where, cells, columns)) continue;
-        fullTexts.push_back(id + "~" + row);
-        selected.push_back(cells);
+    if (!damage_.empty()) {
+        Say(damage_);
+        return false;
     }
-    return selected;
+    const std::vector<ColumnDef> columns = Columns();
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        SplitCells(rows_[i], cells);
+        if (!RowHolds(where, cells, columns)) continue;
+        if (selected) selected->push_back(cells);
+        records.push_back(rowRecords_[i]);
+    }
+    return true;
 }
 
-int Engine::MarkRecords(const std::string& table, const std::vector<std::string>& oldTexts,
-                        const std::vector<std::string>& newTexts) {
+int Engine::MarkRecords(const std::vector<int>& records, const std::vector<std::string>& newTexts) {
     int marked = 0;
-    ReadIndex();
-    const int firstData = FirstDataRecord();
-    for (const auto& [pairId, recordNumber] : IndexPairs()) {
-        if (pairId != tableId_) continue;
-        if (!IsRowOfTable(recordNumber, tableId_, firstData)) {
-            SayForeignRecord(recordNumber, table);
-            continue;
-        }
-        const std::string& text = file_.Text(recordNumber - 1);
-        for (size_t k = 0; k < oldTexts.size(); ++k) {
-            if (text != oldTexts[k]) continue;
-            Log("deleting line " + text);
-            file_.Write(recordNumber - 1, newTexts[k]);
-            ++marked;
-            break;
-        }
+    std::vector<char> written(static_cast<size_t>(file_.RecordCount()) + 1, 0);
+    for (size_t k = 0; k < records.size(); ++k) {
+        const int recordNumber = records[k];
+        if (written[static_cast<size_t>(recordNumber)]) continue;
+        written[static_cast<size_t>(recordNumber)] = 1;
+        if (tracing_) Log("deleting line " + std::string(file_.Text(recordNumber - 1)));
+        file_.Write(recordNumber - 1, newTexts[k]);
+        ++marked;
     }
+    // A record rewritten as deleted is no longer any table's row: what was said of the tables' rows
+    // is read again.
+    damageOf_.clear();
     return marked;
 }
 
 void Engine::gen_update() {
     Log("--gen_update " + statement_);
-    std::string message = CombinationTest(statement_);
-    if (!message.empty()) return Say(message);
+    std::string message;
     std::vector<Token> tokens;
     std::string bad;
     if (!Tokenize(statement_, tokens, bad)) return Say("-> syntax error, unclosed quote " + Trim(bad));
@@ -129,8 +125,11 @@ void Engine::gen_update() {
     WhereNode where;
     if (!ReadWhere(tokens, whereAt, table, where)) return;
 
+    std::vector<std::vector<std::string>> selected;
+    std::vector<int> records;
+    if (!SelectRows(table, where, &selected, records)) return;
     std::vector<std::string> oldTexts;
-    std::vector<std::vector<std::string>> selected = SelectRows(table, where, oldTexts);
+    for (const int recordNumber : records) oldTexts.emplace_back(file_.Text(recordNumber - 1));
     std::vector<std::string> newTexts;
     const std::string id = std::to_string(tableId_);
     for (std::vector<std::string>& cells : selected) {
@@ -148,12 +147,10 @@ void Engine::gen_update() {
 
     // A batch of several updates lists and counts the rows of all of them.
     mdata_.insert(mdata_.end(), oldTexts.begin(), oldTexts.end());
-    if (!selected.empty()) rowsAffected_ += MarkRecords(table, oldTexts, newTexts);
+    if (!selected.empty()) rowsAffected_ += MarkRecords(records, newTexts);
 }
 
 void Engine::gen_delete() {
-    std::string message = CombinationTest(statement_);
-    if (!message.empty()) return Say(message);
     std::vector<Token> tokens;
     std::string bad;
     if (!Tokenize(statement_, tokens, bad)) return Say("-> syntax error, unclosed quote " + Trim(bad));
@@ -166,11 +163,11 @@ void Engine::gen_delete() {
     WhereNode where;
     if (!ReadWhere(tokens, whereAt, table, where)) return;
 
-    std::vector<std::string> texts;
-    SelectRows(table, where, texts);
-    mdata_.insert(mdata_.end(), texts.begin(), texts.end());
-    if (!texts.empty())
-        rowsAffected_ += MarkRecords(table, texts, std::vector<std::string>(texts.size(), "99"));
+    std::vector<int> records;
+    if (!SelectRows(table, where, nullptr, records)) return;
+    for (const int recordNumber : records) mdata_.emplace_back(file_.Text(recordNumber - 1));
+    if (!records.empty())
+        rowsAffected_ += MarkRecords(records, std::vector<std::string>(records.size(), "99"));
 }
 
 }  // namespace kvo

@@ -209,29 +209,6 @@ size_t NextChar(const std::string& t, size_t k) {
     return k;
 }
 
-bool LikeFrom(const std::string& p, size_t pi, const std::string& t, size_t ti) {
-    while (pi < p.size()) {
-        if (p[pi] == '%') {
-            while (pi < p.size() && p[pi] == '%') ++pi;
-            if (pi == p.size()) return true;
-            for (size_t k = ti;; k = NextChar(t, k)) {
-                if (LikeFrom(p, pi, t, k)) return true;
-                if (k >= t.size()) return false;
-            }
-        }
-        if (ti >= t.size()) return false;
-        if (p[pi] == '_') {
-            ti = NextChar(t, ti);
-            ++pi;
-            continue;
-        }
-        if (t[ti] != p[pi]) return false;
-        ++ti;
-        ++pi;
-    }
-    return ti == t.size();
-}
-
 }  // namespace
 
 bool ParseWhere(const std::vector<Token>& tokens, size_t from, WhereNode& where, std::string& message) {
@@ -332,12 +309,52 @@ bool RowHolds(const WhereNode& node, const std::vector<std::string>& cells,
     return CompareCell(cell, c.values[0], kind, r) && OperatorHolds(c.op, r);
 }
 
-bool LikeHolds(const std::string& pattern, const std::string& text) { return LikeFrom(pattern, 0, text, 0); }
+bool LikeHolds(const std::string& p, const std::string& t) {
+    // The greedy match: each "%" first takes nothing; on a mismatch the last "%" takes one character
+    // more and the rest of the pattern is tried from there. An earlier "%" never needs to take more,
+    // so the time is at most the text's length times the pattern's, whatever the number of "%".
+    size_t pi = 0, ti = 0;
+    size_t starP = std::string::npos, starT = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p[pi] == '%') {
+            while (pi < p.size() && p[pi] == '%') ++pi;
+            if (pi == p.size()) return true;
+            starP = pi;
+            starT = ti;
+        } else if (pi < p.size() && p[pi] == '_') {
+            ti = NextChar(t, ti);
+            ++pi;
+        } else if (pi < p.size() && p[pi] == t[ti]) {
+            ++ti;
+            ++pi;
+        } else if (starP != std::string::npos) {
+            starT = NextChar(t, starT);
+            ti = starT;
+            pi = starP;
+        } else {
+            return false;
+        }
+    }
+    while (pi < p.size() && p[pi] == '%') ++pi;
+    return pi == p.size();
+}
 
-std::string CombinationTest(const std::string& s) {
-    const bool hasOr = Contains(s, " or ");
-    const bool hasLike = Contains(s, " like ");
-    const bool hasIn = Contains(s, " in ");
+namespace {
+
+void FindCombination(const WhereNode& node, bool& hasOr, bool& hasLike, bool& hasIn) {
+    hasOr = hasOr || node.kind == WhereNode::kOr;
+    if (node.kind == WhereNode::kCondition) {
+        hasLike = hasLike || node.condition.op == "like";
+        hasIn = hasIn || node.condition.op == "in";
+    }
+    for (const WhereNode& part : node.parts) FindCombination(part, hasOr, hasLike, hasIn);
+}
+
+}  // namespace
+
+std::string CombinationTest(const WhereNode& where) {
+    bool hasOr = false, hasLike = false, hasIn = false;
+    FindCombination(where, hasOr, hasLike, hasIn);
     if (hasOr && hasLike) return "or and like combination is not supported...";
     if (hasOr && hasIn) return "or and in combination is not supported...";
     if (hasIn && hasLike) return "or and like combination is not supported...";

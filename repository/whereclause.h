@@ -41,10 +41,12 @@ bool BindWhere(WhereNode& where, const std::string& table, const std::vector<Col
 bool RowHolds(const WhereNode& where, const std::vector<std::string>& cells,
               const std::vector<ColumnDef>& columns);
 
-// SQL like: "%" any run of characters, "_" one character (UTF-8 aware), letter case counts.
+// SQL like: "%" any run of characters, "_" one character (UTF-8 aware), letter case counts. Time at
+// most the text's length times the pattern's.
 bool LikeHolds(const std::string& pattern, const std::string& text);
 
-// The message refusing a statement that mixes or with like or in, or in with like; empty when it passes.
-std::string CombinationTest(const std::string& statement);
+// The message refusing a clause that joins conditions by or beside a like or in condition, or holds
+// both in and like; empty when it passes. Decided on the clause read, never on quoted values.
+std::string CombinationTest(const WhereNode& where);
 
 }  // namespace kvo

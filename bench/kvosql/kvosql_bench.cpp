@@ -1,15 +1,22 @@
 // The repository workload of the callers, through kvosql and through the sqlite3 shell side by side:
 // one process run per request, as the programs make them. Wall-clock time (the work is in the child).
+// The job history's costs at scale (1,000 to 200,000 rows of qj_hist_details in the job repository):
+// a batch of inserts, the History tab's "select distinct", the delete of one job's rows and the
+// agent's reported lines, each insert a batch of its own in one run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/process/process.h"
 #include "common/kvo/recordfile.h"
+#include "common/kvo/repotables.h"
+#include "platform/process/process.h"
 
 namespace {
 
@@ -28,11 +35,13 @@ const char* const kColumns[][2] = {{"server", "30"},    {"dsn", "30"},     {"use
 
 class Workspace {
   public:
-    explicit Workspace(Tool tool) : tool_(tool) {
+    // `type` is the repository's: "BRISABASE" for the job repository and its 10000 index records.
+    explicit Workspace(Tool tool, const std::string& type = "SYBASE") : tool_(tool) {
         char pattern[] = "/tmp/kvobenchXXXXXX";
         dir_ = mkdtemp(pattern);
         if (tool_ == kKvoSql)
-            kvo::CreateRepositoryFile(dir_ + "/velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00");
+            kvo::CreateRepositoryFile(dir_ + "/velmora.sdb",
+                                      "~" + type + "~s~d~sa~pw~~~14/12/2026 10:00:00");
     }
     ~Workspace() { std::filesystem::remove_all(dir_); }
 
@@ -86,6 +95,39 @@ class Workspace {
     }
     std::string Where(int n) const { return " where dsn = " + Quote("dsn" + std::to_string(n)); }
 
+    std::vector<std::string> CreateHistory() const {
+        if (tool_ == kKvoSql) return RepositoryTableScript("qj_hist_details");
+        return {
+            "create table qj_hist_details (jobid int not null, proctype char(20), rundate char(10), "
+            "runstart char(20), runend char(20), resultstr char(150))"};
+    }
+    // Row n of a history that two jobs share: job 1 and job 2 in turn, each line twice over.
+    std::string HistoryInsert(int n) const {
+        const std::string k = std::to_string(n / 4);
+        return "insert into qj_hist_details values (" + std::to_string(1 + n % 2) + "," +
+               Quote("AUDITING") + "," + Quote("12/15/2026") + "," + Quote("12/15/2026 10:00:00") + "," +
+               Quote("12/15/2026 10:00:05") + "," + Quote("login sa" + k + " from host" + k + " failed") +
+               ")";
+    }
+    std::vector<std::string> HistoryInserts(int from, int count) const {
+        std::vector<std::string> s;
+        for (int i = from; i < from + count; ++i) s.push_back(HistoryInsert(i));
+        return s;
+    }
+    // The statements as batches of their own: kvosql gets a "go" after each.
+    std::vector<std::string> EachABatch(const std::vector<std::string>& statements) const {
+        std::vector<std::string> s;
+        for (const std::string& statement : statements) {
+            s.push_back(statement);
+            if (tool_ == kKvoSql) s.emplace_back("go");
+        }
+        if (tool_ == kKvoSql && !s.empty()) s.pop_back();
+        return s;
+    }
+
+    const std::string& Dir() const { return dir_; }
+    std::string File() const { return dir_ + (tool_ == kKvoSql ? "/velmora.sdb" : "/velmora.sqlite"); }
+
   private:
     Tool tool_;
     std::string dir_;
@@ -126,8 +168,102 @@ void BM_OneInsert(benchmark::State& state) {
     state.SetLabel(Label(tool));
 }
 
+// A history of N rows, made once per tool and size and copied for each timed run.
+class History {
+  public:
+    History(Tool tool, int rows) : w_(tool, "BRISABASE") {
+        w_.Run(w_.CreateHistory());
+        for (int from = 0; from < rows; from += 50000)
+            w_.Run(w_.HistoryInserts(from, std::min(50000, rows - from)));
+    }
+    // A fresh copy of the made history, for a run that changes it.
+    void CopyTo(const Workspace& target) const {
+        std::filesystem::copy_file(w_.File(), target.File(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+  private:
+    Workspace w_;
+};
+
+const History& HistoryOf(Tool tool, int rows) {
+    static std::map<std::pair<int, int>, std::unique_ptr<History>> made;
+    std::unique_ptr<History>& h = made[{tool, rows}];
+    if (!h) h = std::make_unique<History>(tool, rows);
+    return *h;
+}
+
+// N inserts in one run (one batch; the sqlite3 shell in one transaction) into the empty table.
+void BM_HistoryInserts(benchmark::State& state) {
+    const Tool tool = static_cast<Tool>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Workspace w(tool, "BRISABASE");
+        w.Run(w.CreateHistory());
+        const std::vector<std::string> inserts = w.HistoryInserts(0, rows);
+        state.ResumeTiming();
+        w.Run(inserts);
+    }
+    state.SetLabel(Label(tool));
+}
+
+// The History tab's "Job Detailed" rows of one job: half the table, each line twice.
+void BM_HistoryDistinct(benchmark::State& state) {
+    const Tool tool = static_cast<Tool>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const History& history = HistoryOf(tool, rows);
+    Workspace w(tool, "BRISABASE");
+    history.CopyTo(w);
+    for (auto _ : state) w.Run({"select distinct * from qj_hist_details where jobid=1"});
+    state.SetLabel(Label(tool));
+}
+
+// The History tab's delete of one job's history: half the table's rows.
+void BM_HistoryDelete(benchmark::State& state) {
+    const Tool tool = static_cast<Tool>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const History& history = HistoryOf(tool, rows);
+    Workspace w(tool, "BRISABASE");
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.CopyTo(w);
+        state.ResumeTiming();
+        w.Run({"delete from qj_hist_details where jobid=1"});
+    }
+    state.SetLabel(Label(tool));
+}
+
+// The agent storing a monitoring job's 100 reported lines into a history of N rows: one run, each
+// insert a batch of its own.
+void BM_ReportedLines(benchmark::State& state) {
+    const Tool tool = static_cast<Tool>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const History& history = HistoryOf(tool, rows);
+    Workspace w(tool, "BRISABASE");
+    const std::vector<std::string> lines = w.EachABatch(w.HistoryInserts(rows, 100));
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.CopyTo(w);
+        state.ResumeTiming();
+        w.Run(lines);
+    }
+    state.SetLabel(Label(tool));
+}
+
+void HistorySizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"tool", "rows"});
+    for (int rows : {1000, 4000, 16000, 64000, 200000})
+        for (int tool : {kKvoSql, kSqliteOneTransaction}) b->Args({tool, rows});
+    b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 }  // namespace
 
+BENCHMARK(BM_HistoryInserts)->Apply(HistorySizes);
+BENCHMARK(BM_HistoryDistinct)->Apply(HistorySizes);
+BENCHMARK(BM_HistoryDelete)->Apply(HistorySizes);
+BENCHMARK(BM_ReportedLines)->Apply(HistorySizes);
 BENCHMARK(BM_Workload)
     ->ArgName("tool")
     ->Arg(kKvoSql)

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,11 +18,15 @@ namespace kvo {
 
 namespace {
 
-std::string RecordBytes(const std::string& text) {
+void CheckRecordText(const std::string& text) {
     if (static_cast<int>(text.size()) > MaxRecordText)
         throw EngineError("record text exceeds " + std::to_string(MaxRecordText) + " characters");
     if (text.find('\n') != std::string::npos || text.find('\0') != std::string::npos)
         throw EngineError("record text holds a line break or NUL");
+}
+
+std::string RecordBytes(const std::string& text) {
+    CheckRecordText(text);
     // Zero filler: a shorter text written in place must not leave the old row (and its password)
     // readable after the NUL.
     std::string bytes(PageSize, '\0');
@@ -29,10 +35,26 @@ std::string RecordBytes(const std::string& text) {
     return bytes;
 }
 
-std::string TextOf(const char* record, size_t size) {
-    size_t e = 1;
-    while (e < size && record[e] != '\0' && record[e] != '\n') ++e;
-    return std::string(record + 1, e > 1 ? e - 1 : 0);
+// The filler behind a text's NUL is zeros as this engine writes it, or old bytes of no meaning as
+// earlier engines left them, but never a newline; digits and commas right behind the NUL are index
+// pairs cut off by a NUL written into the record.
+bool RecordReads(const char* record, size_t size) {
+    if (size == 0 || record[0] != '\n') return false;
+    const char* end = record + size;
+    if (std::memchr(record + 1, '\n', size - 1)) return false;
+    const char* nul = static_cast<const char*>(std::memchr(record + 1, '\0', size - 1));
+    if (!nul) return true;
+    const char* p = nul + 1;
+    bool comma = false;
+    while (p < end && *p != '\0') {
+        if (*p == ',') {
+            comma = true;
+        } else if (*p < '0' || *p > '9') {
+            return true;
+        }
+        ++p;
+    }
+    return !comma;
 }
 
 bool WriteFully(int fd, const char* data, size_t size, long long offset) {
@@ -47,6 +69,14 @@ bool WriteFully(int fd, const char* data, size_t size, long long offset) {
         offset += n;
     }
     return true;
+}
+
+std::string_view TextView(const char* record, size_t size) {
+    const char* begin = record + 1;
+    const char* nul = static_cast<const char*>(std::memchr(begin, '\0', size - 1));
+    const size_t length = nul ? static_cast<size_t>(nul - begin) : size - 1;
+    const char* newline = static_cast<const char*>(std::memchr(begin, '\n', length));
+    return std::string_view(begin, newline ? static_cast<size_t>(newline - begin) : length);
 }
 
 }  // namespace
@@ -77,34 +107,160 @@ Status RecordFile::Open(const std::string& path) {
         ::close(fd_);
         fd_ = -1;
     }
-    std::string all = ReadAll();
-    const size_t count = all.size() / PageSize;
-    texts_.clear();
-    texts_.reserve(count);
-    for (size_t r = 0; r < count; ++r) texts_.push_back(TextOf(all.data() + r * PageSize, PageSize));
+    Map();
     return Status::Ok();
+}
+
+void RecordFile::Map() {
+    Unmap();
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0) return;
+    // A last record cut short is no record: the next append writes over it.
+    mapped_ = static_cast<int>(static_cast<size_t>(st.st_size) / PageSize);
+    mapSize_ = static_cast<size_t>(mapped_) * PageSize;
+    if (mapSize_ == 0) return;
+    void* m = ::mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (m != MAP_FAILED) {
+        map_ = static_cast<const char*>(m);
+        return;
+    }
+    // Where the file cannot be mapped, a copy serves.
+    copy_ = ReadAll();
+    copy_.resize(mapSize_);
+    map_ = copy_.data();
+}
+
+void RecordFile::Unmap() {
+    if (map_ && copy_.empty()) ::munmap(const_cast<char*>(map_), mapSize_);
+    map_ = nullptr;
+    mapSize_ = 0;
+    mapped_ = 0;
+    copy_.clear();
+    written_.clear();
+    appended_.clear();
+    appendedOnDisk_ = 0;
+    changed_.clear();
 }
 
 void RecordFile::Close() {
+    Unmap();
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     fd_ = -1;
-    dirty_ = false;
-    texts_.clear();
+    unsynced_ = false;
 }
 
-Status RecordFile::Sync() {
-    if (!dirty_ || fd_ < 0) return Status::Ok();
-    while (::fsync(fd_) != 0) {
-        if (errno != EINTR) return Status::Error(std::string("sync failed: ") + std::strerror(errno));
+std::string_view RecordFile::Text(int r) const {
+    if (r < 0 || r >= RecordCount())
+        throw EngineError("record " + std::to_string(r + 1) + " is past the end of the file");
+    if (r >= mapped_) return appended_[static_cast<size_t>(r - mapped_)];
+    if (!written_.empty()) {
+        const auto w = written_.find(r);
+        if (w != written_.end()) return w->second;
     }
-    dirty_ = false;
+    return TextView(map_ + static_cast<size_t>(r) * PageSize, PageSize);
+}
+
+bool RecordFile::TextStartsWith(int r, std::string_view prefix) const {
+    if (r >= 0 && r < mapped_ && prefix.size() < static_cast<size_t>(PageSize) && !written_.count(r))
+        return std::string_view(map_ + static_cast<size_t>(r) * PageSize + 1, prefix.size()) == prefix;
+    return Text(r).substr(0, prefix.size()) == prefix;
+}
+
+std::vector<std::string> RecordFile::Texts() const {
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<size_t>(RecordCount()));
+    for (int r = 0; r < RecordCount(); ++r) texts.emplace_back(Text(r));
+    return texts;
+}
+
+bool RecordFile::Reads(int r) const {
+    if (r < 0 || r >= mapped_ || written_.count(r)) return r >= 0 && r < RecordCount();
+    return RecordReads(map_ + static_cast<size_t>(r) * PageSize, PageSize);
+}
+
+std::string RecordFile::BytesOf(int r) const {
+    if (r < mapped_ && !written_.count(r))
+        return std::string(map_ + static_cast<size_t>(r) * PageSize, PageSize);
+    return RecordBytes(std::string(Text(r)));
+}
+
+void RecordFile::Write(int r, const std::string& text) {
+    if (r < 0 || r >= RecordCount())
+        throw EngineError("record " + std::to_string(r + 1) + " is past the end of the file");
+    CheckRecordText(text);
+    if (r >= mapped_) {
+        appended_[static_cast<size_t>(r - mapped_)] = text;
+        if (r - mapped_ < appendedOnDisk_) changed_.push_back(r);
+        return;
+    }
+    written_[r] = text;
+    changed_.push_back(r);
+}
+
+int RecordFile::Append(const std::string& text) {
+    CheckRecordText(text);
+    appended_.push_back(text);
+    return RecordCount() - 1;
+}
+
+Status RecordFile::WriteChanges() {
+    // The new records first: an index pair written before the row it names would name no record
+    // if the row's write then failed.
+    const int count = RecordCount();
+    std::string bytes;
+    for (int start = mapped_ + appendedOnDisk_, r = start; r < count; ++r) {
+        bytes += RecordBytes(appended_[static_cast<size_t>(r - mapped_)]);
+        if (bytes.size() >= (1u << 20) || r + 1 == count) {
+            if (!WriteFully(fd_, bytes.data(), bytes.size(), static_cast<long long>(start) * PageSize))
+                return Status::Error(std::string("write failed: ") + std::strerror(errno));
+            unsynced_ = true;
+            bytes.clear();
+            start = r + 1;
+        }
+    }
+    appendedOnDisk_ = static_cast<int>(appended_.size());
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+    for (size_t i = 0; i < changed_.size();) {
+        size_t j = i;
+        bytes.clear();
+        while (j < changed_.size() && changed_[j] == changed_[i] + static_cast<int>(j - i))
+            bytes += BytesOf(changed_[j++]);
+        if (!WriteFully(fd_, bytes.data(), bytes.size(), static_cast<long long>(changed_[i]) * PageSize))
+            return Status::Error(std::string("write failed: ") + std::strerror(errno));
+        unsynced_ = true;
+        i = j;
+    }
+    changed_.clear();
     return Status::Ok();
 }
 
-Status RecordFile::ReplaceAll(const std::vector<std::string>& texts) {
+Status RecordFile::Flush() {
+    if (fd_ < 0) return Status::Ok();
+    Status s = WriteChanges();
+    if (!s.ok()) Map();
+    return s;
+}
+
+Status RecordFile::Sync() {
+    if (fd_ < 0) return Status::Ok();
+    if (Status s = Flush(); !s.ok()) return s;
+    if (!unsynced_) return Status::Ok();
+    while (::fsync(fd_) != 0) {
+        if (errno != EINTR) return Status::Error(std::string("sync failed: ") + std::strerror(errno));
+    }
+    unsynced_ = false;
+    return Status::Ok();
+}
+
+Status RecordFile::Rewrite(const std::unordered_map<int, std::string>& records) {
     std::string bytes;
     try {
-        for (const std::string& text : texts) bytes += RecordBytes(text);
+        bytes.reserve(static_cast<size_t>(RecordCount()) * PageSize);
+        for (int r = 0; r < RecordCount(); ++r) {
+            const auto given = records.find(r);
+            bytes += given == records.end() ? BytesOf(r) : RecordBytes(given->second);
+        }
     } catch (const EngineError& e) {
         return Status::Error(e.what());
     }
@@ -133,38 +289,12 @@ Status RecordFile::ReplaceAll(const std::vector<std::string>& texts) {
         ::fsync(d);
         ::close(d);
     }
+    Unmap();
     ::close(fd_);
     fd_ = fd;
-    texts_ = texts;
-    dirty_ = false;
+    unsynced_ = false;
+    Map();
     return Status::Ok();
-}
-
-const std::string& RecordFile::Text(int r) const {
-    if (r < 0 || r >= RecordCount())
-        throw EngineError("record " + std::to_string(r + 1) + " is past the end of the file");
-    return texts_[r];
-}
-
-void RecordFile::WriteAt(long long offset, const std::string& text) {
-    std::string bytes = RecordBytes(text);
-    dirty_ = true;
-    if (!WriteFully(fd_, bytes.data(), bytes.size(), offset))
-        throw EngineError(std::string("write failed: ") + std::strerror(errno));
-}
-
-void RecordFile::Write(int r, const std::string& text) {
-    if (r < 0 || r >= RecordCount())
-        throw EngineError("record " + std::to_string(r + 1) + " is past the end of the file");
-    WriteAt(static_cast<long long>(r) * PageSize, text);
-    texts_[r] = text;
-}
-
-int RecordFile::Append(const std::string& text) {
-    const int r = RecordCount();
-    WriteAt(static_cast<long long>(r) * PageSize, text);
-    texts_.push_back(text);
-    return r;
 }
 
 std::string RecordFile::ReadAll() const {

@@ -1,13 +1,17 @@
 // The repository file: fixed records of PageSize bytes, each a newline byte, a text, a NUL and filler.
 // RecordFile holds one open repository for one engine run: an exclusive lock for the whole run (the job
-// front end and the agent both write brisajob.sdb), and a copy of every record text so that the
-// catalogue and index scans do not reread the file; every write goes to the file at once, and Sync
-// makes it durable before an answer says it happened.
+// front end and the agent both write brisajob.sdb), the file mapped for reading, so a run reads only
+// the records it looks at, and the texts it wrote. Flush takes the writes to the file together (the
+// new records first, then the records changed in place, neighbours in one write), and Sync makes them
+// durable before an answer says they happened.
 // One thread.
 #pragma once
 
+#include <deque>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/text/status.h"
@@ -33,37 +37,64 @@ class RecordFile {
     ~RecordFile();
 
     // Opens an existing file for reading and writing (never creates it) and waits for its lock. A file
-    // that was replaced (ReplaceAll of another run) while this run waited is opened again.
+    // that was replaced (Rewrite of another run) while this run waited is opened again.
     Status Open(const std::string& path);
     void Close();
 
-    int RecordCount() const { return static_cast<int>(texts_.size()); }
-    // Record r counted from 0; its text up to the first NUL.
-    const std::string& Text(int r) const;
-    const std::vector<std::string>& Texts() const { return texts_; }
+    int RecordCount() const { return mapped_ + static_cast<int>(appended_.size()); }
+    // Record r counted from 0: its text up to the first NUL. Valid until the record is written, a
+    // Flush fails or the file is rewritten.
+    std::string_view Text(int r) const;
+    // Whether record r's text begins with `prefix` (which holds no NUL or line break), read without
+    // measuring the whole text.
+    bool TextStartsWith(int r, std::string_view prefix) const;
+    // Every record's text, in order (the installer's catalogue read, the LIST dump).
+    std::vector<std::string> Texts() const;
+    // Whether record r's bytes read as a record: the newline byte first, no other newline byte, and
+    // behind the text's NUL nothing that reads as index pairs (digits and commas), which a NUL written
+    // into an index record would hide. Records this run wrote read.
+    bool Reads(int r) const;
 
-    // Rewrites record r in place. Texts over MaxRecordText are refused before anything is written.
+    // Rewrites record r in place. Texts over MaxRecordText, or holding a line break or NUL, are
+    // refused (EngineError) and change nothing.
     void Write(int r, const std::string& text);
     // Adds a record at the end of the file; returns its position counted from 0.
     int Append(const std::string& text);
 
-    // Flushes what Write and Append changed to the disk; nothing to do when nothing changed.
+    // Writes what Write and Append changed to the file. When a write fails the records are read
+    // again from the file, so what this object answers is what the file holds, and the reason is
+    // returned.
+    Status Flush();
+    // Flush, then makes the file durable; nothing to do when nothing changed.
     Status Sync();
 
-    // Replaces the whole file by one of `texts`, atomically: written beside it, synced and renamed
-    // over it, with its mode and owner; the lock moves with it. On failure the file is as it was.
-    Status ReplaceAll(const std::vector<std::string>& texts);
+    // Replaces the whole file, atomically, by the file as this object reads it with `records`
+    // (record number from 0: text) written over: written beside it, synced and renamed over it, with
+    // its mode and owner; the lock moves with it. Records not written keep their bytes. On failure
+    // the file is as it was.
+    Status Rewrite(const std::unordered_map<int, std::string>& records);
 
     // The raw bytes of the file, for the LIST dump.
     std::string ReadAll() const;
 
   private:
-    void WriteAt(long long offset, const std::string& text);
+    void Map();
+    void Unmap();
+    Status WriteChanges();
+    // The 254 bytes of record r as the file will hold them.
+    std::string BytesOf(int r) const;
 
     int fd_ = -1;
     std::string path_;
-    bool dirty_ = false;
-    std::vector<std::string> texts_;
+    const char* map_ = nullptr;  // the file's first mapped_ records
+    size_t mapSize_ = 0;
+    std::string copy_;  // what map_ points to where the file could not be mapped
+    int mapped_ = 0;
+    bool unsynced_ = false;
+    std::unordered_map<int, std::string> written_;  // records before mapped_ given a new text
+    std::deque<std::string> appended_;              // records from mapped_ on
+    int appendedOnDisk_ = 0;                        // of appended_, those the file holds
+    std::vector<int> changed_;                      // records of written_ not yet in the file
 };
 
 // Number of index records of a new file: 10000 for the job repository type "BRISABASE", else 500.

@@ -88,10 +88,19 @@ std::vector<std::string> KvoSqlTest::Records(const std::string& db) const {
 }
 
 void KvoSqlTest::WriteRecord(int r, const std::string& text, const std::string& db) const {
-    std::fstream f(Path(db), std::ios::in | std::ios::out | std::ios::binary);
     std::string bytes(kvo::PageSize, '\0');
     bytes[0] = '\n';
     text.copy(&bytes[1], text.size());
+    WriteRecordBytes(r, bytes, db);
+}
+
+std::string KvoSqlTest::RecordBytes(int r, const std::string& db) const {
+    return ReadFile(db).substr(static_cast<size_t>(r) * kvo::PageSize, kvo::PageSize);
+}
+
+void KvoSqlTest::WriteRecordBytes(int r, const std::string& bytes, const std::string& db) const {
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(kvo::PageSize));
+    std::fstream f(Path(db), std::ios::in | std::ios::out | std::ios::binary);
     f.seekp(static_cast<long>(r) * kvo::PageSize);
     f.write(bytes.data(), kvo::PageSize);
 }

@@ -37,6 +37,9 @@ class KvoSqlTest : public ::testing::Test {
     std::vector<std::string> Records(const std::string& db = "velmora.sdb") const;
     std::string ReadFile(const std::string& name) const;
     void WriteRecord(int r, const std::string& text, const std::string& db = "velmora.sdb") const;
+    // The 254 bytes of record r as they are in the file, and written back as given.
+    std::string RecordBytes(int r, const std::string& db = "velmora.sdb") const;
+    void WriteRecordBytes(int r, const std::string& bytes, const std::string& db = "velmora.sdb") const;
     long FileSize(const std::string& name) const;
 
     TempDir tmp_{"kvosqltest"};

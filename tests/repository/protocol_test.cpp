@@ -242,26 +242,33 @@ TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {
     KvoAnswer a = Run(
         {"select * from t", "select * from t where a = \"x\"", "go", "insert into t values(\"y\")", "go"});
     // The second select starts its output, and with it the first one's message, before it meets the record.
-    EXPECT_EQ(a.out, (Lines{"-> error in statement: 'abc' is not a valid integer value", "Rows Affected: 0",
-                            "Rows Affected: 1"}));
+    const std::string damaged = "-> error: damaged index of t: index record 2 cannot be read";
+    EXPECT_EQ(a.out, (Lines{damaged, "Rows Affected: 0", damaged, "Rows Affected: 0"}));
     EXPECT_TRUE(a.doneExists);
 }
 
 TEST_F(KvoSqlTest, FailedWriteIsNotCounted) {
     NewRepository();
     CreateTable("t", {"a char(10) null"});
-    std::ofstream(Path("kvo9.sql"), std::ios::binary) << "insert into t values(\"x\")\r\ngo\r\n";
     // A file size limit below the repository's size makes the row's append fail (disk full alike).
-    ProcessLaunch limited;
-    limited.program = "/bin/sh";
-    limited.args = {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$1\"",
-                    std::string(VELMORA_BIN) + "/kvosql", "velmora.sdb,kvo9.sql"};
-    limited.workingDir = dir_;
-    ASSERT_TRUE(RunProcess(limited).status.ok());
+    auto runLimited = [&](const std::string& script) {
+        std::ofstream(Path("kvo9.sql"), std::ios::binary | std::ios::trunc) << script;
+        ProcessLaunch limited;
+        limited.program = "/bin/sh";
+        limited.args = {"-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$1\"",
+                        std::string(VELMORA_BIN) + "/kvosql", "velmora.sdb,kvo9.sql"};
+        limited.workingDir = dir_;
+        ASSERT_TRUE(RunProcess(limited).status.ok());
+        EXPECT_TRUE(std::filesystem::exists(Path("kvo9.sql.done")));
+        EXPECT_EQ(Records()[1], "idx") << "no index pair for a row that was not written";
+    };
+    runLimited("insert into t values(\"x\")\r\ngo\r\n");
     EXPECT_EQ(ReadFile("kvo9.sql.out"),
-              "-> error in statement: write failed: File too large\r\nRows Affected: 0\r\n");
-    EXPECT_TRUE(std::filesystem::exists(Path("kvo9.sql.done")));
-    EXPECT_EQ(Records()[1], "idx") << "no index pair for a row that was not written";
+              "-> error: the repository could not be written to disk: write failed: File too large\r\n"
+              "Rows Affected: 0\r\n");
+    // A batch after it in the same run reads what the file holds, not the row that never got there.
+    runLimited("insert into t values(\"x\")\r\ngo\r\nselect * from t\r\ngo\r\n");
+    EXPECT_EQ(ReadFile("kvo9.sql.out"), "a\r\nRows Affected: 0\r\n");
 }
 
 TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "common/kvo/recordfile.h"
 #include "tests/repository/kvofixture.h"
 
 using Lines = std::vector<std::string>;
@@ -140,8 +141,10 @@ TEST_F(StatementTest, DropMarksTableAndRows) {
 }
 
 // A damaged index that names the header, a catalogue record, another table's row or a record past
-// the end: drop, delete and update write only the table's own rows and say what they left.
+// the end: drop writes only the table's own rows and says what it left; delete and update, which
+// would go by a part of the table, are refused and write nothing.
 TEST_F(StatementTest, ADamagedIndexNeverLetsAWriteLeaveTheTable) {
+    const std::string refused = "-> error: damaged index of t: record 1 is not a row of t";
     struct Case {
         std::string statement;
         Lines out;
@@ -151,16 +154,8 @@ TEST_F(StatementTest, ADamagedIndexNeverLetsAWriteLeaveTheTable) {
           "Damaged index: record 508 is not a row of t, left unchanged",
           "Damaged index: record 578 is not a row of t, left unchanged",
           "Damaged index: record 99999 is not a row of t, left unchanged", "Rows Affected: 1"}},
-        {"delete from t",
-         {"1001~\"x\"", "Damaged index: record 1 is not a row of t, left unchanged",
-          "Damaged index: record 508 is not a row of t, left unchanged",
-          "Damaged index: record 578 is not a row of t, left unchanged",
-          "Damaged index: record 99999 is not a row of t, left unchanged", "Rows Affected: 1"}},
-        {"update t set a = \"y\"",
-         {"1001~\"x\"", "Damaged index: record 1 is not a row of t, left unchanged",
-          "Damaged index: record 508 is not a row of t, left unchanged",
-          "Damaged index: record 578 is not a row of t, left unchanged",
-          "Damaged index: record 99999 is not a row of t, left unchanged", "Rows Affected: 1"}},
+        {"delete from t", {refused, "Rows Affected: 0"}},
+        {"update t set a = \"y\"", {refused, "Rows Affected: 0"}},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(Path("velmora.sdb"));
@@ -177,13 +172,13 @@ TEST_F(StatementTest, ADamagedIndexNeverLetsAWriteLeaveTheTable) {
         EXPECT_EQ(a.out, c.out) << c.statement;
         const Lines after = Records();
         ASSERT_EQ(after.size(), before.size());
+        const bool drop = c.statement == "drop table t";
         for (size_t r = 0; r < after.size(); ++r) {
-            if (r == kFirstRow + 1 ||
-                (c.statement == "drop table t" && (r == kFirstTableSlot + 1 || r == kFirstColumnSlot + 1)))
+            if (drop && (r == kFirstRow + 1 || r == kFirstTableSlot + 1 || r == kFirstColumnSlot + 1))
                 continue;
             EXPECT_EQ(after[r], before[r]) << c.statement << " record " << r + 1;
         }
-        EXPECT_NE(after[kFirstRow + 1], before[kFirstRow + 1]) << c.statement;
+        if (drop) EXPECT_EQ(after[kFirstRow + 1], "99");
     }
 }
 
@@ -205,7 +200,7 @@ TEST_F(StatementTest, DropFindsTablesByTheirNamesOnly) {
         {"drop table a, b", {"-> syntax error a, b", "Rows Affected: 0"}},
         {"drop x", {"table not found ", "Rows Affected: 0"}},
         {"drop table kvo where a like b% or a = 1",
-         {"or and like combination is not supported...", "Rows Affected: 0"}},
+         {"table not found kvo where a like b% or a = 1", "Rows Affected: 0"}},
     });
     // A name that a table's name holds is a table of its own.
     CreateTable("dsn", {"a char(5) null"});
@@ -338,19 +333,87 @@ TEST_F(StatementTest, AFullIndexOfDroppedTablesIsReclaimed) {
 }
 
 // A repository cut short by two records: the select says so instead of answering the short list, and
-// the next insert takes no record number an old pair names, so it is read once.
+// an insert, into that table or another, is refused: its record number is one an old pair names, and
+// an index rebuilt without those pairs would answer the short table as whole.
 TEST_F(StatementTest, ARepositoryCutShortIsReported) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
-    Run({"insert into t values(r1)", "insert into t values(r2)", "insert into t values(r3)",
-         "insert into t values(r4)", "go"});
+    CreateTable("u", {"a char(5) null"});
+    Run({"insert into u values(u1)", "insert into t values(r1)", "insert into t values(r2)",
+         "insert into t values(r3)", "insert into t values(r4)", "go"});
     std::filesystem::resize_file(Path("velmora.sdb"), FileSize("velmora.sdb") - 2 * 254);
-    EXPECT_EQ(Run({"select * from t", "go"}).out,
-              (Lines{"-> error: damaged index of t: record 580 is past the end of the file (579 records)",
-                     "Rows Affected: 0"}));
-    EXPECT_EQ(Run({"insert into t values(r5)", "go"}).out, Lines{"Rows Affected: 1"});
-    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "r1", "r2", "r5", "Rows Affected: 3"}));
-    EXPECT_EQ(Records()[1], "1000,578,1000,579,1000,580,");
+    const std::string damaged =
+        "-> error: damaged index of t: record 581 is past the end of the file (580 records)";
+    ExpectRefused({
+        {"select * from t", {damaged, "Rows Affected: 0"}},
+        {"insert into t values(r5)", {damaged, "Rows Affected: 0"}},
+        {"insert into u values(u2)", {damaged, "Rows Affected: 0"}},
+        {"delete from t where a = \"r1\"", {damaged, "Rows Affected: 0"}},
+        {"select * from t", {damaged, "Rows Affected: 0"}},
+    });
+    EXPECT_EQ(Records()[1], "1001,578,1000,579,1000,580,1000,581,1000,582,");
+    // The table the cut left whole is still served.
+    EXPECT_EQ(Run({"select * from u", "go"}).out, (Lines{"a", "u1", "Rows Affected: 1"}));
+}
+
+// An index record that does not read (zeroed, or a NUL or a line break written into its pairs) has
+// lost the pairs it held. A table with a row that no readable pair names answers with an error naming
+// it and refuses writes; a table that lost nothing is served and written, never into that record.
+TEST_F(StatementTest, AnIndexRecordThatDoesNotReadIsSaidNeverReadAsLess) {
+    struct Case {
+        const char* what;
+        int at;  // the byte of index record 2 overwritten; -1: every byte
+        char byte;
+    } cases[] = {
+        {"zeroed", -1, '\0'},
+        {"a NUL inside a pair", 1 + 5, '\0'},
+        {"a NUL between two pairs", 1 + 9 * 3, '\0'},
+        {"a line break between two pairs", 1 + 9 * 3, '\n'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateTable("t", {"a char(5) null,", "n int null"});
+        CreateTable("u", {"a char(5) null"});
+        Lines batch;
+        for (int i = 0; i < 60; ++i) batch.push_back("insert into t values(x," + std::to_string(i) + ")");
+        batch.insert(batch.end(), {"insert into u values(u1)", "insert into u values(u2)", "go"});
+        ASSERT_EQ(Run(batch).out, Lines{"Rows Affected: 62"});
+        // Index record 2 holds the pairs of t's first 28 rows, record 4 those of u.
+        ASSERT_EQ(Records()[1].substr(0, 18), "1000,578,1000,579,");
+        std::string bytes = RecordBytes(1);
+        if (c.at < 0)
+            bytes.assign(bytes.size(), c.byte);
+        else
+            bytes[static_cast<size_t>(c.at)] = c.byte;
+        WriteRecordBytes(1, bytes);
+        const std::string damaged = "-> error: damaged index of t: index record 2 cannot be read";
+        ExpectRefused({
+            {"select * from t", {damaged, "Rows Affected: 0"}},
+            {"select count(*) from t", {damaged, "0"}},
+            {"insert into t values(y,1)", {damaged, "Rows Affected: 0"}},
+            {"update t set a = \"z\" where n = 59", {damaged, "Rows Affected: 0"}},
+            {"delete from t where n = 1", {damaged, "Rows Affected: 0"}},
+        });
+        EXPECT_EQ(Run({"insert into u values(u3)", "go"}).out, Lines{"Rows Affected: 1"});
+        EXPECT_EQ(Run({"select a from u", "go"}).out, (Lines{"a", "u1", "u2", "u3", "Rows Affected: 3"}));
+        EXPECT_EQ(RecordBytes(1), bytes) << "the damaged record was written";
+    }
+}
+
+// A full index is rebuilt only from records that all read: the rows the others name would be gone.
+TEST_F(StatementTest, AFullIndexWithARecordThatDoesNotReadIsNotRebuilt) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    std::string full;
+    while (full.size() + 4 <= 248) full += "9,1,";
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
+    WriteRecordBytes(7, std::string(kvo::PageSize, '\0'));
+    ExpectRefused({{"insert into t values(x)",
+                    {"Database must be reoraganised...",
+                     "-> error: damaged index: index record 8 cannot be read, so the index is not rebuilt",
+                     "Rows Affected: 0"}}});
 }
 
 // A damaged byte in the catalogue is reported as such, never as a missing table that a create would
@@ -447,6 +510,50 @@ TEST_F(StatementTest, Select) {
         {"select a from s where n < 2 and v = \"x\"", {"a", "ab1", "Rows Affected: 1"}},
         {"select a from s where n != 1 and v = \"x\"", {"a", "ab2", "AB1", "Rows Affected: 2"}},
     });
+}
+
+// double and float columns take only what their conditions can compare: a finite number, or nothing.
+TEST_F(StatementTest, NumberColumnsTakeOnlyFiniteNumbers) {
+    NewRepository();
+    CreateTable("m", {"k int null,", "d double null,", "f FLOAT null"});
+    Run({"insert into m values(1, 1.5, -2e3)", "insert into m values(2, , 0.25)", "go"});
+    ExpectRefused({
+        {"insert into m values(3, abc, 1)", {"invalid double value d-->abc", "Rows Affected: 0"}},
+        {"insert into m values(3, 1e999, 1)", {"invalid double value d-->1e999", "Rows Affected: 0"}},
+        {"insert into m values(3, 1, inf)", {"invalid float value f-->inf", "Rows Affected: 0"}},
+        {"insert into m values(3, nan, 1)", {"invalid double value d-->nan", "Rows Affected: 0"}},
+        {"insert into m values(3, \"1,5\", 1)", {"invalid double value d-->1,5", "Rows Affected: 0"}},
+        {"update m set d = abc where k = 1", {"invalid double value d-->abc", "Rows Affected: 0"}},
+        {"update m set f = \"1e999\" where k = 1", {"invalid float value f-->1e999", "Rows Affected: 0"}},
+    });
+    Expect({
+        {"update m set d = 2.5e1 where k = 2", {"1000~2~~0.25", "Rows Affected: 1"}},
+        {"select k from m where d > 2 and f < 1", {"k", "2", "Rows Affected: 1"}},
+    });
+}
+
+// The or, in and like of a clause are the clause's own words, in any case; the same words inside a
+// quoted value are data.
+TEST_F(StatementTest, OrInAndLikeAreReadFromTheClauseNotTheValues) {
+    NewRepository();
+    CreateTable("j", {"a char(40) null,", "n int null"});
+    Run({"insert into j values(\"nightly\", 1)", "insert into j values(\"weekly\", 2)", "go"});
+    Expect({
+        {"update j set a = \"runs in the night or later\" where n = 1",
+         {"1000~\"nightly\"~1", "Rows Affected: 1"}},
+        {"select n from j where a = \"runs in the night or later\"", {"n", "1", "Rows Affected: 1"}},
+        {"select n from j where a like \"% in %\" and n = 1", {"n", "1", "Rows Affected: 1"}},
+        {"delete from j where a = \"like or in\"", {"Rows Affected: 0"}},
+        {"select n from j where a like \"w%\" OR n = 1",
+         {"or and like combination is not supported...", "Rows Affected: 0"}},
+        {"delete from j where n in (1, 2) Or n = 3",
+         {"or and in combination is not supported...", "Rows Affected: 0"}},
+    });
+    // Six runs of "%" against a 200-character value that almost matches: answered, in rows.
+    CreateTable("w", {"a char(205) null"});
+    Run({"insert into w values(\"" + std::string(200, 'a') + "\")",
+         "insert into w values(\"" + std::string(199, 'a') + "b\")", "go"});
+    EXPECT_EQ(Run({"select count(*) from w where a like \"%a%a%a%a%a%a%b\"", "go"}).out, (Lines{"a", "1"}));
 }
 
 TEST_F(StatementTest, SelectMessages) {
@@ -567,7 +674,8 @@ TEST_F(UpdateTest, Messages) {
         {"update kvo_dsns set port = \"1\" where dsn = \"d1\" AND server = \"s9\"", {"Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1\" where dsn = \"d1\" ANDserver = \"s9\"",
          {"-> syntax error in where clause ANDserver = \"s9\"", "Rows Affected: 0"}},
-        {"update kvo_dsns,t set n = 1 where n = 1", {"syntax error in table list kvo_dsns,t", "Rows Affected: 0"}},
+        {"update kvo_dsns,t set n = 1 where n = 1",
+         {"syntax error in table list kvo_dsns,t", "Rows Affected: 0"}},
         {"update kvo_dsns set hostip = \"a~b\" where dsn = \"d1\"",
          {"Column value holds the separator ~ for hostip-->a~b", "Rows Affected: 0"}},
         {"update kvo_dsns set hostip = \"123456789012345678901234567890X\" where dsn = \"d1\"",
@@ -577,8 +685,10 @@ TEST_F(UpdateTest, Messages) {
         {"update t set nothere = 1 where n = 1", {"Invalid column, t->nothere", "Rows Affected: 0"}},
         {"update t set a = \"x\" where n = 1 and nothere = 1",
          {"Invalid column in where clause, t->nothere", "Rows Affected: 0"}},
-        {"update t set a = \"z\" wher n = 1", {"-> syntax error in set clause a = \"z\" wher n = 1", "Rows Affected: 0"}},
-        {"update t set a = \"x\ny\" where n = 1", {"Column value holds a line break for a", "Rows Affected: 0"}},
+        {"update t set a = \"z\" wher n = 1",
+         {"-> syntax error in set clause a = \"z\" wher n = 1", "Rows Affected: 0"}},
+        {"update t set a = \"x\ny\" where n = 1",
+         {"Column value holds a line break for a", "Rows Affected: 0"}},
         {wide, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1\" where dsn = d1",
          {"invalid char column value in condition kvo_dsns->dsn->d1", "Rows Affected: 0"}},
@@ -594,7 +704,7 @@ TEST_F(UpdateTest, Messages) {
          {"-> syntax error, unclosed quote \"1, pass = 2", "Rows Affected: 0"}},
         {"update nope set a = 1", {"table not found nope", "Rows Affected: 0"}},
         {"update kvo_dsns set port = 1 where dsn like \"d% or dsn = \"d1\"",
-         {"or and like combination is not supported...", "Rows Affected: 0"}},
+         {"-> syntax error, unclosed quote \"", "Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1\" where dsn = \"d1\" and server like \"x%",
          {"-> syntax error, unclosed quote \"x%", "Rows Affected: 0"}},
     });

@@ -17,7 +17,8 @@ std::string Message(const std::string& clause) {
     kvo::DropClosingSemicolons(tokens);
     kvo::WhereNode where;
     std::string message;
-    if (!kvo::ParseWhere(tokens, 0, where, message) || !kvo::BindWhere(where, "t", Columns(), message))
+    if (!kvo::ParseWhere(tokens, 0, where, message) || !(message = kvo::CombinationTest(where)).empty() ||
+        !kvo::BindWhere(where, "t", Columns(), message))
         return message;
     return "";
 }
@@ -48,15 +49,46 @@ TEST(WhereClause, RefusesWhatItCannotRead) {
         {"n in (1, 2", "-> syntax error in where clause 2"},
         {"name = \"a", "unclosed \"a"},
         {"name ! \"a\"", "unclosed ! \"a\""},
+        // The or, in and like of the clause count, in any case; words inside quoted values do not.
+        {"name like \"a%\" OR n = 1", "or and like combination is not supported..."},
+        {"(n = 1 or n = 2) and name like \"a%\"", "or and like combination is not supported..."},
+        {"n in (1, 2) Or n = 3", "or and in combination is not supported..."},
+        {"n in (1, 2) and name like \"a%\"", "or and like combination is not supported..."},
+        {"name = \"runs in the night or later\"", ""},
+        {"name = \"a or b\" or name = \"like in\"", ""},
+        {"name like \"% or %\" and n = 1", ""},
     };
     for (const auto& [clause, expected] : cases) EXPECT_EQ(Message(clause), expected) << clause;
 }
 
 TEST(WhereClause, LikePatterns) {
     const std::tuple<std::string, std::string, bool> cases[] = {
-        {"%ee%", "keep", true},   {"%ee%", "KEEP", false}, {"r%r3", "r3", false},  {"r%3", "r3", true},
-        {"r_", "r2", true},       {"r_", "r22", false},    {"_", "\xC3\xA9", true}, {"%", "", true},
-        {"a%b%c", "aXbYc", true}, {"a%b%c", "acb", false},
+        {"%ee%", "keep", true},
+        {"%ee%", "KEEP", false},
+        {"r%r3", "r3", false},
+        {"r%3", "r3", true},
+        {"r_", "r2", true},
+        {"r_", "r22", false},
+        {"_", "\xC3\xA9", true},
+        {"%", "", true},
+        {"a%b%c", "aXbYc", true},
+        {"a%b%c", "acb", false},
+        {"%b%", "abc", true},
+        {"a%", "ba", false},
+        {"%a_", "aab", true},
+        {"%a_", "ab", true},
+        {"%a_", "ba", false},
+        {"%%a", "ba", true},
+        {"a_%_c",
+         "a\xC3\xA9\xC3\xA9"
+         "c",
+         true},
+        {"%\xC3\xA9", "x\xC3\xA9", true},
+        // Six runs of "%" against 200 characters that almost match: the time must not grow with
+        // the number of ways the runs can split the text.
+        {"%a%a%a%a%a%a%b", std::string(200, 'a'), false},
+        {"%a%a%a%a%a%a%b", std::string(199, 'a') + "b", true},
+        {"%a%a%a%a%a%a%_b", std::string(200, 'a') + "\xC3\xA9", false},
     };
     for (const auto& [pattern, text, holds] : cases) EXPECT_EQ(kvo::LikeHolds(pattern, text), holds) << pattern << " " << text;
 }
