@@ -1,6 +1,7 @@
 #include "agent/scheduler/agentlists.h"
 
 #include "common/jobs/reposql.h"
+#include "common/kvo/kvovalues.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -57,6 +58,37 @@ Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::v
             for (const std::string& line : DataLines(answer.lines, {.skipHeader = false}))
                 if (line.rfind("Rows Affected", 0) != 0) return Status::Error(line);
     }
+    return Status::Ok();
+}
+
+Status RunRepoChanges(const RepoRunFn& run, const std::string& kind,
+                      const std::vector<std::vector<std::string>>& batches) {
+    if (!FileRepo(kind)) {
+        Status first = Status::Ok();
+        for (const std::vector<std::string>& batch : batches)
+            if (Status s = RunRepoChange(run, kind, batch); !s && first) first = s;
+        return first;
+    }
+    std::vector<std::string> script;
+    for (const std::vector<std::string>& batch : batches) {
+        if (!script.empty()) script.emplace_back("go");
+        script.insert(script.end(), batch.begin(), batch.end());
+    }
+    if (script.empty()) return Status::Ok();
+    const RepoAnswer answer = run(script, false);
+    if (!answer.status.ok()) return answer.status;
+    // The answer of inserts is a count line a batch ("Rows Affected: n"); any other line is the
+    // engine's refusal of a statement.
+    size_t counts = 0;
+    for (const std::string& line : answer.lines) {
+        if (Trim(line).empty()) continue;
+        if (line.rfind("Rows Affected: ", 0) != 0 || CountOfLine(line) < 0) return Status::Error(line);
+        ++counts;
+    }
+    // Each batch answers with its count: fewer is an answer cut short.
+    if (counts != batches.size())
+        return Status::Error("The repository answered " + std::to_string(counts) + " of " +
+                             std::to_string(batches.size()) + " batches");
     return Status::Ok();
 }
 

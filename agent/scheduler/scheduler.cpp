@@ -589,9 +589,8 @@ void AgentScheduler::SaveHistory(const TodayEntry& entry, const std::string& res
     const std::string output = s_.dir + "/" + entry.job.jobId + ".out8";
     std::vector<std::string> report;
     if (KeepsReportedLines(entry.job.jobType) && FileExists(output) && ReadTextLines(output, report).ok())
-        for (const std::vector<std::string>& batch : DetailHistoryBatches(run, report))
-            if (Status s = RunRepoChange(s_.repo, s_.kind, batch); !s)
-                s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
+        if (Status s = RunRepoChanges(s_.repo, s_.kind, DetailHistoryBatches(run, report)); !s)
+            s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
     s_.log("savehist end " + entry.job.jobType);
 }
 

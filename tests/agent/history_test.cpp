@@ -71,6 +71,32 @@ TEST(AgentHistory, ReportedLines) {
                   {"insert into qj_counter values (5,'MAX_CONNECTIONS',getdate(),'','',42,0,0)"}}));
 }
 
+// The batches go in one engine run on the file repository, one by one to a server; a refusal among
+// them, or an answer with fewer counts than batches, is the failure.
+TEST(AgentHistory, BatchesOfOneChangeShareAnEngineRun) {
+    std::vector<Lines> sent;
+    Lines answer;
+    RepoRunFn run = [&](const Lines& batch, bool) {
+        sent.push_back(batch);
+        RepoAnswer a;
+        a.lines = answer;
+        return a;
+    };
+    const std::vector<Lines> batches = {{"insert a"}, {"insert b"}, {"insert c"}};
+    answer = {"Rows Affected: 1", "Rows Affected: 1", "Rows Affected: 1"};
+    EXPECT_TRUE(RunRepoChanges(run, "BRISABASE", batches).ok());
+    EXPECT_EQ(sent, (std::vector<Lines>{{"insert a", "go", "insert b", "go", "insert c"}}));
+    answer = {"Rows Affected: 1", "Column value exceeds limit for x->b", "Rows Affected: 0", "Rows Affected: 1"};
+    EXPECT_EQ(RunRepoChanges(run, "BRISABASE", batches).message(), "Column value exceeds limit for x->b");
+    answer = {"Rows Affected: 1", "Rows Affected: 1"};
+    EXPECT_EQ(RunRepoChanges(run, "BRISABASE", batches).message(), "The repository answered 2 of 3 batches");
+    sent.clear();
+    answer = {"Rows Affected: 1"};
+    EXPECT_TRUE(RunRepoChanges(run, "SQLSERVER", batches).ok());
+    EXPECT_EQ(sent, (std::vector<Lines>{{"insert a"}, {"insert b"}, {"insert c"}}));
+    EXPECT_TRUE(RunRepoChanges(run, "BRISABASE", {}).ok());
+}
+
 TEST(AgentHandOff, LinesVersionsAndOutputs) {
     EXPECT_EQ(JobVersion("12.5.1"), "125");
     EXPECT_EQ(JobVersion("9.2.0.1"), "92");

@@ -109,6 +109,26 @@ TEST_F(SchedulerTest, ReportLinesBecomeDetailRows) {
     EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=5"), Lines{"spid 12 'x'  y"});
 }
 
+// A monitoring job's reported lines go into the file repository in one engine run, each insert a
+// batch of its own, in the report's order.
+TEST_F(SchedulerTest, AMonitoringJobsReportedLinesGoInOneEngineRun) {
+    AddJob(5, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute, "Y", "1");
+    runner_.report.clear();
+    for (int i = 1; i <= 40; ++i) runner_.report.push_back("spid " + std::to_string(i) + " blocked");
+    runner_.report.push_back("(40 rows affected)");
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const int before = changeRuns_;
+    SettleRuns();
+    // The run's qj_hists row, then its reported lines.
+    EXPECT_EQ(changeRuns_ - before, 2);
+    const Lines details = Rows("select resultstr from qj_hist_details where jobid=5");
+    ASSERT_EQ(details.size(), 40u);
+    EXPECT_EQ(details.front(), "spid 1 blocked");
+    EXPECT_EQ(details.back(), "spid 40 blocked");
+}
+
 TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
     TempDir ftpDir("agentftp");
     TempDir hostHome("agentftphome");

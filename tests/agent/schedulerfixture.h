@@ -38,7 +38,7 @@ class DelayedRunner : public SlotRunner {
         threads_.emplace_back([this, job] {
             std::this_thread::sleep_for(delay);
             if (!finishes) return;
-            WriteTextLines(dir_ + "/" + job.jobId + ".out8", {"spid 12 blocked \"x\"", "(1 row affected)"});
+            WriteTextLines(dir_ + "/" + job.jobId + ".out8", report);
             queue_.Push(MakeFinishedRecord(job, "Successful", "done, with a comma", "10:35:12 AM"));
         });
     }
@@ -48,6 +48,7 @@ class DelayedRunner : public SlotRunner {
     }
     std::chrono::milliseconds delay{50};
     bool finishes = true;  // false: the runs never come back, as when the agent is killed
+    Lines report = {"spid 12 blocked \"x\"", "(1 row affected)"};  // what each run reports
     std::vector<std::pair<CurrentJob, JobHandOff>> started;
     std::map<std::string, Lines> scriptsAtStart;
 
@@ -96,7 +97,10 @@ class SchedulerTest : public ::testing::Test {
         SchedulerSettings s;
         s.dir = dir_.path();
         s.passwordAlphabet = kDefaultPwdAlphabet;
-        s.repo = [this](const Lines& batch, bool select) { return repo_->Run(batch, select); };
+        s.repo = [this](const Lines& batch, bool select) {
+            if (!select) ++changeRuns_;
+            return repo_->Run(batch, select);
+        };
         s.log = [this](const std::string& line) { log_.push_back(line); };
         s.clock = [this] { return now_; };
         s.runner = &runner_;
@@ -131,6 +135,7 @@ class SchedulerTest : public ::testing::Test {
     DelayedRunner runner_{finished_, dir_.path()};
     DateTime now_;
     Lines log_;
+    int changeRuns_ = 0;  // the scheduler's repository runs that change rows
     std::unique_ptr<AgentScheduler> scheduler_;
     SchedulerSettings::DictionaryRead dictionary_;
 };
