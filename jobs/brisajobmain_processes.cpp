@@ -15,6 +15,7 @@
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/jobs/reposql.h"
+#include "common/kvo/bnrdefinitions.h"
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
@@ -338,9 +339,8 @@ void TFBrisaJobMain::CBPParam1DropDown() {
         if (Status s = CheckRepoCondition("BRISABASE", "DataSource", ds); !s.ok())
             return AppDialogs().ShowMessage(s.message());
         const std::string kindCode = JobServerType.substr(0, 3);
-        const Lines batch = {"select * from " + DefinitionTable(*t) + " where dltype=\"" +
-                             t->definitionKind + "\" and srvrname=\"" + ds + "\" and srvrtype=\"" +
-                             kindCode + "\""};
+        const Lines batch =
+            DefinitionSelectStatements(BnrTableOf(kindCode), ds, t->definitionKind, kindCode);
         std::shared_ptr<JobRepository> repo = repo_;
         if (!repo) return;
         std::optional<Lines> answer = Await(

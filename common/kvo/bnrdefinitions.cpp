@@ -34,8 +34,16 @@ std::string CommandOfStored(BnrTable table, const std::string& stored) {
     return stored;
 }
 
-std::vector<std::string> Conditions(BnrTable table, const std::string& verb, const std::string& server,
-                                    const std::string& dltype, const std::string& srvrtype) {
+// New rows go in under this server kind, which no reader asks for, and take the real one only once
+// all of them are in: a save cut short by a full disk leaves the old definition whole.
+constexpr const char* kStagedKind = "new";
+// A modify gives the old rows this kind before the new ones take the real one, and deletes them
+// after: a run stopped between the two leaves the old definition, read under this kind.
+constexpr const char* kRetiredKind = "old";
+
+// `srvrtype` the kind's condition as it follows "srvrtype" ("= \"SYB\"", "in (...)").
+std::vector<std::string> KindConditions(BnrTable table, const std::string& verb, const std::string& server,
+                                        const std::string& dltype, const std::string& srvrtype) {
     const std::string t = BnrTableName(table);
     std::vector<std::string> out;
     if (server.empty()) {
@@ -44,7 +52,26 @@ std::vector<std::string> Conditions(BnrTable table, const std::string& verb, con
         out.push_back(verb + t + " where srvrname = " + Q(server));
         out.push_back("and dltype=" + Q(dltype));
     }
-    out.push_back("and srvrtype = " + Q(srvrtype));
+    out.push_back("and srvrtype " + srvrtype);
+    return out;
+}
+
+std::vector<std::string> Conditions(BnrTable table, const std::string& verb, const std::string& server,
+                                    const std::string& dltype, const std::string& srvrtype) {
+    return KindConditions(table, verb, server, dltype, "= " + Q(srvrtype));
+}
+
+// The kind's rows and the rows a stopped modify left retired: what a reader of the kind reads.
+std::string LiveOrRetired(const std::string& srvrtype) {
+    return "in (" + Q(srvrtype) + "," + Q(kRetiredKind) + ")";
+}
+
+// The rows of one definition under one kind.
+std::vector<std::string> NamedConditions(BnrTable table, const std::string& verb, const std::string& server,
+                                         const std::string& dltype, const std::string& srvrtype,
+                                         const std::string& name) {
+    std::vector<std::string> out = Conditions(table, verb, server, dltype, srvrtype);
+    out.push_back("and name=" + Q(name));
     return out;
 }
 
@@ -80,10 +107,6 @@ Status RunStore(const BnrStoreOptions& options, const std::vector<std::string>& 
                 KvoResult& answer) {
     return RunKvoSql(options.dbFile, options.scriptFile, script, options.kvo, answer);
 }
-
-// New rows go in under this server kind, which no reader asks for, and take the real one only once
-// all of them are in: a save cut short by a full disk leaves the old definition whole.
-constexpr const char* kStagedKind = "new";
 
 // Each Oracle definition of `found` gets the password its row keeps.
 Status ReadStoredPasswords(const std::string& server, const std::string& dltype,
@@ -255,13 +278,14 @@ std::vector<std::string> DefinitionInsertStatements(const DumpLoadDefinition& de
 std::vector<std::string> DefinitionSelectStatements(BnrTable table, const std::string& server,
                                                     const std::string& dltype,
                                                     const std::string& srvrtype) {
-    return Conditions(table, "select * from ", server, dltype, srvrtype);
+    return KindConditions(table, "select * from ", server, dltype, LiveOrRetired(srvrtype));
 }
 
 std::vector<std::string> DefinitionDeleteStatements(BnrTable table, const std::string& server,
                                                     const std::string& dltype, const std::string& srvrtype,
                                                     const std::string& name) {
-    std::vector<std::string> out = Conditions(table, "delete from ", server, dltype, srvrtype);
+    std::vector<std::string> out =
+        KindConditions(table, "delete from ", server, dltype, LiveOrRetired(srvrtype));
     out.push_back("and name=" + Q(name));
     return out;
 }
@@ -305,7 +329,8 @@ std::vector<DumpLoadDefinition> DefinitionsFromRows(BnrTable table, const std::v
             d.cmptype = f[10];
             d.cmplevel = f[11];
         }
-        if (!out.empty() && out.back().name == d.name && out.back().srvrname == d.srvrname) {
+        if (!out.empty() && out.back().name == d.name && out.back().srvrname == d.srvrname &&
+            out.back().srvrtype == d.srvrtype) {
             out.back().lines.push_back(CommandOfStored(table, f[5]));
             continue;
         }
@@ -315,10 +340,35 @@ std::vector<DumpLoadDefinition> DefinitionsFromRows(BnrTable table, const std::v
     return out;
 }
 
-Status ListDefinitions(BnrTable table, const std::string& server, const std::string& dltype,
-                       const std::string& srvrtype, const BnrStoreOptions& options,
-                       std::vector<DumpLoadDefinition>& found) {
-    found.clear();
+namespace {
+
+// The kind's definitions, and the retired ones of a name the kind has none of (a modify stopped
+// between retiring the old rows and giving the new ones the kind), read as the kind's.
+std::vector<DumpLoadDefinition> CurrentDefinitions(std::vector<DumpLoadDefinition> read,
+                                                   const std::string& srvrtype) {
+    std::vector<DumpLoadDefinition> out;
+    auto live = [&](const DumpLoadDefinition& d) {
+        for (const DumpLoadDefinition& e : read)
+            if (e.srvrtype == srvrtype && e.name == d.name && e.srvrname == d.srvrname) return true;
+        return false;
+    };
+    for (DumpLoadDefinition& d : read) {
+        if (d.srvrtype == kRetiredKind) {
+            if (live(d)) continue;
+            d.srvrtype = srvrtype;
+        } else if (d.srvrtype != srvrtype) {
+            continue;
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+// The definitions of one operation as stored: the kind's, and those a stopped modify left retired.
+Status ReadStoredDefinitions(BnrTable table, const std::string& server, const std::string& dltype,
+                             const std::string& srvrtype, const BnrStoreOptions& options,
+                             std::vector<DumpLoadDefinition>& read) {
+    read.clear();
     KvoResult answer;
     if (Status st = RunStore(options, DefinitionSelectStatements(table, server, dltype, srvrtype), answer);
         !st)
@@ -327,7 +377,19 @@ Status ListDefinitions(BnrTable table, const std::string& server, const std::str
     // A select answers its column names first; anything else is the engine's complaint.
     if (answer.lines.empty() || answer.lines[0].rfind("name~", 0) != 0)
         return Status::Error("The repository engine answered: " + Said(answer.lines));
-    found = DefinitionsFromRows(table, KvoResultRows(answer.lines));
+    read = DefinitionsFromRows(table, KvoResultRows(answer.lines));
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status ListDefinitions(BnrTable table, const std::string& server, const std::string& dltype,
+                       const std::string& srvrtype, const BnrStoreOptions& options,
+                       std::vector<DumpLoadDefinition>& found) {
+    found.clear();
+    std::vector<DumpLoadDefinition> read;
+    if (Status st = ReadStoredDefinitions(table, server, dltype, srvrtype, options, read); !st) return st;
+    found = CurrentDefinitions(std::move(read), srvrtype);
     if (table == BnrTable::Ora && !found.empty()) {
         if (Status st = ReadStoredPasswords(server, dltype, options, found); !st) {
             found.clear();
@@ -342,13 +404,18 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
     if (saved) *saved = 0;
     if (passwordKept) *passwordKept = false;
     if (Status st = CheckDefinition(def); !st) return st;
-    std::vector<DumpLoadDefinition> existing;
-    if (Status st = ListDefinitions(def.table, def.srvrname, def.dltype, def.srvrtype, options, existing);
+    std::vector<DumpLoadDefinition> stored;
+    if (Status st =
+            ReadStoredDefinitions(def.table, def.srvrname, def.dltype, def.srvrtype, options, stored);
         !st)
         return st;
-    int oldRows = 0;
-    for (const DumpLoadDefinition& e : existing)
-        if (e.name == def.name) oldRows += static_cast<int>(e.lines.size());
+    int liveRows = 0, retiredRows = 0;
+    for (const DumpLoadDefinition& e : stored) {
+        if (e.name != def.name) continue;
+        if (e.srvrtype == def.srvrtype) liveRows += static_cast<int>(e.lines.size());
+        if (e.srvrtype == kRetiredKind) retiredRows += static_cast<int>(e.lines.size());
+    }
+    const int oldRows = liveRows > 0 ? liveRows : retiredRows;
     if (!replace && oldRows > 0)
         return Status::Error("A definition named " + def.name +
                              " is already saved for this server and operation: use Modify to change it.");
@@ -362,7 +429,7 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
     DumpLoadDefinition staged = def;
     staged.srvrtype = kStagedKind;
     const std::vector<std::string> unstage =
-        DefinitionDeleteStatements(def.table, def.srvrname, def.dltype, kStagedKind, def.name);
+        NamedConditions(def.table, "delete from ", def.srvrname, def.dltype, kStagedKind, def.name);
     std::vector<std::string> script = unstage;
     script.push_back("go");
     const std::vector<std::string> inserts = DefinitionInsertStatements(staged);
@@ -375,26 +442,36 @@ Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStor
         RunStore(options, unstage, cleared);
         return Status::Error(failed + Said(answer.lines));
     }
-    // Deletes and updates rewrite records in place, so this run needs no room on the disk; the
-    // engine holds the repository for the whole run, so no reader sees the name without rows.
-    // An update's answer replaces what the batches before it answered: the saved rows are counted
-    // by a select afterwards.
+    // Updates and deletes rewrite records in place, so this run needs no room on the disk. The old
+    // rows are retired before the new ones take the kind and deleted after: a run stopped anywhere
+    // leaves the old definition (read under the retired kind while the kind has none) or the new one.
+    // Rows a stopped modify left retired beside the kind's go first; where the kind has none they
+    // are the definition, and are retired already.
+    auto setKind = [&](const std::string& from, const std::string& to) {
+        std::vector<std::string> update =
+            NamedConditions(def.table, "update ", def.srvrname, def.dltype, from, def.name);
+        update[0].replace(update[0].find(" where "), 7, " set srvrtype = " + Q(to) + " where ");
+        return update;
+    };
+    const std::vector<std::string> dropRetired =
+        NamedConditions(def.table, "delete from ", def.srvrname, def.dltype, kRetiredKind, def.name);
+    std::vector<std::vector<std::string>> batches;
+    if (replace && liveRows > 0 && retiredRows > 0) batches.push_back(dropRetired);
+    if (replace && liveRows > 0) batches.push_back(setKind(def.srvrtype, kRetiredKind));
+    const size_t promoted = batches.size();
+    batches.push_back(setKind(kStagedKind, def.srvrtype));
+    if (replace) batches.push_back(dropRetired);
     script.clear();
-    if (replace) {
-        script = DefinitionDeleteStatements(def.table, def.srvrname, def.dltype, def.srvrtype, def.name);
-        script.push_back("go");
+    for (const std::vector<std::string>& batch : batches) {
+        if (!script.empty()) script.push_back("go");
+        script.insert(script.end(), batch.begin(), batch.end());
     }
-    std::vector<std::string> promote = Conditions(def.table, "update ", def.srvrname, def.dltype, kStagedKind);
-    promote[0].replace(promote[0].find(" where "), 7, " set srvrtype = " + Q(def.srvrtype) + " where ");
-    promote.push_back("and name=" + Q(def.name));
-    script.insert(script.end(), promote.begin(), promote.end());
     if (Status st = RunStore(options, script, answer); !st) return st;
     counts = Counts(answer.lines);
-    if (counts.empty() || counts.back() != static_cast<int>(def.lines.size()))
+    if (counts.size() != batches.size() || counts[promoted] != static_cast<int>(def.lines.size()))
         return Status::Error(failed + Said(answer.lines));
     std::vector<std::string> count =
-        DefinitionDeleteStatements(def.table, def.srvrname, def.dltype, def.srvrtype, def.name);
-    count[0].replace(0, std::string("delete from ").size(), "select name from ");
+        NamedConditions(def.table, "select name from ", def.srvrname, def.dltype, def.srvrtype, def.name);
     if (Status st = RunStore(options, count, answer); !st) return st;
     if (Counts(answer.lines) != std::vector<int>{static_cast<int>(def.lines.size())})
         return Status::Error(failed + Said(answer.lines));

@@ -56,9 +56,12 @@ Status CheckDefinition(const DumpLoadDefinition& def);
 // One insert per line, each written on the lines the engine continues ("insert into <table>
 // values(" and the quoted values).
 std::vector<std::string> DefinitionInsertStatements(const DumpLoadDefinition& def);
-// The definitions of one operation of a server kind; `server` empty: of every server.
+// The definitions of one operation of a server kind; `server` empty: of every server. The rows a
+// modify stopped half-way left retired come with them (ListDefinitions reads them as the kind's
+// where the kind has none of that name); a reader of names alone takes both.
 std::vector<std::string> DefinitionSelectStatements(BnrTable table, const std::string& server,
                                                     const std::string& dltype, const std::string& srvrtype);
+// The deletion of one definition, retired rows included.
 std::vector<std::string> DefinitionDeleteStatements(BnrTable table, const std::string& server,
                                                     const std::string& dltype, const std::string& srvrtype,
                                                     const std::string& name);
@@ -101,13 +104,13 @@ Status ListDefinitions(BnrTable table, const std::string& server, const std::str
 
 // Saves a definition after CheckDefinition. Without `replace` a name already saved for that server,
 // kind and operation is refused (Modify replaces). The new rows go in first under a staging server
-// kind no reader asks for; only when all of them are in does a second run delete the old rows (with
-// `replace`) and give the new ones their kind, so the stored definition is always the old one or
-// the new one, whole. The engine's counts must match the rows sent, else its answer is the error.
-// `saved` tells how many rows went in. An Oracle definition's password row is updated in place
-// (inserted where there was none, deleted for an empty storedPassword) in a run after the
-// definition is in; `passwordKept` tells whether the repository took it: false, with the definition
-// saved, where qj_bnr_orapw is missing.
+// kind no reader asks for; only when all of them are in does a second run retire the old rows (with
+// `replace`), give the new ones their kind and delete the retired ones, so the stored definition is
+// always the old one or the new one, whole, wherever a run stops. The engine's counts must match the rows
+// sent, else its answer is the error. `saved` tells how many rows went in. An Oracle definition's password
+// row is updated in place (inserted where there was none, deleted for an empty storedPassword) in a run
+// after the definition is in; `passwordKept` tells whether the repository took it: false, with the
+// definition saved, where qj_bnr_orapw is missing.
 Status SaveDefinition(const DumpLoadDefinition& def, bool replace, const BnrStoreOptions& options,
                       int* saved = nullptr, bool* passwordKept = nullptr);
 

@@ -86,10 +86,12 @@ TEST(AgentHistory, BatchesOfOneChangeShareAnEngineRun) {
     answer = {"Rows Affected: 1", "Rows Affected: 1", "Rows Affected: 1"};
     EXPECT_TRUE(RunRepoChanges(run, "BRISABASE", batches).ok());
     EXPECT_EQ(sent, (std::vector<Lines>{{"insert a", "go", "insert b", "go", "insert c"}}));
-    answer = {"Rows Affected: 1", "Column value exceeds limit for x->b", "Rows Affected: 0", "Rows Affected: 1"};
+    answer = {"Rows Affected: 1", "Column value exceeds limit for x->b", "Rows Affected: 0",
+              "Rows Affected: 1"};
     EXPECT_EQ(RunRepoChanges(run, "BRISABASE", batches).message(), "Column value exceeds limit for x->b");
     answer = {"Rows Affected: 1", "Rows Affected: 1"};
-    EXPECT_EQ(RunRepoChanges(run, "BRISABASE", batches).message(), "The repository answered 2 of 3 batches");
+    EXPECT_EQ(RunRepoChanges(run, "BRISABASE", batches).message(),
+              "The repository answered 2 of 3 batches");
     sent.clear();
     answer = {"Rows Affected: 1"};
     EXPECT_TRUE(RunRepoChanges(run, "SQLSERVER", batches).ok());

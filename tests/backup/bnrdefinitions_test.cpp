@@ -129,6 +129,53 @@ TEST_F(BnrStoreTest, AModifyOnAFullDiskKeepsTheOldDefinitionOrTheNewWhole) {
     }
 }
 
+// A Modify whose second run stops after one or two of its batches (the runner's bound ends the engine
+// after the wait for the lock): the stored definition is the old one or the new one, whole, and the
+// next Modify and Delete find it.
+TEST_F(BnrStoreTest, AModifyStoppedBetweenItsBatchesKeepsTheOldDefinitionOrTheNew) {
+    const Lines old = {"Dump Database sales", "TO '/d/s1.dmp'"};
+    const Lines now = {"Dump Database sales", "TO '/d/n1.dmp'", "Stripe on '/d/n2.dmp'"};
+    const std::string engine = options_.kvo.program;
+    for (int batchesRun = 1; batchesRun <= 2; ++batchesRun) {
+        SCOPED_TRACE(batchesRun);
+        options_.kvo.program = engine;
+        (void)DeleteDefinition(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", "nightly", options_);
+        ASSERT_TRUE(SaveDefinition(AseDump("nightly", old), false, options_).ok());
+        // The engine runs only the first batches of the run that gives the rows their kinds.
+        const std::string stopped = dir_ / "stoppedkvosql";
+        const std::string cut =
+            "awk '{ print } /^go\\r?$/ { if (++n >= " + std::to_string(batchesRun) + ") exit }'";
+        ASSERT_TRUE(
+            WriteFileAtomic(stopped,
+                            "#!/bin/sh\nscript=\"${1#*,}\"\n"
+                            "if grep -q 'set srvrtype' \"$script\"; then\n  " +
+                                cut +
+                                " \"$script\" > \"$script.cut\" && mv \"$script.cut\" \"$script\"\nfi\n"
+                                "exec " +
+                                engine + " \"$@\"\n",
+                            0700)
+                .ok());
+        options_.kvo.program = stopped;
+        EXPECT_FALSE(SaveDefinition(AseDump("nightly", now), true, options_).ok());
+        options_.kvo.program = engine;
+        std::vector<DumpLoadDefinition> found = List("SYBPROD");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].srvrtype, "SYB");
+        EXPECT_EQ(found[0].lines, batchesRun == 1 ? old : now);
+        // Saved again as new: refused, the name is taken.
+        EXPECT_FALSE(
+            SaveDefinition(AseDump("nightly", {"Dump Database sales TO dumpdev1"}), false, options_).ok());
+        const Lines third = {"Dump Database sales TO dumpdev2"};
+        const Status modified = SaveDefinition(AseDump("nightly", third), true, options_);
+        ASSERT_TRUE(modified.ok()) << modified.message();
+        found = List("SYBPROD");
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].lines, third);
+        ASSERT_TRUE(DeleteDefinition(BnrTable::SqlSyb, "SYBPROD", "DD", "SYB", "nightly", options_).ok());
+        EXPECT_TRUE(List("SYBPROD").empty());
+    }
+}
+
 // A definition named kb on the server kb is listed like any other.
 TEST_F(BnrStoreTest, NameAndServerKbAreListed) {
     DumpLoadDefinition d = AseDump("kb", {"Dump Tran sales TO dumpdev1"});
@@ -387,10 +434,10 @@ TEST(BnrStatementsTest, ExactText) {
               "\"SYBPROD\",\"sales\",\" TO '/d/a.dmp' --\",\"F\",\"N\",\"N\",\"YYMMDD\",\"R\",\"5\")");
     EXPECT_EQ(DefinitionSelectStatements(BnrTable::Ora, "ORCL", "E", "ORA"),
               (Lines{"select * from qj_bnr_ora where srvrname = \"ORCL\"", "and dltype=\"E\"",
-                     "and srvrtype = \"ORA\""}));
+                     "and srvrtype in (\"ORA\",\"old\")"}));
     EXPECT_EQ(DefinitionDeleteStatements(BnrTable::SqlSyb, "S", "LD", "SQL", "n"),
               (Lines{"delete from qj_bnr_sqlsyb where srvrname = \"S\"", "and dltype=\"LD\"",
-                     "and srvrtype = \"SQL\"", "and name=\"n\""}));
+                     "and srvrtype in (\"SQL\",\"old\")", "and name=\"n\""}));
     DumpLoadDefinition o;
     o.name = "n1";
     o.dltype = "I";

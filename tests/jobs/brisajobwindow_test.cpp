@@ -372,7 +372,9 @@ TEST_F(JobWindowTest, DumpJobsListTheSavedDefinitionsOfTheirKind) {
     for (const char* row :
          {"\"nightly\",\"DD\",\"SYB\",\"S1\",\"pubs2\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\"",
           "\"weekly\",\"DT\",\"SYB\",\"S1\",\"pubs2\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\"",
-          "\"other\",\"DD\",\"SQL\",\"S1\",\"pubs\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\""})
+          "\"other\",\"DD\",\"SQL\",\"S1\",\"pubs\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\"",
+          // Left retired by a modify stopped half-way: still the definition of its name.
+          "\"halfway\",\"DD\",\"old\",\"S1\",\"pubs2\",\"dump\",\"F\",\"N\",\"N\",\"\",\"\",\"\""})
         ASSERT_EQ(Kvo({std::string("insert into qj_bnr_sqlsyb values (") + row + ")"}, "velmora.sdb"),
                   Lines{"Rows Affected: 1"});
     ASSERT_EQ(Kvo({"insert into qj_bnr_ora values (\"full\",\"E\",\"ORA\",\"O1\",\"\",\"exp\",\"F\",\"\","
@@ -390,10 +392,11 @@ TEST_F(JobWindowTest, DumpJobsListTheSavedDefinitionsOfTheirKind) {
     Type(w->CBPDataSrc, "S1");
     w->CBPParam1DropDown();
     Settle(*w);
-    EXPECT_EQ(Sent().at(0),
-              "select * from qj_bnr_sqlsyb where dltype=\"DD\" and srvrname=\"S1\" and srvrtype=\"SYB\"");
-    ASSERT_EQ(w->CBPParam1->count(), 1);
-    EXPECT_EQ(w->CBPParam1->itemText(0), "nightly");
+    EXPECT_EQ(Sent(), (Lines{"select * from qj_bnr_sqlsyb where srvrname = \"S1\"", "and dltype=\"DD\"",
+                             "and srvrtype in (\"SYB\",\"old\")", "go"}));
+    ASSERT_EQ(w->CBPParam1->count(), 2);
+    EXPECT_EQ(w->CBPParam1->itemText(0), "halfway");
+    EXPECT_EQ(w->CBPParam1->itemText(1), "nightly");
     Type(w->CBPParam1, "nightly");
     w->CBPParam1Change();
     EXPECT_EQ(w->EPParam2->text().toStdString(), Path("Data/S1.nightly.dmp.log"));
