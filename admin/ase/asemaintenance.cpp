@@ -6,14 +6,14 @@
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
-std::vector<std::string> SelectedTables(const std::vector<std::string>& tableCells) {
-    std::vector<std::string> tables;
-    for (const std::string& cell : tableCells) {
-        const std::string name = Trim(cell);
-        if (name.empty()) continue;
+std::vector<OwnedTable> SelectedTables(const std::vector<OwnedTable>& rows) {
+    std::vector<OwnedTable> tables;
+    for (const OwnedTable& row : rows) {
+        const OwnedTable t{Trim(row.owner), Trim(row.table)};
+        if (t.table.empty()) continue;
         bool seen = false;
-        for (const std::string& t : tables) seen = seen || t == name;
-        if (!seen) tables.push_back(name);
+        for (const OwnedTable& s : tables) seen = seen || s == t;
+        if (!seen) tables.push_back(t);
     }
     return tables;
 }
@@ -49,25 +49,32 @@ CommandText TextOf(MaintenanceCommand c) {
 }  // namespace
 
 std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
-                                           const std::vector<std::string>& tables) {
+                                           const std::vector<OwnedTable>& tables) {
     const CommandText text = TextOf(command);
     std::vector<std::string> lines;
-    for (const std::string& t : tables) {
-        lines.push_back("print " + QuotedStr(text.print + t));
-        lines.push_back(text.command + QuoteIdentifier("SYB", t));
+    for (const OwnedTable& t : tables) {
+        // The owner's table, not the one the login's own name would find first.
+        const std::string name = t.owner.empty() ? t.table : t.owner + "." + t.table;
+        const std::string quoted =
+            t.owner.empty() ? QuoteIdentifier("SYB", t.table)
+                            : QuoteIdentifier("SYB", t.owner) + "." + QuoteIdentifier("SYB", t.table);
+        lines.push_back("print " + QuotedStr(text.print + name));
+        lines.push_back(text.command + quoted);
         if (text.recompile) {
-            lines.push_back("print " + QuotedStr("sp_recompile " + t));
-            lines.push_back("exec sp_recompile " + AseNameArg(t));
+            lines.push_back("print " + QuotedStr("sp_recompile " + name));
+            lines.push_back("exec sp_recompile " + (t.owner.empty() ? AseNameArg(name) : QuotedStr(name)));
         }
     }
     return lines;
 }
 
-std::vector<std::string> AseLockSchemeSql(const std::string& table) {
-    return {
+std::vector<std::string> AseLockSchemeSql(const OwnedTable& table) {
+    std::string sql =
         "select convert(char(10),name) from sysobjects where type = 'U' and (sysstat2 & 57344) > 8192 "
         "and name = " +
-        QuotedStr(table)};
+        QuotedStr(table.table);
+    if (!table.owner.empty()) sql += " and user_name(uid) = " + QuotedStr(table.owner);
+    return {sql};
 }
 
 bool DataOnlyLocked(const std::vector<std::string>& resultLines) { return resultLines.size() > 1; }

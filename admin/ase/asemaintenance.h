@@ -17,16 +17,23 @@ enum class MaintenanceCommand {
     ReorgCompact,
 };
 
-// The table names of the selected rows, each once, in grid order; a blank name is left out.
-std::vector<std::string> SelectedTables(const std::vector<std::string>& tableCells);
+// A table of the list with its owner: two owners may hold tables of one name.
+struct OwnedTable {
+    std::string owner, table;
+    bool operator==(const OwnedTable&) const = default;
+};
 
-// Per table: the print line and the command ("exec sp_recompile" after the statistics commands).
-// No "go" between them: the SQL window runs the script as one batch.
+// The tables of the selected rows, each once, in grid order; a row without a table name is left out.
+std::vector<OwnedTable> SelectedTables(const std::vector<OwnedTable>& rows);
+
+// Per table: the print line and the command ("exec sp_recompile" after the statistics commands),
+// each naming the table with its owner. No "go" between them: the SQL window runs the script as one
+// batch.
 std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
-                                           const std::vector<std::string>& tables);
+                                           const std::vector<OwnedTable>& tables);
 
-// A row (beside the names line) when the table is data-only locked.
-std::vector<std::string> AseLockSchemeSql(const std::string& table);
+// A row (beside the names line) when the owner's table is data-only locked.
+std::vector<std::string> AseLockSchemeSql(const OwnedTable& table);
 // Result lines of that read with names: data-only locked when a row follows the names line.
 bool DataOnlyLocked(const std::vector<std::string>& resultLines);
 

@@ -135,18 +135,21 @@ std::vector<std::string> AseListSql(AseList member, int version, const std::stri
             break;
         case AseList::Fragmentation:
             Append(s,
+                   // The owner beside the table: the maintenance commands name both.
                    {"select  'table'=object_name(i.id),i.indid,'rowcnt'=convert(int,s.rowcnt),"
                     "'cluster_ratio'=convert(varchar(30),round(derived_stat (i.id, i.name, 'dpcr'),4)) +' "
                     "DataPage'",
-                    ",max(c.moddate) as 'LastUpdated'", "from systabstats s, sysindexes i,sysstatistics c",
-                    "where s.id = i.id and s.indid = i.indid and s.id = c.id", "and i.indid <= 1",
-                    "group by i.id,i.indid,s.rowcnt", "union",
+                    ",max(c.moddate) as 'LastUpdated','owner'=user_name(o.uid)",
+                    "from systabstats s, sysindexes i,sysstatistics c,sysobjects o",
+                    "where s.id = i.id and s.indid = i.indid and s.id = c.id and o.id = i.id",
+                    "and i.indid <= 1", "group by i.id,i.indid,s.rowcnt,o.uid", "union",
                     "select  'table'=object_name(i.id),i.indid,0,"
                     "'cluster_ratio'=convert(varchar(30),round(derived_stat (i.id, i.name, 'ipcr'),4)) +' "
                     "IndexPage'",
-                    ",max(c.moddate) as 'LastUpdated'", "from systabstats s, sysindexes i,sysstatistics c",
-                    "where s.id = i.id and s.indid = i.indid and s.id = c.id", "and i.indid >= 2",
-                    "group by i.id,i.indid", "order by 1"});
+                    ",max(c.moddate) as 'LastUpdated','owner'=user_name(o.uid)",
+                    "from systabstats s, sysindexes i,sysstatistics c,sysobjects o",
+                    "where s.id = i.id and s.indid = i.indid and s.id = c.id and o.id = i.id",
+                    "and i.indid >= 2", "group by i.id,i.indid,o.uid", "order by 1"});
             break;
         case AseList::Aliases:
             Append(

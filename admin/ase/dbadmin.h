@@ -274,7 +274,7 @@ class TFDBAdmin : public AdminFormPattern {
     void ReorgCompact1Click();
     void RecreateIndex1Click();
     // The table names of the rows selected in SG10, each once, in grid order.
-    std::vector<std::string> SelectedGridTables() const;
+    std::vector<OwnedTable> SelectedGridTables() const;
 
     // OK: the frame around the active tab's section (confirm, build, confirm the script, run,
     // report, reload).

@@ -28,6 +28,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// The fragmentation list's owner column (after table, indid, rowcnt, cluster_ratio, LastUpdated).
+constexpr int kFragmentationOwnerColumn = 6;
+
 using adminui::Q;
 using adminui::S;
 using adminui::Text;
@@ -497,7 +500,7 @@ void TFDBAdmin::FragmentationShow() {
 
 void TFDBAdmin::SG10SelectCell(int, int row) {
     if (RunInProgress() || row < 1) return;
-    const std::string table = SG10->Grid().Cells(1, row);
+    const OwnedTable table{SG10->Grid().Cells(kFragmentationOwnerColumn, row), SG10->Grid().Cells(1, row)};
     LoadSessionParams();
     StatementList.clear();
     UseSessionDatabase();
@@ -533,13 +536,13 @@ bool TFDBAdmin::SG10DrawCell(QPainter* painter, const QStyleOptionViewItem& opti
     return true;
 }
 
-Lines TFDBAdmin::SelectedGridTables() const {
+std::vector<OwnedTable> TFDBAdmin::SelectedGridTables() const {
     const GridRect sel = SG10->Selection();
-    Lines cells;
+    std::vector<OwnedTable> rows;
     const StringGrid& g = SG10->Grid();
     for (int row = std::max(sel.Top, g.FixedRows()); row <= sel.Bottom && row < g.RowCount(); ++row)
-        cells.push_back(g.Cells(1, row));
-    return SelectedTables(cells);
+        rows.push_back({g.Cells(kFragmentationOwnerColumn, row), g.Cells(1, row)});
+    return SelectedTables(rows);
 }
 
 void TFDBAdmin::HandOffScript(const Lines& lines) {
@@ -566,7 +569,7 @@ void TFDBAdmin::RecreateIndex1Click() {
     ActionScope scope(*this);
     if (!scope) return;
     // The tables are those selected now; scripting one does not change them.
-    const Lines tables = SelectedGridTables();
+    const std::vector<OwnedTable> tables = SelectedGridTables();
     LoadSessionParams();
     SetBusyAnimation("E");
     struct Out {
@@ -576,9 +579,9 @@ void TFDBAdmin::RecreateIndex1Click() {
     const int timeout = FData ? FData->LoginTimeout : 0;
     const std::optional<Out> ran = RunAway([=](WorkerStop&) {
         Out o;
-        for (const std::string& t : tables) {
+        for (const OwnedTable& t : tables) {
             AseAdminDdlHost host(conn, version, database, timeout, RecreateIndexSettings());
-            ScriptIndexes(host, t);
+            ScriptIndexes(host, t.table);
             o.lines.insert(o.lines.end(), host.lines.begin(), host.lines.end());
             o.notes.insert(o.notes.end(), host.notes.begin(), host.notes.end());
         }

@@ -122,11 +122,15 @@ std::vector<std::string> MssDatabaseListSql(const std::string& sort) {
 }
 
 std::vector<std::string> MssDatabaseFilesSql(const std::string& database) {
-    // Logical and physical names go back into a create statement: read whole.
-    return {
-        "select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size*8/1024,groupid,growth,"
-        "maxsize",
-        "from " + MssName(database) + "..sysfiles f"};
+    // Logical and physical names go back into a create statement: read whole. Sizes are pages of
+    // 8 KB: shown in MB (128 pages; a product of pages and 8 would overflow an int past 2 TB), the
+    // growth in percent only where the file grows by a percentage (status 0x100000), else in MB or KB.
+    return {"select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size/128,groupid,",
+            "'growth'=case when f.status & 1048576 = 1048576 then convert(varchar(12),f.growth)+'%'",
+            "when f.growth % 128 = 0 then convert(varchar(12),f.growth/128)+'MB'",
+            "else convert(varchar(12),f.growth*8)+'KB' end,",
+            "'maxsize'=case when f.maxsize = -1 then -1 else f.maxsize/128 end",
+            "from " + MssName(database) + "..sysfiles f"};
 }
 
 std::vector<std::string> MssDatabaseNamesSql() {
@@ -553,7 +557,11 @@ AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const 
             if (y2005) {
                 a.statements = {"create user " + MssName(in.user) + " for login " + MssName(in.login)};
             } else {
-                a.statements = guardedDrop;
+                // An existing user is refused, never dropped first: the drop would take its rights
+                // and its objects' owner with it.
+                a.statements = {
+                    "IF EXISTS (select '1' from sysusers Where uid = USER_ID(" + user + "))",
+                    "  raiserror ('User %s already exists in this database', 16, 1, " + user + ")", "ELSE"};
                 a.statements.push_back("exec sp_adduser @loginame=" + QuotedStr(in.login));
                 a.statements.push_back(",@name_in_db =" + user);
                 if (!in.group.empty()) a.statements.push_back(",@grpname =" + QuotedStr(in.group));

@@ -265,10 +265,11 @@ AdminAction TFODBAdmin::ObjPermissionSection() {
     for (int i = 0; i < CBObjectName->count(); ++i) objects.push_back(S(CBObjectName->itemText(i)));
     const OraObjectPrivilegeRun run =
         OraObjectPrivilegeStatements(grant, privileges, owner, name, objects, grantee);
-    for (const std::string& line : run.messages) REMesg.Add(line);
-    const RunEachOutcome outcome = RunEach(run.statements, false, false);
     AdminAction a;
     a.caption = grant ? "Permission Grant " : "Permission Revoke ";
+    // Each statement, naming its object, and its outcome go to the pane: over "ALL" or a pattern
+    // the DBA learns which objects were changed and which failed.
+    const RunEachOutcome outcome = RunEach(run.statements, false, false, a.caption, true);
     a.runner = AdminRunner::Own;
     CompletionNote = OraLoopNote(outcome.failed, outcome.runs);
     return a;

@@ -33,6 +33,12 @@ OracleRunOutcome RunOracleScript(const OracleRunSettings& settings, const std::v
             out.boxes = run.errorLines;
         } else {
             out.boxes.push_back("Error:1> " + run.errorText);
+            // The result lines carry the server's words too, as the other windows' runs give them,
+            // so a result line in the pane says why a statement failed.
+            for (const std::string& e : run.errorLines) {
+                out.resultLines.push_back(e);
+                out.resultCells.push_back({e});
+            }
         }
     }
     return out;

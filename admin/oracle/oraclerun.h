@@ -21,8 +21,9 @@ struct OracleRunSettings {
 };
 
 struct OracleRunOutcome {
-    int status = 0;                        // 0 not failed, 1 failed
-    std::vector<std::string> resultLines;  // "^" rows (AdminLinesOf), the names line ahead when asked for
+    int status = 0;  // 0 not failed, 1 failed
+    // "^" rows (AdminLinesOf), the names line ahead when asked for; a failed run's errors after them.
+    std::vector<std::string> resultLines;
     std::vector<std::vector<std::string>> resultCells;  // the same for the grids
     std::vector<OdbcRow> rows;                          // the rows alone as values, every result set's
     std::vector<std::string> boxes;  // one per refused-connection record, or "Error:1> " + text

@@ -124,8 +124,6 @@ OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector
     for (const std::string& p : privileges) rows.push_back({p, "", ""});
     run.statements = BuildGrantStatements(rows, targets, owner, grantee,
                                           grant ? GrantMode::Grant : GrantMode::Revoke, "ORA");
-    if (pattern && grant)
-        for (const auto& statement : run.statements) run.messages.push_back(statement.front());
     return run;
 }
 

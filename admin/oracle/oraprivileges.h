@@ -34,7 +34,6 @@ bool OraLikeMatch(const std::string& pattern, const std::string& name);
 
 struct OraObjectPrivilegeRun {
     std::vector<std::vector<std::string>> statements;  // each run alone
-    std::vector<std::string> messages;                 // for the message outbox (the pattern grants)
 };
 
 // OK of the object tab. `privileges`: grant mode the Grants entries moved in from Permissions (the

@@ -11,8 +11,16 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(SelectedTables, EachOnceInGridOrderBlanksLeftOut) {
-    EXPECT_EQ(SelectedTables({"t2", "t1", "t2", "", "  ", "t1 "}), (Lines{"t2", "t1"}));
-    EXPECT_TRUE(SelectedTables({""}).empty());
+    // Two owners' tables of one name are two tables.
+    EXPECT_EQ(SelectedTables({{"dbo", "t2"},
+                              {"dbo", "t1"},
+                              {"dbo", "t2"},
+                              {"dbo", ""},
+                              {"dbo", "  "},
+                              {"dbo", "t1 "},
+                              {"sales", "t1"}}),
+              (std::vector<OwnedTable>{{"dbo", "t2"}, {"dbo", "t1"}, {"sales", "t1"}}));
+    EXPECT_TRUE(SelectedTables({{"dbo", ""}}).empty());
 }
 
 TEST(MaintenanceScript, EveryCommand) {
@@ -39,21 +47,31 @@ TEST(MaintenanceScript, EveryCommand) {
         {MaintenanceCommand::ReorgCompact, {"print 'Reorg compact t1'", "Reorg compact t1"}},
     };
     for (const Case& c : cases) {
-        const Lines tables = c.lines.size() == 8 ? Lines{"t1", "t2"} : Lines{"t1"};
+        const std::vector<OwnedTable> tables = c.lines.size() == 8
+                                                   ? std::vector<OwnedTable>{{"", "t1"}, {"", "t2"}}
+                                                   : std::vector<OwnedTable>{{"", "t1"}};
         EXPECT_EQ(MaintenanceScript(c.command, tables), c.lines);
     }
     // A name that is no identifier: delimited in the statement, a literal for the procedure and print.
-    EXPECT_EQ(MaintenanceScript(MaintenanceCommand::UpdateStatistics, {"o'k t"}),
+    EXPECT_EQ(MaintenanceScript(MaintenanceCommand::UpdateStatistics, {{"", "o'k t"}}),
               (Lines{"print 'Update statistics o''k t'", "Update statistics [o'k t]",
                      "print 'sp_recompile o''k t'", "exec sp_recompile 'o''k t'"}));
+    // The owner's table, whoever runs the script: every command names the owner.
+    EXPECT_EQ(MaintenanceScript(MaintenanceCommand::UpdateStatistics, {{"sales", "t1"}, {"dbo", "t1"}}),
+              (Lines{"print 'Update statistics sales.t1'", "Update statistics sales.t1",
+                     "print 'sp_recompile sales.t1'", "exec sp_recompile 'sales.t1'",
+                     "print 'Update statistics dbo.t1'", "Update statistics dbo.t1",
+                     "print 'sp_recompile dbo.t1'", "exec sp_recompile 'dbo.t1'"}));
+    EXPECT_EQ(MaintenanceScript(MaintenanceCommand::ReorgRebuild, {{"order", "my t"}}),
+              (Lines{"print 'Reorg rebuild order.my t'", "Reorg rebuild  [order].[my t]"}));
 }
 
 TEST(LockScheme, DataOnlyWhenARowFollowsTheNames) {
     EXPECT_EQ(
-        AseLockSchemeSql("t'1"),
+        AseLockSchemeSql({"sales", "t'1"}),
         Lines{
             "select convert(char(10),name) from sysobjects where type = 'U' and (sysstat2 & 57344) > 8192 "
-            "and name = 't''1'"});
+            "and name = 't''1' and user_name(uid) = 'sales'"});
     EXPECT_FALSE(DataOnlyLocked({""}));
     EXPECT_TRUE(DataOnlyLocked({"", "t1"}));
 }

@@ -77,7 +77,8 @@ TEST(AseListSql, ThresholdAndFragmentationEndWithTheirOrder) {
     const Lines f = AseListSql(AseList::Fragmentation, 150);
     ASSERT_EQ(f.size(), 14u);
     EXPECT_EQ(f[6], "union");
-    EXPECT_EQ(f[12], "group by i.id,i.indid");
+    EXPECT_EQ(f[12], "group by i.id,i.indid,o.uid");
+    EXPECT_EQ(f[1], ",max(c.moddate) as 'LastUpdated','owner'=user_name(o.uid)");
     EXPECT_EQ(f.back(), "order by 1");
 }
 

@@ -110,13 +110,13 @@ match prefix select convert(varchar(255),name) from master..sysdatabases
   row pubs2
 end
 match prefix select  'table'=object_name(i.id)
-  columns table VARCHAR(30) | indid INT | rowcnt INT | cluster_ratio VARCHAR(30) | LastUpdated VARCHAR(30)
-  row t1 | 0 | 18 | 0.7999 DataPage | Jan  1 2026
-  row t1 | 2 | 0 | 0.8 IndexPage | Jan  1 2026
-  row t2 | 1 | 5 | 0.95 DataPage | Jan  1 2026
-  row t3 | 0 | 5 | DataPage | Jan  1 2026
+  columns table VARCHAR(30) | indid INT | rowcnt INT | cluster_ratio VARCHAR(30) | LastUpdated VARCHAR | owner VARCHAR
+  row t1 | 0 | 18 | 0.7999 DataPage | Jan  1 2026 | sales
+  row t1 | 2 | 0 | 0.8 IndexPage | Jan  1 2026 | sales
+  row t2 | 1 | 5 | 0.95 DataPage | Jan  1 2026 | dbo
+  row t3 | 0 | 5 | DataPage | Jan  1 2026 | dbo
 end
-match regex sysstat2 & 57344[^]*name = 't1'
+match regex sysstat2 & 57344[^]*name = 't1' and user_name\(uid\) = 'sales'
   columns VARCHAR(10)
   row t1
 end
@@ -435,15 +435,16 @@ TEST_F(DBAdminCacheTest, FragmentationMenuPaintingAndHandOffs) {
     w->SG10->SetSelection({1, 1, 5, 3});
     w->UpdateStatistics1Click();
     EXPECT_EQ(TakeReport(),
-              "print 'Update statistics t1'\r\nUpdate statistics t1\r\nprint 'sp_recompile t1'\r\n"
-              "exec sp_recompile t1\r\nprint 'Update statistics t2'\r\nUpdate statistics t2\r\n"
-              "print 'sp_recompile t2'\r\nexec sp_recompile t2\r\n");
+              "print 'Update statistics sales.t1'\r\nUpdate statistics sales.t1\r\n"
+              "print 'sp_recompile sales.t1'\r\nexec sp_recompile 'sales.t1'\r\n"
+              "print 'Update statistics dbo.t2'\r\nUpdate statistics dbo.t2\r\n"
+              "print 'sp_recompile dbo.t2'\r\nexec sp_recompile 'dbo.t2'\r\n");
     EXPECT_EQ(word_, "ShowRunSql");
     EXPECT_EQ(std::filesystem::status(dir_.path() + "/report9.sql").type(),
               std::filesystem::file_type::not_found);
     w->SG10->SetSelection({1, 1, 5, 1});
     w->ReorgRebuild1Click();
-    EXPECT_EQ(TakeReport(), "print 'Reorg rebuild t1'\r\nReorg rebuild  t1\r\n");
+    EXPECT_EQ(TakeReport(), "print 'Reorg rebuild sales.t1'\r\nReorg rebuild  sales.t1\r\n");
 
     // Recreate Index scripts each selected table through the index generator.
     w->SG10->SetSelection({1, 3, 5, 3});

@@ -178,10 +178,13 @@ TEST(MssDatabaseTest, ChecksDropAndAlter) {
 TEST(MssDatabaseTest, FileRowsOfAnExistingDatabase) {
     EXPECT_EQ(
         MssDatabaseFilesSql("sales"),
-        (Lines{"select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size*8/1024,groupid,"
-               "growth,maxsize",
+        (Lines{"select 'Device'=convert(sysname,f.name),'File'=f.filename,'SizeMB'=f.size/128,groupid,",
+               "'growth'=case when f.status & 1048576 = 1048576 then convert(varchar(12),f.growth)+'%'",
+               "when f.growth % 128 = 0 then convert(varchar(12),f.growth/128)+'MB'",
+               "else convert(varchar(12),f.growth*8)+'KB' end,",
+               "'maxsize'=case when f.maxsize = -1 then -1 else f.maxsize/128 end",
                "from sales..sysfiles f"}));
-    EXPECT_EQ(MssDatabaseFilesSql("a]b")[1], "from [a]]b]..sysfiles f");
+    EXPECT_EQ(MssDatabaseFilesSql("a]b").back(), "from [a]]b]..sysfiles f");
     const auto rows =
         MssFileLayout({"Device^File^SizeMB^groupid^growth^maxsize", "sales_data^C:\\d.mdf^3000^1^10^-1",
                        "sales_log^C:\\l.ldf^1^0^128^2560"});
@@ -368,15 +371,16 @@ TEST(MssUserTest, StatementsInBothForms) {
         {y00,
          y05,
          {A::Add, "ann", "ann", "staff", ""},
-         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
-          "  exec sp_dropuser 'ann'", "End", "exec sp_adduser @loginame='ann'", ",@name_in_db ='ann'",
-          ",@grpname ='staff'"},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))",
+          "  raiserror ('User %s already exists in this database', 16, 1, 'ann')", "ELSE",
+          "exec sp_adduser @loginame='ann'", ",@name_in_db ='ann'", ",@grpname ='staff'"},
          "User Add"},
         {y00,
          y05,
          {A::Add, "ann", "DOM\\ann", "", ""},
-         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
-          "  exec sp_dropuser 'ann'", "End", "exec sp_adduser @loginame='DOM\\ann'", ",@name_in_db ='ann'"},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))",
+          "  raiserror ('User %s already exists in this database', 16, 1, 'ann')", "ELSE",
+          "exec sp_adduser @loginame='DOM\\ann'", ",@name_in_db ='ann'"},
          "User Add"},
         {y05, y05, {A::Drop, "ann", "", "", ""}, {"drop user ann"}, "User Drop"},
         {y00,

@@ -750,10 +750,27 @@ TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     w->CBObjectNameDropDown();
     EXPECT_EQ(w->CBObjectName->itemText(0).toStdString(), "ALL");
     w->CBObjectName->setEditText("EMP%");
+    // Over a pattern the pane names each object with its outcome, the failed one with the server's
+    // text.
+    std::string script = kScript;
+    script.insert(script.find("  match prefix waitfor"),
+                  "  match prefix GRANT INSERT ON SCOTT.EMP1\n"
+                  "    error 42000 1031 [Oracle][ODBC][Ora]ORA-01031: insufficient privileges\n  end\n");
+    stub_->WriteScript(script);
+    adminwindow::HoldOutbox(*w);
+    w->REMesg.Clear();
     stub_->ClearLog();
     w->SBOKClick();
     EXPECT_EQ(Changes("ORCL"),
               (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n", "GRANT INSERT ON SCOTT.EMP1 TO CLERK\n"}));
+    const Lines pane = w->REMesg.Lines();
+    ASSERT_EQ(pane.size(), 4u);
+    EXPECT_NE(pane[0].find(": GRANT INSERT ON SCOTT.EMP TO CLERK"), std::string::npos);
+    EXPECT_NE(pane[1].find(": Permission Grant ...Successful"), std::string::npos);
+    EXPECT_NE(pane[2].find(": GRANT INSERT ON SCOTT.EMP1 TO CLERK"), std::string::npos);
+    EXPECT_EQ(pane[3].rfind("Error:", 0), 0u);
+    EXPECT_NE(pane[3].find("ORA-01031: insufficient privileges"), std::string::npos);
+    stub_->WriteScript(kScript);
 
     // A report leaves OK off on this page; another page has its own OK.
     w->CBUserGroup->setEditText("");

@@ -42,55 +42,48 @@ TEST(OraObjectGrants, AllPatternAndOneObject) {
         bool grant;
         Lines privileges;
         std::string name;
-        Lines statements, messages;
+        Lines statements;
     };
     const std::vector<Case> cases = {
-        {"one object", true, {"SELECT", ""}, "EMP", {"GRANT SELECT ON SCOTT.EMP TO CLERK;"}, {}},
+        {"one object", true, {"SELECT", ""}, "EMP", {"GRANT SELECT ON SCOTT.EMP TO CLERK;"}},
         {"ALL skips the ALL entry",
          true,
          {"SELECT"},
          "ALL",
          {"GRANT SELECT ON SCOTT.DEPT TO CLERK;", "GRANT SELECT ON SCOTT.EMP TO CLERK;",
           "GRANT SELECT ON SCOTT.EMP1 TO CLERK;", "GRANT SELECT ON SCOTT.XEMP1 TO CLERK;",
-          "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK;"},
-         {}},
+          "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK;"}},
         // As LIKE matches: EMP% is not found inside XEMP1, and "_" is one character.
         {"pattern",
          true,
          {"SELECT"},
          "EMP_%",
-         {"GRANT SELECT ON SCOTT.EMP1 TO CLERK;", "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK;"},
-         {"GRANT SELECT ON SCOTT.EMP1 TO CLERK", "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK"}},
+         {"GRANT SELECT ON SCOTT.EMP1 TO CLERK;", "GRANT SELECT ON SCOTT.EMPTY_VIEW TO CLERK;"}},
         {"pattern EMP%",
          true,
          {"UPDATE"},
          "EMP%",
          {"GRANT UPDATE ON SCOTT.EMP TO CLERK;", "GRANT UPDATE ON SCOTT.EMP1 TO CLERK;",
-          "GRANT UPDATE ON SCOTT.EMPTY_VIEW TO CLERK;"},
-         {"GRANT UPDATE ON SCOTT.EMP TO CLERK", "GRANT UPDATE ON SCOTT.EMP1 TO CLERK",
-          "GRANT UPDATE ON SCOTT.EMPTY_VIEW TO CLERK"}},
+          "GRANT UPDATE ON SCOTT.EMPTY_VIEW TO CLERK;"}},
         {"revoke ALL: one statement per object",
          false,
          {"", "DELETE"},
          "ALL",
          {"REVOKE DELETE ON SCOTT.DEPT FROM CLERK;", "REVOKE DELETE ON SCOTT.EMP FROM CLERK;",
           "REVOKE DELETE ON SCOTT.EMP1 FROM CLERK;", "REVOKE DELETE ON SCOTT.XEMP1 FROM CLERK;",
-          "REVOKE DELETE ON SCOTT.EMPTY_VIEW FROM CLERK;"},
-         {}},
+          "REVOKE DELETE ON SCOTT.EMPTY_VIEW FROM CLERK;"}},
         // A name with "%" names no object: the revoke goes to each listed object it matches.
-        {"revoke pattern: one statement per match, nothing for the message pane",
+        {"revoke pattern: one statement per match",
          false,
          {"DELETE"},
          "EMP%",
          {"REVOKE DELETE ON SCOTT.EMP FROM CLERK;", "REVOKE DELETE ON SCOTT.EMP1 FROM CLERK;",
-          "REVOKE DELETE ON SCOTT.EMPTY_VIEW FROM CLERK;"},
-         {}},
+          "REVOKE DELETE ON SCOTT.EMPTY_VIEW FROM CLERK;"}},
         {"a quoted object name",
          true,
          {"SELECT"},
          "Mixed Case",
-         {"GRANT SELECT ON SCOTT.\"Mixed Case\" TO CLERK;"},
-         {}},
+         {"GRANT SELECT ON SCOTT.\"Mixed Case\" TO CLERK;"}},
     };
     for (const Case& c : cases) {
         const auto run =
@@ -98,7 +91,6 @@ TEST(OraObjectGrants, AllPatternAndOneObject) {
         std::vector<Lines> expected;
         for (const std::string& line : c.statements) expected.push_back({line.substr(0, line.size() - 1)});
         EXPECT_EQ(run.statements, expected) << c.what;
-        EXPECT_EQ(run.messages, c.messages) << c.what;
     }
     EXPECT_TRUE(OraObjectPrivilegeStatements(true, {"SELECT"}, "SCOTT", "%ALL", {"ALL"}, "CLERK")
                     .statements.empty());
