@@ -339,10 +339,10 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
             SetStatus(0, "Process Failed");
             return Message(text);
         }
-        const auto sessions = step(AseSessionQuery(db), "The session list");
+        const auto sessions = step(AseSessionQuery(db, version), "The session list");
         if (!sessions) return;
         std::vector<std::string> refused;
-        kills = KillScript(ClientKind::Sybase, Rows(*sessions), &refused);
+        kills = KillScript(ClientKind::Sybase, version, Rows(*sessions), &refused);
         std::string named;
         for (const auto& row : Rows(*sessions))
             if (row.size() >= 1) named += "\n  " + row[0] + (row.size() > 1 ? " (" + row[1] + ")" : "");

@@ -226,7 +226,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     if (op == "LD") {
         const auto sessions = step(MssSessionQuery(db), "The session list");
         if (!sessions) return;
-        kills = KillScript(ClientKind::SqlServer, Rows(*sessions));
+        kills = KillScript(ClientKind::SqlServer, 0, Rows(*sessions));
         std::string named;
         for (const auto& row : Rows(*sessions))
             if (!row.empty()) named += "\n  " + row[0] + (row.size() > 1 ? " (" + row[1] + ")" : "");

@@ -194,7 +194,7 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     if (!exportOp) {
         const auto sessions = step(OracleSessionQuery(user), "The session list");
         if (!sessions) return;
-        kills = KillScript(ClientKind::Oracle, Rows(*sessions));
+        kills = KillScript(ClientKind::Oracle, 0, Rows(*sessions));
         if (!kills.empty())
             question += "\nSessions of " + user + " to be killed: " + std::to_string(kills.size());
     }

@@ -6,6 +6,7 @@
 
 #include "common/kvo/bnrdefinitions.h"
 #include "common/sqltext/dumpstatement.h"
+#include "common/sqltext/sessionkill.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/stringlist.h"
@@ -195,24 +196,30 @@ long long HeaderSourcePages(const std::vector<std::string>& lines) {
     return 0;
 }
 
-std::vector<std::string> AseSessionQuery(const std::string& database) {
-    return {"select spid,convert(char(30),suser_name(suid))",
-            "from master..sysprocesses where db_name(dbid) =" + QuotedStr(database)};
+std::vector<std::string> AseSessionQuery(const std::string& database, int version) {
+    return KillTargetsSql("SYB", version, "db_name(dbid) =" + QuotedStr(database));
 }
 
-std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vector<std::string>>& rows,
+std::vector<std::string> KillScript(ClientKind kind, int version,
+                                    const std::vector<std::vector<std::string>>& rows,
                                     std::vector<std::string>* refused) {
+    const std::string code = kind == ClientKind::Oracle      ? "ORA"
+                             : kind == ClientKind::SqlServer ? "SQL"
+                                                             : "SYB";
     std::vector<std::string> out;
     for (const std::vector<std::string>& row : rows) {
-        long long a = 0, b = 0;
-        if (kind == ClientKind::Oracle) {
-            if (row.size() >= 2 && ReadInt(row[0], a) && ReadInt(row[1], b) && a >= 0 && b >= 0) {
-                out.push_back("alter system kill session '" + std::to_string(a) + "," + std::to_string(b) +
-                              "';");
-                continue;
-            }
-        } else if (!row.empty() && ReadInt(row[0], a) && a > 0) {
-            out.push_back("kill " + std::to_string(a));
+        KillTarget target = KillTargetOf(row);
+        if (kind == ClientKind::Oracle)
+            target = {row.empty() ? "" : Trim(row[0]), row.size() > 1 ? Trim(row[1]) : ""};
+        // A session that left, or whose number another login took meanwhile, is not killed; the load
+        // goes on and meets whoever is still there.
+        const std::vector<std::string> kill = CheckedKillSql(code, version, target, KillChanged::Note);
+        if (!kill.empty() && kind == ClientKind::Oracle) {
+            out.push_back(kill.front() + ";");
+            continue;
+        }
+        if (!kill.empty()) {
+            out.insert(out.end(), kill.begin(), kill.end());
             out.push_back("go");
             continue;
         }
@@ -348,8 +355,7 @@ std::string MssStatementLine(const std::string& op, const std::string& database,
 }
 
 std::vector<std::string> MssSessionQuery(const std::string& database) {
-    return {"select spid,convert(char(60),loginame )",
-            "from master..sysprocesses where db_name(dbid) =" + QuotedStr(database)};
+    return KillTargetsSql("SQL", 0, "db_name(dbid) =" + QuotedStr(database));
 }
 
 std::vector<std::string> MssDeviceFileQuery(const std::string& device) {

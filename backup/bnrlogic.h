@@ -79,10 +79,13 @@ std::optional<long long> SizeEstimateOf(const std::string& field, bool addTenth)
 // line tells it.
 long long HeaderSourcePages(const std::vector<std::string>& lines);
 
-// Sessions on a database and the kills of the listed ones: integer spids only (Oracle "sid,serial#"
-// of integers); other rows are left out and returned in `refused`.
-std::vector<std::string> AseSessionQuery(const std::string& database);
-std::vector<std::string> KillScript(ClientKind kind, const std::vector<std::vector<std::string>>& rows,
+// Sessions on a database (spid, login, host, start: KillTargetsSql) and the kills of the listed
+// ones, each checked to still be the session listed (CheckedKillSql; one that is not is left alone
+// with a line, no error), "go" after each. Integer spids only (Oracle "sid,serial#" of integers, no
+// check needed); other rows are left out and returned in `refused`.
+std::vector<std::string> AseSessionQuery(const std::string& database, int version);
+std::vector<std::string> KillScript(ClientKind kind, int version,
+                                    const std::vector<std::vector<std::string>>& rows,
                                     std::vector<std::string>* refused = nullptr);
 
 // The four tables a load keeps: "grants", "alias", "users", "attrib" and their source tables.

@@ -407,37 +407,6 @@ SessionColumns FindSessionColumns(const std::vector<std::string>& headings, cons
     return c;
 }
 
-std::string KillConfirmationLine(const std::string& statement, const SessionRef& s) {
-    std::vector<std::string> who;
-    if (!Trim(s.login).empty()) who.push_back("login " + Trim(s.login));
-    if (!Trim(s.host).empty()) who.push_back("host " + Trim(s.host));
-    if (who.empty()) return statement;
-    std::string text = statement + "  (" + who[0];
-    if (who.size() > 1) text += ", " + who[1];
-    return text + ")";
-}
-
-bool IsSessionNumber(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-std::vector<std::string> KillStatements(const std::string& kind, const std::vector<SessionRef>& sessions,
-                                        std::vector<std::string>* refused) {
-    std::vector<std::string> out;
-    for (const SessionRef& r : sessions) {
-        const std::string session = Trim(r.session), serial = Trim(r.serial);
-        const bool ok = IsSessionNumber(session) && (kind != "ORA" || IsSessionNumber(serial));
-        if (!ok) {
-            if (refused) refused->push_back(kind == "ORA" ? session + "," + serial : session);
-            continue;
-        }
-        // ALTER SYSTEM cannot stand in a PL/SQL block: one statement per session.
-        out.push_back(kind == "ORA" ? "alter system kill session '" + session + "," + serial + "'"
-                                    : "kill " + session);
-    }
-    return out;
-}
-
 std::vector<std::string> SqlTextQuery(const MonitorServer& s, const std::string& session) {
     if (!IsSessionNumber(session)) return {};
     if (IsKind(s, "ORA"))

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sqltext/sessionkill.h"
+
 // The server a monitor watches: "SYB", "SQL", "ORA" or "REP", and the normalised version number.
 struct MonitorServer {
     std::string kind;
@@ -79,17 +81,6 @@ struct SessionColumns {
     int login = 0, host = 0;
 };
 SessionColumns FindSessionColumns(const std::vector<std::string>& headings, const std::string& kind);
-
-// A kill statement as the confirmation shows it: the login and host of its session beside it.
-std::string KillConfirmationLine(const std::string& statement, const SessionRef& session);
-
-// One statement per session: "kill N", or Oracle's "alter system kill session 'N,S'". A session or
-// serial that is no whole number is left out and named in `refused`.
-std::vector<std::string> KillStatements(const std::string& kind, const std::vector<SessionRef>& sessions,
-                                        std::vector<std::string>* refused = nullptr);
-
-// Digits only, at least one.
-bool IsSessionNumber(const std::string& text);
 
 // The statements that fetch the SQL a session runs; empty for a Replication Server or a session
 // that is no whole number.

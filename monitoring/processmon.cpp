@@ -41,6 +41,18 @@
 
 namespace {
 
+// The values of a "^" line of the monitor's run.
+std::vector<std::string> CaretFields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t at = line.find('^'); at != std::string::npos; at = line.find('^', start)) {
+        fields.push_back(line.substr(start, at - start));
+        start = at + 1;
+    }
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
 QToolButton* SpeedButton(QWidget* parent, const char* name, const char* caption, const char* hint) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
@@ -643,7 +655,7 @@ void TFProcessMon::SBKillClick() {
     // No refresh while the confirmations are open: the sessions asked about are the ones killed.
     const bool timerWasOn = Timer26->isActive();
     Timer26->stop();
-    auto keepTimer = [&] {
+    auto keepTimer = [this, timerWasOn] {
         if (timerWasOn) Timer26->start();
     };
     // The sessions picked, by their keys.
@@ -653,40 +665,111 @@ void TFProcessMon::SBKillClick() {
         AppDialogs().MessageBox("Are you sure execute query ?", "Confirm Action Warning", dlg::kYesNo,
                                 MsgDlgType::Warning) != DialogButton::Yes)
         return keepTimer();
-    std::vector<std::string> refused, statements, shown;
+    std::vector<std::string> refused;
+    std::vector<KillTarget> targets;
     for (const SessionRef& s : sessions) {
-        for (const std::string& st : KillStatements(server_.kind, {s}, &refused)) {
-            statements.push_back(st);
-            shown.push_back(KillConfirmationLine(st, s));
+        const std::string session = Trim(s.session), serial = Trim(s.serial);
+        if (!IsSessionNumber(session) || (server_.kind == "ORA" && !IsSessionNumber(serial))) {
+            refused.push_back(server_.kind == "ORA" ? session + "," + serial : session);
+            continue;
         }
+        targets.push_back({session, serial, Trim(s.login), Trim(s.host), ""});
     }
     if (!refused.empty()) {
         std::string text = "These are no session numbers and are not killed:";
         for (const std::string& r : refused) text += "\n" + r;
         AppDialogs().ShowMessage(text);
     }
-    if (statements.empty()) return keepTimer();
+    if (targets.empty()) return keepTimer();
+    // Oracle's serial number names one session only; elsewhere the login, host and start of each
+    // number are read now, shown in the confirmation and checked again by the kill.
+    const std::string condition = [&] {
+        std::string list;
+        for (const KillTarget& t : targets) list += (list.empty() ? "" : ",") + t.session;
+        return "spid in (" + list + ")";
+    }();
+    const std::vector<std::string> read = KillTargetsSql(server_.kind, server_.version, condition);
+    if (read.empty()) return ConfirmKill(targets, timerWasOn);
+    const MonitorTarget target = Target();
+    auto work = [target, read](WorkerStop& stop) {
+        return std::vector<MonitorRunResult>{RunOnMonitoredServer(target, read, false, nullptr, stop)};
+    };
+    auto done = [this, targets, timerWasOn](RunOutcome<std::vector<MonitorRunResult>>&& o) {
+        SetMonitorBusy("D");
+        if (o.closing) return;
+        const auto restart = [this, timerWasOn] {
+            if (timerWasOn) Timer26->start();
+        };
+        if (o.cancelled || o.result.empty() || !o.result[0].errors.empty() || !o.failure.empty()) {
+            std::vector<std::string> report =
+                o.result.empty() ? std::vector<std::string>{} : o.result[0].errors;
+            if (!o.failure.empty()) report.push_back(o.failure);
+            QPointer<TFProcessMon> alive(this);
+            ShowErrors(report);
+            if (alive) restart();
+            return;
+        }
+        std::vector<KillTarget> found;
+        std::string ended;
+        for (const KillTarget& t : targets) {
+            bool there = false;
+            for (const std::string& line : o.result[0].lines) {
+                const KillTarget now = KillTargetOf(CaretFields(line));
+                if (now.session != t.session) continue;
+                found.push_back(now);
+                there = true;
+            }
+            if (!there) ended += "\n" + t.session;
+        }
+        QPointer<TFProcessMon> alive(this);
+        if (!ended.empty())
+            AppDialogs().ShowMessage("These sessions have ended and are not killed:" + ended);
+        if (!alive) return;
+        if (found.empty()) return restart();
+        ConfirmKill(found, timerWasOn);
+    };
+    std::string refusal;
+    SetMonitorBusy("E");
+    if (!kill_.Start(*this, "The kill", work, done, &refusal)) {
+        SetMonitorBusy("D");
+        keepTimer();
+        AppDialogs().ShowMessage(refusal);
+    }
+}
+
+void TFProcessMon::ConfirmKill(const std::vector<KillTarget>& targets, bool timerWasOn) {
+    auto keepTimer = [this, timerWasOn] {
+        if (timerWasOn) Timer26->start();
+    };
+    std::vector<std::vector<std::string>> statements;
     std::string text;
-    for (const std::string& l : shown) text += (text.empty() ? "" : "\n") + l;
+    for (const KillTarget& t : targets) {
+        statements.push_back(CheckedKillSql(server_.kind, server_.version, t, KillChanged::Fail));
+        text += (text.empty() ? "" : "\n") + KillTargetText(server_.kind, t);
+    }
     if (AppDialogs().MessageDlg(text, MsgDlgType::Confirmation, dlg::kYesNo) != DialogButton::Yes)
         return keepTimer();
+    // What an error is reported against: the kill as the confirmation named it.
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < targets.size(); ++i)
+        shown.push_back(server_.kind == "ORA" ? statements[i].front() : "kill " + targets[i].session);
     const MonitorTarget target = Target();
     auto work = [target, statements](WorkerStop& stop) {
         std::vector<MonitorRunResult> results;
-        for (const std::string& st : statements) {
+        for (const std::vector<std::string>& st : statements) {
             if (stop.Requested()) break;
-            results.push_back(RunOnMonitoredServer(target, {st}, false, nullptr, stop));
+            results.push_back(RunOnMonitoredServer(target, st, false, nullptr, stop));
         }
         return results;
     };
-    auto done = [this, statements](RunOutcome<std::vector<MonitorRunResult>>&& o) {
+    auto done = [this, shown](RunOutcome<std::vector<MonitorRunResult>>&& o) {
         SetMonitorBusy("D");
         if (o.closing) return;
         std::vector<std::string> report;
         for (size_t i = 0; i < o.result.size(); ++i) {
             const MonitorRunResult& r = o.result[i];
             if (r.errors.empty()) continue;
-            for (const std::string& e : r.errors) report.push_back(statements[i] + ": " + e);
+            for (const std::string& e : r.errors) report.push_back(shown[i] + ": " + e);
         }
         if (!o.failure.empty()) report.push_back(o.failure);
         QPointer<TFProcessMon> alive(this);

@@ -16,6 +16,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
 #include "common/session/rssdlookup.h"
+#include "common/sqltext/sessionkill.h"
 #include "monitoring/monitorgrid.h"
 #include "monitoring/monitorrun.h"
 #include "monitoring/monitorsettings.h"
@@ -69,6 +70,8 @@ class TFProcessMon : public ModuleWindow {
     void ERefRateChange();
     void SBRefreshClick();
     void SBKillClick();
+    // The confirmation of the targets as read, and on Yes the checked kills.
+    void ConfirmKill(const std::vector<KillTarget>& targets, bool timerWasOn);
     void SBSqlTextClick();
     void SBCustomizeClick();
     void SBHelpClick();

@@ -26,6 +26,7 @@
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/ui/dropdowncombo.h"
@@ -39,6 +40,9 @@
 #include "tests/support/testpaths.h"
 
 namespace {
+
+// The first line of the session kill of 17, which checks 17 is still the session listed.
+const char* const kKillOf17 = "if exists (select 1 from master..sysprocesses where spid = 17";
 
 using Lines = std::vector<std::string>;
 using clientstandin::StandinFixture;
@@ -59,10 +63,10 @@ row 102400
 
 [isql]
 password secret
-match sysprocesses
-result spid:n login
-row 17 | joe
-row 18 | ann
+match select convert(varchar(12),spid)
+result spid login host started
+row 17 | joe | h1 | Jan  1 2026 10:00:00:000AM
+row 18 | ann | h2 | Jan  1 2026 10:01:00:000AM
 
 [isql]
 password secret
@@ -406,7 +410,7 @@ TEST_F(BackupWindowTest, OptionsAreTheWithClauseOnly) {
     for (const auto& rec : clients.Log())
         if (const auto script = rec.File("BackupLoad19.sql")) {
             header |= std::find(script->begin(), script->end(), "with headeronly") != script->end();
-            kill |= std::find(script->begin(), script->end(), "kill 17") != script->end();
+            kill |= std::find(script->begin(), script->end(), "  kill 17") != script->end();
         }
     EXPECT_TRUE(header);
     EXPECT_TRUE(kill);
@@ -683,9 +687,21 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
         if (!s || s->size() < 3) continue;
         order.push_back((*s)[2]);
     }
-    const auto kill = std::find(order.begin(), order.end(), "kill 17");
+    const auto kill = std::find(order.begin(), order.end(), kKillOf17);
     ASSERT_NE(kill, order.end());
-    Lines expected = {"kill 17",
+    // Each listed session is killed only while its number is still the one listed (login, host,
+    // start): a number another login took meanwhile is left alone, and the load goes on.
+    bool checked = false;
+    for (const auto& rec : clients.Log())
+        if (const auto s = rec.File("BackupLoad19.sql"); s && s->size() > 2 && (*s)[2] == kKillOf17) {
+            Lines listed = CheckedKillSql("SYB", 125, {"17", "", "joe", "h1", "Jan  1 2026 10:00:00:000AM"},
+                                          KillChanged::Note);
+            listed.push_back("go");
+            EXPECT_EQ(Lines(s->begin() + 2, s->begin() + 2 + static_cast<long>(listed.size())), listed);
+            checked = true;
+        }
+    EXPECT_TRUE(checked);
+    Lines expected = {kKillOf17,
                       "use tempdb",
                       "use tempdb",
                       "use tempdb",
@@ -742,7 +758,7 @@ TEST_F(BackupWindowTest, AFailedCopyKeepsTheOlderCopy) {
         if (const auto s = rec.File("BackupLoad19.sql"); s && s->size() > 2)
             sent.push_back(Lines(s->begin() + 2, s->end()));
     const auto kill =
-        std::find_if(sent.begin(), sent.end(), [](const Lines& s) { return s[0] == "kill 17"; });
+        std::find_if(sent.begin(), sent.end(), [](const Lines& s) { return s[0] == kKillOf17; });
     ASSERT_NE(kill, sent.end());
     const RetainedTable alias = AseRetainedTables()[0], users = AseRetainedTables()[1];
     const auto framed = [](Lines l) {
@@ -798,9 +814,9 @@ row 1
 
 [osql]
 password secret
-match sysprocesses
-result spid:n login
-row 51 | joe
+match select convert(varchar(12),spid)
+result spid login host started
+row 51 | joe | h5 | 2026-01-01 10:00:00.000
 
 [osql]
 password secret
@@ -869,7 +885,8 @@ password secret
         if (s && s->size() >= 3) order.push_back((*s)[2]);
         for (const std::string& a : rec.args) EXPECT_EQ(a.find("secret"), std::string::npos);
     }
-    const auto kill = std::find(order.begin(), order.end(), "kill 51");
+    const auto kill = std::find(order.begin(), order.end(),
+                                "if exists (select 1 from master..sysprocesses where spid = 51");
     ASSERT_NE(kill, order.end());
     const std::string hhmiAfter = DateSuffix("HHMI", Now());
     ASSERT_GE(order.end() - kill, 10);

@@ -119,14 +119,32 @@ TEST(AseComposer, SizesInTheServersPages) {
               "select convert(numeric(19,0),sum(b.size)*(2048/1024.)),2048/1024");
 }
 
-TEST(Kills, IntegerSessionsOnly) {
+// Each listed session is killed only while its number is still that login's from that host, started
+// then; one whose number another login took meanwhile is left alone with a line, and the load goes on.
+TEST(Kills, IntegerSessionsOnlyEachCheckedAsListed) {
     Lines refused;
-    EXPECT_EQ(KillScript(ClientKind::Sybase, {{"12", "sa"}, {"x; shutdown", "u"}, {"14"}}, &refused),
-              (Lines{"kill 12", "go", "kill 14", "go"}));
+    const Lines kills = KillScript(
+        ClientKind::Sybase, 157,
+        {{"12", "sa", "h1", "Jan  1 2026 10:00:00:000AM"}, {"x; shutdown", "u"}, {"14", "ann", "", ""}},
+        &refused);
+    ASSERT_EQ(kills.size(), 16u);
+    EXPECT_EQ(
+        Lines(kills.begin(), kills.begin() + 8),
+        (Lines{"if exists (select 1 from master..sysprocesses where spid = 12",
+               "and isnull(suser_name(suid),'') = 'sa'", "and isnull(rtrim(hostname),'') = 'h1'",
+               "and isnull(convert(varchar(30),loggedindatetime,109),'') = 'Jan  1 2026 10:00:00:000AM')",
+               "  kill 12", "else", "  print 'Session 12 is no longer the one confirmed: not killed'",
+               "go"}));
+    EXPECT_EQ(kills[8], "if exists (select 1 from master..sysprocesses where spid = 14");
     EXPECT_EQ(refused, Lines{"x; shutdown u"});
-    EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}, {"1"}}),
+    EXPECT_EQ(KillScript(ClientKind::SqlServer, 0, {{"51", "joe", "h2", "2026-01-01 10:00:00.000"}})[3],
+              "and convert(varchar(23),login_time,121) = '2026-01-01 10:00:00.000')");
+    EXPECT_EQ(KillScript(ClientKind::Oracle, 0, {{"31", "7"}, {"1"}}),
               Lines{"alter system kill session '31,7';"});
-    EXPECT_EQ(AseSessionQuery("it's")[1], "from master..sysprocesses where db_name(dbid) ='it''s'");
+    EXPECT_EQ(AseSessionQuery("it's", 157)[1], "from master..sysprocesses where db_name(dbid) ='it''s'");
+    EXPECT_EQ(AseSessionQuery("it's", 157)[0],
+              "select convert(varchar(12),spid),isnull(suser_name(suid),''),isnull(rtrim(hostname),''),"
+              "isnull(convert(varchar(30),loggedindatetime,109),'')");
 }
 
 TEST(Epilogue, ExactCopiesOnly) {
@@ -280,7 +298,7 @@ TEST(OracleComposer, UserDdl) {
     EXPECT_FALSE(OracleUserDdl("SCOTT", {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "0", ""}},
                                {}, {}, ddl)
                      .ok());
-    EXPECT_EQ(KillScript(ClientKind::Oracle, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
+    EXPECT_EQ(KillScript(ClientKind::Oracle, 0, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
 }
 
 // Every dictionary name of the user's DDL goes in as Oracle reads it; one that cannot (a line break, a
@@ -512,7 +530,7 @@ TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
         }
     }
     // The catalogue reads take it as a literal.
-    EXPECT_EQ(AseSessionQuery(db)[1], "from master..sysprocesses where db_name(dbid) ='sales-2024'");
+    EXPECT_EQ(AseSessionQuery(db, 157)[1], "from master..sysprocesses where db_name(dbid) ='sales-2024'");
     // Oracle: the user and the table in double quotes in the parameter lines, plain upper case as it is.
     OracleCompose o;
     o.version = 102;

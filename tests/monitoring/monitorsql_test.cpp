@@ -212,7 +212,7 @@ TEST(ConnectionLimit, PerKind) {
     EXPECT_TRUE(RssdLimitQuery("x..y; drop").empty());
 }
 
-TEST(Kill, SessionsByHeadingAndOneStatementEach) {
+TEST(Kill, SessionsByHeading) {
     // A customized list may put the cpu first; Oracle's Blocked view has the serial in column 2.
     EXPECT_EQ(FindSessionColumns({"cpu", "spid", "status"}, "SYB").session, 2);
     const SessionColumns ora = FindSessionColumns({"SID", "SERIAL#", "START_TIME", "XIDUSN"}, "ORA");
@@ -220,14 +220,6 @@ TEST(Kill, SessionsByHeadingAndOneStatementEach) {
     EXPECT_EQ(ora.serial, 2);
     EXPECT_EQ(FindSessionColumns({"USERNAME", "SESSION_COUNTS"}, "ORA").session, 0);
     EXPECT_EQ(FindSessionColumns({"object", "database"}, "SYB").session, 0);
-
-    std::vector<std::string> refused;
-    EXPECT_EQ(KillStatements("SYB", {{"12", ""}, {"13", "pubs2"}, {"14; shutdown", ""}}, &refused),
-              (Lines{"kill 12", "kill 13"}));
-    EXPECT_EQ(refused, Lines{"14; shutdown"});
-    EXPECT_EQ(KillStatements("ORA", {{"7", "301"}, {"9", "12"}}),
-              (Lines{"alter system kill session '7,301'", "alter system kill session '9,12'"}));
-    EXPECT_TRUE(KillStatements("ORA", {{"7", "x'"}}).empty());
 }
 
 }  // namespace

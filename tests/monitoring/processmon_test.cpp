@@ -48,8 +48,10 @@ const char* const kTwoSessions = R"(
     row 12 | sleeping | h2 | pubs2 | o'brien | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8)";
 
 // The view answer of SYB1 (`sessions`: its rows); `pause` holds it back ("sleep N" or "hold PATH").
+// `kill12`: how the server answers the checked kill of session 12.
 std::string AseScript(const std::string& pause = "", const std::string& planPause = "",
-                      const std::string& sessions = kTwoSessions) {
+                      const std::string& sessions = kTwoSessions,
+                      const std::string& kill12 = "info 01000 0 [Stub]Process killed.") {
     return R"(
 server SYB1
   match prefix select c.value2
@@ -63,8 +65,17 @@ server SYB1
     )" + sessions +
            R"(
   end
-  match prefix kill
+  match prefix select convert(varchar(12),spid)
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row 12 | o'brien | h2 | Jan  1 2026 10:00:00:000AM
+    row 13 | carol | h3 | Jan  1 2026 10:05:00:000AM
+  end
+  match prefix if exists (select 1 from master..sysprocesses where spid = 13
     info 01000 0 [Stub]Process killed.
+  end
+  match prefix if exists (select 1 from master..sysprocesses where spid = 12
+    )" + kill12 +
+           R"(
   end
   match prefix exec sp_showplan
     )" + planPause +
@@ -132,10 +143,18 @@ class ProcessMonTest : public adminwindow::WindowFixture {
     Lines KillConfirmed(TFProcessMon* w, ScriptedDialogs& dialogs, std::string& asked) {
         dialogs.Answer(DialogAnswer::Yes());
         w->SBKillClick();
-        asked = dialogs.Last().text;
         PumpUntil([this] { return !adminwindow::Holding(stub_->Statements(), "kill").empty(); });
         PumpUntil([w] { return !w->RunInProgress(); });
+        asked = dialogs.Last().text;
         return adminwindow::Holding(stub_->Statements(), "kill");
+    }
+    // The kill the server gets for a session read as `login`, `host` and `started`.
+    static std::string CheckedKill(TFProcessMon* w, const KillTarget& t) {
+        std::string text;
+        for (const std::string& l :
+             CheckedKillSql(w->Server().kind, w->Server().version, t, KillChanged::Fail))
+            text += (text.empty() ? "" : "\r\n") + l;
+        return text;
     }
     Lines ViewRuns(const std::string& server) const {
         return adminwindow::Holding(stub_->StatementsOf(server), "from master..sysprocesses p,");
@@ -223,8 +242,37 @@ TEST_F(ProcessMonTest, KillTakesTheSelectionAtTheClick) {
     w->SG1->selectRow(2);
     ASSERT_TRUE(w->SBKill->isEnabled());
     std::string asked;
-    EXPECT_EQ(KillConfirmed(w, dialogs_, asked), Lines{"kill 12"});
-    EXPECT_EQ(asked, "kill 12  (login o'brien, host h2)");
+    EXPECT_EQ(KillConfirmed(w, dialogs_, asked),
+              Lines{CheckedKill(w, {"12", "", "o'brien", "h2", "Jan  1 2026 10:00:00:000AM"})});
+    EXPECT_EQ(asked, "kill 12  (login o'brien, host h2, started Jan  1 2026 10:00:00:000AM)");
+}
+
+// Session 12 ended after it was confirmed and a new login's session took its number: the kill checks
+// the number against the login, host and start confirmed in the same batch, and the server's refusal
+// is shown; a session that ended before the read is named and not asked about.
+TEST_F(ProcessMonTest, AKillOfAReusedSessionNumberKillsNothing) {
+    StartSession(
+        Server::Ase,
+        AseScript("", "", std::string(kTwoSessions) + R"(
+    row 14 | sleeping | h4 | pubs2 | dave | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.6)",
+                  "error 42000 17001 [Sybase][ODBC Driver][Adaptive Server Enterprise]Session 12 is no "
+                  "longer the one confirmed: not killed"));
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    ASSERT_TRUE(ChooseView(w, "Processes"));
+    w->SG1->selectRow(2);
+    w->SG1->selectionModel()->select(w->SG1->model()->index(3, 1),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::string asked;
+    const Lines sent = KillConfirmed(w, dialogs_, asked);
+    EXPECT_EQ(sent, Lines{CheckedKill(w, {"12", "", "o'brien", "h2", "Jan  1 2026 10:00:00:000AM"})});
+    EXPECT_NE(sent.at(0).find("and isnull(suser_name(suid),'') = 'o''brien'"), std::string::npos);
+    const Lines messages = dialogs_.Messages();
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                          "kill 12: Error:2 > Session 12 is no longer the one confirmed: not killed") !=
+                messages.end());
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                          "These sessions have ended and are not killed:\n14") != messages.end());
 }
 
 // Records whether the refresh timer ran while each box was open.
@@ -277,11 +325,11 @@ end
     ScopedAppDialogs scope(&watch);
     watch.Answer(DialogAnswer::No());
     w->SBKillClick();
-    EXPECT_EQ(watch.Last().text, "kill 13  (login carol, host h3)");
-    EXPECT_TRUE(w->Timer26->isActive());
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && w->Timer26->isActive(); }));
+    EXPECT_EQ(watch.Last().text, "kill 13  (login carol, host h3, started Jan  1 2026 10:05:00:000AM)");
     std::string asked;
-    EXPECT_EQ(KillConfirmed(w, watch, asked), Lines{"kill 13"});
-    EXPECT_EQ(asked, "kill 13  (login carol, host h3)");
+    EXPECT_EQ(KillConfirmed(w, watch, asked),
+              Lines{CheckedKill(w, {"13", "", "carol", "h3", "Jan  1 2026 10:05:00:000AM"})});
     EXPECT_EQ(watch.timerRan, (std::vector<bool>{false, false}));
 
     stub_->ClearLog();
