@@ -306,7 +306,6 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     report.arrays = arrays;
 
     bool identity = false;
-    std::vector<std::string> targetColumns;
     std::vector<OdbcRow> rows;
     std::vector<std::string> errors;
     auto answer = [&](const char* what) {
@@ -321,32 +320,6 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
             if (!r.empty() && r[0] && TryStrToInt(Trim(*r[0]), flag) && flag > 0) identity = true;
         }
     }
-    std::vector<bool> leftOut;
-    // An Oracle target's columns are always read: its virtual columns and identities GENERATED
-    // ALWAYS refuse any value, so the INSERTs name the others.
-    if (identity || targetOracle || (arrays && tsql)) {
-        rows.clear();
-        const auto sql = ListTableColumnsSql(
-            TransferMember::Migration, c.targetKind, c.targetOwner, c.targetTable,
-            targetOracle ? std::string() : c.targetDatabase,
-            targetOracle ? VersionNumber(NormaliseVersionOrZero(connection.DbmsVersion())) : 0);
-        if (!RunOn(connection, sql, targetOracle, cancel, rows, errors))
-            return answer("the target table's columns could not be read.");
-        for (const OdbcRow& r : rows)
-            targetColumns.push_back(!r.empty() && r[0] ? Trim(*r[0]) : std::string());
-        if (targetOracle) leftOut = OracleLeftOutColumns(rows);
-        if (std::find(leftOut.begin(), leftOut.end(), true) != leftOut.end() &&
-            leftOut.size() != types.names.size())
-            return fail("Error: the target table " + c.targetOwner + "." + c.targetTable + " has " +
-                        std::to_string(leftOut.size()) + " columns for the source's " +
-                        std::to_string(types.names.size()) + ".");
-    } else if (arrays) {
-        targetColumns = types.names;
-    }
-    // Arrays name every column: without a list that matches the source's, text blocks go.
-    if (arrays && targetColumns.size() != types.names.size()) arrays = false;
-    report.arrays = arrays;
-
     // What runs once just before the first block, and what undoes it at the end.
     std::vector<std::vector<std::string>> setup, restore;
     if (arrays && tsql) setup.push_back({UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase, 0)});
@@ -388,14 +361,14 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     options.target = &connection;
     options.stopAfterBatch = stop;
     options.messageLines = true;
+    options.targetDatabase = tsql ? c.targetDatabase : std::string();
+    // The source's names: the copy pairs them with the target's columns by name.
     TransferTableShape shape;
     shape.owner = c.targetOwner;
     shape.table = c.targetTable;
-    shape.columns = targetColumns;
+    shape.columns = types.names;
     shape.classes = types.classes;
     shape.identity = identity;
-    shape.columnList = arrays;
-    shape.leftOut = leftOut;
     std::string select = MigrationSourceSelect(c);
     if (sourceOracle) select = JoinCrLf(OracleExecutableLines({select}));
     TransferCallbacks callbacks;
@@ -468,15 +441,8 @@ bool ReadFailedBlock(const std::vector<std::string>& lines, const std::string& k
         if (start == lines.size()) return false;
         ++start;
     } else {
-        // Other servers take no line-free form of a line break: a values line runs on to the next
-        // INSERT's head.
         if (lines.empty() || LowerCase(lines[0]).rfind("insert into ", 0) != 0) return false;
-        for (size_t i = 0; i + 1 < lines.size();) {
-            RowStatement row{lines[i], lines[i + 1]};
-            for (i += 2; i < lines.size() && LowerCase(lines[i]).rfind("insert into ", 0) != 0; ++i)
-                row.values += "\n" + lines[i];
-            rows.push_back(std::move(row));
-        }
+        for (size_t i = 0; i + 1 < lines.size(); i += 2) rows.push_back({lines[i], lines[i + 1]});
         return true;
     }
     for (size_t i = start; i + 1 < lines.size(); i += 2) {
@@ -507,12 +473,14 @@ RetryReport RetryFailedBlocks(MigrationTarget& target, const std::vector<std::st
     bool ended = false;
     for (const std::string& name : files) {
         if (ended) break;
-        std::vector<std::string> lines;
-        const Status read = ReadTextLines(again.Path(name), lines);
+        std::string text;
+        const Status read = ReadFileText(again.Path(name), text);
         if (!read.ok()) {
             say("Error: " + name + ": " + read.message(), true);
             continue;
         }
+        // A value's line breaks are inside its literal: its statement reads back whole.
+        const std::vector<std::string> lines = StatementFileLines(text, target.kind);
         std::vector<RowStatement> rows;
         if (!ReadFailedBlock(lines, target.kind, rows)) {
             say(name + ": no block of rows in the file, skipped");

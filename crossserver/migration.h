@@ -143,8 +143,9 @@ struct RetryReport {
     std::vector<std::string> failedFiles;
 };
 
-// Reads a failed-block file's rows: each an INSERT's head and values line, after the block's
-// opening line and before its closing one. False (nothing read) for a file without its opening line.
+// Reads a failed-block file's rows from its lines as StatementFileLines gives them (a value's line
+// breaks inside its line): each an INSERT's head and values line, after the block's opening line and
+// before its closing one. False (nothing read) for a file without its opening line.
 bool ReadFailedBlock(const std::vector<std::string>& lines, const std::string& kindWord,
                      std::vector<RowStatement>& rows);
 

@@ -3,6 +3,7 @@
 #include "common/odbc/oraclesql.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/session/connectionstrings.h"
+#include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/constraints.h"
@@ -165,7 +166,8 @@ void Builder::AddColumnBox(const std::string& object, bool attributes) {
     for (const OdbcRow& row : AllRows(rows)) {
         DiagramRow r;
         r.name = CellTrim(row, 1);
-        r.type = DiagramTypeText(CellTrim(row, 2), CellTrim(row, 3), CellTrim(row, 4), CellTrim(row, 5));
+        r.type =
+            DiagramTypeText(CellTrim(row, 2), CellTrim(row, 3), CellTrim(row, 4), CellTrim(row, 5), Oracle());
         if (Oracle()) {
             r.nullability = CellTrim(row, 6) == "N" ? "NOT NULL" : "NULL";
         } else {
@@ -355,8 +357,8 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
                                            const std::string& table) {
     if (IsOracle(server)) {
         std::vector<std::string> sql = {
-            "select table_name,column_name,data_type,data_length,nvl(data_precision,0) as precision,",
-            "nvl(data_scale,0) as scale,nullable from all_tab_columns ", "where owner = " + QuotedStr(owner)};
+            "select table_name,column_name,data_type,data_length,data_precision as precision,",
+            "data_scale as scale,nullable from all_tab_columns ", "where owner = " + QuotedStr(owner)};
         if (table != "ALL") sql.push_back("and table_name =" + QuotedStr(table) + " ");
         sql.push_back("order by table_name,column_id ;");
         return sql;
@@ -436,11 +438,13 @@ std::vector<std::string> DependencySql(const DdlServer& server, const std::strin
 }
 
 std::string DiagramTypeText(const std::string& type, const std::string& length,
-                            const std::string& precision, const std::string& scale) {
+                            const std::string& precision, const std::string& scale, bool oracle) {
     std::string upper = UpperCase(type);
+    // Oracle's NUMBER as the shared model writes it: a floating NUMBER (no precision, no scale) is no
+    // NUMBER(*,0), NUMBER(*,2) keeps its scale.
+    if (oracle && TypeTakesPrecision("ORA", upper))
+        return ColumnTypeSql("ORA", CatalogueColumnType("ORA", type, length, precision, scale));
     if (upper.find("CHAR") != std::string::npos) return type + "(" + length + ")";
-    if (upper.find("NUMBER") != std::string::npos && !precision.empty() && precision != "0")
-        return type + "(" + precision + "," + scale + ")";
     return type;
 }
 

@@ -94,9 +94,10 @@ std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std:
 std::vector<std::string> DependencySql(const DdlServer& server, const std::string& objectType,
                                        const std::string& owner, const std::string& object);
 
-// The type text of a column: "varchar(30)", "NUMBER(10,2)", "int".
+// The type text of a column: "varchar(30)", "int"; an Oracle NUMBER as the shared column model
+// writes it ("NUMBER", "NUMBER(10)", "NUMBER(10,2)", "NUMBER(*,2)").
 std::string DiagramTypeText(const std::string& type, const std::string& length,
-                            const std::string& precision, const std::string& scale);
+                            const std::string& precision, const std::string& scale, bool oracle);
 // The kind word of a dependency's type code.
 std::string DependencyKindWord(const std::string& code);
 

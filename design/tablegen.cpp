@@ -25,8 +25,9 @@ std::string Qualified(const TableDesign& d) {
 
 // "varchar(20)", "decimal(10,2)", "nvarchar(max)", "int": what a type needs of Length, Precision
 // and Scale, through the shared model.
-std::string TypeText(const TableDesign& d, const DesignColumn& c) {
+std::string TypeText(const TableDesign& d, const DesignColumn& c, const std::string& collation = "") {
     ColumnType type;
+    type.collation = collation;
     type.base = Trim(c.Cell(2));
     const std::string length = Trim(c.Cell(3));
     int value = 0;
@@ -36,7 +37,7 @@ std::string TypeText(const TableDesign& d, const DesignColumn& c) {
         type.length = value;
     if (TryStrToInt(Trim(c.Cell(4)), value)) type.precision = value;
     if (TryStrToInt(Trim(c.Cell(5)), value)) type.scale = value;
-    return ColumnTypeSql(d.typeCode, type);
+    return ColumnTypeSql(d.typeCode, type) + ColumnCollateSql(d.typeCode, type);
 }
 
 bool SameCells(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -160,8 +161,11 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         }
         bool changed = false;
         for (size_t i = 2; i <= 6; ++i) changed = changed || Trim(current.Cell(i)) != Trim(loaded.Cell(i));
+        // The column keeps the collation it was loaded with, not the database's default.
+        const std::string collation = k < s.collations.size() ? s.collations[k] : std::string();
         if (changed)
-            modifies.push_back(Name(d, now) + " " + TypeText(d, current) + " " + Trim(current.Cell(6)));
+            modifies.push_back(Name(d, now) + " " + TypeText(d, current, collation) + " " +
+                               Trim(current.Cell(6)));
         if (Trim(current.Cell(7)) != Trim(loaded.Cell(7)) || Trim(current.Cell(8)) != Trim(loaded.Cell(8)))
             properties.push_back(PropertyChange(d, current, loaded));
     }

@@ -32,6 +32,8 @@ struct TableSnapshot {
     std::vector<DesignConstraint> constraints;
     std::optional<std::string> lock;
     std::optional<std::string> segment;
+    // By loaded column: its collation (SQL Server), restated when the column is altered.
+    std::vector<std::string> collations;
 };
 
 enum class DesignMode { None, Add, Alter, Drop };

@@ -38,7 +38,7 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
     return {"select distinct 'column'=convert(" + name +
                 ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
             "'nulltype'=a.isnullable,'identity'=convert(bit,(a.status & 0x80)),a.cdefault,'',"
-            "'filegroup'=convert(char(30),g.groupname),'',a.colid",
+            "'filegroup'=convert(char(30),g.groupname),'',a.colid,a.collation",
             "from syscolumns a,systypes b,sysobjects c,sysindexes i,sysfilegroups g",
             "where i.indid < 2 ",
             "and   c.type in ('U')    ",
@@ -68,8 +68,13 @@ DesignerTable LoadedColumns(const DdlServer& server, const std::vector<std::vect
         c.cells[1] = Field(f, 0);
         c.cells[2] = type;
         // syscolumns counts bytes: the grid shows what the DDL writes, characters and (max).
-        const ColumnType model = CatalogueColumnType(server.typeCode, type, Field(f, 2), Field(f, 3), Field(f, 4),
-                                                   StrToIntDef(Field(f, 12), 1), StrToIntDef(Field(f, 13), 2));
+        // ASE's row ends in @@ncharsize and @@unicharsize, SQL Server's in the column's collation.
+        const bool ase = server.IsAse();
+        const ColumnType model =
+            CatalogueColumnType(server.typeCode, type, Field(f, 2), Field(f, 3), Field(f, 4),
+                                ase ? StrToIntDef(Field(f, 12), 1) : 1, ase ? StrToIntDef(Field(f, 13), 2) : 2);
+        const std::string collation = ase ? std::string() : Field(f, 12);
+        out.collations.push_back(UpperCase(collation) == "NULL" ? std::string() : collation);
         c.cells[3] = model.maxLength ? "max" : model.length >= 0 ? IntToStr(model.length) : std::string();
         c.cells[4] = Number(Field(f, 3));
         c.cells[5] = Number(Field(f, 4));

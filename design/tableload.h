@@ -14,7 +14,7 @@
 #include "schema/ddlhost.h"
 
 // The columns of owner.table with type, length, precision, scale, nullability, identity, segment
-// (filegroup) and, on ASE, the lock bits; in column order.
+// (filegroup) and, on ASE, the lock bits, on SQL Server the collation; in column order.
 std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::string& owner,
                                             const std::string& table);
 // ASE's storage options of owner.table: max rows per page, expected row size, reserve page gap,
@@ -56,6 +56,7 @@ struct DesignerTable {
     std::vector<DesignColumn> columns;  // grid rows from 1
     std::string lock;                   // empty: leave the box as it is
     std::string segment;
+    std::vector<std::string> collations;  // by column: SQL Server's collation, empty for none
 };
 
 // The grid rows of the column answer (rows split at "^"), with the lock scheme and segment of the

@@ -599,6 +599,7 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
         }
         snapshot_.lock = Text(CBLockingS);
         snapshot_.segment = Trim(Text(CBSegS));
+        snapshot_.collations = table.collations;
         RBAlterSClick();
         if (!constraints.status.ok())
             ShowErrors({constraints.status.message()}, "The constraints could not be read");

@@ -287,6 +287,7 @@ LoadedColumnMapping LoadColumnMapping(const std::vector<ColumnMapRecord>& rows) 
         const std::string expression = r.exprfmt.substr(0, tilde);
         if (Trim(expression).empty()) continue;
         SelectItem item;
+        item.targetColumn = Trim(r.tgtcol);
         item.dateFormat = tilde == std::string::npos ? std::string() : r.exprfmt.substr(tilde + 1);
         item.lookup = IsLookupReference(expression);
         if (item.lookup) {

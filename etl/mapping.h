@@ -91,6 +91,7 @@ struct SelectItem {
     std::string columnClass;
     std::string dateFormat;
     bool lookup = false;
+    std::string targetColumn;  // the target column of the row the expression stands in
 };
 
 // A stored column mapping as the conditions and the run use it.

@@ -1,5 +1,6 @@
 #include "etl/transform.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/text/fields.h"
@@ -205,17 +206,30 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     const bool quoting = separator == "," || separator == ";";
     DelimitedRecords reader(separator, quoting, true);
     bool header = true;
+    size_t width = 0;  // the header's fields
     bool stopped = false;
     auto take = [&](std::vector<std::string>& fields) {
-        if (fields.empty()) return true;  // a blank line
-        if (fields.size() == 1 && Trim(fields[0]).empty()) return true;
+        const std::vector<bool>& quoted = reader.Quoted();
+        const bool blank = fields.empty() || (fields.size() == 1 && !quoted[0] && Trim(fields[0]).empty());
         if (header) {
+            if (blank) return true;
             header = false;
+            width = fields.size();
             return true;
         }
+        // In a file of one column an empty line is that column's NULL (the workbench writes NULL as
+        // nothing); in a wider one it is no row.
+        if (blank && (width > 1 || !fields.empty())) return true;
         OdbcRow values;
-        values.reserve(fields.size());
-        for (std::string& field : fields) values.emplace_back(std::move(field));
+        values.reserve(std::max<size_t>(fields.size(), 1));
+        if (fields.empty()) values.emplace_back();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            // The workbench writes '' as "" and NULL as an empty field without quotes.
+            if (quoting && !quoted[i] && fields[i].empty())
+                values.emplace_back();
+            else
+                values.emplace_back(std::move(fields[i]));
+        }
         if (!row(values)) stopped = true;
         return !stopped;
     };

@@ -78,9 +78,10 @@ std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
     const std::vector<ColumnMapRecord>& records, const std::string& tableNode);
 
 // Reads a delimited file row by row: the first non-blank record is the header and is skipped; blank
-// lines are skipped; each other record is split at the delimiter, values kept whole. A "," or ";"
-// file is read as the workbench writes it (DelimitedRecords: quoted values hold the separator,
-// quotes and line breaks). `row` returns false to stop. Memory stays one record whatever the file's
-// size.
+// lines are skipped, but in a file of one column an empty line is a row holding NULL; each other
+// record is split at the delimiter, values kept whole. A "," or ";" file is read as the workbench
+// writes it (DelimitedRecords: quoted values hold the separator, quotes and line breaks; "" is an
+// empty text, an empty field without quotes NULL). `row` returns false to stop. Memory stays one
+// record whatever the file's size.
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const OdbcRow&)>& row);

@@ -46,7 +46,8 @@ class FileSource : public EtlSource {
     Status Read(const std::function<bool(const OdbcRow&)>& row) override {
         return ReadDelimitedFile(path_, delimiter_, [&](const OdbcRow& values) {
             OdbcRow picked;
-            for (size_t f : fields_) picked.push_back(f < values.size() ? values[f] : OdbcValue(""));
+            // A field the record does not reach holds nothing: NULL.
+            for (size_t f : fields_) picked.push_back(f < values.size() ? values[f] : OdbcValue());
             return row(picked);
         });
     }
@@ -101,6 +102,21 @@ class OdbcSourceImpl : public EtlSource {
     OdbcCancel* cancel_;
 };
 
+}  // namespace
+
+Status EtlTarget::Columns(std::string& kind, const std::string& owner, const std::string& table,
+                          const std::string& database, std::vector<TargetColumn>& columns) {
+    const std::vector<std::string> sql = TargetColumnsSql(kind, owner, table, 0, database);
+    if (sql.empty()) return Status::Error("The columns of the target table " + table + " cannot be read.");
+    const TransferRunResult r = Run(sql);
+    if (r.errorFlag != 0 || r.cancelled)
+        return Status::Error("The columns of the target table " + table + " could not be read: " +
+                             (r.cancelled ? std::string("cancelled") : r.lastError));
+    return ReadTargetColumns(kind, r.rows, columns);
+}
+
+namespace {
+
 class OdbcTargetImpl : public EtlTarget {
   public:
     OdbcTargetImpl(std::string connection, int timeout, OdbcCancel* cancel)
@@ -114,6 +130,15 @@ class OdbcTargetImpl : public EtlTarget {
     }
     TransferRunResult Restore(const std::vector<std::string>& lines) override {
         return context_.Run(connection_, lines, timeout_, nullptr);
+    }
+    Status Columns(std::string& kind, const std::string& owner, const std::string& table,
+                   const std::string& database, std::vector<TargetColumn>& columns) override {
+        OdbcConnection c;
+        if (Status s = c.Connect(connection_, timeout_); !s.ok())
+            return Status::Error(MaskSecrets(
+                StripDriverPrefix(c.diagnostics().empty() ? s.message() : c.diagnostics().front().message)));
+        kind = TargetKindOf(c, kind);
+        return ReadTargetTableColumns(c, kind, owner, table, database, cancel_, columns);
     }
 
     TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
@@ -237,6 +262,16 @@ class MappingRun {
         const size_t msgAt = report_.msg.size(), resultAt = report_.result.size();
 
         ProbeIdentity();
+        if (!targetLost_.empty() || !PairTarget()) {
+            if (!targetLost_.empty()) {
+                report_.status = Status::Error("The run stopped: the target " + plan_.targetServer +
+                                               " could not be reached: " + targetLost_);
+                Add(EtlPane::Result, "Error: " + report_.status.message());
+                Add(EtlPane::Msg, "Error: " + report_.status.message());
+                Save("etl9.log", report_.result, kSecretFileMode);
+            }
+            return false;
+        }
         MakeShape();
         long long sourceRows = 0;
         Status read = source.Read([&](const OdbcRow& row) {
@@ -390,13 +425,36 @@ class MappingRun {
         for (const OdbcRow& row : r.rows) {
             if (!row.empty() && row[0] && StrToIntDef(Trim(*row[0]), 0) > 0) identity_ = true;
         }
-        if (!identity_) return;
-        TransferRunResult c = Noted(target_->Run(ListTableColumnsSql(TransferMember::Etl, KindWord(kind_),
-                                                               plan_.targetOwner, plan_.targetTable, "")));
-        if (c.errorFlag != 0) return;
-        for (const OdbcRow& row : c.rows) {
-            if (!row.empty() && row[0]) columns_.push_back(Trim(*row[0]));
+    }
+
+    // The mapping's target columns paired with the target table's by name, before any row is read:
+    // false, with the reason in the panes and the report, when they do not meet.
+    bool PairTarget() {
+        std::vector<std::string> names;
+        for (const SelectItem& item : plan_.mapping.items) {
+            if (item.targetColumn.empty()) return Refuse("the expression " + item.text + " has no target column.");
+            names.push_back(item.targetColumn);
         }
+        std::vector<TargetColumn> target;
+        std::string kind = KindWord(kind_);
+        Status s = target_->Columns(kind, plan_.targetOwner, plan_.targetTable, plan_.targetDatabase, target);
+        if (!s.ok()) return Refuse(s.message());
+        targetKind_ = kind;
+        ColumnPairing pairing;
+        const std::string table = QualifiedName(kind_, plan_.targetOwner, plan_.targetTable);
+        s = PairColumnsByName(names, target, table, pairing);
+        if (!s.ok()) return Refuse(s.message());
+        columns_ = pairing.targetNames;
+        leftOut_ = pairing.leftOut;
+        return true;
+    }
+
+    bool Refuse(const std::string& why) {
+        report_.status = Status::Error("The mapping " + plan_.name + " was not run: " + why);
+        Add(EtlPane::Result, "Error: " + report_.status.message());
+        Add(EtlPane::Msg, "Error: " + report_.status.message());
+        Save("etl9.log", report_.result, kSecretFileMode);
+        return false;
     }
 
     void Prepare() {
@@ -450,12 +508,13 @@ class MappingRun {
         shape_.table = plan_.targetTable;
         shape_.identity = identity_;
         shape_.columns = columns_;
+        shape_.leftOut = leftOut_;
         for (const SelectItem& item : plan_.mapping.items) {
             shape_.classes.push_back(item.columnClass);
             shape_.dateFormats.push_back(item.dateFormat);
         }
         quote_.member = TransferMember::Etl;
-        quote_.targetKind = KindWord(kind_);
+        quote_.targetKind = targetKind_;
         // A shape the INSERT cannot be built from fails its rows in the text form, with the reason.
         arrays_ =
             env_.parameterArrays && ArrayInsertSql(shape_, quote_.targetKind, quote_, arrayInsert_).ok();
@@ -566,7 +625,9 @@ class MappingRun {
     std::string file_;
     EtlTarget* target_ = nullptr;
     bool identity_ = false;
-    std::vector<std::string> columns_;
+    std::vector<std::string> columns_;  // the target's, per select item
+    std::vector<bool> leftOut_;
+    std::string targetKind_;  // the kind word the values are written for
     bool prepared_ = false;
     bool triggersOff_ = false;
     std::vector<std::pair<std::string, std::string>> disabledKeys_;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "common/transfer/columnpairing.h"
 #include "common/transfer/odbctransfer.h"
 #include "etl/definitions.h"
 #include "etl/mapping.h"
@@ -44,6 +45,12 @@ class EtlTarget {
     virtual TransferRunResult RunTransaction(const std::vector<std::string>& statements) = 0;
     // What undoes the run's preparation (triggers and keys enabled again) goes also after a cancel.
     virtual TransferRunResult Restore(const std::vector<std::string>& lines) { return Run(lines); }
+    // The target table's columns, for pairing the mapping's target columns with them by name. By
+    // default the kind's catalogue read (TargetColumnsSql) through Run; the ODBC target reads them
+    // as every copy does (ReadTargetTableColumns) and turns `kind` into "PostgreSQL" for a target
+    // of no listed kind that is one.
+    virtual Status Columns(std::string& kind, const std::string& owner, const std::string& table,
+                           const std::string& database, std::vector<TargetColumn>& columns);
     // One batch through `insert` prepared with parameter arrays, after the `setup` statements, in one
     // transaction committed only when every row went in. `sent` false: the target's driver takes no
     // parameter arrays, nothing was sent and the caller sends text batches.

@@ -24,8 +24,9 @@ void Read(ExplorerHost& host, const Lines& lines, int list, bool titles, bool in
 std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std::string& mark,
                                        const std::string& owner, const std::string& table) {
     if (typePrefix == "ORA")
-        return {"select column_name,data_type,data_length,nvl(data_precision,0) as precision,",
-                "nvl(data_scale,0) as scale,nullable from all_tab_columns ",
+        // A NULL precision and scale is a floating NUMBER, a NULL precision alone NUMBER(*,s): not 0.
+        return {"select column_name,data_type,data_length,data_precision as precision,",
+                "data_scale as scale,nullable from all_tab_columns ",
                 "where owner = '" + SqlLit(owner) + "'", "and table_name ='" + SqlLit(table) + "' ",
                 "order by column_id ;"};
     const std::string attributes =

@@ -862,10 +862,8 @@ void TFPopup::GenSel1Click() {
         types.push_back(RowFields.LineOrEmpty(1));
         uses.push_back(InsertColumnUseOf(ServerTypeCode, RowFields.Lines()));
     }
-    const LoadedTable* table = Table();
-    const int n = table ? table->dataColumns : SG1->Grid().ColCount() - 1;
-    InsertExport e = InsertStatements(ServerTypeCode, version, target.owner, target.table, names, types, n,
-                                      ExportRows(SelectedRows()), uses);
+    InsertExport e = InsertStatements(ServerTypeCode, version, target.owner, target.table, names, types,
+                                      Titles(), ExportRows(SelectedRows()), uses);
     if (!e.missing.empty()) {
         AppDialogs().ShowMessage(e.missing);
         return;
@@ -878,8 +876,12 @@ void TFPopup::GenXML1Click() {
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
     const std::string file = SafeExportFileName(target.table) + ".xml";
-    const Status s = WriteTextLines(
-        InDir(file), XmlExport(target.table, Titles(), ExportRows(SelectedRows())), kSecretFileMode);
+    const XmlDocument doc = XmlExport(target.table, Titles(), ExportRows(SelectedRows()));
+    if (!doc.missing.empty()) {
+        AppDialogs().ShowMessage(doc.missing);
+        return;
+    }
+    const Status s = WriteTextLines(InDir(file), doc.lines, kSecretFileMode);
     AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
 }
 

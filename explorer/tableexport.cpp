@@ -7,6 +7,7 @@
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/markup.h"
+#include "common/transfer/columnpairing.h"
 
 std::string HexText(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
@@ -60,22 +61,48 @@ std::string SafeExportFileName(const std::string& name) {
     return out;
 }
 
-std::vector<std::string> XmlExport(const std::string& table, const std::vector<std::string>& titles,
-                                   const std::vector<ExportRow>& rows) {
-    std::vector<std::string> out = {"<?xml version='1.0' ?>", "<resultset>"};
+ValueKeep ExportRow::KeepOf(int column) const {
+    return column >= 0 && column < static_cast<int>(keeps.size()) ? keeps[static_cast<size_t>(column)]
+                                                                 : ValueKeep::Cell;
+}
+
+XmlDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
+                      const std::vector<ExportRow>& rows) {
+    XmlDocument doc;
+    std::vector<std::string>& out = doc.lines;
+    out = {"<?xml version='1.0' ?>", "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"};
     const std::string element = XmlElementName(table);
     const std::vector<std::string> names = XmlElementNames(titles);
     for (const ExportRow& r : rows) {
         out.push_back("<" + element + ">");
         for (size_t j = 0; j < titles.size(); ++j) {
             const std::string& name = names[j];
-            const std::string value = j < r.cells.size() ? r.cells[j] : "";
-            out.push_back("<" + name + ">" + EscapeMarkup(value) + "</" + name + ">");
+            const int column = static_cast<int>(j);
+            if (j < r.nulls.size() && r.nulls[j]) {
+                out.push_back("<" + name + " xsi:nil=\"true\"/>");
+                continue;
+            }
+            const ValueKeep keep = r.KeepOf(column);
+            std::optional<std::string> value = j < r.cells.size() ? r.cells[j] : std::string();
+            if (keep == ValueKeep::AsideText) value = r.text ? r.text(column) : std::nullopt;
+            if (keep == ValueKeep::AsideBytes) value = r.bytes ? r.bytes(column) : std::nullopt;
+            if (!value) {
+                doc.lines.clear();
+                doc.missing = "The value of " + titles[j] + " was not kept whole by the load; nothing was saved";
+                return doc;
+            }
+            std::string line = "<" + name + ">";
+            const bool bytes = keep == ValueKeep::AsideBytes || keep == ValueKeep::HexCell;
+            if (bytes || !EscapeXmlText(*value, line)) {
+                // Bytes, or a text XML cannot carry, as the hex digits of its bytes.
+                line = "<" + name + " encoding=\"hex\">" + (keep == ValueKeep::HexCell ? *value : HexText(*value));
+            }
+            out.push_back(line + "</" + name + ">");
         }
         out.push_back("</" + element + ">");
     }
     out.push_back("</resultset>");
-    return out;
+    return doc;
 }
 
 std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
@@ -95,32 +122,37 @@ std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
 
 InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& table, const std::vector<std::string>& columnNames,
-                              const std::vector<std::string>& columnTypes, int gridDataColumns,
-                              const std::vector<ExportRow>& rows, const std::vector<InsertColumnUse>& uses) {
+                              const std::vector<std::string>& columnTypes,
+                              const std::vector<std::string>& titles, const std::vector<ExportRow>& rows,
+                              const std::vector<InsertColumnUse>& uses) {
     InsertExport e;
-    const int listed = static_cast<int>(std::min(columnNames.size(), columnTypes.size()));
-    if (listed < gridDataColumns) {
-        e.missing = "The table " + table + " lists " + std::to_string(listed) +
-                    " columns, the grid holds " + std::to_string(gridDataColumns) +
-                    "; no statements were made";
+    const std::string type = typeCode.substr(0, 3);
+    // Each grid column goes to the table's column of its title.
+    std::vector<TargetColumn> listed;
+    for (size_t k = 0; k < columnNames.size() && k < columnTypes.size(); ++k) {
+        const InsertColumnUse use = k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[k]});
+        listed.push_back({columnNames[k], false, use == InsertColumnUse::LeftOut});
+    }
+    ColumnPairing pairing;
+    if (Status paired = PairColumnsByName(titles, listed, table, pairing); !paired.ok()) {
+        e.missing = paired.message() + " No statements were made.";
         return e;
     }
-    const std::string type = typeCode.substr(0, 3);
     std::vector<std::string> names = {owner, table};
     std::string columns;
     // Rules by grid column; the columns the server fills are not written.
     std::vector<InsertColumnRule> rules;
     std::vector<int> written;
     bool identity = false;
-    for (int j = 0; j < gridDataColumns; ++j) {
-        rules.push_back(InsertColumnRuleOf(type, columnTypes[j]));
-        const size_t k = static_cast<size_t>(j);
-        const InsertColumnUse use = k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[j]});
+    for (size_t j = 0; j < titles.size(); ++j) {
+        const size_t k = pairing.targetIndex[j];
+        rules.push_back(InsertColumnRuleOf(type, columnTypes[k]));
+        const InsertColumnUse use = k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[k]});
         if (use == InsertColumnUse::LeftOut) continue;
         identity = identity || use == InsertColumnUse::IdentityValue;
-        columns += (written.empty() ? "" : ",") + QuoteIdentifier(type, columnNames[j], version);
-        names.push_back(columnNames[j]);
-        written.push_back(j);
+        columns += (written.empty() ? "" : ",") + QuoteIdentifier(type, columnNames[k], version);
+        names.push_back(columnNames[k]);
+        written.push_back(static_cast<int>(j));
     }
     e.lines = QuotedIdentifierPreamble(type, version, names);
     const std::string target =
@@ -134,22 +166,27 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
         std::string values = "values (";
         for (const int j : written) {
             if (j != written.front()) values += ',';
-            const std::string t = UpperCase(columnTypes[j]);
             const bool isNull = j < static_cast<int>(r.nulls.size()) && r.nulls[j];
             const std::string cell = j < static_cast<int>(r.cells.size()) ? r.cells[j] : "";
             const InsertColumnRule& rule = rules[static_cast<size_t>(j)];
-            const std::optional<std::string> bytes = !isNull && r.bytes ? r.bytes(j) : std::nullopt;
-            if (!isNull && (t.find("TEXT") != std::string::npos || t.find("CLOB") != std::string::npos)) {
-                AppendInsertQuotedLiteral(values, rule, r.text ? r.text(j) : cell);
-            } else if (bytes) {
-                values += BinaryLiteral(type, HexText(*bytes));
-            } else if (!isNull && (t.find("IMAGE") != std::string::npos || t.find("BLOB") != std::string::npos ||
-                                   t == "BYTEA" || t == "LONG RAW")) {
-                // The grid shows a word for it: writing that, or '', would store other data.
+            // The load says where it kept the value: the type's name does not.
+            const ValueKeep keep = isNull ? ValueKeep::Cell : r.KeepOf(j);
+            std::optional<std::string> aside;
+            if (keep == ValueKeep::AsideText) aside = r.text ? r.text(j) : std::nullopt;
+            if (keep == ValueKeep::AsideBytes) aside = r.bytes ? r.bytes(j) : std::nullopt;
+            if ((keep == ValueKeep::AsideText || keep == ValueKeep::AsideBytes) && !aside) {
+                // Writing the word the grid shows, or '', would store other data.
                 e.lines.clear();
-                e.missing = "The value of " + columnNames[static_cast<size_t>(j)] +
+                e.missing = "The value of " + titles[static_cast<size_t>(j)] +
                             " was not kept whole by the load; no statements were made";
                 return e;
+            }
+            if (keep == ValueKeep::AsideText) {
+                AppendInsertQuotedLiteral(values, rule, *aside);
+            } else if (keep == ValueKeep::AsideBytes) {
+                values += BinaryLiteral(type, HexText(*aside));
+            } else if (keep == ValueKeep::HexCell) {
+                values += BinaryLiteral(type, cell);
             } else {
                 AppendInsertCellLiteral(values, rule, cell, isNull);
             }

@@ -13,15 +13,23 @@
 
 #include "common/sqltext/insertgen.h"
 
+// Where the table load keeps a column's values: in the grid cell as the value's text, in the cell as
+// the hex digits of its bytes, or set aside beside the grid (a TEXT value whole, an IMAGE value's
+// bytes) with a word in the cell. Only the load says which: the type's name does not.
+enum class ValueKeep { Cell, HexCell, AsideText, AsideBytes };
+
 // One selected row as the generators read it: the cells of the data columns (from grid column 1),
-// which of them were NULL, and the TEXT and IMAGE values kept for the row's columns (by column
-// index).
+// which of them were NULL, how each column is kept, and the values set aside (by column index).
 struct ExportRow {
     std::vector<std::string> cells;
     std::vector<bool> nulls;
-    std::function<std::string(int column)> text;  // the whole TEXT value of a column
-    // The bytes of a binary value kept beside the grid; none when the column keeps none.
+    std::vector<ValueKeep> keeps;  // by column; none given: every value is its cell
+    // The whole TEXT value set aside for a column; none when it could not be read back.
+    std::function<std::optional<std::string>(int column)> text;
+    // The bytes of a binary value set aside; none when they could not be read back.
     std::function<std::optional<std::string>(int column)> bytes;
+
+    ValueKeep KeepOf(int column) const;
 };
 
 std::string EscapeMarkup(const std::string& text);
@@ -36,24 +44,38 @@ std::vector<std::string> XmlElementNames(const std::vector<std::string>& titles)
 // "." too; never empty.
 std::string SafeExportFileName(const std::string& name);
 
-std::vector<std::string> XmlExport(const std::string& table, const std::vector<std::string>& titles,
-                                   const std::vector<ExportRow>& rows);
+// The rows as an XML document: one element per row named after the table, in it one element per
+// column named after its title. A value is written whole, as the load kept it (a TEXT value set
+// aside is its text, not the word the grid shows); binary values, and a text XML 1.0 cannot carry
+// (EscapeXmlText), are their bytes in hex with encoding="hex"; a NULL is an empty element with
+// xsi:nil="true", apart from the text "NULL"; a CR stays a CR. `missing` is set (and no lines) when
+// a value set aside cannot be read back.
+struct XmlDocument {
+    std::vector<std::string> lines;
+    std::string missing;
+};
+XmlDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
+                      const std::vector<ExportRow>& rows);
 std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
                                     const std::vector<ExportRow>& rows);
 
-// INSERT statements: the column names and types from the column query (in column order), one
-// statement per row, each value by the shared literal writer (NULL by the row's mark, text whole,
-// TEXT and CLOB values whole, kept bytes as the kind's binary literal). An IMAGE or BLOB value that
-// was not kept refuses the export (`missing`) rather than write other data. Owner, table and columns are identifiers of the server kind and `version` (the
-// normalised one, 0 unknown), with "set quoted_identifier on" first where ASE needs it. A query that
-// gave fewer columns than the grid holds is refused (`missing`). `uses` (by column, from the column
-// query's rows; none: by the type alone) leaves out what the server fills itself and puts ASE's and
-// SQL Server's identity values between "set identity_insert <table> on" and "off".
+// INSERT statements: the column names and types from the column query (in column order), each grid
+// column (`titles`) paired with the column of its name by the one pairing rule (PairColumnsByName);
+// a title with no column of its name refuses the export (`missing`). One statement per row, each
+// value by the shared literal writer: NULL by the row's mark, a cell's text whole, a value the load
+// set aside whole (a TEXT value as text, an IMAGE value's bytes as the kind's binary literal),
+// whatever the type is called; a value set aside that cannot be read back refuses the export rather
+// than write other data. Owner, table and columns are identifiers of the server kind and `version`
+// (the normalised one, 0 unknown), with "set quoted_identifier on" first where ASE needs it. `uses`
+// (by column of the query, from its rows; none: by the type alone) leaves out what the server fills
+// itself and puts ASE's and SQL Server's identity values between "set identity_insert <table> on"
+// and "off".
 struct InsertExport {
     std::vector<std::string> lines;
     std::string missing;
 };
 InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& table, const std::vector<std::string>& columnNames,
-                              const std::vector<std::string>& columnTypes, int gridDataColumns,
-                              const std::vector<ExportRow>& rows, const std::vector<InsertColumnUse>& uses = {});
+                              const std::vector<std::string>& columnTypes,
+                              const std::vector<std::string>& titles, const std::vector<ExportRow>& rows,
+                              const std::vector<InsertColumnUse>& uses = {});

@@ -100,6 +100,7 @@ struct TableLoader::Shared {
     std::vector<ColumnInfo> columns;
     std::vector<std::string> types;
     std::vector<LobKind> lobKinds;
+    std::vector<ValueKeep> keeps;
     std::vector<int> lobSlots;
     int lobColumns = 0;
     SpilledStrings lobs;  // the rows' LOB values published and not yet taken over
@@ -120,6 +121,7 @@ class LoadSink : public BoundRowSink {
         if (results_++ > 0) return;
         std::vector<std::string> types;
         std::vector<LobKind> lobKinds;
+        std::vector<ValueKeep> keeps;
         std::vector<int> lobSlots;
         for (const ColumnInfo& c : columns) {
             const std::string type = UpperCase(Trim(c.typeName));
@@ -130,6 +132,10 @@ class LoadSink : public BoundRowSink {
             lobKinds.push_back(kind == Kind::Text    ? LobKind::Text
                                : kind == Kind::Image ? LobKind::Image
                                                      : LobKind::None);
+            keeps.push_back(kind == Kind::Text     ? ValueKeep::AsideText
+                            : kind == Kind::Image  ? ValueKeep::AsideBytes
+                            : kind == Kind::Binary ? ValueKeep::HexCell
+                                                   : ValueKeep::Cell);
             lobSlots.push_back(lobKinds.back() == LobKind::None ? -1 : lobColumns_++);
         }
         types_ = types;
@@ -142,6 +148,7 @@ class LoadSink : public BoundRowSink {
         shared_->columns = columns;
         shared_->types = std::move(types);
         shared_->lobKinds = std::move(lobKinds);
+        shared_->keeps = std::move(keeps);
         shared_->lobSlots = std::move(lobSlots);
         shared_->lobColumns = lobColumns_;
         shared_->haveColumns = true;
@@ -314,11 +321,15 @@ void TableLoader::TakeOver() {
         table_.dataColumns = static_cast<int>(shared_->columns.size());
         table_.types = shared_->types;
         table_.lobKinds = shared_->lobKinds;
+        table_.keeps = shared_->keeps;
         table_.lobSlots = shared_->lobSlots;
         table_.lobColumns = shared_->lobColumns;
         if (grid_.ColCount() < table_.dataColumns + 2) grid_.SetColCount(table_.dataColumns + 2);
-        for (int j = 0; j < table_.dataColumns; ++j)
-            grid_.SetCells(j + 1, 0, TrimRight(shared_->columns[j].name.substr(0, 31)));
+        // Titles whole: the exports pair values with columns by these names.
+        for (int j = 0; j < table_.dataColumns; ++j) {
+            table_.names.push_back(shared_->columns[j].name);
+            grid_.SetCells(j + 1, 0, TrimRight(shared_->columns[j].name));
+        }
         grid_.SetColWidths(table_.dataColumns + 1, 0);
     }
     table_.nulls.insert(table_.nulls.end(), shared_->nulls.begin(), shared_->nulls.end());
@@ -371,9 +382,9 @@ std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTabl
             e.cells.push_back(grid.Cells(j, r));
             e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
         }
-        e.text = [table, loadRow](int column) {
-            std::optional<std::string> text = table ? table->TextValue(loadRow, column) : std::nullopt;
-            return text ? std::move(*text) : std::string();
+        if (table) e.keeps = table->keeps;
+        e.text = [table, loadRow](int column) -> std::optional<std::string> {
+            return table ? table->TextValue(loadRow, column) : std::nullopt;
         };
         e.bytes = [table, loadRow](int column) -> std::optional<std::string> {
             const std::optional<std::string> file = table ? table->ImageFile(loadRow, column) : std::nullopt;

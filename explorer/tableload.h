@@ -33,7 +33,9 @@ enum class LobKind { None, Text, Image };
 struct LoadedTable {
     int dataColumns = 0;             // grid columns 1..dataColumns hold values
     std::vector<std::string> types;  // upper-case type names, by data column (from 0)
+    std::vector<std::string> names;  // the columns' names, whole, by data column
     std::vector<LobKind> lobKinds;   // by data column
+    std::vector<ValueKeep> keeps;    // by data column: where its values are kept
     std::vector<int> lobSlots;       // by data column: its place among the LOB columns, -1 for none
     int lobColumns = 0;
     // By (load row - 1) * lobColumns + slot: a TEXT value whole, or the file name of an IMAGE value

@@ -481,8 +481,8 @@ std::vector<std::string> DropShrinkTempTable(const std::string& name) {
 
 namespace {
 
-// A table's rows as INSERT batches (the "Use BCP" box cleared): its column classes read first, the
-// identity table's column list from the target.
+// A table's rows as INSERT batches (the "Use BCP" box cleared): its column classes read first; the
+// copy pairs its columns with the target's by name.
 void InsertCopy(RebuildState& run, const std::string& owner, const std::string& table, bool identity) {
     const RebuildRequest& r = run.r;
     BatchRows read = run.Source(ReadColumnTypesSql(TransferMember::Rebuild, "SYB", owner, table, r.sourceDatabase));
@@ -503,23 +503,12 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
     shape.columns = types.names;
     shape.classes = types.classes;
     shape.identity = identity;
-    shape.columnList = identity;
-    if (identity) {
-        BatchRows names =
-            run.Target(ListTableColumnsSql(TransferMember::Rebuild, "SYB", owner, table, r.targetDatabase));
-        if (names.error || names.rows.size() != types.names.size()) {
-            run.Pane("Error: " + owner + "." + table + ": the target's columns could not be read");
-            run.Fail(owner + "." + table + ": the target's columns could not be read");
-            return;
-        }
-        shape.columns.clear();
-        for (const OdbcRow& row : names.rows) shape.columns.push_back(Trim(Cell0(row, 0)));
-    }
     TransferOptions options;
     options.member = TransferMember::Rebuild;
     options.batchSize = 100;
     options.failedFolder = r.workDir;
     options.loginTimeoutSeconds = r.loginTimeout;
+    options.targetDatabase = r.targetDatabase;
     TransferCallbacks callbacks;
     callbacks.line = [&](const TransferLine& line) { run.Pane(line.text); };
     const TransferReport report =

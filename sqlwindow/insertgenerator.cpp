@@ -3,6 +3,7 @@
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
+#include "common/transfer/columnpairing.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -55,18 +56,33 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     const std::string target = (Trim(owner).empty() ? "" : QuoteIdentifier(typeCode, Trim(owner), version) + ".") +
                                QuoteIdentifier(typeCode, table, version);
     const int cols = grid.ColCount();
+    // Each grid column goes to the table's column of its title, wherever the query put it.
+    std::vector<std::string> titles;
+    for (int col = 1; col < cols; ++col) titles.emplace_back(Trim(std::string(grid.CellView(col, 0))));
+    std::vector<TargetColumn> listed;
+    for (size_t k = 0; k < catalogue.names.size(); ++k) {
+        const std::string type = k < catalogue.types.size() ? catalogue.types[k] : "";
+        const InsertColumnUse use =
+            k < catalogue.uses.size() ? catalogue.uses[k] : InsertColumnUseOf(typeCode, {"", type});
+        listed.push_back({catalogue.names[k], false, use == InsertColumnUse::LeftOut});
+    }
+    ColumnPairing pairing;
+    if (Status paired = PairColumnsByName(titles, listed, table, pairing); !paired.ok()) {
+        out.clear();
+        return Status::Error(paired.message() + " No statement was written.");
+    }
     // The grid columns written: what the server fills is never the script's to write.
     std::vector<int> written;
     std::vector<std::string> columns;
     std::vector<InsertColumnRule> rules;
     bool identity = false;
     for (int col = 1; col < cols; ++col) {
-        const size_t k = static_cast<size_t>(col - 1);
+        const size_t k = pairing.targetIndex[static_cast<size_t>(col - 1)];
         const std::string type = k < catalogue.types.size() ? catalogue.types[k] : "";
         const InsertColumnUse use =
             k < catalogue.uses.size() ? catalogue.uses[k] : InsertColumnUseOf(typeCode, {"", type});
         if (use == InsertColumnUse::LeftOut) continue;
-        if (k < catalogue.names.size()) columns.push_back(QuoteIdentifier(typeCode, catalogue.names[k], version));
+        columns.push_back(QuoteIdentifier(typeCode, catalogue.names[k], version));
         identity = identity || use == InsertColumnUse::IdentityValue;
         written.push_back(col);
         rules.push_back(InsertColumnRuleOf(typeCode, type));

@@ -26,7 +26,9 @@ InsertCatalogue ParseInsertCatalogue(const std::string& typeCode, const std::vec
                                      const std::string& separator);
 
 // One statement per grid row from row 1, blank rows left out, up to the first title row of a later
-// result set ("b@" in column 0). Grid column k pairs with column type k - 1. A cell is NULL by
+// result set ("b@" in column 0). Each grid column pairs with the table's column of its title (row 0)
+// by the one pairing rule (PairColumnsByName): a title with no column of its name, or two titles on
+// one column, is an error and nothing is generated. A cell is NULL by
 // its mark (CellMark::Null) alone; text cells are written whole, blanks included. The table and column
 // names are identifiers of the server kind and version (`version` the normalised one, 0 unknown),
 // the table after its owner when one is given, with "set quoted_identifier on" first where ASE

@@ -60,8 +60,14 @@ bool TypeTakesPrecision(const std::string& kind, const std::string& base) {
     return t == "DECIMAL" || t == "NUMERIC" || t == "DEC";
 }
 
+bool TypeTakesFraction(const std::string& kind, const std::string& base) {
+    const std::string t = UpperCase(Trim(base));
+    return Kind3(kind) == "SQL" && (t == "DATETIME2" || t == "TIME" || t == "DATETIMEOFFSET");
+}
+
 std::string ColumnTypeSql(const std::string& kind, const ColumnType& type) {
     const std::string base = Trim(type.base);
+    if (TypeTakesFraction(kind, base)) return type.scale < 0 ? base : base + "(" + std::to_string(type.scale) + ")";
     if (TypeTakesLength(kind, base)) {
         if (type.maxLength) return base + "(max)";
         if (type.length < 0) return base;
@@ -77,6 +83,16 @@ std::string ColumnTypeSql(const std::string& kind, const ColumnType& type) {
     if (type.scale < 0 || (number && type.scale == 0) || UpperCase(base) == "FLOAT")
         return base + "(" + std::to_string(type.precision) + ")";
     return base + "(" + std::to_string(type.precision) + "," + std::to_string(type.scale) + ")";
+}
+
+std::string ColumnCollateSql(const std::string& kind, const ColumnType& type) {
+    const std::string t = UpperCase(Trim(type.base));
+    const std::string collation = Trim(type.collation);
+    if (Kind3(kind) != "SQL" || collation.empty() || UpperCase(collation) == "NULL") return "";
+    if (!Has(t, "CHAR") && !Has(t, "TEXT") && t != "SYSNAME") return "";
+    for (char c : collation)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return "";
+    return " COLLATE " + collation;
 }
 
 std::string ColumnTailSql(const std::string& kind, const ColumnType& type) {
@@ -120,6 +136,8 @@ ColumnType CatalogueColumnType(const std::string& kind, const std::string& base,
             type.precision = static_cast<int>(*p);
         if (const std::optional<long long> s = NumberCell(scale)) type.scale = static_cast<int>(*s);
     }
+    if (TypeTakesFraction(kind, t))
+        if (const std::optional<long long> s = NumberCell(scale)) type.scale = static_cast<int>(*s);
     return type;
 }
 

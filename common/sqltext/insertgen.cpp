@@ -350,6 +350,43 @@ InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::stri
     return InsertValueClass::Quoted;
 }
 
+namespace {
+
+// Sign, digits and point, an exponent, every digit before the exponent 0, with a leading "-".
+bool IsNegativeZero(std::string_view v) {
+    if (v.size() < 2 || v[0] != '-' || !ReadsAsNumber(v)) return false;
+    for (size_t i = 1; i < v.size() && v[i] != 'e' && v[i] != 'E'; ++i)
+        if (v[i] != '0' && v[i] != '.') return false;
+    return true;
+}
+
+}  // namespace
+
+FloatSpecial AppendFloatSpecialLiteral(std::string& out, const std::string& kind, std::string_view text) {
+    const std::string_view v = TrimView(text);
+    const std::string k = UpperCase(kind.substr(0, 3));
+    const bool oracle = k == "ORA", postgres = k == "POS";
+    if (IsNegativeZero(v)) {
+        out += oracle ? "TO_BINARY_DOUBLE('-0')" : postgres ? "'-0'" : "-0e0";
+        return FloatSpecial::Written;
+    }
+    std::string_view word = v;
+    const char sign = !word.empty() && (word[0] == '-' || word[0] == '+') ? word[0] : 0;
+    if (sign) word.remove_prefix(1);
+    const bool nan = !sign && EqualsUpper(word, "NAN");
+    const bool infinity = EqualsUpper(word, "INF") || EqualsUpper(word, "INFINITY");
+    if (!nan && !infinity) return FloatSpecial::None;
+    const bool negative = sign == '-';
+    if (oracle) {
+        out += nan ? "TO_BINARY_DOUBLE('NaN')" : negative ? "TO_BINARY_DOUBLE('-INF')" : "TO_BINARY_DOUBLE('INF')";
+    } else if (postgres) {
+        out += nan ? "'NaN'" : negative ? "'-Infinity'" : "'Infinity'";
+    } else {
+        return FloatSpecial::Refused;
+    }
+    return FloatSpecial::Written;
+}
+
 void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
                              bool isNull) {
     if (isNull) {
@@ -361,6 +398,7 @@ void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std
     const std::string_view v = TrimView(cell);
     switch (rule.valueClass) {
         case InsertValueClass::Number:
+            if (!v.empty() && AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return;
             if (v.empty()) {
                 out += '0';
             } else if (ReadsAsNumber(v)) {

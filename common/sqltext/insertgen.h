@@ -68,14 +68,25 @@ void AppendQuotedText(std::string& out, std::string_view text);
 // HEXTORAW('..') on Oracle, decode('..','hex') on PostgreSQL, X'..' elsewhere.
 std::string BinaryLiteral(const std::string& kind, const std::string& hex);
 
+// A float's special values as the kind writes them. Negative zero ("-0", "-0.0", "-0e0"...) is no
+// integer -0, which every server reads as 0: "-0e0" on ASE, SQL Server and other servers,
+// TO_BINARY_DOUBLE('-0') on Oracle, '-0' on PostgreSQL ("POS"), typed by its column. NaN and the
+// infinities ("NaN", "Infinity", "inf", any case, a sign on the infinities): Oracle's
+// TO_BINARY_DOUBLE('NaN'), ('INF'), ('-INF'), PostgreSQL's 'NaN', 'Infinity', '-Infinity'; ASE,
+// SQL Server and servers not known here hold none of them: Refused. Any other text: None.
+enum class FloatSpecial { None, Written, Refused };
+FloatSpecial AppendFloatSpecialLiteral(std::string& out, const std::string& kind, std::string_view text);
+
 // A date and time of the ODBC form "YYYY-MM-DD[ hh:mm[:ss[.f]]]" as SQL Server reads it under every
 // login language: 'YYYY-MM-DDThh:mm:ss[.f]', a date alone 'YYYYMMDD'; another form quoted as it is.
 void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value);
 
 // One value as the generators write it. NULL only when `isNull` (the grid's mark, the driver's
 // indicator): the text "NULL" is text. A quoted value is kept whole, blanks included; the other
-// classes read the text trimmed: a blank number 0 and a number column's value that does not read as
-// a number quoted; BIT "1" or "TRUE" 1, else 0; binary (hex digits, bare or after "0x" or "\x")
+// classes read the text trimmed: a blank number 0, a float's special value as
+// AppendFloatSpecialLiteral writes it (quoted where the kind refuses it, for the server to say so),
+// and a number column's value that does not read as a number quoted; BIT "1" or "TRUE" 1, else 0;
+// binary (hex digits, bare or after "0x" or "\x")
 // as the kind's binary literal; an Oracle DATE keeps its meridian, and the ODBC form
 // "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'; the ODBC form of an Oracle
 // TIMESTAMP becomes TIMESTAMP '..', of a SQL Server datetime as above; other forms are quoted.

@@ -160,7 +160,10 @@ bool StandardReserved(const std::string& upper) {
 std::string StandardIdentifier(const std::string& name) {
     bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
     for (char c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') plain = false;
+        // A capital would be folded away by PostgreSQL: "MixedCase" bare names mixedcase.
+        if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c))) &&
+            c != '_')
+            plain = false;
     }
     if (plain && !StandardReserved(UpperCase(name))) return name;
     return DoubleQuoted(name);

@@ -27,9 +27,10 @@ std::string QuoteIdentifier(const std::string& typeCode, const std::string& name
 // Letters, digits, "_", "$", "#", "@", not starting with a digit: a name no dialect delimits for
 // its characters (a reserved word may still need it).
 bool IsPlainIdentifier(const std::string& name);
-// A name for a server of no dialect known here (PostgreSQL, SQLite, ...): bare when it is letters,
-// digits and "_", not starting with a digit, and no reserved word of standard SQL or of those servers,
-// so the server folds it as it folds its own DDL; otherwise in double quotes ('"' doubled).
+// A name for a server of no dialect known here (PostgreSQL, SQLite, ...): bare when it is lower-case
+// letters, digits and "_", not starting with a digit, and no reserved word of standard SQL or of those
+// servers, so folding leaves it the name it is; otherwise in double quotes ('"' doubled), so a
+// "MixedCase" table is found as itself.
 std::string StandardIdentifier(const std::string& name);
 // True where QuoteIdentifier delimits in double quotes on ASE (before 15.0).
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version);

@@ -79,8 +79,10 @@ DelimitedRecords::DelimitedRecords(std::string separator, bool quoting, bool emp
     : separator_(std::move(separator)), quoting_(quoting), emptyLastField_(emptyLastField) {}
 
 void DelimitedRecords::EndField(bool bySeparator) {
-    if (bySeparator || !field_.empty() || wasQuoted_ || (emptyLastField_ && !fields_.empty()))
+    if (bySeparator || !field_.empty() || wasQuoted_ || (emptyLastField_ && !fields_.empty())) {
         fields_.push_back(std::move(field_));
+        quotedFields_.push_back(wasQuoted_);
+    }
     field_.clear();
     wasQuoted_ = false;
 }
@@ -88,6 +90,7 @@ void DelimitedRecords::EndField(bool bySeparator) {
 bool DelimitedRecords::Step(std::string_view text, size_t& i) {
     if (cleared_) {
         fields_.clear();
+        quotedFields_.clear();
         cleared_ = false;
     }
     const char c = text[i];
@@ -127,6 +130,7 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
 bool DelimitedRecords::FinishRecord() {
     if (cleared_) {
         fields_.clear();
+        quotedFields_.clear();
         cleared_ = false;
     }
     if (field_.empty() && !wasQuoted_ && fields_.empty() && !quoted_) return false;

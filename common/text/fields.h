@@ -41,7 +41,8 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
 // quotes ("" one "); a record ends at CR, LF or CR LF outside quotes. Blanks are kept. Fed in pieces
 // (a separator and a "" within one piece; a CR LF may be split), so a file is read line by line
 // without holding it whole. A blank line is a record of no fields. The text after the last separator is a field too;
-// when empty only with `emptyLastField`.
+// when empty only with `emptyLastField`. Quoted() says, per field of the record just completed,
+// whether it was written in quotes: an empty field in quotes is an empty text, one without is none.
 class DelimitedRecords {
   public:
     DelimitedRecords(std::string separator, bool quoting, bool emptyLastField);
@@ -57,6 +58,7 @@ class DelimitedRecords {
     bool Finish(F&& record) {
         return !FinishRecord() || record(fields_);
     }
+    const std::vector<bool>& Quoted() const { return quotedFields_; }
 
   private:
     // Takes text[i] (and may advance i); true when a record is complete in fields_.
@@ -67,6 +69,7 @@ class DelimitedRecords {
     std::string separator_;
     bool quoting_, emptyLastField_;
     std::vector<std::string> fields_;
+    std::vector<bool> quotedFields_;
     std::string field_;
     bool quoted_ = false, wasQuoted_ = false, afterCr_ = false, cleared_ = false;
 };

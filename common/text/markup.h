@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // & < > and " as entities; ' too when `apostrophe` (XML attributes and the explorer's exports).
@@ -12,3 +13,9 @@ std::string EscapeMarkupText(const std::string& text, bool apostrophe);
 std::vector<std::string> HtmlResultOpening();
 // The lines that close it.
 std::vector<std::string> HtmlResultClosing();
+
+// Text as XML 1.0 element content or attribute value: & < > " ' as entities and a CR as &#13;, which
+// a parser would otherwise read back as LF. False (and `out` untouched) when the text holds what
+// XML 1.0 cannot carry in any form: a control character other than tab, LF and CR, bytes that are
+// no UTF-8, U+FFFE or U+FFFF.
+bool EscapeXmlText(std::string_view text, std::string& out);

@@ -94,8 +94,8 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
     }
     if (k == "ORA") {
         std::vector<std::string> lines = {
-            "select column_name,data_type,data_length,nvl(data_precision,0) prec,",
-            "nvl(data_scale,0) scale ,nullable from all_tab_cols ", "where owner = " + QuotedStr(owner),
+            "select column_name,data_type,data_length,data_precision prec,",
+            "data_scale scale ,nullable from all_tab_cols ", "where owner = " + QuotedStr(owner),
             "and table_name =" + QuotedStr(table), "order by column_id; "};
         // Hidden columns give no value to "select *": they would shift every later one.
         if (member == TransferMember::Migration) lines.insert(lines.end() - 1, "and hidden_column = 'NO'");
@@ -104,8 +104,9 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
     const std::string db = QuoteIdentifier(k, database);
     const std::string from = "From " + db + "..syscolumns a," + db + "..systypes b," + db +
                              "..sysobjects c ,master..spt_values mmv";
+    // Names whole: a cut one pairs with no column of the target.
     std::vector<std::string> lines = {
-        "select 'colname'=convert(char(30),a.name),'datatype'=convert(char(30),mmv.name),a.colid,"
+        "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),mmv.name),a.colid,"
         "convert(int,a.status &0x80)",
         from,
         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
@@ -117,7 +118,7 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
     if (k == "SQL") lines.push_back("and a.xtype = b.xtype");
     lines.insert(lines.end(),
                  {"union",
-                  "select 'colname'=convert(char(30),a.name),'datatype'=convert(char(30),b.name),"
+                  "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),"
                   "a.colid,0",
                   from, "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine,
                   ownerLine, "and mmv.low = b.type", "and mmv.type = 'J'", "and b.name = 'timestamp'"});
@@ -162,7 +163,8 @@ Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::
             read.missing.push_back(MappingNotFoundText(member, type));
         int identity = 0;
         if (row.size() > 3 && row[3] && !TryStrToInt(Trim(*row[3]), identity)) identity = 0;
-        const std::string name = UpperCase(*row[0]);
+        // As the server spells it: the copy pairs it with the target's columns by name.
+        const std::string name = Trim(*row[0]);
         read.names.push_back(name);
         read.classes.push_back(TransferColumnClass(type, mapped, identity));
     }

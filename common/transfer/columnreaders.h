@@ -35,7 +35,7 @@ std::string TransferColumnClass(const std::string& sourceType, const std::string
                                 long long identityFlag);
 
 struct ColumnTypes {
-    std::vector<std::string> names;    // capitals
+    std::vector<std::string> names;    // as the catalogue spells them, whole
     std::vector<std::string> classes;  // same positions
     std::vector<std::string> missing;  // MappingNotFoundText lines of the types no pair matched
 };

@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "common/odbc/prepared.h"
+#include "common/session/servertype.h"
 #include "common/sqltext/insertgen.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -83,29 +85,6 @@ std::string TextLiteral(const std::string& v, const std::string& kind) {
     return out;
 }
 
-// A text holding line breaks as a literal of one line: its pieces joined with char(13) and char(10)
-// (chr on Oracle and other servers), so a statement saved one line per line reads back whole.
-std::string LineFreeLiteral(const std::string& v, const std::string& kind) {
-    const bool tsql = IsTsql(kind);
-    const std::string join = tsql ? " + " : " || ";
-    const std::string fn = tsql ? "char(" : "chr(";
-    std::string out, piece;
-    auto flush = [&] {
-        if (!piece.empty()) out += (out.empty() ? "" : join) + TextLiteral(piece, kind);
-        piece.clear();
-    };
-    for (char ch : v) {
-        if (ch == '\r' || ch == '\n') {
-            flush();
-            out += (out.empty() ? "" : join) + fn + (ch == '\r' ? "13" : "10") + ")";
-        } else {
-            piece += ch;
-        }
-    }
-    flush();
-    return out;
-}
-
 }  // namespace
 
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
@@ -122,6 +101,11 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         return Status::Ok();
     }
     std::string v = *value;
+    // An empty value of any class but text is no value: '' would be stored as 0 or 1900-01-01.
+    if (cls != "STRING" && cls != "TEXT" && cls != "IMAGE" && Trim(v).empty()) {
+        literal = "null" + suffix;
+        return Status::Ok();
+    }
     if (cls == "BIT") {
         // The ETL writes a bit as it came: a text that is no number would be written as a bit.
         if (etl && !ReadsAsNumber(Trim(v))) return Status::Error("the value " + Quoted(v) + " is not a bit");
@@ -137,10 +121,6 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         return Status::Ok();
     }
     if (cls == "DATE") {
-        if (v.empty()) {
-            literal = "''" + suffix;
-            return Status::Ok();
-        }
         if (etl) v = Trim(v);
         if (oracle && options.member == TransferMember::Migration) {
             // Only a fractional-seconds part goes: TO_DATE takes none.
@@ -161,11 +141,8 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
         return Status::Ok();
     }
     if (cls == "STRING" || cls == "TEXT") {
-        if (options.member == TransferMember::Migration && (IsTsql(options.targetKind) || oracle) &&
-            v.find_first_of("\r\n") != std::string::npos) {
-            literal = LineFreeLiteral(v, options.targetKind) + suffix;
-            return Status::Ok();
-        }
+        // One literal, line breaks inside: a chain of pieces is typed varchar(8000) by SQL Server
+        // and cut there without an error.
         literal = TextLiteral(v, options.targetKind) + suffix;
         return Status::Ok();
     }
@@ -182,6 +159,17 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
     if (v.empty()) {
         literal = "null" + suffix;
         return Status::Ok();
+    }
+    literal.clear();
+    switch (AppendFloatSpecialLiteral(literal, options.targetKind, Trim(v))) {
+        case FloatSpecial::Written:
+            literal += suffix;
+            return Status::Ok();
+        case FloatSpecial::Refused:
+            return Status::Error("the value " + Quoted(v) + " cannot be stored: the target holds no NaN or "
+                                 "infinity");
+        case FloatSpecial::None:
+            break;
     }
     if (!ReadsAsNumber(Trim(v))) return Status::Error("the value " + Quoted(v) + " is not a number");
     literal = Trim(v) + suffix;
@@ -329,23 +317,24 @@ Status SaveFailedStatement(const std::string& path, const std::vector<std::strin
 
 namespace {
 
-// "insert into <table> values(" or, naming the columns, "insert into <table> (<columns>) values (".
+bool LeftOut(const TransferTableShape& table, size_t j) {
+    return j < table.leftOut.size() && table.leftOut[j];
+}
+
+// "insert into <table> (<columns>) values (", naming every column but the left-out ones.
 Status InsertHeader(const TransferTableShape& table, const std::string& targetKind, std::string& header) {
     const size_t n = table.classes.size();
     std::string name = TargetIdentifier(targetKind, table.table);
     if (!table.owner.empty()) name = TargetIdentifier(targetKind, table.owner) + "." + name;
-    if (table.identity || table.columnList) {
-        if (table.columns.size() != n)
-            return Status::Error("the target's columns do not match the source's");
-        std::string list;
-        for (size_t j = 0; j < n; ++j) {
-            if (j) list += ",";
-            list += TargetIdentifier(targetKind, Trim(table.columns[j]));
-        }
-        header = "insert into " + name + " (" + list + ") values (";
-    } else {
-        header = "insert into " + name + " values(";
+    if (table.columns.size() != n) return Status::Error("the target's columns do not match the source's");
+    std::string list;
+    for (size_t j = 0; j < n; ++j) {
+        if (LeftOut(table, j)) continue;
+        if (!list.empty()) list += ",";
+        list += TargetIdentifier(targetKind, Trim(table.columns[j]));
     }
+    if (list.empty()) return Status::Error("the target table takes no value of the source's columns");
+    header = "insert into " + name + " (" + list + ") values (";
     return Status::Ok();
 }
 
@@ -375,18 +364,93 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
     if (Status s = InsertHeader(table, targetKind, statement.header); !s.ok()) return s;
     std::string values;
     for (size_t j = 0; j < n; ++j) {
+        if (LeftOut(table, j)) continue;
         std::string literal;
         QuoteOptions at = quote;
         if (j < table.dateFormats.size()) at.dateFormat = table.dateFormats[j];
-        Status s = QuoteValueByType(row[j], table.classes[j], j + 1 < n ? "," : "", at, literal);
+        Status s = QuoteValueByType(row[j], table.classes[j], "", at, literal);
         if (!s.ok()) {
             const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
             return Status::Error("column " + column + ": " + s.message());
         }
+        if (!values.empty()) values += ",";
         values += literal;
     }
     statement.values = values + ")";
     return Status::Ok();
+}
+
+std::string TargetKindOf(OdbcConnection& connection, const std::string& kind) {
+    const std::string k = TransferKind(kind);
+    if (k == "SYB" || k == "SQL" || k == "ORA") return kind;
+    return UpperCase(connection.DbmsName()).rfind("POSTGRES", 0) == 0 ? "PostgreSQL" : kind;
+}
+
+Status ReadTargetTableColumns(OdbcConnection& connection, const std::string& kind, const std::string& owner,
+                              const std::string& table, const std::string& database, OdbcCancel* cancel,
+                              std::vector<TargetColumn>& columns) {
+    columns.clear();
+    const int version =
+        TransferKind(kind) == "ORA" ? VersionNumber(NormaliseVersionOrZero(connection.DbmsVersion())) : 0;
+    std::vector<std::string> sql = TargetColumnsSql(kind, owner, table, version, database);
+    const bool described = sql.empty();
+    if (described) {
+        const std::string name =
+            (owner.empty() ? "" : TargetIdentifier(kind, owner) + ".") + TargetIdentifier(kind, table);
+        sql = {"select * from " + name + " where 1=0"};
+    }
+    CollectingSink sink;
+    OdbcRunOptions runOptions;
+    runOptions.continueAfterError = true;
+    const OdbcRunResult run = connection.Execute(JoinCrLf(sql), sink, cancel, runOptions);
+    if (run.cancelled) return Status::Error("The copy was cancelled.");
+    if (const std::vector<std::string> errors = TargetErrors(run); !errors.empty())
+        return Status::Error("The columns of the target table " + table +
+                             " could not be read: " + MaskSecrets(errors.front()));
+    if (described)
+        columns = sink.resultSets.empty() ? std::vector<TargetColumn>{}
+                                          : DescribedTargetColumns(sink.resultSets[0].columns);
+    std::vector<OdbcRow> rows;
+    for (const auto& set : sink.resultSets) rows.insert(rows.end(), set.rows.begin(), set.rows.end());
+    return described ? Status::Ok() : ReadTargetColumns(kind, rows, columns);
+}
+
+Status PairShapeColumns(TransferTableShape& shape, const std::vector<TargetColumn>& target) {
+    ColumnPairing pairing;
+    const std::string table = shape.owner.empty() ? shape.table : shape.owner + "." + shape.table;
+    if (Status s = PairColumnsByName(shape.columns, target, table, pairing); !s.ok()) return s;
+    shape.columns = pairing.targetNames;
+    shape.leftOut = pairing.leftOut;
+    return Status::Ok();
+}
+
+std::vector<std::string> StatementFileLines(const std::string& text, const std::string& kind) {
+    // The lines and the break that ended each, so a break inside a literal goes back as it was.
+    std::vector<std::string> lines, breaks;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        const size_t width = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+        lines.push_back(text.substr(start, i - start));
+        breaks.push_back(text.substr(i, width));
+        i += width - 1;
+        start = i + 1;
+    }
+    if (start < text.size()) {
+        lines.push_back(text.substr(start));
+        breaks.emplace_back();
+    }
+    const std::vector<ScannedLine> scanned = ScanScript(lines, SqlDialectOf(TransferKind(kind)));
+    std::vector<std::string> out;
+    bool open = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (open)
+            out.back() += breaks[i - 1] + lines[i];
+        else
+            out.push_back(lines[i]);
+        open = !scanned[i].endsInCode;
+    }
+    return out;
 }
 
 std::vector<std::string> TargetErrors(const OdbcRunResult& run) {
@@ -403,8 +467,11 @@ Status ArrayInsertSql(const TransferTableShape& table, const std::string& target
                       const QuoteOptions& quote, std::string& sql) {
     if (table.classes.empty()) return Status::Error("the table has no columns");
     if (Status s = InsertHeader(table, targetKind, sql); !s.ok()) return s;
+    bool first = true;
     for (size_t j = 0; j < table.classes.size(); ++j) {
-        if (j) sql += ",";
+        if (LeftOut(table, j)) continue;
+        if (!first) sql += ",";
+        first = false;
         sql += OracleDateParameter(table.classes[j], quote)
                    ? "TO_DATE(?," + QuotedStr(DateFormatAt(table, j, quote)) + ")"
                    : std::string("?");
@@ -416,28 +483,35 @@ Status ArrayInsertSql(const TransferTableShape& table, const std::string& target
 OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote) {
     const bool etl = quote.member == TransferMember::Etl;
     const bool oracle = TransferKind(quote.targetKind) == "ORA";
-    OdbcRow values = row;
-    for (size_t j = 0; j < values.size() && j < table.classes.size(); ++j) {
+    OdbcRow values;
+    values.reserve(row.size());
+    for (size_t k = 0; k < row.size(); ++k)
+        if (!LeftOut(table, k)) values.push_back(row[k]);
+    for (size_t j = 0, at = 0; at < values.size() && j < table.classes.size(); ++j) {
+        if (LeftOut(table, j)) continue;
+        OdbcValue& value = values[at++];
         const std::string cls = UpperCase(table.classes[j]);
         if (cls == "TIMESTAMP") {
-            values[j].reset();
-        } else if (!values[j]) {
+            value.reset();
+        } else if (!value) {
             continue;
+        } else if (cls != "STRING" && cls != "TEXT" && cls != "IMAGE" && Trim(*value).empty()) {
+            value.reset();
         } else if (cls == "BIT") {
-            const std::string u = UpperCase(Trim(*values[j]));
-            values[j] = etl && oracle ? Trim(*values[j]) : u == "TRUE" || u == "1" ? "1" : "0";
+            const std::string u = UpperCase(Trim(*value));
+            value = etl && oracle ? Trim(*value) : u == "TRUE" || u == "1" ? "1" : "0";
         } else if (cls == "NUMBER" || cls == "IDENTITY") {
-            std::string v = Trim(*values[j]);
+            std::string v = Trim(*value);
             if (etl) v = StringReplace(v, ",", "", ReplaceAll);
             if (v.empty())
-                values[j].reset();
+                value.reset();
             else
-                values[j] = v;
-        } else if (OracleDateParameter(cls, quote) && !values[j]->empty()) {
-            const std::string v = Trim(*values[j]);
-            values[j] = v.substr(0, v.find('.'));
+                value = v;
+        } else if (OracleDateParameter(cls, quote) && !value->empty()) {
+            const std::string v = Trim(*value);
+            value = v.substr(0, v.find('.'));
         } else if (cls == "IMAGE") {
-            values[j] = HexBytes(HexDigits(etl ? Trim(*values[j]) : *values[j]));
+            value = HexBytes(HexDigits(etl ? Trim(*value) : *value));
         }
     }
     return values;
@@ -587,9 +661,9 @@ class CountingSink : public OdbcSink {
 // The sending half: one target connection for the whole table.
 class Sender {
   public:
-    Sender(const TransferTableShape& table, const std::string& kind, const TransferOptions& options,
+    Sender(TransferTableShape table, const std::string& kind, const TransferOptions& options,
            OdbcCancel* cancel, const TransferCallbacks& callbacks, TransferReport& report)
-        : table_(table),
+        : table_(std::move(table)),
           kind_(kind),
           options_(options),
           cancel_(cancel),
@@ -598,9 +672,9 @@ class Sender {
           names_(options.failedFolder, options.failedMarker) {
         quote_.member = options.member;
         quote_.targetKind = kind;
-        frame_.table = table.table;
-        frame_.owner = table.owner;
-        frame_.identity = table.identity;
+        frame_.table = table_.table;
+        frame_.owner = table_.owner;
+        frame_.identity = table_.identity;
         frame_.identityName = options.identityName;
         frame_.quotedIdentifierOff = options.quotedIdentifierOff;
         frame_.goAfterQuotedIdentifier = options.goAfterQuotedIdentifier;
@@ -638,10 +712,24 @@ class Sender {
             return Status::Error(
                 MaskSecrets(StripDriverPrefix(FirstMessage(connection_->diagnostics(), s))));
         // A target of no listed kind is asked what it is: its binary literal is its own.
-        if (generic_ && UpperCase(connection_->DbmsName()).rfind("POSTGRES", 0) == 0) {
-            kind_ = "PostgreSQL";
-            quote_.targetKind = kind_;
-        }
+        kind_ = TargetKindOf(*connection_, kind_);
+        quote_.targetKind = kind_;
+        return Status::Ok();
+    }
+
+    // The target's columns, read on the copy's own connection, paired with the source's by name.
+    Status Pair() {
+        std::vector<TargetColumn> target;
+        if (Status s = ReadTargetTableColumns(*connection_, kind_, table_.owner, table_.table,
+                                              options_.targetDatabase, cancel_, target);
+            !s.ok())
+            return s;
+        return PairShapeColumns(table_, target);
+    }
+
+    // Autocommit and the prepared INSERT, once the columns are paired.
+    Status Prepare() {
+        Status s;
         if (options_.sender == TransferSender::ParameterArrays || generic_) {
             s = connection_->SetAutoCommit(false);
             if (!s.ok()) return s;
@@ -653,7 +741,9 @@ class Sender {
             s = prepared_.Prepare(*connection_, sql);
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
             std::vector<bool> binary;
-            for (const std::string& cls : table_.classes) binary.push_back(UpperCase(cls) == "IMAGE");
+            for (size_t j = 0; j < table_.classes.size(); ++j)
+                if (!(j < table_.leftOut.size() && table_.leftOut[j]))
+                    binary.push_back(UpperCase(table_.classes[j]) == "IMAGE");
             prepared_.SetBinaryParameters(binary);
         }
         return Status::Ok();
@@ -857,7 +947,7 @@ class Sender {
         return retried;
     }
 
-    const TransferTableShape& table_;
+    TransferTableShape table_;
     std::string kind_;
     const TransferOptions& options_;
     OdbcCancel* cancel_;
@@ -874,35 +964,6 @@ class Sender {
     OdbcPreparedStatement prepared_;
 };
 
-// The shape without its left-out positions, naming the rest; `kept` the source positions sent.
-TransferTableShape KeptColumns(const TransferTableShape& table, std::vector<size_t>& kept) {
-    TransferTableShape shape = table;
-    shape.columns.clear();
-    shape.classes.clear();
-    shape.dateFormats.clear();
-    shape.leftOut.clear();
-    shape.columnList = true;
-    for (size_t j = 0; j < table.classes.size(); ++j) {
-        if (table.leftOut[j]) continue;
-        kept.push_back(j);
-        shape.columns.push_back(table.columns[j]);
-        shape.classes.push_back(table.classes[j]);
-        if (j < table.dateFormats.size()) shape.dateFormats.push_back(table.dateFormats[j]);
-    }
-    return shape;
-}
-
-// A row of another width is left whole: its statement reports the mismatch.
-void KeepValues(RowBatch& batch, const std::vector<size_t>& kept, size_t width) {
-    for (SourceRow& row : batch) {
-        if (row.values.size() != width) continue;
-        OdbcRow values;
-        values.reserve(kept.size());
-        for (size_t j : kept) values.push_back(std::move(row.values[j]));
-        row.values = std::move(values);
-    }
-}
-
 }  // namespace
 
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
@@ -910,27 +971,24 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
                             const std::string& targetConnection, const TransferOptions& options,
                             OdbcCancel* cancel, const TransferCallbacks& callbacks) {
     TransferReport report;
-    TransferTableShape shape = table;
-    std::vector<size_t> kept;
-    const bool leaveOut = std::find(table.leftOut.begin(), table.leftOut.end(), true) != table.leftOut.end();
-    if (leaveOut) {
-        if (table.leftOut.size() != table.classes.size() || table.columns.size() != table.classes.size()) {
-            report.status =
-                Status::Error("The target's columns of " + table.table + " do not match the source's.");
-            return report;
-        }
-        shape = KeptColumns(table, kept);
-    }
-    if (options.sender == TransferSender::ParameterArrays) shape.columnList = true;
-    if ((shape.columnList || shape.identity) && shape.columns.size() != shape.classes.size()) {
-        report.status =
-            Status::Error("The target's columns of " + table.table + " do not match the source's.");
+    if (table.columns.size() != table.classes.size()) {
+        report.status = Status::Error("Error: the source's columns of " + table.table + " are not named.");
         return report;
     }
-    Sender sender(shape, targetKind, options, cancel, callbacks, report);
+    Sender sender(table, targetKind, options, cancel, callbacks, report);
     Status connected = sender.Connect(targetConnection);
     if (!connected.ok()) {
         report.status = Status::Error("Error: > " + connected.message());
+        return report;
+    }
+    // Before any row is read: a value never goes to a column not of its name.
+    if (Status paired = sender.Pair(); !paired.ok()) {
+        report.cancelled = cancel && cancel->cancelled();
+        report.status = Status::Error("Error: " + paired.message());
+        return report;
+    }
+    if (Status prepared = sender.Prepare(); !prepared.ok()) {
+        report.status = Status::Error("Error: > " + prepared.message());
         return report;
     }
 
@@ -975,7 +1033,6 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
             }
         }
         sender.read += static_cast<long long>(batch.size());
-        if (leaveOut) KeepValues(batch, kept, table.classes.size());
         sent = sender.Send(batch);
         if (!sent.ok()) {
             readerCancel.Cancel();

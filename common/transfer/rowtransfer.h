@@ -19,6 +19,7 @@
 #include "common/odbc/odbc.h"
 #include "common/odbc/prepared.h"
 #include "common/sqltext/insertgen.h"
+#include "common/transfer/columnpairing.h"
 #include "common/transfer/typemappings.h"
 #include "platform/text/status.h"
 
@@ -30,17 +31,21 @@ struct QuoteOptions {
 };
 
 // One value as an SQL literal by its class, followed by `suffix`. NULL (an empty OdbcValue) is
-// NULL; the text "NULL" is a string like any other. Quotes are doubled in every quoted class. An
-// IMAGE value (hex digits, bare or after "0x" or "\x") is the target kind's binary literal
-// (BinaryLiteral); on SQL Server text beyond ASCII is N'..' and a date of the ODBC form is written
-// as every login language reads it (common/sqltext/insertgen.h). A NUMBER
-// or IDENTITY value that does not read as a number, or an IMAGE value that is not whole bytes of
-// hex, gives an error: its row cannot be written.
+// NULL; the text "NULL" is a string like any other; an empty value of a class other than text is
+// NULL, never '' (which ASE and SQL Server would store as 1900-01-01 or 0). Quotes are doubled in
+// every quoted class; a text is one literal, its line breaks inside it, however long (a chain of
+// pieces is cut at 8000 bytes by SQL Server). An IMAGE value (hex digits, bare or after "0x" or
+// "\x") is the target kind's binary literal (BinaryLiteral); on SQL Server text beyond ASCII is N'..'
+// and a date of the ODBC form is written as every login language reads it
+// (common/sqltext/insertgen.h). A NUMBER's negative zero, NaN and infinities take the target
+// kind's float forms (FloatSpecialLiteral); a target without them refuses the row. A NUMBER or
+// IDENTITY value that does not read as a number, or an IMAGE value that is not whole bytes of hex,
+// gives an error: its row cannot be written.
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal);
 
 // An identifier of the target kind: QuoteIdentifier of the kind and `version` (0: not known) for ASE,
-// SQL Server and Oracle, else StandardIdentifier (reserved words quoted too).
+// SQL Server and Oracle, else StandardIdentifier (a name the server would fold to another quoted).
 std::string TargetIdentifier(const std::string& kind, const std::string& name, int version = 0);
 
 // What frames a batch of one table.
@@ -102,16 +107,37 @@ Status SaveFailedStatement(const std::string& path, const std::vector<std::strin
 struct TransferTableShape {
     std::string owner;  // empty: the table alone
     std::string table;
-    std::vector<std::string> columns;  // target column names
+    // Per position of the source's values, the column's name. TransferRows pairs them with the
+    // target's columns by name (PairColumnsByName) and goes on with the target's; every INSERT names
+    // its columns.
+    std::vector<std::string> columns;
     std::vector<std::string> classes;  // the source columns' classes, same positions
-    bool identity = false;             // identity insert on, headers name the columns
-    bool columnList = false;           // headers name the columns (always with arrays)
+    bool identity = false;             // identity insert on
     std::vector<std::string> dateFormats;  // per position, the ETL's date format (else QuoteOptions')
-    // Per position, a target column the server fills itself (an Oracle virtual column, an identity
-    // GENERATED ALWAYS): it is not named and the source's value there is not sent; the others go
-    // with a column list. Empty: none.
+    // Per position, a target column the server fills itself (a row version, a computed or virtual
+    // column, an identity GENERATED ALWAYS): it is not named and the source's value there is not
+    // sent. Empty: none.
     std::vector<bool> leftOut;
 };
+
+// The kind a copy writes for: a target of no listed kind that says it is PostgreSQL is
+// "PostgreSQL" (its own literals and catalogue), any other kind as it is.
+std::string TargetKindOf(OdbcConnection& connection, const std::string& kind);
+
+// A target table's columns, read on `connection`: TargetColumnsSql of the kind, or for a kind
+// without one what "select * from <table> where 1=0" describes. A read the server refuses is an
+// error with its answer.
+Status ReadTargetTableColumns(OdbcConnection& connection, const std::string& kind, const std::string& owner,
+                              const std::string& table, const std::string& database, OdbcCancel* cancel,
+                              std::vector<TargetColumn>& columns);
+
+// Pairs the shape's column names with `target` (PairColumnsByName): the shape then names the
+// target's columns, and its left-out positions are the server-filled ones it pairs with.
+Status PairShapeColumns(TransferTableShape& shape, const std::vector<TargetColumn>& target);
+
+// A failed-statement file's lines as the statement has them: a line break inside a literal of the
+// kind's dialect stays inside its line, byte for byte, so a value with line breaks reads back whole.
+std::vector<std::string> StatementFileLines(const std::string& text, const std::string& kind);
 
 enum class TransferSender { TextBatches, ParameterArrays };
 
@@ -144,6 +170,8 @@ struct TransferOptions {
     const std::atomic<bool>* stopAfterBatch = nullptr;
     // The target's informational records become lines.
     bool messageLines = false;
+    // ASE and SQL Server: the database the target's columns are read in; empty: the connection's.
+    std::string targetDatabase;
 };
 
 struct TransferLine {
@@ -178,8 +206,8 @@ struct TransferCallbacks {
 // after the driver's prefixes.
 std::vector<std::string> TargetErrors(const OdbcRunResult& run);
 
-// The INSERT of one row as text (the form failed files hold), or an error when a value cannot be
-// written.
+// The INSERT of one row as text (the form failed files hold), naming the shape's columns but the
+// left-out ones, or an error when a value cannot be written.
 Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
                          const QuoteOptions& quote, RowStatement& statement);
 
@@ -207,7 +235,9 @@ ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatemen
 
 // Copies the rows `selectSql` reads on `sourceConnection` into `table` on `targetConnection`. A
 // target of no listed kind is asked what server it is, so a PostgreSQL target gets its own binary
-// literal.
+// literal. Before any row is read the target's columns are read (TargetColumnsSql, or what a
+// select of no rows describes) and the shape's names paired with them (PairShapeColumns): a copy
+// they refuse ends with that message, its setup batches not run.
 TransferReport TransferRows(const std::string& sourceConnection, const std::string& selectSql,
                             const TransferTableShape& table, const std::string& targetKind,
                             const std::string& targetConnection, const TransferOptions& options,

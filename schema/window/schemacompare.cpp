@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
@@ -500,17 +501,16 @@ std::vector<std::string> StructureObjectsSql(const std::string& serverKind, cons
 }
 
 std::string TableColumnLine(const OdbcRow& row, bool ase) {
-    static const std::set<std::string> sized = {"CHAR",    "VARCHAR",    "NCHAR",  "NVARCHAR",
-                                                "UNICHAR", "UNIVARCHAR", "BINARY", "VARBINARY"};
-    std::string type = UpperCase(Trim(CellText(row, 1)));
+    // Through the shared column model: a measure the model keeps (a length in characters, a
+    // precision, SQL Server's fractional seconds) tells two columns apart, as does an identity of
+    // any type.
+    const std::string base = UpperCase(Trim(CellText(row, 1)));
+    const ColumnType model = CatalogueColumnType(ase ? "SYB" : "SQL", base, Trim(CellText(row, 2)),
+                                                 Trim(CellText(row, 3)), Trim(CellText(row, 4)));
+    std::string type = ColumnTypeSql(ase ? "SYB" : "SQL", model);
     int identity = 0;
     if (!TryStrToInt(Trim(CellText(row, 6)), identity)) identity = 0;
-    if (sized.count(type)) {
-        type += "(" + Trim(CellText(row, 2)) + ")";
-    } else if (type == "NUMERIC" || type == "DECIMAL") {
-        type += "(" + Trim(CellText(row, 3)) + "," + Trim(CellText(row, 4)) + ")";
-        if (identity > 0) type += " IDENTITY";
-    }
+    if (identity > 0) type += " IDENTITY";
     std::string def = Trim(CellText(row, 8));
     if (def == "KB") def.clear();
     // ASE's column 7 is the whole status: bit 8 says null allowed, the other bits mean other things

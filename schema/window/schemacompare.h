@@ -100,9 +100,10 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
 std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& version,
                                              const std::string& database, const std::string& typeCode,
                                              const std::string& owner, const std::string& name);
-// One column's line: name, type (upper case, with its length for character and binary types, with
-// precision and scale for NUMERIC and DECIMAL), the default, and the null word: on ASE from the
-// status bit 8, on SQL Server from isnullable.
+// One column's line: name, type as the shared column model writes it (upper case; a character
+// type's length in characters or (max), NUMERIC and DECIMAL with precision and scale, SQL Server's
+// datetime2, time and datetimeoffset with their scale), "IDENTITY" for an identity column of any
+// type, the default, and the null word: on ASE from the status bit 8, on SQL Server from isnullable.
 std::string TableColumnLine(const OdbcRow& row, bool ase);
 // A table's lines: a line per column and, on ASE, "ON " + the segment.
 std::vector<std::string> TableStructureLines(const std::vector<OdbcRow>& rows, bool ase);

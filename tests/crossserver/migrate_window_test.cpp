@@ -62,6 +62,11 @@ server TGT
     columns INTEGER
     row 0
   end
+  match regex a\.status & 8
+    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    row id | 0 | 0 | 0 | int | 0
+    row name | 8 | 0 | 0 | varchar | 0
+  end
   match regex 'Bad'
     error 23000 2627 [FreeTDS][SQL Server]Violation of PRIMARY KEY constraint
   end

@@ -54,14 +54,14 @@ server TGT
     columns INTEGER
     row 0
   end
-  match regex select 'column'
-    columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
-    row id | int | 1
-    row name | varchar | 2
-    row flag | bit | 3
-    row amount | smallmoney | 4
-    row created | datetime | 5
-    row ver | timestamp | 6
+  match regex a\.status & 8
+    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    row id | 0 | 0 | 0 | int | 0
+    row name | 8 | 0 | 0 | varchar | 0
+    row flag | 0 | 0 | 0 | bit | 0
+    row amount | 8 | 0 | 0 | smallmoney | 0
+    row created | 8 | 0 | 0 | datetime | 0
+    row ver | 8 | 0 | 0 | timestamp | 0
   end
   match prefix insert into
     failrow 3 23000 2627 [FreeTDS][SQL Server]Violation of PRIMARY KEY constraint
@@ -148,15 +148,13 @@ TEST_P(MigrationSenderTest, BadRowsFailTheirBlocksWhichTheRetryPassSeparates) {
         (std::vector<std::string>{
             "use db2", "go", "set nocount on", "go", "set quoted_identifier off", "go", "declare @sts int",
             "select @sts = 0", "begin tran xx",
-            "insert into dbo.[order] " +
-                std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
-            "1,'O''Brien',1,1.50,'2004-01-02T03:04:05.000',null)" + note,
-            "insert into dbo.[order] " +
-                std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
-            "2,NULL,1,NULL,NULL,null)" + note,
-            "insert into dbo.[order] " +
-                std::string(GetParam().arrays ? "(id,name,flag,amount,created,ver) values (" : "values("),
-            "3,'Bad',0,2,'2004-01-02T03:04:05.000',null)" + note, "if (@sts=0) ", "    commit tran xx ",
+            // The row version is the server's: neither named nor given a value.
+            "insert into dbo.[order] (id,name,flag,amount,created) values (",
+            "1,'O''Brien',1,1.50,'2004-01-02T03:04:05.000')" + note,
+            "insert into dbo.[order] (id,name,flag,amount,created) values (",
+            "2,NULL,1,NULL,NULL)" + note,
+            "insert into dbo.[order] (id,name,flag,amount,created) values (",
+            "3,'Bad',0,2,'2004-01-02T03:04:05.000')" + note, "if (@sts=0) ", "    commit tran xx ",
             "else ", "    rollback tran xx "}));
     ASSERT_TRUE(ReadTextLines(dir.path() + "/order.Failed.1.err", answer).ok());
     ASSERT_FALSE(answer.empty());
@@ -187,7 +185,7 @@ TEST_P(MigrationSenderTest, BadRowsFailTheirBlocksWhichTheRetryPassSeparates) {
     const auto sent = stub.StatementsOf("TGT");
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [&](const std::string& s) {
         return s.find("begin tran xx\r\ninsert into dbo.[order] ") != std::string::npos &&
-               s.find("\r\n4,'NULL',1,3,'2004-01-02T03:04:05.000',null)" + note + "\r\nif (@sts=0) ") !=
+               s.find("\r\n4,'NULL',1,3,'2004-01-02T03:04:05.000')" + note + "\r\nif (@sts=0) ") !=
                    std::string::npos;
     })) << sent.back();
 }
@@ -195,6 +193,18 @@ TEST_P(MigrationSenderTest, BadRowsFailTheirBlocksWhichTheRetryPassSeparates) {
 INSTANTIATE_TEST_SUITE_P(Senders, MigrationSenderTest,
                          ::testing::Values(SenderCase{"Text", false}, SenderCase{"Arrays", true}),
                          [](const auto& info) { return info.param.name; });
+
+// The target's answer to the copy's column read: name | null bit | default | identity bit | type |
+// computed, one row per column.
+std::string TargetColumns(const std::string& rows, const std::string& owner = "") {
+    return "  match regex a\\.status & 8" +
+           (owner.empty() ? std::string() : "[\\s\\S]*user_name\\(c\\.uid\\) = '" + owner + "'") +
+           "\n    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | "
+           "computed INTEGER\n" +
+           rows + "  end\n";
+}
+
+const std::string kIdTarget = "server TGT\n" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + "end\n";
 
 // A source table of one int column holding 1 to `rows`.
 std::string IdSource(int rows) {
@@ -216,7 +226,7 @@ end
 TEST(MigrationRunTest, StopEndsAfterTheCurrentBlockAndSwitchesTriggersBackOn) {
     StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.SetDriverKey("SQL Server", "ParamArrays", "No");
-    stub.WriteScript(IdSource(40) + R"(
+    stub.WriteScript(IdSource(40) + kIdTarget + R"(
 match any
   rowcount 1
 end
@@ -258,6 +268,7 @@ TEST(MigrationRunTest, RowsNeverSentAfterALostConnectionCountAsFailed) {
     stub.SetDriverKey("SQL Server", "ParamArrays", "No");
     stub.WriteScript(IdSource(6) + R"(
 server TGT
+)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + R"(
   match regex \n3\)
     error 08S01 0 [FreeTDS][SQL Server]Communication link failure
   end
@@ -290,6 +301,7 @@ server SRC
     error 42000 229 [Sybase][ODBC Driver][Adaptive Server Enterprise]SELECT permission denied on object order
   end
 end
+)" + kIdTarget + R"(
 match any
   rowcount 1
 end
@@ -329,6 +341,13 @@ server TGT
     columns constraint_name VARCHAR(30) | table_name VARCHAR(30)
     row FK_T_1 | T
   end
+  match prefix select column_name,nullable
+    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | DATA_DEFAULT VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10)
+    row ID | N | \N | NO | \N
+    row CREATED | Y | \N | NO | \N
+    row RAW | Y | \N | NO | \N
+    row FLAG | Y | \N | NO | \N
+  end
 end
 match any
   rowcount 1
@@ -345,12 +364,12 @@ end
     EXPECT_EQ(r.targetRows, 1);
     EXPECT_EQ(stub.StatementsOf("TGT"),
               (std::vector<std::string>{
-                  "select column_name,data_type,column_id\r\nfrom all_tab_columns \r\nwhere owner = 'SCOTT'\r\n"
-                  "and table_name ='T' \r\norder by column_id\r\n",
                   "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
                   "and table_name ='T'\r\nand constraint_type = 'R' order by 2\r\n",
+                  "select column_name,nullable,data_default,'NO',NULL\r\nfrom all_tab_columns\r\n"
+                  "where owner = 'SCOTT' and table_name = 'T'\r\norder by column_id\r\n",
                   "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n",
-                  "begin\r\ninsert into SCOTT.T values(\r\n"
+                  "begin\r\ninsert into SCOTT.T (ID,CREATED,\"RAW\",FLAG) values (\r\n"
                   "1,TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS'),HEXTORAW('0aff'),'1');\r\n"
                   "commit;\r\nexception\r\n"
                   "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n",
@@ -380,11 +399,11 @@ server SRC
 end
 server TGT
   match prefix select column_name
-    columns COLUMN_NAME VARCHAR(30) | DATA_TYPE VARCHAR(30) | COLUMN_ID INTEGER | VIRTUAL_COLUMN VARCHAR(3) | GT VARCHAR(10)
-    row ID | NUMBER | 1 | NO | ALWAYS
-    row NAME | VARCHAR2 | 2 | NO | \N
-    row TOTAL | NUMBER | 3 | YES | \N
-    row CODE | NUMBER | 4 | NO | BY DEFAULT
+    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | DATA_DEFAULT VARCHAR(30) | VIRTUAL_COLUMN VARCHAR(3) | GT VARCHAR(10)
+    row ID | N | \N | NO | ALWAYS
+    row NAME | Y | \N | NO | \N
+    row TOTAL | Y | \N | YES | \N
+    row CODE | N | \N | NO | BY DEFAULT
   end
 end
 match any
@@ -401,10 +420,11 @@ end
     EXPECT_EQ(r.targetRows, 1);
     EXPECT_EQ(stub.StatementsOf("TGT"),
               (std::vector<std::string>{
-                  "select column_name,data_type,column_id,virtual_column,(select i.generation_type from "
+                  "select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
                   "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
-                  "i.column_name = c.column_name)\r\nfrom all_tab_cols c \r\nwhere owner = 'SCOTT'\r\n"
-                  "and table_name ='T' \r\nand hidden_column = 'NO'\r\norder by column_id\r\n",
+                  "i.column_name = c.column_name)\r\nfrom all_tab_cols c\r\n"
+                  "where owner = 'SCOTT' and table_name = 'T'\r\nand hidden_column = 'NO'\r\n"
+                  "order by column_id\r\n",
                   "begin\r\ninsert into SCOTT.T (NAME,CODE) values (\r\n'Ann',3);\r\n"
                   "commit;\r\nexception\r\n"
                   "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n"}));
@@ -485,7 +505,8 @@ TEST(MigrationSqlTest, ReadFailedBlockStopsAtTheFilesEnd) {
                                 "SYBASE", rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].values, "1)");
-    EXPECT_TRUE(ReadFailedBlock({"insert into t values(", "1,'a", "b')", "insert into t values(", "2,'c')"},
+    // Lines as StatementFileLines gives them: a value's line break inside its line.
+    EXPECT_TRUE(ReadFailedBlock({"insert into t values(", "1,'a\nb')", "insert into t values(", "2,'c')"},
                                 "PostgreSQL", rows));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].values, "1,'a\nb')");
@@ -532,6 +553,7 @@ server SRC
   end
 end
 server TGT
+)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + R"(
   match regex begin tran
     info 01000 0 [FreeTDS][SQL Server]Warning: the row was truncated.
     rowcount 1
@@ -576,6 +598,9 @@ server TGT
     columns INTEGER
     row 0
   end
+)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n    row hired | 8 | 0 | 0 | datetime | 0\n"
+                   "    row stamp | 8 | 0 | 0 | datetime | 0\n    row note | 8 | 0 | 0 | varchar | 0\n") +
+                     R"(
 end
 match any
   rowcount 1
@@ -597,14 +622,15 @@ end
     EXPECT_EQ(r.targetRows, 1);
     EXPECT_EQ(stub.StatementsOf("SRC"),
               (std::vector<std::string>{
-                  "select column_name,data_type,data_length,nvl(data_precision,0) prec,\r\n"
-                  "nvl(data_scale,0) scale ,nullable from all_tab_cols \r\nwhere owner = 'SCOTT'\r\n"
+                  "select column_name,data_type,data_length,data_precision prec,\r\n"
+                  "data_scale scale ,nullable from all_tab_cols \r\nwhere owner = 'SCOTT'\r\n"
                   "and table_name ='EMP'\r\nand hidden_column = 'NO'\r\norder by column_id\r\n",
                   "select * from SCOTT.EMP\r\n"}));
     const auto sent = stub.StatementsOf("TGT");
     ASSERT_FALSE(sent.empty());
-    EXPECT_NE(sent.back().find("insert into dbo.emp values(\r\n7,'2004-01-02 03:04:05','2004-01-02 "
-                               "03:04:05.123456','it''s') if @@error"),
+    // The Oracle source's names find the target's of another case.
+    EXPECT_NE(sent.back().find("insert into dbo.emp (id,hired,stamp,note) values (\r\n7,'2004-01-02 03:04:05',"
+                               "'2004-01-02 03:04:05.123456','it''s') if @@error"),
               std::string::npos)
         << sent.back();
 }
@@ -660,10 +686,10 @@ server TGT
     columns INTEGER
     row 0
   end
-  match regex select 'column'[\s\S]*='joe'
-    columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
-    row id | numeric | 1
-    row note | varchar | 2
+  match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = 'joe'
+    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    row id | 0 | 0 | 128 | numeric | 0
+    row note | 8 | 0 | 0 | varchar | 0
   end
   match regex 'Bad'
     error 23000 2627 [FreeTDS][SQL Server]Violation of PRIMARY KEY constraint
@@ -704,7 +730,7 @@ Lines FirstBlock(bool withGo) {
                    "select @sts = 0",
                    "begin tran xx",
                    "insert into joe.orders (id,note) values (",
-                   "1,'it''s ^ here' + char(10) + 'and there')" + kNote,
+                   "1,'it''s ^ here\nand there')" + kNote,
                    "insert into joe.orders (id,note) values (",
                    "2,'Bad')" + kNote,
                    "if (@sts=0) ",
@@ -752,13 +778,11 @@ TEST(MigrationHostileTest, TheChosenOwnersTableWithAwkwardValuesAndAFailedBlockR
     std::string bytes;
     ASSERT_TRUE(ReadFileText(dir.path() + "/orders.Failed.1", bytes).ok());
     EXPECT_EQ(bytes, Crlf(FirstBlock(true)));
-    Lines saved;
-    ASSERT_TRUE(ReadTextLines(dir.path() + "/orders.Failed.1", saved).ok());
     std::vector<RowStatement> rows;
-    ASSERT_TRUE(ReadFailedBlock(saved, "SQLSERVER", rows));
+    ASSERT_TRUE(ReadFailedBlock(StatementFileLines(bytes, "SQLSERVER"), "SQLSERVER", rows));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].header, "insert into joe.orders (id,note) values (");
-    EXPECT_EQ(rows[0].values, "1,'it''s ^ here' + char(10) + 'and there')");
+    EXPECT_EQ(rows[0].values, "1,'it''s ^ here\nand there')");
     EXPECT_EQ(rows[1].values, "2,'Bad')");
 
     // The retry sends the awkward row again as it was, into joe's table.
@@ -770,7 +794,7 @@ TEST(MigrationHostileTest, TheChosenOwnersTableWithAwkwardValuesAndAFailedBlockR
         after.begin() + static_cast<long>(target.size()), after.end(),
         [](const std::string& s) {
             return s.find("set identity_insert joe.orders on\r\n") != std::string::npos &&
-                   s.find("\r\n1,'it''s ^ here' + char(10) + 'and there')") != std::string::npos;
+                   s.find("\r\n1,'it''s ^ here\nand there')") != std::string::npos;
         }))
         << Crlf(after);
 }

@@ -124,8 +124,8 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "and user_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \nand a.xtype = b.xtype\n"
          "order by 1,a.colid"},
         {"ora columns", DiagramColumnsSql(kOra, "SCOTT", "EMP"),
-         "select table_name,column_name,data_type,data_length,nvl(data_precision,0) as precision,\n"
-         "nvl(data_scale,0) as scale,nullable from all_tab_columns \nwhere owner = 'SCOTT'\n"
+         "select table_name,column_name,data_type,data_length,data_precision as precision,\n"
+         "data_scale as scale,nullable from all_tab_columns \nwhere owner = 'SCOTT'\n"
          "and table_name ='EMP' \norder by table_name,column_id ;"},
         {"ase indexes", DiagramIndexListSql(kAse, "dbo", "orders"),
          "select dj.name,di.indid\nfrom sysindexes di,sysobjects dj\n"
@@ -164,11 +164,18 @@ TEST(DiagramSql, ReadsPerServerKind) {
 }
 
 TEST(DiagramSql, TypeTextAndKindWords) {
-    EXPECT_EQ(DiagramTypeText("varchar", "30", "0", "0"), "varchar(30)");
-    EXPECT_EQ(DiagramTypeText("numeric", "5", "10", "2"), "numeric");
-    EXPECT_EQ(DiagramTypeText("NUMBER", "22", "10", "2"), "NUMBER(10,2)");
-    EXPECT_EQ(DiagramTypeText("NUMBER", "22", "0", "0"), "NUMBER");
-    EXPECT_EQ(DiagramTypeText("VARCHAR2", "40", "0", "0"), "VARCHAR2(40)");
+    EXPECT_EQ(DiagramTypeText("varchar", "30", "0", "0", false), "varchar(30)");
+    EXPECT_EQ(DiagramTypeText("numeric", "5", "10", "2", false), "numeric");
+    EXPECT_EQ(DiagramTypeText("VARCHAR2", "40", "", "", true), "VARCHAR2(40)");
+    // Oracle's NUMBER as the dictionary gives it: a floating one has no measures, NUMBER(*,2) no
+    // precision, INTEGER is NUMBER(*,0).
+    struct Case {
+        const char *precision, *scale, *type;
+    };
+    for (const Case& c : {Case{"10", "2", "NUMBER(10,2)"}, Case{"4", "0", "NUMBER(4)"}, Case{"", "", "NUMBER"},
+                          Case{"", "2", "NUMBER(*,2)"}, Case{"", "0", "NUMBER(*,0)"}})
+        EXPECT_EQ(DiagramTypeText("NUMBER", "22", c.precision, c.scale, true), c.type)
+            << c.precision << "," << c.scale;
     EXPECT_EQ(DependencyKindWord("u"), "Table");
     EXPECT_EQ(DependencyKindWord("TR"), "Trigger");
     EXPECT_EQ(DependencyKindWord("PROCEDURE"), "PROCEDURE");
@@ -302,7 +309,8 @@ TEST(DiagramBuild, OracleConstraintsAndStatementsWithoutTerminator) {
     stub.WriteScript(
         "match regex from all_tab_columns\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | INT | INT | "
         "INT | CHAR(1)\n"
-        "  row EMP | EMPNO | NUMBER | 22 | 4 | 0 | N\n  row EMP | DEPTNO | NUMBER | 22 | 0 | 0 | Y\nend\n"
+        "  row EMP | EMPNO | NUMBER | 22 | 4 | 0 | N\n  row EMP | DEPTNO | NUMBER | 22 | \\N | \\N | Y\n"
+        "  row EMP | RATE | NUMBER | 22 | \\N | 2 | Y\nend\n"
         "match regex from all_indexes\n  columns VARCHAR(30) | VARCHAR(30)\n  row EMP_IX | SCOTT\nend\n"
         "match regex from all_ind_columns\n  columns VARCHAR(30)\n  row DEPTNO\nend\n"
         "match regex nvl\\(delete_rule\n  columns VARCHAR(30) | CHAR(1) | VARCHAR(9) | VARCHAR(8) | "
@@ -325,9 +333,10 @@ TEST(DiagramBuild, OracleConstraintsAndStatementsWithoutTerminator) {
     DiagramBuild build = BuildDiagram(request, host);
     ASSERT_TRUE(build.status.ok()) << build.status.message();
     ASSERT_EQ(build.model.boxes.size(), 1u);
-    EXPECT_EQ(build.model.boxes[0].rows[0].type, "NUMBER(4,0)");
+    EXPECT_EQ(build.model.boxes[0].rows[0].type, "NUMBER(4)");
     EXPECT_EQ(build.model.boxes[0].rows[0].nullability, "NOT NULL");
     EXPECT_EQ(build.model.boxes[0].rows[1].type, "NUMBER");
+    EXPECT_EQ(build.model.boxes[0].rows[2].type, "NUMBER(*,2)");
     const std::vector<KeyMarker> expected = {{"EMP", "DEPTNO", "I1"},
                                              {"EMP", "EMPNO", "PKC"},
                                              {"EMP", "DEPTNO", "FKC"},

@@ -309,6 +309,31 @@ TEST(TableDdl, TypesDefaultsAndAddsSurviveAlter) {
     }
 }
 
+// SQL Server: an altered character column restates the collation it was loaded with (no COLLATE on
+// a column that becomes a number), and datetime2, time and datetimeoffset keep their fractional
+// seconds rather than take the default (7).
+TEST(TableDdl, SqlServerAlterKeepsCollationAndFractionalSeconds) {
+    TableDesign d = Design("SQL", DesignMode::Alter);
+    TableSnapshot s;
+    s.columns = {Col("name", "varchar", "20", "NULL"), Col("code", "nchar", "4", "NULL"),
+                 Col("at", "datetime2", "", "NULL", "", "", "19", "0"),
+                 Col("t", "time", "", "NULL", "", "", "12", "3"),
+                 Col("z", "datetimeoffset", "", "NULL", "", "", "34", "7")};
+    s.collations = {"Latin1_General_CS_AS", "SQL_Latin1_General_CP1_CI_AS", "", "", ""};
+    d.columns = s.columns;
+    d.columns[0].cells[3] = "40";
+    d.columns[1].cells[2] = "int";
+    d.columns[1].cells[3] = "";
+    for (size_t i = 2; i < 5; ++i) d.columns[i].cells[6] = "NOT NULL";
+    const GeneratedDdl ddl = GenerateTableDdl(d, s);
+    ASSERT_TRUE(ddl.status.ok()) << ddl.status.message();
+    EXPECT_EQ(ddl.lines, (Lines{"alter table dbo.t", "alter column name varchar(40) COLLATE Latin1_General_CS_AS NULL",
+                                "alter table dbo.t", "alter column code int NULL", "alter table dbo.t",
+                                "alter column at datetime2(0) NOT NULL", "alter table dbo.t",
+                                "alter column t time(3) NOT NULL", "alter table dbo.t",
+                                "alter column z datetimeoffset(7) NOT NULL"}));
+}
+
 TEST(TableDdl, BadInputGeneratesNothing) {
     struct Bad {
         const char* name;

@@ -37,7 +37,7 @@ TEST(DesignerLoad, ReadsPerServerKind) {
         "select distinct "
         "'column'=convert(varchar(128),a.name),'datatype'=convert(char(30),b.name),a.length,"
         "a.prec,a.scale,\n'nulltype'=a.isnullable,'identity'=convert(bit,(a.status & 0x80)),a.cdefault,'',"
-        "'filegroup'=convert(char(30),g.groupname),'',a.colid\n"
+        "'filegroup'=convert(char(30),g.groupname),'',a.colid,a.collation\n"
         "from syscolumns a,systypes b,sysobjects c,sysindexes i,sysfilegroups g\nwhere i.indid < 2 \n"
         "and   c.type in ('U')    \nand   a.id   = c.id          \nand   a.usertype = b.usertype \n"
         "and   a.xtype = b.xtype \nand   i.id   = c.id   and i.groupid = g.groupid\n"
@@ -85,11 +85,17 @@ TEST(DesignerLoad, AseColumnRowsAndLock) {
 
 TEST(DesignerLoad, SqlServerColumnRows) {
     DesignerTable t =
-        LoadedColumns(kMss, {{"id", "int", "4", "10", "0", "0", "1", "0", "", "PRIMARY", "", "1"},
-                             {"note", "nvarchar", "80", "0", "0", "1", "0", "0", "", "PRIMARY", "", "2"},
-                             {"code", "nchar", "20", "0", "0", "1", "0", "0", "", "PRIMARY", "", "3"},
+        LoadedColumns(kMss, {{"id", "int", "4", "10", "0", "0", "1", "0", "", "PRIMARY", "", "1", "NULL"},
+                             {"note", "nvarchar", "80", "0", "0", "1", "0", "0", "", "PRIMARY", "", "2",
+                              "Latin1_General_CS_AS"},
+                             {"code", "nchar", "20", "0", "0", "1", "0", "0", "", "PRIMARY", "", "3",
+                              "SQL_Latin1_General_CP1_CI_AS"},
                              {"body", "varchar", "-1", "0", "0", "1", "0", "0", "", "PRIMARY", "", "4"},
-                             {"amount", "decimal", "9", "10", "2", "1", "0", "0", "", "PRIMARY", "", "5"}});
+                             {"amount", "decimal", "9", "10", "2", "1", "0", "0", "", "PRIMARY", "", "5"},
+                             {"at", "datetime2", "7", "19", "0", "1", "0", "0", "", "PRIMARY", "", "6"}});
+    EXPECT_EQ(t.collations, (std::vector<std::string>{"", "Latin1_General_CS_AS",
+                                                      "SQL_Latin1_General_CP1_CI_AS", "", "", ""}));
+    EXPECT_EQ(t.columns[5].Cell(5), "0");
     EXPECT_EQ(t.columns[0].Cell(6), "IDENTITY");
     EXPECT_EQ(t.columns[1].Cell(6), "NULL");
     // Characters, as the DDL counts them, not the catalogue's bytes; -1 is (max).

@@ -114,6 +114,11 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
                "  match prefix select convert(int\n"
                "    columns INT\n"
                "    row 0\n"
+               "  end\n"
+               "  match regex a\\.status & 8\n"
+               "    columns name VARCHAR(255) | nulls INT | def INT | ident INT | type VARCHAR(30)\n"
+               "    row id | 0 | 0 | 0 | int\n"
+               "    row name | 8 | 0 | 0 | varchar\n"
                "  end\n" +
                insertRule +
                "  match any\n"

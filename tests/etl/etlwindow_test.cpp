@@ -1,5 +1,6 @@
 // The ETL window in the real main window on the offscreen platform: its tabs, the reset's copy of
 // the session, its datatype pairs, Help, and Cancel with no run under way.
+#include "common/transfer/columnpairing.h"
 #include "etl/etlwindow.h"
 
 #include <gtest/gtest.h>
@@ -459,11 +460,11 @@ server TGT
     columns INTEGER
     row 0
   end
-  match regex =')" +
-           owner + R"('[\s\S]*union[\s\S]*=')" + owner + R"('
-    columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
-    row id | numeric | 1
-    row note | varchar | 2
+  match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = ')" +
+           owner + R"('
+    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    row id | 0 | 0 | 128 | numeric | 0
+    row note | 8 | 0 | 0 | varchar | 0
   end
   match regex 'column'
     columns column VARCHAR(30) | datatype VARCHAR(13) | colid INTEGER
@@ -547,7 +548,7 @@ TEST(EtlTwoOwnersRun, TheRunReadsAndWritesTheChosenOwnersTablesOnly) {
         };
 
         const std::string probe = Crlf(IdentityProbeSql("M", c.owner, c.table));
-        const std::string columns = Crlf(EtlTableColumnsSql("SQL", c.owner, c.table, ""));
+        const std::string columns = Crlf(TargetColumnsSql("SQL", c.owner, c.table, 0, "dw"));
         const std::string header = "insert into " + c.name + " (id,note) values (";
         const std::string identity = "set identity_insert " + c.name + " on";
         for (const bool arrays : {false, true}) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "common/transfer/columnpairing.h"
 #include "etl/transformrun.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -72,7 +73,13 @@ class EtlStubRunTest : public ::testing::Test {
             "    generate 7 {n} | O'Neil ^{n}~ | 1,234.5{n}\n"
             "  end\n"
             "end\n"
-            "server TGT\n" +
+            "server TGT\n"
+            "  match regex a\\.status & 8\n"
+            "    columns name VARCHAR(255) | nulls INT | def INT | ident INT | type VARCHAR(30)\n"
+            "    row id | 0 | 0 | 0 | int\n"
+            "    row name | 8 | 0 | 0 | varchar\n"
+            "    row amount | 8 | 0 | 0 | numeric\n"
+            "  end\n" +
             targetRules +
             "  match any\n"
             "    rowcount 1\n"
@@ -107,7 +114,7 @@ TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
     }
     ASSERT_EQ(batches.size(), 3u);
     auto row = [](int n) {
-        return "insert into dbo.people values(\r\n" + std::to_string(n) + ",'O''Neil ^" +
+        return "insert into dbo.people (id,name,amount) values (\r\n" + std::to_string(n) + ",'O''Neil ^" +
                std::to_string(n) + "~',1234.5" + std::to_string(n) +
                ") if @@error != 0 select @sts = 1\r\n";
     };
@@ -116,7 +123,7 @@ TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
               "begin tran xx\r\n" +
                   row(1) + row(2) + row(3) +
                   "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
-    EXPECT_EQ(batches[2], "insert into dbo.people values(\r\n7,'O''Neil ^7~',1234.57)\r\n");
+    EXPECT_EQ(batches[2], "insert into dbo.people (id,name,amount) values (\r\n7,'O''Neil ^7~',1234.57)\r\n");
     for (const std::string& c : stub_.ConnectionStrings()) {
         if (c.find("Server=TGT") != std::string::npos) {
             EXPECT_NE(c.find(";database=dw"), std::string::npos) << c;
@@ -143,12 +150,14 @@ TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) 
               "The run failed: 4 of 7 rows were not inserted (failed batches saved to files: 1).");
     EXPECT_EQ(report.insertedRows, 3);
     EXPECT_EQ(report.failedRows, 4);
-    const std::string insert = "insert into dbo.people values(?,?,?)";
+    const std::string insert = "insert into dbo.people (id,name,amount) values (?,?,?)";
     auto params = [](int n) {
         return "PARAMS " + std::to_string(n) + " | O'Neil ^" + std::to_string(n) + "~ | 1234.5" +
                std::to_string(n);
     };
-    std::vector<std::string> expected = {"EXEC " + IdentityProbe()};
+    std::string columnRead;
+    for (const std::string& l : TargetColumnsSql("SYB", "dbo", "people", 0, "dw")) columnRead += l + "\r\n";
+    std::vector<std::string> expected = {"EXEC " + IdentityProbe(), "EXEC " + columnRead};
     for (int first : {1, 5}) {
         expected.insert(expected.end(), {"AUTOCOMMIT OFF", "PREPARE " + insert, "EXEC " + insert});
         for (int n = first; n < first + 4 && n <= 7; ++n) expected.push_back(params(n));
@@ -167,7 +176,7 @@ TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) 
                            "select @sts = 0\r\nbegin tran xx\r\n",
                            0),
               0u);
-    EXPECT_NE(failed.find("insert into dbo.people values(\r\n4,'O''Neil ^4~',1234.54) if @@error"),
+    EXPECT_NE(failed.find("insert into dbo.people (id,name,amount) values (\r\n4,'O''Neil ^4~',1234.54) if @@error"),
               std::string::npos);
     std::string answer;
     ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.log", answer).ok());
@@ -208,7 +217,7 @@ TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTrigg
         EXPECT_EQ(report.insertedRows, 0);
         std::vector<std::string> sent;
         for (const std::string& s : stub_.StatementsOf("TGT")) {
-            if (s.rfind("select convert", 0) != 0) sent.push_back(s.substr(0, 40));
+            if (s.find("a.status") == std::string::npos) sent.push_back(s.substr(0, 40));
         }
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
@@ -244,6 +253,12 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
         "  end\n"
         "end\n"
         "server ORA\n"
+        "  match prefix select column_name,nullable\n"
+        "    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(9) | V VARCHAR(3) | G VARCHAR(9)\n"
+        "    row ID | N | \\N | NO | \\N\n"
+        "    row NAME | Y | \\N | NO | \\N\n"
+        "    row AMOUNT | Y | \\N | NO | \\N\n"
+        "  end\n"
         "  match any\n"
         "    rowcount 1\n"
         "  end\n"
@@ -266,7 +281,7 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
 
     auto block = [](const std::vector<std::string>& values) {
         std::string text = "begin\r\n";
-        for (const std::string& v : values) text += "insert into SCOTT.PEOPLE values(\r\n" + v + ");\r\n";
+        for (const std::string& v : values) text += "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (\r\n" + v + ");\r\n";
         return text +
                "commit;\r\nexception\r\n"
                "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n";
@@ -274,7 +289,13 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
     // Each batch on a connection of its own, committed by its block (the single INSERT by the
     // driver's autocommit); no ";" closes a plain statement and a value's own lines stay inside it.
     const std::string connect = "DRIVER={Oracle in XE};Dbq=ORA;UID=scott;PWD={ti;ger}";
+    // The target's columns read first: the mapping's names find the target's upper-case ones.
+    std::string columnRead;
+    for (const std::string& l : TargetColumnsSql("ORA", "SCOTT", "PEOPLE", 0)) columnRead += l + "\r\n";
     const std::vector<std::pair<std::string, std::string>> expected = {
+        {"CONNECT", connect},
+        {"EXEC", columnRead},
+        {"DISCONNECT", ""},
         {"CONNECT", connect},
         {"EXEC", "truncate table SCOTT.PEOPLE\r\n"},
         {"DISCONNECT", ""},
@@ -285,7 +306,7 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
         {"EXEC", block({"4,'NULL',0", "5,'it''''s ^',5", "6,' ',6"})},
         {"DISCONNECT", ""},
         {"CONNECT", connect},
-        {"EXEC", "insert into SCOTT.PEOPLE values(7,'x''); drop table PEOPLE;\n/\nend;',7)\r\n"},
+        {"EXEC", "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (7,'x''); drop table PEOPLE;\n/\nend;',7)\r\n"},
         {"DISCONNECT", ""}};
     std::vector<std::pair<std::string, std::string>> received;
     for (const odbcstub::LogEntry& e : stub.Log()) {
@@ -300,8 +321,9 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
     const EtlRunReport arrays = RunTransformation(env, {"people map"}, {"3", "Y", "N", "N"});
     ASSERT_TRUE(arrays.status.ok()) << arrays.status.message();
     EXPECT_EQ(arrays.insertedRows, 7);
-    const std::string insert = "insert into SCOTT.PEOPLE values(?,?,?)";
+    const std::string insert = "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (?,?,?)";
     std::vector<std::pair<std::string, std::string>> arrayExpected = {
+        {"CONNECT", connect}, {"EXEC", columnRead},  {"DISCONNECT", ""},
         {"CONNECT", connect}, {"EXEC", "truncate table SCOTT.PEOPLE\r\n"}, {"DISCONNECT", ""}};
     for (const std::vector<std::string>& batch : std::vector<std::vector<std::string>>{
              {"1 | O'Neil ^1 | 1234.5", "2 | two;\\n/\\nlines | 2", "3 | \\N | \\N"},
@@ -399,7 +421,7 @@ TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWholeAndTheRunFails) {
         EXPECT_EQ(report.insertedRows, 1502);
         std::string failed;
         ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
-        EXPECT_EQ(failed.rfind("insert into public.people values(1001,'O''Neil ^1001\nx',1251.25)\r\n", 0),
+        EXPECT_EQ(failed.rfind("insert into public.people (id,name,amount) values (1001,'O''Neil ^1001\nx',1251.25)\r\n", 0),
                   0u)
             << failed.substr(0, 200);
         CollectingSink sink;

@@ -32,6 +32,14 @@ struct FakeTarget : EtlTarget {
     TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
         return Run(statements);
     }
+    // The target table's columns; none set: read through Run as the catalogue query.
+    std::vector<TargetColumn> columns;
+    Status Columns(std::string& kind, const std::string& owner, const std::string& table,
+                   const std::string& database, std::vector<TargetColumn>& out) override {
+        if (columns.empty()) return EtlTarget::Columns(kind, owner, table, database, out);
+        out = columns;
+        return Status::Ok();
+    }
 };
 
 struct FakeSource : EtlSource {
@@ -87,12 +95,17 @@ class EtlRunTest : public ::testing::Test {
         TransferRunResult RunTransaction(const std::vector<std::string>& l) override {
             return t_.RunTransaction(l);
         }
+        Status Columns(std::string& kind, const std::string& owner, const std::string& table,
+                       const std::string& database, std::vector<TargetColumn>& out) override {
+            return t_.Columns(kind, owner, table, database, out);
+        }
         FakeTarget& t_;
     };
 
     void Store(const std::string& kind, const std::string& targetTable = "sa.ORDERS",
                const std::string& colmap = "cm", const std::string& targetServer = "TGT") {
         targetKind_ = kind;
+        target_.columns = {{"ID"}, {"NAME"}};
         DefinitionStore<ColumnMapRecord> cmap(dir_.path());
         std::vector<ColumnMapRecord> rows = {
             Row("dbo.orders A", "", targetTable, "", "", colmap),
@@ -161,7 +174,7 @@ TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
     ASSERT_NE(second, report.sql.end());
     EXPECT_EQ(logAfterTwoBatches, JoinCrLf(std::vector<std::string>(report.sql.begin(), second + 1)));
     // The batch last sent, row data kept private.
-    EXPECT_EQ(Read("xx999"), "insert into sa.ORDERS values(\r\n7,'O''Neil 7')\r\n");
+    EXPECT_EQ(Read("xx999"), "insert into sa.ORDERS (ID,NAME) values (\r\n7,'O''Neil 7')\r\n");
     struct stat st {};
     ASSERT_EQ(::stat((dir_ / "xx999").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -173,12 +186,12 @@ TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
     EXPECT_EQ(batches[0],
               (std::vector<std::string>{
                   "use [target db]", "go", "set quoted_identifier off", "go", "declare @sts int",
-                  "select @sts = 0", "begin tran xx", "insert into sa.ORDERS values(",
-                  "1,'O''Neil 1') if @@error != 0 select @sts = 1", "insert into sa.ORDERS values(",
-                  "2,'O''Neil 2') if @@error != 0 select @sts = 1", "insert into sa.ORDERS values(",
+                  "select @sts = 0", "begin tran xx", "insert into sa.ORDERS (ID,NAME) values (",
+                  "1,'O''Neil 1') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
+                  "2,'O''Neil 2') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
                   "3,'O''Neil 3') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
                   "else ", "    rollback tran xx "}));
-    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into sa.ORDERS values(", "7,'O''Neil 7')"}));
+    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into sa.ORDERS (ID,NAME) values (", "7,'O''Neil 7')"}));
     std::vector<std::string> inserted;
     for (const std::string& l : report.sql) {
         if (l.rfind("Rows Inserted: ", 0) == 0) inserted.push_back(l);
@@ -202,14 +215,14 @@ TEST_F(EtlRunTest, OracleBatchesArePlsqlBlocksAndOneRowGoesWithoutSemicolon) {
     const auto batches = Inserts();
     ASSERT_EQ(batches.size(), 3u);
     EXPECT_EQ(batches[1], (std::vector<std::string>{
-                              "begin", "insert into SA.ORDERS values(", "4,'O''Neil 4');",
-                              "insert into SA.ORDERS values(", "5,'O''Neil 5');",
-                              "insert into SA.ORDERS values(", "6,'O''Neil 6');", "commit;", "exception",
+                              "begin", "insert into SA.ORDERS (ID,NAME) values (", "4,'O''Neil 4');",
+                              "insert into SA.ORDERS (ID,NAME) values (", "5,'O''Neil 5');",
+                              "insert into SA.ORDERS (ID,NAME) values (", "6,'O''Neil 6');", "commit;", "exception",
                               "    when others then raise_application_error(-20099,'Error'); "
                               "rollback ;",
                               "end;"}));
     // Oracle's drivers refuse a closing ";" on a plain statement (ORA-00911).
-    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into SA.ORDERS values(7,'O''Neil 7')"}));
+    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into SA.ORDERS (ID,NAME) values (7,'O''Neil 7')"}));
     EXPECT_EQ(targetConnection_, "DSN=tgt");
 }
 
@@ -359,7 +372,7 @@ TEST_F(EtlRunTest, RowCountOneEchoesTheFailedInsert) {
     };
     const EtlRunReport report = Run({"1", "N", "N", "N"});
     EXPECT_EQ(report.status.message(), "The run failed: 1 of 2 rows were not inserted.");
-    const std::vector<std::string> want = {"Error:- ", "insert into sa.ORDERS values(", "2,'b')",
+    const std::vector<std::string> want = {"Error:- ", "insert into sa.ORDERS (ID,NAME) values (", "2,'b')",
                                            "*** Failed Rows: 1"};
     EXPECT_NE(std::search(report.result.begin(), report.result.end(), want.begin(), want.end()),
               report.result.end());
@@ -368,17 +381,16 @@ TEST_F(EtlRunTest, RowCountOneEchoesTheFailedInsert) {
 
 TEST_F(EtlRunTest, IdentityTargetNamesItsColumnsAlsoInAOneRowBatch) {
     Store("M", "dbo.[order]");
+    // The target's own spelling of the mapping's columns.
+    target_.columns = {{"id"}, {"name"}};
     rows_ = {{"1", "a"}};
     target_.answer = [&](const std::vector<std::string>& lines) {
         TransferRunResult r;
         if (lines[0] == "select convert(int,a.status &0x80)") r.rows = {{"0"}, {"128"}};
-        if (lines[0].find("'column'") != std::string::npos || lines[0].find("select") == 0)
-            if (lines[0] != "select convert(int,a.status &0x80)")
-                r.rows = {{"id", "int", "1"}, {"name", "varchar", "2"}};
         return r;
     };
     ASSERT_TRUE(Run({"1000", "N", "N", "N"}).status.ok());
-    ASSERT_GE(target_.calls.size(), 3u);
+    ASSERT_GE(target_.calls.size(), 2u);
     EXPECT_EQ(target_.calls[0], (std::vector<std::string>{
                                     "select convert(int,a.status &0x80)",
                                     "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
@@ -445,10 +457,11 @@ TEST_F(EtlRunTest, TriggersOfATargetOfNoListedKindStayEnabledAndTheRunSaysSo) {
     ASSERT_TRUE(report.status.ok()) << report.status.message();
     std::vector<std::string> sent;
     for (const auto& c : target_.calls) sent.push_back(c[0]);
-    EXPECT_EQ(sent, (std::vector<std::string>{"truncate table sa.ORDERS",
-                                              "insert into sa.ORDERS values(1,'a')"}));
+    // Names such a server would fold to another go quoted.
+    EXPECT_EQ(sent, (std::vector<std::string>{"truncate table sa.\"ORDERS\"",
+                                              "insert into sa.\"ORDERS\" (\"ID\",\"NAME\") values (1,'a')"}));
     const std::string note =
-        "Triggers of sa.ORDERS stay enabled: the target is not ASE, SQL Server or Oracle.";
+        "Triggers of sa.\"ORDERS\" stay enabled: the target is not ASE, SQL Server or Oracle.";
     for (const auto* pane : {&report.result, &report.sql, &report.msg})
         EXPECT_NE(std::find(pane->begin(), pane->end(), note), pane->end());
     EXPECT_NE(Read("etl9.log").find(note), std::string::npos);
@@ -500,6 +513,7 @@ TEST_F(EtlRunTest, BadDefinitionsStopBeforeAnythingIsSent) {
 
 TEST_F(EtlRunTest, FlatFileSourceFeedsItsColumnsByName) {
     targetKind_ = "S";
+    target_.columns = {{"ID"}, {"NAME"}};
     ASSERT_TRUE(WriteFileAtomic(dir_ / "in.csv", "name;id\r\nO'Neil;1\r\n\r\nsmith;2\r\n").ok());
     ASSERT_TRUE(DefinitionStore<FlatFileRecord>(dir_.path())
                     .Save("in", kScope,
@@ -522,8 +536,8 @@ TEST_F(EtlRunTest, FlatFileSourceFeedsItsColumnsByName) {
     EXPECT_EQ(Inserts().back(),
               (std::vector<std::string>{
                   "use db", "go", "set quoted_identifier off", "go", "declare @sts int", "select @sts = 0",
-                  "begin tran xx", "insert into sa.ORDERS values(",
-                  "1,'O''Neil') if @@error != 0 select @sts = 1", "insert into sa.ORDERS values(",
+                  "begin tran xx", "insert into sa.ORDERS (ID,NAME) values (",
+                  "1,'O''Neil') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
                   "2,'smith') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
                   "else ", "    rollback tran xx "}));
 }
@@ -574,6 +588,7 @@ TEST(EtlValues, ArrayInsertAndValuesMatchTheTextForm) {
     TransferTableShape shape;
     shape.owner = "SA";
     shape.table = "ORDERS";
+    shape.columns = {"ID", "SEEN", "DUE", "FLAG", "VER", "NAME"};
     shape.classes = {"NUMBER", "DATE", "DATE", "BIT", "TIMESTAMP", "STRING"};
     shape.dateFormats = {"", "DD/MM/YYYY", "", "", "", ""};
     QuoteOptions q;
@@ -588,13 +603,15 @@ TEST(EtlValues, ArrayInsertAndValuesMatchTheTextForm) {
         OdbcRow values;
     };
     const Case cases[] = {
+        // An empty date is bound as NULL, as its literal is written.
         {"ORA",
-         "insert into SA.ORDERS values(?,TO_DATE(?,'DD/MM/YYYY'),TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),?,?,?)",
-         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00"), OdbcValue(""), OdbcValue("1"),
+         "insert into SA.ORDERS (ID,SEEN,DUE,FLAG,VER,NAME) values (?,TO_DATE(?,'DD/MM/YYYY'),"
+         "TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),?,?,?)",
+         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00"), std::nullopt, OdbcValue("1"),
           std::nullopt, OdbcValue("O'Neil")}},
         {"SYB",
-         "insert into SA.ORDERS values(?,?,?,?,?,?)",
-         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00.123"), OdbcValue(""), OdbcValue("1"),
+         "insert into SA.ORDERS (ID,SEEN,DUE,FLAG,VER,NAME) values (?,?,?,?,?,?)",
+         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00.123"), std::nullopt, OdbcValue("1"),
           std::nullopt, OdbcValue("O'Neil")}},
     };
     for (const Case& c : cases) {
@@ -604,7 +621,7 @@ TEST(EtlValues, ArrayInsertAndValuesMatchTheTextForm) {
         EXPECT_EQ(sql, c.sql);
         EXPECT_EQ(ArrayRowValues(shape, row, q), c.values) << c.kind;
     }
-    shape.identity = true;  // names its columns, and must have them all
+    shape.columns = {"ID"};  // every column named, or none sent
     std::string sql;
     EXPECT_FALSE(ArrayInsertSql(shape, "SYB", q, sql).ok());
 }

@@ -413,8 +413,8 @@ TEST(ListSql, ColumnReadPerKind) {
               "where c.type = 'S' and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100");
     EXPECT_EQ(ColumnViewSql("SQL", "U", "dbo", "t").size(), 17u);
     EXPECT_EQ(ColumnViewSql("ORA", "U", "SCOTT", "EMP"),
-              (Lines{"select column_name,data_type,data_length,nvl(data_precision,0) as precision,",
-                     "nvl(data_scale,0) as scale,nullable from all_tab_columns ", "where owner = 'SCOTT'",
+              (Lines{"select column_name,data_type,data_length,data_precision as precision,",
+                     "data_scale as scale,nullable from all_tab_columns ", "where owner = 'SCOTT'",
                      "and table_name ='EMP' ", "order by column_id ;"}));
 }
 

@@ -315,8 +315,9 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
     std::vector<ExportRow> rows(1);
     rows[0].cells = {"7", "<b>&\"'"};
     rows[0].nulls = {false, false};
-    EXPECT_EQ(XmlExport("emp", {"id", "first name"}, rows),
-              (Lines{"<?xml version='1.0' ?>", "<resultset>", "<emp>", "<id>7</id>",
+    const std::string root = "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">";
+    EXPECT_EQ(XmlExport("emp", {"id", "first name"}, rows).lines,
+              (Lines{"<?xml version='1.0' ?>", root, "<emp>", "<id>7</id>",
                      "<first_name>&lt;b&gt;&amp;&quot;&apos;</first_name>", "</emp>", "</resultset>"}));
     EXPECT_EQ(XmlElementName("1col"), "_1col");
     // Names of other scripts stay; names that still meet are kept apart.
@@ -324,7 +325,7 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
                                "\xE4\xBD\x8F\xE6\x89\x80", "a b", "a_b", "a b"}),
               (Lines{"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "\xE5\x90\x8D\xE5\x89\x8D",
                      "\xE4\xBD\x8F\xE6\x89\x80", "a_b", "a_b_2", "a_b_3"}));
-    EXPECT_EQ(XmlExport("t", {"a b", "a_b"}, rows)[4], "<a_b_2>&lt;b&gt;&amp;&quot;&apos;</a_b_2>");
+    EXPECT_EQ(XmlExport("t", {"a b", "a_b"}, rows).lines[4], "<a_b_2>&lt;b&gt;&amp;&quot;&apos;</a_b_2>");
     const Lines html = HtmlExport({"id"}, rows);
     EXPECT_EQ(html[2], "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">");
     EXPECT_EQ(html[8], "<TD>id</TD>");
@@ -333,54 +334,116 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
     EXPECT_EQ(SafeExportFileName("[emp]"), "[emp]");
 }
 
+// The XML holds every value as it is: a TEXT value set aside is its text, not the word the grid
+// shows; bytes are hex, said so; NULL is nil and apart from the text "NULL"; a CR stays a CR and a
+// control character, which XML cannot carry, goes as hex.
+TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"NULL", "NULL", "TEXT", "IMAGE", "0AFF", "a\r\nb", std::string("x\x01y"), ""};
+    rows[0].nulls = {true, false, false, false, false, false, false, false};
+    rows[0].keeps = {ValueKeep::Cell,       ValueKeep::Cell,    ValueKeep::AsideText, ValueKeep::AsideBytes,
+                     ValueKeep::HexCell,    ValueKeep::Cell,    ValueKeep::Cell,      ValueKeep::Cell};
+    rows[0].text = [](int column) -> std::optional<std::string> {
+        if (column == 2) return std::string("long <text>");
+        return std::nullopt;
+    };
+    rows[0].bytes = [](int column) -> std::optional<std::string> {
+        if (column == 3) return std::string("\x0a\xff\x00", 3);
+        return std::nullopt;
+    };
+    const XmlDocument doc = XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
+    ASSERT_TRUE(doc.missing.empty()) << doc.missing;
+    EXPECT_EQ(doc.lines, (Lines{"<?xml version='1.0' ?>",
+                                "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">", "<t>",
+                                "<n xsi:nil=\"true\"/>", "<s>NULL</s>", "<memo>long &lt;text&gt;</memo>",
+                                "<pic encoding=\"hex\">0AFF00</pic>", "<bin encoding=\"hex\">0AFF</bin>",
+                                "<crlf>a&#13;\nb</crlf>", "<ctl encoding=\"hex\">780179</ctl>", "<empty></empty>",
+                                "</t>", "</resultset>"}));
+    // A value set aside that cannot be read back is said so; nothing is written.
+    rows[0].text = nullptr;
+    const XmlDocument unkept = XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
+    EXPECT_TRUE(unkept.lines.empty());
+    EXPECT_NE(unkept.missing.find("memo"), std::string::npos) << unkept.missing;
+}
+
 TEST(TableExport, InsertStatementsByColumnType) {
     std::vector<ExportRow> rows(1);
     rows[0].cells = {"7", "NULL", "1", "TEXT", "IMAGE", "O'Brien", ""};
     rows[0].nulls = {false, true, false, false, false, false, false};
-    rows[0].text = [](int column) { return column == 3 ? std::string("long\ntext's") : std::string(); };
+    rows[0].keeps = {ValueKeep::Cell,       ValueKeep::Cell, ValueKeep::Cell, ValueKeep::AsideText,
+                     ValueKeep::AsideBytes, ValueKeep::Cell, ValueKeep::Cell};
+    rows[0].text = [](int column) -> std::optional<std::string> {
+        if (column == 3) return std::string("long\ntext's");
+        return std::nullopt;
+    };
     rows[0].bytes = [](int column) -> std::optional<std::string> {
         if (column == 4) return std::string("\x0a\xff\x00", 3);
         return std::nullopt;
     };
     const Lines names = {"id", "name", "flag", "notes", "pic", "who", "amount"};
     const Lines types = {"int", "varchar", "bit", "text", "image", "char", "money"};
-    InsertExport e = InsertStatements("SYB", 0, "dbo", "emp", names, types, 7, rows);
+    InsertExport e = InsertStatements("SYB", 0, "dbo", "emp", names, types, names, rows);
     ASSERT_TRUE(e.missing.empty());
     // The image's bytes as the kind's binary literal: '' would store an empty picture.
     EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
                               "values (7,NULL,1,'long\ntext''s',0x0AFF00,'O''Brien',0)"}));
     e = InsertStatements("ORA", 0, "APP", "EMP", names, {"NUMBER", "VARCHAR2", "NUMBER", "CLOB", "BLOB", "CHAR",
-                                                         "NUMBER"}, 7, rows);
+                                                         "NUMBER"}, names, rows);
     EXPECT_EQ(e.lines.back(), "values (7,NULL,1,'long\ntext''s',HEXTORAW('0AFF00'),'O''Brien',0);");
     // An image the load did not keep is said so, and nothing is written.
     std::vector<ExportRow> unkept = rows;
     unkept[0].bytes = nullptr;
-    e = InsertStatements("SYB", 0, "dbo", "emp", names, types, 7, unkept);
+    e = InsertStatements("SYB", 0, "dbo", "emp", names, types, names, unkept);
     EXPECT_TRUE(e.lines.empty());
     EXPECT_NE(e.missing.find("pic"), std::string::npos) << e.missing;
-    e = InsertStatements("SQL", 0, "dbo", "emp", names, types, 7, rows);
+    e = InsertStatements("SQL", 0, "dbo", "emp", names, types, names, rows);
     EXPECT_EQ(e.lines[0], "insert into dbo.[emp] (id,name,flag,notes,pic,who,amount)");
-    e = InsertStatements("SYB", 0, "dbo", "emp", {"id"}, {"int"}, 7, rows);
-    EXPECT_FALSE(e.missing.empty());
+    // A grid column with no table column of its name: nothing is made.
+    e = InsertStatements("SYB", 0, "dbo", "emp", {"id"}, {"int"}, names, rows);
+    EXPECT_NE(e.missing.find("no column named name"), std::string::npos) << e.missing;
     EXPECT_TRUE(e.lines.empty());
     std::vector<ExportRow> ora(1);
     ora[0].cells = {"10", "ACCOUNTING"};
     ora[0].nulls = {false, false};
-    e = InsertStatements("ORA", 0, "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"}, 2, ora);
+    e = InsertStatements("ORA", 0, "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"}, {"DEPTNO", "DNAME"},
+                         ora);
     EXPECT_EQ(e.lines, (Lines{"insert into APP.DEPT (DEPTNO,DNAME)", "values (10,'ACCOUNTING');"}));
 
     // An afternoon keeps its meridian, BIT is 1 or 0 only, a character cell keeps its blanks and words.
     std::vector<ExportRow> more(1);
     more[0].cells = {"01-02-2024 03:04:05 PM", "2024-01-02 15:04:05", "yes", "TRUE", " NULL ", "1; drop t"};
     more[0].nulls = std::vector<bool>(6, false);
-    e = InsertStatements("ORA", 0, "APP", "T", {"A", "B", "C", "D", "E", "F"},
-                         {"DATE", "DATE", "NUMBER", "NUMBER", "VARCHAR2", "NUMBER"}, 6, more);
+    const Lines six = {"A", "B", "C", "D", "E", "F"};
+    e = InsertStatements("ORA", 0, "APP", "T", six, {"DATE", "DATE", "NUMBER", "NUMBER", "VARCHAR2", "NUMBER"}, six,
+                         more);
     EXPECT_EQ(e.lines[1],
               "values (TO_DATE('01-02-2024 03:04:05 PM','MM-DD-YYYY HH:MI:SS AM'),"
               "TO_DATE('2024-01-02 15:04:05','YYYY-MM-DD HH24:MI:SS'),'yes','TRUE',' NULL ','1; drop t');");
-    e = InsertStatements("SYB", 0, "dbo", "t", {"a", "b", "c"}, {"bit", "bit", "bit"}, 3,
-                         {ExportRow{{"yes", "TRUE", "0"}, {false, false, false}, nullptr}});
+    e = InsertStatements("SYB", 0, "dbo", "t", {"a", "b", "c"}, {"bit", "bit", "bit"}, {"a", "b", "c"},
+                         {ExportRow{{"yes", "TRUE", "0"}, {false, false, false}}});
     EXPECT_EQ(e.lines[1], "values (0,1,0)");
+}
+
+// Which value a column holds is the load's word, not the type's: a SQL Server ntext, an ASE
+// unitext or a bounded text the load kept in the grid is written from its cell, never as ''; and a
+// grid whose columns stand in another order than the table's pairs each with its own by title.
+TEST(TableExport, InsertStatementsAskTheLoadAndPairByTitle) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"Smith", "4", "a note", "wide \xE2\x82\xAC"};
+    rows[0].nulls = {false, false, false, false};
+    rows[0].text = [](int) -> std::optional<std::string> { return std::nullopt; };
+    const Lines names = {"id", "first_name", "last_name", "note", "memo"};
+    const Lines types = {"int", "varchar", "varchar", "ntext", "unitext"};
+    const Lines titles = {"last_name", "id", "note", "memo"};
+    for (const char* kind : {"SQL", "SYB"}) {
+        SCOPED_TRACE(kind);
+        const InsertExport e = InsertStatements(kind, 0, "dbo", "people", names, types, titles, rows);
+        ASSERT_TRUE(e.missing.empty()) << e.missing;
+        ASSERT_EQ(e.lines.size(), 2u);
+        EXPECT_EQ(e.lines[0].substr(e.lines[0].find('(')), "(last_name,id,note,memo)");
+        EXPECT_EQ(e.lines[1], std::string(kind) == "SQL" ? "values ('Smith',4,N'a note',N'wide \xE2\x82\xAC')"
+                                                         : "values ('Smith',4,'a note','wide \xE2\x82\xAC')");
+    }
 }
 
 // The export leaves out what the server fills (a row version, an Oracle virtual column or identity
@@ -392,12 +455,12 @@ TEST(TableExport, InsertStatementsLeaveTheServersColumnsToIt) {
     rows[0].nulls = {false, false, false};
     using U = InsertColumnUse;
     InsertExport e = InsertStatements("SQL", 0, "dbo", "t", {"id", "name", "ts"}, {"int", "varchar", "timestamp"},
-                                      3, rows, {U::IdentityValue, U::Value, U::LeftOut});
+                                      {"id", "name", "ts"}, rows, {U::IdentityValue, U::Value, U::LeftOut});
     EXPECT_EQ(e.lines, (Lines{"set identity_insert dbo.[t] on", "insert into dbo.[t] (id,name)", "values (7,'x')",
                               "set identity_insert dbo.[t] off"}));
     rows[0].cells = {"7", "x", "19"};
-    e = InsertStatements("ORA", 190, "APP", "T", {"ID", "NAME", "TOTAL"}, {"NUMBER", "VARCHAR2", "NUMBER"}, 3, rows,
-                         {U::LeftOut, U::Value, U::LeftOut});
+    e = InsertStatements("ORA", 190, "APP", "T", {"ID", "NAME", "TOTAL"}, {"NUMBER", "VARCHAR2", "NUMBER"},
+                         {"ID", "NAME", "TOTAL"}, rows, {U::LeftOut, U::Value, U::LeftOut});
     EXPECT_EQ(e.lines, (Lines{"insert into APP.T (NAME)", "values ('x');"}));
 }
 

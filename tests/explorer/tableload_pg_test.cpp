@@ -119,7 +119,8 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     const std::vector<ExportRow> rows = LoadedExportRows(grid, &t, {1, 2, 3});
     const InsertExport insert = InsertStatements(
         "SYB", 0, "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"},
-        {"int", "text", "image", "image", "varchar", "varchar", "text"}, t.dataColumns, rows);
+        {"int", "text", "image", "image", "varchar", "varchar", "text"},
+        {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows);
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 6u);
     // The sort changed no cell: the empty value goes out empty, NULLs as NULL, the kept bytes of each
@@ -132,7 +133,7 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     ASSERT_GE(insert.lines[3].size(), tail.size());
     EXPECT_EQ(insert.lines[3].substr(insert.lines[3].size() - tail.size()), tail);
     EXPECT_EQ(insert.lines[5], "values (3,NULL,NULL,0x00,NULL,NULL,NULL)");
-    const Lines xml = XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows);
+    const Lines xml = XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows).lines;
     const std::string joined = [&] {
         std::string s;
         for (const std::string& l : xml) s += l + "\n";
@@ -224,7 +225,8 @@ TEST(TableLoaderPostgres, InsertExportRunsBackValueForValue) {
     EXPECT_EQ(grid.Cells(3, 1), "ab");
     const InsertExport insert = InsertStatements(
         "SYB", 0, "public", "ex_dst", {"id", "name", "code", "amount", "born"},
-        {"int", "varchar", "char", "numeric", "date"}, t.dataColumns, LoadedExportRows(grid, &t, {1, 2, 3, 4, 5}));
+        {"int", "varchar", "char", "numeric", "date"}, {"id", "name", "code", "amount", "born"},
+        LoadedExportRows(grid, &t, {1, 2, 3, 4, 5}));
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 10u);
     for (size_t i = 0; i + 1 < insert.lines.size(); i += 2) Exec(conn, insert.lines[i] + "\n" + insert.lines[i + 1]);

@@ -103,6 +103,10 @@ server SRC
 end
 server TGT
 )" + extraTarget + R"(
+  match regex a\.status & 8
+    columns VARCHAR(255) | INT | INT | INT | VARCHAR(30)
+    row id | 0 | 0 | 0 | int
+  end
   match prefix select (select max(c.value)
     columns INT | INT | INT
     row 0 | 0 | 8
@@ -377,10 +381,10 @@ TEST_F(RebuildRunTest, UnreadSettingsChangeNothing) {
 
 TEST_F(RebuildRunTest, WithoutBcpRowsGoAsInsertBatches) {
     stub_.WriteScript(Script(R"(
-  match prefix select 'column'=
-    columns VARCHAR(255) | CHAR(13) | INT
-    row id | int | 1
-    row note | varchar | 2
+  match regex a\.status & 8
+    columns VARCHAR(255) | INT | INT | INT | VARCHAR(30)
+    row id | 0 | 0 | 128 | int
+    row note | 8 | 0 | 0 | varchar
   end
 )",
                              R"(
@@ -622,6 +626,11 @@ end
 server TGT
 )" + extraTarget +
            R"(
+  match regex a\.status & 8
+    columns VARCHAR(255) | INT | INT | INT | VARCHAR(30)
+    row key | 0 | 0 | 0 | int
+    row select | 8 | 0 | 0 | varchar
+  end
   match prefix select (select max(c.value)
     columns INT | INT | INT
     row 0 | 0 | 8
@@ -675,9 +684,10 @@ TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     EXPECT_TRUE(Has(
         target,
         Crlf({"set quoted_identifier off", "setuser 'user'", "declare @sts int", "select @sts = 0",
-              "begin tran xx", "insert into [user].[order] values(", "1,'it''s ^ here\nand there')" + note,
-              "insert into [user].[order] values(", "2,NULL)" + note, "insert into [user].[order] values(",
-              "3,'NULL')" + note, "insert into [user].[order] values(", "4,'say \"NULL\"\r\n')" + note,
+              "begin tran xx", "insert into [user].[order] ([key],[select]) values (",
+              "1,'it''s ^ here\nand there')" + note, "insert into [user].[order] ([key],[select]) values (",
+              "2,NULL)" + note, "insert into [user].[order] ([key],[select]) values (", "3,'NULL')" + note,
+              "insert into [user].[order] ([key],[select]) values (", "4,'say \"NULL\"\r\n')" + note,
               "if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx ", "setuser"})))
         << Crlf(target);
     EXPECT_TRUE(Has(source, "select * from [user].[order]"));

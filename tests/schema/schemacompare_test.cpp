@@ -300,14 +300,43 @@ TEST(StructureCompare, ColumnLines) {
          "id NUMERIC(10,0) IDENTITY  NOT NULL"},
         {Row({"amt", "decimal", "5", "9", "2", "default", "x", "8", " 0 "}), true,
          "amt DECIMAL(9,2) 0 NULL"},
+        // SQL Server counts a national column's bytes: the line shows its characters.
         {Row({"n", "nvarchar", "60", nullptr, nullptr, "NoSegment", "0", "1", "3"}), false,
-         "n NVARCHAR(60) 3 NULL"},
+         "n NVARCHAR(30) 3 NULL"},
+        {Row({"v", "varchar", "-1", nullptr, nullptr, "NoSegment", "0", "1", "4"}), false,
+         "v VARCHAR(max) 4 NULL"},
         {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", "2"}), false,
          "b BINARY(16) 2 NOT NULL"},
         {Row({"s", "varchar", "30", nullptr, nullptr, "seg1", "0", "0", "  'x'  "}), true,
          "s VARCHAR(30) 'x' NOT NULL"},
     };
     for (const Case& c : cases) EXPECT_EQ(TableColumnLine(c.row, c.ase), c.line);
+}
+
+// SQL Server tables that differ give different lines: an identity int beside a plain one, and
+// datetime2, time and datetimeoffset of another fractional precision.
+TEST(StructureCompare, SqlServerIdentityAndFractionalSecondsTellColumnsApart) {
+    struct Pair {
+        OdbcRow left, right;
+        std::string leftLine, rightLine;
+    };
+    const std::vector<Pair> pairs = {
+        {Row({"id", "int", "4", "10", "0", "NoSegment", "128", "0", "1"}),
+         Row({"id", "int", "4", "10", "0", "NoSegment", "0", "0", "1"}), "id INT IDENTITY 1 NOT NULL",
+         "id INT 1 NOT NULL"},
+        {Row({"at", "datetime2", "8", "27", "7", "NoSegment", "0", "1", "2"}),
+         Row({"at", "datetime2", "6", "19", "0", "NoSegment", "0", "1", "2"}), "at DATETIME2(7) 2 NULL",
+         "at DATETIME2(0) 2 NULL"},
+        {Row({"t", "time", "5", "16", "7", "NoSegment", "0", "1", "3"}),
+         Row({"t", "time", "3", "8", "0", "NoSegment", "0", "1", "3"}), "t TIME(7) 3 NULL", "t TIME(0) 3 NULL"},
+        {Row({"z", "datetimeoffset", "10", "34", "7", "NoSegment", "0", "1", "4"}),
+         Row({"z", "datetimeoffset", "8", "26", "0", "NoSegment", "0", "1", "4"}),
+         "z DATETIMEOFFSET(7) 4 NULL", "z DATETIMEOFFSET(0) 4 NULL"},
+    };
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(TableColumnLine(p.left, false), p.leftLine);
+        EXPECT_EQ(TableColumnLine(p.right, false), p.rightLine);
+    }
 }
 
 // ASE's null flag is bit 8 of the column status: joe.orders holds a NOT NULL column with a check

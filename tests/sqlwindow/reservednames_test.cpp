@@ -56,7 +56,7 @@ TEST(ReservedNames, EveryGeneratorDelimitsThemForTheKind) {
                            "," + q(descColumn) + ")");
         exported.push_back(std::string("values (7,'it''s'") + c.end);
         EXPECT_EQ(InsertStatements(c.kind, c.version, c.owner, order, {keyColumn, descColumn},
-                                   {"int", "varchar"}, 2, {row})
+                                   {"int", "varchar"}, {keyColumn, descColumn}, {row})
                       .lines,
                   exported);
 

@@ -44,6 +44,12 @@ TEST(ColumnTypeSql, MeasuresPerKind) {
         {"ORA", t("RAW", 16, -1, -1), "RAW(16)"},
         {"ORA", t("TIMESTAMP(6)", -1, -1, 6), "TIMESTAMP(6)"},
         {"ORA", t("DECIMAL", -1, 10, 2), "DECIMAL(10,2)"},
+        // SQL Server's fractional seconds are the scale; none read, the type alone.
+        {"SQL", t("datetime2", -1, 19, 0), "datetime2(0)"},
+        {"SQL", t("time", -1, 12, 3), "time(3)"},
+        {"SQL", t("DATETIMEOFFSET", -1, 34, 7), "DATETIMEOFFSET(7)"},
+        {"SQL", t("datetime2", -1, -1, -1), "datetime2"},
+        {"SYB", t("time", -1, -1, 3), "time"},
     };
     for (const Case& c : cases) EXPECT_EQ(ColumnTypeSql(c.kind, c.type), c.sql) << c.kind << " " << c.type.base;
 }
@@ -63,6 +69,25 @@ TEST(CatalogueColumnType, BytesBecomeCharactersAndMax) {
               "varchar(30)");
     EXPECT_EQ(ColumnTypeSql("SYB", CatalogueColumnType("SYB", "numeric", "5", "8", "3")), "numeric(8,3)");
     EXPECT_EQ(ColumnTypeSql("ORA", CatalogueColumnType("ORA", "NUMBER", "22", "NULL", "2")), "NUMBER(*,2)");
+    EXPECT_EQ(ColumnTypeSql("SQL", CatalogueColumnType("SQL", "datetime2", "6", "19", "0")), "datetime2(0)");
+    EXPECT_EQ(ColumnTypeSql("SQL", CatalogueColumnType("SQL", "time", "5", "16", "7")), "time(7)");
+}
+
+TEST(ColumnCollateSql, SqlServerCharacterColumnsOnly) {
+    auto typed = [](const char* base, const char* collation) {
+        ColumnType c;
+        c.base = base;
+        c.collation = collation;
+        return c;
+    };
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("nvarchar", "Latin1_General_CS_AS")), " COLLATE Latin1_General_CS_AS");
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("TEXT", "Latin1_General_CI_AS")), " COLLATE Latin1_General_CI_AS");
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("int", "Latin1_General_CI_AS")), "");
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("varchar", "")), "");
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("varchar", "NULL")), "");
+    EXPECT_EQ(ColumnCollateSql("SYB", typed("varchar", "Latin1_General_CI_AS")), "");
+    // Only a collation's own name: nothing else reaches the statement.
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("varchar", "x; drop table t")), "");
 }
 
 TEST(OracleCatalogueType, NullMeasuresStayNone) {

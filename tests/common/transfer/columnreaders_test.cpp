@@ -85,8 +85,8 @@ TEST(ColumnQueriesTest, RebuildReaderNamesTheRowVersion) {
 TEST(ColumnQueriesTest, MigrationOracleSourceLeavesHiddenColumnsOut) {
     EXPECT_EQ(ReadColumnTypesSql(M::Migration, "ORA", "SCOTT", "O'X", ""),
               (std::vector<std::string>{
-                  "select column_name,data_type,data_length,nvl(data_precision,0) prec,",
-                  "nvl(data_scale,0) scale ,nullable from all_tab_cols ", "where owner = 'SCOTT'",
+                  "select column_name,data_type,data_length,data_precision prec,",
+                  "data_scale scale ,nullable from all_tab_cols ", "where owner = 'SCOTT'",
                   "and table_name ='O''X'", "and hidden_column = 'NO'", "order by column_id; "}));
 }
 
@@ -99,7 +99,8 @@ TEST(ReadColumnTypesTest, AMissingTypeIsClassedByItsOwnName) {
     };
     ColumnTypes out;
     ASSERT_TRUE(ReadColumnTypes(rows, pairs, MapMode::Validate, M::Rebuild, out).ok());
-    EXPECT_EQ(out.names, (std::vector<std::string>{"A_NAME", "WHEN", "N"}));
+    // Names as the server spells them: the copy pairs them with the target's.
+    EXPECT_EQ(out.names, (std::vector<std::string>{"a_name", "when", "n"}));
     EXPECT_EQ(out.classes, (std::vector<std::string>{"STRING", "DATE", "STRING"}));
     EXPECT_EQ(out.missing, (std::vector<std::string>{"----Mapping not found for datatype DATETIMN",
                                                      "----Mapping not found for datatype FLOATN"}));

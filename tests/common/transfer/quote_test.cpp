@@ -38,7 +38,11 @@ const QuoteCase kQuotes[] = {
     {M::Rebuild, "SYB", "BIT", "TRUE", "1,"},
     {M::Rebuild, "SYB", "BIT", "1", "1,"},
     {M::Rebuild, "SYB", "BIT", "0", "0,"},
-    {M::Rebuild, "SYB", "DATE", "", "'',"},
+    // An empty date is none: '' would be stored as 1900-01-01.
+    {M::Rebuild, "SYB", "DATE", "", "null,"},
+    {M::Rebuild, "SQL", "DATE", "  ", "null,"},
+    {M::Etl, "SYB", "BIT", "", "null,"},
+    {M::Migration, "SYBASE", "BIT", " ", "null,"},
     {M::Rebuild, "SYB", "DATE", "2026-01-02 10:11:12.000", "'2026-01-02 10:11:12.000',"},
     {M::Rebuild, "SYB", "TEXT", "it's", "'it''s',"},
     {M::Rebuild, "SYB", "IMAGE", "0A0b", "0x0A0b,"},
@@ -59,11 +63,28 @@ const QuoteCase kQuotes[] = {
     {M::Migration, "SYBASE", "STRING", "NULL", "'NULL',"},
     {M::Migration, "SYBASE", "STRING", std::nullopt, "NULL,"},
     {M::Migration, "SYBASE", "NUMBER", "12x", nullptr},
-    {M::Migration, "SYBASE", "STRING", "it's\r\nx", "'it''s' + char(13) + char(10) + 'x',"},
-    {M::Migration, "ORACLE", "STRING", "\na", "chr(10) || 'a',"},
+    // One literal, line breaks inside: a chain of pieces is cut at 8000 bytes by SQL Server.
+    {M::Migration, "SYBASE", "STRING", "it's\r\nx", "'it''s\r\nx',"},
+    {M::Migration, "ORACLE", "STRING", "\na", "'\na',"},
+    {M::Migration, "SQLSERVER", "TEXT", "a\rb\nc", "'a\rb\nc',"},
+    // A float's negative zero, NaN and infinities in the kind's own forms, or refused.
+    {M::Migration, "SYBASE", "NUMBER", "-0", "-0e0,"},
+    {M::Migration, "SQLSERVER", "NUMBER", "-0.0", "-0e0,"},
+    {M::Migration, "ORACLE", "NUMBER", "-0", "TO_BINARY_DOUBLE('-0'),"},
+    {M::Migration, "PostgreSQL", "NUMBER", "-0", "'-0',"},
+    {M::Migration, "PostgreSQL", "NUMBER", "NaN", "'NaN',"},
+    {M::Migration, "PostgreSQL", "NUMBER", "Infinity", "'Infinity',"},
+    {M::Migration, "PostgreSQL", "NUMBER", "-Infinity", "'-Infinity',"},
+    {M::Migration, "ORACLE", "NUMBER", "Nan", "TO_BINARY_DOUBLE('NaN'),"},
+    {M::Migration, "ORACLE", "NUMBER", "-Inf", "TO_BINARY_DOUBLE('-INF'),"},
+    {M::Migration, "SQLSERVER", "NUMBER", "NaN", nullptr},
+    {M::Migration, "SYBASE", "NUMBER", "Infinity", nullptr},
+    {M::Migration, "generic", "NUMBER", "-inf", nullptr},
+    {M::Migration, "SYBASE", "NUMBER", "0", "0,"},
+    {M::Migration, "SYBASE", "NUMBER", "-0.5", "-0.5,"},
     // SQL Server: text beyond ASCII as N'..', dates in the form every login language reads alike.
     {M::Rebuild, "SQL", "STRING", "Gr\xC3\xBC\xC3\x9F" "e", "N'Gr\xC3\xBC\xC3\x9F" "e',"},
-    {M::Migration, "SQLSERVER", "STRING", "\xE5\x90\x8D\r\nx", "N'\xE5\x90\x8D' + char(13) + char(10) + 'x',"},
+    {M::Migration, "SQLSERVER", "STRING", "\xE5\x90\x8D\r\nx", "N'\xE5\x90\x8D\r\nx',"},
     {M::Rebuild, "SQL", "STRING", "plain", "'plain',"},
     {M::Rebuild, "SYB", "STRING", "Gr\xC3\xBC\xC3\x9F" "e", "'Gr\xC3\xBC\xC3\x9F" "e',"},
     {M::Rebuild, "SQL", "DATE", "2026-01-02 10:11:12.000", "'2026-01-02T10:11:12.000',"},
@@ -116,6 +137,9 @@ const SharedCase kShared[] = {
     {M::Rebuild, "SYB", "IMAGE", "0x0ff", nullptr, std::nullopt},
     {M::Migration, "SQLSERVER", "ROWVERSION", "0x00000000000007D1", "null", std::nullopt},
     {M::Rebuild, "SYB", "TIMESTAMP", "0x0001", "null", std::nullopt},
+    // An empty value of a class other than text is none in both forms.
+    {M::Migration, "SQLSERVER", "DATETIME", "", "null", std::nullopt},
+    {M::Etl, "SYB", "BIT", " ", "null", std::nullopt},
     {M::Migration, "SYBASE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456", "'2026-01-02 10:11:12.123456'",
      "2026-01-02 10:11:12.123456"},
     {M::Migration, "ORACLE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456",
@@ -149,13 +173,14 @@ TEST(ArrayInsertTest, MigrationDatesIntoOracleTakeTheTextFormsFormat) {
     TransferTableShape shape;
     shape.owner = "SCOTT";
     shape.table = "EMP";
+    shape.columns = {"EMPNO", "HIREDATE", "LEFTDATE"};
     shape.classes = {"NUMBER", "DATE", "DATE"};
     QuoteOptions q;
     q.member = M::Migration;
     q.targetKind = "ORA";
     std::string sql;
     ASSERT_TRUE(ArrayInsertSql(shape, "ORA", q, sql).ok());
-    EXPECT_EQ(sql, "insert into SCOTT.EMP values(?,TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),"
+    EXPECT_EQ(sql, "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTDATE) values (?,TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),"
                    "TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'))");
     const OdbcRow row = {OdbcValue("7"), OdbcValue("2004-01-02 03:04:05.120"), std::nullopt};
     EXPECT_EQ(ArrayRowValues(shape, row, q),
@@ -165,7 +190,7 @@ TEST(ArrayInsertTest, MigrationDatesIntoOracleTakeTheTextFormsFormat) {
     EXPECT_EQ(literal, "TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS')");
     q.targetKind = "SQL";
     ASSERT_TRUE(ArrayInsertSql(shape, "SQL", q, sql).ok());
-    EXPECT_EQ(sql, "insert into SCOTT.EMP values(?,?,?)");
+    EXPECT_EQ(sql, "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTDATE) values (?,?,?)");
 }
 
 TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {
@@ -209,12 +234,15 @@ TEST(RowStatementTest, HeadersAndRowsThatCannotBeWritten) {
     t.classes = {"NUMBER", "STRING"};
     QuoteOptions q;
     RowStatement st;
-    ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "x"}, q, st).ok());
-    EXPECT_EQ(st.header, "insert into dbo.[order] values(");
-    EXPECT_EQ(st.values, "1,'x')");
-    t.identity = true;
+    // Every INSERT names its columns; a left-out one is neither named nor given a value.
     ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "x"}, q, st).ok());
     EXPECT_EQ(st.header, "insert into dbo.[order] (id,[my name]) values (");
+    EXPECT_EQ(st.values, "1,'x')");
+    t.leftOut = {true, false};
+    ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "x"}, q, st).ok());
+    EXPECT_EQ(st.header, "insert into dbo.[order] ([my name]) values (");
+    EXPECT_EQ(st.values, "'x')");
+    t.leftOut.clear();
     const Status fields = BuildRowStatement(t, "SYB", {"1", "x", "y"}, q, st);
     EXPECT_EQ(fields.message(), "the row has 3 values for 2 columns");
     const Status number = BuildRowStatement(t, "SYB", {"1x", "x"}, q, st);
@@ -229,7 +257,6 @@ TEST(RowStatementTest, GenericTargetsQuoteReservedWords) {
     t.table = "order";
     t.columns = {"select", "key", "desc", "id", "a#b", "Mixed Case", "say\"x"};
     t.classes = {"STRING", "STRING", "STRING", "NUMBER", "STRING", "STRING", "STRING"};
-    t.columnList = true;
     RowStatement st;
     ASSERT_TRUE(
         BuildRowStatement(t, "generic", {"a", "b", "c", "1", "d", "e", "f"}, QuoteOptions{}, st).ok());

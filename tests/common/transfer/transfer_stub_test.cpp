@@ -23,6 +23,15 @@ namespace {
 const char* const kDup =
     "[Sybase][ODBC Driver][Adaptive Server Enterprise]Attempt to insert duplicate key row";
 
+// The target's catalogue answer for dbo.t1 (id, name), which every copy reads before any row.
+const char* const kT1Columns = R"(
+match prefix select convert(varchar(255),a.name)
+  columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30)
+  row id | 0 | 0 | 0 | int
+  row name | 8 | 0 | 0 | varchar
+end
+)";
+
 TEST(RunOdbcTransferTest, RowsOfEveryResultTrimmedWithNullKept) {
     StubFixture stub;
     stub.WriteScript(std::string(R"(
@@ -179,7 +188,7 @@ TEST(RunOdbcTransferTest, ErrorsAreKnownByClassAndNumberNeverByTheirWords) {
     }
     // The row copy's own judgement of a batch: every row refused, each saved with the error alone.
     StubFixture stub;
-    stub.WriteScript(R"(
+    stub.WriteScript(std::string(kT1Columns) + R"(
 match exact select * from dbo.t1
   columns id INTEGER | name VARCHAR(40)
   row 1 | a
@@ -218,7 +227,7 @@ end
 
 // Seven rows, the fifth of which the target refuses.
 std::string CopyScript(bool arrays) {
-    std::string s = R"(
+    std::string s = std::string(kT1Columns) + R"(
 match exact select * from dbo.t1
   columns id INTEGER | name VARCHAR(40)
   row 1 | O'Brien
@@ -274,9 +283,7 @@ TEST_P(RowCopyStubTest, FifthInsertFailsIsRolledBackAndSentAloneWithoutDuplicate
     EXPECT_EQ(r.failedFiles, (std::vector<std::string>{"t1.Failed.1"}));
     std::vector<std::string> file;
     ASSERT_TRUE(ReadTextLines(dir.path() + "/t1.Failed.1", file).ok());
-    EXPECT_EQ(file, (std::vector<std::string>{
-                        arrays ? "insert into dbo.t1 (id,name) values (" : "insert into dbo.t1 values(",
-                        "5,'five')"}));
+    EXPECT_EQ(file, (std::vector<std::string>{"insert into dbo.t1 (id,name) values (", "5,'five')"}));
     std::vector<std::string> err;
     ASSERT_TRUE(ReadTextLines(dir.path() + "/t1.Failed.1.err", err).ok());
     EXPECT_EQ(err, (std::vector<std::string>{"Attempt to insert duplicate key row"}));
@@ -287,18 +294,19 @@ TEST_P(RowCopyStubTest, FifthInsertFailsIsRolledBackAndSentAloneWithoutDuplicate
 
     if (!arrays) {
         const std::vector<std::string> sent = stub.Statements();
-        ASSERT_GE(sent.size(), 3u);
-        EXPECT_EQ(sent[1],
+        ASSERT_GE(sent.size(), 4u);
+        EXPECT_EQ(sent[2],
                   "set quoted_identifier off\r\ndeclare @sts int\r\nselect @sts = 0\r\nbegin tran xx\r\n"
-                  "insert into dbo.t1 values(\r\n1,'O''Brien') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 values(\r\n2,NULL) if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 values(\r\n3,'NULL') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 values(\r\n4,'a~b^c') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 values(\r\n5,'five') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 values(\r\n6,'six') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 values(\r\n7,'seven') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 (id,name) values (\r\n1,'O''Brien') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 (id,name) values (\r\n2,NULL) if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 (id,name) values (\r\n3,'NULL') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 (id,name) values (\r\n4,'a~b^c') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 (id,name) values (\r\n5,'five') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 (id,name) values (\r\n6,'six') if @@error != 0 select @sts = 1\r\n"
+                  "insert into dbo.t1 (id,name) values (\r\n7,'seven') if @@error != 0 select @sts = 1\r\n"
                   "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
-        EXPECT_EQ(sent.size(), 1u + 1u + 1u + 7u);  // select, batch, rollback guard, seven single rows
+        // The column read, the select, the batch, its rollback guard, the seven single rows.
+        EXPECT_EQ(sent.size(), 1u + 1u + 1u + 1u + 7u);
     } else {
         std::vector<std::string> kinds;
         for (const auto& e : stub.Log()) {
@@ -323,12 +331,19 @@ INSTANTIATE_TEST_SUITE_P(Senders, RowCopyStubTest,
                              return info.param == TransferSender::TextBatches ? "Text" : "Arrays";
                          });
 
-// Columns the target fills itself are neither named nor sent, by either sender; the rest keep
-// their positions' values.
-TEST_P(RowCopyStubTest, LeftOutColumnsAreNotNamedAndTheirValuesNotSent) {
+// Columns the target fills itself (here row versions) are neither named nor sent, by either sender;
+// the rest keep their values, whatever order the target holds its columns in.
+TEST_P(RowCopyStubTest, ServerFilledColumnsAreNotNamedAndTheirValuesNotSent) {
     const bool arrays = GetParam() == TransferSender::ParameterArrays;
     StubFixture stub;
     stub.WriteScript(R"(
+match prefix select convert(varchar(255),a.name)
+  columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30)
+  row name | 8 | 0 | 0 | varchar
+  row total | 8 | 0 | 0 | timestamp
+  row id | 0 | 0 | 0 | int
+  row gen | 8 | 0 | 0 | timestamp
+end
 match exact select * from dbo.t1
   columns gen INTEGER | id INTEGER | total INTEGER | name VARCHAR(40)
   row 9 | 1 | 7 | Ann
@@ -342,7 +357,6 @@ end
     t.table = "t1";
     t.columns = {"gen", "id", "total", "name"};
     t.classes = {"NUMBER", "NUMBER", "NUMBER", "STRING"};
-    t.leftOut = {true, false, true, false};
     TransferOptions options;
     options.sender = GetParam();
     const std::string conn = stub.ConnectionString("UID=sa;PWD=pw");
@@ -350,22 +364,95 @@ end
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_EQ(r.targetRows, 1);
     const std::vector<std::string> sent = stub.Statements();
-    ASSERT_GE(sent.size(), 2u);
+    ASSERT_GE(sent.size(), 3u);
     if (arrays) {
-        EXPECT_EQ(sent[1], "insert into dbo.t1 (id,name) values (?,?)");
+        EXPECT_EQ(sent[2], "insert into dbo.t1 (id,name) values (?,?)");
         EXPECT_EQ(stub.ParameterRows(), (std::vector<std::string>{"1 | Ann"}));
     } else {
-        EXPECT_NE(sent[1].find("insert into dbo.t1 (id,name) values (\r\n1,'Ann')"), std::string::npos)
-            << sent[1];
+        EXPECT_NE(sent[2].find("insert into dbo.t1 (id,name) values (\r\n1,'Ann')"), std::string::npos)
+            << sent[2];
     }
-    // A shape whose flags do not cover its columns sends nothing.
-    t.leftOut = {true};
-    EXPECT_FALSE(TransferRows(conn, "select * from dbo.t1", t, "SYB", conn, options).status.ok());
+}
+
+// The values of a source (id, first_name, last_name) go into a target (id, last_name, first_name)
+// by name; a source column the target lacks, or a target column that takes no NULL and that no
+// source column names, stops the copy before anything else is sent (the read of the rows, the setup
+// that would empty the table).
+TEST(RowCopyStubTest, PairsByNameAndRefusesBeforeAnyRowMoves) {
+    const std::string source = R"(
+match exact select * from dbo.people
+  columns id INTEGER | first_name VARCHAR(40) | last_name VARCHAR(40)
+  row 1 | Ada | Lovelace
+end
+match any
+  rowcount 1
+end
+)";
+    auto targetColumns = [](const std::string& rows) {
+        return "match prefix select convert(varchar(255),a.name)\n"
+               "  columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30)\n" +
+               rows + "end\n";
+    };
+    TransferTableShape t;
+    t.owner = "dbo";
+    t.table = "people";
+    t.columns = {"id", "first_name", "last_name"};
+    t.classes = {"NUMBER", "STRING", "STRING"};
+    TransferOptions options;
+    options.setupBatches = {{"truncate table dbo.people"}};
+    {
+        StubFixture stub;
+        stub.WriteScript(targetColumns("  row id | 0 | 0 | 0 | int\n  row LAST_NAME | 8 | 0 | 0 | varchar\n"
+                                       "  row first_name | 8 | 0 | 0 | varchar\n") +
+                         source);
+        const std::string conn = stub.ConnectionString();
+        const TransferReport r = TransferRows(conn, "select * from dbo.people", t, "SYB", conn, options);
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        const std::vector<std::string> sent = stub.Statements();
+        ASSERT_EQ(sent.size(), 4u);
+        EXPECT_NE(sent[3].find("insert into dbo.people (id,first_name,LAST_NAME) values (\r\n1,'Ada','Lovelace')"),
+                  std::string::npos)
+            << sent[3];
+    }
+    struct Refusal {
+        const char* rows;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"  row id | 0 | 0 | 0 | int\n  row surname | 8 | 0 | 0 | varchar\n  row first_name | 8 | 0 | 0 | varchar\n",
+         "Error: The target table dbo.people has no column named last_name."},
+        {"  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n  row first_name | 8 | 0 | 0 | varchar\n"
+         "  row born | 0 | 0 | 0 | datetime\n",
+         "Error: The column born of dbo.people takes no NULL and has no default, and no column of its name "
+         "comes."},
+        {"  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n  row First_Name | 8 | 0 | 0 | varchar\n"
+         "  row FIRST_NAME | 8 | 0 | 0 | varchar\n",
+         "Error: The target table dbo.people has 2 columns named first_name apart from case: which one is meant "
+         "is not known."},
+    };
+    for (const Refusal& refusal : refusals) {
+        StubFixture stub;
+        stub.WriteScript(targetColumns(refusal.rows) + source);
+        const std::string conn = stub.ConnectionString();
+        const TransferReport r = TransferRows(conn, "select * from dbo.people", t, "SYB", conn, options);
+        EXPECT_EQ(r.status.message(), refusal.message);
+        EXPECT_EQ(r.sourceRows, 0);
+        EXPECT_FALSE(r.setupRan);
+        EXPECT_EQ(stub.Statements().size(), 1u) << "only the column read";
+    }
+    // A default, an identity or a row version needs no source column.
+    StubFixture stub;
+    stub.WriteScript(targetColumns("  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n"
+                                   "  row first_name | 8 | 0 | 0 | varchar\n  row born | 0 | 77 | 0 | datetime\n"
+                                   "  row seq | 0 | 0 | 128 | numeric\n  row ts | 0 | 0 | 0 | timestamp\n") +
+                     source);
+    const std::string conn = stub.ConnectionString();
+    EXPECT_TRUE(TransferRows(conn, "select * from dbo.people", t, "SYB", conn, options).status.ok());
 }
 
 TEST(RowCopyStubTest, RowsThatCannotBeWrittenAreFailedRows) {
     StubFixture stub;
-    stub.WriteScript(R"(
+    stub.WriteScript(std::string(kT1Columns) + R"(
 match exact select * from dbo.t1
   columns id VARCHAR(10) | name VARCHAR(40)
   row 1 | a
@@ -387,7 +474,8 @@ end
 
 // 250 source rows; every statement sent to the target gets `answer`.
 std::string Rows250(const std::string& answer) {
-    return "match exact select * from dbo.t1\n  columns id INTEGER | name VARCHAR(40)\n"
+    return std::string(kT1Columns) +
+           "match exact select * from dbo.t1\n  columns id INTEGER | name VARCHAR(40)\n"
            "  generate 250 {n} | n{n}\nend\nmatch any\n  " +
            answer + "\nend\n";
 }
@@ -415,11 +503,11 @@ TEST(RowCopyStubTest, BatchesOfAHundredInOrder) {
     EXPECT_EQ(r.sourceRows, 250);
     EXPECT_EQ(r.targetRows, 250);
     const auto sent = stub.Statements();
-    ASSERT_EQ(sent.size(), 4u);
-    EXPECT_NE(sent[1].find("values(\r\n1,'n1')"), std::string::npos);
-    EXPECT_NE(sent[2].find("values(\r\n101,'n101')"), std::string::npos);
-    EXPECT_NE(sent[3].find("values(\r\n250,'n250')"), std::string::npos);
-    EXPECT_EQ(std::count(sent[3].begin(), sent[3].end(), '\n'), 4 + 50 * 2 + 4);
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_NE(sent[2].find("values (\r\n1,'n1')"), std::string::npos);
+    EXPECT_NE(sent[3].find("values (\r\n101,'n101')"), std::string::npos);
+    EXPECT_NE(sent[4].find("values (\r\n250,'n250')"), std::string::npos);
+    EXPECT_EQ(std::count(sent[4].begin(), sent[4].end(), '\n'), 4 + 50 * 2 + 4);
 }
 
 // A cancel the source honours, and one it ignores until it answers.
@@ -428,14 +516,14 @@ TEST(RowCopyStubTest, CancelDuringTheRead) {
         StubFixture stub;
         const std::string hold = stub.dir() + "/go";
         stub.WriteScript(
-            std::string("match exact select * from dbo.t1\n  ") +
+            std::string(kT1Columns) + "match exact select * from dbo.t1\n  " +
             (ignored ? "hold " + hold : std::string("sleep 20000")) +
             "\n  columns id INTEGER | name VARCHAR(40)\n  row 1 | a\nend\nmatch any\n  rowcount 1\nend\n");
         OdbcCancel cancel;
         const std::string conn = stub.ConnectionString();
         // Cancel once the source holds the read, however slow the machine.
         std::thread stopper([&] {
-            WaitFor([&] { return !stub.Statements().empty(); }, std::chrono::seconds(20));
+            WaitFor([&] { return stub.Statements().size() >= 2; }, std::chrono::seconds(20));
             cancel.Cancel();
             if (ignored) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -450,7 +538,7 @@ TEST(RowCopyStubTest, CancelDuringTheRead) {
         EXPECT_FALSE(r.status.ok());
         EXPECT_EQ(r.targetRows, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-        EXPECT_EQ(stub.Statements().size(), 1u) << "nothing sent after the cancel";
+        EXPECT_EQ(stub.Statements().size(), 2u) << "nothing sent after the cancel";
     }
 }
 
