@@ -162,4 +162,41 @@ TEST(EtlTransform, DelimitedFileReadsWhatTheWorkbenchSaves) {
     EXPECT_EQ(rows[2], (OdbcRow{"3", "  lead", ""}));
 }
 
+// NULL and empty text stay apart through the workbench's CSV: it writes NULL as nothing and '' as
+// "", and the reader gives back NULL and ''. A file of one column keeps its NULL rows, which are
+// empty lines, and its empty-text rows.
+TEST(EtlTransform, NullAndEmptyTextStayApartThroughTheWorkbenchsCsv) {
+    TempDir dir("velmora-etlcsvnull-");
+    auto read = [&](const std::string& path) {
+        std::vector<OdbcRow> rows;
+        EXPECT_TRUE(ReadDelimitedFile(path, ",", [&](const OdbcRow& r) {
+                        rows.push_back(r);
+                        return true;
+                    }).ok());
+        return rows;
+    };
+    StringGrid grid(4, 4);
+    grid.SetRows(0, {"", "id", "name", "born"});
+    grid.SetRows(1, {"1", "1", "NULL", ""});
+    grid.SetMark(2, 1, CellMark::Null);
+    grid.SetRows(2, {"2", "2", "", "NULL"});
+    grid.SetMark(3, 2, CellMark::Null);
+    grid.SetRows(3, {"3", "3", "NULL", "2024-01-02"});
+    const std::string wide = dir / "wide.csv";
+    ASSERT_TRUE(WriteResultFile(wide, GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
+    EXPECT_EQ(read(wide), (std::vector<OdbcRow>{{"1", std::nullopt, ""}, {"2", "", std::nullopt}, {"3", "NULL", "2024-01-02"}}));
+
+    StringGrid one(2, 5);
+    one.SetRows(0, {"", "name"});
+    one.SetRows(1, {"1", "NULL"});
+    one.SetMark(1, 1, CellMark::Null);
+    one.SetRows(2, {"2", ""});
+    one.SetRows(3, {"3", "x"});
+    one.SetRows(4, {"4", "NULL"});
+    one.SetMark(1, 4, CellMark::Null);
+    const std::string narrow = dir / "narrow.csv";
+    ASSERT_TRUE(WriteResultFile(narrow, GridResultLines(one, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
+    EXPECT_EQ(read(narrow), (std::vector<OdbcRow>{{std::nullopt}, {""}, {"x"}, {std::nullopt}}));
+}
+
 }  // namespace
