@@ -1,9 +1,9 @@
 #include "design/erdbuild.h"
 
 #include "common/odbc/oraclesql.h"
-#include "common/sqltext/sqlscan.h"
 #include "common/session/connectionstrings.h"
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/constraints.h"
@@ -166,8 +166,8 @@ void Builder::AddColumnBox(const std::string& object, bool attributes) {
     for (const OdbcRow& row : AllRows(rows)) {
         DiagramRow r;
         r.name = CellTrim(row, 1);
-        r.type =
-            DiagramTypeText(CellTrim(row, 2), CellTrim(row, 3), CellTrim(row, 4), CellTrim(row, 5), Oracle());
+        r.type = DiagramTypeText(CellTrim(row, 2), CellTrim(row, 3), CellTrim(row, 4), CellTrim(row, 5),
+                                 Oracle());
         if (Oracle()) {
             r.nullability = CellTrim(row, 6) == "N" ? "NOT NULL" : "NULL";
         } else {

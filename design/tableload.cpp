@@ -70,9 +70,9 @@ DesignerTable LoadedColumns(const DdlServer& server, const std::vector<std::vect
         // syscolumns counts bytes: the grid shows what the DDL writes, characters and (max).
         // ASE's row ends in @@ncharsize and @@unicharsize, SQL Server's in the column's collation.
         const bool ase = server.IsAse();
-        const ColumnType model =
-            CatalogueColumnType(server.typeCode, type, Field(f, 2), Field(f, 3), Field(f, 4),
-                                ase ? StrToIntDef(Field(f, 12), 1) : 1, ase ? StrToIntDef(Field(f, 13), 2) : 2);
+        const ColumnType model = CatalogueColumnType(server.typeCode, type, Field(f, 2), Field(f, 3),
+                                                     Field(f, 4), ase ? StrToIntDef(Field(f, 12), 1) : 1,
+                                                     ase ? StrToIntDef(Field(f, 13), 2) : 2);
         const std::string collation = ase ? std::string() : Field(f, 12);
         out.collations.push_back(UpperCase(collation) == "NULL" ? std::string() : collation);
         c.cells[3] = model.maxLength ? "max" : model.length >= 0 ? IntToStr(model.length) : std::string();

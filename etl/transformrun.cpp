@@ -135,8 +135,8 @@ class OdbcTargetImpl : public EtlTarget {
                    const std::string& database, std::vector<TargetColumn>& columns) override {
         OdbcConnection c;
         if (Status s = c.Connect(connection_, timeout_); !s.ok())
-            return Status::Error(MaskSecrets(
-                StripDriverPrefix(c.diagnostics().empty() ? s.message() : c.diagnostics().front().message)));
+            return Status::Error(MaskSecrets(StripDriverPrefix(
+                c.diagnostics().empty() ? s.message() : c.diagnostics().front().message)));
         kind = TargetKindOf(c, kind);
         return ReadTargetTableColumns(c, kind, owner, table, database, cancel_, columns);
     }
@@ -262,16 +262,8 @@ class MappingRun {
         const size_t msgAt = report_.msg.size(), resultAt = report_.result.size();
 
         ProbeIdentity();
-        if (!targetLost_.empty() || !PairTarget()) {
-            if (!targetLost_.empty()) {
-                report_.status = Status::Error("The run stopped: the target " + plan_.targetServer +
-                                               " could not be reached: " + targetLost_);
-                Add(EtlPane::Result, "Error: " + report_.status.message());
-                Add(EtlPane::Msg, "Error: " + report_.status.message());
-                Save("etl9.log", report_.result, kSecretFileMode);
-            }
-            return false;
-        }
+        if (!targetLost_.empty()) return Stop(TargetLost());
+        if (!PairTarget()) return false;
         MakeShape();
         long long sourceRows = 0;
         Status read = source.Read([&](const OdbcRow& row) {
@@ -292,12 +284,7 @@ class MappingRun {
                 KeepFailedBatch(lines, rows, {"E:1 > " + targetLost_});
             }
             EnableAgain();
-            report_.status = Status::Error("The run stopped: the target " + plan_.targetServer +
-                                           " could not be reached: " + targetLost_);
-            Add(EtlPane::Result, "Error: " + report_.status.message());
-            Add(EtlPane::Msg, "Error: " + report_.status.message());
-            Save("etl9.log", report_.result, kSecretFileMode);
-            return false;
+            return Stop(TargetLost());
         }
         if (!read.ok() || Cancelled()) {
             EnableAgain();
@@ -432,12 +419,14 @@ class MappingRun {
     bool PairTarget() {
         std::vector<std::string> names;
         for (const SelectItem& item : plan_.mapping.items) {
-            if (item.targetColumn.empty()) return Refuse("the expression " + item.text + " has no target column.");
+            if (item.targetColumn.empty())
+                return Refuse("the expression " + item.text + " has no target column.");
             names.push_back(item.targetColumn);
         }
         std::vector<TargetColumn> target;
         std::string kind = KindWord(kind_);
-        Status s = target_->Columns(kind, plan_.targetOwner, plan_.targetTable, plan_.targetDatabase, target);
+        Status s =
+            target_->Columns(kind, plan_.targetOwner, plan_.targetTable, plan_.targetDatabase, target);
         if (!s.ok()) return Refuse(s.message());
         targetKind_ = kind;
         ColumnPairing pairing;
@@ -450,11 +439,21 @@ class MappingRun {
     }
 
     bool Refuse(const std::string& why) {
-        report_.status = Status::Error("The mapping " + plan_.name + " was not run: " + why);
-        Add(EtlPane::Result, "Error: " + report_.status.message());
-        Add(EtlPane::Msg, "Error: " + report_.status.message());
+        return Stop("The mapping " + plan_.name + " was not run: " + why);
+    }
+
+    // Ends the mapping and the run with `why` in the report, the panes and etl9.log.
+    bool Stop(const std::string& why) {
+        report_.status = Status::Error(why);
+        Add(EtlPane::Result, "Error: " + why);
+        Add(EtlPane::Msg, "Error: " + why);
         Save("etl9.log", report_.result, kSecretFileMode);
         return false;
+    }
+
+    std::string TargetLost() const {
+        return "The run stopped: the target " + plan_.targetServer +
+               " could not be reached: " + targetLost_;
     }
 
     void Prepare() {

@@ -63,7 +63,7 @@ std::string SafeExportFileName(const std::string& name) {
 
 ValueKeep ExportRow::KeepOf(int column) const {
     return column >= 0 && column < static_cast<int>(keeps.size()) ? keeps[static_cast<size_t>(column)]
-                                                                 : ValueKeep::Cell;
+                                                                  : ValueKeep::Cell;
 }
 
 XmlDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
@@ -88,14 +88,16 @@ XmlDocument XmlExport(const std::string& table, const std::vector<std::string>& 
             if (keep == ValueKeep::AsideBytes) value = r.bytes ? r.bytes(column) : std::nullopt;
             if (!value) {
                 doc.lines.clear();
-                doc.missing = "The value of " + titles[j] + " was not kept whole by the load; nothing was saved";
+                doc.missing =
+                    "The value of " + titles[j] + " was not kept whole by the load; nothing was saved";
                 return doc;
             }
             std::string line = "<" + name + ">";
             const bool bytes = keep == ValueKeep::AsideBytes || keep == ValueKeep::HexCell;
             if (bytes || !EscapeXmlText(*value, line)) {
                 // Bytes, or a text XML cannot carry, as the hex digits of its bytes.
-                line = "<" + name + " encoding=\"hex\">" + (keep == ValueKeep::HexCell ? *value : HexText(*value));
+                line = "<" + name + " encoding=\"hex\">" +
+                       (keep == ValueKeep::HexCell ? *value : HexText(*value));
             }
             out.push_back(line + "</" + name + ">");
         }
@@ -130,7 +132,8 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
     // Each grid column goes to the table's column of its title.
     std::vector<TargetColumn> listed;
     for (size_t k = 0; k < columnNames.size() && k < columnTypes.size(); ++k) {
-        const InsertColumnUse use = k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[k]});
+        const InsertColumnUse use =
+            k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[k]});
         listed.push_back({columnNames[k], false, use == InsertColumnUse::LeftOut});
     }
     ColumnPairing pairing;
@@ -147,7 +150,8 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
     for (size_t j = 0; j < titles.size(); ++j) {
         const size_t k = pairing.targetIndex[j];
         rules.push_back(InsertColumnRuleOf(type, columnTypes[k]));
-        const InsertColumnUse use = k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[k]});
+        const InsertColumnUse use =
+            k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[k]});
         if (use == InsertColumnUse::LeftOut) continue;
         identity = identity || use == InsertColumnUse::IdentityValue;
         columns += (written.empty() ? "" : ",") + QuoteIdentifier(type, columnNames[k], version);

@@ -67,7 +67,8 @@ bool TypeTakesFraction(const std::string& kind, const std::string& base) {
 
 std::string ColumnTypeSql(const std::string& kind, const ColumnType& type) {
     const std::string base = Trim(type.base);
-    if (TypeTakesFraction(kind, base)) return type.scale < 0 ? base : base + "(" + std::to_string(type.scale) + ")";
+    if (TypeTakesFraction(kind, base))
+        return type.scale < 0 ? base : base + "(" + std::to_string(type.scale) + ")";
     if (TypeTakesLength(kind, base)) {
         if (type.maxLength) return base + "(max)";
         if (type.length < 0) return base;
@@ -91,7 +92,8 @@ std::string ColumnCollateSql(const std::string& kind, const ColumnType& type) {
     if (Kind3(kind) != "SQL" || collation.empty() || UpperCase(collation) == "NULL") return "";
     if (!Has(t, "CHAR") && !Has(t, "TEXT") && t != "SYSNAME") return "";
     for (char c : collation)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return "";
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return "";
     return " COLLATE " + collation;
 }
 

@@ -378,7 +378,9 @@ FloatSpecial AppendFloatSpecialLiteral(std::string& out, const std::string& kind
     if (!nan && !infinity) return FloatSpecial::None;
     const bool negative = sign == '-';
     if (oracle) {
-        out += nan ? "TO_BINARY_DOUBLE('NaN')" : negative ? "TO_BINARY_DOUBLE('-INF')" : "TO_BINARY_DOUBLE('INF')";
+        out += nan        ? "TO_BINARY_DOUBLE('NaN')"
+               : negative ? "TO_BINARY_DOUBLE('-INF')"
+                          : "TO_BINARY_DOUBLE('INF')";
     } else if (postgres) {
         out += nan ? "'NaN'" : negative ? "'-Infinity'" : "'Infinity'";
     } else {

@@ -40,8 +40,8 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
 // field that starts with '"' runs to the next lone '"', holding separators, line breaks and doubled
 // quotes ("" one "); a record ends at CR, LF or CR LF outside quotes. Blanks are kept. Fed in pieces
 // (a separator and a "" within one piece; a CR LF may be split), so a file is read line by line
-// without holding it whole. A blank line is a record of no fields. The text after the last separator is a field too;
-// when empty only with `emptyLastField`. Quoted() says, per field of the record just completed,
+// without holding it whole. A blank line is a record of no fields. The text after the last separator is a
+// field too; when empty only with `emptyLastField`. Quoted() says, per field of the record just completed,
 // whether it was written in quotes: an empty field in quotes is an empty text, one without is none.
 class DelimitedRecords {
   public:

@@ -16,15 +16,17 @@ bool Given(const OdbcRow& row, size_t i) { return i < row.size() && row[i] && !T
 }  // namespace
 
 std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::string& owner,
-                                          const std::string& table, int version, const std::string& database) {
+                                          const std::string& table, int version,
+                                          const std::string& database) {
     const std::string k = TransferKind(kind);
     if (k == "ORA") {
         const OracleColumnView view = OracleColumnViewOf(version);
-        std::vector<std::string> q = {"select column_name,nullable,data_default," + view.virtualFlag + "," +
-                                          view.identityType,
-                                      "from " + view.from};
-        q.push_back(owner.empty() ? "where table_name = " + QuotedStr(table)
-                                  : "where owner = " + QuotedStr(owner) + " and table_name = " + QuotedStr(table));
+        std::vector<std::string> q = {
+            "select column_name,nullable,data_default," + view.virtualFlag + "," + view.identityType,
+            "from " + view.from};
+        q.push_back(owner.empty()
+                        ? "where table_name = " + QuotedStr(table)
+                        : "where owner = " + QuotedStr(owner) + " and table_name = " + QuotedStr(table));
         if (!view.visibleOnly.empty()) q.push_back(view.visibleOnly);
         q.push_back("order by column_id");
         return q;
@@ -33,25 +35,27 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
         const bool mss = k == "SQL";
         std::vector<std::string> q;
         if (!database.empty()) q.push_back(UseDatabaseSql(k, database, 0));
-        q.insert(q.end(), {
-            std::string("select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,") +
-                "convert(int,a.status & 128),convert(varchar(255),t.name)" + (mss ? ",a.iscomputed" : ""),
-            "from syscolumns a,systypes t,sysobjects c",
-            "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
-                std::string(mss ? " and a.xtype = t.xtype" : "")});
+        q.insert(
+            q.end(),
+            {std::string("select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,") +
+                 "convert(int,a.status & 128),convert(varchar(255),t.name)" + (mss ? ",a.iscomputed" : ""),
+             "from syscolumns a,systypes t,sysobjects c",
+             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
+                 std::string(mss ? " and a.xtype = t.xtype" : "")});
         // Without an owner the table the server finds for the bare name, as the INSERT names it.
-        q.push_back(owner.empty()
-                        ? "and c.id = object_id(" + QuotedStr(QuoteIdentifier(k, table)) + ")"
-                        : "and c.name = " + QuotedStr(table) + " and user_name(c.uid) = " + QuotedStr(owner));
+        q.push_back(owner.empty() ? "and c.id = object_id(" + QuotedStr(QuoteIdentifier(k, table)) + ")"
+                                  : "and c.name = " + QuotedStr(table) +
+                                        " and user_name(c.uid) = " + QuotedStr(owner));
         q.push_back("order by a.colid");
         return q;
     }
     if (IsPostgres(kind)) {
-        return {"select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated",
-                "from information_schema.columns",
-                "where table_schema = " + (owner.empty() ? std::string("current_schema()") : QuotedStr(owner)) +
-                    " and table_name = " + QuotedStr(table),
-                "order by ordinal_position"};
+        return {
+            "select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated",
+            "from information_schema.columns",
+            "where table_schema = " + (owner.empty() ? std::string("current_schema()") : QuotedStr(owner)) +
+                " and table_name = " + QuotedStr(table),
+            "order by ordinal_position"};
     }
     return {};
 }
@@ -70,12 +74,14 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
             c.required = UpperCase(CellAt(row, 1)) == "N" && !Given(row, 2) && !Given(row, 4);
         } else if (k == "SYB" || k == "SQL") {
             const std::string type = UpperCase(CellAt(row, 4));
-            c.serverFilled = type == "TIMESTAMP" || type == "ROWVERSION" || StrToIntDef(CellAt(row, 5), 0) != 0;
+            c.serverFilled =
+                type == "TIMESTAMP" || type == "ROWVERSION" || StrToIntDef(CellAt(row, 5), 0) != 0;
             c.required = StrToIntDef(CellAt(row, 1), 0) == 0 && StrToIntDef(CellAt(row, 2), 0) == 0 &&
                          StrToIntDef(CellAt(row, 3), 0) == 0;
         } else if (IsPostgres(kind)) {
             c.serverFilled = UpperCase(CellAt(row, 4)) == "ALWAYS" || UpperCase(CellAt(row, 5)) == "ALWAYS";
-            c.required = UpperCase(CellAt(row, 1)) == "NO" && !Given(row, 2) && UpperCase(CellAt(row, 3)) != "YES";
+            c.required =
+                UpperCase(CellAt(row, 1)) == "NO" && !Given(row, 2) && UpperCase(CellAt(row, 3)) != "YES";
         }
         c.required = c.required && !c.serverFilled;
         columns.push_back(std::move(c));
@@ -89,10 +95,12 @@ std::vector<TargetColumn> DescribedTargetColumns(const std::vector<ColumnInfo>& 
     return columns;
 }
 
-Status PairColumnsByName(const std::vector<std::string>& sourceNames, const std::vector<TargetColumn>& target,
-                         const std::string& table, ColumnPairing& pairing) {
+Status PairColumnsByName(const std::vector<std::string>& sourceNames,
+                         const std::vector<TargetColumn>& target, const std::string& table,
+                         ColumnPairing& pairing) {
     pairing = {};
-    if (target.empty()) return Status::Error("The columns of the target table " + table + " could not be read.");
+    if (target.empty())
+        return Status::Error("The columns of the target table " + table + " could not be read.");
     std::vector<int> pairedWith(target.size(), -1);
     ColumnPairing out;
     for (size_t i = 0; i < sourceNames.size(); ++i) {
@@ -109,15 +117,16 @@ Status PairColumnsByName(const std::vector<std::string>& sourceNames, const std:
             }
             if (alike > 1)
                 return Status::Error("The target table " + table + " has " + std::to_string(alike) +
-                                     " columns named " + name + " apart from case: which one is meant is "
+                                     " columns named " + name +
+                                     " apart from case: which one is meant is "
                                      "not known.");
         }
         if (found == target.size())
             return Status::Error("The target table " + table + " has no column named " + name + ".");
         if (pairedWith[found] >= 0)
-            return Status::Error("The columns " + Trim(sourceNames[static_cast<size_t>(pairedWith[found])]) +
-                                 " and " + name + " would both go into the column " + target[found].name +
-                                 " of " + table + ".");
+            return Status::Error(
+                "The columns " + Trim(sourceNames[static_cast<size_t>(pairedWith[found])]) + " and " +
+                name + " would both go into the column " + target[found].name + " of " + table + ".");
         pairedWith[found] = static_cast<int>(i);
         out.targetNames.push_back(target[found].name);
         out.leftOut.push_back(target[found].serverFilled);

@@ -55,5 +55,6 @@ struct ColumnPairing {
 // `table`: no target columns at all (none could be read); a source name with no target column of
 // its name, or with two that differ only in case; two source names on one target column; a
 // required target column no source name finds.
-Status PairColumnsByName(const std::vector<std::string>& sourceNames, const std::vector<TargetColumn>& target,
-                         const std::string& table, ColumnPairing& pairing);
+Status PairColumnsByName(const std::vector<std::string>& sourceNames,
+                         const std::vector<TargetColumn>& target, const std::string& table,
+                         ColumnPairing& pairing);

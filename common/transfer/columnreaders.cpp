@@ -93,10 +93,10 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
             "order by a.colid"};
     }
     if (k == "ORA") {
-        std::vector<std::string> lines = {
-            "select column_name,data_type,data_length,data_precision prec,",
-            "data_scale scale ,nullable from all_tab_cols ", "where owner = " + QuotedStr(owner),
-            "and table_name =" + QuotedStr(table), "order by column_id; "};
+        std::vector<std::string> lines = {"select column_name,data_type,data_length,data_precision prec,",
+                                          "data_scale scale ,nullable from all_tab_cols ",
+                                          "where owner = " + QuotedStr(owner),
+                                          "and table_name =" + QuotedStr(table), "order by column_id; "};
         // Hidden columns give no value to "select *": they would shift every later one.
         if (member == TransferMember::Migration) lines.insert(lines.end() - 1, "and hidden_column = 'NO'");
         return lines;

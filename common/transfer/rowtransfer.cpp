@@ -166,7 +166,8 @@ Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, 
             literal += suffix;
             return Status::Ok();
         case FloatSpecial::Refused:
-            return Status::Error("the value " + Quoted(v) + " cannot be stored: the target holds no NaN or "
+            return Status::Error("the value " + Quoted(v) +
+                                 " cannot be stored: the target holds no NaN or "
                                  "infinity");
         case FloatSpecial::None:
             break;

@@ -63,7 +63,7 @@ server TGT
     row 0
   end
   match regex a\.status & 8
-    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | cmp INT
     row id | 0 | 0 | 0 | int | 0
     row name | 8 | 0 | 0 | varchar | 0
   end

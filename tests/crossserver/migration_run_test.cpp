@@ -55,7 +55,7 @@ server TGT
     row 0
   end
   match regex a\.status & 8
-    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | cmp INT
     row id | 0 | 0 | 0 | int | 0
     row name | 8 | 0 | 0 | varchar | 0
     row flag | 0 | 0 | 0 | bit | 0
@@ -143,19 +143,17 @@ TEST_P(MigrationSenderTest, BadRowsFailTheirBlocksWhichTheRetryPassSeparates) {
     std::vector<std::string> saved, answer;
     ASSERT_TRUE(ReadTextLines(dir.path() + "/order.Failed.1", saved).ok());
     const std::string note = " if @@error != 0 select @sts = 1";
-    EXPECT_EQ(
-        saved,
-        (std::vector<std::string>{
-            "use db2", "go", "set nocount on", "go", "set quoted_identifier off", "go", "declare @sts int",
-            "select @sts = 0", "begin tran xx",
-            // The row version is the server's: neither named nor given a value.
-            "insert into dbo.[order] (id,name,flag,amount,created) values (",
-            "1,'O''Brien',1,1.50,'2004-01-02T03:04:05.000')" + note,
-            "insert into dbo.[order] (id,name,flag,amount,created) values (",
-            "2,NULL,1,NULL,NULL)" + note,
-            "insert into dbo.[order] (id,name,flag,amount,created) values (",
-            "3,'Bad',0,2,'2004-01-02T03:04:05.000')" + note, "if (@sts=0) ", "    commit tran xx ",
-            "else ", "    rollback tran xx "}));
+    EXPECT_EQ(saved, (std::vector<std::string>{
+                         "use db2", "go", "set nocount on", "go", "set quoted_identifier off", "go",
+                         "declare @sts int", "select @sts = 0", "begin tran xx",
+                         // The row version is the server's: neither named nor given a value.
+                         "insert into dbo.[order] (id,name,flag,amount,created) values (",
+                         "1,'O''Brien',1,1.50,'2004-01-02T03:04:05.000')" + note,
+                         "insert into dbo.[order] (id,name,flag,amount,created) values (",
+                         "2,NULL,1,NULL,NULL)" + note,
+                         "insert into dbo.[order] (id,name,flag,amount,created) values (",
+                         "3,'Bad',0,2,'2004-01-02T03:04:05.000')" + note, "if (@sts=0) ",
+                         "    commit tran xx ", "else ", "    rollback tran xx "}));
     ASSERT_TRUE(ReadTextLines(dir.path() + "/order.Failed.1.err", answer).ok());
     ASSERT_FALSE(answer.empty());
     EXPECT_NE(answer[0].find("Violation of PRIMARY KEY"), std::string::npos);
@@ -199,12 +197,14 @@ INSTANTIATE_TEST_SUITE_P(Senders, MigrationSenderTest,
 std::string TargetColumns(const std::string& rows, const std::string& owner = "") {
     return "  match regex a\\.status & 8" +
            (owner.empty() ? std::string() : "[\\s\\S]*user_name\\(c\\.uid\\) = '" + owner + "'") +
-           "\n    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | "
+           "\n    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type "
+           "VARCHAR(30) | "
            "computed INTEGER\n" +
            rows + "  end\n";
 }
 
-const std::string kIdTarget = "server TGT\n" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + "end\n";
+const std::string kIdTarget =
+    "server TGT\n" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + "end\n";
 
 // A source table of one int column holding 1 to `rows`.
 std::string IdSource(int rows) {
@@ -268,7 +268,8 @@ TEST(MigrationRunTest, RowsNeverSentAfterALostConnectionCountAsFailed) {
     stub.SetDriverKey("SQL Server", "ParamArrays", "No");
     stub.WriteScript(IdSource(6) + R"(
 server TGT
-)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + R"(
+)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") +
+                     R"(
   match regex \n3\)
     error 08S01 0 [FreeTDS][SQL Server]Communication link failure
   end
@@ -342,7 +343,7 @@ server TGT
     row FK_T_1 | T
   end
   match prefix select column_name,nullable
-    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | DATA_DEFAULT VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10)
+    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10)
     row ID | N | \N | NO | \N
     row CREATED | Y | \N | NO | \N
     row RAW | Y | \N | NO | \N
@@ -399,7 +400,7 @@ server SRC
 end
 server TGT
   match prefix select column_name
-    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | DATA_DEFAULT VARCHAR(30) | VIRTUAL_COLUMN VARCHAR(3) | GT VARCHAR(10)
+    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | GT VARCHAR(10)
     row ID | N | \N | NO | ALWAYS
     row NAME | Y | \N | NO | \N
     row TOTAL | Y | \N | YES | \N
@@ -553,7 +554,8 @@ server SRC
   end
 end
 server TGT
-)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") + R"(
+)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n") +
+                     R"(
   match regex begin tran
     info 01000 0 [FreeTDS][SQL Server]Warning: the row was truncated.
     rowcount 1
@@ -579,7 +581,8 @@ namespace {
 TEST(MigrationRunTest, OracleSourceStatementsGoWithoutTheirTerminator) {
     StubFixture stub({"Oracle in XE", "Adaptive Server Enterprise"});
     stub.SetDriverKey("Adaptive Server Enterprise", "ParamArrays", "No");
-    stub.WriteScript(R"(
+    stub.WriteScript(
+        R"(
 server SRC
   match prefix select column_name
     columns column_name VARCHAR(30) | data_type VARCHAR(30) | data_length INTEGER | prec INTEGER | scale INTEGER | nullable VARCHAR(1)
@@ -598,9 +601,11 @@ server TGT
     columns INTEGER
     row 0
   end
-)" + TargetColumns("    row id | 0 | 0 | 0 | int | 0\n    row hired | 8 | 0 | 0 | datetime | 0\n"
-                   "    row stamp | 8 | 0 | 0 | datetime | 0\n    row note | 8 | 0 | 0 | varchar | 0\n") +
-                     R"(
+)" +
+        TargetColumns(
+            "    row id | 0 | 0 | 0 | int | 0\n    row hired | 8 | 0 | 0 | datetime | 0\n"
+            "    row stamp | 8 | 0 | 0 | datetime | 0\n    row note | 8 | 0 | 0 | varchar | 0\n") +
+        R"(
 end
 match any
   rowcount 1
@@ -629,9 +634,10 @@ end
     const auto sent = stub.StatementsOf("TGT");
     ASSERT_FALSE(sent.empty());
     // The Oracle source's names find the target's of another case.
-    EXPECT_NE(sent.back().find("insert into dbo.emp (id,hired,stamp,note) values (\r\n7,'2004-01-02 03:04:05',"
-                               "'2004-01-02 03:04:05.123456','it''s') if @@error"),
-              std::string::npos)
+    EXPECT_NE(
+        sent.back().find("insert into dbo.emp (id,hired,stamp,note) values (\r\n7,'2004-01-02 03:04:05',"
+                         "'2004-01-02 03:04:05.123456','it''s') if @@error"),
+        std::string::npos)
         << sent.back();
 }
 
@@ -687,7 +693,7 @@ server TGT
     row 0
   end
   match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = 'joe'
-    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | cmp INT
     row id | 0 | 0 | 128 | numeric | 0
     row note | 8 | 0 | 0 | varchar | 0
   end
@@ -790,12 +796,12 @@ TEST(MigrationHostileTest, TheChosenOwnersTableWithAwkwardValuesAndAFailedBlockR
     EXPECT_EQ(retry.recovered, 1);
     EXPECT_EQ(retry.failedAgain, 1);
     const Lines after = stub.StatementsOf("TGT");
-    EXPECT_TRUE(std::any_of(
-        after.begin() + static_cast<long>(target.size()), after.end(),
-        [](const std::string& s) {
-            return s.find("set identity_insert joe.orders on\r\n") != std::string::npos &&
-                   s.find("\r\n1,'it''s ^ here\nand there')") != std::string::npos;
-        }))
+    EXPECT_TRUE(std::any_of(after.begin() + static_cast<long>(target.size()), after.end(),
+                            [](const std::string& s) {
+                                return s.find("set identity_insert joe.orders on\r\n") !=
+                                           std::string::npos &&
+                                       s.find("\r\n1,'it''s ^ here\nand there')") != std::string::npos;
+                            }))
         << Crlf(after);
 }
 

@@ -64,10 +64,11 @@ void Exec(const std::string& conn, const std::string& sql) {
 // A table's values in the source's column order, by name: where the target keeps them is its own.
 Rows Values(const std::string& conn, const std::string& table) {
     CollectingSink sink;
-    const OdbcRunResult r = RunOdbc(
-        conn, 30,
-        "select id, first_name, last_name, note, big, score::text, born::text from " + table + " order by id",
-        sink);
+    const OdbcRunResult r =
+        RunOdbc(conn, 30,
+                "select id, first_name, last_name, note, big, score::text, born::text from " + table +
+                    " order by id",
+                sink);
     EXPECT_TRUE(r.status.ok()) << r.status.message();
     return sink.resultSets.empty() ? Rows{} : sink.resultSets[0].rows;
 }
@@ -77,12 +78,18 @@ std::string StubValue(const OdbcValue& v) {
     if (!v) return "\\N";
     std::string out;
     for (char c : *v) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '|') out += "\\|";
-        else if (c == '\\') out += "\\\\";
-        else if (c == ' ') out += "\\s";
-        else out += c;
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '|')
+            out += "\\|";
+        else if (c == '\\')
+            out += "\\\\";
+        else if (c == ' ')
+            out += "\\s";
+        else
+            out += c;
     }
     return out;
 }
@@ -137,9 +144,9 @@ TEST_F(ValueRoundTripTest, TheRowCopyByBothSenders) {
         options.sender = sender;
         options.member = TransferMember::Migration;
         options.failedFolder = tmp_.path();
-        const TransferReport r =
-            TransferRows(source_, "select id, first_name, last_name, note, big, score, born from \"MixedCase\"",
-                         shape, "generic", target_, options);
+        const TransferReport r = TransferRows(
+            source_, "select id, first_name, last_name, note, big, score, born from \"MixedCase\"", shape,
+            "generic", target_, options);
         ASSERT_TRUE(r.status.ok()) << r.status.message();
         EXPECT_EQ(r.targetRows, 4);
         EXPECT_EQ(r.failedRows, 0);
@@ -201,8 +208,8 @@ TEST_F(ValueRoundTripTest, TheExplorersXmlAndGenerateInsert) {
     StringGrid grid(2, 10);
     TableLoader loader(grid, tmp_.path());
     // Told not to cap text, the driver gives TEXT no bound: the load sets those values aside.
-    const std::string uncapped =
-        StringReplace(pg_->DirectConnectionString("MaxLongVarcharSize=0;"), "Database=postgres", "Database=rt_src");
+    const std::string uncapped = StringReplace(pg_->DirectConnectionString("MaxLongVarcharSize=0;"),
+                                               "Database=postgres", "Database=rt_src");
     loader.Start(uncapped, 10,
                  "select last_name, born, first_name, id, note, big, score from \"MixedCase\" order by id");
     while (loader.Step()) {
@@ -246,11 +253,14 @@ TEST_F(ValueRoundTripTest, TheExplorersXmlAndGenerateInsert) {
     MakeTarget("people_gi");
     const Lines names = {"last_name", "born", "id", "score", "made", "note", "first_name", "big"};
     const Lines types = {"varchar", "date", "int", "float", "datetime", "text", "varchar", "text"};
-    const InsertExport insert = InsertStatements("SYB", 150, "public", "people_gi", names, types, titles, rows);
+    const InsertExport insert =
+        InsertStatements("SYB", 150, "public", "people_gi", names, types, titles, rows);
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 8u);
-    EXPECT_EQ(insert.lines[0], "insert into public.people_gi (last_name,born,first_name,id,note,big,score)");
-    for (size_t i = 0; i + 1 < insert.lines.size(); i += 2) Exec(target_, insert.lines[i] + "\n" + insert.lines[i + 1]);
+    EXPECT_EQ(insert.lines[0],
+              "insert into public.people_gi (last_name,born,first_name,id,note,big,score)");
+    for (size_t i = 0; i + 1 < insert.lines.size(); i += 2)
+        Exec(target_, insert.lines[i] + "\n" + insert.lines[i + 1]);
     Rows expected = SourceRows();
     expected[0][5] = "0";
     EXPECT_EQ(Values(target_, "people_gi"), expected);
@@ -267,7 +277,8 @@ TEST_F(ValueRoundTripTest, TheSqlWindowsGenerateInsertAndTheCsvThroughTheEtl) {
     ASSERT_EQ(sink.resultSets.size(), 1u);
     const auto& set = sink.resultSets[0];
     StringGrid grid(static_cast<int>(set.columns.size()) + 1, static_cast<int>(set.rows.size()) + 1);
-    for (size_t k = 0; k < set.columns.size(); ++k) grid.SetCells(static_cast<int>(k) + 1, 0, set.columns[k].name);
+    for (size_t k = 0; k < set.columns.size(); ++k)
+        grid.SetCells(static_cast<int>(k) + 1, 0, set.columns[k].name);
     for (size_t r = 0; r < set.rows.size(); ++r) {
         const int row = static_cast<int>(r) + 1;
         grid.SetCells(0, row, std::to_string(row));
@@ -279,9 +290,10 @@ TEST_F(ValueRoundTripTest, TheSqlWindowsGenerateInsertAndTheCsvThroughTheEtl) {
     }
 
     MakeTarget("people_sw");
-    const InsertCatalogue catalogue = {{"last_name", "born", "id", "score", "made", "note", "first_name", "big"},
-                                       {"varchar", "date", "int", "float", "datetime", "text", "varchar", "text"},
-                                       {}};
+    const InsertCatalogue catalogue = {
+        {"last_name", "born", "id", "score", "made", "note", "first_name", "big"},
+        {"varchar", "date", "int", "float", "datetime", "text", "varchar", "text"},
+        {}};
     std::string script;
     ASSERT_TRUE(GenerateInsertStatements("SYB", 150, "public", "people_sw", catalogue, grid, script).ok());
     // One statement from each "insert into" line to the next.
@@ -299,7 +311,8 @@ TEST_F(ValueRoundTripTest, TheSqlWindowsGenerateInsertAndTheCsvThroughTheEtl) {
     // '' stays '', and -0, NaN and the infinities are PostgreSQL's own.
     MakeTarget("people_csv");
     const std::string csv = tmp_ / "rt.csv";
-    ASSERT_TRUE(WriteResultFile(csv, GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
+    ASSERT_TRUE(
+        WriteResultFile(csv, GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
     const DefinitionScope scope{"SRC", "sales"};
     ASSERT_TRUE(DefinitionStore<FlatFileRecord>(tmp_.path())
                     .Save("rt", scope,

@@ -172,8 +172,9 @@ TEST(DiagramSql, TypeTextAndKindWords) {
     struct Case {
         const char *precision, *scale, *type;
     };
-    for (const Case& c : {Case{"10", "2", "NUMBER(10,2)"}, Case{"4", "0", "NUMBER(4)"}, Case{"", "", "NUMBER"},
-                          Case{"", "2", "NUMBER(*,2)"}, Case{"", "0", "NUMBER(*,0)"}})
+    for (const Case& c :
+         {Case{"10", "2", "NUMBER(10,2)"}, Case{"4", "0", "NUMBER(4)"}, Case{"", "", "NUMBER"},
+          Case{"", "2", "NUMBER(*,2)"}, Case{"", "0", "NUMBER(*,0)"}})
         EXPECT_EQ(DiagramTypeText("NUMBER", "22", c.precision, c.scale, true), c.type)
             << c.precision << "," << c.scale;
     EXPECT_EQ(DependencyKindWord("u"), "Table");

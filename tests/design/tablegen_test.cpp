@@ -327,11 +327,12 @@ TEST(TableDdl, SqlServerAlterKeepsCollationAndFractionalSeconds) {
     for (size_t i = 2; i < 5; ++i) d.columns[i].cells[6] = "NOT NULL";
     const GeneratedDdl ddl = GenerateTableDdl(d, s);
     ASSERT_TRUE(ddl.status.ok()) << ddl.status.message();
-    EXPECT_EQ(ddl.lines, (Lines{"alter table dbo.t", "alter column name varchar(40) COLLATE Latin1_General_CS_AS NULL",
-                                "alter table dbo.t", "alter column code int NULL", "alter table dbo.t",
-                                "alter column at datetime2(0) NOT NULL", "alter table dbo.t",
-                                "alter column t time(3) NOT NULL", "alter table dbo.t",
-                                "alter column z datetimeoffset(7) NOT NULL"}));
+    EXPECT_EQ(ddl.lines,
+              (Lines{"alter table dbo.t", "alter column name varchar(40) COLLATE Latin1_General_CS_AS NULL",
+                     "alter table dbo.t", "alter column code int NULL", "alter table dbo.t",
+                     "alter column at datetime2(0) NOT NULL", "alter table dbo.t",
+                     "alter column t time(3) NOT NULL", "alter table dbo.t",
+                     "alter column z datetimeoffset(7) NOT NULL"}));
 }
 
 TEST(TableDdl, BadInputGeneratesNothing) {

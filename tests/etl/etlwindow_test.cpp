@@ -1,6 +1,5 @@
 // The ETL window in the real main window on the offscreen platform: its tabs, the reset's copy of
 // the session, its datatype pairs, Help, and Cancel with no run under way.
-#include "common/transfer/columnpairing.h"
 #include "etl/etlwindow.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,7 @@
 #include <filesystem>
 
 #include "common/modulewindow/modulewindow.h"
+#include "common/transfer/columnpairing.h"
 #include "etl/etlreaders.h"
 #include "etl/transformrun.h"
 #include "mainwindow/modulekinds.h"
@@ -462,7 +462,7 @@ server TGT
   end
   match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = ')" +
            owner + R"('
-    columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30) | computed INTEGER
+    columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | cmp INT
     row id | 0 | 0 | 128 | numeric | 0
     row note | 8 | 0 | 0 | varchar | 0
   end

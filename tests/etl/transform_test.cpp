@@ -183,8 +183,11 @@ TEST(EtlTransform, NullAndEmptyTextStayApartThroughTheWorkbenchsCsv) {
     grid.SetMark(3, 2, CellMark::Null);
     grid.SetRows(3, {"3", "3", "NULL", "2024-01-02"});
     const std::string wide = dir / "wide.csv";
-    ASSERT_TRUE(WriteResultFile(wide, GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
-    EXPECT_EQ(read(wide), (std::vector<OdbcRow>{{"1", std::nullopt, ""}, {"2", "", std::nullopt}, {"3", "NULL", "2024-01-02"}}));
+    ASSERT_TRUE(
+        WriteResultFile(wide, GridResultLines(grid, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
+    EXPECT_EQ(read(wide),
+              (std::vector<OdbcRow>{
+                  {"1", std::nullopt, ""}, {"2", "", std::nullopt}, {"3", "NULL", "2024-01-02"}}));
 
     StringGrid one(2, 5);
     one.SetRows(0, {"", "name"});
@@ -195,7 +198,9 @@ TEST(EtlTransform, NullAndEmptyTextStayApartThroughTheWorkbenchsCsv) {
     one.SetRows(4, {"4", "NULL"});
     one.SetMark(1, 4, CellMark::Null);
     const std::string narrow = dir / "narrow.csv";
-    ASSERT_TRUE(WriteResultFile(narrow, GridResultLines(one, ResultFormat::Csv, SaveSwitches{}, ResultInfo{})).ok());
+    ASSERT_TRUE(
+        WriteResultFile(narrow, GridResultLines(one, ResultFormat::Csv, SaveSwitches{}, ResultInfo{}))
+            .ok());
     EXPECT_EQ(read(narrow), (std::vector<OdbcRow>{{std::nullopt}, {""}, {"x"}, {std::nullopt}}));
 }
 

@@ -123,7 +123,8 @@ TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
               "begin tran xx\r\n" +
                   row(1) + row(2) + row(3) +
                   "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
-    EXPECT_EQ(batches[2], "insert into dbo.people (id,name,amount) values (\r\n7,'O''Neil ^7~',1234.57)\r\n");
+    EXPECT_EQ(batches[2],
+              "insert into dbo.people (id,name,amount) values (\r\n7,'O''Neil ^7~',1234.57)\r\n");
     for (const std::string& c : stub_.ConnectionStrings()) {
         if (c.find("Server=TGT") != std::string::npos) {
             EXPECT_NE(c.find(";database=dw"), std::string::npos) << c;
@@ -176,8 +177,10 @@ TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) 
                            "select @sts = 0\r\nbegin tran xx\r\n",
                            0),
               0u);
-    EXPECT_NE(failed.find("insert into dbo.people (id,name,amount) values (\r\n4,'O''Neil ^4~',1234.54) if @@error"),
-              std::string::npos);
+    EXPECT_NE(
+        failed.find(
+            "insert into dbo.people (id,name,amount) values (\r\n4,'O''Neil ^4~',1234.54) if @@error"),
+        std::string::npos);
     std::string answer;
     ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.log", answer).ok());
     EXPECT_EQ(answer, "E:2 > Attempt to insert duplicate key row\r\n");
@@ -254,7 +257,8 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
         "end\n"
         "server ORA\n"
         "  match prefix select column_name,nullable\n"
-        "    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(9) | V VARCHAR(3) | G VARCHAR(9)\n"
+        "    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(9) | V VARCHAR(3) | G "
+        "VARCHAR(9)\n"
         "    row ID | N | \\N | NO | \\N\n"
         "    row NAME | Y | \\N | NO | \\N\n"
         "    row AMOUNT | Y | \\N | NO | \\N\n"
@@ -281,7 +285,8 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
 
     auto block = [](const std::vector<std::string>& values) {
         std::string text = "begin\r\n";
-        for (const std::string& v : values) text += "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (\r\n" + v + ");\r\n";
+        for (const std::string& v : values)
+            text += "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (\r\n" + v + ");\r\n";
         return text +
                "commit;\r\nexception\r\n"
                "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n";
@@ -306,7 +311,8 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
         {"EXEC", block({"4,'NULL',0", "5,'it''''s ^',5", "6,' ',6"})},
         {"DISCONNECT", ""},
         {"CONNECT", connect},
-        {"EXEC", "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (7,'x''); drop table PEOPLE;\n/\nend;',7)\r\n"},
+        {"EXEC",
+         "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (7,'x''); drop table PEOPLE;\n/\nend;',7)\r\n"},
         {"DISCONNECT", ""}};
     std::vector<std::pair<std::string, std::string>> received;
     for (const odbcstub::LogEntry& e : stub.Log()) {
@@ -323,8 +329,12 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
     EXPECT_EQ(arrays.insertedRows, 7);
     const std::string insert = "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (?,?,?)";
     std::vector<std::pair<std::string, std::string>> arrayExpected = {
-        {"CONNECT", connect}, {"EXEC", columnRead},  {"DISCONNECT", ""},
-        {"CONNECT", connect}, {"EXEC", "truncate table SCOTT.PEOPLE\r\n"}, {"DISCONNECT", ""}};
+        {"CONNECT", connect},
+        {"EXEC", columnRead},
+        {"DISCONNECT", ""},
+        {"CONNECT", connect},
+        {"EXEC", "truncate table SCOTT.PEOPLE\r\n"},
+        {"DISCONNECT", ""}};
     for (const std::vector<std::string>& batch : std::vector<std::vector<std::string>>{
              {"1 | O'Neil ^1 | 1234.5", "2 | two;\\n/\\nlines | 2", "3 | \\N | \\N"},
              {"4 | NULL | 0", "5 | it''s ^ | 5", "6 | \\s | 6"},
@@ -421,8 +431,11 @@ TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWholeAndTheRunFails) {
         EXPECT_EQ(report.insertedRows, 1502);
         std::string failed;
         ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
-        EXPECT_EQ(failed.rfind("insert into public.people (id,name,amount) values (1001,'O''Neil ^1001\nx',1251.25)\r\n", 0),
-                  0u)
+        EXPECT_EQ(
+            failed.rfind(
+                "insert into public.people (id,name,amount) values (1001,'O''Neil ^1001\nx',1251.25)\r\n",
+                0),
+            0u)
             << failed.substr(0, 200);
         CollectingSink sink;
         RunOdbc(target_, 30, "select count(*) from people where id between 1001 and 2000", sink);

@@ -183,15 +183,17 @@ TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
     EXPECT_EQ(selects_[0], "SELECT\r\n  A.id,\r\n  A.name\r\nFROM\r\n  dbo.orders A");
     const auto batches = Inserts();
     ASSERT_EQ(batches.size(), 3u);
-    EXPECT_EQ(batches[0],
-              (std::vector<std::string>{
-                  "use [target db]", "go", "set quoted_identifier off", "go", "declare @sts int",
-                  "select @sts = 0", "begin tran xx", "insert into sa.ORDERS (ID,NAME) values (",
-                  "1,'O''Neil 1') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
-                  "2,'O''Neil 2') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
-                  "3,'O''Neil 3') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
-                  "else ", "    rollback tran xx "}));
-    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into sa.ORDERS (ID,NAME) values (", "7,'O''Neil 7')"}));
+    EXPECT_EQ(
+        batches[0],
+        (std::vector<std::string>{
+            "use [target db]", "go", "set quoted_identifier off", "go", "declare @sts int",
+            "select @sts = 0", "begin tran xx", "insert into sa.ORDERS (ID,NAME) values (",
+            "1,'O''Neil 1') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
+            "2,'O''Neil 2') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
+            "3,'O''Neil 3') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
+            "else ", "    rollback tran xx "}));
+    EXPECT_EQ(batches[2],
+              (std::vector<std::string>{"insert into sa.ORDERS (ID,NAME) values (", "7,'O''Neil 7')"}));
     std::vector<std::string> inserted;
     for (const std::string& l : report.sql) {
         if (l.rfind("Rows Inserted: ", 0) == 0) inserted.push_back(l);
@@ -214,15 +216,17 @@ TEST_F(EtlRunTest, OracleBatchesArePlsqlBlocksAndOneRowGoesWithoutSemicolon) {
     ASSERT_TRUE(Run({"3", "N", "N", "N"}).status.ok());
     const auto batches = Inserts();
     ASSERT_EQ(batches.size(), 3u);
-    EXPECT_EQ(batches[1], (std::vector<std::string>{
-                              "begin", "insert into SA.ORDERS (ID,NAME) values (", "4,'O''Neil 4');",
-                              "insert into SA.ORDERS (ID,NAME) values (", "5,'O''Neil 5');",
-                              "insert into SA.ORDERS (ID,NAME) values (", "6,'O''Neil 6');", "commit;", "exception",
-                              "    when others then raise_application_error(-20099,'Error'); "
-                              "rollback ;",
-                              "end;"}));
+    EXPECT_EQ(batches[1],
+              (std::vector<std::string>{"begin", "insert into SA.ORDERS (ID,NAME) values (",
+                                        "4,'O''Neil 4');", "insert into SA.ORDERS (ID,NAME) values (",
+                                        "5,'O''Neil 5');", "insert into SA.ORDERS (ID,NAME) values (",
+                                        "6,'O''Neil 6');", "commit;", "exception",
+                                        "    when others then raise_application_error(-20099,'Error'); "
+                                        "rollback ;",
+                                        "end;"}));
     // Oracle's drivers refuse a closing ";" on a plain statement (ORA-00911).
-    EXPECT_EQ(batches[2], (std::vector<std::string>{"insert into SA.ORDERS (ID,NAME) values (7,'O''Neil 7')"}));
+    EXPECT_EQ(batches[2],
+              (std::vector<std::string>{"insert into SA.ORDERS (ID,NAME) values (7,'O''Neil 7')"}));
     EXPECT_EQ(targetConnection_, "DSN=tgt");
 }
 
@@ -458,8 +462,9 @@ TEST_F(EtlRunTest, TriggersOfATargetOfNoListedKindStayEnabledAndTheRunSaysSo) {
     std::vector<std::string> sent;
     for (const auto& c : target_.calls) sent.push_back(c[0]);
     // Names such a server would fold to another go quoted.
-    EXPECT_EQ(sent, (std::vector<std::string>{"truncate table sa.\"ORDERS\"",
-                                              "insert into sa.\"ORDERS\" (\"ID\",\"NAME\") values (1,'a')"}));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"truncate table sa.\"ORDERS\"",
+                                        "insert into sa.\"ORDERS\" (\"ID\",\"NAME\") values (1,'a')"}));
     const std::string note =
         "Triggers of sa.\"ORDERS\" stay enabled: the target is not ASE, SQL Server or Oracle.";
     for (const auto* pane : {&report.result, &report.sql, &report.msg})
@@ -537,9 +542,9 @@ TEST_F(EtlRunTest, FlatFileSourceFeedsItsColumnsByName) {
               (std::vector<std::string>{
                   "use db", "go", "set quoted_identifier off", "go", "declare @sts int", "select @sts = 0",
                   "begin tran xx", "insert into sa.ORDERS (ID,NAME) values (",
-                  "1,'O''Neil') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
-                  "2,'smith') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
-                  "else ", "    rollback tran xx "}));
+                  "1,'O''Neil') if @@error != 0 select @sts = 1",
+                  "insert into sa.ORDERS (ID,NAME) values (", "2,'smith') if @@error != 0 select @sts = 1",
+                  "if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx "}));
 }
 
 TEST_F(EtlRunTest, ValueThatIsNoNumberFailsItsRowAlone) {

@@ -341,8 +341,8 @@ TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
     std::vector<ExportRow> rows(1);
     rows[0].cells = {"NULL", "NULL", "TEXT", "IMAGE", "0AFF", "a\r\nb", std::string("x\x01y"), ""};
     rows[0].nulls = {true, false, false, false, false, false, false, false};
-    rows[0].keeps = {ValueKeep::Cell,       ValueKeep::Cell,    ValueKeep::AsideText, ValueKeep::AsideBytes,
-                     ValueKeep::HexCell,    ValueKeep::Cell,    ValueKeep::Cell,      ValueKeep::Cell};
+    rows[0].keeps = {ValueKeep::Cell,    ValueKeep::Cell, ValueKeep::AsideText, ValueKeep::AsideBytes,
+                     ValueKeep::HexCell, ValueKeep::Cell, ValueKeep::Cell,      ValueKeep::Cell};
     rows[0].text = [](int column) -> std::optional<std::string> {
         if (column == 2) return std::string("long <text>");
         return std::nullopt;
@@ -353,15 +353,17 @@ TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
     };
     const XmlDocument doc = XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
     ASSERT_TRUE(doc.missing.empty()) << doc.missing;
-    EXPECT_EQ(doc.lines, (Lines{"<?xml version='1.0' ?>",
-                                "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">", "<t>",
-                                "<n xsi:nil=\"true\"/>", "<s>NULL</s>", "<memo>long &lt;text&gt;</memo>",
-                                "<pic encoding=\"hex\">0AFF00</pic>", "<bin encoding=\"hex\">0AFF</bin>",
-                                "<crlf>a&#13;\nb</crlf>", "<ctl encoding=\"hex\">780179</ctl>", "<empty></empty>",
-                                "</t>", "</resultset>"}));
+    EXPECT_EQ(doc.lines,
+              (Lines{"<?xml version='1.0' ?>",
+                     "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">", "<t>",
+                     "<n xsi:nil=\"true\"/>", "<s>NULL</s>", "<memo>long &lt;text&gt;</memo>",
+                     "<pic encoding=\"hex\">0AFF00</pic>", "<bin encoding=\"hex\">0AFF</bin>",
+                     "<crlf>a&#13;\nb</crlf>", "<ctl encoding=\"hex\">780179</ctl>", "<empty></empty>",
+                     "</t>", "</resultset>"}));
     // A value set aside that cannot be read back is said so; nothing is written.
     rows[0].text = nullptr;
-    const XmlDocument unkept = XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
+    const XmlDocument unkept =
+        XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
     EXPECT_TRUE(unkept.lines.empty());
     EXPECT_NE(unkept.missing.find("memo"), std::string::npos) << unkept.missing;
 }
@@ -387,8 +389,8 @@ TEST(TableExport, InsertStatementsByColumnType) {
     // The image's bytes as the kind's binary literal: '' would store an empty picture.
     EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
                               "values (7,NULL,1,'long\ntext''s',0x0AFF00,'O''Brien',0)"}));
-    e = InsertStatements("ORA", 0, "APP", "EMP", names, {"NUMBER", "VARCHAR2", "NUMBER", "CLOB", "BLOB", "CHAR",
-                                                         "NUMBER"}, names, rows);
+    e = InsertStatements("ORA", 0, "APP", "EMP", names,
+                         {"NUMBER", "VARCHAR2", "NUMBER", "CLOB", "BLOB", "CHAR", "NUMBER"}, names, rows);
     EXPECT_EQ(e.lines.back(), "values (7,NULL,1,'long\ntext''s',HEXTORAW('0AFF00'),'O''Brien',0);");
     // An image the load did not keep is said so, and nothing is written.
     std::vector<ExportRow> unkept = rows;
@@ -405,8 +407,8 @@ TEST(TableExport, InsertStatementsByColumnType) {
     std::vector<ExportRow> ora(1);
     ora[0].cells = {"10", "ACCOUNTING"};
     ora[0].nulls = {false, false};
-    e = InsertStatements("ORA", 0, "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"}, {"DEPTNO", "DNAME"},
-                         ora);
+    e = InsertStatements("ORA", 0, "APP", "DEPT", {"DEPTNO", "DNAME"}, {"NUMBER", "VARCHAR2"},
+                         {"DEPTNO", "DNAME"}, ora);
     EXPECT_EQ(e.lines, (Lines{"insert into APP.DEPT (DEPTNO,DNAME)", "values (10,'ACCOUNTING');"}));
 
     // An afternoon keeps its meridian, BIT is 1 or 0 only, a character cell keeps its blanks and words.
@@ -414,8 +416,8 @@ TEST(TableExport, InsertStatementsByColumnType) {
     more[0].cells = {"01-02-2024 03:04:05 PM", "2024-01-02 15:04:05", "yes", "TRUE", " NULL ", "1; drop t"};
     more[0].nulls = std::vector<bool>(6, false);
     const Lines six = {"A", "B", "C", "D", "E", "F"};
-    e = InsertStatements("ORA", 0, "APP", "T", six, {"DATE", "DATE", "NUMBER", "NUMBER", "VARCHAR2", "NUMBER"}, six,
-                         more);
+    e = InsertStatements("ORA", 0, "APP", "T", six,
+                         {"DATE", "DATE", "NUMBER", "NUMBER", "VARCHAR2", "NUMBER"}, six, more);
     EXPECT_EQ(e.lines[1],
               "values (TO_DATE('01-02-2024 03:04:05 PM','MM-DD-YYYY HH:MI:SS AM'),"
               "TO_DATE('2024-01-02 15:04:05','YYYY-MM-DD HH24:MI:SS'),'yes','TRUE',' NULL ','1; drop t');");
@@ -441,8 +443,9 @@ TEST(TableExport, InsertStatementsAskTheLoadAndPairByTitle) {
         ASSERT_TRUE(e.missing.empty()) << e.missing;
         ASSERT_EQ(e.lines.size(), 2u);
         EXPECT_EQ(e.lines[0].substr(e.lines[0].find('(')), "(last_name,id,note,memo)");
-        EXPECT_EQ(e.lines[1], std::string(kind) == "SQL" ? "values ('Smith',4,N'a note',N'wide \xE2\x82\xAC')"
-                                                         : "values ('Smith',4,'a note','wide \xE2\x82\xAC')");
+        EXPECT_EQ(e.lines[1], std::string(kind) == "SQL"
+                                  ? "values ('Smith',4,N'a note',N'wide \xE2\x82\xAC')"
+                                  : "values ('Smith',4,'a note','wide \xE2\x82\xAC')");
     }
 }
 
@@ -454,8 +457,9 @@ TEST(TableExport, InsertStatementsLeaveTheServersColumnsToIt) {
     rows[0].cells = {"7", "x", "0x00000000000007D1"};
     rows[0].nulls = {false, false, false};
     using U = InsertColumnUse;
-    InsertExport e = InsertStatements("SQL", 0, "dbo", "t", {"id", "name", "ts"}, {"int", "varchar", "timestamp"},
-                                      {"id", "name", "ts"}, rows, {U::IdentityValue, U::Value, U::LeftOut});
+    InsertExport e =
+        InsertStatements("SQL", 0, "dbo", "t", {"id", "name", "ts"}, {"int", "varchar", "timestamp"},
+                         {"id", "name", "ts"}, rows, {U::IdentityValue, U::Value, U::LeftOut});
     EXPECT_EQ(e.lines, (Lines{"set identity_insert dbo.[t] on", "insert into dbo.[t] (id,name)", "values (7,'x')",
                               "set identity_insert dbo.[t] off"}));
     rows[0].cells = {"7", "x", "19"};

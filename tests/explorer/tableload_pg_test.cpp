@@ -117,10 +117,10 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     ASSERT_EQ(grid.Cells(1, 1), "1");
     ASSERT_EQ(t.LoadRowOf(grid, 1), 3);
     const std::vector<ExportRow> rows = LoadedExportRows(grid, &t, {1, 2, 3});
-    const InsertExport insert = InsertStatements(
-        "SYB", 0, "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"},
-        {"int", "text", "image", "image", "varchar", "varchar", "text"},
-        {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows);
+    const InsertExport insert =
+        InsertStatements("SYB", 0, "dbo", "loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"},
+                         {"int", "text", "image", "image", "varchar", "varchar", "text"},
+                         {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows);
     ASSERT_TRUE(insert.missing.empty()) << insert.missing;
     ASSERT_EQ(insert.lines.size(), 6u);
     // The sort changed no cell: the empty value goes out empty, NULLs as NULL, the kept bytes of each
@@ -133,7 +133,8 @@ TEST(TableLoaderPostgres, TextAndByteaWholeNullsAndASortedExport) {
     ASSERT_GE(insert.lines[3].size(), tail.size());
     EXPECT_EQ(insert.lines[3].substr(insert.lines[3].size() - tail.size()), tail);
     EXPECT_EQ(insert.lines[5], "values (3,NULL,NULL,0x00,NULL,NULL,NULL)");
-    const Lines xml = XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows).lines;
+    const Lines xml =
+        XmlExport("loadt", {"id", "notes", "pic", "pic2", "name", "raw", "notes2"}, rows).lines;
     const std::string joined = [&] {
         std::string s;
         for (const std::string& l : xml) s += l + "\n";

@@ -34,7 +34,8 @@ const std::string kLong = "customer_addresses_kept_for_the_audit_of_2026";  // 4
 std::string Script(const std::string& extraTarget = "", const std::string& extraSource = "") {
     return R"(
 server SRC
-)" + extraSource + R"(
+)" + extraSource +
+           R"(
   match prefix select user_name(uid),name from sysobjects where type = 'S'
     columns VARCHAR(30) | VARCHAR(30)
     row dbo | sysusers
@@ -54,13 +55,15 @@ server SRC
   end
   match prefix select user_name(uid),name,id from sysobjects where type = 'U'
     columns VARCHAR(30) | VARCHAR(255) | INT
-    row dbo | )" + kLong + R"( | 48003173
+    row dbo | )" +
+           kLong + R"( | 48003173
     row dbo | orders | 16003059
     row fred | orders | 32003116
   end
   match prefix select user_name(uid),name from sysobjects where type = 'U'
     columns VARCHAR(30) | VARCHAR(255)
-    row dbo | )" + kLong + R"(
+    row dbo | )" +
+           kLong + R"(
     row dbo | orders
     row fred | orders
   end
@@ -74,7 +77,8 @@ server SRC
   end
   match prefix insert tempdb..kvo_temp2_rb1
     columns VARCHAR(255) | VARCHAR(300) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30)
-    row )" + kLong + R"( | note\tvarchar(40) NULL) | default | dbo | 1 | 1 | 0 | Allpages
+    row )" +
+           kLong + R"( | note\tvarchar(40) NULL) | default | dbo | 1 | 1 | 0 | Allpages
     row orders | id\tint Identity, | default | dbo | 1 | 2 | 0 | Datarows
     row orders | note\ttext NULL) | default | dbo | 2 | 3 | 0 | Datarows
     row orders | id\tint NOT NULL) | default | fred | 1 | 4 | 0 | Allpages
@@ -102,7 +106,8 @@ server SRC
   end
 end
 server TGT
-)" + extraTarget + R"(
+)" + extraTarget +
+           R"(
   match regex a\.status & 8
     columns VARCHAR(255) | INT | INT | INT | VARCHAR(30)
     row id | 0 | 0 | 0 | int

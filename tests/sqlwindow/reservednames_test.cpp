@@ -40,6 +40,7 @@ TEST(ReservedNames, EveryGeneratorDelimitsThemForTheKind) {
         for (const std::string& line : preamble) head += line + "\n";
 
         StringGrid grid(3, 2);
+        grid.SetRows(0, {"", keyColumn, descColumn});
         grid.SetRows(1, {"1", "7", "it's"});
         std::string text;
         ASSERT_TRUE(GenerateInsertStatements(c.kind, c.version, "", order,

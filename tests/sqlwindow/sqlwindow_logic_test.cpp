@@ -453,9 +453,8 @@ TEST(GenerateInsert, NullsByMarkTextWhole) {
 // title, whatever place the table gives it; a title the table has no column of refuses the whole
 // script. A float's negative zero and NaN take the kind's float forms.
 TEST(GenerateInsert, GridColumnsPairWithTheTablesByTitle) {
-    const InsertCatalogue catalogue = {{"id", "first_name", "last_name", "score"},
-                                       {"int", "varchar", "varchar", "float"},
-                                       {}};
+    const InsertCatalogue catalogue = {
+        {"id", "first_name", "last_name", "score"}, {"int", "varchar", "varchar", "float"}, {}};
     StringGrid grid(5, 3);
     grid.SetRows(0, {"", "last_name", "first_name", "ID", "score"});
     grid.SetRows(1, {"1", "Lovelace", "Ada", "1", "-0"});
@@ -466,12 +465,15 @@ TEST(GenerateInsert, GridColumnsPairWithTheTablesByTitle) {
               "insert into people (last_name,first_name,id,score)\nvalues  ('Lovelace','Ada',1,-0e0)\n"
               "insert into people (last_name,first_name,id,score)\nvalues  ('Hopper','Grace',2,'NaN')\n");
     ASSERT_TRUE(GenerateInsertStatements("ORA", 190, "APP", "PEOPLE", catalogue, grid, text).ok());
-    EXPECT_NE(text.find("values  ('Lovelace','Ada',1,TO_BINARY_DOUBLE('-0'));\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("values  ('Hopper','Grace',2,TO_BINARY_DOUBLE('NaN'));\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("values  ('Lovelace','Ada',1,TO_BINARY_DOUBLE('-0'));\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("values  ('Hopper','Grace',2,TO_BINARY_DOUBLE('NaN'));\n"), std::string::npos)
+        << text;
 
     grid.SetRows(0, {"", "surname", "first_name", "id", "score"});
     const Status refused = GenerateInsertStatements("SQL", 20080, "", "people", catalogue, grid, text);
-    EXPECT_EQ(refused.message(), "The target table people has no column named surname. No statement was written.");
+    EXPECT_EQ(refused.message(),
+              "The target table people has no column named surname. No statement was written.");
     EXPECT_TRUE(text.empty());
 }
 

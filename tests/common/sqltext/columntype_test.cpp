@@ -69,7 +69,8 @@ TEST(CatalogueColumnType, BytesBecomeCharactersAndMax) {
               "varchar(30)");
     EXPECT_EQ(ColumnTypeSql("SYB", CatalogueColumnType("SYB", "numeric", "5", "8", "3")), "numeric(8,3)");
     EXPECT_EQ(ColumnTypeSql("ORA", CatalogueColumnType("ORA", "NUMBER", "22", "NULL", "2")), "NUMBER(*,2)");
-    EXPECT_EQ(ColumnTypeSql("SQL", CatalogueColumnType("SQL", "datetime2", "6", "19", "0")), "datetime2(0)");
+    EXPECT_EQ(ColumnTypeSql("SQL", CatalogueColumnType("SQL", "datetime2", "6", "19", "0")),
+              "datetime2(0)");
     EXPECT_EQ(ColumnTypeSql("SQL", CatalogueColumnType("SQL", "time", "5", "16", "7")), "time(7)");
 }
 
@@ -80,8 +81,10 @@ TEST(ColumnCollateSql, SqlServerCharacterColumnsOnly) {
         c.collation = collation;
         return c;
     };
-    EXPECT_EQ(ColumnCollateSql("SQL", typed("nvarchar", "Latin1_General_CS_AS")), " COLLATE Latin1_General_CS_AS");
-    EXPECT_EQ(ColumnCollateSql("SQL", typed("TEXT", "Latin1_General_CI_AS")), " COLLATE Latin1_General_CI_AS");
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("nvarchar", "Latin1_General_CS_AS")),
+              " COLLATE Latin1_General_CS_AS");
+    EXPECT_EQ(ColumnCollateSql("SQL", typed("TEXT", "Latin1_General_CI_AS")),
+              " COLLATE Latin1_General_CI_AS");
     EXPECT_EQ(ColumnCollateSql("SQL", typed("int", "Latin1_General_CI_AS")), "");
     EXPECT_EQ(ColumnCollateSql("SQL", typed("varchar", "")), "");
     EXPECT_EQ(ColumnCollateSql("SQL", typed("varchar", "NULL")), "");

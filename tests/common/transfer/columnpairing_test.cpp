@@ -50,15 +50,37 @@ TEST(PairColumnsByName, NamesFindTheirColumnsWhereverTheyStand) {
          {"id", "ts"},
          {0, 1},
          ""},
-        {"no column of its name", {"id", "surname"}, {Col("id"), Col("last_name")}, {}, {},
+        {"no column of its name",
+         {"id", "surname"},
+         {Col("id"), Col("last_name")},
+         {},
+         {},
          "The target table dbo.t has no column named surname."},
-        {"two alike apart from case", {"name"}, {Col("Name"), Col("NAME")}, {}, {},
-         "The target table dbo.t has 2 columns named name apart from case: which one is meant is not known."},
-        {"two names on one column", {"name", "NAME"}, {Col("Name")}, {}, {},
+        {"two alike apart from case",
+         {"name"},
+         {Col("Name"), Col("NAME")},
+         {},
+         {},
+         "The target table dbo.t has 2 columns named name apart from case: which one is meant is not "
+         "known."},
+        {"two names on one column",
+         {"name", "NAME"},
+         {Col("Name")},
+         {},
+         {},
          "The columns name and NAME would both go into the column Name of dbo.t."},
-        {"a required column no name finds", {"id"}, {Col("id"), Col("born", true)}, {}, {},
+        {"a required column no name finds",
+         {"id"},
+         {Col("id"), Col("born", true)},
+         {},
+         {},
          "The column born of dbo.t takes no NULL and has no default, and no column of its name comes."},
-        {"no target columns", {"id"}, {}, {}, {}, "The columns of the target table dbo.t could not be read."},
+        {"no target columns",
+         {"id"},
+         {},
+         {},
+         {},
+         "The columns of the target table dbo.t could not be read."},
     };
     for (const Case& c : cases) {
         ColumnPairing pairing;
@@ -85,25 +107,29 @@ TEST(TargetColumnsSql, PerKind) {
                      "from syscolumns a,systypes t,sysobjects c",
                      "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype",
                      "and c.name = 'o''rders' and user_name(c.uid) = 'joe'", "order by a.colid"}));
-    EXPECT_EQ(TargetColumnsSql("SQL", "", "order"),
-              (Lines{"select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,"
-                     "convert(int,a.status & 128),convert(varchar(255),t.name),a.iscomputed",
-                     "from syscolumns a,systypes t,sysobjects c",
-                     "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype and a.xtype = t.xtype",
-                     "and c.id = object_id('[order]')", "order by a.colid"}));
-    EXPECT_EQ(TargetColumnsSql("ORA", "SCOTT", "EMP", 190),
-              (Lines{"select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
-                     "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
-                     "i.column_name = c.column_name)",
-                     "from all_tab_cols c", "where owner = 'SCOTT' and table_name = 'EMP'",
-                     "and hidden_column = 'NO'", "order by column_id"}));
+    EXPECT_EQ(
+        TargetColumnsSql("SQL", "", "order"),
+        (Lines{
+            "select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,"
+            "convert(int,a.status & 128),convert(varchar(255),t.name),a.iscomputed",
+            "from syscolumns a,systypes t,sysobjects c",
+            "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype and a.xtype = t.xtype",
+            "and c.id = object_id('[order]')", "order by a.colid"}));
+    EXPECT_EQ(
+        TargetColumnsSql("ORA", "SCOTT", "EMP", 190),
+        (Lines{"select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
+               "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
+               "i.column_name = c.column_name)",
+               "from all_tab_cols c", "where owner = 'SCOTT' and table_name = 'EMP'",
+               "and hidden_column = 'NO'", "order by column_id"}));
     EXPECT_EQ(TargetColumnsSql("ORACLE", "SCOTT", "EMP", 102),
               (Lines{"select column_name,nullable,data_default,'NO',NULL", "from all_tab_columns",
                      "where owner = 'SCOTT' and table_name = 'EMP'", "order by column_id"}));
-    EXPECT_EQ(TargetColumnsSql("PostgreSQL", "public", "MixedCase"),
-              (Lines{"select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated",
-                     "from information_schema.columns",
-                     "where table_schema = 'public' and table_name = 'MixedCase'", "order by ordinal_position"}));
+    EXPECT_EQ(
+        TargetColumnsSql("PostgreSQL", "public", "MixedCase"),
+        (Lines{"select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated",
+               "from information_schema.columns",
+               "where table_schema = 'public' and table_name = 'MixedCase'", "order by ordinal_position"}));
     EXPECT_TRUE(TargetColumnsSql("generic", "", "t").empty());
 }
 
@@ -143,8 +169,9 @@ TEST(ReadTargetColumns, RequiredAndServerFilledPerKind) {
 // A saved statement whose value holds line breaks reads back with the value whole, each break as
 // it was; a break outside a literal, or inside a name, still ends a line.
 TEST(StatementFileLines, LineBreaksInsideLiteralsStay) {
-    const std::string text = "begin tran xx\r\ninsert into [o'x].t (a) values (\r\n1,'a\r\nb\nc\rd','e''\r\n')"
-                             " if @@error != 0\r\ncommit\n";
+    const std::string text =
+        "begin tran xx\r\ninsert into [o'x].t (a) values (\r\n1,'a\r\nb\nc\rd','e''\r\n')"
+        " if @@error != 0\r\ncommit\n";
     EXPECT_EQ(StatementFileLines(text, "SQLSERVER"),
               (Lines{"begin tran xx", "insert into [o'x].t (a) values (",
                      "1,'a\r\nb\nc\rd','e''\r\n') if @@error != 0", "commit"}));

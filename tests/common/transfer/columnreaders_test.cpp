@@ -84,10 +84,10 @@ TEST(ColumnQueriesTest, RebuildReaderNamesTheRowVersion) {
 
 TEST(ColumnQueriesTest, MigrationOracleSourceLeavesHiddenColumnsOut) {
     EXPECT_EQ(ReadColumnTypesSql(M::Migration, "ORA", "SCOTT", "O'X", ""),
-              (std::vector<std::string>{
-                  "select column_name,data_type,data_length,data_precision prec,",
-                  "data_scale scale ,nullable from all_tab_cols ", "where owner = 'SCOTT'",
-                  "and table_name ='O''X'", "and hidden_column = 'NO'", "order by column_id; "}));
+              (std::vector<std::string>{"select column_name,data_type,data_length,data_precision prec,",
+                                        "data_scale scale ,nullable from all_tab_cols ",
+                                        "where owner = 'SCOTT'", "and table_name ='O''X'",
+                                        "and hidden_column = 'NO'", "order by column_id; "}));
 }
 
 TEST(ReadColumnTypesTest, AMissingTypeIsClassedByItsOwnName) {

@@ -83,10 +83,18 @@ const QuoteCase kQuotes[] = {
     {M::Migration, "SYBASE", "NUMBER", "0", "0,"},
     {M::Migration, "SYBASE", "NUMBER", "-0.5", "-0.5,"},
     // SQL Server: text beyond ASCII as N'..', dates in the form every login language reads alike.
-    {M::Rebuild, "SQL", "STRING", "Gr\xC3\xBC\xC3\x9F" "e", "N'Gr\xC3\xBC\xC3\x9F" "e',"},
+    {M::Rebuild, "SQL", "STRING",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e",
+     "N'Gr\xC3\xBC\xC3\x9F"
+     "e',"},
     {M::Migration, "SQLSERVER", "STRING", "\xE5\x90\x8D\r\nx", "N'\xE5\x90\x8D\r\nx',"},
     {M::Rebuild, "SQL", "STRING", "plain", "'plain',"},
-    {M::Rebuild, "SYB", "STRING", "Gr\xC3\xBC\xC3\x9F" "e", "'Gr\xC3\xBC\xC3\x9F" "e',"},
+    {M::Rebuild, "SYB", "STRING",
+     "Gr\xC3\xBC\xC3\x9F"
+     "e",
+     "'Gr\xC3\xBC\xC3\x9F"
+     "e',"},
     {M::Rebuild, "SQL", "DATE", "2026-01-02 10:11:12.000", "'2026-01-02T10:11:12.000',"},
     {M::Migration, "SQLSERVER", "DATE", "2026-01-02", "'20260102',"},
     {M::Etl, "SQL", "DATE", " 2026-01-02 10:11:12 ", "'2026-01-02T10:11:12',"},
@@ -180,8 +188,10 @@ TEST(ArrayInsertTest, MigrationDatesIntoOracleTakeTheTextFormsFormat) {
     q.targetKind = "ORA";
     std::string sql;
     ASSERT_TRUE(ArrayInsertSql(shape, "ORA", q, sql).ok());
-    EXPECT_EQ(sql, "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTDATE) values (?,TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),"
-                   "TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'))");
+    EXPECT_EQ(
+        sql,
+        "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTDATE) values (?,TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),"
+        "TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'))");
     const OdbcRow row = {OdbcValue("7"), OdbcValue("2004-01-02 03:04:05.120"), std::nullopt};
     EXPECT_EQ(ArrayRowValues(shape, row, q),
               (OdbcRow{OdbcValue("7"), OdbcValue("2004-01-02 03:04:05"), std::nullopt}));
@@ -249,8 +259,8 @@ TEST(RowStatementTest, HeadersAndRowsThatCannotBeWritten) {
     EXPECT_EQ(number.message(), "column id: the value '1x' is not a number");
 }
 
-// A target of no listed kind: reserved words and names it would not take bare are quoted, plain
-// names stay bare so the server folds them as it folded its own DDL.
+// A target of no listed kind: reserved words, names it would not take bare and names its folding
+// would change are quoted; plain lower-case names stay bare.
 TEST(RowStatementTest, GenericTargetsQuoteReservedWords) {
     TransferTableShape t;
     t.owner = "user";
@@ -264,6 +274,9 @@ TEST(RowStatementTest, GenericTargetsQuoteReservedWords) {
               "insert into \"user\".\"order\" (\"select\",\"key\",\"desc\",id,\"a#b\","
               "\"Mixed Case\",\"say\"\"x\") values (");
     EXPECT_EQ(TargetIdentifier("PostgreSQL", "people"), "people");
+    // A capital would be folded away: the name goes quoted, so the table found is this one.
+    EXPECT_EQ(TargetIdentifier("PostgreSQL", "MixedCase"), "\"MixedCase\"");
+    EXPECT_EQ(TargetIdentifier("generic", "ORDERS"), "\"ORDERS\"");
     EXPECT_EQ(TargetIdentifier("SYB", "order"), "[order]");
 }
 

@@ -26,7 +26,7 @@ const char* const kDup =
 // The target's catalogue answer for dbo.t1 (id, name), which every copy reads before any row.
 const char* const kT1Columns = R"(
 match prefix select convert(varchar(255),a.name)
-  columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30)
+  columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30)
   row id | 0 | 0 | 0 | int
   row name | 8 | 0 | 0 | varchar
 end
@@ -295,16 +295,17 @@ TEST_P(RowCopyStubTest, FifthInsertFailsIsRolledBackAndSentAloneWithoutDuplicate
     if (!arrays) {
         const std::vector<std::string> sent = stub.Statements();
         ASSERT_GE(sent.size(), 4u);
-        EXPECT_EQ(sent[2],
-                  "set quoted_identifier off\r\ndeclare @sts int\r\nselect @sts = 0\r\nbegin tran xx\r\n"
-                  "insert into dbo.t1 (id,name) values (\r\n1,'O''Brien') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 (id,name) values (\r\n2,NULL) if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 (id,name) values (\r\n3,'NULL') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 (id,name) values (\r\n4,'a~b^c') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 (id,name) values (\r\n5,'five') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 (id,name) values (\r\n6,'six') if @@error != 0 select @sts = 1\r\n"
-                  "insert into dbo.t1 (id,name) values (\r\n7,'seven') if @@error != 0 select @sts = 1\r\n"
-                  "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
+        EXPECT_EQ(
+            sent[2],
+            "set quoted_identifier off\r\ndeclare @sts int\r\nselect @sts = 0\r\nbegin tran xx\r\n"
+            "insert into dbo.t1 (id,name) values (\r\n1,'O''Brien') if @@error != 0 select @sts = 1\r\n"
+            "insert into dbo.t1 (id,name) values (\r\n2,NULL) if @@error != 0 select @sts = 1\r\n"
+            "insert into dbo.t1 (id,name) values (\r\n3,'NULL') if @@error != 0 select @sts = 1\r\n"
+            "insert into dbo.t1 (id,name) values (\r\n4,'a~b^c') if @@error != 0 select @sts = 1\r\n"
+            "insert into dbo.t1 (id,name) values (\r\n5,'five') if @@error != 0 select @sts = 1\r\n"
+            "insert into dbo.t1 (id,name) values (\r\n6,'six') if @@error != 0 select @sts = 1\r\n"
+            "insert into dbo.t1 (id,name) values (\r\n7,'seven') if @@error != 0 select @sts = 1\r\n"
+            "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
         // The column read, the select, the batch, its rollback guard, the seven single rows.
         EXPECT_EQ(sent.size(), 1u + 1u + 1u + 1u + 7u);
     } else {
@@ -338,7 +339,7 @@ TEST_P(RowCopyStubTest, ServerFilledColumnsAreNotNamedAndTheirValuesNotSent) {
     StubFixture stub;
     stub.WriteScript(R"(
 match prefix select convert(varchar(255),a.name)
-  columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30)
+  columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30)
   row name | 8 | 0 | 0 | varchar
   row total | 8 | 0 | 0 | timestamp
   row id | 0 | 0 | 0 | int
@@ -390,7 +391,8 @@ end
 )";
     auto targetColumns = [](const std::string& rows) {
         return "match prefix select convert(varchar(255),a.name)\n"
-               "  columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type VARCHAR(30)\n" +
+               "  columns name VARCHAR(255) | nulls INTEGER | def INTEGER | ident INTEGER | type "
+               "VARCHAR(30)\n" +
                rows + "end\n";
     };
     TransferTableShape t;
@@ -410,7 +412,8 @@ end
         ASSERT_TRUE(r.status.ok()) << r.status.message();
         const std::vector<std::string> sent = stub.Statements();
         ASSERT_EQ(sent.size(), 4u);
-        EXPECT_NE(sent[3].find("insert into dbo.people (id,first_name,LAST_NAME) values (\r\n1,'Ada','Lovelace')"),
+        EXPECT_NE(sent[3].find(
+                      "insert into dbo.people (id,first_name,LAST_NAME) values (\r\n1,'Ada','Lovelace')"),
                   std::string::npos)
             << sent[3];
     }
@@ -419,15 +422,19 @@ end
         const char* message;
     };
     const Refusal refusals[] = {
-        {"  row id | 0 | 0 | 0 | int\n  row surname | 8 | 0 | 0 | varchar\n  row first_name | 8 | 0 | 0 | varchar\n",
+        {"  row id | 0 | 0 | 0 | int\n  row surname | 8 | 0 | 0 | varchar\n  row first_name | 8 | 0 | 0 | "
+         "varchar\n",
          "Error: The target table dbo.people has no column named last_name."},
-        {"  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n  row first_name | 8 | 0 | 0 | varchar\n"
+        {"  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n  row first_name | 8 | 0 | 0 "
+         "| varchar\n"
          "  row born | 0 | 0 | 0 | datetime\n",
          "Error: The column born of dbo.people takes no NULL and has no default, and no column of its name "
          "comes."},
-        {"  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n  row First_Name | 8 | 0 | 0 | varchar\n"
+        {"  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n  row First_Name | 8 | 0 | 0 "
+         "| varchar\n"
          "  row FIRST_NAME | 8 | 0 | 0 | varchar\n",
-         "Error: The target table dbo.people has 2 columns named first_name apart from case: which one is meant "
+         "Error: The target table dbo.people has 2 columns named first_name apart from case: which one is "
+         "meant "
          "is not known."},
     };
     for (const Refusal& refusal : refusals) {
@@ -442,10 +449,11 @@ end
     }
     // A default, an identity or a row version needs no source column.
     StubFixture stub;
-    stub.WriteScript(targetColumns("  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n"
-                                   "  row first_name | 8 | 0 | 0 | varchar\n  row born | 0 | 77 | 0 | datetime\n"
-                                   "  row seq | 0 | 0 | 128 | numeric\n  row ts | 0 | 0 | 0 | timestamp\n") +
-                     source);
+    stub.WriteScript(
+        targetColumns("  row id | 0 | 0 | 0 | int\n  row last_name | 8 | 0 | 0 | varchar\n"
+                      "  row first_name | 8 | 0 | 0 | varchar\n  row born | 0 | 77 | 0 | datetime\n"
+                      "  row seq | 0 | 0 | 128 | numeric\n  row ts | 0 | 0 | 0 | timestamp\n") +
+        source);
     const std::string conn = stub.ConnectionString();
     EXPECT_TRUE(TransferRows(conn, "select * from dbo.people", t, "SYB", conn, options).status.ok());
 }
