@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -37,6 +38,12 @@ std::string Use(const Kind& k, const std::string& database) {
 // "set quoted_identifier on" and "go" where ASE before 15.0 gets one of `names` in double quotes.
 std::vector<std::string> Preamble(const Kind& k, const std::vector<std::string>& names) {
     return k.type == "SYB" ? QuotedIdentifierPreamble("SYB", k.version, names) : std::vector<std::string>{};
+}
+
+// An ASE object sp_rename finds by its bare name: no owner given, the Database Owner's, or the login's
+// own (as the login's user of that name).
+bool AseOwnName(const PopupRecord& r) {
+    return r.ObjectOwner.empty() || r.ObjectOwner == "dbo" || r.ObjectOwner == r.LoginName;
 }
 
 std::string Terminator(const std::string& type) { return type == "ORA" ? "/" : "go"; }
@@ -123,16 +130,22 @@ std::vector<PopupRecord> ReadPopupRecords(const std::vector<std::string>& lines)
 
 bool IsPerRecordAction(const std::string& a) {
     return IsOneOf(a, {"enabletrigger", "disabletrigger", "dropdev", "droplogin", "dropobj", "lockunlock",
-                     "truncate"});
+                       "truncate"});
 }
 
 bool IsInputAction(const std::string& a) {
-    return IsOneOf(a, {"renamedb", "changepassword", "renameobj", "changedbowner", "changedefaulttablespace",
-                     "changetemptablespace"});
+    return IsOneOf(a, {"renamedb", "changepassword", "renameobj", "changedbowner",
+                       "changedefaulttablespace", "changetemptablespace"});
 }
 
 std::string ProcedureArgument(const std::string& name) {
     return !name.empty() && QuoteIdentifier("SYB", name) == name ? name : QuotedStr(name);
+}
+
+std::string RecordRefusal(const PopupRecord& r) {
+    for (const std::string* name : {&r.ObjectName, &r.ObjectOwner, &r.ParentName, &r.DatabaseName})
+        if (Status st = CheckClientScriptName(r.ServerTypeCode, *name); !st) return st.message();
+    return {};
 }
 
 ActionStatements RecordStatements(const PopupRecord& r) {
@@ -197,7 +210,8 @@ ActionStatements RecordStatements(const PopupRecord& r) {
             } else if (kind == "datatype") {
                 line = "exec sp_droptype " + ProcedureArgument(r.ObjectName);
             } else if (kind == "index") {
-                line = "drop index " + Q(k, r.ParentName) + "." + Q(k, r.ObjectName);
+                // owner.table.index: without the owner both servers take the login's own table.
+                line = "drop index " + Qualified(k, r.ObjectOwner, r.ParentName) + "." + Q(k, r.ObjectName);
             } else if (kind == "user") {
                 line = "exec sp_dropuser " + ProcedureArgument(r.ObjectName);
             } else if (kind == "group") {
@@ -294,6 +308,9 @@ std::optional<InputPanel> InputPanelFor(const PopupRecord& r) {
 
 ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
     ActionStatements s;
+    for (const std::string* value : {&v.edit1, &v.edit2, &v.edit3, &v.dropDown})
+        if (Status st = CheckClientScriptName(r.ServerTypeCode, *value); !st)
+            return {{}, {}, st.message(), {}};
     const std::string& t = r.ServerTypeCode;
     const Kind k = KindOf(r);
     const std::string& a = r.ActionWord;
@@ -338,9 +355,20 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
     } else if (a == "renameobj") {
         if (v.edit2.empty()) return {{}, {}, "Incomplete info", {}};
         if (t == "ORA") return OracleRenameStatements(r, v.edit1, v.edit2);
-        {
-            s.lines = {Use(k, r.DatabaseName), "go",
-                       "exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2)};
+        s.lines = {Use(k, r.DatabaseName), "go"};
+        if (t == "SQL") {
+            // sp_rename takes schema.object; the new name stays one part.
+            s.lines.push_back("exec sp_rename " + QuotedStr(Qualified(k, r.ObjectOwner, v.edit1)) + "," +
+                              QuotedStr(v.edit2));
+        } else if (!AseOwnName(r)) {
+            // ASE's sp_rename reads "a.b" as table.column: another user's object is renamed as that
+            // user (setuser, which the Database Owner may do).
+            s.lines.insert(
+                s.lines.end(),
+                {"setuser " + QuotedStr(r.ObjectOwner), "go",
+                 "exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2), "go", "setuser"});
+        } else {
+            s.lines.push_back("exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2));
         }
     } else if (a == "changedbowner") {
         if (v.edit3.empty()) return {{}, {}, "Enter new Owner", {}};
@@ -362,16 +390,21 @@ ActionStatements OracleRenameStatements(const PopupRecord& r, const std::string&
     // RENAME takes no owner (ORA-01765) and acts in the login's own schema only.
     const std::string& kind = r.ObjectKind;
     if (kind == "table")
-        return {{"alter table " + Qualified(Kind{"ORA"}, r.ObjectOwner, oldName) + " rename to " + Q(Kind{"ORA"}, newName)},
+        return {{"alter table " + Qualified(Kind{"ORA"}, r.ObjectOwner, oldName) + " rename to " +
+                 Q(Kind{"ORA"}, newName)},
                 {},
                 {},
                 {}};
     if (kind == "view" || kind == "synonym" || kind == "sequence") {
         if (UpperCase(Trim(r.LoginName)) != UpperCase(Trim(r.ObjectOwner)))
-            return {{}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner, {}};
+            return {
+                {}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner, {}};
         return {{"rename " + Q(Kind{"ORA"}, oldName) + " to " + Q(Kind{"ORA"}, newName)}, {}, {}, {}};
     }
-    return {{}, {}, "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed", {}};
+    return {{},
+            {},
+            "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed",
+            {}};
 }
 
 std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines,
@@ -471,8 +504,7 @@ std::vector<std::string> DropDownQuery(const std::string& action) {
 
 std::vector<std::string> ExecuteText(const PopupRecord& r,
                                      const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::string> out = {r.ActionWord + " " +
-                                    Qualified(KindOf(r), r.ObjectOwner, r.ObjectName)};
+    std::vector<std::string> out = {r.ActionWord + " " + Qualified(KindOf(r), r.ObjectOwner, r.ObjectName)};
     bool first = true;
     for (const std::vector<std::string>& row : rows) {
         const std::string name = Trim(Field(row, 0));

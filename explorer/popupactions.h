@@ -45,6 +45,10 @@ struct ActionStatements {
     std::vector<std::string> preamble;
 };
 
+// A record whose names cannot be sent through the client script: the message (CheckClientScriptName),
+// else empty. Every action of the window runs through isql, osql or sqlplus.
+std::string RecordRefusal(const PopupRecord& record);
+
 // Table A: the statements one record of a per-record action adds.
 ActionStatements RecordStatements(const PopupRecord& record);
 

@@ -23,11 +23,16 @@ bool IdentChar(char c) {
 
 char QQuoteClose(char open) {
     switch (open) {
-        case '[': return ']';
-        case '{': return '}';
-        case '<': return '>';
-        case '(': return ')';
-        default: return open;
+        case '[':
+            return ']';
+        case '{':
+            return '}';
+        case '<':
+            return '>';
+        case '(':
+            return ')';
+        default:
+            return open;
     }
 }
 
@@ -44,8 +49,7 @@ class Scanner {
         auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
         // Comments read as blanks, literals and quoted identifiers (their quotes too) as "_".
         auto blank = [&](size_t from, size_t count) {
-            const char fill =
-                state_ == State::LineComment || state_ == State::BlockComment ? ' ' : '_';
+            const char fill = state_ == State::LineComment || state_ == State::BlockComment ? ' ' : '_';
             for (size_t k = from; k < from + count && k < n; ++k) out.code[k] = fill;
         };
         for (size_t i = 0; i < n; ++i) {
@@ -79,10 +83,12 @@ class Scanner {
                     } else if (c == '[' && dialect_ == SqlDialect::TransactSql) {
                         state_ = State::Bracket;
                         blank(i, 1);
-                    } else if (c == '$' && dialect_ == SqlDialect::Standard && (i == 0 || !IdentChar(text[i - 1]))) {
+                    } else if (c == '$' && dialect_ == SqlDialect::Standard &&
+                               (i == 0 || !IdentChar(text[i - 1]))) {
                         size_t j = i + 1;
                         if (j < n && !std::isdigit(static_cast<unsigned char>(text[j])))
-                            while (j < n && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+                            while (j < n &&
+                                   (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
                                 ++j;
                         if (j < n && text[j] == '$') {
                             tag_ = text.substr(i, j - i + 1);
@@ -332,4 +338,39 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
         out.push_back(current);
     }
     return out;
+}
+
+bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line) {
+    const std::string t = LowerCase(Trim(line));
+    if (dialect == SqlDialect::Oracle) return t.empty() || t == "/" || t == "." || t[0] == '#';
+    if (dialect != SqlDialect::TransactSql) return false;
+    if (GoTextCount(t) > 0 || t.rfind("!!", 0) == 0 || (!t.empty() && t[0] == ':')) return true;
+    size_t end = 0;
+    while (end < t.size() && std::isalpha(static_cast<unsigned char>(t[end]))) ++end;
+    const std::string word = t.substr(0, end);
+    const bool alone = end == t.size() || t[end] == ' ' || t[end] == '\t' || t[end] == '(';
+    return alone && (word == "go" || word == "reset" || word == "quit" || word == "exit" || word == "vi" ||
+                     word == "ed" || word == "edit");
+}
+
+Status CheckClientScriptName(const std::string& typeCode, const std::string& name) {
+    const SqlDialect dialect = SqlDialectOf(typeCode);
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\r' || name[i] == '\n') {
+            if (name[i] == '\r' && i + 1 < name.size() && name[i + 1] == '\n') ++i;
+            parts.emplace_back();
+        } else {
+            parts.back() += name[i];
+        }
+    }
+    // The first part follows the statement's text and the last is followed by its delimiter or the
+    // statement's rest: only the lines between two line breaks stand alone.
+    for (size_t k = 1; k + 1 < parts.size(); ++k)
+        if (ClientReadsAsCommand(dialect, parts[k]))
+            return Status::Error(
+                "\"" + name +
+                "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"" +
+                Trim(parts[k]) + "\"), which would run the rest as a statement of its own: refused.");
+    return Status::Ok();
 }

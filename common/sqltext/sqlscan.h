@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 // How a server kind writes literals and identifiers:
 //  - TransactSql (ASE, SQL Server, Replication Server): '...' and "..." (quotes doubled), [...]
 //    ("]" doubled), "--" and nested "/* */" comments;
@@ -70,3 +72,13 @@ struct OracleStatement {
     bool closed = false;  // ended by its "/" line
 };
 std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& lines);
+
+// A line a command-line client reads as a command of its own wherever it stands, not as SQL: for
+// isql and osql (TransactSql) a batch end ("go [N]"), a shell escape ("!!"), "reset", "quit",
+// "exit", "vi", "ed" or a ":" command; for sqlplus (Oracle) a "/" or "." line, a blank line (which
+// ends the statement, so the next line is read as a command) or one starting with "#".
+bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line);
+// A name (or any value) bound for a client script of the kind `typeCode`: refused, naming it, when a
+// line after one of its line breaks is read as a command of the client's own, since that line would
+// end the statement and the rest would run as one of its own.
+Status CheckClientScriptName(const std::string& typeCode, const std::string& name);

@@ -23,6 +23,7 @@
 #include "common/session/sessionrecord.h"
 #include "explorer/core.h"
 #include "explorer/popup.h"
+#include "explorer/popupactions.h"
 #include "explorer/tableload.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
@@ -263,7 +264,36 @@ TEST_F(PopupTest, ANameWithALineBreakStaysOneObjectOfItsRecord) {
     }
     ASSERT_TRUE(WriteTextLines(dir_ / "popup9", lines).ok());
     Open();
-    EXPECT_EQ(View(), "drop table APP.\"A\nB\" cascade constraints \n/\ndrop table APP.C cascade constraints \n/");
+    EXPECT_EQ(View(),
+              "drop table APP.\"A\nB\" cascade constraints \n/\ndrop table APP.C cascade constraints \n/");
+}
+
+// A picked name holding a "go" line never reaches isql: the window says why and offers nothing to run.
+TEST_F(PopupTest, ANameHoldingAGoLineIsRefusedBeforeAnythingRuns) {
+    clientstandin::StandinFixture clients("[isql]\n| dropped\n");
+    const std::string name = "orders\ngo\ndrop database pubs2\n--";
+    Lines lines;
+    for (const std::string& l : Lines{"dropobj", PopupRecordField(name), "staging", "xxx", "SYB", "ASE1",
+                                      "pubs2", "", "table", "sa", "157"})
+        lines.push_back(l);
+    ASSERT_TRUE(WriteTextLines(dir_ / "popup9", lines).ok());
+    TFPopup& p = Open();
+    EXPECT_FALSE(p.SBOK->isEnabled());
+    EXPECT_EQ(dialogs_.Messages().back(), "\"" + name +
+                                              "\" holds a line that isql, osql or sqlplus reads as a "
+                                              "command of its own (\"go\"), which would run "
+                                              "the rest as a statement of its own: refused.");
+    p.SBOKClick();
+    EXPECT_TRUE(clients.Log().empty());
+}
+
+// Drop of an index on staging.orders names the table's owner.
+TEST_F(PopupTest, AnIndexDropNamesTheTablesOwner) {
+    Lines lines = {"dropobj", "ix", "staging", "orders", "SQL",  "ASE1",
+                   "pubs2",   "",   "index",   "sa",     "20050"};
+    ASSERT_TRUE(WriteTextLines(dir_ / "popup9", lines).ok());
+    Open();
+    EXPECT_EQ(View(), "use pubs2\ngo\ndrop index staging.orders.ix\ngo");
 }
 
 TEST_F(PopupTest, DatabaseDropWithAVersionThatIsNotAWholeNumberIsRefused) {

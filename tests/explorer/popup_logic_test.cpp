@@ -68,7 +68,7 @@ TEST(PopupStatements, EveryPerRecordActionByKind) {
          {"alter table dbo.emp drop constraint fk1", "go"},
          false},
         {Rec("dropobj", "SYB", "p1", "dbo", "procedure"), {"drop procedure dbo.p1", "go"}, false},
-        {Rec("dropobj", "SYB", "ix1", "dbo", "index", "emp"), {"drop index emp.ix1", "go"}, false},
+        {Rec("dropobj", "SYB", "ix1", "dbo", "index", "emp"), {"drop index dbo.emp.ix1", "go"}, false},
         {Rec("dropobj", "SQL", "u1", "dbo", "user"), {"exec sp_dropuser u1", "go"}, false},
         {Rec("dropobj", "SYB", "my table", "dbo", "table"), {"drop table dbo.[my table]", "go"}, false},
         {Rec("dropobj", "ORA", "PK1", "APP", "pkcons", "EMP"),
@@ -83,6 +83,75 @@ TEST(PopupStatements, EveryPerRecordActionByKind) {
         ASSERT_TRUE(s.useMaster);
         EXPECT_EQ(*s.useMaster, c.useMaster) << c.record.ActionWord;
     }
+}
+
+// Two owners of one table name: every action names the owner of the object picked, not the
+// login's default schema's object of that name; long names go in whole.
+TEST(PopupStatements, EveryActionNamesTheOwner) {
+    const std::string long60 = hostile::Padded("orders_", 60);
+    struct Case {
+        PopupRecord record;
+        Lines lines;
+    };
+    const Case drops[] = {
+        {Rec("dropobj", "SQL", "ix", "staging", "index", "orders"), {"drop index staging.orders.ix", "go"}},
+        {Rec("dropobj", "SYB", "ix", "staging", "index", "orders"), {"drop index staging.orders.ix", "go"}},
+        {Rec("dropobj", "SQL", "ix", "staging", "index", "order"), {"drop index staging.[order].ix", "go"}},
+        {Rec("dropobj", "SYB", long60, "staging", "table"), {"drop table staging." + long60, "go"}},
+        {Rec("truncate", "SQL", long60, "staging", "table"), {"truncate table staging." + long60, "go"}},
+    };
+    for (const Case& c : drops) EXPECT_EQ(RecordStatements(c.record).lines, c.lines) << c.record.ObjectName;
+
+    const Case renames[] = {
+        {Rec("renameobj", "SQL", "orders", "staging"),
+         {"use pubs2", "go", "exec sp_rename 'staging.orders','orders_old'"}},
+        {Rec("renameobj", "SQL", "o]x", "st'ag"),
+         {"use pubs2", "go", "exec sp_rename '[st''ag].[o]]x]','orders_old'"}},
+        // ASE reads "a.b" as table.column: another user's table is renamed as that user.
+        {Rec("renameobj", "SYB", "orders", "staging"),
+         {"use pubs2", "go", "setuser 'staging'", "go", "exec sp_rename 'orders','orders_old'", "go",
+          "setuser"}},
+        {Rec("renameobj", "SYB", "orders", "dbo"),
+         {"use pubs2", "go", "exec sp_rename 'orders','orders_old'"}},
+    };
+    for (const Case& c : renames)
+        EXPECT_EQ(InputStatements(c.record, {c.record.ObjectName, "orders_old", "", ""}).lines, c.lines)
+            << c.record.ServerTypeCode << " " << c.record.ObjectName;
+}
+
+// A name whose line isql, osql or sqlplus reads as a command of its own is refused before anything
+// is sent: the "go" would end the batch and the rest would run with the DBA's login.
+TEST(PopupStatements, NamesHoldingAClientCommandLineAreRefused) {
+    struct Case {
+        std::string type, name;
+        bool refused;
+        std::string line;  // the line read as a command
+    };
+    const Case cases[] = {
+        {"SYB", "orders\ngo\ndrop database pubs2\n--", true, "go"},
+        {"SQL", "orders\r\n  GO 2\r\nshutdown\r\n", true, "GO 2"},
+        {"SYB", "a\n!! rm -rf /tmp/x\nb", true, "!! rm -rf /tmp/x"},
+        {"ORA", "A\n/\nDROP USER SYS", true, "/"},
+        {"ORA", "A\n\nhost rm x", true, ""},
+        {"SYB", "line\nbreak", false, ""},
+        {"SYB", "go\nfirst", false, ""},
+        {"SYB", "plain", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string expected =
+            c.refused ? "\"" + c.name +
+                            "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"" +
+                            c.line + "\"), which would run the rest as a statement of its own: refused."
+                      : "";
+        EXPECT_EQ(RecordRefusal(Rec("dropobj", c.type, c.name, "dbo", "table")), expected);
+    }
+    // A new name typed into the input panel is read the same way.
+    PopupRecord rename = Rec("renameobj", "SQL", "orders", "staging");
+    EXPECT_EQ(
+        InputStatements(rename, {"orders", "x\ngo\nshutdown\ny", "", ""}).refusal,
+        "\"x\ngo\nshutdown\ny\" holds a line that isql, osql or sqlplus reads as a command of its own "
+        "(\"go\"), which would run the rest as a statement of its own: refused.");
 }
 
 TEST(PopupStatements, LastRecordActionsAndTheDeviceQuery) {
@@ -219,15 +288,31 @@ TEST(PopupStatements, NamesAreQuotedForTheKindAndVersion) {
     };
     const Lines qi = {"set quoted_identifier on", "go"};
     const std::vector<Case> cases = {
-        {"truncate on 12.5", "125", Rec("truncate", "SYB", "order details", "dbo", "table"),
-         {"truncate table dbo.\"order details\"", "go"}, qi},
-        {"truncate on 15.0", "150", Rec("truncate", "SYB", "order details", "dbo", "table"),
-         {"truncate table dbo.[order details]", "go"}, {}},
-        {"drop on 12.5", "125", Rec("dropobj", "SYB", "order", "dbo", "view"), {"drop view dbo.\"order\"", "go"}, qi},
-        {"trigger switch on 12.5", "125", Rec("enabletrigger", "SYB", "trg 1", "dbo", "trigger", "order details"),
-         {"alter table dbo.\"order details\" enable trigger \"trg 1\"", "go"}, qi},
-        {"a reserved word of SQL Server", "20050", Rec("dropobj", "SQL", "order", "dbo", "table"),
-         {"drop table dbo.[order]", "go"}, {}},
+        {"truncate on 12.5",
+         "125",
+         Rec("truncate", "SYB", "order details", "dbo", "table"),
+         {"truncate table dbo.\"order details\"", "go"},
+         qi},
+        {"truncate on 15.0",
+         "150",
+         Rec("truncate", "SYB", "order details", "dbo", "table"),
+         {"truncate table dbo.[order details]", "go"},
+         {}},
+        {"drop on 12.5",
+         "125",
+         Rec("dropobj", "SYB", "order", "dbo", "view"),
+         {"drop view dbo.\"order\"", "go"},
+         qi},
+        {"trigger switch on 12.5",
+         "125",
+         Rec("enabletrigger", "SYB", "trg 1", "dbo", "trigger", "order details"),
+         {"alter table dbo.\"order details\" enable trigger \"trg 1\"", "go"},
+         qi},
+        {"a reserved word of SQL Server",
+         "20050",
+         Rec("dropobj", "SQL", "order", "dbo", "table"),
+         {"drop table dbo.[order]", "go"},
+         {}},
     };
     for (const Case& c : cases) {
         const ActionStatements s = RecordStatements(at(c.record, c.version));
@@ -240,14 +325,16 @@ TEST(PopupStatements, NamesAreQuotedForTheKindAndVersion) {
     EXPECT_EQ(OpenTableSql(at(open, "150")), (Lines{"select * from sales.dbo.[order details]"}));
     EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 125),
               (Lines{"set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "x"}));
-    EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 150), (Lines{"use [Sales-2024]", "go", "x"}));
+    EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 150),
+              (Lines{"use [Sales-2024]", "go", "x"}));
 }
 
 // A field holding a line break or a backslash comes back whole, and the next record stays in place.
 TEST(PopupRequest, FieldsWithLineBreaksKeepTheirRecords) {
     Lines file;
     for (const std::string& name : {std::string("A\r\nB\\n"), std::string("DOM\\joe")})
-        for (const std::string& field : Lines{"dropobj", name, "APP", "", "ORA", "ORA1", "", "", "table", "sa", "102"})
+        for (const std::string& field :
+             Lines{"dropobj", name, "APP", "", "ORA", "ORA1", "", "", "table", "sa", "102"})
             file.push_back(PopupRecordField(field));
     const std::vector<PopupRecord> r = ReadPopupRecords(file);
     ASSERT_EQ(r.size(), 2u);

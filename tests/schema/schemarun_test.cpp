@@ -409,3 +409,23 @@ end
 }
 
 }  // namespace
+
+// The script is run with isql, osql or sqlplus: a line holding a name whose line the client reads as
+// its own command is left out and said; a name with a plain line break stays.
+TEST(SchemaRun, ALineTheClientWouldCutIsLeftOutAndSaid) {
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunHost host(RequestFor("Adaptive Server Enterprise", "SYB", "TABLE"), runner, cancel);
+    const std::string cut = "create table dbo.[orders\ngo\ndrop database pubs2] (id int)";
+    for (const std::string& line :
+         {std::string("go"), cut, std::string("create table dbo.[two\nlines] (id int)")})
+        host.Write(line);
+    EXPECT_EQ(host.TakeLines(), (Lines{"go", "create table dbo.[two\nlines] (id int)"}));
+    const Lines notes = host.Notes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0],
+              "Error: \"" + cut +
+                  "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"go\"), "
+                  "which would run the rest as a statement of its own: refused.");
+    runner.Release();
+}
