@@ -114,9 +114,9 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
                     scratch.push_back("properties");
                 }
                 RunListQuery(host,
-                    {"select convert(varchar(60),@@servername)+char(32)+address_info from "
-                     "master..syslisteners"},
-                    0, false);
+                             {"select convert(varchar(60),@@servername)+char(32)+address_info from "
+                              "master..syslisteners"},
+                             0, false);
                 for (const Lines& r : DataRows(host, 0)) {
                     if (properties) {
                         scratch.push_back("Server^" + CellOf(r, 0));
@@ -213,9 +213,9 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         if (!databases.empty() && addNodes) addDatabase(CellOf(databases.back(), 0), "dbgrn");
         if (HasDbaRole(RoleSlotOf(host))) {
             RunListQuery(host,
-                {"Select NAME,instance_name,DBID,substr(host_name,1,30) hostname,",
-                 "CREATED,LOG_MODE,OPEN_MODE from v$DATABASE,v$instance ;"},
-                0, true);
+                         {"Select NAME,instance_name,DBID,substr(host_name,1,30) hostname,",
+                          "CREATED,LOG_MODE,OPEN_MODE from v$DATABASE,v$instance ;"},
+                         0, true);
         } else {
             host.ResultList(0).Clear();
         }
@@ -324,7 +324,8 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
             }
         }
         RunListQuery(host, inserts, 0, false);
-        RunListQuery(host,
+        RunListQuery(
+            host,
             {version < 20050
                  ? "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8/1024,t2.crdate,t2.status"
                  : "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8192/1048576,t2.crdate,"
@@ -333,7 +334,8 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
              "group by t2.dbname,t2.dbid,t2.dbowner,t2.crdate,t2.status  order by t2.dbname"},
             0, true);
     } else {
-        RunListQuery(host,
+        RunListQuery(
+            host,
             {"select 'name'=convert(char(30),name),crdate", "from master..sysdatabases", "order by 1"}, 0,
             true);
     }
@@ -407,61 +409,11 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
         host.SqlBuffer().Clear();
         return;
     }
-    // SQL Server: one row per table (its heap or clustered row of sysindexes, so a table on two
-    // filegroups is listed once), then exact counts and the space used.
-    RunListQuery(host,
-        withOwner(
-            {"select distinct "
-             "'tablename'='['+convert(varchar(40),o.name)+']','owner'=convert(varchar(30),user_"
-             "name(o.uid)),",
-             "'rows'=convert(int,'0'),'createdate'=o.crdate,'spaceused_kb'=convert(int,'0'),'filegroup'="
-             "convert(varchar(30),g.groupname)",
-             ",'tbltype'=convert(char(8),'Regular')", "into " + t,
-             "from sysobjects o,sysindexes di,sysfilegroups g",
-             "where o.type = 'U' and o.id = di.id  and di.groupid = g.groupid ", "and di.indid in (0,1)"}),
-        2, false, true);
-    RunListQuery(host,
-        withOwner({"select distinct "
-                   "'tablename'=convert(char(40),o.name),'owner'=convert(char(30),user_name(o.uid))",
-                   "from sysobjects o where o.type = 'U'"}),
-        2, false, true);
-    std::vector<TableName> tables;
-    for (const Lines& r : DataRows(host, 2))
-        if (!CellOf(r, 0).empty()) tables.push_back({CellOf(r, 1), CellOf(r, 0)});
-    if (tables.empty()) {
-        ClearFolderList(host, "Tables");
-    } else {
-        const std::vector<TableCount> counts = ExactTableCounts(host, tables);
-        Lines sizes;
-        for (const TableName& n : tables) {
-            sizes.insert(
-                sizes.end(),
-                {"select '" + SqlLit(CountKey(n)) +
-                     "',convert(char(40),o.name),convert(char(30),user_name(o.uid)),sum(di.used)* 8",
-                 "from sysindexes di, sysobjects o", "where di.id = o.id and o.type = 'U' ",
-                 "and o.uid=user_id('" + SqlLit(n.owner) + "') and o.name='" + SqlLit(n.table) + "'",
-                 "group by o.name,o.uid"});
-        }
-        RunListQuery(host, sizes, 2, false, true);
-        std::map<std::string, std::string> used;
-        for (const Lines& r : DataRows(host, 2)) used[CellOf(r, 0)] = IntCell(CellOf(r, 3));
-        Lines updates;
-        auto update = [&](const TableName& n, const std::string& set) {
-            updates.insert(updates.end(),
-                           {"update " + t + " ", set, "where owner = '" + SqlLit(n.owner) + "'",
-                            "and tablename = '" + SqlLit("[" + n.table + "]") + "'"});
-        };
-        for (const TableCount& c : counts)
-            if (c.read) update(c.name, "set rows = " + std::to_string(c.rows));
-        for (const TableName& n : tables) {
-            auto it = used.find(CountKey(n));
-            if (it != used.end()) update(n, "set spaceused_kb = " + it->second);
-        }
-        RunListQuery(host, updates, 2, false, true);
-        host.SqlBuffer().Clear();
-        host.SqlBuffer().Add("select * from " + t);
-        RunFolderList(host, "Tables");
-    }
+    // SQL Server: the catalogue's counts and space in one statement.
+    RunListQuery(host, SqlServerTablesSql(version, t, who), 2, false, true);
+    host.SqlBuffer().Clear();
+    host.SqlBuffer().Add("select * from " + t);
+    RunFolderList(host, "Tables");
     if (ownerStep)
         AddOwnerNodes(
             host, node,
@@ -547,4 +499,6 @@ std::vector<std::vector<std::string>> TrimmedRows(ExplorerHost& host, int list) 
     return rows;
 }
 
-std::string CellAt(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : std::string(); }
+std::string CellAt(const std::vector<std::string>& row, size_t i) {
+    return i < row.size() ? row[i] : std::string();
+}

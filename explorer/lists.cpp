@@ -324,52 +324,55 @@ void RunListView(ExplorerHost& host, const FolderList& list, TreeNode node, cons
     host.SqlBuffer().Clear();
 }
 
-// ---------------------------------------------------------------- exact counts
+// ---------------------------------------------------------------- SQL Server tables
 
-std::string CountKey(const TableName& name) {
-    return QuoteIdentifier("SQL", name.owner) + "." + Bracketed(name.table);
-}
-
-std::vector<std::string> ExactCountSql(const std::vector<TableName>& tables) {
+std::vector<std::string> SqlServerTablesSql(int version, const std::string& workTable,
+                                            const std::string& owner) {
     std::vector<std::string> sql;
-    for (const TableName& t : tables) {
-        const std::string key = CountKey(t);
-        sql.push_back("select '" + SqlLit(key) + "', count(1) from ");
-        sql.push_back(key);
+    if (version >= 20050) {
+        sql = {
+            "select 'tablename'='['+o.name+']','owner'=schema_name(o.schema_id),",
+            "'rows'=isnull((select sum(p.rows) from sys.partitions p",
+            "where p.object_id = o.object_id and p.index_id in (0,1)),0),",
+            "'createdate'=o.create_date,",
+            "'spaceused_kb'=isnull((select sum(a.used_pages) from sys.partitions p, sys.allocation_units a",
+            "where a.container_id = p.partition_id and p.object_id = o.object_id),0)*8,",
+            "'filegroup'=d.name,'tbltype'=convert(char(8),'Regular')",
+            "into " + workTable,
+            "from sys.tables o, sys.indexes i, sys.data_spaces d",
+            "where i.object_id = o.object_id and i.index_id in (0,1) and d.data_space_id = "
+            "i.data_space_id"};
+        if (!owner.empty()) sql.push_back("and schema_name(o.schema_id) = " + QuotedStr(owner));
+        return sql;
     }
+    sql = {"select 'tablename'='['+o.name+']','owner'=user_name(o.uid),",
+           "'rows'=convert(bigint,di.rows),'createdate'=o.crdate,",
+           "'spaceused_kb'=isnull((select sum(convert(bigint,u.used)) from sysindexes u where u.id = "
+           "o.id),0)*8,",
+           "'filegroup'=g.groupname,'tbltype'=convert(char(8),'Regular')",
+           "into " + workTable,
+           "from sysobjects o,sysindexes di,sysfilegroups g",
+           "where o.type = 'U' and o.id = di.id and di.groupid = g.groupid",
+           "and di.indid in (0,1)"};
+    if (!owner.empty()) sql.push_back("and user_name(o.uid) = " + QuotedStr(owner));
     return sql;
 }
 
-std::vector<TableCount> ExactTableCounts(ExplorerHost& host, const std::vector<TableName>& tables) {
-    std::vector<TableCount> counts;
-    std::map<std::string, size_t> byKey;
-    for (const TableName& t : tables) {
-        byKey[CountKey(t)] = counts.size();
-        counts.push_back({t, false, 0});
-    }
-    if (tables.empty()) return counts;
-    host.BeginDbQuery();
-    AddLines(host, ExactCountSql(tables));
-    host.Marks().ColumnTitleMode = 0;
-    host.RunDbeOdbcQuery("", 2);
-    for (const DbeResultSet& set : host.ResultList(2).sets) {
-        for (const OdbcRow& row : set.rows) {
-            if (row.size() < 2 || !row[0] || !row[1]) continue;
-            auto it = byKey.find(TrimRight(*row[0]));
-            if (it == byKey.end()) continue;
-            const std::string text = Trim(*row[1]);
-            char* end = nullptr;
-            const long long value = std::strtoll(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0') continue;
-            counts[it->second].read = true;
-            counts[it->second].rows = value;
-        }
-    }
-    for (const TableCount& c : counts)
-        if (!c.read)
-            host.Log("Error: " + Stamp() + ": the row count of " + CountKey(c.name) +
-                     " could not be read; 0 is shown");
-    return counts;
+std::vector<std::string> SqlServerLargestTablesSql(int version, const std::string& workTable) {
+    if (version >= 20050)
+        return {"select 'tablename'=o.name,'owner'=schema_name(o.schema_id),'sizeKB'=sum(a.used_pages)*8,",
+                "'rowcounts'=isnull((select sum(r.rows) from sys.partitions r",
+                "where r.object_id = o.object_id and r.index_id in (0,1)),0)",
+                "into " + workTable,
+                "from sys.tables o, sys.partitions p, sys.allocation_units a",
+                "where p.object_id = o.object_id and a.container_id = p.partition_id",
+                "group by o.object_id,o.name,o.schema_id order by 3 desc"};
+    return {"select 'tablename'=o.name,'owner'=user_name(o.uid),'sizeKB'=sum(convert(bigint,di.used))*8,",
+            "'rowcounts'=sum(case when di.indid in (0,1) then convert(bigint,di.rows) else 0 end)",
+            "into " + workTable,
+            "from sysindexes di,sysobjects o",
+            "where di.id = o.id and user_name(o.uid) != 'sys'",
+            "group by o.name,o.uid order by 3 desc"};
 }
 
 // ---------------------------------------------------------------- version text

@@ -139,24 +139,15 @@ void AddOwnerNodes(ExplorerHost& host, TreeNode folder, const std::vector<std::s
 void RunListView(ExplorerHost& host, const FolderList& list, TreeNode node, const std::string& owner,
                  const std::string& typeWord = "");
 
-// ---- exact row counts of SQL Server tables
+// ---- SQL Server tables with the catalogue's row counts and space (sys.partitions from 2005,
+// sysindexes.rows before): counting each table would read it whole and wait behind its writers.
 
-struct TableName {
-    std::string owner;
-    std::string table;
-};
-// "owner.[table]": the key a count row names (owner as an identifier, the table bracketed).
-std::string CountKey(const TableName& name);
-// One select per table: "select '<key>', count(1) from <key>".
-std::vector<std::string> ExactCountSql(const std::vector<TableName>& tables);
-struct TableCount {
-    TableName name;
-    bool read = false;
-    long long rows = 0;
-};
-// Runs the counts in DatabaseName and matches each answer to its table by its key; a table
-// without an answer keeps 0 and gets one "Error:" line.
-std::vector<TableCount> ExactTableCounts(ExplorerHost& host, const std::vector<TableName>& tables);
+// The Tables folder's rows into `workTable`: one per table (its heap or clustered index), of `owner`
+// when one is given.
+std::vector<std::string> SqlServerTablesSql(int version, const std::string& workTable,
+                                            const std::string& owner);
+// The largest tables by space into `workTable` (the caller limits the rows).
+std::vector<std::string> SqlServerLargestTablesSql(int version, const std::string& workTable);
 
 // ---- the leading integer of a text ("7.00" -> 7); false when it starts with no digit.
 bool LeadingInteger(const std::string& text, int& value);

@@ -56,25 +56,10 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
         host.SqlBuffer().Clear();
         host.SqlBuffer().Add("select * from " + t2);
     } else {
-        batch.insert(
-            batch.end(),
-            {"select 'tablename'=convert(char(60),o.name),'owner'=convert(char(30),user_name("
-             "o.uid)),'sizeKB'=sum(di.used * 8)",
-             ",'rowcounts'=convert(int,'0') into " + t1 + " ", "from sysindexes di,sysobjects o",
-             "where di.id = o.id and user_name(o.uid) != 'sys'", "group by o.name,o.uid order by 3 desc"});
+        const std::vector<std::string> largest =
+            SqlServerLargestTablesSql(VersionNumber(ctx.ServerVersion), t1);
+        batch.insert(batch.end(), largest.begin(), largest.end());
         RunListQuery(host, batch, 2, false, true);
-        RunListQuery(host, {"select * from " + t1}, 2, false, false);
-        std::vector<TableName> tables;
-        for (const Lines& r : TrimmedRows(host, 2))
-            if (!CellAt(r, 0).empty()) tables.push_back({CellAt(r, 1), CellAt(r, 0)});
-        Lines updates;
-        for (const TableCount& c : ExactTableCounts(host, tables)) {
-            if (!c.read) continue;
-            updates.insert(updates.end(), {"update " + t1 + " set rowcounts=" + std::to_string(c.rows),
-                                           "where owner = '" + SqlLit(c.name.owner) + "'",
-                                           "and tablename = '" + SqlLit(c.name.table) + "'"});
-        }
-        RunListQuery(host, updates, 3, false, false);
         host.SqlBuffer().Clear();
         host.SqlBuffer().Add("select * from " + t1);
     }
@@ -91,9 +76,9 @@ Lines OptionRows(ExplorerHost& host, const std::string& statusSql, const std::st
     long long s = Number(TrimmedRows(host, 3));
     while (s > 0) {
         RunListQuery(host,
-            {"select max(number) from master..spt_values where type = '" + type +
-             "' and number <= " + std::to_string(s)},
-            3, false, false);
+                     {"select max(number) from master..spt_values where type = '" + type +
+                      "' and number <= " + std::to_string(s)},
+                     3, false, false);
         const long long b = Number(TrimmedRows(host, 3));
         if (b <= 0 || b > s) {
             host.Log("Error: " + DateTimeToStr(Now()) + ": the option bits " + std::to_string(s) + " of " +
@@ -101,12 +86,12 @@ Lines OptionRows(ExplorerHost& host, const std::string& statusSql, const std::st
             break;
         }
         RunListQuery(host,
-            {"select name from master..spt_values where type = '" + type +
-             "' and number = " + std::to_string(b)},
-            3, false, false);
+                     {"select name from master..spt_values where type = '" + type +
+                      "' and number = " + std::to_string(b)},
+                     3, false, false);
         const std::vector<Lines> names = TrimmedRows(host, 3);
-        inserts.push_back("insert " + t + " values('  " + SqlLit(names.empty() ? "" : CellAt(names.back(), 0)) +
-                          "','','')");
+        inserts.push_back("insert " + t + " values('  " +
+                          SqlLit(names.empty() ? "" : CellAt(names.back(), 0)) + "','','')");
         s -= b;
     }
     return inserts;
@@ -240,7 +225,8 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     }
     RunListQuery(host, objects, 3, false, false);
     if (ase) {
-        RunListQuery(host,
+        RunListQuery(
+            host,
             {"insert " + t + " Values('DATA DEVICES','','')", "insert " + t + " ",
              "select distinct '  "
              "'+convert(char(30),d.name),convert(char(25),((d.high-d.low)+1)/512),convert(char(30),"
@@ -251,10 +237,10 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
             2, false, false);
     } else {
         RunListQuery(host,
-            {"insert " + t + " Values('File System','','')", "insert " + t,
-             "select '  '+convert(char(30),name),(size *8)/1024.,convert(char(160),filename) ",
-             "from " + QuoteIdentifier(ctx.TypePrefix, ctx.ParentText) + "..sysfiles"},
-            2, false, false);
+                     {"insert " + t + " Values('File System','','')", "insert " + t,
+                      "select '  '+convert(char(30),name),(size *8)/1024.,convert(char(160),filename) ",
+                      "from " + QuoteIdentifier(ctx.TypePrefix, ctx.ParentText) + "..sysfiles"},
+                     2, false, false);
     }
     host.SqlBuffer().Clear();
     host.SqlBuffer().Add("select * from " + t);

@@ -673,17 +673,9 @@ end
               "if object_id('tempdb..kvotemp1_t9') is not null drop table tempdb..kvotemp1_t9");
 }
 
-TEST_F(ListsRunTest, TopTenTablesOnSqlServerCountExactly) {
+TEST_F(ListsRunTest, TopTenTablesOnSqlServerCountFromTheCatalogue) {
     stub_->WriteScript(R"(
-match regex ^select \* from tempdb..kvotemp1_t9$
-  columns CHAR | CHAR | CHAR | CHAR
-  row big table | dbo | 800 | 0
-end
-match regex count\(1\)
-  columns CHAR | CHAR
-  row dbo.[big table] | 12
-end
-match regex order by 3 desc$
+match regex ^select \* from tempdb..kvotemp1_t9
   columns tablename CHAR | owner CHAR | sizeKB CHAR | rowcounts CHAR
   row big table | dbo | 800 | 12
 end
@@ -694,89 +686,23 @@ end
     core.Context().ListKind = "Previous";
     List("ShowTop10Tables", nullptr);
     EXPECT_EQ(Sent("set rowcount 10").size(), 1u);
-    EXPECT_EQ(Sent("set rowcounts=12\r\nwhere owner = 'dbo'\r\nand tablename = 'big table'").size(), 1u);
+    EXPECT_EQ(Sent("then convert(bigint,di.rows)").size(), 1u);
+    EXPECT_TRUE(Sent("count(").empty());
     EXPECT_EQ(GridRow(1), (Lines{"1", "big table", "dbo", "800", "12"}));
     EXPECT_EQ(core.CountLabel(), " Number Of Top 10 Tables: 1 ");
     EXPECT_EQ(core.Context().ListKind, "Previous");
     EXPECT_FALSE(core.Menus().Enabled("SBExtract"));
 }
 
-TEST_F(ListsRunTest, ServerSummaryRunsInMasterAndCountsWhatItReads) {
+// The Tables folder on SQL Server 2000 and 2005: one statement fills the list with the catalogue's
+// counts and space; no table is counted, nothing is updated row by row.
+TEST_F(ListsRunTest, SqlServerTablesCountFromTheCatalogue) {
     stub_->WriteScript(R"(
-match regex ^select name from tempdb..x2_t9
-  columns CHAR
-  row pubs2
-  row broken
-end
-match regex ^select type,count\(name\) from pubs2..sysobjects
-  columns CHAR | CHAR
-  row U | 3
-  row P | 2
-end
-match regex ^select count\(1\) from pubs2..sysobjects
-  columns CHAR
-  row 40
-end
-match regex ^select count\(1\) from broken..
-  error 42000 916 [Stub]Server user id 2 is not a valid user in database 'broken'
-end
-match regex ^select \* from tempdb..kvotemp_stat_t9
-  columns Description CHAR | Value CHAR
-  row Total Tables | 3
-end
-match any
-end
-)");
-    ExplorerCore& core = Server("SYB", "150");
-    dialogs_.Reset();
-    List("ShowServerSummary", nullptr);
-    EXPECT_EQ(dialogs_.Messages(), (Lines{"Insufficient priviledges, need SA_ROLE "}));
-    EXPECT_TRUE(stub_->Statements().empty());
-
-    Server("SYB", "150", " sa_role");
-    List("ShowServerSummary", nullptr);
-    EXPECT_EQ(core.Context().ListKind, "DBStat");
-    const Lines totals = Sent("values ('Total Tables','3')");
-    ASSERT_EQ(totals.size(), 1u);
-    EXPECT_NE(totals[0].find("values ('Total Objects','40')"), std::string::npos);
-    EXPECT_NE(totals[0].find("values ('Total Procedures','2')"), std::string::npos);
-    EXPECT_EQ(Sent("where  du.vdevno = d.vdevno").size(), 1u);
-    // The device batches run in master, whatever the login's default database.
-    for (const std::string& c : stub_->ConnectionStrings()) {
-        if (c.find(";database=") == std::string::npos) continue;
-        EXPECT_TRUE(c.find(";database=master") != std::string::npos ||
-                    c.find(";database=pubs2") != std::string::npos ||
-                    c.find(";database=broken") != std::string::npos)
-            << c;
-    }
-    EXPECT_EQ(core.CountLabel(), " Number Of DBStat: 1 ");
-}
-
-// ---------------------------------------------------------------- tables
-
-TEST_F(ListsRunTest, SqlServerTablesCountExactlyWithQuotedNames) {
-    stub_->WriteScript(R"(
-match regex ^select distinct 'tablename'=convert\(char
-  columns VARCHAR(40) | VARCHAR(30)
-  row authors | dbo
-  row a]b | o'k
-  row gone | dbo
-end
-match regex count\(1\)
-  columns VARCHAR(60) | INT
-  row dbo.[authors] | 23
-  columns VARCHAR(60) | INT
-  row [o'k].[a]]b] | 4
-end
-match regex sum\(di.used\)
-  columns VARCHAR(60) | VARCHAR(40) | VARCHAR(30) | VARCHAR(20)
-  row dbo.[authors] | authors | dbo | 48
-end
 match regex ^select \* from tempdb..temp_index_t9
   columns tablename VARCHAR(40) | owner VARCHAR(30) | rows VARCHAR(10) | filegroup VARCHAR(30)
   row [authors] | dbo | 23 | PRIMARY
 end
-match regex ^select distinct convert\(char\(30\)
+match regex ^select distinct
   columns VARCHAR(30)
   row dbo
   row o'k
@@ -784,31 +710,25 @@ end
 match any
 end
 )");
-    ExplorerCore& core = Server("SQL", "20000");
-    TreeNode folder = tree_.AddChild(nullptr, "Tables", -1);
-    tree_.AddChild(folder, "Done", -1);
-    List("ShowTables", folder);
-    const Lines into = Sent("into tempdb..temp_index_t9");
-    ASSERT_EQ(into.size(), 1u);
-    EXPECT_NE(into[0].find("and di.groupid = g.groupid \r\nand di.indid in (0,1)"), std::string::npos);
-    const Lines counts = Sent("count(1)");
-    ASSERT_EQ(counts.size(), 1u);
-    EXPECT_EQ(counts[0], Joined({"select 'dbo.[authors]', count(1) from ", "dbo.[authors]",
-                                 "select '[o''k].[a]]b]', count(1) from ", "[o'k].[a]]b]",
-                                 "select 'dbo.[gone]', count(1) from ", "dbo.[gone]"}));
-    const Lines updates = Sent("set rows =");
-    ASSERT_EQ(updates.size(), 1u);
-    EXPECT_NE(updates[0].find("set rows = 4\r\nwhere owner = 'o''k'\r\nand tablename = '[a]b]'"),
-              std::string::npos);
-    EXPECT_NE(updates[0].find("set spaceused_kb = 48\r\nwhere owner = 'dbo'"), std::string::npos);
-    EXPECT_TRUE(LogHas(core.REMsg, "the row count of dbo.[gone] could not be read"));
-    EXPECT_EQ(GridRow(1), (Lines{"1", "authors", "dbo", "23", "PRIMARY"}));
-    EXPECT_EQ(core.Context().TableTypeMark, "U");
-    EXPECT_EQ(tree_.ChildTexts(folder), (Lines{"dbo", "o'k"}));
-    EXPECT_EQ(tree_.ChildTexts(tree_.Child(folder, 0)), (Lines{"Done"}));
-    // The work tables are gone afterwards.
-    EXPECT_EQ(stub_->Statements().back(),
-              "if object_id('tempdb..kvotemp2_t9') is not null drop table tempdb..kvotemp2_t9");
+    for (const char* version : {"20000", "20050"}) {
+        SCOPED_TRACE(version);
+        stub_->ClearLog();
+        ExplorerCore& core = Server("SQL", version);
+        TreeNode folder = tree_.AddChild(nullptr, "Tables", -1);
+        tree_.AddChild(folder, "Done", -1);
+        List("ShowTables", folder);
+        const Lines into = Sent("into tempdb..temp_index_t9");
+        ASSERT_EQ(into.size(), 1u);
+        EXPECT_EQ(into[0], Joined(SqlServerTablesSql(std::atoi(version), "tempdb..temp_index_t9", "")));
+        EXPECT_TRUE(Sent("count(").empty());
+        EXPECT_TRUE(Sent("update tempdb..temp_index_t9").empty());
+        EXPECT_EQ(GridRow(1), (Lines{"1", "authors", "dbo", "23", "PRIMARY"}));
+        EXPECT_EQ(core.Context().TableTypeMark, "U");
+        EXPECT_EQ(tree_.ChildTexts(folder), (Lines{"dbo", "o'k"}));
+        // The work tables are gone afterwards.
+        EXPECT_EQ(stub_->Statements().back(),
+                  "if object_id('tempdb..kvotemp2_t9') is not null drop table tempdb..kvotemp2_t9");
+    }
 }
 
 TEST_F(ListsRunTest, AseTablesByVersion) {

@@ -356,11 +356,32 @@ TEST(ListSql, WorkNamesAreWholeNames) {
     EXPECT_EQ(WithWorkNames("into tempdb..temp_index", {"temp_index"}, ""), "into tempdb..temp_index");
 }
 
-TEST(ListSql, ExactCountsQuoteNames) {
-    EXPECT_EQ(ExactCountSql({{"dbo", "authors"}, {"o'k", "a]b"}, {"my owner", "t"}}),
-              (Lines{"select 'dbo.[authors]', count(1) from ", "dbo.[authors]",
-                     "select '[o''k].[a]]b]', count(1) from ", "[o'k].[a]]b]",
-                     "select '[my owner].[t]', count(1) from ", "[my owner].[t]"}));
+// Row counts and space come from the catalogue: no table is read to count it.
+TEST(ListSql, SqlServerTablesCountFromTheCatalogue) {
+    EXPECT_EQ(
+        SqlServerTablesSql(20050, "tempdb..t9", "o'k"),
+        (Lines{
+            "select 'tablename'='['+o.name+']','owner'=schema_name(o.schema_id),",
+            "'rows'=isnull((select sum(p.rows) from sys.partitions p",
+            "where p.object_id = o.object_id and p.index_id in (0,1)),0),", "'createdate'=o.create_date,",
+            "'spaceused_kb'=isnull((select sum(a.used_pages) from sys.partitions p, sys.allocation_units a",
+            "where a.container_id = p.partition_id and p.object_id = o.object_id),0)*8,",
+            "'filegroup'=d.name,'tbltype'=convert(char(8),'Regular')", "into tempdb..t9",
+            "from sys.tables o, sys.indexes i, sys.data_spaces d",
+            "where i.object_id = o.object_id and i.index_id in (0,1) and d.data_space_id = i.data_space_id",
+            "and schema_name(o.schema_id) = 'o''k'"}));
+    EXPECT_EQ(
+        SqlServerTablesSql(20000, "tempdb..t9", ""),
+        (Lines{"select 'tablename'='['+o.name+']','owner'=user_name(o.uid),",
+               "'rows'=convert(bigint,di.rows),'createdate'=o.crdate,",
+               "'spaceused_kb'=isnull((select sum(convert(bigint,u.used)) from sysindexes u where u.id = "
+               "o.id),0)*8,",
+               "'filegroup'=g.groupname,'tbltype'=convert(char(8),'Regular')", "into tempdb..t9",
+               "from sysobjects o,sysindexes di,sysfilegroups g",
+               "where o.type = 'U' and o.id = di.id and di.groupid = g.groupid", "and di.indid in (0,1)"}));
+    for (const int version : {20000, 20050})
+        for (const std::string& l : SqlServerLargestTablesSql(version, "tempdb..t1"))
+            EXPECT_EQ(l.find("count("), std::string::npos) << l;
 }
 
 TEST(ListSql, VersionWords) {
