@@ -45,7 +45,7 @@ std::vector<std::string> RssdUpTimeScript(const std::string& rssdDatabase) {
 
 std::vector<std::string> DatabaseListSql(const std::string& typePrefix) {
     if (typePrefix == "ORA") return {"select name,'1','1' from V$DATABASE;"};
-    return {"select 'DBName'=convert(char(30),name),status,status2 from master..sysdatabases"};
+    return {"select 'DBName'=name,status,status2 from master..sysdatabases"};
 }
 
 std::vector<std::string> CompileSql(const std::string& objectKind, const std::string& owner,

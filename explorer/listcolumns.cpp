@@ -35,7 +35,7 @@ std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std:
     const std::string type =
         "where c.type = '" + SqlLit(mark) + "' and a.id = c.id and a.usertype = b.usertype";
     Lines sql = {
-        "select 'column'=convert(varchar(30),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,"
+        "select 'column'=a.name,'datatype'=b.name,a.length,a.prec,"
         "a.scale,",
         attributes,
         "From syscolumns a,systypes b,sysobjects c ",
@@ -45,7 +45,7 @@ std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std:
     if (typePrefix != "SYB") sql.push_back("and a.xtype = b.xtype");
     sql.insert(sql.end(),
                {"union",
-                "select 'column'=convert(varchar(30),a.name),'datatype'=convert(char(30),v.name),a.length,"
+                "select 'column'=a.name,'datatype'=v.name,a.length,"
                 "a.prec,a.scale,",
                 attributes, "From syscolumns a,systypes b,sysobjects c,master..spt_values v ",
                 type + " and a.usertype > 100", "and c.name = '" + SqlLit(table) + "'",
@@ -169,7 +169,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
         else
             status = {
                 "select "
-                "convert(char(20),dv.name),'indexname'=convert(char(25),di.name),di.groupid,dv.number ",
+                "dv.name,'indexname'=di.name,di.groupid,dv.number ",
                 "from sysindexes di,sysobjects dj,master..spt_values dv ",
                 "where di.indid = " + id,
                 "and dj.name = '" + SqlLit(table) + "'",
@@ -191,7 +191,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
                 int group = 0;
                 LeadingInteger(location, group);
                 Read(host,
-                     {"select convert(char(30),groupname) from sysfilegroups",
+                     {"select groupname from sysfilegroups",
                       "where groupid = " + std::to_string(group)},
                      2, false, true);
                 const std::vector<Lines> groups = TrimmedRows(host, 2);

@@ -114,9 +114,9 @@ void GetVersion(ExplorerHost& host, TreeNode, const std::string&, const std::str
                     scratch.push_back("properties");
                 }
                 RunListQuery(host,
-                             {"select convert(varchar(60),@@servername)+char(32)+address_info from "
-                              "master..syslisteners"},
-                             0, false);
+                    {"select convert(varchar(60),@@servername)+char(32)+address_info from "
+                     "master..syslisteners"},
+                    0, false);
                 for (const Lines& r : DataRows(host, 0)) {
                     if (properties) {
                         scratch.push_back("Server^" + CellOf(r, 0));
@@ -187,15 +187,15 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         host.Tree().AddChild(host.Tree().Child(db, 0), "Done", -1);
     };
     bool admin = false;
-    Lines dbQuery = {"select 'DBName'=convert(char(30),name),status,status2 from master..sysdatabases"};
+    Lines dbQuery = {"select 'DBName'=name,status,status2 from master..sysdatabases"};
     if (ora) {
         dbQuery = {"select name,'1','1' from V$DATABASE;"};
     } else {
         host.Menus().AttachGridMenu("ppdb");
         Lines check;
         if (ctx.TypePrefix == "SQL")
-            check = {"select convert(varchar(60),name) from master..syslogins where sysadmin=1 and name='" +
-                     SqlLit(ctx.Login) + "'"};
+            check = {"select name from master..syslogins where sysadmin=1 and name='" + SqlLit(ctx.Login) +
+                     "'"};
         else if (HasSaRole(ctx.Role))
             check = {"select ds.name from master..sysloginroles dl, master..syssrvroles ds ",
                      "where dl.srid = ds.srid and dl.suid = suser_id('" + SqlLit(ctx.Login) + "')",
@@ -213,9 +213,9 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         if (!databases.empty() && addNodes) addDatabase(CellOf(databases.back(), 0), "dbgrn");
         if (HasDbaRole(RoleSlotOf(host))) {
             RunListQuery(host,
-                         {"Select NAME,instance_name,DBID,substr(host_name,1,30) hostname,",
-                          "CREATED,LOG_MODE,OPEN_MODE from v$DATABASE,v$instance ;"},
-                         0, true);
+                {"Select NAME,instance_name,DBID,substr(host_name,1,30) hostname,",
+                 "CREATED,LOG_MODE,OPEN_MODE from v$DATABASE,v$instance ;"},
+                0, true);
         } else {
             host.ResultList(0).Clear();
         }
@@ -235,7 +235,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
     for (const Lines& row : databases) {
         const std::string d = CellOf(row, 0);
         if (d.empty()) continue;
-        Lines options = {"select 'DBName'=convert(char(60),d.name),'DBOpt'=convert(char(60),v.name) ",
+        Lines options = {"select 'DBName'=d.name,'DBOpt'=v.name ",
                          "from master..sysdatabases d,master..spt_values v"};
         if (ase)
             options.push_back(
@@ -253,7 +253,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         if (ase) {
             options.insert(
                 options.end(),
-                {"union", "select 'DBName'=convert(char(60),d.name),'DBOpt'=convert(char(60),v.name) ",
+                {"union", "select 'DBName'=d.name,'DBOpt'=v.name ",
                  "from master..sysdatabases d,master..spt_values v",
                  "where d.status2&v.number = v.number and v.type ='D2' and d.status2&v.number in "
                  "(16,32,128,1024)",
@@ -284,11 +284,10 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         Lines fill = scratch;
         fill.insert(
             fill.end(),
-            {"insert into " + t2, "Select 'dbname'=convert(char(30),d.name),d.dbid,",
-             "'owner'=convert(char(30),suser_name(d.suid)),", "d.crdate,'sizeMB'=sum(du.size)/512,''",
-             "From master..sysdatabases d, master..sysusages du ", "where d.dbid = du.dbid ",
-             "Group by d.name,d.suid,d.crdate", "update " + t2 + " ", "set dbstatus = DBStatus1 ",
-             "from " + t1, "where dbname = dbname1 "});
+            {"insert into " + t2, "Select 'dbname'=d.name,d.dbid,", "'owner'=suser_name(d.suid),",
+             "d.crdate,'sizeMB'=sum(du.size)/512,''", "From master..sysdatabases d, master..sysusages du ",
+             "where d.dbid = du.dbid ", "Group by d.name,d.suid,d.crdate", "update " + t2 + " ",
+             "set dbstatus = DBStatus1 ", "from " + t1, "where dbname = dbname1 "});
         RunListQuery(host, fill, 0, false);
         RunListQuery(host, {"select * from " + t2, "order by dbname"}, 0, true);
     } else if (admin) {
@@ -297,7 +296,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         Lines read = {
             "create table " + t2,
             "(dbname varchar(30),dbid int,crdate datetime,size int,Status char(20),DBOwner char(30) )",
-            "select convert(char(30),d.name),d.dbid,d.crdate,0,d.status,convert(char(30),dl.name)"};
+            "select d.name,d.dbid,d.crdate,0,d.status,dl.name"};
         if (version > 20000) {
             read.push_back(
                 "from master..sysdatabases d left outer join master..syslogins dl on d.sid  = dl.sid ");
@@ -324,8 +323,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
             }
         }
         RunListQuery(host, inserts, 0, false);
-        RunListQuery(
-            host,
+        RunListQuery(host,
             {version < 20050
                  ? "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8/1024,t2.crdate,t2.status"
                  : "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8192/1048576,t2.crdate,"
@@ -334,10 +332,8 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
              "group by t2.dbname,t2.dbid,t2.dbowner,t2.crdate,t2.status  order by t2.dbname"},
             0, true);
     } else {
-        RunListQuery(
-            host,
-            {"select 'name'=convert(char(30),name),crdate", "from master..sysdatabases", "order by 1"}, 0,
-            true);
+        RunListQuery(host, {"select 'name'=name,crdate", "from master..sysdatabases", "order by 1"}, 0,
+                     true);
     }
     host.FillResultGrid();
     host.SqlBuffer().Clear();
@@ -366,8 +362,8 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
     const bool ownerStep = owner.empty() && marks.RebuildMark == 0;
     if (ctx.TypePrefix == "SYB") {
         Lines fill = {
-            "select distinct 'tablename'=convert(varchar(40),o.name),",
-            "'owner'=convert(varchar(30),user_name(o.uid)),o.crdate,",
+            "select distinct 'tablename'=o.name,",
+            "'owner'=user_name(o.uid),o.crdate,",
             version > 125
                 ? "'lockscheme'=convert(char(20),(sysstat2 & 57344)),'rowscount'=row_count( "
                   "db_id(db_name()),object_id(o.name) ),"
@@ -415,11 +411,13 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
     host.SqlBuffer().Add("select * from " + t);
     RunFolderList(host, "Tables");
     if (ownerStep)
-        AddOwnerNodes(
-            host, node,
-            {"select distinct convert(char(30),user_name(o.uid))", "from sysobjects o,sysindexes di",
-             "where o.type = 'U' and o.id = di.id and di.status & 64 = 0", "order by 1"},
-            true, "Done");
+        // The owners the list filters by: schemas from 2005 on.
+        AddOwnerNodes(host, node,
+                      version >= 20050
+                          ? Lines{"select distinct schema_name(o.schema_id)", "from sys.tables o", "order by 1"}
+                          : Lines{"select distinct user_name(o.uid)", "from sysobjects o,sysindexes di",
+                                  "where o.type = 'U' and o.id = di.id and di.status & 64 = 0", "order by 1"},
+                      true, "Done");
     host.SqlBuffer().Clear();
 }
 
@@ -499,6 +497,4 @@ std::vector<std::vector<std::string>> TrimmedRows(ExplorerHost& host, int list) 
     return rows;
 }
 
-std::string CellAt(const std::vector<std::string>& row, size_t i) {
-    return i < row.size() ? row[i] : std::string();
-}
+std::string CellAt(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : std::string(); }

@@ -58,7 +58,7 @@ void ShowIndexes(ExplorerHost& host, TreeNode node, const std::string& owner, co
     }
     titles.insert(titles.end(), {"indid", "fill_factor", "res_page_gap", "rows_per_page"});
     ShowListRows(host, titles, rows, "Indexes");
-    Lines owners = {"select distinct convert(char(30),user_name(o.uid))"};
+    Lines owners = {"select distinct user_name(o.uid)"};
     if (ase) {
         owners.insert(owners.end(),
                       {"from sysindexes di,sysobjects o,syssegments ds",
@@ -96,7 +96,7 @@ void ShowKeys(ExplorerHost& host, TreeNode node, const std::string& owner, KeyCo
     Lines titles = {"keyname", "owner", "tablename", "indexkey", "indextype"};
     if (segment) titles.push_back(ase ? "segment" : "Group");
     ShowListRows(host, titles, rows, word);
-    Lines owners = {"select distinct convert(char(30),user_name(o.uid))"};
+    Lines owners = {"select distinct user_name(o.uid)"};
     if (ase && primary) {
         owners.insert(owners.end(),
                       {"from sysindexes di ,sysobjects o,syssegments ds", "where di.status &2050 = 2050",

@@ -29,7 +29,7 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
     const bool after125 = VersionNumber(ctx.ServerVersion) > 125;
     Lines batch = {"set rowcount 10"};
     if (ctx.TypePrefix == "SYB") {
-        batch.push_back("select 'tablename'=convert(char(60),o.name),'owner'=user_name(o.uid),o.id,");
+        batch.push_back("select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,");
         if (after125) {
             batch.push_back("'sizeKB'=sum(reserved_pages(db_id(db_name()),object_id(o.name))) into " + t1);
         } else {
@@ -76,9 +76,9 @@ Lines OptionRows(ExplorerHost& host, const std::string& statusSql, const std::st
     long long s = Number(TrimmedRows(host, 3));
     while (s > 0) {
         RunListQuery(host,
-                     {"select max(number) from master..spt_values where type = '" + type +
-                      "' and number <= " + std::to_string(s)},
-                     3, false, false);
+            {"select max(number) from master..spt_values where type = '" + type +
+             "' and number <= " + std::to_string(s)},
+            3, false, false);
         const long long b = Number(TrimmedRows(host, 3));
         if (b <= 0 || b > s) {
             host.Log("Error: " + DateTimeToStr(Now()) + ": the option bits " + std::to_string(s) + " of " +
@@ -86,12 +86,12 @@ Lines OptionRows(ExplorerHost& host, const std::string& statusSql, const std::st
             break;
         }
         RunListQuery(host,
-                     {"select name from master..spt_values where type = '" + type +
-                      "' and number = " + std::to_string(b)},
-                     3, false, false);
+            {"select name from master..spt_values where type = '" + type +
+             "' and number = " + std::to_string(b)},
+            3, false, false);
         const std::vector<Lines> names = TrimmedRows(host, 3);
-        inserts.push_back("insert " + t + " values('  " +
-                          SqlLit(names.empty() ? "" : CellAt(names.back(), 0)) + "','','')");
+        inserts.push_back("insert " + t + " values('  " + SqlLit(names.empty() ? "" : CellAt(names.back(), 0)) +
+                          "','','')");
         s -= b;
     }
     return inserts;
@@ -115,7 +115,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     Lines head = {
         "create table " + t + " (subname char(30) null,sizeMB varchar(20) null,location varchar(160) null)",
         "insert " + t + " ",
-        "select 'Database Name',convert(char(30),name),' '",
+        "select 'Database Name',name,' '",
         "from master..sysdatabases ",
         byName,
         "insert " + t,
@@ -225,11 +225,10 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     }
     RunListQuery(host, objects, 3, false, false);
     if (ase) {
-        RunListQuery(
-            host,
+        RunListQuery(host,
             {"insert " + t + " Values('DATA DEVICES','','')", "insert " + t + " ",
              "select distinct '  "
-             "'+convert(char(30),d.name),convert(char(25),((d.high-d.low)+1)/512),convert(char(30),"
+             "'+d.name,convert(char(25),((d.high-d.low)+1)/512),convert(char(30),"
              "d.phyname)",
              "from master.dbo.sysusages ds,master.dbo.sysdevices d",
              version > 125 ? "where ds.vdevno = d.vdevno" : "where ds.vstart between d.low and d.high ",
@@ -238,7 +237,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     } else {
         RunListQuery(host,
                      {"insert " + t + " Values('File System','','')", "insert " + t,
-                      "select '  '+convert(char(30),name),(size *8)/1024.,convert(char(160),filename) ",
+                      "select '  '+name,(size *8)/1024.,convert(char(160),filename) ",
                       "from " + QuoteIdentifier(ctx.TypePrefix, ctx.ParentText) + "..sysfiles"},
                      2, false, false);
     }
@@ -293,7 +292,7 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
     const std::string into = "insert into " + stat;
     Lines first = {"create table " + stat + " (Description varchar(50), Value varchar(60) )"};
     for (const char* select :
-         {"select 'Server Entries',convert(char(60),srvnetname) from sysservers",
+         {"select 'Server Entries',srvnetname from sysservers",
           "select 'Network Type',convert(char(10),net_type) from syslisteners where net_type not like "
           "'%#%'",
           "select 'Host Port',convert(char(40),address_info) from syslisteners where net_type not like "

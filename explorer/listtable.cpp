@@ -250,13 +250,13 @@ std::vector<FolderList> OracleLists() {
 // ---- ASE and SQL Server database folders
 
 std::vector<FolderList> DatabaseLists() {
-    const Lines sqlFkOwners = {"select distinct convert(char(30),user_name(o.uid))",
+    const Lines sqlFkOwners = {"select distinct user_name(o.uid)",
                                "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id",
                                "and di.id = o.id ", "order by 1"};
-    const Lines procOwners = {"select distinct convert(char(30),user_name(uid))", "from sysobjects",
-                              "where type = 'P'", "order by 1"};
+    const Lines procOwners = {"select distinct user_name(uid)", "from sysobjects", "where type = 'P'",
+                              "order by 1"};
     const std::string sysTablesFrom = "from sysobjects o,sysindexes i";
-    const Lines userDatatypeOwners = {"select distinct convert(char(30),user_name(b.uid)) ",
+    const Lines userDatatypeOwners = {"select distinct user_name(b.uid) ",
                                       "from systypes b, master..spt_values dv",
                                       "where b.usertype > 100  and dv.low = b.type", "order by 1"};
     return {
@@ -275,7 +275,7 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Check Constraints",
          .countWord = "Check Constraints",
          .inDatabase = true,
-         .query = {"select 'name'=object_name(c.constrid),'owner'=convert(char(20),user_name(o.uid)),"
+         .query = {"select 'name'=object_name(c.constrid),'owner'=user_name(o.uid),"
                    "'table'=object_name(c.tableid) ",
                    "from sysconstraints c,sysobjects o ",
                    "where c.status&128 = 128 and c.tableid = o.id and o.type = 'U' "},
@@ -286,7 +286,7 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Check Constraints",
          .countWord = "Check Constraints",
          .inDatabase = true,
-         .query = {"select 'name'=object_name(c.constid),'owner'=convert(char(20),user_name(o.uid)),"
+         .query = {"select 'name'=object_name(c.constid),'owner'=user_name(o.uid),"
                    "'table'=object_name(c.id) ",
                    "from sysconstraints c,sysobjects o",
                    "where c.status&128 = 128 and c.id = o.id and o.type = 'U' "},
@@ -295,24 +295,21 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Defaults",
          .countWord = "Defaults",
          .inDatabase = true,
-         .query =
-             {"select 'objname'=convert(varchar(30),a.name),'owner'=convert(char(30),user_name(a.uid)),",
-              "a.crdate", "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
-              "and b.text like '%create %'", "{owner}"},
+         .query = {"select 'objname'=a.name,'owner'=user_name(a.uid),", "a.crdate",
+                   "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
+                   "and b.text like '%create %'", "{owner}"},
          .ownerPrefix = "and user_name(a.uid) = '",
          .orderBy = "order by 1",
-         .ownerQuery = {"select distinct convert(char(30),user_name(a.uid))",
-                        "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
-                        "and b.text like 'create %'", "order by 1"},
+         .ownerQuery = {"select distinct user_name(a.uid)", "from sysobjects a,syscomments b",
+                        "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'", "order by 1"},
          .extras = kDbList},
         {.lister = "ShowFKeyConstraints",
          .kind = "SQL",
          .listKind = "FKey Constraints",
          .countWord = "FKey Constraints",
          .inDatabase = true,
-         .query = {"select distinct 'constraint'=convert(char(40),object_name(r.constid)),",
-                   "'owner'=convert(char(20),user_name(o.uid)),'table'=convert(char(30),o.name),",
-                   "'references'=convert(char(40),object_name(r.rkeyid))",
+         .query = {"select distinct 'constraint'=object_name(r.constid),",
+                   "'owner'=user_name(o.uid),'table'=o.name,", "'references'=object_name(r.rkeyid)",
                    "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id",
                    "and di.id = o.id ", "{owner}"},
          .ownerPrefix = "and user_name(o.uid) = '",
@@ -360,19 +357,19 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Functions",
          .countWord = "Function",
          .inDatabase = true,
-         .query = {"select 'name'=convert(char(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
-                   "from {db}..sysobjects ", "where type = 'FN' ", "{owner}"},
+         .query = {"select 'name'=name,'owner'=user_name(uid),crdate", "from {db}..sysobjects ",
+                   "where type = 'FN' ", "{owner}"},
          .ownerPrefix = "and user_name(uid) = '",
          .orderBy = "order by name",
-         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from sysobjects",
-                        "where type = 'FN'", "order by 1"},
+         .ownerQuery = {"select distinct user_name(uid)", "from sysobjects", "where type = 'FN'",
+                        "order by 1"},
          .extras = kDbList | kTblOpenItem},
         {.lister = "ShowGroups",
          .kind = "SYB",
          .listKind = "Groups",
          .countWord = "Groups",
          .inDatabase = true,
-         .query = {"select distinct 'group'=convert(char(30),name),gid from sysusers ",
+         .query = {"select distinct 'group'=name,gid from sysusers ",
                    "where environ is not NULL or uid = 0 "},
          .orderBy = "order by 1",
          .extras = kDbList},
@@ -391,8 +388,7 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Groups",
          .countWord = "Groups",
          .inDatabase = true,
-         .query = {"select distinct 'group'=convert(char(30),name),gid from sysusers ",
-                   "where sid is null"},
+         .query = {"select distinct 'group'=name,gid from sysusers ", "where sid is null"},
          .orderBy = "order by 1",
          .extras = kDbList},
         {.lister = "ShowGroups",
@@ -404,7 +400,7 @@ std::vector<FolderList> DatabaseLists() {
          .extras = kDbList,
          .workTables = {"kvotemp11"},
          .prepare =
-             {{"select distinct 'group'=convert(char(30),user_name(m.groupuid)),m.groupuid into "
+             {{"select distinct 'group'=user_name(m.groupuid),m.groupuid into "
                "tempdb..kvotemp11",
                "from sysusers du,sysmembers m", "where du.uid *= m.memberuid",
                "update tempdb..kvotemp11 set [group] = 'Public',groupuid = 0 where [group] is null"}}},
@@ -429,7 +425,7 @@ std::vector<FolderList> DatabaseLists() {
          .countWord = "Procedures",
          .inDatabase = true,
          .query = {"select "
-                   "'name'=convert(varchar(30),name),'owner'=convert(char(30),user_name(uid)),crdate,pmode",
+                   "'name'=name,'owner'=user_name(uid),crdate,pmode",
                    "from sysobjects,tempdb..kvotemp2", "where type = 'P'",
                    "and statval = (case when sysstat2&256 = 256 then 256 when sysstat2&16 = 16 then 16 "
                    "else 0 end)",
@@ -447,9 +443,8 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Procedures",
          .countWord = "Procedures",
          .inDatabase = true,
-         .query =
-             {"select 'name'=convert(varchar(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
-              "from sysobjects", "where type = 'P'", "{owner}"},
+         .query = {"select 'name'=name,'owner'=user_name(uid),crdate", "from sysobjects",
+                   "where type = 'P'", "{owner}"},
          .ownerPrefix = "and user_name(uid) = '",
          .orderBy = "order by 1",
          .ownerQuery = procOwners,
@@ -458,8 +453,8 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Rules",
          .countWord = "Rules",
          .inDatabase = true,
-         .query = {"select 'name'=convert(char(30),a.name),'definition'=convert(varchar(254),b.text),",
-                   "a.crdate,'owner'=convert(char(30),user_name(a.uid))", "from sysobjects a,syscomments b",
+         .query = {"select 'name'=a.name,'definition'=convert(varchar(254),b.text),",
+                   "a.crdate,'owner'=user_name(a.uid)", "from sysobjects a,syscomments b",
                    "where a.id = b.id and a.type = 'R' and b.text like 'create %'", "{owner}"},
          .ownerPrefix = "and user_name(a.uid) = '",
          .ownerQuery = {"select distinct user_name(a.uid)", "from sysobjects a,syscomments b",
@@ -477,10 +472,9 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "SysTables",
          .countWord = "System Tables",
          .inDatabase = true,
-         .query =
-             {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
-              "'rowcount'=row_count(db_id(db_name()),object_id(o.name))",
-              sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
+         .query = {"select distinct 'name'=o.name,'owner'=user_name(o.uid),"
+                   "'rowcount'=row_count(db_id(db_name()),object_id(o.name))",
+                   sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
          .orderBy = "order by 1",
          .extras = kDbList | kSysTableItems | kTblOpenItem,
          .tableTypeMark = "S"},
@@ -489,10 +483,9 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "SysTables",
          .countWord = "System Tables",
          .inDatabase = true,
-         .query =
-             {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
-              "'rowcount'=rowcnt(i.doampg)",
-              sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
+         .query = {"select distinct 'name'=o.name,'owner'=user_name(o.uid),"
+                   "'rowcount'=rowcnt(i.doampg)",
+                   sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
          .orderBy = "order by 1",
          .extras = kDbList | kSysTableItems | kTblOpenItem,
          .tableTypeMark = "S"},
@@ -500,9 +493,8 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "SysTables",
          .countWord = "System Tables",
          .inDatabase = true,
-         .query =
-             {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid))",
-              sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
+         .query = {"select distinct 'name'=o.name,'owner'=user_name(o.uid)", sysTablesFrom,
+                   "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
          .orderBy = "order by 1",
          .extras = kDbList | kSysTableItems | kTblOpenItem,
          .tableTypeMark = "S"},
@@ -516,22 +508,21 @@ std::vector<FolderList> DatabaseLists() {
          .query = {"select * from tempdb..kvotemp1"},
          .ownerPrefix = "and user_name(o1.uid) = '",
          .orderBy = "order by 1 ",
-         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from {db}..sysobjects",
-                        "where type = 'TR'", "order by 1"},
+         .ownerQuery = {"select distinct user_name(uid)", "from {db}..sysobjects", "where type = 'TR'",
+                        "order by 1"},
          .extras = kDbList,
          .workTables = {"kvotemp1"},
-         .prepare =
-             {{"select 'name'=convert(char(30),o1.name),'owner'=convert(char(20),user_name(o1.uid)),",
-               "'deptable'=convert(char(30),o2.name),o1.crdate,'status'=convert(char(30),'ENABLED') into "
-               "tempdb..kvotemp1 ",
-               "from sysobjects o1,sysobjects o2", "where o1.type = 'TR' and o1.deltrig = o2.id",
-               "{owner}"},
-              {"update tempdb..kvotemp1", "set dt.status = 'DISABLED'",
-               "from tempdb..kvotemp1 dt,sysobjects trig, sysobjects tab",
-               "where trig.id = object_id(dt.name)", "and   trig.deltrig = tab.id ",
-               "and ((trig.id = tab.deltrig and tab.sysstat2 & 2097152 <> 0)",
-               "or   (trig.id = tab.updtrig and tab.sysstat2 & 4194304 <> 0)",
-               "or   (trig.id = tab.instrig and tab.sysstat2 & 1048576 <> 0))"}}},
+         .prepare = {{"select 'name'=o1.name,'owner'=user_name(o1.uid),",
+                      "'deptable'=o2.name,o1.crdate,'status'=convert(char(30),'ENABLED') into "
+                      "tempdb..kvotemp1 ",
+                      "from sysobjects o1,sysobjects o2", "where o1.type = 'TR' and o1.deltrig = o2.id",
+                      "{owner}"},
+                     {"update tempdb..kvotemp1", "set dt.status = 'DISABLED'",
+                      "from tempdb..kvotemp1 dt,sysobjects trig, sysobjects tab",
+                      "where trig.id = object_id(dt.name)", "and   trig.deltrig = tab.id ",
+                      "and ((trig.id = tab.deltrig and tab.sysstat2 & 2097152 <> 0)",
+                      "or   (trig.id = tab.updtrig and tab.sysstat2 & 4194304 <> 0)",
+                      "or   (trig.id = tab.instrig and tab.sysstat2 & 1048576 <> 0))"}}},
         // The state is the server's: a disabled trigger shows DISABLED, so Enable/Disable can enable.
         {.lister = "ShowTriggers",
          .listKind = "Triggers",
@@ -540,13 +531,13 @@ std::vector<FolderList> DatabaseLists() {
          .query = {"select * from tempdb..kvotemp1"},
          .ownerPrefix = "and user_name(o1.uid) = '",
          .orderBy = "order by 1 ",
-         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from {db}..sysobjects",
-                        "where type = 'TR'", "order by 1"},
+         .ownerQuery = {"select distinct user_name(uid)", "from {db}..sysobjects", "where type = 'TR'",
+                        "order by 1"},
          .extras = kDbList,
          .workTables = {"kvotemp1"},
          .prepare =
-             {{"select 'name'=convert(char(30),o2.name),'owner'=convert(char(20),user_name(o2.uid)),",
-               "'deptable'=convert(char(30),o1.name),o2.crdate,'status'=convert(char(30),case when "
+             {{"select 'name'=o2.name,'owner'=user_name(o2.uid),",
+               "'deptable'=o1.name,o2.crdate,'status'=convert(char(30),case when "
                "OBJECTPROPERTY(o2.id,'ExecIsTriggerDisabled') = 1 then 'DISABLED' else 'ENABLED' end) into "
                "tempdb..kvotemp1 ",
                "from sysobjects o1,sysobjects o2", "where o2.type = 'TR' and o1.id = o2.parent_obj",
@@ -556,11 +547,9 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Users",
          .countWord = "Users",
          .inDatabase = true,
-         .query =
-             {"select 'user'=convert(varchar(30),du.name),'group'=convert(char(30),g.name),'login'=convert("
-              "char(30),dl.name)",
-              "from sysusers du, master..syslogins dl,sysusers g",
-              "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"},
+         .query = {"select 'user'=du.name,'group'=g.name,'login'=dl.name",
+                   "from sysusers du, master..syslogins dl,sysusers g",
+                   "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"},
          .orderBy = "order by 1",
          .extras = kDbList | kMapUserItem},
         {.lister = "ShowUsers",
@@ -582,8 +571,7 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Users",
          .countWord = "Users",
          .inDatabase = true,
-         .query = {"select 'user'=convert(varchar(30),du.name),",
-                   "'login'=convert(char(30),dl.name),du.createdate ",
+         .query = {"select 'user'=du.name,", "'login'=dl.name,du.createdate ",
                    "from master..syslogins dl left outer join sysusers du on du.sid = dl.sid ",
                    "and du.uid < 16383 and du.uid > 0"},
          .orderBy = "order by 1",
@@ -593,8 +581,7 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Users",
          .countWord = "Users",
          .inDatabase = true,
-         .query = {"select 'user'=convert(varchar(30),du.name),",
-                   "'login'=convert(char(30),dl.name),du.createdate ",
+         .query = {"select 'user'=du.name,", "'login'=dl.name,du.createdate ",
                    "from master..syslogins dl,sysusers du where du.sid *= dl.sid ",
                    "and du.uid < 16383 and du.uid > 0"},
          .orderBy = "order by 1",
@@ -604,8 +591,7 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "UserMessages",
          .countWord = "User Messages",
          .inDatabase = true,
-         .query = {"select error,'User'=convert(char(30),user_name(uid)),description from sysusermessages",
-                   "{owner}"},
+         .query = {"select error,'User'=user_name(uid),description from sysusermessages", "{owner}"},
          .ownerPrefix = "where user_name(uid) ='",
          .orderBy = "order by error  ",
          .ownerQuery = {"select distinct user_name(uid) from sysusermessages", "order by 1"},
@@ -622,12 +608,11 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "UserDatatypes",
          .countWord = "User Datatypes",
          .inDatabase = true,
-         .query =
-             {"select 'name'=convert(char(30),b.name),'datatype'=convert(char(30),dv.name),b.length,b.prec,"
-              "b.scale,b.allownulls,",
-              "'owner'=convert(char(30),user_name(b.uid))", ",'Default'=object_name(b.tdefault)",
-              "from systypes b, master..spt_values dv", "where b.usertype > 100  and dv.low = b.type ",
-              "and dv.type = 'J' ", "{owner}"},
+         .query = {"select 'name'=b.name,'datatype'=dv.name,b.length,b.prec,"
+                   "b.scale,b.allownulls,",
+                   "'owner'=user_name(b.uid)", ",'Default'=object_name(b.tdefault)",
+                   "from systypes b, master..spt_values dv", "where b.usertype > 100  and dv.low = b.type ",
+                   "and dv.type = 'J' ", "{owner}"},
          .ownerPrefix = "and user_name(b.uid) = '",
          .orderBy = "order by b.name",
          .ownerQuery = userDatatypeOwners,
@@ -637,11 +622,10 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "UserDatatypes",
          .countWord = "User Datatypes",
          .inDatabase = true,
-         .query =
-             {"select 'name'=convert(char(30),b.name),'datatype'=convert(char(30),dv.name),b.length,b.prec,"
-              "b.scale,b.allownulls,",
-              "'owner'=convert(char(30),user_name(b.uid))", "from systypes b, master..spt_values dv",
-              "where b.usertype > 100  and dv.low = b.type ", "and dv.type = 'J' ", "{owner}"},
+         .query = {"select 'name'=b.name,'datatype'=dv.name,b.length,b.prec,"
+                   "b.scale,b.allownulls,",
+                   "'owner'=user_name(b.uid)", "from systypes b, master..spt_values dv",
+                   "where b.usertype > 100  and dv.low = b.type ", "and dv.type = 'J' ", "{owner}"},
          .ownerPrefix = "and user_name(b.uid) = '",
          .orderBy = "order by b.name",
          .ownerQuery = userDatatypeOwners,
@@ -650,12 +634,12 @@ std::vector<FolderList> DatabaseLists() {
          .listKind = "Views",
          .countWord = "Views",
          .inDatabase = true,
-         .query = {"select 'name'=convert(char(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
-                   "from sysobjects ", "where type = 'V' ", "{owner}"},
+         .query = {"select 'name'=name,'owner'=user_name(uid),crdate", "from sysobjects ",
+                   "where type = 'V' ", "{owner}"},
          .ownerPrefix = "and user_name(uid) = '",
          .orderBy = "order by name",
-         .ownerQuery = {"select distinct convert(char(30),user_name(uid))", "from sysobjects",
-                        "where type = 'V'", "order by 1"},
+         .ownerQuery = {"select distinct user_name(uid)", "from sysobjects", "where type = 'V'",
+                        "order by 1"},
          .extras = kDbList | kTblOpenItem},
     };
 }
@@ -672,7 +656,7 @@ Lines AseDeviceFill(int version) {
         "create table tempdb..kvotemp2",
         "(udevname varchar(30) null,usize int )",
         "insert tempdb..kvotemp1",
-        "select distinct 'devname'=convert(char(30),d.name),'phyname'=convert(char(60),d.phyname),"};
+        "select distinct 'devname'=d.name,'phyname'=convert(char(60),d.phyname),"};
     if (version < 120)
         l.push_back("'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216, '',d.mirrorname,''");
     else if (!after125)
@@ -743,7 +727,7 @@ Lines DumpDeviceFill(bool ase) {
              "where cntrltype >= 3");
         return l;
     }
-    const std::string head = "select convert(varchar(30),name),convert(char(50),phyname),";
+    const std::string head = "select name,convert(char(50),phyname),";
     pair(head + "0,'DISK' from master..sysdevices", "where cntrltype = 2");
     pair(head + "(high-low)/32,'FLOOPY' from master..sysdevices", "where cntrltype in (3,4)");
     pair(head + "(high-low)/32,'TAPE' from master..sysdevices", "where cntrltype in (5)");
@@ -783,7 +767,7 @@ FolderList Logins(const char* kind, int minVersion, int maxVersion, Lines query,
 }
 
 Lines AseLoginFill(const char* tail) {
-    return {"select 'name'=convert(varchar(30),name),fullname,suid,'defaultdb'=convert(char(30),dbname),",
+    return {"select 'name'=name,fullname,suid,'defaultdb'=dbname,",
             "'createdate'=accdate,'passwdchange'=pwdate,", tail,
             "into tempdb..temp_index from master..syslogins",
             "update tempdb..temp_index set lstat = 'Locked' where status &2 = 2"};
@@ -816,10 +800,9 @@ std::vector<FolderList> ServerLists() {
         {.lister = "ShowDatadevices",
          .listKind = "DatabaseDevices",
          .countWord = "Data Devices",
-         .query =
-             {"select "
-              "'DevName'=convert(char(30),d.name),'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
-              "from master..sysdevices d", "where d.cntrltype = 0 "},
+         .query = {"select "
+                   "'DevName'=d.name,'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
+                   "from master..sysdevices d", "where d.cntrltype = 0 "},
          .orderBy = "order by d.name",
          .gridMenu = "ppdev"},
         DumpDevices("SYB", true),
@@ -840,13 +823,12 @@ std::vector<FolderList> ServerLists() {
                {"select name,loginname,defaultdb,'status'=lstat,createdate,totcpu,totio from "
                 "tempdb..temp_index",
                 " where name is not null "},
-               {"select 'name'=convert(char(30),name),'loginname'=convert(varchar(30),loginname),",
-                "'defaultdb'=convert(char(35),dbname),'createdate'=accdate,",
+               {"select 'name'=name,'loginname'=loginname,", "'defaultdb'=dbname,'createdate'=accdate,",
                 "status,totcpu,totio,'lstat'='UnLocked' into tempdb..temp_index from master..syslogins",
                 "update tempdb..temp_index set lstat = 'Locked' where status = 2"}),
         Logins("SQL", 0, kMax,
-               {"select 'name'=convert(char(30),name),'loginname'=convert(varchar(30),loginname),",
-                "'defaultdb'=convert(char(30),dbname),'createdate'=accdate,totcpu,totio,denylogin from "
+               {"select 'name'=name,'loginname'=loginname,",
+                "'defaultdb'=dbname,'createdate'=accdate,totcpu,totio,denylogin from "
                 "master..syslogins"},
                {}),
         {.lister = "ShowRoles",
@@ -858,7 +840,7 @@ std::vector<FolderList> ServerLists() {
         Configuration(
             "SYB", 0, 124,
             {"select Parameter,defvalue,memory_used,config_value,run_value,dynamic from tempdb..kvotemp1"},
-            {"select 'Parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),"
+            {"select 'Parameter'=b.name,'defvalue'=convert(char(10),c.defvalue),"
              "'memory_used'=convert(char(10),c.memory_used),",
              "'config_value'=b.value,'run_value'=isnull(convert(char(60),c.value2),'0'),'dynamic'='No ',"
              "c.status into tempdb..kvotemp1",
@@ -867,7 +849,7 @@ std::vector<FolderList> ServerLists() {
              "update tempdb..kvotemp1 set dynamic='Yes' where status = 393"}),
         Configuration(
             "SYB", 125, kMax,
-            {"select 'parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),"
+            {"select 'parameter'=b.name,'defvalue'=convert(char(10),c.defvalue),"
              "'memory_used'=convert(char(10),c.memory_used),",
              "'config_value'=b.value,'run_value'=isnull(convert(char(60),c.value2),'0'),'ctype'=c.type",
              "from master..sysconfigures b, master..syscurconfigs c",
@@ -878,7 +860,7 @@ std::vector<FolderList> ServerLists() {
             {"select parameter,minimum,maximum,config_value,run_value,dynamic,advanced,description  from "
              "tempdb..kvotemp1",
              "order by 1"},
-            {"select 'parameter'=convert(char(60),name),minimum,maximum,",
+            {"select 'parameter'=name,minimum,maximum,",
              "value as config_value,value_in_use as "
              "run_value,is_dynamic,is_advanced,description,'dynamic'='No "
              "' ,'advanced'='No 'into tempdb..kvotemp1",
@@ -889,7 +871,7 @@ std::vector<FolderList> ServerLists() {
             "SQL", 0, 20000,
             {"select parameter,minimum,maximum,config_value,run_value,dynamic from tempdb..kvotemp1",
              "order by 1"},
-            {"select 'parameter'=convert(char(60),name),'minimum'=dv.low,'maximum'=dv.high,",
+            {"select 'parameter'=name,'minimum'=dv.low,'maximum'=dv.high,",
              "'config_value'=b.value,'run_value'=isnull(convert(varchar(60),c.value),'0'),'dynamic'='No ',"
              "c.status into tempdb..kvotemp1",
              "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",

@@ -22,10 +22,10 @@
 #include <utility>
 
 #include "common/client/clientrunner.h"
+#include "common/odbc/oraclesql.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
-#include "common/odbc/oraclesql.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
@@ -523,8 +523,7 @@ bool TFPopup::RunClient(const std::vector<std::string>& statements) {
 
     auto job = std::make_shared<ClientJob>();
     std::string refusal;
-    RunGuard guard = TryBeginRun(
-        "The client run", [job] { job->stop = true; }, &refusal);
+    RunGuard guard = TryBeginRun("The client run", [job] { job->stop = true; }, &refusal);
     if (!guard) {
         fail(refusal);
         return !Stopping();
@@ -544,8 +543,8 @@ bool TFPopup::RunClient(const std::vector<std::string>& statements) {
     running_ = true;
     const bool okEnabled = SBOK->isEnabled();
     SBOK->setEnabled(false);
-    const RunWaitEnd end = WaitWhileRunning(
-        guard, [&job] { return job->finished.load(); }, std::chrono::milliseconds(0));
+    const RunWaitEnd end =
+        WaitWhileRunning(guard, [&job] { return job->finished.load(); }, std::chrono::milliseconds(0));
     if (end == RunWaitEnd::WindowGone) return false;
     running_ = false;
     SBOK->setEnabled(okEnabled);
@@ -589,8 +588,7 @@ bool TFPopup::HandToSqlWindow(const std::vector<std::string>& lines) {
             stopped = true;
     };
     // The new SQL window takes the session that is current when it opens.
-    Status s =
-        MakeDataSourceCurrent(*FData, ServerName, pump, kHandOffLimit, [&stopped] { return stopped; });
+    Status s = MakeDataSourceCurrent(*FData, ServerName, pump, kHandOffLimit, [&stopped] { return stopped; });
     if (stopped) return false;
     if (s.ok()) s = OpenScriptInSqlWindow(*FData, FData->InstallDirSlot, JoinCrLf(lines));
     if (!s.ok()) AppDialogs().ShowMessage(s.message());
@@ -694,16 +692,12 @@ void TFPopup::LoadTableGrid() {
     if (ServerTypeCode == "SYB" || ServerTypeCode == "SQL")
         conn += ";database=" + ConnectionStringValue(target.database);
     // Oracle's driver refuses the closing ";" (ORA-00911).
-    const std::string sql =
-        JoinLines(ServerTypeCode == "ORA" ? OracleExecutableLines(OpenTableSql(last)) : OpenTableSql(last));
+    const std::string sql = JoinLines(ServerTypeCode == "ORA" ? OracleExecutableLines(OpenTableSql(last))
+                                                              : OpenTableSql(last));
 
     std::string refusal;
     RunGuard guard = TryBeginRun(
-        "The table load",
-        [this] {
-            if (loader_) loader_->Cancel();
-        },
-        &refusal);
+        "The table load", [this] { if (loader_) loader_->Cancel(); }, &refusal);
     if (!guard) {
         LoadStatus = "DONE";
         if (!Stopping()) AppDialogs().ShowMessage(refusal);
@@ -744,8 +738,7 @@ void TFPopup::LoadTableGrid() {
     }
     if (!loader_->Error().empty()) AppDialogs().ShowMessage(loader_->Error());
     loader_->FinishLayout();
-    std::string status =
-        ActionWord + ObjectKind + " " + ObjectName + "     RowCount: " + std::to_string(loader_->Rows());
+    std::string status = ActionWord + ObjectKind + " " + ObjectName + "     RowCount: " + std::to_string(loader_->Rows());
     if (loader_->Abandoned())
         status += "     the server did not answer the cancel; the load was abandoned with its connection";
     LabelMain->setText(QString::fromStdString(status));
@@ -860,8 +853,7 @@ void TFPopup::GenSel1Click() {
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
     const int version = StrToIntDef(Trim(ServerVersion), 0);
-    if (!RunClient(
-            InsertColumnQuery(ServerTypeCode, target.database, target.owner, target.table, version)) ||
+    if (!RunClient(InsertColumnQuery(ServerTypeCode, target.database, target.owner, target.table, version)) ||
         ClientErrorFlag)
         return;
     std::vector<std::string> names, types;

@@ -130,12 +130,12 @@ std::vector<PopupRecord> ReadPopupRecords(const std::vector<std::string>& lines)
 
 bool IsPerRecordAction(const std::string& a) {
     return IsOneOf(a, {"enabletrigger", "disabletrigger", "dropdev", "droplogin", "dropobj", "lockunlock",
-                       "truncate"});
+                     "truncate"});
 }
 
 bool IsInputAction(const std::string& a) {
-    return IsOneOf(a, {"renamedb", "changepassword", "renameobj", "changedbowner",
-                       "changedefaulttablespace", "changetemptablespace"});
+    return IsOneOf(a, {"renamedb", "changepassword", "renameobj", "changedbowner", "changedefaulttablespace",
+                     "changetemptablespace"});
 }
 
 std::string ProcedureArgument(const std::string& name) {
@@ -254,7 +254,7 @@ ActionStatements DropDbDeviceQuery(const PopupRecord& r) {
                     r.ObjectName + " is not dropped";
         return s;
     }
-    s.lines = {"select distinct convert(char(40),d.name) from master..sysdevices d, master..sysusages u",
+    s.lines = {"select distinct d.name from master..sysdevices d, master..sysusages u",
                "where db_name(u.dbid)=" + QuotedStr(r.ObjectName),
                version > 125 ? "and u.vdevno = d.vdevno " : "and u.vstart between d.low and d.high",
                "and d.cntrltype = 0"};
@@ -390,21 +390,16 @@ ActionStatements OracleRenameStatements(const PopupRecord& r, const std::string&
     // RENAME takes no owner (ORA-01765) and acts in the login's own schema only.
     const std::string& kind = r.ObjectKind;
     if (kind == "table")
-        return {{"alter table " + Qualified(Kind{"ORA"}, r.ObjectOwner, oldName) + " rename to " +
-                 Q(Kind{"ORA"}, newName)},
+        return {{"alter table " + Qualified(Kind{"ORA"}, r.ObjectOwner, oldName) + " rename to " + Q(Kind{"ORA"}, newName)},
                 {},
                 {},
                 {}};
     if (kind == "view" || kind == "synonym" || kind == "sequence") {
         if (UpperCase(Trim(r.LoginName)) != UpperCase(Trim(r.ObjectOwner)))
-            return {
-                {}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner, {}};
+            return {{}, {}, "A " + kind + " can be renamed only by its owner: connect as " + r.ObjectOwner, {}};
         return {{"rename " + Q(Kind{"ORA"}, oldName) + " to " + Q(Kind{"ORA"}, newName)}, {}, {}, {}};
     }
-    return {{},
-            {},
-            "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed",
-            {}};
+    return {{}, {}, "A " + (kind.empty() ? std::string("object of this kind") : kind) + " cannot be renamed", {}};
 }
 
 std::vector<std::string> FillLoginPassword(const std::vector<std::string>& lines,
@@ -478,25 +473,23 @@ std::string DependsTypeWord(const std::string& type) {
 }
 
 std::vector<std::string> ParameterQuery(const PopupRecord& r) {
-    std::vector<std::string> q = {
-        Use(KindOf(r), r.DatabaseName),
-        "go",
-        "select convert(char(30),a.name),convert(char(30),b.name),a.length,a.prec,a.scale",
-        "from syscolumns a,systypes b,sysobjects c",
-        "where 1=1",
-        "and   c.type in ( 'P') ",
-        "and   a.id   = c.id ",
-        "and   a.usertype = b.usertype",
-        "and c.name =" + QuotedStr(r.ObjectName),
-        "and user_name(c.uid) = " + QuotedStr(r.ObjectOwner)};
+    std::vector<std::string> q = {Use(KindOf(r), r.DatabaseName),
+                                  "go",
+                                  "select a.name,b.name,a.length,a.prec,a.scale",
+                                  "from syscolumns a,systypes b,sysobjects c",
+                                  "where 1=1",
+                                  "and   c.type in ( 'P') ",
+                                  "and   a.id   = c.id ",
+                                  "and   a.usertype = b.usertype",
+                                  "and c.name =" + QuotedStr(r.ObjectName),
+                                  "and user_name(c.uid) = " + QuotedStr(r.ObjectOwner)};
     if (r.ServerTypeCode == "SQL") q.push_back("and   a.xtype = b.xtype ");
     q.push_back("order by a.colid ");
     return q;
 }
 
 std::vector<std::string> DropDownQuery(const std::string& action) {
-    if (action == "changedbowner")
-        return {"select convert(char(30),name) from master..syslogins order by name"};
+    if (action == "changedbowner") return {"select name from master..syslogins order by name"};
     if (action == "changedefaulttablespace" || action == "changetemptablespace")
         return {"select tablespace_name from dba_tablespaces order by 1;"};
     return {};
@@ -504,7 +497,8 @@ std::vector<std::string> DropDownQuery(const std::string& action) {
 
 std::vector<std::string> ExecuteText(const PopupRecord& r,
                                      const std::vector<std::vector<std::string>>& rows) {
-    std::vector<std::string> out = {r.ActionWord + " " + Qualified(KindOf(r), r.ObjectOwner, r.ObjectName)};
+    std::vector<std::string> out = {r.ActionWord + " " +
+                                    Qualified(KindOf(r), r.ObjectOwner, r.ObjectName)};
     bool first = true;
     for (const std::vector<std::string>& row : rows) {
         const std::string name = Trim(Field(row, 0));

@@ -23,16 +23,11 @@ bool IdentChar(char c) {
 
 char QQuoteClose(char open) {
     switch (open) {
-        case '[':
-            return ']';
-        case '{':
-            return '}';
-        case '<':
-            return '>';
-        case '(':
-            return ')';
-        default:
-            return open;
+        case '[': return ']';
+        case '{': return '}';
+        case '<': return '>';
+        case '(': return ')';
+        default: return open;
     }
 }
 
@@ -49,7 +44,8 @@ class Scanner {
         auto at = [&](size_t i) { return i < n ? text[i] : '\0'; };
         // Comments read as blanks, literals and quoted identifiers (their quotes too) as "_".
         auto blank = [&](size_t from, size_t count) {
-            const char fill = state_ == State::LineComment || state_ == State::BlockComment ? ' ' : '_';
+            const char fill =
+                state_ == State::LineComment || state_ == State::BlockComment ? ' ' : '_';
             for (size_t k = from; k < from + count && k < n; ++k) out.code[k] = fill;
         };
         for (size_t i = 0; i < n; ++i) {
@@ -83,12 +79,10 @@ class Scanner {
                     } else if (c == '[' && dialect_ == SqlDialect::TransactSql) {
                         state_ = State::Bracket;
                         blank(i, 1);
-                    } else if (c == '$' && dialect_ == SqlDialect::Standard &&
-                               (i == 0 || !IdentChar(text[i - 1]))) {
+                    } else if (c == '$' && dialect_ == SqlDialect::Standard && (i == 0 || !IdentChar(text[i - 1]))) {
                         size_t j = i + 1;
                         if (j < n && !std::isdigit(static_cast<unsigned char>(text[j])))
-                            while (j < n &&
-                                   (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+                            while (j < n && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
                                 ++j;
                         if (j < n && text[j] == '$') {
                             tag_ = text.substr(i, j - i + 1);

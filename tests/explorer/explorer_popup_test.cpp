@@ -264,8 +264,7 @@ TEST_F(PopupTest, ANameWithALineBreakStaysOneObjectOfItsRecord) {
     }
     ASSERT_TRUE(WriteTextLines(dir_ / "popup9", lines).ok());
     Open();
-    EXPECT_EQ(View(),
-              "drop table APP.\"A\nB\" cascade constraints \n/\ndrop table APP.C cascade constraints \n/");
+    EXPECT_EQ(View(), "drop table APP.\"A\nB\" cascade constraints \n/\ndrop table APP.C cascade constraints \n/");
 }
 
 // A picked name holding a "go" line never reaches isql: the window says why and offers nothing to run.

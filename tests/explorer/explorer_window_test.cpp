@@ -53,7 +53,7 @@ match regex datediff\(dd,crdate
   columns VARCHAR(60)
   row Days: 1,Hours: 2,Minutes: 3
 end
-match prefix select 'DBName'=convert(char(30),name),status,status2
+match prefix select 'DBName'=name,status,status2
   columns DBName CHAR(30) | status INT | status2 INT
   row master | 0 | 0
   row pubs2 | 0 | 0
@@ -598,7 +598,7 @@ match regex @@version
   columns VARCHAR(190)
   row Adaptive Server Enterprise/15.0.3/EBF
 end
-match regex ^select 'DBName'=convert\(char\(30\)
+match regex ^select 'DBName'=name
   columns VARCHAR(30) | INT | INT
   row master | 0 | 0
   row pubs2 | 0 | 0

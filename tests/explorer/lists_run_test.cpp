@@ -384,7 +384,7 @@ match regex pmode
   columns name VARCHAR(30) | owner VARCHAR(30) | crdate VARCHAR(30) | pmode VARCHAR(30)
   row p1 | dbo | Jan 1 2026 | Dynamic Ownership Chain
 end
-match regex ^select distinct convert
+match regex ^select distinct user_name
   columns VARCHAR(30)
   row dbo
 end
@@ -475,7 +475,7 @@ match regex IsDescending
   columns VARCHAR(10)
   row 0
 end
-match regex ^select distinct convert
+match regex ^select distinct user_name
   columns VARCHAR(30)
   row dbo
 end
@@ -766,7 +766,7 @@ match regex sysloginroles
   columns VARCHAR(30)
   row sa_role
 end
-match regex ^select 'DBName'=convert\(char\(30\)
+match regex ^select 'DBName'=name
   columns VARCHAR(30) | INT | INT
   row master | 0 | 0
   row sales | 4096 | 0
@@ -813,7 +813,7 @@ match regex sysadmin=1
   columns VARCHAR(60)
   row o'neil
 end
-match regex ^select 'DBName'=convert\(char\(30\)
+match regex ^select 'DBName'=name
   columns VARCHAR(30) | INT | INT
   row pubs | 0 | 0
   row old | 512 | 0
@@ -852,7 +852,7 @@ match regex @@version
   columns VARCHAR(190)
   row Adaptive Server Enterprise/15.0.3/EBF
 end
-match regex ^select 'DBName'=convert\(char\(30\)
+match regex ^select 'DBName'=name
   columns VARCHAR(30) | INT | INT
   row pubs2 | 0 | 0
 end
@@ -893,7 +893,7 @@ const char* kEveryFolderScript = R"(
 match regex @@version
   columns VARCHAR(190)
 end
-match regex ^select 'DBName'=convert\(char\(30\)
+match regex ^select 'DBName'=name
   columns VARCHAR(30) | INT | INT
   row pubs2 | 0 | 0
 end
@@ -901,7 +901,7 @@ match prefix select name,'1','1' from V$DATABASE
   columns NAME VARCHAR(30) | A VARCHAR(1) | B VARCHAR(1)
   row ORCL | 1 | 1
 end
-match regex ^select distinct (owner|sequence_owner|convert\(char\(30\),user_name|user_name)
+match regex ^select distinct (owner|sequence_owner|user_name|schema_name)
   columns VARCHAR(30)
   row OWN1
 end

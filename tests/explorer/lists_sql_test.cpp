@@ -1,6 +1,8 @@
 // The list views' batches per server kind and version, compared as text: one table of cases.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "explorer/folders.h"
 #include "explorer/lists.h"
 
@@ -97,10 +99,10 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          150,
          "o'brien",
          "",
-         {"select 'objname'=convert(varchar(30),a.name),'owner'=convert(char(30),user_name(a.uid)),",
-          "a.crdate", "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
+         {"select 'objname'=a.name,'owner'=user_name(a.uid),", "a.crdate",
+          "from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
           "and b.text like '%create %'", "and user_name(a.uid) = 'o''brien'", "order by 1"},
-         {"select distinct convert(char(30),user_name(a.uid))", "from sysobjects a,syscomments b",
+         {"select distinct user_name(a.uid)", "from sysobjects a,syscomments b",
           "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'", "order by 1"}},
         // Name, owner, table on SQL Server too.
         {"ShowCheckConstraints",
@@ -109,7 +111,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          "",
          "",
          {"select "
-          "'name'=object_name(c.constid),'owner'=convert(char(20),user_name(o.uid)),'table'=object_name(c."
+          "'name'=object_name(c.constid),'owner'=user_name(o.uid),'table'=object_name(c."
           "id) ",
           "from sysconstraints c,sysobjects o",
           "where c.status&128 = 128 and c.id = o.id and o.type = 'U' "},
@@ -135,23 +137,20 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          20080,
          "",
          "",
-         {"select distinct 'constraint'=convert(char(40),object_name(r.constid)),",
-          "'owner'=convert(char(20),user_name(o.uid)),'table'=convert(char(30),o.name),",
-          "'references'=convert(char(40),object_name(r.rkeyid))",
+         {"select distinct 'constraint'=object_name(r.constid),",
+          "'owner'=user_name(o.uid),'table'=o.name,", "'references'=object_name(r.rkeyid)",
           "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id", "and di.id = o.id ",
           "order by 1,2 "},
-         {"select distinct convert(char(30),user_name(o.uid))",
-          "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id", "and di.id = o.id ",
-          "order by 1"}},
+         {"select distinct user_name(o.uid)", "from sysreferences r,sysindexes di,sysobjects o",
+          "where r.fkeyid = di.id", "and di.id = o.id ", "order by 1"}},
         {"ShowFunctions",
          "SQL",
          20050,
          "",
          "",
-         {"select 'name'=convert(char(30),name),'owner'=convert(char(30),user_name(uid)),crdate",
-          "from pubs2..sysobjects ", "where type = 'FN' ", "order by name"},
-         {"select distinct convert(char(30),user_name(uid))", "from sysobjects", "where type = 'FN'",
-          "order by 1"}},
+         {"select 'name'=name,'owner'=user_name(uid),crdate", "from pubs2..sysobjects ",
+          "where type = 'FN' ", "order by name"},
+         {"select distinct user_name(uid)", "from sysobjects", "where type = 'FN'", "order by 1"}},
         {"ShowGroups",
          "SQL",
          20080,
@@ -164,8 +163,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          20000,
          "",
          "",
-         {"select distinct 'group'=convert(char(30),name),gid from sysusers ", "where sid is null",
-          "order by 1"},
+         {"select distinct 'group'=name,gid from sysusers ", "where sid is null", "order by 1"},
          {}},
         {"ShowGroups", "SQL", 70, "", "", {"select * from tempdb..kvotemp11_t9 order by 1"}, {}},
         // One row per procedure.
@@ -174,18 +172,17 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          150,
          "",
          "",
-         {"select 'name'=convert(varchar(30),name),'owner'=convert(char(30),user_name(uid)),crdate,pmode",
-          "from sysobjects,tempdb..kvotemp2_t9", "where type = 'P'",
+         {"select 'name'=name,'owner'=user_name(uid),crdate,pmode", "from sysobjects,tempdb..kvotemp2_t9",
+          "where type = 'P'",
           "and statval = (case when sysstat2&256 = 256 then 256 when sysstat2&16 = 16 then 16 else 0 end)",
           "order by 1"},
-         {"select distinct convert(char(30),user_name(uid))", "from sysobjects", "where type = 'P'",
-          "order by 1"}},
+         {"select distinct user_name(uid)", "from sysobjects", "where type = 'P'", "order by 1"}},
         {"ShowSysTables",
          "SYB",
          125,
          "",
          "",
-         {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
+         {"select distinct 'name'=o.name,'owner'=user_name(o.uid),"
           "'rowcount'=rowcnt(i.doampg)",
           "from sysobjects o,sysindexes i", "where o.type = 'S' and o.id = i.id and i.indid in (0,1)",
           "order by 1"},
@@ -195,7 +192,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          150,
          "",
          "",
-         {"select distinct 'name'=convert(char(30),o.name),'owner'=convert(char(30),user_name(o.uid)),"
+         {"select distinct 'name'=o.name,'owner'=user_name(o.uid),"
           "'rowcount'=row_count(db_id(db_name()),object_id(o.name))",
           "from sysobjects o,sysindexes i", "where o.type = 'S' and o.id = i.id and i.indid in (0,1)",
           "order by 1"},
@@ -205,7 +202,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          20000,
          "",
          "",
-         {"select 'user'=convert(varchar(30),du.name),", "'login'=convert(char(30),dl.name),du.createdate ",
+         {"select 'user'=du.name,", "'login'=dl.name,du.createdate ",
           "from master..syslogins dl,sysusers du where du.sid *= dl.sid ",
           "and du.uid < 16383 and du.uid > 0", "order by 1"},
          {}},
@@ -224,7 +221,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          150,
          "dbo",
          "",
-         {"select error,'User'=convert(char(30),user_name(uid)),description from sysusermessages",
+         {"select error,'User'=user_name(uid),description from sysusermessages",
           "where user_name(uid) ='dbo'", "order by error  "},
          {"select distinct user_name(uid) from sysusermessages", "order by 1"}},
         {"ShowUserMessages",
@@ -241,8 +238,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          "",
          "",
          {"select * from tempdb..kvotemp1_t9", "order by 1 "},
-         {"select distinct convert(char(30),user_name(uid))", "from pubs2..sysobjects", "where type = 'TR'",
-          "order by 1"}},
+         {"select distinct user_name(uid)", "from pubs2..sysobjects", "where type = 'TR'", "order by 1"}},
         {"ShowLogins",
          "SYB",
          125,
@@ -258,8 +254,8 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          70,
          "",
          "",
-         {"select 'name'=convert(char(30),name),'loginname'=convert(varchar(30),loginname),",
-          "'defaultdb'=convert(char(30),dbname),'createdate'=accdate,totcpu,totio,denylogin from "
+         {"select 'name'=name,'loginname'=loginname,",
+          "'defaultdb'=dbname,'createdate'=accdate,totcpu,totio,denylogin from "
           "master..syslogins",
           "order by 1"},
          {}},
@@ -277,7 +273,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          "",
          "",
          {"select "
-          "'parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),'memory_used'="
+          "'parameter'=b.name,'defvalue'=convert(char(10),c.defvalue),'memory_used'="
           "convert(char(10),c.memory_used),",
           "'config_value'=b.value,'run_value'=isnull(convert(char(60),c.value2),'0'),'ctype'=c.type",
           "from master..sysconfigures b, master..syscurconfigs c",
@@ -288,7 +284,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          20000,
          "",
          "",
-         {"select 'DevName'=convert(char(30),d.name),'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
+         {"select 'DevName'=d.name,'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
           "from master..sysdevices d", "where d.cntrltype = 0 ", "order by d.name"},
          {}},
     };
@@ -339,7 +335,7 @@ TEST(ListSql, WorkTableFillsPerVersion) {
     const Lines dump = prepare("ShowDumpDevices", "SQL", 20000);
     EXPECT_EQ(dump.size(), 19u);
     EXPECT_EQ(dump[5],
-              "select convert(varchar(30),name),convert(char(50),phyname),(high-low)/32,'FLOOPY' from "
+              "select name,convert(char(50),phyname),(high-low)/32,'FLOOPY' from "
               "master..sysdevices");
     EXPECT_EQ(prepare("ShowDumpDevices", "SYB", 150).size(), 7u);
     EXPECT_EQ(prepare("ShowConfiguration", "SQL", 20080).back(),
@@ -452,3 +448,24 @@ TEST(ListSql, EveryFolderListIsRegistered) {
 }
 
 }  // namespace
+
+// Every list that feeds Open, Drop, Truncate, Rename, Extract or an owner node reads its names whole:
+// no convert to a fixed width cuts a name of 60 or 255 characters on the server.
+TEST(ListSql, NamesAreReadWhole) {
+    const std::regex cut(
+        R"(convert\((var)?char\(\d+\),\s*((\w+\.)?(name|groupname|dbname|loginname)|(user_name|suser_name|object_name)\())",
+        std::regex::icase);
+    ListArgs a;
+    a.database = "pubs2";
+    a.typeWord = "type body";
+    a.workSuffix = "t9";
+    ASSERT_FALSE(FolderLists().empty());
+    for (const FolderList& list : FolderLists()) {
+        a.typePrefix = *list.kind ? list.kind : "SYB";
+        std::vector<Lines> batches = {ListViewSql(list, a), OwnerQuerySql(list, a)};
+        for (const Lines& prepare : list.prepare) batches.push_back(ExpandListLines(prepare, list, a));
+        for (const Lines& batch : batches)
+            for (const std::string& line : batch)
+                EXPECT_FALSE(std::regex_search(line, cut)) << list.lister << " " << list.kind << ": " << line;
+    }
+}

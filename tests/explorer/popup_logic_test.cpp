@@ -159,7 +159,7 @@ TEST(PopupStatements, LastRecordActionsAndTheDeviceQuery) {
     drop.ServerVersion = "150";
     EXPECT_EQ(
         DropDbDeviceQuery(drop).lines,
-        (Lines{"select distinct convert(char(40),d.name) from master..sysdevices d, master..sysusages u",
+        (Lines{"select distinct d.name from master..sysdevices d, master..sysusages u",
                "where db_name(u.dbid)='salesdb'", "and u.vdevno = d.vdevno ", "and d.cntrltype = 0"}));
     drop.ServerVersion = "125";
     EXPECT_EQ(DropDbDeviceQuery(drop).lines[2], "and u.vstart between d.low and d.high");
@@ -270,8 +270,7 @@ TEST(PopupStatements, StatementViewAndCatalogueQueries) {
     EXPECT_EQ(params[8], "and c.name ='p1'");
     EXPECT_EQ(params[10], "and   a.xtype = b.xtype ");
     EXPECT_EQ(params.back(), "order by a.colid ");
-    EXPECT_EQ(DropDownQuery("changedbowner"),
-              (Lines{"select convert(char(30),name) from master..syslogins order by name"}));
+    EXPECT_EQ(DropDownQuery("changedbowner"), (Lines{"select name from master..syslogins order by name"}));
 }
 
 // Every name of an action goes through the quoting of the server's kind and version: ASE before 15.0
@@ -288,31 +287,15 @@ TEST(PopupStatements, NamesAreQuotedForTheKindAndVersion) {
     };
     const Lines qi = {"set quoted_identifier on", "go"};
     const std::vector<Case> cases = {
-        {"truncate on 12.5",
-         "125",
-         Rec("truncate", "SYB", "order details", "dbo", "table"),
-         {"truncate table dbo.\"order details\"", "go"},
-         qi},
-        {"truncate on 15.0",
-         "150",
-         Rec("truncate", "SYB", "order details", "dbo", "table"),
-         {"truncate table dbo.[order details]", "go"},
-         {}},
-        {"drop on 12.5",
-         "125",
-         Rec("dropobj", "SYB", "order", "dbo", "view"),
-         {"drop view dbo.\"order\"", "go"},
-         qi},
-        {"trigger switch on 12.5",
-         "125",
-         Rec("enabletrigger", "SYB", "trg 1", "dbo", "trigger", "order details"),
-         {"alter table dbo.\"order details\" enable trigger \"trg 1\"", "go"},
-         qi},
-        {"a reserved word of SQL Server",
-         "20050",
-         Rec("dropobj", "SQL", "order", "dbo", "table"),
-         {"drop table dbo.[order]", "go"},
-         {}},
+        {"truncate on 12.5", "125", Rec("truncate", "SYB", "order details", "dbo", "table"),
+         {"truncate table dbo.\"order details\"", "go"}, qi},
+        {"truncate on 15.0", "150", Rec("truncate", "SYB", "order details", "dbo", "table"),
+         {"truncate table dbo.[order details]", "go"}, {}},
+        {"drop on 12.5", "125", Rec("dropobj", "SYB", "order", "dbo", "view"), {"drop view dbo.\"order\"", "go"}, qi},
+        {"trigger switch on 12.5", "125", Rec("enabletrigger", "SYB", "trg 1", "dbo", "trigger", "order details"),
+         {"alter table dbo.\"order details\" enable trigger \"trg 1\"", "go"}, qi},
+        {"a reserved word of SQL Server", "20050", Rec("dropobj", "SQL", "order", "dbo", "table"),
+         {"drop table dbo.[order]", "go"}, {}},
     };
     for (const Case& c : cases) {
         const ActionStatements s = RecordStatements(at(c.record, c.version));
@@ -325,16 +308,14 @@ TEST(PopupStatements, NamesAreQuotedForTheKindAndVersion) {
     EXPECT_EQ(OpenTableSql(at(open, "150")), (Lines{"select * from sales.dbo.[order details]"}));
     EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 125),
               (Lines{"set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "x"}));
-    EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 150),
-              (Lines{"use [Sales-2024]", "go", "x"}));
+    EXPECT_EQ(StatementView({"x"}, "SYB", false, "Sales-2024", 150), (Lines{"use [Sales-2024]", "go", "x"}));
 }
 
 // A field holding a line break or a backslash comes back whole, and the next record stays in place.
 TEST(PopupRequest, FieldsWithLineBreaksKeepTheirRecords) {
     Lines file;
     for (const std::string& name : {std::string("A\r\nB\\n"), std::string("DOM\\joe")})
-        for (const std::string& field :
-             Lines{"dropobj", name, "APP", "", "ORA", "ORA1", "", "", "table", "sa", "102"})
+        for (const std::string& field : Lines{"dropobj", name, "APP", "", "ORA", "ORA1", "", "", "table", "sa", "102"})
             file.push_back(PopupRecordField(field));
     const std::vector<PopupRecord> r = ReadPopupRecords(file);
     ASSERT_EQ(r.size(), 2u);
