@@ -66,12 +66,22 @@ GlobalViewPlan PlanGlobalView(const std::vector<DataSourceEntry>& entries, const
 }
 
 std::vector<std::string> GlobalViewScript(const std::string& kind, const std::vector<std::string>& script,
-                                          const std::string& sessionDatabase, bool masterOnly) {
+                                          const std::string& sessionDatabase, bool masterOnly,
+                                          int version) {
     if (kind != "SYB" && kind != "SQL") return script;
-    std::vector<std::string> out = {
-        "use " + (masterOnly ? std::string("master") : QuoteIdentifier(kind, sessionDatabase)), "go"};
+    std::vector<std::string> out =
+        GlobalViewUseLines(kind, masterOnly ? "master" : sessionDatabase, version);
     out.insert(out.end(), script.begin(), script.end());
     return out;
+}
+
+std::vector<std::string> GlobalViewUseLines(const std::string& kind, const std::string& database,
+                                            int version) {
+    std::vector<std::string> use = UseDatabaseLines(kind, database, version);
+    // The script after it may be typed, with strings in double quotes: the setting goes off again.
+    if (!use.empty() && use.front() == "set quoted_identifier on")
+        use.insert(use.end(), {"set quoted_identifier off", "go"});
+    return use;
 }
 
 ScriptFraming GlobalViewFraming(const std::string& kind, const std::string& outputFile, bool headings) {
@@ -318,7 +328,7 @@ void RunOneServer(
     if (!list) return;
     for (size_t i = 1; i < list->lines.size(); ++i) {
         const std::string db = Trim(list->lines[i]);
-        std::vector<std::string> script = {"use " + QuoteIdentifier(setup.kind, db, target.version), "go"};
+        std::vector<std::string> script = GlobalViewUseLines(setup.kind, db, target.version);
         script.insert(script.end(), setup.objectQuery.begin(), setup.objectQuery.end());
         auto a = ask(script, setup.headings);
         if (!a) return;

@@ -47,9 +47,15 @@ GlobalViewPlan PlanGlobalView(const std::vector<DataSourceEntry>& entries, const
 
 // "use <database>" and "go" in front of an ASE or SQL Server script; "use master" for an option
 // that is not asked per database (its tables live there, and the session's database may be
-// missing on other servers); nothing for the other kinds.
+// missing on other servers); nothing for the other kinds. The database is named as the server of
+// `version` reads it (GlobalViewUseLines).
 std::vector<std::string> GlobalViewScript(const std::string& kind, const std::vector<std::string>& script,
-                                          const std::string& sessionDatabase, bool masterOnly);
+                                          const std::string& sessionDatabase, bool masterOnly,
+                                          int version = 0);
+// UseDatabaseLines; where ASE before 15.0 needs "set quoted_identifier on" for the name, the setting
+// goes off again after the "use", so a typed script's strings in double quotes stay strings.
+std::vector<std::string> GlobalViewUseLines(const std::string& kind, const std::string& database,
+                                            int version);
 
 // How the window's scripts are completed and their output read: "~" between columns, isql's
 // frame cut, lines of dashes and count lines dropped (a row starting "-5" is data), the client's

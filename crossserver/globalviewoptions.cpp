@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::string> AseCounter(const std::string& heading, const std::string& parameter) {
     return {"select '" + heading +
-                "'=convert(char(30),b.name),'config_value'=b.value,'run_value'=isnull(convert(char(30),c."
+                "'=b.name,'config_value'=b.value,'run_value'=isnull(convert(char(30),c."
                 "value2),'0')",
             "from master..sysconfigures b, master..syscurconfigs c ",
             "where b.config = c.config and b.parent != 19 and b.config != 19 ",
@@ -18,7 +18,7 @@ std::vector<std::string> AseCounter(const std::string& heading, const std::strin
 
 std::vector<std::string> SqlCounter(const std::string& heading, const std::string& last, bool padded) {
     return {"select '" + heading +
-                "'=convert(char(40),v.name),'config_value'=b.value,'run_value'=isnull(convert(char(20),c."
+                "'=v.name,'config_value'=b.value,'run_value'=isnull(convert(char(20),c."
                 "value),'0')",
             "from master..sysconfigures b, master..syscurconfigs c,master..spt_values v ",
             "where v.type ='C' and b.config = c.config       ",
@@ -60,27 +60,25 @@ std::vector<std::string> DirectQuery(const std::string& kind, const std::string&
                 "'total_MB'=@totsize,'datasize_MB'=@dsize,'datafree_MB'=@dfree,'dataused_MB'=@dsize-@dfree,"
                 "'logsize_MB'=@lsize,'logfree_MB'=@lfree "};
         if (word == "Devices")
-            return {
-                "declare @s varchar(60),@i int , @j char(10), @k int",
-                "select @s=convert(char(30),b.name),@i=b.value,@j=isnull(convert(char(30),c.value2),'0')",
-                "from master..sysconfigures b, master..syscurconfigs c ",
-                "where b.config = c.config and b.parent != 19 and b.config != 19 ",
-                "and b.name = 'number of devices' ",
-                "select @k = count(*) from master..sysdevices where cntrltype = 0",
-                "select 'Devices'=@s,'config_value'=@i,'run_value'=@j,'Used'=@k"};
+            return {"declare @s varchar(60),@i int , @j char(10), @k int",
+                    "select @s=b.name,@i=b.value,@j=isnull(convert(char(30),c.value2),'0')",
+                    "from master..sysconfigures b, master..syscurconfigs c ",
+                    "where b.config = c.config and b.parent != 19 and b.config != 19 ",
+                    "and b.name = 'number of devices' ",
+                    "select @k = count(*) from master..sysdevices where cntrltype = 0",
+                    "select 'Devices'=@s,'config_value'=@i,'run_value'=@j,'Used'=@k"};
         if (word == "Memory")
             return {"select 'total_memory_MB'=convert(varchar(60),c.value/512)",
                     "from sysconfigures f,syscurconfigs c ", "where f.name = 'total physical memory'",
                     "and c.config = f.config "};
         if (word == "OpenDatabases")
-            return {
-                "declare @a int ,  @b varchar(10), @c int, @s varchar(60) ",
-                "select @s=convert(char(30),b.name),@a=b.value,@b=isnull(convert(char(30),c.value2),'0')",
-                "from master..sysconfigures b, master..syscurconfigs c ",
-                "where b.config = c.config and b.parent != 19 and b.config != 19 ",
-                "and b.name = 'number of open databases' ",
-                "select @c = count(*) from master..sysdatabases",
-                "select 'OpenDatabases'=@s,'config_value'=@a,'run_value'=@b,'DatabaseCount'=@c"};
+            return {"declare @a int ,  @b varchar(10), @c int, @s varchar(60) ",
+                    "select @s=b.name,@a=b.value,@b=isnull(convert(char(30),c.value2),'0')",
+                    "from master..sysconfigures b, master..syscurconfigs c ",
+                    "where b.config = c.config and b.parent != 19 and b.config != 19 ",
+                    "and b.name = 'number of open databases' ",
+                    "select @c = count(*) from master..sysdatabases",
+                    "select 'OpenDatabases'=@s,'config_value'=@a,'run_value'=@b,'DatabaseCount'=@c"};
         if (word == "ProcedureCache")
             return {"select 'procedure_cache_MB'=convert(varchar(60),c.value/512)",
                     "from sysconfigures f,syscurconfigs c", "where f.name = 'procedure cache size'",
@@ -92,7 +90,7 @@ std::vector<std::string> DirectQuery(const std::string& kind, const std::string&
         if (word == "Locks") return SqlCounter("locks", "and v.name like '%locks' ", true);
         if (word == "OpenObjects")
             return {
-                "select 'OpenObjects'=convert(char(40),dv.name),'config_value'=b.value,"
+                "select 'OpenObjects'=dv.name,'config_value'=b.value,"
                 "'run_value'=isnull(convert(char(20),c.value),'0')",
                 "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",
                 "where dv.type = 'C'          ",
@@ -114,19 +112,17 @@ std::vector<std::string> ListQuery(const std::string& kind, int version, const s
     if (word == "Alias") return {"select name from master..syslogins order by 1"};
     if (word == "Configuration") {
         if (ase && version < 125)
-            return {"select 'Parameter'=convert(char(30),b.name)",
-                    "from master..sysconfigures b, master..syscurconfigs c",
+            return {"select 'Parameter'=b.name", "from master..sysconfigures b, master..syscurconfigs c",
                     "where b.config = c.config order by 1"};
         if (ase)
-            return {"select 'parameter'=convert(char(30),b.name)",
-                    "from master..sysconfigures b, master..syscurconfigs c",
+            return {"select 'parameter'=b.name", "from master..sysconfigures b, master..syscurconfigs c",
                     "where b.config = c.config and b.parent != 19 and b.config != 19",
                     "and c.type is not NULL order by 1"};
         if (mss && version > 20000)
             return {"select 'parameter'=b.comment", "from master..sysconfigures b, master..syscurconfigs c",
                     "where b.config = c.config", "order by 1"};
         if (mss)
-            return {"select 'parameter'=convert(char(40),dv.name)",
+            return {"select 'parameter'=dv.name",
                     "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",
                     "where dv.type = 'C' ",
                     " and dv.number = c.config",
@@ -136,19 +132,15 @@ std::vector<std::string> ListQuery(const std::string& kind, int version, const s
         return {};
     }
     if (IsOneOf(word, {"Database", "DBOwner", "DBOption"}))
-        return {"select convert(char(30),name) from master..sysdatabases"};
+        return {"select name from master..sysdatabases"};
     if (word == "Group") {
-        if (ase)
-            return {"select distinct convert(char(30),name) from sysusers ",
-                    "where environ is not NULL or uid = 0 "};
-        return {"select distinct convert(char(30),name) from " + db + "..sysusers ", "where sid is null"};
+        if (ase) return {"select distinct name from sysusers ", "where environ is not NULL or uid = 0 "};
+        return {"select distinct name from " + db + "..sysusers ", "where sid is null"};
     }
-    if (word == "Login" && (ase || mss)) return {"select convert(varchar(30),name) from master..syslogins"};
+    if (word == "Login" && (ase || mss)) return {"select name from master..syslogins"};
     if (word == "Role") {
-        if (ase) return {"select convert(varchar(30),name) from master..syssrvroles"};
-        if (mss)
-            return {"select convert(char(30),name) from " + db + "..sysusers ",
-                    "where uid > 16383 or uid = 0 "};
+        if (ase) return {"select name from master..syssrvroles"};
+        if (mss) return {"select name from " + db + "..sysusers ", "where uid > 16383 or uid = 0 "};
         if (ora) return {"select role from dba_roles"};
         return {};
     }
@@ -162,12 +154,11 @@ std::vector<std::string> ListQuery(const std::string& kind, int version, const s
                 "where dt.tablespace_name = d.tablespace_name"};
     if (word == "User") {
         if (ase)
-            return {"select convert(varchar(30),du.name)",
-                    "from sysusers du, master..syslogins dl,sysusers g",
+            return {"select du.name", "from sysusers du, master..syslogins dl,sysusers g",
                     "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"};
         if (mss)
-            return {"select convert(varchar(30),du.name)", "from master..syslogins dl,sysusers du",
-                    "where du.sid *= dl.sid ", "and du.uid < 16383 and du.uid > 0"};
+            return {"select du.name", "from master..syslogins dl,sysusers du", "where du.sid *= dl.sid ",
+                    "and du.uid < 16383 and du.uid > 0"};
         if (ora) return {"select du.username", "from dba_users du"};
     }
     return {};
@@ -234,9 +225,10 @@ GlobalViewOption ApplyGlobalViewOption(const std::string& kind, int version, con
     }
     auto list = [&] {
         o.listQuery = ListQuery(kind, version, word, database);
-        if (tsql && !o.listQuery.empty())
-            o.listQuery.insert(o.listQuery.begin(),
-                               {"use " + QuoteIdentifier(kind, database, version), "go"});
+        if (tsql && !o.listQuery.empty()) {
+            const std::vector<std::string> use = UseDatabaseLines(kind, database, version);
+            o.listQuery.insert(o.listQuery.begin(), use.begin(), use.end());
+        }
         o.objectEnabled = true;
     };
     if (word == "Query") {

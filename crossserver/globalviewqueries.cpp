@@ -20,6 +20,18 @@ Lines OwnedObject(Lines head, const std::string& ownerLine, const std::string& o
     return head;
 }
 
+bool JoinedHas(const Lines& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l.find(text) != std::string::npos) return true;
+    return false;
+}
+
+Lines WithPreamble(const std::string& kind, int version, const std::string& name, const Lines& lines) {
+    Lines out = QuotedIdentifierPreamble(kind, version, {name});
+    out.insert(out.end(), lines.begin(), lines.end());
+    return out;
+}
+
 // Every line of an object query for an option's branch; `matched` false when no branch takes it.
 Lines ObjectLines(const std::string& kind, int version, const std::string& option, const std::string& code,
                   const std::string& ownerText, const std::string& objectRaw, bool& matched,
@@ -47,14 +59,14 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
         if (ase)
             // A work table of the session's own: one in tempdb would be shared by every window.
             return {
-                "select 'dbname'=convert(char(30),d.name),'data'=sum(u.size)/512,'log'=convert(int,'0') "
+                "select 'dbname'=d.name,'data'=sum(u.size)/512,'log'=convert(int,'0') "
                 "into #gvtemp1",
                 "from master..sysdatabases d, master..sysusages u",
                 "where d.dbid = u.dbid and u.segmap != 4",
                 "and d.name " + filter,
                 "group by d.name",
                 "union",
-                "select 'dbname'=convert(char(30),d.name),0,'log'=sum(u.size)/512 ",
+                "select 'dbname'=d.name,0,'log'=sum(u.size)/512 ",
                 "from master..sysdatabases d, master..sysusages u",
                 "where d.dbid = u.dbid and u.segmap = 4",
                 "and d.name " + filter,
@@ -81,7 +93,7 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
                     "d.status2&16 != 16)",
                     "if ( @@rowcount = 0 ) ",
                     "begin ",
-                    "    select 'dbowner'=convert(char(30),suser_name(d.suid))",
+                    "    select 'dbowner'=suser_name(d.suid)",
                     "    from master..sysdatabases d",
                     "    where d.name " + filter,
                     "end"};
@@ -116,24 +128,21 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
                 "    select @i = @i - @j",
                 "end ",
                 "select 'dboption'=@s "};
-        return {"select convert(char(30),d.name) from master..sysdatabases d,master..spt_values v",
+        return {"select d.name from master..sysdatabases d,master..spt_values v",
                 "where d.status & v.number = v.number and v.name = " + QuotedStr(objectRaw)};
     }
     if (option == "Group") {
-        if (ase)
-            return {"select distinct 'group'=convert(char(30),name) from sysusers ",
-                    "where name " + filter};
-        return {"select distinct 'group'=convert(char(30),name) from sysusers ", "where name = " + obj};
+        if (ase) return {"select distinct 'group'=name from sysusers ", "where name " + filter};
+        return {"select distinct 'group'=name from sysusers ", "where name = " + obj};
     }
     if (option == "Index") {
         if (ase)
-            return {"select 'index'=convert(varchar(30),di.name),'table'=convert(varchar(30),o.name)",
-                    "from sysindexes di,sysobjects o",
+            return {"select 'index'=di.name,'table'=o.name", "from sysindexes di,sysobjects o",
                     "where o.id = di.id  and di.indid between 1 and 254 ",
                     "and o.type = 'U' and di.status &2048 != 2048 and di.status2 &2 != 2",
                     "and di.name = " + obj};
         if (mss)
-            return {"select 'index'=convert(varchar(30),di.name),'table'=convert(char(30),o.name)",
+            return {"select 'index'=di.name,'table'=o.name",
                     "from sysindexes di,sysobjects o",
                     "where o.id = di.id   and di.indid between 1 and 250 ",
                     "and o.type = 'U' ",
@@ -147,9 +156,7 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
         return {};
     }
     if (option == "Login") {
-        if (ase || mss)
-            return {"select 'login'=convert(varchar(30),name) from master..syslogins",
-                    "where name = " + obj};
+        if (ase || mss) return {"select 'login'=name from master..syslogins", "where name = " + obj};
         return {};
     }
     if (code == "MV")
@@ -162,18 +169,15 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
             code == "PA" ? "and type = 'PACKAGE' " : "and type = 'PACKAGE BODY' ", "and name =" + obj};
     if (option == "Procedure") {
         if (ase || mss)
-            return {"select 'procedure'=convert(varchar(30),name) from sysobjects where type = 'P' ",
-                    "and name =" + obj};
+            return {"select 'procedure'=name from sysobjects where type = 'P' ", "and name =" + obj};
         if (ora)
             return {"select distinct name procedure_name", "from all_source", "where owner = " + own,
                     "and type = 'PROCEDURE' ", "and name =" + obj};
         return {};
     }
     if (option == "Role") {
-        if (ase)
-            return {"select 'role'=convert(varchar(30),name) from master..syssrvroles",
-                    "where name =" + obj};
-        if (mss) return {"select 'role'=convert(char(30),name) from sysusers ", "where name =" + obj};
+        if (ase) return {"select 'role'=name from master..syssrvroles", "where name =" + obj};
+        if (mss) return {"select 'role'=name from sysusers ", "where name =" + obj};
         if (ora) return {"select role role_name from dba_roles", "where role =" + obj};
         return {};
     }
@@ -188,8 +192,7 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
                 "and ds.SYNONYM_NAME = " + obj};
     if (option == "Table") {
         if (ase || mss)
-            return {"select 'table'=convert(varchar(60),name) from sysobjects where type = 'U' ",
-                    "and name =" + obj};
+            return {"select 'table'=name from sysobjects where type = 'U' ", "and name =" + obj};
         if (ora)
             return {"select distinct dt.table_name", "from all_all_tables dt, all_objects o",
                     "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME", "and dt.OWNER = " + own,
@@ -198,8 +201,7 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
     }
     if (option == "Trigger") {
         if (ase || mss)
-            return {"select 'trigger'=convert(varchar(60),name) from sysobjects where type = 'TR' ",
-                    "and name =" + obj};
+            return {"select 'trigger'=name from sysobjects where type = 'TR' ", "and name =" + obj};
         if (ora)
             return {"select distinct trigger_name", "from all_triggers", "where owner = " + own,
                     "and trigger_name =" + obj};
@@ -222,20 +224,17 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
                 "and name =" + obj};
     if (option == "User") {
         if (ase)
-            return {"select 'user'=convert(varchar(30),du.name)",
-                    "from sysusers du, master..syslogins dl,sysusers g",
+            return {"select 'user'=du.name", "from sysusers du, master..syslogins dl,sysusers g",
                     "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383",
                     "and du.name =" + obj};
         if (mss)
-            return {"select 'user'=convert(varchar(30),du.name)", "from master..syslogins dl,sysusers du",
+            return {"select 'user'=du.name", "from master..syslogins dl,sysusers du",
                     "where du.sid *= dl.sid ", "and du.uid < 16383 and du.uid > 0", "and du.name =" + obj};
         if (ora) return {"select du.username", "from dba_users du", "where du.username =" + obj};
         return {};
     }
     if (option == "View") {
-        if (ase || mss)
-            return {"select 'view'=convert(varchar(60),name) from sysobjects where type = 'V'",
-                    "and name =" + obj};
+        if (ase || mss) return {"select 'view'=name from sysobjects where type = 'V'", "and name =" + obj};
         if (ora)
             return {"select distinct view_name", "From all_views", "where owner = " + own,
                     "and view_name =" + obj};
@@ -263,6 +262,9 @@ GlobalViewObjectScript GlobalViewObjectQuery(const std::string& kind, int versio
                                              const std::string& owner, const std::string& object) {
     GlobalViewObjectScript s;
     s.lines = ObjectLines(kind, version, option, typeCode, owner, object, s.matched, s.keepTotal);
+    // The object's database delimited in double quotes (ASE before 15.0) is read only so.
+    if (!s.lines.empty() && JoinedHas(s.lines, QuoteIdentifier(kind, Trim(object), version) + ".."))
+        s.lines = WithPreamble(kind, version, Trim(object), s.lines);
     return s;
 }
 
@@ -280,10 +282,10 @@ GlobalViewList GlobalViewOwnerList(const std::string& kind, int version, const s
         l.items = {"Database", "Option"};
     } else if (tsql) {
         if (code.empty()) return l;
-        l.query = {"use " + QuoteIdentifier(kind, database, version), "go",
-                   "select distinct convert(char(30),user_name(o.uid)) from sysobjects o",
-                   code != "I" ? "where o.type = " + QuotedStr(code)
-                               : ",sysindexes i where o.id = i.id and o.type = 'U' "};
+        l.query = UseDatabaseLines(kind, database, version);
+        l.query.insert(l.query.end(), {"select distinct user_name(o.uid) from sysobjects o",
+                                       code != "I" ? "where o.type = " + QuotedStr(code)
+                                                   : ",sysindexes i where o.id = i.id and o.type = 'U' "});
     } else if (kind == "ORA") {
         if (code == "I")
             l.query = Append(
@@ -319,9 +321,11 @@ GlobalViewList GlobalViewOwnerList(const std::string& kind, int version, const s
     return l;
 }
 
-GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const std::string& option,
-                                    const std::string& code, const std::string& ownerText,
-                                    const std::string& database) {
+namespace {
+
+GlobalViewList ObjectListOf(const std::string& kind, int version, const std::string& option,
+                            const std::string& code, const std::string& ownerText,
+                            const std::string& database) {
     GlobalViewList l;
     const std::string owner = Trim(ownerText);
     const std::string own = QuotedStr(owner);
@@ -329,11 +333,11 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
     const std::string db = QuoteIdentifier(kind, database, version);
     if (option == "DBOption") {
         if (owner == "Database") {
-            l.query = {"select convert(char(30),name) from master..sysdatabases"};
+            l.query = {"select name from master..sysdatabases"};
         } else {
             l.caption = "Select Option";
-            l.query = {"select convert(char(30),name) from master..spt_values",
-                       "where type = 'D' and name not like '%.'", "and number in (4,8,512,1024,2048,4096)"};
+            l.query = {"select name from master..spt_values", "where type = 'D' and name not like '%.'",
+                       "and number in (4,8,512,1024,2048,4096)"};
         }
     } else if (option == "ReplicationFlow") {
         if (IsOneOf(owner, {"Source_DS", "Replicate_DS", "AnySide_DS"}))
@@ -352,14 +356,13 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
         l.caption = "Type Configuration Parameter";
     } else if (code == "I") {
         if (ase)
-            l.query = {"select convert(varchar(30),di.name),convert(varchar(30),o.name)",
-                       "from " + db + "..sysindexes di," + db + ".. sysobjects o",
+            l.query = {"select di.name,o.name", "from " + db + "..sysindexes di," + db + ".. sysobjects o",
                        "where o.id = di.id  and di.indid between 1 and 254 ",
                        "and o.type = 'U' and di.status &2048 != 2048 and di.status2 &2 != 2",
                        "and user_name(o.uid)=" + own};
         else if (mss)
             l.query = {
-                "select convert(varchar(30),di.name),convert(char(30),o.name)",
+                "select di.name,o.name",
                 "from " + db + "..sysindexes di," + db + "..sysobjects o",
                 "where o.id = di.id   and di.indid between 1 and 250 ",
                 "and o.type = 'U' ",
@@ -376,8 +379,7 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
                        kOracleIndexConstraints);
     } else if (IsOneOf(code, {"P", "TR", "U", "V"})) {
         if (ase || mss)
-            l.query = {"select convert(varchar(30),name) from " + db +
-                           "..sysobjects where type = " + QuotedStr(code),
+            l.query = {"select name from " + db + "..sysobjects where type = " + QuotedStr(code),
                        "and user_name(uid)=" + own};
         else if (code == "P")
             l.query = {"select distinct name ", "from all_source", "where owner = " + own,
@@ -417,6 +419,18 @@ GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const 
     return l;
 }
 
+}  // namespace
+
+GlobalViewList GlobalViewObjectList(const std::string& kind, int version, const std::string& option,
+                                    const std::string& code, const std::string& ownerText,
+                                    const std::string& database) {
+    GlobalViewList l = ObjectListOf(kind, version, option, code, ownerText, database);
+    // The database delimited in double quotes (ASE before 15.0) is read only so.
+    if (JoinedHas(l.query, QuoteIdentifier(kind, database, version) + ".."))
+        l.query = WithPreamble(kind, version, database, l.query);
+    return l;
+}
+
 double GlobalViewColumnTotal(const std::vector<std::string>& cells) {
     double total = 0;
     for (const std::string& cell : cells) {
@@ -439,7 +453,7 @@ std::vector<std::string> GlobalViewConfigurationScript(const std::string& kind, 
                                                        const std::string& filter) {
     if (kind == "SYB") {
         Lines l = {
-            "select 'parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),"
+            "select 'parameter'=b.name,'defvalue'=convert(char(10),c.defvalue),"
             "'memory_used'=convert(char(10),c.memory_used),",
             "'config_value'=b.value,'run_value'=isnull(convert(char(30),c.value2),'0')",
             "from master..sysconfigures b, master..syscurconfigs c"};
@@ -453,7 +467,7 @@ std::vector<std::string> GlobalViewConfigurationScript(const std::string& kind, 
                 "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config",
                 "and b.comment " + filter};
     if (kind == "SQL")
-        return {"select 'parameter'=convert(char(40),dv.name),'minimum'=dv.low,'maximum'=dv.high,",
+        return {"select 'parameter'=dv.name,'minimum'=dv.low,'maximum'=dv.high,",
                 "'config_value'=b.value,'run_value'=isnull(convert(char(20),c.value),'0')",
                 "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",
                 "where dv.type = 'C' ",

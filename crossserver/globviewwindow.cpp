@@ -491,8 +491,9 @@ void TFGlobView::SBOKClick() {
     setup.kind = s.TypeCode;
     if (FData) setup.programs = {FData->IsqlSlot, FData->OsqlSlot, FData->SqlPlusSlot};
     setup.objectQuery = script;
-    setup.script =
-        allDbs ? script : GlobalViewScript(s.TypeCode, script, s.Database, !option_.allDatabasesShown);
+    setup.script = allDbs ? script
+                          : GlobalViewScript(s.TypeCode, script, s.Database, !option_.allDatabasesShown,
+                                             std::atoi(NormaliseVersionOrZero(s.Version).c_str()));
     setup.allDatabases = allDbs;
     setup.headings = true;
     setup.workDir = FData ? FData->InstallDirSlot : std::string();

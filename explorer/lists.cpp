@@ -46,6 +46,7 @@ ListArgs ArgsOf(ExplorerHost& host, const std::string& owner, const std::string&
     a.ownerFilter = ctx.OwnerFilter;
     a.typeWord = typeWord;
     a.workSuffix = ListWorkSuffix();
+    a.version = VersionNumber(ctx.ServerVersion);
     return a;
 }
 
@@ -101,6 +102,13 @@ std::string WithWorkNames(const std::string& line, const std::vector<std::string
 std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, const FolderList& list,
                                          const ListArgs& args, bool withOwner) {
     std::vector<std::string> out;
+    // ASE before 15.0 reads a delimited database name only under quoted_identifier, set in a batch of
+    // its own on the run's connection.
+    for (const std::string& raw : lines)
+        if (raw.find("{db}") != std::string::npos) {
+            out = QuotedIdentifierPreamble(args.typePrefix, args.version, {args.database});
+            break;
+        }
     for (const std::string& raw : lines) {
         if (raw == "{owner}") {
             const std::string o = withOwner ? OwnerLine(list, args) : std::string();
@@ -109,7 +117,8 @@ std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, 
         }
         std::string line = raw;
         if (line.find('{') != std::string::npos) {
-            line = ReplaceAllText(line, "{db}", QuoteIdentifier(args.typePrefix, args.database));
+            line =
+                ReplaceAllText(line, "{db}", QuoteIdentifier(args.typePrefix, args.database, args.version));
             line = ReplaceAllText(line, "{dblit}", SqlLit(args.database));
             line = ReplaceAllText(line, "{TYPE}", SqlLit(UpperCase(args.typeWord)));
         }

@@ -74,6 +74,7 @@ struct ListArgs {
     std::string ownerFilter;  // OwnerFilter, used when the argument is empty
     std::string typeWord;     // ShowOraObjects' object type word
     std::string workSuffix;
+    int version = 0;  // the server's normalised version: how {db} is delimited
 };
 
 // A literal body: quotes doubled.

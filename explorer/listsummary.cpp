@@ -109,7 +109,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     const bool ase = ctx.TypePrefix == "SYB";
     const int version = VersionNumber(ctx.ServerVersion);
     const std::string p = SqlLit(ctx.ParentText);
-    const std::string d = QuoteIdentifier(ctx.TypePrefix, ctx.DatabaseName);
+    const std::string d = QuoteIdentifier(ctx.TypePrefix, ctx.DatabaseName, version);
     const std::string dLit = SqlLit(ctx.DatabaseName);
     const std::string byName = "where name = '" + p + "'";
     Lines head = {
@@ -168,6 +168,9 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
         RunListQuery(host, options, 3, false, false);
     }
     Lines objects = head;
+    // The database's name delimited in double quotes (ASE before 15.0) is read only so.
+    const Lines preamble = QuotedIdentifierPreamble(ctx.TypePrefix, version, {ctx.DatabaseName});
+    objects.insert(objects.begin(), preamble.begin(), preamble.end());
     objects.push_back("insert " + t + " Values('DATABASE OBJECTS','','')");
     if (!ase) {
         objects.insert(objects.end(), {"insert " + t, "Select '  Aliases',convert(char(35),count(uid)),''",
@@ -356,8 +359,11 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
     for (const Lines& db : TrimmedRows(host, 2)) {
         const std::string name = CellAt(db, 0);
         if (name.empty()) continue;
-        const std::string d = QuoteIdentifier("SYB", name);
+        const int version = VersionNumber(ctx.ServerVersion);
+        const std::string d = QuoteIdentifier("SYB", name, version);
+        const Lines preamble = QuotedIdentifierPreamble("SYB", version, {name});
         host.SqlBuffer().Clear();
+        for (const std::string& l : preamble) host.SqlBuffer().Add(l);
         for (const std::string& l :
              {"select type,count(name) from " + d + "..sysobjects",
               std::string("where type in ('V','TR','P','U')"), std::string("group by type ")})
@@ -374,10 +380,12 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
             if (type == "TR") triggers += n;
         }
         // A count that cannot be read adds nothing, never an earlier read's cell.
+        for (const std::string& l : preamble) host.SqlBuffer().Add(l);
         host.SqlBuffer().Add("select count(1) from " + d + "..sysobjects");
         host.Marks().ColumnTitleMode = 0;
         host.RunDbeOdbcQuery(name, 3);
         objects += Number(TrimmedRows(host, 3));
+        for (const std::string& l : preamble) host.SqlBuffer().Add(l);
         host.SqlBuffer().Add("select count(1) from " + d + "..sysindexes where indid between 1 and 250 ");
         host.Marks().ColumnTitleMode = 0;
         host.RunDbeOdbcQuery(name, 3);

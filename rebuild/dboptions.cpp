@@ -136,13 +136,14 @@ std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::stri
                             QuotedStr(replication) + (on ? ",'true'" : ",'false'")};
         return {};
     }
-    return {"use master",
-            "go",
-            "sp_dboption " + QuotedStr(database) + "," + QuotedStr(option) + (on ? ",true" : ",false"),
-            "go",
-            "use " + QuoteIdentifier(kind, database),
-            "go",
-            "checkpoint"};
+    std::vector<std::string> sql = {
+        "use master", "go",
+        "sp_dboption " + QuotedStr(database) + "," + QuotedStr(option) + (on ? ",true" : ",false"), "go"};
+    // The checkpoint in the database, named as the server of `version` reads it.
+    const std::vector<std::string> use = UseDatabaseLines(kind, database, version);
+    sql.insert(sql.end(), use.begin(), use.end());
+    sql.push_back("checkpoint");
+    return sql;
 }
 
 std::string DbOptionSetMessage(bool on) {

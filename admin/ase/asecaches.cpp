@@ -9,10 +9,22 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string UseLine(const std::string& database) { return "use " + QuoteIdentifier("SYB", database); }
+// The database as ASE of `version` reads it (double quotes before 15.0, which then needs
+// "set quoted_identifier on" in a batch of its own first: Preambled).
+std::string UseLine(const std::string& database, int version) {
+    return "use " + QuoteIdentifier("SYB", database, version);
+}
 
 // "database.." in front of a catalogue table.
-std::string In(const std::string& database) { return QuoteIdentifier("SYB", database) + ".."; }
+std::string In(const std::string& database, int version) {
+    return QuoteIdentifier("SYB", database, version) + "..";
+}
+
+Lines Preambled(const std::string& database, int version, Lines lines) {
+    Lines out = QuotedIdentifierPreamble("SYB", version, {database});
+    out.insert(out.end(), lines.begin(), lines.end());
+    return out;
+}
 
 std::string Line(const std::vector<std::string>& lines, size_t i) {
     return i < lines.size() ? lines[i] : "";
@@ -119,13 +131,15 @@ Lines AseCacheDatabaseBindingsSql(const std::string& cache) {
     return s;
 }
 
-Lines AseBindTableNamesSql(const std::string& database) {
-    return {UseLine(database), "go", "select name from " + In(database) + "sysobjects",
-            "where type = 'U' order by 1"};
+Lines AseBindTableNamesSql(const std::string& database, int version) {
+    return Preambled(
+        database, version,
+        {UseLine(database, version), "go", "select name from " + In(database, version) + "sysobjects",
+         "where type = 'U' order by 1"});
 }
 
-Lines AseTableBindingListSql(const std::string& database, const std::string& cache) {
-    Lines s = {UseLine(database),
+Lines AseTableBindingListSql(const std::string& database, const std::string& cache, int version) {
+    Lines s = {UseLine(database, version),
                "go",
                "select 'Cache'=convert(char(30),char_value),'Owner'=user_name(o.uid),'Table'=o.name",
                "from sysattributes t, sysobjects o ",
@@ -134,7 +148,7 @@ Lines AseTableBindingListSql(const std::string& database, const std::string& cac
                "and t.class = 3 ",
                "and t.object_type = 'T' "};
     CacheFilter(s, "and char_value =", cache);
-    return s;
+    return Preambled(database, version, s);
 }
 
 Lines AseUsableDatabasesSql(const std::string& database) {
@@ -152,10 +166,10 @@ Lines AseBindingWorkTableSql(const std::string& workTable, bool indexes) {
                 (indexes ? ",indexname varchar(30) null)" : ")")};
 }
 
-Lines AseTableBindingRowsSql(const std::string& database, const std::string& cache) {
-    const std::string d = In(database);
+Lines AseTableBindingRowsSql(const std::string& database, const std::string& cache, int version) {
+    const std::string d = In(database, version);
     Lines s = {
-        UseLine(database),
+        UseLine(database, version),
         "go",
         "select 'Cache'=convert(char(30),char_value),'Owner'=user_name(o.uid),'Table'=o.name,o.type ",
         "from " + d + "sysattributes t, " + d + "sysobjects o ",
@@ -164,12 +178,12 @@ Lines AseTableBindingRowsSql(const std::string& database, const std::string& cac
         "and t.class = 3 ",
         "and t.object_type = 'T'"};
     CacheFilter(s, "and char_value = ", cache);
-    return s;
+    return Preambled(database, version, s);
 }
 
-Lines AseIndexBindingRowsSql(const std::string& database, const std::string& cache) {
-    const std::string d = In(database);
-    Lines s = {UseLine(database),
+Lines AseIndexBindingRowsSql(const std::string& database, const std::string& cache, int version) {
+    const std::string d = In(database, version);
+    Lines s = {UseLine(database, version),
                "go",
                "select char_value,'Owner'=user_name(uid),'Table'=o.name,'Indexname'=i.name ",
                "from " + d + "sysindexes i," + d + "sysattributes t, " + d + "sysobjects o ",
@@ -179,7 +193,7 @@ Lines AseIndexBindingRowsSql(const std::string& database, const std::string& cac
                "and t.object_type = 'I' ",
                "and i.indid = t.object_info1 "};
     CacheFilter(s, "and char_value=", cache);
-    return s;
+    return Preambled(database, version, s);
 }
 
 std::string AseBindingInsert(const std::string& workTable, const std::string& database,
@@ -219,65 +233,52 @@ Lines AseDatabaseBindingLookupSql(const std::string& cache, const std::string& d
     return s;
 }
 
-Lines AseBindOwnerNamesSql(const std::string& database) {
-    return {UseLine(database), "go", "select distinct user_name(uid) from " + In(database) + "sysobjects",
-            "order by 1"};
+Lines AseBindOwnerNamesSql(const std::string& database, int version) {
+    return Preambled(
+        database, version,
+        {UseLine(database, version), "go",
+         "select distinct user_name(uid) from " + In(database, version) + "sysobjects", "order by 1"});
 }
 
-Lines AseBindOwnerTablesSql(const std::string& database, const std::string& owner) {
-    return {UseLine(database),
-            "go",
-            "select name from " + In(database) + "sysobjects",
-            "where type in ('U','S') ",
-            "and user_name(uid) =" + QuotedStr(owner) + " ",
-            "order by 1"};
+Lines AseBindOwnerTablesSql(const std::string& database, const std::string& owner, int version) {
+    return Preambled(
+        database, version,
+        {UseLine(database, version), "go", "select name from " + In(database, version) + "sysobjects",
+         "where type in ('U','S') ", "and user_name(uid) =" + QuotedStr(owner) + " ", "order by 1"});
 }
 
 Lines AseTableBindingLookupSql(const std::string& database, const std::string& cache,
-                               const std::string& owner, const std::string& table) {
-    return {UseLine(database),
-            "go",
-            "select 'Owner'=user_name(o.uid),'Table'=o.name",
-            "from sysattributes t, sysobjects o ",
-            "where 1=1 ",
-            "and o.id = t.object",
-            "and t.class = 3 ",
-            "and t.object_type = 'T' ",
-            "and char_value =" + QuotedStr(cache),
-            "and user_name(o.uid) =" + QuotedStr(owner),
-            "and o.name =" + QuotedStr(table)};
+                               const std::string& owner, const std::string& table, int version) {
+    return Preambled(database, version,
+                     {UseLine(database, version), "go", "select 'Owner'=user_name(o.uid),'Table'=o.name",
+                      "from sysattributes t, sysobjects o ", "where 1=1 ", "and o.id = t.object",
+                      "and t.class = 3 ", "and t.object_type = 'T' ", "and char_value =" + QuotedStr(cache),
+                      "and user_name(o.uid) =" + QuotedStr(owner), "and o.name =" + QuotedStr(table)});
 }
 
-Lines AseBindIndexNamesSql(const std::string& database, const std::string& owner,
-                           const std::string& table) {
-    const std::string d = In(database);
-    return {UseLine(database),
-            "go",
-            "select i.name from " + d + "sysindexes i," + d + "sysobjects o",
-            "where o.type ='U' ",
-            "and   user_name(o.uid) =" + QuotedStr(owner) + " ",
-            "and   i.id = o.id and i.indid between 1 and 254 ",
-            "and  o.name =" + QuotedStr(table),
-            "order by 1"};
+Lines AseBindIndexNamesSql(const std::string& database, const std::string& owner, const std::string& table,
+                           int version) {
+    const std::string d = In(database, version);
+    return Preambled(
+        database, version,
+        {UseLine(database, version), "go", "select i.name from " + d + "sysindexes i," + d + "sysobjects o",
+         "where o.type ='U' ", "and   user_name(o.uid) =" + QuotedStr(owner) + " ",
+         "and   i.id = o.id and i.indid between 1 and 254 ", "and  o.name =" + QuotedStr(table),
+         "order by 1"});
 }
 
 Lines AseIndexBindingLookupSql(const std::string& database, const std::string& cache,
-                               const std::string& owner, const std::string& table,
-                               const std::string& index) {
-    const std::string d = In(database);
-    return {UseLine(database),
-            "go",
-            "select 'Owner'=user_name(uid),'Table'=o.name,'Indexname'=d2i.name ",
-            "from " + d + "sysindexes d2i," + d + "sysattributes t, " + d + "sysobjects o ",
-            "where o.id = d2i.id ",
-            "and d2i.id = t.object",
-            "and t.class = 3 ",
-            "and t.object_type = 'I' ",
-            "and d2i.indid = t.object_info1 ",
-            "and char_value =" + QuotedStr(cache),
-            "and user_name(o.uid) =" + QuotedStr(owner),
-            "and o.name =" + QuotedStr(table),
-            "and d2i.name =" + QuotedStr(index)};
+                               const std::string& owner, const std::string& table, const std::string& index,
+                               int version) {
+    const std::string d = In(database, version);
+    return Preambled(database, version,
+                     {UseLine(database, version), "go",
+                      "select 'Owner'=user_name(uid),'Table'=o.name,'Indexname'=d2i.name ",
+                      "from " + d + "sysindexes d2i," + d + "sysattributes t, " + d + "sysobjects o ",
+                      "where o.id = d2i.id ", "and d2i.id = t.object", "and t.class = 3 ",
+                      "and t.object_type = 'I' ", "and d2i.indid = t.object_info1 ",
+                      "and char_value =" + QuotedStr(cache), "and user_name(o.uid) =" + QuotedStr(owner),
+                      "and o.name =" + QuotedStr(table), "and d2i.name =" + QuotedStr(index)});
 }
 
 // ---- OK --------------------------------------------------------------------------------------------
@@ -415,9 +416,9 @@ Lines CacheScriptDatabaseBindingsSql(const std::string& cache) {
     return s;
 }
 
-Lines CacheScriptTableBindingsSql(const std::string& database, const std::string& cache) {
-    const std::string d = In(database);
-    Lines s = {UseLine(database),
+Lines CacheScriptTableBindingsSql(const std::string& database, const std::string& cache, int version) {
+    const std::string d = In(database, version);
+    Lines s = {UseLine(database, version),
                "go",
                "select 'Owner'=user_name(o.uid),'Table'=o.name,o.type,char_value ",
                "from " + d + "sysattributes t, " + d + "sysobjects o ",
@@ -427,12 +428,12 @@ Lines CacheScriptTableBindingsSql(const std::string& database, const std::string
                "and t.object_type = 'T' "};
     CacheFilter(s, "and char_value =", cache);
     s.push_back("order by 1,2");
-    return s;
+    return Preambled(database, version, s);
 }
 
-Lines CacheScriptIndexBindingsSql(const std::string& database, const std::string& cache) {
-    const std::string d = In(database);
-    Lines s = {UseLine(database),
+Lines CacheScriptIndexBindingsSql(const std::string& database, const std::string& cache, int version) {
+    const std::string d = In(database, version);
+    Lines s = {UseLine(database, version),
                "go",
                "select 'Owner'=user_name(uid),'Table'=o.name,'Indexname'=i.name,o.type,char_value ",
                "from " + d + "sysindexes i," + d + "sysattributes t," + d + "sysobjects o ",
@@ -442,11 +443,11 @@ Lines CacheScriptIndexBindingsSql(const std::string& database, const std::string
                "and t.object_type = 'I' ",
                "and i.indid = t.object_info1 "};
     CacheFilter(s, "and char_value =", cache);
-    return s;
+    return Preambled(database, version, s);
 }
 
 Lines CacheBindingScript(CacheScriptMode mode, const std::vector<Lines>& databaseBindings,
-                         const std::vector<CacheScriptDatabase>& databases) {
+                         const std::vector<CacheScriptDatabase>& databases, int version) {
     const bool bind = mode == CacheScriptMode::Bind;
     const std::string call = bind ? "exec sp_bindcache " : "exec sp_unbindcache ";
     const std::string word = bind ? "bindings" : "unbindings";
@@ -473,7 +474,9 @@ Lines CacheBindingScript(CacheScriptMode mode, const std::vector<Lines>& databas
             const Lines& row = d.tables[i];
             if (i == 0) {
                 holdIfSystem(Field(row, 2));
-                s.insert(s.end(), {"----- table  " + word, UseLine(d.name), "go"});
+                s.push_back("----- table  " + word);
+                const Lines use = UseDatabaseLines("SYB", d.name, version);
+                s.insert(s.end(), use.begin(), use.end());
             }
             s.push_back(head(Field(row, 3)) + dbArg + "," + QuotedStr(Field(row, 0) + "." + Field(row, 1)));
             s.push_back("go");
@@ -482,7 +485,9 @@ Lines CacheBindingScript(CacheScriptMode mode, const std::vector<Lines>& databas
             const Lines& row = d.indexes[i];
             if (i == 0) {
                 holdIfSystem(Field(row, 3));
-                s.insert(s.end(), {"----- index  " + word, UseLine(d.name), "go"});
+                s.push_back("----- index  " + word);
+                const Lines use = UseDatabaseLines("SYB", d.name, version);
+                s.insert(s.end(), use.begin(), use.end());
             } else {
                 s.push_back("----- index  " + word);
             }

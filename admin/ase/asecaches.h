@@ -52,18 +52,21 @@ std::vector<std::string> AseDatabaseBindingListSql();
 // The databases bound to the cache (every bound database when the cache is empty).
 std::vector<std::string> AseCacheDatabaseBindingsSql(const std::string& cache);
 // The user tables of a database (the table box of the table view).
-std::vector<std::string> AseBindTableNamesSql(const std::string& database);
+std::vector<std::string> AseBindTableNamesSql(const std::string& database, int version = 0);
 // The table bindings of one database, limited to the cache when given.
-std::vector<std::string> AseTableBindingListSql(const std::string& database, const std::string& cache);
+std::vector<std::string> AseTableBindingListSql(const std::string& database, const std::string& cache,
+                                                int version = 0);
 // The databases the views over several databases (and the F8/F9 scripts) read: none offline, none
 // with status bit 32, 64 or 256; only `database` when given.
 std::vector<std::string> AseUsableDatabasesSql(const std::string& database = "");
 // The work table of those views (with the index column for the index view), made in tempdb.
 std::vector<std::string> AseBindingWorkTableSql(const std::string& workTable, bool indexes);
 // One database's table bindings for the work table: cache, owner, table, type.
-std::vector<std::string> AseTableBindingRowsSql(const std::string& database, const std::string& cache);
+std::vector<std::string> AseTableBindingRowsSql(const std::string& database, const std::string& cache,
+                                                int version = 0);
 // One database's index bindings for the work table: cache, owner, table, index.
-std::vector<std::string> AseIndexBindingRowsSql(const std::string& database, const std::string& cache);
+std::vector<std::string> AseIndexBindingRowsSql(const std::string& database, const std::string& cache,
+                                                int version = 0);
 // The insert of one row read by the two statements above (`fields` in their order; the table view's
 // type field is not stored).
 std::string AseBindingInsert(const std::string& workTable, const std::string& database,
@@ -77,16 +80,18 @@ std::vector<std::vector<std::string>> InsertBatches(const std::vector<std::strin
 // ---- object look-ups ------------------------------------------------------------------------------
 
 std::vector<std::string> AseDatabaseBindingLookupSql(const std::string& cache, const std::string& database);
-std::vector<std::string> AseBindOwnerNamesSql(const std::string& database);
+std::vector<std::string> AseBindOwnerNamesSql(const std::string& database, int version = 0);
 // Tables (user and system) of an owner.
-std::vector<std::string> AseBindOwnerTablesSql(const std::string& database, const std::string& owner);
+std::vector<std::string> AseBindOwnerTablesSql(const std::string& database, const std::string& owner,
+                                               int version = 0);
 std::vector<std::string> AseTableBindingLookupSql(const std::string& database, const std::string& cache,
-                                                  const std::string& owner, const std::string& table);
+                                                  const std::string& owner, const std::string& table,
+                                                  int version = 0);
 std::vector<std::string> AseBindIndexNamesSql(const std::string& database, const std::string& owner,
-                                              const std::string& table);
+                                              const std::string& table, int version = 0);
 std::vector<std::string> AseIndexBindingLookupSql(const std::string& database, const std::string& cache,
                                                   const std::string& owner, const std::string& table,
-                                                  const std::string& index);
+                                                  const std::string& index, int version = 0);
 
 // ---- OK --------------------------------------------------------------------------------------------
 
@@ -134,8 +139,10 @@ std::string CacheScriptMessage(CacheScriptMode mode);
 std::vector<std::string> CacheScriptDatabaseBindingsSql(const std::string& cache);
 // One database's table bindings (owner, table, type, cache) and index bindings (owner, table, index,
 // type, cache).
-std::vector<std::string> CacheScriptTableBindingsSql(const std::string& database, const std::string& cache);
-std::vector<std::string> CacheScriptIndexBindingsSql(const std::string& database, const std::string& cache);
+std::vector<std::string> CacheScriptTableBindingsSql(const std::string& database, const std::string& cache,
+                                                     int version = 0);
+std::vector<std::string> CacheScriptIndexBindingsSql(const std::string& database, const std::string& cache,
+                                                     int version = 0);
 
 struct CacheScriptDatabase {
     std::string name;
@@ -148,4 +155,5 @@ struct CacheScriptDatabase {
 // single-user mode around them.
 std::vector<std::string> CacheBindingScript(CacheScriptMode mode,
                                             const std::vector<std::vector<std::string>>& databaseBindings,
-                                            const std::vector<CacheScriptDatabase>& databases);
+                                            const std::vector<CacheScriptDatabase>& databases,
+                                            int version = 0);

@@ -49,15 +49,17 @@ CommandText TextOf(MaintenanceCommand c) {
 }  // namespace
 
 std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
-                                           const std::vector<OwnedTable>& tables) {
+                                           const std::vector<OwnedTable>& tables, int version) {
     const CommandText text = TextOf(command);
-    std::vector<std::string> lines;
+    std::vector<std::string> names;
+    for (const OwnedTable& t : tables) names.insert(names.end(), {t.owner, t.table});
+    std::vector<std::string> lines = QuotedIdentifierPreamble("SYB", version, names);
     for (const OwnedTable& t : tables) {
         // The owner's table, not the one the login's own name would find first.
         const std::string name = t.owner.empty() ? t.table : t.owner + "." + t.table;
-        const std::string quoted =
-            t.owner.empty() ? QuoteIdentifier("SYB", t.table)
-                            : QuoteIdentifier("SYB", t.owner) + "." + QuoteIdentifier("SYB", t.table);
+        const std::string quoted = t.owner.empty() ? QuoteIdentifier("SYB", t.table, version)
+                                                   : QuoteIdentifier("SYB", t.owner, version) + "." +
+                                                         QuoteIdentifier("SYB", t.table, version);
         lines.push_back("print " + QuotedStr(text.print + name));
         lines.push_back(text.command + quoted);
         if (text.recompile) {

@@ -28,9 +28,10 @@ std::vector<OwnedTable> SelectedTables(const std::vector<OwnedTable>& rows);
 
 // Per table: the print line and the command ("exec sp_recompile" after the statistics commands),
 // each naming the table with its owner. No "go" between them: the SQL window runs the script as one
-// batch.
-std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
-                                           const std::vector<OwnedTable>& tables);
+// batch. A name delimited in double quotes (ASE of `version` before 15.0) has "set quoted_identifier
+// on" and "go" in front.
+std::vector<std::string> MaintenanceScript(MaintenanceCommand command, const std::vector<OwnedTable>& tables,
+                                           int version = 0);
 
 // A row (beside the names line) when the owner's table is data-only locked.
 std::vector<std::string> AseLockSchemeSql(const OwnedTable& table);

@@ -265,15 +265,15 @@ AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& row
 }
 
 AsePermissionRun AseCommandPermissionScript(const std::vector<std::string>& entries,
-                                            const std::string& grantee, bool grant) {
+                                            const std::string& grantee, bool grant, int version) {
     AsePermissionRun run;
     if (grantee.empty()) {
         run.stop = "must select user/group";
         return run;
     }
     run.caption = grant ? "Grant..." : "Revoke...";
-    const std::string who = QuoteIdentifier("SYB", Trim(grantee));
-    std::vector<std::string> script;
+    const std::string who = QuoteIdentifier("SYB", Trim(grantee), version);
+    std::vector<std::string> script = QuotedIdentifierPreamble("SYB", version, {Trim(grantee)});
     for (const std::string& entry : entries)
         script.push_back((grant ? "GRANT " : "REVOKE ") + entry + (grant ? " TO " : " FROM ") + who);
     run.scripts.push_back(std::move(script));

@@ -85,6 +85,7 @@ AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& row
                                             const std::string& database);
 
 // The command tab: "must select user/group" for an empty grantee; else one script of one line per
-// entry, "GRANT <entry> TO <grantee>" or "REVOKE <entry> FROM <grantee>" (it may be empty).
+// entry, "GRANT <entry> TO <grantee>" or "REVOKE <entry> FROM <grantee>" (it may be empty); the
+// grantee delimited for ASE of `version`, under quoted_identifier where that takes double quotes.
 AsePermissionRun AseCommandPermissionScript(const std::vector<std::string>& entries,
-                                            const std::string& grantee, bool grant);
+                                            const std::string& grantee, bool grant, int version = 0);

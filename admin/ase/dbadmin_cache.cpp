@@ -257,8 +257,8 @@ void TFDBAdmin::RBOTableClick() {
         return;
     }
     if (!database.empty()) {
-        if (FillComboFromQuery(CBOTable, AseBindTableNamesSql(database), false))
-            FillCacheGrid(AseTableBindingListSql(database, cache));
+        if (FillComboFromQuery(CBOTable, AseBindTableNamesSql(database, VersionNumber), false))
+            FillCacheGrid(AseTableBindingListSql(database, cache, VersionNumber));
         SetBusyAnimation("D");
         return;
     }
@@ -294,7 +294,8 @@ void TFDBAdmin::ShowBindingsAcrossDatabases(const std::string& cache, bool index
     const bool read = CollectAcrossDatabases(
         databases,
         [&](const std::string& d) {
-            return indexes ? AseIndexBindingRowsSql(d, cache) : AseTableBindingRowsSql(d, cache);
+            return indexes ? AseIndexBindingRowsSql(d, cache, VersionNumber)
+                           : AseTableBindingRowsSql(d, cache, VersionNumber);
         },
         [&](const std::string& d, const Lines& f) { return AseBindingInsert(work, d, f, indexes); },
         indexes ? 0 : 100);
@@ -320,7 +321,7 @@ void TFDBAdmin::CBOOwnerDropDown() {
     CBOOwner->setEditText(text);
     const std::string database = Trim(Text(CBODatabase));
     if (database.empty() || !CheckBoxText("Databases", database)) return;
-    if (!FillComboFromQuery(CBOOwner, AseBindOwnerNamesSql(database), false)) return;
+    if (!FillComboFromQuery(CBOOwner, AseBindOwnerNamesSql(database, VersionNumber), false)) return;
     if (CBOOwner->count() == 1) CBOOwner->setEditText(CBOOwner->itemText(0));
 }
 
@@ -331,7 +332,7 @@ void TFDBAdmin::CBOTableDropDown() {
     const std::string database = Trim(Text(CBODatabase)), owner = Text(CBOOwner);
     // Without a database the read has nowhere to run: the list stays empty.
     if (database.empty() || !CheckBoxText("Databases", database) || !CheckBoxText("Owner", owner)) return;
-    if (!FillComboFromQuery(CBOTable, AseBindOwnerTablesSql(database, owner), false)) return;
+    if (!FillComboFromQuery(CBOTable, AseBindOwnerTablesSql(database, owner, VersionNumber), false)) return;
     if (CBOTable->count() >= 2) CBOTable->insertItem(0, "all");
     CBOTable->setEditText(text);
 }
@@ -342,7 +343,7 @@ void TFDBAdmin::CBOTableChange() {
     for (const auto& [caption, text] : {std::pair{"Databases", database}, std::pair{"Cache", cache},
                                         std::pair{"Owner", owner}, std::pair{"Name", table}})
         if (!CheckBoxText(caption, text)) return;
-    if (!RunCacheRead(AseTableBindingLookupSql(database, cache, owner, table))) return;
+    if (!RunCacheRead(AseTableBindingLookupSql(database, cache, owner, table, VersionNumber))) return;
     SetActionRadios(!ResultList.empty(), RBCAdd, {RBCDrop, RBCModify}, RBCModify);
 }
 
@@ -354,7 +355,8 @@ void TFDBAdmin::CBOIndexDropDown() {
     if (database.empty() || !CheckBoxText("Databases", database) || !CheckBoxText("Owner", owner) ||
         !CheckBoxText("Name", table))
         return;
-    if (!FillComboFromQuery(CBOIndex, AseBindIndexNamesSql(database, owner, table), false)) return;
+    if (!FillComboFromQuery(CBOIndex, AseBindIndexNamesSql(database, owner, table, VersionNumber), false))
+        return;
     if (CBOIndex->count() >= 2 || table == "all") CBOIndex->insertItem(0, "all");
     CBOIndex->setEditText(text);
 }
@@ -366,7 +368,8 @@ void TFDBAdmin::CBOIndexChange() {
          {std::pair{"Databases", database}, std::pair{"Cache", cache}, std::pair{"Owner", owner},
           std::pair{"Name", table}, std::pair{"Indexname", index}})
         if (!CheckBoxText(caption, text)) return;
-    if (!RunCacheRead(AseIndexBindingLookupSql(database, cache, owner, table, index))) return;
+    if (!RunCacheRead(AseIndexBindingLookupSql(database, cache, owner, table, index, VersionNumber)))
+        return;
     // A bound index is offered for dropping.
     SetActionRadios(!ResultList.empty(), RBCAdd, {RBCModify, RBCDrop}, RBCDrop);
 }
@@ -390,7 +393,8 @@ void TFDBAdmin::ScriptCacheBindings(CacheScriptMode mode) {
     std::vector<CacheScriptDatabase> databases;
     // What was read so far stays in the memo when a read fails; no file is written then.
     auto showSoFar = [&] {
-        Memo1->setPlainText(Q(JoinLines(CacheBindingScript(mode, databaseBindings, databases))));
+        Memo1->setPlainText(
+            Q(JoinLines(CacheBindingScript(mode, databaseBindings, databases, VersionNumber))));
     };
     if (!RunCacheRead(CacheScriptDatabaseBindingsSql(cache))) return;
     for (const std::string& line : ResultList) databaseBindings.push_back(SplitAdminFields(line));
@@ -402,20 +406,20 @@ void TFDBAdmin::ScriptCacheBindings(CacheScriptMode mode) {
     for (const std::string& line : ResultList) names.push_back(FirstAdminField(line));
     for (const std::string& d : names) {
         CacheScriptDatabase db{d, {}, {}};
-        if (!RunCacheRead(CacheScriptTableBindingsSql(d, cache))) {
+        if (!RunCacheRead(CacheScriptTableBindingsSql(d, cache, VersionNumber))) {
             showSoFar();
             return;
         }
         for (const std::string& line : ResultList) db.tables.push_back(SplitAdminFields(line));
         databases.push_back(db);
-        if (!RunCacheRead(CacheScriptIndexBindingsSql(d, cache))) {
+        if (!RunCacheRead(CacheScriptIndexBindingsSql(d, cache, VersionNumber))) {
             showSoFar();
             return;
         }
         for (const std::string& line : ResultList)
             databases.back().indexes.push_back(SplitAdminFields(line));
     }
-    const Lines script = CacheBindingScript(mode, databaseBindings, databases);
+    const Lines script = CacheBindingScript(mode, databaseBindings, databases, VersionNumber);
     Memo1->setPlainText(Q(JoinLines(script)));
     const Status saved = WriteFileAtomic(InInstallDir(CacheScriptFile(mode)), JoinCrLf(script), 0600);
     if (!saved.ok()) {
@@ -553,7 +557,7 @@ void TFDBAdmin::HandOffScript(const Lines& lines) {
 }
 
 void TFDBAdmin::RunMaintenance(MaintenanceCommand command) {
-    HandOffScript(MaintenanceScript(command, SelectedGridTables()));
+    HandOffScript(MaintenanceScript(command, SelectedGridTables(), VersionNumber));
 }
 
 void TFDBAdmin::UpdateStatistics1Click() { RunMaintenance(MaintenanceCommand::UpdateStatistics); }

@@ -480,7 +480,8 @@ AdminAction TFDBAdmin::CmdPermissionSection() {
     } else {
         for (const GrantListRow& r : CmdLists.revoke) entries.push_back(r.permission);
     }
-    const AsePermissionRun run = AseCommandPermissionScript(entries, S(CBUserGroup1->currentText()), grant);
+    const AsePermissionRun run =
+        AseCommandPermissionScript(entries, S(CBUserGroup1->currentText()), grant, VersionNumber);
     if (!run.stop.empty()) return AdminAction::Stop(run.stop);
     ActionCaption = run.caption;
     const std::vector<std::string>& script = run.scripts.front();

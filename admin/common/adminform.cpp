@@ -19,6 +19,7 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/servertype.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/process/workers.h"
 #include "platform/text/datetime.h"
@@ -158,8 +159,10 @@ void AdminFormPattern::LoadSessionParams() {
 }
 
 void AdminFormPattern::UseSessionDatabase() {
-    StatementList.push_back("use " + RunDatabase);
-    StatementList.push_back("go");
+    // Delimited as the server reads it: a name such as "Sales-2024" is no bare word, and ASE before
+    // 15.0 takes it in double quotes only under quoted_identifier.
+    for (const std::string& l : UseDatabaseLines(Session().TypeCode, RunDatabase, VersionNumber))
+        StatementList.push_back(l);
     Runner.DatabaseRunFlag = true;
 }
 

@@ -174,7 +174,11 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         ownerLine("and user_name(uid)=");
         nameLine("and name=");
     } else if (k == "ROLE") {
-        const std::string db = QuoteIdentifier(c.serverKind, c.database);
+        const int version = VersionNumber(c.version);
+        const std::string db = QuoteIdentifier(c.serverKind, c.database, version);
+        const std::vector<std::string> preamble =
+            QuotedIdentifierPreamble(c.serverKind, version, {c.database});
+        sql.insert(sql.end(), preamble.begin(), preamble.end());
         sql.push_back("select " + whole("u.name") + " ," + whole("s.name") + " ");
         sql.push_back("from master..syssrvroles s," + db + "..sysroles r," + db + "..sysusers u ");
         add({"where r.id = s.srid ", "and   r.lrid = u.uid ", "and   s.name <> u.name "});
@@ -308,13 +312,15 @@ std::vector<std::string> SizesTableDropSql(const std::string& workTable) {
 }
 
 std::vector<std::string> RowCountSql(const std::string& serverKind,
-                                     const std::vector<std::pair<std::string, std::string>>& ownerTables) {
-    std::vector<std::string> sql;
+                                     const std::vector<std::pair<std::string, std::string>>& ownerTables,
+                                     int version) {
+    std::vector<std::string> names;
+    for (const auto& [owner, table] : ownerTables) names.insert(names.end(), {owner, table});
+    std::vector<std::string> sql = QuotedIdentifierPreamble(serverKind, version, names);
     for (const auto& [owner, table] : ownerTables) {
-        const std::string qualified =
-            owner.empty() ? QuoteIdentifier(serverKind, table)
-                          : QuoteIdentifier(serverKind, owner) + "." + QuoteIdentifier(serverKind, table);
-        sql.push_back("select count(1) from " + qualified);
+        const std::string name = QuoteIdentifier(serverKind, table, version);
+        sql.push_back("select count(1) from " +
+                      (owner.empty() ? name : QuoteIdentifier(serverKind, owner, version) + "." + name));
     }
     return sql;
 }
@@ -490,9 +496,9 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
 std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& version,
                                              const std::string& database, const std::string& typeCode,
                                              const std::string& owner, const std::string& name) {
-    std::vector<std::string> sql{"use " + QuoteIdentifier(serverKind, database), "go",
-                                 "select " + WholeName(serverKind, version, "name") + "," +
-                                     WholeName(serverKind, version, "user_name(uid)") + " from sysobjects"};
+    std::vector<std::string> sql = UseDatabaseLines(serverKind, database, VersionNumber(version));
+    sql.push_back("select " + WholeName(serverKind, version, "name") + "," +
+                  WholeName(serverKind, version, "user_name(uid)") + " from sysobjects");
     sql.push_back(typeCode == "U" ? "where type in ('U','S')" : "where type = '" + typeCode + "'");
     if (!owner.empty()) sql.push_back("and user_name(uid) = " + QuotedStr(owner));
     if (NameChosen(name)) sql.push_back("and name=" + QuotedStr(name));

@@ -70,7 +70,8 @@ std::vector<std::string> SizesTableDropSql(const std::string& workTable);
 // One "select count(1)" per table, each a result set of its own, table names quoted as the server
 // kind wants them.
 std::vector<std::string> RowCountSql(const std::string& serverKind,
-                                     const std::vector<std::pair<std::string, std::string>>& ownerTables);
+                                     const std::vector<std::pair<std::string, std::string>>& ownerTables,
+                                     int version = 0);
 
 // One listed object: its cells as the listing gave them (trailing blanks trimmed) and, for tables
 // with row counts, the count ("0" when not counted).

@@ -166,37 +166,44 @@ bool KindHasOwner(const std::string& kind) {
     return owned.count(kind) > 0;
 }
 
-std::vector<std::string> OwnerListSql(const std::string& serverKind, const std::string& kind,
-                                      const std::string& database) {
-    if (!KindHasOwner(kind)) return {};
-    if (IsOracleKind(serverKind)) return OracleOwnerSql(kind);
-    return {"use " + QuoteIdentifier(serverKind, database), "go",
-            "select distinct convert(char(30),user_name(uid)) from sysobjects", "order by 1 "};
+namespace {
+
+std::vector<std::string> InDatabase(const std::string& serverKind, const std::string& database, int version,
+                                    std::initializer_list<std::string> lines) {
+    std::vector<std::string> sql = UseDatabaseLines(serverKind, database, version);
+    sql.insert(sql.end(), lines.begin(), lines.end());
+    return sql;
 }
 
-std::vector<std::string> TableNamesSql(const std::string& database, const std::string& owner) {
-    std::vector<std::string> sql{"use " + QuoteIdentifier("SYB", database), "go",
-                                 "select convert(char(30),name) from sysobjects where type = 'U'"};
-    if (!owner.empty() && owner != "ALL")
-        sql.push_back("and convert(char(30),user_name(uid)) =" + QuotedStr(owner));
+}  // namespace
+
+std::vector<std::string> OwnerListSql(const std::string& serverKind, const std::string& kind,
+                                      const std::string& database, int version) {
+    if (!KindHasOwner(kind)) return {};
+    if (IsOracleKind(serverKind)) return OracleOwnerSql(kind);
+    return InDatabase(serverKind, database, version,
+                      {"select distinct user_name(uid) from sysobjects", "order by 1 "});
+}
+
+std::vector<std::string> TableNamesSql(const std::string& serverKind, const std::string& database,
+                                       const std::string& owner, int version) {
+    std::vector<std::string> sql =
+        InDatabase(serverKind, database, version, {"select name from sysobjects where type = 'U'"});
+    if (!owner.empty() && owner != "ALL") sql.push_back("and user_name(uid) =" + QuotedStr(owner));
     sql.push_back("order by 1");
     return sql;
 }
 
-std::vector<std::string> GranteeListSql(const std::string& serverKind, const std::string& database) {
+std::vector<std::string> GranteeListSql(const std::string& serverKind, const std::string& database,
+                                        int version) {
     if (IsOracleKind(serverKind)) return {"select username from all_users", "order by 1;"};
-    std::vector<std::string> sql{"use " + QuoteIdentifier(serverKind, database), "go"};
-    if (serverKind == "SYB") {
-        for (const char* line : {"select name from sysusers", "union",
-                                 "select name from master..syssrvroles where srid > 31", "order by 1 "})
-            sql.push_back(line);
-    } else {
-        for (const char* line :
-             {"select convert(char(30),name)",
-              "from sysusers where (uid between 3 and 16383) or uid > 16393", "order by 1 "})
-            sql.push_back(line);
-    }
-    return sql;
+    if (serverKind == "SYB")
+        return InDatabase(serverKind, database, version,
+                          {"select name from sysusers", "union",
+                           "select name from master..syssrvroles where srid > 31", "order by 1 "});
+    return InDatabase(
+        serverKind, database, version,
+        {"select name", "from sysusers where (uid between 3 and 16383) or uid > 16393", "order by 1 "});
 }
 
 namespace {

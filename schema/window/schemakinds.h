@@ -28,14 +28,18 @@ const SchemaKind* FindSchemaKind(const std::string& serverKind, const std::strin
 // The 24 kinds, of either family, that have an owner.
 bool KindHasOwner(const std::string& kind);
 
+// The lists read names whole and switch to the database as the server of `version` reads its name
+// (UseDatabaseLines).
 // The owner list of a kind with an owner; empty when the kind has no owner query (the box is emptied
 // then, never filled from an earlier run).
 std::vector<std::string> OwnerListSql(const std::string& serverKind, const std::string& kind,
-                                      const std::string& database);
+                                      const std::string& database, int version = 0);
 // The table list of TABLE and TBLINDEX (ASE and SQL Server); "ALL" or an empty owner: every owner.
-std::vector<std::string> TableNamesSql(const std::string& database, const std::string& owner);
+std::vector<std::string> TableNamesSql(const std::string& serverKind, const std::string& database,
+                                       const std::string& owner, int version = 0);
 // Groups, users and roles of the session database, or the Oracle users.
-std::vector<std::string> GranteeListSql(const std::string& serverKind, const std::string& database);
+std::vector<std::string> GranteeListSql(const std::string& serverKind, const std::string& database,
+                                        int version = 0);
 
 // The generator of a kind in a script mode ("SHOW", "CREATE", "DROP", "GRANT", "REVOKE"); an empty
 // function where the kind is not offered or the mode writes nothing for it. The generator reads the

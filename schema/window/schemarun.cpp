@@ -190,7 +190,9 @@ bool CountRows(SchemaRunHost& host, bool compareSide, std::vector<ListedObject>&
         which.push_back(i);
     }
     if (pairs.empty()) return true;
-    const ScriptRunResult r = host.RunOn(compareSide, RowCountSql(host.Request().server.typeCode, pairs));
+    const SchemaRunRequest& q = host.Request();
+    const int version = compareSide ? StrToIntDef(Trim(q.compareVersion), 0) : q.server.Version();
+    const ScriptRunResult r = host.RunOn(compareSide, RowCountSql(q.server.typeCode, pairs, version));
     if (Failed(out, host, r)) return false;
     for (size_t k = 0; k < which.size() && k < r.resultSets.size(); ++k) {
         const auto& rows = r.resultSets[k].rows;
@@ -381,7 +383,7 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
             } else {
                 // The current side's kept connection may stand anywhere; the compare side opens in its
                 // database.
-                if (side == 0) sql = {"use " + QuoteIdentifier(serverKind, q.server.database), "go"};
+                if (side == 0) sql = UseDatabaseLines(serverKind, q.server.database, q.server.Version());
                 for (const std::string& l : ObjectTextSql(ObjectIdSql(server, owner, name)))
                     sql.push_back(l);
             }

@@ -424,7 +424,10 @@ void TFSchema::CBObjTypeChange() {
     std::vector<OdbcRow> rows;
     SetItems(CBOwner, {});
     SetItems(CBUser, {});
-    if (!ListQuery(false, OwnerListSql(serverKind, kind, Session().Database), rows)) return;
+    if (!ListQuery(false,
+                   OwnerListSql(serverKind, kind, Session().Database, VersionNumber(Session().Version)),
+                   rows))
+        return;
     std::vector<std::string> owners;
     for (const OdbcRow& r : rows) owners.push_back(FirstCell(r));
     if (oracle && !owners.empty() && kind != "DATABASE LINK" &&
@@ -528,7 +531,10 @@ void TFSchema::CBObjNameDropDown() {
     EExt->setText(QString::fromStdString(row->extension));
     if (kind == "TABLE" || kind == "TBLINDEX") {
         std::vector<OdbcRow> rows;
-        if (ListQuery(false, TableNamesSql(Session().Database, Trim(Text(CBOwner))), rows))
+        if (ListQuery(false,
+                      TableNamesSql(serverKind, Session().Database, Trim(Text(CBOwner)),
+                                    VersionNumber(Session().Version)),
+                      rows))
             for (const OdbcRow& r : rows) names.push_back(FirstCell(r));
     } else {
         names = ShowNames();
@@ -540,7 +546,10 @@ void TFSchema::CBObjNameDropDown() {
 void TFSchema::CBUserDropDown() {
     SetItems(CBUser, {});
     std::vector<OdbcRow> rows;
-    if (!ListQuery(false, GranteeListSql(Session().TypeCode, Session().Database), rows)) return;
+    if (!ListQuery(false,
+                   GranteeListSql(Session().TypeCode, Session().Database, VersionNumber(Session().Version)),
+                   rows))
+        return;
     std::vector<std::string> users;
     for (const OdbcRow& r : rows) users.push_back(FirstCell(r));
     if (!users.empty()) users.push_back("ALL");

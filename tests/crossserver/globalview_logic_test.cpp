@@ -2,6 +2,7 @@
 
 #include "common/client/clientoutput.h"
 #include "crossserver/globalview.h"
+#include "crossserver/globalviewqueries.h"
 
 namespace {
 
@@ -66,6 +67,29 @@ TEST(GlobalViewText, ObjectFilterAndUseLines) {
     EXPECT_EQ(GlobalViewScript("SYB", q, "pubs2", true),
               (std::vector<std::string>{"use master", "go", "select 1"}));
     EXPECT_EQ(GlobalViewScript("ORA", q, "x", false), q);
+}
+
+// ASE 12.5 reads a name in double quotes only under quoted_identifier: the scripts say so first, and
+// a typed script after the "use" gets the setting back off, so its strings in double quotes stay
+// strings. ASE 15 and SQL Server take brackets.
+TEST(GlobalViewText, DelimitedNamesOfAse125AreReadAsNames) {
+    const std::vector<std::string> q = {"select 1"};
+    EXPECT_EQ(GlobalViewScript("SYB", q, "Sales-2024", false, 125),
+              (std::vector<std::string>{"set quoted_identifier on", "go", "use \"Sales-2024\"", "go",
+                                        "set quoted_identifier off", "go", "select 1"}));
+    EXPECT_EQ(GlobalViewScript("SYB", q, "Sales-2024", false, 157),
+              (std::vector<std::string>{"use [Sales-2024]", "go", "select 1"}));
+    EXPECT_EQ(GlobalViewScript("SYB", q, "pubs2", false, 125),
+              (std::vector<std::string>{"use pubs2", "go", "select 1"}));
+    const GlobalViewList tables = GlobalViewObjectList("SYB", 125, "Table", "U", "dbo", "Sales-2024");
+    ASSERT_GE(tables.query.size(), 3u);
+    EXPECT_EQ(tables.query[0], "set quoted_identifier on");
+    EXPECT_EQ(tables.query[1], "go");
+    EXPECT_EQ(tables.query[2], "select name from \"Sales-2024\"..sysobjects where type = 'U'");
+    const GlobalViewList owners = GlobalViewOwnerList("SYB", 125, "Table", "U", "Sales-2024");
+    ASSERT_GE(owners.query.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(owners.query.begin(), owners.query.begin() + 4),
+              (std::vector<std::string>{"set quoted_identifier on", "go", "use \"Sales-2024\"", "go"}));
 }
 
 // "/" only where the last statement is still open: a query ending ";" and a PL/SQL block run once.

@@ -52,7 +52,7 @@ TEST(GlobalViewOptions, ExactQueries) {
               (std::vector<std::string>{"select substr(name,1,35) processes,substr(value,1,50) Value",
                                         "from v$parameter where name = 'processes'"}));
     EXPECT_EQ(ApplyGlobalViewOption("SYB", 157, "Locks", "pubs2").script,
-              (std::vector<std::string>{"select 'locks'=convert(char(30),b.name),'config_value'=b.value,"
+              (std::vector<std::string>{"select 'locks'=b.name,'config_value'=b.value,"
                                         "'run_value'=isnull(convert(char(30),c.value2),'0')",
                                         "from master..sysconfigures b, master..syscurconfigs c ",
                                         "where b.config = c.config and b.parent != 19 and b.config != 19 ",
@@ -68,12 +68,11 @@ TEST(GlobalViewOptions, ListQueriesByVersionAndDatabase) {
     EXPECT_EQ(ApplyGlobalViewOption("SYB", 124, "Configuration", "pubs2").listQuery.size(), 5u);
     EXPECT_EQ(ApplyGlobalViewOption("SYB", 125, "Configuration", "pubs2").listQuery.size(), 6u);
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20000, "Configuration", "m").listQuery[2],
-              "select 'parameter'=convert(char(40),dv.name)");
+              "select 'parameter'=dv.name");
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20001, "Configuration", "m").listQuery[2],
               "select 'parameter'=b.comment");
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20050, "Role", "my db").listQuery,
-              (std::vector<std::string>{"use [my db]", "go",
-                                        "select convert(char(30),name) from [my db]..sysusers ",
+              (std::vector<std::string>{"use [my db]", "go", "select name from [my db]..sysusers ",
                                         "where uid > 16383 or uid = 0 "}));
     EXPECT_TRUE(ApplyGlobalViewOption("REP", 150, "Configuration", "").listQuery.empty());
     EXPECT_EQ(ApplyGlobalViewOption("ORA", 92, "Role", "").listQuery,

@@ -40,16 +40,15 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
          "d\nwhere 1=1\n"
          "and d.name  like 'pub%'\n"},
         {"SYB", "DBOption", "", "Option", "select into ",
-         "select convert(char(30),d.name) from master..sysdatabases d,master..spt_values v\n"
+         "select d.name from master..sysdatabases d,master..spt_values v\n"
          "where d.status & v.number = v.number and v.name = 'select into '\n"},
         {"SYB", "Group", "", "", "o'brien%",
-         "select distinct 'group'=convert(char(30),name) from sysusers \nwhere name  like 'o''brien%'\n"},
+         "select distinct 'group'=name from sysusers \nwhere name  like 'o''brien%'\n"},
         {"ORA", "Index", "I", "SCOTT", "PK_EMP",
          "select di.index_name index_name ,di.table_name table_name\nfrom all_objects o,all_indexes di \n"
          "where di.table_owner = o.OWNER and di.table_name = o.OBJECT_NAME\nand di.index_name = "
          "'PK_EMP'\n"},
-        {"SQL", "Login", "", "", "sa",
-         "select 'login'=convert(varchar(30),name) from master..syslogins\nwhere name = 'sa'\n"},
+        {"SQL", "Login", "", "", "sa", "select 'login'=name from master..syslogins\nwhere name = 'sa'\n"},
         {"ORA", "Package Body", "PB", "HR", "PKG",
          "select distinct name packageBody_name\nfrom all_source\nwhere owner = 'HR'\n"
          "and type = 'PACKAGE BODY' \nand name ='PKG'\n"},
@@ -60,14 +59,14 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
          "and ds.SYNONYM_NAME = 'EMP'\n"},
         // Outside the Alias, Database, DBOwner and Group texts "%" is a plain character.
         {"SYB", "Table", "U", "dbo", "a%b",
-         "select 'table'=convert(varchar(60),name) from sysobjects where type = "
+         "select 'table'=name from sysobjects where type = "
          "'U' \nand name ='a%b'\n"},
         {"ORA", "Table", "U", "O'NEIL", "T",
          "select distinct dt.table_name\nfrom all_all_tables dt, all_objects o\n"
          "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME\nand dt.OWNER = 'O''NEIL'\n"
          "and dt.table_name ='T'\n"},
         {"SQL", "User", "", "", "guest",
-         "select 'user'=convert(varchar(30),du.name)\nfrom master..syslogins dl,sysusers du\nwhere du.sid "
+         "select 'user'=du.name\nfrom master..syslogins dl,sysusers du\nwhere du.sid "
          "*= dl.sid \n"
          "and du.uid < 16383 and du.uid > 0\nand du.name ='guest'\n"},
         {"ORA", "View", "V", "SYS", "V$X",
@@ -89,7 +88,7 @@ TEST(GlobalViewObjectQuery, WorkTablesTotalsAndUnmatchedWords) {
     const GlobalViewObjectScript db = GlobalViewObjectQuery("SYB", 157, "Database", "", "", "pubs2");
     EXPECT_TRUE(db.keepTotal);
     EXPECT_EQ(db.lines.front(),
-              "select 'dbname'=convert(char(30),d.name),'data'=sum(u.size)/512,'log'=convert(int,'0') into "
+              "select 'dbname'=d.name,'data'=sum(u.size)/512,'log'=convert(int,'0') into "
               "#gvtemp1");
     EXPECT_EQ(db.lines.back(), "drop table #gvtemp1");
     EXPECT_EQ(Text(db.lines).find("tempdb"), std::string::npos);
@@ -112,7 +111,7 @@ TEST(GlobalViewLists, OwnersAndObjects) {
               (Lines{"Source_Table", "Replicate_Table", "Source_TableAll", "Replicate_TableAll"}));
     EXPECT_EQ(GlobalViewOwnerList("SQL", 0, "DBOption", "", "pubs").items, (Lines{"Database", "Option"}));
     EXPECT_EQ(Text(GlobalViewOwnerList("SYB", 157, "Table", "U", "select").query),
-              "use [select]\ngo\nselect distinct convert(char(30),user_name(o.uid)) from sysobjects o\n"
+              "use [select]\ngo\nselect distinct user_name(o.uid) from sysobjects o\n"
               "where o.type = 'U'\n");
     EXPECT_EQ(GlobalViewOwnerList("SYB", 157, "Index", "I", "pubs2").query.back(),
               ",sysindexes i where o.id = i.id and o.type = 'U' ");
@@ -121,7 +120,7 @@ TEST(GlobalViewLists, OwnersAndObjects) {
     EXPECT_TRUE(GlobalViewOwnerList("ORA", 0, "Role", "", "").query.empty());
 
     EXPECT_EQ(Text(GlobalViewObjectList("SYB", 157, "Procedure", "P", " dbo ", "pubs2").query),
-              "select convert(varchar(30),name) from pubs2..sysobjects where type = 'P'\nand "
+              "select name from pubs2..sysobjects where type = 'P'\nand "
               "user_name(uid)='dbo'\n");
     EXPECT_EQ(GlobalViewObjectList("SYB", 157, "Index", "I", "dbo", "pubs2").query[1],
               "from pubs2..sysindexes di,pubs2.. sysobjects o");
@@ -157,10 +156,10 @@ TEST(GlobalViewServerScripts, ConfigurationPerKindAndVersion) {
         std::string first, last;
     } cases[] = {
         {"SYB", 120,
-         "select 'parameter'=convert(char(30),b.name),'defvalue'=convert(char(10),c.defvalue),"
+         "select 'parameter'=b.name,'defvalue'=convert(char(10),c.defvalue),"
          "'memory_used'=convert(char(10),c.memory_used),",
          "and b.name  like 'max%'"},
-        {"SQL", 20000, "select 'parameter'=convert(char(40),dv.name),'minimum'=dv.low,'maximum'=dv.high,",
+        {"SQL", 20000, "select 'parameter'=dv.name,'minimum'=dv.low,'maximum'=dv.high,",
          " and dv.name  like 'max%'"},
         {"SQL", 20050, "select 'parameter'=b.comment", "and b.comment  like 'max%'"},
         {"ORA", 102, "select substr(name,1,35) parameter,substr(value,1,70) value,",

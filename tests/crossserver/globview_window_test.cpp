@@ -285,7 +285,7 @@ std::vector<std::string> Items(const QComboBox& box) {
 // query runs on every server, in the session's database.
 TEST_F(GlobViewWindowTest, OwnerObjectAndTheObjectsQuery) {
     clientstandin::StandinFixture clients(
-        "[isql]\nmatch user_name(o.uid)) from sysobjects\nresult owner\nrow dbo\nrow o'brien\n"
+        "[isql]\nmatch user_name(o.uid) from sysobjects\nresult owner\nrow dbo\nrow o'brien\n"
         "[isql]\nmatch and user_name(uid)='o''brien'\nresult name\nrow titles\nrow authors\n"
         "[isql]\nmatch and name ='titles'\nresult table\nrow titles\n");
     TFGlobView w("GlobView4");
@@ -318,7 +318,7 @@ TEST_F(GlobViewWindowTest, OwnerObjectAndTheObjectsQuery) {
     EXPECT_TRUE(w.CBObject->isEnabled());
     const auto lines = ScriptLines(clients);
     EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "select convert(varchar(30),name) from pubs2..sysobjects "
+                        "select name from pubs2..sysobjects "
                         "where type = 'U'"),
               lines.end());
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "and name ='titles'"), 2);

@@ -452,9 +452,10 @@ TEST(ListSql, EveryFolderListIsRegistered) {
 // Every list that feeds Open, Drop, Truncate, Rename, Extract or an owner node reads its names whole:
 // no convert to a fixed width cuts a name of 60 or 255 characters on the server.
 TEST(ListSql, NamesAreReadWhole) {
-    const std::regex cut(
-        R"(convert\((var)?char\(\d+\),\s*((\w+\.)?(name|groupname|dbname|loginname)|(user_name|suser_name|object_name)\())",
-        std::regex::icase);
+    const std::regex cut(R"(convert\((var)?char\(\d+\),\s*)"
+                         R"(((\w+\.)?(name|groupname|dbname|loginname)|)"
+                         R"((user_name|suser_name|object_name)\())",
+                         std::regex::icase);
     ListArgs a;
     a.database = "pubs2";
     a.typeWord = "type body";
@@ -466,6 +467,29 @@ TEST(ListSql, NamesAreReadWhole) {
         for (const Lines& prepare : list.prepare) batches.push_back(ExpandListLines(prepare, list, a));
         for (const Lines& batch : batches)
             for (const std::string& line : batch)
-                EXPECT_FALSE(std::regex_search(line, cut)) << list.lister << " " << list.kind << ": " << line;
+                EXPECT_FALSE(std::regex_search(line, cut))
+                    << list.lister << " " << list.kind << ": " << line;
     }
+}
+
+// A list reading another database's catalogue names it as ASE of the session's version reads it:
+// before 15.0 in double quotes, after "set quoted_identifier on" in a batch of its own.
+TEST(ListSql, TheDatabaseIsNamedForTheVersion) {
+    const FolderList* list = FindFolderList("ShowFunctions", "SYB", 125);
+    ASSERT_NE(list, nullptr);
+    ListArgs a;
+    a.typePrefix = "SYB";
+    a.database = "Sales-2024";
+    a.workSuffix = "t9";
+    a.version = 125;
+    const Lines old = ListViewSql(*list, a);
+    ASSERT_GE(old.size(), 4u);
+    EXPECT_EQ(Lines(old.begin(), old.begin() + 4),
+              (Lines{"set quoted_identifier on", "go", "select 'name'=name,'owner'=user_name(uid),crdate",
+                     "from \"Sales-2024\"..sysobjects "}));
+    a.version = 157;
+    EXPECT_EQ(ListViewSql(*list, a)[1], "from [Sales-2024]..sysobjects ");
+    a.database = "pubs2";
+    a.version = 125;
+    EXPECT_EQ(ListViewSql(*list, a)[1], "from pubs2..sysobjects ");
 }

@@ -48,6 +48,15 @@ TEST(DbOptionsSql, SetScriptQuotesTheNames) {
     EXPECT_EQ(DbOptionSetMessage(false), "DBOption has been set to < false > ");
 }
 
+// The checkpoint's "use" names the database as ASE of the version reads it.
+TEST(DbOptionsSql, TheUseLineFollowsTheVersion) {
+    EXPECT_EQ(SetDbOptionSql("SYB", "Sales-2024", "select into/bulkcopy", true, 125),
+              (Lines{"use master", "go", "sp_dboption 'Sales-2024','select into/bulkcopy',true", "go",
+                     "set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "checkpoint"}));
+    EXPECT_EQ(SetDbOptionSql("SYB", "Sales-2024", "select into/bulkcopy", true, 157)[4],
+              "use [Sales-2024]");
+}
+
 // SQL Server 2012 and later have no sp_dboption: each option goes through its "alter database"
 // setting; before 2012, and on ASE, sp_dboption stays.
 TEST(DbOptionsSql, SqlServer2012AndLaterAlterTheDatabase) {

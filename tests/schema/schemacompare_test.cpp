@@ -63,17 +63,40 @@ TEST(SchemaKinds, GeneratorPerKindAndMode) {
 
 TEST(SchemaKinds, ListQueriesQuoteWhatWasTyped) {
     EXPECT_EQ(OwnerListSql("SYB", "VIEW", "pubs2"),
-              (Lines{"use pubs2", "go", "select distinct convert(char(30),user_name(uid)) from sysobjects",
-                     "order by 1 "}));
+              (Lines{"use pubs2", "go", "select distinct user_name(uid) from sysobjects", "order by 1 "}));
     EXPECT_EQ(OwnerListSql("ORA", "SEQUENCE", ""),
               (Lines{"select distinct sequence_owner from all_sequences", "order by sequence_owner ;"}));
     // Kinds without an owner query give none: the window empties the list instead of re-reading.
     EXPECT_TRUE(OwnerListSql("ORA", "TABLESPACE", "").empty());
     EXPECT_TRUE(OwnerListSql("ORA", "DATATYPE", "").empty());
-    EXPECT_EQ(TableNamesSql("pubs2", "o'brien"),
-              (Lines{"use pubs2", "go", "select convert(char(30),name) from sysobjects where type = 'U'",
-                     "and convert(char(30),user_name(uid)) ='o''brien'", "order by 1"}));
-    EXPECT_EQ(TableNamesSql("pubs2", "ALL").size(), 4u);
+    EXPECT_EQ(TableNamesSql("SYB", "pubs2", "o'brien"),
+              (Lines{"use pubs2", "go", "select name from sysobjects where type = 'U'",
+                     "and user_name(uid) ='o''brien'", "order by 1"}));
+    EXPECT_EQ(TableNamesSql("SYB", "pubs2", "ALL").size(), 4u);
+}
+
+// The lists read names whole and name the database as the server's version reads it: ASE before 15.0
+// in double quotes under quoted_identifier, later versions and SQL Server in brackets.
+TEST(SchemaKinds, ListQueriesNameTheDatabaseForTheVersion) {
+    struct Case {
+        std::string kind;
+        int version;
+        Lines head;
+    };
+    const Case cases[] = {
+        {"SYB", 125, {"set quoted_identifier on", "go", "use \"Sales-2024\"", "go"}},
+        {"SYB", 157, {"use [Sales-2024]", "go"}},
+        {"SQL", 20050, {"use [Sales-2024]", "go"}},
+    };
+    for (const Case& c : cases) {
+        for (const Lines& sql : {OwnerListSql(c.kind, "VIEW", "Sales-2024", c.version),
+                                 TableNamesSql(c.kind, "Sales-2024", "ALL", c.version),
+                                 GranteeListSql(c.kind, "Sales-2024", c.version)}) {
+            ASSERT_GT(sql.size(), c.head.size());
+            EXPECT_EQ(Lines(sql.begin(), sql.begin() + c.head.size()), c.head) << c.kind << c.version;
+            for (const std::string& l : sql) EXPECT_EQ(l.find("convert(char(30)"), std::string::npos) << l;
+        }
+    }
 }
 
 TEST(MissingObjects, ListingSql) {

@@ -25,10 +25,10 @@
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/commandqueue.h"
-#include "platform/files/files.h"
-#include "platform/process/workers.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
+#include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
@@ -81,7 +81,7 @@ server cmp1
     row 7
   end
 end
-match regex select distinct convert\(char\(30\),user_name\(uid\)\) from sysobjects
+match regex select distinct user_name\(uid\) from sysobjects
   columns CHAR(30)
   row dbo
 end
@@ -196,7 +196,7 @@ TEST_F(SchemaWindowTest, OpensIdleInCreateModeWithTheKindsOfItsServer) {
     EXPECT_TRUE(w->RBCompareDDL->isEnabled());
     EXPECT_EQ(w->EExt->text().toStdString(), ".vw");
     EXPECT_EQ(stub_->Statements().back(),
-              "use pubs2\nselect distinct convert(char(30),user_name(uid)) from sysobjects\norder by 1 \n");
+              "use pubs2\nselect distinct user_name(uid) from sysobjects\norder by 1 \n");
     Choose(w->CBObjType, "LOGIN");
     w->CBObjTypeChange();
     EXPECT_FALSE(w->RBGrant->isEnabled());

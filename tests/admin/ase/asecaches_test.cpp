@@ -374,3 +374,13 @@ TEST(CacheBindingScript, BothModes) {
 }
 
 }  // namespace
+
+// The binding reads name the database as ASE of the window's version reads it.
+TEST(AseCacheReads, DatabaseNamedForTheVersion) {
+    const std::vector<std::string> old = AseBindOwnerNamesSql("Sales-2024", 125);
+    EXPECT_EQ(old, (std::vector<std::string>{
+                       "set quoted_identifier on", "go", "use \"Sales-2024\"", "go",
+                       "select distinct user_name(uid) from \"Sales-2024\"..sysobjects", "order by 1"}));
+    EXPECT_EQ(AseBindOwnerNamesSql("Sales-2024", 157)[0], "use [Sales-2024]");
+    EXPECT_EQ(AseBindOwnerNamesSql("pubs2", 125)[0], "use pubs2");
+}
