@@ -478,7 +478,7 @@ void TFPopup::PrepareOpen() {
 
 // ---------------------------------------------------------------- client
 
-bool TFPopup::RunClient(const std::vector<std::string>& statements) {
+bool TFPopup::RunClient(const std::vector<std::string>& statements, bool action) {
     ResultRows.Clear();
     ClientErrorFlag = 0;
     auto fail = [this](const std::string& text) {
@@ -515,6 +515,8 @@ bool TFPopup::RunClient(const std::vector<std::string>& statements) {
     request.scriptFile = WorkSqlFile();
     request.outputFile = WorkOutFile();
     request.framing = RunScriptFraming(*kind, request.outputFile, false, "");
+    // A failed "use" must not leave a drop or a truncate to the login's default database.
+    request.leadingSwitch = action;
     OutputFilter filter;
     filter.errors = ClientErrorWords(*kind);
     request.filter = filter;
@@ -641,7 +643,7 @@ void TFPopup::SBOKClick() {
                 DialogButton::Yes)
             return;
         const std::string password = entry_ ? entry_->password : std::string();
-        if (!RunClient(FillLoginPassword(Statements(), password))) return;
+        if (!RunClient(FillLoginPassword(Statements(), password), true)) return;
         AppDialogs().ShowMessage(MaskSecrets("Result: " + JoinLines(ResultRows.Lines())));
         CloseFrame();
     }

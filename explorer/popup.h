@@ -100,7 +100,9 @@ class TFPopup : public ModuleWindow {
 
     // Runs `statements` through the request's client: ResultRows and ClientErrorFlag. false when the
     // window closes meanwhile: the caller returns at once.
-    bool RunClient(const std::vector<std::string>& statements);
+    // `action`: the statements act on the request's database, whose "use" in front must not fail
+    // unnoticed (the switch runs alone first).
+    bool RunClient(const std::vector<std::string>& statements, bool action = false);
     // The folder of this window's work files (the pictures of a table load).
     std::string WorkFolder() const;
     const LoadedTable* Table() const { return loader_ ? &loader_->Table() : nullptr; }

@@ -244,6 +244,26 @@ std::vector<std::string> FramingUseLines(const ScriptFraming& framing) {
                             framing.version);
 }
 
+std::vector<std::string> LeadingDatabaseSwitch(const std::vector<std::string>& statements) {
+    const std::vector<ScannedLine> lines = ScanScript(statements, SqlDialect::TransactSql);
+    size_t end = 0;
+    bool use = false, useSinceGo = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string code = LowerCase(Trim(lines[i].code));
+        if (GoLineCount(lines[i]) > 0) {
+            if (useSinceGo) end = i + 1;
+            useSinceGo = false;
+        } else if (lines[i].startsInCode && code.rfind("use ", 0) == 0) {
+            use = useSinceGo = true;
+        } else if (!code.empty() && code != "set quoted_identifier on") {
+            break;
+        }
+    }
+    if (!use || end == 0) return {};
+    return std::vector<std::string>(statements.begin(),
+                                    statements.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 bool ClientStopsOnError(ClientKind kind, const std::string& program, bool stopOnError) {
     if (!stopOnError) return false;
     if (kind == ClientKind::Oracle) return true;

@@ -140,6 +140,11 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
 // database (UseDatabaseLines of the kind and version); none for sqlplus or without a database.
 std::vector<std::string> FramingUseLines(const ScriptFraming& framing);
 
+// The program's own database switch a script starts with: its first lines up to the go line that
+// ends a run of "use" lines (with "set quoted_identifier on", go and blank lines among them), as
+// UseDatabaseLines writes them; empty when the script starts otherwise.
+std::vector<std::string> LeadingDatabaseSwitch(const std::vector<std::string>& statements);
+
 // Whether the client ends a script at its first failed statement by itself: asked to (stopOnError)
 // and taking the option (osql -b, isql --retserverror; sqlplus from its script). FreeTDS's fisql runs
 // on.

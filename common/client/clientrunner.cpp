@@ -315,8 +315,13 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
     filter.dropHeadings = HeadingsLeftIn(request);
     if (!request.readsOnly && !ClientStopsOnError(login.kind, login.program, framing.stopOnError)) {
+        std::vector<std::string> switchLines = FramingUseLines(framing);
+        if (request.leadingSwitch) {
+            const std::vector<std::string> leading = LeadingDatabaseSwitch(request.statements);
+            switchLines.insert(switchLines.end(), leading.begin(), leading.end());
+        }
         ClientRunResult switched = RunDatabaseSwitch(invocation, options, request.scriptFile,
-                                                     request.outputFile, FramingUseLines(framing), filter);
+                                                     request.outputFile, switchLines, filter);
         if (ClientRunFailed(switched)) return switched;
     }
     std::string text;

@@ -125,6 +125,9 @@ struct ClientScriptRequest {
     // The statements only read: after a failed "use" they read the default database, but the run
     // fails by the use's error line and nothing has changed, so no switch runs ahead (one login less).
     bool readsOnly = false;
+    // The statements start with the program's own database switch (LeadingDatabaseSwitch): it runs
+    // alone first, as the framing's database does.
+    bool leadingSwitch = false;
     // Other windows' variants; none: RunScriptFraming and RunScriptFilter of the login's kind.
     std::optional<ScriptFraming> framing;
     std::optional<OutputFilter> filter;

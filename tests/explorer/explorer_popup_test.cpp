@@ -157,12 +157,16 @@ TEST_F(PopupTest, TwoLoginDropsRunAsOneScriptOnTheRequestsServer) {
     EXPECT_EQ(View(), "use master\ngo\nexec sp_droplogin joe\ngo\nexec sp_droplogin ann\ngo");
     EXPECT_EQ(p.SBOK->text().toStdString(), "OK");
     p.SBOKClick();
+    // The switch to master alone, then the script.
     const std::vector<clientstandin::LogRecord> log = clients.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].args,
-              (Lines{"-Usa", "-SASE1SRV", "-s^", "-b", "-w8000", "-iPopup19.sql", "-oPopup19.sql.out"}));
-    EXPECT_EQ(log[0].passwordFrom, "stdin");
-    EXPECT_EQ(*log[0].File("Popup19.sql"), (Lines{"use master", "go", "exec sp_droplogin joe", "go",
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(*log[0].File("Popup19.sql"), (Lines{"use master", "go"}));
+    for (const clientstandin::LogRecord& run : log) {
+        EXPECT_EQ(run.args,
+                  (Lines{"-Usa", "-SASE1SRV", "-s^", "-b", "-w8000", "-iPopup19.sql", "-oPopup19.sql.out"}));
+        EXPECT_EQ(run.passwordFrom, "stdin");
+    }
+    EXPECT_EQ(*log[1].File("Popup19.sql"), (Lines{"use master", "go", "exec sp_droplogin joe", "go",
                                                   "exec sp_droplogin ann", "go", "go"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Result: dropped");
     EXPECT_FALSE(FileExists(dir_ / "Popup19.sql"));
@@ -170,6 +174,23 @@ TEST_F(PopupTest, TwoLoginDropsRunAsOneScriptOnTheRequestsServer) {
 }
 
 // The object actions have no Help button; F1 opens the explorer's page, theirs too.
+// The action's "use" runs alone first: when it fails, the truncate never reaches the login's default
+// database.
+TEST_F(PopupTest, AFailedUseRunsNoneOfTheActionsStatements) {
+    clientstandin::StandinFixture clients(
+        "[isql]\nmatch use pubs2\nmsg 911 11 2 Attempt to locate entry in sysdatabases for database "
+        "'pubs2' by name failed.\n[isql]\n| done\n");
+    Request("truncate", "SYB", {"orders"}, "table");
+    TFPopup& p = Open();
+    EXPECT_EQ(View(), "use pubs2\ngo\ntruncate table dbo.orders\ngo");
+    p.SBOKClick();
+    const std::vector<clientstandin::LogRecord> log = clients.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(*log[0].File("Popup19.sql"), (Lines{"use pubs2", "go"}));
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("Msg 911"), std::string::npos) << dialogs_.Messages().back();
+}
+
 TEST_F(PopupTest, F1AsksTheExplorersHelpPage) {
     Request("droplogin", "SYB", {"joe"});
     TFPopup& p = Open();
@@ -195,7 +216,7 @@ TEST_F(PopupTest, TheEntrysConfirmFlagAsksBeforeRunning) {
     EXPECT_EQ(dialogs_.Asked().back().text, "Confirm");
     dialogs_.Answer(DialogAnswer::Yes());
     p.SBOKClick();
-    EXPECT_EQ(clients.Log().size(), 1u);
+    EXPECT_EQ(clients.Log().size(), 2u);  // the switch to master, then the script
 }
 
 TEST_F(PopupTest, APreparationErrorShowsTheOutputAndOffersNothing) {
@@ -231,8 +252,8 @@ TEST_F(PopupTest, PasswordChangeShowsAPlaceholderAndRunsThePassword) {
     EXPECT_EQ(View(), "use master\ngo\nexec sp_password '<login password>','n3w','joe'\ngo");
     p.SBOKClick();
     const auto log = clients.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ((*log[0].File("Popup19.sql"))[2], "exec sp_password 'pw','n3w','joe'");
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ((*log[1].File("Popup19.sql"))[2], "exec sp_password 'pw','n3w','joe'");
     EXPECT_EQ(dialogs_.Messages().back().find("pw'"), std::string::npos);
 }
 

@@ -225,6 +225,24 @@ TEST(ClientStopsOnErrorTest, OnlyWhenAskedAndTheClientTakesTheOption) {
         EXPECT_EQ(ClientStopsOnError(c.kind, c.program, c.asked), c.stops) << c.program << " " << c.asked;
 }
 
+// The program's own switch in front of a script, as UseDatabaseLines writes it; nothing else is one.
+TEST(LeadingDatabaseSwitchTest, OnlyUseLinesUpToTheirGo) {
+    struct Case {
+        Args in, out;
+    };
+    const Case cases[] = {
+        {{"use master", "go", "exec sp_droplogin joe", "go"}, {"use master", "go"}},
+        {{"set quoted_identifier on", "go", "use \"sales db\"", "go", "truncate table t", "go"},
+         {"set quoted_identifier on", "go", "use \"sales db\"", "go"}},
+        {{"use [a]", "go -- x", "use b", "go", "select 1"}, {"use [a]", "go -- x", "use b", "go"}},
+        {{"", "go", "select 1"}, {}},
+        {{"use x", "select 1", "go"}, {}},
+        {{"use x"}, {}},
+        {{"select 'use x'", "go"}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LeadingDatabaseSwitch(c.in), c.out) << c.in.front();
+}
+
 TEST(ClientScriptCommandTest, CommandLineTextJoinsTheWords) {
     ClientScriptOptions options;
     options.scriptFile = "a9.sql";
