@@ -171,13 +171,3 @@ Status ReadColumnTypes(const std::vector<OdbcRow>& rows, const std::vector<std::
     out = std::move(read);
     return Status::Ok();
 }
-
-std::vector<bool> OracleLeftOutColumns(const std::vector<OdbcRow>& rows) {
-    std::vector<bool> leftOut;
-    for (const OdbcRow& row : rows) {
-        std::vector<std::string> cells;
-        for (const auto& cell : row) cells.push_back(cell.value_or(""));
-        leftOut.push_back(InsertColumnUseOf("ORA", cells) == InsertColumnUse::LeftOut);
-    }
-    return leftOut;
-}

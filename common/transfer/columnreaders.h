@@ -19,9 +19,6 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
                                              const std::string& owner, const std::string& table,
                                              const std::string& database, int version = 0);
 
-// Per row of an Oracle ListTableColumnsSql query, whether an INSERT leaves the column to the server
-// (a virtual column, an identity GENERATED ALWAYS).
-std::vector<bool> OracleLeftOutColumns(const std::vector<OdbcRow>& rows);
 std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::string& kind,
                                             const std::string& owner, const std::string& table,
                                             const std::string& database);

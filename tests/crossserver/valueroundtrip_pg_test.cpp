@@ -25,6 +25,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "sqlwindow/insertgenerator.h"
+#include "tests/etl/maprow.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/tempdir.h"
@@ -326,16 +327,7 @@ TEST_F(ValueRoundTripTest, TheSqlWindowsGenerateInsertAndTheCsvThroughTheEtl) {
                     .ok());
     auto row = [&](const std::string& src, const std::string& type, const std::string& tgt,
                    const std::string& tgtType, const std::string& expr) {
-        ColumnMapRecord r;
-        r.mapname = "sch";
-        r.colmapname = "rt map";
-        r.scope = scope;
-        r.srccol = src;
-        r.srctype = type;
-        r.tgtcol = tgt;
-        r.tgttype = tgtType;
-        r.exprfmt = expr + "~";
-        return r;
+        return MapRow(scope, "rt map", src, type, tgt, tgtType, expr);
     };
     std::vector<ColumnMapRecord> map = {row("FF->rt A", "", "public.people_csv", "", "")};
     const Lines types = {"STRING", "DATE", "STRING", "NUMBER", "STRING", "STRING", "NUMBER"};

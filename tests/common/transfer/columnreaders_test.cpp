@@ -181,13 +181,4 @@ TEST(ColumnQueriesTest, OracleTargetColumnsByVersion) {
     }
 }
 
-TEST(ColumnQueriesTest, OracleColumnsTheServerFills) {
-    const std::vector<OdbcRow> rows = {
-        {"ID", "NUMBER", "1", "NO", "ALWAYS"},     {"CODE", "NUMBER", "2", "NO", "BY DEFAULT"},
-        {"TOTAL", "NUMBER", "3", "YES", std::nullopt}, {"NAME", "VARCHAR2", "4", "NO", std::nullopt},
-        {"OLD", "VARCHAR2", "5"},  // a server before 11g: no flags
-    };
-    EXPECT_EQ(OracleLeftOutColumns(rows), (std::vector<bool>{true, false, true, false, false}));
-}
-
 }  // namespace
