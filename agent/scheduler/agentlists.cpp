@@ -2,6 +2,7 @@
 
 #include "common/jobs/reposql.h"
 #include "common/kvo/kvovalues.h"
+#include "common/sqltext/sqlscan.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -42,12 +43,13 @@ Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,
 
 Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch) {
     std::vector<std::vector<std::string>> parts(1);
-    for (const std::string& line : batch) {
-        if (kind == "ORACLE" && Trim(line) == "/") {
+    // A "/" line of a value's text lies in its literal and ends nothing.
+    for (const ScannedLine& line : ScanScript(batch, SqlDialect::Oracle)) {
+        if (kind == "ORACLE" && line.startsInCode && Trim(line.text) == "/") {
             parts.emplace_back();
             continue;
         }
-        parts.back().push_back(line);
+        parts.back().push_back(line.text);
     }
     for (const std::vector<std::string>& part : parts) {
         if (part.empty()) continue;

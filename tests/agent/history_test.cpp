@@ -97,6 +97,11 @@ TEST(AgentHistory, BatchesOfOneChangeShareAnEngineRun) {
     EXPECT_TRUE(RunRepoChanges(run, "SQLSERVER", batches).ok());
     EXPECT_EQ(sent, (std::vector<Lines>{{"insert a"}, {"insert b"}, {"insert c"}}));
     EXPECT_TRUE(RunRepoChanges(run, "BRISABASE", {}).ok());
+    // An Oracle repository takes each statement at its "/" line; one inside a value is the value's.
+    sent.clear();
+    EXPECT_TRUE(
+        RunRepoChange(run, "ORACLE", {"insert into h values ('a", "/", "b')", "/", "commit", " / "}).ok());
+    EXPECT_EQ(sent, (std::vector<Lines>{{"insert into h values ('a", "/", "b')"}, {"commit"}}));
 }
 
 TEST(AgentHandOff, LinesVersionsAndOutputs) {

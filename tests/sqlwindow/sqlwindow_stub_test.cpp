@@ -26,6 +26,12 @@
 
 namespace {
 
+// A script run through the window and the statements the driver received.
+struct SentCase {
+    std::string name, script;
+    std::vector<std::string> sent;
+};
+
 class StubRunTest : public SqlWindowTest {
   protected:
     void SetUp() override {
@@ -102,11 +108,7 @@ TEST_F(StubRunTest, OracleStatementsGoOneByOneWithoutTerminators) {
 TEST_F(StubRunTest, OracleScriptsReachTheDriverUnitByUnit) {
     UseOracleStub();
     stub_->WriteScript("match any\n  rowcount 0\nend\n");
-    struct Case {
-        std::string name, script;
-        std::vector<std::string> sent;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<SentCase> cases = {
         {"editionable, as Oracle's own extraction writes it",
          "CREATE OR REPLACE EDITIONABLE PROCEDURE \"APP\".\"PURGE_ORDERS\" IS\nBEGIN\n"
          "    DELETE FROM orders WHERE shipped = 'Y';\n    COMMIT;\nEND;\n/\nselect count(*) from orders;",
@@ -129,7 +131,7 @@ TEST_F(StubRunTest, OracleScriptsReachTheDriverUnitByUnit) {
          {"begin\nsp_log('started');\n  sp_log('done');\nend;", "sp_x"}},
     };
     auto w = Open();
-    for (const Case& c : cases) {
+    for (const SentCase& c : cases) {
         stub_->ClearLog();
         ASSERT_TRUE(RunToEnd(*w, c.script)) << c.name;
         EXPECT_EQ(stub_->Statements(), c.sent) << c.name;
@@ -141,11 +143,7 @@ TEST_F(StubRunTest, OracleScriptsReachTheDriverUnitByUnit) {
 // statement.
 TEST_F(StubRunTest, TransactSqlScriptsReachTheDriverBatchByBatch) {
     stub_->WriteScript("match any\n  rowcount 0\nend\n");
-    struct Case {
-        std::string name, script;
-        std::vector<std::string> sent;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<SentCase> cases = {
         {"go -- done after a view",
          "create view v as select 1 as a\ngo -- done\nselect a from v",
          {"create view v as select 1 as a", "select a from v"}},
@@ -161,7 +159,7 @@ TEST_F(StubRunTest, TransactSqlScriptsReachTheDriverBatchByBatch) {
     for (const char* type : {"SYB125", "SQL20050"}) {
         FData->ServerTypeSlot = type;
         auto w = Open();
-        for (const Case& c : cases) {
+        for (const SentCase& c : cases) {
             stub_->ClearLog();
             ASSERT_TRUE(RunToEnd(*w, c.script)) << type << ": " << c.name;
             EXPECT_EQ(stub_->Statements(), c.sent) << type << ": " << c.name;
