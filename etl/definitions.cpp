@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/files/files.h"
+#include "platform/files/sharedfile.h"
 
 namespace {
 
@@ -334,6 +335,9 @@ Status DefinitionStore<Record>::Save(const std::string& name, const DefinitionSc
                                      const std::vector<Record>& records) {
     std::string bytes;
     if (Status s = Encode(name, records, bytes); !s.ok()) return s;
+    // The check and the rewrite see one file: another program's save between them is not lost.
+    SharedFileLock lock(Path());
+    if (!lock.ok()) return Status::Error(CannotOpenText(Codec::FileName()) + " " + lock.Error());
     std::vector<Record> stored;
     if (Status s = Records(name, scope, stored); !s.ok()) return s;
     if (!stored.empty()) {
@@ -348,6 +352,8 @@ Status DefinitionStore<Record>::Replace(const std::string& name, const Definitio
                                         const std::vector<Record>& records) {
     std::string bytes;
     if (Status s = Encode(name, records, bytes); !s.ok()) return s;
+    SharedFileLock lock(Path());
+    if (!lock.ok()) return Status::Error(CannotOpenText(Codec::FileName()) + " " + lock.Error());
     int removed = 0;
     return Rewrite(name, scope, bytes, &removed);
 }
@@ -356,6 +362,8 @@ template <class Record>
 Status DefinitionStore<Record>::Delete(const std::string& name, const DefinitionScope& scope,
                                        int& removed) {
     removed = 0;
+    SharedFileLock lock(Path());
+    if (!lock.ok()) return Status::Error(CannotOpenText(Codec::FileName()) + " " + lock.Error());
     return Rewrite(name, scope, std::string(), &removed);
 }
 

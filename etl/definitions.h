@@ -7,7 +7,8 @@
 // their bytes and their order.
 //
 // Threading: free functions and a store over one file; the store holds no open handle between calls.
-// Two windows writing the same kind each leave a whole file; the last rename wins.
+// Save, Replace and Delete read, change and rewrite the file under its shared-file lock, so two
+// windows or programs writing the same kind at once each keep the other's definitions.
 #pragma once
 
 #include <string>

@@ -4,8 +4,8 @@
 #include <unordered_set>
 
 #include "platform/files/files.h"
+#include "platform/files/sharedfile.h"
 #include "platform/text/strings.h"
-#include "sqlwindow/filelock.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ Status AppendHistoryEntry(const std::string& path, const std::vector<std::string
                           const std::string& separatorLine, std::vector<std::string>& entries,
                           bool& added) {
     added = false;
-    FileLock lock(path);
+    SharedFileLock lock(path);
     if (!lock.ok()) return Status::Error("Unable to lock the history file " + path);
     HistoryFile current;
     Status status = ReadHistory(path, current);
@@ -137,7 +137,7 @@ Status AppendHistoryEntry(const std::string& path, const std::vector<std::string
 }
 
 Status LoadHistoryFile(const std::string& path, HistoryFile& history) {
-    FileLock lock(path);
+    SharedFileLock lock(path);
     return ReadHistory(path, history);
 }
 
@@ -157,7 +157,7 @@ std::string HistoryArchiveSuffix(const std::string& dateText, bool dayFirst) {
 }
 
 Status ArchiveHistoryFile(const std::string& path, const std::string& suffix) {
-    FileLock lock(path);
+    SharedFileLock lock(path);
     if (!FileExists(path)) return Status::Ok();
     if (!FileExists(path + suffix) && std::rename(path.c_str(), (path + suffix).c_str()) == 0) {
         return Status::Ok();

@@ -5,9 +5,9 @@
 
 #include "common/session/datasourcelookup.h"
 #include "platform/files/files.h"
+#include "platform/files/sharedfile.h"
 #include "platform/text/rtf.h"
 #include "platform/text/strings.h"
-#include "sqlwindow/filelock.h"
 
 namespace {
 
@@ -457,14 +457,14 @@ Status LoadUniverse(const std::string& path, StringList& store) {
 }
 
 Status CreateUniverseIfMissing(const std::string& path) {
-    FileLock lock(path);
+    SharedFileLock lock(path);
     if (FileExists(path)) return Status::Ok();
     return WriteFileAtomic(path, WriteRtf(EmptyUniverse()), kSecretFileMode);
 }
 
 Status UpdateUniverse(const std::string& path, const std::function<Status(StringList&)>& change,
                       StringList& store) {
-    FileLock lock(path);
+    SharedFileLock lock(path);
     if (!lock.ok()) return Status::Error("Unable to lock the query universe " + path);
     Status st = LoadUniverse(path, store);
     if (!st.ok()) return st;

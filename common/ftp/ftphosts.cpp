@@ -1,6 +1,7 @@
 #include "common/ftp/ftphosts.h"
 
 #include "platform/files/files.h"
+#include "platform/files/sharedfile.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -102,16 +103,29 @@ bool LoadFtpHost(const std::string& hostsFile, const std::string& host, FtpConnP
 }
 
 Status SaveFtpHost(const std::string& hostsFile, StringList& lines, const FtpConnParams& params) {
-    for (int i = lines.Count() - 1; i >= 0; --i) {
-        if (ReadFtpHostLine(lines[i]).host == params.host) {
-            lines.Delete(i);
-            break;
-        }
-    }
-    FtpConnParams kept = params;
-    kept.key.clear();
-    lines.Add(FtpHostLine(kept));
-    return WriteTextLines(hostsFile, lines.Lines(), kSecretFileMode);
+    // The file as it is now, not the copy read when the dialog opened: hosts another workbench saved
+    // meanwhile stay.
+    StringList current;
+    Status saved = UpdateSharedFile(
+        hostsFile,
+        [&](std::string& bytes, bool& write) {
+            for (const std::string& line : SplitTextLines(bytes)) current.Add(line);
+            for (int i = current.Count() - 1; i >= 0; --i) {
+                if (ReadFtpHostLine(current[i]).host == params.host) {
+                    current.Delete(i);
+                    break;
+                }
+            }
+            FtpConnParams kept = params;
+            kept.key.clear();
+            current.Add(FtpHostLine(kept));
+            bytes = JoinCrLf(current.Lines());
+            write = true;
+            return Status::Ok();
+        },
+        kSecretFileMode);
+    if (saved.ok()) lines = current;
+    return saved;
 }
 
 std::string ExtractListingName(const std::string& line) {

@@ -48,8 +48,9 @@ FtpConnParams ReadFtpHostLine(const std::string& line);
 std::vector<std::string> ListFtpHosts(const std::string& hostsFile, const std::string& skip = {});
 // The first line whose host equals `host` exactly; false without one (or without a file).
 bool LoadFtpHost(const std::string& hostsFile, const std::string& host, FtpConnParams& entry);
-// Removes the last line of `lines` for the same host, appends `params` and writes the list whole
-// (0600: it holds passwords). `lines` is the caller's copy, updated.
+// Rewrites the file as it is now (under its shared-file lock) without its last line for the same
+// host and with `params` appended (0600: it holds passwords), so hosts another workbench saved since
+// the caller read it stay. `lines`, the caller's copy, becomes what was written.
 Status SaveFtpHost(const std::string& hostsFile, StringList& lines, const FtpConnParams& params);
 
 // The name of a long ("ls -l") listing line: the text after its eighth field, cut at " -> " for a

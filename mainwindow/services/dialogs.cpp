@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QVBoxLayout>
 #include <filesystem>
 
@@ -23,6 +24,7 @@
 #include "common/session/sessionrecord.h"
 #include "mainwindow/services/requests.h"
 #include "platform/files/files.h"
+#include "platform/files/sharedfile.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 #include "platform/ui/dialogs.h"
@@ -102,10 +104,26 @@ void LoadHistory(QComboBox* combo, const std::string& path, bool sortOnce) {
 void SaveHistory(const QComboBox* combo, const std::string& path) {
     std::vector<std::string> lines;
     for (int i = 0; i < combo->count(); ++i) lines.push_back(combo->itemText(i).toStdString());
-    if (const Status st = WriteTextLines(path, lines); !st.ok()) AppDialogs().ShowMessage(st.message());
+    if (const Status st = SaveHistoryFile(path, lines); !st.ok()) AppDialogs().ShowMessage(st.message());
 }
 
 }  // namespace
+
+Status SaveHistoryFile(const std::string& path, const std::vector<std::string>& entries) {
+    return UpdateSharedFile(path, [&](std::string& bytes, bool& write) {
+        std::vector<std::string> merged = entries;
+        QSet<QString> known;
+        for (const std::string& e : entries) known.insert(QString::fromStdString(e).toCaseFolded());
+        for (const std::string& line : SplitTextLines(bytes))
+            if (!known.contains(QString::fromStdString(line).toCaseFolded())) {
+                known.insert(QString::fromStdString(line).toCaseFolded());
+                merged.push_back(line);
+            }
+        bytes = JoinCrLf(merged);
+        write = true;
+        return Status::Ok();
+    });
+}
 
 void CentreOver(QWidget* form, const QWidget* mainWindow) {
     if (!form || !mainWindow) return;

@@ -8,7 +8,9 @@
 
 #include <QWidget>
 #include <string>
+#include <vector>
 
+#include "platform/text/status.h"
 #include "platform/text/stringlist.h"
 
 class QCheckBox;
@@ -17,6 +19,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+
+// Writes a dialog's history list to its file, under the file's shared-file lock: the entries the file
+// holds that the list lacks (another dialog's or workbench's, case ignored) stay, after the list's.
+Status SaveHistoryFile(const std::string& path, const std::vector<std::string>& entries);
 
 // A dialog registered with a window key: its close posts the key as the close notice.
 class KeyedDialog : public QWidget {

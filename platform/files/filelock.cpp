@@ -17,7 +17,11 @@ FileLock::~FileLock() {
     ::close(fd_);
 }
 
-FileLock::Attempt FileLock::TryTake(const std::string& path) {
+FileLock::Attempt FileLock::TryTake(const std::string& path) { return Acquire(path, false); }
+
+FileLock::Attempt FileLock::Take(const std::string& path) { return Acquire(path, true); }
+
+FileLock::Attempt FileLock::Acquire(const std::string& path, bool wait) {
     Attempt a;
     auto fail = [&](const std::string& why) {
         a.outcome = Outcome::Failed;
@@ -25,10 +29,14 @@ FileLock::Attempt FileLock::TryTake(const std::string& path) {
         return std::move(a);
     };
     // The holder before may remove the file between our open and our lock: then take the new one.
-    for (int round = 0; round < 100; ++round) {
+    // A waiter only goes round again after a holder gave the lock up.
+    for (int round = 0; wait || round < 100; ++round) {
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);
         if (fd < 0) return fail(std::strerror(errno));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int locked;
+        while ((locked = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
             const int err = errno;
             ::close(fd);
             if (err == EWOULDBLOCK) {

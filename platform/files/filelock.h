@@ -25,6 +25,8 @@ class FileLock {
     // Takes the lock on `path`, creating the file (0600, empty) when missing; Held when another
     // holder has it. The file goes when the lock is given up.
     static Attempt TryTake(const std::string& path);
+    // TryTake, waiting for another holder to give the lock up instead of answering Held.
+    static Attempt Take(const std::string& path);
     // Whether some holder has the lock on `path` now (a FileLock, or a program that flock()s the
     // file for as long as it runs). Only looks: it creates, takes and removes nothing.
     static bool Held(const std::string& path);
@@ -33,6 +35,7 @@ class FileLock {
 
   private:
     FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    static Attempt Acquire(const std::string& path, bool wait);
     int fd_;
     std::string path_;
 };

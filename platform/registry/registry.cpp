@@ -5,21 +5,23 @@
 #include <locale.h>
 #include <odbcinst.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "platform/files/files.h"
+#include "platform/files/sharedfile.h"
 
 // Declared in odbcinstext.h, which drags in unixODBC's private headers.
 extern "C" char* odbcinst_system_file_path(char* buffer);
@@ -230,7 +232,10 @@ std::string TrimBlanksOfName(const std::string& text) {
     return out;
 }
 
-IniFile ParseIni(const std::string& text) {
+// `unreadable` gets the 1-based numbers of the lines that read as neither a comment, a section header
+// nor a value of a section: they are kept as they are, like comments, with what follows them. The
+// values under a header that does not read belong to no section that can be named, and are kept so.
+IniFile ParseIni(const std::string& text, std::vector<int>* unreadable = nullptr) {
     IniFile ini;
     Section* current = nullptr;
     std::vector<std::string> comments;
@@ -238,23 +243,40 @@ IniFile ParseIni(const std::string& text) {
         into.insert(into.end(), comments.begin(), comments.end());
         comments.clear();
     };
+    int number = 0;
+    const auto keepAsItIs = [&](const std::string& raw) {
+        comments.push_back(raw);
+        if (unreadable) unreadable->push_back(number);
+    };
     for (const std::string& raw : SplitTextLines(text)) {
+        ++number;
         std::string line = TrimBlanks(raw);
         if (line.empty()) continue;
         if (line[0] == ';' || line[0] == '#') {
             comments.push_back(raw);
             continue;
         }
-        if (line[0] == '[' && line.back() == ']') {
+        if (line[0] == '[') {
+            if (line.back() != ']') {
+                keepAsItIs(raw);
+                current = nullptr;
+                continue;
+            }
             current = &ini.Ensure(line.substr(1, line.size() - 2));
             keep(current->comments);
             continue;
         }
-        if (!current) continue;
+        if (!current) {
+            keepAsItIs(raw);
+            continue;
+        }
         // Values keep their blanks: only the name is trimmed.
         std::string whole = raw.substr(raw.find_first_not_of(" \t"));
         size_t eq = UnescapedEquals(whole);
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos) {
+            keepAsItIs(raw);
+            continue;
+        }
         std::string name = Unescape(TrimBlanksOfName(whole.substr(0, eq)), true);
         std::string value = Unescape(whole.substr(eq + 1), false);
         keep(current->valueComments[CommentKey(name)]);
@@ -289,6 +311,16 @@ std::string FormatIni(const IniFile& ini) {
     return text;
 }
 
+// Says once in a process's life, for each file, that the file holds a line that does not read.
+void SayUnreadableLine(const std::string& path, int line) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (!said.insert(path).second) return;
+    std::fprintf(stderr, "%s: line %d reads as neither a section nor a value; it is kept as it is\n",
+                 path.c_str(), line);
+}
+
 Status LoadIni(IniFile& ini) {
     std::string path = RegistryFilePath();
     std::string text;
@@ -296,28 +328,11 @@ Status LoadIni(IniFile& ini) {
     if (!FileExists(path)) return Status::Ok();
     Status st = ReadFileText(path, text);
     if (!st) return Status::Error("Unable to read the registry file " + st.message());
-    ini = ParseIni(text);
+    std::vector<int> unreadable;
+    ini = ParseIni(text, &unreadable);
+    if (!unreadable.empty()) SayUnreadableLine(path, unreadable.front());
     return Status::Ok();
 }
-
-// Holds an exclusive lock on the registry file's directory, so two programs that change the
-// registry at once do not lose each other's values.
-class FileLock {
-  public:
-    explicit FileLock(const std::string& dir) {
-        fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-  private:
-    int fd_ = -1;
-};
 
 // Loads, changes and saves the file under the lock. `change` returns whether anything changed.
 template <typename Change>
@@ -331,7 +346,9 @@ Status ModifyIni(Change change) {
         Status made = MakePrivateDirectory(dir.string());
         if (!made) return made;
     }
-    FileLock lock(dir.string());
+    // Programs that change the registry at once do not lose each other's values.
+    SharedFileLock lock(path);
+    if (!lock.ok()) return Status::Error("Unable to write the registry: " + lock.Error());
     IniFile ini;
     Status st = LoadIni(ini);
     if (!st) return st;

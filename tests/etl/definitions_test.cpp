@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/files/files.h"
+#include "tests/support/programsatonce.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -254,6 +255,28 @@ TEST(EtlDefinitions, LookupRecordsAreWrittenByTheirCodec) {
     ASSERT_TRUE(store.Records("sch", kScope, back).ok());
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].owner, "SCOTT");
+}
+
+// Programs saving definitions of one kind at once: every save that answered OK is kept.
+TEST(EtlDefinitions, ProgramsSavingAtOnceKeepEveryDefinition) {
+    TempDir dir("velmora-etldefs-");
+    constexpr int kPrograms = 4;
+    constexpr int kEach = 20;
+    EXPECT_TRUE(ProgramsAtOnce(kPrograms, [&](int p) {
+        DefinitionStore<ConditionRecord> store(dir.path());
+        for (int i = 0; i < kEach; ++i) {
+            const std::string name = "p" + std::to_string(p) + "c" + std::to_string(i);
+            if (!store.Save(name, kScope, {{name, kScope, "a = 1"}, {name, kScope, "b = 2"}}).ok())
+                return false;
+        }
+        return true;
+    }));
+    std::vector<std::string> names;
+    ASSERT_TRUE(DefinitionStore<ConditionRecord>(dir.path()).Names(kScope, names).ok());
+    EXPECT_EQ(names.size(), static_cast<size_t>(kPrograms * kEach));
+    std::vector<ConditionRecord> records;
+    ASSERT_TRUE(DefinitionStore<ConditionRecord>(dir.path()).Records("p3c19", kScope, records).ok());
+    EXPECT_EQ(records.size(), 2u);
 }
 
 TEST(EtlDefinitions, AFileThatCannotBeWrittenIsAnError) {

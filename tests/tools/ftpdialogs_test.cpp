@@ -18,6 +18,7 @@
 #include "mainwindow/services/findreplace.h"
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
+#include "tests/support/programsatonce.h"
 #include "tests/support/tempdir.h"
 #include "tools/ftplogic.h"
 
@@ -101,6 +102,51 @@ TEST_F(DialogsTest, ReplaceTakesTheClipboardsFirstLineAndSavesOnlyOnReplaceOrCan
     EXPECT_EQ(Bytes("replrepl.dat"), "xyz\r\n");
 }
 
+// Two find dialogs (two workbenches) open at once: each keeps the entries the other saved, and two
+// replace dialogs likewise, for both their histories.
+TEST_F(DialogsTest, DialogsOpenAtOnceKeepEachOthersHistory) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "findrec.dat", {"b"}).ok());
+    TFFindDlg one(dir_.path()), two(dir_.path());
+    one.show();
+    two.show();
+    one.CBFind->setEditText("from one");
+    one.SBOKClick();
+    two.CBFind->setEditText("FROM TWO");
+    two.SBOKClick();
+    EXPECT_EQ(Bytes("findrec.dat"), "b\r\nFROM TWO\r\nfrom one\r\n");
+    Posted();
+    TFReplaceDlg r1(dir_.path()), r2(dir_.path());
+    r1.show();
+    r2.show();
+    r1.CBFind->setEditText("x1");
+    r1.CBReplace->setEditText("y1");
+    r1.SBReplAllClick();
+    r2.CBFind->setEditText("x2");
+    r2.CBReplace->setEditText("y2");
+    r2.SBReplAllClick();
+    EXPECT_EQ(Bytes("replfind.dat"), "x2\r\nx1\r\n");
+    EXPECT_EQ(Bytes("replrepl.dat"), "y2\r\ny1\r\n");
+}
+
+// Programs saving one history at once lose no entry.
+TEST(HistoryFile, ProgramsSavingAtOnceKeepEveryEntry) {
+    TempDir dir("velmora-tools-history-");
+    const std::string path = dir / "findrec.dat";
+    constexpr int kPrograms = 4;
+    constexpr int kEach = 15;
+    EXPECT_TRUE(ProgramsAtOnce(kPrograms, [&](int p) {
+        std::vector<std::string> mine;
+        for (int i = 0; i < kEach; ++i) {
+            mine.push_back("p" + std::to_string(p) + " entry " + std::to_string(i));
+            if (!SaveHistoryFile(path, mine).ok()) return false;
+        }
+        return true;
+    }));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(path, lines).ok());
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kPrograms * kEach));
+}
+
 TEST(ReplaceWholeWord, IdIsNotReplacedInsideValid) {
     QStringList lines{"valid id", "id=valid"};
     EXPECT_EQ(ReplaceInLines(lines, "id", "key", false, ReplaceMode::All, {}, true),
@@ -136,6 +182,7 @@ TEST(FtpHostList, SaveReplacesTheLastLineOfTheHostEvenAtIndex999) {
     StringList lines;
     for (int i = 0; i < 999; ++i) lines.Add("h" + std::to_string(i) + ",21,u,p,");
     lines.Add("dup,21,u,old,");
+    ASSERT_TRUE(WriteTextLines(dir / "ftphosts.dat", lines.Lines()).ok());
     SaveFtpHost(dir / "ftphosts.dat", lines, {"dup", "21", "u", "new", "", "FTP1"});
     EXPECT_EQ(lines.Count(), 1000);
     EXPECT_EQ(lines[999], "dup,21,u,new,");
@@ -146,6 +193,17 @@ TEST(FtpHostList, SaveReplacesTheLastLineOfTheHostEvenAtIndex999) {
     ASSERT_TRUE(LoadFtpHost(dir / "ftphosts.dat", "dup", found));
     EXPECT_EQ(found.password, "new");
     EXPECT_EQ(ListFtpHosts(dir / "ftphosts.dat", "h0").size(), 999u);
+}
+
+// Two connection dialogs (two workbenches) each read the list when they opened: the second save
+// keeps the host the first one saved.
+TEST(FtpHostList, ASaveKeepsTheHostsAnotherDialogSaved) {
+    TempDir dir("velmora-tools-hosts-");
+    StringList first, second;
+    ASSERT_TRUE(SaveFtpHost(dir / "ftphosts.dat", first, {"a.example.com", "21", "u", "p", "", ""}).ok());
+    ASSERT_TRUE(SaveFtpHost(dir / "ftphosts.dat", second, {"b.example.com", "21", "v", "q", "", ""}).ok());
+    EXPECT_EQ(second, (StringList{"a.example.com,21,u,p,", "b.example.com,21,v,q,"}));
+    EXPECT_EQ(ListFtpHosts(dir / "ftphosts.dat", "").size(), 2u);
 }
 
 TEST(FtpListing, NamesAfterTheEighthFieldAndLinksCut) {

@@ -234,6 +234,42 @@ TEST_F(RegistryTest, CommentLinesOutliveAWrite) {
               "; the end\n");
 }
 
+// A line that reads as neither a section nor a value (a header that lost its "]", the values under
+// it, a stray line) is kept where it stands through every write, its values are no other section's,
+// and the file's having one is said once.
+TEST_F(RegistryTest, ALineThatDoesNotReadIsKeptAndSaidOnce) {
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file) << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Path]\n"
+                        << "Path=/srv/velmora\n"
+                        << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Company\n"
+                        << "Company=ACME\n"
+                        << "stray line\n"
+                        << "[HKEY_CURRENT_USER\\Software\\X]\n"
+                        << "A=1\n";
+    testing::internal::CaptureStderr();
+    Registry reg(RootKey::LocalMachine);
+    ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Velmora2.0\\Path", false).ok());
+    Names names;
+    ASSERT_TRUE(reg.GetValueNames(names).ok());
+    EXPECT_EQ(names, Names{"Path"});
+    ASSERT_TRUE(reg.WriteString("Path", "/home/u/velmora").ok());
+    ASSERT_TRUE(reg.WriteString("Extra", "1").ok());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, file + ": line 3 reads as neither a section nor a value; it is kept as it is\n");
+    EXPECT_EQ(Slurp(file),
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Path]\n"
+              "Path=/home/u/velmora\n"
+              "Extra=1\n"
+              "\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Company\n"
+              "Company=ACME\n"
+              "stray line\n"
+              "[HKEY_CURRENT_USER\\Software\\X]\n"
+              "A=1\n"
+              "\n");
+    EXPECT_FALSE(reg.KeyExists("SOFTWARE\\Velmora2.0\\Company"));
+}
+
 TEST_F(RegistryTest, ProgramsWritingAtOnceLoseNothing) {
     const int kChildren = 4;
     const int kValues = 25;
