@@ -239,7 +239,7 @@ class TFBackupLoad : public ModuleWindow {
     std::vector<std::string> runLog_;         // the run log, <name>.log
     std::vector<std::string> progressLines_;  // "n,m" lines of bnr.log
     std::vector<std::string> sentLines_;      // the statement the final run sends
-    std::vector<std::string> errorLines_;
+    ErrorLineCollector toolErrors_;  // the tool's error lines as they come, with their messages' text
     bool retainUsers_ = false;
     std::vector<RetainedTable> retained_;  // the copies this run made
     bool onlineAfterLoad_ = false;

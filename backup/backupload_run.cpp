@@ -175,7 +175,7 @@ void TFBackupLoad::SBRunClick() {
     monitorState_ = 0;
     runLog_.clear();
     progressLines_.clear();
-    errorLines_.clear();
+    toolErrors_ = ErrorLineCollector{};
     ShowGrid(true);
     SBRun->setEnabled(false);
     SBModify->setEnabled(false);
@@ -301,7 +301,7 @@ void TFBackupLoad::ShowToolLines(const std::vector<std::string>& lines) {
             ProgressBar1->setValue(static_cast<int>(std::min<long long>(*kb, ProgressBar1->maximum())));
         if (OracleTableLine(line))
             ProgressBar1->setValue(std::min(++toolProgress_, ProgressBar1->maximum()));
-        if (IsErrorLine(line, rules)) errorLines_.push_back(line);
+        toolErrors_.Add(line, IsErrorLine(line, rules));
         progressLines_.push_back(std::to_string(shownLines_) + "," + std::to_string(shownLines_));
     }
 }
@@ -328,16 +328,16 @@ void TFBackupLoad::Timer25Timer() {
         FinalRunReturned();
         return;
     }
+    std::vector<std::string>& errorLines = toolErrors_.lines;
     for (const std::string& e : r.errorLines)
-        if (std::find(errorLines_.begin(), errorLines_.end(), e) == errorLines_.end())
-            errorLines_.push_back(e);
-    if (!errorLines_.empty()) {
+        if (std::find(errorLines.begin(), errorLines.end(), e) == errorLines.end()) errorLines.push_back(e);
+    if (!errorLines.empty()) {
         Log("Errors:");
-        for (const std::string& e : errorLines_) {
+        for (const std::string& e : errorLines) {
             Log(e);
             if (std::find(lines.begin(), lines.end(), e) == lines.end()) AddGridRow(e);
         }
-        Message("The run reported errors:\n" + errorLines_.front());
+        Message("The run reported errors:\n" + FirstErrorMessage(errorLines));
         EndRun("Process Failed", true);
         return;
     }

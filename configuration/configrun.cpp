@@ -178,7 +178,7 @@ RssdLogin LookUpRssdConnection(const ConfigRunContext& context, const ClientLogi
     } else if (run.error) {
         rssd.error =
             "The RSSD of " + rep.server + " cannot be found: " +
-            MaskSecrets(run.errorLines.empty() ? std::string() : run.errorLines.front(), {rep.password});
+            MaskSecrets(FirstErrorMessage(run.errorLines), {rep.password});
     } else {
         rssd = ReadRssdLogin(run.lines, context.dataSrc, context.aseDriver, rep.server);
         if (rssd.ok && (Trim(rssd.host).empty() || Trim(rssd.port).empty())) {

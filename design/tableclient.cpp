@@ -26,33 +26,35 @@ std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& logi
     return request;
 }
 
-DesignerRun DesignerRunOf(const ClientRunResult& result, ClientKind kind) {
+DesignerRun DesignerRunOf(const ClientRunResult& result) {
     DesignerRun run;
     run.cancelled = result.cancelled;
     if (!result.status.ok()) {
         run.status = result.status;
         return run;
     }
+    // The runner gathers each server message with the lines under its header that say why (isql's
+    // "Server 'X', Line 1:" and the text, osql's text): one error each.
     const std::set<std::string> errorLines(result.errorLines.begin(), result.errorLines.end());
-    // The lines after a server message's first line belong to it: isql writes "Server 'X', Line 1:"
-    // and the text, osql the text, none of them framed by the separator.
-    int messageLines = 0;
+    bool goesOn = false;
     for (const std::string& line : result.lines) {
         if (errorLines.count(line)) {
-            run.errors.push_back("Error: " + line);
-            messageLines = kind == ClientKind::Sybase ? 2 : 1;
+            if (goesOn && !run.errors.empty()) {
+                run.errors.back() += " " + Trim(line);
+                goesOn = MessageGoesOnAfter(line, false);
+            } else {
+                run.errors.push_back("Error: " + line);
+                goesOn = MessageGoesOnAfter(line, true);
+            }
             continue;
         }
-        if (messageLines > 0 && line.rfind("^", 0) != 0) {
-            --messageLines;
-            run.errors.back() += " " + Trim(line);
-            continue;
-        }
-        messageLines = 0;
+        goesOn = false;
         if (line.rfind("?-", 0) == 0) continue;  // isql's rule under a heading it could not name
         run.rows.push_back(line);
     }
-    if (result.error && run.errors.empty()) run.errors.push_back("Error: the client reported a failure");
+    // What the client said on its console, or how it ended, when its output named no error.
+    if (ClientRunFailed(result) && run.errors.empty())
+        for (const std::string& line : ClientFailureLines(result)) run.errors.push_back("Error: " + line);
     if (!run.errors.empty()) {
         std::string text;
         for (const std::string& e : run.errors) text += (text.empty() ? "" : "\n") + e;
@@ -62,7 +64,7 @@ DesignerRun DesignerRunOf(const ClientRunResult& result, ClientKind kind) {
 }
 
 DesignerRun RunDesignerScript(const ClientScriptRequest& request, const ClientRunOptions& options) {
-    return DesignerRunOf(RunClientScript(request, options), request.login.kind);
+    return DesignerRunOf(RunClientScript(request, options));
 }
 
 std::vector<std::string> DesignerFields(const std::string& row) {

@@ -30,8 +30,9 @@ std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& logi
                                                          const std::string& scriptFile,
                                                          const std::string& outputFile);
 
-// Splits a run's result into rows and error lines (with the text lines of each server message).
-DesignerRun DesignerRunOf(const ClientRunResult& result, ClientKind kind);
+// Splits a run's result into rows and errors: each server message with the lines that say why, or
+// what the client said on its console when its output named no error.
+DesignerRun DesignerRunOf(const ClientRunResult& result);
 
 DesignerRun RunDesignerScript(const ClientScriptRequest& request, const ClientRunOptions& options);
 

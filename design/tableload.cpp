@@ -1,5 +1,7 @@
 #include "design/tableload.h"
 
+#include <algorithm>
+
 #include "common/sqltext/columntype.h"
 #include "design/tableclient.h"
 #include "platform/text/strings.h"
@@ -108,12 +110,30 @@ StorageOptions StorageOf(const std::vector<std::string>& fields) {
     return {value(0), value(1), value(2), value(3)};
 }
 
-std::vector<std::string> PaneStatements(const std::vector<std::string>& pane) {
-    std::vector<std::string> out;
-    for (const std::string& line : pane) {
-        if (line == kResultMarker) break;
-        out.push_back(line);
+namespace {
+
+// Where the script not run begins: after the last end marker; the pane's end while an answer is open.
+size_t ScriptStart(const std::vector<std::string>& pane) {
+    for (size_t i = pane.size(); i-- > 0;) {
+        if (pane[i] == kEndMarker) return i + 1;
+        if (pane[i] == kResultMarker) return pane.size();
     }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> PaneStatements(const std::vector<std::string>& pane) {
+    std::vector<std::string> out(pane.begin() + static_cast<std::ptrdiff_t>(ScriptStart(pane)), pane.end());
+    const bool blank = std::all_of(out.begin(), out.end(), [](const std::string& l) { return Trim(l).empty(); });
+    if (blank) out.clear();
+    return out;
+}
+
+std::vector<std::string> PaneWithScript(const std::vector<std::string>& pane,
+                                        const std::vector<std::string>& script) {
+    std::vector<std::string> out(pane.begin(), pane.begin() + static_cast<std::ptrdiff_t>(ScriptStart(pane)));
+    out.insert(out.end(), script.begin(), script.end());
     return out;
 }
 

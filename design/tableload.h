@@ -72,8 +72,15 @@ StorageOptions StorageOf(const std::vector<std::string>& fields);
 // The pane's result marker and end marker.
 inline constexpr const char* kResultMarker = "---------- < Result > --------------";
 inline constexpr const char* kEndMarker = "---------- < Execution Complete > --------------";
-// The statements Run sends: the pane's lines before its first result marker.
+// The pane holds the scripts run so far, each followed by its answer (a result marker, the answer,
+// an end marker), and below the last answer the script not run yet: the one Generate wrote for the
+// table and change on screen, or the user's edit of it. Run sends that script and nothing above it,
+// so a script goes once. Its lines: those after the last end marker (all of the pane without one),
+// none while they are all blank or an answer is still open.
 std::vector<std::string> PaneStatements(const std::vector<std::string>& pane);
+// The pane with `script` in place of the script not run (Generate: a newer script replaces it).
+std::vector<std::string> PaneWithScript(const std::vector<std::string>& pane,
+                                        const std::vector<std::string>& script);
 // The lines Run appends: the marker, each answer row's first field, then the end marker; error
 // lines as they are.
 std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows,

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTextBlock>
@@ -69,6 +70,12 @@ std::vector<std::string> PaneLines(const QPlainTextEdit* pane) {
 
 void AppendLines(QPlainTextEdit* pane, const std::vector<std::string>& lines) {
     for (const std::string& l : lines) pane->appendPlainText(QString::fromStdString(l));
+}
+
+void SetPaneLines(QPlainTextEdit* pane, const std::vector<std::string>& lines) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    pane->setPlainText(QString::fromStdString(text));
 }
 
 }  // namespace
@@ -211,6 +218,7 @@ TFTable::TFTable(const std::string& key, QWidget* parent) : ModuleWindow(kTableK
     // Another owner names another table: what was loaded goes at once, and owner.table loads as a
     // change of the table box would.
     connect(CBOwnerS, &QComboBox::editTextChanged, this, [this] {
+        if (!LeaveScript()) return;
         RichEdit1->clear();
         ClearLoadedTable();
         TypingTimer->start();
@@ -462,15 +470,39 @@ ClientRunOptions TFTable::RunOptions() const {
     return options;
 }
 
+bool TFTable::LeaveScript() {
+    const std::string owner = Trim(Text(CBOwnerS)), table = Trim(Text(CBTableS));
+    if (owner == shownOwner_ && table == shownTable_) return true;
+    const std::vector<std::string> pane = PaneLines(RichEdit1);
+    if (PaneStatements(pane).empty()) return true;
+    // The script was made for the table on screen: it must not go out with the next one's change.
+    const std::string was = shownTable_.empty() ? std::string("no table") : shownOwner_ + "." + shownTable_;
+    if (AppDialogs().MessageBox("The script in the pane was made for " + was + " and has not been run.\n"
+                                    "Drop it and go to " + owner + "." + table + " ?",
+                                "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) == DialogButton::Yes) {
+        SetPaneLines(RichEdit1, PaneWithScript(pane, {}));
+        generated_.clear();
+        return true;
+    }
+    // Kept: the boxes name its table again.
+    QSignalBlocker owners(CBOwnerS), tables(CBTableS);
+    CBOwnerS->setEditText(QString::fromStdString(shownOwner_));
+    CBTableS->setEditText(QString::fromStdString(shownTable_));
+    TypingTimer->stop();
+    return false;
+}
+
 void TFTable::SetRunning(bool running) {
     // An open picker is left before a load can refill the constraint grid under it.
     if (running && pickerRow_ >= 1) CBConsColsExit();
+    // The answer of a run goes below the script it sent: nothing is typed there meanwhile.
+    RichEdit1->setReadOnly(running);
     // While a load or run lasts only Cancel, Close and the table box (whose change stops a load) act.
     for (QWidget* w : std::initializer_list<QWidget*>{SBRun, SBGenSyntax, SBHelp, CBOwnerS, SG1, SG2,
                                                       RBAddS, RBAlterS, RBDropS, CBLockingS, CBSegS})
         w->setEnabled(!running);
     if (!running) {
-        SBRun->setEnabled(!PaneLines(RichEdit1).empty());
+        SBRun->setEnabled(!PaneStatements(PaneLines(RichEdit1)).empty());
         RBAddS->setEnabled(snapshot_.lock == std::nullopt);
         RBAlterS->setEnabled(snapshot_.lock != std::nullopt);
         RBDropS->setEnabled(snapshot_.lock != std::nullopt);
@@ -484,6 +516,8 @@ void TFTable::CBTableSChange() {
         AppDialogs().ShowMessage(kServesOnly);
         return;
     }
+    // A change during a Run meets its refusal below; the script it sends is not the user's to drop.
+    if (!run_.Running() && !LeaveScript()) return;
     if (load_.Running()) {
         // A newer name: the running load stops and this one follows it.
         loadAgain_ = true;
@@ -501,6 +535,8 @@ void TFTable::StartLoad() {
         CBLockingS->addItem(QString::fromStdString(scheme));
     CBLockingS->setCurrentText(lock);
     const std::string owner = Trim(Text(CBOwnerS)), table = Trim(Text(CBTableS));
+    shownOwner_ = owner;
+    shownTable_ = table;
     std::optional<ClientScriptRequest> columns = Request(DesignerColumnsSql(server, owner, table));
     std::optional<ClientScriptRequest> storage = Request(DesignerStorageSql(server, owner, table));
     if (!columns || !storage) {
@@ -635,8 +671,18 @@ void TFTable::SBGenSyntaxClick() {
         AppDialogs().ShowMessage(ddl.status.message());
         return;
     }
-    AppendLines(RichEdit1, ddl.lines);
-    SBRun->setEnabled(!PaneLines(RichEdit1).empty());
+    // The script of the change on screen replaces the one not run; text the user typed or edited
+    // there goes only when the user agrees.
+    const std::vector<std::string> pane = PaneLines(RichEdit1);
+    const std::vector<std::string> waiting = PaneStatements(pane);
+    if (!waiting.empty() && waiting != generated_ &&
+        AppDialogs().MessageBox("The script in the pane has not been run and was typed or edited there.\n"
+                                "Replace it with the generated script ?",
+                                "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) != DialogButton::Yes)
+        return;
+    SetPaneLines(RichEdit1, PaneWithScript(pane, ddl.lines));
+    generated_ = ddl.lines;
+    SBRun->setEnabled(!PaneStatements(PaneLines(RichEdit1)).empty());
 }
 
 void TFTable::SBRunClick() {
@@ -664,9 +710,17 @@ void TFTable::SBRunClick() {
         }
         std::vector<std::string> errors;
         for (const std::string& e : out.result.errors) errors.push_back(MaskSecrets(e, {password}));
+        // The script is answered: it is not sent again.
         AppendLines(RichEdit1, PaneAnswer(out.result.rows, errors));
+        generated_.clear();
+        SBRun->setEnabled(false);
         if (out.cancelled) return;
-        if (!out.result.status.ok()) ShowErrors({out.result.status.message()}, "The script failed");
+        if (!out.result.status.ok()) {
+            ShowErrors({out.result.status.message()}, "The script failed");
+            return;
+        }
+        // The change is made: the table is read again, so the next Generate starts from it.
+        if (!Trim(Text(CBTableS)).empty()) StartLoad();
     };
     std::string refusal;
     if (!run_.Start(*this, "The script", work, done, &refusal)) {

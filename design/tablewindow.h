@@ -83,6 +83,9 @@ class TFTable : public ModuleWindow {
     void StartLoad();
     void LoadDone(RunOutcome<TableLoad>&& outcome);
     void ShowErrors(const std::vector<std::string>& errors, const std::string& what);
+    // The boxes name another table than the one on screen while the pane holds a script not run:
+    // the user drops it or keeps it (the boxes then name its table again, false).
+    bool LeaveScript();
     void SetRunning(bool running);
     void ResetColumnGrid(int rows);
     // Add mode on an empty numbered grid, no constraints and no snapshot: no table is loaded.
@@ -102,6 +105,8 @@ class TFTable : public ModuleWindow {
     std::vector<std::string> types_;
     bool reshowing_ = false;
     int pickerRow_ = -1;  // the constraint row the picker serves; -1 while it is hidden
+    std::string shownOwner_, shownTable_;  // the table on screen: the last one loaded
+    std::vector<std::string> generated_;   // the script Generate wrote last, while it is not run
 };
 
 // The window created last (the given global).

@@ -215,8 +215,8 @@ EtlClientResult RunEtlClient(const EtlClientRequest& r, const std::atomic<bool>*
     for (const std::string& line : out.lines)
         if (!IsErrorLine(line, errors)) result.rows.push_back(line);
     if (out.error || ran.error) {
-        const std::string first = !out.errorLines.empty()   ? out.errorLines.front()
-                                  : !ran.errorLines.empty() ? ran.errorLines.front()
+        const std::string first = !out.errorLines.empty()   ? FirstErrorMessage(out.errorLines)
+                                  : !ran.errorLines.empty() ? FirstErrorMessage(ran.errorLines)
                                                             : std::string("error");
         return fail(first, script);
     }

@@ -125,23 +125,26 @@ DbeClientOutput FilterDbeClientOutput(const std::vector<std::string>& raw, const
     const std::vector<ErrorRule> rules =
         ClientErrorWords(ClientKindOfGroup(dbmsName).value_or(ClientKind::Sybase));
     DbeClientOutput out;
+    ErrorLineCollector errors;
     for (std::string line : raw) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (IsSeparatorLine(line, isqlFamily)) {
             // The line above the dashes is the headings the client could not be told to leave out.
             if (dropHeadings && !out.lines.empty()) {
                 const std::string& heading = out.lines.back();
-                std::erase(out.errorLines, heading);
+                std::erase(errors.lines, heading);
                 out.lines.pop_back();
             }
             continue;
         }
+        // isql frames every data row with the separator: a value reading "error:" is no error.
+        const bool framedRow = isqlFamily && !line.empty() && line[0] == '^';
+        if (watchErrors) errors.Add(line, !framedRow && IsErrorLine(line, rules), framedRow);
         if (Trim(line).empty() && !keepBlankLines) continue;
         if (IsRowCountLine(line)) continue;
         out.lines.push_back(line);
-        // isql frames every data row with the separator: a value reading "error:" is no error.
-        const bool framedRow = isqlFamily && !line.empty() && line[0] == '^';
-        if (watchErrors && !framedRow && IsErrorLine(line, rules)) out.errorLines.push_back(line);
     }
+    // One error each: a server message with the lines that say why.
+    out.errorLines = ErrorMessages(errors.lines);
     return out;
 }

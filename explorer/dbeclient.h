@@ -47,7 +47,7 @@ std::optional<ClientKind> ClientKindOfGroup(const std::string& dbmsName);
 
 struct DbeClientOutput {
     std::vector<std::string> lines;       // the kept lines, as written
-    std::vector<std::string> errorLines;  // lines with the client's error words
+    std::vector<std::string> errorLines;  // each error line with the lines of its message that say why
 };
 
 // Reads the output lines: isql's framed dash lines ("^-...-^", "?-...") or the others' dash lines

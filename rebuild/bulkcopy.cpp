@@ -1,5 +1,6 @@
 #include "rebuild/bulkcopy.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/sqltext/sqltext.h"
@@ -116,6 +117,18 @@ std::vector<std::string> BcpExitLines(const std::string& prefix, const std::stri
     return lines;
 }
 
+std::vector<std::string> BcpRunFailureLines(const std::string& prefix, const std::string& what,
+                                            const std::string& direction, const ClientRunResult& run,
+                                            const std::string& consequence) {
+    if (!ClientRunFailed(run)) return {};
+    if (run.exitCode != 0)
+        return BcpExitLines(prefix, what, direction, run.exitCode, run.consoleText, consequence);
+    std::vector<std::string> lines = {prefix + what + ": bcp " + direction + " reported errors" + consequence};
+    for (const std::string& l : run.errorLines) lines.push_back(prefix + MaskSecrets(Trim(l)));
+    if (!run.status.ok()) lines.push_back(prefix + MaskSecrets(run.status.message()));
+    return lines;
+}
+
 Status AppendedLinesFile::Write(const std::vector<std::string>& lines) {
     std::error_code ec;
     if (!started_ || lines.size() < written_ || !fs::exists(path_, ec)) {
@@ -135,10 +148,11 @@ Status AppendedLinesFile::Write(const std::vector<std::string>& lines) {
 
 namespace {
 
-// Runs one bcp and keeps what it left 0600; an unstartable bcp is a pane line.
-bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, BcpTrace& trace,
-            BulkCopyResult& result, const std::atomic<bool>* cancel, int* exitCode = nullptr,
-            std::string* console = nullptr) {
+// Runs one bcp and keeps what it left 0600; an unstartable bcp is a pane line. None when it was
+// cancelled or could not start.
+std::optional<ClientRunResult> RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request,
+                                      BcpTrace& trace, BulkCopyResult& result,
+                                      const std::atomic<bool>* cancel) {
     const std::string line =
         MaskSecrets(CommandLineText(inv), {request.source.password, request.target.password});
     trace.lines.push_back(line);
@@ -148,9 +162,7 @@ bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, BcpTrac
     options.workDir = request.workDir;
     options.cancel = cancel;
     options.timeout = request.timeout;
-    const ClientRunResult run = RunClientCommand(inv, options);
-    if (exitCode) *exitCode = run.exitCode;
-    if (console) *console = run.consoleText;
+    ClientRunResult run = RunClientCommand(inv, options);
     std::error_code ec;
     for (const std::string& f :
          {BcpDataFile(request.table.table), BcpDataFile(request.table.table) + ".out.err",
@@ -160,14 +172,14 @@ bool RunBcp(const ClientInvocation& inv, const BulkCopyRequest& request, BcpTrac
     }
     if (run.cancelled) {
         result.cancelled = true;
-        return false;
+        return std::nullopt;
     }
     if (!run.status.ok() && run.exitCode < 0) {
         result.paneLines.push_back("Error: bcp not started: " + MaskSecrets(run.status.message()));
         result.failed = true;
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return run;
 }
 
 // Reads one error file; a file that held no error is deleted.
@@ -202,15 +214,16 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
     fs::remove(InDir(request.workDir, data), ec);
     const ClientInvocation out =
         BcpOutInvocation(request.program, request.source, request.sourceDatabase, request.table);
-    int outExit = 0;
-    std::string outConsole;
-    if (!RunBcp(out, request, trace, result, cancel, &outExit, &outConsole)) return result;
+    const std::optional<ClientRunResult> outRun = RunBcp(out, request, trace, result, cancel);
+    if (!outRun) return result;
     // A refused or failed read leaves nothing to load.
-    if (outExit != 0 || !fs::exists(InDir(request.workDir, data), ec)) {
-        const std::string& who = out.args.front();  // what was copied out
-        for (const std::string& l :
-             BcpExitLines("Error: bcp-out*** ", who, "out", outExit, outConsole, ", nothing loaded"))
-            result.paneLines.push_back(MaskSecrets(l));
+    const std::string& who = out.args.front();  // what was copied out
+    std::vector<std::string> outFailure = BcpRunFailureLines("Error: bcp-out*** ", who, "out", *outRun, ", nothing loaded");
+    if (outFailure.empty() && !fs::exists(InDir(request.workDir, data), ec))
+        outFailure = BcpExitLines("Error: bcp-out*** ", who, "out", outRun->exitCode, outRun->consoleText,
+                                  ", nothing loaded");
+    if (!outFailure.empty()) {
+        for (const std::string& l : outFailure) result.paneLines.push_back(MaskSecrets(l));
         ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
         result.failed = true;
         return result;
@@ -238,27 +251,37 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
         BcpBatchSize(request.systemPhase, request.table.table, request.batchSize, request.expectedRows);
     ClientInvocation in = BcpInInvocation(request.program, request.target, request.targetDatabase,
                                           request.table, request.packetSize, batch);
-    int inExit = 0;
-    std::string inConsole;
-    if (!RunBcp(in, request, trace, result, cancel, &inExit, &inConsole)) return result;
+    std::optional<ClientRunResult> inRun = RunBcp(in, request, trace, result, cancel);
+    if (!inRun) return result;
     if (request.expectedRows > 0 && targetRows) {
         const std::optional<long long> count = targetRows();
         if (count && *count == 0) {
             // A load that left the table empty is tried once more in batches of 100.
             in = BcpInInvocation(request.program, request.target, request.targetDatabase, request.table,
                                  request.packetSize, 100);
-            if (!RunBcp(in, request, trace, result, cancel, &inExit, &inConsole)) return result;
+            inRun = RunBcp(in, request, trace, result, cancel);
+            if (!inRun) return result;
         }
     }
-    // A load that exited non-zero failed, whatever its error file holds.
-    if (inExit != 0)
-        for (const std::string& l : BcpExitLines("Error: bcp-in *** ", into, "in", inExit, inConsole))
-            result.paneLines.push_back(MaskSecrets(l));
+    // The load is judged as every client run is: a batch the server refused fails it, whatever the
+    // exit code and whatever its error file holds.
+    for (const std::string& l : BcpRunFailureLines("Error: bcp-in *** ", into, "in", *inRun))
+        result.paneLines.push_back(MaskSecrets(l));
     if (!ReportErrorFile(InDir(request.workDir, data + ".in.err"), "Error: bcp-in *** ", result)) {
         ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
     }
     result.failed = !result.paneLines.empty();
     result.loaded = !result.failed;
+    if (result.failed && request.reloadsEmptiedTable) {
+        // The table was emptied for this load: what did not come back is gone from the target.
+        const std::optional<long long> left = targetRows ? targetRows() : std::nullopt;
+        const std::string lost =
+            left ? std::to_string(std::max(0LL, request.expectedRows - *left)) + " of " +
+                       std::to_string(request.expectedRows) + " rows lost"
+                 : "its rows are lost";
+        result.paneLines.insert(result.paneLines.begin(),
+                                "Error: bcp-in *** " + into + ": emptied for the load, which failed: " + lost);
+    }
     if (asked && asked->load()) result.cancelled = true;
     return result;
 }

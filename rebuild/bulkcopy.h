@@ -86,6 +86,14 @@ std::vector<std::string> BcpExitLines(const std::string& prefix, const std::stri
                                       const std::string& direction, int exitCode,
                                       const std::string& console, const std::string& consequence = "");
 
+// The pane lines of one bcp run judged by the client-run rule (ClientRunFailed): none when it did not
+// fail; after a non-zero exit BcpExitLines; after an exit of 0 (bcp exits 0 when the server refuses
+// a batch: Msg 2601, Msg 1105) "<prefix><what>: bcp <direction> reported errors" with `consequence`,
+// then each error line of its console with its message's text.
+std::vector<std::string> BcpRunFailureLines(const std::string& prefix, const std::string& what,
+                                            const std::string& direction, const ClientRunResult& run,
+                                            const std::string& consequence = "");
+
 struct BulkCopyRequest {
     std::string program;
     BcpLogin source, target;
@@ -107,15 +115,17 @@ struct BulkCopyResult {
     std::vector<std::string> traceLines;  // the command lines run, no password in them
     bool loaded = false;                  // the copy in ran and reported no error
     bool cancelled = false;
-    // The copy did not do its work: a bcp not started or exiting non-zero, error lines in its error
-    // files, or a load `beforeLoad` refused. Its pane lines say why.
+    // The copy did not do its work: a bcp not started or failed by the client-run rule, error lines
+    // in its error files, or a load `beforeLoad` refused. Its pane lines say why; a failed load of a
+    // table `beforeLoad` emptied opens with the rows lost.
     bool failed = false;
 };
 
 // Copies the table out, then (unless staged) in; `beforeLoad` runs after a good copy out and before
 // the copy in (the rebuild empties systypes and sysprotects there; false: nothing is loaded),
 // `targetRows` counts the target table after it: a table the source has rows for that stays empty
-// is loaded once more with "-b 100". Each command line joins the trace, which is saved before each run.
+// is loaded once more with "-b 100", and a failed load of an emptied table is counted to say how many
+// rows were lost. Each command line joins the trace, which is saved before each run.
 BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
                            const std::function<bool()>& beforeLoad,
                            const std::function<std::optional<long long>()>& targetRows,

@@ -212,7 +212,8 @@ class RebuildState {
     }
 
     // One bcp run of the steps that stage catalogue rows: waited for, its error file read.
-    // A non-zero exit, its console's error lines and its error file's are one failure of the run.
+    // A run the client-run rule fails (BcpRunFailureLines) and its error file's lines are one failure
+    // of the run.
     void Bcp(const std::vector<std::string>& args, const std::string& errorFile, const std::string& password) {
         if (GivenUp()) return;
         ClientInvocation call{r.bcpProgram, args, password + "\n"};
@@ -237,10 +238,7 @@ class RebuildState {
             Fail(what + ": bcp not started");
             return;
         }
-        std::vector<std::string> lines;
-        if (run.exitCode != 0)
-            lines =
-                BcpExitLines(prefix, what, args.size() > 1 ? args[1] : "", run.exitCode, run.consoleText);
+        std::vector<std::string> lines = BcpRunFailureLines(prefix, what, args.size() > 1 ? args[1] : "", run);
         std::vector<std::string> file;
         if (ReadTextLines(err.string(), file).ok())
             for (const std::string& l : BcpErrorLines(file, prefix)) lines.push_back(l);
@@ -469,6 +467,42 @@ std::string RowCountLine(const std::string& table, const std::string& source, co
     std::string t = PadLeft(target, 12);
     if (s != t) t += " *****";
     return PadRight(table, 31) + "  " + s + "  " + t;
+}
+
+std::vector<std::string> VerificationFailures(const std::vector<CountCheck>& objects,
+                                              const std::vector<std::string>& missingIndexes,
+                                              const std::vector<CountCheck>& rows) {
+    std::vector<std::string> lines;
+    long long objectsShort = 0, rowsShort = 0;
+    // A count that did not come back is none; a source count that is no number says nothing short.
+    auto shortBy = [](const CountCheck& c) -> long long {
+        long long source = 0, target = 0;
+        if (!TryStrToInt64(Trim(c.source), source)) return 0;
+        if (!Trim(c.target).empty() && !TryStrToInt64(Trim(c.target), target)) return 0;
+        return std::max(0LL, source - target);
+    };
+    auto shown = [](const std::string& count) { return Trim(count).empty() ? std::string("none") : Trim(count); };
+    for (const CountCheck& c : objects) {
+        if (Trim(c.source) == Trim(c.target)) continue;
+        objectsShort += shortBy(c);
+        std::string line = "Verification: " + (c.name == "I" ? std::string("indexes") : "objects of kind " + c.name) +
+                           ": source " + shown(c.source) + ", target " + shown(c.target);
+        if (c.name == "I" && !missingIndexes.empty()) {
+            line += "; missing:";
+            for (size_t i = 0; i < missingIndexes.size(); ++i) line += (i ? ", " : " ") + missingIndexes[i];
+        }
+        lines.push_back(line);
+    }
+    for (const CountCheck& c : rows) {
+        if (Trim(c.source) == Trim(c.target)) continue;
+        rowsShort += shortBy(c);
+        lines.push_back("Verification: table " + c.name + ": source " + shown(c.source) + " rows, target " +
+                        shown(c.target));
+    }
+    if (lines.empty()) return lines;
+    lines.insert(lines.begin(), "Verification: the target is " + IntToStr(objectsShort) + " objects and " +
+                                    IntToStr(rowsShort) + " rows short of the source");
+    return lines;
 }
 
 std::string StagingTable(const std::string& catalogue, const std::string& suffix) {
@@ -899,6 +933,9 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     run.Pane("               Source         Target");
     std::vector<std::pair<std::string, std::string>> sourceKinds;
     std::map<std::string, std::string> targetKinds;
+    // What the comparison finds decides the run: every count marked " *****" is a failure.
+    std::vector<CountCheck> objectChecks, rowChecks;
+    std::vector<std::string> missingIndexes;
     const std::vector<std::string> indexCount = {"select 'I',count(*) from sysindexes where indid > 0 and indid < 251"};
     const std::vector<std::string> kindCount = {"select type,count(*) from sysobjects group by type order by 1"};
     for (const OdbcRow& row : run.Source(indexCount).rows) sourceKinds.push_back({Trim(Cell0(row, 0)), Trim(Cell0(row, 1))});
@@ -911,13 +948,17 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         for (const OdbcRow& row : targetNames.rows) there.insert(Trim(Cell0(row, 0)));
         if (!targetNames.error)
             for (const OdbcRow& row : run.Source(names).rows)
-                if (!there.count(Trim(Cell0(row, 0)))) run.Pane(Trim(Cell0(row, 0)));
+                if (!there.count(Trim(Cell0(row, 0)))) {
+                    missingIndexes.push_back(Trim(Cell0(row, 0)));
+                    run.Pane(missingIndexes.back());
+                }
     }
     for (const OdbcRow& row : run.Source(kindCount).rows) sourceKinds.push_back({Trim(Cell0(row, 0)), Trim(Cell0(row, 1))});
     for (const OdbcRow& row : run.Target(kindCount).rows) targetKinds[Trim(Cell0(row, 0))] = Trim(Cell0(row, 1));
     for (const auto& [kind, count] : sourceKinds) {
         auto t = targetKinds.find(kind);
-        run.Pane(ObjectCountLine(kind, count, t == targetKinds.end() ? "" : t->second));
+        objectChecks.push_back({kind, count, t == targetKinds.end() ? "" : t->second});
+        run.Pane(ObjectCountLine(kind, count, objectChecks.back().target));
     }
     sink.Phase("Verifing RowCount");
     run.Pane("=============Verifing RowCount");
@@ -925,8 +966,11 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         if (run.Stopped()) return finish(false);
         const auto& [name, count] = sourceCounts[i];
         BatchRows t = run.Target({"select count(1) from " + Qualified(dataTables[i])});
-        run.Pane(RowCountLine(name, count, t.rows.empty() ? "" : Trim(Cell0(t.rows.front(), 0))));
+        rowChecks.push_back({name, count, t.rows.empty() ? "" : Trim(Cell0(t.rows.front(), 0))});
+        run.Pane(RowCountLine(name, count, rowChecks.back().target));
     }
+    for (const std::string& failure : VerificationFailures(objectChecks, missingIndexes, rowChecks))
+        run.Fail(failure);
     return true;
 }
 

@@ -129,6 +129,18 @@ std::vector<std::string> RemapTableIdSql(const std::string& sourceId, const std:
 std::string ObjectCountLine(const std::string& kind, const std::string& source, const std::string& target);
 std::string RowCountLine(const std::string& table, const std::string& source, const std::string& target);
 
+// One count the last phase compares: an object kind ("I" for indexes) or a table, with its counts on
+// the source and the target as the servers gave them (empty: none came back).
+struct CountCheck {
+    std::string name, source, target;
+};
+// The verdict of the comparison: nothing when every count agrees; else first how many objects and
+// rows the target is short, then one line per count that differs (each line the report marks
+// " *****"), the indexes naming those missing from the target.
+std::vector<std::string> VerificationFailures(const std::vector<CountCheck>& objects,
+                                              const std::vector<std::string>& missingIndexes,
+                                              const std::vector<CountCheck>& rows);
+
 // The work objects named for one run.
 std::string StagingTable(const std::string& catalogue, const std::string& suffix);
 // Drops a run's work table in the connection's database when it exists, by its exact name.

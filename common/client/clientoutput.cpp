@@ -241,9 +241,56 @@ bool IsClientOwnErrorLine(const std::string& line) {
     return false;
 }
 
+bool MessageGoesOnAfter(const std::string& line, bool header) {
+    const std::string t = Trim(line);
+    if (header && UpperCase(t.substr(0, 4)) == "MSG ") return true;
+    return !t.empty() && t.back() == ':';
+}
+
+bool ErrorLineCollector::Add(const std::string& line, bool error, bool row) {
+    // isql's header, its "Server" line and the text: a message says why in at most a few lines.
+    constexpr int kMostTaken = 4;
+    if (error) {
+        lines.push_back(line);
+        open_ = MessageGoesOnAfter(line, true);
+        taken_ = 0;
+        return true;
+    }
+    const bool blank = Trim(line).empty();
+    if (!open_ || row || blank || IsRowCountLine(line) || taken_ >= kMostTaken) {
+        open_ = false;
+        return false;
+    }
+    lines.push_back(line);
+    ++taken_;
+    open_ = MessageGoesOnAfter(line, false);
+    return true;
+}
+
+std::vector<std::string> ErrorMessages(const std::vector<std::string>& errorLines) {
+    std::vector<std::string> messages;
+    bool goesOn = false;
+    for (const std::string& line : errorLines) {
+        if (goesOn) {
+            messages.back() += " " + Trim(line);
+            goesOn = MessageGoesOnAfter(line, false);
+        } else {
+            messages.push_back(Trim(line));
+            goesOn = MessageGoesOnAfter(line, true);
+        }
+    }
+    return messages;
+}
+
+std::string FirstErrorMessage(const std::vector<std::string>& errorLines) {
+    const std::vector<std::string> messages = ErrorMessages(errorLines);
+    return messages.empty() ? std::string() : messages.front();
+}
+
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter) {
     ClientOutput out;
     out.lines.reserve(raw.size());
+    ErrorLineCollector errors;
     std::string cut;
     for (const std::string& rawLine : raw) {
         // A copy only where the line changes before the tests.
@@ -255,10 +302,9 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         }
         const std::string& line = changes ? cut : rawLine;
         bool framedRow = !filter.separator.empty() && StartsWith(line, filter.separator);
-        if (!framedRow && IsErrorLine(line, filter.errors)) {
-            out.error = true;
-            out.errorLines.push_back(line);
-        }
+        const bool error = !framedRow && IsErrorLine(line, filter.errors);
+        out.error = out.error || error;
+        errors.Add(line, error, framedRow);
         std::string stripped = StripFrame(line, filter);
         if (IsUnderline(line, stripped, filter)) {
             if (filter.dropHeadings && !out.lines.empty()) out.lines.pop_back();
@@ -270,6 +316,7 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         if (stripped.empty() || (filter.dropBlank && blank)) continue;
         out.lines.push_back(std::move(stripped));
     }
+    out.errorLines = std::move(errors.lines);
     return out;
 }
 

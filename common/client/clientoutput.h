@@ -58,7 +58,9 @@ struct ClientOutput {
     bool found = false;  // the output file was there and could be read
     std::vector<std::string> lines;
     bool error = false;
-    std::vector<std::string> errorLines;  // every line that matched an error rule, as written
+    // Every line that matched an error rule, as written, each followed by the lines of its message
+    // (ErrorLineCollector).
+    std::vector<std::string> errorLines;
 };
 
 // isql/osql/sqlplus error words, any case, at the head of a line: "Msg " with "Level " and "State "
@@ -97,6 +99,33 @@ bool IsClientOwnErrorLine(const std::string& line);
 
 // A count line as dropRowCounts means it.
 bool IsRowCountLine(const std::string& line);
+
+// Whether a client's message goes on after `line`, one of its lines (`header`: its first): a
+// server message's header ("Msg 208, Level 16, State 1:" from isql, "Msg 20012, ..., Line -1" from
+// osql and FreeTDS) is followed by the text that says why (isql puts "Server 'X', Line 1:" between),
+// and a line ending with ":" ("CT-LIBRARY error:") by what it introduces.
+bool MessageGoesOnAfter(const std::string& line, bool header);
+
+// Gathers a client's error lines with the lines of each message that say why (MessageGoesOnAfter).
+// A blank line, a count line or a framed data row ends a message; so does a line that does not go
+// on, after it is taken.
+class ErrorLineCollector {
+  public:
+    // The next line of the output or console; `error`: an error line itself; `row`: a framed data
+    // row. True when the line joins `lines`.
+    bool Add(const std::string& line, bool error, bool row = false);
+    std::vector<std::string> lines;
+
+  private:
+    bool open_ = false;
+    int taken_ = 0;  // lines taken after the header
+};
+
+// Error lines gathered as above, one entry per message with its lines joined by blanks: what a box
+// or a one-line record shows.
+std::vector<std::string> ErrorMessages(const std::vector<std::string>& errorLines);
+// The first of them; empty for none.
+std::string FirstErrorMessage(const std::vector<std::string>& errorLines);
 
 // Filters lines already read. `found` is left false.
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter);

@@ -233,13 +233,14 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         consoleText = result.consoleText;
     }
     const std::vector<ErrorRule>& rules = consoleErrors.empty() ? ClientErrorWords(ClientKind::Sybase) : consoleErrors;
+    ErrorLineCollector errors;
     for (const std::string& raw : SplitTextLines(consoleText)) {
         const std::string line = WithoutPrompt(raw);
-        if (IsErrorLine(line, rules) || IsClientOwnErrorLine(line)) {
-            result.error = true;
-            result.errorLines.push_back(line);
-        }
+        const bool error = IsErrorLine(line, rules) || IsClientOwnErrorLine(line);
+        result.error = result.error || error;
+        errors.Add(line, error);
     }
+    result.errorLines = std::move(errors.lines);
     std::string console = OneLine(consoleText);
     std::string consoleTail = console.empty() ? "" : " (" + console + ")";
 

@@ -75,7 +75,8 @@ struct ClientRunResult {
     // From the output file (RunClientScript).
     std::vector<std::string> lines;
     bool error = false;
-    // The output's error lines and those the client wrote to its console; after a non-zero exit
+    // The output's error lines and those the client wrote to its console, each with the lines of
+    // its message that say why (ErrorLineCollector); after a non-zero exit
     // code or a signal also the rest of what it wrote there (its first lines) and a line naming the
     // code or the signal.
     std::vector<std::string> errorLines;
@@ -93,7 +94,8 @@ struct ClientRunResult {
 bool ClientRunFailed(const ClientRunResult& result);
 
 // Why a failed run failed, for a pane or a record: the status message when there is one, then the
-// error lines (the client's own first). Empty for a run that did not fail.
+// error lines with their messages' text lines (the client's own first). Empty for a run that did
+// not fail.
 std::vector<std::string> ClientFailureLines(const ClientRunResult& result);
 
 // What a failed run shows in a box: the status message, or the client's name and the first

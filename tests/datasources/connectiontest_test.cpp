@@ -122,6 +122,7 @@ TEST_F(ConnectionTestTest, AFailedClientIsAFailedTestWithItsOwnLine) {
         std::string said;
         for (const std::string& l : outcome.lines) said += l + "\n";
         EXPECT_NE(said.find(c.line), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << c.name << ": " << said;
         for (const char* f : {"kvodts9.sql", "kvodts9.sql.out"})
             EXPECT_FALSE(fs::exists(Path(f))) << c.name << " left " << f;
     }

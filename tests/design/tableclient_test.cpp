@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 
 namespace {
@@ -80,6 +81,19 @@ TEST(DesignerClient, ServerErrorsAreNoRows) {
         EXPECT_EQ(run.errors[0].rfind("Error: Msg 2714", 0), 0u) << run.errors[0];
         EXPECT_NE(run.errors[0].find("There is already an object named 't'"), std::string::npos)
             << run.errors[0];
+    }
+}
+
+// A client that failed by itself (FreeTDS's two lines on its console, exit 0 or not) shows its own
+// header and the line that says why, never a bare "the client reported a failure".
+TEST(DesignerClient, AFailedClientShowsItsOwnLines) {
+    for (const clientstandin::FailingClient& c : clientstandin::FailingClients()) {
+        SCOPED_TRACE(c.name);
+        clientstandin::StandinFixture fx(c.scenario);
+        const DesignerRun run = RunOn(fx, ClientKind::Sybase, {"select 1"});
+        EXPECT_FALSE(run.status.ok());
+        EXPECT_NE(run.status.message().find(c.line), std::string::npos) << run.status.message();
+        EXPECT_NE(run.status.message().find(c.why), std::string::npos) << run.status.message();
     }
 }
 

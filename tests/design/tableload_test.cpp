@@ -114,8 +114,28 @@ TEST(DesignerLoad, StorageOptionsAndPaneSections) {
     EXPECT_EQ(s.expRowSize, "");
     EXPECT_EQ(s.reservePageGap, "");
     EXPECT_EQ(s.identityGap, "");
-    const std::vector<std::string> pane = {"drop table dbo.t", kResultMarker, "old", kEndMarker};
-    EXPECT_EQ(PaneStatements(pane), (std::vector<std::string>{"drop table dbo.t"}));
+    // Run sends the script below the last answer, once; Generate's script takes its place.
+    using Lines = std::vector<std::string>;
+    const Lines answered = {"drop table dbo.t", kResultMarker, "old", kEndMarker};
+    struct Case {
+        const char* name;
+        Lines pane, statements, generated;
+    };
+    const std::vector<Case> cases = {
+        {"nothing run yet", {"alter table dbo.t", "add n int NULL"}, {"alter table dbo.t", "add n int NULL"},
+         {"NEW"}},
+        {"answered", answered, {}, {"drop table dbo.t", kResultMarker, "old", kEndMarker, "NEW"}},
+        {"a second change", {"drop table dbo.t", kResultMarker, "old", kEndMarker, "alter table dbo.u", ""},
+         {"alter table dbo.u", ""},
+         {"drop table dbo.t", kResultMarker, "old", kEndMarker, "NEW"}},
+        {"blank lines only", {"a", kResultMarker, kEndMarker, " ", ""}, {}, {"a", kResultMarker, kEndMarker, "NEW"}},
+        {"an answer still open", {"a", kResultMarker, "row"}, {}, {"a", kResultMarker, "row", "NEW"}},
+        {"empty", {}, {}, {"NEW"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PaneStatements(c.pane), c.statements) << c.name;
+        EXPECT_EQ(PaneWithScript(c.pane, {"NEW"}), c.generated) << c.name;
+    }
     EXPECT_EQ(PaneAnswer({"^a ^b^", "c"}, {"Error: Msg 3701, Level 11, State 1:"}),
               (std::vector<std::string>{kResultMarker, "a", "c",
                                         "Error: Msg 3701, Level 11, State 1:", kEndMarker}));

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "design/erdlayout.h"
@@ -170,11 +171,20 @@ class TableWindowTest : public adminwindow::WindowFixture {
         for (const QString& l : w.RichEdit1->toPlainText().split('\n')) out.push_back(l.toStdString());
         return out;
     }
-    // The script the last stand-in run read.
-    std::vector<std::string> LastScript() const {
-        const auto log = standins_->Log();
-        if (log.empty() || log.back().files.empty()) return {};
-        return log.back().files.front().second;
+    // The scripts of the runs that sent a change (not a catalogue read), in order.
+    std::vector<std::vector<std::string>> SentChanges() const {
+        std::vector<std::vector<std::string>> sent;
+        for (const auto& record : standins_->Log()) {
+            if (record.files.empty()) continue;
+            const std::vector<std::string>& script = record.files.front().second;
+            const bool change = std::any_of(script.begin(), script.end(), [](const std::string& l) {
+                for (const char* word : {"alter table", "exec sp_rename", "drop table", "create table"})
+                    if (l.rfind(word, 0) == 0) return true;
+                return false;
+            });
+            if (change) sent.push_back(script);
+        }
+        return sent;
     }
     std::unique_ptr<clientstandin::StandinFixture> standins_;
 };
@@ -223,8 +233,9 @@ TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
     EXPECT_TRUE(w->SBRun->isEnabled());
     w->SBRunClick();
     Settle(*w);
-    const std::vector<std::string> script = LastScript();
-    ASSERT_GE(script.size(), 3u);
+    ASSERT_EQ(SentChanges().size(), 1u);
+    const std::vector<std::string> script = SentChanges().back();
+    ASSERT_GE(script.size(), 8u);
     EXPECT_EQ(script[0], "use pubs2");
     EXPECT_EQ(std::vector<std::string>(script.begin() + 2, script.begin() + 8), expected);
     const std::vector<std::string> pane = Pane(*w);
@@ -306,6 +317,69 @@ TEST_F(TableWindowTest, AlterNamesTheTableTheBoxesShow) {
     EXPECT_FALSE(w->RBDropS->isEnabled());
 }
 
+// Two changes of one table and a drop, in turn: each Run sends the script generated for the change
+// on screen, once; after a Run the table is read again, so the applied change is not generated
+// again; a drop not run is dropped (or kept, with its table) by a question when the table changes.
+TEST_F(TableWindowTest, TwoChangesAndADropInTurn) {
+    TFTable* w = Open();
+    ASSERT_NE(w, nullptr);
+    Load(*w, "dbo", "orders");
+    const std::vector<std::string> rename = {"exec sp_rename 'dbo.orders.flag', 'flagged'", "go"};
+    w->SG1->Grid().SetCells(1, 2, "flagged");
+    w->SBGenSyntaxClick();
+    EXPECT_EQ(Pane(*w), rename);
+    w->SBRunClick();
+    Settle(*w);
+    ASSERT_EQ(SentChanges().size(), 1u);
+    // Read again after the Run: nothing of the applied change is generated a second time.
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 2), "flag");
+    EXPECT_FALSE(w->SBRun->isEnabled());
+    w->SBRunClick();
+    Settle(*w);
+    EXPECT_EQ(SentChanges().size(), 1u);
+
+    // The second change goes alone.
+    w->SG1->Grid().SetRowCount(5);
+    w->SG1->Grid().SetRows(4, {"4", "note", "varchar", "40", "", "", "NULL", "", ""});
+    w->SBGenSyntaxClick();
+    const std::vector<std::string> add = {"alter table dbo.orders",
+                                          "add note                           varchar(40)     NULL"};
+    EXPECT_EQ(PaneStatements(Pane(*w)), add);
+    w->SBRunClick();
+    Settle(*w);
+    ASSERT_EQ(SentChanges().size(), 2u);
+    const std::vector<std::string> second = SentChanges().back();
+    ASSERT_GE(second.size(), 2u + add.size());
+    EXPECT_EQ(std::vector<std::string>(second.begin() + 2, second.begin() + 2 + add.size()), add);
+    for (const std::string& l : second) EXPECT_EQ(l.find("sp_rename"), std::string::npos) << l;
+
+    // A drop generated and not run: kept with its table when the user says No ...
+    w->RBDropS->setChecked(true);
+    w->SBGenSyntaxClick();
+    EXPECT_EQ(PaneStatements(Pane(*w)), std::vector<std::string>{"drop table dbo.orders"});
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::No());
+    w->CBOwnerS->setEditText("joe");
+    EXPECT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(w->CBOwnerS->currentText().toStdString(), "dbo");
+    EXPECT_EQ(PaneStatements(Pane(*w)), std::vector<std::string>{"drop table dbo.orders"});
+    // ... and dropped when the user agrees: the next table's change goes without it.
+    dialogs_.Answer(DialogAnswer::Yes());
+    Load(*w, "joe", "orders");
+    ASSERT_EQ(dialogs_.Messages().size(), 2u);
+    EXPECT_NE(dialogs_.Messages()[1].find("made for dbo.orders"), std::string::npos) << dialogs_.Messages()[1];
+    ASSERT_EQ(w->SG1->Grid().Cells(1, 1), "code");
+    w->SG1->Grid().SetCells(1, 1, "item");
+    w->SBGenSyntaxClick();
+    w->SBRunClick();
+    Settle(*w);
+    ASSERT_EQ(SentChanges().size(), 3u);
+    const std::vector<std::string> third = SentChanges().back();
+    EXPECT_NE(std::find(third.begin(), third.end(), "exec sp_rename 'joe.orders.code', 'item'"), third.end());
+    for (const std::string& l : third) EXPECT_EQ(l.find("drop table"), std::string::npos) << l;
+    EXPECT_TRUE(dialogs_.Problems().empty());
+}
+
 TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
     Session("SQL20000", "MSS1");
     TFTable* w = Open();
@@ -320,9 +394,16 @@ TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
     EXPECT_EQ(Pane(*w),
               (std::vector<std::string>{"alter table dbo.orders", "alter column note nvarchar(120) NULL"}));
 
-    // A table that does not exist: Add with numbered rows; the server refuses the Create.
+    // A table that does not exist: Add with numbered rows; the server refuses the Create. The
+    // change of dbo.orders not run goes first, once the user agrees.
     Session("SYB150", "SYB1");
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
     Load(*w, "dbo", "neu");
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("The script in the pane was made for dbo.orders", 0), 0u)
+        << dialogs_.Messages()[0];
+    EXPECT_EQ(Pane(*w), std::vector<std::string>{""});
     EXPECT_TRUE(w->RBAddS->isChecked());
     EXPECT_FALSE(w->RBAlterS->isEnabled());
     EXPECT_EQ(w->SG1->Grid().RowCount(), 256);
@@ -354,6 +435,10 @@ TEST_F(TableWindowTest, CancelAndCloseStopAHangingClient) {
     w->SBCancelClick();
     ASSERT_TRUE(PumpUntil([&] { return !w->RunInProgress(); }));
     EXPECT_TRUE(alive);
+    // The stopped script was answered: a second Run needs a script of its own.
+    w->SBRunClick();
+    EXPECT_FALSE(w->RunInProgress());
+    w->RichEdit1->appendPlainText("select 'hang'");
     w->SBRunClick();
     ASSERT_TRUE(w->RunInProgress());
     dialogs_.Answer(DialogAnswer::Yes());

@@ -513,7 +513,9 @@ TEST_F(ExplorerClientTest, ErrorWordsOfTheClientFailTheRun) {
     core.SqlBuffer().Add("select name from x");
     core.OpenOCQry("pubs2", 1);
     EXPECT_EQ(core.Marks().RunState, 1);
-    EXPECT_EQ(dialogs_.Messages().front(), "Error:MSG 208, LEVEL 16, STATE 1:");
+    // The message comes whole: its header with the lines that say why.
+    EXPECT_EQ(dialogs_.Messages().front(),
+              "Error:MSG 208, LEVEL 16, STATE 1: SERVER 'SYB1', LINE 1: INVALID OBJECT NAME 'X'.");
     EXPECT_TRUE(LogHas(core.REMsg, "Error:"));
     // The password went to standard input, the script began with the database.
     const auto log = clients.Log();
@@ -560,6 +562,7 @@ TEST_F(ExplorerClientTest, AFailedClientFailsTheListWithItsOwnLine) {
         EXPECT_TRUE(core.ResultList(0).lines.empty());
         ASSERT_FALSE(dialogs_.Messages().empty());
         EXPECT_NE(dialogs_.Messages().back().find(c.line), std::string::npos) << dialogs_.Messages().back();
+        EXPECT_NE(dialogs_.Messages().back().find(c.why), std::string::npos) << dialogs_.Messages().back();
     }
 }
 

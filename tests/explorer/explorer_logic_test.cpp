@@ -318,11 +318,14 @@ TEST(ExplorerClient, OutputFilterAndErrorWords) {
                        "(1 row affected)",
                        "^rows affected by x^2^",
                        "Msg 208, Level 16, State 1:",
+                       "Server 'SYB1', Line 1:",
+                       "nosuch not found.",
                        "?-----"};
     DbeClientOutput out = FilterDbeClientOutput(raw, "SYBASE", false, true);
-    EXPECT_EQ(out.lines,
-              (Lines{"^name^id^", "^abc^1^", "^rows affected by x^2^", "Msg 208, Level 16, State 1:"}));
-    EXPECT_EQ(out.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
+    EXPECT_EQ(out.lines, (Lines{"^name^id^", "^abc^1^", "^rows affected by x^2^", "Msg 208, Level 16, State 1:",
+                                "Server 'SYB1', Line 1:", "nosuch not found."}));
+    // One error with the lines that say why.
+    EXPECT_EQ(out.errorLines, (Lines{"Msg 208, Level 16, State 1: Server 'SYB1', Line 1: nosuch not found."}));
     // The UserMessages list keeps message texts without raising an error.
     out = FilterDbeClientOutput({"^20001^error: the text^"}, "SYBASE", false, false);
     EXPECT_TRUE(out.errorLines.empty());

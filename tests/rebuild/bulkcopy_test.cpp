@@ -178,6 +178,17 @@ TEST_F(BulkCopyRunTest, EachOutcomeGivesItsPaneLines) {
         {"exit 1, error in the -e file",
          in + "! Msg 2601, Level 14: duplicate\nexit 1\n" + rest,
          {failed, "Error: bcp-in *** MSG 2601, LEVEL 14: DUPLICATE"}},
+        // bcp exits 0 when the server refuses a batch: the client-run rule still fails the load.
+        {"exit 0, a batch refused on the console",
+         in + "msg 2601 14 1 Attempt to insert duplicate key row in object 'authors'.\n" + rest,
+         {"Error: bcp-in *** pubs3.dbo.authors: bcp in reported errors",
+          "Error: bcp-in *** Msg 2601, Level 14, State 1:", "Error: bcp-in *** Server 'TGT', Line 1:",
+          "Error: bcp-in *** Attempt to insert duplicate key row in object 'authors'."}},
+        {"copy out exit 0, a read refused on the console",
+         "[bcp]\nmatch pubs2.dbo.authors out\nmsg 1105 17 2 Can't allocate space in tempdb.\n" + rest,
+         {"Error: bcp-out*** pubs2.dbo.authors: bcp out reported errors, nothing loaded",
+          "Error: bcp-out*** Msg 1105, Level 17, State 2:", "Error: bcp-out*** Server 'SRC', Line 1:",
+          "Error: bcp-out*** Can't allocate space in tempdb."}},
         {"copy out exit 1, login failed on the console",
          "[bcp]\nmatch pubs2.dbo.authors out\npassword another\n" + rest,
          {"Error: bcp-out*** pubs2.dbo.authors: bcp out failed (exit code 1), nothing loaded",
@@ -194,6 +205,40 @@ TEST_F(BulkCopyRunTest, EachOutcomeGivesItsPaneLines) {
         EXPECT_EQ(r.paneLines, c.pane) << c.name;
         EXPECT_EQ(r.failed, !c.pane.empty()) << c.name;
         EXPECT_EQ(r.loaded, c.pane.empty()) << c.name;
+    }
+}
+
+// A reload of a table the copy emptied first that the server refuses (exit 0, Msg 1105 log full):
+// the rows the target lost are reported with the table's name, whatever the retry did.
+TEST_F(BulkCopyRunTest, ARefusedReloadOfAnEmptiedTableReportsTheRowsLost) {
+    clientstandin::StandinFixture clients(
+        "[bcp]\nmatch pubs3.dbo.systypes in\nmsg 1105 17 4 Can't allocate space for object 'syslogs'.\n"
+        "[bcp]\n| 23 rows copied.\n");
+    for (const std::optional<long long> left : {std::optional<long long>(0), std::optional<long long>(5),
+                                                 std::optional<long long>()}) {
+        BulkCopyRequest request = Request();
+        request.table = {"dbo", "systypes", false, false};
+        request.systemPhase = true;
+        request.reloadsEmptiedTable = true;
+        int emptied = 0;
+        BcpTrace trace(dir_ / "bcp");
+        const BulkCopyResult r = RunBulkCopy(
+            request, trace,
+            [&] {
+                ++emptied;
+                return true;
+            },
+            [&] { return left; }, nullptr);
+        EXPECT_EQ(emptied, 1);
+        EXPECT_TRUE(r.failed);
+        EXPECT_FALSE(r.loaded);
+        ASSERT_FALSE(r.paneLines.empty());
+        const std::string lost = !left ? "its rows are lost" : std::to_string(23 - *left) + " of 23 rows lost";
+        EXPECT_EQ(r.paneLines.front(),
+                  "Error: bcp-in *** pubs3.dbo.systypes: emptied for the load, which failed: " + lost);
+        EXPECT_NE(std::find(r.paneLines.begin(), r.paneLines.end(),
+                            "Error: bcp-in *** Can't allocate space for object 'syslogs'."),
+                  r.paneLines.end());
     }
 }
 

@@ -29,6 +29,21 @@ using Lines = std::vector<std::string>;
 
 const std::string kLong = "customer_addresses_kept_for_the_audit_of_2026";  // 45 characters
 
+// The source's index and object counts; a target that agrees with the source answers them alike.
+std::string AgreeingCounts() {
+    return R"(
+  match prefix select 'I',count(*)
+    columns CHAR(1) | INT
+    row I | 2
+  end
+  match prefix select type,count(*)
+    columns CHAR(2) | INT
+    row P | 1
+    row U | 3
+  end
+)";
+}
+
 // The source: dbo.orders (identity, text), fred.orders (another owner, one name), a long name; a
 // user datatype too many on the target at first; one procedure whose id the target has taken.
 std::string Script(const std::string& extraTarget = "", const std::string& extraSource = "") {
@@ -87,20 +102,12 @@ server SRC
     columns INT
     row 0
   end
-  match prefix select 'I',count(*)
-    columns CHAR(1) | INT
-    row I | 2
-  end
   match prefix select name from sysindexes where indid > 0
     columns VARCHAR(255)
     row ix_note
     row ix_orders
   end
-  match prefix select type,count(*)
-    columns CHAR(2) | INT
-    row P | 1
-    row U | 3
-  end
+)" + AgreeingCounts() + R"(
   match any
     rowcount 0
   end
@@ -228,7 +235,11 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
     const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
     EXPECT_TRUE(out.completed);
     EXPECT_TRUE(out.message.empty()) << out.message;
-    EXPECT_TRUE(out.failures.empty()) << out.failures.front();
+    // The comparison finds an index and a procedure missing on the target: the run failed.
+    const Lines failures = {"Verification: the target is 2 objects and 0 rows short of the source",
+                            "Verification: indexes: source 2, target 1; missing: ix_note",
+                            "Verification: objects of kind P: source 1, target none"};
+    EXPECT_EQ(out.failures, failures);
     // The log and the trace grow by what is added: neither is written anew after each step.
     for (const std::string& path : sink.watched) EXPECT_EQ(sink.inodes[path].size(), 1u) << path;
     const Lines golden = {
@@ -254,7 +265,11 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
         "dbo.orders                                 30            30",
         "fred.orders                                 0             0",
         " ",
-        "======================Process Complete:12/15/2026 10:00:00",
+        "======================Process Failed:12/15/2026 10:00:00",
+        "Failures: 3",
+        "Error: " + failures[0],
+        "Error: " + failures[1],
+        "Error: " + failures[2],
         "Time Elapsed: 0:0:4",
     };
     EXPECT_EQ(out.pane, golden);
@@ -264,7 +279,7 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
     EXPECT_EQ(log, Crlf(golden));
     EXPECT_EQ(std::filesystem::status(dir_ / "dbshrink.log").permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(sink.phases.back(), "Process Complete");
+    EXPECT_EQ(sink.phases.back(), "Process Failed");
 
     const Lines target = Target();
     ASSERT_FALSE(target.empty());
@@ -337,6 +352,52 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
     Lines trace;
     ASSERT_TRUE(ReadTextLines(dir_ / "bcp", trace).ok());
     for (const std::string& l : trace) EXPECT_EQ(l.find("3}cret"), std::string::npos) << l;
+}
+
+// The last phase's counts decide the run: every count the report marks " *****" fails it, and the
+// summary says how much is short and names what differs; a target that agrees ends complete.
+TEST_F(RebuildRunTest, TheComparisonDecidesTheVerdict) {
+    const std::string agreeing = AgreeingCounts();
+    struct Case {
+        std::string name, extraTarget;
+        Lines failures;
+    };
+    const std::vector<Case> cases = {
+        {"agrees", agreeing, {}},
+        {"a table a row short", agreeing + R"(
+  match regex ^select count\(1\) from dbo\.orders
+    columns INT
+    row 29
+  end
+)",
+         {"Verification: the target is 0 objects and 1 rows short of the source",
+          "Verification: table dbo.orders: source 30 rows, target 29"}},
+        {"a table missing", agreeing + R"(
+  match regex ^select count\(1\) from dbo\.orders
+    error 42S02 208 [Stub]dbo.orders not found
+  end
+)",
+         {"Verification: the target is 0 objects and 30 rows short of the source",
+          "Verification: table dbo.orders: source 30 rows, target none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub_.WriteScript(Script(c.extraTarget));
+        clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
+        RecordingSink sink;
+        const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+        EXPECT_TRUE(out.completed);
+        Lines verdict;
+        for (const std::string& f : out.failures)
+            if (f.rfind("Verification: ", 0) == 0) verdict.push_back(f);
+        EXPECT_EQ(verdict, c.failures);
+        const bool clean = out.failures.empty();
+        EXPECT_EQ(sink.phases.back(), clean ? "Process Complete" : "Process Failed");
+        const std::string end = clean ? "======================Process Complete:" : "======================Process Failed:";
+        EXPECT_TRUE(std::any_of(out.pane.begin(), out.pane.end(),
+                                [&](const std::string& l) { return l.rfind(end, 0) == 0; }));
+        for (const std::string& f : c.failures) EXPECT_TRUE(Has(out.pane, "Error: " + f)) << f;
+    }
 }
 
 TEST_F(RebuildRunTest, DataTypesMismatchEndsTheRunAndPutsTheSettingsBack) {
@@ -840,7 +901,7 @@ TEST_F(RebuildRunTest, TheSystemPhaseStopsWhereACatalogueCannotBeCopied) {
 // A load bcp refuses (a login it cannot make, with nothing in its -e file) is reported with its
 // console's lines and counted; the run goes on to the end and lists it instead of completing.
 TEST_F(RebuildRunTest, AFailedLoadIsReportedAndTheRunEndsListingIt) {
-    stub_.WriteScript(Script());
+    stub_.WriteScript(Script(AgreeingCounts()));
     clientstandin::StandinFixture clients(
         "[bcp]\nmatch pubs3.dbo.orders in\npassword another\n[bcp]\n| 30 rows copied.\n");
     RecordingSink sink;
@@ -856,6 +917,22 @@ TEST_F(RebuildRunTest, AFailedLoadIsReportedAndTheRunEndsListingIt) {
     EXPECT_EQ(end, (Lines{" ", "======================Process Failed:12/15/2026 10:00:00", "Failures: 1",
                           "Error: " + failed, "Time Elapsed: 0:0:4"}));
     for (const std::string& l : out.pane) EXPECT_EQ(l.find("Process Complete"), std::string::npos) << l;
+    EXPECT_EQ(sink.phases.back(), "Process Failed");
+}
+
+// The staging loads are judged as every client run is: a bcp that exits 0 after the server refused
+// its batch (Msg 1105) fails the run with the server's words.
+TEST_F(RebuildRunTest, AStagingLoadTheServerRefusedFailsTheRun) {
+    stub_.WriteScript(Script(AgreeingCounts()));
+    clientstandin::StandinFixture clients(
+        "[bcp]\nmatch tempdb..sysobjects_t_rb1 in\nmsg 1105 17 2 Can't allocate space in tempdb.\n"
+        "[bcp]\n| 30 rows copied.\n");
+    RecordingSink sink;
+    const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed);
+    EXPECT_EQ(out.failures, Lines{"tempdb..sysobjects_t_rb1: bcp in failed"});
+    EXPECT_TRUE(Has(out.pane, "Error: bcp-in *** tempdb..sysobjects_t_rb1: bcp in reported errors"));
+    EXPECT_TRUE(Has(out.pane, "Error: bcp-in *** Can't allocate space in tempdb."));
     EXPECT_EQ(sink.phases.back(), "Process Failed");
 }
 
@@ -876,7 +953,7 @@ TEST_F(RebuildRunTest, RefusedStatementsOnObjectsNamedLikeNoticesAreReported) {
                     "database context to 'pubs3'.\n    error 42S01 2714 [Sybase][ASE]" +
                     why + "\n  end\n";
     }
-    stub_.WriteScript(Script(refusals,
+    stub_.WriteScript(Script(refusals + AgreeingCounts(),
                              "  match prefix insert tempdb..kvo_temp2_rb1\n    columns VARCHAR(255) | "
                              "VARCHAR(300) | VARCHAR(30) | VARCHAR(30) | INT | INT | INT | VARCHAR(30)\n" +
                                  columns + "  end\n"));

@@ -116,6 +116,7 @@ TEST_F(MainClientRunTest, AFailedClientIsAFailedConnectWithItsOwnLine) {
         std::string said;
         for (const std::string& l : r.messageLines) said += l + "\n";
         EXPECT_NE(said.find(c.line), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
         EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
     }
 }

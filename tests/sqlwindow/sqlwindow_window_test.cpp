@@ -848,6 +848,7 @@ TEST_F(NativeRunTest, AFailedClientIsAFailedRunWithItsOwnLine) {
         EXPECT_EQ(w->RunFailed(), 1);
         ASSERT_FALSE(scripted_.Messages().empty());
         EXPECT_NE(scripted_.Messages().back().find(c.line), std::string::npos) << scripted_.Messages().back();
+        EXPECT_NE(scripted_.Messages().back().find(c.why), std::string::npos) << scripted_.Messages().back();
         EXPECT_FALSE(FileExists(Path("sybhist.dat")));
     }
 }

@@ -166,7 +166,8 @@ TEST(ClientRunnerTest, AnErrorInAnyLineFailsTheRunAndALaterCountDoesNotClearIt) 
         RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_TRUE(r.error);
-    EXPECT_EQ(r.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
+    EXPECT_EQ(r.errorLines,
+              (Lines{"Msg 208, Level 16, State 1:", "Server 'PROD1', Line 1:", "Invalid object name 'nosuch'."}));
     EXPECT_EQ(r.lines, (Lines{"1", "2", "3", "4", "5", "6", "7", "Msg 208, Level 16, State 1:",
                               "Server 'PROD1', Line 1:", "Invalid object name 'nosuch'.", "y"}));
 }
@@ -514,7 +515,7 @@ TEST(ClientRunnerTest, TheConsoleFileFillsWhileTheClientRuns) {
     EXPECT_NE(console.find("third"), std::string::npos);
     EXPECT_EQ(ModeOf(fx.Path("console.txt")), 0600u);
     EXPECT_TRUE(r.error);
-    EXPECT_EQ(r.errorLines, (Lines{"Msg 208, Level 16, State 1:"}));
+    EXPECT_EQ(r.errorLines, (Lines{"Msg 208, Level 16, State 1:", "Server 'PROD1', Line 1:", "t not found"}));
 }
 
 TEST(ClientRunnerTest, AReleasedClientRunsOnAndWritesItsConsoleFile) {
@@ -599,6 +600,8 @@ TEST(ClientRunnerTest, EveryFailureOfTheClientFailsTheRun) {
             std::string said;
             for (const std::string& l : ClientFailureLines(r)) said += l + "\n";
             EXPECT_NE(said.find(c.line), std::string::npos) << said;
+            // The line that says why comes with it, also when the client exited 0.
+            EXPECT_NE(said.find(c.why), std::string::npos) << said;
             EXPECT_NE(ClientFailureText(r).find(c.line), std::string::npos) << ClientFailureText(r);
         }
     }
@@ -606,6 +609,41 @@ TEST(ClientRunnerTest, EveryFailureOfTheClientFailsTheRun) {
     const ClientRunResult fine = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"select 1"}), InDir(fx));
     EXPECT_FALSE(ClientRunFailed(fine));
     EXPECT_TRUE(ClientFailureLines(fine).empty());
+}
+
+// A message's header comes with the lines under it that say why, as each client writes them; a
+// blank line, a count, another error or a framed row ends it.
+TEST(ClientOutputTest, ErrorLinesKeepTheirMessagesText) {
+    OutputFilter filter = RunScriptFilter(ClientKind::Sybase);
+    struct Case {
+        const char* name;
+        Lines raw, errors, messages;
+    };
+    const std::vector<Case> cases = {
+        {"isql",
+         {"Msg 208, Level 16, State 1:", "Server 'SYB1', Line 1:", "nosuch not found.", "^1^"},
+         {"Msg 208, Level 16, State 1:", "Server 'SYB1', Line 1:", "nosuch not found."},
+         {"Msg 208, Level 16, State 1: Server 'SYB1', Line 1: nosuch not found."}},
+        {"osql", {"Msg 208, Level 16, State 1, Server MSS1, Line 1", "Invalid object name 'x'.", "y"},
+         {"Msg 208, Level 16, State 1, Server MSS1, Line 1", "Invalid object name 'x'."},
+         {"Msg 208, Level 16, State 1, Server MSS1, Line 1 Invalid object name 'x'."}},
+        {"a framed row right under the header", {"Msg 208, Level 16, State 1:", "^row^"},
+         {"Msg 208, Level 16, State 1:"}, {"Msg 208, Level 16, State 1:"}},
+        {"a blank line and a count end it", {"Msg 208, Level 16, State 1, Line 1", "", "why", "(1 row affected)"},
+         {"Msg 208, Level 16, State 1, Line 1"}, {"Msg 208, Level 16, State 1, Line 1"}},
+        {"two messages",
+         {"Msg 2601, Level 14, State 1, Line 2", "Duplicate.", "Msg 1105, Level 17, State 2, Line 3", "Full.",
+          "after"},
+         {"Msg 2601, Level 14, State 1, Line 2", "Duplicate.", "Msg 1105, Level 17, State 2, Line 3", "Full."},
+         {"Msg 2601, Level 14, State 1, Line 2 Duplicate.", "Msg 1105, Level 17, State 2, Line 3 Full."}},
+        {"information is no error", {"Msg 5701, Level 10, State 1:", "Changed database context."}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const ClientOutput out = FilterClientOutput(c.raw, filter);
+        EXPECT_EQ(out.errorLines, c.errors) << c.name;
+        EXPECT_EQ(ErrorMessages(out.errorLines), c.messages) << c.name;
+        EXPECT_EQ(FirstErrorMessage(out.errorLines), c.messages.empty() ? "" : c.messages.front()) << c.name;
+    }
 }
 
 TEST(ClientOutputTest, TheClientsOwnErrorLines) {
