@@ -560,9 +560,8 @@ void TFDataSource::CBDsnExit() {
     // A value that cannot be registered cannot be looked up either.
     if (CheckStatementValue("Server", server) && CheckStatementValue("DataSource", dsn)) {
         if (!RunRepository(EntryLookupStatement(server, st.ServerGroup, dsn))) return;
-        for (size_t k = 1; k < OutputList.size(); ++k) {
-            if (OutputList[k].find("Rows Affected") != std::string::npos) continue;
-            RowFields = ::RowFields(OutputList[k]);
+        for (const std::string& row : KvoResultRows(OutputList)) {
+            RowFields = ::RowFields(row);
             RowFields.resize(std::max<size_t>(RowFields.size(), 12));
             st.EntryLoaded = 1;
             ELogin->setText(QString::fromStdString(RowFields[2]));
@@ -1189,9 +1188,8 @@ void TFDataSource::CBSrvrChange() {
     std::vector<std::string> dsns;
     if (CheckStatementValue("Server", server)) {
         if (!RunRepository(ServerDsnsStatement(server, st.ServerGroup))) return;
-        for (size_t k = 1; k < OutputList.size(); ++k) {
-            if (OutputList[k].find("Rows Affected") != std::string::npos) continue;
-            RowFields = ::RowFields(OutputList[k]);
+        for (const std::string& row : KvoResultRows(OutputList)) {
+            RowFields = ::RowFields(row);
             if (RowFields.size() > 1 && RowFields[0] == server) {
                 dsns.push_back(RowFields[1]);
                 CBDsn->addItem(QString::fromStdString(RowFields[1]));

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
@@ -194,11 +195,12 @@ void UnlistDataSource(StringList& dataSrc, const std::string& dsn) {
     for (int i = 0; i < kDataSourceEntryLines; ++i) dataSrc.Delete(found.keyLine - 1);
 }
 
-std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& lines) {
+std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& answer) {
     std::vector<GridLine> out;
+    const std::vector<std::string> lines = KvoAnswerBody(answer);
     for (size_t k = 0; k < lines.size(); ++k) {
         const std::string& line = lines[k];
-        if (line.find("Rows Affected") != std::string::npos || Trim(line).empty()) continue;
+        if (Trim(line).empty()) continue;
         std::vector<std::string> fields = RowFields(line);
         if (Trim(fields[0]).empty()) continue;
         GridLine g;
@@ -220,10 +222,10 @@ std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& lines)
 std::string ExportFileName(const std::string& group) { return group + ".pwd9"; }
 std::string ExportCopyName(const std::string& group) { return group + "Temp.pwd9"; }
 
-std::vector<std::string> ExportLines(const std::vector<std::string>& lines, const std::string& alphabet) {
+std::vector<std::string> ExportLines(const std::vector<std::string>& answer, const std::string& alphabet) {
     std::vector<std::string> out;
+    const std::vector<std::string> lines = KvoAnswerBody(answer);
     for (size_t k = 0; k < lines.size(); ++k) {
-        if (lines[k].find("Rows Affected") != std::string::npos) continue;
         const std::vector<std::string> fields = RowFields(lines[k]);
         std::string text;
         for (size_t n = 0; n < fields.size(); ++n) {

@@ -113,13 +113,13 @@ struct GridLine {
     bool title = false;
     std::vector<std::string> cells;  // column 1 on
 };
-std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& lines);
+std::vector<GridLine> RegisteredGridLines(const std::vector<std::string>& answer);
 
 // ---- password export and import ----
 std::string ExportFileName(const std::string& group);  // "SYBASE.pwd9"
 std::string ExportCopyName(const std::string& group);  // "SYBASETemp.pwd9"
 // The export text: the header fields each followed by "~", rows as server~dsn~user~password.
-std::vector<std::string> ExportLines(const std::vector<std::string>& lines, const std::string& alphabet);
+std::vector<std::string> ExportLines(const std::vector<std::string>& answer, const std::string& alphabet);
 
 // One changed line of the edited file. Four fields exactly; anything else is refused with
 // "Invalid reocrd " and the line with its password masked.

@@ -16,6 +16,7 @@
 
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
+#include "common/kvo/kvorunner.h"
 #include "common/modulewindow/messagerelay.h"
 #include "jobs/brisajobparts.h"
 #include "platform/text/strings.h"
@@ -282,7 +283,7 @@ void TFBrisaJobMain::SBEditClick() {
     if (gone || !answer) return;
     bool counted = false;
     for (const std::string& line : *answer) {
-        if (line.find("Rows Affected") == std::string::npos) continue;
+        if (!IsKvoCountLine(line)) continue;
         AppDialogs().ShowMessage(line);
         counted = true;
     }
@@ -304,9 +305,10 @@ void TFBrisaJobMain::FillList(StringGridView* view, int gridKind) {
     if (gone || !answer) return;
     grid.BeginUpdate();
     int row = 0;
-    for (size_t i = 0; i < answer->size(); ++i) {
-        const std::string& line = (*answer)[i];
-        if (line.find("Rows Affected") != std::string::npos || Trim(line).empty()) continue;
+    const Lines body = KvoAnswerBody(*answer);
+    for (size_t i = 0; i < body.size(); ++i) {
+        const std::string& line = body[i];
+        if (Trim(line).empty()) continue;
         const Lines f = Fields(line);
         if (f.empty() || f[0].empty()) continue;
         grid.SetRowCount(std::max<int>(2, static_cast<int>(answer->size())));

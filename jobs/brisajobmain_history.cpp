@@ -130,7 +130,7 @@ void TFBrisaJobMain::CBHJobIDChange() {
     const HistoryView view = ViewOf(*this);
     std::optional<Lines> answer = RunRepo(HistoryRowsBatch(Kind(), view, id, day), true, gone);
     if (gone) return;
-    const Lines lines = answer ? DataLines(*answer, {false, false}) : Lines{};
+    const Lines lines = answer ? DataLines(*answer, {false}) : Lines{};
     const bool growth = view == HistoryView::Detailed && Text(CBHPType) == "DATABASE_GROWTH";
     StringGrid& grid = HistGrid->Grid();
     grid.BeginUpdate();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "common/jobs/reposql.h"
+#include "common/kvo/kvorunner.h"
 #include "jobs/brisajobmain.h"
 #include "jobs/brisajobparts.h"
 #include "platform/text/strings.h"
@@ -97,7 +98,7 @@ void TFBrisaJobMain::CBNJobIDChange() {
     bool gone = false;
     std::optional<Lines> answer = RunRepo({"select * from qj_notis where jobid=" + id}, true, gone);
     if (gone) return;
-    for (const std::string& line : answer ? DataLines(*answer, {true, true}) : Lines{}) {
+    for (const std::string& line : answer ? DataLines(*answer) : Lines{}) {
         Lines f = Fields(line);
         f.resize(std::max<size_t>(f.size(), 8));
         SetText(CBNToEmail, f[1]);
@@ -134,7 +135,7 @@ void TFBrisaJobMain::SBAllClick() {
         RunRepo({"update qj_notis", "set emailhost =" + RepoText(Kind(), host)}, false, gone);
     if (gone || !answer) return;
     for (const std::string& line : *answer)
-        if (line.find("Rows Affected") != std::string::npos) AppDialogs().ShowMessage(line);
+        if (IsKvoCountLine(line)) AppDialogs().ShowMessage(line);
     if (AnswerChangedRows(*answer)) ChangeSignal();
 }
 

@@ -188,7 +188,7 @@ void TFBrisaJobMain::CBSJobIDChange() {
     bool gone = false;
     std::optional<Lines> answer = RunRepo({"select * from qj_schs where jobid =" + id}, true, gone);
     if (gone) return;
-    for (const std::string& line : answer ? DataLines(*answer, {true, true}) : Lines{}) {
+    for (const std::string& line : answer ? DataLines(*answer) : Lines{}) {
         const Lines f = Fields(line);
         KeptRows = f;
         ScheduleInput in = ScheduleChoices();

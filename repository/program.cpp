@@ -21,6 +21,15 @@ void WriteDone(const std::string& doneFile, const std::vector<std::string>& line
     if (!SaveLines(doneFile, lines)) SaveLines(doneFile, fallback);
 }
 
+// The done file tells the caller its answer is whole: it follows only an answer on the disk. One that
+// could not be saved (a full disk) leaves no done file and the exit code 1, and the caller reports
+// the failed run instead of reading no rows as the answer.
+int Answer(const std::string& outFile, const std::string& doneFile, const std::vector<std::string>& lines) {
+    if (!SaveLines(outFile, lines)) return 1;
+    WriteDone(doneFile, {}, lines);
+    return 0;
+}
+
 // Each record text with "->" and its length, after two lines for the empty reads before the first one.
 void ListDump(const RecordFile& file, const std::string& dumpFile) {
     std::vector<std::string> lines = {"->0", "->0"};
@@ -44,20 +53,12 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
     const std::string doneFile = sqlFile + ".done";
     const std::string errFile = sqlFile + ".out9.err";
 
-    if (!FileExists(dbFile)) {
-        const std::vector<std::string> lines = {"Database <" + dbFile + "> is missing..."};
-        SaveLines(outFile, lines);
-        WriteDone(doneFile, {}, lines);
-        return 0;
-    }
+    if (!FileExists(dbFile)) return Answer(outFile, doneFile, {"Database <" + dbFile + "> is missing..."});
     RecordFile file;
     if (Status s = file.Open(dbFile); !s.ok()) {
         // Running against a file that cannot be written would report writes that never happened.
-        const std::vector<std::string> lines = {"Database <" + dbFile +
-                                                "> cannot be opened for writing: " + s.message()};
-        SaveLines(outFile, lines);
-        WriteDone(doneFile, {}, lines);
-        return 0;
+        return Answer(outFile, doneFile,
+                      {"Database <" + dbFile + "> cannot be opened for writing: " + s.message()});
     }
     if (sqlFile == "LIST") {
         ListDump(file, "LISTxxx9.log");
@@ -71,7 +72,7 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
 
     Engine engine(file);
     engine.SetTracing(debug);
-    bool answered = false;
+    bool answered = false;  // a "go" gave an answer
     engine.parse_sql(text, [&](const std::vector<std::string>& mdata) {
         // The answer so far, for a look while the run lasts: the caller reads only the whole one, saved
         // and synced below, so a run of many batches pays for one sync, not one a batch.
@@ -80,8 +81,15 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
         answered = true;
     });
     file.Close();
-    if (answered && !SaveLines(outFile, engine.MData())) SaveLines(errFile, engine.MData());
+    // The done file says the answer is whole: one that cannot be saved (a full disk) leaves no done
+    // file, no part of itself and the exit code 1.
+    const bool saved = !answered || SaveLines(outFile, engine.MData());
+    if (!saved) {
+        ::unlink(outFile.c_str());
+        SaveLines(errFile, engine.MData());
+    }
     if (debug) SaveLines(sqlFile + ".trace9", engine.Trace());
+    if (!saved) return 1;
     WriteDone(doneFile, {}, engine.MData());
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "agent/scheduler/agentlists.h"
 
 #include "common/jobs/reposql.h"
+#include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
 #include "common/sqltext/sqlscan.h"
 #include "platform/files/files.h"
@@ -23,13 +24,7 @@ const std::string& FieldOf(const std::vector<std::string>& fields, size_t i) {
 
 std::vector<std::vector<std::string>> AnswerRows(const std::vector<std::string>& lines) {
     std::vector<std::vector<std::string>> rows;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (line.find("Rows Affected") != std::string::npos ||
-            line.find(" selected") != std::string::npos || Trim(line).empty())
-            continue;
-        rows.push_back(SplitAgentFields(line));
-    }
+    for (const std::string& line : DataLines(lines)) rows.push_back(SplitAgentFields(line));
     return rows;
 }
 
@@ -57,8 +52,8 @@ Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::v
         if (!answer.status.ok()) return answer.status;
         // The engine answers a refused statement with its own line instead of a count.
         if (FileRepo(kind))
-            for (const std::string& line : DataLines(answer.lines, {.skipHeader = false}))
-                if (line.rfind("Rows Affected", 0) != 0) return Status::Error(line);
+            for (const std::string& line : answer.lines)
+                if (!Trim(line).empty() && !IsKvoCountLine(line)) return Status::Error(line);
     }
     return Status::Ok();
 }
@@ -177,7 +172,9 @@ Status LoadDataSources(const std::string& dir, std::vector<AgentDataSource>& sou
     std::vector<AgentDataSource> read;
     std::vector<std::string> cache;
     for (const std::string& line : lines) {
-        if (line.find("Rows") != std::string::npos || Trim(line).empty()) continue;
+        // The file holds rows; a count line of the engine is told by its whole form, never by a
+        // word in a value (a server named "RowsProd").
+        if (IsKvoCountLine(line) || Trim(line).empty()) continue;
         AgentDataSource source{SplitAgentFields(line)};
         // A header line names the columns.
         if (source.Field(0) == "server" && source.Field(1) == "dsn") continue;

@@ -17,8 +17,8 @@
 using RepoRunFn = std::function<RepoAnswer(const std::vector<std::string>& batch, bool select)>;
 using AgentLogFn = std::function<void(const std::string& line)>;
 
-// The rows of an answer split at "~" and trimmed: line 0 (the header), lines holding
-// "Rows Affected" or " selected", and blank lines left out.
+// The rows of an answer split at "~" and trimmed (DataLines: line 0, the header, the closing count
+// line and blank lines left out; a value holding any words is a row).
 std::vector<std::vector<std::string>> AnswerRows(const std::vector<std::string>& lines);
 // Runs `sql` as a select and gives its rows; fails with the repository's message.
 Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,

@@ -3,6 +3,7 @@
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/history.h"
 #include "common/ftp/ftpclient.h"
+#include "common/jobs/reposql.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -19,15 +20,9 @@ std::string StoredForm(const std::string& kind, const std::string& line) {
 }  // namespace
 
 std::string LastReportedLine(const std::vector<std::string>& answerLines) {
-    std::string last;
-    for (size_t i = 1; i < answerLines.size(); ++i) {
-        const std::string& line = answerLines[i];
-        if (line.find("Rows Affected") != std::string::npos || Trim(line).empty() ||
-            line.find(" selected") != std::string::npos)
-            continue;
-        last = line;
-    }
-    return last;
+    // A reported line is a client's output line: it may well read "(3 rows affected)".
+    const std::vector<std::string> rows = DataLines(answerLines);
+    return rows.empty() ? std::string() : rows.back();
 }
 
 size_t ScanStart(const std::vector<std::string>& log, const std::string& last, const std::string& kind) {

@@ -11,6 +11,7 @@
 #include "agent/scheduler/prepclient.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
+#include "common/jobs/reposql.h"
 #include "common/session/password.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
@@ -512,12 +513,8 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
         if (counts) {
             handOff.extra = {DayMaximum(AnswerRows(answer.lines))};
         } else {
-            for (size_t i = 1; i < answer.lines.size(); ++i) {
-                const std::string& line = answer.lines[i];
-                if (line.find("Rows Affected") == std::string::npos && !Trim(line).empty() &&
-                    line.find(" selected") == std::string::npos)
-                    handOff.extra.push_back(line);
-            }
+            // The stored report's lines are a client's output: "5 rows selected." among them.
+            handOff.extra = DataLines(answer.lines);
         }
     }
     if (kind.build) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/jobs/reposql.h"
+#include "common/kvo/kvorunner.h"
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -18,7 +19,7 @@ std::string InDir(const std::string& dir, const std::string& name) {
 Status ReadRepoRecord(const std::vector<std::string>& answer, RepoRecord& record) {
     std::string line;
     for (const std::string& l : answer) {
-        if (Trim(l).empty() || l.find("Rows Affected") != std::string::npos) continue;
+        if (Trim(l).empty() || IsKvoCountLine(l)) continue;
         line = l;
     }
     if (line.empty()) return Status::Error("The repository brisajob.sdb gave no record");

@@ -1,6 +1,7 @@
 #include "common/jobs/reposql.h"
 
 #include "common/jobs/schedule.h"
+#include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
 #include "common/kvo/repotables.h"
 #include "platform/text/strings.h"
@@ -61,15 +62,9 @@ std::string RepoDayCondition(const std::string& kind, const std::string& day, Da
 
 std::vector<std::string> DataLines(const std::vector<std::string>& lines, const DataLineOptions& options) {
     std::vector<std::string> out;
-    for (size_t i = options.skipHeader ? 1 : 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        const std::string trimmed = Trim(line);
-        if (line.find("Rows Affected") != std::string::npos || trimmed.empty()) continue;
-        if (options.loose &&
-            (line.find(" Affected") != std::string::npos || trimmed == "done" || trimmed == "SQL"))
-            continue;
-        out.push_back(line);
-    }
+    const std::vector<std::string> body = KvoAnswerBody(lines);
+    for (size_t i = options.skipHeader ? 1 : 0; i < body.size(); ++i)
+        if (!Trim(body[i]).empty()) out.push_back(body[i]);
     return out;
 }
 

@@ -42,10 +42,9 @@ std::string RepoDayCondition(const std::string& kind, const std::string& day, Da
 
 struct DataLineOptions {
     bool skipHeader = true;  // line 0 is the header of column names
-    bool loose = false;      // also drop lines holding " Affected" and the lines "done" and "SQL"
 };
-// The data lines of an answer: not the header (unless kept), no line holding "Rows Affected", no
-// line blank once trimmed.
+// The data lines of an answer: not the header (unless kept), not the closing count line (told by its
+// place and form, IsKvoCountLine), no line blank once trimmed. A value holding any words is data.
 std::vector<std::string> DataLines(const std::vector<std::string>& lines,
                                    const DataLineOptions& options = {});
 

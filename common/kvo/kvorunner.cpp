@@ -94,17 +94,45 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
     const auto giveUp = std::chrono::steady_clock::now() + options.exitGrace;
     while (!FileExists(doneFile)) {
         if (std::chrono::steady_clock::now() >= giveUp) {
-            std::string why =
-                ended.crashed ? "kvosql ended abnormally" : "kvosql ended without its done file";
+            std::string why = ended.crashed            ? "kvosql ended abnormally"
+                              : ended.exitCode > 0      ? "kvosql ended with exit code " +
+                                                         std::to_string(ended.exitCode) +
+                                                         " without its done file (its answer was not saved)"
+                                                       : "kvosql ended without its done file";
             return RunError(why + " (" + scriptFile + ")", outFile);
         }
         if (options.pump) options.pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // A file that is there but cannot be read is as good as none: the caller has no answer.
-    answer.found = ReadTextLines(outFile, answer.lines).ok();
-    if (!answer.found) answer.lines.clear();
+    // No answer, or one cut short, is a failed run: read as rows it would pass for an empty list.
+    std::vector<std::string> answered;
+    if (!ReadTextLines(outFile, answered).ok())
+        return RunError("kvosql left no answer (" + scriptFile + ")", outFile);
+    if (!KvoAnswerWhole(answered))
+        return RunError("kvosql's answer ends before its count line (" + scriptFile + ")", outFile);
+    answer.found = true;
+    answer.lines = std::move(answered);
     return Status::Ok();
+}
+
+namespace {
+
+bool AllDigits(const std::string& text, size_t from) {
+    if (from >= text.size()) return false;
+    for (size_t i = from; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+bool IsKvoCountLine(const std::string& line) {
+    static const std::string kWords = "Rows Affected: ";
+    return line.compare(0, kWords.size(), kWords) == 0 && AllDigits(line, kWords.size());
+}
+
+bool KvoAnswerWhole(const std::vector<std::string>& lines) {
+    return !lines.empty() && (IsKvoCountLine(lines.back()) || AllDigits(lines.back(), 0));
 }
 
 void MainOutputLines(const std::vector<std::string>& lines, std::vector<std::string>& resultLines,
@@ -185,11 +213,13 @@ void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
     DeleteFileIfExists(script + ".out");
 }
 
+std::vector<std::string> KvoAnswerBody(const std::vector<std::string>& lines) {
+    const size_t end = !lines.empty() && IsKvoCountLine(lines.back()) ? lines.size() - 1 : lines.size();
+    return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines) {
-    std::vector<std::string> rows;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].rfind("Rows Affected:", 0) == 0) continue;
-        rows.push_back(lines[i]);
-    }
+    std::vector<std::string> rows = KvoAnswerBody(lines);
+    if (!rows.empty()) rows.erase(rows.begin());
     return rows;
 }

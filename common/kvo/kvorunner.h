@@ -27,9 +27,18 @@ struct KvoRunOptions {
 };
 
 struct KvoResult {
-    bool found = false;              // the answer file was there and read; an empty answer is found
+    bool found = false;              // the answer came whole (always so when the run returned ok)
     std::vector<std::string> lines;  // its lines as the engine wrote them, each whole
 };
+
+// The engine ends each batch's answer with its count line, "Rows Affected: n" (a count select's
+// answer ends with the bare count instead, which is its row). A count line is told by that form of
+// the whole line and its place, never by words inside a value: a select's rows stand between its
+// header and it.
+bool IsKvoCountLine(const std::string& line);
+// An answer is whole when its last line is the count of its last batch: a count line, or the bare
+// count of a count select.
+bool KvoAnswerWhole(const std::vector<std::string>& lines);
 
 // The name a run gives its work script: `scriptFile` with the process id and a call number before
 // its extension ("qja9.sql" -> "qja9-4711-3.sql"), so that no other run, in this process or another
@@ -40,7 +49,8 @@ std::string UniqueWorkFile(const std::string& scriptFile);
 // engine's answer in `answer`. The script is written under UniqueWorkFile(scriptFile); it, its answer
 // and its done file are removed before the return, whatever the outcome. The failures are
 // "Unable to SaveFile: <script>, Error: <reason>", "Velmora Client Not Found..." and "Error: ..." lines
-// that carry what the output file holds; messages name `scriptFile`.
+// that carry what the output file holds; an answer missing or without its end (KvoAnswerWhole) is
+// one of them, never an empty answer. Messages name `scriptFile`.
 Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
                  const std::vector<std::string>& statements, const KvoRunOptions& options,
                  KvoResult& answer);
@@ -70,6 +80,8 @@ void FilterKvoOutput(const std::vector<std::string>& lines, std::vector<std::str
 void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
                    std::vector<std::string>& lines, bool& errorFlag);
 
-// The rows of a select's answer: every line but line 0 (the header) and the count lines, which begin
-// "Rows Affected:". A value holding "Rows" is still a row.
+// The rows of a select's answer: the lines between line 0 (the header) and its closing count line
+// (IsKvoCountLine, the last line). A value holding "Rows Affected" is still a row.
 std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines);
+// An answer without its closing count line: the header and the rows of a select.
+std::vector<std::string> KvoAnswerBody(const std::vector<std::string>& lines);

@@ -10,7 +10,8 @@ PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const 
     PublishedDataSources out;
     for (int i = 1; i < resultLines.Count(); ++i) {
         const std::string& line = resultLines[i];
-        if (line.rfind("Rows Affected:", 0) == 0) continue;
+        // The closing count line, told by its place and form; a value holding its words is a row.
+        if (i + 1 == resultLines.Count() && IsKvoCountLine(line)) continue;
         std::vector<std::string> f = SplitFields(line, "~");
         if (f.size() != kDataSourceEntryLines) {
             // Never echo the row: it holds the stored password.

@@ -194,10 +194,14 @@ TEST(AgentJobScripts, CountsOfTheDay) {
 TEST(AgentPrepClient, OutputKeptAndScriptFramed) {
     std::vector<std::string> errors;
     EXPECT_EQ(KeepPrepOutput({"~pubs~", "~", "~model", " ----", "(2 rows affected)", "", "   ",
-                              "Msg 2812, Level 16, State 5:", "users affected~3~"},
+                              "Msg 2812, Level 16, State 5:", "Server 'SYB1', Line 1:",
+                              "Stored procedure 'sp_x' not found.", "~users affected~3~"},
                              "SYB", &errors),
-              (Lines{"pubs", "model", "Msg 2812, Level 16, State 5:", "users affected~3~"}));
-    EXPECT_EQ(errors, Lines{"Msg 2812, Level 16, State 5:"});
+              (Lines{"pubs", "model", "Msg 2812, Level 16, State 5:", "Server 'SYB1', Line 1:",
+                     "Stored procedure 'sp_x' not found.", "users affected~3"}));
+    // The message with the lines that say why; the row after it is data.
+    EXPECT_EQ(errors, (Lines{"Msg 2812, Level 16, State 5:", "Server 'SYB1', Line 1:",
+                             "Stored procedure 'sp_x' not found."}));
     EXPECT_EQ(KeepPrepOutput({"ORCL~1", "2 rows selected.", "no rows selected"}, "ORA"), Lines{"ORCL~1"});
     EXPECT_EQ(OracleRunnerScript({"select 1", "from dual;"}, "3.out8"),
               (Lines{"spool 3.out8", "set trimspool on", "set term off", "set head off", "set trims on",

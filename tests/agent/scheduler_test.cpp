@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <ctime>
 
+#include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/dispatched.h"
+#include "agent/scheduler/logscan.h"
 #include "common/jobs/outputnames.h"
 #include "tests/agent/schedulerfixture.h"
 #include "tests/support/scopedenv.h"
@@ -46,6 +48,34 @@ TEST_F(SchedulerTest, FourJobsDueForThreeSlots) {
     EXPECT_NE(hists[0].find("~Successful~done, with a comma"), std::string::npos) << hists[0];
     EXPECT_NE(hists[0].find("05/15/2024"), std::string::npos) << hists[0];
     EXPECT_FALSE(FileExists(dir_ / "1.out8"));
+}
+
+// Rows are told from the engine's count line by its place and form: a job named "dump selected
+// dbs", one whose parameter reads like a count and a data source on server "RowsProd" are all
+// loaded, and the stored report of a job keeps its client's count lines.
+TEST_F(SchedulerTest, ValuesHoldingTheWordsOfCountLinesAreRows) {
+    Seed({"insert into qj_procs values (1,\"SYBASE\",\"RowsProd\",\"SQL_SCRIPT\",\"dump selected dbs\","
+          "\"Y\",\"A\",\"Rows Affected: 2\",\"->\",\"x\",1,\".htm\")"});
+    Seed({"insert into qj_procs values (2,\"SYBASE\",\"ase1\",\"SQL_SCRIPT\",\"2 rows selected.\",\"Y\","
+          "\"A\",\"b.sql\",\"->\",\"x\",1,\".htm\")"});
+    std::string pass;
+    ASSERT_TRUE(ScramblePassword("pw", kDefaultPwdAlphabet, pass).ok());
+    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~12.5.1~h~5000",
+                                                   "RowsProd~RowsProd~sa~" + pass + "~P~N~N~N~SYBASE~15.7~h~5000"})
+                    .ok());
+    AgentLists lists;
+    const RepoRunFn run = [this](const Lines& batch, bool select) { return repo_->Run(batch, select); };
+    ASSERT_TRUE(LoadJobTables(run, "BRISABASE", dir_.path(), lists, [](const std::string&) {}).ok());
+    ASSERT_EQ(lists.jobs.size(), 2u);
+    EXPECT_EQ(lists.jobs[0].jobName, "dump selected dbs");
+    EXPECT_EQ(lists.jobs[0].param1, "Rows Affected: 2");
+    EXPECT_EQ(lists.jobs[1].jobName, "2 rows selected.");
+    ASSERT_TRUE(LoadDataSources(dir_.path(), lists.dataSources).ok());
+    EXPECT_EQ(lists.dataSources.size(), 2u);
+    EXPECT_NE(lists.FindDataSource("RowsProd"), nullptr);
+    // The report lines a job stored: "(1 row affected)" is one of them, and the last.
+    EXPECT_EQ(LastReportedLine({"resultstr", "spid 12", "(1 row affected)", "Rows Affected: 2"}),
+              "(1 row affected)");
 }
 
 TEST_F(SchedulerTest, ASkippedMinuteIsCaughtUpAndOnlyOncePerMinute) {

@@ -86,6 +86,21 @@ TEST_F(KvoSqlTest, SelectAnswerIsCrLfWithDoneWrittenLast) {
               done.st_mtim.tv_sec * 1000000000L + done.st_mtim.tv_nsec);
 }
 
+// The done file follows only an answer on the disk: an answer that cannot be saved (here its name is
+// taken by a folder) leaves no done file, so the caller never reads a missing answer as no rows.
+TEST_F(KvoSqlTest, AnAnswerThatCannotBeSavedLeavesNoDoneFile) {
+    NewRepository();
+    CreateKvoDsns();
+    std::ofstream(Path("kvo9.sql"), std::ios::binary) << "select * from kvo_dsns\r\ngo\r\n";
+    std::filesystem::create_directory(Path("kvo9.sql.out"));
+    KvoAnswer a = RunArgs({"velmora.sdb,kvo9.sql"}, "kvo9.sql");
+    EXPECT_FALSE(a.doneExists);
+    std::filesystem::remove(Path("kvo9.sql.out"));
+    a = Run({"select * from kvo_dsns", "go"});
+    EXPECT_TRUE(a.doneExists);
+    EXPECT_EQ(a.out.back(), "Rows Affected: 0");
+}
+
 TEST_F(KvoSqlTest, MissingFilesAndArguments) {
     NewRepository();
     // Missing script: the done file says so and no output file is written.

@@ -71,11 +71,12 @@ TEST_F(FileRepositoryTest, TheRepoAnswerIsTheRecord) {
     ASSERT_TRUE(ReadRepoRecord(Run({"repo"}), r).ok());
     EXPECT_EQ(r.type, "BRISABASE");
     EXPECT_EQ(r.line.rfind("~BRISABASE~~~~~~~", 0), 0u);
-    // A missing store answers with the engine's line, which is no record.
+    // A missing store answers with the engine's line, which is no answer: the run failed, saying so.
     RepoAnswer missing = repo_->RunFile("nothere.sdb", {"repo"});
-    ASSERT_TRUE(missing.status.ok());
-    EXPECT_FALSE(ReadRepoRecord(missing.lines, r).ok());
-    EXPECT_EQ(missing.lines[0], "Database <nothere.sdb> is missing...");
+    ASSERT_FALSE(missing.status.ok());
+    EXPECT_NE(missing.status.message().find("Database <nothere.sdb> is missing..."), std::string::npos)
+        << missing.status.message();
+    EXPECT_TRUE(missing.lines.empty());
 }
 
 TEST_F(FileRepositoryTest, ANewJobIdIsAboveEveryTableHoldingOne) {

@@ -238,10 +238,23 @@ TEST(RepoSql, ChecksValuesBeforeTheyGoIn) {
 }
 
 TEST(RepoSql, ReadsAnswerLines) {
-    const Lines answer = {"jobid~name", "1~\"a\"", "Rows Affected: 1", "  ",
-                          "done",       "SQL",     "2 Affected",       ""};
-    EXPECT_EQ(DataLines(answer), (Lines{"1~\"a\"", "done", "SQL", "2 Affected"}));
-    EXPECT_EQ(DataLines(answer, {false, true}), (Lines{"jobid~name", "1~\"a\""}));
+    // The count line closes the answer; a value holding its words, or reading as one where it is
+    // no last line, is a row; a server's answer closes with no count line.
+    struct Case {
+        const char* name;
+        Lines answer, rows;
+    };
+    const std::vector<Case> cases = {
+        {"words in values",
+         {"jobid~name", "1~dump selected dbs", "2~Rows Affected: 3", "  ", "3~done", "Rows Affected: 3"},
+         {"1~dump selected dbs", "2~Rows Affected: 3", "3~done"}},
+        {"a value that reads as a count", {"name", "Rows Affected: 5", "SQL", "Rows Affected: 2"},
+         {"Rows Affected: 5", "SQL"}},
+        {"a server's answer", {"jobid~name", "1~a", "2 Affected"}, {"1~a", "2 Affected"}},
+        {"no rows", {"jobid~name", "Rows Affected: 0"}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DataLines(c.answer), c.rows) << c.name;
+    EXPECT_EQ(DataLines({"jobid~name", "1~\"a\"", "Rows Affected: 1"}, {false}), (Lines{"jobid~name", "1~\"a\""}));
     // The engine's update echoes the old row with the stored password before its count.
     EXPECT_EQ(WithoutEchoedRows({"1000~\"h1\"~\"root\"~\"secret\"~\"LINUX\"", "Rows Affected: 1"}),
               Lines{"Rows Affected: 1"});

@@ -2,11 +2,14 @@
 #include "common/kvo/kvorunner.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -145,8 +148,12 @@ TEST_F(KvoRunnerTest, StartAndSaveFailures) {
 TEST_F(KvoRunnerTest, MissingRepositoryIsReportedAndTheWaitEnds) {
     Lines result;
     int status = 0;
-    ASSERT_TRUE(RunMainKvoSql({"select * from kvo_dsns "}, result, status, options_).ok());
-    EXPECT_EQ(result, Lines{"Database <velmora.sdb> is missing..."});
+    const Status s = RunMainKvoSql({"select * from kvo_dsns "}, result, status, options_);
+    // The engine's line is no answer of rows: the run failed, saying why.
+    ASSERT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("Database <velmora.sdb> is missing..."), std::string::npos) << s.message();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(result.empty());
 }
 
 TEST_F(KvoRunnerTest, TheAnswerComesBackAsWritten) {
@@ -166,14 +173,69 @@ TEST_F(KvoRunnerTest, TheAnswerComesBackAsWritten) {
     ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer).ok());
     EXPECT_EQ(answer.lines, (Lines{"h~x", wide + "~ ", "", "  ", "Rows Affected: 1"}));
 
-    Write("answer", "");
-    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer).ok());
-    EXPECT_TRUE(answer.found) << "an empty answer is still an answer";
-    EXPECT_TRUE(answer.lines.empty());
+    // An answer is whole or the run failed: one cut before its count line, an empty one, or none
+    // beside the done file is never an empty list.
+    struct Case {
+        const char* name;
+        std::string engine, says;
+    };
+    Write("cut", "h~x\r\nrow one~1\r\n");
+    const std::vector<Case> cases = {
+        {"cut short", "cp cut \"$script.out\"; : > \"$script.done\"",
+         "Error: kvosql's answer ends before its count line (qja9.sql); output: h~x | row one~1"},
+        {"empty", ": > \"$script.out\"; : > \"$script.done\"",
+         "Error: kvosql's answer ends before its count line (qja9.sql)"},
+        {"none", ": > \"$script.done\"", "Error: kvosql left no answer (qja9.sql)"},
+        {"unsaved, exit 1", "exit 1",
+         "Error: kvosql ended with exit code 1 without its done file (its answer was not saved) (qja9.sql)"},
+    };
+    for (const Case& c : cases) {
+        options_.program = FakeEngine(c.engine);
+        const Status s = RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer);
+        EXPECT_FALSE(s.ok()) << c.name;
+        EXPECT_EQ(s.message(), c.says) << c.name;
+        EXPECT_FALSE(answer.found) << c.name;
+        EXPECT_TRUE(answer.lines.empty()) << c.name;
+    }
+}
 
-    options_.program = FakeEngine(": > \"$script.done\"");
-    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {"select * from t"}, options_, answer).ok());
+// On a disk with room for the work script but not for the answer (a small tmpfs, filled up), the
+// engine writes no done file and the caller gets a failure, never an empty answer.
+TEST_F(KvoRunnerTest, AnAnswerTheDiskHasNoRoomForFailsTheRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string mnt = Path("small");
+    std::filesystem::create_directory(mnt);
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    ASSERT_TRUE(kvo::CreateRepositoryFile(mnt + "/velmora.sdb", "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+    KvoRunOptions options = options_;
+    options.installDir = mnt;
+    KvoResult answer;
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvo9.sql", kTwoColumnTable, options, answer).ok());
+    // Fill the disk page by page, then free one page: the script fits, its answer does not.
+    int pages = 0;
+    for (;; ++pages) {
+        const std::string page = mnt + "/fill" + std::to_string(pages);
+        std::ofstream out(page, std::ios::binary);
+        out << std::string(4096, 'x');
+        out.flush();
+        if (!out) {
+            out.close();
+            std::filesystem::remove(page);
+            break;
+        }
+    }
+    ASSERT_GT(pages, 0);
+    std::filesystem::remove(mnt + "/fill0");
+    const Status s = RunKvoSql("velmora.sdb", "kvo9.sql", {"select * from kvo_dsns"}, options, answer);
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("without its done file"), std::string::npos) << s.message();
     EXPECT_FALSE(answer.found);
+    EXPECT_TRUE(answer.lines.empty());
 }
 
 // Two programs on one install directory, each making its calls with the same work-script name:
@@ -262,8 +324,19 @@ TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
 }
 
 TEST(KvoReaders, Rows) {
+    // The count line is the answer's last line in its form; anywhere else, a line is a row.
     EXPECT_EQ(KvoResultRows({"a~b", "1~2", "Rows Affected: 1", "3~Rows", "Rows Affected: 2"}),
-              (Lines{"1~2", "3~Rows"}));
+              (Lines{"1~2", "Rows Affected: 1", "3~Rows"}));
+    EXPECT_EQ(KvoResultRows({"a", "x", "Rows Affected: 1 or more"}), (Lines{"x", "Rows Affected: 1 or more"}));
+    EXPECT_EQ(KvoResultRows({"a", "7"}), Lines{"7"}) << "a count select answers its count";
+    EXPECT_EQ(KvoResultRows({"a", "Rows Affected: 0"}), Lines{});
+    EXPECT_TRUE(IsKvoCountLine("Rows Affected: 12"));
+    for (const char* line : {"Rows Affected: ", "Rows Affected: 1x", "x Rows Affected: 1", "", "42", "s~Rows Affected: 1"})
+        EXPECT_FALSE(IsKvoCountLine(line)) << line;
+    EXPECT_TRUE(KvoAnswerWhole({"count", "42"}));
+    EXPECT_TRUE(KvoAnswerWhole({"a", "Rows Affected: 0"}));
+    EXPECT_FALSE(KvoAnswerWhole({"a", "x"}));
+    EXPECT_FALSE(KvoAnswerWhole({}));
 }
 
 // The rule for names the repository must find again holds on the real engine: a name it lets
