@@ -334,13 +334,13 @@ void TFBackupLoad::SBHistClick() {
     SBRun->setEnabled(false);
     StringGrid& g = SG1->Grid();
     g.Clear();
-    g.SetColCount(3);
+    g.SetColCount(4);
     g.SetRowCount(2);
-    g.SetRows(0, {"Sr#", "Duration(HH:MM:SS)", "Date"});
+    g.SetRows(0, {"Sr#", "Duration(HH:MM:SS)", "Date", "Outcome"});
     int row = 1;
     for (const HistoryEntry& e : mine) {
         g.SetRowCount(row + 1);
-        g.SetRows(row, {std::to_string(row), e.duration, e.when});
+        g.SetRows(row, {std::to_string(row), e.duration, e.when, e.outcome});
         ++row;
     }
     if (show) return;

@@ -180,6 +180,14 @@ class TFBackupLoad : public ModuleWindow {
                                                 const std::string& what, RunGuard& guard);
     // A step that must succeed: errors are reported and end the run.
     bool StepOk(const std::optional<ClientRunResult>& r, const std::string& what);
+    void StepFailed(const std::string& what, const std::string& why);
+    // The database check of a run of `op` (DatabaseCheckQuery): false, said and the run marked
+    // failed, when the server does not list the database in a state the operation can work on.
+    bool DatabaseCheck(const std::string& database, const std::string& kind, int version,
+                       const std::string& op, RunGuard& guard);
+    // The kills before a load, one rule for every server kind (KillFailures): false, said and the
+    // run marked stopped or failed, when a kill was refused.
+    bool KillSessions(const std::vector<std::string>& kills, RunGuard& guard);
     std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
     using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
     // Runs `work` on a worker, the window waiting as for a step; none when stopped or the window went.

@@ -298,7 +298,7 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (op != "LD" && !step(DatabaseCheckQuery(db, "SYB", version), "The database check")) return;
+    if (op != "LD" && !DatabaseCheck(db, "SYB", version, op, guard)) return;
     sizeEstimate_ = 0;
     std::vector<std::string> kills;
     std::string question = "Start Process ?";
@@ -357,12 +357,7 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
         return;
     }
     if (!self) return;
-    if (!kills.empty()) {
-        AddGridRow("Killing Sessions...");
-        SetStatus(2, "Killing Sessions...");
-        if (!step(kills, "The session kill")) return;
-        SetStatus(2, "");
-    }
+    if (!kills.empty() && !KillSessions(kills, guard)) return;
     if (retainUsers_ && !CopyRetained(guard, AseRetainedTables())) return;
     if (!self) return;
     if (!suffixValue_.empty())

@@ -256,6 +256,7 @@ void TFBackupLoad::NameChange() {
     if (!box || RunActive()) return;
     SetStatus(0, "");
     SetStatus(1, "");
+    SetStatus(2, "");
     suffixValue_.clear();
     usedLocations_.clear();
     ShowGrid(false);
@@ -361,8 +362,11 @@ void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
 void TFBackupLoad::ShowLastRun() {
     std::vector<std::string> lines;
     if (!ReadHistoryFile(InDir("dlhist.dat"), lines).ok() || !loaded_) return;
-    if (const auto last = LastRunOf(lines, operationCode_, Session().Server, loaded_->name)) {
-        SetStatus(0, "Last Run: " + last->when);
-        SetStatus(1, "Duration: " + last->duration);
+    // The last good run and the last failure apart: a dump that failed is no "Last Run".
+    const LastRuns last = LastRunsOf(lines, operationCode_, Session().Server, loaded_->name);
+    if (last.good) {
+        SetStatus(0, "Last Run: " + last.good->when);
+        SetStatus(1, "Duration: " + last.good->duration);
     }
+    if (last.failed) SetStatus(2, "Last Failure: " + last.failed->when + " (" + last.failed->outcome + ")");
 }

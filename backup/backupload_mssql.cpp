@@ -220,7 +220,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
         return RequiredStep(sql, what, guard);
     };
-    if (!step(DatabaseCheckQuery(db, "SQL"), "The database check")) return;
+    if (!DatabaseCheck(db, "SQL", 0, op, guard)) return;
     std::string question = "Start Process ?";
     std::vector<std::string> kills;
     if (op == "LD") {
@@ -245,14 +245,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
         return;
     }
     if (!self) return;
-    if (!kills.empty()) {
-        SetStatus(2, "Killing Sessions...");
-        // A session gone meanwhile fails its kill; the restore goes on.
-        std::optional<ClientRunResult> r = RunStep(kills, guard);
-        if (!self) return;
-        if (!r) return SetStatus(0, "Process Stopped");
-        SetStatus(2, "");
-    }
+    if (!kills.empty() && !KillSessions(kills, guard)) return;
     retained_.clear();
     retainUsers_ = op == "LD" && !keep.empty();
     onlineAfterLoad_ = false;

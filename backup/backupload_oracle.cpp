@@ -217,18 +217,9 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     if (rebuild && !CheckImportDump(guard, tool, parfile, dataPump)) return;
     if (!self) return;
     if (!kills.empty()) {
-        SetStatus(2, "Killing Sessions...");
-        std::optional<ClientRunResult> r = RunStep(kills, guard);
-        if (!self) return;
-        if (!r) return SetStatus(0, "Process Stopped");
-        // ORA-00031: the session is marked for kill and goes by itself.
-        for (const std::string& e : r->errorLines)
-            if (e.find("ORA-00031") == std::string::npos) {
-                StepOk(r, "The session kill");
-                return SetStatus(0, "Process Failed");
-            }
+        if (!KillSessions(kills, guard)) return;
+        // A session marked for kill (ORA-00031) goes by itself: a moment for it.
         QThread::msleep(1500);
-        SetStatus(2, "");
     }
     if (rebuild && !RebuildOracleUser(guard, user)) return;
     if (!self) return;

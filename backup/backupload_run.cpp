@@ -118,10 +118,49 @@ bool TFBackupLoad::StepOk(const std::optional<ClientRunResult>& r, const std::st
         for (const std::string& l : r->errorLines) why += (why.empty() ? "" : "\n") + l;
     }
     if (why.empty()) return true;
-    const std::string line = DateTimeToStr(Now()) + "->" + what + " failed: " + why;
-    Log(Mask(line));
-    Message(what + " failed:\n" + why);
+    StepFailed(what, why);
     return false;
+}
+
+void TFBackupLoad::StepFailed(const std::string& what, const std::string& why) {
+    Log(Mask(DateTimeToStr(Now()) + "->" + what + " failed: " + why));
+    Message(what + " failed:\n" + why);
+}
+
+bool TFBackupLoad::DatabaseCheck(const std::string& database, const std::string& kind, int version,
+                                 const std::string& op, RunGuard& guard) {
+    QPointer<TFBackupLoad> self(this);
+    const std::optional<ClientRunResult> r =
+        RequiredStep(DatabaseCheckQuery(database, kind, version, op), "The database check", guard);
+    if (!r || !self) return false;
+    for (const auto& row : Rows(*r))
+        if (!row.empty() && Trim(row[0]) == "1") return true;
+    StepFailed("The database check", "the server " + Session().Server + " lists no database " + database);
+    SetStatus(0, "Process Failed");
+    return false;
+}
+
+bool TFBackupLoad::KillSessions(const std::vector<std::string>& kills, RunGuard& guard) {
+    QPointer<TFBackupLoad> self(this);
+    AddGridRow("Killing Sessions...");
+    SetStatus(2, "Killing Sessions...");
+    const std::optional<ClientRunResult> r = RunStep(kills, guard);
+    if (!self) return false;
+    if (!r) {
+        SetStatus(0, "Process Stopped");
+        return false;
+    }
+    // A session that logged out before its kill is no failure; a refused kill leaves it on.
+    const std::vector<std::string> failures = KillFailures(*r);
+    if (!failures.empty()) {
+        std::string why;
+        for (const std::string& f : failures) why += (why.empty() ? "" : "\n") + f;
+        StepFailed("The session kill", why);
+        SetStatus(0, "Process Failed");
+        return false;
+    }
+    SetStatus(2, "");
+    return true;
 }
 
 std::vector<std::vector<std::string>> TFBackupLoad::Rows(const ClientRunResult& r) const {
@@ -366,12 +405,14 @@ void TFBackupLoad::EndRun(const std::string& status, bool history) {
         WriteTextLines(InDir(logName + ".log"), masked);
     }
     if (history) {
+        // The outcome goes with the line: a failed run is never taken for the last good one.
         HistoryEntry e{runOperation_,
                        Session().Server,
                        runName_,
                        runDatabase_,
                        DurationText(NowSeconds() - runStart_),
-                       DateTimeToStr(Now())};
+                       DateTimeToStr(Now()),
+                       status};
         if (Status st = AppendHistoryLine(InDir("dlhist.dat"), e); !st) Message(st.message());
     }
     SBRun->setEnabled(true);

@@ -232,6 +232,21 @@ std::vector<std::string> KillScript(ClientKind kind, int version,
     return out;
 }
 
+std::vector<std::string> KillFailures(const ClientRunResult& run) {
+    if (!ClientRunFailed(run)) return {};
+    // Only the server's own refusals may be excused: a client that failed is a failure.
+    if (!run.status.ok() || !run.started || run.timedOut || run.cancelled || run.signal != 0 || run.exitCode != 0)
+        return ClientFailureLines(run);
+    std::vector<std::string> failures;
+    for (const std::string& message : ErrorMessages(run.errorLines)) {
+        const std::string upper = UpperCase(message);
+        const bool gone = upper.rfind("MSG 6106,", 0) == 0 || upper.rfind("ORA-00030", 0) == 0 ||
+                          upper.rfind("ORA-00031", 0) == 0;
+        if (!gone) failures.push_back(message);
+    }
+    return failures;
+}
+
 std::vector<RetainedTable> AseRetainedTables() {
     return {{"_alias", "sysalternates", "", "Creating Aliases ", "Aliases Created"},
             {"_users", "sysusers", "suid > 2", "Creating Users", "Users Created"},
@@ -388,7 +403,9 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
 }
 
 std::vector<std::string> DatabaseCheckQuery(const std::string& database, const std::string& kind,
-                                            int version) {
+                                            int version, const std::string& op) {
+    if (op == "LD" || op == "LT")
+        return {"select distinct '1' from master..sysdatabases where name = " + QuotedStr(database)};
     return {"select distinct '1' from " + BackupDatabaseName(kind, version, database) + "..sysusers"};
 }
 
@@ -582,24 +599,29 @@ std::optional<long long> AseProgressKb(const std::string& line, const std::strin
 
 bool OracleTableLine(const std::string& line) { return line.find("ing table") != std::string::npos; }
 
+bool HistoryEntry::Good() const { return outcome.empty() || outcome == "Process Complete"; }
+
 std::string HistoryLine(const HistoryEntry& e) {
-    return e.op + "," + e.server + ",\"" + e.name + "\",\"" + e.database + "\"," + e.duration + ",\"" +
-           e.when + "\"";
+    std::string line = e.op + "," + e.server + ",\"" + e.name + "\",\"" + e.database + "\"," + e.duration +
+                       ",\"" + e.when + "\"";
+    if (!e.outcome.empty()) line += ",\"" + e.outcome + "\"";
+    return line;
 }
 
 std::optional<HistoryEntry> ParseHistoryLine(const std::string& line) {
     StringList f;
     f.SetCommaText(line);
     if (f.Count() < 6) return std::nullopt;
-    return HistoryEntry{f[0], f[1], f[2], f[3], f[4], f[5]};
+    return HistoryEntry{f[0], f[1], f[2], f[3], f[4], f[5], f.Count() > 6 ? f[6] : std::string()};
 }
 
-std::optional<HistoryEntry> LastRunOf(const std::vector<std::string>& lines, const std::string& op,
-                                      const std::string& server, const std::string& name) {
-    std::optional<HistoryEntry> last;
+LastRuns LastRunsOf(const std::vector<std::string>& lines, const std::string& op, const std::string& server,
+                    const std::string& name) {
+    LastRuns last;
     for (const std::string& line : lines) {
         const std::optional<HistoryEntry> e = ParseHistoryLine(line);
-        if (e && e->op == op && e->server == server && e->name == name) last = e;
+        if (!e || e->op != op || e->server != server || e->name != name) continue;
+        (e->Good() ? last.good : last.failed) = e;
     }
     return last;
 }

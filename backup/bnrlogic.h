@@ -12,6 +12,7 @@
 
 #include "common/client/clientcommand.h"
 #include "common/client/clientoutput.h"
+#include "common/client/clientrunner.h"
 #include "platform/text/datetime.h"
 #include "platform/text/status.h"
 #include "platform/ui/stringgrid.h"
@@ -87,6 +88,10 @@ std::vector<std::string> AseSessionQuery(const std::string& database, int versio
 std::vector<std::string> KillScript(ClientKind kind, int version,
                                     const std::vector<std::vector<std::string>>& rows,
                                     std::vector<std::string>* refused = nullptr);
+// Why a run of kills failed, one entry per message; none when every kill went through or found its
+// session gone already (it logged out meanwhile: Msg 6106 "not an active process", ORA-00030) or
+// marked to end by itself (ORA-00031). A refused kill, or a client that failed, is a failure.
+std::vector<std::string> KillFailures(const ClientRunResult& run);
 
 // The four tables a load keeps: "grants", "alias", "users", "attrib" and their source tables.
 struct RetainedTable {
@@ -134,9 +139,12 @@ std::vector<std::string> MssTargetFilesQuery(const std::string& database);
 Status MssReplacingRestore(const std::string& database, const std::string& backupFile,
                            const std::vector<std::string>& logical,
                            const std::vector<std::string>& physical, std::vector<std::string>& lines);
-// Whether the database exists and can be read: one row "1".
+// The check before a run of `op` ("DD", "DT", "LD", "LT"): one row "1" when the database is there
+// in a state the operation can work on. A dump reads it, so it must open (its sysusers answers); a
+// load finds it where the load before it left it (ASE offline until "online database", Msg 950; SQL
+// Server restoring, Msg 927), so only the server's list of databases is asked.
 std::vector<std::string> DatabaseCheckQuery(const std::string& database, const std::string& kind,
-                                            int version = 0);
+                                            int version, const std::string& op);
 std::vector<std::string> OnlineDatabaseScript(const std::string& database, int version = 0);
 
 // Oracle export and import: the classic tools up to version 90, Data Pump above.
@@ -186,16 +194,23 @@ std::optional<long long> AseProgressKb(const std::string& line, const std::strin
 // An Oracle tool's line for one exported or imported table.
 bool OracleTableLine(const std::string& line);
 
-// dlhist.dat: one line per completed run.
+// dlhist.dat: one line per completed run, its outcome last ("Process Complete", "Process Failed",
+// "Epilogue failed at ..."); lines written before the outcome was kept have six fields and read as
+// good runs, as they always did.
 struct HistoryEntry {
     std::string op, server, name, database, duration, when;
+    std::string outcome;  // empty: an older line
+    bool Good() const;
 };
 std::string HistoryLine(const HistoryEntry& e);
 // Reads a line as comma text (old lines with unquoted names still read); none for a short line.
 std::optional<HistoryEntry> ParseHistoryLine(const std::string& line);
-// The last entry of a definition (op, server, name), or none.
-std::optional<HistoryEntry> LastRunOf(const std::vector<std::string>& lines, const std::string& op,
-                                      const std::string& server, const std::string& name);
+// The last good run and the last failed one of a definition (op, server, name), each if any.
+struct LastRuns {
+    std::optional<HistoryEntry> good, failed;
+};
+LastRuns LastRunsOf(const std::vector<std::string>& lines, const std::string& op, const std::string& server,
+                    const std::string& name);
 // The lines of one definition (op, server, name, database) and the others, in file order.
 void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of,
                   std::vector<HistoryEntry>* mine, std::vector<std::string>* others);

@@ -251,7 +251,8 @@ TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
     const std::string other = "LD,SYBPROD,\"nightly\",\"sales\",0:0:1,\"01/02/2024\"";
     ASSERT_TRUE(AppendToFile(dir_ / "dlhist.dat", other + "\r\n").ok());
     w.SBHistClick();
-    EXPECT_EQ(w.SG1->Grid().Rows(0), (Lines{"Sr#", "Duration(HH:MM:SS)", "Date"}));
+    EXPECT_EQ(w.SG1->Grid().Rows(0), (Lines{"Sr#", "Duration(HH:MM:SS)", "Date", "Outcome"}));
+    EXPECT_EQ(w.SG1->Grid().Cells(3, 1), "Process Complete");
     EXPECT_EQ(w.SG1->Grid().Cells(0, 1), "1");
     EXPECT_EQ(w.SG1->Grid().Cells(0, 2), "");
     EXPECT_EQ(w.SBHist->text().toStdString(), "Clear");
@@ -639,6 +640,137 @@ TEST_F(BackupWindowTest, ClientFailuresEndTheRun) {
     }
 }
 
+// A run that failed is recorded with its outcome: the next pick shows the last good run and the
+// last failure apart, and History says how each run ended.
+TEST_F(BackupWindowTest, AFailedRunIsNoLastRun) {
+    StandinFixture clients(
+        Section("match Dump Database\nmsg 3201 16 1 Can't open a connection to site 'SYB_BACKUP'.\n"));
+    TFBackupLoad w("BackupLoad1");
+    SaveAndPick(w, "nightly");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    ASSERT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_NE(Read("dlhist.dat").find(",\"Process Failed\"\r\n"), std::string::npos) << Read("dlhist.dat");
+    auto pick = [&] {
+        w.CBNameS->setEditText("");
+        w.CBNameS->setEditText("nightly");
+    };
+    pick();
+    EXPECT_EQ(w.StatusText(0), "");
+    EXPECT_EQ(w.StatusText(2).rfind("Last Failure: ", 0), 0u) << w.StatusText(2);
+    EXPECT_NE(w.StatusText(2).find("(Process Failed)"), std::string::npos) << w.StatusText(2);
+
+    clients.SetScenario(Section(kDumpOutput));
+    RunToTheEnd(w, clients);
+    pick();
+    EXPECT_EQ(w.StatusText(0).rfind("Last Run: ", 0), 0u) << w.StatusText(0);
+    EXPECT_EQ(w.StatusText(2).rfind("Last Failure: ", 0), 0u) << w.StatusText(2);
+    w.SBHistClick();
+    EXPECT_EQ(w.SG1->Grid().Cells(3, 1), "Process Failed");
+    EXPECT_EQ(w.SG1->Grid().Cells(3, 2), "Process Complete");
+}
+
+// A log is loaded into the database the load before it left offline (ASE) or restoring (SQL
+// Server): its check asks the server's list of databases, which the server answers in that state.
+TEST_F(BackupWindowTest, ALogLoadsIntoTheDatabaseTheLoadBeforeLeft) {
+    struct Case {
+        const char* name;
+        std::string type, tool, refused, loaded;
+    };
+    const std::vector<Case> cases = {
+        {"ASE Load Tran", "SYB125", "isql",
+         "msg 950 14 1 Database 'sales' is currently offline. Please wait and try your command later.",
+         "| Backup Server: LOAD is complete (database sales)."},
+        {"SQL Server Restore Log", "SQL20050", "osql",
+         "msg 927 14 2 Database 'sales' cannot be opened. It is in the middle of a restore.",
+         "| RESTORE LOG successfully processed 2 pages in 0.1 seconds."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        data_.ServerTypeSlot = c.type;
+        data_.OsqlSlot = clientstandin::ToolPath("osql");
+        const std::string section = "[" + c.tool + "]\npassword secret\n";
+        StandinFixture clients(section + "match sysusers\n" + c.refused + "\n\n" + section +
+                               "match master..sysdatabases\nresult one\nrow 1\n\n" + section + "match Load Tran\n" +
+                               c.loaded + "\n\n" + section + "match Restore Log\n" + c.loaded + "\n");
+        TFBackupLoad w("BackupLoad1");
+        const bool ase = c.tool == "isql";
+        (ase ? w.RBLoadTranS : w.RBLoadTranM)->setChecked(true);
+        DropDownComboBox* name = ase ? w.CBNameS : w.CBNameM;
+        name->setEditText("logs");
+        (ase ? w.CBDatabaseS : w.CBDatabaseM)->setEditText("sales");
+        (ase ? w.ELocS : w.ELocM)->setText(QString::fromStdString(dir_ / "sales.trn"));
+        if (ase)
+            w.SBLocSClick();
+        else
+            w.SBLocMClick();
+        w.SBAddClick();
+        ASSERT_EQ(dialogs_.Messages().back().rfind("Record Added", 0), 0u) << dialogs_.Messages().back();
+        name->showPopup();
+        name->hidePopup();
+        name->setEditText("");
+        name->setEditText("logs");
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), "Process Complete");
+        bool askedList = false;
+        for (const auto& rec : clients.Log()) {
+            const auto script = rec.File("BackupLoad19.sql");
+            if (!script) continue;
+            for (const std::string& l : *script) {
+                EXPECT_EQ(l.find("..sysusers"), std::string::npos) << l;
+                askedList = askedList || l == "select distinct '1' from master..sysdatabases where name = 'sales'";
+            }
+        }
+        EXPECT_TRUE(askedList);
+        w.CloseFrame();
+    }
+}
+
+// An ASE load whose listed session logged out before its kill (Msg 6106) goes on, as the SQL Server
+// restore does; a kill the server refuses stops either before the load.
+TEST_F(BackupWindowTest, ASessionGoneBeforeItsKillIsNoFailure) {
+    struct Case {
+        const char* name;
+        std::string kill, status;
+    };
+    const std::vector<Case> cases = {
+        {"gone", "msg 6106 16 1 Process id 17 is not an active process id.", "Process Complete"},
+        {"refused", "msg 6102 14 1 User does not have permission to use the KILL command.", "Process Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinFixture clients(std::string(kServer) + "\n[isql]\npassword secret\nmatch kill 17\n" + c.kill +
+                               "\n\n[isql]\npassword secret\nmatch Load Database\n"
+                               "| Backup Server: LOAD is complete.\n");
+        TFBackupLoad w("BackupLoad1");
+        w.RBLoadDBS->setChecked(true);
+        const std::string name = std::string("reload_") + c.name;
+        w.CBNameS->setEditText(QString::fromStdString(name));
+        w.CBDatabaseS->setEditText("sales");
+        w.ELocS->setText(QString::fromStdString(dir_ / "sales.dmp"));
+        w.SBLocSClick();
+        SaveComposedAndPick(w, name);
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(w.StatusText(0), c.status);
+        // The load itself, not its header check.
+        bool loaded = false;
+        for (const auto& rec : clients.Log())
+            if (const auto s = rec.File("BackupLoad19.sql"))
+                loaded = loaded || (std::find(s->begin(), s->end(), "Load Database sales") != s->end() &&
+                                    std::find(s->begin(), s->end(), "with headeronly") == s->end());
+        EXPECT_EQ(loaded, c.status == "Process Complete");
+        if (c.status == "Process Failed")
+            EXPECT_NE(dialogs_.Messages().back().find("User does not have permission"), std::string::npos)
+                << dialogs_.Messages().back();
+        w.CloseFrame();
+    }
+}
+
 TEST_F(BackupWindowTest, PreparatoryFailureAndMissingClient) {
     // The database check fails: the run ends before any question.
     StandinFixture clients(
@@ -809,6 +941,12 @@ TEST_F(BackupWindowTest, SqlServerRestoreKeepsUsersAndPermissions) {
 password secret
 match sysusers
 match distinct
+result one
+row 1
+
+[osql]
+password secret
+match master..sysdatabases
 result one
 row 1
 

@@ -186,6 +186,81 @@ TEST(RunOutput, ErrorsAndProgress) {
     EXPECT_TRUE(OracleTableLine(". . exporting table  EMP  14 rows exported"));
 }
 
+// A run's line keeps its outcome: the last good run and the last failure are read apart, and a
+// line written before outcomes were kept reads as a good run.
+TEST(History, TheOutcomeIsKeptAndTheLastGoodRunReadApart) {
+    HistoryEntry good{"DD", "SYBPROD", "night", "sales", "0:12:7", "01/02/2024 02:00:00", "Process Complete"};
+    HistoryEntry failed = good;
+    failed.when = "02/02/2024 02:00:00";
+    failed.outcome = "Process Failed";
+    HistoryEntry epilogue = good;
+    epilogue.op = "LD";
+    epilogue.outcome = "Epilogue failed at online database";
+    EXPECT_EQ(HistoryLine(failed),
+              "DD,SYBPROD,\"night\",\"sales\",0:12:7,\"02/02/2024 02:00:00\",\"Process Failed\"");
+    EXPECT_EQ(ParseHistoryLine(HistoryLine(epilogue))->outcome, "Epilogue failed at online database");
+    const std::string old = "DD,SYBPROD,\"night\",\"sales\",0:1:0,\"31/01/2024 02:00:00\"";
+    struct Case {
+        const char* name;
+        Lines file;
+        std::string good, failed;
+    };
+    const std::vector<Case> cases = {
+        {"a failure after a good run", {HistoryLine(good), HistoryLine(failed)}, good.when, failed.when},
+        {"a good run after a failure", {HistoryLine(failed), HistoryLine(good)}, good.when, failed.when},
+        {"only failures", {HistoryLine(failed)}, "", failed.when},
+        {"an older line", {old}, "31/01/2024 02:00:00", ""},
+        {"another operation's failure", {old, HistoryLine(epilogue)}, "31/01/2024 02:00:00", ""},
+    };
+    for (const Case& c : cases) {
+        const LastRuns last = LastRunsOf(c.file, "DD", "SYBPROD", "night");
+        EXPECT_EQ(last.good ? last.good->when : "", c.good) << c.name;
+        EXPECT_EQ(last.failed ? last.failed->when : "", c.failed) << c.name;
+    }
+}
+
+// The kills before a load: a session gone before its kill (it logged out meanwhile) or marked to end
+// by itself is no failure; a refused kill or a failed client is, with the server's words.
+TEST(Kills, ASessionAlreadyGoneIsNoFailure) {
+    auto ran = [](Lines errorLines, int exitCode = 0) {
+        ClientRunResult r;
+        r.started = true;
+        r.exitCode = exitCode;
+        r.error = !errorLines.empty();
+        r.errorLines = std::move(errorLines);
+        return r;
+    };
+    const Lines gone = {"Msg 6106, Level 16, State 1:", "Server 'SYB1', Line 1:",
+                        "Process id 12 is not an active process id."};
+    const Lines refused = {"Msg 6102, Level 14, State 1, Server MSS1, Line 1",
+                           "User does not have permission to use the KILL command."};
+    EXPECT_TRUE(KillFailures(ran({})).empty());
+    EXPECT_TRUE(KillFailures(ran(gone)).empty());
+    EXPECT_TRUE(KillFailures(ran({"ORA-00031: session marked for kill"})).empty());
+    EXPECT_TRUE(KillFailures(ran({"ORA-00030: User session ID does not exist."})).empty());
+    Lines both = gone;
+    both.insert(both.end(), refused.begin(), refused.end());
+    EXPECT_EQ(KillFailures(ran(both)),
+              Lines{"Msg 6102, Level 14, State 1, Server MSS1, Line 1 User does not have permission to use "
+                    "the KILL command."});
+    // A client that failed is a failure, whatever it printed.
+    EXPECT_FALSE(KillFailures(ran(gone, 1)).empty());
+    ClientRunResult notStarted;
+    notStarted.status = Status::Error("Unable to Execute: isql");
+    EXPECT_EQ(KillFailures(notStarted), Lines{"Unable to Execute: isql"});
+}
+
+// A load of a log finds its database where the load before left it (offline, restoring): the check
+// asks the server's list of databases; a dump still needs the database to open.
+TEST(DatabaseCheck, ByOperation) {
+    EXPECT_EQ(DatabaseCheckQuery("o'db", "SYB", 157, "LT"),
+              Lines{"select distinct '1' from master..sysdatabases where name = 'o''db'"});
+    for (const char* op : {"LD", "LT"})
+        EXPECT_EQ(DatabaseCheckQuery("sales", "SQL", 0, op),
+                  Lines{"select distinct '1' from master..sysdatabases where name = 'sales'"});
+    EXPECT_EQ(DatabaseCheckQuery("sales", "SYB", 157, "DT"), Lines{"select distinct '1' from sales..sysusers"});
+}
+
 TEST(History, LinesReadBackAndSplit) {
     const HistoryEntry e{"LD", "SYBPROD", "my night", "sales", "0:12:7", "31/01/2024 14:05:00"};
     EXPECT_EQ(HistoryLine(e), "LD,SYBPROD,\"my night\",\"sales\",0:12:7,\"31/01/2024 14:05:00\"");
@@ -196,7 +271,7 @@ TEST(History, LinesReadBackAndSplit) {
     // An old line, names unquoted, still reads.
     const Lines file = {HistoryLine(e), "DD,SYBPROD,my,sales,0:0:1,\"01/02/2024\"",
                         "LD,SYBPROD,\"my night\",\"sales\",1:2:5,\"01/03/2024 10:00:00\""};
-    EXPECT_EQ(LastRunOf(file, "LD", "SYBPROD", "my night")->duration, "1:2:5");
+    EXPECT_EQ(LastRunsOf(file, "LD", "SYBPROD", "my night").good->duration, "1:2:5");
     std::vector<HistoryEntry> mine;
     Lines others;
     // Clear compares the operation too: the dump of another definition stays.
@@ -443,8 +518,8 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
               (Lines{"Load Database [user]", " From '/d/u1.dmp'", "Stripe on '/d/u2.dmp'"}));
     EXPECT_EQ(MssTargetFilesQuery("order")[0], "select filename from [order]..sysfiles order by fileid");
     EXPECT_EQ(OnlineDatabaseScript("user")[0], "online database [user]");
-    EXPECT_EQ(DatabaseCheckQuery("user", "SYB", 157), (Lines{"select distinct '1' from [user]..sysusers"}));
-    EXPECT_EQ(DatabaseCheckQuery(kDb255, "SQL"),
+    EXPECT_EQ(DatabaseCheckQuery("user", "SYB", 157, "DD"), (Lines{"select distinct '1' from [user]..sysusers"}));
+    EXPECT_EQ(DatabaseCheckQuery(kDb255, "SQL", 0, "DT"),
               (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
     Lines restore;
     ASSERT_TRUE(MssReplacingRestore("order", "/b/o.bak", {"d"}, {"/m/o.mdf"}, restore).ok());
@@ -501,7 +576,7 @@ TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
         EXPECT_TRUE(CheckBackupName("database", db, c.kind).ok());
         EXPECT_EQ(BackupDatabaseName(c.kind, c.version, db), c.delimited);
         EXPECT_EQ(NeedsQuotedIdentifier(c.kind, c.version, db), c.quotedIdentifier);
-        EXPECT_EQ(DatabaseCheckQuery(db, c.kind, c.version),
+        EXPECT_EQ(DatabaseCheckQuery(db, c.kind, c.version, "DD"),
                   Lines{"select distinct '1' from " + c.delimited + "..sysusers"});
         const RetainedTable users = AseRetainedTables()[1];
         const std::string copy = RetainedCopyName(db, users);
