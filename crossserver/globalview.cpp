@@ -91,8 +91,9 @@ ScriptFraming GlobalViewFraming(const std::string& kind, const std::string& outp
     return f;
 }
 
-OutputFilter GlobalViewFilter(const std::string& kind) {
+OutputFilter GlobalViewFilter(const std::string& kind, bool headings) {
     OutputFilter f;
+    f.resultRowsOnly = headings;
     f.separator = "~";
     f.frame =
         kind == "SYB" || kind == "REP" ? OutputFilter::Frame::BothOrLeading : OutputFilter::Frame::Keep;
@@ -130,7 +131,7 @@ ClientScriptRequest GlobalViewRequest(const GlobalViewTarget& target, const std:
     r.separator = "~";
     r.width = k == ClientKind::SqlServer && !headings ? 2000 : 9000;
     r.framing = GlobalViewFraming(kind, r.outputFile, headings);
-    r.filter = GlobalViewFilter(kind);
+    r.filter = GlobalViewFilter(kind, headings);
     return r;
 }
 
@@ -190,9 +191,6 @@ void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& l
             continue;
         }
         if (i == 0) continue;
-        if (Contains(line, "dbowner") || Contains(line, "completed.") || Contains(line, "dboption") ||
-            Contains(line, "not found"))
-            continue;
         if (grid.splitComma) {
             std::int64_t sum = 0;
             for (const std::string& f : fields) {
@@ -277,7 +275,8 @@ void RunOneServer(
         return;
     }
     if (setup.perServer == "Memory") {
-        keep(ask(OracleMemoryScript(), setup.headings));
+        // Its answer is the block's one output line, no result set: read as it stands.
+        keep(ask(OracleMemoryScript(), false));
         return;
     }
     if (setup.perServer == "DBSpace") {
@@ -359,12 +358,23 @@ void RunGlobalView(
     std::condition_variable changed;
     size_t next = 0;
     bool news = false;  // a server started or answered since the merging thread last looked
+    std::vector<size_t> notRun;  // left waiting by a cancel
     auto work = [&](int slot) {
         for (;;) {
             size_t index;
             {
                 std::lock_guard lock(mutex);
                 if (next >= n) return;
+                // After a cancel no server is started: the ones left are named once, at the end.
+                if (cancel && cancel->load()) {
+                    for (; next < n; ++next) {
+                        notRun.push_back(next);
+                        results[next].done = true;
+                    }
+                    news = true;
+                    changed.notify_all();
+                    return;
+                }
                 index = next++;
                 started[index] = true;
                 news = true;
@@ -430,6 +440,12 @@ void RunGlobalView(
         for (const auto& piece : results[i].pieces)
             MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database);
     for (std::thread& t : threads) t.join();
+    if (!notRun.empty()) {
+        std::sort(notRun.begin(), notRun.end());
+        std::string servers;
+        for (size_t i : notRun) servers += (servers.empty() ? "" : ", ") + plan.targets[i].entry.server;
+        say("Info: " + DateTimeToStr(Now()) + " Cancelled, not run on : " + servers);
+    }
     // The slots' files are this run's alone.
     for (int i = 0; i < workers; ++i) {
         const std::string script = setup.workDir + "/" + setup.fileStem + "p" + std::to_string(i) + ".sql";

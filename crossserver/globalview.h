@@ -59,9 +59,10 @@ std::vector<std::string> GlobalViewUseLines(const std::string& kind, const std::
 
 // How the window's scripts are completed and their output read: "~" between columns, isql's
 // frame cut, lines of dashes and count lines dropped (a row starting "-5" is data), the client's
-// error words and "CT-LIBRARY". Oracle gets "/" only where its last statement is still open.
+// error words and "CT-LIBRARY". Oracle gets "/" only where its last statement is still open. With
+// headings, the output's structure tells rows from the client's messages (resultRowsOnly).
 ScriptFraming GlobalViewFraming(const std::string& kind, const std::string& outputFile, bool headings);
-OutputFilter GlobalViewFilter(const std::string& kind);
+OutputFilter GlobalViewFilter(const std::string& kind, bool headings);
 
 // The client programs of the session (velmora.env).
 struct GlobalViewPrograms {
@@ -97,9 +98,10 @@ struct GlobalViewGrid {
     bool splitComma = false;     // split mode 3: fields at ",", a row total appended
 };
 
-// Merges one output: its first line is the header (taken from the first output with any line),
-// a later output's first line and lines holding "dbowner", "completed.", "dboption" or "not found"
-// are skipped. A row with more fields than the header widens the header with empty titles.
+// Merges one output: its first line is the header (taken from the first output with any line) and
+// a later output's first line is skipped; every other line is a row, whatever words it holds (the
+// filter has left out the client's messages). A row with more fields than the header widens the
+// header with empty titles.
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database);
 
@@ -152,7 +154,8 @@ struct GlobalViewEvents {
 
 // Runs the plan with up to `maxClients` servers at once (at least 1), hands each answer on as it
 // arrives and merges every answer into `grid` in registered order at the end. The cancel flag stops
-// the clients; what was answered before stays.
+// the clients; what was answered before stays, no server is started after it, and one line names the
+// servers not run.
 void RunGlobalView(const GlobalViewPlan& plan, const GlobalViewRunSetup& setup, int maxClients,
                    const std::atomic<bool>* cancel, GlobalViewGrid& grid, const GlobalViewEvents& events,
                    const std::function<ClientRunResult(const ClientScriptRequest&,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -291,6 +292,10 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
     ClientOutput out;
     out.lines.reserve(raw.size());
     ErrorLineCollector errors;
+    // resultRowsOnly: inside a result set; the last line seen outside one, a heading if an underline
+    // follows it; whether the first heading was kept.
+    bool inResultSet = false, headingKept = false;
+    std::optional<std::string> outside;
     std::string cut;
     for (const std::string& rawLine : raw) {
         // A copy only where the line changes before the tests.
@@ -308,12 +313,28 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         std::string stripped = StripFrame(line, filter);
         if (IsUnderline(line, stripped, filter)) {
             if (filter.dropHeadings && !out.lines.empty()) out.lines.pop_back();
+            if (filter.resultRowsOnly) {
+                if (outside && !headingKept) out.lines.push_back(std::move(*outside));
+                headingKept = headingKept || outside.has_value();
+                outside.reset();
+                inResultSet = true;
+            }
             continue;
         }
-        if (filter.dropRowCounts && IsRowCountLine(line)) continue;
+        const bool count = IsRowCountLine(line);
+        if (filter.resultRowsOnly && count) {
+            inResultSet = false;
+            outside.reset();
+            continue;
+        }
+        if (filter.dropRowCounts && count) continue;
         const bool blank = std::all_of(stripped.begin(), stripped.end(),
                                        [](char ch) { return static_cast<unsigned char>(ch) <= 32; });
         if (stripped.empty() || (filter.dropBlank && blank)) continue;
+        if (filter.resultRowsOnly && !inResultSet) {
+            outside = std::move(stripped);
+            continue;
+        }
         out.lines.push_back(std::move(stripped));
     }
     out.errorLines = std::move(errors.lines);

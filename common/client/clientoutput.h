@@ -50,6 +50,11 @@ struct OutputFilter {
     bool dropBlank = false;     // drop lines of blanks too, not only empty ones
     // A client that cannot leave its headings out: the line above each underline goes with it.
     bool dropHeadings = false;
+    // Output with headings, told apart by its structure: a result set is a heading (the line above an
+    // underline) and the rows under it up to its count line; the first heading stays and later ones
+    // go; every line outside a result set is one of the client's messages ("DBCC execution
+    // completed.", a PRINT) and goes too, whatever words the rows hold. Needs `underline`.
+    bool resultRowsOnly = false;
     // Error rules; a line that begins with the separator is a framed data row and never an error.
     std::vector<ErrorRule> errors;
 };

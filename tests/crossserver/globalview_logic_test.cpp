@@ -122,11 +122,13 @@ TEST(GlobalViewText, FilterKeepsNegativeNumbersAndFindsErrors) {
         std::vector<std::string> raw;
         std::vector<std::string> kept;
         bool error;
+        bool headings = false;
     } cases[] = {
         {"SYB",
          {"~name~value~", "~-----~-----~", "~a~-5~", "", "(1 row affected)"},
          {"name~value", "a~-5"},
-         false},
+         false,
+         true},
         {"SQL",
          {"-5~x", "no error: none", "online 10:15", "(2 rows affected)"},
          {"-5~x", "no error: none", "online 10:15"},
@@ -141,7 +143,7 @@ TEST(GlobalViewText, FilterKeepsNegativeNumbersAndFindsErrors) {
         {"ORA", {"NAME~VALUE", "x~1", "1 row selected."}, {"NAME~VALUE", "x~1"}, false},
     };
     for (const Case& c : cases) {
-        const ClientOutput out = FilterClientOutput(c.raw, GlobalViewFilter(c.kind));
+        const ClientOutput out = FilterClientOutput(c.raw, GlobalViewFilter(c.kind, c.headings));
         EXPECT_EQ(out.error, c.error) << c.raw.front();
         if (!c.error) {
             EXPECT_EQ(out.lines, c.kept) << c.raw.front();
@@ -149,14 +151,50 @@ TEST(GlobalViewText, FilterKeepsNegativeNumbersAndFindsErrors) {
     }
 }
 
+// With headings the client's output is read by its structure: the rows of each result set stay
+// whatever words they hold, the client's messages outside them and every later heading go.
+TEST(GlobalViewText, RowsAreToldFromMessagesByTheOutputsStructure) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string kind;
+        Lines raw, kept;
+    };
+    const std::vector<Case> cases = {
+        {"isql rows holding the old filter's words", "SYB",
+         {"~name~size~", "~-----~----~", "~dbowner_app~4~", "~Backup completed.~0~", "~x not found~1~", "",
+          "(3 rows affected)", "DBCC execution completed. If DBCC printed error messages, contact a user with "
+                               "System Administrator (SA) role."},
+         {"name~size", "dbowner_app~4", "Backup completed.~0", "x not found~1"}},
+        {"two result sets, the first empty", "SQL",
+         {"dbowner", "-------", "", "(0 rows affected)", "dbowner", "-------", "sa", "", "(1 row affected)"},
+         {"dbowner", "sa"}},
+        {"a message before the heading", "SQL",
+         {"Changed database context to 'master'.", "name", "----", "dboption_audit", "(1 row affected)"},
+         {"name", "dboption_audit"}},
+        {"sqlplus", "ORA",
+         {"NAME~VALUE", "----~-----", "x not found~1", "", "1 row selected.", "",
+          "PL/SQL procedure successfully completed."},
+         {"NAME~VALUE", "x not found~1"}},
+        {"only messages", "SQL", {"DBCC execution completed.", "(1 row affected)"}, {}},
+    };
+    for (const Case& c : cases) {
+        const ClientOutput out = FilterClientOutput(c.raw, GlobalViewFilter(c.kind, true));
+        EXPECT_FALSE(out.error) << c.name;
+        EXPECT_EQ(out.lines, c.kept) << c.name;
+    }
+}
+
 TEST(GlobalViewGridTest, TwoServersUnderOneHeader) {
     GlobalViewGrid grid;
     MergeOutputIntoGrid(grid, {"name~size", "a~1", "b~2", "c~3"}, "S1", "");
     MergeOutputIntoGrid(grid, {"name~size", "d~4", "x not found~0", "e~5", "f~6"}, "S2", "");
-    ASSERT_EQ(grid.rows.size(), 7u);
+    // A row is a row whatever words it holds.
+    ASSERT_EQ(grid.rows.size(), 8u);
     EXPECT_EQ(grid.rows[0], (std::vector<std::string>{"Sr#", "Server", "name", "size"}));
     EXPECT_EQ(grid.rows[4], (std::vector<std::string>{"4", "S2", "d", "4"}));
-    EXPECT_EQ(grid.rows[6], (std::vector<std::string>{"6", "S2", "f", "6"}));
+    EXPECT_EQ(grid.rows[5], (std::vector<std::string>{"5", "S2", "x not found", "0"}));
+    EXPECT_EQ(grid.rows[7], (std::vector<std::string>{"7", "S2", "f", "6"}));
     AppendTotalRow(grid);
     EXPECT_EQ(grid.rows.back(), (std::vector<std::string>{"", "*** Total *** ", "0", "21"}));
 }

@@ -216,7 +216,8 @@ TEST(GlobalViewRun, ParallelGridEqualsSequential) {
     EXPECT_EQ(parallel[11], (std::vector<std::string>{"11", "SRV5", "slow"}));
 }
 
-// A client that hangs (and one that ignores SIGTERM): cancel ends the run, merged rows stay.
+// A client that hangs (and one that ignores SIGTERM): cancel ends the run, merged rows stay; no
+// server is started after it, and one line names those not run.
 TEST(GlobalViewRun, CancelEndsHangingClients) {
     for (const char* hang : {"hang", "hang stubborn"}) {
         StandinFixture fx(std::string("[isql]\nmatch HANG\nresult v\nrow 1\n") + hang +
@@ -232,7 +233,7 @@ TEST(GlobalViewRun, CancelEndsHangingClients) {
             cancel = true;
         });
         const auto start = std::chrono::steady_clock::now();
-        RunGlobalView(Plan({Target("S1"), Target("S2")}), setup, 1, &cancel, grid, m.Events(),
+        RunGlobalView(Plan({Target("S1"), Target("S2"), Target("S3")}), setup, 1, &cancel, grid, m.Events(),
                       [](ClientScriptRequest r, const ClientRunOptions& o) {
                           if (r.login.server == "S2") r.statements.push_back("-- HANG");
                           return RunClientScript(r, o);
@@ -241,7 +242,27 @@ TEST(GlobalViewRun, CancelEndsHangingClients) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << hang;
         ASSERT_GE(grid.rows.size(), 2u) << hang;
         EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "2"})) << hang;
+        EXPECT_FALSE(m.Has(" Connecting : S3")) << hang;
+        EXPECT_EQ(std::count_if(m.lines.begin(), m.lines.end(),
+                                [](const std::string& l) { return l.find("not run on : S3") != std::string::npos; }),
+                  1)
+            << hang;
     }
+}
+
+// Rows holding the words of the client's messages reach the grid and the totals; the messages do not.
+TEST(GlobalViewRun, RowsHoldingMessageWords) {
+    StandinFixture fx(
+        "[isql]\nresult name size:n\nrow dbowner_app | 4\nrow Backup completed. | 5\n"
+        "| DBCC execution completed. If DBCC printed error messages, contact a user with SA role.\n");
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("S1")}), RunSetup(fx), 1, nullptr, grid, m.Events());
+    AppendTotalRow(grid);
+    ASSERT_EQ(grid.rows.size(), 4u);
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "dbowner_app", "4"}));
+    EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "S1", "Backup completed.", "5"}));
+    EXPECT_EQ(grid.rows[3], (std::vector<std::string>{"", "*** Total *** ", "0", "9"}));
 }
 
 // The lines of the input files the stand-ins read, over every run.
