@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "common/jobs/reposql.h"
+#include "common/session/password.h"
 #include "jobs/brisajobmain.h"
 #include "jobs/brisajobparts.h"
 #include "platform/ui/dialogs.h"
@@ -72,7 +73,7 @@ void TFBrisaJobMain::CBHHostNameChange() {
         if (Field(f, 1) != Text(CBHHostName)) continue;
         KeptRows = f;
         SetText(CBHLogin, Field(f, 2));
-        SetText(EHPassword, Field(f, 3));
+        SetText(EHPassword, HostPassword(Field(f, 3), ReadPasswordAlphabet()));
         RecordShown = 1;
     }
     UpdateJobButtons();
@@ -89,21 +90,26 @@ void TFBrisaJobMain::EHPasswordDblClick() {
 
 namespace {
 
-// The host tab's values but its creation time.
-std::vector<TabValue> HostFields(const TFBrisaJobMain& w) {
+// The host tab's values but its creation time; the password in its stored form, `kept` where the
+// row read holds the typed password already (an edit then leaves it as it is).
+std::vector<TabValue> HostFields(const TFBrisaJobMain& w, const std::string& kept, Status& checked) {
+    std::string password;
+    checked = StoredHostPassword(Text(w.EHPassword), kept, ReadPasswordAlphabet(), password);
     return {{"type", Text(w.CBHHostType), true, true, "HostType"},
             {"name", Text(w.CBHHostName), true, true, "HostName"},
             {"login", Text(w.CBHLogin), true, true, "Login"},
-            {"host_pass", Text(w.EHPassword), true, true, "Password"}};
+            {"host_pass", password, true, true, "Password"}};
 }
 
 }  // namespace
 
 void TFBrisaJobMain::HostAddition(const std::string& kind, Lines& batch, Status& checked) {
-    std::vector<TabValue> values = HostFields(*this);
+    Status password;
+    std::vector<TabValue> values = HostFields(*this, "", password);
     values.push_back({"created", Created(), true, false});
     // A host is found again by its type, name and login.
     checked = CheckConditions(kind, HostKeys(values[0].value, values[1].value, values[2].value));
+    if (checked.ok()) checked = password;
     if (checked.ok()) checked = CheckTabValues(kind, values);
     batch = InsertBatch(kind, "qj_hosts", values);
 }
@@ -116,11 +122,13 @@ void TFBrisaJobMain::HostDeletion(const std::string& kind, Lines& batch, Status&
 
 void TFBrisaJobMain::HostEditPlan(const std::string& kind, const Lines& kept, EditPlan& plan) {
     plan.table = "qj_hosts";
-    plan.values = HostFields(*this);
+    Status password;
+    plan.values = HostFields(*this, kept.size() > 3 ? kept[3] : std::string(), password);
     plan.columns = {1, 2, 3, 4};
     plan.checked = CheckConditions(kind, HostKeys(kept[0], kept[1], kept[2]));
     if (plan.checked.ok())
         plan.checked = CheckConditions(
             kind, HostKeys(plan.values[0].value, plan.values[1].value, plan.values[2].value));
+    if (plan.checked.ok()) plan.checked = password;
     plan.conditions = HostEditConditions(kind, kept[0], kept[1], kept[2]);
 }

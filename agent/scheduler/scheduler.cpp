@@ -274,7 +274,7 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
         }
         c.server = host->name;
         c.login = host->login;
-        c.password = host->password;
+        c.password = HostPassword(host->password, s_.passwordAlphabet);
         c.hostType = host->type;
     } else if (c.jobType != "EXTERNAL_EXE") {
         const AgentDataSource* source = lists_.FindDataSource(c.source);

@@ -57,7 +57,8 @@ const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
          {{"type", 10, true},
           {"name", 40, true},
           {"login", 30, false},
-          {"host_pass", 40, false},
+          // The mark and six digits a character of the scrambled password (kMaxHostPasswordLength).
+          {"host_pass", 133, false},
           {"created", 20, false}}},
         {"qj_procs",
          {{"jobid", 0, true, Int},

@@ -89,3 +89,30 @@ Status ScramblePassword(const std::string& clear, const std::string& alphabet, i
                         std::string& stored) {
     return Scramble(clear, alphabet, maxLength, stored, Random());
 }
+
+namespace {
+
+std::optional<std::string> MarkedHostPassword(const std::string& stored, const std::string& alphabet) {
+    if (stored.size() < 7 || stored[0] != kHostPasswordMark) return std::nullopt;
+    return TryUnscramblePassword(stored.substr(1), alphabet);
+}
+
+}  // namespace
+
+std::string HostPassword(const std::string& stored, const std::string& alphabet) {
+    return MarkedHostPassword(stored, alphabet).value_or(stored);
+}
+
+Status StoredHostPassword(const std::string& clear, const std::string& kept, const std::string& alphabet,
+                          std::string& stored) {
+    stored.clear();
+    if (clear.empty()) return Status::Ok();
+    if (MarkedHostPassword(kept, alphabet) == clear) {
+        stored = kept;
+        return Status::Ok();
+    }
+    std::string scrambled;
+    if (Status s = Scramble(clear, alphabet, kMaxHostPasswordLength, scrambled, Random()); !s) return s;
+    stored = kHostPasswordMark + scrambled;
+    return Status::Ok();
+}

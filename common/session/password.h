@@ -36,3 +36,18 @@ Status ScramblePassword(const std::string& clear, const std::string& alphabet, s
 // The same for a column that holds `maxLength` groups rather than ten.
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, int maxLength,
                         std::string& stored);
+
+// A remote host's password (qj_hosts.host_pass) is kept as the data sources' are, after a mark
+// that tells it from a row saved before, which holds the password in clear:
+// kHostPasswordMark and the scrambled form; an empty password as an empty text.
+inline constexpr char kHostPasswordMark = '#';
+// What the column of a repository made now holds (the mark and six digits a character).
+inline constexpr int kMaxHostPasswordLength = 22;
+// The clear password of a stored host_pass: the marked form unscrambled, an older row's text as it
+// is.
+std::string HostPassword(const std::string& stored, const std::string& alphabet);
+// The host_pass to store for `clear`: `kept` (the row's stored value) where it already holds that
+// password in the marked form, so an unchanged password is not rewritten; else `clear` scrambled and
+// marked. Refused as ScramblePassword refuses, beyond kMaxHostPasswordLength characters.
+Status StoredHostPassword(const std::string& clear, const std::string& kept, const std::string& alphabet,
+                          std::string& stored);

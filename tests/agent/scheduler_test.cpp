@@ -168,12 +168,18 @@ TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
     ftpserver::FtpServer server(ftpDir.path());
     server.AddUser({"scott", "ti ger", hostHome.path()});
     ASSERT_TRUE(server.Start().ok()) << server.Log();
-    Seed({"insert into qj_hosts values (\"Ftp\",\"127.0.0.1\",\"scott\",\"ti ger\",\"x\")"});
+    // The host's password as the job window stores it, and a row saved before, in clear.
+    std::string stored;
+    ASSERT_TRUE(StoredHostPassword("ti ger", "", kDefaultPwdAlphabet, stored).ok());
+    const std::string older = "127.0.0.1:" + std::to_string(server.port());
+    Seed({"insert into qj_hosts values (\"Ftp\",\"127.0.0.1\",\"scott\",\"" + stored + "\",\"x\")"});
+    Seed({"insert into qj_hosts values (\"Ftp\",\"" + older + "\",\"scott\",\"ti ger\",\"x\")"});
     struct Case {
         int id;
         std::string host, param1, param2, expected;
     } cases[] = {
         {1, "127.0.0.1", "get", "/pub/data/report.txt", "1~Successful~"},
+        {7, older, "GET", "/pub/data/report.txt", "7~Successful~"},
         {2, "127.0.0.1", "PUT", "/pub/up.txt", "2~Successful~"},
         {3, "127.0.0.1", "GET", "/pub/data/missing.txt", "3~Error~Error_finding_file:missing.txt"},
         {4, "127.0.0.1", "GET", "/nodir/x.txt", "4~Error~Error_changing_dir:/nodir/"},
@@ -192,6 +198,7 @@ TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
     std::sort(hists.begin(), hists.end());
     Lines expected;
     for (const Case& c : cases) expected.push_back(c.expected);
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(hists, expected) << server.Log();
     std::string text;
     ASSERT_TRUE(ReadFileText(dir_ / "report.txt", text).ok());

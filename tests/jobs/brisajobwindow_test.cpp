@@ -23,6 +23,7 @@
 
 #include "common/kvo/recordfile.h"
 #include "common/modulewindow/modulewindow.h"
+#include "common/session/password.h"
 #include "jobs/brisajobmain.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/helpfile.h"
@@ -195,6 +196,15 @@ TEST_F(JobWindowTest, AHostAJobItsScheduleAndNotificationEndToEnd) {
     w->CBHHostNameDropDown();
     Settle(*w);
     EXPECT_EQ(w->CBHHostName->findText("web01"), 0);
+    // Stored as the data sources' passwords are, read back in clear.
+    const auto storedPassword = [this](const std::string& name) {
+        for (const std::string& row : Kvo({"select host_pass from qj_hosts where name=\"" + name + "\""}))
+            if (!row.empty() && row[0] == kHostPasswordMark) return row;
+        return std::string();
+    };
+    const std::string stored = storedPassword("web01");
+    EXPECT_EQ(stored.find("s3cret"), std::string::npos) << stored;
+    EXPECT_EQ(HostPassword(stored, kDefaultPwdAlphabet), "s3cret");
     w->CBHHostNameChange();
     EXPECT_EQ(w->EHPassword->text(), "s3cret");
     EXPECT_EQ(w->RecordShown, 1);
@@ -204,6 +214,25 @@ TEST_F(JobWindowTest, AHostAJobItsScheduleAndNotificationEndToEnd) {
     EXPECT_EQ(Cell(w->HostGrid, 0, 0), "Sr#");
     EXPECT_EQ(Cell(w->HostGrid, 2, 1), "web01");
     EXPECT_EQ(Cell(w->HostGrid, 4, 1), "********");
+    // A host saved before keeps its password in clear: it reads as it is, and the next save stores
+    // it scrambled; a save that leaves a password as it was leaves its stored form too.
+    Kvo({"insert into qj_hosts values (\"Unix\",\"web00\",\"root\",\"0ld pw\",\"12/15/2026 07:00:00\")"});
+    w->CBHHostNameDropDown();
+    Settle(*w);
+    Type(w->CBHHostName, "web00");
+    w->CBHHostNameChange();
+    EXPECT_EQ(w->EHPassword->text(), "0ld pw");
+    Type(w->CBHLogin, "admin");
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    const std::string rewritten = storedPassword("web00");
+    EXPECT_EQ(HostPassword(rewritten, kDefaultPwdAlphabet), "0ld pw") << rewritten;
+    w->CBHHostNameDropDown();
+    Settle(*w);
+    Type(w->CBHHostName, "web00");
+    w->CBHHostNameChange();
+    Type(w->CBHLogin, "root");
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    EXPECT_EQ(storedPassword("web00"), rewritten);
     // A blank in a value the repository must find again is refused, naming the field.
     Type(w->CBHHostName, "web 02");
     Click(*w, &TFBrisaJobMain::SBAddClick);
@@ -534,7 +563,7 @@ TEST_F(JobWindowTest, AnswersShowNoPasswordAndOnlyAChangeSignalsTheAgent) {
     TFBrisaJobMain* w = Open();
     ASSERT_NE(w, nullptr);
     Show(*w, w->TSHost);
-    const std::string longPassword = "Hx9" + std::string(40, 'q') + "^z";  // wider than host_pass
+    const std::string longPassword = "Hx9" + std::string(40, 'q') + "^z";  // wider than host_pass holds
     const struct {
         const char* what;
         std::string password;
@@ -556,7 +585,7 @@ TEST_F(JobWindowTest, AnswersShowNoPasswordAndOnlyAChangeSignalsTheAgent) {
         EXPECT_EQ(fs::exists(Path("amd9.txt")), c.stored) << c.what;
         EXPECT_EQ(shown == "Rows Affected: 1", c.stored) << c.what << ": " << shown;
         if (!c.stored) {
-            EXPECT_NE(shown.find("host_pass"), std::string::npos) << shown;
+            EXPECT_NE(shown.find("at most 22 characters"), std::string::npos) << shown;
         }
     }
     // A job name wider than its column is refused: nothing is stored and the agent is not told.
@@ -687,8 +716,9 @@ TEST_F(ServerJobWindowTest, AddsOverTheDataSourceWithTheKindsQuotes) {
     const Lines sent = stub_->Statements();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], "use jobdb");
-    EXPECT_EQ(sent[1].rfind("insert into qj_hosts values ('Unix',\r\n'O''Hare','root','pw','", 0), 0u)
+    EXPECT_EQ(sent[1].rfind("insert into qj_hosts values ('Unix',\r\n'O''Hare','root','#", 0), 0u)
         << sent[1];
+    EXPECT_EQ(sent[1].find("'pw'"), std::string::npos) << sent[1];
     EXPECT_NE(stub_->ConnectionStrings().at(0).find("DSN=jobdsn;UID=sa;PWD=pw"), std::string::npos);
 
     // A failed update shows the server's message after its last "]".

@@ -341,7 +341,7 @@ TEST(JobTables, AFullRowFitsARecord) {
     }
     EXPECT_EQ(ServerJobTableScript("ORACLE", "qj_hosts"),
               "create table qj_hosts (type varchar2(10) not null, name varchar2(40) not null, login "
-              "varchar2(30) null, host_pass varchar2(40) null, created varchar2(20) null)");
+              "varchar2(30) null, host_pass varchar2(133) null, created varchar2(20) null)");
     EXPECT_EQ(ServerJobTableScript("SQLSERVER", "qj_counter").substr(0, 60),
               "create table qj_counter (jobid int not null, proctype varcha");
     // Each job id once in the job table of every server kind; the other tables repeat ids.

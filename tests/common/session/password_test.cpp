@@ -77,3 +77,37 @@ TEST(PasswordAlphabet, TheSettingReplacesTheBuiltInTextWhichIsTheDefault) {
     ASSERT_TRUE(r.WriteString("PwdAlphabet", "zyxwvutsrq").ok());
     EXPECT_EQ(ReadPasswordAlphabet(), "zyxwvutsrq");
 }
+
+TEST(HostPasswords, StoredScrambledAfterTheMarkOlderRowsReadAsTheyAre) {
+    const std::string alphabet = kDefaultPwdAlphabet;
+    struct Case {
+        std::string clear;
+        bool ok;
+    } cases[] = {{"s3cret", true}, {"a\"b~c d", true}, {std::string(22, 'x'), true},
+                 {"100101", true}, {"", true},        {std::string(23, 'x'), false}};
+    for (const Case& c : cases) {
+        std::string stored;
+        EXPECT_EQ(StoredHostPassword(c.clear, "", alphabet, stored).ok(), c.ok) << c.clear;
+        if (!c.ok) continue;
+        if (!c.clear.empty()) {
+            EXPECT_EQ(stored[0], kHostPasswordMark);
+            EXPECT_EQ(stored.find(c.clear), std::string::npos) << stored;
+        }
+        EXPECT_LE(stored.size(), 133u);
+        EXPECT_EQ(HostPassword(stored, alphabet), c.clear);
+        // Saved again unchanged, the stored form stays; changed, it is made anew.
+        std::string again;
+        ASSERT_TRUE(StoredHostPassword(c.clear, stored, alphabet, again).ok());
+        EXPECT_EQ(again, stored);
+        const std::string changed = "z" + c.clear.substr(0, c.clear.empty() ? 0 : c.clear.size() - 1);
+        ASSERT_TRUE(StoredHostPassword(changed, stored, alphabet, again).ok());
+        EXPECT_EQ(HostPassword(again, alphabet), changed);
+    }
+    // Rows saved before hold the password in clear, digits and a "#" of their own included.
+    for (const std::string older : {"s3cret", "100101", "#", "#1", ""})
+        EXPECT_EQ(HostPassword(older, alphabet), older);
+    // An older clear password is stored scrambled at the next save, even where it looks stored.
+    std::string stored;
+    ASSERT_TRUE(StoredHostPassword("100101", "100101", alphabet, stored).ok());
+    EXPECT_EQ(stored[0], kHostPasswordMark);
+}
