@@ -1,5 +1,7 @@
 #include "agent/scheduler/dispatched.h"
 
+#include <algorithm>
+
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 
@@ -12,7 +14,75 @@ bool ReadableInstant(const std::string& s) {
            digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
+std::string Encoded(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '%')
+            out += "%25";
+        else if (c == '~')
+            out += "%7E";
+        else if (c == '\r')
+            out += "%0D";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string Decoded(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const std::string code = text.substr(i, 3);
+        if (code == "%25" || code == "%7E" || code == "%0D" || code == "%0A") {
+            out += code == "%25" ? '%' : code == "%7E" ? '~' : code == "%0D" ? '\r' : '\n';
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+bool PendingHistory::operator==(const PendingHistory& other) const {
+    const HistoryRun& a = run;
+    const HistoryRun& b = other.run;
+    return a.jobId == b.jobId && a.jobType == b.jobType && a.date == b.date && a.start == b.start &&
+           a.end == b.end && a.result == b.result && a.message == b.message && report == other.report;
+}
+
+std::vector<PendingHistory> ReadPendingHistories(const std::vector<std::string>& lines) {
+    std::vector<PendingHistory> pending;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::None);
+        if (f.size() < 9 || f[0] != "H" || f[1].empty() ||
+            f[1].find_first_not_of("0123456789") != std::string::npos || (f[2] != "P" && f[2] != "R"))
+            continue;
+        PendingHistory h;
+        h.rowStored = f[2] == "R";
+        h.run = {"", f[1], Decoded(f[3]), Decoded(f[4]), Decoded(f[5]), Decoded(f[6]), Decoded(f[7]),
+                 Decoded(f[8])};
+        for (size_t i = 9; i < f.size(); ++i) h.report.push_back(Decoded(f[i]));
+        pending.push_back(h);
+    }
+    return pending;
+}
+
+std::vector<std::string> PendingHistoryLines(const std::vector<PendingHistory>& pending) {
+    std::vector<std::string> lines;
+    for (const PendingHistory& h : pending) {
+        const HistoryRun& r = h.run;
+        std::string line = "H~" + r.jobId + (h.rowStored ? "~R" : "~P");
+        for (const std::string* field : {&r.jobType, &r.date, &r.start, &r.end, &r.result, &r.message})
+            line += "~" + Encoded(*field);
+        for (const std::string& report : h.report) line += "~" + Encoded(report);
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::string>& lines) {
     std::map<std::string, DispatchedRun> runs;
@@ -51,10 +121,12 @@ std::vector<std::string> DispatchedRunLines(const std::map<std::string, Dispatch
 
 Status DispatchedRuns::Load() {
     runs_.clear();
+    pending_.clear();
     if (!FileExists(path_)) return Status::Ok();
     std::vector<std::string> lines;
     if (Status read = ReadTextLines(path_, lines); !read) return read;
     runs_ = ReadDispatchedRuns(lines);
+    pending_ = ReadPendingHistories(lines);
     return Status::Ok();
 }
 
@@ -62,6 +134,12 @@ std::optional<long long> DispatchedRuns::Last(const std::string& jobId) const {
     const auto it = runs_.find(jobId);
     if (it == runs_.end()) return std::nullopt;
     return it->second.instant;
+}
+
+std::optional<DispatchedRun> DispatchedRuns::Find(const std::string& jobId) const {
+    const auto it = runs_.find(jobId);
+    if (it == runs_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::string DispatchedRuns::DateOf(const std::string& jobId) const {
@@ -75,9 +153,15 @@ Status DispatchedRuns::Started(const std::string& jobId, const DispatchedRun& ru
     return Save();
 }
 
-Status DispatchedRuns::Ended(const std::string& jobId, const std::string& result, const std::string& end) {
+Status DispatchedRuns::Ended(const std::string& jobId, const std::string& result, const std::string& end,
+                             const std::optional<PendingHistory>& history) {
     const auto it = runs_.find(jobId);
-    if (it == runs_.end() || !it->second.running) return Status::Ok();
+    if (it == runs_.end() || !it->second.running) {
+        if (!history) return Status::Ok();
+        pending_.push_back(*history);
+        return Save();
+    }
+    if (history) pending_.push_back(*history);
     it->second.running = false;
     // A field of its own: a "~" would shift the line.
     it->second.result = result.find('~') == std::string::npos ? result : "Error";
@@ -99,10 +183,25 @@ Status DispatchedRuns::Waiting(const std::string& jobId, long long instant, cons
     return Save();
 }
 
-Status DispatchedRuns::NotWaiting(const std::string& jobId) {
+Status DispatchedRuns::NotWaiting(const std::string& jobId, const std::optional<PendingHistory>& history) {
+    if (history) pending_.push_back(*history);
     const auto it = runs_.find(jobId);
-    if (it == runs_.end() || !it->second.waiting) return Status::Ok();
+    if (it == runs_.end() || !it->second.waiting) return history ? Save() : Status::Ok();
     it->second.waiting.reset();
+    return Save();
+}
+
+Status DispatchedRuns::HistoryRowStored(const PendingHistory& history) {
+    const auto it = std::find(pending_.begin(), pending_.end(), history);
+    if (it == pending_.end() || it->rowStored) return Status::Ok();
+    it->rowStored = true;
+    return Save();
+}
+
+Status DispatchedRuns::HistoryStored(const PendingHistory& history) {
+    const auto it = std::find(pending_.begin(), pending_.end(), history);
+    if (it == pending_.end()) return Status::Ok();
+    pending_.erase(it);
     return Save();
 }
 
@@ -121,5 +220,8 @@ std::vector<std::pair<std::string, DispatchedRun>> DispatchedRuns::Running() con
 }
 
 Status DispatchedRuns::Save() const {
-    return WriteTextLines(path_, DispatchedRunLines(runs_), kSecretFileMode);
+    std::vector<std::string> lines = DispatchedRunLines(runs_);
+    const std::vector<std::string> pending = PendingHistoryLines(pending_);
+    lines.insert(lines.end(), pending.begin(), pending.end());
+    return WriteTextLines(path_, lines, kSecretFileMode);
 }

@@ -6,6 +6,11 @@
 // and the instant of a run that waits for a free slot (empty when none), then, once the run ended,
 // its result and end time, joined by "~". A waiting run is kept too, so a restart runs or records it;
 // an ended one shows its result on the restarted agent's board.
+// A run's history row (and the lines of its report) is kept in the same file from the write that
+// ends the run until the repository answered it stored: one line each, "H" first, then the job id,
+// "R" once the row is stored and only the report's rows wait (else "P"), job type, date, start, end,
+// result and message, and the report's lines, each field with "%", "~" and line breaks written as
+// "%25", "%7E", "%0D" and "%0A". An agent that kept no such lines passes them over.
 // Threading: main thread (the scheduler's).
 #pragma once
 
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/scheduler/history.h"
 #include "platform/text/status.h"
 
 struct DispatchedRun {
@@ -25,9 +31,20 @@ struct DispatchedRun {
     std::string result, end;  // once it ended: "Successful" or "Error", and the end's time text
 };
 
+// A history row not yet stored; its repository kind is the one it is written to.
+struct PendingHistory {
+    HistoryRun run;
+    std::vector<std::string> report;  // the reported lines of a type that keeps them
+    bool rowStored = false;           // the run's row is in; the report's rows wait
+    // The same run's row (whatever is stored of it yet).
+    bool operator==(const PendingHistory& other) const;
+};
+
 // The file's lines read back; unreadable lines are left out.
 std::map<std::string, DispatchedRun> ReadDispatchedRuns(const std::vector<std::string>& lines);
 std::vector<std::string> DispatchedRunLines(const std::map<std::string, DispatchedRun>& runs);
+std::vector<PendingHistory> ReadPendingHistories(const std::vector<std::string>& lines);
+std::vector<std::string> PendingHistoryLines(const std::vector<PendingHistory>& pending);
 
 class DispatchedRuns {
   public:
@@ -37,21 +54,32 @@ class DispatchedRuns {
     // The instant of the job's last dispatched run.
     std::optional<long long> Last(const std::string& jobId) const;
     Status Started(const std::string& jobId, const DispatchedRun& run);
-    Status Ended(const std::string& jobId, const std::string& result, const std::string& end);
+    // With `history`, the run's row is kept pending in the same write that ends the run.
+    Status Ended(const std::string& jobId, const std::string& result, const std::string& end,
+                 const std::optional<PendingHistory>& history = std::nullopt);
     // The job's last dispatched run when it ended; none when it runs or never did.
     std::optional<DispatchedRun> EndedRun(const std::string& jobId) const;
     // A run of the job due at `instant` waits for a slot; Started takes it, NotWaiting drops it.
     Status Waiting(const std::string& jobId, long long instant, const std::string& saveHist);
-    Status NotWaiting(const std::string& jobId);
+    Status NotWaiting(const std::string& jobId, const std::optional<PendingHistory>& history = std::nullopt);
     // The date text of the job's last dispatched run; empty when there is none.
     std::string DateOf(const std::string& jobId) const;
+    // The job's last dispatched run, if any.
+    std::optional<DispatchedRun> Find(const std::string& jobId) const;
     // The runs without an end, by job id.
     std::vector<std::pair<std::string, DispatchedRun>> Running() const;
     // The jobs with a run waiting for a slot.
     std::vector<std::pair<std::string, DispatchedRun>> WaitingRuns() const;
+    // The history rows not yet stored, oldest first.
+    const std::vector<PendingHistory>& PendingHistories() const { return pending_; }
+    // The repository stored the run's row; its report's rows wait.
+    Status HistoryRowStored(const PendingHistory& history);
+    // The repository stored the row and its report's rows: it is pending no more.
+    Status HistoryStored(const PendingHistory& history);
 
   private:
     Status Save() const;
     std::string path_;
     std::map<std::string, DispatchedRun> runs_;
+    std::vector<PendingHistory> pending_;
 };

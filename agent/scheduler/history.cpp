@@ -1,12 +1,15 @@
 #include "agent/scheduler/history.h"
 
 #include "common/jobs/reposql.h"
+#include "common/text/fields.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
-std::string HistoryValue(const std::string& kind, const std::string& value, size_t width) {
+namespace {
+
+// The text a value is stored as, before its quotes.
+std::string HistoryText(const std::string& kind, const std::string& value, size_t width) {
     std::string text = MaskSecrets(value);
-    const char quote = RepoQuote(kind);
     std::string clean;
     for (char c : text) {
         if (c == '\r' || c == '\n' || c == '\0') c = ' ';
@@ -21,6 +24,14 @@ std::string HistoryValue(const std::string& kind, const std::string& value, size
         if (first != std::string::npos && clean[first] == '\'') clean[first] = '`';
         if (last != std::string::npos && clean[last] == '\'') clean[last] = '`';
     }
+    return clean;
+}
+
+}  // namespace
+
+std::string HistoryValue(const std::string& kind, const std::string& value, size_t width) {
+    const std::string clean = HistoryText(kind, value, width);
+    const char quote = RepoQuote(kind);
     std::string quoted(1, quote);
     for (char c : clean) {
         quoted += c;
@@ -43,6 +54,24 @@ std::vector<std::string> RunHistoryBatch(const HistoryRun& run) {
                                     HistoryValue(k, run.message, 150) + ")"};
     if (k == "ORACLE") batch.push_back("/");
     return batch;
+}
+
+std::string HistoryRowsSql(const HistoryRun& run) {
+    return "select runstart,runend,runstatus from qj_hists where jobid = " + run.jobId + " " +
+           RepoDayCondition(run.kind, run.date, DayConditionStyle::Rows);
+}
+
+bool HistoryRowStored(const HistoryRun& run, const std::vector<std::string>& answer) {
+    const std::string& k = run.kind;
+    // Servers pad char columns and the engine trims: compared trimmed.
+    const std::vector<std::string> row = {Trim(HistoryText(k, run.start, 20)), Trim(HistoryText(k, run.end, 20)),
+                                          Trim(HistoryText(k, run.result, 20))};
+    for (const std::string& line : DataLines(answer)) {
+        std::vector<std::string> fields = SplitFields(line, "~", FieldTrim::None);
+        for (std::string& f : fields) f = Trim(f);
+        if (fields == row) return true;
+    }
+    return false;
 }
 
 bool KeepsReportedLines(const std::string& jobType) {

@@ -23,6 +23,13 @@ std::string HistoryDate(const HistoryRun& run);
 // The qj_hists insert (an Oracle batch ends with its "/" line).
 std::vector<std::string> RunHistoryBatch(const HistoryRun& run);
 
+// A write that got no answer may have stored the row: before it goes again, the rows of the job on
+// the run's day are read (start, end and result) ...
+std::string HistoryRowsSql(const HistoryRun& run);
+// ... and the row counts as stored when one of them holds the run's start, end and result as the
+// insert wrote them. `answer`: the select's lines, header first.
+bool HistoryRowStored(const HistoryRun& run, const std::vector<std::string>& answer);
+
 // The types whose reported lines are kept.
 bool KeepsReportedLines(const std::string& jobType);
 // The detail batches of a report: one per row on the file repository, one in all on a server.

@@ -74,8 +74,12 @@ bool AgentScheduler::Tick() {
     const long long day = DayNumber(now);
     const int minute = MinuteOfDay(now);
     const long long nowAt = LocalInstant(now);
+    historyFailed_ = false;
     if (!loaded_) {
         if (!Load(true)) return false;
+        // Rows a run left unstored before the agent ended go first, in order.
+        if (Status read = dispatched_.Load(); !read) s_.log(">>" + read.message());
+        WritePendingHistory();
         RecordRunsLeftOpen();
         today_ = BuildTodaysList(lists_, now, today_, false);
         ShowRunsEndedToday(now);
@@ -103,6 +107,8 @@ bool AgentScheduler::Tick() {
         steppedBackTo_.reset();
     }
     markAt_ = nowAt;
+    // Rows the repository did not store before are written again, at every tick until it does.
+    WritePendingHistory();
     if (FileExists(s_.dir + "/amd9.txt")) {
         DeleteFileIfExists(s_.dir + "/amd9.txt");
         Load(false);
@@ -171,27 +177,26 @@ void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
             continue;
         }
         s_.log(">>job " + id + " waited for a slot when the agent ended: it did not run");
-        if (run.saveHist == "Y") {
-            const HistoryRun history{s_.kind,    id,         "",      DateText(now),
-                                     TimeText(), TimeText(), "Error", "agent_ended_before_the_run.."};
-            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(history)); !s)
-                s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
-        }
-        if (Status kept = dispatched_.NotWaiting(id); !kept) s_.log(">>" + kept.message());
+        std::optional<PendingHistory> history;
+        if (run.saveHist == "Y")
+            history = PendingHistory{
+                {"", id, "", DateText(now), TimeText(), TimeText(), "Error", "agent_ended_before_the_run.."},
+                {}};
+        if (Status kept = dispatched_.NotWaiting(id, history); !kept) s_.log(">>" + kept.message());
+        if (history) WriteHistory(*history, false);
     }
 }
 
 void AgentScheduler::RecordRunsLeftOpen() {
-    if (Status read = dispatched_.Load(); !read) s_.log(">>" + read.message());
     for (const auto& [id, run] : dispatched_.Running()) {
         s_.log(">>job " + id + " started " + run.start + " had no end: the agent ended during the run");
-        if (run.saveHist == "Y") {
-            const HistoryRun history{s_.kind,   id,         "",      run.date,
-                                     run.start, TimeText(), "Error", "agent_ended_during_the_run.."};
-            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(history)); !s)
-                s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
-        }
-        if (Status kept = dispatched_.Ended(id, "Error", TimeText()); !kept) s_.log(">>" + kept.message());
+        std::optional<PendingHistory> history;
+        const std::string end = TimeText();
+        if (run.saveHist == "Y")
+            history = PendingHistory{{"", id, "", run.date, run.start, end, "Error", "agent_ended_during_the_run.."},
+                                     {}};
+        if (Status kept = dispatched_.Ended(id, "Error", end, history); !kept) s_.log(">>" + kept.message());
+        if (history) WriteHistory(*history, false);
     }
 }
 
@@ -554,41 +559,89 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
             running_.erase(it);
             break;
         }
-    if (wasRunning)
-        if (Status kept = dispatched_.Ended(jobId, result, time); !kept) s_.log(">>" + kept.message());
-    if (slot >= 1 && slot <= 3 && std::find(freeSlots_.begin(), freeSlots_.end(), slot) == freeSlots_.end())
-        freeSlots_.push_back(slot);
     TodayEntry* entry = Entry(jobId);
-    if (!entry) return;
-    entry->end = time;
-    const AgentSchedule& sc = entry->schedule;
-    entry->nextRun =
-        NextRunText(ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())), sc.startText);
-    entry->status = result;
+    std::optional<PendingHistory> history;
     if (wasRunning && saveHist == "Y") {
         try {
-            const std::string started = dispatched_.DateOf(jobId);
-            SaveHistory(*entry, result, message, started.empty() ? DateText(s_.clock()) : started);
+            history = RunHistory(jobId, entry, time, result, message);
         } catch (const std::exception& e) {
             s_.log(">>savehist failed: " + MaskSecrets(e.what()));
         }
     }
+    // The run's row is kept pending by the write that ends the run, so no kill loses it.
+    if (wasRunning)
+        if (Status kept = dispatched_.Ended(jobId, result, time, history); !kept) s_.log(">>" + kept.message());
+    if (slot >= 1 && slot <= 3 && std::find(freeSlots_.begin(), freeSlots_.end(), slot) == freeSlots_.end())
+        freeSlots_.push_back(slot);
+    if (entry) {
+        entry->end = time;
+        const AgentSchedule& sc = entry->schedule;
+        entry->nextRun =
+            NextRunText(ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())), sc.startText);
+        entry->status = result;
+    }
+    if (history) WriteHistory(*history, false);
 }
 
-void AgentScheduler::SaveHistory(const TodayEntry& entry, const std::string& result,
-                                 const std::string& message, const std::string& date) {
-    s_.log("---savehist jobtype jobid " + entry.job.jobType + "," + entry.job.jobId);
-    HistoryRun run{
-        s_.kind, entry.job.jobId, entry.job.jobType, date, entry.start, entry.end,
-        result,  message};
-    if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run)); !s)
-        s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
-    const std::string output = s_.dir + "/" + entry.job.jobId + ".out8";
-    std::vector<std::string> report;
-    if (KeepsReportedLines(entry.job.jobType) && FileExists(output) && ReadTextLines(output, report).ok())
-        if (Status s = RunRepoChanges(s_.repo, s_.kind, DetailHistoryBatches(run, report)); !s)
-            s_.log(">>exec repoquery error:" + MaskSecrets(s.message()));
-    s_.log("savehist end " + entry.job.jobType);
+PendingHistory AgentScheduler::RunHistory(const std::string& jobId, const TodayEntry* entry,
+                                          const std::string& end, const std::string& result,
+                                          const std::string& message) {
+    // A job that left today's list during its run still gets its row.
+    const AgentJob* job = entry ? &entry->job : lists_.FindJob(jobId);
+    const std::optional<DispatchedRun> run = dispatched_.Find(jobId);
+    PendingHistory h;
+    h.run.jobId = jobId;
+    h.run.jobType = job ? job->jobType : "";
+    h.run.date = run && !run->date.empty() ? run->date : DateText(s_.clock());
+    h.run.start = entry ? entry->start : run ? run->start : "";
+    h.run.end = end;
+    h.run.result = result;
+    h.run.message = message;
+    // The report goes with the row: the run's work files go once it ended.
+    const std::string output = s_.dir + "/" + jobId + ".out8";
+    if (KeepsReportedLines(h.run.jobType) && FileExists(output)) ReadTextLines(output, h.report);
+    return h;
+}
+
+bool AgentScheduler::WriteHistory(PendingHistory history, bool retry) {
+    // The repository failed a write this tick: the rows wait for the next one.
+    if (historyFailed_) return false;
+    HistoryRun run = history.run;
+    run.kind = s_.kind;
+    const auto failed = [&](const Status& why) {
+        historyFailed_ = true;
+        s_.log(">>exec repoquery error:" + MaskSecrets(why.message()) + "; the run's history is kept for later");
+        return false;
+    };
+    const std::vector<std::vector<std::string>> details = DetailHistoryBatches(run, history.report);
+    if (!history.rowStored) {
+        bool found = false;
+        if (retry) {
+            // A write that got no answer may have stored it.
+            const RepoAnswer read = s_.repo({HistoryRowsSql(run)}, true);
+            if (!read.status.ok()) return failed(read.status);
+            found = HistoryRowStored(run, read.lines);
+        }
+        if (!found) {
+            s_.log("---savehist jobtype jobid " + run.jobType + "," + run.jobId);
+            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run)); !s) return failed(s);
+        }
+        if (!details.empty()) {
+            if (Status kept = dispatched_.HistoryRowStored(history); !kept) s_.log(">>" + kept.message());
+            history.rowStored = true;
+        }
+    }
+    // One engine run for the report's rows (each insert a batch of its own).
+    if (Status s = RunRepoChanges(s_.repo, s_.kind, details); !s) return failed(s);
+    s_.log("savehist end " + run.jobType);
+    if (Status kept = dispatched_.HistoryStored(history); !kept) s_.log(">>" + kept.message());
+    return true;
+}
+
+void AgentScheduler::WritePendingHistory() {
+    const std::vector<PendingHistory> pending = dispatched_.PendingHistories();
+    for (const PendingHistory& history : pending)
+        if (!WriteHistory(history, true)) break;
 }
 
 void AgentScheduler::TakeFinished() {

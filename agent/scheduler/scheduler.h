@@ -95,9 +95,16 @@ class AgentScheduler {
     bool InputsTrusted();
     // Blocking work off the main thread while the window stays alive (SchedulerSettings::await).
     void Await(const std::function<void()>& work);
-    // `date`: the day the run started ("MM/DD/YYYY"), under which its row is filed.
-    void SaveHistory(const TodayEntry& entry, const std::string& result, const std::string& message,
-                     const std::string& date);
+    // The history row of a run of the job that ends now; its date the day the run started
+    // ("MM/DD/YYYY"), under which its row is filed, its report the lines of its output.
+    PendingHistory RunHistory(const std::string& jobId, const TodayEntry* entry, const std::string& end,
+                              const std::string& result, const std::string& message);
+    // Writes a pending row (and its report's rows) and drops it once the repository stored it;
+    // `retry`: an earlier write may have stored it, which is asked first. False when the repository
+    // failed: the row stays pending, and no further row is tried before the next tick.
+    bool WriteHistory(PendingHistory history, bool retry);
+    // The rows still pending, oldest first, until one fails.
+    void WritePendingHistory();
     TodayEntry* Entry(const std::string& jobId);
     bool Running(const std::string& jobId) const;
     std::string TimeText() const;
@@ -119,6 +126,7 @@ class AgentScheduler {
     std::vector<std::pair<std::string, std::string>> running_;  // job id, save-history flag
     CurrentJob current_;
     bool takingFinished_ = false;
+    bool historyFailed_ = false;  // a history write failed during this tick
 };
 
 // Deletes a job's work files in `dir`: its id followed by one of the agent's work suffixes.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/scheduler/agentlists.h"
+#include "agent/scheduler/dispatched.h"
 #include "agent/scheduler/handoff.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
@@ -205,4 +206,40 @@ TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
     };
     EXPECT_EQ(RunRepoChange(refused, "BRISABASE", {"insert into qj_counter values (1)"}).message(),
               "number of columns mismatch table, source 8,7");
+}
+
+TEST(AgentHistory, PendingRowsKeepEveryCharacterAndAreFoundStored) {
+    PendingHistory a{{"", "7", "BLOCKED_PROCESSES", "05/15/2024", "9:59:01 AM", "10:00:01 AM", "Error",
+                      "100% ~ done\r\nnext"},
+                     {"spid 12 ~x", "", "%7E"},
+                     true};
+    PendingHistory b{{"", "8", "", "05/15/2024", "", "", "Error", ""}, {}, false};
+    Lines lines = PendingHistoryLines({a, b});
+    ASSERT_EQ(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    // Among the runs' lines, and with a damaged one, which is passed over.
+    lines.insert(lines.begin(), "9~1715759941~E~Y~09:59:01~05/15/2024~");
+    lines.push_back("H~x~P~a~b");
+    const std::vector<PendingHistory> back = ReadPendingHistories(lines);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(back[0] == a);
+    EXPECT_EQ(back[0].report, a.report);
+    EXPECT_TRUE(back[0].rowStored);
+    EXPECT_TRUE(back[1] == b);
+    EXPECT_FALSE(back[1].rowStored);
+    EXPECT_EQ(ReadDispatchedRuns(lines).size(), 1u);
+
+    // Found stored by start, end and result as the insert wrote them, trimmed as servers pad.
+    HistoryRun run = a.run;
+    for (const char* kind : {"BRISABASE", "SQLSERVER"}) {
+        run.kind = kind;
+        EXPECT_TRUE(HistoryRowStored(run, {"runstart~runend~runstatus", "9:59:01 AM   ~10:00:01 AM~Error",
+                                           "Rows Affected: 1"}))
+            << kind;
+        EXPECT_FALSE(HistoryRowStored(run, {"runstart~runend~runstatus", "9:59:01 AM~10:00:02 AM~Error"}))
+            << kind;
+    }
+    run.kind = "BRISABASE";
+    EXPECT_EQ(HistoryRowsSql(run),
+              "select runstart,runend,runstatus from qj_hists where jobid = 7 and rundate =\"05/15/2024\"");
 }

@@ -1,10 +1,13 @@
 // The scheduler on a real brisajob.sdb through kvosql: due runs, slots, history and FTP jobs.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/dispatched.h"
@@ -385,6 +388,116 @@ TEST_F(SchedulerTest, ARunTheAgentDiedInIsRecordedAtTheNextStart) {
     EXPECT_EQ(Rows("select jobid from qj_hists").size(), 1u);
 }
 
+// The repository refuses the history writes (a full disk, the engine gone): no row is lost. Each run's
+// row, its report's rows with it, waits in the dispatch record and goes in at the next tick or the
+// next start; a write whose answer was lost is not written twice.
+TEST_F(SchedulerTest, AHistoryRowTheRepositoryDidNotStoreIsWrittenLaterOnce) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    AddJob(2, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute, "Y", "->5");
+    enum class Repo { Answers, Refuses, StoresUnanswered } repo = Repo::Refuses;
+    repoFilter_ = [&](const Lines& batch, bool select) {
+        const bool history = !select && batch.at(0).rfind("insert into qj_hist", 0) == 0;
+        if (history && repo == Repo::Refuses) return RepoAnswer{Status::Error("No space left on device"), {}};
+        RepoAnswer answer = repo_->Run(batch, select);
+        if (history && repo == Repo::StoresUnanswered)
+            answer.status = Status::Error("The job repository did not answer within 60 s");
+        return answer;
+    };
+    const auto pendingLines = [this] {
+        Lines record, pending;
+        ReadTextLines(dir_ / kDispatchedRunsFile, record);
+        for (const std::string& line : record)
+            if (line.rfind("H~", 0) == 0) pending.push_back(line);
+        return pending;
+    };
+    MakeScheduler();
+    Step();  // 9:59:01
+    SettleRuns();
+    now_ = DateTime{2024, 5, 15, 10, 0, 1, 0};
+    ASSERT_TRUE(scheduler_->Tick());
+    SettleRuns();
+    ASSERT_EQ(runner_.started.size(), 4u);
+    EXPECT_TRUE(Rows("select jobid from qj_hists").empty());
+    EXPECT_EQ(pendingLines().size(), 4u);
+    // Still refused at the next tick; then the agent is killed and started again on a repository
+    // that answers.
+    Step();
+    EXPECT_TRUE(Rows("select jobid from qj_hists").empty());
+    repo = Repo::Answers;
+    MakeScheduler();
+    Step();
+    Lines rows = Rows("select jobid,runstart,runstatus,runmessage from qj_hists");
+    std::sort(rows.begin(), rows.end());
+    const std::string at959 = TimeToStr(DateTime{2024, 5, 15, 9, 59, 1, 0});
+    const std::string at1000 = TimeToStr(DateTime{2024, 5, 15, 10, 0, 1, 0});
+    EXPECT_EQ(rows, (Lines{"1~" + at959 + "~Successful~done, with a comma",
+                           "1~" + at1000 + "~Successful~done, with a comma",
+                           "2~" + at959 + "~Successful~done, with a comma",
+                           "2~" + at1000 + "~Successful~done, with a comma"}));
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=2"),
+              (Lines{"spid 12 blocked 'x`", "spid 12 blocked 'x`"}));
+    EXPECT_TRUE(pendingLines().empty());
+
+    // The repository stores a row but its answer is lost: the row is kept, found stored at the next
+    // tick, and neither it nor its report's rows go in twice.
+    repo = Repo::StoresUnanswered;
+    now_ = DateTime{2024, 5, 15, 10, 1, 1, 0};
+    ASSERT_TRUE(scheduler_->Tick());
+    SettleRuns();
+    EXPECT_EQ(pendingLines().size(), 2u);
+    repo = Repo::Answers;
+    Step();
+    EXPECT_TRUE(pendingLines().empty());
+    EXPECT_EQ(Rows("select jobid from qj_hists").size(), 6u);
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=2").size(), 3u);
+    MakeScheduler();
+    Step();
+    EXPECT_EQ(Rows("select jobid from qj_hists").size(), 6u);
+}
+
+TEST_F(SchedulerTest, HistoryWritesOnAFullDiskGoInOnceThereIsRoomAgain) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small filesystem of its own needs root to mount";
+    // The install directory on a filesystem of its own, filled up by another file.
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(dir_ / "brisajob.sdb", bytes).ok());
+    Lines sources;
+    ASSERT_TRUE(ReadTextLines(dir_ / "dsn9.dat", sources).ok());
+    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{dir_.path()};
+    ASSERT_TRUE(WriteFileAtomic(dir_ / "brisajob.sdb", bytes, 0600).ok());
+    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", sources).ok());
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    MakeScheduler();
+    now_.second += 3;
+    ASSERT_TRUE(scheduler_->Tick());
+    ASSERT_EQ(runner_.started.size(), 2u);
+    runner_.ReleaseAndJoin({});
+    // The disk fills while the runs last; they end on it.
+    {
+        std::ofstream filler(dir_ / "filler", std::ios::binary);
+        const std::string block(64 * 1024, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    scheduler_->TakeFinished();
+    EXPECT_NE(std::find_if(log_.begin(), log_.end(),
+                           [](const std::string& l) { return l.find("history is kept for later") != std::string::npos; }),
+              log_.end());
+    // Room again: the next tick writes both rows.
+    std::filesystem::remove(dir_ / "filler");
+    Step();
+    Lines rows = Rows("select jobid,runstatus from qj_hists");
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Lines{"1~Successful", "2~Successful"}));
+}
+
 // After a restart the board shows the day's ended runs with their result, not as waiting: a single
 // run that ended, and one the dead agent left (ended at the restart); the next day they wait again.
 TEST_F(SchedulerTest, ARestartShowsTheRunsThatEndedTodayWithTheirResult) {
@@ -515,7 +628,9 @@ TEST_F(SchedulerTest, AScriptAnotherUserOwnsOrMayRewriteIsNotRun) {
         const std::string script = dir_ / file;
         ASSERT_TRUE(WriteTextLines(script, {"select 1"}).ok());
         ASSERT_EQ(::chmod(script.c_str(), c.mode), 0);
-        if (c.otherOwner) ASSERT_EQ(::chown(script.c_str(), 4321, 4321), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(script.c_str(), 4321, 4321), 0);
+        }
         const std::string named = c.relative ? file : script;
         if (std::string(c.type) == "SQL_SCRIPT")
             AddJob(id, c.type, "ASE1", named, kEveryMinute);

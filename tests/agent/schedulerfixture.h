@@ -99,7 +99,7 @@ class SchedulerTest : public ::testing::Test {
         s.passwordAlphabet = kDefaultPwdAlphabet;
         s.repo = [this](const Lines& batch, bool select) {
             if (!select) ++changeRuns_;
-            return repo_->Run(batch, select);
+            return repoFilter_ ? repoFilter_(batch, select) : repo_->Run(batch, select);
         };
         s.log = [this](const std::string& line) { log_.push_back(line); };
         s.clock = [this] { return now_; };
@@ -138,6 +138,8 @@ class SchedulerTest : public ::testing::Test {
     int changeRuns_ = 0;  // the scheduler's repository runs that change rows
     std::unique_ptr<AgentScheduler> scheduler_;
     SchedulerSettings::DictionaryRead dictionary_;
+    // Stands between the scheduler and the repository when set (a refusing or silent repository).
+    std::function<RepoAnswer(const Lines&, bool)> repoFilter_;
 };
 
 inline const char* kEveryMinute = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\"";
