@@ -63,8 +63,9 @@ std::vector<PendingHistory> ReadPendingHistories(const std::vector<std::string>&
             continue;
         PendingHistory h;
         h.rowStored = f[2] == "R";
-        h.run = {"", f[1], Decoded(f[3]), Decoded(f[4]), Decoded(f[5]), Decoded(f[6]), Decoded(f[7]),
-                 Decoded(f[8])};
+        h.run = {
+            "",           f[1], Decoded(f[3]), Decoded(f[4]), Decoded(f[5]), Decoded(f[6]), Decoded(f[7]),
+            Decoded(f[8])};
         for (size_t i = 9; i < f.size(); ++i) h.report.push_back(Decoded(f[i]));
         pending.push_back(h);
     }

@@ -61,7 +61,8 @@ class DispatchedRuns {
     std::optional<DispatchedRun> EndedRun(const std::string& jobId) const;
     // A run of the job due at `instant` waits for a slot; Started takes it, NotWaiting drops it.
     Status Waiting(const std::string& jobId, long long instant, const std::string& saveHist);
-    Status NotWaiting(const std::string& jobId, const std::optional<PendingHistory>& history = std::nullopt);
+    Status NotWaiting(const std::string& jobId,
+                      const std::optional<PendingHistory>& history = std::nullopt);
     // The date text of the job's last dispatched run; empty when there is none.
     std::string DateOf(const std::string& jobId) const;
     // The job's last dispatched run, if any.

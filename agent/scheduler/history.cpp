@@ -64,7 +64,8 @@ std::string HistoryRowsSql(const HistoryRun& run) {
 bool HistoryRowStored(const HistoryRun& run, const std::vector<std::string>& answer) {
     const std::string& k = run.kind;
     // Servers pad char columns and the engine trims: compared trimmed.
-    const std::vector<std::string> row = {Trim(HistoryText(k, run.start, 20)), Trim(HistoryText(k, run.end, 20)),
+    const std::vector<std::string> row = {Trim(HistoryText(k, run.start, 20)),
+                                          Trim(HistoryText(k, run.end, 20)),
                                           Trim(HistoryText(k, run.result, 20))};
     for (const std::string& line : DataLines(answer)) {
         std::vector<std::string> fields = SplitFields(line, "~", FieldTrim::None);

@@ -179,9 +179,9 @@ void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
         s_.log(">>job " + id + " waited for a slot when the agent ended: it did not run");
         std::optional<PendingHistory> history;
         if (run.saveHist == "Y")
-            history = PendingHistory{
-                {"", id, "", DateText(now), TimeText(), TimeText(), "Error", "agent_ended_before_the_run.."},
-                {}};
+            history = PendingHistory{{"", id, "", DateText(now), TimeText(), TimeText(), "Error",
+                                      "agent_ended_before_the_run.."},
+                                     {}};
         if (Status kept = dispatched_.NotWaiting(id, history); !kept) s_.log(">>" + kept.message());
         if (history) WriteHistory(*history, false);
     }
@@ -193,9 +193,10 @@ void AgentScheduler::RecordRunsLeftOpen() {
         std::optional<PendingHistory> history;
         const std::string end = TimeText();
         if (run.saveHist == "Y")
-            history = PendingHistory{{"", id, "", run.date, run.start, end, "Error", "agent_ended_during_the_run.."},
-                                     {}};
-        if (Status kept = dispatched_.Ended(id, "Error", end, history); !kept) s_.log(">>" + kept.message());
+            history = PendingHistory{
+                {"", id, "", run.date, run.start, end, "Error", "agent_ended_during_the_run.."}, {}};
+        if (Status kept = dispatched_.Ended(id, "Error", end, history); !kept)
+            s_.log(">>" + kept.message());
         if (history) WriteHistory(*history, false);
     }
 }
@@ -570,14 +571,15 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
     }
     // The run's row is kept pending by the write that ends the run, so no kill loses it.
     if (wasRunning)
-        if (Status kept = dispatched_.Ended(jobId, result, time, history); !kept) s_.log(">>" + kept.message());
+        if (Status kept = dispatched_.Ended(jobId, result, time, history); !kept)
+            s_.log(">>" + kept.message());
     if (slot >= 1 && slot <= 3 && std::find(freeSlots_.begin(), freeSlots_.end(), slot) == freeSlots_.end())
         freeSlots_.push_back(slot);
     if (entry) {
         entry->end = time;
         const AgentSchedule& sc = entry->schedule;
-        entry->nextRun =
-            NextRunText(ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())), sc.startText);
+        entry->nextRun = NextRunText(
+            ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())), sc.startText);
         entry->status = result;
     }
     if (history) WriteHistory(*history, false);
@@ -610,7 +612,8 @@ bool AgentScheduler::WriteHistory(PendingHistory history, bool retry) {
     run.kind = s_.kind;
     const auto failed = [&](const Status& why) {
         historyFailed_ = true;
-        s_.log(">>exec repoquery error:" + MaskSecrets(why.message()) + "; the run's history is kept for later");
+        s_.log(">>exec repoquery error:" + MaskSecrets(why.message()) +
+               "; the run's history is kept for later");
         return false;
     };
     const std::vector<std::vector<std::string>> details = DetailHistoryBatches(run, history.report);

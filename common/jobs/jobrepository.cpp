@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <thread>
 
 #include "common/jobs/reposql.h"
@@ -15,6 +15,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/sqltext/sqltext.h"
+#include "platform/process/workers.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -109,35 +110,71 @@ RepoAnswer JobRepository::RunFile(const std::string& dbFile, const std::vector<s
     return answer;
 }
 
-RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool selectMode,
-                                    const RepoStop& stop) {
+namespace {
+
+// One server run, shared by the caller and the thread that makes the driver's calls. The caller
+// may leave that thread, with the connection it holds, when the driver stops answering (its cancel
+// included): the thread then ends whenever the driver returns, and frees the connection itself.
+struct ServerRun {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
     RepoAnswer answer;
-    // An empty batch sends nothing and counts nothing, as the engine answers it.
-    if (ServerBatchText(batch).empty()) {
-        if (!selectMode) answer.lines.push_back("Rows Affected: 0");
-        return answer;
-    }
-    const RepoRecord& r = settings_.record;
-    if (!connection_ || !connection_->connected()) {
-        connection_ = std::make_unique<OdbcConnection>();
-        Status connected = connection_->Connect(RepoConnectionString(r), settings_.loginTimeoutSeconds);
+    bool linkLost = false;  // the connection is of no further use
+    std::shared_ptr<OdbcConnection> connection;
+    // The call under way, and how long it may take.
+    std::chrono::steady_clock::time_point since;
+    std::chrono::milliseconds bound{0};
+    bool statement = false;  // a statement (which a cancel may end), not the login
+    // The run's own cancel: the caller's stop handles go with the caller.
+    std::shared_ptr<OdbcCancel> cancel = std::make_shared<OdbcCancel>();
+};
+
+void Begin(ServerRun& run, std::chrono::milliseconds bound, bool statement) {
+    std::lock_guard<std::mutex> lock(run.mutex);
+    run.since = std::chrono::steady_clock::now();
+    run.bound = bound;
+    run.statement = statement;
+}
+
+// The driver's calls of a batch: the login where there is no connection, "use", the batch.
+RepoAnswer ServerCalls(ServerRun& run, std::shared_ptr<OdbcConnection>& connection,
+                       const JobRepoSettings& settings, const std::vector<std::string>& batch,
+                       bool selectMode, bool& linkLost) {
+    const RepoRecord& r = settings.record;
+    RepoAnswer answer;
+    if (!connection || !connection->connected()) {
+        Begin(run, std::chrono::seconds(std::max(1, settings.loginTimeoutSeconds)), false);
+        connection = std::make_shared<OdbcConnection>();
+        Status connected = connection->Connect(RepoConnectionString(r), settings.loginTimeoutSeconds);
         if (!connected.ok()) {
-            const std::string message = connection_->diagnostics().empty()
+            const std::string message = connection->diagnostics().empty()
                                             ? connected.message()
-                                            : connection_->diagnostics().front().message;
-            connection_.reset();
+                                            : connection->diagnostics().front().message;
+            linkLost = true;
             answer.status = Status::Error(StripDriverPrefix(message));
             return answer;
         }
     }
+    auto execute = [&](const std::string& sql, CollectingSink& sink) {
+        Begin(run, settings.engineTimeout, true);
+        const OdbcRunResult ran = connection->Execute(sql, sink, run.cancel.get());
+        RepoAnswer result;
+        if (ran.status.ok()) return result;
+        result.cancelled = ran.cancelled;
+        result.state = FirstState(ran);
+        result.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
+        linkLost = ran.linkLost || HasLinkFailure(ran.diagnostics);
+        return result;
+    };
     const std::string typeCode = r.type == "SQLSERVER" ? "SQL" : r.type == "SYBASE" ? "SYB" : "ORA";
     const std::string use = UseDatabaseSql(typeCode, r.database, 0);
     if (!use.empty()) {
         CollectingSink sink;
-        if (RepoAnswer used = ExecuteBounded(use, sink, stop); !used.status.ok()) return used;
+        if (RepoAnswer used = execute(use, sink); !used.status.ok()) return used;
     }
     CollectingSink sink;
-    answer = ExecuteBounded(ServerBatchText(batch), sink, stop);
+    answer = execute(ServerBatchText(batch), sink);
     if (!answer.status.ok()) return answer;
     bool rows = false;
     for (const CollectingSink::ResultSet& set : sink.resultSets) {
@@ -160,48 +197,71 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
     return answer;
 }
 
-RepoAnswer JobRepository::ExecuteBounded(const std::string& sql, CollectingSink& sink, const RepoStop& stop) {
-    // The run's own cancel: the caller's is only read, so a passed bound leaves it as it was.
-    OdbcCancel cancel;
-    std::mutex m;
-    std::condition_variable ended;
-    bool done = false, timedOut = false;
-    auto stopped = [&stop] {
+std::string NoAnswerText(std::chrono::milliseconds bound) {
+    return "The job repository did not answer within " + std::to_string(bound.count() / 1000) + " s";
+}
+
+}  // namespace
+
+RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool selectMode,
+                                    const RepoStop& stop) {
+    // An empty batch sends nothing and counts nothing, as the engine answers it.
+    if (ServerBatchText(batch).empty()) {
+        RepoAnswer answer;
+        if (!selectMode) answer.lines.push_back("Rows Affected: 0");
+        return answer;
+    }
+    auto run = std::make_shared<ServerRun>();
+    Begin(*run, settings_.engineTimeout, false);
+    StartWorkerThread([run, connection = connection_, settings = settings_, batch, selectMode]() mutable {
+        bool linkLost = false;
+        RepoAnswer answer = ServerCalls(*run, connection, settings, batch, selectMode, linkLost);
+        std::lock_guard<std::mutex> lock(run->mutex);
+        run->answer = std::move(answer);
+        run->linkLost = linkLost;
+        run->connection = std::move(connection);
+        run->done = true;
+        run->ended.notify_all();
+    });
+    // A server that never answers, nor its driver's cancel, must not hold the window or the agent:
+    // past its bound a call is cancelled, and the grace after that it is left with its connection.
+    const auto stopped = [&stop] {
         return (stop.odbc && stop.odbc->cancelled()) || (stop.flag && stop.flag->load());
     };
-    // A server that never answers must not hold the window or the agent.
-    std::thread watchdog([&] {
-        const auto until = std::chrono::steady_clock::now() + settings_.engineTimeout;
-        std::unique_lock<std::mutex> lock(m);
-        while (!done) {
-            if (stopped()) break;
-            if (std::chrono::steady_clock::now() >= until) {
-                timedOut = true;
-                break;
-            }
-            ended.wait_for(lock, std::chrono::milliseconds(20));
+    bool timedOut = false, cancelSent = false;
+    std::chrono::steady_clock::time_point giveUpAt{};
+    std::chrono::milliseconds bound{0};
+    std::unique_lock<std::mutex> lock(run->mutex);
+    while (!run->done) {
+        run->ended.wait_for(lock, std::chrono::milliseconds(20));
+        if (run->done) break;
+        const auto now = std::chrono::steady_clock::now();
+        const bool pastBound = now >= run->since + run->bound;
+        if (!cancelSent && (pastBound || stopped())) {
+            cancelSent = true;
+            timedOut = pastBound;
+            bound = run->bound;
+            giveUpAt = now + settings_.cancelGrace;
+            // Sent from a thread of its own: the driver's cancel may wait for the server too.
+            if (run->statement) SendOdbcCancel(run->cancel);
         }
-        if (done) return;
-        lock.unlock();
-        cancel.Cancel();
-    });
-    const OdbcRunResult ran = connection_->Execute(sql, sink, &cancel);
-    {
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
+        if (cancelSent && now >= giveUpAt) break;
     }
-    ended.notify_all();
-    watchdog.join();
-    RepoAnswer answer;
-    if (ran.status.ok()) return answer;
-    answer.cancelled = ran.cancelled && !timedOut;
-    answer.state = FirstState(ran);
-    if (timedOut)
-        answer.status = Status::Error("The job repository did not answer within " +
-                                      std::to_string(settings_.engineTimeout.count() / 1000) + " s");
-    else
-        answer.status = Status::Error(ran.cancelled ? "Cancelled" : FirstError(ran));
-    if (timedOut || ran.linkLost || HasLinkFailure(ran.diagnostics)) connection_.reset();
+    if (!run->done) {
+        connection_.reset();
+        RepoAnswer answer;
+        answer.cancelled = !timedOut;
+        answer.status =
+            Status::Error(timedOut ? NoAnswerText(bound) + "; its connection was given up" : "Cancelled");
+        return answer;
+    }
+    RepoAnswer answer = std::move(run->answer);
+    connection_ = run->connection;
+    if (!answer.status.ok() && timedOut) {
+        answer.cancelled = false;
+        answer.status = Status::Error(NoAnswerText(bound));
+    }
+    if (timedOut || run->linkLost) connection_.reset();
     return answer;
 }
 

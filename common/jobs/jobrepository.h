@@ -8,7 +8,7 @@
 //
 // Threading: a runner is used by one run at a time (a server run locks the runner; an engine run has
 // work files of its own), from a worker thread; the stop handles of a run may be set from any
-// thread.
+// thread. A server run makes the driver's calls on a thread of its own, which it may leave.
 #pragma once
 
 #include <atomic>
@@ -24,7 +24,6 @@
 
 class OdbcConnection;
 class OdbcCancel;
-class CollectingSink;
 
 struct JobRepoSettings {
     RepoRecord record;
@@ -35,6 +34,9 @@ struct JobRepoSettings {
     // The bound of one engine run, and of each statement on a server (cancelled once it passes).
     std::chrono::milliseconds engineTimeout{60000};
     int loginTimeoutSeconds = 30;
+    // How long a server call past its bound or stopped may take to end once its cancel was sent
+    // (the login: once its bound passed); then the call is left with its connection.
+    std::chrono::milliseconds cancelGrace{3000};
 };
 
 struct RepoAnswer {
@@ -88,13 +90,13 @@ class JobRepository {
     NewJobAnswer InsertNewJob(long long floor, const NewJobBatch& batchFor, const RepoStop& stop = {});
 
   private:
-    // One statement on the kept connection, cancelled when it outlasts the bound. A lost link
-    // (SQLSTATE class 08) or a statement past its bound drops the connection: the next run opens
-    // a new one.
-    RepoAnswer ExecuteBounded(const std::string& sql, CollectingSink& sink, const RepoStop& stop);
+    // The batch on the kept connection ("use" first), its calls on a thread of their own: a
+    // statement that outlasts its bound (or a stop) is cancelled, and a call that has not returned
+    // the grace after that is left with its connection. A lost link (SQLSTATE class 08), a statement
+    // past its bound or a call left drops the connection: the next run opens a new one.
     RepoAnswer RunServer(const std::vector<std::string>& batch, bool selectMode, const RepoStop& stop);
 
     JobRepoSettings settings_;
     std::mutex mutex_;
-    std::unique_ptr<OdbcConnection> connection_;
+    std::shared_ptr<OdbcConnection> connection_;
 };

@@ -233,8 +233,8 @@ TEST(AgentHistory, PendingRowsKeepEveryCharacterAndAreFoundStored) {
     HistoryRun run = a.run;
     for (const char* kind : {"BRISABASE", "SQLSERVER"}) {
         run.kind = kind;
-        EXPECT_TRUE(HistoryRowStored(run, {"runstart~runend~runstatus", "9:59:01 AM   ~10:00:01 AM~Error",
-                                           "Rows Affected: 1"}))
+        EXPECT_TRUE(HistoryRowStored(
+            run, {"runstart~runend~runstatus", "9:59:01 AM   ~10:00:01 AM~Error", "Rows Affected: 1"}))
             << kind;
         EXPECT_FALSE(HistoryRowStored(run, {"runstart~runend~runstatus", "9:59:01 AM~10:00:02 AM~Error"}))
             << kind;

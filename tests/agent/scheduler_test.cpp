@@ -398,7 +398,8 @@ TEST_F(SchedulerTest, AHistoryRowTheRepositoryDidNotStoreIsWrittenLaterOnce) {
     enum class Repo { Answers, Refuses, StoresUnanswered } repo = Repo::Refuses;
     repoFilter_ = [&](const Lines& batch, bool select) {
         const bool history = !select && batch.at(0).rfind("insert into qj_hist", 0) == 0;
-        if (history && repo == Repo::Refuses) return RepoAnswer{Status::Error("No space left on device"), {}};
+        if (history && repo == Repo::Refuses)
+            return RepoAnswer{Status::Error("No space left on device"), {}, false, {}};
         RepoAnswer answer = repo_->Run(batch, select);
         if (history && repo == Repo::StoresUnanswered)
             answer.status = Status::Error("The job repository did not answer within 60 s");
@@ -488,7 +489,9 @@ TEST_F(SchedulerTest, HistoryWritesOnAFullDiskGoInOnceThereIsRoomAgain) {
     }
     scheduler_->TakeFinished();
     EXPECT_NE(std::find_if(log_.begin(), log_.end(),
-                           [](const std::string& l) { return l.find("history is kept for later") != std::string::npos; }),
+                           [](const std::string& l) {
+                               return l.find("history is kept for later") != std::string::npos;
+                           }),
               log_.end());
     // Room again: the next tick writes both rows.
     std::filesystem::remove(dir_ / "filler");

@@ -4,19 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "common/jobs/reposql.h"
 #include "common/odbc/odbc.h"
 #include "platform/process/process.h"
+#include "platform/process/workers.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/waitfor.h"
 
 using Lines = std::vector<std::string>;
 
 namespace {
+
+size_t Count(const Lines& lines, const std::string& line) {
+    return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
 
 class FileRepositoryTest : public ::testing::Test {
   protected:
@@ -137,6 +145,7 @@ end
         JobRepoSettings settings;
         settings.record = {"", GetParam().kind, "jobdsn", "jobdb", "sa", "pw"};
         settings.engineTimeout = bound;
+        settings.cancelGrace = std::chrono::milliseconds(500);
         repo_ = std::make_unique<JobRepository>(settings);
     }
     int Connects() const {
@@ -225,6 +234,44 @@ TEST_P(ServerRepositoryTest, AStatementPastItsBoundIsCancelledAndTheLinkOpenedAg
     const RepoAnswer next = repo_->Run({"insert into qj_notis values (1,", "'a')"}, false);
     ASSERT_TRUE(next.status.ok()) << next.status.message();
     EXPECT_EQ(Connects(), 2);
+}
+
+// A server that answers neither the statement nor its cancel: past the bound and the grace the call
+// is left with its connection, and the next run opens a new one.
+TEST_P(ServerRepositoryTest, AStatementTheServerHoldsPastItsCancelIsLeftWithItsConnection) {
+    const std::string release = stub_.dir() + "/release";
+    stub_.WriteScript("match regex ^use\nend\nmatch prefix delete\n  hold " + release +
+                      "\n  rowcount 1\nend\nmatch prefix insert\n  rowcount 1\nend\n");
+    std::atomic<bool> stop{false};
+    for (const bool stopped : {false, true}) {
+        // Past a bound of 1 s, or at a stop long before a bound of a minute.
+        MakeRepository(std::chrono::milliseconds(stopped ? 60000 : 1000));
+        auto held = std::async(std::launch::async, [&] {
+            return repo_->Run({"delete from qj_hists", "where jobid=1"}, false,
+                              {stopped ? &stop : nullptr, nullptr});
+        });
+        if (stopped) {
+            ASSERT_TRUE(WaitFor(
+                [&] { return Count(stub_.Statements(), "delete from qj_hists\r\nwhere jobid=1") == 2; },
+                std::chrono::seconds(60)));
+            stop = true;
+        }
+        // A guard against the old endless wait, far beyond the bound and the grace.
+        ASSERT_EQ(held.wait_for(std::chrono::seconds(120)), std::future_status::ready) << stopped;
+        const RepoAnswer a = held.get();
+        EXPECT_FALSE(a.status.ok());
+        EXPECT_EQ(a.cancelled, stopped);
+        EXPECT_EQ(a.status.message(), stopped
+                                          ? "Cancelled"
+                                          : "The job repository did not answer within 1 s; its connection "
+                                            "was given up");
+        const RepoAnswer next = repo_->Run({"insert into qj_notis values (1,", "'a')"}, false);
+        ASSERT_TRUE(next.status.ok()) << next.status.message();
+    }
+    EXPECT_EQ(Connects(), 4);
+    // The server answers at last: the calls left behind end and free what they hold.
+    stub_.WriteFile("release", "");
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
 }
 
 TEST_P(ServerRepositoryTest, AStopFlagEndsAStatementOnTheServer) {

@@ -84,7 +84,7 @@ TEST(HostPasswords, StoredScrambledAfterTheMarkOlderRowsReadAsTheyAre) {
         std::string clear;
         bool ok;
     } cases[] = {{"s3cret", true}, {"a\"b~c d", true}, {std::string(22, 'x'), true},
-                 {"100101", true}, {"", true},        {std::string(23, 'x'), false}};
+                 {"100101", true}, {"", true},         {std::string(23, 'x'), false}};
     for (const Case& c : cases) {
         std::string stored;
         EXPECT_EQ(StoredHostPassword(c.clear, "", alphabet, stored).ok(), c.ok) << c.clear;
