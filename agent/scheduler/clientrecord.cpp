@@ -1,12 +1,25 @@
 #include "agent/scheduler/clientrecord.h"
 
+#include <set>
+
+#include "agent/scheduler/dispatched.h"
 #include "common/jobs/outputnames.h"
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 
+namespace {
+
+const char* const kRunMarkName = "VELMORA_AGENT_RUN";
+
+}  // namespace
+
 std::pair<std::string, std::string> AgentClientMark(const std::string& dir) {
     return {"VELMORA_AGENT_CLIENT_OF", dir};
+}
+
+std::pair<std::string, std::string> AgentRunMark(const std::string& jobId, long long runInstant) {
+    return {kRunMarkName, jobId + "~" + std::to_string(runInstant)};
 }
 
 ClientRecord::ClientRecord(const std::string& dir) : dir_(dir), path_(dir + "/" + kAgentClientsFile) {}
@@ -70,13 +83,22 @@ std::vector<std::string> ClientRecord::EndAll(std::chrono::milliseconds grace) {
 }
 
 std::vector<std::string> ClientRecord::EndLeftOver(std::chrono::milliseconds grace) {
-    std::vector<std::string> log = EndAll(grace);
-    // A client the killed agent started in the instant before it could keep its pid.
+    // The runs the dead agent left unfinished; read before the next start records them as ended.
+    DispatchedRuns runs(dir_ + "/" + kDispatchedRunsFile);
+    std::vector<std::string> log;
+    if (Status read = runs.Load(); !read) log.push_back(">>" + read.message());
+    std::set<std::string> open;
+    for (const auto& [id, run] : runs.Running()) open.insert(AgentRunMark(id, run.instant).second);
+    std::vector<std::string> ended = EndAll(grace);
+    log.insert(log.end(), ended.begin(), ended.end());
+    // A client the killed agent started in the instant before it could keep its pid, and what such a
+    // run's clients started.
     const auto [name, value] = AgentClientMark(dir_);
-    for (const pid_t group : MarkedProcessGroups(name, value)) {
-        const bool ended = EndProcessGroup(group, grace);
-        log.push_back(">>client pid " + std::to_string(group) + " of a run with no record" +
-                      (ended ? ", ended" : ", not ended by SIGKILL"));
+    for (const MarkedGroup& marked : MarkedProcessGroups(name, value, kRunMarkName)) {
+        if (!open.count(marked.tag)) continue;
+        const bool gone = EndProcessGroup(marked.group, grace);
+        log.push_back(">>client pid " + std::to_string(marked.group) + " of a run with no record" +
+                      (gone ? ", ended" : ", not ended by SIGKILL"));
     }
     return log;
 }

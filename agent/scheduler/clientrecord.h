@@ -14,8 +14,11 @@
 #include <vector>
 
 // What every client the agent starts carries in its environment, so that the next start finds the
-// clients a killed agent left, one killed before its pid was kept included.
+// clients a killed agent left, one killed before its pid was kept included: the install directory,
+// and the run it belongs to (the job id and the run's instant, as the dispatch record keeps them).
+// Whatever a client starts inherits both.
 std::pair<std::string, std::string> AgentClientMark(const std::string& dir);
+std::pair<std::string, std::string> AgentRunMark(const std::string& jobId, long long runInstant);
 
 class ClientRecord {
   public:
@@ -26,7 +29,9 @@ class ClientRecord {
     // Ends the process group of every recorded client that still runs (the same process: its start
     // time matches, or its group outlived it), then forgets them all; a log line for each one ended.
     std::vector<std::string> EndAll(std::chrono::milliseconds grace);
-    // At a start: EndAll, then every other process group that carries the directory's mark.
+    // At a start: EndAll, then every other process group that carries the directory's mark and
+    // names a run the dispatch record holds as unfinished. What a run that ended started (a server a
+    // "start" job launched) goes on.
     std::vector<std::string> EndLeftOver(std::chrono::milliseconds grace);
 
   private:

@@ -27,6 +27,7 @@ struct CurrentJob {
     int headerSwitch = 0;
     std::string outFormat;
     std::string result, message, dispatchTime;
+    long long runInstant = 0;  // the run's due instant, as the dispatch record keeps it
 };
 
 // A bcp copy the worker runs between two parts of a restore script: the client gets its login

@@ -95,6 +95,7 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
     options.workDir = dir;
     options.cancel = stop;
     options.env.push_back(AgentClientMark(dir));
+    options.env.push_back(AgentRunMark(job.jobId, job.runInstant));
     const ClientRunResult run = RunClientCommand(*invocation, options);
     if (run.cancelled) {
         r.log.push_back("-- runprocess-" + slot + "_error:'stopped.." + command + "'");

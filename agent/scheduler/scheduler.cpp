@@ -267,6 +267,7 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     const auto pending = pendingRun_.find(jobId);
     record.instant = pending != pendingRun_.end() ? pending->second : LocalInstant(s_.clock());
     if (pending != pendingRun_.end()) pendingRun_.erase(pending);
+    c.runInstant = record.instant;
     record.saveHist = c.saveHist;
     record.start = c.dispatchTime;
     record.date = DateText(s_.clock());

@@ -199,6 +199,7 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     options.consoleFile = consoleFile;
     options.errorFile = errorFile;
     options.env.push_back(AgentClientMark(settings_.dir));
+    options.env.push_back(AgentRunMark(current_.jobId, current_.runInstant));
     pid_t pid = -1;
     if (settings_.clientRecord)
         options.started = [this, &pid](pid_t started) {

@@ -745,9 +745,17 @@ bool ProcessGroupRuns(pid_t group) {
 }
 
 std::vector<pid_t> MarkedProcessGroups(const std::string& name, const std::string& value) {
-    const std::string entry = name + "=" + value;
-    const pid_t ours = ::getpgrp();
     std::vector<pid_t> groups;
+    for (const MarkedGroup& marked : MarkedProcessGroups(name, value, "")) groups.push_back(marked.group);
+    return groups;
+}
+
+std::vector<MarkedGroup> MarkedProcessGroups(const std::string& name, const std::string& value,
+                                             const std::string& tagName) {
+    const std::string entry = name + "=" + value;
+    const std::string tagPrefix = tagName + "=";
+    const pid_t ours = ::getpgrp();
+    std::vector<MarkedGroup> groups;
     std::error_code ec;
     for (const auto& dir : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string pid = dir.path().filename().string();
@@ -759,14 +767,18 @@ std::vector<pid_t> MarkedProcessGroups(const std::string& name, const std::strin
             f[2].find_first_not_of("0123456789") != std::string::npos)
             continue;
         const pid_t group = static_cast<pid_t>(std::stol(f[2]));
-        if (group <= 1 || group == ours || std::find(groups.begin(), groups.end(), group) != groups.end())
+        if (group <= 1 || group == ours ||
+            std::any_of(groups.begin(), groups.end(),
+                        [group](const MarkedGroup& g) { return g.group == group; }))
             continue;
         std::ifstream in(dir.path() / "environ", std::ios::binary);
-        for (std::string var; std::getline(in, var, '\0');)
-            if (var == entry) {
-                groups.push_back(group);
-                break;
-            }
+        bool marked = false;
+        std::string tag;
+        for (std::string var; std::getline(in, var, '\0');) {
+            if (var == entry) marked = true;
+            if (!tagName.empty() && var.rfind(tagPrefix, 0) == 0) tag = var.substr(tagPrefix.size());
+        }
+        if (marked) groups.push_back({group, tag});
     }
     return groups;
 }

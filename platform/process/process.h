@@ -157,6 +157,14 @@ bool EndProcessGroup(pid_t group, std::chrono::milliseconds grace);
 // when they started: the children a killed run of ours left, found even where no record of their
 // pids was written before the kill.
 std::vector<pid_t> MarkedProcessGroups(const std::string& name, const std::string& value);
+// The same, each with the value its first process found held `tagName` (empty when none), so a
+// caller can tell which of its runs a group belongs to.
+struct MarkedGroup {
+    pid_t group = 0;
+    std::string tag;
+};
+std::vector<MarkedGroup> MarkedProcessGroups(const std::string& name, const std::string& value,
+                                             const std::string& tagName);
 
 // Finds a program of ours: `<installDir>/bin/NAME`, else beside the running program, else PATH.
 // Windows spellings are accepted: a trailing ".exe" is dropped and "bin\kvosql.exe" is bin/kvosql.

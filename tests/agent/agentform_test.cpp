@@ -109,6 +109,14 @@ class AgentFormTest : public ::testing::Test {
                        false);
         }
     }
+    // The form's options on the test's clock and the built engine; `workers`: real slot workers.
+    AgentOptions Options(bool workers = false) {
+        AgentOptions options;
+        options.clock = [this] { return now_; };
+        options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        if (workers) options.makeRunner = MakeSlotWorkers;
+        return options;
+    }
     TempDir home_{"agenthome"};
     ScopedEnv registryFile_{"VELMORA_REGISTRY", home_.path() + ".registry.ini"};
     std::unique_ptr<JobRepository> repo_;
@@ -377,6 +385,48 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     EXPECT_EQ(connects[0].text, "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw");
 }
 
+// A job that starts a server which outlives it ("start server"): the run ends, and the agent's
+// next start leaves the server running.
+TEST_F(AgentFormTest, WhatAnEndedRunLeftRunningOutlivesTheAgentsRestart) {
+    ASSERT_TRUE(WriteFileAtomic(home_ / "start.sh",
+                                "setsid sleep 600 </dev/null >/dev/null 2>&1 &\necho $! > lasting.pid\n")
+                    .ok());
+    for (const char* table : {"qj_procs", "qj_schs"})
+        repo_->Run({std::string("delete from ") + table}, false);
+    repo_->Run({"insert into qj_procs values (6,\"SYBASE\",\"ASE1\",\"EXTERNAL_EXE\",\"start\",\"Y\",\"A\","
+                "\"/bin/sh\",\"->start.sh\",\"x\",1,\".htm\")"},
+               false);
+    repo_->Run(
+        {"insert into qj_schs values (6,\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\",0,"
+         "\"x\")"},
+        false);
+    pid_t server = 0;
+    {
+        TFKVOQJAMAIN form(Options(true));
+        ASSERT_TRUE(form.FormCreate());
+        form.Timer2Timer();
+        form.Timer2->stop();
+        ASSERT_TRUE(PumpUntil([&] {
+            form.Timer3Timer();
+            return form.Scheduler()->RunningCount() == 0;
+        }));
+        EXPECT_EQ(DataLines(repo_->Run({"select jobid,runstatus from qj_hists"}, true).lines),
+                  Lines{"6~Successful"});
+        Lines pid;
+        ASSERT_TRUE(ReadTextLines(home_ / "lasting.pid", pid).ok());
+        ASSERT_EQ(pid.size(), 1u);
+        server = static_cast<pid_t>(std::stol(pid[0]));
+        form.StopAgent();
+    }
+    ASSERT_TRUE(ProcessGroupRuns(server));
+    TFKVOQJAMAIN restarted(Options());
+    ASSERT_TRUE(restarted.FormCreate());
+    EXPECT_TRUE(ProcessGroupRuns(server));
+    for (const std::string& line : restarted.Log())
+        EXPECT_EQ(line.find(std::to_string(server)), std::string::npos) << line;
+    ::kill(-server, SIGKILL);
+}
+
 TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {
     clientstandin::StandinFixture clients("[osql]\nhang stubborn\n");
     ASSERT_TRUE(
@@ -553,13 +603,22 @@ TEST_F(AgentFormTest, TheStartEndsTheClientsAKilledAgentLeft) {
                     .ok());
     left.Release();
     // Killed in the instant between its client's start and the line that keeps its pid, an agent
-    // leaves a client no line names: its mark finds it. Another install's client is not touched.
+    // leaves a client no line names: its mark finds it, naming a run the dispatch record holds as
+    // unfinished. A process a run that ended left on purpose (a server a job started), and another
+    // install's client, are not touched.
+    ASSERT_TRUE(WriteTextLines(home_ / kDispatchedRunsFile, {"4~1715759940~R~Y~9:59:00 AM~05/15/2024~",
+                                                             "5~1715759940~E~Y~9:59:00 AM~05/15/2024~~"
+                                                             "Successful~9:59:30 AM"})
+                    .ok());
     ProcessLaunch marked = sleeper;
-    marked.env = {AgentClientMark(home_.path())};
+    marked.env = {AgentClientMark(home_.path()), AgentRunMark("4", 1715759940)};
     Process unrecorded;
     ASSERT_TRUE(unrecorded.Start(marked).ok());
     unrecorded.Release();
-    marked.env = {AgentClientMark(home_.path() + "-other")};
+    marked.env = {AgentClientMark(home_.path()), AgentRunMark("5", 1715759940)};
+    Process lasting;
+    ASSERT_TRUE(lasting.Start(marked).ok());
+    marked.env = {AgentClientMark(home_.path() + "-other"), AgentRunMark("4", 1715759940)};
     Process otherInstall;
     ASSERT_TRUE(otherInstall.Start(marked).ok());
     AgentOptions options;
@@ -571,6 +630,7 @@ TEST_F(AgentFormTest, TheStartEndsTheClientsAKilledAgentLeft) {
                           std::chrono::seconds(20)));
     EXPECT_TRUE(other.Running());
     EXPECT_TRUE(otherInstall.Running());
+    EXPECT_TRUE(lasting.Running());
     EXPECT_NE(std::find(form.Log().begin(), form.Log().end(),
                         ">>client pid " + std::to_string(unrecorded.Pid()) + " of a run with no record, ended"),
               form.Log().end());
