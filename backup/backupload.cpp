@@ -121,10 +121,10 @@ void ConnectFileBrowse(QWidget* context, QPushButton* button, QLineEdit* locatio
                      }));
 }
 
-const char* const kDatabaseListSql = "select convert(char(30),name) from master..sysdatabases order by 1";
+const char* const kDatabaseListSql = "select name from master..sysdatabases order by 1";
 
 std::string DeviceListSql(bool dumpDevices) {
-    return std::string("select convert(char(30),name) from master..sysdevices where cntrltype = ") +
+    return std::string("select name from master..sysdevices where cntrltype = ") +
            (dumpDevices ? "2" : "3");
 }
 

@@ -134,9 +134,8 @@ QWidget* TFBackupLoad::BuildSybasePanel() {
     };
     CBDeviceS->OnDropDown = [this] { FillFromClient(CBDeviceS, {DeviceListSql(RBDumpS->isChecked())}); };
     CBRmtBS->OnDropDown = [this] {
-        FillFromClient(CBRmtBS,
-                       {"select convert(char(30),srvnetname) from master..sysservers where srvid > 0 "
-                        "and srvname != 'SYB_BACKUP' order by 1"});
+        FillFromClient(CBRmtBS, {"select srvnetname from master..sysservers where srvid > 0 "
+                                 "and srvname != 'SYB_BACKUP' order by 1"});
     };
     CBNameS->OnDropDown = [this] { NameDropDown(); };
     connect(CBNameS, &QComboBox::editTextChanged, this, Guarded([this](const QString&) { NameChange(); }));

@@ -465,7 +465,7 @@ Lines CacheBindingScript(CacheScriptMode mode, const std::vector<Lines>& databas
         bool singleUser = false;
         auto holdIfSystem = [&](const std::string& type) {
             if (Trim(type) != "S" || singleUser) return;
-            for (const std::string& l : SingleUserBlock(d.name, true)) s.push_back(l);
+            for (const std::string& l : SingleUserBlock(d.name, true, version)) s.push_back(l);
             singleUser = true;
         };
         // The database goes bare to sp_bindcache beside the object, as a literal to sp_unbindcache.
@@ -496,7 +496,7 @@ Lines CacheBindingScript(CacheScriptMode mode, const std::vector<Lines>& databas
             s.push_back("go");
         }
         if (singleUser)
-            for (const std::string& l : SingleUserBlock(d.name, false)) s.push_back(l);
+            for (const std::string& l : SingleUserBlock(d.name, false, version)) s.push_back(l);
     }
     return s;
 }

@@ -474,6 +474,7 @@ AdminAction TFDBAdmin::CacheSection() {
     if (b.action.stop.empty() && !b.singleUserDatabase.empty()) {
         Runner.SingleUserFlag = true;
         Runner.SingleUserDatabase = b.singleUserDatabase;
+        Runner.SingleUserVersion = VersionNumber;
     }
     return b.action;
 }

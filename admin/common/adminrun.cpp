@@ -163,7 +163,7 @@ AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
             }
             listTrace = names.traceLines;
         }
-        auto wrap = WrapSingleUser(statements, SingleUserDatabase, KnownDatabases);
+        auto wrap = WrapSingleUser(statements, SingleUserDatabase, KnownDatabases, SingleUserVersion);
         if (!wrap) {
             // A name the server does not list never reaches sp_dboption.
             DatabaseRunFlag = false;
@@ -184,8 +184,9 @@ AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
     if (wrapped && (out.status == 1 || out.cancelled)) {
         // The batch stopped before switching back: the database must not stay single-user. After a
         // cancel the switch goes on a connection of its own, which the cancel does not reach.
-        AdminRunOutcome back = RunOnce(conn, settings, SingleUserBlock(SingleUserDatabase, false), Rows,
-                                       out.cancelled ? nullptr : cancel);
+        AdminRunOutcome back =
+            RunOnce(conn, settings, SingleUserBlock(SingleUserDatabase, false, SingleUserVersion), Rows,
+                    out.cancelled ? nullptr : cancel);
         out.resultLines.insert(out.resultLines.end(), back.resultLines.begin(), back.resultLines.end());
         out.resultCells.insert(out.resultCells.end(), back.resultCells.begin(), back.resultCells.end());
         out.boxes.insert(out.boxes.end(), back.boxes.begin(), back.boxes.end());

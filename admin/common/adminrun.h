@@ -82,6 +82,7 @@ class AdminOdbcRunner {
     // KnownDatabases; cleared by the wrapped run.
     bool SingleUserFlag = false;
     std::string SingleUserDatabase;
+    int SingleUserVersion = 0;  // the server's normalised version: how the database is named
     std::vector<std::string> KnownDatabases;
     // When given, a wrapped run first reads KnownDatabases with these lines (in master of the server
     // it runs on, the first field of each row), so the list is the server's at the time of the run.

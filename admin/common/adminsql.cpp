@@ -6,27 +6,26 @@
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
-std::vector<std::string> SingleUserBlock(const std::string& database, bool on) {
-    return {"use master",
-            "go",
-            "exec sp_dboption " + QuotedStr(database) + ",'single user', " + (on ? "true" : "false"),
-            "go",
-            "use " + QuoteIdentifier("SYB", database),
-            "go",
-            "checkpoint",
-            "go"};
+std::vector<std::string> SingleUserBlock(const std::string& database, bool on, int version) {
+    std::vector<std::string> s = {
+        "use master", "go",
+        "exec sp_dboption " + QuotedStr(database) + ",'single user', " + (on ? "true" : "false"), "go"};
+    const std::vector<std::string> use = UseDatabaseLines("SYB", database, version);
+    s.insert(s.end(), use.begin(), use.end());
+    s.insert(s.end(), {"checkpoint", "go"});
+    return s;
 }
 
 std::optional<std::vector<std::string>> WrapSingleUser(const std::vector<std::string>& statements,
                                                        const std::string& database,
-                                                       const std::vector<std::string>& known) {
+                                                       const std::vector<std::string>& known, int version) {
     bool listed = false;
     for (const std::string& k : known) listed = listed || k == database;
     if (!listed || database.empty()) return std::nullopt;
     std::vector<std::string> s = {"set nocount on", "go"};
-    for (const std::string& l : SingleUserBlock(database, true)) s.push_back(l);
+    for (const std::string& l : SingleUserBlock(database, true, version)) s.push_back(l);
     s.insert(s.end(), statements.begin(), statements.end());
-    for (const std::string& l : SingleUserBlock(database, false)) s.push_back(l);
+    for (const std::string& l : SingleUserBlock(database, false, version)) s.push_back(l);
     return s;
 }
 

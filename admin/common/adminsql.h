@@ -7,14 +7,16 @@
 #include <vector>
 
 // Switches `database` into (on) or out of single-user mode and stands in it: "use master", the
-// sp_dboption call, "use" the database, "checkpoint", each batch followed by "go".
-std::vector<std::string> SingleUserBlock(const std::string& database, bool on);
+// sp_dboption call, "use" the database as ASE of `version` reads its name (UseDatabaseLines),
+// "checkpoint", each batch followed by "go".
+std::vector<std::string> SingleUserBlock(const std::string& database, bool on, int version = 0);
 
 // The batch wrapped in the switch on and off; nothing when the database is none of `known` (the
 // names master..sysdatabases lists), so a typed name never reaches the procedure call.
 std::optional<std::vector<std::string>> WrapSingleUser(const std::vector<std::string>& statements,
                                                        const std::string& database,
-                                                       const std::vector<std::string>& known);
+                                                       const std::vector<std::string>& known,
+                                                       int version = 0);
 
 // A token of host, process and window key for work tables in tempdb, so two windows on one server
 // keep apart; 8 hex digits, which keeps a name like "testtbl1_" + token within 30 characters.

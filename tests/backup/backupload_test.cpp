@@ -455,8 +455,8 @@ TEST_F(BackupWindowTest, RefusedCatalogueReadKeepsTheTypedName) {
         std::string query;
     };
     const Case cases[] = {
-        {w.CBDatabaseS, "select convert(char(30),name) from master..sysdatabases order by 1"},
-        {w.CBDeviceS, "select convert(char(30),name) from master..sysdevices where cntrltype = 2"},
+        {w.CBDatabaseS, "select name from master..sysdatabases order by 1"},
+        {w.CBDeviceS, "select name from master..sysdevices where cntrltype = 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);

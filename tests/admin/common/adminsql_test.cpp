@@ -41,3 +41,12 @@ TEST(BoxTextProblem, RefusesLineBreaksAndNul) {
 }
 
 }  // namespace
+
+// The single-user wrap stands in the database as ASE of the window's version reads its name.
+TEST(AdminSql, SingleUserBlockNamesTheDatabaseForTheVersion) {
+    EXPECT_EQ(SingleUserBlock("Sales-2024", true, 125),
+              (std::vector<std::string>{
+                  "use master", "go", "exec sp_dboption 'Sales-2024','single user', true", "go",
+                  "set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "checkpoint", "go"}));
+    EXPECT_EQ(SingleUserBlock("Sales-2024", false, 157)[4], "use [Sales-2024]");
+}
