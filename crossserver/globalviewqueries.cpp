@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "crossserver/globalview.h"
@@ -78,8 +79,10 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
         if (mss)
             // Data files are those without the log bit.
             return {"declare @i int, @j int",
-                    "select @i=sum(size)*8/1024 from " + db + "..sysfiles where status & 0x40 = 0",
-                    "select @j=sum(size)*8/1024 from " + db + "..sysfiles where status & 0x40  = 0x40",
+                    "select @i=" + SqlServerPagesToMb("sum(size)") + " from " + db +
+                        "..sysfiles where status & 0x40 = 0",
+                    "select @j=" + SqlServerPagesToMb("sum(size)") + " from " + db +
+                        "..sysfiles where status & 0x40  = 0x40",
                     "select 'datasize_MB'=@i,'logsize_MB'=@j"};
         return {};
     }
@@ -627,9 +630,12 @@ std::vector<std::string> DbSpaceDatabaseScript(int version, const std::string& d
     const std::string d = QuoteIdentifier("SQL", Trim(database), version);
     // Data files are those without the log bit, so the total counts the log once.
     return {"declare @totsize int, @dsize int , @dused int , @lsize int , @lfree int",
-            "select @dsize=sum(size)*8/1024 from " + d + "..sysfiles where status & 0x40 = 0",
-            "select @lsize=sum(size)*8/1024 from " + d + "..sysfiles where status & 0x40 = 0x40",
-            "select @dused=sum(used)*8/1024 from " + d + "..sysindexes where indid in (0,1,255)",
+            "select @dsize=" + SqlServerPagesToMb("sum(size)") + " from " + d +
+                "..sysfiles where status & 0x40 = 0",
+            "select @lsize=" + SqlServerPagesToMb("sum(size)") + " from " + d +
+                "..sysfiles where status & 0x40 = 0x40",
+            "select @dused=" + SqlServerPagesToMb("sum(used)") + " from " + d +
+                "..sysindexes where indid in (0,1,255)",
             "select @dsize+@lsize,@dsize,@dsize-@dused,@lsize"};
 }
 

@@ -7,6 +7,7 @@
 #include "common/session/roles.h"
 #include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "explorer/lists.h"
 #include "platform/text/strings.h"
@@ -324,13 +325,11 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         }
         RunListQuery(host, inserts, 0, false);
         RunListQuery(host,
-            {version < 20050
-                 ? "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8/1024,t2.crdate,t2.status"
-                 : "select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=sum(t2.size)*8192/1048576,t2.crdate,"
-                   "t2.status",
-             "from " + t2 + " t2",
-             "group by t2.dbname,t2.dbid,t2.dbowner,t2.crdate,t2.status  order by t2.dbname"},
-            0, true);
+                     {"select t2.dbname,t2.dbid,t2.dbowner,'size_mb'=" +
+                          SqlServerPagesToMb("sum(t2.size)") + ",t2.crdate,t2.status",
+                      "from " + t2 + " t2",
+                      "group by t2.dbname,t2.dbid,t2.dbowner,t2.crdate,t2.status  order by t2.dbname"},
+                     0, true);
     } else {
         RunListQuery(host, {"select 'name'=name,crdate", "from master..sysdatabases", "order by 1"}, 0,
                      true);

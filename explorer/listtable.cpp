@@ -1,4 +1,5 @@
 // The table of list views: one row per lister, server kind and version range, first match wins.
+#include "common/sqltext/serverwatch.h"
 #include "explorer/lists.h"
 
 namespace {
@@ -218,25 +219,10 @@ std::vector<FolderList> OracleLists() {
          .kind = "ORA",
          .listKind = "OTblSpc",
          .countWord = "Tablespaces",
-         .query = {"SELECT a.tablespace_name,b.size_mb,a.free_mb,round(((a.free_mb/b.size_mb) * 100),0) "
-                   "FREE_PCT",
-                   "FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb ",
-                   "    FROM   dba_free_space                                            ",
-                   "    GROUP BY tablespace_name) a,                                     ",
-                   "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb   ",
-                   "    FROM   dba_data_files                                            ",
-                   "    GROUP BY tablespace_name) b                                      ",
-                   "WHERE  a.tablespace_name = b.tablespace_name(+)                      ",
-                   "union                                                                ",
-                   "SELECT b.tablespace_name,b.size_mb,a.free_mb,round(((a.free_mb/b.size_mb) * 100),0) "
-                   "FREE_PCT ",
-                   "FROM   (SELECT tablespace_name,round((Sum(bytes_free)/1024/1024),0) free_mb",
-                   "    FROM   v$temp_space_header                                     ",
-                   "    GROUP BY tablespace_name) a,                                   ",
-                   "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb ",
-                   "    FROM   dba_temp_files b                  ",
-                   "    GROUP BY tablespace_name) b              ",
-                   "WHERE  a.tablespace_name = b.tablespace_name "},
+         // From the files: a full tablespace is listed too.
+         .query = OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.size_mb,a.free_mb,"
+                                           "round(((a.free_mb/a.size_mb) * 100),0) FREE_PCT",
+                                           {}, true),
          .orderBy = "order by 1 ;"},
         {.lister = "ShowOraRollbackSegments",
          .kind = "ORA",

@@ -569,16 +569,19 @@ void TFTopMonS::ShowResult(RunOutcome<DashboardResult>&& outcome) {
         ProgressBar1->setRange(0, std::max(g.maximum, 1));
         ProgressBar1->setValue(g.position);
     }
-    static const char* const counters[] = {"cpu_busy", "cpu_idle", "io_busy"};
-    for (const NameValue& nv : r.resources) {
-        for (int i = 0; i < 3; ++i) {
-            if (nv.name != counters[i] || !nv.number) continue;
-            const int pct = CounterGrowth(nv.value, counters_[i]);
-            ResourceLabels[i]->setText(QString::fromStdString(IntToStr(pct) + "%"));
-            // A counter that fell (a restart) leaves its bar where it was.
-            if (pct < 0) continue;
-            PaintBar(ResourceBars[i], pct > 75);
-            ResourceBars[i]->setValue(std::min(pct, 100));
+    if (const std::optional<ResourceCounters> now = ReadResourceCounters(r.resources)) {
+        const std::optional<ResourceShares> shares = ShareOfInterval(lastResources_, *now);
+        const bool first = !lastResources_;
+        lastResources_ = now;
+        // Without an interval (a restart between two readings) the gauges keep what they showed.
+        if (shares || first) {
+            const ResourceShares s = shares.value_or(ResourceShares{});
+            const int pct[] = {s.cpuBusy, s.cpuIdle, s.ioBusy};
+            for (int i = 0; i < 3; ++i) {
+                ResourceLabels[i]->setText(QString::fromStdString(IntToStr(pct[i]) + "%"));
+                PaintBar(ResourceBars[i], pct[i] > 75);
+                ResourceBars[i]->setValue(pct[i]);
+            }
         }
     }
     if (r.network) DrawPoints(Chart3, "Network Health", *r.network);

@@ -92,7 +92,6 @@ class TFTopMonS : public ModuleWindow {
     bool RunInProgress() const { return RunActive(); }
     int ZoomPanel() const { return zoomPanel_; }
     int RefreshSeconds() const { return refreshSeconds_; }
-    const std::array<long long, 9>& LastCounterValues() const { return counters_; }
 
   private:
     DashboardRequest Request() const;
@@ -108,7 +107,7 @@ class TFTopMonS : public ModuleWindow {
     int refreshSeconds_ = 60;
     bool refreshWaiting_ = false;
     bool rateWarned_ = false;
-    std::array<long long, 9> counters_{};
+    std::optional<ResourceCounters> lastResources_;  // the previous refresh's tick counters
     StringList scratch_;
     WorkerRun<DashboardResult> refresh_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/odbc/cellformat.h"
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "monitoring/monitorgrid.h"
 #include "platform/text/strings.h"
@@ -87,9 +88,7 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
         q.push_back(ora ? order + ";" : order);
     } else if (word == "Blocked") {
         if (ora)
-            AddLines(q, {"SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username ",
-                    "FROM V$session s, V$transaction pt, V$rollstat r ", "WHERE s.saddr=pt.ses_addr  AND pt.xidusn=r.usn ",
-                    "AND ((r.curext=pt.start_uext-1) OR ((r.curext=r.extents-1) AND pt.start_uext=0))"});
+            q = OracleBlockedSessionsSql(s.version);
         else if (syb)
             AddLines(q, {"select p.spid,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
                     "'User'=convert(char(30),suser_name(p.suid)),p.hostname,p.program_name,p.tran_name,",
@@ -100,10 +99,12 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
                     "a.cmd,a.cpu,a.physical_io,a.enginenum,a.tran_name", "from master..sysprocesses a,master..sysprocesses b",
                     "where a.spid = b.blocked "});
         else
-            AddLines(q, {"select spid,blocked,status,'DB_Name'=convert(char(20),db_name(dbid)),",
-                    "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),'Program'=convert(char(30),program_name),",
-                    "'Cmd'=convert(char(30),cmd),cpu,physical_io,login_time,last_batch from master..sysprocesses",
-                    "where blocked > 0"});
+            q = {"select spid,blocked,status,'DB_Name'=convert(char(20),db_name(dbid)),",
+                 "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),'Program'="
+                 "convert(char(30),program_name),",
+                 "'Cmd'=convert(char(30),cmd),cpu,physical_io,login_time,last_batch from "
+                 "master..sysprocesses",
+                 "where " + ProcessBlockedCondition()};
         q.push_back(ora ? order + ";" : order);
     } else if (word == "Locks") {
         std::string ignored = "order by 1";
@@ -250,12 +251,34 @@ ConnectionGauge MakeConnectionGauge(long long configured, long long used) {
     return g;
 }
 
-int CounterGrowth(long long value, long long& last) {
-    if (last == 0) last = value;
-    if (last == 0) return 0;
-    const double pct = static_cast<double>(value) * 100.0 / static_cast<double>(last) - 100.0;
-    last = value;
-    return static_cast<int>(std::trunc(pct));
+std::optional<ResourceCounters> ReadResourceCounters(const std::vector<NameValue>& values) {
+    ResourceCounters c;
+    int read = 0;
+    for (const NameValue& nv : values) {
+        long long* into = nv.name == "cpu_busy"   ? &c.busy
+                          : nv.name == "cpu_idle" ? &c.idle
+                          : nv.name == "io_busy"  ? &c.io
+                                                  : nullptr;
+        if (!into || !nv.number) continue;
+        *into = nv.value;
+        ++read;
+    }
+    if (read < 3) return std::nullopt;
+    return c;
+}
+
+std::optional<ResourceShares> ShareOfInterval(const std::optional<ResourceCounters>& previous,
+                                              const ResourceCounters& now) {
+    if (!previous) return std::nullopt;
+    const long long busy = now.busy - previous->busy, idle = now.idle - previous->idle,
+                    io = now.io - previous->io;
+    if (busy < 0 || idle < 0 || io < 0) return std::nullopt;
+    const double all = static_cast<double>(busy) + static_cast<double>(idle) + static_cast<double>(io);
+    if (all <= 0) return std::nullopt;
+    auto share = [all](long long part) {
+        return static_cast<int>(static_cast<double>(part) * 100.0 / all);
+    };
+    return ResourceShares{share(busy), share(idle), share(io)};
 }
 
 std::vector<std::pair<std::string, long long>> MemoryPoints(const MonitorServer& s, const Lines& lines) {

@@ -5,6 +5,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +47,21 @@ struct ConnectionGauge {
 // A configured number of 0 (self-tuning) shows "0%" and an empty green bar.
 ConnectionGauge MakeConnectionGauge(long long configured, long long used);
 
-// The growth of a cumulative counter since the last reading, in percent; `last` takes the value.
-// The first reading, and a last reading of 0, show 0.
-int CounterGrowth(long long value, long long& last);
+// The server's cumulative tick counters (@@cpu_busy, @@idle, @@io_busy) at one reading.
+struct ResourceCounters {
+    long long busy = 0, idle = 0, io = 0;
+};
+// The three counters from the resource query's result lines (title line first); none unless all
+// three were read as whole numbers.
+std::optional<ResourceCounters> ReadResourceCounters(const std::vector<NameValue>& values);
+// How the interval between two readings was spent, in whole percent: each counter's growth over the
+// growth of all three. None without an interval to measure: no earlier reading, a counter that fell
+// (the server restarted, or a counter wrapped) or no tick between the two.
+struct ResourceShares {
+    int cpuBusy = 0, cpuIdle = 0, ioBusy = 0;
+};
+std::optional<ResourceShares> ShareOfInterval(const std::optional<ResourceCounters>& previous,
+                                              const ResourceCounters& now);
 
 // The memory chart's points from its result rows (title line first); ASE adds "unused" only when a
 // total ("max memory", "total memory") was read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "monitoring/monitorgrid.h"
 #include "platform/text/stringlist.h"
@@ -15,17 +16,29 @@ bool IsKind(const MonitorServer& s, const char* kind) { return s.kind == kind; }
 // same servers.
 bool SqlNewerSessions(const MonitorServer& s) { return s.version >= 20050; }
 bool SqlNewer(const MonitorServer& s) { return s.version > 20000; }
+// The session views read sys.dm_exec_sessions, unless a saved column list reads sysprocesses.
+bool SqlSessionViews(const MonitorServer& s, bool custom) {
+    return IsKind(s, "SQL") && SqlNewerSessions(s) && !custom;
+}
 
-const std::vector<std::string>& RequestLines() {
-    static const std::vector<std::string> lines = {
-        "SELECT es.session_id as SPID,es.status,db_name(er.database_id) as 'database',es.login_name,"
-        "es.host_name,es.program_name,",
+// The database of a session: sessions name theirs from 2012 on; before, an idle session has no
+// request, so sysprocesses tells.
+std::string SqlSessionDatabase(const MonitorServer& s) {
+    if (s.version >= 20120) return "es.database_id";
+    return "isnull(er.database_id,(select p.dbid from master..sysprocesses p where p.spid = es.session_id "
+           "and p.ecid = 0))";
+}
+
+// Driven from the sessions: a session without a request (the head of a blocking chain, idle in an
+// open transaction) is listed too.
+std::vector<std::string> SessionLines(const MonitorServer& s) {
+    return {
+        "SELECT es.session_id as SPID,es.status,db_name(" + SqlSessionDatabase(s) +
+            ") as 'database',es.login_name,es.host_name,es.program_name,",
         "er.command,er.wait_time,er.cpu_time,er.total_elapsed_time,er.start_time,er.blocking_session_id,"
         "er.sql_handle,er.plan_handle,er.connection_id",
-        "FROM sys.dm_exec_requests er" + std::string(40, ' '),
-        "INNER JOIN sys.dm_exec_sessions es ON es.session_id = er.session_id ",
-    };
-    return lines;
+        "FROM sys.dm_exec_sessions es",
+        "LEFT OUTER JOIN sys.dm_exec_requests er ON er.session_id = es.session_id "};
 }
 
 void AddShortProcessSelect(std::vector<std::string>& q) {
@@ -51,7 +64,7 @@ void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
         AddLines(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid "});
     } else if (IsKind(s, "SQL")) {
         if (SqlNewerSessions(s)) {
-            q.insert(q.end(), RequestLines().begin(), RequestLines().end());
+            q = SessionLines(s);
             q.emplace_back("WHERE 1=1 ");
         } else {
             AddLines(q, {"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
@@ -74,19 +87,20 @@ void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
 
 // The picked name filters every kind's session views, as a literal: before a new name is picked
 // the window keeps the old one, never the emptied box.
-void AddNameFilter(const MonitorServer& s, const std::string& view, const std::string& name,
+void AddNameFilter(const MonitorServer& s, const std::string& view, const std::string& name, bool custom,
                    std::vector<std::string>& q) {
     if (name.empty()) return;
     const bool db = view == "DBProcesses";
+    const bool sessions = SqlSessionViews(s, custom);
     std::string head;
     if (IsKind(s, "SYB")) {
         head = db ? "and convert(varchar(30),db_name(p.dbid)) =" : "and suser_name(p.suid) = ";
     } else if (IsKind(s, "SQL")) {
         if (db)
-            head = SqlNewerSessions(s) ? "and convert(char(60),db_name(er.database_id)) ="
-                                       : "and convert(char(30),db_name(dbid)) =";
+            head = sessions ? "and convert(char(60),db_name(" + SqlSessionDatabase(s) + ")) ="
+                            : "and convert(char(30),db_name(dbid)) =";
         else
-            head = SqlNewerSessions(s) ? "and es.login_name = " : "and loginame = ";
+            head = sessions ? "and es.login_name = " : "and loginame = ";
     } else if (IsKind(s, "ORA")) {
         head = "and s.username = ";
     } else {
@@ -95,13 +109,15 @@ void AddNameFilter(const MonitorServer& s, const std::string& view, const std::s
     q.push_back(head + QuotedStr(name));
 }
 
-void OverrideOrder(const MonitorServer& s, const std::string& view, std::string& order) {
+void OverrideOrder(const MonitorServer& s, const std::string& view, bool custom, std::string& order) {
     if (IsKind(s, "SYB")) {
         if (view == "Top25DiskIO") order = "order by p.physical_io desc";
         if (view == "Top25CpuIO") order = "order by p.cpu desc";
     } else if (IsKind(s, "SQL")) {
-        if (view == "Top25DiskIO" && !SqlNewer(s)) order = "order by physical_io desc";
-        if (view == "Top25CpuIO") order = SqlNewer(s) ? "order by er.cpu_time desc" : "order by cpu desc";
+        // A saved column list reads sysprocesses, whose columns the order names then.
+        const bool sessions = SqlNewer(s) && !custom;
+        if (view == "Top25DiskIO" && !sessions) order = "order by physical_io desc";
+        if (view == "Top25CpuIO") order = sessions ? "order by er.cpu_time desc" : "order by cpu desc";
     } else if (IsKind(s, "ORA")) {
         if (view == "Top25DiskIO") order = "order by i.physical_reads desc";
     }
@@ -123,11 +139,14 @@ void SessionViewQuery(const MonitorServer& s, const std::string& view, const std
         q = *custom;
     else
         AddBaseSelect(s, q);
-    AddNameFilter(s, view, name, q);
-    OverrideOrder(s, view, order);
+    AddNameFilter(s, view, name, custom.has_value(), q);
+    OverrideOrder(s, view, custom.has_value(), order);
     if (view == "Running") {
         if (IsKind(s, "ORA")) q.emplace_back("and s.status = 'ACTIVE' ");
         else if (IsKind(s, "SYB")) q.emplace_back("and p.status like 'run%' ");
+        // Sessions and requests both have a status (Msg 209 unqualified): the request's runs.
+        else if (SqlSessionViews(s, custom.has_value()))
+            q.emplace_back("and er.status like 'run%'  ");
         else if (IsKind(s, "SQL")) q.emplace_back("and status like 'run%'  ");
     }
     q.push_back(OrderLine(s, order));
@@ -135,17 +154,14 @@ void SessionViewQuery(const MonitorServer& s, const std::string& view, const std
 
 void BlockedQuery(const MonitorServer& s, const std::optional<std::vector<std::string>>& custom,
                   std::vector<std::string>& q) {
+    // A saved column list reads sysprocesses on ASE and SQL Server alike.
     if (custom && !IsKind(s, "ORA")) {
         q = *custom;
-        if (IsKind(s, "SYB")) q.emplace_back("and p.blocked > 0");
-        else q.emplace_back(SqlNewer(s) ? "and er.blocking_session_id > 0  " : "and blocked > 0");
+        q.push_back("and " + ProcessBlockedCondition(IsKind(s, "SYB") ? "p" : ""));
         return;
     }
     if (IsKind(s, "ORA")) {
-        AddLines(q, {"SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username ",
-                "FROM V$session s, V$transaction pt, V$rollstat r ",
-                "WHERE s.saddr=pt.ses_addr  AND pt.xidusn=r.usn ",
-                "AND ((r.curext=pt.start_uext-1) OR ((r.curext=r.extents-1) AND pt.start_uext=0))"});
+        q = OracleBlockedSessionsSql(s.version);
     } else if (IsKind(s, "SYB")) {
         AddLines(q, {"select p.spid,p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
                 "'User'=convert(char(30),suser_name(p.suid)),p.hostname,p.program_name,p.tran_name,",
@@ -158,11 +174,15 @@ void BlockedQuery(const MonitorServer& s, const std::optional<std::vector<std::s
                 "a.tran_name",
                 "from master..sysprocesses a,master..sysprocesses b", "where a.spid = b.blocked "});
     } else if (SqlNewer(s)) {
-        q.insert(q.end(), RequestLines().begin(), RequestLines().end());
-        AddLines(q, {"WHERE er.blocking_session_id > 0  ", "AND es.session_Id NOT IN (@@SPID)"});
+        // The waiters and the sessions they wait on, idle ones included.
+        q = SessionLines(s);
+        AddLines(
+            q, {"WHERE (er.blocking_session_id > 0 OR es.session_id IN (SELECT r.blocking_session_id FROM "
+                "sys.dm_exec_requests r WHERE r.blocking_session_id > 0))",
+                "AND es.session_Id NOT IN (@@SPID)"});
     } else {
         AddShortProcessSelect(q);
-        q.emplace_back("where blocked > 0");
+        q.push_back("where " + ProcessBlockedCondition());
     }
 }
 
@@ -198,10 +218,10 @@ void TopUsersQuery(const MonitorServer& s, std::vector<std::string>& q) {
                 "from master..sysprocesses p where suser_name(p.suid) is not NULL",
                 "group by p.suid order by 2 desc"});
     } else if (SqlNewer(s)) {
-        q.emplace_back("SELECT convert(char(60),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)");
-        q.push_back(RequestLines()[2]);
-        q.push_back(RequestLines()[3]);
-        q.emplace_back("group by es.login_name order by 2 desc");
+        // Every session counts, also one without a request.
+        AddLines(q,
+                 {"SELECT convert(char(60),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)",
+                  "FROM sys.dm_exec_sessions es", "group by es.login_name order by 2 desc"});
     } else {
         AddLines(q, {"select 'LOGIN'=convert(char(30),p.loginame),'SESSION_COUNTS'=count(p.loginame)",
                 "from master..sysprocesses p where p.loginame is not NULL", "group by p.loginame order by 2 desc"});
@@ -213,8 +233,10 @@ void LongRunningQuery(const MonitorServer& s, std::vector<std::string>& q) {
         AddLines(q, {"select 'dbname'=db_name(dbid),*", "from master..syslogshold ", "order by starttime desc"});
     } else if (IsKind(s, "SQL")) {
         if (SqlNewer(s)) {
-            q.insert(q.end(), RequestLines().begin(), RequestLines().end());
-            AddLines(q, {"where es.session_Id NOT IN (@@SPID)", "order by er.start_time "});
+            // The requests running, longest first: a session without one has no start.
+            q = SessionLines(s);
+            AddLines(q, {"where es.session_Id NOT IN (@@SPID)", "and er.session_id is not null",
+                         "order by er.start_time "});
         } else {
             AddShortProcessSelect(q);
             q.emplace_back("order by login_time desc");
@@ -283,10 +305,7 @@ std::optional<std::vector<std::string>> BuildCustomQuery(const std::vector<std::
     } else if (IsKind(s, "ORA")) {
         if (view == "Processes" || view == "Running" || view == "UserProcesses" || view == "Top25DiskIO") {
             AddLines(q, {"from v$SESSION s, v$sess_io i, v$SESSION_WAIT w,audit_actions a",
-                    "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action "});
-        } else if (view == "Blocked") {
-            AddLines(q, {"FROM V$session s, V$transaction pt, V$rollstat r, v$sess_io i, v$SESSION_WAIT w,audit_actions a ",
-                    "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action "});
+                         "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action "});
         }
     } else {
         AddLines(q, {"from master..sysprocesses", "where 1=1"});

@@ -115,7 +115,7 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
     if (s.kind == "REP" && !(rssd = FindRssd(req, stop, result.errors))) return result;
     SpaceRunner run(c, ConnectionFor(req, rssd), req.target.loginTimeout, stop, result);
     run.kind = rssd ? "SYB" : s.kind;
-    const SpaceTables t = SpaceWorkTables(req.serverName, req.windowKey);
+    const SpaceTables t = SpaceWorkTables();
     const bool segments = s.kind == "SYB" && req.segments && req.scope != "all";
     result.alert = SpaceAlertColumns(s, segments);
     std::vector<std::string> final;
@@ -123,7 +123,7 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
     if (s.kind == "SYB" && segments) {
         final = AseSegmentQuery(s, req.scope);
     } else if (s.kind == "SYB") {
-        drop = SpaceDropBatch({t.data, t.log});
+        drop = SpaceDropBatch(s, {t.data, t.log});
         run.Run(drop, false);
         std::vector<std::string> updates;
         for (const std::string& row : run.Run(AseSpaceDatabaseList(req.scope), false).lines) {
@@ -146,7 +146,7 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
         if (!updates.empty()) run.Run(updates, false);
         final = AseSpaceFinal(t);
     } else if (s.kind == "SQL") {
-        drop = SpaceDropBatch({t.log});
+        drop = SpaceDropBatch(s, {t.log});
         run.Run(drop, false);
         std::vector<std::string> inserts;
         for (const std::string& row : run.Run(SqlSpaceCreateBatch(t, req.scope), false).lines) {
@@ -304,7 +304,6 @@ SpaceRequest TFHelpDB::Request() const {
     r.target.scriptFile = WorkSqlFile();
     r.target.outputFile = WorkOutFile();
     r.serverName = Session().Server;
-    r.windowKey = WindowKey();
     r.scope = CBSelect->currentText().toStdString();
     r.segments = CheckBox1->isChecked();
     return r;
@@ -352,6 +351,7 @@ void TFHelpDB::RefreshDatabaseSpace() {
     auto work = [conn, req](WorkerStop& stop) { return RefreshSpace(*conn, req, stop); };
     auto done = [this](RunOutcome<SpaceResult>&& o) {
         SBRefresh->setEnabled(true);
+        if (o.givenUp) DropConnection();
         if (o.closing) return;
         SpaceResult& r = o.result;
         if (!o.failure.empty()) r.errors.push_back(o.failure);
@@ -396,6 +396,12 @@ void TFHelpDB::RefreshDatabaseSpace() {
     }
 }
 
+void TFHelpDB::DropConnection() {
+    // The run given up may still be talking on it: it keeps that connection until it returns, and
+    // the next run opens one of its own instead of sending its batches beside it.
+    connection_ = std::make_shared<SpaceConnection>();
+}
+
 void TFHelpDB::Timer9Timer() {
     if (RunActive() || ClosePending()) return;
     Timer9->setInterval(*Period() * 1000);
@@ -415,6 +421,7 @@ void TFHelpDB::CBSelectDropDown() {
         return items;
     };
     auto done = [this](RunOutcome<std::vector<std::string>>&& o) {
+        if (o.givenUp) DropConnection();
         if (o.closing || o.cancelled) return;
         const QString current = CBSelect->currentText();
         std::string errors;
@@ -422,8 +429,10 @@ void TFHelpDB::CBSelectDropDown() {
         CBSelect->clear();
         QStringList items;
         for (const std::string& i : o.result) {
-            if (!i.empty() && i[0] == '\x01') errors += (errors.empty() ? "" : "\n") + i.substr(1);
-            else items << QString::fromStdString(i);
+            if (!i.empty() && i[0] == '\x01')
+                errors += (errors.empty() ? "" : "\n") + i.substr(1);
+            else
+                items << QString::fromStdString(i);
         }
         items.sort(Qt::CaseInsensitive);
         CBSelect->addItems(items);

@@ -5,7 +5,8 @@
 //
 // Threading: user-interface thread. A refresh runs on a worker with the window's own session copy
 // and its connection (kept for the window's life, reopened after a lost link, freed with the
-// window); a tick during a refresh starts none, and Cancel or a close stop it.
+// window; a run given up keeps the one it ran on and the next run opens another); a tick during a
+// refresh starts none, and Cancel or a close stop it.
 #pragma once
 
 #include <memory>
@@ -33,7 +34,6 @@ class StringGridView;
 struct SpaceRequest {
     MonitorTarget target;     // the window's server; for a Replication Server its client
     std::string serverName;
-    std::string windowKey;
     std::string scope = "all";
     bool segments = false;
     StringList dataSrc;       // the registered data sources, for the RSSD's login
@@ -99,6 +99,7 @@ class TFHelpDB : public ModuleWindow {
     SpaceRequest Request() const;
     bool DrawCell(QPainter* painter, const QStyleOptionViewItem& option, int col, int row);
     std::optional<int> Period();
+    void DropConnection();
 
     MonitorServer server_;
     AlertColumns alert_;

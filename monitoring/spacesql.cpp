@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "common/odbc/cellformat.h"
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
-
-std::string Plain(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
-    return out;
-}
 
 std::string ScopeLine(const std::string& head, const std::string& scope) {
     return head + QuotedStr(scope);
@@ -32,18 +26,15 @@ std::string AseDb(const MonitorServer& s, const std::string& name) { return Quot
 
 }  // namespace
 
-SpaceTables SpaceWorkTables(const std::string& serverName, const std::string& windowKey) {
-    const std::string key = Plain(windowKey);
-    const size_t room = 30 - std::min<size_t>(30, key.size() + 7);
-    const std::string base = Plain(serverName).substr(0, room) + "_" + key;
-    return {base + "_temp1", base + "_temp2"};
-}
+SpaceTables SpaceWorkTables() { return {"#space_data", "#space_log"}; }
 
-std::vector<std::string> SpaceDropBatch(const std::vector<std::string>& tables) {
+std::vector<std::string> SpaceDropBatch(const MonitorServer& s, const std::vector<std::string>& tables) {
     std::vector<std::string> q;
     for (const std::string& t : tables) {
-        q.push_back("if Exists(select '1' from tempdb..sysobjects where name = '" + t + "' ) ");
-        q.push_back("   Drop Table tempdb.." + t);
+        // SQL Server finds a temporary table by name in tempdb only; ASE by its own name.
+        q.push_back("if object_id('" + std::string(s.kind == "SQL" ? "tempdb.." : "") + t +
+                    "') is not null");
+        q.push_back("   drop table " + t);
     }
     return q;
 }
@@ -56,8 +47,10 @@ AlertColumns SpaceAlertColumns(const MonitorServer& s, bool segments) {
 }
 
 std::vector<std::string> SpaceScopeQuery(const MonitorServer& s, const std::string& rssdDatabase) {
-    if (s.kind == "SYB" || s.kind == "SQL") return {"select convert(char(60),name) from master.dbo.sysdatabases order by 1"};
-    if (s.kind == "ORA") return {"SELECT distinct tablespace_name FROM dba_free_space ", "order by 1 ;"};
+    // Whole names: SQL Server's run to 128 characters.
+    if (s.kind == "SYB" || s.kind == "SQL")
+        return {"select convert(varchar(255),name) from master.dbo.sysdatabases order by 1"};
+    if (s.kind == "ORA") return OracleTablespaceNamesSql();
     if (!IsPlainIdentifier(rssdDatabase)) return {};
     return {"select logical_name", "from " + rssdDatabase + "..rs_diskpartitions where status=1"};
 }
@@ -77,25 +70,28 @@ std::vector<std::string> AseLogFreeQuery(const MonitorServer& s, const std::stri
 std::vector<std::string> AseLogFreeUpdate(const SpaceTables& t, const std::string& freeMb, const std::string& dbid) {
     long long f = 0, d = 0;
     if (!ParseIntegerText(freeMb, f) || !ParseIntegerText(dbid, d)) return {};
-    return {"update tempdb.." + t.log, "set logfree=" + IntToStr(f), "where dbid = " + IntToStr(d)};
+    return {"update " + t.log, "set logfree=" + IntToStr(f), "where dbid = " + IntToStr(d)};
 }
 
 std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTables& t, const std::string& scope) {
     const std::string mb = PagesPerMb(s);
     std::vector<std::string> q = {
-        "create table tempdb.." + t.data + " (dbid smallint,dbname char(30),datasize int,datafree int)",
-        "insert tempdb.." + t.data,
+        "create table " + t.data + " (dbid smallint,dbname char(30),datasize int,datafree int)",
+        "insert " + t.data,
         "select distinct a.dbid,a.name,sum(b.size/" + mb + "),convert(int,sum(" +
             FreeMb(s, "curunreservedpgs(b.dbid, b.lstart,0)", "2048.") + "))",
-        "from master.dbo.sysdatabases a, master.dbo.sysusages b", "where a.dbid = b.dbid and b.segmap <> 4 ",
+        "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+        "where a.dbid = b.dbid and b.segmap <> 4 ",
         "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"};
     if (Scoped(scope)) q.push_back(ScopeLine("and a.name=", scope));
-    q.insert(q.end(), {"group by a.dbid,a.name", "order by a.dbid",
-                       "create table tempdb.." + t.log + " (dbid smallint,dbname char(30),logsize int,logfree int)",
-                       "insert tempdb.." + t.log,
-                       "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(b.unreservedpgs/" + mb + ")",
-                       "from master.dbo.sysdatabases a, master.dbo.sysusages b", "where a.dbid = b.dbid and b.segmap = 4 ",
-                       "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"});
+    q.insert(q.end(),
+             {"group by a.dbid,a.name", "order by a.dbid",
+              "create table " + t.log + " (dbid smallint,dbname char(30),logsize int,logfree int)",
+              "insert " + t.log,
+              "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(b.unreservedpgs/" + mb + ")",
+              "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+              "where a.dbid = b.dbid and b.segmap = 4 ",
+              "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"});
     if (Scoped(scope)) q.push_back(ScopeLine("and a.name=", scope));
     q.insert(q.end(), {"group by a.dbid,a.name", "order by a.dbid"});
     return q;
@@ -103,11 +99,15 @@ std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTa
 
 std::vector<std::string> AseSpaceFinal(const SpaceTables& t) {
     return {"select a.dbid,a.dbname,'DBSize_MB'=a.datasize+isnull(b.logsize,0),'DataSize_MB'=a.datasize,",
-            "'DataFree_MB'=a.datafree,'% DataFull '=100-(a.datafree*100/a.datasize),'LogSize_MB'=isnull(b.logsize,0),"
+            "'DataFree_MB'=a.datafree,'% DataFull "
+            "'=100-(a.datafree*100/a.datasize),'LogSize_MB'=isnull(b.logsize,0),"
             "'LogFree_MB'=isnull(b.logfree,0),",
-            "'% LogFull '=100-(b.logfree*100/b.logsize),'owner'=suser_name(c.suid),'CreateDate'=convert(char(11),c.crdate,100)",
-            "From tempdb.." + t.data + " a, tempdb.." + t.log + " b, master.dbo.sysdatabases c",
-            "where a.dbid *= b.dbid  and a.dbid = c.dbid", "order by a.dbid"};
+            "'% LogFull "
+            "'=100-(b.logfree*100/"
+            "b.logsize),'owner'=suser_name(c.suid),'CreateDate'=convert(char(11),c.crdate,100)",
+            "From " + t.data + " a, " + t.log + " b, master.dbo.sysdatabases c",
+            "where a.dbid *= b.dbid  and a.dbid = c.dbid",
+            "order by a.dbid"};
 }
 
 std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::string& d) {
@@ -145,9 +145,10 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::stri
 }
 
 std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::string& scope) {
-    std::vector<std::string> q = {"create table tempdb.." + t.log,
-                                  "(dbname varchar(60),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
-                                  "select convert(char(60),name),dbid,crdate from master..sysdatabases"};
+    std::vector<std::string> q = {
+        "create table " + t.log,
+        "(dbname varchar(128),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
+        "select convert(varchar(128),name),dbid,crdate from master..sysdatabases"};
     if (Scoped(scope)) q.push_back(ScopeLine("where name=", scope));
     return q;
 }
@@ -160,43 +161,30 @@ std::vector<std::string> SqlSpaceInsert(const SpaceTables& t, const std::string&
                                         const std::string& crdate, const std::string& usedPages) {
     long long id = 0, used = 0;
     if (!ParseIntegerText(dbid, id) || !ParseIntegerText(usedPages, used)) return {};
-    return {"insert tempdb.." + t.log + " select " + QuotedStr(database) + "," + IntToStr(id) + "," + QuotedStr(crdate) +
-                ",size,status,0," + IntToStr(used),
+    return {"insert " + t.log + " select " + QuotedStr(database) + "," + IntToStr(id) + "," +
+                QuotedStr(crdate) + ",size,status,0," + IntToStr(used),
             "from " + QuoteIdentifier("SQL", database) + "..sysfiles"};
 }
 
 std::vector<std::string> SqlSpaceUpdate(const SpaceTables& t) {
-    return {"update tempdb.." + t.log, "set logsize = size, size = 0,usedsize=0 where status & 0x40  = 0x40 "};
+    return {"update " + t.log, "set logsize = size, size = 0,usedsize=0 where status & 0x40  = 0x40 "};
 }
 
 std::vector<std::string> SqlSpaceFinal(const SpaceTables& t) {
     // Every data file's row carries the database's used pages: counted once per database.
-    return {"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=sum(t2.size)*8/1024,'LogSize_MB'=sum(t2.logsize)*8/1024",
-            ",'Used_MB'=max(usedsize)*8/1024,'Full %'=max(usedsize)*100/sum(t2.size)", "from tempdb.." + t.log + " t2",
-            "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"};
+    return {"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=" + SqlServerPagesToMb("sum(t2.size)") +
+                ",'LogSize_MB'=" + SqlServerPagesToMb("sum(t2.logsize)"),
+            ",'Used_MB'=" + SqlServerPagesToMb("max(usedsize)") +
+                ",'Full %'=" + SqlServerPagesPercent("max(usedsize)", "sum(t2.size)"),
+            "from " + t.log + " t2", "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"};
 }
 
 std::vector<std::string> OracleSpaceQuery(const std::string& scope) {
-    std::vector<std::string> q = {
-        "SELECT a.tablespace_name,b.size_mb,a.free_mb,100-round(((a.free_mb/b.size_mb) * 100),0) FULL_pct",
-        "FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb ",
-        "    FROM   dba_free_space                                            ",
-        "    GROUP BY tablespace_name) a,                                     ",
-        "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb   ",
-        "    FROM   dba_data_files                                            ",
-        "    GROUP BY tablespace_name) b                                      ",
-        "WHERE  a.tablespace_name = b.tablespace_name(+)                      "};
-    if (Scoped(scope)) q.push_back(ScopeLine("and b.tablespace_name=", scope));
-    q.insert(q.end(), {"union                                                                ",
-                       "SELECT b.tablespace_name,b.size_mb,a.free_mb,100-round(((a.free_mb/b.size_mb) * 100),0) FULL_pct ",
-                       "FROM   (SELECT tablespace_name,round((Sum(bytes_free)/1024/1024),0) free_mb",
-                       "    FROM   v$temp_space_header                                     ",
-                       "    GROUP BY tablespace_name) a,                                   ",
-                       "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb ",
-                       "    FROM   dba_temp_files b                  ",
-                       "    GROUP BY tablespace_name) b              ",
-                       "WHERE  a.tablespace_name = b.tablespace_name "});
-    if (Scoped(scope)) q.push_back(ScopeLine("and b.tablespace_name=", scope));
+    std::vector<std::string> where;
+    if (Scoped(scope)) where.push_back(ScopeLine("a.tablespace_name=", scope));
+    std::vector<std::string> q = OracleTablespaceSpaceSql(
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb,100-round(((a.free_mb/a.size_mb) * 100),0) FULL_pct",
+        where, true);
     q.push_back("order by 1 ;");
     return q;
 }

@@ -11,15 +11,16 @@
 
 #include "monitoring/monitorsql.h"
 
-// The two work tables of one monitor: named after its server and its window key (other characters
-// as "_"), so monitors of one server never drop each other's tables, at most 30 characters.
+// The two work tables of a refresh: temporary tables of the monitor's own connection, so no other
+// monitor, of this workbench or another, drops or fills them.
 struct SpaceTables {
     std::string data, log;
 };
-SpaceTables SpaceWorkTables(const std::string& serverName, const std::string& windowKey);
+SpaceTables SpaceWorkTables();
 
-// "if Exists(...)" and "Drop Table" for each table given.
-std::vector<std::string> SpaceDropBatch(const std::vector<std::string>& tables);
+// "if object_id(...)" and "drop table" for each table given.
+std::vector<std::string> SpaceDropBatch(const MonitorServer& server,
+                                        const std::vector<std::string>& tables);
 
 // The grid columns compared with the threshold (0: none).
 struct AlertColumns {

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
 
 int Version(const CurrentJob& job) { return std::atoi(job.version.c_str()); }
-
-std::string Padded(const std::string& text, size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
 
 // A filter on a list goes when the list is empty or "ALL".
 bool Filters(const std::string& quotedList) { return quotedList != "''" && quotedList != "'ALL'"; }
@@ -22,19 +19,6 @@ void Add(ScriptLines& s, std::initializer_list<const char*> lines) {
 }
 
 std::string Spool(const CurrentJob& job) { return "spool " + job.jobId + ".out8"; }
-
-const ScriptLines& OracleSizeQueries() {
-    static const ScriptLines lines = [] {
-        ScriptLines l = {"FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb "};
-        for (const char* line : {"    FROM   dba_free_space", "    GROUP BY tablespace_name) a,",
-                                 "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb",
-                                 "    FROM   dba_data_files", "    GROUP BY tablespace_name) b",
-                                 "WHERE  a.tablespace_name = b.tablespace_name(+)"})
-            l.push_back(Padded(line, 69));
-        return l;
-    }();
-    return lines;
-}
 
 ScriptLines Auditing(const CurrentJob& job) {
     const std::string commands = BuildQuotedList(job.param2);
@@ -94,10 +78,10 @@ ScriptLines BlockedProcesses(const CurrentJob& job) {
         s.push_back("go");
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        Add(s, {"SELECT s.sid, s.serial#, t.start_time, t.xidusn,s.username ",
-                "FROM V$session s, V$transaction t, V$rollstat r ",
-                "WHERE s.saddr=t.ses_addr  AND t.xidusn=r.usn ",
-                "AND ((r.curext=t.start_uext-1) OR ((r.curext=r.extents-1) AND t.start_uext=0));"});
+        // The sessions of a lock chain, the blocker too.
+        const ScriptLines blocked = OracleBlockedSessionsSql(Version(job));
+        s.insert(s.end(), blocked.begin(), blocked.end());
+        s.push_back(";");
     }
     return s;
 }
@@ -136,11 +120,13 @@ ScriptLines DatabaseGrowth(const CurrentJob& job) {
         Add(s, {"group by a.name", "go"});
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        s.push_back(
-            "SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb*100 /b.size_mb)),0) "
-            "FULL_PCT");
-        s.insert(s.end(), OracleSizeQueries().begin(), OracleSizeQueries().end());
-        if (OneName(job)) s.push_back("AND a.tablespace_name = " + SqlLiteral(job.param1));
+        std::vector<std::string> where;
+        if (OneName(job)) where.push_back("a.tablespace_name = " + SqlLiteral(job.param1));
+        const ScriptLines q = OracleTablespaceSpaceSql(
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(100-((a.free_mb*100 /a.size_mb)),0) "
+            "FULL_PCT",
+            where, false);
+        s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
     } else {
         return DatabaseListScript(job);
@@ -164,26 +150,15 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         s.push_back("go");
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        s.push_back(
-            "SELECT a.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
-            "FULL_PCT");
-        s.insert(s.end(), OracleSizeQueries().begin(), OracleSizeQueries().end());
-        const std::string over = "AND round(100-((a.free_mb/b.size_mb) * 100),0) > " + job.param2;
-        if (!all) s.push_back("AND a.tablespace_name in (" + names + ")");
-        s.push_back(over);
-        s.push_back(Padded("union", 69));
-        s.push_back(
-            "SELECT b.tablespace_name,b.size_mb,a.free_mb,round(100-((a.free_mb/b.size_mb) * 100),0) "
-            "FULL_PCT ");
-        s.push_back("FROM   (SELECT tablespace_name,round((Sum(bytes_free)/1024/1024),0) free_mb");
-        for (const char* line : {"    FROM   v$temp_space_header", "    GROUP BY tablespace_name) a,",
-                                 "   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) size_mb"})
-            s.push_back(Padded(line, 67));
-        for (const char* line : {"    FROM   dba_temp_files b", "    GROUP BY tablespace_name) b",
-                                 "WHERE  a.tablespace_name = b.tablespace_name"})
-            s.push_back(Padded(line, 45));
-        if (!all) s.push_back("AND a.tablespace_name in (" + names + ")");
-        s.push_back(over);
+        // From the files: a full tablespace, the one this check is for, has no free extent.
+        std::vector<std::string> where;
+        if (!all) where.push_back("a.tablespace_name in (" + names + ")");
+        where.push_back("round(100-((a.free_mb/a.size_mb) * 100),0) > " + job.param2);
+        const ScriptLines q = OracleTablespaceSpaceSql(
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(100-((a.free_mb/a.size_mb) * 100),0) "
+            "FULL_PCT",
+            where, true);
+        s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
     } else if (job.serverType == "SQL") {
         return DatabaseListScript(job);
@@ -399,8 +374,9 @@ ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& d
     for (const std::string& line : databases) {
         const std::string name = Trim(line);
         s.push_back("insert into " + table);
-        s.push_back("select " + SqlLiteral(name) +
-                    ",sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)");
+        s.push_back("select " + SqlLiteral(name) + "," + SqlServerPagesToMb("sum(used)") + "," +
+                    SqlServerPagesToMb("sum(reserved)") + "," +
+                    SqlServerPagesPercent("sum(used)", "sum(reserved)"));
         s.push_back("from " + QuoteIdentifier("SQL", name) + "..sysindexes where indid in (0,1,255)");
     }
     s.push_back("go");

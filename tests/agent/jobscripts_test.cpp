@@ -119,19 +119,32 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
     EXPECT_TRUE(Script(Job("BLOCKED_PROCESSES", "REP", "125", "", "")).empty());
 }
 
-TEST(AgentJobScripts, OracleSpacePadding) {
+// The checks drive from the data files: a full tablespace has no free extent and still gets its
+// row; the blocked sessions are the lock chain's, never rollback segments that wrap.
+TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
     const Lines s = Script(Job("DBSPACE_FULL", "ORA", "92", "USERS,O'X", "85"));
     ASSERT_EQ(s.size(), 23u);
-    EXPECT_EQ(s[2], "FROM   (SELECT tablespace_name,round((Sum(bytes)/1024/1024),0) free_mb ");
-    EXPECT_EQ(s[3], "    FROM   dba_free_space" + std::string(69 - 25, ' '));
-    EXPECT_EQ(s[9], "AND a.tablespace_name in ('USERS','O''X')");
-    EXPECT_EQ(s[10], "AND round(100-((a.free_mb/b.size_mb) * 100),0) > 85");
-    EXPECT_EQ(s[11], "union" + std::string(64, ' '));
-    EXPECT_EQ(s[14].size(), 67u);
-    EXPECT_EQ(s[19], "WHERE  a.tablespace_name = b.tablespace_name ");
+    EXPECT_EQ(
+        s[1],
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(100-((a.free_mb/a.size_mb) * 100),0) FULL_PCT");
+    EXPECT_EQ(s[4], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
+    EXPECT_EQ(s[8], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+    EXPECT_EQ(s[9], "WHERE  a.tablespace_name in ('USERS','O''X')");
+    EXPECT_EQ(s[10], "AND    round(100-((a.free_mb/a.size_mb) * 100),0) > 85");
+    EXPECT_EQ(s[11], "union");
+    EXPECT_EQ(s[15], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files");
+    EXPECT_EQ(s[21], "AND    round(100-((a.free_mb/a.size_mb) * 100),0) > 85");
     EXPECT_EQ(s.back(), ";");
+    const Lines growth = Script(Job("DATABASE_GROWTH", "ORA", "92", "USERS", ""));
+    EXPECT_EQ(growth[growth.size() - 2], "WHERE  a.tablespace_name = 'USERS'");
     for (const std::string& line : Script(Job("DATABASE_GROWTH", "ORA", "92", "ALL", "")))
-        EXPECT_EQ(line.find("AND a.tablespace_name"), std::string::npos);
+        EXPECT_EQ(line.find("a.tablespace_name ="), std::string::npos);
+    const Lines blocked10 = Script(Job("BLOCKED_PROCESSES", "ORA", "102", "", ""));
+    EXPECT_EQ(blocked10[3], "from v$session s");
+    EXPECT_EQ(blocked10.back(), ";");
+    const Lines blocked9 = Script(Job("BLOCKED_PROCESSES", "ORA", "92", "", ""));
+    EXPECT_EQ(blocked9[3], "from v$session s, v$lock w, v$lock h");
+    for (const std::string& line : blocked9) EXPECT_EQ(line.find("rollstat"), std::string::npos);
 }
 
 TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
@@ -140,9 +153,11 @@ TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
         SpaceScript(j, {"pubs  ", "my db]'x"}),
         (Lines{"create table #temp1 (dbname char(30) null,datasize int,datafree int,fullpct int null)",
                "go", "insert into #temp1",
-               "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
+               "select 'pubs',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
+               "convert(bigint,sum(used))*100/sum(reserved)",
                "from pubs..sysindexes where indid in (0,1,255)", "insert into #temp1",
-               "select 'my db]''x',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)",
+               "select 'my db]''x',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
+               "convert(bigint,sum(used))*100/sum(reserved)",
                "from [my db]]'x]..sysindexes where indid in (0,1,255)", "go",
                "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
     const Lines growth = SpaceScript(Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), {});

@@ -118,7 +118,8 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
             const Lines& script = runner_.started[0].second.clientScript;
             ASSERT_EQ(script.size(), 2 + 3 * c.names.size() + 4);
             EXPECT_EQ(script[3],
-                      "select 'pubs',sum(used)*8/1024,sum(reserved)*8/1024,sum(used)*100/sum(reserved)");
+                      "select 'pubs',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
+                      "convert(bigint,sum(used))*100/sum(reserved)");
             EXPECT_EQ(script[7], "from [my db]]'x]..sysindexes where indid in (0,1,255)");
             EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
         }

@@ -31,9 +31,10 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
          "and suser_name(a.suid) is not null\n"},
         // The data size counts the data files alone; the database name is delimited where it must be.
         {"SQL", "Database", "", "", "order",
-         "declare @i int, @j int\nselect @i=sum(size)*8/1024 from [order]..sysfiles where status & 0x40 = "
+         "declare @i int, @j int\nselect @i=convert(bigint,sum(size))*8/1024 from [order]..sysfiles where "
+         "status & 0x40 = "
          "0\n"
-         "select @j=sum(size)*8/1024 from [order]..sysfiles where status & 0x40  = 0x40\n"
+         "select @j=convert(bigint,sum(size))*8/1024 from [order]..sysfiles where status & 0x40  = 0x40\n"
          "select 'datasize_MB'=@i,'logsize_MB'=@j\n"},
         {"SQL", "DBOwner", "", "", "pub%",
          "use master\ngo\nselect 'dbowner'=convert(char(30),suser_sname(d.sid))\nfrom sysdatabases "
@@ -218,12 +219,13 @@ TEST(GlobalViewServerScripts, ReplicationServerOptionsOnTheRssd) {
 }
 
 TEST(GlobalViewServerScripts, SqlServerSpaceAndOracleMemory) {
-    EXPECT_EQ(Text(DbSpaceDatabaseScript(20050, "my db")),
-              "declare @totsize int, @dsize int , @dused int , @lsize int , @lfree int\n"
-              "select @dsize=sum(size)*8/1024 from [my db]..sysfiles where status & 0x40 = 0\n"
-              "select @lsize=sum(size)*8/1024 from [my db]..sysfiles where status & 0x40 = 0x40\n"
-              "select @dused=sum(used)*8/1024 from [my db]..sysindexes where indid in (0,1,255)\n"
-              "select @dsize+@lsize,@dsize,@dsize-@dused,@lsize\n");
+    EXPECT_EQ(
+        Text(DbSpaceDatabaseScript(20050, "my db")),
+        "declare @totsize int, @dsize int , @dused int , @lsize int , @lfree int\n"
+        "select @dsize=convert(bigint,sum(size))*8/1024 from [my db]..sysfiles where status & 0x40 = 0\n"
+        "select @lsize=convert(bigint,sum(size))*8/1024 from [my db]..sysfiles where status & 0x40 = 0x40\n"
+        "select @dused=convert(bigint,sum(used))*8/1024 from [my db]..sysindexes where indid in (0,1,255)\n"
+        "select @dsize+@lsize,@dsize,@dsize-@dused,@lsize\n");
     DbSpaceSums sums;
     for (const char* line : {"120~100~40~20", "30~20~x~10", "~1~1~1", "5000000000~5000000000~0~0"})
         AddDbSpaceLine(sums, line);

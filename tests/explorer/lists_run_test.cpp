@@ -841,7 +841,8 @@ end
         Joined({"insert tempdb..kvotemp2_t9 select 'pubs',5,'2026-01-01',size,'ONLINE','NT AUTHENTICATION'",
                 "from pubs..sysfiles",
                 "insert tempdb..kvotemp2_t9 select 'old',6,'2026-01-02',0,'offline','sa'"}));
-    EXPECT_EQ(Sent("sum(t2.size)*8192/1048576").size(), 1u);
+    // In bigint: a database past 2 GB would overflow pages * 8192 in an int (Msg 8115).
+    EXPECT_EQ(Sent("'size_mb'=convert(bigint,sum(t2.size))*8/1024").size(), 1u);
 }
 
 // ---------------------------------------------------------------- the explorer, end to end

@@ -298,6 +298,22 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
     }
 }
 
+// Tablespaces from their files: a full one, without a free extent, is listed too.
+TEST(ListSql, OracleTablespacesListTheFullOnes) {
+    const FolderList* list = FindFolderList("ShowOraTablespaces", "ORA", 102);
+    ASSERT_NE(list, nullptr);
+    const Lines sql = ListViewSql(*list, Args({"ShowOraTablespaces", "ORA", 102, "", "", {}, {}}));
+    ASSERT_EQ(sql.size(), 18u);
+    EXPECT_EQ(
+        sql[0],
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(((a.free_mb/a.size_mb) * 100),0) FREE_PCT");
+    EXPECT_EQ(sql[3], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
+    EXPECT_EQ(sql[5], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
+    EXPECT_EQ(sql[7], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+    EXPECT_EQ(sql[8], "union");
+    EXPECT_EQ(sql.back(), "order by 1 ;");
+}
+
 // The batches that fill work tables, per version branch.
 TEST(ListSql, WorkTableFillsPerVersion) {
     auto prepare = [](const char* lister, const char* kind, int version) {

@@ -102,7 +102,6 @@ TEST_F(DashboardTest, OneRefreshFillsPanelsAndDisplays) {
     EXPECT_NE(w->ProgressBar1->styleSheet().indexOf("red"), -1);
     // The first reading of the counters shows 0 and green bars.
     EXPECT_EQ(w->ResourceLabels[0]->text().toStdString(), "0%");
-    EXPECT_EQ(w->LastCounterValues()[0], 200);
     EXPECT_EQ(w->Chart3->chart()->series().size(), 3);
     ASSERT_EQ(w->Chart1->chart()->series().size(), 3);
     EXPECT_EQ(w->Chart1->chart()->series()[2]->name().toStdString(), "unused");
@@ -115,6 +114,51 @@ TEST_F(DashboardTest, OneRefreshFillsPanelsAndDisplays) {
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     EXPECT_EQ(w->ZoomPanel(), 0);
     adminwindow::KeepShot(*w, 1200, 700, "dashboard.png");
+}
+
+// The resource gauges show how the interval since the last refresh was spent: a server busy for
+// the whole interval after weeks of uptime reads 100% busy; after a restart (the counters fell) the
+// gauges keep what they showed until the next interval.
+TEST_F(DashboardTest, ResourceGaugesShowTheIntervalsShare) {
+    auto counters = [](const std::string& busy, const std::string& idle, const std::string& io) {
+        std::string script = Script();
+        const std::string from = "  row cpu_busy | 200\n  row cpu_idle | 800\n  row io_busy | 10\n";
+        const size_t at = script.find(from);
+        return script.replace(
+            at, from.size(),
+            "  row cpu_busy | " + busy + "\n  row cpu_idle | " + idle + "\n  row io_busy | " + io + "\n");
+    };
+    // Weeks of uptime: the counters are large, the interval small.
+    StartSession(Server::Ase, counters("1500000000", "2000000000", "300000000"));
+    TFTopMonS* w = Open();
+    ASSERT_TRUE(Refreshed(w));
+    w->Timer1->stop();
+    auto refresh = [&](const std::string& script) {
+        stub_->WriteScript(script);
+        w->SBRefreshClick();
+        return PumpUntil([w] { return !w->RunInProgress(); });
+    };
+    auto shown = [w] {
+        std::vector<std::string> out;
+        for (QLabel* l : w->ResourceLabels) out.push_back(l->text().toStdString());
+        return out;
+    };
+    struct Step {
+        std::string busy, idle, io;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Step> steps = {
+        {"1500000600", "2000000000", "300000000", {"100%", "0%", "0%"}},  // busy the whole interval
+        {"1500000900", "2000000200", "300000100", {"50%", "33%", "16%"}},
+        {"40", "60", "0", {"50%", "33%", "16%"}},  // restarted: nothing to measure, the gauges stay
+        {"70", "120", "10", {"30%", "60%", "10%"}},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(refresh(counters(step.busy, step.idle, step.io))) << step.busy;
+        EXPECT_EQ(shown(), step.labels) << step.busy;
+    }
+    EXPECT_NE(w->ResourceBars[0]->styleSheet().indexOf("rgb(0,128,0)"), -1);
+    EXPECT_EQ(w->ResourceBars[1]->value(), 60);
 }
 
 // A Cancel ends the refresh and the timer runs on, unless the user turned it off (a rate of 0).

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -64,14 +66,46 @@ TEST(DashboardFigures, ConnectionGauge) {
     EXPECT_EQ(MakeConnectionGauge(40, 31).usedText, "Used: 31");
 }
 
-TEST(DashboardFigures, CounterGrowthAndRestart) {
-    long long last = 0;
-    EXPECT_EQ(CounterGrowth(200, last), 0);
-    EXPECT_EQ(CounterGrowth(300, last), 50);
-    EXPECT_EQ(last, 300);
-    EXPECT_EQ(CounterGrowth(150, last), -50);  // a restart: the counter fell
-    long long none = 0;
-    EXPECT_EQ(CounterGrowth(0, none), 0);
+TEST(DashboardFigures, ResourceSharesOfTheInterval) {
+    struct C {
+        std::optional<ResourceCounters> previous;
+        ResourceCounters now;
+        std::optional<std::vector<int>> shares;  // busy, idle, io
+    };
+    const ResourceCounters weeks{1500000000, 2000000000, 300000000};
+    const std::vector<C> cases = {
+        {std::nullopt, weeks, std::nullopt},                                        // the first reading
+        {weeks, {1500000600, 2000000000, 300000000}, std::vector<int>{100, 0, 0}},  // busy throughout
+        {weeks, {1500000100, 2000000300, 300000000}, std::vector<int>{25, 75, 0}},
+        {weeks, {1500000001, 2000000001, 300000001}, std::vector<int>{33, 33, 33}},
+        {weeks, {40, 60, 0}, std::nullopt},  // restarted: the counters fell
+        {weeks, weeks, std::nullopt},        // no tick in between
+    };
+    for (const C& c : cases) {
+        const std::optional<ResourceShares> got = ShareOfInterval(c.previous, c.now);
+        ASSERT_EQ(got.has_value(), c.shares.has_value()) << c.now.busy;
+        if (got) {
+            EXPECT_EQ((std::vector<int>{got->cpuBusy, got->cpuIdle, got->ioBusy}), *c.shares) << c.now.busy;
+        }
+    }
+    const std::optional<ResourceCounters> read = ReadResourceCounters(
+        {ReadNameValue("cpu_busy^12"), ReadNameValue("cpu_idle^30"), ReadNameValue("io_busy^4")});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->idle, 30);
+    EXPECT_FALSE(ReadResourceCounters({ReadNameValue("cpu_busy^12"), ReadNameValue("cpu_idle^x")}));
+}
+
+TEST(DashboardSql, BlockedPanelsListTheBlockersToo) {
+    const Lines sql = BuildPanelQuery({"SQL", 20050}, "Blocked");
+    EXPECT_EQ(sql[sql.size() - 2],
+              "where (blocked > 0 or spid in (select bp.blocked from master..sysprocesses bp where "
+              "bp.blocked > 0))");
+    const Lines ora = BuildPanelQuery({"ORA", 102}, "Blocked");
+    EXPECT_EQ(ora[0],
+              "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,s.blocking_session "
+              "BLOCKING_SESSION,");
+    EXPECT_EQ(ora.back(), "order by 1;");
+    EXPECT_EQ(BuildPanelQuery({"ORA", 92}, "Blocked")[2], "from v$session s, v$lock w, v$lock h");
 }
 
 TEST(DashboardFigures, MemoryPoints) {

@@ -45,13 +45,21 @@ TEST(ProcessViews, QueriesAreExact) {
         "else  object_name(p.id,p.dbid) end\n"
         "from master..sysprocesses p,master..sysdatabases d\n"
         "where p.dbid = d.dbid \n";
-    const std::string sqlRequest =
-        "SELECT es.session_id as SPID,es.status,db_name(er.database_id) as 'database',es.login_name,"
-        "es.host_name,es.program_name,\n"
-        "er.command,er.wait_time,er.cpu_time,er.total_elapsed_time,er.start_time,er.blocking_session_id,"
-        "er.sql_handle,er.plan_handle,er.connection_id\n"
-        "FROM sys.dm_exec_requests er                                        \n"
-        "INNER JOIN sys.dm_exec_sessions es ON es.session_id = er.session_id \n";
+    // Every session, with its request where it runs one: an idle session names its database
+    // through sysprocesses before 2012, itself from 2012 on.
+    const std::string sessionDb2005 =
+        "isnull(er.database_id,(select p.dbid from master..sysprocesses p where p.spid = es.session_id and "
+        "p.ecid = 0))";
+    auto sqlSessions = [](const std::string& db) {
+        return "SELECT es.session_id as SPID,es.status,db_name(" + db +
+               ") as 'database',es.login_name,es.host_name,es.program_name,\n"
+               "er.command,er.wait_time,er.cpu_time,er.total_elapsed_time,er.start_time,er.blocking_"
+               "session_id,"
+               "er.sql_handle,er.plan_handle,er.connection_id\n"
+               "FROM sys.dm_exec_sessions es\n"
+               "LEFT OUTER JOIN sys.dm_exec_requests er ON er.session_id = es.session_id \n";
+    };
+    const std::string sqlRequest = sqlSessions(sessionDb2005);
     const std::string oraSession =
         "select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,i.physical_reads "
         "PHY_READ,\n"
@@ -66,60 +74,180 @@ TEST(ProcessViews, QueriesAreExact) {
         {{"SYB", 125}, "Processes", "", "", ase125Session + "\n", ""},
         {{"ORA", 92}, "Processes", "", "", oraSession + ";\n", ""},
         // Before 12.5 no client address columns.
-        {{"SYB", 120}, "Running", "", "order by 1",
+        {{"SYB", 120},
+         "Running",
+         "",
+         "order by 1",
          "select p.spid,p.status,'host'=p.hostname,\n'dbname'=convert(char(30),db_name(p.dbid)),\n"
-         "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,\np.blocked,p.cpu,p.physical_io\n"
+         "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,\np.blocked,p.cpu,p.physical_"
+         "io\n"
          ",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)\n"
-         ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then '' "
+         ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then "
+         "'' "
          "else  object_name(p.id,p.dbid) end\nfrom master..sysprocesses p,master..sysdatabases d\n"
          "where p.dbid = d.dbid \nand p.status like 'run%' \norder by 1\n",
          "order by 1"},
         // The picked name is a literal, its quote doubled.
-        {{"SYB", 125}, "UserProcesses", "o'brien", "order by 1",
-         ase125Session + "and suser_name(p.suid) = 'o''brien'\norder by 1\n", "order by 1"},
-        {{"SYB", 125}, "DBProcesses", "pubs2", "order by 1",
-         ase125Session + "and convert(varchar(30),db_name(p.dbid)) ='pubs2'\norder by 1\n", "order by 1"},
-        {{"SQL", 20050}, "UserProcesses", "sa", "order by 1",
-         sqlRequest + "WHERE 1=1 \nand es.login_name = 'sa'\norder by 1\n", "order by 1"},
-        {{"SQL", 20000}, "DBProcesses", "tempdb", "order by 1",
+        {{"SYB", 125},
+         "UserProcesses",
+         "o'brien",
+         "order by 1",
+         ase125Session + "and suser_name(p.suid) = 'o''brien'\norder by 1\n",
+         "order by 1"},
+        {{"SYB", 125},
+         "DBProcesses",
+         "pubs2",
+         "order by 1",
+         ase125Session + "and convert(varchar(30),db_name(p.dbid)) ='pubs2'\norder by 1\n",
+         "order by 1"},
+        {{"SQL", 20050},
+         "UserProcesses",
+         "sa",
+         "order by 1",
+         sqlRequest + "WHERE 1=1 \nand es.login_name = 'sa'\norder by 1\n",
+         "order by 1"},
+        {{"SQL", 20080},
+         "DBProcesses",
+         "tempdb",
+         "order by 1",
+         sqlRequest + "WHERE 1=1 \nand convert(char(60),db_name(" + sessionDb2005 +
+             ")) ='tempdb'\norder by 1\n",
+         "order by 1"},
+        {{"SQL", 20120},
+         "DBProcesses",
+         "tempdb",
+         "order by 1",
+         sqlSessions("es.database_id") +
+             "WHERE 1=1 \nand convert(char(60),db_name(es.database_id)) ='tempdb'\n"
+             "order by 1\n",
+         "order by 1"},
+        {{"SQL", 20000},
+         "DBProcesses",
+         "tempdb",
+         "order by 1",
          "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),\n"
          "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
          "'PROGRAM'=convert(char(30),program_name),\n"
-         "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from master..sysprocesses\n"
+         "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
+         "master..sysprocesses\n"
          "where 1=1\nand convert(char(30),db_name(dbid)) ='tempdb'\norder by 1\n",
          "order by 1"},
-        {{"ORA", 92}, "UserProcesses", "SCOTT", "order by 1", oraSession + "and s.username = 'SCOTT'\norder by 1;\n",
+        {{"ORA", 92},
+         "UserProcesses",
+         "SCOTT",
+         "order by 1",
+         oraSession + "and s.username = 'SCOTT'\norder by 1;\n",
          "order by 1"},
         // Views that order themselves, on every run.
-        {{"SYB", 125}, "Top25CpuIO", "", "order by 3", ase125Session + "order by p.cpu desc\n", "order by p.cpu desc"},
-        {{"SQL", 20050}, "Top25DiskIO", "", "order by 1", sqlRequest + "WHERE 1=1 \norder by 1\n", "order by 1"},
+        {{"SYB", 125},
+         "Top25CpuIO",
+         "",
+         "order by 3",
+         ase125Session + "order by p.cpu desc\n",
+         "order by p.cpu desc"},
+        {{"SQL", 20050},
+         "Top25DiskIO",
+         "",
+         "order by 1",
+         sqlRequest + "WHERE 1=1 \norder by 1\n",
+         "order by 1"},
         {{"SQL", 20000}, "Top25CpuIO", "", "order by 1", "", "order by cpu desc"},
-        {{"SQL", 20050}, "Running", "", "order by 1", sqlRequest + "WHERE 1=1 \nand status like 'run%'  \norder by 1\n",
+        // Both joined views have a status: the request's says whether it runs.
+        {{"SQL", 20050},
+         "Running",
+         "",
+         "order by 1",
+         sqlRequest + "WHERE 1=1 \nand er.status like 'run%'  \norder by 1\n",
          "order by 1"},
-        {{"ORA", 92}, "Blocked", "", "order by 1",
-         "SELECT s.sid, s.serial#, pt.start_time, pt.xidusn,s.username \n"
-         "FROM V$session s, V$transaction pt, V$rollstat r \n"
-         "WHERE s.saddr=pt.ses_addr  AND pt.xidusn=r.usn \n"
-         "AND ((r.curext=pt.start_uext-1) OR ((r.curext=r.extents-1) AND pt.start_uext=0))\norder by 1;\n",
+        // Blocked: the sessions waiting and the sessions they wait on, idle in a transaction or not.
+        {{"ORA", 92},
+         "Blocked",
+         "",
+         "order by 1",
+         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,h.sid BLOCKING_SESSION,\n"
+         "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
+         "from v$session s, v$lock w, v$lock h\n"
+         "where s.sid = w.sid and w.request > 0 and h.block > 0 and h.sid != w.sid\n"
+         "and h.type = w.type and h.id1 = w.id1 and h.id2 = w.id2\n"
+         "union\n"
+         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,to_number(null) "
+         "BLOCKING_SESSION,\n"
+         "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
+         "from v$session s\n"
+         "where s.sid in (select h.sid from v$lock w, v$lock h where w.request > 0 and h.block > 0 and "
+         "h.sid != w.sid and h.type = w.type and h.id1 = w.id1 and h.id2 = w.id2)\n"
+         "and s.sid not in (select sid from v$lock where request > 0)\n"
+         "order by 1;\n",
          "order by 1"},
-        {{"SQL", 20050}, "Blocked", "", "order by 1",
-         sqlRequest + "WHERE er.blocking_session_id > 0  \nAND es.session_Id NOT IN (@@SPID)\norder by 1\n",
+        {{"ORA", 102},
+         "Blocked",
+         "",
+         "order by 1",
+         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,s.blocking_session "
+         "BLOCKING_SESSION,\n"
+         "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
+         "from v$session s\n"
+         "where s.blocking_session is not null\n"
+         "or s.sid in (select b.blocking_session from v$session b where b.blocking_session is not null)\n"
+         "order by 1;\n",
          "order by 1"},
-        {{"ORA", 92}, "Top25Users", "", "order by 1",
+        {{"SQL", 20050},
+         "Blocked",
+         "",
+         "order by 1",
+         sqlRequest +
+             "WHERE (er.blocking_session_id > 0 OR es.session_id IN (SELECT r.blocking_session_id FROM "
+             "sys.dm_exec_requests r WHERE r.blocking_session_id > 0))\nAND es.session_Id NOT IN (@@SPID)\n"
+             "order by 1\n",
+         "order by 1"},
+        {{"SQL", 20000},
+         "Blocked",
+         "",
+         "order by 1",
+         "select spid,status,'DB_Name'=convert(char(20),db_name(dbid)),\n"
+         "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),"
+         "'Program'=convert(char(30),program_name),\n"
+         "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
+         "master..sysprocesses\n"
+         "where (blocked > 0 or spid in (select bp.blocked from master..sysprocesses bp where bp.blocked > "
+         "0))\n"
+         "order by 1\n",
+         "order by 1"},
+        {{"SQL", 20050},
+         "LongRunning",
+         "",
+         "order by 1",
+         sqlRequest + "where es.session_Id NOT IN (@@SPID)\nand er.session_id is not null\norder by "
+                      "er.start_time \n",
+         "order by 1"},
+        {{"ORA", 92},
+         "Top25Users",
+         "",
+         "order by 1",
          "select substr(s.username,1,30) USERNAME,count(s.username) SESSION_COUNTS\nfrom v$SESSION s\n"
          "group by s.username order by 2 desc; \n",
          "order by 1"},
-        {{"SQL", 20050}, "Top25Users", "", "order by 1",
+        {{"SQL", 20050},
+         "Top25Users",
+         "",
+         "order by 1",
          "SELECT convert(char(60),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)\n"
-         "FROM sys.dm_exec_requests er                                        \n"
-         "INNER JOIN sys.dm_exec_sessions es ON es.session_id = er.session_id \n"
+         "FROM sys.dm_exec_sessions es\n"
          "group by es.login_name order by 2 desc\n",
          "order by 1"},
-        {{"SYB", 125}, "LongRunning", "", "order by 1",
-         "select 'dbname'=db_name(dbid),*\nfrom master..syslogshold \norder by starttime desc\n", "order by 1"},
+        {{"SYB", 125},
+         "LongRunning",
+         "",
+         "order by 1",
+         "select 'dbname'=db_name(dbid),*\nfrom master..syslogshold \norder by starttime desc\n",
+         "order by 1"},
         {{"ORA", 92}, "LongRunning", "", "order by 1", "", "order by 1"},
-        {{"SYB", 125}, "Locks", "", "order by 1",
-         "select 'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,pl.page,pl.fid,"
+        {{"SYB", 125},
+         "Locks",
+         "",
+         "order by 1",
+         "select "
+         "'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,pl.page,pl.fid,"
          "pl.row,pl.class,pl.spid\n"
          ",'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.hostname,p.status,p.cmd\n"
          "from master..syslocks pl,master..spt_values v,master..sysprocesses p \n"
@@ -176,6 +304,39 @@ TEST(CustomQuery, ColumnListBecomesTheSelect) {
     EXPECT_EQ(Text(*mq), "Select \nspid SPID\nfrom master..sysprocesses\nwhere 1=1\n");
     auto oq = BuildCustomQuery({"\"s.sid\",SID,"}, {"ORA", 92}, "Locks");
     EXPECT_EQ(Text(*oq), "Select \ns.sid SID\n");
+}
+
+// A saved column list reads sysprocesses on SQL Server of every version: the view's filters and
+// orders name its columns, never the session views' aliases.
+TEST(CustomQuery, SqlServerFiltersFollowTheColumnListsTable) {
+    const auto custom =
+        BuildCustomQuery({"\"spid\",SPID,", "\"loginame\",LOGIN,"}, {"SQL", 20050}, "Processes");
+    ASSERT_TRUE(custom);
+    const std::string head = "Select \nspid SPID ,\nloginame LOGIN\nfrom master..sysprocesses\nwhere 1=1\n";
+    struct C {
+        const char* view;
+        const char* name;
+        std::string tail;
+    };
+    for (const C& c :
+         {C{"UserProcesses", "sa", "and loginame = 'sa'\norder by 1\n"},
+          C{"DBProcesses", "pubs", "and convert(char(30),db_name(dbid)) ='pubs'\norder by 1\n"},
+          C{"Running", "", "and status like 'run%'  \norder by 1\n"},
+          C{"Top25CpuIO", "", "order by cpu desc\n"}, C{"Top25DiskIO", "", "order by physical_io desc\n"},
+          C{"Blocked", "",
+            "and (blocked > 0 or spid in (select bp.blocked from master..sysprocesses bp where "
+            "bp.blocked > 0))\norder by 1\n"}}) {
+        std::string order = "order by 1";
+        EXPECT_EQ(Text(BuildViewQuery({"SQL", 20050}, c.view, c.name, order, custom).lines), head + c.tail)
+            << c.view;
+    }
+    // ASE's list keeps the blockers too.
+    const auto ase = BuildCustomQuery({"\"p.spid\",SPID,"}, {"SYB", 150}, "Blocked");
+    std::string order = "order by 1";
+    const Lines blocked = BuildViewQuery({"SYB", 150}, "Blocked", "", order, ase).lines;
+    EXPECT_EQ(blocked[blocked.size() - 2],
+              "and (p.blocked > 0 or p.spid in (select bp.blocked from master..sysprocesses bp where "
+              "bp.blocked > 0))");
 }
 
 TEST(CustomQuery, ShortOrBadLinesAreSkipped) {

@@ -275,6 +275,46 @@ TEST_F(ProcessMonTest, AKillOfAReusedSessionNumberKillsNothing) {
                           "These sessions have ended and are not killed:\n14") != messages.end());
 }
 
+// SQL Server 2005 on: the head of a blocking chain, idle in its open transaction, runs no request.
+// The views read every session, so Blocked lists it beside the session it blocks, the count holds
+// it, and Kill takes it.
+TEST_F(ProcessMonTest, SqlServerBlockedViewListsTheIdleBlocker) {
+    StartSession(Server::SqlServer, R"(
+match prefix select isnull(convert(char(20),c.value),'0')
+  columns conn CHAR(20)
+  row 100
+end
+match regex FROM sys\.dm_exec_sessions es\s+LEFT OUTER JOIN sys\.dm_exec_requests er
+  columns SPID SMALLINT | status VARCHAR(30) | database VARCHAR(128) | login_name VARCHAR(128) | host_name VARCHAR(128) | command VARCHAR(32) | blocking_session_id SMALLINT
+  row 52 | sleeping | sales | carol | h3 | \N | \N
+  row 53 | running | sales | dave | h4 | UPDATE | 52
+end
+match prefix select convert(varchar(12),spid)
+  columns VARCHAR | VARCHAR | VARCHAR | VARCHAR
+  row 52 | carol | h3 | 2026-01-01 09:00:00.000
+end
+match prefix if exists (select 1 from master..sysprocesses where spid = 52
+  info 01000 0 [Stub]Process killed.
+end
+)");
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w->Label3->text().toStdString(), "2/100 : 2% Used ");
+    ASSERT_TRUE(ChooseView(w, "Blocked"));
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(Trim(g.Cells(1, 1)), "52");
+    EXPECT_EQ(Trim(g.Cells(2, 1)), "sleeping");
+    EXPECT_TRUE(
+        SentHolding("OR es.session_id IN (SELECT r.blocking_session_id FROM sys.dm_exec_requests r"));
+    w->SG1->selectRow(1);
+    ASSERT_TRUE(w->SBKill->isEnabled());
+    std::string asked;
+    EXPECT_EQ(KillConfirmed(w, dialogs_, asked),
+              Lines{CheckedKill(w, {"52", "", "carol", "h3", "2026-01-01 09:00:00.000"})});
+    EXPECT_EQ(asked, "kill 52  (login carol, host h3, started 2026-01-01 09:00:00.000)");
+}
+
 // Records whether the refresh timer ran while each box was open.
 class TimerWatchingDialogs : public ScriptedDialogs {
   public:

@@ -29,9 +29,9 @@ using adminwindow::Server;
 
 std::string SqlScript(const std::string& finalAnswer) {
     return R"(
-match prefix if Exists
+match prefix if object_id('tempdb..#space_log')
 end
-match prefix create table tempdb..
+match prefix create table #space_log
   columns name CHAR(60) | dbid INT | crdate VARCHAR(30)
   row pubs | 5 | Jan  1 2026
   row offdb | 6 | Jan  2 2026
@@ -43,11 +43,12 @@ end
 match prefix select sum(used)
   error 42000 942 [Stub]Database 'offdb' cannot be opened because it is offline.
 end
-match prefix insert tempdb..
+match prefix insert #space_log
   rowcount 2
 end
 match prefix select t2.dbname
-)" + finalAnswer + R"(
+)" + finalAnswer +
+           R"(
 end
 )";
 }
@@ -83,14 +84,14 @@ TEST_F(SpaceMonTest, OfflineDatabaseIsLeftOutAndTheRestShown) {
     EXPECT_TRUE(w->Timer9->isActive());
     EXPECT_EQ(w->Timer9->interval(), 30000);
     // Only the database that answered is inserted; the other is named in the message.
-    const Lines inserts = adminwindow::Holding(stub_->Statements(), "insert tempdb..");
+    const Lines inserts = adminwindow::Holding(stub_->Statements(), "insert #space_log");
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_NE(inserts[0].find("select 'pubs',5,'Jan  1 2026',size,status,0,1200"), std::string::npos);
     EXPECT_EQ(inserts[0].find("offdb"), std::string::npos);
     EXPECT_NE(dialogs_.Last().text.find("offdb: its used pages could not be read"), std::string::npos);
-    // The work tables carry the window's key; the final query counts used pages once per database.
-    EXPECT_TRUE(SentHolding("MSS1_HelpDB1_temp2"));
-    EXPECT_TRUE(SentHolding("'Full %'=max(usedsize)*100/sum(t2.size)"));
+    // The work table is the connection's own; the final query counts used pages once per database.
+    EXPECT_TRUE(SentHolding("from #space_log t2"));
+    EXPECT_TRUE(SentHolding("'Full %'=convert(bigint,max(usedsize))*100/sum(t2.size)"));
     adminwindow::KeepShot(*w, 900, 300, "spacemon.png");
 }
 
@@ -106,6 +107,65 @@ TEST_F(SpaceMonTest, LostLinkIsReopenedAtTheNextRefresh) {
     for (const auto& e : stub_->Log()) connects += e.kind == "CONNECT";
     EXPECT_EQ(connects, 2);
     EXPECT_EQ(w->SG1->Grid().Cells(1, 2), "sales");
+}
+
+// An Oracle tablespace without a free extent is listed at 100 % and offered in the scope list.
+TEST_F(SpaceMonTest, AFullOracleTablespaceIsListedAndOffered) {
+    StartSession(Server::Oracle, R"(
+match prefix SELECT tablespace_name FROM dba_tablespaces
+  columns TABLESPACE_NAME VARCHAR(30)
+  row SYSTEM
+  row USERS
+end
+match regex Sum\(bytes\) bytes FROM dba_data_files
+  columns TABLESPACE_NAME VARCHAR(30) | SIZE_MB NUMERIC(10) | FREE_MB NUMERIC(10) | FULL_PCT NUMERIC(10)
+  row SYSTEM | 800 | 120 | 85
+  row USERS | 100 | 0 | 100
+end
+)");
+    TFHelpDB* w = Open();
+    ASSERT_TRUE(Idle(w));
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(Trim(g.Cells(1, 2)), "USERS");
+    EXPECT_EQ(w->Alert().first, 4);
+    EXPECT_TRUE(OverThreshold(g.Cells(4, 2), w->Threshold()));
+    w->CBSelectDropDown();
+    ASSERT_TRUE(PumpUntil([w] { return w->CBSelect->count() == 3; }));
+    EXPECT_GE(w->CBSelect->findText("USERS"), 0);
+}
+
+// A refresh given up (its statement ignores the cancel) keeps the connection it runs on; the next
+// refresh opens its own rather than send its batches beside it.
+TEST_F(SpaceMonTest, TheRefreshAfterOneGivenUpHasAConnectionOfItsOwn) {
+    SetRunGiveUpGrace(std::chrono::milliseconds(300));
+    const std::string gate = dir_.path() + "/gate";
+    StartSession(Server::SqlServer, SqlScript("  hold " + gate + "\n" + std::string(kRows)));
+    TFHelpDB* w = Open();
+    QPointer<TFHelpDB> alive(w);
+    auto finals = [this] { return adminwindow::Holding(stub_->Statements(), "select t2.dbname").size(); };
+    auto connects = [this] {
+        int n = 0;
+        for (const auto& e : stub_->Log()) n += e.kind == "CONNECT";
+        return n;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return finals() == 1; }));
+    w->SBCancelClick();
+    ASSERT_TRUE(Idle(w));
+    EXPECT_EQ(w->Label5->text().toStdString(), "Cancelled");
+    EXPECT_EQ(connects(), 1);
+    stub_->WriteScript(SqlScript(kRows));
+    w->SBRefreshClick();
+    const bool second = PumpUntil([&] { return finals() == 2 && !w->RunInProgress(); });
+    std::ofstream(gate) << "go";
+    ASSERT_TRUE(second);
+    EXPECT_EQ(connects(), 2);
+    EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 2)), "sales");
+    w->Timer9->stop();
+    w->parentWidget()->close();
+    ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+    ASSERT_TRUE(OdbcGridRun::WaitForAllWorkers(std::chrono::seconds(60)));
+    SetRunGiveUpGrace(kRunGiveUpGrace);
 }
 
 TEST(SpaceThreshold, AtOrAboveIsMarked) {

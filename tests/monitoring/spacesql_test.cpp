@@ -9,20 +9,27 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(SpaceSql, WorkTablesPerWindowAndSafeNames) {
-    const SpaceTables t = SpaceWorkTables("HOST\\INST-1", "HelpDB2");
-    EXPECT_EQ(t.data, "HOST_INST_1_HelpDB2_temp1");
-    EXPECT_EQ(t.log, "HOST_INST_1_HelpDB2_temp2");
-    const SpaceTables longName = SpaceWorkTables(std::string(40, 'S'), "HelpDB12");
-    EXPECT_LE(longName.data.size(), 30u);
-    EXPECT_NE(longName.data, longName.log);
-    EXPECT_NE(SpaceWorkTables("SYB1", "HelpDB1").data, SpaceWorkTables("SYB1", "HelpDB2").data);
-    EXPECT_EQ(SpaceDropBatch({"T"}),
-              (Lines{"if Exists(select '1' from tempdb..sysobjects where name = 'T' ) ", "   Drop Table tempdb..T"}));
+// The work tables are the connection's own temporary tables: no other monitor, in this workbench
+// or another, names them.
+TEST(SpaceSql, WorkTablesAreTheConnectionsOwn) {
+    const SpaceTables t = SpaceWorkTables();
+    EXPECT_EQ(t.data, "#space_data");
+    EXPECT_EQ(t.log, "#space_log");
+    EXPECT_EQ(SpaceDropBatch({"SQL", 20050}, {t.log}),
+              (Lines{"if object_id('tempdb..#space_log') is not null", "   drop table #space_log"}));
+    EXPECT_EQ(SpaceDropBatch({"SYB", 150}, {t.data}),
+              (Lines{"if object_id('#space_data') is not null", "   drop table #space_data"}));
+    EXPECT_EQ(
+        SqlSpaceCreateBatch(t, "all"),
+        (Lines{
+            "create table #space_log",
+            "(dbname varchar(128),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
+            "select convert(varchar(128),name),dbid,crdate from master..sysdatabases"}));
+    EXPECT_EQ(AseSpaceFinal(t)[3], "From #space_data a, #space_log b, master.dbo.sysdatabases c");
 }
 
 TEST(SpaceSql, AseBeforeAndAfterPageSizes) {
-    const SpaceTables t{"S_temp1", "S_temp2"};
+    const SpaceTables t = SpaceWorkTables();
     const Lines old = AseSpaceWorkBatch({"SYB", 120}, t, "pubs2");
     EXPECT_EQ(old[2],
               "select distinct a.dbid,a.name,sum(b.size/512),convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0)"
@@ -35,7 +42,8 @@ TEST(SpaceSql, AseBeforeAndAfterPageSizes) {
     EXPECT_EQ(now.size(), old.size() - 2);
     EXPECT_EQ(AseLogFreeQuery({"SYB", 120}, "o'db"),
               Lines{"select lct_admin('logsegment_freepages',db_id('o''db')) * 2 /1024"});
-    EXPECT_EQ(AseLogFreeUpdate(t, "12", "4"), (Lines{"update tempdb..S_temp2", "set logfree=12", "where dbid = 4"}));
+    EXPECT_EQ(AseLogFreeUpdate(t, "12", "4"),
+              (Lines{"update #space_log", "set logfree=12", "where dbid = 4"}));
     EXPECT_TRUE(AseLogFreeUpdate(t, "12; drop", "4").empty());
 }
 
@@ -56,23 +64,59 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
 }
 
 TEST(SpaceSql, SqlServerCountsUsedPagesOncePerDatabase) {
-    const SpaceTables t{"M_temp1", "M_temp2"};
+    const SpaceTables t = SpaceWorkTables();
     EXPECT_EQ(SqlUsedPagesQuery("Sales DB"),
               (Lines{"select sum(used)", "from [Sales DB]..sysindexes where indid in (0,1,255)"}));
     EXPECT_EQ(SqlSpaceInsert(t, "pubs", "5", "Jan  1 2026", "1200"),
-              (Lines{"insert tempdb..M_temp2 select 'pubs',5,'Jan  1 2026',size,status,0,1200", "from pubs..sysfiles"}));
+              (Lines{"insert #space_log select 'pubs',5,'Jan  1 2026',size,status,0,1200",
+                     "from pubs..sysfiles"}));
     EXPECT_TRUE(SqlSpaceInsert(t, "pubs", "5", "x", "NULL").empty());
-    EXPECT_EQ(SqlSpaceFinal(t)[1], ",'Used_MB'=max(usedsize)*8/1024,'Full %'=max(usedsize)*100/sum(t2.size)");
+    // In bigint: 200 GB is 26,214,400 pages, and 26,214,400 * 100 is past an int (Msg 8115).
+    EXPECT_EQ(
+        SqlSpaceFinal(t),
+        (Lines{"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=convert(bigint,sum(t2.size))*8/1024,"
+               "'LogSize_MB'=convert(bigint,sum(t2.logsize))*8/1024",
+               ",'Used_MB'=convert(bigint,max(usedsize))*8/1024,'Full %'=convert(bigint,max(usedsize))*100/"
+               "sum(t2.size)",
+               "from #space_log t2", "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"}));
     EXPECT_EQ(SqlSpaceCreateBatch(t, "all").size(), 3u);
     EXPECT_EQ(SqlSpaceCreateBatch(t, "pubs").back(), "where name='pubs'");
 }
 
-TEST(SpaceSql, OracleAndReplication) {
-    const Lines ora = OracleSpaceQuery("USERS");
-    EXPECT_EQ(ora.size(), 20u);
-    EXPECT_EQ(ora[8], "and b.tablespace_name='USERS'");
-    EXPECT_EQ(ora.back(), "order by 1 ;");
-    EXPECT_EQ(OracleSpaceQuery("all").size(), 18u);
+// Driven from the files: a tablespace without a free extent (full) keeps its row, free 0, 100 %.
+TEST(SpaceSql, OracleListsAFullTablespace) {
+    const Lines permanent = {"FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
+                             "               round((nvl(f.bytes,0)/1024/1024),0) free_mb",
+                             "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files",
+                             "                GROUP BY tablespace_name) d,",
+                             "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space",
+                             "                GROUP BY tablespace_name) f",
+                             "        WHERE  d.tablespace_name = f.tablespace_name(+)) a"};
+    const std::string select =
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb,100-round(((a.free_mb/a.size_mb) * 100),0) FULL_pct";
+    Lines expected = {select};
+    expected.insert(expected.end(), permanent.begin(), permanent.end());
+    expected.insert(expected.end(),
+                    {"WHERE  a.tablespace_name='USERS'", "union", select,
+                     "FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
+                     "               round((nvl(f.bytes,0)/1024/1024),0) free_mb",
+                     "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files",
+                     "                GROUP BY tablespace_name) d,",
+                     "               (SELECT tablespace_name,Sum(bytes_free) bytes FROM "
+                     "v$temp_space_header",
+                     "                GROUP BY tablespace_name) f",
+                     "        WHERE  d.tablespace_name = f.tablespace_name(+)) a",
+                     "WHERE  a.tablespace_name='USERS'", "order by 1 ;"});
+    EXPECT_EQ(OracleSpaceQuery("USERS"), expected);
+    EXPECT_EQ(OracleSpaceQuery("all").size(), expected.size() - 2);
+    // The scope list offers every tablespace, the full ones too.
+    EXPECT_EQ(SpaceScopeQuery({"ORA", 102}, ""),
+              (Lines{"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"}));
+    EXPECT_EQ(SpaceScopeQuery({"SQL", 20050}, ""),
+              Lines{"select convert(varchar(255),name) from master.dbo.sysdatabases order by 1"});
+}
+
+TEST(SpaceSql, Replication) {
     const Lines newer = RepSpaceQuery("RSSD", 150, "all");
     EXPECT_EQ(newer[1], "from RSSD..rs_diskpartitions d,RSSD..rs_segments s ");
     EXPECT_EQ(SpaceAlertColumns({"REP", 150}, false).first, 5);

@@ -1,0 +1,76 @@
+#include "common/sqltext/serverwatch.h"
+
+namespace {
+
+// A waiter and the holder it waits on: same resource, the holder's lock flagged blocking (1, or 2
+// for a global lock on a cluster that may block).
+const char* kLockPairs =
+    "from v$lock w, v$lock h where w.request > 0 and h.block > 0 and h.sid != w.sid "
+    "and h.type = w.type and h.id1 = w.id1 and h.id2 = w.id2";
+
+const char* kOracleSessionTail =
+    "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM";
+
+}  // namespace
+
+std::vector<std::string> OracleBlockedSessionsSql(int version) {
+    const std::string head = "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,";
+    if (version >= 100)
+        return {head + "s.blocking_session BLOCKING_SESSION,", kOracleSessionTail, "from v$session s",
+                "where s.blocking_session is not null",
+                "or s.sid in (select b.blocking_session from v$session b where b.blocking_session is not "
+                "null)"};
+    return {head + "h.sid BLOCKING_SESSION,",
+            kOracleSessionTail,
+            "from v$session s, v$lock w, v$lock h",
+            "where s.sid = w.sid and w.request > 0 and h.block > 0 and h.sid != w.sid",
+            "and h.type = w.type and h.id1 = w.id1 and h.id2 = w.id2",
+            "union",
+            head + "to_number(null) BLOCKING_SESSION,",
+            kOracleSessionTail,
+            "from v$session s",
+            std::string("where s.sid in (select h.sid ") + kLockPairs + ")",
+            "and s.sid not in (select sid from v$lock where request > 0)"};
+}
+
+std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
+                                                  const std::vector<std::string>& conditions,
+                                                  bool temporary) {
+    // Files, then free space: (file view, its bytes column, free view, its free bytes column).
+    const char* const sources[2][4] = {{"dba_data_files", "bytes", "dba_free_space", "bytes"},
+                                       {"dba_temp_files", "bytes", "v$temp_space_header", "bytes_free"}};
+    std::vector<std::string> q;
+    for (int part = 0; part < (temporary ? 2 : 1); ++part) {
+        const char* const* src = sources[part];
+        if (part) q.push_back("union");
+        q.push_back(select);
+        q.push_back("FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,");
+        q.push_back("               round((nvl(f.bytes,0)/1024/1024),0) free_mb");
+        q.push_back(std::string("        FROM   (SELECT tablespace_name,Sum(") + src[1] + ") bytes FROM " +
+                    src[0]);
+        q.push_back("                GROUP BY tablespace_name) d,");
+        q.push_back(std::string("               (SELECT tablespace_name,Sum(") + src[3] + ") bytes FROM " +
+                    src[2]);
+        q.push_back("                GROUP BY tablespace_name) f");
+        q.push_back("        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+        for (size_t i = 0; i < conditions.size(); ++i)
+            q.push_back((i ? "AND    " : "WHERE  ") + conditions[i]);
+    }
+    return q;
+}
+
+std::vector<std::string> OracleTablespaceNamesSql() {
+    return {"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"};
+}
+
+std::string ProcessBlockedCondition(const std::string& alias) {
+    const std::string p = alias.empty() ? "" : alias + ".";
+    return "(" + p + "blocked > 0 or " + p +
+           "spid in (select bp.blocked from master..sysprocesses bp where bp.blocked > 0))";
+}
+
+std::string SqlServerPagesToMb(const std::string& pages) { return "convert(bigint," + pages + ")*8/1024"; }
+
+std::string SqlServerPagesPercent(const std::string& part, const std::string& whole) {
+    return "convert(bigint," + part + ")*100/" + whole;
+}
