@@ -349,8 +349,14 @@ std::vector<std::string> PatternListSql(const DdlServer& server, const std::stri
     }
     const char* types = AseTypeCode(objectType);
     if (!types) return {};
-    return {"select convert(" + Varchar(server) + ",name) from sysobjects where type in " + types,
-            "and name like " + QuotedStr(pattern), "order by 1 "};
+    // The boxes are read for the chosen owner: another owner's object of the name would draw a
+    // second box or an empty one.
+    std::vector<std::string> sql = {"select convert(" + Varchar(server) +
+                                    ",name) from sysobjects where type in " + types};
+    if (owner != "ALL") sql.push_back("and user_name(uid) =" + QuotedStr(owner));
+    sql.push_back("and name like " + QuotedStr(pattern));
+    sql.push_back("order by 1 ");
+    return sql;
 }
 
 std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::string& owner,

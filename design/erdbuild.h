@@ -81,8 +81,7 @@ std::vector<std::string> OwnerListSql(const DdlServer& server);
 // The objects of one type and owner ("ALL": every owner); tables of `tableType` ("U" or "S").
 std::vector<std::string> ObjectListSql(const DdlServer& server, const std::string& objectType,
                                        const std::string& owner, const std::string& tableType);
-// The objects whose name matches a "%" pattern: every owner's on ASE and SQL Server, the owner's on
-// Oracle.
+// The objects of `owner` ("ALL": every owner) whose name matches a "%" pattern.
 std::vector<std::string> PatternListSql(const DdlServer& server, const std::string& objectType,
                                         const std::string& owner, const std::string& pattern);
 // Columns of one table of `owner` (`table` "ALL": every table of the owner).

@@ -1,10 +1,9 @@
 #include "sqlwindow/datagraph.h"
-#include "sqlwindow/formtext.h"
 
 #include <QApplication>
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -24,6 +23,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <unordered_map>
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/sessionrecord.h"
@@ -32,6 +32,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "sqlwindow/formtext.h"
 #include "sqlwindow/sqlscript.h"
 
 TFDataGraph* FDataGraph = nullptr;
@@ -51,6 +52,24 @@ void SetLines(QTextEdit* edit, const std::vector<std::string>& lines) {
     QString text;
     for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + Q(lines[i]);
     edit->setPlainText(text);
+}
+
+// Labels an axis can show readably side by side; a longer result labels every k-th point.
+constexpr size_t kMostAxisLabels = 50;
+
+// The X axis over every point, 0 to n - 1, labelled on the value. The axis wants each label once:
+// a repeated one is told apart by zero-width spaces, so it reads the same. Built in one pass.
+void FillCategoryAxis(QCategoryAxis* axis, const GraphContents& contents) {
+    size_t points = 0;
+    for (const GraphSeries& s : contents.series) points = std::max(points, s.points.size());
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(-0.5);
+    std::unordered_map<std::string, int> seen;
+    for (const GraphAxisLabel& label : GraphAxisLabels(contents, kMostAxisLabels)) {
+        const int repeat = seen[label.text]++;
+        axis->append(Q(label.text) + QString(repeat, QChar(0x200B)), label.at);
+    }
+    axis->setRange(-0.5, std::max<qreal>(static_cast<qreal>(points) - 0.5, 0.5));
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, const char* hint) {
@@ -346,10 +365,10 @@ void TFDataGraph::CBGraphTypeChange() {
     chart->legend()->show();
     drawn_ = ChartContents(Lines(Memo1), Lines(Memo2), CBGraphType->currentText().toStdString());
     const bool pie = GraphKindOf(CBGraphType->currentText().toStdString()) == GraphSeriesKind::Pie;
-    QBarCategoryAxis* categories = nullptr;
+    QCategoryAxis* categories = nullptr;
     QValueAxis* values = nullptr;
     if (!pie) {
-        categories = new QBarCategoryAxis;
+        categories = new QCategoryAxis;
         // Upright labels read from the bottom up; Qt turns clockwise for positive angles.
         categories->setLabelsAngle(-90);
         values = new QValueAxis;
@@ -361,16 +380,10 @@ void TFDataGraph::CBGraphTypeChange() {
         values->setTitleText(Edit2->text());
         chart->addAxis(categories, Qt::AlignBottom);
         chart->addAxis(values, Qt::AlignLeft);
-        size_t longest = 0;
-        for (const GraphSeries& s : drawn_.series) {
-            if (s.points.size() <= longest) continue;
-            longest = s.points.size();
-            QStringList labels;
-            for (const GraphPoint& p : s.points) labels << Q(p.label);
-            categories->setCategories(labels);
-        }
+        // Every row is a point, a repeated label too.
+        FillCategoryAxis(categories, drawn_);
     }
-    long long low = 0, high = 1;
+    qreal low = 0, high = 1;
     bool onePoint = false;
     for (size_t n = 0; n < drawn_.series.size(); ++n) {
         const GraphSeries& s = drawn_.series[n];
@@ -379,7 +392,10 @@ void TFDataGraph::CBGraphTypeChange() {
         if (s.kind == GraphSeriesKind::Bar) {
             auto* set = new QBarSet(QString::number(n));
             set->setColor(colour);
-            for (const GraphPoint& p : s.points) *set << static_cast<qreal>(p.y);
+            QList<qreal> heights;
+            heights.reserve(static_cast<qsizetype>(s.points.size()));
+            for (const GraphPoint& p : s.points) heights.append(p.y);
+            set->append(heights);
             auto* bars = new QBarSeries;
             bars->append(set);
             series = bars;
@@ -391,13 +407,17 @@ void TFDataGraph::CBGraphTypeChange() {
             slices->setPieSize(place.size);
             int k = 0;
             for (const GraphPoint& p : s.points)
-                slices->append(Q(p.label), static_cast<qreal>(p.y))->setColor(QRgb(GraphSeriesColour(k++)));
+                slices->append(Q(p.label), p.y)->setColor(QRgb(GraphSeriesColour(k++)));
             series = slices;
         } else {
             // Line and fast line alike: plain line series (no OpenGL offscreen).
             auto* line = new QLineSeries;
             line->setColor(colour);
-            for (const GraphPoint& p : s.points) line->append(p.x, static_cast<qreal>(p.y));
+            // All points at once: one change for the chart to take in, not one per point.
+            QList<QPointF> points;
+            points.reserve(static_cast<qsizetype>(s.points.size()));
+            for (const GraphPoint& p : s.points) points.append(QPointF(p.x, p.y));
+            line->replace(points);
             // A line of one point draws nothing: the point is shown.
             if (s.points.size() == 1) {
                 line->setPointsVisible(true);
@@ -418,8 +438,8 @@ void TFDataGraph::CBGraphTypeChange() {
         }
     }
     // A lone point at the top of the range would be cut in half by the plot's edge.
-    const qreal headroom = onePoint ? (static_cast<qreal>(high) - static_cast<qreal>(low)) / 10 : 0;
-    if (values) values->setRange(static_cast<qreal>(low), static_cast<qreal>(high) + headroom);
+    const qreal headroom = onePoint ? (high - low) / 10 : 0;
+    if (values) values->setRange(low, high + headroom);
     if (!drawn_.error.empty()) Say(drawn_.error);
 }
 

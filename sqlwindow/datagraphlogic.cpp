@@ -1,7 +1,6 @@
 #include "sqlwindow/datagraphlogic.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/text/strings.h"
 #include "sqlwindow/completion.h"
@@ -69,22 +68,30 @@ GraphContents ChartContents(const std::vector<std::string>& x, const std::vector
             double value = 0;
             try {
                 value = StrToFloat(text);
-                // Past the range of a bar's height the conversion would be undefined: refused.
-                if (!(std::fabs(value) < 9.2e18))
-                    throw ConvertError("'" + text + "' is too large to be drawn");
             } catch (const std::exception& e) {
                 contents.error = e.what();
                 contents.series.push_back(std::move(series));
                 return contents;
             }
-            series.points.push_back(
-                {static_cast<int>(k - at), static_cast<long long>(std::trunc(value)), x[k]});
+            series.points.push_back({static_cast<int>(k - at), value, x[k]});
         }
         contents.series.push_back(std::move(series));
         at = end + 1;
         ++n;
     }
     return contents;
+}
+
+std::vector<GraphAxisLabel> GraphAxisLabels(const GraphContents& contents, size_t most) {
+    const GraphSeries* longest = nullptr;
+    for (const GraphSeries& s : contents.series)
+        if (!longest || s.points.size() > longest->points.size()) longest = &s;
+    std::vector<GraphAxisLabel> labels;
+    if (!longest || longest->points.empty() || most == 0) return labels;
+    const size_t n = longest->points.size();
+    const size_t step = (n + most - 1) / most;
+    for (size_t i = 0; i < n; i += step) labels.push_back({longest->points[i].x, longest->points[i].label});
+    return labels;
 }
 
 PiePlace PiePlaceOf(int pie, int pies) {

@@ -22,7 +22,7 @@ void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode
 enum class GraphSeriesKind { Line, FastLine, Bar, Pie };
 struct GraphPoint {
     int x = 0;
-    long long y = 0;
+    double y = 0;
     std::string label;
 };
 struct GraphSeries {
@@ -40,11 +40,20 @@ struct GraphContents {
 GraphSeriesKind GraphKindOf(const std::string& graphType);
 // The eight series colours, then again from the first.
 unsigned GraphSeriesColour(int series);
-// One series per block of X (blocks split at "----"), points at 0, 1, ... labelled by X, their
-// height the Y line read with "." as the decimal point and truncated toward zero (a height past
-// the range of a 64-bit integer is refused as a conversion error).
+// One series per block of X (blocks split at "----"), points at 0, 1, ... labelled by X, one per
+// line however often a label repeats, their height the Y line read with "." as the decimal point as
+// it is, fractions kept (a text that is no finite number is refused as a conversion error).
 GraphContents ChartContents(const std::vector<std::string>& x, const std::vector<std::string>& y,
                             const std::string& graphType);
+
+// The labels of the X axis, in one pass over the longest series: every point's label where at most
+// `most` points are drawn, else every k-th point's (k the smallest that leaves at most `most`), so a
+// long result keeps its points and a readable axis. Labels may repeat.
+struct GraphAxisLabel {
+    int at = 0;
+    std::string text;
+};
+std::vector<GraphAxisLabel> GraphAxisLabels(const GraphContents& contents, size_t most);
 
 // Where pie `pie` of `pies` goes in the chart (fractions of its width), side by side, none over
 // another.

@@ -86,9 +86,12 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select dt.table_name\nfrom all_all_tables dt, all_objects o\n"
          "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME\nand dt.owner  ='SCOTT'\n"
          "and o.object_type in ('TABLE')\norder by 1; "},
-        {"ase pattern", PatternListSql(kAse, "Table", "dbo", "CUST%"),
+        {"ase pattern", PatternListSql(kAse, "Table", "o'k", "CUST%"),
          "select convert(varchar(255),name) from sysobjects where type in ('U','S')\n"
-         "and name like 'CUST%'\norder by 1 "},
+         "and user_name(uid) ='o''k'\nand name like 'CUST%'\norder by 1 "},
+        {"mss pattern of all", PatternListSql(kMss, "View", "ALL", "V%"),
+         "select convert(varchar(128),name) from sysobjects where type in ('V')\nand name like 'V%'\norder "
+         "by 1 "},
         {"ora pattern", PatternListSql(kOra, "View", "SCOTT", "V%"),
          "select object_name from all_objects \nwhere owner  ='SCOTT'\nand object_type = 'VIEW'\n"
          "and object_name like 'V%'\norder by 1; "},

@@ -175,6 +175,27 @@ TEST_F(ErdWindowTest, BuildDrawsSavesAndShows) {
     EXPECT_EQ(w->Shown(), before);
 }
 
+// Two owners hold a table "customer": a pattern lists the chosen owner's objects only, so the
+// diagram draws one box, with its columns.
+TEST_F(ErdWindowTest, APatternListsTheChosenOwnersObjectsOnly) {
+    stub_->WriteScript(
+        "match regex and user_name\\(uid\\) ='dbo'\\nand name like 'cust%'\n"
+        "  columns VARCHAR(255)\n  row customer\nend\n"
+        "match regex and name like 'cust%'\n"
+        "  columns VARCHAR(255)\n  row customer\n  row customer\nend\n" +
+        Script(hold_));
+    TFERD* w = Open();
+    w->CBOwner->setEditText("dbo");
+    w->CBTable->setEditText("cust%");
+    w->CBTableChange(false);
+    ASSERT_TRUE(w->SBOK->isEnabled());
+    w->SBOKClick();
+    Settle(*w);
+    ASSERT_EQ(w->Model().boxes.size(), 1u);
+    EXPECT_EQ(w->Model().boxes[0].name, "customer");
+    EXPECT_EQ(w->Model().boxes[0].rows.size(), 2u);
+}
+
 TEST_F(ErdWindowTest, FailedSaveIsReportedAndStartComesBack) {
     TFERD* w = Open();
     StartTwo(*w, "orders", "customer");

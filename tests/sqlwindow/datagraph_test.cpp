@@ -7,18 +7,20 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QKeyEvent>
-#include <QLineSeries>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QListWidget>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QValueAxis>
 #include <cstdlib>
 #include <memory>
 
@@ -68,10 +70,17 @@ TEST(DataGraphLogic, TwoResultSetsIntoListsAndSeries) {
     EXPECT_EQ(ChartContents(x, y, "Other").series[0].kind, GraphSeriesKind::Line);
 }
 
-TEST(DataGraphLogic, TruncationNinthColourAndANonNumber) {
-    const GraphContents c = ChartContents({"p", "q"}, {"12.9", "-0.5"}, "Line");
-    EXPECT_EQ(c.series[0].points[0].y, 12);
-    EXPECT_EQ(c.series[0].points[1].y, 0);
+// A height is drawn as sent, fractions kept; every row is a point, however often its label repeats.
+TEST(DataGraphLogic, FractionsRepeatedLabelsNinthColourAndANonNumber) {
+    const GraphContents c =
+        ChartContents({"10h", "11h", "10h", "11h"}, {"12.9", "-0.5", "0.25", "1e30"}, "Line");
+    ASSERT_EQ(c.series.size(), 1u);
+    ASSERT_EQ(c.series[0].points.size(), 4u);
+    std::vector<double> heights;
+    for (const GraphPoint& p : c.series[0].points) heights.push_back(p.y);
+    EXPECT_EQ(heights, (std::vector<double>{12.9, -0.5, 0.25, 1e30}));
+    EXPECT_EQ(c.series[0].points[3].x, 3);
+    EXPECT_EQ(c.series[0].points[2].label, "10h");
     Lines x, y;
     for (int i = 0; i < 9; ++i) {
         if (i) x.push_back("----"), y.push_back("----");
@@ -102,16 +111,28 @@ TEST(DataGraphLogic, ALineBreakInAValueShiftsNoLabel) {
     EXPECT_EQ(back.at(2), "east");
 }
 
-// A height past a 64-bit integer is refused, never converted out of range.
-TEST(DataGraphLogic, AnOutOfRangeValueIsRefused) {
-    for (const std::string big : {"1e30", "-1e30", "9.3e18"}) {
-        const GraphContents c = ChartContents({"a", "b"}, {"5", big}, "Bar");
-        EXPECT_EQ(c.error, "'" + big + "' is too large to be drawn");
-        ASSERT_EQ(c.series.size(), 1u);
-        ASSERT_EQ(c.series[0].points.size(), 1u);
-        EXPECT_EQ(c.series[0].points[0].y, 5);
+// The axis labels every point of a short result and every k-th of a long one, in one pass.
+TEST(DataGraphLogic, AxisLabelsForFewAndManyPoints) {
+    auto labelled = [](const std::vector<GraphAxisLabel>& labels) {
+        std::vector<std::pair<int, std::string>> out;
+        for (const GraphAxisLabel& l : labels) out.emplace_back(l.at, l.text);
+        return out;
+    };
+    const GraphContents few =
+        ChartContents({"a", "b", "a", "b", "----", "c"}, {"1", "2", "3", "4", "----", "5"}, "Bar");
+    EXPECT_EQ(labelled(GraphAxisLabels(few, 50)),
+              (std::vector<std::pair<int, std::string>>{{0, "a"}, {1, "b"}, {2, "a"}, {3, "b"}}));
+    Lines x, y;
+    for (int i = 0; i < 1000; ++i) {
+        x.push_back(std::to_string(i % 24));
+        y.push_back("1");
     }
-    EXPECT_EQ(ChartContents({"a"}, {"9.1e18"}, "Bar").series[0].points[0].y, 9100000000000000000LL);
+    const std::vector<GraphAxisLabel> many = GraphAxisLabels(ChartContents(x, y, "Line"), 50);
+    ASSERT_EQ(many.size(), 50u);
+    EXPECT_EQ(many[1].at, 20);
+    EXPECT_EQ(many[1].text, "20");
+    EXPECT_EQ(GraphAxisLabels(ChartContents(x, y, "Line"), 7).size(), 7u);
+    EXPECT_TRUE(GraphAxisLabels(ChartContents({}, {}, "Line"), 50).empty());
 }
 
 TEST(DataGraphLogic, PiesStandSideBySide) {
@@ -190,9 +211,55 @@ TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->barSets().size(), 1);
     EXPECT_EQ(first->barSets().at(0)->count(), 2);
-    EXPECT_EQ(first->barSets().at(0)->at(1), 2.0);
+    EXPECT_EQ(first->barSets().at(0)->at(1), 2.7);
     EXPECT_EQ(first->barSets().at(0)->color(), QColor(255, 0, 0));
     EXPECT_EQ(chart->title(), "Sales");
+    EXPECT_TRUE(scripted_.Messages().empty());
+}
+
+// Drawn without a server: four rows over two hours of two days are four points on an axis of four
+// labels, their fractions kept, in each graph type with an axis.
+TEST_F(DataGraphTest, RepeatedLabelsAndFractionsAreEveryRowsPoint) {
+    auto w = std::make_unique<TFDataGraph>("DataGraph1");
+    w->resize(900, 700);
+    w->show();
+    QApplication::processEvents();
+    w->Memo1->setPlainText("10:00\n11:00\n10:00\n11:00");
+    w->Memo2->setPlainText("0.25\n1.5\n0.75\n2");
+    const std::vector<qreal> heights = {0.25, 1.5, 0.75, 2};
+    for (const char* kind : {"FastLine", "Bar"}) {
+        w->CBGraphType->setEditText(kind);
+        w->CBGraphTypeChange();
+        QChart* chart = w->Chart1->chart();
+        ASSERT_EQ(chart->series().size(), 1) << kind;
+        std::vector<qreal> drawn;
+        if (auto* line = qobject_cast<QLineSeries*>(chart->series().at(0))) {
+            for (const QPointF& p : line->points()) drawn.push_back(p.y());
+            EXPECT_EQ(line->points().back().x(), 3.0);
+        } else if (auto* bars = qobject_cast<QBarSeries*>(chart->series().at(0))) {
+            for (int i = 0; i < bars->barSets().at(0)->count(); ++i)
+                drawn.push_back(bars->barSets().at(0)->at(i));
+        }
+        EXPECT_EQ(drawn, heights) << kind;
+        const QList<QAbstractAxis*> bottom = chart->axes(Qt::Horizontal);
+        ASSERT_EQ(bottom.size(), 1) << kind;
+        auto* axis = qobject_cast<QCategoryAxis*>(bottom.at(0));
+        ASSERT_NE(axis, nullptr) << kind;
+        QStringList shown;
+        for (const QString& l : axis->categoriesLabels()) shown << QString(l).remove(QChar(0x200B));
+        EXPECT_EQ(shown, (QStringList{"10:00", "11:00", "10:00", "11:00"})) << kind;
+        EXPECT_EQ(axis->endValue(axis->categoriesLabels().at(3)), 3.0) << kind;
+        EXPECT_LE(axis->min(), 0.0) << kind;
+        EXPECT_GE(axis->max(), 3.0) << kind;
+        auto* values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).at(0));
+        ASSERT_NE(values, nullptr);
+        EXPECT_LE(values->min(), 0.25);
+        EXPECT_GE(values->max(), 2.0);
+        if (const char* shots = std::getenv("VELMORA_SCREENSHOT_DIR")) {
+            QApplication::processEvents();
+            w->grab().save(QString(shots) + "/datagraph-repeated-" + kind + ".png");
+        }
+    }
     EXPECT_TRUE(scripted_.Messages().empty());
 }
 
