@@ -45,24 +45,20 @@ std::string InDir(const std::string& dir, const std::string& name) {
 
 std::string EtlSlotConnectionString(int slot, const EtlConnections& c, const std::string& database) {
     if (slot == 0 || slot == 3) return WithDatabase(c.sessionConnStr, database);
-    if (slot == 2) {
-        if (TypeOfKind(c.lookup.DriverKind).empty()) return {};
-        // The registered server's name is taken as the name of an ODBC data source.
-        const std::string dsn = "DSN=" + ConnValue(c.lookup.Server) + ";UID=" + ConnValue(c.lookup.Login) +
-                                ";PWD=" + ConnValue(c.lookup.Password);
-        return WithDatabase(dsn, database);
-    }
-    const std::string type = TypeOfKind(c.target.DriverKind);
+    // The target and the lookup are registered servers: reached as the workbench reaches them, so no
+    // ODBC data source of the server's name has to exist.
+    const EtlServer& server = slot == 2 ? c.lookup : c.target;
+    const std::string type = TypeOfKind(server.DriverKind);
     if (type.empty()) return {};
     ConnectionInput in;
     in.typeCode = type;
-    in.driver = DriverOfKind(c.target.DriverKind, c);
-    in.loginFlags = c.target.LoginFlags;
-    in.server = c.target.Server;
-    in.host = c.target.Host;
-    in.port = c.target.Port;
-    in.login = c.target.Login;
-    in.password = c.target.Password;
+    in.driver = DriverOfKind(server.DriverKind, c);
+    in.loginFlags = server.LoginFlags;
+    in.server = server.Server;
+    in.host = server.Host;
+    in.port = server.Port;
+    in.login = server.Login;
+    in.password = server.Password;
     return RegisteredServerConnectionString(in, type == "ORA" ? std::string() : database);
 }
 

@@ -47,8 +47,8 @@ OutputFilter WorkerFilter(const std::string& serverType, bool dropHeadings) {
 }
 
 void AddHtmlHeader(std::vector<std::string>& lines) {
-    lines.insert(lines.end(), {"<HTML>", "<HEAD>", "<TITLE> Query Result </TITLE>", "</HEAD>", "<BODY>",
-                               "<TABLE BORDER=1 CELLSPACING=2 CELLPADDING=0 >", "<TR>"});
+    const std::vector<std::string> opening = HtmlResultOpening();
+    lines.insert(lines.end(), opening.begin(), opening.end());
 }
 
 std::string Field(const std::vector<std::string>& fields, size_t i) {
@@ -335,7 +335,8 @@ void ReportBuilder::Finish(std::vector<std::string>& logLines, const std::string
     // Only a report gets the HTML frame, and always whole: header and footer together.
     if (job_.jobType == "SQL_SCRIPT" && format_ == ".htm") {
         if (!htmlHeader_) AddHtmlHeader(lines_);
-        lines_.insert(lines_.end(), {"</TABLE>", "</BODY>", "</HTML>"});
+        const std::vector<std::string> closing = HtmlResultClosing();
+        lines_.insert(lines_.end(), closing.begin(), closing.end());
     }
 }
 

@@ -68,7 +68,7 @@ TEST(EtlSlotConnection, EveryForm) {
         {1, "M", "NY", "", "Driver={SQL Server};Server=TGT1;trusted_connection=yes"},
         {1, "O", "NN", "ignored", "Driver={Oracle in XE};Uid=etl;Dbq=tgthost:5000;Pwd={p;w}"},
         {1, "", "NN", "sales", ""},
-        {2, "S", "NN", "lk", "DSN=LKP1;UID=look;PWD=up;database=lk"},
+        {2, "S", "NN", "lk", "Driver={Adaptive Server Enterprise};Server=lkphost;Port=5001;Uid=look;Pwd=up;database=lk"},
         {2, "", "NN", "lk", ""},
     };
     for (const Case& c : cases) {
@@ -78,6 +78,9 @@ TEST(EtlSlotConnection, EveryForm) {
         conn.lookup.Server = "LKP1";
         conn.lookup.Login = "look";
         conn.lookup.Password = "up";
+        conn.lookup.Host = "lkphost";
+        conn.lookup.Port = "5001";
+        conn.lookup.LoginFlags = c.flags;
         conn.lookup.DriverKind = c.kind;
         EXPECT_EQ(EtlSlotConnectionString(c.slot, conn, c.database), c.expected);
     }

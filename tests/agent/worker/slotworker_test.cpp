@@ -226,6 +226,7 @@ TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
     EXPECT_EQ(record.jobLine, JobLine(job));
     EXPECT_EQ(File(job.outputFile), (Lines{"<HTML>",
                                            "<HEAD>",
+                                           "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">",
                                            "<TITLE> Query Result </TITLE>",
                                            "</HEAD>",
                                            "<BODY>",

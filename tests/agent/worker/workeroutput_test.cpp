@@ -108,6 +108,7 @@ TEST(WorkerOutputTest, ReportsInFiveFormats) {
     EXPECT_EQ(Build(Job("SQL_SCRIPT", ".htm"), rows),
               (Lines{"<HTML>",
                      "<HEAD>",
+                     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">",
                      "<TITLE> Query Result </TITLE>",
                      "</HEAD>",
                      "<BODY>",
@@ -131,7 +132,7 @@ TEST(WorkerOutputTest, ReportsInFiveFormats) {
     EXPECT_EQ(Build(Job("SQL_SCRIPT", ".xls"), rows), (Lines{"a\tb<&>\t", "", "c\t\t", ""}));
     EXPECT_EQ(Build(Job("SQL_SCRIPT", ".txt"), rows), (Lines{"a b<&> ", "c  "}));
     // No rows: still a whole page.
-    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".htm"), {}).size(), 10u);
+    EXPECT_EQ(Build(Job("SQL_SCRIPT", ".htm"), {}).size(), 11u);
     // Other jobs never get the HTML frame.
     EXPECT_EQ(Build(Job("DATABASE_GROWTH", ".htm"), {"db~12.5~x"}), Lines{"db~12.5~x"});
     EXPECT_EQ(Build(Job("BLOCKED_PROCESSES", ".htm"), {"12~13~"}), Lines{"12;13;;"});
