@@ -203,8 +203,7 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     if (separator.empty()) return Status::Error("The flat file " + path + " has no delimiter.");
     // The workbench writes its "," and ";" files with quotes where a value holds the separator, a
     // quote or a line break: read back, a record may run over several lines. Values keep their blanks.
-    const bool quoting = separator == "," || separator == ";";
-    DelimitedRecords reader(separator, quoting, true);
+    DelimitedRecords reader(separator, QuotesFieldsWith(separator), true);
     bool header = true;
     size_t width = 0;  // the header's fields
     bool stopped = false;
@@ -224,8 +223,7 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
         values.reserve(std::max<size_t>(fields.size(), 1));
         if (fields.empty()) values.emplace_back();
         for (size_t i = 0; i < fields.size(); ++i) {
-            // The workbench writes '' as "" and NULL as an empty field without quotes.
-            if (quoting && !quoted[i] && fields[i].empty())
+            if (reader.Null(i))
                 values.emplace_back();
             else
                 values.emplace_back(std::move(fields[i]));

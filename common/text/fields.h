@@ -43,6 +43,9 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
 // without holding it whole. A blank line is a record of no fields. The text after the last separator is a
 // field too; when empty only with `emptyLastField`. Quoted() says, per field of the record just completed,
 // whether it was written in quotes: an empty field in quotes is an empty text, one without is none.
+// The separators the workbench quotes fields with when it writes a delimited file.
+inline bool QuotesFieldsWith(std::string_view separator) { return separator == "," || separator == ";"; }
+
 class DelimitedRecords {
   public:
     DelimitedRecords(std::string separator, bool quoting, bool emptyLastField);
@@ -59,6 +62,9 @@ class DelimitedRecords {
         return !FinishRecord() || record(fields_);
     }
     const std::vector<bool>& Quoted() const { return quotedFields_; }
+    // Field i of the record just completed is a NULL: empty and written without quotes in a quoting
+    // text (the workbench writes '' as "" and NULL as nothing). Without quoting nothing tells them apart.
+    bool Null(size_t i) const { return quoting_ && !quotedFields_[i] && fields_[i].empty(); }
 
   private:
     // Takes text[i] (and may advance i); true when a record is complete in fields_.

@@ -224,13 +224,23 @@ char ImportSeparatorOf(const std::string& fileName) {
 void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
     const char sep = ImportSeparatorOf(fileName);
     const bool xls = fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".xls";
-    // Quotes only mean something where the writer quotes: the ";" and "," files.
-    const bool quoting = sep == ';' || sep == ',';
+    const std::string separator(1, sep);
+    // Quotes only mean something where the writer quotes: there a NULL is an empty field without
+    // them, the last one included.
+    const bool quoting = QuotesFieldsWith(separator);
 
-    std::vector<std::vector<std::string>> records;
-    DelimitedRecords reader(std::string(1, sep), quoting, false);
+    struct Record {
+        std::vector<std::string> fields;
+        std::vector<bool> nulls;
+    };
+    std::vector<Record> records;
+    DelimitedRecords reader(separator, quoting, quoting);
     auto add = [&](std::vector<std::string>& fields) {
-        records.push_back(std::move(fields));
+        Record r;
+        // Row 0 holds the titles, and a title is never NULL.
+        for (size_t i = 0; i < fields.size(); ++i) r.nulls.push_back(!records.empty() && reader.Null(i));
+        r.fields = std::move(fields);
+        records.push_back(std::move(r));
         return true;
     };
     reader.Feed(text, add);
@@ -242,18 +252,23 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
     // Rows are filled whole and the columns counted once: cell by cell, a packed row is rebuilt for
     // every field, which a wide line turns into minutes.
     std::vector<std::string_view> cells;
+    std::vector<CellMark> marks;
     std::string number;
     for (size_t i = 0; i < records.size(); ++i) {
         const int row = static_cast<int>(i);
         number = IntToStr(row + 1);
         cells.assign(1, number);
-        for (const std::string& f : records[i]) {
-            if (xls && f.find_first_of("\r\n") != std::string::npos) continue;
-            cells.push_back(f);
+        marks.assign(1, CellMark::None);
+        const Record& r = records[i];
+        for (size_t f = 0; f < r.fields.size(); ++f) {
+            if (xls && r.fields[f].find_first_of("\r\n") != std::string::npos) continue;
+            // Shown as every result grid shows a NULL.
+            cells.push_back(r.nulls[f] ? std::string_view("NULL") : std::string_view(r.fields[f]));
+            marks.push_back(r.nulls[f] ? CellMark::Null : CellMark::None);
         }
         if (static_cast<int>(cells.size()) > grid.ColCount())
             grid.SetColCount(static_cast<int>(cells.size()));
-        grid.SetRowCells(row, cells.data(), static_cast<int>(cells.size()));
+        grid.SetRowCells(row, cells.data(), static_cast<int>(cells.size()), marks.data());
     }
     grid.EndUpdate();
 }

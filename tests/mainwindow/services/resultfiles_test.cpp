@@ -244,16 +244,47 @@ TEST(ResultFiles, WideResultReadsBackWhole) {
     EXPECT_EQ(back.Cells(columns - 1, 1), "v;299");
 }
 
+// Where the workbench quotes (";" and ","), a line ending with the separator ends with a NULL
+// field; titles are never NULL. Elsewhere the empty rest is no field.
 TEST(ImportDelimitedText, FieldsEndingWithSeparatorAndALastFieldWithout) {
     StringGrid g(2, 2);
     ImportDelimitedText("a;b;\r\nc;d;\r\n", "r.dlm", g);
     EXPECT_EQ(g.RowCount(), 3);
-    EXPECT_EQ(g.Rows(0), (std::vector<std::string>{"1", "a", "b"}));
-    EXPECT_EQ(g.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
-    EXPECT_EQ(g.Rows(2), (std::vector<std::string>{"", "", ""}));
-    ImportDelimitedText("a;b\nc;d\n", "r.dlm", g);
-    EXPECT_EQ(g.Rows(0), (std::vector<std::string>{"1", "a", "b"}));
-    EXPECT_EQ(g.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
+    EXPECT_EQ(g.Rows(0), (std::vector<std::string>{"1", "a", "b", ""}));
+    EXPECT_EQ(g.Rows(1), (std::vector<std::string>{"2", "c", "d", "NULL"}));
+    EXPECT_EQ(g.Mark(3, 1), CellMark::Null);
+    EXPECT_EQ(g.Mark(3, 0), CellMark::None);
+    EXPECT_EQ(g.Rows(2), (std::vector<std::string>{"", "", "", ""}));
+    StringGrid plain(2, 2);
+    ImportDelimitedText("a;b\nc;d\n", "r.dlm", plain);
+    EXPECT_EQ(plain.Rows(0), (std::vector<std::string>{"1", "a", "b"}));
+    EXPECT_EQ(plain.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
+    StringGrid tabs(2, 2);
+    ImportDelimitedText("a\tb\t\r\nc\td\t\r\n", "r.tab", tabs);
+    EXPECT_EQ(tabs.Rows(1), (std::vector<std::string>{"2", "c", "d"}));
+}
+
+// A NULL the workbench saved comes back a NULL, an empty text an empty text and the text 'NULL'
+// that text, in every column (the last too).
+TEST(ImportDelimitedText, NullsComeBackAsTheWorkbenchWroteThem) {
+    StringGrid g(4, 3);
+    g.SetRows(0, {"", "first", "middle", "last"});
+    g.SetRows(1, {"1", "NULL", "", "NULL"});
+    g.SetRows(2, {"2", "", "NULL", "NULL"});
+    g.SetMark(1, 1, CellMark::Null);
+    g.SetMark(3, 1, CellMark::Null);
+    g.SetMark(2, 2, CellMark::Null);  // row 2's last cell is the text 'NULL'
+    for (ResultFormat format : {ResultFormat::Csv, ResultFormat::Dlm}) {
+        const std::string name = "r" + ResultExtension(format);
+        const std::string saved = GridResultLines(g, format, SaveSwitches{}, {}).Text();
+        StringGrid back(2, 2);
+        ImportDelimitedText(saved, name, back);
+        for (int row : {1, 2})
+            for (int col = 1; col < 4; ++col) {
+                EXPECT_EQ(back.Cells(col, row), g.Cells(col, row)) << name << " " << col << "," << row;
+                EXPECT_EQ(back.Mark(col, row), g.Mark(col, row)) << name << " " << col << "," << row;
+            }
+    }
 }
 
 // A 1 MB dump on one line, opened as a blank-separated file: 500,000 fields in one row. Filled cell
