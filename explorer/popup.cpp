@@ -880,7 +880,7 @@ void TFPopup::GenXML1Click() {
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
     const std::string file = SafeExportFileName(target.table) + ".xml";
-    const XmlDocument doc = XmlExport(target.table, Titles(), ExportRows(SelectedRows()));
+    const MarkupDocument doc = XmlExport(target.table, Titles(), ExportRows(SelectedRows()));
     if (!doc.missing.empty()) {
         AppDialogs().ShowMessage(doc.missing);
         return;
@@ -894,8 +894,12 @@ void TFPopup::GenHTML1Click() {
     const std::string::size_type dot = ObjectName.find('.');
     const std::string name = dot == std::string::npos ? ObjectName : ObjectName.substr(dot + 1);
     const std::string file = SafeExportFileName(name) + ".html";
-    const Status s =
-        WriteTextLines(InDir(file), HtmlExport(Titles(), ExportRows(SelectedRows())), kSecretFileMode);
+    const MarkupDocument doc = HtmlExport(Titles(), ExportRows(SelectedRows()));
+    if (!doc.missing.empty()) {
+        AppDialogs().ShowMessage(doc.missing);
+        return;
+    }
+    const Status s = WriteTextLines(InDir(file), doc.lines, kSecretFileMode);
     AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
 }
 

@@ -66,60 +66,91 @@ ValueKeep ExportRow::KeepOf(int column) const {
                                                                   : ValueKeep::Cell;
 }
 
-XmlDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
-                      const std::vector<ExportRow>& rows) {
-    XmlDocument doc;
-    std::vector<std::string>& out = doc.lines;
-    out = {"<?xml version='1.0' ?>", "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"};
-    const std::string element = XmlElementName(table);
-    const std::vector<std::string> names = XmlElementNames(titles);
+ExportValue ExportValueOf(const ExportRow& row, int column) {
+    ExportValue v;
+    const size_t j = static_cast<size_t>(column);
+    v.null = j < row.nulls.size() && row.nulls[j];
+    if (v.null) return v;
+    v.keep = row.KeepOf(column);
+    std::optional<std::string> value = j < row.cells.size() ? row.cells[j] : std::string();
+    if (v.keep == ValueKeep::AsideText) value = row.text ? row.text(column) : std::nullopt;
+    if (v.keep == ValueKeep::AsideBytes) {
+        value = row.bytes ? row.bytes(column) : std::nullopt;
+        if (value) value = HexText(*value);
+    }
+    v.missing = !value;
+    if (value) v.text = std::move(*value);
+    return v;
+}
+
+namespace {
+
+// A value as markup content: escaped text, or the hex digits of its bytes where it is binary or a
+// text markup cannot carry (a CR as &#13;, so it comes back a CR).
+std::string MarkupContent(const ExportValue& v, bool& hex) {
+    std::string content;
+    hex = v.Hex() || !EscapeXmlText(v.text, content);
+    if (!hex) return content;
+    return v.Hex() ? v.text : HexText(v.text);
+}
+
+// The rows' values, in order, as `cell` makes each into lines; a value set aside that cannot be
+// read back stops the export with nothing written.
+MarkupDocument MarkupRows(const std::vector<std::string>& titles, const std::vector<ExportRow>& rows,
+                          MarkupDocument doc, const std::string& rowOpen, const std::string& rowClose,
+                          const std::function<std::string(size_t, const ExportValue&)>& cell) {
     for (const ExportRow& r : rows) {
-        out.push_back("<" + element + ">");
+        doc.lines.push_back(rowOpen);
         for (size_t j = 0; j < titles.size(); ++j) {
-            const std::string& name = names[j];
-            const int column = static_cast<int>(j);
-            if (j < r.nulls.size() && r.nulls[j]) {
-                out.push_back("<" + name + " xsi:nil=\"true\"/>");
-                continue;
-            }
-            const ValueKeep keep = r.KeepOf(column);
-            std::optional<std::string> value = j < r.cells.size() ? r.cells[j] : std::string();
-            if (keep == ValueKeep::AsideText) value = r.text ? r.text(column) : std::nullopt;
-            if (keep == ValueKeep::AsideBytes) value = r.bytes ? r.bytes(column) : std::nullopt;
-            if (!value) {
+            const ExportValue v = ExportValueOf(r, static_cast<int>(j));
+            if (v.missing) {
                 doc.lines.clear();
                 doc.missing =
                     "The value of " + titles[j] + " was not kept whole by the load; nothing was saved";
                 return doc;
             }
-            std::string line = "<" + name + ">";
-            const bool bytes = keep == ValueKeep::AsideBytes || keep == ValueKeep::HexCell;
-            if (bytes || !EscapeXmlText(*value, line)) {
-                // Bytes, or a text XML cannot carry, as the hex digits of its bytes.
-                line = "<" + name + " encoding=\"hex\">" +
-                       (keep == ValueKeep::HexCell ? *value : HexText(*value));
-            }
-            out.push_back(line + "</" + name + ">");
+            doc.lines.push_back(cell(j, v));
         }
-        out.push_back("</" + element + ">");
+        doc.lines.push_back(rowClose);
     }
-    out.push_back("</resultset>");
     return doc;
 }
 
-std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
-                                    const std::vector<ExportRow>& rows) {
-    std::vector<std::string> out = HtmlResultOpening();
-    for (const std::string& t : titles) out.push_back("<TD>" + EscapeMarkup(t) + "</TD>");
-    out.push_back("</TR>");
-    for (const ExportRow& r : rows) {
-        out.push_back("<TR>");
-        for (size_t j = 0; j < titles.size(); ++j)
-            out.push_back("<TD>" + EscapeMarkup(j < r.cells.size() ? r.cells[j] : "") + "</TD>");
-        out.push_back("</TR>");
-    }
-    for (const std::string& l : HtmlResultClosing()) out.push_back(l);
-    return out;
+}  // namespace
+
+MarkupDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
+                         const std::vector<ExportRow>& rows) {
+    MarkupDocument doc;
+    doc.lines = {"<?xml version='1.0' ?>",
+                 "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"};
+    const std::string element = XmlElementName(table);
+    const std::vector<std::string> names = XmlElementNames(titles);
+    doc = MarkupRows(titles, rows, std::move(doc), "<" + element + ">", "</" + element + ">",
+                     [&names](size_t j, const ExportValue& v) {
+                         const std::string& name = names[j];
+                         if (v.null) return "<" + name + " xsi:nil=\"true\"/>";
+                         bool hex = false;
+                         const std::string content = MarkupContent(v, hex);
+                         return "<" + name + (hex ? " encoding=\"hex\">" : ">") + content + "</" + name + ">";
+                     });
+    if (doc.missing.empty()) doc.lines.push_back("</resultset>");
+    return doc;
+}
+
+MarkupDocument HtmlExport(const std::vector<std::string>& titles, const std::vector<ExportRow>& rows) {
+    MarkupDocument doc;
+    doc.lines = HtmlResultOpening();
+    for (const std::string& t : titles) doc.lines.push_back("<TD>" + EscapeMarkup(t) + "</TD>");
+    doc.lines.push_back("</TR>");
+    doc = MarkupRows(titles, rows, std::move(doc), "<TR>", "</TR>", [](size_t, const ExportValue& v) {
+        if (v.null) return std::string(kHtmlNullCell);
+        bool hex = false;
+        const std::string content = MarkupContent(v, hex);
+        return (hex ? "<TD class=\"hex\">" : "<TD>") + content + "</TD>";
+    });
+    if (doc.missing.empty())
+        for (const std::string& l : HtmlResultClosing()) doc.lines.push_back(l);
+    return doc;
 }
 
 InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
@@ -170,30 +201,21 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
         std::string values = "values (";
         for (const int j : written) {
             if (j != written.front()) values += ',';
-            const bool isNull = j < static_cast<int>(r.nulls.size()) && r.nulls[j];
-            const std::string cell = j < static_cast<int>(r.cells.size()) ? r.cells[j] : "";
             const InsertColumnRule& rule = rules[static_cast<size_t>(j)];
-            // The load says where it kept the value: the type's name does not.
-            const ValueKeep keep = isNull ? ValueKeep::Cell : r.KeepOf(j);
-            std::optional<std::string> aside;
-            if (keep == ValueKeep::AsideText) aside = r.text ? r.text(j) : std::nullopt;
-            if (keep == ValueKeep::AsideBytes) aside = r.bytes ? r.bytes(j) : std::nullopt;
-            if ((keep == ValueKeep::AsideText || keep == ValueKeep::AsideBytes) && !aside) {
+            const ExportValue v = ExportValueOf(r, j);
+            if (v.missing) {
                 // Writing the word the grid shows, or '', would store other data.
                 e.lines.clear();
                 e.missing = "The value of " + titles[static_cast<size_t>(j)] +
                             " was not kept whole by the load; no statements were made";
                 return e;
             }
-            if (keep == ValueKeep::AsideText) {
-                AppendInsertQuotedLiteral(values, rule, *aside);
-            } else if (keep == ValueKeep::AsideBytes) {
-                values += BinaryLiteral(type, HexText(*aside));
-            } else if (keep == ValueKeep::HexCell) {
-                values += BinaryLiteral(type, cell);
-            } else {
-                AppendInsertCellLiteral(values, rule, cell, isNull);
-            }
+            if (v.Hex())
+                values += BinaryLiteral(type, v.text);
+            else if (v.keep == ValueKeep::AsideText)
+                AppendInsertQuotedLiteral(values, rule, v.text);
+            else
+                AppendInsertCellLiteral(values, rule, v.text, v.null);
         }
         e.lines.push_back(values + (type == "ORA" ? ");" : ")"));
     }

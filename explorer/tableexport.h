@@ -1,5 +1,5 @@
 // The object action window's exports of a loaded table: INSERT statements (through the shared
-// builder), an XML document and an HTML page of the selected rows. Markup escapes & < > " ' in
+// builder), an XML document and an HTML page of the selected rows, all of the values the load kept. Markup escapes & < > " ' in
 // every text; element names are made valid XML names; the file name is one safe name component.
 //
 // Threading: pure; any thread.
@@ -32,6 +32,19 @@ struct ExportRow {
     ValueKeep KeepOf(int column) const;
 };
 
+// A column's value in one row as the load kept it, the one source every export reads: NULL by the
+// row's mark; text whole (a TEXT value set aside read back, not the word the grid shows); a binary
+// value as the hex digits of its bytes. `missing` when a value set aside cannot be read back.
+struct ExportValue {
+    ValueKeep keep = ValueKeep::Cell;
+    bool null = false;
+    bool missing = false;
+    std::string text;  // the text, or the hex digits where Hex()
+
+    bool Hex() const { return keep == ValueKeep::HexCell || keep == ValueKeep::AsideBytes; }
+};
+ExportValue ExportValueOf(const ExportRow& row, int column);
+
 std::string EscapeMarkup(const std::string& text);
 // Bytes as hex digits, upper case: the text a binary value shows and its literals take.
 std::string HexText(std::string_view bytes);
@@ -45,19 +58,20 @@ std::vector<std::string> XmlElementNames(const std::vector<std::string>& titles)
 std::string SafeExportFileName(const std::string& name);
 
 // The rows as an XML document: one element per row named after the table, in it one element per
-// column named after its title. A value is written whole, as the load kept it (a TEXT value set
-// aside is its text, not the word the grid shows); binary values, and a text XML 1.0 cannot carry
-// (EscapeXmlText), are their bytes in hex with encoding="hex"; a NULL is an empty element with
-// xsi:nil="true", apart from the text "NULL"; a CR stays a CR. `missing` is set (and no lines) when
-// a value set aside cannot be read back.
-struct XmlDocument {
+// column named after its title. A value is written whole, as the load kept it (ExportValueOf);
+// binary values, and a text XML 1.0 cannot carry (EscapeXmlText), are their bytes in hex with
+// encoding="hex"; a NULL is an empty element with xsi:nil="true", apart from the text "NULL"; a CR
+// stays a CR. `missing` is set (and no lines) when a value set aside cannot be read back.
+struct MarkupDocument {
     std::vector<std::string> lines;
     std::string missing;
 };
-XmlDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
-                      const std::vector<ExportRow>& rows);
-std::vector<std::string> HtmlExport(const std::vector<std::string>& titles,
-                                    const std::vector<ExportRow>& rows);
+MarkupDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
+                         const std::vector<ExportRow>& rows);
+// The rows as an HTML table of the same values: a NULL is an empty cell of class "null", apart from
+// an empty text and from the text "NULL"; bytes, and a text the page cannot carry, are hex digits in
+// a cell of class "hex"; `missing` as for XML.
+MarkupDocument HtmlExport(const std::vector<std::string>& titles, const std::vector<ExportRow>& rows);
 
 // INSERT statements: the column names and types from the column query (in column order), each grid
 // column (`titles`) paired with the column of its name by the one pairing rule (PairColumnsByName);

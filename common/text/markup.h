@@ -13,6 +13,8 @@ std::string EscapeMarkupText(const std::string& text, bool apostrophe);
 std::vector<std::string> HtmlResultOpening();
 // The lines that close it.
 std::vector<std::string> HtmlResultClosing();
+// A NULL's cell in those pages: empty, and marked so a reader tells it from an empty text.
+inline constexpr const char* kHtmlNullCell = "<TD class=\"null\"></TD>";
 
 // Text as XML 1.0 element content or attribute value: & < > " ' as entities and a CR as &#13;, which
 // a parser would otherwise read back as LF. False (and `out` untouched) when the text holds what

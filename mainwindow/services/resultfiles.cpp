@@ -41,7 +41,7 @@ struct RowCell {
 };
 
 // One row's line (or HTML cell lines) of the given columns. A NULL is an empty field: in the ";"
-// and "," files unquoted, where an empty value of a data row is written "".
+// and "," files unquoted, where an empty value of a data row is written ""; in HTML a marked cell.
 void AddRow(StringList& out, const std::vector<RowCell>& cells, ResultFormat format, bool data) {
     auto cellText = [format, data](const RowCell& c) {
         if (c.null) return std::string();
@@ -49,7 +49,7 @@ void AddRow(StringList& out, const std::vector<RowCell>& cells, ResultFormat for
         return quoting && c.value.empty() ? std::string("\"\"") : ResultCell(c.value, format);
     };
     if (format == ResultFormat::Htm) {
-        for (const RowCell& c : cells) out.Add("<TD>" + cellText(c) + "</TD>");
+        for (const RowCell& c : cells) out.Add(c.null ? kHtmlNullCell : "<TD>" + cellText(c) + "</TD>");
         return;
     }
     std::string line;

@@ -62,7 +62,7 @@ std::string ExportedValue(std::string_view cell, CellMark mark);
 
 // The file's lines for a string grid: row 0 the headings, rows 1 on the data; column 0 only with
 // the row-number switch. A NULL is written as an empty field (unquoted in the ";" and "," files,
-// which write an empty text as "").
+// which write an empty text as ""; in HTML a cell of class "null").
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
                            const ResultInfo& info);
 

@@ -225,7 +225,7 @@ TEST_F(ValueRoundTripTest, TheExplorersXmlAndGenerateInsert) {
     const std::vector<ExportRow> rows = LoadedExportRows(grid, &t, {1, 2, 3, 4});
 
     // The XML read back by a parser: each row's values by element name.
-    const XmlDocument doc = XmlExport("MixedCase", titles, rows);
+    const MarkupDocument doc = XmlExport("MixedCase", titles, rows);
     ASSERT_TRUE(doc.missing.empty()) << doc.missing;
     std::string text;
     for (const std::string& l : doc.lines) text += l + "\n";

@@ -394,7 +394,7 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
               (Lines{"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "\xE5\x90\x8D\xE5\x89\x8D",
                      "\xE4\xBD\x8F\xE6\x89\x80", "a_b", "a_b_2", "a_b_3"}));
     EXPECT_EQ(XmlExport("t", {"a b", "a_b"}, rows).lines[4], "<a_b_2>&lt;b&gt;&amp;&quot;&apos;</a_b_2>");
-    const Lines html = HtmlExport({"id"}, rows);
+    const Lines html = HtmlExport({"id"}, rows).lines;
     EXPECT_EQ(html[2], "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">");
     EXPECT_EQ(html[8], "<TD>id</TD>");
     EXPECT_EQ(html.back(), "</HTML>");
@@ -402,9 +402,9 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
     EXPECT_EQ(SafeExportFileName("[emp]"), "[emp]");
 }
 
-// The XML holds every value as it is: a TEXT value set aside is its text, not the word the grid
-// shows; bytes are hex, said so; NULL is nil and apart from the text "NULL"; a CR stays a CR and a
-// control character, which XML cannot carry, goes as hex.
+// The XML and HTML hold every value as it is: a TEXT value set aside is its text, not the word the
+// grid shows; bytes are hex, said so; NULL is nil and apart from the text "NULL"; a CR stays a CR and
+// a control character, which markup cannot carry, goes as hex.
 TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
     std::vector<ExportRow> rows(1);
     rows[0].cells = {"NULL", "NULL", "TEXT", "IMAGE", "0AFF", "a\r\nb", std::string("x\x01y"), ""};
@@ -419,7 +419,7 @@ TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
         if (column == 3) return std::string("\x0a\xff\x00", 3);
         return std::nullopt;
     };
-    const XmlDocument doc = XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
+    const MarkupDocument doc = XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
     ASSERT_TRUE(doc.missing.empty()) << doc.missing;
     EXPECT_EQ(doc.lines,
               (Lines{"<?xml version='1.0' ?>",
@@ -428,12 +428,21 @@ TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
                      "<pic encoding=\"hex\">0AFF00</pic>", "<bin encoding=\"hex\">0AFF</bin>",
                      "<crlf>a&#13;\nb</crlf>", "<ctl encoding=\"hex\">780179</ctl>", "<empty></empty>",
                      "</t>", "</resultset>"}));
+    // The HTML page holds the same values; a NULL is an empty cell said to be one.
+    const MarkupDocument html = HtmlExport({"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
+    ASSERT_TRUE(html.missing.empty()) << html.missing;
+    const Lines cells(html.lines.begin() + 17, html.lines.begin() + 27);
+    EXPECT_EQ(cells, (Lines{"<TR>", "<TD class=\"null\"></TD>", "<TD>NULL</TD>", "<TD>long &lt;text&gt;</TD>",
+                            "<TD class=\"hex\">0AFF00</TD>", "<TD class=\"hex\">0AFF</TD>", "<TD>a&#13;\nb</TD>",
+                            "<TD class=\"hex\">780179</TD>", "<TD></TD>", "</TR>"}));
     // A value set aside that cannot be read back is said so; nothing is written.
     rows[0].text = nullptr;
-    const XmlDocument unkept =
-        XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
-    EXPECT_TRUE(unkept.lines.empty());
-    EXPECT_NE(unkept.missing.find("memo"), std::string::npos) << unkept.missing;
+    for (const MarkupDocument& unkept :
+         {XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows),
+          HtmlExport({"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows)}) {
+        EXPECT_TRUE(unkept.lines.empty());
+        EXPECT_NE(unkept.missing.find("memo"), std::string::npos) << unkept.missing;
+    }
 }
 
 TEST(TableExport, InsertStatementsByColumnType) {

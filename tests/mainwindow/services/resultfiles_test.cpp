@@ -265,7 +265,7 @@ TEST(ImportDelimitedText, FieldsEndingWithSeparatorAndALastFieldWithout) {
 }
 
 // A NULL the workbench saved comes back a NULL, an empty text an empty text and the text 'NULL'
-// that text, in every column (the last too).
+// that text, in every column (the last too); a saved page tells them apart as well.
 TEST(ImportDelimitedText, NullsComeBackAsTheWorkbenchWroteThem) {
     StringGrid g(4, 3);
     g.SetRows(0, {"", "first", "middle", "last"});
@@ -285,6 +285,13 @@ TEST(ImportDelimitedText, NullsComeBackAsTheWorkbenchWroteThem) {
                 EXPECT_EQ(back.Mark(col, row), g.Mark(col, row)) << name << " " << col << "," << row;
             }
     }
+    // A page tells them apart too: a NULL is an empty cell marked as one.
+    using Cells = std::vector<std::string>;
+    const Cells html = Lines(GridResultLines(g, ResultFormat::Htm, SaveSwitches{}, {}));
+    const Cells row1(html.begin() + 13, html.begin() + 18);
+    const Cells row2(html.begin() + 18, html.begin() + 23);
+    EXPECT_EQ(row1, (Cells{"<TR>", "<TD class=\"null\"></TD>", "<TD></TD>", "<TD class=\"null\"></TD>", "</TR>"}));
+    EXPECT_EQ(row2, (Cells{"<TR>", "<TD></TD>", "<TD class=\"null\"></TD>", "<TD>NULL</TD>", "</TR>"}));
 }
 
 // A 1 MB dump on one line, opened as a blank-separated file: 500,000 fields in one row. Filled cell
