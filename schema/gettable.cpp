@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/sqltext/columntype.h"
 #include "platform/text/strings.h"
 #include "schema/constraints.h"
 #include "schema/grants.h"
@@ -20,7 +21,7 @@ int ColumnTextWidth(const DdlServer& server) { return std::max(218, 3 * NameLeng
 std::vector<std::string> ColumnWorkTablesSql(const DdlServer& server, const std::string& columns,
                                              const std::string& tables) {
     const std::string name = VarcharName(server);
-    return {"create table " + TempdbName(columns),
+    std::vector<std::string> sql = {"create table " + TempdbName(columns),
             "(sr numeric(18,0) identity,",
             "tblname " + name + " null,",
             "col_name " + name + " null,",
@@ -37,13 +38,16 @@ std::vector<std::string> ColumnWorkTablesSql(const DdlServer& server, const std:
             "tblowner " + name + " null,",
             "nullstatus int null,",
             "cdefault int null,",
-            "lockscheme varchar(30) null)",
+            server.IsAse() ? "lockscheme varchar(30) null)" : "lockscheme varchar(30) null,",
             "create table " + TempdbName(tables),
             "(tblname2 " + name + " null,",
             "mincolid int null,",
             "maxcolid int null,",
             "towner " + name + " null,",
             "onseg " + name + " null)"};
+    if (!server.IsAse())
+        sql.insert(sql.begin() + 18, {"collation varchar(128) null,", "basetype varchar(128) null)"});
+    return sql;
 }
 
 std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSettings& settings,
@@ -70,7 +74,10 @@ std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSetti
                    {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
                         ",b.name),a.length,a.prec,a.scale,convert(" + n + ",g.groupname),",
                     "convert(int,a.status & 0x80),'',a.colid,' ',0,convert(" + n +
-                        ",user_name(c.uid)),a.isnullable,a.cdefault,''",
+                        ",user_name(c.uid)),a.isnullable,a.cdefault,'',",
+                    // Each character column's collation (none before 2000), with the system type
+                    // it is stored as, so a column of an alias type keeps it too.
+                    server.Version() >= 20000 ? "a.collation,type_name(a.xtype)" : "null,null",
                     "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,sysfilegroups g",
                     "where s1i.indid < 2",
                     settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
@@ -104,7 +111,7 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
                                    ")) + ',' + convert(varchar(40),ident_incr(" + table + ")) + ') '",
                                "where ident > 0"});
         // A computed column is its expression; like an identity it takes no null clause (ident 2).
-        sql.insert(sql.end(), {update, "set txt = 'AS ' + t.text, ident = 2",
+        sql.insert(sql.end(), {update, "set txt = 'AS ' + t.text, ident = 2, collation = null",
                                "from " + w1 + " a, syscomments t",
                                "where t.id = object_id(quotename(a.tblowner) + '.' + quotename(a.tblname))",
                                "and t.number = a.colid and t.colid = 1"});
@@ -150,7 +157,8 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
                                "update " + w1 + " set lockscheme = 'Datapages' where lockscheme = '16384'",
                                "update " + w1 + " set lockscheme = 'Datarows' where lockscheme = '32768'"});
     }
-    sql.push_back("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme from " + w1);
+    sql.push_back("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme" +
+                  std::string(server.IsAse() ? "" : ",collation,basetype") + " from " + w1);
     sql.push_back("order by sr");
     return sql;
 }
@@ -282,11 +290,12 @@ namespace {
 struct ColumnRow {
     std::string table, text, segment, owner, lockScheme;
     long long defaultId = 0;
+    std::string collation, baseType;  // SQL Server's
 };
 
 ColumnRow ColumnRowOf(const OdbcRow& row) {
-    return {CellRight(row, 0), CellRight(row, 1), CellRight(row, 2),
-            CellRight(row, 3), CellRight(row, 7), CellInt(row, 6)};
+    return {CellRight(row, 0), CellRight(row, 1), CellRight(row, 2), CellRight(row, 3),
+            CellRight(row, 7), CellInt(row, 6),   Cell(row, 8),      Cell(row, 9)};
 }
 
 // The column lines of one table, defaults spliced in.
@@ -303,6 +312,13 @@ std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& 
                           " not read: written without it");
             column.rest = SpliceDefault(run.server, column.rest, text);
         }
+        // Every character column states its collation: the script recreates the table alike in a
+        // database or on a server whose default is another one.
+        ColumnType type;
+        type.base = row.baseType;
+        type.collation = row.collation;
+        const std::string collate = ColumnCollateSql(run.server.IsAse() ? "SYB" : "SQL", type);
+        if (!collate.empty()) column.rest = collate.substr(1) + (column.rest.empty() ? "" : " ") + column.rest;
         columns.push_back(column);
     }
     return AlignColumns(run.server, columns);

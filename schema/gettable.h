@@ -25,7 +25,9 @@ std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSetti
                                          const std::string& columns, const std::string& owner,
                                          const std::string& name);
 // The statements that shape every column's text, then the select of the texts: rows 0 table,
-// 1 text, 2 segment or filegroup, 3 owner, 4 column id, 5 sequence, 6 default id, 7 lock scheme.
+// 1 text, 2 segment or filegroup, 3 owner, 4 column id, 5 sequence, 6 default id, 7 lock scheme;
+// on SQL Server also 8 the column's collation (NULL for other types and computed columns) and 9 the
+// system type it is stored as. The script writes the collation of every character column.
 std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSettings& settings,
                                           const std::string& columns, const std::string& tables);
 // The tables of the selection for DROP, GRANT and REVOKE: name, owner.

@@ -139,28 +139,45 @@ TEST(GetTableExplorer, AseTableWithEveryPart) {
     ExpectGolden("explorer_ase_orders.batches", BatchLog(host.batches));
 }
 
+// A SQL Server column text row: the common cells, then the collation and the system type (NULL for
+// none, as before 2000 and for other types).
+Row SqlColumnRow(const std::string& table, const std::string& text, int colid, int defaultId,
+                 const std::optional<std::string>& collation = kNull, const std::string& base = "int") {
+    Row row = ColumnRow(table, text, "PRIMARY", "dbo", colid, defaultId, "");
+    row.push_back(collation);
+    row.push_back(collation ? std::optional<std::string>(base) : kNull);
+    return row;
+}
+
 // dbo.[order items] of a SQL Server database: an identity, a rowguid default, defaults of every
 // form, a column named with "]"; a unique constraint, a primary key with a fill factor, a foreign
-// key that cascades and a check; an index with STATISTICS_NORECOMPUTE.
-std::string SqlItemsScript() {
+// key that cascades and a check; an index with STATISTICS_NORECOMPUTE. From 2000 on the character
+// columns have collations: one other than the database's, the database's, one of an alias type.
+std::string SqlItemsScript(bool collations) {
     const std::string t = "\t";
     const std::string items = "dbo.[order items]";
+    auto collation = [collations](const char* name) {
+        return collations ? std::optional<std::string>(name) : kNull;
+    };
+    std::vector<std::string> specs = kColumnSpecs;
+    specs.insert(specs.end(), {"collation VARCHAR(128)", "basetype VARCHAR(128)"});
     std::string s;
     s += StubRule(
         "insert tempdb\\.\\.kvotemp1_t1",
-        {{kColumnSpecs,
-          {ColumnRow("order items", "item_id" + t + "int Identity,", "PRIMARY", "dbo", 1, 0, ""),
-           ColumnRow("order items",
-                     "rowid" + t + "uniqueidentifier CONSTRAINT DF_rowguid_items DEFAULT NOT NULL,",
-                     "PRIMARY", "dbo", 2, 2001, ""),
-           ColumnRow("order items", "created" + t + "datetime CONSTRAINT DF_items_created DEFAULT NULL,",
-                     "PRIMARY", "dbo", 3, 2002, ""),
-           ColumnRow("order items", "note" + t + "varchar(40) CONSTRAINT DF items note DEFAULT NULL,",
-                     "PRIMARY", "dbo", 4, 2003, ""),
-           ColumnRow("order items", "qty" + t + "int CONSTRAINT DF_items_qty DEFAULT NOT NULL,", "PRIMARY",
-                     "dbo", 5, 2004, ""),
-           ColumnRow("order items", "name]x" + t + "nvarchar(10) NULL,", "PRIMARY", "dbo", 6, 0, ""),
-           ColumnRow("order items", "order_id" + t + "int NOT NULL)", "PRIMARY", "dbo", 7, 0, "")}}});
+        {{specs,
+          {SqlColumnRow("order items", "item_id" + t + "int Identity,", 1, 0),
+           SqlColumnRow("order items",
+                        "rowid" + t + "uniqueidentifier CONSTRAINT DF_rowguid_items DEFAULT NOT NULL,", 2, 2001),
+           SqlColumnRow("order items", "created" + t + "datetime CONSTRAINT DF_items_created DEFAULT NULL,", 3,
+                        2002),
+           SqlColumnRow("order items", "note" + t + "varchar(40) CONSTRAINT DF items note DEFAULT NULL,", 4,
+                        2003, collation("Latin1_General_CS_AS"), "varchar"),
+           SqlColumnRow("order items", "qty" + t + "int CONSTRAINT DF_items_qty DEFAULT NOT NULL,", 5, 2004),
+           SqlColumnRow("order items", "name]x" + t + "nvarchar(10) NULL,", 6, 0,
+                        collation("SQL_Latin1_General_CP1_CI_AS"), "nvarchar"),
+           SqlColumnRow("order items", "zip" + t + "zip_t NOT NULL,", 7, 0, collation("Latin1_General_BIN2"),
+                        "char"),
+           SqlColumnRow("order items", "order_id" + t + "int NOT NULL)", 8, 0)}}});
     s += StubRule("where t\\.id = 2001\\n", {{{"text VARCHAR(255)"}, {{"(newid())"}}}});
     s += StubRule("where t\\.id = 2002\\n", {{{"text VARCHAR(255)"}, {{"(getdate())"}}}});
     s += StubRule("where t\\.id = 2003\\n", {{{"text VARCHAR(255)"}, {{"('N')"}}}});
@@ -202,7 +219,7 @@ TEST(GetTableExplorer, SqlServerTableWithDefaultsKeysAndChecks) {
     for (const char* profile : {"SQL20000", "SQL70"}) {
         SCOPED_TRACE(profile);
         odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
-        stub.WriteScript(SqlItemsScript());
+        stub.WriteScript(SqlItemsScript(std::string(profile) != "SQL70"));
         TestHost host(ServerOf(profile), DdlSettings::Explorer("t1"));
         Status status = GetTable(host, "dbo", "order items", TableFolder::Tables);
         ASSERT_TRUE(status.ok()) << status.message();

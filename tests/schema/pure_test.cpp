@@ -489,6 +489,19 @@ TEST(SchemaTableText, WorkTablesAndFiltersPerSetting) {
     std::string shaping = Joined(ColumnShapingSql(kSql2000, schema, "w1", "w2"));
     EXPECT_EQ(shaping.find("lockscheme = 'Allpages'"), std::string::npos);
     EXPECT_NE(shaping.find("where a.tblname = b.tblname2 and a.tblowner = b.towner\n"), std::string::npos);
+    // SQL Server's columns carry their collation (from 2000) and system type; a computed column none.
+    work = ColumnWorkTablesSql(kSql2000, "w1", "w2");
+    EXPECT_EQ(std::vector<std::string>(work.begin() + 17, work.begin() + 21),
+              (std::vector<std::string>{"lockscheme varchar(30) null,", "collation varchar(128) null,",
+                                        "basetype varchar(128) null)", "create table tempdb..w2"}));
+    EXPECT_NE(schemaInsert.find(",a.isnullable,a.cdefault,'',\na.collation,type_name(a.xtype)\nfrom"),
+              std::string::npos);
+    EXPECT_NE(Joined(ColumnInsertSql(kSql70, schema, "w1", "", "ALL")).find(",'',\nnull,null\nfrom"),
+              std::string::npos);
+    EXPECT_NE(shaping.find("set txt = 'AS ' + t.text, ident = 2, collation = null\n"), std::string::npos);
+    EXPECT_NE(shaping.find("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme,collation,"
+                           "basetype from tempdb..w1"),
+              std::string::npos);
 }
 
 TEST(SchemaTableText, ColumnTextsDefaultsAndAlignment) {

@@ -8,9 +8,10 @@ Create Table dbo.[order items]
 	item_id    int               Identity,
 	rowid      uniqueidentifier  CONSTRAINT DF_rowguid_items DEFAULT newid() NOT NULL ROWGUIDCOL ,
 	created    datetime          CONSTRAINT DF_items_created DEFAULT getdate() NULL,
-	note       varchar(40)       CONSTRAINT [DF items note] DEFAULT 'N' NULL,
+	note       varchar(40)       COLLATE Latin1_General_CS_AS CONSTRAINT [DF items note] DEFAULT 'N' NULL,
 	qty        int               CONSTRAINT DF_items_qty DEFAULT (0) NOT NULL,
-	[name]]x]  nvarchar(10)      NULL,
+	[name]]x]  nvarchar(10)      COLLATE SQL_Latin1_General_CP1_CI_AS NULL,
+	zip        zip_t             COLLATE Latin1_General_BIN2 NOT NULL,
 	order_id   int               NOT NULL
 ,CONSTRAINT uq_items_row
    UNIQUE NONCLUSTERED (rowid)

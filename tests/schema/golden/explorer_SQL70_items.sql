@@ -11,6 +11,7 @@ Create Table dbo.[order items]
 	note       varchar(40)       CONSTRAINT [DF items note] DEFAULT 'N' NULL,
 	qty        int               CONSTRAINT DF_items_qty DEFAULT (0) NOT NULL,
 	[name]]x]  nvarchar(10)      NULL,
+	zip        zip_t             NOT NULL,
 	order_id   int               NOT NULL
 ,CONSTRAINT uq_items_row
    UNIQUE NONCLUSTERED (rowid)
