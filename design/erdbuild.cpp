@@ -166,8 +166,7 @@ void Builder::AddColumnBox(const std::string& object, bool attributes) {
     for (const OdbcRow& row : AllRows(rows)) {
         DiagramRow r;
         r.name = CellTrim(row, 1);
-        r.type = DiagramTypeText(CellTrim(row, 2), CellTrim(row, 3), CellTrim(row, 4), CellTrim(row, 5),
-                                 Oracle());
+        r.type = DiagramTypeText(server_, row);
         if (Oracle()) {
             r.nullability = CellTrim(row, 6) == "N" ? "NOT NULL" : "NULL";
         } else {
@@ -364,15 +363,21 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
     if (IsOracle(server)) {
         std::vector<std::string> sql = {
             "select table_name,column_name,data_type,data_length,data_precision as precision,",
-            "data_scale as scale,nullable from all_tab_columns ", "where owner = " + QuotedStr(owner)};
+            "data_scale as scale,nullable,char_length,char_used from all_tab_columns ",
+            "where owner = " + QuotedStr(owner)};
         if (table != "ALL") sql.push_back("and table_name =" + QuotedStr(table) + " ");
         sql.push_back("order by table_name,column_id ;");
         return sql;
     }
     const std::string name = Varchar(server);
+    // ASE stores nchar in @@ncharsize bytes a character and unichar (12.5 on) in @@unicharsize.
+    const std::string sizes = !server.IsAse()           ? ""
+                              : server.Version() >= 125 ? ",@@ncharsize,@@unicharsize"
+                                                        : ",@@ncharsize";
     const std::string attributes =
         "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
-        "'rule'=object_name(a.domain),a.colid";
+        "'rule'=object_name(a.domain),a.colid" +
+        sizes;
     std::vector<std::string> sql = {
         "select 'tbl'=convert(" + name + ",c.name),'column'=convert(" + name +
             ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
@@ -443,15 +448,21 @@ std::vector<std::string> DependencySql(const DdlServer& server, const std::strin
             "and o.id = " + ObjectIdSql(server, owner, object), "and o1.id = s.depid", "order by 2"};
 }
 
-std::string DiagramTypeText(const std::string& type, const std::string& length,
-                            const std::string& precision, const std::string& scale, bool oracle) {
-    std::string upper = UpperCase(type);
-    // Oracle's NUMBER as the shared model writes it: a floating NUMBER (no precision, no scale) is no
-    // NUMBER(*,0), NUMBER(*,2) keeps its scale.
-    if (oracle && TypeTakesPrecision("ORA", upper))
-        return ColumnTypeSql("ORA", CatalogueColumnType("ORA", type, length, precision, scale));
-    if (upper.find("CHAR") != std::string::npos) return type + "(" + length + ")";
-    return type;
+std::string DiagramTypeText(const DdlServer& server, const OdbcRow& row) {
+    const std::string type = CellTrim(row, 2);
+    if (IsOracle(server)) {
+        auto measure = [&row](size_t i) -> std::optional<int> {
+            if (CellTrim(row, i).empty()) return std::nullopt;
+            return static_cast<int>(CellInt(row, i));
+        };
+        return ColumnTypeSql("ORA", OracleCatalogueType(type, CellInt(row, 3), measure(4), measure(5),
+                                                        CellInt(row, 7), CellTrim(row, 8)));
+    }
+    const int ncharSize = static_cast<int>(CellInt(row, 11));
+    const int uniCharSize = CellTrim(row, 12).empty() ? 2 : static_cast<int>(CellInt(row, 12));
+    return ColumnTypeSql(server.typeCode,
+                         CatalogueColumnType(server.typeCode, type, CellTrim(row, 3), CellTrim(row, 4),
+                                             CellTrim(row, 5), ncharSize, uniCharSize));
 }
 
 std::string DependencyKindWord(const std::string& code) {

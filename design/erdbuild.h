@@ -93,10 +93,10 @@ std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std:
 std::vector<std::string> DependencySql(const DdlServer& server, const std::string& objectType,
                                        const std::string& owner, const std::string& object);
 
-// The type text of a column: "varchar(30)", "int"; an Oracle NUMBER as the shared column model
-// writes it ("NUMBER", "NUMBER(10)", "NUMBER(10,2)", "NUMBER(*,2)").
-std::string DiagramTypeText(const std::string& type, const std::string& length,
-                            const std::string& precision, const std::string& scale, bool oracle);
+// The type text of a row of DiagramColumnsSql as the shared column model writes it: lengths in
+// characters ("nvarchar(50)" whatever the bytes per character), "varchar(max)", "numeric(10,2)",
+// "VARCHAR2(10 CHAR)", Oracle's "NUMBER", "NUMBER(*,2)".
+std::string DiagramTypeText(const DdlServer& server, const OdbcRow& row);
 // The kind word of a dependency's type code.
 std::string DependencyKindWord(const std::string& code);
 

@@ -125,14 +125,15 @@ MarkupDocument XmlExport(const std::string& table, const std::vector<std::string
                  "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"};
     const std::string element = XmlElementName(table);
     const std::vector<std::string> names = XmlElementNames(titles);
-    doc = MarkupRows(titles, rows, std::move(doc), "<" + element + ">", "</" + element + ">",
-                     [&names](size_t j, const ExportValue& v) {
-                         const std::string& name = names[j];
-                         if (v.null) return "<" + name + " xsi:nil=\"true\"/>";
-                         bool hex = false;
-                         const std::string content = MarkupContent(v, hex);
-                         return "<" + name + (hex ? " encoding=\"hex\">" : ">") + content + "</" + name + ">";
-                     });
+    doc =
+        MarkupRows(titles, rows, std::move(doc), "<" + element + ">", "</" + element + ">",
+                   [&names](size_t j, const ExportValue& v) {
+                       const std::string& name = names[j];
+                       if (v.null) return "<" + name + " xsi:nil=\"true\"/>";
+                       bool hex = false;
+                       const std::string content = MarkupContent(v, hex);
+                       return "<" + name + (hex ? " encoding=\"hex\">" : ">") + content + "</" + name + ">";
+                   });
     if (doc.missing.empty()) doc.lines.push_back("</resultset>");
     return doc;
 }

@@ -1,6 +1,7 @@
 // The object action window's exports of a loaded table: INSERT statements (through the shared
-// builder), an XML document and an HTML page of the selected rows, all of the values the load kept. Markup escapes & < > " ' in
-// every text; element names are made valid XML names; the file name is one safe name component.
+// builder), an XML document and an HTML page of the selected rows, each of the values the load kept.
+// Markup escapes & < > " ' in every text; element names are made valid XML names; the file name is
+// one safe name component.
 //
 // Threading: pure; any thread.
 #pragma once

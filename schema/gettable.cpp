@@ -21,30 +21,31 @@ int ColumnTextWidth(const DdlServer& server) { return std::max(218, 3 * NameLeng
 std::vector<std::string> ColumnWorkTablesSql(const DdlServer& server, const std::string& columns,
                                              const std::string& tables) {
     const std::string name = VarcharName(server);
-    std::vector<std::string> sql = {"create table " + TempdbName(columns),
-            "(sr numeric(18,0) identity,",
-            "tblname " + name + " null,",
-            "col_name " + name + " null,",
-            "type " + name + " null,",
-            "length int null,",
-            "prec int null,",
-            "scale int null,",
-            "segmnt " + name + " null,",
-            "ident int null,",
-            "allownulls varchar(10) null,",
-            "colid int null,",
-            "txt varchar(" + IntToStr(ColumnTextWidth(server)) + ") null,",
-            "done int null,",
-            "tblowner " + name + " null,",
-            "nullstatus int null,",
-            "cdefault int null,",
-            server.IsAse() ? "lockscheme varchar(30) null)" : "lockscheme varchar(30) null,",
-            "create table " + TempdbName(tables),
-            "(tblname2 " + name + " null,",
-            "mincolid int null,",
-            "maxcolid int null,",
-            "towner " + name + " null,",
-            "onseg " + name + " null)"};
+    std::vector<std::string> sql = {
+        "create table " + TempdbName(columns),
+        "(sr numeric(18,0) identity,",
+        "tblname " + name + " null,",
+        "col_name " + name + " null,",
+        "type " + name + " null,",
+        "length int null,",
+        "prec int null,",
+        "scale int null,",
+        "segmnt " + name + " null,",
+        "ident int null,",
+        "allownulls varchar(10) null,",
+        "colid int null,",
+        "txt varchar(" + IntToStr(ColumnTextWidth(server)) + ") null,",
+        "done int null,",
+        "tblowner " + name + " null,",
+        "nullstatus int null,",
+        "cdefault int null,",
+        server.IsAse() ? "lockscheme varchar(30) null)" : "lockscheme varchar(30) null,",
+        "create table " + TempdbName(tables),
+        "(tblname2 " + name + " null,",
+        "mincolid int null,",
+        "maxcolid int null,",
+        "towner " + name + " null,",
+        "onseg " + name + " null)"};
     if (!server.IsAse())
         sql.insert(sql.begin() + 18, {"collation varchar(128) null,", "basetype varchar(128) null)"});
     return sql;
@@ -318,7 +319,8 @@ std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& 
         type.base = row.baseType;
         type.collation = row.collation;
         const std::string collate = ColumnCollateSql(run.server.IsAse() ? "SYB" : "SQL", type);
-        if (!collate.empty()) column.rest = collate.substr(1) + (column.rest.empty() ? "" : " ") + column.rest;
+        if (!collate.empty())
+            column.rest = collate.substr(1) + (column.rest.empty() ? "" : " ") + column.rest;
         columns.push_back(column);
     }
     return AlignColumns(run.server, columns);

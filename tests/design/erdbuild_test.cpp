@@ -100,13 +100,15 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select 'tbl'=convert(varchar(255),c.name),'column'=convert(varchar(255),a.name),"
          "'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
-         "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects c \n"
+         "'rule'=object_name(a.domain),a.colid,@@ncharsize,@@unicharsize\nFrom syscolumns a,systypes "
+         "b,sysobjects c \n"
          "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100\n"
          "and c.name = 'it''s'\nand user_name(c.uid) = 'dbo'\nunion\n"
          "select 'tbl'=convert(varchar(255),c.name),'column'=convert(varchar(255),a.name),"
          "'datatype'=convert(char(30),v.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
-         "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects "
+         "'rule'=object_name(a.domain),a.colid,@@ncharsize,@@unicharsize\nFrom syscolumns a,systypes "
+         "b,sysobjects "
          "c,master..spt_values v \n"
          "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype > 100\n"
          "and c.name = 'it''s'\nand user_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \n"
@@ -128,7 +130,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "order by 1,a.colid"},
         {"ora columns", DiagramColumnsSql(kOra, "SCOTT", "EMP"),
          "select table_name,column_name,data_type,data_length,data_precision as precision,\n"
-         "data_scale as scale,nullable from all_tab_columns \nwhere owner = 'SCOTT'\n"
+         "data_scale as scale,nullable,char_length,char_used from all_tab_columns \nwhere owner = 'SCOTT'\n"
          "and table_name ='EMP' \norder by table_name,column_id ;"},
         {"ase indexes", DiagramIndexListSql(kAse, "dbo", "orders"),
          "select dj.name,di.indid\nfrom sysindexes di,sysobjects dj\n"
@@ -166,20 +168,53 @@ TEST(DiagramSql, ReadsPerServerKind) {
     for (const Case& c : cases) EXPECT_EQ(Joined(c.sql), c.expected) << c.name;
 }
 
+// Lengths in characters through the shared column model, whatever the bytes per character: the
+// catalogue rows as each kind's column query returns them.
 TEST(DiagramSql, TypeTextAndKindWords) {
-    EXPECT_EQ(DiagramTypeText("varchar", "30", "0", "0", false), "varchar(30)");
-    EXPECT_EQ(DiagramTypeText("numeric", "5", "10", "2", false), "numeric");
-    EXPECT_EQ(DiagramTypeText("VARCHAR2", "40", "", "", true), "VARCHAR2(40)");
-    // Oracle's NUMBER as the dictionary gives it: a floating one has no measures, NUMBER(*,2) no
-    // precision, INTEGER is NUMBER(*,0).
-    struct Case {
-        const char *precision, *scale, *type;
+    const std::optional<std::string> none;
+    auto row = [](std::vector<std::optional<std::string>> cells) {
+        return OdbcRow(cells.begin(), cells.end());
     };
-    for (const Case& c :
-         {Case{"10", "2", "NUMBER(10,2)"}, Case{"4", "0", "NUMBER(4)"}, Case{"", "", "NUMBER"},
-          Case{"", "2", "NUMBER(*,2)"}, Case{"", "0", "NUMBER(*,0)"}})
-        EXPECT_EQ(DiagramTypeText("NUMBER", "22", c.precision, c.scale, true), c.type)
-            << c.precision << "," << c.scale;
+    // tbl, column, type, length, prec, scale, nulltype, identity, default, rule, colid[, sizes]
+    auto tsql = [&](const char* type, const char* length, std::optional<std::string> prec,
+                    std::optional<std::string> scale, std::vector<std::optional<std::string>> sizes = {}) {
+        std::vector<std::optional<std::string>> cells = {"t", "c", type, length, prec, scale,
+                                                         "8", "0", none, none,   "1"};
+        cells.insert(cells.end(), sizes.begin(), sizes.end());
+        return cells;
+    };
+    const DdlServer ase150{"SYB", "150", "sales"}, ase119{"SYB", "119", "sales"};
+    struct Case {
+        DdlServer server;
+        std::vector<std::optional<std::string>> cells;
+        const char* type;
+    } cases[] = {
+        {kAse, tsql("varchar", "30", none, none, {"3", "2"}), "varchar(30)"},
+        {kAse, tsql("nvarchar", "150", none, none, {"3", "2"}), "nvarchar(50)"},
+        {kAse, tsql("nchar", "20", none, none, {"2", "2"}), "nchar(10)"},
+        {kAse, tsql("univarchar", "100", none, none, {"3", "2"}), "univarchar(50)"},
+        {kAse, tsql("unichar", "8", none, none, {"3", "4"}), "unichar(2)"},
+        {ase119, tsql("nvarchar", "40", none, none, {"1"}), "nvarchar(40)"},
+        {ase150, tsql("numeric", "5", "10", "2", {"3", "2"}), "numeric(10,2)"},
+        {kMss, tsql("nvarchar", "100", none, none), "nvarchar(50)"},
+        {kMss, tsql("nchar", "20", none, none), "nchar(10)"},
+        {kMss, tsql("nvarchar", "-1", none, none), "nvarchar(max)"},
+        {kMss, tsql("varbinary", "16", none, none), "varbinary(16)"},
+        {kMss, tsql("datetime2", "8", "27", "3"), "datetime2(3)"},
+        {kMss, tsql("int", "4", "10", "0"), "int"},
+        // table, column, type, length, precision, scale, nullable, char_length, char_used
+        {kOra, {"T", "C", "VARCHAR2", "40", none, none, "Y", "40", "B"}, "VARCHAR2(40)"},
+        {kOra, {"T", "C", "VARCHAR2", "40", none, none, "Y", "10", "C"}, "VARCHAR2(10 CHAR)"},
+        {kOra, {"T", "C", "NVARCHAR2", "100", none, none, "Y", "50", "C"}, "NVARCHAR2(50)"},
+        {kOra, {"T", "C", "NUMBER", "22", "10", "2", "Y", "0", none}, "NUMBER(10,2)"},
+        {kOra, {"T", "C", "NUMBER", "22", "4", "0", "Y", "0", none}, "NUMBER(4)"},
+        {kOra, {"T", "C", "NUMBER", "22", none, none, "Y", "0", none}, "NUMBER"},
+        {kOra, {"T", "C", "NUMBER", "22", none, "2", "Y", "0", none}, "NUMBER(*,2)"},
+        {kOra, {"T", "C", "NUMBER", "22", none, "0", "Y", "0", none}, "NUMBER(*,0)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DiagramTypeText(c.server, row(c.cells)), c.type)
+            << c.server.typeCode << " " << *c.cells[2];
     EXPECT_EQ(DependencyKindWord("u"), "Table");
     EXPECT_EQ(DependencyKindWord("TR"), "Trigger");
     EXPECT_EQ(DependencyKindWord("PROCEDURE"), "PROCEDURE");
@@ -256,7 +291,7 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
     EXPECT_EQ(rows[2].nullability, "NOT NULL");
     EXPECT_EQ(rows[3].nullability, "NULL");
     EXPECT_EQ(rows[3].type, "varchar(40)");
-    EXPECT_EQ(rows[0].type, "numeric");
+    EXPECT_EQ(rows[0].type, "numeric(10,0)");
     const std::vector<KeyMarker> expected = {
         {"orders", "order_id", "T"},
         {"orders", "note", "D"},

@@ -419,7 +419,8 @@ TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
         if (column == 3) return std::string("\x0a\xff\x00", 3);
         return std::nullopt;
     };
-    const MarkupDocument doc = XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
+    const MarkupDocument doc =
+        XmlExport("t", {"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
     ASSERT_TRUE(doc.missing.empty()) << doc.missing;
     EXPECT_EQ(doc.lines,
               (Lines{"<?xml version='1.0' ?>",
@@ -432,9 +433,10 @@ TEST(TableExport, XmlWritesValuesNotWordsAndNullApartFromText) {
     const MarkupDocument html = HtmlExport({"n", "s", "memo", "pic", "bin", "crlf", "ctl", "empty"}, rows);
     ASSERT_TRUE(html.missing.empty()) << html.missing;
     const Lines cells(html.lines.begin() + 17, html.lines.begin() + 27);
-    EXPECT_EQ(cells, (Lines{"<TR>", "<TD class=\"null\"></TD>", "<TD>NULL</TD>", "<TD>long &lt;text&gt;</TD>",
-                            "<TD class=\"hex\">0AFF00</TD>", "<TD class=\"hex\">0AFF</TD>", "<TD>a&#13;\nb</TD>",
-                            "<TD class=\"hex\">780179</TD>", "<TD></TD>", "</TR>"}));
+    EXPECT_EQ(cells,
+              (Lines{"<TR>", "<TD class=\"null\"></TD>", "<TD>NULL</TD>", "<TD>long &lt;text&gt;</TD>",
+                     "<TD class=\"hex\">0AFF00</TD>", "<TD class=\"hex\">0AFF</TD>", "<TD>a&#13;\nb</TD>",
+                     "<TD class=\"hex\">780179</TD>", "<TD></TD>", "</TR>"}));
     // A value set aside that cannot be read back is said so; nothing is written.
     rows[0].text = nullptr;
     for (const MarkupDocument& unkept :

@@ -499,9 +499,10 @@ TEST(SchemaTableText, WorkTablesAndFiltersPerSetting) {
     EXPECT_NE(Joined(ColumnInsertSql(kSql70, schema, "w1", "", "ALL")).find(",'',\nnull,null\nfrom"),
               std::string::npos);
     EXPECT_NE(shaping.find("set txt = 'AS ' + t.text, ident = 2, collation = null\n"), std::string::npos);
-    EXPECT_NE(shaping.find("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme,collation,"
-                           "basetype from tempdb..w1"),
-              std::string::npos);
+    EXPECT_NE(
+        shaping.find("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme,collation,"
+                     "basetype from tempdb..w1"),
+        std::string::npos);
 }
 
 TEST(SchemaTableText, ColumnTextsDefaultsAndAlignment) {

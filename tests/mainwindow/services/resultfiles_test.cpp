@@ -290,7 +290,8 @@ TEST(ImportDelimitedText, NullsComeBackAsTheWorkbenchWroteThem) {
     const Cells html = Lines(GridResultLines(g, ResultFormat::Htm, SaveSwitches{}, {}));
     const Cells row1(html.begin() + 13, html.begin() + 18);
     const Cells row2(html.begin() + 18, html.begin() + 23);
-    EXPECT_EQ(row1, (Cells{"<TR>", "<TD class=\"null\"></TD>", "<TD></TD>", "<TD class=\"null\"></TD>", "</TR>"}));
+    EXPECT_EQ(row1, (Cells{"<TR>", "<TD class=\"null\"></TD>", "<TD></TD>", "<TD class=\"null\"></TD>",
+                           "</TR>"}));
     EXPECT_EQ(row2, (Cells{"<TR>", "<TD></TD>", "<TD class=\"null\"></TD>", "<TD>NULL</TD>", "</TR>"}));
 }
 
