@@ -92,8 +92,9 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
          "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ", tableLine, ownerLine,
          "and b.usertype < 100 ",
          "and not exists (select t.colname from  " + work + " t where a.name = t.colname)", "go",
-         "update " + work, "set type = 'NOT NULL'", "where status = 0", "update " + work,
-         "set type = 'NULL'", "where status > 0"});
+         // Only bit 8 says NULL: identity (128) and a bit column's place (1, 2, 4) do not.
+         "update " + work, "set type = 'NOT NULL'", "where status & 8 = 0", "update " + work,
+         "set type = 'NULL'", "where status & 8 != 0"});
     return lines;
 }
 

@@ -70,7 +70,7 @@ EtlColumnRead ReadEtlColumnTypes(const EtlColumnRequest& request, OdbcCancel* ca
 
 // The first value of each row, trimmed on the right.
 std::vector<std::string> FirstValues(const std::vector<OdbcRow>& rows);
-// Every value of each row as text (NULL as "NULL").
+// Every value of each row as text (EtlValue: NULL as no value).
 std::vector<std::vector<std::string>> RowTexts(const std::vector<OdbcRow>& rows);
 
 // ---- target table scripts ------------------------------------------------------------------------

@@ -68,7 +68,7 @@ bool EtlSlotIsOracle(int slot, const EtlConnections& c) {
     return c.target.DriverKind == "O";
 }
 
-std::string EtlValue(const OdbcValue& value) { return value ? *value : std::string("NULL"); }
+std::string EtlValue(const OdbcValue& value) { return value ? *value : std::string(); }
 
 std::string JoinEtlRow(const OdbcRow& row) {
     std::string line;

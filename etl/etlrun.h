@@ -56,9 +56,10 @@ struct EtlOdbcRequest {
 // once `cancel` was used.
 EtlOdbcResult RunEtlOdbc(const EtlOdbcRequest& request, OdbcCancel* cancel = nullptr);
 
-// One row as a "~"-joined line, a NULL as "NULL": the form the logs and the panes show.
+// One row as a "~"-joined line of its values (EtlValue).
 std::string JoinEtlRow(const OdbcRow& row);
-// A value as text: a NULL as "NULL".
+// A value as text; a NULL is no value (empty), never the text "NULL", which a name, a precision or a
+// default read from a catalogue would then carry.
 std::string EtlValue(const OdbcValue& value);
 
 // ---- command-line clients ----------------------------------------------------------------------

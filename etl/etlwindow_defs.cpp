@@ -501,7 +501,11 @@ void ListsOnWorker(TFETL& w, WorkerRun<ListResult>& list, const std::vector<Cata
                 for (const std::string& l : got.errorLines) r.message += l + "\n";
                 continue;
             }
-            for (const OdbcRow& row : got.rows) r.lists.back().push_back(Trim(JoinEtlRow(row)));
+            for (const OdbcRow& row : got.rows) {
+                // A NULL is no name to list.
+                std::string entry = Trim(JoinEtlRow(row));
+                if (!entry.empty()) r.lists.back().push_back(std::move(entry));
+            }
         }
         return r;
     };

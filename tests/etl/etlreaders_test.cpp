@@ -319,10 +319,10 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         "go",
         "update " + work,
         "set type = 'NOT NULL'",
-        "where status = 0",
+        "where status & 8 = 0",
         "update " + work,
         "set type = 'NULL'",
-        "where status > 0",
+        "where status & 8 != 0",
         "go"};
     const auto log = clients.Log();
     ASSERT_EQ(log.size(), 1u);

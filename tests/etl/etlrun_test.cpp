@@ -115,6 +115,8 @@ TEST_F(EtlOdbcTest, OneBatchWithoutGoAndEveryResultRead) {
     EXPECT_FALSE(r.rows[0][0].has_value());
     EXPECT_EQ(*r.rows[0][1], "NULL");
     EXPECT_EQ(*r.rows[0][2], "x~y");
+    // Read as values, a NULL is none: never the text "NULL", which stays what it is.
+    EXPECT_EQ(Joined({r.rows[0]}), (Lines{"~NULL~x~y"}));
     EXPECT_EQ(*r.rows[1][0], "  lead");
     EXPECT_EQ(*r.rows[1][1], "");
     EXPECT_EQ(Joined({r.rows[2]}), (Lines{"second"}));
@@ -156,7 +158,7 @@ TEST_F(EtlOdbcTest, AnErrorStaysReportedAndInformationIsNoError) {
         if (!c.errors.empty()) {
             EXPECT_EQ(r.errorLines, c.errors);
         }
-        for (const OdbcRow& row : r.rows) EXPECT_NE(JoinEtlRow(row), "ok~NULL");
+        for (const OdbcRow& row : r.rows) EXPECT_FALSE(row.size() == 2 && row[0] && *row[0] == "ok");
     }
 }
 

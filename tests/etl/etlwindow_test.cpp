@@ -189,7 +189,7 @@ std::string SchemaScript(const std::string& hold) {
            "end\n"
            "server orahost:1521\n"
            "  match prefix select DISTINCT USERNAME\n"
-           "    columns a VARCHAR(30) | b VARCHAR(30)\n    row SCOTT | USERS\n  end\n"
+           "    columns a VARCHAR(30) | b VARCHAR(30)\n    row SCOTT | USERS\n    row JOE | \\N\n  end\n"
            "  match prefix select tablespace_name\n    columns VARCHAR(30)\n    row USERS\n  end\n"
            "  match prefix drop table\n"
            "    error 42000 942 [Stub][Oracle]ORA-00942: table or view does not exist\n  end\n"
@@ -312,6 +312,23 @@ TEST_F(EtlSchemaTest, MapRefusalsAndAnUnusableTarget) {
     w->CBTSrvrChange();
     EXPECT_EQ(dialogs_.Messages(), (Lines{"No Target Owner ?", "Invalid server NOSUCH"}));
     EXPECT_TRUE(w->Target.DriverKind.empty());
+}
+
+// An owner the dictionary gives no default tablespace (NULL) names none: Map asks for one rather
+// than script a tablespace called NULL.
+TEST_F(EtlSchemaTest, AnOwnerWithoutADefaultTablespaceNamesNone) {
+    TFETL* w = OpenSchema();
+    ASSERT_NE(w, nullptr);
+    Choose(*w);
+    ASSERT_EQ(w->CBTTblSpc->currentText().toStdString(), "USERS");
+    w->CBTOwner->setCurrentText("JOE");
+    w->CBTOwnerChange();
+    EXPECT_EQ(w->CBTTblSpc->currentText().toStdString(), "");
+    dialogs_.Reset();
+    w->SBMapClick();
+    adminwindow::Settle(*w);
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"No Tablespace ?"}));
+    EXPECT_EQ(EditorLines(w->RichEdit1), (Lines{""}));
 }
 
 TEST_F(EtlSchemaTest, ARunLastsCancelSecondRequestAndClose) {
