@@ -73,12 +73,13 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
     const std::string type = "'type'=convert(char(20),''),a.status,a.colid,";
     const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80))";
     // Column names run to 255 characters (128 on SQL Server): a char(30) column cut them, and the
-    // second select's "not exists" then added the column a second time.
+    // second select's "not exists" then added the column a second time. Type names run past 13
+    // ("datetimeoffset", "unsigned smallint").
     std::vector<std::string> lines = WorkTableDropSql(workTable);
     lines.insert(
         lines.end(),
         {"use " + db, "go",
-         "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(13),v.name),",
+         "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),",
          length, type, identity, "into " + work,
          "From " + db + "..syscolumns a," + db + "..systypes b," + db +
              "..sysobjects c ,master..spt_values v",

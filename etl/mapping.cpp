@@ -242,26 +242,26 @@ std::vector<std::string> SchemaListSql(SchemaList list, const std::string& kind,
     switch (list) {
         case SchemaList::SourceOwners:
             if (oracle) return {"select username from dba_users", "ORDER BY 1;"};
-            return {"select distinct 'name'=convert(char(30),user_name(uid)) from " + db + "..sysobjects",
+            return {"select distinct 'name'=user_name(uid) from " + db + "..sysobjects",
                     "where type = 'U' ORDER BY 1"};
         case SchemaList::SourceTables:
             if (oracle)
                 return {"select table_name from all_tables", "where owner =" + who + " ORDER BY 1;"};
-            return {"select 'name'=convert(char(30),name) from " + db + "..sysobjects",
+            return {"select 'name'=name from " + db + "..sysobjects",
                     "where type ='U' and user_name(uid) =" + who + " ORDER BY 1"};
         case SchemaList::TargetDatabases:
             if (oracle) return {};
-            return {"select 'dbname'=convert(char(30),name) from master..sysdatabases order by 1"};
+            return {"select 'dbname'=name from master..sysdatabases order by 1"};
         case SchemaList::TargetOwners:
             if (oracle) return {"select DISTINCT USERNAME from dba_USERS order by 1;"};
-            return {"select 'name'=convert(char(30),name) from " + db + "..sysusers", "ORDER BY 1"};
+            return {"select 'name'=name from " + db + "..sysusers", "ORDER BY 1"};
         case SchemaList::TargetTables:
             if (oracle) {
                 return {"select object_name from all_objects ",
                         "where object_type ='TABLE' and owner=" + who, "order by 1;"};
             }
-            return {"select 'name'=convert(char(30),name) from sysobjects",
-                    "where type ='U' and user_name(uid)=" + who, "order by 1"};
+            return {"select 'name'=name from sysobjects", "where type ='U' and user_name(uid)=" + who,
+                    "order by 1"};
     }
     return {};
 }

@@ -6,8 +6,8 @@
 
 std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database) {
     if (sessionType == "ORA") return {"select username from dba_users", "ORDER BY 1;"};
-    return {"select distinct 'uname'=convert(char(30),user_name(uid)) from " +
-                QuoteIdentifier(sessionType, database) + "..sysobjects",
+    return {"select distinct 'uname'=user_name(uid) from " + QuoteIdentifier(sessionType, database) +
+                "..sysobjects",
             "where type = 'U' ORDER BY 1"};
 }
 
@@ -23,11 +23,10 @@ std::vector<std::string> SourceTablesSql(const std::string& sessionType, const s
     }
     const std::string db = QuoteIdentifier(sessionType, database);
     if (indexed)
-        return {"select distinct 'name'=convert(char(30),o.name) from " + db + "..sysobjects o," + db +
-                    "..sysindexes i",
+        return {"select distinct 'name'=o.name from " + db + "..sysobjects o," + db + "..sysindexes i",
                 "where o.type ='U' and user_name(o.uid) =" + o + " ",
                 "and i.id = o.id and i.indid > 0 order by 1"};
-    return {"select 'name'=convert(char(30),name) from " + db + "..sysobjects",
+    return {"select 'name'=name from " + db + "..sysobjects",
             "where type ='U' and user_name(uid) =" + o + " ORDER BY 1"};
 }
 
@@ -40,16 +39,16 @@ std::vector<std::string> TargetTablespacesSql() {
 }
 
 std::vector<std::string> TargetDatabasesSql() {
-    return {"select 'name'=convert(char(30),name) from master..sysdatabases order by 1"};
+    return {"select 'name'=name from master..sysdatabases order by 1"};
 }
 
 std::vector<std::string> TargetOwnersSql(const std::string& targetType, const std::string& database) {
     if (targetType == "ORA") return {"select username from dba_users ", "order by 1;"};
     const std::string db = QuoteIdentifier(targetType, database);
     if (targetType == "SYB")
-        return {"select 'name'=convert(char(30),s.name) from master..syslogins l," + db + "..sysusers s",
+        return {"select 'name'=s.name from master..syslogins l," + db + "..sysusers s",
                 "where s.suid = l.suid order by 1"};
-    return {"select 'name'=convert(char(30),s.name) from " + db + "..sysusers s", "order by 1"};
+    return {"select 'name'=s.name from " + db + "..sysusers s", "order by 1"};
 }
 
 std::vector<std::string> TargetAttributeLines(const std::string& targetType) {

@@ -23,7 +23,7 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
         // Names as long as the server keeps them: the column list of an identity table's INSERTs
         // is built from them.
         return {
-            "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(13),mmv.name),a.colid",
+            "select 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid",
             "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
             "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
             tableLine,
@@ -40,7 +40,8 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
         // Whole names: the column list of identity and array INSERTs is built from them.
         lines.insert(
             lines.end(),
-            {"select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(13),mmv.name),a.colid",
+            {"select "
+             "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid",
              "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
              "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
              "and mmv.low = b.type", "and mmv.type = 'J'"});
@@ -49,16 +50,18 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
         return lines;
     }
     const bool etlSource = member == TransferMember::Etl;
-    lines.insert(lines.end(),
-                 {std::string(etlSource ? "select  distinct" : "select") +
-                      " 'column'=convert(char(30),a.name),'datatype'=convert(char(13),v.name),a.colid",
-                  "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
-                  "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
-                  "and v.low = b.type", "and v.type = 'J'"});
+    // Whole names and type names: mapping rows pair by them.
+    lines.insert(
+        lines.end(),
+        {std::string(etlSource ? "select  distinct" : "select") +
+             " 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),a.colid",
+         "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
+         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
+         "and v.low = b.type", "and v.type = 'J'"});
     if (k != "SYB") lines.push_back("and a.xtype = b.xtype");
     lines.insert(lines.end(), {"union ",
                                std::string(etlSource ? "select distinct" : "select") +
-                                   " 'column'=convert(char(30),a.name),b.name,a.colid",
+                                   " 'column'=convert(varchar(255),a.name),b.name,a.colid",
                                "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
                                "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
                                tableLine, ownerLine, "and b.usertype < 100 ", "order by a.colid"});

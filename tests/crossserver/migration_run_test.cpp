@@ -882,7 +882,7 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
                 frame.end());
     // Catalogue names come whole: a cut one would name another table or column.
     EXPECT_EQ(ListTableColumnsSql(TransferMember::Migration, "SQLSERVER", "user", "order", "key")[2],
-              "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(13),mmv.name),a.colid");
+              "select 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid");
     EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, false, "key", "user").lines,
               (Lines{"select convert(varchar(255),name) from sysobjects where type='U'",
                      "and user_name(uid)='user' order by 1"}));

@@ -651,7 +651,7 @@ TEST_F(EtlDefsWindowTest, ANewUserBuildsAndRunsATransformationTabByTab) {
     EXPECT_TRUE(w->SBAdd->isEnabled());
     pick(w->CBDSOwner, "dbo");
     // The owners arrive in the open popup once: no read after read while it stays open.
-    EXPECT_EQ(adminwindow::Holding(stub_->StatementsOf("SYB1"), "user_name(uid)) from").size(), 1u);
+    EXPECT_EQ(adminwindow::Holding(stub_->StatementsOf("SYB1"), "=user_name(uid) from").size(), 1u);
     choose(w->ListBox2, "people");
     w->SBSI1->click();
     pick(w->CBDTSrvr, "MSS2");

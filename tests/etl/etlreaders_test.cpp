@@ -293,7 +293,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         drop,
         "use [select]",
         "go",
-        "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(13),v.name),",
+        "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),",
         length,
         type,
         identity,
@@ -339,12 +339,12 @@ TEST(EtlSchemaTab, ListsChecksAndBatches) {
     EXPECT_EQ(SourceTablesSql("ORA", "", "O'X", true), (Lines{"select distinct table_name from all_indexes",
                                                               "where table_owner='O''X' ", "order by 1;"}));
     EXPECT_EQ(SourceTablesSql("SYB", "pubs2", "dbo", false),
-              (Lines{"select 'name'=convert(char(30),name) from pubs2..sysobjects",
+              (Lines{"select 'name'=name from pubs2..sysobjects",
                      "where type ='U' and user_name(uid) ='dbo' ORDER BY 1"}));
     EXPECT_EQ(SourceOwnersSql("SQL", "my db")[0],
-              "select distinct 'uname'=convert(char(30),user_name(uid)) from [my db]..sysobjects");
+              "select distinct 'uname'=user_name(uid) from [my db]..sysobjects");
     EXPECT_EQ(TargetOwnersSql("SYB", "sales")[0],
-              "select 'name'=convert(char(30),s.name) from master..syslogins l,sales..sysusers s");
+              "select 'name'=s.name from master..syslogins l,sales..sysusers s");
     EXPECT_EQ(AffixedName("orders", "EXT_", true), "EXT_orders");
     EXPECT_EQ(AffixedName("orders", "EXT_", false), "ordersEXT_");
     EXPECT_EQ(AffixedName("orders", "", true), "orders");
@@ -513,7 +513,8 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
                                      Entry("ora", "ORACLE", "19.3")})
         AppendDataSourceEntry(registered, e);
     const std::string head =
-        "select  distinct 'column'=convert(char(30),a.name),'datatype'=convert(char(13),v.name),a.colid";
+        "select  distinct "
+        "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),a.colid";
     auto tsql = [&](const std::string& owner, const std::string& table, bool xtype) {
         Lines l = {head,
                    "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
@@ -523,7 +524,7 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
                    "and v.low = b.type",
                    "and v.type = 'J'"};
         if (xtype) l.push_back("and a.xtype = b.xtype");
-        l.insert(l.end(), {"union ", "select distinct 'column'=convert(char(30),a.name),b.name,a.colid",
+        l.insert(l.end(), {"union ", "select distinct 'column'=convert(varchar(255),a.name),b.name,a.colid",
                            "From syscolumns a,systypes b,sysobjects c                ",
                            "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
                            "and c.name = '" + table + "'", "and user_name(c.uid) ='" + owner + "'",

@@ -178,7 +178,7 @@ std::string SchemaScript(const std::string& hold) {
            "  match prefix select distinct 'uname'\n" +
            (hold.empty() ? std::string() : "    hold " + hold + "\n") +
            "    columns VARCHAR(30)\n    row dbo\n  end\n"
-           "  match prefix select 'name'=convert(char(30),name) from pubs2..sysobjects\n"
+           "  match prefix select 'name'=name from pubs2..sysobjects\n"
            "    columns VARCHAR(30)\n    row t1\n    row it's\n  end\n"
            "  match prefix select colname\n"
            "    columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(9) | g INT | h "

@@ -221,27 +221,22 @@ TEST(EtlMapping, CatalogueListsPerKind) {
     const Case cases[] = {
         {SchemaList::SourceOwners,
          "SYB",
-         {"select distinct 'name'=convert(char(30),user_name(uid)) from sales..sysobjects",
-          "where type = 'U' ORDER BY 1"}},
+         {"select distinct 'name'=user_name(uid) from sales..sysobjects", "where type = 'U' ORDER BY 1"}},
         {SchemaList::SourceOwners, "ORA", {"select username from dba_users", "ORDER BY 1;"}},
         {SchemaList::SourceTables,
          "SQL",
-         {"select 'name'=convert(char(30),name) from sales..sysobjects",
+         {"select 'name'=name from sales..sysobjects",
           "where type ='U' and user_name(uid) ='o''brien' ORDER BY 1"}},
         {SchemaList::SourceTables,
          "ORA",
          {"select table_name from all_tables", "where owner ='o''brien' ORDER BY 1;"}},
-        {SchemaList::TargetDatabases,
-         "SYB",
-         {"select 'dbname'=convert(char(30),name) from master..sysdatabases order by 1"}},
-        {SchemaList::TargetOwners,
-         "SYB",
-         {"select 'name'=convert(char(30),name) from sales..sysusers", "ORDER BY 1"}},
+        {SchemaList::TargetDatabases, "SYB", {"select 'dbname'=name from master..sysdatabases order by 1"}},
+        {SchemaList::TargetOwners, "SYB", {"select 'name'=name from sales..sysusers", "ORDER BY 1"}},
         {SchemaList::TargetOwners, "ORA", {"select DISTINCT USERNAME from dba_USERS order by 1;"}},
         {SchemaList::TargetTables,
          "SYB",
-         {"select 'name'=convert(char(30),name) from sysobjects",
-          "where type ='U' and user_name(uid)='o''brien'", "order by 1"}},
+         {"select 'name'=name from sysobjects", "where type ='U' and user_name(uid)='o''brien'",
+          "order by 1"}},
         {SchemaList::TargetTables,
          "ORA",
          {"select object_name from all_objects ", "where object_type ='TABLE' and owner='o''brien'",
@@ -249,7 +244,7 @@ TEST(EtlMapping, CatalogueListsPerKind) {
     for (const Case& c : cases)
         EXPECT_EQ(SchemaListSql(c.list, c.kind, "sales", "o'brien"), c.sql) << c.kind;
     EXPECT_EQ(SchemaListSql(SchemaList::SourceOwners, "SYB", "my db", "")[0],
-              "select distinct 'name'=convert(char(30),user_name(uid)) from [my db]..sysobjects");
+              "select distinct 'name'=user_name(uid) from [my db]..sysobjects");
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ TEST(ColumnQueriesTest, RebuildTargetListIsExact) {
     EXPECT_EQ(
         ListTableColumnsSql(M::Rebuild, "SYB", "o'wn", "select", "ignored"),
         (std::vector<std::string>{
-            "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(13),mmv.name),a.colid",
+            "select 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid",
             "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
             "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", "and c.name = 'select'",
             "and user_name(c.uid) ='o''wn'", "and mmv.low = b.type", "and mmv.type = 'J'",
@@ -145,9 +145,9 @@ TEST(ColumnQueriesTest, EtlReferenceHasUseGoAndTheUnion) {
     const auto lines = ListTableColumnsSql(M::Etl, "SYB", "dbo", "t", "pubs2");
     EXPECT_EQ(lines[0], "use pubs2");
     EXPECT_EQ(lines[1], "go");
-    EXPECT_EQ(
-        lines[2],
-        "select  distinct 'column'=convert(char(30),a.name),'datatype'=convert(char(13),v.name),a.colid");
+    EXPECT_EQ(lines[2],
+              "select  distinct "
+              "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),a.colid");
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "From syscolumns a,systypes b,sysobjects c                "),
         lines.end());
