@@ -206,30 +206,9 @@ std::vector<std::string> KillScript(ClientKind kind, int version,
     const std::string code = kind == ClientKind::Oracle      ? "ORA"
                              : kind == ClientKind::SqlServer ? "SQL"
                                                              : "SYB";
-    std::vector<std::string> out;
-    for (const std::vector<std::string>& row : rows) {
-        KillTarget target = KillTargetOf(row);
-        if (kind == ClientKind::Oracle)
-            target = {row.empty() ? "" : Trim(row[0]), row.size() > 1 ? Trim(row[1]) : ""};
-        // A session that left, or whose number another login took meanwhile, is not killed; the load
-        // goes on and meets whoever is still there.
-        const std::vector<std::string> kill = CheckedKillSql(code, version, target, KillChanged::Note);
-        if (!kill.empty() && kind == ClientKind::Oracle) {
-            out.push_back(kill.front() + ";");
-            continue;
-        }
-        if (!kill.empty()) {
-            out.insert(out.end(), kill.begin(), kill.end());
-            out.push_back("go");
-            continue;
-        }
-        if (refused) {
-            std::string text;
-            for (const std::string& f : row) text += (text.empty() ? "" : " ") + f;
-            refused->push_back(text);
-        }
-    }
-    return out;
+    // A session that left, or whose number another login took meanwhile, is not killed; the load
+    // goes on and meets whoever is still there.
+    return CheckedKillScript(code, version, rows, KillChanged::Note, refused);
 }
 
 std::vector<std::string> KillFailures(const ClientRunResult& run) {

@@ -81,9 +81,8 @@ std::optional<long long> SizeEstimateOf(const std::string& field, bool addTenth)
 long long HeaderSourcePages(const std::vector<std::string>& lines);
 
 // Sessions on a database (spid, login, host, start: KillTargetsSql) and the kills of the listed
-// ones, each checked to still be the session listed (CheckedKillSql; one that is not is left alone
-// with a line, no error), "go" after each. Integer spids only (Oracle "sid,serial#" of integers, no
-// check needed); other rows are left out and returned in `refused`.
+// ones (CheckedKillScript): each checked to still be the session listed, one that is not is left
+// alone with a line, no error; rows naming no session are returned in `refused`.
 std::vector<std::string> AseSessionQuery(const std::string& database, int version);
 std::vector<std::string> KillScript(ClientKind kind, int version,
                                     const std::vector<std::vector<std::string>>& rows,

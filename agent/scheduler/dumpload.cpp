@@ -6,6 +6,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/bnrpassword.h"
 #include "common/sqltext/dumpstatement.h"
+#include "common/sqltext/sessionkill.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
@@ -163,8 +164,11 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
                     p.devType + "," + p.importUser);
     if (p.kind == "LD") {
         p.log.push_back("-- Load Database , killing processes");
-        p.sessionList = {"use master", "go", "select spid from master..sysprocesses",
-                         "where  db_name(dbid)=" + SqlLiteral(target), "go"};
+        // Each session with its login, host and start, so the kill reaches only the one listed.
+        p.sessionList = {"use master", "go"};
+        Append(p.sessionList, KillTargetsSql(job.serverType, std::atoi(job.version.c_str()),
+                                             "db_name(dbid) = " + SqlLiteral(target)));
+        p.sessionList.push_back("go");
     } else if (p.kind == "I" && p.devType == "A") {
         p.log.push_back("-- Import All , killing processes");
         p.kind = "IA";

@@ -1,5 +1,7 @@
 #include "agent/worker/workercommand.h"
 
+#include <cstdlib>
+
 #include "platform/text/strings.h"
 
 WorkerJob WorkerJobFrom(const CurrentJob& current, const JobHandOff& handOff) {
@@ -25,6 +27,7 @@ WorkerJob WorkerJobFrom(const CurrentJob& current, const JobHandOff& handOff) {
     // would move them.
     job.table = Trim(current.param1);
     job.folder = Trim(current.param2);
+    job.version = std::atoi(current.version.c_str());
     job.headerSwitch = handOff.headerSwitch;
     job.saved = handOff.extra;
     job.bcpSteps = handOff.bcpSteps;
@@ -96,7 +99,8 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
             if (DumpKind(job.kind))
                 AddTaken(inv, kind, {"-w8000", sql8, out});
             else if (job.kind == "LD")
-                AddTaken(inv, kind, {"-b", "-w8000", "-i" + job.jobId + ".sql81", out});
+                // The sessions' fields apart: each kill checks the login, host and start listed.
+                AddTaken(inv, kind, {"-b", "-s~", "-w8000", "-i" + job.jobId + ".sql81", out});
             else if (job.kind == "SS")
                 AddTaken(inv, kind, {"-w2000", "-s~", "-i" + job.script, out});
             else if (job.headerSwitch == 1)
@@ -107,8 +111,8 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
             if (DumpKind(job.kind))
                 AddTaken(inv, kind, {"-n", "-w8000", sql8, out});
             else if (job.kind == "LD")
-                // The session listing without headings: a heading row would become "kill spid".
-                AddTaken(inv, kind, {"-h-1", "-n", "-w8000", "-i" + job.jobId + ".sql81", out});
+                // The session listing without headings (a heading row is no session), fields apart.
+                AddTaken(inv, kind, {"-h-1", "-s~", "-n", "-w8000", "-i" + job.jobId + ".sql81", out});
             else if (job.kind == "SS")
                 AddTaken(inv, kind, {"-s~", "-n", "-w8000", "-i" + job.script, out});
             else if (job.headerSwitch == 1)

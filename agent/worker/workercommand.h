@@ -18,6 +18,7 @@ struct WorkerJob {
     int slot = 0;
     std::string jobId, serverType, server, login, password, jobLine, outputFile, command, kind, script;
     std::string flagA, flagB, jobType, outFormat;
+    int version = 0;            // the server's, normalised (150 for 15.0); 0 unknown
     std::string table, folder;  // a bulk copy's parameters 1 and 2
     int headerSwitch = 0;
     std::vector<std::string> saved;  // earlier results the preparation handed over

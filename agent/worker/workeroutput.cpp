@@ -5,6 +5,7 @@
 
 #include "agent/worker/workercommand.h"
 #include "common/client/clientoutput.h"
+#include "common/sqltext/sessionkill.h"
 #include "common/text/fields.h"
 #include "common/text/markup.h"
 #include "platform/files/files.h"
@@ -64,13 +65,6 @@ bool WholeNumber(const std::string& s, long long& value) {
         if (!isdigit(static_cast<unsigned char>(t[k]))) return false;
     value = std::stoll(t);
     return true;
-}
-
-// Digits only (a session id, an Oracle serial#), above 0 unless `zero`.
-bool SessionNumber(const std::string& text, bool zero) {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    return zero || text.find_first_not_of('0') != std::string::npos;
 }
 
 bool IsBlankChar(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -237,23 +231,13 @@ void ReportBuilder::AddLine(const std::string& line) {
         }
     }
     const std::vector<std::string> f = RowFields(line);
-    // A kill statement takes session numbers only: anything else the client printed is no session.
-    if (job_.kind == "LD") {
-        if (SessionNumber(f[0], false)) {
-            lines_.push_back("kill " + f[0]);
-            lines_.push_back("go");
-        } else {
-            refused_.push_back(line);
-        }
-        return;
-    }
-    if (job_.kind == "IA") {
-        if (f.size() >= 2 && SessionNumber(f[0], true) && SessionNumber(f[1], true)) {
-            lines_.push_back("alter system kill session '" + f[0] + "," + f[1] + "'");
-            lines_.push_back(";");
-        } else {
-            refused_.push_back(line);
-        }
+    // The listed sessions, each killed only while it is still the one listed; anything else the
+    // client printed is no session.
+    if (job_.kind == "LD" || job_.kind == "IA") {
+        const std::string kind = job_.kind == "IA" ? "ORA" : ServerFamily(job_.serverType);
+        const std::vector<std::string> kills =
+            CheckedKillScript(kind, job_.version, {f}, KillChanged::Note, &refused_);
+        lines_.insert(lines_.end(), kills.begin(), kills.end());
         return;
     }
     if (type == "CONFIGURATION") {

@@ -49,7 +49,8 @@ class ReportBuilder {
     explicit ReportBuilder(const WorkerJob& job);
     // One kept line (kill statements, ";" rows, the connection peak, report rows, or the line
     // itself). Throws std::runtime_error for a connection count that is no number. A kill pass
-    // takes a line only when its session fields are whole numbers; others are refused.
+    // turns a listed session (number, login, host, start; Oracle's sid and serial#) into a kill
+    // checked to still be that session (CheckedKillScript); other lines are refused.
     void AddLine(const std::string& line);
     // Every kept line of a run, in order.
     void AddLines(const std::vector<std::string>& lines);

@@ -79,3 +79,32 @@ std::vector<std::string> CheckedKillSql(const std::string& kind, int version, co
             "else",
             "  " + otherwise};
 }
+
+std::vector<std::string> CheckedKillScript(const std::string& kind, int version,
+                                           const std::vector<std::vector<std::string>>& rows,
+                                           KillChanged changed, std::vector<std::string>* refused) {
+    const bool oracle = kind == "ORA";
+    std::vector<std::string> out;
+    for (const std::vector<std::string>& row : rows) {
+        KillTarget target = KillTargetOf(row);
+        if (oracle) {
+            target = KillTarget();
+            target.session = row.empty() ? "" : Trim(row[0]);
+            target.serial = row.size() > 1 ? Trim(row[1]) : "";
+        }
+        const std::vector<std::string> kill = row.size() >= (oracle ? 2u : 4u)
+                                                  ? CheckedKillSql(kind, version, target, changed)
+                                                  : std::vector<std::string>();
+        if (!kill.empty() && oracle) {
+            out.push_back(kill.front() + ";");
+        } else if (!kill.empty()) {
+            out.insert(out.end(), kill.begin(), kill.end());
+            out.push_back("go");
+        } else if (refused) {
+            std::string text;
+            for (const std::string& f : row) text += (text.empty() ? "" : " ") + f;
+            refused->push_back(text);
+        }
+    }
+    return out;
+}

@@ -1,4 +1,5 @@
-// The kill of a server session a DBA confirmed, shared by the process monitor and the backup load.
+// The kill of a server session a DBA confirmed, shared by the process monitor, the backup load and
+// the agent's scheduled load.
 // A session number is reused as soon as its session ends, so a bare "kill N" sent after the
 // confirmation may end another login's session: the kill checks, in the same batch, that the number
 // still belongs to the login, host and start time read for the confirmation. Oracle's serial number
@@ -42,3 +43,12 @@ enum class KillChanged { Fail, Note };
 // session or serial that is no whole number, and for any other kind.
 std::vector<std::string> CheckedKillSql(const std::string& kind, int version, const KillTarget& target,
                                         KillChanged changed);
+
+// The kills of the sessions a listing gave (rows of KillTargetsSql; Oracle: sid and serial#), one
+// script: ASE and SQL Server each CheckedKillSql then "go", Oracle each kill with ";". A row that
+// names no whole session (a number that is none, fewer fields than the listing gives) is left out,
+// its fields joined by blanks in `refused`.
+std::vector<std::string> CheckedKillScript(const std::string& kind, int version,
+                                           const std::vector<std::vector<std::string>>& rows,
+                                           KillChanged changed,
+                                           std::vector<std::string>* refused = nullptr);

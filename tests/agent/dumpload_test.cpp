@@ -117,8 +117,14 @@ TEST(AgentDumpLoad, AseLoadScripts) {
     EXPECT_EQ(both.script[31], "delete from  pubs..sysalternates");
     EXPECT_EQ(both.script[37], "insert into pubs..sysusers    select * from tempdb..AGU_7");
     EXPECT_EQ(both.script.back(), "go");
-    EXPECT_EQ(both.sessionList, (Lines{"use master", "go", "select spid from master..sysprocesses",
-                                       "where  db_name(dbid)='pubs'", "go"}));
+    // Each session with its login, host and start (before 15.0 its kernel process id), for the
+    // checked kill.
+    EXPECT_EQ(
+        both.sessionList,
+        (Lines{"use master", "go",
+               "select convert(varchar(12),spid),isnull(suser_name(suid),''),isnull(rtrim(hostname),''),"
+               "convert(varchar(12),kpid)",
+               "from master..sysprocesses where db_name(dbid) = 'pubs'", "order by spid", "go"}));
     EXPECT_EQ(both.log.back(), "-- Load Database , killing processes");
     EXPECT_TRUE(both.bcpSteps.empty());
 }
@@ -145,7 +151,10 @@ TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
     EXPECT_EQ(p.bcpSteps[1].table, "[x'y]..sysusers");
     EXPECT_EQ(p.bcpSteps[1].dataFile, "7.bcp8");
     EXPECT_EQ(p.afterBcp.back(), "go");
-    EXPECT_EQ(p.sessionList[3], "where  db_name(dbid)='x''y'");
+    EXPECT_EQ(p.sessionList[2],
+              "select convert(varchar(12),spid),isnull(rtrim(loginame),''),isnull(rtrim(hostname),''),"
+              "convert(varchar(23),login_time,121)");
+    EXPECT_EQ(p.sessionList[3], "from master..sysprocesses where db_name(dbid) = 'x''y'");
     for (const std::string& line : p.log) EXPECT_EQ(line.find("pw-secret"), std::string::npos);
     // Flag A alone changes nothing on SQL Server.
     EXPECT_EQ(
@@ -326,7 +335,7 @@ TEST(AgentDumpLoad, ActsOnWhatTheStatementNames) {
                      Def({"restore database [Sales] from disk='/b/s.bak'"}, "SALES", "N", "N"), kNow,
                      kAlpha);
     EXPECT_EQ(p.failure, "");
-    EXPECT_EQ(p.sessionList[3], "where  db_name(dbid)='Sales'");
+    EXPECT_EQ(p.sessionList[3], "from master..sysprocesses where db_name(dbid) = 'Sales'");
     EXPECT_EQ(p.command, "Sales");
 
     DumpLoadDefinition d =

@@ -166,7 +166,7 @@ TEST_F(PreparationTest, LoadJobsRunTheirSavedDefinition) {
     ASSERT_TRUE(ReadTextLines(dir_ / "9.sql8", file).ok());
     EXPECT_EQ(file, handOff.extra);
     ASSERT_TRUE(ReadTextLines(dir_ / "9.sql81", file).ok());
-    EXPECT_EQ(file[3], "where  db_name(dbid)='pubs'");
+    EXPECT_EQ(file[3], "from master..sysprocesses where db_name(dbid) = 'pubs'");
     EXPECT_EQ(handOff.parameters[9], "pubs");
     EXPECT_EQ(handOff.parameters[10], "LD");
     EXPECT_EQ(handOff.parameters[12], "YY");

@@ -66,8 +66,8 @@ delay 300
 | Backup Server: 3.43.1.1: Dump phase number 1 completed.
 [isql]
 match sysprocesses
-result spid:n
-row 12
+result spid:n login host started
+row 12 | sa | h1 | 3342
 [isql]
 match kill 12
 | 

@@ -1,25 +1,26 @@
 // Slot workers running the client stand-ins: the report of a script job, the failures a run can
 // meet, three slots at once giving the same bytes, and the stop leaving a waited-on client running.
 #include "agent/worker/slotworker.h"
-#include "agent/worker/workeroutput.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "agent/worker/workeroutput.h"
 #include "common/client/clientrunner.h"
 #include "common/session/clientlocations.h"
+#include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/clients/failingclients.h"
-#include "tests/support/logincatcher.h"
 #include "tests/support/clients/standinfixture.h"
+#include "tests/support/logincatcher.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -615,9 +616,9 @@ TEST_F(SlotWorkerTest, LoadsKillRunJudgeAndDropTheirCopies) {
     };
     standin_.SetScenario(R"([isql]
 match sysprocesses
-result spid:n
-row 12
-row 13
+result spid:n login host started
+row 12 | sa | h1 | 3342
+row 13 | joe | h2 | 3343
 [isql]
 match kill 12
 | 
@@ -662,8 +663,12 @@ match load database pubs3
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, c.status);
         EXPECT_EQ(record.message, c.message);
-        EXPECT_EQ(File(standin_.Path("81.kill")),
-                  (Lines{"use master", "go", "kill 12", "go", "kill 13", "go"}));
+        // Each listed session killed only while it is still the one listed.
+        Lines kill = {"use master", "go"};
+        for (const Lines& row : {Lines{"12", "sa", "h1", "3342"}, Lines{"13", "joe", "h2", "3343"}})
+            for (const std::string& line : CheckedKillScript("SYB", 0, {row}, KillChanged::Note))
+                kill.push_back(line);
+        EXPECT_EQ(File(standin_.Path("81.kill")), kill);
         bool dropped = false;
         for (const std::string& statement : stub.Statements())
             dropped = dropped || statement.find("drop table tempdb..AGUB_81") != std::string::npos;
@@ -795,8 +800,8 @@ struct KeepUsersLoad {
 
 const char* kKeepUsersScenario = R"([osql]
 match sysprocesses
-result spid:n
-row 12
+result spid:n login host started
+row 12 | sa | h1 | 3342
 [osql]
 match kill 12
 | 
@@ -1007,8 +1012,8 @@ TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {
 row 1 | o'db | 6 | d3 | 7
 [isql]
 match sysprocesses
-result spid:n
-row 12
+result spid:n login host started
+row 12 | sa | h1 | 3342
 [isql]
 match kill 12
 | 

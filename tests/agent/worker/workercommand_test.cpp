@@ -86,7 +86,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-b", "-w8000", "-i12.sql81", "-o/d/o.txt"},
+         {"-Usa", "-Sselect", "-b", "-s~", "-w8000", "-i12.sql81", "-o/d/o.txt"},
          pw},
         {"SYB",
          "SQL_SCRIPT",
@@ -163,7 +163,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/mss/osql",
-         {"-Usa", "-Sselect", "-h-1", "-n", "-w8000", "-i12.sql81", "-o/d/o"},
+         {"-Usa", "-Sselect", "-h-1", "-s~", "-n", "-w8000", "-i12.sql81", "-o/d/o"},
          pw},
         {"SQL",
          "SQL_SCRIPT",
@@ -357,7 +357,7 @@ TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
         {Clients(), "", 0, {"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, false},
         {freeTds, "", 0, {"-Usa", "-SS1", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, true},
         {freeTds, "", 1, {"-Usa", "-SS1", "-s~", "-w2000", "-i81.sql8", "-o81.out8"}, false},
-        {freeTds, "LD", 0, {"-Usa", "-SS1", "-w8000", "-i81.sql81", "-o81.out8"}, true},
+        {freeTds, "LD", 0, {"-Usa", "-SS1", "-s~", "-w8000", "-i81.sql81", "-o81.out8"}, true},
         {freeTds, "DD", 0, {"-Usa", "-SS1", "-w8000", "-i81.sql8", "-o81.out8"}, false},
     };
     for (const Case& c : cases) {

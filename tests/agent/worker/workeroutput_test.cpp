@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "agent/worker/workercommand.h"
+#include "platform/text/strings.h"
 
 using Lines = std::vector<std::string>;
 
@@ -152,35 +153,57 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
               (Lines{"-- configuration_mon adding locks;6;", "-- configuration_mon adding new one;1;"}));
     EXPECT_EQ(Build(Job("CONFIGURATION_MON", "", {}), {"a~1"}), Lines{"a;1;"});
 
-    EXPECT_EQ(Build(Job("LOAD_DATABASE", "", {}, "LD"), {"12", "13"}),
-              (Lines{"kill 12", "go", "kill 13", "go"}));
     EXPECT_EQ(Build(Job("IMPORT", "", {}, "IA"), {"12~345"}),
-              (Lines{"alter system kill session '12,345'", ";"}));
+              (Lines{"alter system kill session '12,345';"}));
 }
 
-TEST(WorkerOutputTest, KillPassesTakeSessionNumbersOnly) {
+// A listed session is killed only while its number still belongs to the login, host and start
+// listed: a number another login took since is left alone, with a line, and the load goes on.
+Lines CheckedKill(const std::string& spid, const std::string& loginSql, const std::string& host,
+                  const std::string& started, const std::string& startedSql) {
+    return {"if exists (select 1 from master..sysprocesses where spid = " + spid,
+            "and " + loginSql,
+            "and isnull(rtrim(hostname),'') = '" + host + "'",
+            "and " + startedSql + " = '" + started + "')",
+            "  kill " + spid,
+            "else",
+            "  print 'Session " + spid + " is no longer the one confirmed: not killed'",
+            "go"};
+}
+
+TEST(WorkerOutputTest, KillPassesTakeListedSessionsOnly) {
+    const std::string ase15 = "isnull(convert(varchar(30),loggedindatetime,109),'')";
+    const std::string sql = "convert(varchar(23),login_time,121)";
     struct Case {
-        std::string kind, line;
+        std::string kind, serverType;
+        int version;
+        std::string line;
         Lines statements;
     } cases[] = {
-        {"LD", "52", {"kill 52", "go"}},
-        {"LD", "Changed database context to 'master'.", {}},
-        {"LD", "52 ; shutdown", {}},
-        {"LD", "spid", {}},
-        {"LD", "0", {}},
-        {"LD", "-3", {}},
-        {"IA", "12~345", {"alter system kill session '12,345'", ";"}},
-        {"IA", "12~0", {"alter system kill session '12,0'", ";"}},
-        {"IA", "12~3' ; drop user x", {}},
-        {"IA", "12", {}},
+        {"LD", "SYB", 157, "52~sa~h1~Jan  1 2026 10:00:00:000AM",
+         CheckedKill("52", "isnull(suser_name(suid),'') = 'sa'", "h1", "Jan  1 2026 10:00:00:000AM",
+                     ase15)},
+        {"LD", "SYB", 125, "52~o'neil~h1~3342",
+         CheckedKill("52", "isnull(suser_name(suid),'') = 'o''neil'", "h1", "3342",
+                     "convert(varchar(12),kpid)")},
+        {"LD", "SQL", 20050, "51~joe~~2026-01-01 10:00:00.000",
+         CheckedKill("51", "isnull(rtrim(loginame),'') = 'joe'", "", "2026-01-01 10:00:00.000", sql)},
+        {"LD", "SYB", 157, "52", {}},
+        {"LD", "SYB", 157, "Changed database context to 'master'.", {}},
+        {"LD", "SYB", 157, "52 ; shutdown~sa~h1~1", {}},
+        {"LD", "SYB", 157, "-3~sa~h1~1", {}},
+        {"IA", "ORA", 0, "12~345", {"alter system kill session '12,345';"}},
+        {"IA", "ORA", 0, "12~0", {"alter system kill session '12,0';"}},
+        {"IA", "ORA", 0, "12~3' ; drop user x", {}},
+        {"IA", "ORA", 0, "12", {}},
     };
     for (const Case& c : cases) {
         Lines log;
-        EXPECT_EQ(Build(Job(c.kind == "LD" ? "LOAD_DATABASE" : "IMPORT", "", {}, c.kind), {c.line}, &log),
-                  c.statements)
-            << c.line;
-        EXPECT_EQ(log, c.statements.empty() ? Lines{"-- no session to kill in: " + c.line} : Lines{})
-            << c.line;
+        WorkerJob job = Job(c.kind == "LD" ? "LOAD_DATABASE" : "IMPORT", "", {}, c.kind, c.serverType);
+        job.version = c.version;
+        EXPECT_EQ(Build(job, {c.line}, &log), c.statements) << c.line;
+        const Lines refused = {"-- no session to kill in: " + StringReplace(c.line, "~", " ", ReplaceAll)};
+        EXPECT_EQ(log, c.statements.empty() ? refused : Lines{}) << c.line;
     }
 }
 
