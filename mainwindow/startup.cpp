@@ -57,8 +57,16 @@ bool TFMain::FormShow() {
     ProductConstants.Set(7, "KVO");
 
     const std::string installDir = ReadInstallDirectory();
+    // A registry line that does not read is said where the user looks, once.
+    std::vector<std::string> registryFindings;
+    for (const RegistryFileFinding& finding : TakeRegistryFindings())
+        registryFindings.push_back(RegistryFindingText(finding));
+    for (const std::string& line : registryFindings) REError.Add("Error:" + line);
+    if (!registryFindings.empty()) AddMessageLine("");
     if (installDir.empty()) {
         ShowMessage("ErrorCode: 00");
+        // The workbench closes: a broken line may be why no install directory was found.
+        for (const std::string& line : registryFindings) ShowMessage(line);
         return false;
     }
     // Work files, hand-off files and passwords live here: a directory others can write is refused.

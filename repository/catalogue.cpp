@@ -429,11 +429,13 @@ bool Engine::ReorganiseIndex(const std::string& newPair, std::string& why) {
     }
     std::unordered_map<int, std::string> out;
     for (int r = 1; r < idxEnd; ++r) out[r] = r - 1 < static_cast<int>(records.size()) ? records[r - 1] : "idx";
-    if (Status s = file_.Rewrite(out); !s.ok()) {
-        why = "-> error: the index could not be rebuilt: " + s.message();
+    const Status rewritten = file_.Rewrite(out);
+    // A rewrite that failed after its rename has still changed the file: the index is read again.
+    ForgetIndex();
+    if (!rewritten.ok()) {
+        why = "-> error: the index could not be rebuilt: " + rewritten.message();
         return false;
     }
-    ForgetIndex();
     Log("index rebuilt: " + std::to_string(records.size()) + " records in use");
     return true;
 }

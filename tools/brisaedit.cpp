@@ -383,13 +383,8 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
         DeleteFileIfExists(f.local);
         return;
     }
-    std::error_code ec;
-    fs::permissions(f.local, static_cast<fs::perms>(ModeForWrite(local)), ec);
-    fs::rename(f.local, local, ec);
-    if (ec) {
-        DeleteFileIfExists(f.local);
-        return AppDialogs().ShowMessage("Error: unable to save " + relative + ": " + ec.message());
-    }
+    if (Status moved = MoveFileIntoPlace(f.local, local); !moved.ok())
+        return AppDialogs().ShowMessage("Error: unable to save " + relative + ": " + moved.message());
     std::string bytes;
     if (const Status st = ReadFileText(local, bytes); !st.ok())
         return AppDialogs().ShowMessage(st.message());

@@ -30,6 +30,7 @@
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/registry/installdir.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
@@ -181,6 +182,9 @@ bool TFKVOQJAMAIN::FormCreate() {
     SetShortDateFormat("MM/DD/YYYY");
     startSeconds_ = SecondNumber(options_.clock());
     dir_ = ReadInstallDirectory();
+    // A registry line that does not read is said where the agent's user looks.
+    for (const RegistryFileFinding& finding : TakeRegistryFindings())
+        AddLog(">>" + RegistryFindingText(finding));
     if (dir_.empty()) {
         show("Velmora Source Is Missing");
         return false;

@@ -551,12 +551,8 @@ Status FtpClient::Get(const std::string& remote, const std::string& localPath) {
         const bool closed = std::fclose(file) == 0;
         if (st && !closed) st = Status::Error("Error: unable to write " + localPath);
         if (st) {
-            // An existing file keeps its mode; a new one takes the umask.
-            const mode_t mode = ModeForWrite(target);
-            std::error_code ec;
-            fs::permissions(temp, static_cast<fs::perms>(mode), ec);
-            if (!ec) fs::rename(temp, target, ec);
-            if (ec) st = Status::Error("Error: unable to save " + localPath + ": " + ec.message());
+            if (Status moved = MoveFileIntoPlace(temp, target); !moved)
+                st = Status::Error("Error: unable to save " + localPath + ": " + moved.message());
         }
         if (!st) {
             std::remove(temp.c_str());

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/text/fields.h"
+#include "platform/files/files.h"
 
 namespace kvo {
 
@@ -283,18 +284,13 @@ Status RecordFile::Rewrite(const std::unordered_map<int, std::string>& records) 
     if (!WriteFully(fd, bytes.data(), bytes.size(), 0)) return fail("Unable to write");
     if (::fsync(fd) != 0) return fail("Unable to sync");
     if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("Unable to rename");
-    const size_t slash = path_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
-    if (int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
+    // The new file is the repository now, whether or not its name has reached the disk yet.
     Unmap();
     ::close(fd_);
     fd_ = fd;
     unsynced_ = false;
     Map();
-    return Status::Ok();
+    return SyncFolderOf(path_);
 }
 
 std::string RecordFile::ReadAll() const {

@@ -70,8 +70,9 @@ class RecordFile {
 
     // Replaces the whole file, atomically, by the file as this object reads it with `records`
     // (record number from 0: text) written over: written beside it, synced and renamed over it, with
-    // its mode and owner; the lock moves with it. Records not written keep their bytes. On failure
-    // the file is as it was.
+    // its mode and owner, then its folder synced; the lock moves with it. Records not written keep
+    // their bytes. On a failure before the rename the file is as it was; a folder that cannot be
+    // synced after it fails the call with the new file in place.
     Status Rewrite(const std::unordered_map<int, std::string>& records);
 
     // The raw bytes of the file, for the LIST dump.

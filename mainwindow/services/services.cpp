@@ -1246,10 +1246,8 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
                     return;
                 }
                 if (done.ok()) {
-                    std::error_code ec;
-                    fs::permissions(temp, static_cast<fs::perms>(ModeForWrite(local)), ec);
-                    fs::rename(temp, local, ec);
-                    if (ec) done = Status::Error("Error: unable to save " + relative + ": " + ec.message());
+                    if (Status moved = MoveFileIntoPlace(temp, local); !moved.ok())
+                        done = Status::Error("Error: unable to save " + relative + ": " + moved.message());
                 }
                 if (done.ok()) done = WriteTextLines(handoff, {relative}, kSecretFileMode);
                 if (!done.ok()) DeleteFileIfExists(temp);

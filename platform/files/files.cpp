@@ -53,6 +53,23 @@ int MakeTempBeside(const std::string& path, std::string& tmpName) {
 
 }  // namespace
 
+Status SyncFolderOf(const std::string& path) {
+    const fs::path target(path);
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::Error("Unable to sync the folder of " + SysError(path, errno));
+    int err = 0;
+    while (::fsync(fd) != 0) {
+        if (errno == EINTR) continue;
+        // A file system that keeps no folder entries to flush (EINVAL) has nothing left to lose.
+        if (errno != EINVAL) err = errno;
+        break;
+    }
+    ::close(fd);
+    if (err != 0) return Status::Error("Unable to sync the folder of " + SysError(path, err));
+    return Status::Ok();
+}
+
 bool FileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -319,7 +336,26 @@ Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t
         ::unlink(tmpName.c_str());
         return Status::Error("Unable to write " + SysError(path, err));
     }
-    return Status::Ok();
+    // Until the folder is on the disk, a crash can take the new name (and the old file) with it.
+    return SyncFolderOf(path);
+}
+
+Status MoveFileIntoPlace(const std::string& written, const std::string& target) {
+    auto fail = [&](int err) {
+        ::unlink(written.c_str());
+        return Status::Error("Unable to write " + SysError(target, err));
+    };
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return fail(errno);
+    // An existing file keeps its mode; a new one takes the umask.
+    if (::fchmod(fd, ModeForWrite(target)) != 0 || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return fail(err);
+    }
+    if (::close(fd) != 0) return fail(errno);
+    if (::rename(written.c_str(), target.c_str()) != 0) return fail(errno);
+    return SyncFolderOf(target);
 }
 
 Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode) {
@@ -494,7 +530,7 @@ Status WriteUserFile(const std::string& path, const std::string& bytes) {
                 ::unlink(tmpName.c_str());
                 return Status::Error("Unable to write " + SysError(path, err));
             }
-            if (::rename(tmpName.c_str(), target.c_str()) == 0) return Status::Ok();
+            if (::rename(tmpName.c_str(), target.c_str()) == 0) return SyncFolderOf(target);
             const int err = errno;
             ::unlink(tmpName.c_str());
             // A sticky folder refuses to replace another user's file; it can still be written.

@@ -98,10 +98,20 @@ mode_t CurrentUmask();
 // keeps its mode and a new one gets `mode` less the umask.
 mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
 
-// Writes bytes under a temporary name in the same directory, flushes them and renames the file into
-// place, so a reader sees the old file or the whole new one. The file gets ModeForWrite(path, mode).
-// For the programs' own work files and for files holding secrets.
+// Writes bytes under a temporary name in the same directory, flushes them, renames the file into
+// place and flushes the folder, so a reader sees the old file or the whole new one, and once it has
+// answered OK a crash keeps the new one. The file gets ModeForWrite(path, mode). For the programs'
+// own work files and for files holding secrets.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
+
+// Puts a file written whole under another name of the same folder (a download's part file) in place
+// of `target`: ModeForWrite(target), flushed, renamed, the folder flushed. On a failure the written
+// file is removed and the target left as it was.
+Status MoveFileIntoPlace(const std::string& written, const std::string& target);
+
+// Flushes the folder holding `path`, so that a rename or a new name in it survives a crash. A file
+// system that has no folder to flush is no error.
+Status SyncFolderOf(const std::string& path);
 
 // Writes a scratch file that only this run reads and that goes with it: in place, not synced, with
 // `mode` (kSecretFileMode as it is, any other less the umask). Nobody keeps such a file across a crash, so paying for durability would only slow the

@@ -311,14 +311,18 @@ std::string FormatIni(const IniFile& ini) {
     return text;
 }
 
-// Says once in a process's life, for each file, that the file holds a line that does not read.
+std::mutex findingsMutex;
+std::set<std::string> filesSaid;
+std::vector<RegistryFileFinding> findingsWaiting;
+
+// Says once in a process's life, for each file, that the file holds a line that does not read: on
+// the console, and kept for the program to show where its user looks.
 void SayUnreadableLine(const std::string& path, int line) {
-    static std::mutex mutex;
-    static std::set<std::string> said;
-    std::lock_guard<std::mutex> guard(mutex);
-    if (!said.insert(path).second) return;
-    std::fprintf(stderr, "%s: line %d reads as neither a section nor a value; it is kept as it is\n",
-                 path.c_str(), line);
+    std::lock_guard<std::mutex> guard(findingsMutex);
+    if (!filesSaid.insert(path).second) return;
+    const RegistryFileFinding finding{path, line};
+    std::fprintf(stderr, "%s\n", RegistryFindingText(finding).c_str());
+    findingsWaiting.push_back(finding);
 }
 
 Status LoadIni(IniFile& ini) {
@@ -984,4 +988,14 @@ std::string LocaleShortDateFormat() {
     std::string format = loc ? ::nl_langinfo_l(D_FMT, loc) : "%m/%d/%y";
     if (loc) ::freelocale(loc);
     return StrftimeToWindowsDate(format);
+}
+
+std::vector<RegistryFileFinding> TakeRegistryFindings() {
+    std::lock_guard<std::mutex> guard(findingsMutex);
+    return std::exchange(findingsWaiting, {});
+}
+
+std::string RegistryFindingText(const RegistryFileFinding& finding) {
+    return finding.file + ": line " + std::to_string(finding.line) +
+           " reads as neither a section nor a value; it is kept as it is";
 }

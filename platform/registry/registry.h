@@ -69,6 +69,19 @@ class Registry {
 // The INI file in use: $VELMORA_REGISTRY, else ~/.config/velmora/registry.ini.
 std::string RegistryFilePath();
 
+// A registry file holding a line that reads as neither a comment, a section header nor a value (a
+// header that lost its "]"): the line is kept as it is, and the values under such a header are not
+// read. Found when the file is read; each file once in a process's life.
+struct RegistryFileFinding {
+    std::string file;
+    int line = 0;  // from 1: the first such line
+};
+// The findings made since the last call, oldest first: a program shows them where its user looks
+// (the workbench's message pane, the agent's log). Any thread.
+std::vector<RegistryFileFinding> TakeRegistryFindings();
+// "<file>: line N reads as neither a section nor a value; it is kept as it is".
+std::string RegistryFindingText(const RegistryFileFinding& finding);
+
 // The locale's short date format (LC_TIME d_fmt) as a Windows pattern: "%d/%m/%Y" -> "dd/MM/yyyy".
 std::string LocaleShortDateFormat();
 

@@ -248,6 +248,24 @@ TEST_F(AgentFormTest, StopSignalsTakeTheWayOfTheStopFile) {
     }
 }
 
+// A registry line that does not read is said in the agent's log, once in the agent's life.
+TEST_F(AgentFormTest, ARegistryLineThatDoesNotReadIsLogged) {
+    const std::string file = home_.path() + ".registry.ini";
+    ASSERT_TRUE(AppendToFile(file, "[HKEY_CURRENT_USER\\Software\\Velmora2.0\\Find\nItem0=x\n").ok());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(file, lines).ok());
+    const std::string said = ">>" + file + ": line " + std::to_string(lines.size() - 1) +
+                             " reads as neither a section nor a value; it is kept as it is";
+    for (int start = 0; start < 2; ++start) {
+        AgentOptions options;
+        options.clock = [this] { return now_; };
+        options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        TFKVOQJAMAIN form(std::move(options));
+        ASSERT_TRUE(form.FormCreate());
+        EXPECT_EQ(std::count(form.Log().begin(), form.Log().end(), said), start == 0 ? 1 : 0) << start;
+    }
+}
+
 TEST_F(AgentFormTest, TheMailComponentsEventsEachWriteTheirLogLine) {
     TFKVOQJAMAIN form;
     form.NMSMTP1Success();

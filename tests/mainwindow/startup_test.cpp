@@ -63,6 +63,36 @@ TEST_F(StartupTest, WithoutARegisteredInstallDirectoryItEnds) {
     EXPECT_FALSE(FileExists(install.dir() + "/velmora.log"));
 }
 
+// A registry line that does not read is said once in the message pane, naming the file and the
+// line; where it cost the install directory, the closing box says it after "ErrorCode: 00".
+TEST_F(StartupTest, ARegistryLineThatDoesNotReadIsSaidInThePane) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseScript);
+    InstallFixture install;
+    PrepareInstall(install, {AseSource("syb1", "N")});
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(install.registryFile(), lines).ok());
+    lines.insert(lines.end(), {"[HKEY_CURRENT_USER\\Software\\Velmora2.0\\Find", "Item0=select"});
+    ASSERT_TRUE(WriteTextLines(install.registryFile(), lines, 0600).ok());
+    ASSERT_TRUE(form_->FormShow());
+    const std::string said = install.registryFile() + ": line " + std::to_string(lines.size() - 1) +
+                             " reads as neither a section nor a value; it is kept as it is";
+    int times = 0;
+    for (const std::string& line : form_->PaneLines()) times += line.find(said) != std::string::npos;
+    EXPECT_EQ(times, 1);
+    EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages()[0];
+
+    InstallFixture broken;
+    const std::vector<std::string> header = {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0",
+                                             "Path=" + broken.dir()};
+    ASSERT_TRUE(WriteTextLines(broken.registryFile(), header, 0600).ok());
+    dialogs_.Reset();
+    EXPECT_FALSE(form_->FormShow());
+    const std::string cause =
+        broken.registryFile() + ": line 1 reads as neither a section nor a value; it is kept as it is";
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"ErrorCode: 00", cause}));
+}
+
 TEST_F(StartupTest, AnInstallDirectoryOthersCanWriteIsRefused) {
     InstallFixture install;
     install.RegisterPath(install.dir());

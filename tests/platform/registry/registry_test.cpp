@@ -256,6 +256,12 @@ TEST_F(RegistryTest, ALineThatDoesNotReadIsKeptAndSaidOnce) {
     ASSERT_TRUE(reg.WriteString("Extra", "1").ok());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, file + ": line 3 reads as neither a section nor a value; it is kept as it is\n");
+    // Kept for the program to show, once.
+    const std::vector<RegistryFileFinding> found = TakeRegistryFindings();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].file, file);
+    EXPECT_EQ(found[0].line, 3);
+    EXPECT_TRUE(TakeRegistryFindings().empty());
     EXPECT_EQ(Slurp(file),
               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0\\Path]\n"
               "Path=/home/u/velmora\n"
