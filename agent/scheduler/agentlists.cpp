@@ -172,12 +172,10 @@ Status LoadDataSources(const std::string& dir, std::vector<AgentDataSource>& sou
     std::vector<AgentDataSource> read;
     std::vector<std::string> cache;
     for (const std::string& line : lines) {
-        // The file holds rows; a count line of the engine is told by its whole form, never by a
-        // word in a value (a server named "RowsProd").
+        // The workbench writes rows only (no header): a count line of the engine is told by its
+        // whole form, and a value is never read for words (a server named "RowsProd" or "server").
         if (IsKvoCountLine(line) || Trim(line).empty()) continue;
         AgentDataSource source{SplitAgentFields(line)};
-        // A header line names the columns.
-        if (source.Field(0) == "server" && source.Field(1) == "dsn") continue;
         std::vector<std::string> shown = source.fields;
         if (shown.size() > 3) shown[3] = "****";
         cache.push_back(Join(shown));

@@ -214,8 +214,27 @@ void ScanKvoOutput(const std::string& scriptFile, const std::string& installDir,
 }
 
 std::vector<std::string> KvoAnswerBody(const std::vector<std::string>& lines) {
-    const size_t end = !lines.empty() && IsKvoCountLine(lines.back()) ? lines.size() - 1 : lines.size();
-    return std::vector<std::string>(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    if (lines.empty() || !IsKvoCountLine(lines.back())) return lines;
+    std::vector<std::string> body(lines.begin(), lines.end() - 1);
+    // The count line counts the rows: the other lines are the tables' headers (or the engine's
+    // messages). A select naming its columns repeats line 0 as the header of each later table.
+    const std::string& count = lines.back();
+    const size_t digits = count.find(':') + 2;
+    if (count.size() - digits > 9 || body.size() < 2) return body;
+    const size_t rows = static_cast<size_t>(std::stol(count.substr(digits)));
+    size_t later = body.size() > rows + 1 ? body.size() - rows - 1 : 0;
+    if (later == 0) return body;
+    std::vector<std::string> out;
+    out.reserve(body.size());
+    out.push_back(std::move(body[0]));
+    for (size_t i = 1; i < body.size(); ++i) {
+        if (later > 0 && body[i] == out.front()) {
+            --later;
+            continue;
+        }
+        out.push_back(std::move(body[i]));
+    }
+    return out;
 }
 
 std::vector<std::string> KvoResultRows(const std::vector<std::string>& lines) {

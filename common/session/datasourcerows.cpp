@@ -8,10 +8,8 @@
 
 PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const std::string& alphabet) {
     PublishedDataSources out;
-    for (int i = 1; i < resultLines.Count(); ++i) {
-        const std::string& line = resultLines[i];
-        // The closing count line, told by its place and form; a value holding its words is a row.
-        if (i + 1 == resultLines.Count() && IsKvoCountLine(line)) continue;
+    // Rows are told from the header and the count line by their place and form, never by words.
+    for (const std::string& line : KvoResultRows(resultLines.Lines())) {
         std::vector<std::string> f = SplitFields(line, "~");
         if (f.size() != kDataSourceEntryLines) {
             // Never echo the row: it holds the stored password.

@@ -20,7 +20,6 @@ struct PublishedDataSources {
     std::vector<std::string> errors;  // "Error:" lines for rows that were skipped
 };
 
-// The rows of "select * from kvo_dsns " as kvosql returned them: line 0 (the header) and the
-// "Rows Affected:" lines are skipped; a row without twelve fields, or with a stored password that
-// does not unscramble, is skipped with an "Error:" line.
+// The rows of "select * from kvo_dsns " as kvosql returned them (KvoResultRows): a row without
+// twelve fields, or with a stored password that does not unscramble, is skipped with an "Error:" line.
 PublishedDataSources PublishDataSourceRows(const StringList& resultLines, const std::string& alphabet);

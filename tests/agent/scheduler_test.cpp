@@ -63,8 +63,10 @@ TEST_F(SchedulerTest, ValuesHoldingTheWordsOfCountLinesAreRows) {
           "\"A\",\"b.sql\",\"->\",\"x\",1,\".htm\")"});
     std::string pass;
     ASSERT_TRUE(ScramblePassword("pw", kDefaultPwdAlphabet, pass).ok());
+    // The file holds rows only: a data source on a server named "server" is one too.
     ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~12.5.1~h~5000",
-                                                   "RowsProd~RowsProd~sa~" + pass + "~P~N~N~N~SYBASE~15.7~h~5000"})
+                                                   "RowsProd~RowsProd~sa~" + pass + "~P~N~N~N~SYBASE~15.7~h~5000",
+                                                   "server~dsn~sa~" + pass + "~P~N~N~N~SYBASE~15.7~h~5000"})
                     .ok());
     AgentLists lists;
     const RepoRunFn run = [this](const Lines& batch, bool select) { return repo_->Run(batch, select); };
@@ -74,8 +76,9 @@ TEST_F(SchedulerTest, ValuesHoldingTheWordsOfCountLinesAreRows) {
     EXPECT_EQ(lists.jobs[0].param1, "Rows Affected: 2");
     EXPECT_EQ(lists.jobs[1].jobName, "2 rows selected.");
     ASSERT_TRUE(LoadDataSources(dir_.path(), lists.dataSources).ok());
-    EXPECT_EQ(lists.dataSources.size(), 2u);
+    EXPECT_EQ(lists.dataSources.size(), 3u);
     EXPECT_NE(lists.FindDataSource("RowsProd"), nullptr);
+    EXPECT_NE(lists.FindDataSource("dsn"), nullptr);
     // The report lines a job stored: "(1 row affected)" is one of them, and the last.
     EXPECT_EQ(LastReportedLine({"resultstr", "spid 12", "(1 row affected)", "Rows Affected: 2"}),
               "(1 row affected)");

@@ -278,6 +278,43 @@ TEST_F(KvoRunnerTest, TwoProcessesOnOneInstallDirectoryKeepEveryRow) {
     EXPECT_EQ(rows, expected);
 }
 
+// A select over several tables repeats its header per table, and its count line counts the rows of
+// all: the readers take the later headers out by their form and number, against the real engine.
+TEST_F(KvoRunnerTest, ASelectOverSeveralTablesAnswersRowsWithoutTheLaterHeaders) {
+    ASSERT_TRUE(
+        kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+    KvoResult answer;
+    const Lines setUp = {"create table t1 ( a char(9) null, b char(9) null )", "go",
+                         "create table t2 ( a char(9) null, b char(9) null )", "go",
+                         "create table t3 ( a char(9) null, b char(9) null )", "go",
+                         "insert into t1 values(\"a\",\"b\")", "insert into t1 values(\"x\",\"1\")", "go",
+                         "insert into t2 values(\"y\",\"2\")"};
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", setUp, options_, answer).ok());
+    struct Case {
+        const char* select;
+        Lines rows;  // sorted
+    } cases[] = {
+        // t1 holds a row that reads as the header; t3 is empty.
+        {"select a,b from t1,t2", {"a~b", "x~1", "y~2"}},
+        {"select * from t1,t2", {"a~b", "x~1", "y~2"}},
+        {"select a,b from t3,t1", {"a~b", "x~1"}},
+        {"select a,b from t1,t3,t2", {"a~b", "x~1", "y~2"}},
+        {"select b from t1,t2 where b = \"b\"", {"b"}},
+        {"select a from t3,t2,t3", {"y"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunKvoSql("velmora.sdb", "qja9.sql", {c.select}, options_, answer).ok()) << c.select;
+        Lines rows = KvoResultRows(answer.lines);
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, c.rows) << c.select;
+        // The body is line 0, then the rows.
+        const Lines body = KvoAnswerBody(answer.lines);
+        ASSERT_FALSE(body.empty()) << c.select;
+        EXPECT_EQ(body.front(), answer.lines.front()) << c.select;
+        EXPECT_EQ(body.size(), c.rows.size() + 1) << c.select;
+    }
+}
+
 TEST(KvoReaders, ScanKvoOutputFiltersAndFlags) {
     TempDir tmp("kvoscan");
     const std::string& dir = tmp.path();
@@ -325,8 +362,8 @@ TEST(KvoReaders, ReadMainOutputLooksForErrorsInTheFirstFiveLines) {
 
 TEST(KvoReaders, Rows) {
     // The count line is the answer's last line in its form; anywhere else, a line is a row.
-    EXPECT_EQ(KvoResultRows({"a~b", "1~2", "Rows Affected: 1", "3~Rows", "Rows Affected: 2"}),
-              (Lines{"1~2", "Rows Affected: 1", "3~Rows"}));
+    EXPECT_EQ(KvoResultRows({"a", "x", "Rows Affected: 1", "Rows Affected: 2"}),
+              (Lines{"x", "Rows Affected: 1"}));
     EXPECT_EQ(KvoResultRows({"a", "x", "Rows Affected: 1 or more"}), (Lines{"x", "Rows Affected: 1 or more"}));
     EXPECT_EQ(KvoResultRows({"a", "7"}), Lines{"7"}) << "a count select answers its count";
     EXPECT_EQ(KvoResultRows({"a", "Rows Affected: 0"}), Lines{});
