@@ -23,8 +23,9 @@ namespace {
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
     static const std::vector<std::string> suffixes = {
-        ".sql8",     ".out8", ".sql81", ".sql82", ".sql83",    ".sql84",     ".bcp8",
-        ".sql8.out", ".log8", ".err8",  ".kill",  ".kill.out", ".sql81.out", ".sql82.out"};
+        ".sql8",      ".out8",      ".sql81", ".sql82", ".sql83", ".sql84",
+        ".bcp8",      ".sql8.out",  ".log8",  ".err8",  ".kill",  ".kill.out",
+        ".sql81.out", ".sql82.out", ".dmp8",  ".dmp81", ".dmp82", ".dmp83"};
     return suffixes;
 }
 

@@ -10,6 +10,7 @@
 #include "agent/worker/createdatabase.h"
 #include "agent/worker/schemascripts.h"
 #include "agent/worker/workeroutput.h"
+#include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
 #include "common/jobs/outputnames.h"
@@ -324,7 +325,9 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         message_ = failure;
         return false;
     }
-    if (Status written = SaveOutput(gathered, kPlainFileMode); !written)
+    // What the steps after it read as the load's output.
+    if (Status written = WriteScratchFile(Path(job_.outputFile), JoinCrLf(gathered), kSecretFileMode);
+        !written)
         throw std::runtime_error("unable_to_save_file..." + job_.outputFile);
     return true;
 }
@@ -488,7 +491,75 @@ void SlotWorker::CreateDatabase() {
     End();
 }
 
+bool SlotWorker::StageClientFiles() {
+    if (job_.jobType == "BCP") {
+        const std::string data = BcpDataFile(job_.folder, job_.server, job_.table);
+        const std::string work = Path(job_.jobId + ".bcp8");
+        if (job_.outFormat == "in") {
+            ClientFile input;
+            if (Status copied = ClientInputFile(Path(data), work, input); !copied) {
+                Log(">>" + copied.message());
+                status_ = "Error";
+                message_ = "unsafe_data_file.." + data;
+                return false;
+            }
+            inputs_.push_back(input);
+            if (input.Staged()) job_.bcpDataFile = input.client;
+        } else {
+            const ClientFile output = ClientOutputFile(Path(data), work);
+            outputs_.push_back(output);
+            if (output.Staged()) job_.bcpDataFile = output.client;
+        }
+    }
+    if (job_.kind == "E" || job_.kind == "I" || job_.kind == "IA") return StageParameterFile();
+    return true;
+}
+
+bool SlotWorker::StageParameterFile() {
+    const std::string parfile = Path(job_.jobId + ".sql8");
+    std::vector<std::string> lines;
+    // A missing file is said where the tool would run on it.
+    if (!FileExists(parfile) || !ReadTextLines(parfile, lines).ok()) return true;
+    const bool exporting = job_.kind == "E";
+    int files = 0;
+    std::string refused;
+    const std::vector<std::string> placed =
+        PlaceParameterFiles(lines, [&](const std::string& key, const std::string& path) {
+            // The tool's log is the run's output, read from the job's own work file.
+            if (key == "LOG") return job_.outputFile;
+            const std::string work = Path(job_.jobId + ".dmp8" + (files ? std::to_string(files) : ""));
+            ++files;
+            ClientFile file;
+            if (exporting) {
+                file = ClientOutputFile(Path(path), work);
+                if (file.Staged()) outputs_.push_back(file);
+            } else if (Status copied = ClientInputFile(Path(path), work, file); !copied) {
+                Log(">>" + copied.message());
+                if (refused.empty()) refused = path;
+            } else if (file.Staged()) {
+                inputs_.push_back(file);
+            }
+            return file.Staged() ? file.client : path;
+        });
+    if (!refused.empty()) {
+        status_ = "Error";
+        message_ = "unsafe_dump_file.." + refused;
+        return false;
+    }
+    if (placed == lines) return true;
+    std::string text;
+    for (const std::string& line : placed) text += line + "\n";
+    if (Status saved = WriteFileAtomic(parfile, text, kSecretFileMode); !saved) {
+        status_ = "Error";
+        message_ = "unable_to_save_file..." + job_.jobId + ".sql8";
+        return false;
+    }
+    return true;
+}
+
 void SlotWorker::Body() {
+    // Where the job's files lie in a folder others can change, its clients get work files instead.
+    if (!StageClientFiles()) return Finish();
     const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);
     display_ = command ? command->display : "";
     if (profile_.constructionLines) {
@@ -498,7 +569,7 @@ void SlotWorker::Body() {
     }
     Log("--threadexecute " + profile_.tag + " " + display_ + "->" + DateTimeToStr(Now()));
     const bool bcp = job_.jobType == "BCP";
-    const std::string out = bcp || job_.kind == "EE" ? job_.jobId + ".out8" : job_.outputFile;
+    const std::string out = job_.outputFile;
     if (job_.jobType != "EXTERNAL_EXE" && job_.jobType != "FTP" && settings_.connectionString &&
         !OpenSession(out))
         return Finish();
@@ -511,15 +582,13 @@ void SlotWorker::Body() {
         return Finish();
     }
     // An output of an earlier run must not pass for this one's.
-    if (out == job_.jobId + ".out8" || MayDeleteOldOutput(current_))
-        if (Status cleared = ClearOldOutput(Path(out)); !cleared) {
-            // Another user's link or file: neither the client nor the save may write there.
-            Log(">>" + cleared.message());
-            status_ = "Error";
-            message_ = "invalid_output_file.." + out;
-            job_.outputFile.clear();
-            return Finish();
-        }
+    if (Status cleared = ClearOldOutput(Path(out)); !cleared) {
+        Log(">>" + cleared.message());
+        status_ = "Error";
+        message_ = "invalid_output_file.." + out;
+        job_.target.clear();
+        return Finish();
+    }
     // bcp writes no output file of its own: its console is the output the scan judges.
     if (job_.jobType == "EXTERNAL_EXE") {
         if (!RunProgram(command->invocation)) return Finish();
@@ -586,22 +655,32 @@ void SlotWorker::End() {
 }
 
 Status SlotWorker::SaveOutput(const std::vector<std::string>& lines, mode_t mode) const {
-    const std::string path = Path(job_.outputFile);
-    struct stat st {};
-    // The file the job definition names is the user's: a link to it stays, its mode is kept.
-    if (JobOutputIsParam2(job_.jobType) && ::lstat(path.c_str(), &st) == 0)
-        return WriteUserFile(path, JoinCrLf(lines));
+    const std::string path = Path(job_.target);
     // The run's own work file, read by the scheduler and deleted with the run: nothing to sync.
-    if (job_.outputFile == job_.jobId + ".out8") return WriteScratchFile(path, JoinCrLf(lines), mode);
-    return WriteTextLines(path, lines, mode);
+    if (job_.target == job_.jobId + ".out8") return WriteScratchFile(path, JoinCrLf(lines), mode);
+    // The file the job definition names is the user's: a link of theirs to it stays, its mode is
+    // kept, and nothing another user planted there is written.
+    return WriteUserFile(path, JoinCrLf(lines), mode);
 }
 
 void SlotWorker::Finish() {
-    const std::string out = job_.outputFile;
+    // The files the clients made in the place of the job's own go there once the run got through.
+    for (const ClientFile& input : inputs_) DropClientFile(input);
+    for (const ClientFile& output : outputs_) {
+        if (status_ != "Successful") {
+            DropClientFile(output);
+        } else if (Status placed = PlaceClientOutput(output, kSecretFileMode); !placed) {
+            Log(">>" + placed.message());
+            status_ = "Error";
+            message_ = "unable_to_save_file..." + output.target;
+        }
+    }
+    const std::string out = job_.target;
     if (!out.empty()) {
         // A user script holds password hashes.
         const mode_t mode = job_.jobType == "SCHEMA" ? kSecretFileMode : kPlainFileMode;
         if (Status saved = SaveOutput(result_, mode); !saved) {
+            Log(">>" + saved.message());
             status_ = "Error";
             message_ = "unable_to_save_file..." + out;
         }

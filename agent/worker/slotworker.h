@@ -19,6 +19,7 @@
 
 #include "agent/scheduler/slots.h"
 #include "agent/worker/workercommand.h"
+#include "common/client/clientfiles.h"
 #include "platform/text/status.h"
 
 class ClientRecord;
@@ -71,6 +72,10 @@ class SlotWorker {
 
   private:
     void Body();
+    // Stages the job's files that lie where other users can change them (a bulk copy's data file,
+    // an export's or import's dump and log files); false (status and message set) when one cannot be.
+    bool StageClientFiles();
+    bool StageParameterFile();
     bool RewriteOracleScript();
     bool OpenSession(const std::string& out);
     // Runs a client; false (status and message set) when it did not start, ran too long, was left
@@ -99,8 +104,9 @@ class SlotWorker {
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);
-    // Writes the job's output file: the user's file (parameter 2) through its link, keeping its
-    // mode; the agent's own output file with `mode`.
+    // Writes the job's output file (its target): the user's file (parameter 2) through WriteUserFile,
+    // its link followed and its mode kept, a new one with `mode`; the agent's own output file with
+    // `mode`.
     Status SaveOutput(const std::vector<std::string>& lines, mode_t mode) const;
     void Finish();
     // The end of a run that got through: the end line and the record, in the slot's order.
@@ -117,6 +123,8 @@ class SlotWorker {
     std::vector<std::string> result_;
     std::unique_ptr<OdbcConnection> session_;
     bool finished_ = false;
+    // Work files the clients got for the job's own files: inputs go at the end, outputs are placed.
+    std::vector<ClientFile> inputs_, outputs_;
 };
 
 // The agent's three slots. A slot joins its previous thread before it takes a new job.

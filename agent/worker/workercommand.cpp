@@ -15,7 +15,8 @@ WorkerJob WorkerJobFrom(const CurrentJob& current, const JobHandOff& handOff) {
     job.login = p[4];
     job.password = p[5];
     job.jobLine = p[6];
-    job.outputFile = p[7];
+    job.target = p[7];
+    job.outputFile = p[1] + ".out8";
     job.command = p[9];
     job.kind = p[10];
     job.script = p[11];
@@ -88,8 +89,9 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         const ClientKind kind = ase ? ClientKind::Sybase : ClientKind::SqlServer;
         const std::string client = ase ? clients.isql : clients.osql;
         if (job.jobType == "BCP") {
-            ClientInvocation inv = BcpCommand(job, clients, job.table, job.outFormat,
-                                              BcpDataFile(job.folder, job.server, job.table));
+            ClientInvocation inv = BcpCommand(
+                job, clients, job.table, job.outFormat,
+                job.bcpDataFile.empty() ? BcpDataFile(job.folder, job.server, job.table) : job.bcpDataFile);
             if (inv.program.empty()) return std::nullopt;
             return inv;
         }
@@ -158,6 +160,40 @@ std::optional<WorkerCommand> BuildWorkerCommand(const WorkerJob& job, const Clie
     if (!inv) return std::nullopt;
     WorkerCommand command{*inv, CommandLineText(*inv)};
     return command;
+}
+
+std::vector<std::string> PlaceParameterFiles(
+    const std::vector<std::string>& lines,
+    const std::function<std::string(const std::string& key, const std::string& path)>& place) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        const size_t equals = line.find('=');
+        const std::string key = equals == std::string::npos ? "" : UpperCase(Trim(line.substr(0, equals)));
+        if (key != "FILE" && key != "LOG") {
+            out.push_back(line);
+            continue;
+        }
+        std::string value = Trim(line.substr(equals + 1));
+        const bool list = value.size() >= 2 && value.front() == '(' && value.back() == ')';
+        if (list) value = value.substr(1, value.size() - 2);
+        std::string placed;
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = list ? value.find(',', start) : std::string::npos;
+            std::string path =
+                Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') &&
+                path.back() == path.front())
+                path = path.substr(1, path.size() - 2);
+            std::string given = place(key, path);
+            if (given.find_first_of(" ,()") != std::string::npos) given = "\"" + given + "\"";
+            placed += (placed.empty() ? "" : ",") + given;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        out.push_back(line.substr(0, equals + 1) + (list ? "(" + placed + ")" : placed));
+    }
+    return out;
 }
 
 std::string OracleScriptTarget(const WorkerJob& job) {

@@ -4,6 +4,7 @@
 // in the parameter file their preparation wrote. Pure functions over plain data; any thread.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +17,15 @@
 // The job of one slot, read from the fifteen parameter lines and the current job.
 struct WorkerJob {
     int slot = 0;
-    std::string jobId, serverType, server, login, password, jobLine, outputFile, command, kind, script;
+    // `target`: the job's output file as it was given (parameter 2 of a script, dump or load type,
+    // else the job id + ".out8"); `outputFile`: what its clients write, always the job's own work file
+    // (the job id + ".out8"), from which the worker builds what it saves at the target.
+    std::string jobId, serverType, server, login, password, jobLine, target, outputFile, command, kind,
+        script;
     std::string flagA, flagB, jobType, outFormat;
     int version = 0;            // the server's, normalised (150 for 15.0); 0 unknown
     std::string table, folder;  // a bulk copy's parameters 1 and 2
+    std::string bcpDataFile;    // what bcp is given for its data file; empty: BcpDataFile's
     int headerSwitch = 0;
     std::vector<std::string> saved;  // earlier results the preparation handed over
     // A SQL Server load that keeps its users: the copies script, the two bcp steps around the load,
@@ -50,6 +56,13 @@ ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients
 // The bulk copy's data file: folder, "/", server, "_", table, ".bcp"; "/" in server and table
 // become "_" so the name stays in the folder.
 std::string BcpDataFile(const std::string& folder, const std::string& server, const std::string& table);
+
+// The lines of an exp or imp parameter file with each file they name (FILE=, one or several in
+// parentheses, and LOG=) replaced by what `place` gives for it (the key upper-cased, the path as
+// written without its quotes); the other lines as they are.
+std::vector<std::string> PlaceParameterFiles(
+    const std::vector<std::string>& lines,
+    const std::function<std::string(const std::string& key, const std::string& path)>& place);
 
 // The script of an Oracle job with the worker's preamble: the user's script (a SQL script job) with
 // headings on, or the preparation's script with "set head off"; "spool" names the output file.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/client/clientfiles.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/text/strings.h"
@@ -136,6 +137,18 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     if (Status trusted = CheckProgramPath(program[0] == '/' ? program : InDir(options.workDir, program));
         !trusted) {
         result.status = Status::Error(Failure(result.commandLine, trusted.message()));
+        return result;
+    }
+    // The client opens its files itself, by names relative to its work folder: another user must not
+    // be able to plant anything there or on the way to its output (clientfiles.h).
+    if (!ClientMayOpen(InDir(options.workDir.empty() ? "." : options.workDir, "client"))) {
+        result.status = Status::Error(Failure(
+            result.commandLine, "its work folder " + options.workDir + " can be changed by other users"));
+        return result;
+    }
+    if (!outputFile.empty() && !ClientMayOpen(InDir(options.workDir, outputFile))) {
+        result.status = Status::Error(Failure(
+            result.commandLine, "its output file " + outputFile + " lies where other users can change it"));
         return result;
     }
     if (options.release && options.consoleFile.empty()) {

@@ -103,7 +103,9 @@ std::vector<std::string> ClientFailureLines(const ClientRunResult& result);
 std::string ClientFailureText(const ClientRunResult& result, size_t maxLines = 10);
 
 // Runs a prepared invocation. With `outputFile` set (relative to workDir), an old one is deleted
-// first and a run that leaves none is a failure (unless released). Reads no output lines itself,
+// first and a run that leaves none is a failure (unless released). Refused, with nothing run, where
+// the work folder or the output file lies where other users can change it (ClientMayOpen): a caller
+// gives the client a private work file instead (clientfiles.h). Reads no output lines itself,
 // but scans the console for `consoleErrors` (none given: ClientErrorWords of ASE).
 ClientRunResult RunClientCommand(const ClientInvocation& invocation, const ClientRunOptions& options = {},
                                  const std::string& outputFile = "",

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -31,6 +32,34 @@ bool WriteAll(int fd, const char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return true;
+}
+
+// What a write puts in a file: its size, and how it is written into an open file from its start
+// (false with errno set when it cannot be).
+struct Content {
+    unsigned long long size = 0;
+    std::function<bool(int fd)> write;
+};
+
+Content BytesContent(const std::string& bytes) {
+    return {bytes.size(), [&bytes](int fd) { return WriteAll(fd, bytes.data(), bytes.size()); }};
+}
+
+// The bytes of an open file, read as they are written: a large file needs no room in memory.
+Content FileContent(int source, unsigned long long size) {
+    return {size, [source](int fd) {
+                if (::lseek(source, 0, SEEK_SET) != 0) return false;
+                char buffer[1 << 16];
+                for (;;) {
+                    const ssize_t n = ::read(source, buffer, sizeof buffer);
+                    if (n == 0) return true;
+                    if (n < 0) {
+                        if (errno == EINTR) continue;
+                        return false;
+                    }
+                    if (!WriteAll(fd, buffer, static_cast<size_t>(n))) return false;
+                }
+            }};
 }
 
 // A temporary file beside `path`, named "." + the start of its name + ".XXXXXX": short enough for
@@ -313,7 +342,9 @@ mode_t ModeForWrite(const std::string& path, mode_t mode) {
     return mode & ~CurrentUmask() & 07777;
 }
 
-Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t requested) {
+namespace {
+
+Status WriteContentAtomic(const std::string& path, const Content& content, mode_t requested) {
     const mode_t mode = ModeForWrite(path, requested);
     std::string tmpName;
     int fd = MakeTempBeside(path, tmpName);
@@ -324,7 +355,7 @@ Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t
         return Status::Error("Unable to write " + SysError(path, err));
     };
     if (::fchmod(fd, mode) != 0) return fail(errno);
-    if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(errno);
+    if (!content.write(fd)) return fail(errno);
     if (::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         int err = errno;
@@ -339,6 +370,8 @@ Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t
     // Until the folder is on the disk, a crash can take the new name (and the old file) with it.
     return SyncFolderOf(path);
 }
+
+}  // namespace
 
 Status MoveFileIntoPlace(const std::string& written, const std::string& target) {
     auto fail = [&](int err) {
@@ -356,6 +389,10 @@ Status MoveFileIntoPlace(const std::string& written, const std::string& target) 
     if (::close(fd) != 0) return fail(errno);
     if (::rename(written.c_str(), target.c_str()) != 0) return fail(errno);
     return SyncFolderOf(target);
+}
+
+Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t requested) {
+    return WriteContentAtomic(path, BytesContent(bytes), requested);
 }
 
 Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode) {
@@ -402,7 +439,7 @@ bool SharedFolder(const fs::path& folder) {
 }
 
 // Overwrites the file's bytes without replacing it, so its inode and everything on it stays.
-Status WriteInPlace(const std::string& path, const std::string& bytes) {
+Status WriteInPlace(const std::string& path, const Content& content) {
     // The target is resolved already: a link put in its place since is not followed.
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
@@ -410,21 +447,21 @@ Status WriteInPlace(const std::string& path, const std::string& bytes) {
         ::close(fd);
         return Status::Error("Unable to write " + SysError(path, err));
     };
+    // In a shared folder the file opened may have been put there since it was resolved.
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) return fail(errno);
+    if (SharedFolder(fs::path(path).parent_path()) &&
+        (opened.st_nlink > 1 || opened.st_uid != ::geteuid())) {
+        ::close(fd);
+        return Status::Error("Unable to write " + path + ": it was replaced, in a folder others can write");
+    }
     // A full disk or quota shows here, before the old text is touched.
-    if (!bytes.empty()) {
-        const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+    if (content.size > 0) {
+        const int r = ::posix_fallocate(fd, 0, static_cast<off_t>(content.size));
         if (r == ENOSPC || r == EDQUOT || r == EFBIG) return fail(r);
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return fail(errno);
+    if (!content.write(fd)) return fail(errno);
+    if (::ftruncate(fd, static_cast<off_t>(content.size)) != 0) return fail(errno);
     if (::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) return Status::Error("Unable to write " + SysError(path, errno));
     return Status::Ok();
@@ -494,13 +531,15 @@ bool CopyExtendedAttributes(const std::string& from, int fd) {
 
 }  // namespace
 
-Status WriteUserFile(const std::string& path, const std::string& bytes) {
+namespace {
+
+Status WriteUserContent(const std::string& path, const Content& content, mode_t newFileMode) {
     std::string target;
     if (Status st = ResolveUserFile(path, target); !st) return st;
     struct stat st;
     if (::stat(target.c_str(), &st) != 0) {
         if (errno != ENOENT) return Status::Error("Unable to write " + SysError(path, errno));
-        return WriteFileAtomic(target, bytes, kPlainFileMode);
+        return WriteContentAtomic(target, content, newFileMode);
     }
     if (!S_ISREG(st.st_mode)) return Status::Error("Unable to write " + path + ": not a regular file");
     if (st.st_nlink == 1) {
@@ -521,9 +560,9 @@ Status WriteUserFile(const std::string& path, const std::string& bytes) {
             if (!CopyExtendedAttributes(target, fd)) {
                 ::close(fd);
                 ::unlink(tmpName.c_str());
-                return WriteInPlace(target, bytes);
+                return WriteInPlace(target, content);
             }
-            if (!WriteAll(fd, bytes.data(), bytes.size())) return fail(errno);
+            if (!content.write(fd)) return fail(errno);
             if (::fsync(fd) != 0) return fail(errno);
             if (::close(fd) != 0) {
                 const int err = errno;
@@ -536,14 +575,37 @@ Status WriteUserFile(const std::string& path, const std::string& bytes) {
             // A sticky folder refuses to replace another user's file; it can still be written.
             if (err != EPERM && err != EACCES)
                 return Status::Error("Unable to write " + SysError(path, err));
-            return WriteInPlace(target, bytes);
+            return WriteInPlace(target, content);
         }
         if (fd >= 0) {
             ::close(fd);
             ::unlink(tmpName.c_str());
         }
     }
-    return WriteInPlace(target, bytes);
+    return WriteInPlace(target, content);
+}
+
+}  // namespace
+
+Status WriteUserFile(const std::string& path, const std::string& bytes, mode_t newFileMode) {
+    return WriteUserContent(path, BytesContent(bytes), newFileMode);
+}
+
+Status CopyToUserFile(const std::string& path, const std::string& source, mode_t newFileMode) {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return Status::Error("Unable to read " + SysError(source, errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(fd);
+        return Status::Error(
+            "Unable to read " + source +
+            (S_ISREG(st.st_mode) ? ": " + std::string(std::strerror(err)) : ": not a regular file"));
+    }
+    const Status written =
+        WriteUserContent(path, FileContent(fd, static_cast<unsigned long long>(st.st_size)), newFileMode);
+    ::close(fd);
+    return written;
 }
 
 Status CreateTempFile(const std::string& beside, std::string& tempName) {

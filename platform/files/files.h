@@ -135,8 +135,13 @@ Status ResolveUserFile(const std::string& path, std::string& target);
 // through a temporary file beside it when that keeps them all, else (a folder the user may not
 // write, a file owned by someone else, a file with several names, attributes that cannot be copied)
 // it is rewritten in place once the whole text is in memory, with the space reserved first. A new
-// file gets kPlainFileMode less the umask.
-Status WriteUserFile(const std::string& path, const std::string& bytes);
+// file gets `newFileMode` less the umask (kSecretFileMode as it is).
+Status WriteUserFile(const std::string& path, const std::string& bytes,
+                     mode_t newFileMode = kPlainFileMode);
+// The same with the bytes of the file `source` (not followed if a link), read as they are written:
+// a large file needs no room in memory.
+Status CopyToUserFile(const std::string& path, const std::string& source,
+                      mode_t newFileMode = kPlainFileMode);
 
 // Creates an empty 0600 file of a new, unique name in the folder of `beside`, for work that moves it
 // there once it is complete.

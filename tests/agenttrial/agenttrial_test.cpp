@@ -432,15 +432,15 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
         }
     }
     EXPECT_TRUE(report && load && dump && listing) << clients.LogText();
-    // Login, server and output file come from the jobs' parameter lines.
+    // Login and server come from the jobs' parameter lines; a client writes the job's own work file,
+    // from which the job's output file is made.
     auto argsOf = [&](const std::string& script) {
         for (const clientstandin::LogRecord& run : runs)
             if (run.File(script)) return run.args;
         return Lines{};
     };
-    EXPECT_EQ(argsOf("report.sql"),
-              (Lines{"-Usa", "-Sase1", "-w2000", "-s~", "-ireport.sql", "-oreport1.dlm"}));
-    EXPECT_EQ(argsOf("6.sql8"), (Lines{"-Usa", "-Sase1", "-w8000", "-i6.sql8", "-odump6.log"}));
+    EXPECT_EQ(argsOf("report.sql"), (Lines{"-Usa", "-Sase1", "-w2000", "-s~", "-ireport.sql", "-o1.out8"}));
+    EXPECT_EQ(argsOf("6.sql8"), (Lines{"-Usa", "-Sase1", "-w8000", "-i6.sql8", "-o6.out8"}));
     // The definitions' date token is expanded.
     EXPECT_TRUE(std::regex_search(clients.LogText(), std::regex("from '/d/pubs2\\.[0-9]{6}'")))
         << clients.LogText();

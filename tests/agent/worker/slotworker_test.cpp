@@ -259,8 +259,8 @@ TEST_F(SlotWorkerTest, ScriptReportWithThePasswordOnStandardInput) {
     const auto runs = standin_.Log();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].passwordFrom, "stdin");
-    EXPECT_EQ(runs[0].args,
-              (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1, "-o" + job.outputFile}));
+    EXPECT_EQ(runs[0].args, (Lines{"-Usa", "-Sase_" + kLong, "-w2000", "-s~", "-i" + job.param1,
+                                   "-o" + job.jobId + ".out8"}));
     const Lines log = post.LogLines();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[0], "--> ex1 outfmt,dltype,proctype   >>.htm,SS,SQL_SCRIPT");
@@ -322,9 +322,9 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         ASSERT_TRUE(WriteTextLines(job.outputFile, {"old"}).ok());
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, "Error");
-        std::string message =
-            StringReplace(c.message, "@q", job.param1 + " -o" + job.outputFile, ReplaceAll);
-        message = StringReplace(message, "@", job.outputFile, ReplaceAll);
+        // The client writes the job's own work file; the job's file gets the result.
+        std::string message = StringReplace(c.message, "@q", job.param1 + " -o31.out8", ReplaceAll);
+        message = StringReplace(message, "@", "31.out8", ReplaceAll);
         if (c.query == "select refused") {
             EXPECT_EQ(record.message.rfind("Msg_4002", 0), 0u) << record.message;
         } else {
@@ -483,7 +483,7 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         struct stat st {};
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_EQ(File(copy).at(8), "spool " + job.outputFile);
+        EXPECT_EQ(File(copy).at(8), "spool 63.out8");
         const auto runs = standin_.Log();
         EXPECT_EQ(runs.back().args, Lines{"/nolog"});
         EXPECT_EQ(runs.back().passwordFrom, "connect");
@@ -556,6 +556,160 @@ end
 )";
 
 }  // namespace
+
+// A bulk copy whose folder others can write: bcp gets a private work file of the install directory;
+// what it copied out is placed there afterwards, what it copies in is copied from there first.
+TEST_F(SlotWorkerTest, ABulkCopyInAFolderOthersCanWriteGoesThroughAPrivateWorkFile) {
+    const std::string shared = standin_.Path("shared"), mine = standin_.Path("mine");
+    std::filesystem::create_directories(shared);
+    std::filesystem::create_directories(mine);
+    ::chmod(shared.c_str(), 01777);
+    standin_.SetScenario("[bcp]\n> row 1\n> row \"2\" ^\n| Starting copy...\n| 2 rows copied.\n");
+    struct Case {
+        std::string direction, folder, given;  // what bcp is given for its data file
+    } cases[] = {{"out", shared, standin_.Path("71.bcp8")},
+                 {"in", shared, standin_.Path("71.bcp8")},
+                 {"in", mine, mine + "/ASE1_pubs2..authors.bcp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction + " " + c.folder);
+        const std::string data = c.folder + "/ASE1_pubs2..authors.bcp";
+        if (c.direction == "in") {
+            ASSERT_TRUE(WriteTextLines(data, {"row 1", "row \"2\" ^"}).ok());
+        }
+        RecordingPost post;
+        CurrentJob job = AseJob(1, "71", "BCP", "", ".out8");
+        job.param1 = "pubs2..authors";
+        job.param2 = c.folder;
+        job.outFormat = c.direction;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const clientstandin::LogRecord run = standin_.Log().back();
+        EXPECT_EQ(run.args.at(2), c.given);
+        EXPECT_EQ(File(data), (Lines{"row 1", "row \"2\" ^"}));
+        if (c.direction == "in") {
+            EXPECT_EQ(run.File(c.given.substr(c.given.rfind('/') + 1)), (Lines{"row 1", "row \"2\" ^"}));
+        } else {
+            struct stat st {};
+            ASSERT_EQ(::stat(data.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        EXPECT_FALSE(FileExists(standin_.Path("71.bcp8")));
+        DeleteFileIfExists(data);
+    }
+}
+
+// An export and an import whose dump and log lie in a folder others can write: the tools get the
+// job's own work files in their parameter file; the dump is placed after the export, copied before
+// the import, and the tool's log is the run's output, saved at the job's output file.
+TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkFiles) {
+    const std::string shared = standin_.Path("shared");
+    std::filesystem::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    standin_.SetScenario(
+        "[exp]\n> dump bytes\n| Export terminated successfully without warnings.\n"
+        "[imp]\n| Import terminated successfully without warnings.\n");
+    for (const std::string kind : {"E", "I"}) {
+        SCOPED_TRACE(kind);
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 1;
+        job.jobId = "72";
+        job.serverType = "ORA";
+        job.server = "orcl";
+        job.login = "scott";
+        job.password = kPassword;
+        job.jobType = kind == "E" ? "EXPORT" : "IMPORT";
+        job.dumpLoadKind = kind;
+        job.param2 = job.outputFile = shared + "/" + kind + ".log";
+        ASSERT_TRUE(WriteFileAtomic(standin_.Path("72.sql8"),
+                                    "USERID=scott/pw@orcl\nFILE=" + shared +
+                                        "/scott.dmp\nOWNER=scott\nLOG=" + job.param2 + "\n",
+                                    kSecretFileMode)
+                        .ok());
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const clientstandin::LogRecord run = standin_.Log().back();
+        EXPECT_EQ(run.args, Lines{"parfile=72.sql8"});
+        EXPECT_EQ(run.File("72.sql8"), (Lines{"USERID=scott/pw@orcl", "FILE=" + standin_.Path("72.dmp8"),
+                                              "OWNER=scott", "LOG=72.out8"}));
+        EXPECT_EQ(File(shared + "/scott.dmp"), Lines{"dump bytes"});
+        if (kind == "I") {
+            EXPECT_EQ(run.File("72.dmp8"), Lines{"dump bytes"});
+        }
+        EXPECT_EQ(File(job.param2),
+                  Lines{kind == "E" ? "Export terminated successfully without warnings."
+                                    : "Import terminated successfully without warnings."});
+        EXPECT_FALSE(FileExists(standin_.Path("72.dmp8")));
+    }
+}
+
+TEST(ParameterFiles, EachFileTheToolOpensIsPlacedTheOtherLinesStay) {
+    const Lines lines = {"userid=scott/x@o", "file=(/s/a.dmp, '/s/b c.dmp')", "Log = /s/e.log",
+                         "tables=(t1,t2)", "FILE=rel.dmp"};
+    Lines seen;
+    const Lines placed = PlaceParameterFiles(lines, [&](const std::string& key, const std::string& path) {
+        seen.push_back(key + " " + path);
+        return path == "rel.dmp" ? path
+                                 : "/w/" + std::to_string(seen.size()) +
+                                       (path.find(' ') == std::string::npos ? "" : " x");
+    });
+    EXPECT_EQ(seen, (Lines{"FILE /s/a.dmp", "FILE /s/b c.dmp", "LOG /s/e.log", "FILE rel.dmp"}));
+    EXPECT_EQ(placed, (Lines{"userid=scott/x@o", "file=(/w/1,\"/w/2 x\")", "Log =/w/3", "tables=(t1,t2)",
+                             "FILE=rel.dmp"}));
+}
+
+// Another user plants a link or an empty 0666 file of theirs where a job's client writes, in a
+// folder everyone may write, after the agent looked at the job's output: the client writes its own
+// work file, and the result is not placed through their link nor into their file. The run ends
+// "Error"; the file the link names and their file stay as they were, and the rows go to neither.
+TEST_F(SlotWorkerTest, NoClientWritesWhereAnotherUserPlantedALinkOrAFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's link or file needs root to plant";
+    const std::string shared = standin_.Path("shared");
+    std::filesystem::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string victim = standin_.Path("victim.txt");
+    struct Case {
+        const char* type;
+        bool link;
+    } cases[] = {{"SQL_SCRIPT", true}, {"SQL_SCRIPT", false}, {"BCP", true}, {"BCP", false}};
+    int n = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.link ? " link" : " file"));
+        ASSERT_TRUE(WriteTextLines(victim, {"keep"}).ok());
+        const std::string id = std::to_string(++n);
+        CurrentJob job;
+        std::string written;
+        if (std::string(c.type) == "BCP") {
+            job = AseJob(1, id, "BCP", "", ".out8");
+            job.param1 = "pubs2..authors";
+            job.param2 = shared;
+            job.outFormat = "out";
+            written = shared + "/ASE1_pubs2..authors.bcp";
+        } else {
+            job = Script(1, id, "select 1", ".dlm");
+            job.param2 = job.outputFile = shared + "/report" + id + ".dlm";
+            written = job.param2;
+        }
+        const std::string plant =
+            c.link ? "plant link 4321 " + written + " " + victim : "plant file 4321 " + written;
+        standin_.SetScenario("[isql]\n" + plant + "\nresult name id:n\nrow secret | 1\n[bcp]\n" + plant +
+                             "\n> secret row\n| Starting copy...\n| 1 rows copied.\n");
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, "unable_to_save_file..." + written);
+        EXPECT_EQ(File(victim), Lines{"keep"});
+        struct stat st {};
+        ASSERT_EQ(::lstat(written.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(S_ISLNK(st.st_mode), c.link);
+        if (!c.link) {
+            EXPECT_EQ(st.st_size, 0);
+        }
+        DeleteFileIfExists(written);
+    }
+}
 
 TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
     odbcstub::StubFixture stub;

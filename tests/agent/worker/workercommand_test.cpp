@@ -1,5 +1,6 @@
 // The worker's client invocations: one table, every server type and kind, in each of the three
-// slots; the password only on standard input.
+// slots; the password only on standard input; a client writes the job's own work file, never the
+// file the job names.
 #include "agent/worker/workercommand.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o/d/o.txt"},
+         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o12.out8"},
          pw},
         {"SYB",
          "LOAD_TRAN",
@@ -75,7 +76,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o/d/o.txt"},
+         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o12.out8"},
          pw},
         {"SYB",
          "LOAD_DATABASE",
@@ -86,7 +87,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-b", "-s~", "-w8000", "-i12.sql81", "-o/d/o.txt"},
+         {"-Usa", "-Sselect", "-b", "-s~", "-w8000", "-i12.sql81", "-o12.out8"},
          pw},
         {"SYB",
          "SQL_SCRIPT",
@@ -97,7 +98,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          ".htm",
          "",
          "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-w2000", "-s~", "-i/s/q.sql", "-o/r/rep.htm"},
+         {"-Usa", "-Sselect", "-w2000", "-s~", "-i/s/q.sql", "-o12.out8"},
          pw},
         {"SYB",
          "BCP",
@@ -152,7 +153,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/mss/osql",
-         {"-Usa", "-Sselect", "-n", "-w8000", "-i12.sql8", "-o/d/o"},
+         {"-Usa", "-Sselect", "-n", "-w8000", "-i12.sql8", "-o12.out8"},
          pw},
         {"SQL",
          "RESTORE_DATABASE",
@@ -163,7 +164,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "",
          "",
          "/mss/osql",
-         {"-Usa", "-Sselect", "-h-1", "-s~", "-n", "-w8000", "-i12.sql81", "-o/d/o"},
+         {"-Usa", "-Sselect", "-h-1", "-s~", "-n", "-w8000", "-i12.sql81", "-o12.out8"},
          pw},
         {"SQL",
          "SQL_SCRIPT",
@@ -174,7 +175,7 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          ".dlm",
          "",
          "/mss/osql",
-         {"-Usa", "-Sselect", "-s~", "-n", "-w8000", "-i/s/q.sql", "-o/r/a.dlm"},
+         {"-Usa", "-Sselect", "-s~", "-n", "-w8000", "-i/s/q.sql", "-o12.out8"},
          pw},
         {"SQL",
          "BCP",

@@ -158,6 +158,19 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
             }
         } else if (word == "nooutput") {
             sc.noOutput = true;
+        } else if (word == "plant") {
+            // plant link UID PATH TARGET | plant file UID PATH
+            const std::vector<std::string> w = Words(rest);
+            Scenario::Plant plant;
+            int uid = 0;
+            plant.link = !w.empty() && w[0] == "link";
+            if (w.size() != (plant.link ? 4u : 3u) || (!plant.link && w[0] != "file") ||
+                !ToInt(w[1], uid) || uid < 0)
+                return fail("plant takes link UID PATH TARGET or file UID PATH");
+            plant.uid = static_cast<unsigned>(uid);
+            plant.path = w[2];
+            if (plant.link) plant.target = w[3];
+            sc.plants.push_back(plant);
         } else {
             return fail("unknown word '" + word + "'");
         }

@@ -29,6 +29,14 @@ struct Scenario {
     enum class End { Exit, Hang, HangStubborn, Crash, Killed };
     End end = End::Exit;
     bool noOutput = false;  // write no output file at all
+    // What another user puts where the tool writes, after the caller's checks and before the tool
+    // opens its files: a link to `target`, or an empty file everyone may read and write.
+    struct Plant {
+        bool link = false;
+        std::string path, target;
+        unsigned uid = 0;
+    };
+    std::vector<Plant> plants;
 };
 
 struct Section {

@@ -5,6 +5,7 @@
 // own output format. Single-threaded.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -566,6 +567,18 @@ int main(int argc, char** argv) {
     std::cout << std::flush;
     if (run.tool == "sqlplus" && loginFailed && run.loginOnCommandLine) return exitCode;
 
+    // Another user's link or file, planted after the caller looked (needs root to give it its owner).
+    for (const Scenario::Plant& plant : sc.plants) {
+        ::unlink(plant.path.c_str());
+        if (plant.link) {
+            if (::symlink(plant.target.c_str(), plant.path.c_str()) == 0)
+                (void)!::lchown(plant.path.c_str(), plant.uid, plant.uid);
+        } else if (const int fd = ::open(plant.path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666); fd >= 0) {
+            (void)!::fchown(fd, plant.uid, plant.uid);
+            (void)!::fchmod(fd, 0666);
+            ::close(fd);
+        }
+    }
     FILE* out = stdout;
     if (!run.outputFile.empty() && !sc.noOutput) {
         out = std::fopen(run.outputFile.c_str(), "w");

@@ -1,0 +1,89 @@
+#include "common/client/clientfiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+bool ClientMayOpen(const std::string& path) {
+    std::error_code ec;
+    fs::path folder = fs::absolute(path, ec).lexically_normal().parent_path();
+    if (ec) return false;
+    // A folder not made yet is as safe as the one it would be made in.
+    while (!fs::exists(folder, ec) && folder.has_relative_path()) folder = folder.parent_path();
+    return !FindUnsafePlace(folder.string());
+}
+
+ClientFile ClientOutputFile(const std::string& target, const std::string& workFile) {
+    if (ClientMayOpen(target)) return {target, target};
+    DeleteFileIfExists(workFile);
+    return {target, workFile};
+}
+
+Status PlaceClientOutput(const ClientFile& file, mode_t newFileMode) {
+    if (!file.Staged()) return Status::Ok();
+    // A client that wrote nothing leaves nothing to place, as it would have made no file there.
+    if (!FileExists(file.client)) return Status::Ok();
+    const Status placed = CopyToUserFile(file.target, file.client, newFileMode);
+    DeleteFileIfExists(file.client);
+    return placed;
+}
+
+void DropClientFile(const ClientFile& file) {
+    if (file.Staged()) DeleteFileIfExists(file.client);
+}
+
+Status ClientInputFile(const std::string& source, const std::string& workFile, ClientFile& file) {
+    file = {source, source};
+    if (ClientMayOpen(source)) return Status::Ok();
+    std::string resolved;
+    if (Status allowed = ResolveUserFile(source, resolved); !allowed) return allowed;
+    const int in = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return Status::Error("Unable to read " + source + ": " + std::strerror(errno));
+    struct stat st {};
+    // What was opened is the file that was checked: ours, of one name, or in no shared folder.
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+        st.st_nlink > 1) {
+        ::close(in);
+        return Status::Error("Unable to read " + source +
+                             ": it is not a file of yours alone, in a folder others can write");
+    }
+    DeleteFileIfExists(workFile);
+    const int out =
+        ::open(workFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSecretFileMode);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return Status::Error("Unable to write " + workFile + ": " + std::strerror(err));
+    }
+    char buffer[1 << 16];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        for (ssize_t done = 0; done < n && !err;) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno != EINTR) err = errno;
+            if (w > 0) done += w;
+        }
+        if (err) break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && !err) err = errno;
+    if (err) {
+        DeleteFileIfExists(workFile);
+        return Status::Error("Unable to copy " + source + ": " + std::strerror(err));
+    }
+    file.client = workFile;
+    return Status::Ok();
+}
