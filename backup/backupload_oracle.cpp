@@ -4,9 +4,11 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <chrono>
+#include <filesystem>
 
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
+#include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
 #include "common/session/clientlogin.h"
 #include "common/sqltext/dumpstatement.h"
@@ -237,9 +239,21 @@ TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const ClientInvocation& too
                                                      const std::vector<std::string>& parfile,
                                                      bool dataPump) const {
     const std::string dir = Dir(), parfilePath = InDir(WorkSqlFile()), answer = WorkOutFile();
-    return [tool, dir, parfilePath, parfile, dataPump, answer](const std::atomic<bool>* stop) {
+    const std::string dumpWork = WorkSqlFile() + ".dmp";
+    return [tool, dir, parfilePath, parfile, dataPump, answer, dumpWork](const std::atomic<bool>* stop) {
         ClientRunResult r;
-        if (Status st = WriteTextLines(parfilePath, parfile, kSecretFileMode); !st) {
+        // exp and imp open their dump files themselves: one where another user could plant a link
+        // or a file goes through a work file here (Data Pump's are the server's).
+        std::vector<std::string> lines = parfile;
+        StagedFiles staged;
+        const bool exporting = std::filesystem::path(tool.program).filename().string().rfind("exp", 0) == 0;
+        if (!dataPump)
+            if (Status st = StageParameterFile(lines, dir, exporting, dumpWork, "", staged); !st) {
+                r.status = st;
+                return r;
+            }
+        if (Status st = WriteTextLines(parfilePath, lines, kSecretFileMode); !st) {
+            EndStagedFiles(staged, false);
             r.status = st;
             return r;
         }
@@ -261,6 +275,10 @@ TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const ClientInvocation& too
                     r.error = true;
                     r.errorLines.push_back(l);
                 }
+        if (Status placed = EndStagedFiles(staged, !ClientRunFailed(r)); !placed) {
+            r.error = true;
+            r.errorLines.push_back(placed.message());
+        }
         return r;
     };
 }

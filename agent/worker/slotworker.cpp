@@ -503,52 +503,32 @@ bool SlotWorker::StageClientFiles() {
                 message_ = "unsafe_data_file.." + data;
                 return false;
             }
-            inputs_.push_back(input);
+            staged_.inputs.push_back(input);
             if (input.Staged()) job_.bcpDataFile = input.client;
         } else {
             const ClientFile output = ClientOutputFile(Path(data), work);
-            outputs_.push_back(output);
+            staged_.outputs.push_back(output);
             if (output.Staged()) job_.bcpDataFile = output.client;
         }
     }
-    if (job_.kind == "E" || job_.kind == "I" || job_.kind == "IA") return StageParameterFile();
-    return true;
-}
-
-bool SlotWorker::StageParameterFile() {
+    if (job_.kind != "E" && job_.kind != "I" && job_.kind != "IA") return true;
+    // The tool's dump files, and its log, which is the run's output read from the job's own work file.
     const std::string parfile = Path(job_.jobId + ".sql8");
     std::vector<std::string> lines;
     // A missing file is said where the tool would run on it.
     if (!FileExists(parfile) || !ReadTextLines(parfile, lines).ok()) return true;
-    const bool exporting = job_.kind == "E";
-    int files = 0;
-    std::string refused;
-    const std::vector<std::string> placed =
-        PlaceParameterFiles(lines, [&](const std::string& key, const std::string& path) {
-            // The tool's log is the run's output, read from the job's own work file.
-            if (key == "LOG") return job_.outputFile;
-            const std::string work = Path(job_.jobId + ".dmp8" + (files ? std::to_string(files) : ""));
-            ++files;
-            ClientFile file;
-            if (exporting) {
-                file = ClientOutputFile(Path(path), work);
-                if (file.Staged()) outputs_.push_back(file);
-            } else if (Status copied = ClientInputFile(Path(path), work, file); !copied) {
-                Log(">>" + copied.message());
-                if (refused.empty()) refused = path;
-            } else if (file.Staged()) {
-                inputs_.push_back(file);
-            }
-            return file.Staged() ? file.client : path;
-        });
-    if (!refused.empty()) {
+    const std::vector<std::string> read = lines;
+    if (Status staged = StageParameterFile(lines, settings_.dir, job_.kind == "E", job_.jobId + ".dmp8",
+                                           job_.outputFile, staged_);
+        !staged) {
+        Log(">>" + staged.message());
         status_ = "Error";
-        message_ = "unsafe_dump_file.." + refused;
+        message_ = "unsafe_dump_file.." + staged_.refused;
         return false;
     }
-    if (placed == lines) return true;
+    if (lines == read) return true;
     std::string text;
-    for (const std::string& line : placed) text += line + "\n";
+    for (const std::string& line : lines) text += line + "\n";
     if (Status saved = WriteFileAtomic(parfile, text, kSecretFileMode); !saved) {
         status_ = "Error";
         message_ = "unable_to_save_file..." + job_.jobId + ".sql8";
@@ -665,15 +645,11 @@ Status SlotWorker::SaveOutput(const std::vector<std::string>& lines, mode_t mode
 
 void SlotWorker::Finish() {
     // The files the clients made in the place of the job's own go there once the run got through.
-    for (const ClientFile& input : inputs_) DropClientFile(input);
-    for (const ClientFile& output : outputs_) {
-        if (status_ != "Successful") {
-            DropClientFile(output);
-        } else if (Status placed = PlaceClientOutput(output, kSecretFileMode); !placed) {
-            Log(">>" + placed.message());
-            status_ = "Error";
-            message_ = "unable_to_save_file..." + output.target;
-        }
+    std::string target;
+    if (Status placed = EndStagedFiles(staged_, status_ == "Successful", &target); !placed) {
+        Log(">>" + placed.message());
+        status_ = "Error";
+        message_ = "unable_to_save_file..." + target;
     }
     const std::string out = job_.target;
     if (!out.empty()) {

@@ -75,7 +75,6 @@ class SlotWorker {
     // Stages the job's files that lie where other users can change them (a bulk copy's data file,
     // an export's or import's dump and log files); false (status and message set) when one cannot be.
     bool StageClientFiles();
-    bool StageParameterFile();
     bool RewriteOracleScript();
     bool OpenSession(const std::string& out);
     // Runs a client; false (status and message set) when it did not start, ran too long, was left
@@ -124,7 +123,7 @@ class SlotWorker {
     std::unique_ptr<OdbcConnection> session_;
     bool finished_ = false;
     // Work files the clients got for the job's own files: inputs go at the end, outputs are placed.
-    std::vector<ClientFile> inputs_, outputs_;
+    StagedFiles staged_;
 };
 
 // The agent's three slots. A slot joins its previous thread before it takes a new job.

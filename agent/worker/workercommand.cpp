@@ -162,40 +162,6 @@ std::optional<WorkerCommand> BuildWorkerCommand(const WorkerJob& job, const Clie
     return command;
 }
 
-std::vector<std::string> PlaceParameterFiles(
-    const std::vector<std::string>& lines,
-    const std::function<std::string(const std::string& key, const std::string& path)>& place) {
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        const size_t equals = line.find('=');
-        const std::string key = equals == std::string::npos ? "" : UpperCase(Trim(line.substr(0, equals)));
-        if (key != "FILE" && key != "LOG") {
-            out.push_back(line);
-            continue;
-        }
-        std::string value = Trim(line.substr(equals + 1));
-        const bool list = value.size() >= 2 && value.front() == '(' && value.back() == ')';
-        if (list) value = value.substr(1, value.size() - 2);
-        std::string placed;
-        size_t start = 0;
-        for (;;) {
-            const size_t comma = list ? value.find(',', start) : std::string::npos;
-            std::string path =
-                Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-            if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') &&
-                path.back() == path.front())
-                path = path.substr(1, path.size() - 2);
-            std::string given = place(key, path);
-            if (given.find_first_of(" ,()") != std::string::npos) given = "\"" + given + "\"";
-            placed += (placed.empty() ? "" : ",") + given;
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        out.push_back(line.substr(0, equals + 1) + (list ? "(" + placed + ")" : placed));
-    }
-    return out;
-}
-
 std::string OracleScriptTarget(const WorkerJob& job) {
     return job.kind == "SS" ? job.script + job.jobId + ".sql" : job.script;
 }

@@ -4,7 +4,6 @@
 // in the parameter file their preparation wrote. Pure functions over plain data; any thread.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,13 +55,6 @@ ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients
 // The bulk copy's data file: folder, "/", server, "_", table, ".bcp"; "/" in server and table
 // become "_" so the name stays in the folder.
 std::string BcpDataFile(const std::string& folder, const std::string& server, const std::string& table);
-
-// The lines of an exp or imp parameter file with each file they name (FILE=, one or several in
-// parentheses, and LOG=) replaced by what `place` gives for it (the key upper-cased, the path as
-// written without its quotes); the other lines as they are.
-std::vector<std::string> PlaceParameterFiles(
-    const std::vector<std::string>& lines,
-    const std::function<std::string(const std::string& key, const std::string& path)>& place);
 
 // The script of an Oracle job with the worker's preamble: the user's script (a SQL script job) with
 // headings on, or the preparation's script with "set head off"; "spool" names the output file.

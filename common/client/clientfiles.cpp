@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/text/strings.h"
+
 namespace fs = std::filesystem;
 
 bool ClientMayOpen(const std::string& path) {
@@ -86,4 +88,88 @@ Status ClientInputFile(const std::string& source, const std::string& workFile, C
     }
     file.client = workFile;
     return Status::Ok();
+}
+
+std::vector<std::string> PlaceParameterFiles(
+    const std::vector<std::string>& lines,
+    const std::function<std::string(const std::string& key, const std::string& path)>& place) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) {
+        const size_t equals = line.find('=');
+        const std::string key = equals == std::string::npos ? "" : UpperCase(Trim(line.substr(0, equals)));
+        if (key != "FILE" && key != "LOG") {
+            out.push_back(line);
+            continue;
+        }
+        std::string value = Trim(line.substr(equals + 1));
+        const bool list = value.size() >= 2 && value.front() == '(' && value.back() == ')';
+        if (list) value = value.substr(1, value.size() - 2);
+        std::string placed;
+        size_t start = 0;
+        for (;;) {
+            const size_t comma = list ? value.find(',', start) : std::string::npos;
+            std::string path =
+                Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') &&
+                path.back() == path.front())
+                path = path.substr(1, path.size() - 2);
+            std::string given = place(key, path);
+            if (given.find_first_of(" ,()") != std::string::npos) given = "\"" + given + "\"";
+            placed += (placed.empty() ? "" : ",") + given;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+        out.push_back(line.substr(0, equals + 1) + (list ? "(" + placed + ")" : placed));
+    }
+    return out;
+}
+
+Status StageParameterFile(std::vector<std::string>& lines, const std::string& dir, bool exporting,
+                          const std::string& workBase, const std::string& log, StagedFiles& staged) {
+    int files = 0;
+    Status failure = Status::Ok();
+    const auto inDir = [&dir](const std::string& path) {
+        return path.empty() || path[0] == '/' || dir.empty() ? path : dir + "/" + path;
+    };
+    const std::vector<std::string> placed =
+        PlaceParameterFiles(lines, [&](const std::string& key, const std::string& path) {
+            if (key == "LOG") return log.empty() ? path : log;
+            const std::string work = inDir(workBase + (files ? std::to_string(files) : ""));
+            ++files;
+            ClientFile file;
+            if (exporting) {
+                file = ClientOutputFile(inDir(path), work);
+                if (file.Staged()) staged.outputs.push_back(file);
+            } else if (Status copied = ClientInputFile(inDir(path), work, file); !copied) {
+                if (failure) {
+                    failure = copied;
+                    staged.refused = path;
+                }
+            } else if (file.Staged()) {
+                staged.inputs.push_back(file);
+            }
+            return file.Staged() ? file.client : path;
+        });
+    if (!failure) {
+        EndStagedFiles(staged, false);
+        return failure;
+    }
+    lines = placed;
+    return Status::Ok();
+}
+
+Status EndStagedFiles(StagedFiles& staged, bool succeeded, std::string* failed, mode_t newFileMode) {
+    Status first = Status::Ok();
+    for (const ClientFile& input : staged.inputs) DropClientFile(input);
+    for (const ClientFile& output : staged.outputs) {
+        if (!succeeded) {
+            DropClientFile(output);
+        } else if (Status placed = PlaceClientOutput(output, newFileMode); !placed && first) {
+            first = placed;
+            if (failed) *failed = output.target;
+        }
+    }
+    staged.inputs.clear();
+    staged.outputs.clear();
+    return first;
 }

@@ -11,7 +11,9 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/files/files.h"
 #include "platform/text/status.h"
@@ -41,3 +43,28 @@ void DropClientFile(const ClientFile& file);
 // in `workFile` (0600) made of it where it passes ResolveUserFile's refusals: not another user's
 // link or file in a folder others can write, nor a second name of a file there.
 Status ClientInputFile(const std::string& source, const std::string& workFile, ClientFile& file);
+
+// The lines of an exp or imp parameter file with each file they name (FILE=, one or several in
+// parentheses, and LOG=) replaced by what `place` gives for it (the key upper-cased, the path as
+// written without its quotes); the other lines as they are.
+std::vector<std::string> PlaceParameterFiles(
+    const std::vector<std::string>& lines,
+    const std::function<std::string(const std::string& key, const std::string& path)>& place);
+
+// The work files a run's clients got in the place of the caller's files.
+struct StagedFiles {
+    std::vector<ClientFile> outputs, inputs;
+    std::string refused;  // an input that could not be copied, as the caller named it
+};
+// Stages the files of an exp (`exporting`) or imp parameter file by the rule above, paths relative
+// to `dir` (the tool's current folder): a dump file the tool may not open becomes the work file
+// `workBase` in `dir` (followed by 1, 2 ... for a second and later one), an export's to be placed
+// after the run, an import's copied now. Every LOG= gets `log` where it is not empty. An input that
+// cannot be copied is refused (`refused` names it), with nothing staged left behind.
+Status StageParameterFile(std::vector<std::string>& lines, const std::string& dir, bool exporting,
+                          const std::string& workBase, const std::string& log, StagedFiles& staged);
+// The end of the run: with `succeeded` the outputs are placed (PlaceClientOutput, `newFileMode`),
+// else removed; the inputs' copies go. The first placement that failed is the error; `failed` names
+// its target.
+Status EndStagedFiles(StagedFiles& staged, bool succeeded, std::string* failed = nullptr,
+                      mode_t newFileMode = kSecretFileMode);

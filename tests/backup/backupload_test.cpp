@@ -1185,6 +1185,7 @@ TEST_F(BackupWindowTest, OracleClassicToolsLogLocally) {
     StandinFixture clients(std::string(kOracle) + R"(
 [exp]
 password tiger
+> dump bytes
 | . . exporting table                            EMP         14 rows exported
 | Export terminated successfully without warnings.
 
@@ -1226,6 +1227,35 @@ password tiger
     // The table count is the bar's end, where a completed run leaves it.
     EXPECT_EQ(w.ProgressBar1->maximum(), 3);
     EXPECT_EQ(w.ProgressBar1->value(), 3);
+
+    // A dump file in a folder others can write: exp writes a work file of the install directory,
+    // and the dump is placed at the file named once the export got through.
+    const std::string shared = dir_ / "shared";
+    std::filesystem::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    w.CBNameO->setEditText("classicshared");
+    w.CBUser->setEditText("SCOTT");
+    w.EPass->setText("tiger");
+    w.EFile->setText(QString::fromStdString(shared + "/scott.dmp"));
+    w.SBLocOClick();
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("classicshared");
+    w.EPass->setText("tiger");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    const std::optional<Lines> staged = clients.Log().back().File("BackupLoad19.sql");
+    ASSERT_TRUE(staged);
+    EXPECT_TRUE(Has(*staged, "FILE=" + (dir_ / "BackupLoad19.sql.dmp")))
+        << ::testing::PrintToString(*staged);
+    Lines dump;
+    ASSERT_TRUE(ReadTextLines(shared + "/scott.dmp", dump).ok());
+    EXPECT_EQ(dump, Lines{"dump bytes"});
+    EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql.dmp"));
 
     // An import whose tool reports IMP-00003 fails, and says so.
     w.RBImp->setChecked(true);

@@ -120,3 +120,18 @@ TEST(ClientFiles, TheRunnerStartsNoClientWhoseFilesOthersCouldPlant) {
     }
     EXPECT_TRUE(fx.Log().empty());
 }
+
+TEST(ParameterFiles, EachFileTheToolOpensIsPlacedTheOtherLinesStay) {
+    const Lines lines = {"userid=scott/x@o", "file=(/s/a.dmp, '/s/b c.dmp')", "Log = /s/e.log",
+                         "tables=(t1,t2)", "FILE=rel.dmp"};
+    Lines seen;
+    const Lines placed = PlaceParameterFiles(lines, [&](const std::string& key, const std::string& path) {
+        seen.push_back(key + " " + path);
+        return path == "rel.dmp" ? path
+                                 : "/w/" + std::to_string(seen.size()) +
+                                       (path.find(' ') == std::string::npos ? "" : " x");
+    });
+    EXPECT_EQ(seen, (Lines{"FILE /s/a.dmp", "FILE /s/b c.dmp", "LOG /s/e.log", "FILE rel.dmp"}));
+    EXPECT_EQ(placed, (Lines{"userid=scott/x@o", "file=(/w/1,\"/w/2 x\")", "Log =/w/3", "tables=(t1,t2)",
+                             "FILE=rel.dmp"}));
+}
