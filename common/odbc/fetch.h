@@ -84,8 +84,9 @@ inline bool IsCancelled(const OdbcCancel* cancel) { return cancel && cancel->can
 // Keeps the statement known to the canceller exactly while it runs.
 class CancelAttachment {
   public:
-    CancelAttachment(OdbcCancel* cancel, SQLHSTMT statement) : cancel_(cancel) {
-        if (cancel_) cancel_->Attach(statement);
+    CancelAttachment(OdbcCancel* cancel, const OdbcConnection& connection, SQLHSTMT statement)
+        : cancel_(cancel) {
+        if (cancel_) cancel_->Attach(connection.DriverCancel(statement));
     }
     ~CancelAttachment() {
         if (cancel_) cancel_->Detach();

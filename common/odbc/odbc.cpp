@@ -1,13 +1,15 @@
 #include "common/odbc/odbc.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
 
 #include "common/odbc/fetch.h"
-#include "platform/process/workers.h"
 #include "common/odbc/prepared.h"
+#include "platform/process/workers.h"
 
 namespace odbcfetch {
 
@@ -383,7 +385,11 @@ void CollectingSink::Error(const Diagnostic& error) {
 void OdbcCancel::Cancel() {
     cancelled_ = true;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (statement_) SQLCancel(static_cast<SQLHSTMT>(statement_));
+    SendLocked();
+}
+
+void OdbcCancel::SendLocked() {
+    if (attached_ && driver_.entry) driver_.entry(driver_.statement);
 }
 
 void OdbcCancel::MarkCancelled() { cancelled_ = true; }
@@ -400,8 +406,8 @@ void OdbcCancel::CancelUntilDetached() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (auto pause = std::chrono::milliseconds(100);; pause *= 2) {
         const auto at = std::min(std::chrono::steady_clock::now() + pause, start + kCancelResendSpan);
-        if (detached_.wait_until(lock, at, [this] { return statement_ == nullptr; })) return;
-        SQLCancel(static_cast<SQLHSTMT>(statement_));
+        if (detached_.wait_until(lock, at, [this] { return !attached_; })) return;
+        SendLocked();
         if (at >= start + kCancelResendSpan) return;
     }
 }
@@ -410,14 +416,16 @@ bool OdbcCancel::cancelled() const { return cancelled_; }
 
 void OdbcCancel::Reset() { cancelled_ = false; }
 
-void OdbcCancel::Attach(void* statementHandle) {
+void OdbcCancel::Attach(const DriverStatementCancel& driver) {
     std::lock_guard<std::mutex> lock(mutex_);
-    statement_ = statementHandle;
+    attached_ = true;
+    driver_ = driver;
 }
 
 void OdbcCancel::Detach() {
     std::lock_guard<std::mutex> lock(mutex_);
-    statement_ = nullptr;
+    attached_ = false;
+    driver_ = {};
     detached_.notify_all();
 }
 
@@ -460,6 +468,50 @@ std::string InfoText(void* connection, bool connected, SQLUSMALLINT what) {
 
 }  // namespace
 
+namespace {
+
+// The SQLCancel of the driver library this connection loaded. unixODBC reports its handle of the
+// library (SQL_DRIVER_HLIB) as libltdl's; libltdl's record of it names the file, which the dynamic
+// loader already holds, so dlopen with RTLD_NOLOAD finds that very object without loading anything.
+// Only reads: libltdl's own lookups write its shared error state, which the manager's connects on
+// other threads use under the manager's lock.
+using CancelEntry = short (*)(void*);
+CancelEntry FindDriverCancelEntry(SQLHDBC dbc) {
+    struct LibraryInfo {
+        const char* filename;  // the first member of libltdl's lt_dlinfo
+    };
+    using InfoOf = const LibraryInfo* (*)(void*);
+    static const auto infoOf = reinterpret_cast<InfoOf>(dlsym(RTLD_DEFAULT, "lt_dlgetinfo"));
+    if (!infoOf) return nullptr;
+    SQLPOINTER library = nullptr;
+    if (!odbcfetch::Succeeded(SQLGetInfo(dbc, SQL_DRIVER_HLIB, &library, sizeof library, nullptr)) ||
+        !library) {
+        return nullptr;
+    }
+    const LibraryInfo* info = infoOf(library);
+    if (!info || !info->filename) return nullptr;
+    void* loaded = dlopen(info->filename, RTLD_LAZY | RTLD_NOLOAD);
+    if (!loaded) return nullptr;
+    auto entry = reinterpret_cast<CancelEntry>(dlsym(loaded, "SQLCancel"));
+    // The manager keeps the library loaded while the connection is open.
+    dlclose(loaded);
+    return entry;
+}
+
+}  // namespace
+
+DriverStatementCancel OdbcConnection::DriverCancel(void* statement) const {
+    if (!connected_ || !driverCancelEntry_ || !statement) return {};
+    // In: the manager's handle of the statement; out: the driver's.
+    SQLPOINTER driverStatement = statement;
+    if (!odbcfetch::Succeeded(SQLGetInfo(static_cast<SQLHDBC>(connection_), SQL_DRIVER_HSTMT,
+                                         &driverStatement, sizeof driverStatement, nullptr)) ||
+        !driverStatement || driverStatement == statement) {
+        return {};
+    }
+    return {driverCancelEntry_, driverStatement};
+}
+
 std::string OdbcConnection::DbmsName() const { return InfoText(connection_, connected_, SQL_DBMS_NAME); }
 
 std::string OdbcConnection::DbmsVersion() const { return InfoText(connection_, connected_, SQL_DBMS_VER); }
@@ -479,6 +531,7 @@ void OdbcConnection::Disconnect() {
     connection_ = nullptr;
     connected_ = false;
     autoCommit_ = true;
+    driverCancelEntry_ = nullptr;
     environment_.reset();
 }
 
@@ -567,6 +620,7 @@ Status OdbcConnection::Connect(const std::string& connectionString, int loginTim
     }
     connected_ = true;
     if (ret == SQL_SUCCESS_WITH_INFO) messages_ = ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    driverCancelEntry_ = FindDriverCancelEntry(dbc);
     return Status::Ok();
 }
 
@@ -587,7 +641,7 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     }
     {
         HandleGuard statementGuard(SQL_HANDLE_STMT, statement);
-        CancelAttachment attachment(cancel, statement);
+        CancelAttachment attachment(cancel, *this, statement);
         if (IsCancelled(cancel)) return CancelledResult();
         std::vector<SQLCHAR> text(sql.begin(), sql.end());
         text.push_back(0);

@@ -127,10 +127,25 @@ class CollectingSink : public OdbcSink {
     size_t rowsSeen_ = 0;
 };
 
-// Lets another thread stop a run: Cancel() sets the flag and calls SQLCancel on the statement that
-// is running, if any. Safe to call at any time, also when nothing runs. A run checks the flag before
-// it connects, before it executes and between rows, so a cancel during connect still stops it
-// before any statement. Runs never clear the flag: the owner calls Reset() before starting the next.
+// The driver's own cancel for one statement: the SQLCancel entry of the driver's library and the
+// driver's handle of the statement, as the driver manager reports them. Empty when it cannot tell.
+struct DriverStatementCancel {
+    short (*entry)(void*) = nullptr;
+    void* statement = nullptr;
+};
+
+// Lets another thread stop a run: Cancel() sets the flag and sends the driver's cancel for the
+// statement that is running, if any. Safe to call at any time, also when nothing runs. A run checks
+// the flag before it connects, before it executes and between rows, so a cancel during connect
+// still stops it before any statement. Runs never clear the flag: the owner calls Reset() before
+// starting the next.
+//
+// The cancel goes to the driver directly, never through the driver manager: unixODBC's SQLCancel
+// first empties the statement's diagnostic records, unlocked and at every Threading level, while
+// the run's thread fills and reads them in its own calls on that statement (a free racing an
+// allocation in the manager's heap). The driver's SQLCancel is the call ODBC lets another thread
+// make while a function runs on the statement; where the driver's entry cannot be found, the flag
+// alone stops the run at its next row.
 class OdbcCancel {
   public:
     void Cancel();
@@ -140,19 +155,24 @@ class OdbcCancel {
     bool cancelled() const;
     void Reset();
 
-    // Used by the runner around the lifetime of its statement handle.
-    void Attach(void* statementHandle);
+    // Used by the runner, on the run's thread, around the lifetime of its statement handle
+    // (OdbcConnection::DriverCancel gives the argument).
+    void Attach(const DriverStatementCancel& driver);
     void Detach();
     // SendOdbcCancel's part: Cancel(), then again while a statement stays attached, up to
     // kCancelResendSpan.
     void CancelUntilDetached();
 
   private:
+    // Under mutex_.
+    void SendLocked();
+
     // The flag is read between rows without the lock, which a driver's slow SQLCancel may hold.
     std::atomic<bool> cancelled_{false};
     std::mutex mutex_;
     std::condition_variable detached_;
-    void* statement_ = nullptr;
+    bool attached_ = false;
+    DriverStatementCancel driver_;
 };
 
 // Marks `cancel` at once and sends the driver's cancel from a worker thread of its own: SQLCancel may
@@ -238,6 +258,9 @@ class OdbcConnection {
     std::string DbmsName() const;
     // The server's version as the driver reports it (SQL_DBMS_VER, "19.00.0000"); empty likewise.
     std::string DbmsVersion() const;
+    // The driver's own cancel for `statement`, a statement handle of this connection; called on
+    // the connection's thread (it asks the driver manager for the driver's handle).
+    DriverStatementCancel DriverCancel(void* statement) const;
 
   private:
     friend class OdbcPreparedStatement;
@@ -247,6 +270,8 @@ class OdbcConnection {
     void* connection_ = nullptr;
     bool connected_ = false;
     bool autoCommit_ = true;
+    // The SQLCancel of the driver's library, found once per connect.
+    short (*driverCancelEntry_)(void*) = nullptr;
     std::vector<Diagnostic> diagnostics_;
     std::vector<Diagnostic> messages_;
     // Statements prepared on this connection, whose handles Disconnect frees first.

@@ -298,7 +298,7 @@ OdbcArrayResult OdbcPreparedStatement::ExecuteArray(const std::vector<OdbcRow>& 
         }
     }
     auto statement = static_cast<SQLHSTMT>(statement_);
-    CancelAttachment attachment(cancel, statement);
+    CancelAttachment attachment(cancel, *connection_, statement);
     const size_t set = rows.empty() ? 1 : SetSize(rows.size());
     for (size_t begin = 0; begin < rows.size(); begin += set) {
         if (IsCancelled(cancel)) break;
@@ -338,7 +338,7 @@ OdbcRunResult OdbcPreparedStatement::Execute(const OdbcRow& row, OdbcSink& sink,
         return result;
     }
     auto statement = static_cast<SQLHSTMT>(statement_);
-    CancelAttachment attachment(cancel, statement);
+    CancelAttachment attachment(cancel, *connection_, statement);
     if (IsCancelled(cancel)) return odbcfetch::CancelledResult();
     if (!Bind(&row, 1)) {
         result.diagnostics = ReadDiagnostics(SQL_HANDLE_STMT, statement);

@@ -339,6 +339,23 @@ bool WaitForExec(const StubFixture& stub) {
     return WaitFor([&] { return !stub.Statements().empty(); }, std::chrono::seconds(60));
 }
 
+// A statement handle of its own on a new connection to the stub, for tests that make a run's calls
+// themselves; null when either fails.
+SQLHSTMT OpenStatement(const StubFixture& stub, OdbcConnection& connection) {
+    if (!connection.Connect(stub.ConnectionString(), 30).ok()) return SQL_NULL_HSTMT;
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(
+            SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connection.handle()), &statement)))
+        return SQL_NULL_HSTMT;
+    return statement;
+}
+
+int CancelsLogged(const StubFixture& stub) {
+    int n = 0;
+    for (const odbcstub::LogEntry& e : stub.Log()) n += e.kind == "CANCEL";
+    return n;
+}
+
 class OdbcStubCancelTest : public ::testing::TestWithParam<const char*> {};
 
 // The cancel is sent as the windows send it, once the statement has arrived: it may still reach the
@@ -373,18 +390,12 @@ TEST(OdbcStubTest, ACancelThatReachesTheDriverBeforeItsCallIsSentAgain) {
     StubFixture stub;
     stub.WriteScript("match any\n  sleep 3600000\n  rowcount 1\nend\n");
     OdbcConnection connection;
-    ASSERT_TRUE(connection.Connect(stub.ConnectionString(), 30).ok());
-    SQLHSTMT statement = SQL_NULL_HSTMT;
-    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connection.handle()), &statement)));
+    SQLHSTMT statement = OpenStatement(stub, connection);
+    ASSERT_NE(statement, nullptr);
     auto cancel = std::make_shared<OdbcCancel>();
-    cancel->Attach(statement);
+    cancel->Attach(connection.DriverCancel(statement));
     SendOdbcCancel(cancel);
-    auto cancels = [&] {
-        int n = 0;
-        for (const odbcstub::LogEntry& e : stub.Log()) n += e.kind == "CANCEL";
-        return n;
-    };
-    ASSERT_TRUE(WaitFor([&] { return cancels() >= 1; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return CancelsLogged(stub) >= 1; }, std::chrono::seconds(60)));
     std::atomic<bool> returned{false};
     SQLRETURN ret = SQL_SUCCESS;
     std::thread worker([&] {
@@ -399,7 +410,36 @@ TEST(OdbcStubTest, ACancelThatReachesTheDriverBeforeItsCallIsSentAgain) {
     SQLFreeHandle(SQL_HANDLE_STMT, statement);
     EXPECT_TRUE(ended) << "the statement did not end within 60 s of the cancel";
     EXPECT_EQ(ret, SQL_ERROR);
-    EXPECT_GE(cancels(), 2);
+    EXPECT_GE(CancelsLogged(stub), 2);
+}
+
+// The cancel reaches the driver alone: the driver manager's records of the statement, which the
+// run's own thread fills and reads, are left to the run (the manager's SQLCancel empties them,
+// unlocked, whichever thread calls it).
+TEST(OdbcStubTest, ACancelLeavesTheStatementsRecordsToTheRun) {
+    StubFixture stub;
+    stub.WriteScript("match any\n  info 01000 0 [Stub]Report started.\nend\n");
+    OdbcConnection connection;
+    SQLHSTMT statement = OpenStatement(stub, connection);
+    ASSERT_NE(statement, nullptr);
+    OdbcCancel cancel;
+    cancel.Attach(connection.DriverCancel(statement));
+    SQLCHAR text[] = "print 'Report started.'";
+    const SQLRETURN ret = SQLExecDirect(statement, text, SQL_NTS);
+    cancel.Cancel();
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLCHAR message[512] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN read =
+        SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, message, sizeof message, &length);
+    cancel.Detach();
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    EXPECT_EQ(ret, SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(read, SQL_SUCCESS);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(message)).find("[Stub]Report started."),
+              std::string::npos);
+    EXPECT_EQ(CancelsLogged(stub), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
