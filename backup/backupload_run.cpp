@@ -10,6 +10,7 @@
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/process/workers.h"
+#include "platform/ui/uicall.h"
 
 using namespace backupui;
 
@@ -295,12 +296,9 @@ void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard
         state->done = true;
         // `this` is only carried: the call runs while the receiver, a child of the window, exists.
         if (state->receiver)
-            QMetaObject::invokeMethod(
-                state->receiver,
-                [this, state] {
-                    if (state == final_) FinalRunReturned();
-                },
-                Qt::QueuedConnection);
+            PostToUiThread(state->receiver, [this, state] {
+                if (state == final_) FinalRunReturned();
+            });
     });
 }
 

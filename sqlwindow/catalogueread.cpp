@@ -1,6 +1,6 @@
 #include "sqlwindow/catalogueread.h"
 
-#include <QMetaObject>
+#include "platform/ui/uicall.h"
 
 CatalogueRead::CatalogueRead(ClientScriptRequest request, ClientRunOptions options, QObject* context,
                              std::function<void(const ClientRunResult&)> done)
@@ -17,18 +17,15 @@ CatalogueRead::CatalogueRead(ClientScriptRequest request, ClientRunOptions optio
         // The owner joins this thread before it goes, so the context is alive here. The posted call
         // carries only the shared state: what it reads was handed over under the state's lock.
         if (state->dropped) return;
-        QMetaObject::invokeMethod(
-            context,
-            [state] {
-                if (state->dropped) return;
-                ClientRunResult answer;
-                {
-                    std::lock_guard<std::mutex> lock(state->mutex);
-                    answer = state->result;
-                }
-                state->done_call(answer);
-            },
-            Qt::QueuedConnection);
+        PostToUiThread(context, [state] {
+            if (state->dropped) return;
+            ClientRunResult answer;
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                answer = state->result;
+            }
+            state->done_call(answer);
+        });
     });
 }
 

@@ -1,5 +1,4 @@
 #include "sqlwindow/sqlrun.h"
-#include "sqlwindow/formtext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,10 +34,10 @@
 #include <memory>
 
 #include "common/gridsort/griddump.h"
-#include "common/modulewindow/usertext.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/usertext.h"
 #include "common/session/clientlogin.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/insertgen.h"
@@ -52,6 +51,8 @@
 #include "platform/ui/documentlines.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/uicall.h"
+#include "sqlwindow/formtext.h"
 #include "sqlwindow/history.h"
 #include "sqlwindow/insertgenerator.h"
 #include "sqlwindow/resultsets.h"
@@ -729,8 +730,7 @@ void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     // call whose receiver was destroyed, so no guard pointer has to cross threads.
     odbcRun_->Start(SqlBatchWork(connStr, timeout, OdbcRunBatches(statements, Session().TypeCode)), [this] {
         if (drainPosted_.exchange(true)) return;
-        QMetaObject::invokeMethod(
-            this, [this] { RunGuarded([&] { DrainOdbc(); }); }, Qt::QueuedConnection);
+        PostToUiThread(this, [this] { RunGuarded([&] { DrainOdbc(); }); });
     });
 }
 

@@ -25,6 +25,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/guard.h"
+#include "platform/ui/uicall.h"
 #include "tools/ftplogic.h"
 
 namespace fs = std::filesystem;
@@ -112,12 +113,9 @@ TFFtp::TFFtp(const std::string& key, const std::string& installDir, QWidget* par
     const std::shared_ptr<FtpWindowLink> link = link_;
     auto poster = [link](bool left) {
         return [link, left](FtpConnection::Event event, int code) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [link, left, event, code] {
-                    if (link->window) link->window->ShowEvent(left, event, code);
-                },
-                Qt::QueuedConnection);
+            PostToUiThread(nullptr, [link, left, event, code] {
+                if (link->window) link->window->ShowEvent(left, event, code);
+            });
         };
     };
     left_ = std::make_shared<FtpConnection>(poster(true));
@@ -378,14 +376,11 @@ bool TFFtp::Run(const std::string& what, Work work, Done done) {
         Outcome out = work();
         l->held = false;
         r->held = false;
-        QMetaObject::invokeMethod(
-            qApp,
-            [link, token, out = std::move(out)]() mutable {
-                TFFtp* self = link->window;
-                if (!self || self->runToken_ != token) return;
-                self->RunEnded(std::move(out));
-            },
-            Qt::QueuedConnection);
+        PostToUiThread(nullptr, [link, token, out = std::move(out)]() mutable {
+            TFFtp* self = link->window;
+            if (!self || self->runToken_ != token) return;
+            self->RunEnded(std::move(out));
+        });
     });
     return true;
 }

@@ -28,6 +28,7 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/icons.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/uicall.h"
 
 namespace {
 
@@ -263,22 +264,18 @@ bool AdminFormPattern::AwaitWork(const std::shared_ptr<AdminWorkState>& state, s
 
 void AdminFormPattern::PostLateLines(const std::shared_ptr<AdminWorkState>& state) {
     if (state->lateLines) state->late = state->lateLines();
-    // The UI thread takes the lines under the state's lock (ThreadSanitizer sees it, not Qt's queue),
-    // and the window's pointer with them: its count is the UI thread's to change, a window being
-    // deleted there reads it.
-    QMetaObject::invokeMethod(
-        qApp,
-        [state] {
-            QPointer<QWidget> window;
-            std::vector<std::string> lines;
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                window = std::move(state->window);
-                lines.swap(state->late);
-            }
-            if (!lines.empty()) ShowLateRunLines(window, lines);
-        },
-        Qt::QueuedConnection);
+    // The UI thread takes the lines under the state's lock, and the window's pointer with them: its count
+    // is the UI thread's to change, a window being deleted there reads it.
+    PostToUiThread(nullptr, [state] {
+        QPointer<QWidget> window;
+        std::vector<std::string> lines;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            window = std::move(state->window);
+            lines.swap(state->late);
+        }
+        if (!lines.empty()) ShowLateRunLines(window, lines);
+    });
 }
 
 void ShowLateRunLines(QPointer<QWidget> window, const std::vector<std::string>& lines) {

@@ -34,6 +34,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/uicall.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     SweepAgentFiles(dir_);
     if (!options_.runner && options_.makeRunner)
         options_.runner = options_.makeRunner(dir_, finished_, [this](const std::string& line) {
-            QMetaObject::invokeMethod(this, [this, line] { AddLog(line); }, Qt::QueuedConnection);
+            PostToUiThread(this, [this, line] { AddLog(line); });
         });
     if (!options_.runner) options_.runner = std::make_unique<NotBuiltSlotRunner>(finished_);
     SchedulerSettings s;
@@ -273,9 +274,7 @@ bool TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work, bool abando
         work();
         std::lock_guard<std::mutex> lock(shared->mutex);
         shared->done = true;
-        if (shared->loop)
-            QMetaObject::invokeMethod(
-                shared->loop, [loop = shared->loop] { loop->quit(); }, Qt::QueuedConnection);
+        if (shared->loop) PostToUiThread(shared->loop, [loop = shared->loop] { loop->quit(); });
     });
     loop.exec();
     bool done;

@@ -18,6 +18,7 @@
 #include "agent/scheduler/scheduler.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
+#include "platform/ui/uicall.h"
 
 namespace {
 
@@ -113,8 +114,7 @@ double AwaitChild(bool eventLoop) {
         QEventLoop loop;
         std::thread run([&] {
             RunProcess(launch);
-            QMetaObject::invokeMethod(
-                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            PostToUiThread(&loop, [&loop] { loop.quit(); });
         });
         loop.exec();
         run.join();

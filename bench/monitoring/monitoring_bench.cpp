@@ -17,6 +17,7 @@
 #include "monitoring/monitorgrid.h"
 #include "monitoring/monitorrun.h"
 #include "platform/ui/stringgrid.h"
+#include "platform/ui/uicall.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 namespace {
@@ -113,14 +114,11 @@ void StartRefresh(const std::string& connection, StringGrid& grid, std::atomic<b
         const MonitorRunResult run = RunMonitorOdbc(
             connection, 5, "select p.spid, p.status, p.cmd from master..sysprocesses p", true);
         GridFill fill = FillMonitorGrid(run.lines);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [fill = std::move(fill), &grid, &done] {
-                ApplyOnUiThread(fill, grid);
-                done = true;
-                Waiting().quit();
-            },
-            Qt::QueuedConnection);
+        PostToUiThread(nullptr, [fill = std::move(fill), &grid, &done] {
+            ApplyOnUiThread(fill, grid);
+            done = true;
+            Waiting().quit();
+        });
     }).detach();
 }
 

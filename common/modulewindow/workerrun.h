@@ -29,6 +29,7 @@
 #include "common/modulewindow/modulewindow.h"
 #include "common/odbc/odbc.h"
 #include "platform/process/workers.h"
+#include "platform/ui/uicall.h"
 
 // What a worker is given to see that its window wants it to stop: `odbc` for ODBC calls (an
 // OdbcCancel*: a stop sends the driver's cancel, off the UI thread), `flag` for a client run
@@ -130,8 +131,7 @@ bool WorkerRun<Result>::Start(ModuleWindow& window, const std::string& what, Wor
         shared->outcome = std::move(outcome);
         // `this` is only carried: the call runs on the UI thread while the receiver, a member of
         // this run, still exists; a run given up or replaced meanwhile is told apart by `shared`.
-        QMetaObject::invokeMethod(
-            shared->receiver, [this, shared] { Deliver(shared); }, Qt::QueuedConnection);
+        PostToUiThread(shared->receiver, [this, shared] { Deliver(shared); });
     });
     return true;
 }

@@ -31,11 +31,11 @@
 #include <mutex>
 #include <thread>
 
-#include "common/modulewindow/usertext.h"
 #include "common/ftp/ftpfetch.h"
 #include "common/ftp/localnames.h"
 #include "common/gridsort/griddump.h"
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/usertext.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
@@ -58,6 +58,7 @@
 #include "platform/ui/icons.h"
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/stringgridview.h"
+#include "platform/ui/uicall.h"
 
 namespace fs = std::filesystem;
 
@@ -1222,44 +1223,41 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
             std::lock_guard<std::mutex> lock(job->mutex);
             job->fetched = std::move(fetched);
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [job] {
-                QPointer<WorkbenchServices>& self = job->self;
-                const std::string& local = job->local;
-                const std::string& temp = job->temp;
-                const std::string& handoff = job->handoff;
-                const std::string& relative = job->relative;
-                const FtpRequest& request = job->request;
-                Status fetched;
-                {
-                    std::lock_guard<std::mutex> lock(job->mutex);
-                    fetched = job->fetched;
-                }
-                if (!self) return (void)DeleteFileIfExists(temp);
-                Status done = fetched;
-                if (done.ok() && FileExists(local) &&
-                    AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning", dlg::kYesNo,
-                                            MsgDlgType::Warning) != DialogButton::Yes) {
-                    DeleteFileIfExists(temp);
-                    if (self) self->fetching_.erase(local);
-                    return;
-                }
-                if (done.ok()) {
-                    if (Status moved = MoveFileIntoPlace(temp, local); !moved.ok())
-                        done = Status::Error("Error: unable to save " + relative + ": " + moved.message());
-                }
-                if (done.ok()) done = WriteTextLines(handoff, {relative}, kSecretFileMode);
-                if (!done.ok()) DeleteFileIfExists(temp);
-                if (!self) return;
-                self->fetching_.erase(local);
-                if (done.ok()) {
-                    self->host_.AddMessageLine("Info" + request.remotePath + " saved as " + relative);
-                } else {
-                    self->ReportError(done.message());
-                }
-            },
-            Qt::QueuedConnection);
+        PostToUiThread(nullptr, [job] {
+            QPointer<WorkbenchServices>& self = job->self;
+            const std::string& local = job->local;
+            const std::string& temp = job->temp;
+            const std::string& handoff = job->handoff;
+            const std::string& relative = job->relative;
+            const FtpRequest& request = job->request;
+            Status fetched;
+            {
+                std::lock_guard<std::mutex> lock(job->mutex);
+                fetched = job->fetched;
+            }
+            if (!self) return (void)DeleteFileIfExists(temp);
+            Status done = fetched;
+            if (done.ok() && FileExists(local) &&
+                AppDialogs().MessageBox("File Already Exists, Overwrite It ?", "Warning", dlg::kYesNo,
+                                        MsgDlgType::Warning) != DialogButton::Yes) {
+                DeleteFileIfExists(temp);
+                if (self) self->fetching_.erase(local);
+                return;
+            }
+            if (done.ok()) {
+                if (Status moved = MoveFileIntoPlace(temp, local); !moved.ok())
+                    done = Status::Error("Error: unable to save " + relative + ": " + moved.message());
+            }
+            if (done.ok()) done = WriteTextLines(handoff, {relative}, kSecretFileMode);
+            if (!done.ok()) DeleteFileIfExists(temp);
+            if (!self) return;
+            self->fetching_.erase(local);
+            if (done.ok()) {
+                self->host_.AddMessageLine("Info" + request.remotePath + " saved as " + relative);
+            } else {
+                self->ReportError(done.message());
+            }
+        });
     }).detach();
 }
 

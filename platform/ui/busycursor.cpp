@@ -5,6 +5,8 @@
 #include <QThread>
 #include <atomic>
 
+#include "platform/ui/uicall.h"
+
 namespace {
 
 std::atomic<bool> busyWanted{false};
@@ -30,7 +32,7 @@ void SetBusyCursor(bool busy) {
     if (QThread::currentThread() == qApp->thread()) {
         Apply();
     } else {
-        QMetaObject::invokeMethod(qApp, &Apply, Qt::QueuedConnection);
+        PostToUiThread(nullptr, &Apply);
     }
 }
 

@@ -24,6 +24,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/ui/uicall.h"
+
 namespace {
 
 // The window a dialog is shown over: the active one, unless it may go while the dialog is open (one
@@ -63,18 +65,15 @@ auto OnUiThread(F f) -> decltype(f()) {
     decltype(f()) result{};
     // Released after everything the dialog reads was written.
     { std::lock_guard<std::mutex> prepared(mutex); }
-    QMetaObject::invokeMethod(
-        qApp,
-        [&] {
-            { std::lock_guard<std::mutex> taken(mutex); }
-            // Not held while the dialog is up: other workers' questions wait on the same lock.
-            auto answer = f();
-            std::lock_guard<std::mutex> lock(mutex);
-            result = std::move(answer);
-            done = true;
-            Answered().notify_all();
-        },
-        Qt::QueuedConnection);
+    PostToUiThread(nullptr, [&] {
+        { std::lock_guard<std::mutex> taken(mutex); }
+        // Not held while the dialog is up: other workers' questions wait on the same lock.
+        auto answer = f();
+        std::lock_guard<std::mutex> lock(mutex);
+        result = std::move(answer);
+        done = true;
+        Answered().notify_all();
+    });
     std::unique_lock<std::mutex> lock(mutex);
     Answered().wait(lock, [&done] { return done; });
     return result;

@@ -9,10 +9,10 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -21,6 +21,7 @@
 
 #include "platform/ui/qtdialogs.h"
 #include "platform/ui/scripteddialogs.h"
+#include "platform/ui/uicall.h"
 #include "tests/platform/ui/testapp.h"
 
 namespace {
@@ -296,7 +297,7 @@ TEST(QtDialogsTest, AWorkersQuestionIsShownOnTheUiThread) {
     QEventLoop loop;
     std::thread worker([&] {
         answer = qt.MessageDlg("from a worker", MsgDlgType::Confirmation, dlg::kYesNo);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        PostToUiThread(&loop, [&loop] { loop.quit(); });
     });
     loop.exec();
     worker.join();
