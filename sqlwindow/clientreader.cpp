@@ -176,6 +176,25 @@ void ClientGridReader::Finish(StringGrid& grid) {
     grid.SetRowCount(std::max(nextRow_, 2));
 }
 
+void ClientOutputSlices::Reset(const std::string& path) {
+    tail_.Reset(path);
+    lines_.clear();
+    at_ = 0;
+    endSeen_ = false;
+}
+
+ClientOutputSlices::Slice ClientOutputSlices::Next(bool ended, bool readable, size_t max) {
+    if (at_ >= lines_.size() && !endSeen_) {
+        lines_.clear();
+        at_ = 0;
+        if (readable) tail_.Poll(lines_, ended);
+        endSeen_ = ended;
+    }
+    Slice slice{lines_.data() + at_, std::min(max, lines_.size() - at_)};
+    at_ += slice.count;
+    return slice;
+}
+
 NativeClientRun::NativeClientRun(Request request, std::unique_ptr<NativeClientRun> previous)
     : state_(std::make_shared<State>()) {
     // The worker owns its copies: the window may be gone before it ends.

@@ -30,6 +30,33 @@
 void SplitOutputLine(const std::string& line, const std::string& separator,
                      std::vector<std::string>& cells);
 
+// The client's output for the grid in bounded slices, so that the event loop runs between them
+// however much output waits. A look at the file gives what the client has written so far; the
+// output is whole only once the lines of a look made after the client had ended have all been
+// handed out, since lines read while it still wrote may be followed by more.
+class ClientOutputSlices {
+  public:
+    // Follows `path` from its start.
+    void Reset(const std::string& path);
+    struct Slice {
+        const std::string* lines = nullptr;
+        size_t count = 0;
+    };
+    // The next at most `max` lines, valid until the next call. `ended`: the client had ended when
+    // the caller looked, before this call. `readable`: the file is this run's (an ended run that
+    // never got that far has nothing to read).
+    Slice Next(bool ended, bool readable, size_t max);
+    bool whole() const { return endSeen_ && at_ >= lines_.size(); }
+    // Lines read and not handed out yet.
+    bool pending() const { return at_ < lines_.size(); }
+
+  private:
+    OutputTail tail_;
+    std::vector<std::string> lines_;
+    size_t at_ = 0;
+    bool endSeen_ = false;  // the lines in hand come from a look made after the client's end
+};
+
 class ClientGridReader {
   public:
     ClientGridReader(ClientKind kind, std::string separator);

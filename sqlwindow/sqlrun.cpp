@@ -822,9 +822,7 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     request.switchLines = NativeRunSwitchLines(kind, s.Database, login->version);
     request.switchFilter = RunScriptFilter(kind, separator_);
     clientReader_ = std::make_unique<ClientGridReader>(kind, separator_);
-    clientTail_.Reset(InstallPath(s.WorkOutFile));
-    clientLines_.clear();
-    clientLineAt_ = 0;
+    clientOutput_.Reset(InstallPath(s.WorkOutFile));
     // A client still being stopped is handed to the new run, which starts once it has gone.
     clientRun_ = std::make_unique<NativeClientRun>(std::move(request), std::move(clientRun_));
     Timer1Q->start(200);
@@ -841,25 +839,18 @@ void TFSqlRun::Timer1QTimer() {
         StopClientRun();
         return;
     }
-    // Done is read before the output: once the client has ended its file is complete.
-    bool done = clientRun_->Done();
-    if (clientLineAt_ >= clientLines_.size() && clientRun_->Started()) {
-        clientLines_.clear();
-        clientLineAt_ = 0;
-        clientTail_.Poll(clientLines_, done);
-    }
+    // The client's end is read before its output: a look at the file after the end reads it whole.
+    const bool done = clientRun_->Done();
     // A bounded slice per tick: between slices the event loop paints and handles Cancel and Close,
     // however much output waits.
     constexpr size_t kLinesPerTick = 2000;
-    size_t count = std::min(kLinesPerTick, clientLines_.size() - clientLineAt_);
-    clientReader_->Consume(clientLines_.data() + clientLineAt_, count, SG1->Grid());
-    clientLineAt_ += count;
+    const ClientOutputSlices::Slice slice = clientOutput_.Next(done, clientRun_->Started(), kLinesPerTick);
+    clientReader_->Consume(slice.lines, slice.count, SG1->Grid());
     StatusPanels[1]->setText(Q("Rows Retrieved: " + std::to_string(clientReader_->NextRow())));
-    bool more = clientLineAt_ < clientLines_.size();
-    if (done && !more) {
+    if (clientOutput_.whole()) {
         EndClientRun();
     } else {
-        Timer1Q->start(more ? 0 : 200);
+        Timer1Q->start(clientOutput_.pending() || done ? 0 : 200);
     }
 }
 
@@ -874,8 +865,7 @@ void TFSqlRun::StopClientRun() {
 void TFSqlRun::EndClientRun() {
     Timer1Q->stop();
     std::unique_ptr<ClientGridReader> reader = std::move(clientReader_);
-    clientLines_.clear();
-    clientLineAt_ = 0;
+    clientOutput_.Reset({});
     bool done = clientRun_->Done();
     std::string warning;
     // The output's error lines reach the grid; a client that failed otherwise (did not start, exit

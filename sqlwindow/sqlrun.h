@@ -215,9 +215,7 @@ class TFSqlRun : public ModuleWindow {
     // The current client run, or the last one while its client is still being stopped.
     std::unique_ptr<NativeClientRun> clientRun_;
     std::unique_ptr<ClientGridReader> clientReader_;  // set while a client run is in progress
-    OutputTail clientTail_;
-    std::vector<std::string> clientLines_;  // read from the output, not yet in the grid
-    size_t clientLineAt_ = 0;
+    ClientOutputSlices clientOutput_;
     bool closeStoppedRun_ = false;
     QSyntaxHighlighter* highlighter_ = nullptr;  // only while keywords are coloured
     QTextBlockFormat paragraphIndent_;           // of every paragraph of the editor

@@ -2,6 +2,8 @@
 // client output into the grid and the run texts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/files/files.h"
 #include "sqlwindow/clientreader.h"
 #include "sqlwindow/completion.h"
@@ -337,6 +339,38 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     Lines cells;
     SplitOutputLine("skip\ta ^b^", "^", cells);
     EXPECT_EQ(cells, (Lines{"a", "b", ""}));
+}
+
+// Lines read while the client still wrote are followed by what it wrote after: the output is whole
+// only once a look made after its end has been handed out, however the slices fall.
+TEST(ClientOutput, WholeOnlyAfterALookMadeOnceTheClientHadEnded) {
+    TempDir dir("velmora-out-");
+    const std::string path = dir / "SQL19.sql.out";
+    auto write = [&](int from, int to) {
+        std::ofstream out(path, std::ios::app);
+        for (int i = from; i <= to; ++i) out << "r" << i << "\n";
+    };
+    auto take = [](ClientOutputSlices::Slice slice) {
+        return Lines(slice.lines, slice.lines + slice.count);
+    };
+    ClientOutputSlices output;
+    output.Reset(path);
+    EXPECT_TRUE(take(output.Next(false, false, 2)).empty());
+    EXPECT_FALSE(output.whole());
+    write(1, 3);
+    EXPECT_EQ(take(output.Next(false, true, 2)), (Lines{"r1", "r2"}));
+    // The client writes its last lines and ends before the rest of the first look is handed out.
+    write(4, 5);
+    EXPECT_EQ(take(output.Next(true, true, 2)), (Lines{"r3"}));
+    EXPECT_FALSE(output.whole());
+    EXPECT_EQ(take(output.Next(true, true, 2)), (Lines{"r4", "r5"}));
+    EXPECT_TRUE(output.whole());
+    EXPECT_FALSE(output.pending());
+
+    // A run that ended before its file was its own has nothing to read.
+    output.Reset(path);
+    EXPECT_TRUE(take(output.Next(true, false, 2)).empty());
+    EXPECT_TRUE(output.whole());
 }
 
 }  // namespace
