@@ -270,7 +270,7 @@ void RunOneServer(
         keep(ask(GlobalViewScript(setup.kind,
                                   GlobalViewConfigurationScript(setup.kind, target.version,
                                                                 GlobalViewObjectFilter(setup.objectText)),
-                                  "", true),
+                                  "", true, target.version),
                  setup.headings));
         return;
     }
@@ -280,7 +280,7 @@ void RunOneServer(
         return;
     }
     if (setup.perServer == "DBSpace") {
-        auto list = ask(GlobalViewScript(setup.kind, DbSpaceListScript(), "", true), false);
+        auto list = ask(GlobalViewScript(setup.kind, DbSpaceListScript(), "", true, target.version), false);
         if (!list) return;
         DbSpaceSums sums;
         for (const std::string& line : list->lines) {
@@ -318,8 +318,12 @@ void RunOneServer(
         keep(askOn(onRssd, rssd.server, script, setup.headings));
         return;
     }
+    const auto own = setup.versionScripts.find(target.version);
+    const GlobalViewScripts scripts = own != setup.versionScripts.end()
+                                          ? own->second
+                                          : GlobalViewScripts{setup.script, setup.objectQuery};
     if (!setup.allDatabases) {
-        if (auto a = ask(setup.script, setup.headings))
+        if (auto a = ask(scripts.script, setup.headings))
             out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
         return;
     }
@@ -328,7 +332,7 @@ void RunOneServer(
     for (size_t i = 1; i < list->lines.size(); ++i) {
         const std::string db = Trim(list->lines[i]);
         std::vector<std::string> script = GlobalViewUseLines(setup.kind, db, target.version);
-        script.insert(script.end(), setup.objectQuery.begin(), setup.objectQuery.end());
+        script.insert(script.end(), scripts.objectQuery.begin(), scripts.objectQuery.end());
         auto a = ask(script, setup.headings);
         if (!a) return;
         out.pieces.push_back({db, setup.unfold ? UnfoldSummary(a->lines) : a->lines});

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,12 +116,22 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value);
 // column (0 where there are none).
 void AppendTotalRow(GlobalViewGrid& grid);
 
+// A run's scripts with names in the form one server version reads (ASE before 15.0: double quotes
+// after set quoted_identifier on).
+struct GlobalViewScripts {
+    std::vector<std::string> script;       // the option's script, "use" lines already in front
+    std::vector<std::string> objectQuery;  // every database: run once per database, "use" put in front
+};
+
 // Per-server sequence of a run.
 struct GlobalViewRunSetup {
     std::string kind;
     GlobalViewPrograms programs;
     std::vector<std::string> script;       // the option's script, "use" lines already in front
     std::vector<std::string> objectQuery;  // every database: run once per database, "use" put in front
+    // The scripts per normalised server version: a server whose version is here gets these instead of
+    // `script` and `objectQuery`, so a mixed environment names each database as its server reads it.
+    std::map<int, GlobalViewScripts> versionScripts;
     bool allDatabases = false;
     bool headings = true;
     bool unfold = false;  // split mode 2

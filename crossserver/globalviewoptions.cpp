@@ -25,7 +25,7 @@ std::vector<std::string> SqlCounter(const std::string& heading, const std::strin
             padded ? "and v.number = b.config             " : "and v.number = b.config", last};
 }
 
-std::vector<std::string> DirectQuery(const std::string& kind, const std::string& word) {
+std::vector<std::string> DirectQuery(const std::string& kind, int version, const std::string& word) {
     const bool ase = kind == "SYB", mss = kind == "SQL";
     if (word == "LockedUser") {
         if (ase || mss) return {"select name from master..syslogins where status&2=2 order by 1"};
@@ -45,20 +45,23 @@ std::vector<std::string> DirectQuery(const std::string& kind, const std::string&
                 "select name from master..sysdatabases where status2&16=16 or status&32=32 or "
                 "status&256=256 "
                 "order by 1"};
-        if (word == "DBSpace")
+        if (word == "DBSpace") {
+            // Usages count pages of the server's own size.
+            const std::string mb = AsePagesPerMegabyteSql(version);
             return {
                 "declare @totsize int, @dsize int , @dfree int ,@dused int , @lsize int , @lfree int",
-                "Select @totsize=sum(b.size/512)                                         ",
+                "Select @totsize=sum(b.size/" + mb + ")",
                 "from master..sysusages b                                                ",
-                "Select @dsize=sum(b.size/512),@dfree=sum(b.unreservedpgs/512)           ",
+                "Select @dsize=sum(b.size/" + mb + "),@dfree=sum(b.unreservedpgs/" + mb + ")",
                 "from  master..sysusages b                                               ",
                 "where b.segmap != 4                                                     ",
-                "Select @lsize=sum(b.size/512),@lfree=sum(b.unreservedpgs/512)           ",
+                "Select @lsize=sum(b.size/" + mb + "),@lfree=sum(b.unreservedpgs/" + mb + ")",
                 "from  master..sysusages b                                               ",
                 "where b.segmap = 4                                                      ",
                 "select "
                 "'total_MB'=@totsize,'datasize_MB'=@dsize,'datafree_MB'=@dfree,'dataused_MB'=@dsize-@dfree,"
                 "'logsize_MB'=@lsize,'logfree_MB'=@lfree "};
+        }
         if (word == "Devices")
             return {"declare @s varchar(60),@i int , @j char(10), @k int",
                     "select @s=b.name,@i=b.value,@j=isnull(convert(char(30),c.value2),'0')",
@@ -256,7 +259,7 @@ GlobalViewOption ApplyGlobalViewOption(const std::string& kind, int version, con
     } else if (kind != "REP") {
         // The direct options.
         o.okEnabled = true;
-        o.script = DirectQuery(kind, word);
+        o.script = DirectQuery(kind, version, word);
         if (IsOneOf(word, {"DatabaseOffline", "LockedUser"})) o.addTotalRow = false;
     }
     return o;

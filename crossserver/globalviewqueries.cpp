@@ -58,16 +58,18 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
     if (option == "Database") {
         keepTotal = true;
         if (ase)
-            // A work table of the session's own: one in tempdb would be shared by every window.
+            // A work table of the session's own: one in tempdb would be shared by every window. Usages
+            // count pages of the server's own size.
             return {
-                "select 'dbname'=d.name,'data'=sum(u.size)/512,'log'=convert(int,'0') "
-                "into #gvtemp1",
+                "select 'dbname'=d.name,'data'=sum(u.size)/" + AsePagesPerMegabyteSql(version) +
+                    ",'log'=convert(int,'0') "
+                    "into #gvtemp1",
                 "from master..sysdatabases d, master..sysusages u",
                 "where d.dbid = u.dbid and u.segmap != 4",
                 "and d.name " + filter,
                 "group by d.name",
                 "union",
-                "select 'dbname'=d.name,0,'log'=sum(u.size)/512 ",
+                "select 'dbname'=d.name,0,'log'=sum(u.size)/" + AsePagesPerMegabyteSql(version) + " ",
                 "from master..sysdatabases d, master..sysusages u",
                 "where d.dbid = u.dbid and u.segmap = 4",
                 "and d.name " + filter,

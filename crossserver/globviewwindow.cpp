@@ -287,6 +287,7 @@ void TFGlobView::CBSelectChange() {
     if (!option_.ownerText.empty()) CBOwner->setEditText(QString::fromStdString(option_.ownerText));
     // A new option discards the object's query and builds the owner list afresh.
     objectScript_.clear();
+    objectAsked_.clear();
     objectMatched_ = objectKeepTotal_ = objectGiven_ = objectListed_ = false;
     ownerDrops_ = 0;
     {
@@ -312,6 +313,7 @@ void TFGlobView::CBObjectChange(bool leaving) {
     BusyCursorScope busy;
     ReloadSession();
     objectScript_.clear();
+    objectAsked_.clear();
     objectGiven_ = false;
     SBOK->setEnabled(false);
     const std::string text = CBObject->currentText().toStdString();
@@ -321,10 +323,11 @@ void TFGlobView::CBObjectChange(bool leaving) {
         return;
     }
     const SessionCopy& s = Session();
+    objectAsked_ = {CBSelect->currentText().toStdString(), option_.objectTypeCode,
+                    CBOwner->currentText().toStdString(), text};
     const GlobalViewObjectScript q =
         GlobalViewObjectQuery(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()),
-                              CBSelect->currentText().toStdString(), option_.objectTypeCode,
-                              CBOwner->currentText().toStdString(), text);
+                              objectAsked_[0], objectAsked_[1], objectAsked_[2], objectAsked_[3]);
     objectScript_ = q.lines;
     objectMatched_ = q.matched;
     objectKeepTotal_ = q.keepTotal;
@@ -459,25 +462,46 @@ void TFGlobView::ComputeTotalClick() {
     AppDialogs().ShowMessage(GlobalViewTotalText(GlobalViewColumnTotal(cells)));
 }
 
+GlobalViewScripts TFGlobView::RunScripts(int version, bool allDbs, bool typed) const {
+    const SessionCopy& s = Session();
+    const bool own = version == std::atoi(NormaliseVersionOrZero(s.Version).c_str());
+    std::vector<std::string> script = option_.script;
+    // The option's and the object's queries name databases as the server of `version` reads them.
+    if (!own && s.TypeCode != "REP")
+        script = ApplyGlobalViewOption(s.TypeCode, version, applied_, s.Database).script;
+    if (typed) script = SplitFields(REQuery->toPlainText().toStdString(), "\n", FieldTrim::None);
+    if (objectMatched_)
+        script = own || objectAsked_.size() < 4
+                     ? objectScript_
+                     : GlobalViewObjectQuery(s.TypeCode, version, objectAsked_[0], objectAsked_[1],
+                                             objectAsked_[2], objectAsked_[3])
+                           .lines;
+    while (!script.empty() && Trim(script.back()).empty()) script.pop_back();
+    GlobalViewScripts out;
+    out.objectQuery = script;
+    out.script =
+        allDbs ? script
+               : GlobalViewScript(s.TypeCode, script, s.Database, !option_.allDatabasesShown, version);
+    return out;
+}
+
 void TFGlobView::SBOKClick() {
     ReloadSession();
     const SessionCopy s = Session();
     const std::string env = CBEnvType->currentText().toStdString();
-    std::vector<std::string> script = option_.script;
     const bool typed = applied_ == "Query";
-    if (typed) script = SplitFields(REQuery->toPlainText().toStdString(), "\n", FieldTrim::None);
-    if (objectMatched_) script = objectScript_;
-    while (!script.empty() && Trim(script.back()).empty()) script.pop_back();
+    const bool allDbs = CBoxAllDBs->isVisible() && CBoxAllDBs->isChecked();
+    const int sessionVersion = std::atoi(NormaliseVersionOrZero(s.Version).c_str());
+    const GlobalViewScripts own = RunScripts(sessionVersion, allDbs, typed);
     const std::string perServer = typed ? std::string() : PerServerScript();
     if (!perServer.empty() && option_.objectEnabled && !objectGiven_) {
         AppDialogs().ShowMessage("Please select object name ");
         return;
     }
-    if (script.empty() && perServer.empty()) {
+    if (own.objectQuery.empty() && perServer.empty()) {
         AppDialogs().ShowMessage("Select option ");
         return;
     }
-    const bool allDbs = CBoxAllDBs->isVisible() && CBoxAllDBs->isChecked();
     // A snapshot on this thread: it holds the passwords typed this session.
     const GlobalViewPlan plan =
         PlanGlobalView(FParams ? ReadDataSourceEntries(FParams->MDataSrc) : std::vector<DataSourceEntry>{},
@@ -490,10 +514,12 @@ void TFGlobView::SBOKClick() {
     GlobalViewRunSetup setup;
     setup.kind = s.TypeCode;
     if (FData) setup.programs = {FData->IsqlSlot, FData->OsqlSlot, FData->SqlPlusSlot};
-    setup.objectQuery = script;
-    setup.script = allDbs ? script
-                          : GlobalViewScript(s.TypeCode, script, s.Database, !option_.allDatabasesShown,
-                                             std::atoi(NormaliseVersionOrZero(s.Version).c_str()));
+    setup.objectQuery = own.objectQuery;
+    setup.script = own.script;
+    // Each server's names in the form its own registered version reads.
+    for (const GlobalViewTarget& target : plan.targets)
+        if (!setup.versionScripts.count(target.version))
+            setup.versionScripts[target.version] = RunScripts(target.version, allDbs, typed);
     setup.allDatabases = allDbs;
     setup.headings = true;
     setup.workDir = FData ? FData->InstallDirSlot : std::string();

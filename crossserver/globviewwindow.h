@@ -95,6 +95,8 @@ class TFGlobView : public ModuleWindow {
     void RunList(const std::vector<std::string>& query, QComboBox* box, bool sorted);
     // The per-server script kind of the option applied ("" when its script is fixed).
     std::string PerServerScript() const;
+    // The run's scripts with names as a server of `version` reads them.
+    GlobalViewScripts RunScripts(int version, bool allDbs, bool typed) const;
 
     std::string applied_;
     GlobalViewOption option_;
@@ -102,6 +104,8 @@ class TFGlobView : public ModuleWindow {
     QTimer* relay_ = nullptr;
     bool addTotal_ = false;
     std::vector<std::string> objectScript_;  // the chosen object's query
+    // What the object's query was built from: the option word, its type code, owner and object.
+    std::vector<std::string> objectAsked_;
     bool objectMatched_ = false, objectKeepTotal_ = false, objectGiven_ = false;
     bool objectListed_ = false;  // an owner was chosen: the object box stays open
     int ownerDrops_ = 0;

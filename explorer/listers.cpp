@@ -283,12 +283,12 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
 
     if (ase) {
         Lines fill = scratch;
-        fill.insert(
-            fill.end(),
-            {"insert into " + t2, "Select 'dbname'=d.name,d.dbid,", "'owner'=suser_name(d.suid),",
-             "d.crdate,'sizeMB'=sum(du.size)/512,''", "From master..sysdatabases d, master..sysusages du ",
-             "where d.dbid = du.dbid ", "Group by d.name,d.suid,d.crdate", "update " + t2 + " ",
-             "set dbstatus = DBStatus1 ", "from " + t1, "where dbname = dbname1 "});
+        fill.insert(fill.end(),
+                    {"insert into " + t2, "Select 'dbname'=d.name,d.dbid,", "'owner'=suser_name(d.suid),",
+                     "d.crdate,'sizeMB'=sum(du.size)/" + AsePagesPerMegabyteSql(Version(ctx)) + ",''",
+                     "From master..sysdatabases d, master..sysusages du ", "where d.dbid = du.dbid ",
+                     "Group by d.name,d.suid,d.crdate", "update " + t2 + " ", "set dbstatus = DBStatus1 ",
+                     "from " + t1, "where dbname = dbname1 "});
         RunListQuery(host, fill, 0, false);
         RunListQuery(host, {"select * from " + t2, "order by dbname"}, 0, true);
     } else if (admin) {

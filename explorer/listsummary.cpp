@@ -31,7 +31,11 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
     if (ctx.TypePrefix == "SYB") {
         batch.push_back("select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,");
         if (after125) {
-            batch.push_back("'sizeKB'=sum(reserved_pages(db_id(db_name()),object_id(o.name))) into " + t1);
+            // Pages of the server's own size, in KB.
+            batch.push_back(
+                "'sizeKB'=sum(reserved_pages(db_id(db_name()),object_id(o.name)))*(@@maxpagesize/1024) "
+                "into " +
+                t1);
         } else {
             batch.push_back("'sizeKB'=sum(reserved_pgs(i.id,doampg)+reserved_pgs(i.id,ioampg))*2,");
             batch.push_back(
@@ -129,32 +133,34 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     if (ase) {
         const std::string usages = "from master..sysdatabases a, master..sysusages b";
         const std::string byId = "where b.dbid = db_id('" + p + "')";
+        // sysusages counts pages of the server's own size.
+        const std::string mb = AsePagesPerMegabyteSql(version);
         head.insert(head.end(), {"insert " + t,
                                  "Select 'last dump tran',dumptrdate,''",
                                  "from master..sysdatabases ",
                                  byName,
                                  "insert " + t,
-                                 "Select 'size',Convert(varchar(25),sum(b.size/512)),''",
+                                 "Select 'size',Convert(varchar(25),sum(b.size/" + mb + ")),''",
                                  usages,
                                  byName,
                                  "and a.dbid = b.dbid group by b.dbid,a.name",
                                  "insert " + t,
-                                 "Select 'data size',Convert(varchar(25),sum(b.size/512)),''",
+                                 "Select 'data size',Convert(varchar(25),sum(b.size/" + mb + ")),''",
                                  usages,
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap != 4",
                                  "insert " + t,
-                                 "Select 'log size',Convert(varchar(25),sum(b.size/512)),''",
+                                 "Select 'log size',Convert(varchar(25),sum(b.size/" + mb + ")),''",
                                  usages,
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap = 4",
                                  "insert " + t,
-                                 "Select 'data free',convert(char(25),sum(b.unreservedpgs/512)),'' ",
+                                 "Select 'data free',convert(char(25),sum(b.unreservedpgs/" + mb + ")),'' ",
                                  usages,
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap != 4 group by b.dbid,a.name ",
                                  "insert " + t,
-                                 "Select 'log free',convert(char(25),sum(b.unreservedpgs/512)),'' ",
+                                 "Select 'log free',convert(char(25),sum(b.unreservedpgs/" + mb + ")),'' ",
                                  usages,
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap = 4 group by b.dbid,a.name ",
@@ -241,7 +247,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
         RunListQuery(host,
                      {"insert " + t + " Values('File System','','')", "insert " + t,
                       "select '  '+name,(size *8)/1024.,convert(char(160),filename) ",
-                      "from " + QuoteIdentifier(ctx.TypePrefix, ctx.ParentText) + "..sysfiles"},
+                      "from " + QuoteIdentifier(ctx.TypePrefix, ctx.ParentText, version) + "..sysfiles"},
                      2, false, false);
     }
     host.SqlBuffer().Clear();
@@ -286,6 +292,8 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
     if (ctx.TypePrefix != "SYB") return;
     const std::string stat = WorkTable("kvotemp_stat"), x = WorkTable("x"), x1 = WorkTable("x1"),
                       x2 = WorkTable("x2");
+    // sysusages counts pages of the server's own size; sysdevices' ranges 2 KB pages.
+    const std::string mb = AsePagesPerMegabyteSql(VersionNumber(ctx.ServerVersion));
     auto master = [&](const Lines& lines, int list) {
         host.SqlBuffer().Clear();
         for (const std::string& l : lines) host.SqlBuffer().Add(l);
@@ -294,20 +302,24 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
     };
     const std::string into = "insert into " + stat;
     Lines first = {"create table " + stat + " (Description varchar(50), Value varchar(60) )"};
-    for (const char* select :
-         {"select 'Server Entries',srvnetname from sysservers",
-          "select 'Network Type',convert(char(10),net_type) from syslisteners where net_type not like "
-          "'%#%'",
-          "select 'Host Port',convert(char(40),address_info) from syslisteners where net_type not like "
-          "'%#%'",
-          "select 'Total Databases',convert(char(60),count(1)) from sysdatabases",
-          "select 'Total Data Devices',convert(char(60),count(1)) from sysdevices where cntrltype=0 ",
-          "select 'Total Disk Dump Devices ',convert(char(60),count(1)) from sysdevices where cntrltype=2 ",
-          "select 'Total Tape Dump Devices',convert(char(60),count(1)) from sysdevices where cntrltype=3 ",
-          "select 'Total Data Device Size',convert(varchar(60),sum(high-low+1)/512)+' MB' from sysdevices "
-          "where "
-          "cntrltype=0 ",
-          "select 'Total Database Size',convert(varchar(60),sum(size)/512)+' MB' from sysusages "}) {
+    for (const std::string& select : Lines{
+             "select 'Server Entries',srvnetname from sysservers",
+             "select 'Network Type',convert(char(10),net_type) from syslisteners where net_type not like "
+             "'%#%'",
+             "select 'Host Port',convert(char(40),address_info) from syslisteners where net_type not like "
+             "'%#%'",
+             "select 'Total Databases',convert(char(60),count(1)) from sysdatabases",
+             "select 'Total Data Devices',convert(char(60),count(1)) from sysdevices where cntrltype=0 ",
+             "select 'Total Disk Dump Devices ',convert(char(60),count(1)) from sysdevices where "
+             "cntrltype=2 ",
+             "select 'Total Tape Dump Devices',convert(char(60),count(1)) from sysdevices where "
+             "cntrltype=3 ",
+             "select 'Total Data Device Size',convert(varchar(60),sum(high-low+1)/512)+' MB' from "
+             "sysdevices "
+             "where "
+             "cntrltype=0 ",
+             "select 'Total Database Size',convert(varchar(60),sum(size)/" + mb +
+                 ")+' MB' from sysusages "}) {
         first.push_back(into);
         first.push_back(select);
     }
@@ -315,12 +327,12 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
     master({"select distinct name,'SizeMB'=sum((high-low)/512+1) into " + x + " ", "from sysdevices ",
             "where cntrltype =0", "group by name"},
            2);
-    master(
-        {"select distinct d.name,'SizeMB'=sum(du.size)/512 into " + x1, "from sysdevices d, sysusages du  ",
-         VersionNumber(ctx.ServerVersion) > 125 ? "where  du.vdevno = d.vdevno"
-                                                : "where  du.vstart between d.low and d.high",
-         "and d.cntrltype=0  ", "group by d.name "},
-        2);
+    master({"select distinct d.name,'SizeMB'=sum(du.size)/" + mb + " into " + x1,
+            "from sysdevices d, sysusages du  ",
+            VersionNumber(ctx.ServerVersion) > 125 ? "where  du.vdevno = d.vdevno"
+                                                   : "where  du.vstart between d.low and d.high",
+            "and d.cntrltype=0  ", "group by d.name "},
+           2);
     const std::string blanks(16, ' ');
     master({"delete " + x + "  ",
             "from " + x + " a, " + x1 + " b",

@@ -675,10 +675,11 @@ Lines AseDeviceFill(int version) {
                            "from tempdb..kvotemp1 t1,master..sysdevices d, master..sysusages du",
                            "where t1.devname = d.name and du.vstart between d.low and d.high"});
     }
-    l.insert(l.end(), {"insert tempdb..kvotemp2", "select d.name,sum(u.size)/512",
-                       "from master..sysdevices d,master..sysusages u", "where d.cntrltype = 0 ",
-                       after125 ? "and u.vdevno = d.vdevno" : "and u.vstart between d.low and d.high",
-                       "group by d.name"});
+    l.insert(l.end(),
+             {"insert tempdb..kvotemp2", "select d.name,sum(u.size)/" + AsePagesPerMegabyteSql(version),
+              "from master..sysdevices d,master..sysusages u", "where d.cntrltype = 0 ",
+              after125 ? "and u.vdevno = d.vdevno" : "and u.vstart between d.low and d.high",
+              "group by d.name"});
     return l;
 }
 
@@ -781,7 +782,9 @@ std::vector<FolderList> ServerLists() {
         "logincount";
     std::vector<FolderList> s = {
         AseDevices(0, 119),
-        AseDevices(120, 125),
+        AseDevices(120, 124),
+        // 12.5 counts usages in pages of its own size.
+        AseDevices(125, 125),
         AseDevices(126, kMax),
         {.lister = "ShowDatadevices",
          .listKind = "DatabaseDevices",

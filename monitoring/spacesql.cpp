@@ -17,7 +17,6 @@ bool Scoped(const std::string& scope) { return !scope.empty() && scope != "all";
 
 // ASE counts pages of its own size from 12.5 on; before, 2 KB.
 bool PageSized(const MonitorServer& s) { return s.version >= 125; }
-std::string PagesPerMb(const MonitorServer& s) { return PageSized(s) ? "(1048576/@@maxpagesize)" : "512"; }
 std::string FreeMb(const MonitorServer& s, const std::string& pages, const char* twoKb = "2048.0") {
     return PageSized(s) ? pages + "*@@maxpagesize/1048576.0" : pages + "*" + twoKb + "/1048576";
 }
@@ -74,7 +73,7 @@ std::vector<std::string> AseLogFreeUpdate(const SpaceTables& t, const std::strin
 }
 
 std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTables& t, const std::string& scope) {
-    const std::string mb = PagesPerMb(s);
+    const std::string mb = AsePagesPerMegabyteSql(s.version);
     std::vector<std::string> q = {
         "create table " + t.data + " (dbid smallint,dbname char(30),datasize int,datafree int)",
         "insert " + t.data,
@@ -111,7 +110,7 @@ std::vector<std::string> AseSpaceFinal(const SpaceTables& t) {
 }
 
 std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::string& d) {
-    const std::string mb = PagesPerMb(s);
+    const std::string mb = AsePagesPerMegabyteSql(s.version);
     const std::string free = "convert(int," + FreeMb(s, "curunreservedpgs(usg.dbid,usg.lstart,0)") + ")";
     const std::string logPages = "lct_admin('logsegment_freepages',db_id(" + QuotedStr(d) + "))";
     const std::string logFree = PageSized(s) ? "convert(int," + logPages + "*(@@maxpagesize/1024)/1024)"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -405,7 +406,7 @@ std::vector<std::string> AseCopyWorkTableSql(const DdlServer& server, const std:
                                              const std::string& source) {
     const bool byNumber = server.Version() > 125;
     // Usages count the server's pages; device ranges always count 2 KB pages.
-    const std::string size = server.Version() >= 125 ? "s.size / (1048576/@@maxpagesize)" : "s.size / 512";
+    const std::string size = "s.size / " + AsePagesPerMegabyteSql(server.Version());
     // Each fragment is a row of its own: equal fragments on one device are still two pieces.
     return {"create table " + TempdbName(table),
             "(sr           numeric(5,0) identity,",

@@ -1,7 +1,6 @@
 #include "admin/ase/asedatabases.h"
 
 #include "admin/ase/asedevices.h"
-#include "admin/ase/asethresholds.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 

@@ -1,13 +1,11 @@
 #include "admin/ase/asestatements.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// sysusages counts logical pages, whose size is the server's from 12.5 on; before, 2 KB.
-std::string UsageMegabytes(int version) { return version >= 125 ? "(1048576/@@maxpagesize)" : "512"; }
 
 // Only the three known codes reach the statement.
 std::string DeviceType(const std::string& code) { return code == "2" || code == "3" ? code : kDataDevices; }
@@ -64,7 +62,7 @@ Lines DeviceSql(int version, const std::string& code, const AseDeviceWorkTables&
     s.push_back("create table " + t1);
     s.push_back("(udevname varchar(30) null,usize int null)");
     s.push_back("insert " + t1);
-    s.push_back("select d.name,sum(u.size)/" + UsageMegabytes(version));
+    s.push_back("select d.name,sum(u.size)/" + AsePagesPerMegabyteSql(version));
     s.push_back("from master..sysdevices d,master..sysusages u");
     s.push_back("where d.cntrltype = 0 ");
     s.push_back(version > 125 ? "and u.vdevno = d.vdevno" : "and u.vstart between d.low and d.high");
@@ -103,7 +101,7 @@ std::vector<std::string> AseListSql(AseList member, int version, const std::stri
             break;
         case AseList::Databases:
             s.push_back("select b.name,b.dbid,'owner'=suser_name(b.suid),b.crdate,'sizeMB'=sum(u.size/" +
-                        UsageMegabytes(version) + ")");
+                        AsePagesPerMegabyteSql(version) + ")");
             Append(s, {"from master..sysdatabases b, master..sysusages u", "where u.dbid = b.dbid ",
                        "group by b.name,b.dbid,b.suid,b.crdate", "order by 1"});
             break;
@@ -123,15 +121,16 @@ std::vector<std::string> AseListSql(AseList member, int version, const std::stri
                        "order by 1"});
             break;
         case AseList::Thresholds:
-            s.insert(s.end(), {"select 'segment'=s.name,'free_mb'=t.free_space/" + UsageMegabytes(version) +
-                                   ",'last_chance?'=t.status,'threshold_procedure'=t.proc_name",
-                               "from syssegments s, systhresholds t",
-                               "where s.segment = t.segment  and t.status != 1", "UNION",
-                               "select 'segment'=s.name,'free_mb'=lct_admin('reserve', 0)/" +
-                                   UsageMegabytes(version) +
-                                   ",'last_chance?'=t.status,'threshold_procedure'=t.proc_name",
-                               "from syssegments s, systhresholds t",
-                               "where s.segment = t.segment  and t.status = 1", "order by 1"});
+            s.insert(s.end(),
+                     {"select 'segment'=s.name,'free_mb'=t.free_space/" + AsePagesPerMegabyteSql(version) +
+                          ",'last_chance?'=t.status,'threshold_procedure'=t.proc_name",
+                      "from syssegments s, systhresholds t",
+                      "where s.segment = t.segment  and t.status != 1", "UNION",
+                      "select 'segment'=s.name,'free_mb'=lct_admin('reserve', 0)/" +
+                          AsePagesPerMegabyteSql(version) +
+                          ",'last_chance?'=t.status,'threshold_procedure'=t.proc_name",
+                      "from syssegments s, systhresholds t",
+                      "where s.segment = t.segment  and t.status = 1", "order by 1"});
             break;
         case AseList::Fragmentation:
             Append(s,

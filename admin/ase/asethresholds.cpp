@@ -1,6 +1,7 @@
 #include "admin/ase/asethresholds.h"
 
 #include "admin/ase/asedevices.h"
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 long long AsePagesOf(long long megabytes, long long pageBytes) {
@@ -52,10 +53,6 @@ AdminAction AseThresholdAction(const AseThresholdInput& in) {
 }
 
 std::vector<std::string> AsePageSizeSql() { return {"select @@maxpagesize"}; }
-
-std::string AsePagesPerMegabyteSql(int version) {
-    return version >= 125 ? "(1048576/@@maxpagesize)" : "512";
-}
 
 std::vector<std::string> AseThresholdProceduresSql() {
     return {"select name from sybsystemprocs..sysobjects where type ='P' order by 1"};

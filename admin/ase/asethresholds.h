@@ -29,8 +29,6 @@ AdminAction AseThresholdAction(const AseThresholdInput& in);
 
 // The server's page size, from 12.5 on (before, pages are 2 KB).
 std::vector<std::string> AsePageSizeSql();
-// Pages a megabyte as SQL: "512" before 12.5, else "(1048576/@@maxpagesize)".
-std::string AsePagesPerMegabyteSql(int version);
 
 std::vector<std::string> AseThresholdProceduresSql();
 std::vector<std::string> AseThresholdSegmentsSql();

@@ -219,3 +219,7 @@ std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std
     lines.push_back("go");
     return lines;
 }
+
+std::string AsePagesPerMegabyteSql(int version) {
+    return version >= 125 ? "(1048576/@@maxpagesize)" : "512";
+}

@@ -47,3 +47,8 @@ std::string UseDatabaseSql(const std::string& typeCode, const std::string& datab
 // it, then UseDatabaseSql and "go"; none where UseDatabaseSql gives none.
 std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std::string& database,
                                           int version);
+
+// Pages of an ASE server in a megabyte, as SQL: from 12.5 on pages of the server's own size
+// ("(1048576/@@maxpagesize)"), before (or with the version unknown) 2 KB pages ("512"). Sizes in
+// sysusages and free-page counts are in these pages; sysdevices' ranges always count 2 KB pages.
+std::string AsePagesPerMegabyteSql(int version);

@@ -22,8 +22,7 @@ std::string CellText(const OdbcRow& row, size_t i) {
 
 // A page count as megabytes: whole megabytes of the server's own page size where it has one.
 std::string MegabytesOf(const std::string& pages, int version) {
-    if (version >= 125) return pages + "/(1048576/@@maxpagesize)";
-    return pages + "/512";
+    return pages + "/" + AsePagesPerMegabyteSql(version);
 }
 
 int VersionNumber(const std::string& version) { return StrToIntDef(Trim(version), 0); }

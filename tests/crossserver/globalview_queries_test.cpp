@@ -85,12 +85,15 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
 }
 
 TEST(GlobalViewObjectQuery, WorkTablesTotalsAndUnmatchedWords) {
-    // ASE's database sizes go through a work table of the session's own; the total row stays.
+    // ASE's database sizes go through a work table of the session's own; the total row stays. The
+    // usages count pages of the server's own size from 12.5 on.
     const GlobalViewObjectScript db = GlobalViewObjectQuery("SYB", 157, "Database", "", "", "pubs2");
     EXPECT_TRUE(db.keepTotal);
     EXPECT_EQ(db.lines.front(),
-              "select 'dbname'=d.name,'data'=sum(u.size)/512,'log'=convert(int,'0') into "
-              "#gvtemp1");
+              "select 'dbname'=d.name,'data'=sum(u.size)/(1048576/@@maxpagesize),'log'=convert(int,'0') "
+              "into #gvtemp1");
+    EXPECT_EQ(GlobalViewObjectQuery("SYB", 119, "Database", "", "", "pubs2").lines.front(),
+              "select 'dbname'=d.name,'data'=sum(u.size)/512,'log'=convert(int,'0') into #gvtemp1");
     EXPECT_EQ(db.lines.back(), "drop table #gvtemp1");
     EXPECT_EQ(Text(db.lines).find("tempdb"), std::string::npos);
     EXPECT_TRUE(GlobalViewObjectQuery("ORA", 0, "Tablespace", "", "", "USERS").keepTotal);

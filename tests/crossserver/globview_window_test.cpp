@@ -335,6 +335,46 @@ TEST_F(GlobViewWindowTest, OwnerObjectAndTheObjectsQuery) {
     EXPECT_FALSE(w.SBOK->isEnabled());
 }
 
+// A mixed environment: each server's script names the databases as its own registered version reads
+// them, whatever the session's server is.
+TEST_F(GlobViewWindowTest, EachServerNamesTheDatabaseForItsOwnVersion) {
+    params_.MDataSrc.Clear();
+    DataSourceEntry old = Entry("S2", "PROD");
+    old.version = "12.5.4";
+    for (const auto& e : {Entry("S1", "PROD"), old}) AppendDataSourceEntry(params_.MDataSrc, e);
+    data_.DatabaseSlot = "Sales-2024";
+    clientstandin::StandinFixture clients("[isql]\nresult dbowner\nrow sa\n");
+    TFGlobView w("GlobView5");
+    Pick(w, "PROD", "DBOwner");
+    w.CBObject->setEditText("Sales-2024");
+    ASSERT_TRUE(w.SBOK->isEnabled());
+    w.SBOK->click();
+    WaitIdle(w);
+    ASSERT_EQ(clients.Log().size(), 2u);
+    for (const auto& rec : clients.Log()) {
+        const bool s2 = std::find(rec.args.begin(), rec.args.end(), "-SS2") != rec.args.end();
+        SCOPED_TRACE(s2 ? "S2" : "S1");
+        ASSERT_EQ(rec.files.size(), 1u);
+        const std::vector<std::string>& lines = rec.files.front().second;
+        using Lines = std::vector<std::string>;
+        const Lines head =
+            s2 ? Lines{"set quoted_identifier on",
+                       "go",
+                       "use \"Sales-2024\"",
+                       "go",
+                       "set quoted_identifier off",
+                       "go",
+                       "set quoted_identifier on",
+                       "go",
+                       "select distinct 'dbowner'=suser_name(a.altsuid) ",
+                       "from \"Sales-2024\"..sysalternates a, master..sysdatabases d"}
+               : Lines{"use [Sales-2024]", "go", "select distinct 'dbowner'=suser_name(a.altsuid) ",
+                       "from [Sales-2024]..sysalternates a, master..sysdatabases d"};
+        ASSERT_GE(lines.size(), head.size());
+        EXPECT_EQ(Lines(lines.begin(), lines.begin() + head.size()), head);
+    }
+}
+
 // An option without owners lists its objects when the box first drops down.
 TEST_F(GlobViewWindowTest, ObjectListOfAnOptionWithoutOwners) {
     clientstandin::StandinFixture clients("[isql]\nmatch syslogins\nresult name\nrow sa\nrow probe\n");

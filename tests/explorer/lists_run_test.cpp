@@ -673,6 +673,42 @@ end
               "if object_id('tempdb..kvotemp1_t9') is not null drop table tempdb..kvotemp1_t9");
 }
 
+// Sizes from sysusages count pages of the server's own size (16 KB on this 15.7 server), 2 KB pages
+// before 12.5; a device's range counts 2 KB pages on every version.
+TEST_F(ListsRunTest, SizesCountTheServersOwnPages) {
+    struct Case {
+        std::string version, perMb;
+    } cases[] = {{"157", "(1048576/@@maxpagesize)"}, {"119", "512"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        stub_->ClearLog();
+        ExplorerCore& core = Server("SYB", c.version, " SA_ROLE");
+        core.Context().ParentText = "pubs2";
+        List("ShowObjectSummary", nullptr);
+        for (const std::string& part :
+             {"Select 'size',Convert(varchar(25),sum(b.size/" + c.perMb + ")),''",
+              "Select 'data size',Convert(varchar(25),sum(b.size/" + c.perMb + ")),''",
+              "Select 'log size',Convert(varchar(25),sum(b.size/" + c.perMb + ")),''",
+              "Select 'data free',convert(char(25),sum(b.unreservedpgs/" + c.perMb + ")),'' ",
+              "Select 'log free',convert(char(25),sum(b.unreservedpgs/" + c.perMb + ")),'' ",
+              std::string("convert(char(25),((d.high-d.low)+1)/512)")})
+            EXPECT_EQ(Sent(part).size(), 1u) << part;
+        List("ShowServerSummary", nullptr);
+        EXPECT_EQ(Sent("convert(varchar(60),sum(size)/" + c.perMb + ")+' MB' from sysusages").size(), 1u);
+        EXPECT_EQ(Sent("'SizeMB'=sum(du.size)/" + c.perMb + " into").size(), 1u);
+        EXPECT_EQ(Sent("'SizeMB'=sum((high-low)/512+1) into").size(), 1u);
+        TreeNode folder = tree_.AddChild(nullptr, "Databases", -1);
+        List("ShowDatabases", folder);
+        EXPECT_EQ(Sent("d.crdate,'sizeMB'=sum(du.size)/" + c.perMb + ",''").size(), 1u);
+    }
+    // The largest tables' reserved pages in KB of the server's pages.
+    Server("SYB", "157");
+    List("ShowTop10Tables", nullptr);
+    EXPECT_EQ(
+        Sent("sum(reserved_pages(db_id(db_name()),object_id(o.name)))*(@@maxpagesize/1024) into").size(),
+        1u);
+}
+
 TEST_F(ListsRunTest, TopTenTablesOnSqlServerCountFromTheCatalogue) {
     stub_->WriteScript(R"(
 match regex ^select \* from tempdb..kvotemp1_t9

@@ -342,6 +342,9 @@ TEST(ListSql, WorkTableFillsPerVersion) {
               "'size'=((d.high-d.low)+1)/512,'vdevno'=d.vdevno, "
               "'',d.mirrorname,convert(char(10),d.status&16384)");
     EXPECT_EQ(ase150[ase150.size() - 2], "and u.vdevno = d.vdevno");
+    // The space used counts usages in the server's own pages; a device's range in 2 KB pages.
+    EXPECT_EQ(ase119[ase119.size() - 5], "select d.name,sum(u.size)/512");
+    EXPECT_EQ(ase125[ase125.size() - 5], "select d.name,sum(u.size)/(1048576/@@maxpagesize)");
 
     EXPECT_EQ(prepare("ShowLogins", "SYB", 155)[2],
               "status,totcpu,totio,'lstat'='UnLocked',logincount,lastlogindate,lockdate");
