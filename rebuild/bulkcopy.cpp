@@ -319,21 +319,33 @@ std::optional<TargetSettings> ReadTargetSettings(const std::vector<std::vector<s
     return TargetSettings{v[0] != 0, v[1] != 0, v[2] != 0};
 }
 
-std::vector<std::string> PrepareTargetSql(const std::string& database) {
-    return {"use master",
-            "exec sp_configure 'allow updates',1",
-            "exec sp_dboption " + QuotedStr(database) + ",'select into/bulkcopy',true",
-            "exec sp_dboption " + QuotedStr(database) + ",'trunc log on chkpt',true",
-            "use " + QuoteIdentifier("SYB", database),
-            "checkpoint "};
+namespace {
+
+// The settings, then the checkpoint in the database, in one batch.
+std::vector<std::string> SettingsBatch(const std::string& database, int version,
+                                       const std::vector<std::string>& settings) {
+    std::vector<std::string> lines = {"use master"};
+    lines.insert(lines.end(), settings.begin(), settings.end());
+    lines.push_back(UseDatabaseSql("SYB", database, version));
+    lines.push_back("checkpoint ");
+    return WithQuotedIdentifiers("SYB", version, {database}, lines);
 }
 
-std::vector<std::string> RestoreTargetSql(const std::string& database, const TargetSettings& old) {
+}  // namespace
+
+std::vector<std::string> PrepareTargetSql(const std::string& database, int version) {
+    return SettingsBatch(database, version,
+                         {"exec sp_configure 'allow updates',1",
+                          "exec sp_dboption " + QuotedStr(database) + ",'select into/bulkcopy',true",
+                          "exec sp_dboption " + QuotedStr(database) + ",'trunc log on chkpt',true"});
+}
+
+std::vector<std::string> RestoreTargetSql(const std::string& database, const TargetSettings& old,
+                                          int version) {
     auto flag = [](bool on) { return on ? std::string("true") : std::string("false"); };
-    return {"use master",
-            std::string("exec sp_configure 'allow updates',") + (old.allowUpdates ? "1" : "0"),
-            "exec sp_dboption " + QuotedStr(database) + ",'select into/bulkcopy'," + flag(old.selectInto),
-            "exec sp_dboption " + QuotedStr(database) + ",'trunc log on chkpt'," + flag(old.truncLog),
-            "use " + QuoteIdentifier("SYB", database),
-            "checkpoint "};
+    return SettingsBatch(
+        database, version,
+        {std::string("exec sp_configure 'allow updates',") + (old.allowUpdates ? "1" : "0"),
+         "exec sp_dboption " + QuotedStr(database) + ",'select into/bulkcopy'," + flag(old.selectInto),
+         "exec sp_dboption " + QuotedStr(database) + ",'trunc log on chkpt'," + flag(old.truncLog)});
 }

@@ -143,5 +143,8 @@ struct TargetSettings {
 };
 // One row: allow updates (0 or 1), status & 4, status & 8. None when the row is missing or unreadable.
 std::optional<TargetSettings> ReadTargetSettings(const std::vector<std::vector<std::string>>& rows);
-std::vector<std::string> PrepareTargetSql(const std::string& database);
-std::vector<std::string> RestoreTargetSql(const std::string& database, const TargetSettings& old);
+// Both end in the database's checkpoint, the database named as the target of `version` (normalised)
+// reads it: "set quoted_identifier on" ahead in the same batch where it stands in double quotes.
+std::vector<std::string> PrepareTargetSql(const std::string& database, int version);
+std::vector<std::string> RestoreTargetSql(const std::string& database, const TargetSettings& old,
+                                          int version);

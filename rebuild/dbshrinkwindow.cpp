@@ -1,5 +1,7 @@
 #include "rebuild/dbshrinkwindow.h"
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -15,12 +17,11 @@
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <unistd.h>
-
 #include <ctime>
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "common/transfer/dblists.h"
@@ -267,6 +268,7 @@ void TFDBShrink::CBDataSrcTChange() {
     // Whatever was chosen before is forgotten first: a run never goes to an earlier target.
     targetKnown_ = false;
     target_ = {};
+    targetVersion_.clear();
     packetSize_ = 0;
     SBRun->setEnabled(false);
     CBDatabaseT->clear();
@@ -279,6 +281,7 @@ void TFDBShrink::CBDataSrcTChange() {
     }
     const DataSourceEntry& e = found.entry;
     target_ = {e.server, e.login, e.password, e.host, e.port};
+    targetVersion_ = NormaliseVersionOrZero(e.version);
     targetKnown_ = true;
     StartLookup("The database list", true, ListDatabasesOrTablespacesSql(false), false,
                 [this](ShrinkLookup&& list) { SetDatabases(CBDatabaseT, list.rows); });
@@ -308,6 +311,7 @@ RebuildRequest TFDBShrink::Request() {
     r.sourceDatabase = Text(CBDatabaseS);
     r.targetName = Text(CBDataSrcT);
     r.targetDatabase = Text(CBDatabaseT);
+    r.targetVersion = targetVersion_;
     r.sourceVersion = FData && !FData->ServerVersionSlot.empty() ? FData->ServerVersionSlot : s.Version;
     r.source.connectionString = s.ConnStr;
     r.source.bcp = {s.Server, s.Login, s.Password};

@@ -103,6 +103,7 @@ class TFDBShrink : public ModuleWindow {
     bool targetKnown_ = false;
     bool running_ = false;
     RebuildTarget target_;
+    std::string targetVersion_;  // the target's registered version, normalised
     int packetSize_ = 0;
     long long startTime_ = 0;
     std::shared_ptr<RebuildQueue> queue_;

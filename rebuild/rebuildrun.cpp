@@ -5,11 +5,12 @@
 #include <map>
 #include <set>
 
+#include "common/session/servertype.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
-#include "common/transfer/dblists.h"
 #include "common/transfer/columnreaders.h"
+#include "common/transfer/dblists.h"
 #include "common/transfer/odbctransfer.h"
 #include "common/transfer/rowtransfer.h"
 #include "common/transfer/typemappings.h"
@@ -257,7 +258,10 @@ class RebuildState {
     AppendedLinesFile log_{(std::filesystem::path(r.workDir) / "dbshrink.log").string()};
 };
 
-DdlServer RebuildHost::Server() const { return {"SYB", run_.r.sourceVersion, run_.r.sourceDatabase}; }
+// Reads on the source; the lines written run on the target and name their objects for its version.
+DdlServer RebuildHost::Server() const {
+    return {"SYB", run_.r.sourceVersion, run_.r.sourceDatabase, run_.r.targetVersion};
+}
 
 DdlResult RebuildHost::Run(const std::vector<std::string>& batch, const std::string& database) {
     BatchRows rows = run_.Source(batch, database, true);
@@ -328,8 +332,16 @@ std::vector<std::pair<std::string, std::string>> OwnerNames(const std::vector<Od
     return names;
 }
 
-std::string Qualified(const std::pair<std::string, std::string>& name) {
-    return DdlQualified(DdlServer{"SYB", "150", ""}, name.first, name.second);
+// owner.table as the server of `version` names it.
+std::string Qualified(const std::string& version, const std::pair<std::string, std::string>& name) {
+    return DdlQualified(DdlServer{"SYB", version, ""}, name.first, name.second);
+}
+
+// The rows of owner.table on the server of `version`, as one batch.
+std::vector<std::string> CountSql(const std::string& version,
+                                  const std::pair<std::string, std::string>& name) {
+    return WithQuotedIdentifiers("SYB", VersionNumber(version), {name.first, name.second},
+                                 {"select count(1) from " + Qualified(version, name)});
 }
 
 }  // namespace
@@ -391,9 +403,10 @@ void RebuildHandover::FreeSlot() {
 
 Status RestoreTargetSettings(const RebuildRequest& request, const TargetSettings& settings) {
     OdbcTransferContext context{TransferCaller::RebuildMain};
-    const TransferRunResult back = context.Run(WithDatabase(request.target.connectionString, ""),
-                                               RestoreTargetSql(request.targetDatabase, settings),
-                                               request.loginTimeout, nullptr);
+    const TransferRunResult back = context.Run(
+        WithDatabase(request.target.connectionString, ""),
+        RestoreTargetSql(request.targetDatabase, settings, VersionNumber(request.targetVersion)),
+        request.loginTimeout, nullptr);
     if (back.errorFlag == 0 && !back.cancelled) return Status::Ok();
     std::string why = back.lastError;
     for (const std::string& line : back.errorLines)
@@ -406,14 +419,19 @@ std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& 
     std::vector<std::vector<std::string>> batches;
     std::vector<std::string> current;
     std::string setuser;
+    bool quoted = false;
     auto close = [&] {
-        bool onlySetuser = true;
-        for (const std::string& l : current) {
-            const std::string t = LowerCase(Trim(l));
-            if (!t.empty() && t.rfind("setuser", 0) != 0) onlySetuser = false;
-        }
-        if (!onlySetuser) {
+        std::vector<std::string> words;
+        for (const std::string& l : current)
+            if (!Trim(l).empty()) words.push_back(Trim(LowerCase(l)));
+        const bool onlySetuser = std::all_of(
+            words.begin(), words.end(), [](const std::string& t) { return t.rfind("setuser", 0) == 0; });
+        if (words.size() == 1 &&
+            (words[0] == "set quoted_identifier on" || words[0] == "set quoted_identifier off")) {
+            quoted = words[0] == "set quoted_identifier on";
+        } else if (!onlySetuser) {
             if (!setuser.empty()) current.insert(current.begin(), setuser);
+            if (quoted) current.insert(current.begin(), "set quoted_identifier on");
             batches.push_back(current);
         }
         current.clear();
@@ -545,10 +563,16 @@ void InsertCopy(RebuildState& run, const std::string& owner, const std::string& 
     options.targetDatabase = r.targetDatabase;
     TransferCallbacks callbacks;
     callbacks.line = [&](const TransferLine& line) { run.Pane(line.text); };
-    const TransferReport report =
-        TransferRows(WithDatabase(r.source.connectionString, r.sourceDatabase),
-                     "select * from " + Qualified({owner, table}), shape, "SYB",
-                     WithDatabase(r.target.connectionString, r.targetDatabase), options, run.Cancel(), callbacks);
+    // The source's names as it reads them; the target's INSERTs name the table for the target.
+    options.targetVersion = VersionNumber(r.targetVersion);
+    std::string select;
+    for (const std::string& line :
+         WithQuotedIdentifiers("SYB", VersionNumber(r.sourceVersion), {owner, table},
+                               {"select * from " + Qualified(r.sourceVersion, {owner, table})}))
+        select += (select.empty() ? "" : "\r\n") + line;
+    const TransferReport report = TransferRows(
+        WithDatabase(r.source.connectionString, r.sourceDatabase), select, shape, "SYB",
+        WithDatabase(r.target.connectionString, r.targetDatabase), options, run.Cancel(), callbacks);
     if (!report.status.ok()) {
         // The copy's own message may already open with "Error: ".
         std::string why = report.status.message();
@@ -596,12 +620,13 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         RebuildState& run;
         TargetSettings old;
         ~Restore() {
-            const BatchRows back =
-                run.Batch(true, RestoreTargetSql(run.r.targetDatabase, old), "", false, nullptr, false);
+            const BatchRows back = run.Batch(
+                true, RestoreTargetSql(run.r.targetDatabase, old, VersionNumber(run.r.targetVersion)), "",
+                false, nullptr, false);
             if (!back.error && run.handover) run.handover->SettingsRestored();
         }
     } restore{run, *settings};
-    run.Batch(true, PrepareTargetSql(r.targetDatabase), "");
+    run.Batch(true, PrepareTargetSql(r.targetDatabase, VersionNumber(r.targetVersion)), "");
 
     // Work objects are dropped at every end, early ones too.
     bool viewsMade = false, stagingMade = false;
@@ -639,7 +664,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         counts.clear();
         for (const auto& name : names) {
             if (run.Stopped()) return;
-            BatchRows c = run.Source({"select count(1) from " + Qualified(name)});
+            BatchRows c = run.Source(CountSql(r.sourceVersion, name));
             const std::string key = name.first + "." + name.second;
             if (!c.rows.empty()) counts[key] = Cell0(c.rows.front(), 0);
             if (order) order->push_back({key, c.rows.empty() ? std::string() : Cell0(c.rows.front(), 0)});
@@ -683,7 +708,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         };
         // An emptied table's retry is part of its reload: its count is not cancelled either.
         auto targetRows = [&]() -> std::optional<long long> {
-            BatchRows c = run.Batch(true, {"select count(1) from " + Qualified({owner, table})}, r.targetDatabase,
+            BatchRows c = run.Batch(true, CountSql(r.targetVersion, {owner, table}), r.targetDatabase,
                                     false, nullptr, !b.reloadsEmptiedTable);
             long long n = 0;
             if (c.rows.empty() || !TryStrToInt64(Trim(Cell0(c.rows.front(), 0)), n)) return std::nullopt;
@@ -860,13 +885,16 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         long long next = id + 5000;
         while (taken(next) && !run.Stopped()) next += 5000;
         const std::string n = IntToStr(next), o = IntToStr(id);
-        const std::string db = QuoteIdentifier("SYB", r.targetDatabase);
-        run.Target({"update " + staged[1] + " set id = " + n + " where id = " + o,
-                    "update " + staged[0] + " set id = " + n + " where id = " + o,
-                    "update " + staged[2] + " set id = " + n + " where id = " + o,
-                    "update " + db + "..sysprotects set id = " + n + " where id = " + o,
-                    "update " + db + "..sysdepends set id = " + n + " where id = " + o},
-                   "tempdb");
+        const int targetVersion = VersionNumber(r.targetVersion);
+        const std::string db = QuoteIdentifier("SYB", r.targetDatabase, targetVersion);
+        run.Target(
+            WithQuotedIdentifiers("SYB", targetVersion, {r.targetDatabase},
+                                  {"update " + staged[1] + " set id = " + n + " where id = " + o,
+                                   "update " + staged[0] + " set id = " + n + " where id = " + o,
+                                   "update " + staged[2] + " set id = " + n + " where id = " + o,
+                                   "update " + db + "..sysprotects set id = " + n + " where id = " + o,
+                                   "update " + db + "..sysdepends set id = " + n + " where id = " + o}),
+            "tempdb");
     }
     for (const std::string& c : {std::string("sysobjects"), std::string("syscolumns"), std::string("syscomments")}) {
         if (run.Stopped()) return finish(false);
@@ -965,7 +993,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     for (size_t i = 0; i < sourceCounts.size() && i < dataTables.size(); ++i) {
         if (run.Stopped()) return finish(false);
         const auto& [name, count] = sourceCounts[i];
-        BatchRows t = run.Target({"select count(1) from " + Qualified(dataTables[i])});
+        BatchRows t = run.Target(CountSql(r.targetVersion, dataTables[i]));
         rowChecks.push_back({name, count, t.rows.empty() ? "" : Trim(Cell0(t.rows.front(), 0))});
         run.Pane(RowCountLine(name, count, rowChecks.back().target));
     }

@@ -33,6 +33,9 @@ struct RebuildRequest {
     std::string targetName;  // the target data source
     std::string targetDatabase;
     std::string sourceVersion;  // as the DDL generators take it ("125", "150")
+    // The target's registered version, normalised: every statement the target runs names its objects
+    // as that version reads them. Empty or "0": not known (brackets).
+    std::string targetVersion;
     RebuildSide source, target;
     std::string bcpProgram;
     std::string workDir;  // data, error, trace and log files
@@ -119,7 +122,9 @@ class RebuildHandover {
 Status RestoreTargetSettings(const RebuildRequest& request, const TargetSettings& settings);
 
 // Lines between "go" lines as separate batches (every batch its own connection): a "setuser 'x'"
-// batch is carried into the batches after it until a "setuser" line ends it.
+// batch is carried into the batches after it until a "setuser" line ends it, and a "set
+// quoted_identifier on" batch into each batch after it (ahead of everything, in the same batch) until
+// "set quoted_identifier off": a name in double quotes is read as one only so.
 std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& lines);
 
 // The target's catalogue rows of a new table pointed at the table's id in the source.

@@ -20,6 +20,9 @@ bool PlainName(const std::string& name) { return QuoteIdentifier("SYB", name) ==
 bool DdlServer::IsAse() const { return Kind(typeCode) == "SYB"; }
 bool DdlServer::IsOracle() const { return Kind(typeCode) == "ORA"; }
 int DdlServer::Version() const { return VersionNumber(version); }
+int DdlServer::ScriptVersion() const {
+    return scriptVersion.empty() ? Version() : VersionNumber(scriptVersion);
+}
 
 DdlResult DdlResultOf(const ScriptRunResult& run) {
     DdlResult out;
@@ -88,12 +91,12 @@ std::vector<std::string> WorkTableDropSql(const std::string& name) {
 }
 
 std::string DdlName(const DdlServer& server, const std::string& name) {
-    return QuoteIdentifier(server.typeCode, name, server.Version());
+    return QuoteIdentifier(server.typeCode, name, server.ScriptVersion());
 }
 
 std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
                                                const std::vector<std::string>& names) {
-    return QuotedIdentifierPreamble(server.typeCode, server.Version(), names);
+    return QuotedIdentifierPreamble(server.typeCode, server.ScriptVersion(), names);
 }
 
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name) {
@@ -108,12 +111,8 @@ std::string Bracketed(const std::string& name) {
 std::string ProcArg(const std::string& name) { return PlainName(name) ? name : QuotedStr(name); }
 
 std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner, const std::string& name) {
-    if (!QuotesInDoubleQuotes(server.typeCode, server.Version()))
-        return QuotedStr(DdlQualified(server, owner, name));
-    // ASE before 15.0 reads a reserved word bare inside the literal and knows no double quotes
-    // there: only odd characters are delimited.
-    auto part = [](const std::string& n) { return IsPlainIdentifier(n) ? n : Bracketed(n); };
-    return QuotedStr(owner.empty() ? part(name) : part(owner) + "." + part(name));
+    // Read on the server read, so named as that version takes it.
+    return ObjectNameLiteral(server.typeCode, server.Version(), owner, name);
 }
 
 std::string ObjectIdSql(const DdlServer& server, const std::string& owner, const std::string& name) {

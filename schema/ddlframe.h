@@ -27,10 +27,12 @@ std::string TempdbName(const std::string& name);
 // Drops a work table when it exists, whatever database the connection stands in.
 std::vector<std::string> WorkTableDropSql(const std::string& name);
 
-// An identifier of generated DDL: plain names as they are, others quoted for the dialect.
+// An identifier of generated DDL: plain names as they are, others quoted for the dialect of the server
+// the lines run on (ScriptVersion).
 std::string DdlName(const DdlServer& server, const std::string& name);
 // "set quoted_identifier on" / "go" when one of the names is delimited in double quotes (ASE before
-// 15.0), which that server reads as identifiers only under this setting; otherwise nothing.
+// 15.0, the server the lines run on), which that server reads as identifiers only under this setting;
+// otherwise nothing.
 std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
                                                const std::vector<std::string>& names);
 // owner.name with each part as DdlName.
@@ -39,7 +41,8 @@ std::string DdlQualified(const DdlServer& server, const std::string& owner, cons
 std::string Bracketed(const std::string& name);
 // A procedure argument: a plain name as it is, any other as a literal.
 std::string ProcArg(const std::string& name);
-// 'owner.name' as a literal naming the object to object_id; owner empty: the name alone.
+// 'owner.name' as a literal naming the object to object_id on the server read; owner empty: the name
+// alone.
 std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner, const std::string& name);
 // "object_id('owner.name')" with the qualified name as a literal; owner empty: the name alone.
 std::string ObjectIdSql(const DdlServer& server, const std::string& owner, const std::string& name);

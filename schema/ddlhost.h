@@ -17,15 +17,19 @@ struct ScriptRunResult;
 
 // The server a run scripts: kind ("SYB" ASE, "SQL" SQL Server, "ORA" Oracle; the first three letters
 // count), the normalised version ("119", "125", "150", "70", "20000", "20050", "20080") and the
-// database whose catalogue is read.
+// database whose catalogue is read. `scriptVersion` is the normalised version of the server the
+// written lines run on when that is another server than the one read (the rebuild's target); empty:
+// the same. Names in written lines take the form it reads; names in reads follow `version`.
 struct DdlServer {
     std::string typeCode;
     std::string version;
     std::string database;
+    std::string scriptVersion = {};
 
     bool IsAse() const;
     bool IsOracle() const;
-    int Version() const;  // the version as a whole number, 0 when unreadable
+    int Version() const;        // the version as a whole number, 0 when unreadable
+    int ScriptVersion() const;  // scriptVersion, or the version, as a whole number
 };
 
 // Which window's form of a generator runs: the explorer's (one object, appended to its script) or

@@ -81,7 +81,7 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
     const std::string on = "ON " + DdlQualified(server, row.owner, row.table) + "(" + keyText + ")";
     std::vector<std::string> lines;
     // A name delimited in double quotes (ASE before 15.0) is read as one only under this setting.
-    if (QuotesInDoubleQuotes(server.typeCode, server.Version()) && on.find('"') != std::string::npos)
+    if (QuotesInDoubleQuotes(server.typeCode, server.ScriptVersion()) && on.find('"') != std::string::npos)
         lines = {"set quoted_identifier on", "go"};
     std::string segment = Trim(row.segment);
     if (style == IndexStyle::Explorer) {

@@ -191,6 +191,15 @@ std::string QuoteIdentifier(const std::string& typeCode, const std::string& name
 
 bool IsPlainIdentifier(const std::string& name) { return PlainIdentifier(name); }
 
+std::string ObjectNameLiteral(const std::string& typeCode, int version, const std::string& owner,
+                              const std::string& name) {
+    auto part = [&](const std::string& n) {
+        if (!QuotesInDoubleQuotes(typeCode, version)) return QuoteIdentifier(typeCode, n, version);
+        return PlainIdentifier(n) ? n : "[" + StringReplace(n, "]", "]]", ReplaceAll) + "]";
+    };
+    return QuotedStr(owner.empty() ? part(name) : part(owner) + "." + part(name));
+}
+
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version) {
     return UpperCase(typeCode.substr(0, 3)) == "SYB" && version > 0 && version < 150;
 }
@@ -202,6 +211,15 @@ std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, i
         if (!name.empty() && QuoteIdentifier(typeCode, name, version) != name)
             return {"set quoted_identifier on", "go"};
     return {};
+}
+
+std::vector<std::string> WithQuotedIdentifiers(const std::string& typeCode, int version,
+                                               const std::vector<std::string>& names,
+                                               const std::vector<std::string>& batch) {
+    std::vector<std::string> lines = QuotedIdentifierPreamble(typeCode, version, names);
+    if (!lines.empty()) lines.pop_back();  // its "go": the setting stays in this batch
+    lines.insert(lines.end(), batch.begin(), batch.end());
+    return lines;
 }
 
 std::string UseDatabaseSql(const std::string& typeCode, const std::string& database, int version) {

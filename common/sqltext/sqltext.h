@@ -32,12 +32,24 @@ bool IsPlainIdentifier(const std::string& name);
 // servers, so folding leaves it the name it is; otherwise in double quotes ('"' doubled), so a
 // "MixedCase" table is found as itself.
 std::string StandardIdentifier(const std::string& name);
+// 'owner.name' (the name alone without an owner) as a literal naming an object to object_id or
+// index_col on a server of the kind and `version`: each part through QuoteIdentifier, except on ASE
+// before 15.0, which reads a reserved word bare inside the literal and knows no double quotes there,
+// so only a name of other characters is delimited, in brackets.
+std::string ObjectNameLiteral(const std::string& typeCode, int version, const std::string& owner,
+                              const std::string& name);
 // True where QuoteIdentifier delimits in double quotes on ASE (before 15.0).
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
 // "set quoted_identifier on" and "go" where a script naming `names` needs them (ASE before 15.0 and
 // one of the names delimited), else nothing: without it ASE reads "key" as a string.
 std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, int version,
                                                   const std::vector<std::string>& names);
+// `batch` with "set quoted_identifier on" at its head, in the same batch, where one of `names` needs it
+// (QuotedIdentifierPreamble): for a connection that runs every batch on its own, where a setting sent
+// in an earlier batch is gone.
+std::vector<std::string> WithQuotedIdentifiers(const std::string& typeCode, int version,
+                                               const std::vector<std::string>& names,
+                                               const std::vector<std::string>& batch);
 
 // "use <database>" of the dialect, the name through QuoteIdentifier of the kind and version (ASE before
 // 15.0 then needs QuotedIdentifierPreamble ahead); empty for Oracle and Replication Server or without

@@ -34,7 +34,7 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
     if (k == "SYB" || k == "SQL") {
         const bool mss = k == "SQL";
         std::vector<std::string> q;
-        if (!database.empty()) q.push_back(UseDatabaseSql(k, database, 0));
+        if (!database.empty()) q.push_back(UseDatabaseSql(k, database, version));
         q.insert(
             q.end(),
             {std::string("select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,") +
@@ -43,11 +43,11 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
              "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
                  std::string(mss ? " and a.xtype = t.xtype" : "")});
         // Without an owner the table the server finds for the bare name, as the INSERT names it.
-        q.push_back(owner.empty() ? "and c.id = object_id(" + QuotedStr(QuoteIdentifier(k, table)) + ")"
+        q.push_back(owner.empty() ? "and c.id = object_id(" + ObjectNameLiteral(k, version, "", table) + ")"
                                   : "and c.name = " + QuotedStr(table) +
                                         " and user_name(c.uid) = " + QuotedStr(owner));
         q.push_back("order by a.colid");
-        return q;
+        return WithQuotedIdentifiers(k, version, {database}, q);
     }
     if (IsPostgres(kind)) {
         return {

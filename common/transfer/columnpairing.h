@@ -28,9 +28,9 @@ struct TargetColumn {
 // words; "PostgreSQL"; any other kind has no catalogue read here and gets an empty list). Owner and
 // table go in as literals. ASE and SQL Server read syscolumns (name, null bit, default, identity
 // bit, type name, and on SQL Server the computed flag) after a "use" of `database` when one is
-// given, else of the connection's database; Oracle its column view of the normalised `version`
-// (0 unknown), as the INSERT generator reads it; PostgreSQL information_schema.columns (the current
-// schema without an owner). One batch each.
+// given, else of the connection's database, named as the server of the normalised `version` (0
+// unknown) reads it; Oracle its column view of that version, as the INSERT generator reads it; PostgreSQL
+// information_schema.columns (the current schema without an owner). One batch each.
 std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::string& owner,
                                           const std::string& table, int version = 0,
                                           const std::string& database = "");

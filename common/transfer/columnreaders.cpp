@@ -32,10 +32,7 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
             "and mmv.type = 'J'",
             "order by a.colid"};
     }
-    if (!database.empty()) {
-        lines.push_back(UseDatabaseSql(k, database, 0));
-        lines.push_back("go");
-    }
+    if (!database.empty()) lines = UseDatabaseLines(k, database, version);
     if (member == TransferMember::Migration) {
         // Whole names: the column list of identity and array INSERTs is built from them.
         lines.insert(
@@ -70,7 +67,7 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
 
 std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::string& kind,
                                             const std::string& owner, const std::string& table,
-                                            const std::string& database) {
+                                            const std::string& database, int version) {
     const std::string k = TransferKind(kind);
     const std::string tableLine = "and c.name = " + QuotedStr(table);
     const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
@@ -104,7 +101,7 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
         if (member == TransferMember::Migration) lines.insert(lines.end() - 1, "and hidden_column = 'NO'");
         return lines;
     }
-    const std::string db = QuoteIdentifier(k, database);
+    const std::string db = QuoteIdentifier(k, database, version);
     const std::string from = "From " + db + "..syscolumns a," + db + "..systypes b," + db +
                              "..sysobjects c ,master..spt_values mmv";
     // Names whole: a cut one pairs with no column of the target.
@@ -127,7 +124,7 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
                   ownerLine, "and mmv.low = b.type", "and mmv.type = 'J'", "and b.name = 'timestamp'"});
     if (k == "SQL") lines.push_back("and a.xtype = b.xtype");
     lines.push_back("order by a.colid");
-    return lines;
+    return WithQuotedIdentifiers(k, version, {database}, lines);
 }
 
 std::string TransferColumnClass(const std::string& sourceType, const std::string& mappedType,

@@ -12,16 +12,17 @@
 #include "platform/text/status.h"
 
 // Kind codes are "SYB", "SQL" or "ORA" (the words "SYBASE", "SQLSERVER", "ORACLE" too). Owner and
-// table go in as literals (quotes doubled), a database as an identifier. Oracle's columns are the
-// INSERT generator's (InsertColumnQuery): no hidden ones, and by the normalised `version` (0 unknown)
-// each one's virtual flag and identity generation type.
+// table go in as literals (quotes doubled), a database as an identifier named as the server of the
+// normalised `version` (0 unknown) reads it ("set quoted_identifier on" ahead where ASE before 15.0
+// takes it in double quotes). Oracle's columns are the INSERT generator's (InsertColumnQuery): no
+// hidden ones, and by that version each one's virtual flag and identity generation type.
 std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::string& kind,
                                              const std::string& owner, const std::string& table,
                                              const std::string& database, int version = 0);
 
 std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::string& kind,
                                             const std::string& owner, const std::string& table,
-                                            const std::string& database);
+                                            const std::string& database, int version = 0);
 
 // The one class of a column for the migration, the rebuild and the ETL, by the column's own type and
 // the type it maps to: "STRING", "NUMBER", "DATE", "IDENTITY", "TIMESTAMP", "BIT" or "IMAGE". Only the

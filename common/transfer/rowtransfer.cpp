@@ -195,14 +195,29 @@ std::vector<std::string> SessionLines(const std::string& kind, const FrameOption
     // The owner first: as the login, a bare table name is the login's own (or dbo's) table.
     if (NeedsSetuser(options)) lines.push_back("setuser " + Quoted(Trim(options.owner)));
     if (options.identity)
-        lines.push_back(
-            "set identity_insert " +
-            (options.identityName.empty() ? TargetIdentifier(kind, options.table) : options.identityName) +
-            " on");
+        lines.push_back("set identity_insert " +
+                        (options.identityName.empty()
+                             ? TargetIdentifier(kind, options.table, options.version)
+                             : options.identityName) +
+                        " on");
     return lines;
 }
 
 const char* const kNoteFailure = " if @@error != 0 select @sts = 1";
+
+// A name of the frame in double quotes, which ASE before 15.0 reads as one only under
+// quoted_identifier; the statements' headers hold names only, their values are single-quoted.
+bool NamesInDoubleQuotes(const std::string& kind, const std::vector<RowStatement>& statements,
+                         const FrameOptions& options) {
+    if (!QuotesInDoubleQuotes(TransferKind(kind), options.version)) return false;
+    if (options.identity &&
+        (options.identityName.empty() ? TargetIdentifier(kind, options.table, options.version)
+                                      : options.identityName)
+                .find('"') != std::string::npos)
+        return true;
+    return std::any_of(statements.begin(), statements.end(),
+                       [](const RowStatement& s) { return s.header.find('"') != std::string::npos; });
+}
 
 }  // namespace
 
@@ -210,8 +225,9 @@ std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<R
                                     const FrameOptions& options) {
     std::vector<std::string> lines = options.leading;
     if (IsTsql(kind)) {
-        if (options.quotedIdentifierOff) {
-            lines.push_back("set quoted_identifier off");
+        const bool on = NamesInDoubleQuotes(kind, statements, options);
+        if (on || options.quotedIdentifierOff) {
+            lines.push_back(on ? "set quoted_identifier on" : "set quoted_identifier off");
             if (options.goAfterQuotedIdentifier) lines.push_back("go");
         }
         for (std::string& l : SessionLines(kind, options)) lines.push_back(std::move(l));
@@ -247,7 +263,10 @@ std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<R
 std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement& statement,
                                     const FrameOptions& options) {
     std::vector<std::string> lines;
-    if (IsTsql(kind)) lines = SessionLines(kind, options);
+    if (IsTsql(kind) && NamesInDoubleQuotes(kind, {statement}, options))
+        lines.push_back("set quoted_identifier on");
+    if (IsTsql(kind))
+        for (std::string& l : SessionLines(kind, options)) lines.push_back(std::move(l));
     lines.push_back(statement.header);
     lines.push_back(statement.values);
     if (IsTsql(kind) && NeedsSetuser(options)) lines.push_back("setuser");
@@ -322,17 +341,19 @@ bool LeftOut(const TransferTableShape& table, size_t j) {
     return j < table.leftOut.size() && table.leftOut[j];
 }
 
-// "insert into <table> (<columns>) values (", naming every column but the left-out ones.
-Status InsertHeader(const TransferTableShape& table, const std::string& targetKind, std::string& header) {
+// "insert into <table> (<columns>) values (", naming every column but the left-out ones as the target
+// of `version` reads them.
+Status InsertHeader(const TransferTableShape& table, const std::string& targetKind, int version,
+                    std::string& header) {
     const size_t n = table.classes.size();
-    std::string name = TargetIdentifier(targetKind, table.table);
-    if (!table.owner.empty()) name = TargetIdentifier(targetKind, table.owner) + "." + name;
+    std::string name = TargetIdentifier(targetKind, table.table, version);
+    if (!table.owner.empty()) name = TargetIdentifier(targetKind, table.owner, version) + "." + name;
     if (table.columns.size() != n) return Status::Error("the target's columns do not match the source's");
     std::string list;
     for (size_t j = 0; j < n; ++j) {
         if (LeftOut(table, j)) continue;
         if (!list.empty()) list += ",";
-        list += TargetIdentifier(targetKind, Trim(table.columns[j]));
+        list += TargetIdentifier(targetKind, Trim(table.columns[j]), version);
     }
     if (list.empty()) return Status::Error("the target table takes no value of the source's columns");
     header = "insert into " + name + " (" + list + ") values (";
@@ -362,7 +383,8 @@ Status BuildRowStatement(const TransferTableShape& table, const std::string& tar
         return Status::Error("the row has " + std::to_string(row.size()) + " values for " +
                              std::to_string(n) + " columns");
     }
-    if (Status s = InsertHeader(table, targetKind, statement.header); !s.ok()) return s;
+    if (Status s = InsertHeader(table, targetKind, quote.targetVersion, statement.header); !s.ok())
+        return s;
     std::string values;
     for (size_t j = 0; j < n; ++j) {
         if (LeftOut(table, j)) continue;
@@ -389,15 +411,16 @@ std::string TargetKindOf(OdbcConnection& connection, const std::string& kind) {
 
 Status ReadTargetTableColumns(OdbcConnection& connection, const std::string& kind, const std::string& owner,
                               const std::string& table, const std::string& database, OdbcCancel* cancel,
-                              std::vector<TargetColumn>& columns) {
+                              std::vector<TargetColumn>& columns, int targetVersion) {
     columns.clear();
-    const int version =
-        TransferKind(kind) == "ORA" ? VersionNumber(NormaliseVersionOrZero(connection.DbmsVersion())) : 0;
+    const int version = targetVersion > 0 || TransferKind(kind) != "ORA"
+                            ? targetVersion
+                            : VersionNumber(NormaliseVersionOrZero(connection.DbmsVersion()));
     std::vector<std::string> sql = TargetColumnsSql(kind, owner, table, version, database);
     const bool described = sql.empty();
     if (described) {
-        const std::string name =
-            (owner.empty() ? "" : TargetIdentifier(kind, owner) + ".") + TargetIdentifier(kind, table);
+        const std::string name = (owner.empty() ? "" : TargetIdentifier(kind, owner, version) + ".") +
+                                 TargetIdentifier(kind, table, version);
         sql = {"select * from " + name + " where 1=0"};
     }
     CollectingSink sink;
@@ -467,7 +490,7 @@ std::vector<std::string> TargetErrors(const OdbcRunResult& run) {
 Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind,
                       const QuoteOptions& quote, std::string& sql) {
     if (table.classes.empty()) return Status::Error("the table has no columns");
-    if (Status s = InsertHeader(table, targetKind, sql); !s.ok()) return s;
+    if (Status s = InsertHeader(table, targetKind, quote.targetVersion, sql); !s.ok()) return s;
     bool first = true;
     for (size_t j = 0; j < table.classes.size(); ++j) {
         if (LeftOut(table, j)) continue;
@@ -673,6 +696,8 @@ class Sender {
           names_(options.failedFolder, options.failedMarker) {
         quote_.member = options.member;
         quote_.targetKind = kind;
+        quote_.targetVersion = options.targetVersion;
+        frame_.version = options.targetVersion;
         frame_.table = table_.table;
         frame_.owner = table_.owner;
         frame_.identity = table_.identity;
@@ -721,8 +746,9 @@ class Sender {
     // The target's columns, read on the copy's own connection, paired with the source's by name.
     Status Pair() {
         std::vector<TargetColumn> target;
-        if (Status s = ReadTargetTableColumns(*connection_, kind_, table_.owner, table_.table,
-                                              options_.targetDatabase, cancel_, target);
+        if (Status s =
+                ReadTargetTableColumns(*connection_, kind_, table_.owner, table_.table,
+                                       options_.targetDatabase, cancel_, target, options_.targetVersion);
             !s.ok())
             return s;
         return PairShapeColumns(table_, target);
@@ -739,6 +765,14 @@ class Sender {
             std::string sql;
             s = ArrayInsertSql(table_, kind_, quote_, sql);
             if (!s.ok()) return s;
+            // A name in double quotes (ASE before 15.0) is one only under this setting of the
+            // connection, set before the statement is prepared.
+            if (NamesInDoubleQuotes(kind_, {RowStatement{sql, ""}}, frame_)) {
+                const OdbcRunResult on = Run({"set quoted_identifier on"});
+                if (Status lost = Lost(on); !lost.ok()) return lost;
+                if (const std::vector<std::string> errors = Errors(on); !errors.empty())
+                    return Status::Error(errors.front());
+            }
             s = prepared_.Prepare(*connection_, sql);
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
             std::vector<bool> binary;

@@ -28,6 +28,7 @@ struct QuoteOptions {
     TransferMember member = TransferMember::Rebuild;
     std::string targetKind;  // "SYB", "SQL", "ORA" (or the words), anything else: a generic target
     std::string dateFormat;  // the ETL's format of a date column, for an Oracle target
+    int targetVersion = 0;   // the target's normalised version: the INSERT's names as it reads them
 };
 
 // One value as an SQL literal by its class, followed by `suffix`. NULL (an empty OdbcValue) is
@@ -50,6 +51,7 @@ std::string TargetIdentifier(const std::string& kind, const std::string& name, i
 
 // What frames a batch of one table.
 struct FrameOptions {
+    int version = 0;        // the target's normalised version (0: not known)
     std::string table;      // the table's name (identity line)
     std::string owner;      // a setuser frame when set and not "dbo"
     bool identity = false;  // "set identity_insert <table> on"
@@ -68,11 +70,13 @@ struct RowStatement {
 // The batch sent for `statements`: ASE and SQL Server get the T-SQL frame, in which every values line
 // notes its own failure in @sts, so the batch commits only when every row went in; Oracle gets the
 // PL/SQL block; any other kind gets the statements alone (the sender runs them in one ODBC
-// transaction).
+// transaction). Where ASE before 15.0 (the frame's version) takes a name of the statements in double
+// quotes, the frame says "set quoted_identifier on" in place of off: its values are all in single
+// quotes.
 std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<RowStatement>& statements,
                                     const FrameOptions& options);
-// The lines a single statement is retried with: the identity and setuser lines of the frame, no
-// transaction.
+// The lines a single statement is retried with: the identity and setuser lines of the frame (and its
+// quoted_identifier line where a name needs it), no transaction.
 std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement& statement,
                                     const FrameOptions& options);
 
@@ -124,12 +128,13 @@ struct TransferTableShape {
 // "PostgreSQL" (its own literals and catalogue), any other kind as it is.
 std::string TargetKindOf(OdbcConnection& connection, const std::string& kind);
 
-// A target table's columns, read on `connection`: TargetColumnsSql of the kind, or for a kind
+// A target table's columns, read on `connection`: TargetColumnsSql of the kind and the target's
+// normalised `version` (0: not known; Oracle's is then asked of the connection), or for a kind
 // without one what "select * from <table> where 1=0" describes. A read the server refuses is an
 // error with its answer.
 Status ReadTargetTableColumns(OdbcConnection& connection, const std::string& kind, const std::string& owner,
                               const std::string& table, const std::string& database, OdbcCancel* cancel,
-                              std::vector<TargetColumn>& columns);
+                              std::vector<TargetColumn>& columns, int version = 0);
 
 // Pairs the shape's column names with `target` (PairColumnsByName): the shape then names the
 // target's columns, and its left-out positions are the server-filled ones it pairs with.
@@ -172,6 +177,9 @@ struct TransferOptions {
     bool messageLines = false;
     // ASE and SQL Server: the database the target's columns are read in; empty: the connection's.
     std::string targetDatabase;
+    // The target's normalised version (0: not known): names in the column read and the INSERTs as
+    // it reads them.
+    int targetVersion = 0;
 };
 
 struct TransferLine {

@@ -81,15 +81,15 @@ TEST(RebuildSql, SpaceAndSettings) {
         (Lines{"select convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024)",
                "from master.dbo.sysdatabases a, master.dbo.sysusages b",
                "where a.dbid = b.dbid and b.segmap <> 4", "and a.name = 'o''db'"}));
-    EXPECT_EQ(PrepareTargetSql("new db"), (Lines{"use master", "exec sp_configure 'allow updates',1",
-                                                 "exec sp_dboption 'new db','select into/bulkcopy',true",
-                                                 "exec sp_dboption 'new db','trunc log on chkpt',true",
-                                                 "use [new db]", "checkpoint "}));
+    EXPECT_EQ(PrepareTargetSql("new db", 0), (Lines{"use master", "exec sp_configure 'allow updates',1",
+                                                    "exec sp_dboption 'new db','select into/bulkcopy',true",
+                                                    "exec sp_dboption 'new db','trunc log on chkpt',true",
+                                                    "use [new db]", "checkpoint "}));
     const auto old = ReadTargetSettings({{"0", "4", "0"}});
     ASSERT_TRUE(old.has_value());
-    EXPECT_EQ(RestoreTargetSql("t", *old)[1], "exec sp_configure 'allow updates',0");
-    EXPECT_EQ(RestoreTargetSql("t", *old)[2], "exec sp_dboption 't','select into/bulkcopy',true");
-    EXPECT_EQ(RestoreTargetSql("t", *old)[3], "exec sp_dboption 't','trunc log on chkpt',false");
+    EXPECT_EQ(RestoreTargetSql("t", *old, 0)[1], "exec sp_configure 'allow updates',0");
+    EXPECT_EQ(RestoreTargetSql("t", *old, 0)[2], "exec sp_dboption 't','select into/bulkcopy',true");
+    EXPECT_EQ(RestoreTargetSql("t", *old, 0)[3], "exec sp_dboption 't','trunc log on chkpt',false");
     EXPECT_FALSE(ReadTargetSettings({}).has_value());
     EXPECT_FALSE(ReadTargetSettings({{"x", "0", "0"}}).has_value());
 }
@@ -364,7 +364,7 @@ TEST_F(BulkCopyRunTest, ARefusedReadLoadsNothingAndIsReported) {
 }
 
 TEST(HostileNamesSql, ReservedDatabaseNamesInTheSettingsAndOptions) {
-    EXPECT_EQ(PrepareTargetSql("order"),
+    EXPECT_EQ(PrepareTargetSql("order", 0),
               (Lines{"use master", "exec sp_configure 'allow updates',1",
                      "exec sp_dboption 'order','select into/bulkcopy',true",
                      "exec sp_dboption 'order','trunc log on chkpt',true", "use [order]", "checkpoint "}));

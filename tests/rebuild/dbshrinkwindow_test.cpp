@@ -253,6 +253,29 @@ TEST_F(DbShrinkWindowTest, ChoicesReadOnlyFiguresAndARunPaints) {
     EXPECT_EQ(runs.front().args[0], "pubs2.dbo.sysusers");
 }
 
+// The run names the target's database as the target's registered version reads it.
+TEST_F(DbShrinkWindowTest, TheTargetIsNamedForItsRegisteredVersion) {
+    params_.MDataSrc.Clear();
+    DataSourceEntry old = Entry("syb2", "SYBASE", "TGT");
+    old.version = "12.5.4";
+    AppendDataSourceEntry(params_.MDataSrc, old);
+    stub_.WriteScript(Script());
+    clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+    TFDBShrink w("ShrinkDB5");
+    ChooseTarget(w);
+    w.CBDatabaseT->setCurrentText("sales-3");
+    w.CBDatabaseTChange();
+    WaitIdle(w);
+    stub_.ClearLog();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    WaitIdle(w);
+    const Lines target = stub_.StatementsOf("TGT");
+    ASSERT_FALSE(target.empty());
+    EXPECT_EQ(target.back().rfind("set quoted_identifier on\r\nuse master\r\n", 0), 0u) << target.back();
+    EXPECT_NE(target.back().find("\r\nuse \"sales-3\"\r\ncheckpoint "), std::string::npos) << target.back();
+}
+
 TEST_F(DbShrinkWindowTest, AnUnknownTargetClearsTheOldOne) {
     stub_.WriteScript(Script());
     TFDBShrink w("ShrinkDB2");

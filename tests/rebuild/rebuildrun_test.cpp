@@ -216,6 +216,14 @@ class RebuildRunTest : public ::testing::Test {
         r.elapsed = [] { return "Time Elapsed: 0:0:4"; };
         return r;
     }
+    // The hostile script's databases, its rows sent as INSERTs.
+    RebuildRequest HostileRequest() const {
+        RebuildRequest r = Request();
+        r.sourceDatabase = "select";
+        r.targetDatabase = "key";
+        r.useBcp = false;
+        return r;
+    }
     Lines Target() const { return stub_.StatementsOf("TGT"); }
     Lines Source() const { return stub_.StatementsOf("SRC"); }
 
@@ -609,6 +617,17 @@ TEST(GoBatchesTest, SetuserIsCarriedIntoEachBatch) {
     EXPECT_TRUE(GoBatches({"go", "", "go"}).empty());
 }
 
+// Each batch runs on a connection of its own: the setting goes into every batch after it, until off.
+TEST(GoBatchesTest, QuotedIdentifierIsCarriedIntoEachBatch) {
+    EXPECT_EQ(
+        GoBatches({"set quoted_identifier on", "go", "setuser 'fred'", "go", "create table \"a b\" (c int)",
+                   "go", "create index i on \"a b\"(c)", "go", "set quoted_identifier off", "go", "setuser",
+                   "go", "create default d as \"x\"", "go"}),
+        (std::vector<Lines>{{"set quoted_identifier on", "setuser 'fred'", "create table \"a b\" (c int)"},
+                            {"set quoted_identifier on", "setuser 'fred'", "create index i on \"a b\"(c)"},
+                            {"create default d as \"x\""}}));
+}
+
 TEST(CountLinesTest, PaddedAndMarked) {
     EXPECT_EQ(ObjectCountLine("U", "3", "3"), "    U              3             3");
     EXPECT_EQ(ObjectCountLine("P", "1", ""), "    P              1               *****");
@@ -723,10 +742,7 @@ end
 TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     stub_.WriteScript(HostileScript());
     clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
-    RebuildRequest r = Request();
-    r.sourceDatabase = "select";
-    r.targetDatabase = "key";
-    r.useBcp = false;
+    RebuildRequest r = HostileRequest();
     r.elapsed = [] { return "Time Elapsed: 0:0:1"; };
     RecordingSink sink;
     const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
@@ -735,8 +751,8 @@ TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     const std::string note = " if @@error != 0 select @sts = 1";
 
     // The target database by its reserved name: a literal to sp_dboption, an identifier to "use".
-    EXPECT_TRUE(Has(target, Crlf(PrepareTargetSql("key"))));
-    EXPECT_EQ(target.back(), Crlf(RestoreTargetSql("key", {false, false, true})));
+    EXPECT_TRUE(Has(target, Crlf(PrepareTargetSql("key", 0))));
+    EXPECT_EQ(target.back(), Crlf(RestoreTargetSql("key", {false, false, true}, 0)));
     // Owner, table and columns quoted where reserved; the long name whole.
     EXPECT_TRUE(Has(target, Crlf({"setuser 'user'", "CREATE TABLE [user].[order]", "(",
                                   "\t[key]     int          NOT NULL,", "\t[select]  varchar(40)  NULL",
@@ -790,6 +806,51 @@ TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     EXPECT_EQ(log, Crlf(out.pane));
 }
 
+// Every statement names its objects as the server it goes to reads them: a 12.5 target gets double
+// quotes with quoted_identifier on at the head of the same batch (each batch is a connection of its
+// own), while the 15.0 source keeps brackets; and the other way round.
+TEST_F(RebuildRunTest, EachServerGetsTheNamesItsVersionReads) {
+    stub_.WriteScript(HostileScript());
+    clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
+    RebuildRequest r = HostileRequest();
+    r.targetVersion = "125";
+    RecordingSink sink;
+    RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed) << out.message;
+    Lines target = Target(), source = Source();
+    EXPECT_TRUE(Has(
+        target, Crlf({"set quoted_identifier on", "use master", "exec sp_configure 'allow updates',1",
+                      "exec sp_dboption 'key','select into/bulkcopy',true",
+                      "exec sp_dboption 'key','trunc log on chkpt',true", "use \"key\"", "checkpoint "})));
+    EXPECT_TRUE(
+        Has(target, Crlf({"set quoted_identifier on", "setuser 'user'", "CREATE TABLE \"user\".\"order\"",
+                          "(", "\t\"key\"     int          NOT NULL,", "\t\"select\"  varchar(40)  NULL",
+                          ")", "LOCK Datarows"})))
+        << Crlf(target);
+    EXPECT_TRUE(Has(target, Crlf({"set quoted_identifier on", "select count(1) from \"user\".\"order\""})));
+    EXPECT_TRUE(std::any_of(target.begin(), target.end(), [](const std::string& s) {
+        return s.rfind("set quoted_identifier on\r\nsetuser 'user'\r\ndeclare @sts int", 0) == 0 &&
+               s.find("insert into \"user\".\"order\" (\"key\",\"select\") values (") != std::string::npos;
+    })) << Crlf(target);
+    for (const std::string& s : target) EXPECT_EQ(s.find("[user]"), std::string::npos) << s;
+    EXPECT_TRUE(Has(source, "select * from [user].[order]"));
+    EXPECT_TRUE(Has(source, Crlf({"select count(1) from [user].[order]"})));
+
+    stub_.ClearLog();
+    r.sourceVersion = "125";
+    r.targetVersion = "157";
+    out = RunRebuild(r, sink, nullptr, nullptr);
+    EXPECT_TRUE(out.completed) << out.message;
+    target = Target();
+    source = Source();
+    EXPECT_TRUE(Has(source, "set quoted_identifier on\r\nselect * from \"user\".\"order\""));
+    EXPECT_TRUE(Has(source, Crlf({"set quoted_identifier on", "select count(1) from \"user\".\"order\""})));
+    EXPECT_TRUE(Has(target, Crlf({"setuser 'user'", "CREATE TABLE [user].[order]", "(",
+                                  "\t[key]     int          NOT NULL,", "\t[select]  varchar(40)  NULL",
+                                  ")", "LOCK Datarows"})));
+    for (const std::string& s : target) EXPECT_EQ(s.find("\"user\""), std::string::npos) << s;
+}
+
 // An ASE before 15.0 takes names of 30 characters: the long table is refused whole, by the server,
 // and never sent under a cut name that could be another table's.
 TEST_F(RebuildRunTest, ATargetOfShortNamesRefusesTheLongTableWhole) {
@@ -799,10 +860,7 @@ TEST_F(RebuildRunTest, ATargetOfShortNamesRefusesTheLongTableWhole) {
     stub_.WriteScript(HostileScript(
         "  match prefix CREATE TABLE dbo.orders_archive_\n    error 42000 103 " + tooLong + "\n  end\n"));
     clientstandin::StandinFixture clients("[bcp]\n| 1 rows copied.\n");
-    RebuildRequest r = Request();
-    r.sourceDatabase = "select";
-    r.targetDatabase = "key";
-    r.useBcp = false;
+    RebuildRequest r = HostileRequest();
     RecordingSink sink;
     const RebuildOutcome out = RunRebuild(r, sink, nullptr, nullptr);
     EXPECT_TRUE(std::any_of(out.pane.begin(), out.pane.end(), [](const std::string& l) {

@@ -131,6 +131,13 @@ TEST(TargetColumnsSql, PerKind) {
                "from information_schema.columns",
                "where table_schema = 'public' and table_name = 'MixedCase'", "order by ordinal_position"}));
     EXPECT_TRUE(TargetColumnsSql("generic", "", "t").empty());
+    // The database as the target's version reads it; a 12.5 server takes the setting in the batch.
+    const Lines old = TargetColumnsSql("SYB", "", "my table", 125, "Sales-2024");
+    EXPECT_EQ(Lines(old.begin(), old.begin() + 2),
+              (Lines{"set quoted_identifier on", "use \"Sales-2024\""}));
+    EXPECT_EQ(old[old.size() - 2], "and c.id = object_id('[my table]')");
+    EXPECT_EQ(TargetColumnsSql("SYB", "", "key", 157, "Sales-2024").front(), "use [Sales-2024]");
+    EXPECT_EQ(TargetColumnsSql("SYB", "", "key", 125, "")[3], "and c.id = object_id('key')");
 }
 
 TEST(ReadTargetColumns, RequiredAndServerFilledPerKind) {

@@ -222,6 +222,57 @@ TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {
                                         "insert into fred.t1 (a) values (", "2)", "setuser"}));
 }
 
+// The table "order" of `owner`: a number and a column whose name holds a blank.
+TransferTableShape OrderShape(const std::string& owner) {
+    TransferTableShape t;
+    t.owner = owner;
+    t.table = "order";
+    t.columns = {"id", "my name"};
+    t.classes = {"NUMBER", "STRING"};
+    return t;
+}
+
+// An ASE 12.5 target reads a name in double quotes only under quoted_identifier: the INSERT names
+// it so and the frame and the retry set the setting on in place of off; plain names keep the frame.
+TEST(FrameBatchTest, NamesInTheFormOfTheTargetsVersion) {
+    using Lines = std::vector<std::string>;
+    TransferTableShape t = OrderShape("user");
+    QuoteOptions q;
+    q.targetKind = "SYB";
+    q.targetVersion = 125;
+    RowStatement st;
+    ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "say \"x\""}, q, st).ok());
+    EXPECT_EQ(st.header, "insert into \"user\".\"order\" (id,\"my name\") values (");
+    EXPECT_EQ(st.values, "1,'say \"x\"')");
+    FrameOptions options;
+    options.version = 125;
+    options.table = "order";
+    options.identity = true;
+    const std::vector<std::string> frame = FrameBatch("SYB", {st}, options);
+    ASSERT_GE(frame.size(), 2u);
+    EXPECT_EQ(Lines(frame.begin(), frame.begin() + 2),
+              (Lines{"set quoted_identifier on", "set identity_insert \"order\" on"}));
+    EXPECT_EQ(
+        RetryBatch("SYB", st, options),
+        (Lines{"set quoted_identifier on", "set identity_insert \"order\" on", st.header, st.values}));
+    std::string sql;
+    ASSERT_TRUE(ArrayInsertSql(t, "SYB", q, sql).ok());
+    EXPECT_EQ(sql, "insert into \"user\".\"order\" (id,\"my name\") values (?,?)");
+    q.targetVersion = 157;
+    ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "x"}, q, st).ok());
+    EXPECT_EQ(st.header, "insert into [user].[order] (id,[my name]) values (");
+    options.version = 157;
+    EXPECT_EQ(FrameBatch("SYB", {st}, options).front(), "set quoted_identifier off");
+    t.owner = "dbo";
+    t.table = "orders";
+    t.columns = {"id", "name"};
+    q.targetVersion = 125;
+    options.version = 125;
+    options.table = "orders";
+    ASSERT_TRUE(BuildRowStatement(t, "SYB", {"1", "x"}, q, st).ok());
+    EXPECT_EQ(FrameBatch("SYB", {st}, options).front(), "set quoted_identifier off");
+}
+
 TEST(FrameBatchTest, OracleBlockAndGenericStatements) {
     FrameOptions options;
     options.table = "T";
@@ -237,11 +288,7 @@ TEST(FrameBatchTest, OracleBlockAndGenericStatements) {
 }
 
 TEST(RowStatementTest, HeadersAndRowsThatCannotBeWritten) {
-    TransferTableShape t;
-    t.owner = "dbo";
-    t.table = "order";
-    t.columns = {"id", "my name"};
-    t.classes = {"NUMBER", "STRING"};
+    TransferTableShape t = OrderShape("dbo");
     QuoteOptions q;
     RowStatement st;
     // Every INSERT names its columns; a left-out one is neither named nor given a value.
