@@ -1,5 +1,6 @@
 // The largest tables of a database and the database summary.
 #include "common/session/servertype.h"
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "explorer/lists.h"
 #include "platform/text/datetime.h"
@@ -246,7 +247,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     } else {
         RunListQuery(host,
                      {"insert " + t + " Values('File System','','')", "insert " + t,
-                      "select '  '+name,(size *8)/1024.,convert(char(160),filename) ",
+                      "select '  '+name," + SqlServerPagesToKb("size") + "/1024.,convert(char(160),filename) ",
                       "from " + QuoteIdentifier(ctx.TypePrefix, ctx.ParentText, version) + "..sysfiles"},
                      2, false, false);
     }

@@ -220,9 +220,9 @@ std::vector<FolderList> OracleLists() {
          .listKind = "OTblSpc",
          .countWord = "Tablespaces",
          // From the files: a full tablespace is listed too.
-         .query = OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.size_mb,a.free_mb,"
-                                           "round(((a.free_mb/a.size_mb) * 100),0) FREE_PCT",
-                                           {}, true),
+         .query = OracleTablespaceSpaceSql(
+             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(false) + " FREE_PCT",
+             {}, true),
          .orderBy = "order by 1 ;"},
         {.lister = "ShowOraRollbackSegments",
          .kind = "ORA",
@@ -789,8 +789,8 @@ std::vector<FolderList> ServerLists() {
         {.lister = "ShowDatadevices",
          .listKind = "DatabaseDevices",
          .countWord = "Data Devices",
-         .query = {"select "
-                   "'DevName'=d.name,'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
+         .query = {"select 'DevName'=d.name,'File'=convert(char(65),d.phyname),'Size_KB'=" +
+                       SqlServerPagesToKb("d.size"),
                    "from master..sysdevices d", "where d.cntrltype = 0 "},
          .orderBy = "order by d.name",
          .gridMenu = "ppdev"},

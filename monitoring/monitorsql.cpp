@@ -433,9 +433,16 @@ std::vector<std::string> SqlTextQuery(const MonitorServer& s, const std::string&
                 "AND S.sql_address = T.address ", "AND S.sql_hash_value = T.hash_value", "ORDER BY T.piece;"};
     if (IsKind(s, "SYB")) return {"dbcc traceon(3604)", "dbcc sqltext (" + session + ")"};
     if (IsKind(s, "SQL")) {
+        // A session without a request (a blocker idle in its transaction) shows what it ran last:
+        // the most recent statement of its connection (the physical one, where a session has several).
         if (SqlNewer(s))
-            return {"select s2.text from sys.dm_exec_requests er CROSS APPLY sys.dm_exec_sql_text(er.sql_handle) as s2 ",
-                    "where session_id = " + session};
+            return {
+                "select s2.text from sys.dm_exec_sessions es",
+                "LEFT OUTER JOIN sys.dm_exec_requests er ON er.session_id = es.session_id",
+                "LEFT OUTER JOIN sys.dm_exec_connections ec ON ec.session_id = es.session_id "
+                "AND ec.parent_connection_id IS NULL",
+                "CROSS APPLY sys.dm_exec_sql_text(isnull(er.sql_handle,ec.most_recent_sql_handle)) as s2",
+                "where es.session_id = " + session};
         return {"dbcc traceon(3604)", "dbcc inputbuffer (" + session + ")"};
     }
     return {};

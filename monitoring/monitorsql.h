@@ -82,8 +82,9 @@ struct SessionColumns {
 };
 SessionColumns FindSessionColumns(const std::vector<std::string>& headings, const std::string& kind);
 
-// The statements that fetch the SQL a session runs; empty for a Replication Server or a session
-// that is no whole number.
+// The statements that fetch the SQL a session runs (on SQL Server 2005 on, for a session idle
+// between requests, the last it ran); empty for a Replication Server or a session that is no whole
+// number.
 std::vector<std::string> SqlTextQuery(const MonitorServer& server, const std::string& session);
 // ASE's showplan of a session; empty elsewhere or for a session that is no whole number.
 std::vector<std::string> ShowplanQuery(const MonitorServer& server, const std::string& session);

@@ -30,7 +30,9 @@ SpaceTables SpaceWorkTables() { return {"#space_data", "#space_log"}; }
 std::vector<std::string> SpaceDropBatch(const MonitorServer& s, const std::vector<std::string>& tables) {
     std::vector<std::string> q;
     for (const std::string& t : tables) {
-        // SQL Server finds a temporary table by name in tempdb only; ASE by its own name.
+        // SQL Server finds a session's # table by name in tempdb only. ASE keeps it, under its name
+        // and a suffix, in the session's temporary database (not always tempdb from 12.5.0.3 on) and
+        // finds it by the bare name; "tempdb.." there names a shared table of the system tempdb.
         q.push_back("if object_id('" + std::string(s.kind == "SQL" ? "tempdb.." : "") + t +
                     "') is not null");
         q.push_back("   drop table " + t);
@@ -182,7 +184,7 @@ std::vector<std::string> OracleSpaceQuery(const std::string& scope) {
     std::vector<std::string> where;
     if (Scoped(scope)) where.push_back(ScopeLine("a.tablespace_name=", scope));
     std::vector<std::string> q = OracleTablespaceSpaceSql(
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb,100-round(((a.free_mb/a.size_mb) * 100),0) FULL_pct",
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct",
         where, true);
     q.push_back("order by 1 ;");
     return q;

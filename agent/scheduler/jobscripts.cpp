@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/sqltext/serverwatch.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -123,8 +124,7 @@ ScriptLines DatabaseGrowth(const CurrentJob& job) {
         std::vector<std::string> where;
         if (OneName(job)) where.push_back("a.tablespace_name = " + SqlLiteral(job.param1));
         const ScriptLines q = OracleTablespaceSpaceSql(
-            "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(100-((a.free_mb*100 /a.size_mb)),0) "
-            "FULL_PCT",
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT",
             where, false);
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
@@ -153,10 +153,9 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         // From the files: a full tablespace, the one this check is for, has no free extent.
         std::vector<std::string> where;
         if (!all) where.push_back("a.tablespace_name in (" + names + ")");
-        where.push_back("round(100-((a.free_mb/a.size_mb) * 100),0) > " + job.param2);
+        where.push_back(OracleTablespacePercent(true) + " > " + job.param2);
         const ScriptLines q = OracleTablespaceSpaceSql(
-            "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(100-((a.free_mb/a.size_mb) * 100),0) "
-            "FULL_PCT",
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT",
             where, true);
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
@@ -279,23 +278,37 @@ ScriptLines Tablespace(const CurrentJob&) {
 }
 
 const ScriptJobKind kKinds[] = {
-    {"AUDITING", "-- auditing", "", 1, 0, Auditing},
-    {"BCP", "-- bcp", "", 0, 0, nullptr},
-    {"BLOCKED_PROCESSES", "-- blocked_processes", "", 1, 1, BlockedProcesses},
-    {"CONFIGURATION", "-- configuration ", "", 0, 0, Configuration},
-    {"CONFIGURATION_MON", "-- configuration_mon ", "", 0, 0, ConfigurationMon},
-    {"CREATE_DATABASE", "-- create_database", "-- create_database end", 0, 0, CreateDatabase},
-    {"DATABASE_OWNERS", "-- database_owners", "", 0, 0, DatabaseNames},
-    {"DBOPTIONS", "-- dboptions", "-- dboptions end", 0, 0, DatabaseNames},
-    {"DISKINIT", "-- diskinit", "", 0, 0, DiskInit},
-    {"DATABASE_GROWTH", "", "", 0, 0, DatabaseGrowth},
-    {"DBSPACE_FULL", "", "", 1, 2, DbspaceFull},
-    {"FILELIST", "", "", 0, 0, FileList},
-    {"LONG_RUNNING_TRANS", "-- long_runninb_trans", "", 1, 2, LongRunningTrans},
-    {"MAX_CONNECTIONS", "", "", 0, 0, MaxConnections},
-    {"SCHEMA", "-- SCHEMA", "", 0, 0, Schema},
-    {"TABLESPACE", "", "", 0, 0, Tablespace},
+    {"AUDITING", "-- auditing", "", 1, 0, 3, Auditing},
+    {"BCP", "-- bcp", "", 0, 0, 0, nullptr},
+    {"BLOCKED_PROCESSES", "-- blocked_processes", "", 1, 1, 0, BlockedProcesses},
+    {"CONFIGURATION", "-- configuration ", "", 0, 0, 0, Configuration},
+    {"CONFIGURATION_MON", "-- configuration_mon ", "", 0, 0, 0, ConfigurationMon},
+    {"CREATE_DATABASE", "-- create_database", "-- create_database end", 0, 0, 0, CreateDatabase},
+    {"DATABASE_OWNERS", "-- database_owners", "", 0, 0, 0, DatabaseNames},
+    {"DBOPTIONS", "-- dboptions", "-- dboptions end", 0, 0, 0, DatabaseNames},
+    {"DISKINIT", "-- diskinit", "", 0, 0, 0, DiskInit},
+    {"DATABASE_GROWTH", "", "", 0, 0, 1, DatabaseGrowth},
+    {"DBSPACE_FULL", "", "", 1, 2, 1, DbspaceFull},
+    {"FILELIST", "", "", 0, 0, 0, FileList},
+    {"LONG_RUNNING_TRANS", "-- long_runninb_trans", "", 1, 2, 0, LongRunningTrans},
+    {"MAX_CONNECTIONS", "", "", 0, 0, 0, MaxConnections},
+    {"SCHEMA", "-- SCHEMA", "", 0, 0, 0, Schema},
+    {"TABLESPACE", "", "", 0, 0, 0, Tablespace},
 };
+
+// A parameter in a one-line message.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            line += "\\n";
+        } else {
+            line += text[i];
+        }
+    }
+    return line;
+}
 
 }  // namespace
 
@@ -341,11 +354,16 @@ const ScriptJobKind* FindScriptJobKind(const std::string& jobType) {
     return nullptr;
 }
 
-std::string ThresholdProblem(const ScriptJobKind& kind, const CurrentJob& job) {
-    if (kind.threshold == 0 || (kind.threshold == 1 && Trim(job.param2).empty())) return "";
+std::string ParameterProblem(const ScriptJobKind& kind, const CurrentJob& job) {
+    const bool threshold = kind.threshold == 2 || (kind.threshold == 1 && !Trim(job.param2).empty());
     // Oracle's blocked-process query takes no threshold.
-    if (std::string(kind.jobType) == "BLOCKED_PROCESSES" && job.serverType == "ORA") return "";
-    return IsWholeNumber(job.param2) ? "" : "invalid_threshold.." + job.param2;
+    const bool unused = std::string(kind.jobType) == "BLOCKED_PROCESSES" && job.serverType == "ORA";
+    if (threshold && !unused && !IsWholeNumber(job.param2))
+        return "invalid_threshold.." + OneLine(job.param2);
+    for (const auto& [bit, value] : {std::pair{1, &job.param1}, std::pair{2, &job.param2}})
+        if ((kind.names & bit) && !CheckClientScriptName(job.serverType, *value))
+            return "invalid_name.." + OneLine(*value);
+    return "";
 }
 
 bool NeedsDatabaseList(const CurrentJob& job) {

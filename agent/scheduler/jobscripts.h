@@ -30,13 +30,19 @@ struct ScriptJobKind {
     int headerSwitch;
     // Parameter 2 is a threshold: 0 none, 1 optional, 2 required.
     int threshold;
+    // The parameters the script quotes as names or literals: 1 parameter 1, 2 parameter 2, 3 both.
+    int names;
+    // Builds the script of a job whose parameters ParameterProblem passed.
     ScriptLines (*build)(const CurrentJob& job);
 };
 
 // The script job kind of `jobType` (exact, in capitals); nullptr for the other types.
 const ScriptJobKind* FindScriptJobKind(const std::string& jobType);
-// "" when the job's threshold reads, else the job's message ("invalid_threshold.." + value).
-std::string ThresholdProblem(const ScriptJobKind& kind, const CurrentJob& job);
+// "" when the job's parameters may reach its script, else the job's message: a threshold that is no
+// whole number ("invalid_threshold.." + value), a name holding a line the client reads as a command
+// of its own ("invalid_name.." + value; quoted, it would still end the statement). Line breaks in
+// the value are shown as "\n".
+std::string ParameterProblem(const ScriptJobKind& kind, const CurrentJob& job);
 
 // The SQL Server passes of DATABASE_GROWTH and DBSPACE_FULL: the database list the main-thread run
 // gets, and the size script over the names it answered.

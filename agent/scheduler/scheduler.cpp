@@ -510,7 +510,7 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
     if (*kind.startLog) s_.log(kind.startLog);
     c.handOverMark = "E";
     c.headerSwitch = kind.headerSwitch;
-    if (const std::string problem = ThresholdProblem(kind, c); !problem.empty()) return Fail(problem);
+    if (const std::string problem = ParameterProblem(kind, c); !problem.empty()) return Fail(problem);
     if (c.jobType == "CONFIGURATION_MON" || c.jobType == "MAX_CONNECTIONS") {
         const bool counts = c.jobType == "MAX_CONNECTIONS";
         const RepoAnswer answer = s_.repo(

@@ -85,6 +85,10 @@ Status CheckJobOutputName(const std::string& raw, const std::string& installDir,
                           const std::vector<std::string>& inputs) {
     const std::string name = Trim(raw);
     if (name.empty()) return Status::Ok();
+    // The name ends a line of the job's client script ("spool <name>"): after a break, the rest would
+    // be a line, a command, of its own.
+    if (name.find_first_of("\r\n") != std::string::npos)
+        return Status::Error(Refused(name, "holds a line break"));
     const fs::path path(name);
     for (const fs::path& step : path) {
         if (step == "..") return Status::Error(Refused(name, "steps out of its folder with \"..\""));

@@ -28,10 +28,10 @@ std::vector<std::string> SplitProgramLine(const std::string& line);
 std::vector<std::string> JobInputFiles(const std::string& jobType, const std::string& param1,
                                        const std::string& param2 = "");
 
-// Refuses an output name (parameter 2, trimmed) that holds a dot-file or dot-folder step (".ssh/"),
-// a ".." step, names a subfolder by a relative path ("bin/kvosql"), is one of the install
-// directory's own files, is an absolute path into the install directory other than a bare file there
-// or its Data folder (where the job window proposes output files), or is one of the job's own
+// Refuses an output name (parameter 2, trimmed) that holds a line break, a dot-file or dot-folder
+// step (".ssh/") or a ".." step, names a subfolder by a relative path ("bin/kvosql"), is one of the
+// install directory's own files, is an absolute path into the install directory other than a bare
+// file there or its Data folder (where the job window proposes output files), or is one of the job's own
 // `inputs` (its script; relative names are in the install directory). Anything else, an absolute
 // path elsewhere included, is the user's choice. The message says why, naming the file.
 Status CheckJobOutputName(const std::string& name, const std::string& installDir,

@@ -15,18 +15,23 @@ const char* kOracleSessionTail =
 
 std::vector<std::string> OracleBlockedSessionsSql(int version) {
     const std::string head = "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,";
-    if (version >= 100)
-        return {head + "s.blocking_session BLOCKING_SESSION,", kOracleSessionTail, "from v$session s",
+    // On a cluster the blocker may be a session of another instance with the same number as a local
+    // one: only a blocker on this instance is a local session.
+    if (version >= 102)
+        return {head + "s.blocking_session BLOCKING_SESSION,s.blocking_instance BLOCKING_INSTANCE,",
+                kOracleSessionTail,
+                "from v$session s",
                 "where s.blocking_session is not null",
                 "or s.sid in (select b.blocking_session from v$session b where b.blocking_session is not "
-                "null)"};
-    return {head + "h.sid BLOCKING_SESSION,",
+                "null",
+                "and b.blocking_instance = userenv('instance'))"};
+    return {head + "h.sid BLOCKING_SESSION,userenv('instance') BLOCKING_INSTANCE,",
             kOracleSessionTail,
             "from v$session s, v$lock w, v$lock h",
             "where s.sid = w.sid and w.request > 0 and h.block > 0 and h.sid != w.sid",
             "and h.type = w.type and h.id1 = w.id1 and h.id2 = w.id2",
             "union",
-            head + "to_number(null) BLOCKING_SESSION,",
+            head + "to_number(null) BLOCKING_SESSION,to_number(null) BLOCKING_INSTANCE,",
             kOracleSessionTail,
             "from v$session s",
             std::string("where s.sid in (select h.sid ") + kLockPairs + ")",
@@ -45,7 +50,8 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
         if (part) q.push_back("union");
         q.push_back(select);
         q.push_back("FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,");
-        q.push_back("               round((nvl(f.bytes,0)/1024/1024),0) free_mb");
+        q.push_back("               round((nvl(f.bytes,0)/1024/1024),0) free_mb,");
+        q.push_back("               d.bytes size_bytes,nvl(f.bytes,0) free_bytes");
         q.push_back(std::string("        FROM   (SELECT tablespace_name,Sum(") + src[1] + ") bytes FROM " +
                     src[0]);
         q.push_back("                GROUP BY tablespace_name) d,");
@@ -59,6 +65,11 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
     return q;
 }
 
+std::string OracleTablespacePercent(bool used) {
+    const std::string free = "a.free_bytes*100/a.size_bytes";
+    return "case when a.size_bytes > 0 then round(" + (used ? "100-" + free : free) + ",0) end";
+}
+
 std::vector<std::string> OracleTablespaceNamesSql() {
     return {"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"};
 }
@@ -69,7 +80,9 @@ std::string ProcessBlockedCondition(const std::string& alias) {
            "spid in (select bp.blocked from master..sysprocesses bp where bp.blocked > 0))";
 }
 
-std::string SqlServerPagesToMb(const std::string& pages) { return "convert(bigint," + pages + ")*8/1024"; }
+std::string SqlServerPagesToKb(const std::string& pages) { return "convert(bigint," + pages + ")*8"; }
+
+std::string SqlServerPagesToMb(const std::string& pages) { return SqlServerPagesToKb(pages) + "/1024"; }
 
 std::string SqlServerPagesPercent(const std::string& part, const std::string& whole) {
     return "convert(bigint," + part + ")*100/" + whole;

@@ -7,21 +7,29 @@
 #include <string>
 #include <vector>
 
-// Oracle sessions in a lock chain: every session that waits on another and every session another
-// waits on (the head, often idle in an open transaction), with SID, SERIAL#, USERNAME, STATUS,
-// BLOCKING_SESSION (empty for a head), OSUSER, MACHINE and PROGRAM. From 10g (`version` 100 on)
-// v$session names the blocker; before it, and for an unknown version (0), v$lock pairs a waiter with
-// the holder flagged blocking on the same resource. No order line and no terminator.
+// Oracle sessions of this instance in a lock chain: every session that waits on another and every
+// session another waits on (the head, often idle in an open transaction), with SID, SERIAL#,
+// USERNAME, STATUS, BLOCKING_SESSION and BLOCKING_INSTANCE (both empty for a head), OSUSER, MACHINE
+// and PROGRAM. From 10.2 (`version` 102 on) v$session names the blocker and its instance, and a
+// local session is a head only where it blocks as a session of this instance: on a cluster a waiter
+// blocked from another instance names that instance, never a local session of the same number.
+// Before 10.2, and for an unknown version (0), v$lock pairs a waiter with the local holder flagged
+// blocking on the same resource. No order line and no terminator.
 std::vector<std::string> OracleBlockedSessionsSql(int version);
 
 // Oracle tablespaces with their size and free space: `select` (a select list over the derived table
-// `a`: tablespace_name, size_mb, free_mb, MB rounded to whole numbers) over the permanent tablespaces
-// and, with `temporary`, after a union over the temporary ones; `conditions` (each a condition on
-// `a`) filter both. Driven from the data and temp files with the free space outer-joined: a full
-// tablespace has no free extent and still has its row, free_mb 0. No order line, no terminator.
+// `a`: tablespace_name, size_mb, free_mb, MB rounded to whole numbers, and size_bytes, free_bytes as
+// the files count them) over the permanent tablespaces and, with `temporary`, after a union over the
+// temporary ones; `conditions` (each a condition on `a`) filter both. Driven from the data and temp
+// files with the free space outer-joined: a full tablespace has no free extent and still has its
+// row, free_mb 0. No order line, no terminator.
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                                                   const std::vector<std::string>& conditions,
                                                   bool temporary);
+// The whole percent of `a`'s tablespace that is taken (`used`) or free, from its bytes: a tablespace
+// under half a MB has size_mb 0, and a percent from it would fail the whole statement (ORA-01476).
+// Empty (null) for a size of 0, which has no share to show.
+std::string OracleTablespacePercent(bool used);
 // Every tablespace, for a choice list: the full ones and the temporary ones too.
 std::vector<std::string> OracleTablespaceNamesSql();
 
@@ -30,7 +38,9 @@ std::vector<std::string> OracleTablespaceNamesSql();
 std::string ProcessBlockedCondition(const std::string& alias = "");
 
 // SQL Server figures from counts of 8 KB pages, in bigint: int arithmetic fails the whole statement
-// with Msg 8115 once pages * 8 or pages * 100 passes 2^31 (a database above 164 GB for a percent).
+// with Msg 8115 once pages * 8 or pages * 100 passes 2^31 (a database above 164 GB for a percent, a
+// file or device above 2 TB in KB).
+std::string SqlServerPagesToKb(const std::string& pages);
 std::string SqlServerPagesToMb(const std::string& pages);
 // part * 100 / whole, whole numbers.
 std::string SqlServerPagesPercent(const std::string& part, const std::string& whole);

@@ -120,27 +120,33 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
 }
 
 // The checks drive from the data files: a full tablespace has no free extent and still gets its
-// row; the blocked sessions are the lock chain's, never rollback segments that wrap.
+// row; its percent comes from the bytes, so a tablespace under half a MB (size_mb 0) divides by no
+// zero; the blocked sessions are the lock chain's, never rollback segments that wrap.
 TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
+    const std::string full =
+        "case when a.size_bytes > 0 then round(100-a.free_bytes*100/a.size_bytes,0) end";
     const Lines s = Script(Job("DBSPACE_FULL", "ORA", "92", "USERS,O'X", "85"));
-    ASSERT_EQ(s.size(), 23u);
-    EXPECT_EQ(
-        s[1],
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(100-((a.free_mb/a.size_mb) * 100),0) FULL_PCT");
-    EXPECT_EQ(s[4], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
-    EXPECT_EQ(s[8], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
-    EXPECT_EQ(s[9], "WHERE  a.tablespace_name in ('USERS','O''X')");
-    EXPECT_EQ(s[10], "AND    round(100-((a.free_mb/a.size_mb) * 100),0) > 85");
-    EXPECT_EQ(s[11], "union");
-    EXPECT_EQ(s[15], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files");
-    EXPECT_EQ(s[21], "AND    round(100-((a.free_mb/a.size_mb) * 100),0) > 85");
+    ASSERT_EQ(s.size(), 25u);
+    EXPECT_EQ(s[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full + " FULL_PCT");
+    EXPECT_EQ(s[4], "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes");
+    EXPECT_EQ(s[5], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
+    EXPECT_EQ(s[9], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+    EXPECT_EQ(s[10], "WHERE  a.tablespace_name in ('USERS','O''X')");
+    EXPECT_EQ(s[11], "AND    " + full + " > 85");
+    EXPECT_EQ(s[12], "union");
+    EXPECT_EQ(s[17], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files");
+    EXPECT_EQ(s[23], "AND    " + full + " > 85");
     EXPECT_EQ(s.back(), ";");
     const Lines growth = Script(Job("DATABASE_GROWTH", "ORA", "92", "USERS", ""));
+    EXPECT_EQ(growth[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full + " FULL_PCT");
     EXPECT_EQ(growth[growth.size() - 2], "WHERE  a.tablespace_name = 'USERS'");
+    for (const Lines& script : {s, growth, Script(Job("DATABASE_GROWTH", "ORA", "92", "ALL", ""))})
+        for (const std::string& line : script) EXPECT_EQ(line.find("/a.size_mb"), std::string::npos);
     for (const std::string& line : Script(Job("DATABASE_GROWTH", "ORA", "92", "ALL", "")))
         EXPECT_EQ(line.find("a.tablespace_name ="), std::string::npos);
     const Lines blocked10 = Script(Job("BLOCKED_PROCESSES", "ORA", "102", "", ""));
     EXPECT_EQ(blocked10[3], "from v$session s");
+    EXPECT_EQ(blocked10[blocked10.size() - 2], "and b.blocking_instance = userenv('instance'))");
     EXPECT_EQ(blocked10.back(), ";");
     const Lines blocked9 = Script(Job("BLOCKED_PROCESSES", "ORA", "92", "", ""));
     EXPECT_EQ(blocked9[3], "from v$session s, v$lock w, v$lock h");
@@ -169,27 +175,43 @@ TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
     EXPECT_FALSE(NeedsDatabaseList(Job("DBSPACE_FULL", "SYB", "125", "ALL", "80")));
 }
 
-TEST(AgentJobScripts, Thresholds) {
+// A threshold reads as a whole number; a name that reaches the script quoted may still not hold a
+// line the client reads as a command of its own (a go line, a blank line or "/" for sqlplus), which
+// would end the statement and run the rest.
+TEST(AgentJobScripts, Parameters) {
     struct Case {
         const char* type;
         const char* server;
+        const char* p1;
         const char* p2;
         const char* problem;
     } cases[] = {
-        {"BLOCKED_PROCESSES", "SYB", "", ""},
-        {"BLOCKED_PROCESSES", "SYB", "5", ""},
-        {"BLOCKED_PROCESSES", "SYB", "5;shutdown", "invalid_threshold..5;shutdown"},
-        {"BLOCKED_PROCESSES", "ORA", "x", ""},
-        {"LONG_RUNNING_TRANS", "SQL", "", "invalid_threshold.."},
-        {"LONG_RUNNING_TRANS", "ORA", "1 or 1=1", "invalid_threshold..1 or 1=1"},
-        {"DBSPACE_FULL", "SYB", "90", ""},
-        {"DBSPACE_FULL", "SYB", "-1", "invalid_threshold..-1"},
-        {"AUDITING", "SYB", "anything", ""},
+        {"BLOCKED_PROCESSES", "SYB", "", "", ""},
+        {"BLOCKED_PROCESSES", "SYB", "", "5", ""},
+        {"BLOCKED_PROCESSES", "SYB", "", "5;shutdown", "invalid_threshold..5;shutdown"},
+        {"BLOCKED_PROCESSES", "ORA", "", "x", ""},
+        {"LONG_RUNNING_TRANS", "SQL", "", "", "invalid_threshold.."},
+        {"LONG_RUNNING_TRANS", "ORA", "", "1 or 1=1", "invalid_threshold..1 or 1=1"},
+        {"LONG_RUNNING_TRANS", "SYB", "", "5\ngo\nshutdown", "invalid_threshold..5\\ngo\\nshutdown"},
+        {"DBSPACE_FULL", "SYB", "", "90", ""},
+        {"DBSPACE_FULL", "SYB", "", "-1", "invalid_threshold..-1"},
+        {"DBSPACE_FULL", "SYB", "pubs,o'brien,select", "90", ""},
+        {"DBSPACE_FULL", "SYB", "pubs\r\ngo\r\nshutdown with nowait\r\ngo\r\n", "90",
+         "invalid_name..pubs\\ngo\\nshutdown with nowait\\ngo\\n"},
+        {"DBSPACE_FULL", "SQL", "pubs\n!!rm -f x\n", "90", "invalid_name..pubs\\n!!rm -f x\\n"},
+        {"DBSPACE_FULL", "ORA", "USERS\n\nhost rm -f x\n", "90",
+         "invalid_name..USERS\\n\\nhost rm -f x\\n"},
+        {"DBSPACE_FULL", "ORA", "USERS\ngo\n", "90", ""},
+        {"DATABASE_GROWTH", "ORA", "USERS\n/\n", "", "invalid_name..USERS\\n/\\n"},
+        {"DATABASE_GROWTH", "SYB", "a\nb", "", ""},
+        {"AUDITING", "SYB", "sa", "anything", ""},
+        {"AUDITING", "SQL", "sa", "SELECT\ngo\nshutdown\n", "invalid_name..SELECT\\ngo\\nshutdown\\n"},
+        {"MAX_CONNECTIONS", "SYB", "x\ngo\ny", "", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ThresholdProblem(*FindScriptJobKind(c.type), Job(c.type, c.server, "125", "", c.p2)),
+        EXPECT_EQ(ParameterProblem(*FindScriptJobKind(c.type), Job(c.type, c.server, "125", c.p1, c.p2)),
                   c.problem)
-            << c.type << " " << c.p2;
+            << c.type << " " << c.p1 << " " << c.p2;
     EXPECT_EQ(FindScriptJobKind("sql_script"), nullptr);
     EXPECT_EQ(FindScriptJobKind("auditing"), nullptr);
 }

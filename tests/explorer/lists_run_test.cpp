@@ -709,6 +709,23 @@ TEST_F(ListsRunTest, SizesCountTheServersOwnPages) {
         1u);
 }
 
+// A SQL Server database's files in MB: pages * 8 in bigint, as a file past 2 TB overflows an int
+// (Msg 8115) and would fail the summary's whole batch.
+TEST_F(ListsRunTest, SqlServerSummaryFileSizesInBigint) {
+    stub_->WriteScript(R"(
+match any
+end
+)");
+    ExplorerCore& core = Server("SQL", "20000");
+    core.Context().ParentText = "pubs";
+    List("ShowObjectSummary", nullptr);
+    const Lines files = Sent("'File System'");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("select '  '+name,convert(bigint,size)*8/1024.,convert(char(160),filename) "),
+              std::string::npos)
+        << files[0];
+}
+
 TEST_F(ListsRunTest, TopTenTablesOnSqlServerCountFromTheCatalogue) {
     stub_->WriteScript(R"(
 match regex ^select \* from tempdb..kvotemp1_t9

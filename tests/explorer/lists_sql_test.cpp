@@ -284,7 +284,8 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          20000,
          "",
          "",
-         {"select 'DevName'=d.name,'File'=convert(char(65),d.phyname),'Size_KB'=d.size*8",
+         // In bigint: a device past 2 TB would overflow pages * 8 in an int (Msg 8115).
+         {"select 'DevName'=d.name,'File'=convert(char(65),d.phyname),'Size_KB'=convert(bigint,d.size)*8",
           "from master..sysdevices d", "where d.cntrltype = 0 ", "order by d.name"},
          {}},
     };
@@ -303,14 +304,15 @@ TEST(ListSql, OracleTablespacesListTheFullOnes) {
     const FolderList* list = FindFolderList("ShowOraTablespaces", "ORA", 102);
     ASSERT_NE(list, nullptr);
     const Lines sql = ListViewSql(*list, Args({"ShowOraTablespaces", "ORA", 102, "", "", {}, {}}));
-    ASSERT_EQ(sql.size(), 18u);
-    EXPECT_EQ(
-        sql[0],
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb,round(((a.free_mb/a.size_mb) * 100),0) FREE_PCT");
-    EXPECT_EQ(sql[3], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
-    EXPECT_EQ(sql[5], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
-    EXPECT_EQ(sql[7], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
-    EXPECT_EQ(sql[8], "union");
+    ASSERT_EQ(sql.size(), 20u);
+    // The free percent from the bytes: a tablespace under half a MB (size_mb 0) fails no list.
+    EXPECT_EQ(sql[0],
+              "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.size_bytes > 0 then "
+              "round(a.free_bytes*100/a.size_bytes,0) end FREE_PCT");
+    EXPECT_EQ(sql[4], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
+    EXPECT_EQ(sql[6], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
+    EXPECT_EQ(sql[8], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+    EXPECT_EQ(sql[9], "union");
     EXPECT_EQ(sql.back(), "order by 1 ;");
 }
 

@@ -103,7 +103,8 @@ TEST(DashboardSql, BlockedPanelsListTheBlockersToo) {
     const Lines ora = BuildPanelQuery({"ORA", 102}, "Blocked");
     EXPECT_EQ(ora[0],
               "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,s.blocking_session "
-              "BLOCKING_SESSION,");
+              "BLOCKING_SESSION,s.blocking_instance BLOCKING_INSTANCE,");
+    EXPECT_EQ(ora[ora.size() - 2], "and b.blocking_instance = userenv('instance'))");
     EXPECT_EQ(ora.back(), "order by 1;");
     EXPECT_EQ(BuildPanelQuery({"ORA", 92}, "Blocked")[2], "from v$session s, v$lock w, v$lock h");
 }

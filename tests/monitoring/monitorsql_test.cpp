@@ -164,14 +164,15 @@ TEST(ProcessViews, QueriesAreExact) {
          "Blocked",
          "",
          "order by 1",
-         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,h.sid BLOCKING_SESSION,\n"
+         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,h.sid BLOCKING_SESSION,"
+         "userenv('instance') BLOCKING_INSTANCE,\n"
          "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
          "from v$session s, v$lock w, v$lock h\n"
          "where s.sid = w.sid and w.request > 0 and h.block > 0 and h.sid != w.sid\n"
          "and h.type = w.type and h.id1 = w.id1 and h.id2 = w.id2\n"
          "union\n"
          "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,to_number(null) "
-         "BLOCKING_SESSION,\n"
+         "BLOCKING_SESSION,to_number(null) BLOCKING_INSTANCE,\n"
          "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
          "from v$session s\n"
          "where s.sid in (select h.sid from v$lock w, v$lock h where w.request > 0 and h.block > 0 and "
@@ -183,12 +184,15 @@ TEST(ProcessViews, QueriesAreExact) {
          "Blocked",
          "",
          "order by 1",
+         // A waiter blocked from another instance names it; a local session of the blocker's number
+         // is no head for it.
          "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,s.blocking_session "
-         "BLOCKING_SESSION,\n"
+         "BLOCKING_SESSION,s.blocking_instance BLOCKING_INSTANCE,\n"
          "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
          "from v$session s\n"
          "where s.blocking_session is not null\n"
-         "or s.sid in (select b.blocking_session from v$session b where b.blocking_session is not null)\n"
+         "or s.sid in (select b.blocking_session from v$session b where b.blocking_session is not null\n"
+         "and b.blocking_instance = userenv('instance'))\n"
          "order by 1;\n",
          "order by 1"},
         {{"SQL", 20050},
@@ -392,7 +396,17 @@ TEST(SqlTextCapture, QueriesPerKind) {
     EXPECT_EQ(SqlTextQuery({"SQL", 20000}, "52"),
               (std::vector<std::string>{"dbcc traceon(3604)", "dbcc inputbuffer (52)"}));
     EXPECT_EQ(SqlTextQuery({"ORA", 92}, "7")[2], "WHERE S.sid = 7");
-    EXPECT_EQ(SqlTextQuery({"SQL", 20050}, "52")[1], "where session_id = 52");
+    // Driven from the sessions: one idle between requests (a blocker in its open transaction) shows
+    // its connection's last statement.
+    EXPECT_EQ(SqlTextQuery({"SQL", 20050}, "52"),
+              (std::vector<std::string>{
+                  "select s2.text from sys.dm_exec_sessions es",
+                  "LEFT OUTER JOIN sys.dm_exec_requests er ON er.session_id = es.session_id",
+                  "LEFT OUTER JOIN sys.dm_exec_connections ec ON ec.session_id = es.session_id AND "
+                  "ec.parent_connection_id IS NULL",
+                  "CROSS APPLY sys.dm_exec_sql_text(isnull(er.sql_handle,ec.most_recent_sql_handle)) as s2",
+                  "where es.session_id = 52"}));
+    EXPECT_EQ(SqlTextQuery({"SQL", 20120}, "52").back(), "where es.session_id = 52");
     EXPECT_TRUE(SqlTextQuery({"SYB", 125}, "17)--").empty());
     EXPECT_TRUE(SqlTextQuery({"REP", 0}, "17").empty());
     EXPECT_EQ(ShowplanQuery({"SYB", 125}, "17"), std::vector<std::string>{"exec sp_showplan 17,null,null,null"});

@@ -296,6 +296,10 @@ end
 match prefix if exists (select 1 from master..sysprocesses where spid = 52
   info 01000 0 [Stub]Process killed.
 end
+match regex most_recent_sql_handle\)\) as s2\s+where es.session_id = 52$
+  columns text VARCHAR(200)
+  row update accounts set balance = 0 where id = 7
+end
 )");
     TFProcessMon* w = Open();
     ASSERT_TRUE(Loaded(w));
@@ -313,6 +317,10 @@ end
     EXPECT_EQ(KillConfirmed(w, dialogs_, asked),
               Lines{CheckedKill(w, {"52", "", "carol", "h3", "2026-01-01 09:00:00.000"})});
     EXPECT_EQ(asked, "kill 52  (login carol, host h3, started 2026-01-01 09:00:00.000)");
+    // The idle blocker has no request: its SQL text is the last statement its connection ran.
+    w->SBSqlTextClick();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress() && !w->RESqlText->toPlainText().isEmpty(); }));
+    EXPECT_EQ(w->RESqlText->toPlainText().toStdString(), "update accounts set balance = 0 where id = 7");
 }
 
 // Records whether the refresh timer ran while each box was open.

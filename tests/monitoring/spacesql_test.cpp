@@ -17,8 +17,13 @@ TEST(SpaceSql, WorkTablesAreTheConnectionsOwn) {
     EXPECT_EQ(t.log, "#space_log");
     EXPECT_EQ(SpaceDropBatch({"SQL", 20050}, {t.log}),
               (Lines{"if object_id('tempdb..#space_log') is not null", "   drop table #space_log"}));
-    EXPECT_EQ(SpaceDropBatch({"SYB", 150}, {t.data}),
-              (Lines{"if object_id('#space_data') is not null", "   drop table #space_data"}));
+    // ASE finds the session's own # table by its bare name, in whichever temporary database the
+    // session was given; "tempdb..#" would name a shared table of the system tempdb.
+    for (const int version : {0, 125, 150, 157})
+        EXPECT_EQ(SpaceDropBatch({"SYB", version}, {t.data, t.log}),
+                  (Lines{"if object_id('#space_data') is not null", "   drop table #space_data",
+                         "if object_id('#space_log') is not null", "   drop table #space_log"}))
+            << version;
     EXPECT_EQ(
         SqlSpaceCreateBatch(t, "all"),
         (Lines{
@@ -83,23 +88,28 @@ TEST(SpaceSql, SqlServerCountsUsedPagesOncePerDatabase) {
     EXPECT_EQ(SqlSpaceCreateBatch(t, "pubs").back(), "where name='pubs'");
 }
 
-// Driven from the files: a tablespace without a free extent (full) keeps its row, free 0, 100 %.
+// Driven from the files: a tablespace without a free extent (full) keeps its row, free 0, 100 %. The
+// percent comes from the bytes: one under half a MB has size_mb 0 and still its percent, one of no
+// bytes an empty one, and neither fails the refresh.
 TEST(SpaceSql, OracleListsAFullTablespace) {
     const Lines permanent = {"FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
-                             "               round((nvl(f.bytes,0)/1024/1024),0) free_mb",
+                             "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
+                             "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes",
                              "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files",
                              "                GROUP BY tablespace_name) d,",
                              "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space",
                              "                GROUP BY tablespace_name) f",
                              "        WHERE  d.tablespace_name = f.tablespace_name(+)) a"};
     const std::string select =
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb,100-round(((a.free_mb/a.size_mb) * 100),0) FULL_pct";
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.size_bytes > 0 then "
+        "round(100-a.free_bytes*100/a.size_bytes,0) end FULL_pct";
     Lines expected = {select};
     expected.insert(expected.end(), permanent.begin(), permanent.end());
     expected.insert(expected.end(),
                     {"WHERE  a.tablespace_name='USERS'", "union", select,
                      "FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
-                     "               round((nvl(f.bytes,0)/1024/1024),0) free_mb",
+                     "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
+                     "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes",
                      "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files",
                      "                GROUP BY tablespace_name) d,",
                      "               (SELECT tablespace_name,Sum(bytes_free) bytes FROM "

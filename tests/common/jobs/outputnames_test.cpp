@@ -51,6 +51,9 @@ TEST(JobOutputNames, TheInstallsOwnFilesAreRefusedTheUsersAreNot) {
         {install.path() + "//./repo9", false},
         {link + "/dsn9.dat", false},
         {link + "/bin/kvosql", false},
+        // A spool line's rest, run by sqlplus as a line of its own.
+        {"report.out\nhost rm -f x", false},
+        {elsewhere / "a.out\r\n!rm -f x", false},
         {"report.htm", true},
         {"12.sql", true},
         {"velmora.sdb.bak", true},
