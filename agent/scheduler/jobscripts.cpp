@@ -107,15 +107,22 @@ ScriptLines ConfigurationMon(const CurrentJob& job) {
     return s;
 }
 
+// An ASE database's data size and free space in MB of its own pages, and how full it is.
+std::string AseSpaceSelect(const CurrentJob& job) {
+    const std::string mb = AsePagesPerMegabyteSql(Version(job));
+    const std::string size = "sum(b.size/" + mb + ")", free = "sum(b.unreservedpgs/" + mb + ")";
+    return "select a.name,'datasize'=" + size + ",'datafree'=" + free + ",'fullpct'=100-(" + free +
+           "*100/" + size + ")";
+}
+
 // One name of the job, or every name ("ALL", or the empty list "''").
 bool OneName(const CurrentJob& job) { return job.param1 != "ALL" && job.param1 != "''"; }
 
 ScriptLines DatabaseGrowth(const CurrentJob& job) {
     ScriptLines s;
     if (job.serverType == "SYB") {
-        Add(s, {"select a.name,'datasize'=sum(b.size/512),'datafree'=sum(b.unreservedpgs/512),"
-                "'fullpct'=100-(sum(b.unreservedpgs/512)*100/sum(b.size/512)) ",
-                "from master.dbo.sysdatabases a, master.dbo.sysusages b ",
+        s.push_back(AseSpaceSelect(job) + " ");
+        Add(s, {"from master.dbo.sysdatabases a, master.dbo.sysusages b ",
                 "where a.dbid = b.dbid and b.segmap <> 4 "});
         if (OneName(job)) s.push_back("and a.name = " + SqlLiteral(job.param1));
         Add(s, {"group by a.name", "go"});
@@ -139,9 +146,8 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
     const std::string names = BuildQuotedList(job.param1);
     const bool all = job.param1 == "ALL";
     if (job.serverType == "SYB") {
-        Add(s, {"select a.name,'datasize'=sum(b.size/512),'datafree'=sum(b.unreservedpgs/512),",
-                "'fullpct'=100-(sum(b.unreservedpgs/512)*100/sum(b.size/512)) into #temp1",
-                "from master..sysdatabases a, master.dbo.sysusages b ",
+        s.push_back(AseSpaceSelect(job) + " into #temp1");
+        Add(s, {"from master..sysdatabases a, master.dbo.sysusages b ",
                 "where b.segmap <> 4 and a.dbid = b.dbid ",
                 "and a.status&32 !=32 and a.status&64 !=64 and a.status&256 !=256"});
         if (!all) s.push_back("and a.name in (" + names + ")");

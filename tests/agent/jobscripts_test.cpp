@@ -101,8 +101,17 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
         {Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), 1, "go"},
         {Job("DATABASE_GROWTH", "SQL", "2005", "'pubs','model'", ""), 1,
          "where name in ('pubs','model') order by 1"},
-        {Job("DBSPACE_FULL", "SYB", "125", "", "90"), 5, "and a.name in ('')"},
-        {Job("DBSPACE_FULL", "SYB", "125", "ALL", "90"), 5, "group by a.name"},
+        {Job("DBSPACE_FULL", "SYB", "125", "", "90"), 4, "and a.name in ('')"},
+        {Job("DBSPACE_FULL", "SYB", "125", "ALL", "90"), 4, "group by a.name"},
+        // MB of the database's own pages: 2 KB before 12.5, the server's page size from then on.
+        {Job("DATABASE_GROWTH", "SYB", "120", "ALL", ""), 0,
+         "select a.name,'datasize'=sum(b.size/512),'datafree'=sum(b.unreservedpgs/512),"
+         "'fullpct'=100-(sum(b.unreservedpgs/512)*100/sum(b.size/512)) "},
+        {Job("DBSPACE_FULL", "SYB", "150", "ALL", "90"), 0,
+         "select a.name,'datasize'=sum(b.size/(1048576/@@maxpagesize)),"
+         "'datafree'=sum(b.unreservedpgs/(1048576/@@maxpagesize)),"
+         "'fullpct'=100-(sum(b.unreservedpgs/(1048576/@@maxpagesize))*100/"
+         "sum(b.size/(1048576/@@maxpagesize))) into #temp1"},
         {Job("CREATE_DATABASE", "ORA", "92", "", "/tmp/db.sql"), 1, "spool /tmp/db.sql"},
         {Job("DATABASE_OWNERS", "SQL", "2005", "", ""), 0,
          "select convert(char(30),name) from master..sysdatabases order by 1"},
