@@ -216,11 +216,13 @@ DdlSettings RecreateIndexSettings() {
     return s;
 }
 
-Status ScriptIndexes(DdlHost& host, const std::string& table) {
+Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string& table) {
     DdlRun run(host);
     return RunGenerator([&] {
-        if (Trim(table).empty()) return;  // an empty filter would take every table
-        for (const IndexRow& row : ReadIndexes(run, {"", table, ""}, "indexes of " + table)) {
+        // An empty filter would take every owner's table, or every table.
+        if (Trim(owner).empty() || Trim(table).empty()) return;
+        const std::string what = "indexes of " + owner + "." + table;
+        for (const IndexRow& row : ReadIndexes(run, {owner, table, ""}, what)) {
             run.CheckStop();
             KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);
             if (!keys.status.ok()) {

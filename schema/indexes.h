@@ -64,10 +64,11 @@ Status ScriptIndexes(DdlHost& host);
 // "ALL", of every table of the owner.
 Status ScriptTableIndexes(DdlHost& host);
 
-// The administration window's Recreate Index of one table by name (every owner): per index its drop
-// and re-creation, framed by setuser for an owner other than dbo. An index whose key columns cannot be
+// The administration window's Recreate Index of one owner's table: per index its drop and
+// re-creation, framed by setuser for an owner other than dbo. Another owner's table of the same name
+// keeps its indexes; an empty owner or name scripts nothing. An index whose key columns cannot be
 // read is left out whole (neither dropped nor created) with an "Error:" note.
-Status ScriptIndexes(DdlHost& host, const std::string& table);
+Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string& table);
 // The settings that member runs with: every read in the window database by connection, the key
 // reads after "set nocount on", a failed read yielding no rows so the next table still runs.
 DdlSettings RecreateIndexSettings();

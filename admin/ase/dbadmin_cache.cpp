@@ -586,7 +586,7 @@ void TFDBAdmin::RecreateIndex1Click() {
         Out o;
         for (const OwnedTable& t : tables) {
             AseAdminDdlHost host(conn, version, database, timeout, RecreateIndexSettings());
-            ScriptIndexes(host, t.table);
+            ScriptIndexes(host, t.owner, t.table);
             o.lines.insert(o.lines.end(), host.lines.begin(), host.lines.end());
             o.notes.insert(o.notes.end(), host.notes.begin(), host.notes.end());
         }

@@ -453,6 +453,8 @@ TEST_F(DBAdminCacheTest, FragmentationMenuPaintingAndHandOffs) {
               "drop index t2.ix_t\r\nGO\r\nCREATE unique Clustered  INDEX ix_t\r\nON dbo.t2(id)\r\n"
               "WITH FILLFACTOR = 80\r\nGO\r\n");
     EXPECT_EQ(word_, "ShowRunSql");
+    // The row's owner's table only: another owner's t2 keeps its indexes.
+    EXPECT_EQ(SentWith("and user_name(o.uid) = 'dbo'\nand o.name = 't2'").size(), 1u);
 
     // 0.7999 is painted red, 0.8 keeps the grid's colours, a cell that does not parse too.
     QImage image(200, 40, QImage::Format_ARGB32);

@@ -4,6 +4,13 @@ CREATE unique Clustered  INDEX ix_a
 ON dbo.orders(id)
 WITH FILLFACTOR = 80
 GO
+drop index orders.ix_c
+GO
+CREATE NonClustered  INDEX ix_c
+ON dbo.orders(c)
+WITH FILLFACTOR = 90
+,ignore_dup_key
+GO
 setuser 'joe'
 go
 drop index orders.ix_b
@@ -15,13 +22,6 @@ ON idxseg
 GO
 setuser
 go
-drop index orders.ix_c
-GO
-CREATE NonClustered  INDEX ix_c
-ON dbo.orders(c)
-WITH FILLFACTOR = 90
-,ignore_dup_key
-GO
 setuser 'joe'
 go
 drop index orders.ix_e
