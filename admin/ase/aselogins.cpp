@@ -153,7 +153,7 @@ AdminAction AseLoginAdd(const AseLoginBoxes& b) {
     return Single(AseAddLoginStatement(b, b.password), "Login Add...");
 }
 
-AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string>& loaded) {
+AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string>& loaded, int version) {
     if (b.login.empty()) return AdminAction::Stop("No Login Name");
     for (const std::string& p : {LineProblem(b), NumberProblem(b)})
         if (!p.empty()) return AdminAction::Stop(p);
@@ -166,19 +166,31 @@ AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string
         a.caption = "Login Modify...";
     };
     // A cleared box takes the form the server accepts: the default database goes back to master, a
-    // full name becomes blank, and a password setting of the login's own is removed by "-1" (the
-    // server-wide one applies again). "all overrides" would clear it for every login.
+    // full name becomes blank, and a password setting of the login's own is removed so the
+    // server-wide one applies again. The manual documents "-1" with "all overrides" only, which
+    // clears the setting of every login; from 15.7 "alter login ... drop" removes one login's own.
     if (b.defaultDb != old(0))
         change("defdb ," + AseNameArg(b.defaultDb.empty() ? std::string("master") : Trim(b.defaultDb)));
     if (b.fullName != old(1)) change("fullname ," + QuotedStr(Trim(b.fullName)));
-    const std::pair<const std::string*, const char*> settings[] = {
-        {&b.pwdExpire, "passwd expiration"},
-        {&b.minPwdLen, "min passwd length"},
-        {&b.maxFailedLogins, "max failed_logins"}};
+    // In the order of the loaded values; the option's name for sp_modifylogin, the attribute's for
+    // alter login.
+    struct ModifyOption {
+        const std::string* shown;
+        const char *option, *attribute;
+    } const settings[] = {{&b.pwdExpire, "passwd expiration", "password expiration"},
+                          {&b.minPwdLen, "min passwd length", "min password length"},
+                          {&b.maxFailedLogins, "max failed_logins", "max failed attempts"}};
     for (size_t i = 0; i < 3; ++i) {
-        const auto [shown, option] = settings[i];
-        if (*shown == old(2 + i)) continue;
-        change(std::string("'") + option + "'," + QuotedStr(shown->empty() ? std::string("-1") : *shown));
+        const ModifyOption& s = settings[i];
+        if (*s.shown == old(2 + i)) continue;
+        if (s.shown->empty() && version >= 157) {
+            a.statements.push_back("alter login " + QuoteIdentifier("SYB", Trim(b.login), version) +
+                                   " drop " + s.attribute);
+            a.caption = "Login Modify...";
+            continue;
+        }
+        change(std::string("'") + s.option + "'," +
+               QuotedStr(s.shown->empty() ? std::string("-1") : *s.shown));
     }
     return a;
 }

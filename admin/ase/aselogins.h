@@ -44,8 +44,10 @@ bool IsStoredPasswordHash(const std::string& text);
 
 // Add: checks, then "exec sp_addlogin ..." with the typed password. Numbers are checked.
 AdminAction AseLoginAdd(const AseLoginBoxes& b);
-// Modify: two lines per changed value against the loaded values (missing lines read as empty).
-AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string>& loaded);
+// Modify: two lines per changed value against the loaded values (missing lines read as empty). A
+// cleared password setting removes the login's own value so the server-wide one applies: from 15.7
+// (`version` 157) "alter login ... drop <attribute>"; before, sp_modifylogin with "-1".
+AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string>& loaded, int version = 0);
 AdminAction AseLoginDrop(const AseLoginBoxes& b);
 AdminAction AseLoginChangePass(const AseLoginBoxes& b);
 // Lock (`lock`) or Unlock; no box is checked.

@@ -309,7 +309,7 @@ AdminAction TFDBAdmin::LoginSection() {
     const AseLoginBoxes b = LoginBoxes();
     AdminAction a;
     if (RBLoginAdd->isChecked() || RBLoginModify->isChecked()) {
-        a = RBLoginAdd->isChecked() ? AseLoginAdd(b) : AseLoginModify(b, VectorOf(Memo2));
+        a = RBLoginAdd->isChecked() ? AseLoginAdd(b) : AseLoginModify(b, VectorOf(Memo2), VersionNumber);
         if (a.stop.empty()) loginPlan_ = {LoginRunPlan::Roles, false, false, b.login, "", ""};
     } else if (RBLoginDrop->isChecked()) {
         a = AseLoginDrop(b);

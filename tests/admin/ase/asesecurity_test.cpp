@@ -92,8 +92,8 @@ TEST(AseLogin, ModifySendsEachChangedValue) {
         {Boxes("joe", "", "master", "Joe Bloggs", "30", "6", "5"),
          loaded,
          {"exec sp_modifylogin joe,", "defdb ,master"}},
-        // Cleared boxes send forms the server takes: master, a blank full name, and -1 for the
-        // login's own setting alone (never "all overrides"); Modify keeps the value as shown.
+        // Cleared boxes send forms the server takes: master, a blank full name, and before 15.7 -1
+        // for the login's own setting alone (never "all overrides"); Modify keeps the value as shown.
         {Boxes("joe", "", "", "", "", " 7", ""),
          loaded,
          {"exec sp_modifylogin joe,", "defdb ,master", "exec sp_modifylogin joe,", "fullname ,''",
@@ -113,6 +113,17 @@ TEST(AseLogin, ModifySendsEachChangedValue) {
         EXPECT_EQ(a.statements, cases[i].want) << i;
         EXPECT_EQ(a.caption, cases[i].want.empty() ? "" : "Login Modify...") << i;
     }
+    // From 15.7 a cleared setting is dropped from the login alone with alter login; "-1" is
+    // documented only with "all overrides".
+    EXPECT_EQ(
+        AseLoginModify(Boxes("joe", "", "pubs2", "Joe Bloggs", "", "6", ""), loaded, 157).statements,
+        (Lines{"alter login joe drop password expiration", "alter login joe drop max failed attempts"}));
+    EXPECT_EQ(
+        AseLoginModify(Boxes("joe", "", "pubs2", "Joe Bloggs", "30", "", "5"), loaded, 160).statements,
+        (Lines{"alter login joe drop min password length"}));
+    EXPECT_EQ(
+        AseLoginModify(Boxes("joe", "", "pubs2", "Joe Bloggs", "30", "8", "5"), loaded, 157).statements,
+        (Lines{"exec sp_modifylogin joe,", "'min passwd length','8'"}));
     EXPECT_EQ(AseLoginModify(Boxes("joe", "", "pubs2", "", "x"), loaded).stop,
               "'x' is not a valid integer value");
     EXPECT_EQ(AseLoginModify(Boxes("", "", "pubs2"), loaded).stop, "No Login Name");
