@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <algorithm>
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "common/kvo/repotables.h"
 #include "common/session/password.h"
 #include "common/text/fields.h"
+#include "datasources/datasourceform.h"
 #include "installer/wizard.h"
 #include "jobs/brisajobmain.h"
 #include "mainwindow/modulekinds.h"
@@ -35,6 +38,7 @@
 #include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/stringgridview.h"
+#include "session/clientdiscovery.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/ftpserver/ftpserver.h"
@@ -151,7 +155,10 @@ bool AgentHoldsLock(const std::string& dir) {
 class AgentTrialTest : public adminwindow::WindowFixture {
   protected:
     AgentTrialTest() : WindowFixture("velmora-agenttrial-") {}
-    void RegisterKinds() override { RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain); }
+    void RegisterKinds() override {
+        RegisterModuleKind("BrisaJobClient", CreateBrisaJobMain);
+        RegisterModuleKind(kDataSourceKind, CreateDataSource);
+    }
     void SetUp() override {
         WindowFixture::SetUp();
         home_ = dir_.path();
@@ -273,10 +280,33 @@ class AgentTrialTest : public adminwindow::WindowFixture {
         EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"}) << type;
         return w.CBPJobID->currentText().toStdString();
     }
+    // The repository record the job window leaves for the agent when it opens, then the agent itself
+    // started in the install directory.
+    void StartAgent(Process& agent) {
+        RepoRecord record;
+        ASSERT_TRUE(ReadRepoRecord(Kvo({"repo"}), record).ok());
+        ASSERT_TRUE(WriteRepoFile(home_, record).ok());
+        ProcessLaunch launch;
+        launch.program = Path("bin/velmoraagent");
+        launch.workingDir = home_;
+        ASSERT_TRUE(agent.Start(launch).ok());
+    }
     void ClickAgentItem() {
         QAction* item = form_->findChild<QAction*>("kvoagent1");
         ASSERT_NE(item, nullptr);
         item->trigger();
+    }
+    // Every connection the stub took reached the server at `address` (its connection-string part),
+    // never through an ODBC data source name; there was one at least.
+    void ExpectConnectionsTo(const std::string& address) {
+        int connects = 0;
+        for (const odbcstub::LogEntry& e : stub_->Log()) {
+            if (e.kind != "CONNECT") continue;
+            ++connects;
+            EXPECT_EQ(e.text.find("DSN="), std::string::npos) << e.text;
+            EXPECT_NE(e.text.find(address), std::string::npos) << e.text;
+        }
+        EXPECT_GT(connects, 0);
     }
     // The history rows (jobid~status~message) as kvosql reads them.
     Lines Histories() {
@@ -378,14 +408,7 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     }
     for (const char* id : {"1", "2", "3", "5", "6"}) EXPECT_EQ(first[id][2], "Successful") << id;
     // The jobs reached the server by its registered address, not by an ODBC data source name.
-    int connects = 0;
-    for (const odbcstub::LogEntry& e : stub_->Log()) {
-        if (e.kind != "CONNECT") continue;
-        ++connects;
-        EXPECT_EQ(e.text.find("DSN="), std::string::npos) << e.text;
-        EXPECT_NE(e.text.find("Server=h;Port=5000"), std::string::npos) << e.text;
-    }
-    EXPECT_GT(connects, 0);
+    ExpectConnectionsTo("Server=h;Port=5000");
     // The scan found a line of its words: that is the job's failure.
     EXPECT_EQ(first["4"][2], "Error");
     EXPECT_EQ(first["7"][2], "Error");
@@ -506,16 +529,8 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
     AddDatabaseJob(1, "EXTERNAL_EXE", failing, "");
     AddDatabaseJob(2, "SQL_SCRIPT", "hang.sql", "hang2.dlm", ".dlm");
     AddDatabaseJob(3, "SQL_SCRIPT", "slow.sql", "slow3.dlm", ".dlm");
-    // The record the job window leaves for the agent when it opens.
-    RepoRecord record;
-    ASSERT_TRUE(ReadRepoRecord(Kvo({"repo"}), record).ok());
-    ASSERT_TRUE(WriteRepoFile(home_, record).ok());
-
     Process agent;
-    ProcessLaunch launch;
-    launch.program = Path("bin/velmoraagent");
-    launch.workingDir = home_;
-    ASSERT_TRUE(agent.Start(launch).ok());
+    StartAgent(agent);
     auto rowsOf = [&](const std::string& id) {
         Lines rows;
         for (const std::string& h : Histories())
@@ -616,6 +631,81 @@ TEST_F(AgentTrialTest, AClientAKilledAgentLeftIsEndedAtTheRestartAndNeverRunsBes
     // The killed agent's run has its row.
     EXPECT_NE(::testing::PrintToString(Histories()).find("agent_ended_during_the_run.."), std::string::npos)
         << ::testing::PrintToString(Histories());
+}
+
+// A new user's steps: the server entered in sql.ini, the data source registered in the workbench's
+// registration window, a job on it; the workbench writes dsn9.dat itself, and the agent's job reaches
+// the server through the kind's driver (the stub under its name), the statement arriving there.
+TEST_F(AgentTrialTest, AJobRunsOnADataSourceRegisteredInTheWindow) {
+    // No hand-written registration: only the workbench may make it.
+    ASSERT_TRUE(DeleteFileIfExists(Path("dsn9.dat")).ok());
+    stub_->WriteScript(std::string("match exact select 'version'=convert(char(99),@@version)\n"
+                                   "  columns version VARCHAR(99)\n"
+                                   "  row Adaptive Server Enterprise/15.7/EBF 25127/P/x86_64/Linux\n"
+                                   "end\n") +
+                       kCatalogue);
+    ASSERT_TRUE(WriteTextLines(Path("sql.ini"), {"[ase1]", "MASTER=TCP,h,5000", "QUERY=TCP,h,5000"}).ok());
+    FData->SqlIniSlot = Path("sql.ini");
+    // The kinds' drivers as the workbench's start picks them from unixODBC's list: the stub's names.
+    DriverChoice drivers;
+    ASSERT_TRUE(ClassifyOdbcDrivers(*FData, drivers).ok());
+    // The password alphabet as the workbench's start reads it; the agent reads the same.
+    form_->PwdAlphabet = ReadPasswordAlphabet();
+    FData->PwdAlphabetSlot = form_->PwdAlphabet;
+    FData->LoginTimeout = 5;
+    clientstandin::StandinFixture clients(kClients);
+
+    // The workbench serves its windows' notices on its timer, as once started.
+    form_->SetTimer(true);
+    auto* window = dynamic_cast<TFDataSource*>(form_->OpenModuleWindow(kDataSourceKind));
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    window->RBSybase->click();
+    window->CBSrvr->setEditText("ase1");
+    window->CBDsn->setEditText("ASE1");
+    window->ELogin->setText("sa");
+    window->EPassword->setText(kDbPassword);
+    window->SBAdd->click();
+    // On the window's notice the workbench reads the registrations back and writes dsn9.dat.
+    std::string registered;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return ReadFileText(Path("dsn9.dat"), registered).ok() &&
+                   registered.find("~ASE1~") != std::string::npos;
+        },
+        std::chrono::seconds(30)))
+        << ::testing::PrintToString(form_->PaneLines().Lines()) << registered;
+    EXPECT_EQ(registered.find(kDbPassword), std::string::npos);
+
+    stub_->ClearLog();
+    AddDatabaseJob(2, "CREATE_DATABASE", "", "create2.sql");
+    Process agent;
+    StartAgent(agent);
+    Lines hists;
+    const bool ran = PumpUntil(
+        [&] {
+            hists = Histories();
+            return !hists.empty();
+        },
+        std::chrono::seconds(120));
+    ASSERT_EQ(::kill(agent.Pid(), SIGTERM), 0);
+    WaitOptions wait;
+    wait.timeout = std::chrono::seconds(60);
+    EXPECT_EQ(agent.Wait(wait).exitCode, 0);
+    ASSERT_TRUE(ran);
+    const Lines first = SplitFields(hists.front(), "~");
+    ASSERT_GE(first.size(), 4u) << hists.front();
+    EXPECT_EQ(first[0], "2");
+    EXPECT_EQ(first[3], "Successful") << hists.front();
+    // The job's own statement reached the stub, over the registration's connection: the kind's
+    // driver, the registered host and port, the login; no ODBC data source name.
+    bool segments = false;
+    for (const std::string& statement : stub_->Statements())
+        segments = segments || (statement.find("syssegments") != std::string::npos &&
+                                statement.find("'pubs2'") != std::string::npos);
+    EXPECT_TRUE(segments) << ::testing::PrintToString(stub_->Statements());
+    ExpectConnectionsTo("Driver={Adaptive Server Enterprise};Server=H;Port=5000;");
+    CheckNoPasswordIn(home_, "after the registered source's run");
 }
 
 namespace {
