@@ -95,6 +95,9 @@ OutputFilter GlobalViewFilter(const std::string& kind, bool headings) {
     OutputFilter f;
     f.resultRowsOnly = headings;
     f.separator = "~";
+    // isql frames its rows; osql and sqlplus put the separator between columns only.
+    f.framedRows = kind == "SYB" || kind == "REP";
+    f.serverMessagesOut = true;
     f.frame =
         kind == "SYB" || kind == "REP" ? OutputFilter::Frame::BothOrLeading : OutputFilter::Frame::Keep;
     f.underline = OutputFilter::Underline::Dashes;
@@ -280,10 +283,13 @@ void RunOneServer(
         return;
     }
     if (setup.perServer == "DBSpace") {
-        auto list = ask(GlobalViewScript(setup.kind, DbSpaceListScript(), "", true, target.version), false);
+        // With its heading: the list's one column could not be told from the client's messages
+        // ("Changed database context to 'master'.") without it.
+        auto list = ask(GlobalViewScript(setup.kind, DbSpaceListScript(), "", true, target.version), true);
         if (!list) return;
         DbSpaceSums sums;
-        for (const std::string& line : list->lines) {
+        for (size_t i = 1; i < list->lines.size(); ++i) {
+            const std::string& line = list->lines[i];
             if (Trim(line).empty()) continue;
             // A database whose run fails adds nothing; the server's row still comes.
             auto a = ask(DbSpaceDatabaseScript(target.version, line), false);

@@ -625,7 +625,7 @@ std::optional<std::pair<std::string, std::string>> RssdNameOfLine(const std::str
 
 std::vector<std::string> DbSpaceListScript() {
     // Whole names: a cut one reaches the per-database script and names no database.
-    return {"select convert(varchar(255),name) from master..sysdatabases"};
+    return {"select 'dbname'=convert(varchar(255),name) from master..sysdatabases"};
 }
 
 std::vector<std::string> DbSpaceDatabaseScript(int version, const std::string& database) {

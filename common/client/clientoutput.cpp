@@ -112,6 +112,38 @@ bool BelowLevel(const std::string& upperLine, int minLevel) {
     return !number.empty() && level < minLevel;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    if (part.empty()) return 0;
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
+
+// A server message as the clients print it: its header "Msg N, Level L, State S" (isql ends it with
+// ":" and puts "Server 'X', Line N:" under it; osql puts the server and line on it), then the lines
+// that say what it is. Feed every line in turn; Holds says whether the line is one of a message's.
+class ServerMessageLines {
+  public:
+    bool Holds(const std::string& line, bool framedRow) {
+        constexpr int kMostTaken = 4;
+        if (framedRow) return open_ = false;
+        const std::string upper = UpperCase(Trim(line));
+        if (upper.rfind("MSG ", 0) == 0 && Contains(upper, "LEVEL ") && Contains(upper, "STATE ")) {
+            open_ = true;
+            taken_ = 0;
+            return true;
+        }
+        if (!open_ || upper.empty() || IsRowCountLine(line) || taken_ >= kMostTaken) return open_ = false;
+        ++taken_;
+        open_ = MessageGoesOnAfter(line, false);
+        return true;
+    }
+
+  private:
+    bool open_ = false;
+    int taken_ = 0;
+};
+
 }  // namespace
 
 bool IsRowCountLine(const std::string& line) {
@@ -292,10 +324,14 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
     ClientOutput out;
     out.lines.reserve(raw.size());
     ErrorLineCollector errors;
-    // resultRowsOnly: inside a result set; the last line seen outside one, a heading if an underline
-    // follows it; whether the first heading was kept.
+    // resultRowsOnly: inside a result set; the line right above while outside one (blank too), a
+    // heading if an underline follows it; whether the first heading was kept; the separators of the
+    // result set's underline, one between each two columns.
     bool inResultSet = false, headingKept = false;
     std::optional<std::string> outside;
+    size_t columnSeparators = 0;
+    // serverMessagesOut: the lines of a server message still go on after its header.
+    ServerMessageLines message;
     std::string cut;
     for (const std::string& rawLine : raw) {
         // A copy only where the line changes before the tests.
@@ -310,6 +346,7 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         const bool error = !framedRow && IsErrorLine(line, filter.errors);
         out.error = out.error || error;
         errors.Add(line, error, framedRow);
+        if (filter.serverMessagesOut && message.Holds(line, framedRow)) continue;
         std::string stripped = StripFrame(line, filter);
         if (IsUnderline(line, stripped, filter)) {
             if (filter.dropHeadings && !out.lines.empty()) out.lines.pop_back();
@@ -318,6 +355,7 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
                 headingKept = headingKept || outside.has_value();
                 outside.reset();
                 inResultSet = true;
+                columnSeparators = Occurrences(stripped, filter.separator);
             }
             continue;
         }
@@ -330,11 +368,20 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         if (filter.dropRowCounts && count) continue;
         const bool blank = std::all_of(stripped.begin(), stripped.end(),
                                        [](char ch) { return static_cast<unsigned char>(ch) <= 32; });
-        if (stripped.empty() || (filter.dropBlank && blank)) continue;
+        if (stripped.empty() || (filter.dropBlank && blank)) {
+            // An unnamed column's heading is blank: it is still the line above the underline.
+            if (filter.resultRowsOnly && !inResultSet) outside = std::string();
+            continue;
+        }
+        // The client frames every row and heading: a line without the frame is one of its messages.
+        if (filter.framedRows && !framedRow) continue;
         if (filter.resultRowsOnly && !inResultSet) {
             outside = std::move(stripped);
             continue;
         }
+        // A value adds separators, never takes one away: a line with fewer than the result set's
+        // columns have between them is a message after its rows (under "set nocount on").
+        if (filter.resultRowsOnly && Occurrences(stripped, filter.separator) < columnSeparators) continue;
         out.lines.push_back(std::move(stripped));
     }
     out.errorLines = std::move(errors.lines);

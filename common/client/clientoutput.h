@@ -50,11 +50,19 @@ struct OutputFilter {
     bool dropBlank = false;     // drop lines of blanks too, not only empty ones
     // A client that cannot leave its headings out: the line above each underline goes with it.
     bool dropHeadings = false;
-    // Output with headings, told apart by its structure: a result set is a heading (the line above an
-    // underline) and the rows under it up to its count line; the first heading stays and later ones
-    // go; every line outside a result set is one of the client's messages ("DBCC execution
-    // completed.", a PRINT) and goes too, whatever words the rows hold. Needs `underline`.
+    // Output with headings, told apart by its structure: a result set is a heading (the line right
+    // above an underline, blank for an unnamed column) and the rows under it up to its count line;
+    // the first heading stays and later ones go; every line outside a result set is one of the
+    // client's messages ("DBCC execution completed.", a PRINT) and goes too, whatever words the rows
+    // hold, and so does a line inside one with fewer separators than its underline (a message after
+    // the rows where no count line ends them). Needs `underline`.
     bool resultRowsOnly = false;
+    // The client frames every row and heading with the separator (isql): a line without the frame is
+    // one of its messages and goes, with or without headings.
+    bool framedRows = false;
+    // A server message is no row: its "Msg N, Level L, State S" header and the lines that go with it
+    // (MessageGoesOnAfter) go, whatever its level (an error among them still counts as one).
+    bool serverMessagesOut = false;
     // Error rules; a line that begins with the separator is a framed data row and never an error.
     std::vector<ErrorRule> errors;
 };

@@ -177,9 +177,41 @@ TEST(GlobalViewText, RowsAreToldFromMessagesByTheOutputsStructure) {
           "PL/SQL procedure successfully completed."},
          {"NAME~VALUE", "x not found~1"}},
         {"only messages", "SQL", {"DBCC execution completed.", "(1 row affected)"}, {}},
+        // Where no count line ends the rows ("set nocount on"), or the list has no headings.
+        {"isql under nocount: rows are framed, messages are not", "SYB",
+         {"~name~", "~-----~", "~Backup completed.~", "~dbo~", "Backup completed.",
+          "Msg 5701, Level 10, State 2:", "Server 'S1', Line 1:", "Changed database context to 'master'."},
+         {"name", "Backup completed.", "dbo"}},
+        {"osql under nocount: a message has fewer separators than the rows", "SQL",
+         {"name~size", "----~----", "a~1", "not found~2", "done."},
+         {"name~size", "a~1", "not found~2"}},
+        {"osql under nocount: a server message keeps its header", "SQL",
+         {"name", "----", "sa", "Msg 15457, Level 0, State 1, Server S1, Line 1",
+          "Configuration option changed."},
+         {"name", "sa"}},
+        {"an unnamed column's heading is blank", "SQL",
+         {"Changed database context to 'master'.", "           ", "-----------", "         42", "",
+          "(1 row affected)"},
+         {"", "         42"}},
     };
     for (const Case& c : cases) {
         const ClientOutput out = FilterClientOutput(c.raw, GlobalViewFilter(c.kind, true));
+        EXPECT_FALSE(out.error) << c.name;
+        EXPECT_EQ(out.lines, c.kept) << c.name;
+    }
+    // Lists without headings: isql's frame and a server message's header still tell the rows.
+    const std::vector<Case> plain = {
+        {"isql", "REP",
+         {"Msg 5701, Level 10, State 2:", "Server 'R1', Line 1:", "Changed database context to 'rssd'.",
+          "~RSSD1~rep_rssd~", "Gateway connection to 'R1' is created."},
+         {"RSSD1~rep_rssd"}},
+        {"osql", "SQL",
+         {"Msg 5701, Level 0, State 1, Server S1, Line 1", "Changed database context to 'master'.", "master",
+          "my db", "", "(2 rows affected)"},
+         {"master", "my db"}},
+    };
+    for (const Case& c : plain) {
+        const ClientOutput out = FilterClientOutput(c.raw, GlobalViewFilter(c.kind, false));
         EXPECT_FALSE(out.error) << c.name;
         EXPECT_EQ(out.lines, c.kept) << c.name;
     }

@@ -324,8 +324,10 @@ TEST(GlobalViewRun, ReplicationServersThroughTheirRssd) {
 // SQL Server's space: each database's sizes summed per server (a field that is no number counts 0),
 // the sums asked back as one row.
 TEST(GlobalViewRun, SqlServerSpaceSumsPerServer) {
+    // osql says the "use master" ahead of the list as a line of its own.
     StandinFixture fx(
-        "[osql]\nmatch sysdatabases\nresult name\nrow master\nrow my db\n"
+        "[osql]\nmatch sysdatabases\n| Changed database context to 'master'.\nresult dbname\nrow master\n"
+        "row my db\n"
         "[osql]\nmatch master..sysfiles\nresult a b c d\nrow 100 | 80 | 30 | 20\n"
         "[osql]\nmatch [my db]..sysfiles\nresult a b c d\nrow 10 | 8 | x | 2\n"
         "[osql]\nmatch total_MB\nresult total_MB:n datasize_MB:n datafree_MB:n logsize_MB:n\n"
@@ -343,6 +345,9 @@ TEST(GlobalViewRun, SqlServerSpaceSumsPerServer) {
     EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "MSS1", "110", "88", "30", "22"}));
     EXPECT_TRUE(HasLine(ScriptLines(fx),
                         "select 'total_MB'=110,'datasize_MB'=88,'datafree_MB'=30,'logsize_MB'=22"));
+    // The client's message was no database of the list.
+    for (const std::string& line : ScriptLines(fx))
+        EXPECT_EQ(line.find("Changed database"), std::string::npos) << line;
 }
 
 bool HasLineHolding(const std::vector<std::string>& lines, const std::string& a, const std::string& b) {
