@@ -53,6 +53,12 @@ void SplitOutputLine(const std::string& line, const std::string& separator,
 ClientGridReader::ClientGridReader(ClientKind kind, std::string separator)
     : kind_(kind), sep_(separator.empty() ? std::string("^") : std::move(separator)) {}
 
+void ClientGridReader::SetBatchMarks(int firstLine, std::vector<BatchMark> marks) {
+    marks_ = std::move(marks);
+    nextMark_ = 0;
+    batchRows_ = {{nextRow_, firstLine}};
+}
+
 bool ClientGridReader::IsUnderline(const std::string& line) const {
     std::string trimmed = Trim(line);
     if (trimmed.empty() || trimmed[0] != '-') return false;
@@ -79,6 +85,13 @@ bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGri
             return false;
         }
         ++linesDone_;
+        if (nextMark_ < marks_.size() && TrimRight(raw) == marks_[nextMark_].text) {
+            // Between two batches: a row still waiting for its continuation is whole.
+            if (!pending_.empty()) WriteRow(grid);
+            batchRows_.push_back({nextRow_, marks_[nextMark_].firstLine});
+            ++nextMark_;
+            continue;
+        }
         std::string line = raw;
         State state = State::Row;
         if (sybase) {

@@ -21,8 +21,10 @@
 #include "common/client/clientcommand.h"
 #include "common/client/clientrunner.h"
 #include "common/client/outputtail.h"
+#include "common/odbc/gridrun.h"
 #include "platform/process/workers.h"
 #include "platform/ui/stringgrid.h"
+#include "sqlwindow/sqlscript.h"
 
 // The cells of one output line, appended to `cells`: text up to the first tab dropped, cut at every
 // separator, trailing blanks removed except that a cell holding ":" with "AM" or "PM" (a time of day)
@@ -61,6 +63,12 @@ class ClientGridReader {
   public:
     ClientGridReader(ClientKind kind, std::string separator);
 
+    // The run's batch markers (MarkBatches): a line that reads as the next one is taken out, and the
+    // rows after it belong to its batch; the rows ahead of the first belong to `firstLine`.
+    void SetBatchMarks(int firstLine, std::vector<BatchMark> marks);
+    // Where each batch's rows begin, in grid rows, with the batch's first line (-1: unknown).
+    const std::vector<GridRunSummary::BatchRow>& batchRows() const { return batchRows_; }
+
     // Consumes lines into the grid from row NextRow() on. `cancelled` is asked before every line; a
     // cancel stops at once and Consume returns false.
     bool Consume(const std::vector<std::string>& lines, StringGrid& grid,
@@ -94,6 +102,9 @@ class ClientGridReader {
     std::string countText_;
     std::vector<int> starts_;
     long long linesDone_ = 0;
+    std::vector<BatchMark> marks_;
+    size_t nextMark_ = 0;
+    std::vector<GridRunSummary::BatchRow> batchRows_;
 };
 
 // One client run of the SQL window. The worker deletes the old output file, runs the database switch

@@ -28,5 +28,5 @@ std::vector<int> RowBatchLines(const std::vector<GridRunSummary::BatchRow>& batc
 
 int ErrorEditorLine(const std::string& cellText, int runFirstLine, int batchFirstLine) {
     const int n = ErrorLineNumber(cellText);
-    return n > 0 ? runFirstLine + batchFirstLine + n : 0;
+    return n > 0 && batchFirstLine >= 0 ? runFirstLine + batchFirstLine + n : 0;
 }

@@ -19,5 +19,6 @@ std::vector<int> RowBatchLines(const std::vector<GridRunSummary::BatchRow>& batc
 
 // The editor line (from 1) a message's "Line N" names: the server counts from the first line of the
 // failed batch, which is line `batchFirstLine` (from 0) of the run text, which starts at the editor's
-// line `runFirstLine` (from 0; a selection's first line). 0 when the text names no line.
+// line `runFirstLine` (from 0; a selection's first line). 0 when the text names no line, or the
+// batch is not known (`batchFirstLine` below 0): a jump to a guessed line would mislead.
 int ErrorEditorLine(const std::string& cellText, int runFirstLine, int batchFirstLine);

@@ -32,6 +32,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "common/gridsort/griddump.h"
 #include "common/gridsort/gridhandlers.h"
@@ -62,6 +63,15 @@
 TFSqlRun* FSqlRun = nullptr;
 
 namespace {
+
+// A run's own token: no output of the user's can print a marker holding it by chance.
+std::string RunToken() {
+    std::random_device device;
+    std::uniform_int_distribution<int> digit(0, 15);
+    std::string token;
+    for (int i = 0; i < 16; ++i) token += "0123456789abcdef"[digit(device)];
+    return token;
+}
 
 // The editor's paragraphs start 10 points in and their wrapped lines 10 points further. Text set
 // as a whole (setPlainText, clear) drops block formats, so a document whose first paragraph has
@@ -688,10 +698,16 @@ void TFSqlRun::Run(bool fromTimer) {
     }
     SG1->SetTopRow(0);
     const std::string type = Session().TypeCode;
-    // A client's output does not say which batch a message came from: its lines count from the first.
     const std::vector<ScriptBatch> batches = SplitBatches(statements, SqlDialectOf(type));
     firstBatchLine_ = batches.empty() ? 0 : batches.front().firstLine;
     bool native = CBoxNative->isChecked();
+    // A client's output does not say which batch a message came from: a marker between the batches
+    // says it. Replication Server and sqlplus have no print.
+    clientMarks_ = MarkedStatements{{}, firstBatchLine_, {}};
+    if (native && (type == "SYB" || type == "SQL")) {
+        clientMarks_ = MarkBatches(statements, RunToken());
+        statements = clientMarks_.statements;
+    }
     if (!setOptions_.empty() && setOptions_.size() >= 7 && type != "ORA" && type != "REP" && native) {
         statements = PrependSetCommands(statements, {setOptions_[4], setOptions_[5], setOptions_[6]});
     }
@@ -822,6 +838,7 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     request.switchLines = NativeRunSwitchLines(kind, s.Database, login->version);
     request.switchFilter = RunScriptFilter(kind, separator_);
     clientReader_ = std::make_unique<ClientGridReader>(kind, separator_);
+    clientReader_->SetBatchMarks(clientMarks_.firstLine, clientMarks_.marks);
     clientOutput_.Reset(InstallPath(s.WorkOutFile));
     // A client still being stopped is handed to the new run, which starts once it has gone.
     clientRun_ = std::make_unique<NativeClientRun>(std::move(request), std::move(clientRun_));
@@ -881,6 +898,7 @@ void TFSqlRun::EndClientRun() {
     SwitchRunState("D");
     runInProgress_ = false;
     reader->Finish(SG1->Grid());
+    rowBatchLines_ = RowBatchLines(reader->batchRows(), reader->NextRow(), firstBatchLine_);
     std::string count = reader->countText();
     if (cancelState_ == 2) count = "Cancelled";
     StatusPanels[1]->setText(Q(count.empty() ? std::string(" ") : count));

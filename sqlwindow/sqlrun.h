@@ -193,6 +193,8 @@ class TFSqlRun : public ModuleWindow {
     int runFirstLine_ = 0;
     int firstBatchLine_ = 0;
     std::vector<int> rowBatchLines_;
+    // A native run's batch markers, which its output reader takes out (MarkBatches).
+    MarkedStatements clientMarks_;
     // The editor's whole text when the whole of it was run; kept once the run reaches the history.
     QString runWholeText_;
     std::vector<std::string> setOptions_;

@@ -181,6 +181,62 @@ std::vector<std::string> NativeRunScript(const std::vector<std::string>& stateme
     return FrameClientScript(lines, framing);
 }
 
+namespace {
+
+// Whether a batch's code reads what its previous batch left: a marker batch between would change it.
+bool ReadsTheBatchBefore(const std::vector<ScannedLine>& lines, size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+        const std::string code = LowerCase(lines[i].code);
+        for (const char* name : {"@@error", "@@rowcount", "@@transtate", "@@sqlstatus", "rowcount_big"})
+            if (code.find(name) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+MarkedStatements MarkBatches(const std::vector<std::string>& statements, const std::string& token) {
+    MarkedStatements out;
+    const std::vector<ScannedLine> lines = ScanScript(statements, SqlDialect::TransactSql);
+    // The batches as SplitBatches reads them: [first, end) before a go line, blank ones left out.
+    struct Span {
+        size_t first, end;
+    };
+    std::vector<Span> spans;
+    size_t first = 0;
+    for (size_t i = 0; i <= lines.size(); ++i) {
+        if (i < lines.size() && GoLineCount(lines[i]) == 0) continue;
+        bool blank = true;
+        for (size_t j = first; j < i; ++j) blank = blank && Trim(lines[j].text).empty();
+        if (!blank) spans.push_back({first, i});
+        first = i + 1;
+    }
+    out.firstLine = spans.empty() ? 0 : static_cast<int>(spans.front().first);
+    size_t copied = 0;
+    for (size_t b = 1; b < spans.size(); ++b) {
+        if (ReadsTheBatchBefore(lines, spans[b].first, spans[b].end)) {
+            // Its rows join those of the batch before it, which then has no known start either.
+            if (out.marks.empty()) {
+                out.firstLine = -1;
+            } else {
+                out.marks.back().firstLine = -1;
+            }
+            continue;
+        }
+        out.statements.insert(out.statements.end(), statements.begin() + static_cast<std::ptrdiff_t>(copied),
+                              statements.begin() + static_cast<std::ptrdiff_t>(spans[b].first));
+        copied = spans[b].first;
+        BatchMark mark{"[batch " + std::to_string(b + 1) + " of run " + token + "]",
+                       static_cast<int>(spans[b].first)};
+        out.statements.push_back("print '" + mark.text + "'");
+        out.statements.push_back("go");
+        out.marks.push_back(std::move(mark));
+    }
+    out.statements.insert(out.statements.end(), statements.begin() + static_cast<std::ptrdiff_t>(copied),
+                          statements.end());
+    return out;
+}
+
 std::vector<std::string> NativeRunSwitchLines(ClientKind kind, const std::string& database, int version) {
     ScriptFraming framing = NativeScriptFraming(kind, "", "^", database, "");
     framing.version = version;

@@ -62,6 +62,23 @@ std::vector<std::string> NativeRunScript(const std::vector<std::string>& stateme
                                          const std::string& database, const std::string& rowLimit,
                                          int version = 0);
 
+// A native run's statements with a marker between its batches: isql and osql do not say which batch
+// a message came from, so each batch after the first is preceded by a batch of its own that prints
+// a text no output of the user's holds (a token of the run), which the output reader takes out
+// again. A print resets what the next batch would read of the batch before it (@@error,
+// @@rowcount, @@transtate, @@sqlstatus, rowcount_big()): a batch that reads one of them gets no
+// marker, and its rows and the rows of the batch before it cannot be told apart.
+struct BatchMark {
+    std::string text;   // the marker's line in the output
+    int firstLine = 0;  // where the batch after it starts in the statements (from 0); -1: unknown
+};
+struct MarkedStatements {
+    std::vector<std::string> statements;
+    int firstLine = 0;              // of the rows ahead of every marker; -1: unknown
+    std::vector<BatchMark> marks;   // in the order the client prints them
+};
+MarkedStatements MarkBatches(const std::vector<std::string>& statements, const std::string& token);
+
 // The lines of a native run that switch to the window's database, run alone ahead of the script
 // (RunDatabaseSwitch of common/client/clientrunner.h) so that a failed "use" stops the run before any
 // statement of the user's: the script's own "use" lines; none for sqlplus, Replication Server and

@@ -141,6 +141,51 @@ TEST(Dialect, SetCommandsAndNativeScripts) {
     EXPECT_EQ(ora[ora.size() - 2], "select 'go' from dual;");
 }
 
+// A native run's batches after the first are each preceded by a batch printing its marker; a batch
+// that reads what the one before it left gets none, and the rows around it have no known batch.
+TEST(Dialect, BatchMarkersBetweenTheBatchesOfANativeRun) {
+    const std::string p = "print '[batch ";
+    const std::string run = " of run t0]'";
+    struct Case {
+        const char* name;
+        Lines statements, marked;
+        int firstLine;
+        std::vector<BatchMark> marks;
+    } cases[] = {
+        {"one batch", {"", "select 1", "go"}, {"", "select 1", "go"}, 0, {}},
+        {"blank batches are no batches",
+         {"go", "select 1", "go", "", "go", "  -- x", "select 2", "go 3", "select 3"},
+         {"go", "select 1", "go", "", "go", p + "2" + run, "go", "  -- x", "select 2", "go 3", p + "3" + run,
+          "go", "select 3"},
+         1,
+         {{"[batch 2 of run t0]", 5}, {"[batch 3 of run t0]", 8}}},
+        {"a go inside a literal ends nothing", {"select 'a", "go", "b'", "go", "select 2"},
+         {"select 'a", "go", "b'", "go", p + "2" + run, "go", "select 2"}, 0, {{"[batch 2 of run t0]", 4}}},
+        {"the batch before a read of @@error is not known",
+         {"select 1", "go", "update t set a = 1", "go", "if @@ERROR = 0 select 2", "go", "select 3"},
+         {"select 1", "go", p + "2" + run, "go", "update t set a = 1", "go", "if @@ERROR = 0 select 2", "go",
+          p + "4" + run, "go", "select 3"},
+         0,
+         {{"[batch 2 of run t0]", -1}, {"[batch 4 of run t0]", 6}}},
+        {"a first batch followed by a read of @@rowcount", {"delete t", "go", "select @@rowcount"},
+         {"delete t", "go", "select @@rowcount"}, -1, {}},
+        {"the name in a comment or a literal is no read", {"select 1", "go", "print '@@error' -- @@rowcount"},
+         {"select 1", "go", p + "2" + run, "go", "print '@@error' -- @@rowcount"},
+         0,
+         {{"[batch 2 of run t0]", 2}}},
+    };
+    for (const Case& c : cases) {
+        const MarkedStatements m = MarkBatches(c.statements, "t0");
+        EXPECT_EQ(m.statements, c.marked) << c.name;
+        EXPECT_EQ(m.firstLine, c.firstLine) << c.name;
+        ASSERT_EQ(m.marks.size(), c.marks.size()) << c.name;
+        for (size_t i = 0; i < c.marks.size(); ++i) {
+            EXPECT_EQ(m.marks[i].text, c.marks[i].text) << c.name;
+            EXPECT_EQ(m.marks[i].firstLine, c.marks[i].firstLine) << c.name;
+        }
+    }
+}
+
 TEST(Settings, RoundTripAndApply) {
     SqlWindowSettings s = SqlWindowSettings::Defaults();
     s.items[0] = "Courier New";

@@ -722,7 +722,8 @@ TEST_F(NativeRunTest, OutputStreamsIntoTheGridAndPasswordGoesToStdin) {
     }
 }
 
-// isql ends each batch at the user's go line: a procedure is created before its call runs.
+// isql ends each batch at the user's go line: a procedure is created before its call runs. Between
+// the batches a batch of its own prints the marker of the batch after it.
 TEST_F(NativeRunTest, GoLinesEndTheClientsBatches) {
     clientstandin::StandinFixture fixture("[isql]\n");
     auto w = OpenNative();
@@ -731,8 +732,61 @@ TEST_F(NativeRunTest, GoLinesEndTheClientsBatches) {
     ASSERT_EQ(log.size(), 2u);
     auto script = log[1].File("SQL19.sql");
     ASSERT_TRUE(script);
+    ASSERT_EQ(script->size(), 8u);
+    EXPECT_EQ((*script)[4].rfind("print '[batch 2 of run ", 0), 0u) << (*script)[4];
+    (*script)[4] = "print";
     EXPECT_EQ(*script, (std::vector<std::string>{"use pubs2", "go", "create procedure p1 as select 'go'", "go",
-                                                 "exec p1", "go 2"}));
+                                                 "print", "go", "exec p1", "go 2"}));
+}
+
+// The server counts a message's "Line N" from the first line of its batch: the markers between the
+// batches tell the window which batch each row came from, so a double click on an error of a later
+// batch selects its own line, also after a sort and in a selection. A batch that reads what the
+// batch before it left (@@error) gets no marker, and an error in either is no jump to a guess.
+TEST_F(NativeRunTest, AnErrorInALaterBatchSelectsItsOwnLine) {
+    clientstandin::StandinFixture fixture(
+        "[isql]\nbatch select 1\nresult n:n\nrow 1\nrow 2\nbatch select x\n"
+        "msg 207 16 1 Invalid column name 'x'.\nbatch select 3\nresult n:n\nrow 3\n");
+    auto w = OpenNative();
+    bool ok = true;
+    auto jump = [&](const std::string& why) {
+        int row = -1;
+        for (int r = 0; r < w->SG1->Grid().RowCount() && row < 0; ++r)
+            if (w->SG1->Grid().Cells(1, r).find("', Line 1:") != std::string::npos) row = r;
+        if (row < 0) {
+            ADD_FAILURE() << why << ": no error row";
+            return std::string();
+        }
+        w->SG1SelectCell(1, row, ok);
+        w->SG1DblClick();
+        return w->RichEdit1->textCursor().selectedText().toStdString();
+    };
+    ASSERT_TRUE(RunToEnd(*w, "select 1\ngo\nselect x\nselect 2\ngo\nselect 3"));
+    ASSERT_EQ(w->RunFailed(), 1);
+    EXPECT_EQ(jump("the whole text"), "select x");
+    // No marker reaches the grid.
+    for (int r = 0; r < w->SG1->Grid().RowCount(); ++r)
+        EXPECT_EQ(w->SG1->Grid().Cells(1, r).find("[batch "), std::string::npos) << r;
+    // Ascending, then descending: the error rows move and keep their batch.
+    w->SG1SelectCell(1, 0, ok);
+    w->SG1DblClick();
+    w->SG1SelectCell(1, 0, ok);
+    w->SG1DblClick();
+    EXPECT_EQ(jump("after a sort"), "select x");
+    // Only the last two batches selected: the server counts from the selection's first line.
+    QTextDocument* doc = w->RichEdit1->document();
+    QTextCursor cursor(doc->findBlockByNumber(2));
+    cursor.setPosition(doc->lastBlock().position() + 8, QTextCursor::KeepAnchor);
+    w->RichEdit1->setTextCursor(cursor);
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    ASSERT_EQ(w->RunFailed(), 1);
+    EXPECT_EQ(jump("the selection"), "select x");
+    // The batch that reads @@error shares its rows with the one before it: no jump at all.
+    w->RichEdit1->setPlainText("select 1\ngo\nselect x\ngo\nif @@error != 0 select 3");
+    ASSERT_TRUE(RunToEnd(*w, "select 1\ngo\nselect x\ngo\nif @@error != 0 select 3"));
+    w->RichEdit1->setTextCursor(QTextCursor(w->RichEdit1->document()));
+    EXPECT_EQ(jump("unknown batch"), "");
 }
 
 // A "use" that fails ends the native run before any statement of the user's: the switch runs alone

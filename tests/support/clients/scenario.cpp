@@ -50,6 +50,9 @@ bool ReadNumbers(const std::string& rest, int count, int* numbers, std::string& 
     return true;
 }
 
+// Where the next step goes: the last batch's answer once a "batch" line was read.
+std::vector<Step>& StepsOf(Scenario& sc) { return sc.batches.empty() ? sc.steps : sc.batches.back().steps; }
+
 }  // namespace
 
 bool ParseScenario(const std::string& text, std::vector<Section>& sections, std::string& error) {
@@ -75,7 +78,7 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
                                         : Step::Kind::DataLine;
             step.text = raw.size() > 1 && raw[1] == ' ' ? raw.substr(2) : raw.substr(1);
             step.delayMs = delayMs;
-            sections.back().scenario.steps.push_back(step);
+            StepsOf(sections.back().scenario).push_back(step);
             inResult = false;
             continue;
         }
@@ -114,7 +117,7 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
                 step.rightAligned.push_back(right);
             }
             if (step.columns.empty()) return fail("result needs column names");
-            sc.steps.push_back(step);
+            StepsOf(sc).push_back(step);
             inResult = true;
         } else if (word == "row") {
             if (!inResult) return fail("row belongs after result");
@@ -123,7 +126,7 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
             std::istringstream cellsIn(rest);
             while (std::getline(cellsIn, cell, '|')) cells.push_back(TrimBlanks(cell));
             if (!rest.empty() && rest.back() == '|') cells.push_back("");
-            Step& result = sc.steps.back();
+            Step& result = StepsOf(sc).back();
             if (cells.size() != result.columns.size()) return fail("row has the wrong number of values");
             result.rows.push_back(cells);
         } else if (word == "msg" || word == "ora" || word == "sp2") {
@@ -136,7 +139,7 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
             step.number = numbers[0];
             step.level = numbers[1];
             step.state = numbers[2];
-            sc.steps.push_back(step);
+            StepsOf(sc).push_back(step);
         } else if (word == "exit") {
             if (!ToInt(rest, sc.exitCode)) return fail("exit needs a number");
             sc.end = Scenario::End::Exit;
@@ -156,6 +159,9 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
             } else {
                 return fail("crash takes nothing or 'kill'");
             }
+        } else if (word == "batch") {
+            if (rest.empty()) return fail("batch needs a text");
+            sc.batches.push_back({Lower(rest), {}});
         } else if (word == "nooutput") {
             sc.noOutput = true;
         } else if (word == "plant") {
@@ -184,7 +190,7 @@ const Scenario* PickScenario(const std::vector<Section>& sections, const std::st
     // The implicit first section only counts when something was written before any header.
     for (size_t i = 0; i < sections.size(); ++i) {
         const Section& s = sections[i];
-        if (i == 0 && s.scenario.steps.empty() && !s.scenario.checkPassword &&
+        if (i == 0 && s.scenario.steps.empty() && s.scenario.batches.empty() && !s.scenario.checkPassword &&
             s.scenario.end == Scenario::End::Exit && s.scenario.exitCode == 0 && !s.scenario.noOutput)
             continue;
         bool toolFits = std::any_of(s.tools.begin(), s.tools.end(),

@@ -21,8 +21,16 @@ struct Step {
     int delayMs = 0;                             // pause before each line of this step
 };
 
+// The answer to one batch of an isql or osql script: the steps after a "batch TEXT" line, written
+// after the output of the script's batches before the first batch holding TEXT (any case).
+struct BatchAnswer {
+    std::string text;  // lower case
+    std::vector<Step> steps;
+};
+
 struct Scenario {
     std::vector<Step> steps;
+    std::vector<BatchAnswer> batches;
     bool checkPassword = false;
     std::string password;
     int exitCode = 0;

@@ -498,6 +498,37 @@ bool LoadScenarioFile(std::vector<standin::Section>& sections) {
     return true;
 }
 
+// An isql or osql script's batches, each ending at a "go" line.
+std::vector<std::vector<std::string>> ScriptBatches(const std::vector<std::string>& script) {
+    std::vector<std::vector<std::string>> batches(1);
+    for (const std::string& line : script) {
+        const std::string t = Lower(Trim(line));
+        const bool counted =
+            t.rfind("go ", 0) == 0 && t.find_first_not_of("0123456789 ", 3) == std::string::npos;
+        if (t == "go" || counted) {
+            batches.emplace_back();
+        } else {
+            batches.back().push_back(line);
+        }
+    }
+    return batches;
+}
+
+// A batch of one "print '...'" line: the text the server sends back.
+bool PrintedText(const std::vector<std::string>& batch, std::string& text) {
+    std::vector<std::string> code;
+    for (const std::string& line : batch)
+        if (!Trim(line).empty()) code.push_back(Trim(line));
+    if (code.size() != 1 || Lower(code[0]).rfind("print '", 0) != 0 || code[0].back() != '\'') return false;
+    text.clear();
+    const std::string quoted = code[0].substr(7, code[0].size() - 8);
+    for (size_t i = 0; i < quoted.size(); ++i) {
+        text += quoted[i];
+        if (quoted[i] == '\'' && i + 1 < quoted.size() && quoted[i + 1] == '\'') ++i;
+    }
+    return true;
+}
+
 class Writer {
   public:
     explicit Writer(FILE* f, bool trimTrailing = false) : f_(f), trim_(trimTrailing) {}
@@ -596,10 +627,8 @@ int main(int argc, char** argv) {
     Writer dataOut(data);
 
     bool stopped = false;
-    if (loginFailed) {
-        for (const auto& l : failure) output.Line(l, 0);
-    } else {
-        for (const Step& step : sc.steps) {
+    auto play = [&](const std::vector<Step>& steps) {
+        for (const Step& step : steps) {
             if (step.kind == Step::Kind::ErrLine) {
                 errors.Line(step.text, step.delayMs);
             } else if (step.kind == Step::Kind::DataLine) {
@@ -616,6 +645,28 @@ int main(int argc, char** argv) {
             if (run.stopOnError && failedStep) {
                 stopped = true;
                 exitCode = 1;
+                return;
+            }
+        }
+    };
+    if (loginFailed) {
+        for (const auto& l : failure) output.Line(l, 0);
+    } else {
+        play(sc.steps);
+        // Batch by batch, as a server answers them: a batch that prints writes its text.
+        const bool script = (run.tool == "isql" || run.tool == "osql") && !run.record.files.empty();
+        std::vector<bool> answered(sc.batches.size(), false);
+        for (const std::vector<std::string>& batch :
+             script && !sc.batches.empty() ? ScriptBatches(run.record.files.back().second)
+                                           : std::vector<std::vector<std::string>>{}) {
+            if (stopped) break;
+            if (std::string printed; PrintedText(batch, printed)) output.Line(printed, 0);
+            std::string text;
+            for (const std::string& line : batch) text += Lower(line) + "\n";
+            for (size_t i = 0; i < sc.batches.size(); ++i) {
+                if (answered[i] || text.find(sc.batches[i].text) == std::string::npos) continue;
+                answered[i] = true;
+                play(sc.batches[i].steps);
                 break;
             }
         }

@@ -92,3 +92,13 @@ TEST(ClientStandinTest, OracleUtilitiesTakeKeywordsAndWriteTheirLog) {
     EXPECT_EQ(log[2].passwordFrom, "stdin");
     EXPECT_EQ(log[2].File("x.dmp"), (std::vector<std::string>{"dump bytes"}));
 }
+
+// With batch answers the script is answered batch by batch, a print batch writing its text.
+TEST(ClientStandinTest, BatchesAnsweredInTheScriptsOrder) {
+    StandinFixture fx("[isql]\n| first\nbatch select x\nmsg 207 16 1 Invalid column name 'x'.\n"
+                      "batch select 1\nresult n:n\nrow 1\n");
+    std::ofstream(fx.Path("a.sql")) << "select 1\ngo\nprint 'it''s 2'\ngo\nselect x\ngo 2\n";
+    EXPECT_EQ(RunTool(fx, "isql", {"-Usa", "-SSYB1", "-s~", "-ia.sql"}, "pw\n"),
+              "Password: first\n~n~\n~-~\n~1~\n\n(1 row affected)\nit's 2\nMsg 207, Level 16, State 1:\n"
+              "Server 'SYB1', Line 1:\nInvalid column name 'x'.\n");
+}
