@@ -29,6 +29,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/releasedchild.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/testpaths.h"
@@ -419,6 +420,7 @@ TEST_F(AgentFormTest, WhatAnEndedRunLeftRunningOutlivesTheAgentsRestart) {
          "\"x\")"},
         false);
     pid_t server = 0;
+    ReleasedChild lasting;  // the server, ended with the test however it ends
     {
         TFKVOQJAMAIN form(Options(true));
         ASSERT_TRUE(form.FormCreate());
@@ -434,6 +436,7 @@ TEST_F(AgentFormTest, WhatAnEndedRunLeftRunningOutlivesTheAgentsRestart) {
         ASSERT_TRUE(ReadTextLines(home_ / "lasting.pid", pid).ok());
         ASSERT_EQ(pid.size(), 1u);
         server = static_cast<pid_t>(std::stol(pid[0]));
+        lasting.pid = server;
         form.StopAgent();
     }
     ASSERT_TRUE(ProcessGroupRuns(server));
@@ -442,7 +445,6 @@ TEST_F(AgentFormTest, WhatAnEndedRunLeftRunningOutlivesTheAgentsRestart) {
     EXPECT_TRUE(ProcessGroupRuns(server));
     for (const std::string& line : restarted.Log())
         EXPECT_EQ(line.find(std::to_string(server)), std::string::npos) << line;
-    ::kill(-server, SIGKILL);
 }
 
 TEST_F(AgentFormTest, AStopEndsAPreparationsHangingClient) {
@@ -620,6 +622,7 @@ TEST_F(AgentFormTest, TheStartEndsTheClientsAKilledAgentLeft) {
                                 "5~" + std::to_string(other.Pid()) + "~1"})
                     .ok());
     left.Release();
+    ReleasedChild leftGroup(left.Pid());
     // Killed in the instant between its client's start and the line that keeps its pid, an agent
     // leaves a client no line names: its mark finds it, naming a run the dispatch record holds as
     // unfinished. A process a run that ended left on purpose (a server a job started), and another
@@ -633,6 +636,7 @@ TEST_F(AgentFormTest, TheStartEndsTheClientsAKilledAgentLeft) {
     Process unrecorded;
     ASSERT_TRUE(unrecorded.Start(marked).ok());
     unrecorded.Release();
+    ReleasedChild unrecordedGroup(unrecorded.Pid());
     marked.env = {AgentClientMark(home_.path()), AgentRunMark("5", 1715759940)};
     Process lasting;
     ASSERT_TRUE(lasting.Start(marked).ok());

@@ -484,12 +484,6 @@ mode_t ModeOf(const std::string& path) {
 // isql without -o: its output is its console.
 ClientInvocation ConsoleIsql() { return {ToolPath("isql"), {"-Usa", "-SPROD1", "-s^"}, "s3cret\n"}; }
 
-// A child a test released is ended with its group however the test leaves.
-struct ReleasedChild {
-    pid_t pid = -1;
-    ~ReleasedChild() { EndReleasedChild(pid); }
-};
-
 }  // namespace
 
 TEST(ClientRunnerTest, TheConsoleFileFillsWhileTheClientRuns) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/process/coredumps.h"
@@ -320,6 +321,7 @@ TEST(ProcessTest, AReleasedChildRunsOnAfterItsProcessIsGone) {
         EXPECT_TRUE(p.Released());
         EXPECT_FALSE(p.Running());
     }
+    ReleasedChild child(r.pid);
     EXPECT_TRUE(r.released);
     EXPECT_TRUE(r.status.ok()) << r.status.message();
     ASSERT_GT(r.pid, 0);
@@ -328,7 +330,7 @@ TEST(ProcessTest, AReleasedChildRunsOnAfterItsProcessIsGone) {
     for (int i = 0; i < 500 && Slurp(dir / "console").empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Slurp(dir / "console"), "fed first\n");
-    EXPECT_TRUE(EndReleasedChild(r.pid));
+    EXPECT_TRUE(EndReleasedChild(std::exchange(child.pid, -1)));
 }
 
 TEST(ProcessTest, TerminateAndKill) {
@@ -487,6 +489,8 @@ TEST(ProcessTest, KillRunningChildrenEndsWhatIsStillBeingStoppedButNotAReleasedC
     Process released;
     ASSERT_TRUE(released.Start(free).ok());
     const pid_t releasedPid = released.Pid();
+    // Its shell may run sleep as a child of its own: the group goes when the test ends.
+    ReleasedChild releasedGroup(releasedPid);
     released.Release();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Slurp(pidFile).empty() && std::chrono::steady_clock::now() < deadline)
@@ -506,7 +510,7 @@ TEST(ProcessTest, KillRunningChildrenEndsWhatIsStillBeingStoppedButNotAReleasedC
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(Alive(grandchild));
     EXPECT_TRUE(Alive(releasedPid));
-    ::kill(releasedPid, SIGKILL);
+    EXPECT_TRUE(EndReleasedChild(std::exchange(releasedGroup.pid, -1)));
 }
 
 TEST(ProcessTest, ManyThreadsStartingChildrenAtOnceAllGetTheirExitCodes) {
