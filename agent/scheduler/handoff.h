@@ -11,6 +11,10 @@
 struct AgentDataSource;
 struct DriverChoice;
 
+// The work file an exp or imp run's first staged dump file gets after the job's id; a second and
+// later ones add their number ("7.dmp81", "7.dmp812"). The start's sweep removes every one.
+inline constexpr const char* kDumpWorkSuffix = ".dmp8";
+
 // The job being dispatched; reset at each dispatch, so no job inherits another's login.
 struct CurrentJob {
     int slot = 0;

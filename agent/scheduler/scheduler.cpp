@@ -23,10 +23,38 @@ namespace {
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
     static const std::vector<std::string> suffixes = {
-        ".sql8",      ".out8",      ".sql81", ".sql82", ".sql83", ".sql84",
-        ".bcp8",      ".sql8.out",  ".log8",  ".err8",  ".kill",  ".kill.out",
-        ".sql81.out", ".sql82.out", ".dmp8",  ".dmp81", ".dmp82", ".dmp83"};
+        ".sql8",     ".out8", ".sql81", ".sql82", ".sql83",    ".sql84",     ".bcp8",
+        ".sql8.out", ".log8", ".err8",  ".kill",  ".kill.out", ".sql81.out", ".sql82.out"};
     return suffixes;
+}
+
+// The suffix after a job's id: one of the list, or a staged dump file, kDumpWorkSuffix followed by
+// its number in the parameter file, however many the file names.
+bool IsWorkSuffix(const std::string& suffix) {
+    if (std::find(WorkSuffixes().begin(), WorkSuffixes().end(), suffix) != WorkSuffixes().end())
+        return true;
+    const std::string dump = kDumpWorkSuffix;
+    return suffix.compare(0, dump.size(), dump) == 0 &&
+           suffix.find_first_not_of("0123456789", dump.size()) == std::string::npos;
+}
+
+// The job id a work file of the agent's belongs to; empty for any other name.
+std::string WorkFileJob(const std::string& name) {
+    const size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos) return {};
+    const std::string id = name.substr(0, dot);
+    if (id.find_first_not_of("0123456789") != std::string::npos) return {};
+    return IsWorkSuffix(name.substr(dot)) ? id : std::string();
+}
+
+// Deletes the job work files of `dir`, of every job or of `jobId` alone.
+void DeleteWorkFiles(const std::string& dir, const std::string& jobId) {
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {
+        if (!item.is_regular_file(ec)) continue;
+        const std::string id = WorkFileJob(item.path().filename().string());
+        if (!id.empty() && (jobId.empty() || id == jobId)) DeleteFileIfExists(item.path().string());
+    }
 }
 
 // Ends a run's guard scope whatever happens inside it.
@@ -677,7 +705,7 @@ void AgentScheduler::EndRunsAtStop() {
 
 void DeleteJobWorkFiles(const std::string& dir, const std::string& jobId) {
     if (jobId.empty() || jobId.find_first_not_of("0123456789") != std::string::npos) return;
-    for (const std::string& suffix : WorkSuffixes()) DeleteFileIfExists(dir + "/" + jobId + suffix);
+    DeleteWorkFiles(dir, jobId);
 }
 
 void SweepAgentFiles(const std::string& dir) {
@@ -685,16 +713,5 @@ void SweepAgentFiles(const std::string& dir) {
          {"hosts8.log", "active8.log", "sch8.log", "noti8.log", "dsns8.log", "qja8.sql", "qja8.sql.out",
           "qja8.sql.done", "qja8.sql.bnr", "qja8.sql.bnr.out", "qja8.sql.bnr.done"})
         DeleteFileIfExists(dir + "/" + name);
-    std::error_code ec;
-    for (const auto& item : std::filesystem::directory_iterator(dir, ec)) {
-        if (!item.is_regular_file(ec)) continue;
-        const std::string name = item.path().filename().string();
-        const size_t dot = name.find('.');
-        if (dot == 0 || dot == std::string::npos) continue;
-        const std::string id = name.substr(0, dot);
-        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string suffix = name.substr(dot);
-        if (std::find(WorkSuffixes().begin(), WorkSuffixes().end(), suffix) != WorkSuffixes().end())
-            DeleteFileIfExists(item.path().string());
-    }
+    DeleteWorkFiles(dir, "");
 }

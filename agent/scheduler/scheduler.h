@@ -129,7 +129,8 @@ class AgentScheduler {
     bool historyFailed_ = false;  // a history write failed during this tick
 };
 
-// Deletes a job's work files in `dir`: its id followed by one of the agent's work suffixes.
+// Deletes a job's work files in `dir`: its id followed by one of the agent's work suffixes, every
+// staged dump file of its run included.
 void DeleteJobWorkFiles(const std::string& dir, const std::string& jobId);
 // Deletes the agent's own files of `dir` (caches, its repository work file and answers, job work
 // files); the user's files, also those with an 8 in the name, stay.

@@ -518,8 +518,8 @@ bool SlotWorker::StageClientFiles() {
     // A missing file is said where the tool would run on it.
     if (!FileExists(parfile) || !ReadTextLines(parfile, lines).ok()) return true;
     const std::vector<std::string> read = lines;
-    if (Status staged = StageParameterFile(lines, settings_.dir, job_.kind == "E", job_.jobId + ".dmp8",
-                                           job_.outputFile, staged_);
+    if (Status staged = StageParameterFile(lines, settings_.dir, job_.kind == "E",
+                                           job_.jobId + kDumpWorkSuffix, job_.outputFile, staged_);
         !staged) {
         Log(">>" + staged.message());
         status_ = "Error";

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <regex>
 
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/dispatched.h"
 #include "agent/scheduler/logscan.h"
+#include "common/client/clientfiles.h"
 #include "common/jobs/outputnames.h"
 #include "tests/agent/schedulerfixture.h"
 #include "tests/support/scopedenv.h"
@@ -703,4 +705,49 @@ TEST_F(SchedulerTest, ADamagedDispatchedRunLineLeavesTheOthers) {
     MakeScheduler();
     Step();
     EXPECT_EQ(Rows("select jobid,runstatus from qj_hists"), Lines{"1~Error"});
+}
+
+// An export into a shared folder stages each of its dump files as a work file of the job; a run the
+// agent's death cut short leaves them, however many the parameter file names, and the next start's
+// sweep (and the end of a run) removes every one. The user's files beside them stay.
+TEST_F(SchedulerTest, EveryStagedDumpFileOfARunIsSwept) {
+    TempDir shared("agentsched-dumps");
+    ::chmod(shared.path().c_str(), 01777);
+    const auto stage = [&](const std::string& jobId) {
+        std::vector<std::string> lines = {"USERID=scott/pw@orcl"};
+        std::string files;
+        for (int i = 1; i <= 12; ++i)
+            files += (i > 1 ? "," : "") + (shared / ("part" + std::to_string(i) + ".dmp"));
+        lines.push_back("FILE=(" + files + ")");
+        StagedFiles staged;
+        EXPECT_TRUE(StageParameterFile(lines, dir_.path(), true, jobId + kDumpWorkSuffix, "", staged).ok());
+        EXPECT_EQ(staged.outputs.size(), 12u);
+        // What the tool wrote before the agent died.
+        for (const ClientFile& output : staged.outputs)
+            EXPECT_TRUE(WriteTextLines(output.client, {"dump"}).ok());
+    };
+    const Lines users = {"72.dmp", "72.dmp8x", "72.dmp8.bak", "dmp81", "report8.txt", "x.dmp81"};
+    for (const std::string& name : users) ASSERT_TRUE(WriteTextLines(dir_ / name, {"mine"}).ok());
+    const auto workFiles = [this] {
+        static const std::regex dump("[0-9]+\\.dmp8[0-9]*");
+        Lines names;
+        for (const auto& item : std::filesystem::directory_iterator(dir_.path())) {
+            const std::string name = item.path().filename().string();
+            if (std::regex_match(name, dump)) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    stage("72");
+    stage("73");
+    ASSERT_EQ(workFiles().size(), 24u);
+    EXPECT_TRUE(FileExists(dir_ / "72.dmp811"));
+    // A run's end takes its own job's files only.
+    DeleteJobWorkFiles(dir_.path(), "72");
+    Lines left = workFiles();
+    ASSERT_EQ(left.size(), 12u);
+    EXPECT_EQ(left.front(), "73.dmp8");
+    SweepAgentFiles(dir_.path());
+    EXPECT_EQ(workFiles(), Lines{});
+    for (const std::string& name : users) EXPECT_TRUE(FileExists(dir_ / name)) << name;
 }
