@@ -1,6 +1,11 @@
 #include "agent/scheduler/history.h"
 
+#include <cstdio>
+#include <map>
+#include <optional>
+
 #include "common/jobs/reposql.h"
+#include "common/jobs/schedule.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
@@ -42,7 +47,17 @@ std::string HistoryValue(const std::string& kind, const std::string& value, size
 
 std::string HistoryDate(const HistoryRun& run) {
     if (FileRepo(run.kind)) return HistoryValue(run.kind, run.date, 10);
-    return run.kind == "ORACLE" ? "sysdate" : "getdate()";
+    const std::optional<OnceDate> day = ReadOnceDate(run.date);
+    // The agent writes every run's date; one that does not read gets the server's clock.
+    if (!day) return run.kind == "ORACLE" ? "sysdate" : "getdate()";
+    const std::optional<DayTime> start = ReadDayTime(run.start);
+    const std::string time = DayTimeText(start.value_or(0));
+    if (run.kind == "ORACLE")
+        return "to_date('" + OnceDateText(*day) + " " + time + "','MM/DD/YYYY HH24:MI:SS')";
+    // Digits only: read alike whatever the login's date format and language.
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d%02d%02d", day->year, day->month, day->day);
+    return RepoText(run.kind, std::string(digits) + " " + time);
 }
 
 std::vector<std::string> RunHistoryBatch(const HistoryRun& run) {
@@ -84,12 +99,21 @@ bool KeepsReportedLines(const std::string& jobType) {
     return false;
 }
 
-std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run,
-                                                           const std::vector<std::string>& report) {
-    std::vector<std::vector<std::string>> batches;
+namespace {
+
+bool CountsConnections(const HistoryRun& run) { return run.jobType == "MAX_CONNECTIONS"; }
+
+// One row of a report: its insert, and the value it stores as a select reads it back (trimmed).
+struct DetailRow {
+    std::string statement, stored;
+};
+
+std::vector<DetailRow> DetailRows(const HistoryRun& run, const std::vector<std::string>& report) {
+    std::vector<DetailRow> rows;
     const std::string& k = run.kind;
-    const bool counter = run.jobType == "MAX_CONNECTIONS";
-    std::vector<std::string> server;
+    const std::string head = run.jobId + "," + HistoryValue(k, run.jobType, 20) + "," + HistoryDate(run) +
+                             "," + HistoryValue(k, run.start, 20) + "," + HistoryValue(k, run.end, 20) +
+                             ",";
     for (const std::string& raw : report) {
         const std::string upper = UpperCase(raw);
         if (upper.find("(0 ROWS") != std::string::npos || upper.find("NO ROWS") != std::string::npos)
@@ -97,29 +121,73 @@ std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run
         if (upper.find(" AFFECTED") != std::string::npos || upper.find(" SELECTED") != std::string::npos)
             continue;
         if (raw.empty()) continue;
-        std::string statement;
-        if (counter) {
+        if (CountsConnections(run)) {
             // The count alone goes bare; anything else is no count and is left out.
             const std::string count = Trim(raw);
             if (count.empty() || count.size() > 9 ||
                 count.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            statement = "insert into qj_counter values (" + run.jobId + "," +
-                        HistoryValue(k, run.jobType, 20) + "," + HistoryDate(run) + "," +
-                        HistoryValue(k, "", 20) + "," + HistoryValue(k, "", 20) + "," + count + ",0,0)";
+            rows.push_back({"insert into qj_counter values (" + head + count + ",0,0)", count});
         } else {
-            statement = "insert into qj_hist_details values (" + run.jobId + "," +
-                        HistoryValue(k, run.jobType, 20) + "," + HistoryDate(run) + "," +
-                        HistoryValue(k, run.start, 20) + "," + HistoryValue(k, run.end, 20) + "," +
-                        HistoryValue(k, raw, 150) + ")";
+            rows.push_back({"insert into qj_hist_details values (" + head + HistoryValue(k, raw, 150) + ")",
+                            Trim(HistoryText(k, raw, 150))});
         }
-        if (FileRepo(k)) {
-            batches.push_back({statement});
+    }
+    return rows;
+}
+
+std::vector<std::vector<std::string>> DetailBatches(const std::string& kind,
+                                                    const std::vector<DetailRow>& rows) {
+    std::vector<std::vector<std::string>> batches;
+    std::vector<std::string> server;
+    for (const DetailRow& row : rows) {
+        if (FileRepo(kind)) {
+            batches.push_back({row.statement});
         } else {
-            server.push_back(statement);
-            if (k == "ORACLE") server.push_back("/");
+            server.push_back(row.statement);
+            if (kind == "ORACLE") server.push_back("/");
         }
     }
     if (!server.empty()) batches.push_back(server);
     return batches;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run,
+                                                           const std::vector<std::string>& report) {
+    return DetailBatches(run.kind, DetailRows(run, report));
+}
+
+std::string DetailRowsSql(const HistoryRun& run) {
+    const std::string from =
+        CountsConnections(run) ? "col1 from qj_counter" : "resultstr from qj_hist_details";
+    return "select runstart,runend," + from + " where jobid = " + run.jobId + " " +
+           RepoDayCondition(run.kind, run.date, DayConditionStyle::Rows);
+}
+
+std::vector<std::vector<std::string>> MissingDetailBatches(const HistoryRun& run,
+                                                           const std::vector<std::string>& report,
+                                                           const std::vector<std::string>& answer) {
+    const std::string& k = run.kind;
+    const std::string start = Trim(HistoryText(k, run.start, 20)), end = Trim(HistoryText(k, run.end, 20));
+    // The run's stored values, each as often as it is stored. The value comes last: a server's line
+    // may hold the field separator.
+    std::map<std::string, int> stored;
+    for (const std::string& line : DataLines(answer)) {
+        const size_t first = line.find('~');
+        const size_t second = first == std::string::npos ? first : line.find('~', first + 1);
+        if (second == std::string::npos) continue;
+        if (Trim(line.substr(0, first)) == start && Trim(line.substr(first + 1, second - first - 1)) == end)
+            ++stored[Trim(line.substr(second + 1))];
+    }
+    std::vector<DetailRow> missing;
+    for (DetailRow& row : DetailRows(run, report)) {
+        const auto found = stored.find(row.stored);
+        if (found != stored.end() && found->second > 0)
+            --found->second;
+        else
+            missing.push_back(std::move(row));
+    }
+    return DetailBatches(k, missing);
 }

@@ -17,7 +17,9 @@ struct HistoryRun {
 // "~" and line breaks become blanks and '"' a "'" (the engine refuses the first and miscounts the
 // values with the second); on a server the quote is doubled.
 std::string HistoryValue(const std::string& kind, const std::string& value, size_t width);
-// The run date value: the repository's clock on a server, the agent's date on the file repository.
+// The run date value: the agent's date on the file repository; on a server the run's own date and
+// start time ("20240515 09:59:01", Oracle's through to_date), never the server's clock at the
+// write, so a row written again later keeps the day and time of its run.
 std::string HistoryDate(const HistoryRun& run);
 
 // The qj_hists insert (an Oracle batch ends with its "/" line).
@@ -33,6 +35,16 @@ bool HistoryRowStored(const HistoryRun& run, const std::vector<std::string>& ans
 // The types whose reported lines are kept.
 bool KeepsReportedLines(const std::string& jobType);
 // The detail batches of a report: one per row on the file repository, one in all on a server.
-// None when a line reads "(0 rows" or "no rows" (any case): the run reported nothing.
+// None when a line reads "(0 rows" or "no rows" (any case): the run reported nothing. Each row holds
+// the run's start and end, the counter's too, which tell the run's rows from the day's others.
 std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run,
                                                            const std::vector<std::string>& report);
+// A write of the report's rows that was cut midway, or whose answer was lost, may have stored some
+// of them: before they go again, the rows of the job on the run's day are read (start, end and the
+// line or count, last) ...
+std::string DetailRowsSql(const HistoryRun& run);
+// ... and only the rows `answer` (that select's lines, header first) does not hold with the run's
+// start and end go: a line the report holds twice is stored twice, once per row missing.
+std::vector<std::vector<std::string>> MissingDetailBatches(const HistoryRun& run,
+                                                           const std::vector<std::string>& report,
+                                                           const std::vector<std::string>& answer);

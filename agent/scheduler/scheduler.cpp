@@ -646,8 +646,14 @@ bool AgentScheduler::WriteHistory(PendingHistory history, bool retry) {
                "; the run's history is kept for later");
         return false;
     };
-    const std::vector<std::vector<std::string>> details = DetailHistoryBatches(run, history.report);
-    if (!history.rowStored) {
+    std::vector<std::vector<std::string>> details = DetailHistoryBatches(run, history.report);
+    if (history.rowStored && !details.empty()) {
+        // The report's rows went before: a write cut midway, or whose answer was lost, may have
+        // stored some of them, which must not go twice.
+        const RepoAnswer read = s_.repo({DetailRowsSql(run)}, true);
+        if (!read.status.ok()) return failed(read.status);
+        details = MissingDetailBatches(run, history.report, read.lines);
+    } else if (!history.rowStored) {
         bool found = false;
         if (retry) {
             // A write that got no answer may have stored it.

@@ -6,6 +6,8 @@
 #include "agent/scheduler/agentlists.h"
 #include "agent/scheduler/dispatched.h"
 #include "agent/scheduler/handoff.h"
+#include "common/jobs/jobrepository.h"
+#include "common/jobs/reposql.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
 
@@ -23,13 +25,16 @@ TEST(AgentHistory, RunRowPerKind) {
           "values (7,\"05/15/2024\",\"09:59:01\",\"10:00:01\",\"Error\",\"it's 'bad'   -P ********\")"}},
         {"SYBASE",
          {"insert into qj_hists",
-          "values (7,getdate(),\"09:59:01\",\"10:00:01\",\"Error\",\"it's \"\"bad\"\" ~ -P ********\")"}},
+          "values (7,\"20240515 09:59:01\",\"09:59:01\",\"10:00:01\",\"Error\","
+          "\"it's \"\"bad\"\" ~ -P ********\")"}},
         {"SQLSERVER",
          {"insert into qj_hists",
-          "values (7,getdate(),'09:59:01','10:00:01','Error','it''s \"bad\" ~ -P ********')"}},
+          "values (7,'20240515 09:59:01','09:59:01','10:00:01','Error','it''s \"bad\" ~ -P ********')"}},
         {"ORACLE",
          {"insert into qj_hists",
-          "values (7,sysdate,'09:59:01','10:00:01','Error','it''s \"bad\" ~ -P ********')", "/"}},
+          "values (7,to_date('05/15/2024 09:59:01','MM/DD/YYYY HH24:MI:SS'),'09:59:01','10:00:01','Error',"
+          "'it''s \"bad\" ~ -P ********')",
+          "/"}},
     };
     for (const Case& c : cases) {
         run.kind = c.kind;
@@ -55,21 +60,108 @@ TEST(AgentHistory, ReportedLines) {
     // Any "no rows" line means the run reported nothing.
     EXPECT_TRUE(DetailHistoryBatches(run, {"a", "there were no rows"}).empty());
     run.kind = "ORACLE";
-    EXPECT_EQ(
-        DetailHistoryBatches(run, {"a"}),
-        (std::vector<Lines>{
-            {"insert into qj_hist_details values (5,'BLOCKED_PROCESSES',sysdate,'s','e','a')", "/"}}));
-    // The counter takes the eight columns of its table on every kind, the count bare.
+    EXPECT_EQ(DetailHistoryBatches(run, {"a"}),
+              (std::vector<Lines>{
+                  {"insert into qj_hist_details values (5,'BLOCKED_PROCESSES',to_date('05/15/2024 "
+                   "00:00:00','MM/DD/YYYY HH24:MI:SS'),'s','e','a')",
+                   "/"}}));
+    // The counter takes the eight columns of its table on every kind, the run's start and end among
+    // them, the count bare.
     run.jobType = "MAX_CONNECTIONS";
     run.kind = "BRISABASE";
     EXPECT_EQ(
         DetailHistoryBatches(run, {" 42 ", "(1 row affected)"}),
         (std::vector<Lines>{
-            {"insert into qj_counter values (5,\"MAX_CONNECTIONS\",\"05/15/2024\",\"\",\"\",42,0,0)"}}));
+            {"insert into qj_counter values (5,\"MAX_CONNECTIONS\",\"05/15/2024\",\"s\",\"e\",42,0,0)"}}));
     run.kind = "SQLSERVER";
     EXPECT_EQ(DetailHistoryBatches(run, {"42", "x; drop table t"}),
               (std::vector<Lines>{
-                  {"insert into qj_counter values (5,'MAX_CONNECTIONS',getdate(),'','',42,0,0)"}}));
+                  {"insert into qj_counter values (5,'MAX_CONNECTIONS','20240515 00:00:00','s','e',"
+                   "42,0,0)"}}));
+}
+
+// A server row holds the day and time its run started, whenever it is written: a row that waited
+// past midnight for the repository is still filed under its run's day.
+TEST(AgentHistory, AServerRowHoldsItsRunsOwnDateAndTime) {
+    struct Case {
+        const char* kind;
+        const char* date;
+        const char* start;
+        const char* expected;
+    } cases[] = {
+        {"SQLSERVER", "12/31/2024", "23:59:58", "'20241231 23:59:58'"},
+        {"SYBASE", "12/31/2024", "23:59:58", "\"20241231 23:59:58\""},
+        {"ORACLE", "12/31/2024", "23:59:58", "to_date('12/31/2024 23:59:58','MM/DD/YYYY HH24:MI:SS')"},
+        {"SQLSERVER", "01/02/2025", "9:05:00 PM", "'20250102 21:05:00'"},
+        // A date that does not read (none is written so) leaves the day to the server's clock.
+        {"SQLSERVER", "", "09:59:01", "getdate()"},
+        {"ORACLE", "13/45/2024", "09:59:01", "sysdate"},
+        {"BRISABASE", "12/31/2024", "23:59:58", "\"12/31/2024\""},
+    };
+    for (const Case& c : cases) {
+        HistoryRun run{c.kind, "7", "SQL_SCRIPT", c.date, c.start, "00:00:03", "Successful", ""};
+        EXPECT_EQ(HistoryDate(run), c.expected) << c.kind << " " << c.date << " " << c.start;
+    }
+}
+
+// A retry of a report's rows writes those the repository does not hold yet for the run, each line as
+// often as the report has it more than the repository: rows of another run of the day do not count.
+TEST(AgentHistory, ARetryWritesTheReportsRowsNotYetStored) {
+    const Lines report = {"spid 1 blocked", "spid 2 ~ \"x\"", "spid 2 ~ \"x\"", "spid 3 blocked",
+                          "(4 rows affected)"};
+    struct Case {
+        const char* kind;
+        const char* select;
+        Lines answer;  // header first
+        std::vector<Lines> missing;
+    } cases[] = {
+        {"BRISABASE",
+         "select runstart,runend,resultstr from qj_hist_details where jobid = 5 and rundate "
+         "=\"05/15/2024\"",
+         {"runstart~runend~resultstr", "09:59:01~10:00:04~spid 1 blocked", "09:59:01~10:00:04~spid 2   'x`",
+          "09:58:01~09:58:04~spid 3 blocked", "Rows Affected: 3"},
+         {{"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\",\"09:59:01\","
+           "\"10:00:04\",\"spid 2   'x`\")"},
+          {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\",\"09:59:01\","
+           "\"10:00:04\",\"spid 3 blocked\")"}}},
+        // A server pads char columns and keeps "~" in a value.
+        {"SQLSERVER",
+         "select runstart,runend,resultstr from qj_hist_details where jobid = 5 and "
+         "convert(char(10),rundate,101)='05/15/2024'",
+         {"runstart~runend~resultstr", "09:59:01  ~10:00:04  ~spid 2 ~ \"x\"   ",
+          "09:59:01~10:00:04~spid 3 blocked"},
+         {{"insert into qj_hist_details values (5,'BLOCKED_PROCESSES','20240515 "
+           "09:59:01','09:59:01','10:00:04',"
+           "'spid 1 blocked')\r\ninsert into qj_hist_details values (5,'BLOCKED_PROCESSES','20240515 "
+           "09:59:01',"
+           "'09:59:01','10:00:04','spid 2 ~ \"x\"')"}}},
+        {"ORACLE",
+         "select runstart,runend,resultstr from qj_hist_details where jobid = 5 and "
+         "to_char(to_date(rundate),'mm/dd/yyyy') ='05/15/2024'",
+         {"RUNSTART~RUNEND~RESULTSTR", "09:59:01~10:00:04~spid 1 blocked",
+          "09:59:01~10:00:04~spid 2 ~ \"x\"", "09:59:01~10:00:04~spid 2 ~ \"x\"",
+          "09:59:01~10:00:04~spid 3 blocked"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        HistoryRun run{c.kind,     "5",        "BLOCKED_PROCESSES", "05/15/2024",
+                       "09:59:01", "10:00:04", "Successful",        ""};
+        EXPECT_EQ(DetailRowsSql(run), c.select) << c.kind;
+        std::vector<Lines> missing = MissingDetailBatches(run, report, c.answer);
+        // A server's batch compared as the text it is sent as.
+        if (!FileRepo(c.kind))
+            for (Lines& batch : missing) batch = {ServerBatchText(batch)};
+        EXPECT_EQ(missing, c.missing) << c.kind;
+        // Nothing stored yet: every row, as the first write sends them.
+        EXPECT_EQ(MissingDetailBatches(run, report, {}), DetailHistoryBatches(run, report)) << c.kind;
+    }
+    // The counter's rows are the run's by its start and end too; its count is compared.
+    HistoryRun counter{"BRISABASE", "6",        "MAX_CONNECTIONS", "05/15/2024",
+                       "09:59:01",  "10:00:04", "Successful",      ""};
+    EXPECT_EQ(DetailRowsSql(counter),
+              "select runstart,runend,col1 from qj_counter where jobid = 6 and rundate =\"05/15/2024\"");
+    EXPECT_TRUE(MissingDetailBatches(counter, {"42"}, {"h", "09:59:01~10:00:04~42"}).empty());
+    EXPECT_EQ(MissingDetailBatches(counter, {"42"}, {"h", "09:58:01~09:58:04~42"}).size(), 1u);
 }
 
 // The batches go in one engine run on the file repository, one by one to a server; a refusal among

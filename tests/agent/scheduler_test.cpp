@@ -16,6 +16,7 @@
 #include "common/client/clientfiles.h"
 #include "common/jobs/outputnames.h"
 #include "tests/agent/schedulerfixture.h"
+#include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
 
 using namespace schedulertest;
@@ -750,4 +751,124 @@ TEST_F(SchedulerTest, EveryStagedDumpFileOfARunIsSwept) {
     SweepAgentFiles(dir_.path());
     EXPECT_EQ(workFiles(), Lines{});
     for (const std::string& name : users) EXPECT_TRUE(FileExists(dir_ / name)) << name;
+}
+
+// A write of a report's rows cut midway (the engine killed after some of its batches): the next tick
+// writes exactly the rows not stored yet, each reported line as often as the report holds it.
+TEST_F(SchedulerTest, AReportWriteCutMidwayIsCompletedWithoutRepeatingARow) {
+    AddJob(2, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute, "Y", "->5");
+    runner_.report = {"spid 1 blocked", "spid 2 blocked", "spid 2 blocked",
+                      "spid 3 blocked", "spid 4 blocked", "(5 rows affected)"};
+    bool cut = true;
+    repoFilter_ = [&](const Lines& batch, bool select) {
+        if (select || !cut || batch.at(0).rfind("insert into qj_hist_details", 0) != 0)
+            return repo_->Run(batch, select);
+        cut = false;
+        // The first three of the five batches reach the file, then the run is gone.
+        Lines first;
+        int batches = 0;
+        for (const std::string& line : batch) {
+            if (line == "go" && ++batches == 3) break;
+            first.push_back(line);
+        }
+        repo_->Run(first, false);
+        return RepoAnswer{Status::Error("kvosql was killed"), {}, false, {}};
+    };
+    MakeScheduler();
+    Step();
+    SettleRuns();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    Lines stored = Rows("select resultstr from qj_hist_details where jobid=2");
+    ASSERT_EQ(stored.size(), 3u) << "the cut left part of the report";
+    Step();
+    stored = Rows("select resultstr from qj_hist_details where jobid=2");
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, (Lines{"spid 1 blocked", "spid 2 blocked", "spid 2 blocked", "spid 3 blocked",
+                             "spid 4 blocked"}));
+    EXPECT_EQ(Rows("select jobid from qj_hists"), Lines{"2"});
+    // Nothing is left pending: a restart writes nothing more.
+    MakeScheduler();
+    Step();
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=2").size(), 5u);
+}
+
+// On a server repository (the stub driver as SQL Server): the rows hold the day and time of their
+// run, also when they go in after midnight, and a report write the link cut is completed with the
+// rows the server does not hold yet for that run, exactly as sent.
+TEST_F(SchedulerTest, AServerRowKeepsItsRunsDayAndACutReportIsCompleted) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.AddDataSource("jobdsn", "SQL Server");
+    const std::string tables = R"(
+match prefix select * from qj_hosts
+end
+match prefix select jobid,server_type,dsn_name,proctype,jobname,savehist,param1,param2,outfmt from qj_procs
+  columns jobid INT | server_type VARCHAR(9) | dsn_name VARCHAR(30) | proctype VARCHAR(20) | jobname VARCHAR(30) | savehist VARCHAR(1) | param1 VARCHAR(40) | param2 VARCHAR(40) | outfmt VARCHAR(5)
+  row 2 | SYBASE | ASE1 | BLOCKED_PROCESSES | job2 | Y | x | ->5 | .htm
+end
+match prefix select * from qj_schs
+  columns jobid INT | poccurs VARCHAR(1) | weekdays VARCHAR(13) | sttime VARCHAR(11) | endtime VARCHAR(11) | frequency INT | hourmin VARCHAR(11) | ddmmyy VARCHAR(10) | spare INT | created VARCHAR(20)
+  row 2 | D | 0 1 2 3 4 5 6 | 08:00:00 | 20:00:00 | 1 | x | * | 0 | x
+end
+match prefix select * from qj_notis
+end
+match prefix insert into qj_hists
+  rowcount 1
+end
+)";
+    // The details' batch reaches the server, which stores two of its rows before the link goes.
+    stub.WriteScript(tables + R"(
+match prefix insert into qj_hist_details
+  error 08S01 0 [Velmora][Stub]Communication link failure
+end
+)");
+    JobRepoSettings settings;
+    settings.record = {"", "SQLSERVER", "jobdsn", "", "sa", "pw"};
+    JobRepository server(settings);
+    repoFilter_ = [&](const Lines& batch, bool select) { return server.Run(batch, select); };
+    kind_ = "SQLSERVER";
+    runner_.report = {"spid 1 blocked", "spid 2 blocked", "spid 3 blocked", "(3 rows affected)"};
+    MakeScheduler();
+    Step();  // 9:59:01
+    SettleRuns();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    const std::string row = "(2,'BLOCKED_PROCESSES','20240515 09:59:01','09:59:01','10:35:12 AM','spid ";
+    const Lines first = stub.Statements();
+    EXPECT_NE(std::find(first.begin(), first.end(),
+                        "insert into qj_hists\r\nvalues (2,'20240515 09:59:01','09:59:01','10:35:12 AM',"
+                        "'Successful','done, with a comma')"),
+              first.end());
+    EXPECT_EQ(first.back(), "insert into qj_hist_details values " + row +
+                                "1 blocked')\r\ninsert into "
+                                "qj_hist_details values " +
+                                row +
+                                "2 blocked')\r\ninsert into qj_hist_details "
+                                "values " +
+                                row + "3 blocked')");
+
+    // After midnight the server answers again: what it holds of the run, and a row of another run.
+    stub.WriteScript(tables + R"(
+match prefix select runstart,runend,resultstr from qj_hist_details
+  columns runstart VARCHAR(20) | runend VARCHAR(20) | resultstr VARCHAR(150)
+  row 09:59:01 | 10:35:12 AM | spid 1 blocked
+  row 09:59:01 | 10:35:12 AM | spid 2 blocked
+  row 09:58:01 | 09:58:30 AM | spid 3 blocked
+end
+match prefix insert into qj_hist_details
+  rowcount 1
+end
+)");
+    stub.ClearLog();
+    now_ = DateTime{2024, 5, 16, 0, 0, 30, 0};
+    Step();
+    Lines written;
+    for (const std::string& sent : stub.Statements())
+        if (sent.find("qj_hist") != std::string::npos) written.push_back(sent);
+    EXPECT_EQ(written, (Lines{"select runstart,runend,resultstr from qj_hist_details where jobid = 2 and "
+                              "convert(char(10),rundate,101)='05/15/2024'",
+                              "insert into qj_hist_details values " + row + "3 blocked')"}));
+    // Stored: nothing is pending any more.
+    stub.ClearLog();
+    Step();
+    for (const std::string& sent : stub.Statements())
+        EXPECT_EQ(sent.find("qj_hist"), std::string::npos) << sent;
 }

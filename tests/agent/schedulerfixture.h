@@ -95,6 +95,7 @@ class SchedulerTest : public ::testing::Test {
     }
     void MakeScheduler(int ftpPort = 21) {
         SchedulerSettings s;
+        s.kind = kind_;
         s.dir = dir_.path();
         s.passwordAlphabet = kDefaultPwdAlphabet;
         s.repo = [this](const Lines& batch, bool select) {
@@ -138,8 +139,10 @@ class SchedulerTest : public ::testing::Test {
     int changeRuns_ = 0;  // the scheduler's repository runs that change rows
     std::unique_ptr<AgentScheduler> scheduler_;
     SchedulerSettings::DictionaryRead dictionary_;
-    // Stands between the scheduler and the repository when set (a refusing or silent repository).
+    // Stands between the scheduler and the repository when set (a refusing or silent repository,
+    // or one on a server, with its kind in kind_).
     std::function<RepoAnswer(const Lines&, bool)> repoFilter_;
+    std::string kind_ = "BRISABASE";
 };
 
 inline const char* kEveryMinute = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\"";
