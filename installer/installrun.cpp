@@ -199,6 +199,8 @@ Status MakeRepository(const std::string& file, const std::string& header,
         made = CreateTable(file, table, run);
         if (!made.ok()) break;
     }
+    // A repository made before keeps working: what its tables hold narrower grows to today's width.
+    if (made.ok() && !created) made = WidenRepositoryColumns(file);
     if (!made.ok() && created) DeleteFileIfExists(file);
     return made;
 }

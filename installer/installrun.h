@@ -59,7 +59,8 @@ std::string RepositoryHeader(const RepositoryChoice& choice, const std::string& 
 // The catalogue is read from the file before each create (ReadCatalogue): a damaged record, or
 // another table with the wanted columns, fails the step and nothing is created, since the table may
 // be held there. A table not in the catalogue after its run fails the step with the engine's answer,
-// and a file made by this call is removed again, so a retry starts clean.
+// and a file made by this call is removed again, so a retry starts clean. A file made before gets
+// its narrower columns widened (WidenRepositoryColumns), its rows kept.
 Status MakeRepository(const std::string& file, const std::string& header,
                       const std::vector<std::string>& tables, const KvoRunOptions& options);
 // velmora.sdb in the install folder with the workbench's tables, by the installed kvosql.

@@ -193,6 +193,7 @@ void TFBrisaJobMain::SBAddClick() {
     }
     if (!checked.ok()) return AppDialogs().ShowMessage(checked.message());
     bool gone = false;
+    if (tab == TSHost && !WidenRepository(gone)) return;
     std::optional<Lines> answer = newJob ? RunNewJob(newJob, gone) : RunRepo(batch, false, gone);
     if (gone || !answer) return;
     // The agent reloads only for a row that was stored.
@@ -279,6 +280,7 @@ void TFBrisaJobMain::SBEditClick() {
             return AppDialogs().ShowMessage(s.message());
     }
     bool gone = false;
+    if (tab == TSHost && !WidenRepository(gone)) return;
     std::optional<Lines> answer = RunRepo(batch, false, gone);
     if (gone || !answer) return;
     bool counted = false;

@@ -217,6 +217,10 @@ class TFBrisaJobMain : public ModuleWindow {
                                                     bool& gone);
     // A new job's insert with the id the repository gives it, which CBPJobID then shows.
     std::optional<std::vector<std::string>> RunNewJob(const NewJobBatch& batchFor, bool& gone);
+    // Before the first host write on a server repository: its columns made narrower before are
+    // widened (JobRepository::WidenColumns), a refusal shown. False when the write must not go: the
+    // repository did not answer (said), or the window went (`gone`).
+    bool WidenRepository(bool& gone);
     // The passwords an answer shown may quote: the host's typed and listed ones, the repository's.
     std::vector<std::string> Secrets() const;
     std::string InstallDir() const;

@@ -128,6 +128,20 @@ std::optional<Lines> TFBrisaJobMain::RunNewJob(const NewJobBatch& batchFor, bool
     return answer;
 }
 
+bool TFBrisaJobMain::WidenRepository(bool& gone) {
+    gone = false;
+    if (!repo_ || repo_->ColumnsWidened()) return true;
+    std::shared_ptr<JobRepository> repo = repo_;
+    std::optional<Lines> said = Await(
+        "The repository run", [repo](const RepoStop& stop) { return repo->WidenColumns(stop); }, true,
+        gone);
+    if (gone) return false;
+    if (abandoned_) repo_ = std::make_shared<JobRepository>(repo->Settings());
+    if (!said) return false;
+    for (const std::string& line : *said) AppDialogs().ShowMessage(MaskedText(line, Secrets()));
+    return true;
+}
+
 void TFBrisaJobMain::FormCreate() {
     const std::string type = FData ? FData->ServerTypeSlot.substr(0, 3) : std::string();
     if (type == "SQL") RBPSqlServer->setChecked(true);

@@ -2,8 +2,8 @@
 // does: the empty file with its header (KIND "SYBASE" when absent; "BRISABASE" is the job repository
 // with its larger index), then the tables it lacks (the workbench's for "SYBASE", the eight job
 // tables for "BRISABASE"), each created by kvosql in a run of its own. An existing file is never
-// replaced, so a run on an older repository adds the tables that came later; a file made by this run
-// whose tables fail is removed again.
+// replaced, so a run on an older repository adds the tables that came later and widens the columns
+// that grew since (the host password's); a file made by this run whose tables fail is removed again.
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -12,6 +12,7 @@
 
 #include "common/jobs/reposql.h"
 #include "common/kvo/kvorunner.h"
+#include "common/kvo/repotables.h"
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/sqltext/sqltext.h"
@@ -293,5 +294,33 @@ NewJobAnswer JobRepository::InsertNewJob(long long floor, const NewJobBatch& bat
         if (FileStore() || !DuplicateKey(out.answer)) break;
         floor = out.jobId;
     }
+    return out;
+}
+
+RepoAnswer JobRepository::WidenColumns(const RepoStop& stop) {
+    RepoAnswer out;
+    if (ColumnsWidened()) return out;
+    const std::string& kind = settings_.record.type;
+    const std::vector<std::string>& jobTables = JobRepositoryTableNames();
+    for (const WidenedColumn& w : WidenedColumns()) {
+        if (std::find(jobTables.begin(), jobTables.end(), w.table) == jobTables.end()) continue;
+        RepoAnswer read = Run({ServerColumnWidthSql(kind, w.table, w.column)}, true, stop);
+        if (!read.status.ok()) return read;
+        const std::vector<std::string> rows = DataLines(read.lines);
+        const std::string have = rows.empty() ? std::string() : Trim(rows.front());
+        if (have.empty() || have.size() > 9 || have.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        int wanted = 0;
+        for (const RepositoryColumn& c : RepositoryTableColumns(w.table))
+            if (c.name == w.column) wanted = c.width;
+        if (std::stoi(have) >= wanted) continue;
+        const RepoAnswer altered = Run({ServerWidenColumnSql(kind, w.table, w.column)}, false, stop);
+        if (altered.cancelled) return altered;
+        if (!altered.status.ok())
+            out.lines.push_back("The job repository's column " + w.table + "." + w.column + " holds " +
+                                have + " characters and could not be widened to " + std::to_string(wanted) +
+                                ": " + altered.status.message());
+    }
+    widened_ = true;
     return out;
 }

@@ -89,6 +89,14 @@ class JobRepository {
     // goes again with the next id, a few times.
     NewJobAnswer InsertNewJob(long long floor, const NewJobBatch& batchFor, const RepoStop& stop = {});
 
+    // A server repository made before holds some columns narrower (WidenedColumns): each of the job
+    // tables' is altered to today's width, once for this runner. A width that does not read (the
+    // login's own tables do not hold it) is left alone. A refused alter is no failure: its message
+    // comes back as a line, and a value that does not fit is then refused by the server itself.
+    // Nothing on the file store, whose upgrade widens its catalogue.
+    RepoAnswer WidenColumns(const RepoStop& stop = {});
+    bool ColumnsWidened() const { return FileStore() || widened_; }
+
   private:
     // The batch on the kept connection ("use" first), its calls on a thread of their own: a
     // statement that outlasts its bound (or a stop) is cancelled, and a call that has not returned
@@ -99,4 +107,5 @@ class JobRepository {
     JobRepoSettings settings_;
     std::mutex mutex_;
     std::shared_ptr<OdbcConnection> connection_;
+    std::atomic<bool> widened_{false};
 };

@@ -142,3 +142,30 @@ std::string ServerJobTableScript(const std::string& kind, const std::string& tab
     if (table == "qj_procs") sql += ", unique (jobid)";
     return sql + ")";
 }
+
+std::string ServerColumnWidthSql(const std::string& kind, const std::string& table,
+                                 const std::string& column) {
+    if (kind == "ORACLE")
+        return "select data_length from user_tab_columns where table_name = '" + UpperCase(table) +
+               "' and column_name = '" + UpperCase(column) + "'";
+    if (kind == "SYBASE" || kind == "SQLSERVER")
+        return "select col_length('" + table + "','" + column + "')";
+    return {};
+}
+
+std::string ServerWidenColumnSql(const std::string& kind, const std::string& table,
+                                 const std::string& column) {
+    for (const RepositoryColumn& c : RepositoryTableColumns(table)) {
+        if (c.name != column || c.type != RepositoryColumnType::Char) continue;
+        const std::string width = std::to_string(c.width);
+        const std::string null = c.notNull ? " not null" : " null";
+        // Oracle refuses to make a column nullable that is so already: its nullability stays.
+        if (kind == "ORACLE")
+            return "alter table " + table + " modify (" + column + " varchar2(" + width + "))";
+        if (kind == "SYBASE")
+            return "alter table " + table + " modify " + column + " varchar(" + width + ")" + null;
+        if (kind == "SQLSERVER")
+            return "alter table " + table + " alter column " + column + " varchar(" + width + ")" + null;
+    }
+    return {};
+}

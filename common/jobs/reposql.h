@@ -67,3 +67,10 @@ long long HighestJobId(const std::vector<std::string>& lines);
 // The create script of a job table for a server repository kind, one text without a terminator.
 // qj_procs holds each job id once: the key refuses a second job given an id another workbench took.
 std::string ServerJobTableScript(const std::string& kind, const std::string& table);
+// A column of a job table on a server repository: the select of its width in characters (one row of
+// one number; none where the login's own tables do not hold it) ...
+std::string ServerColumnWidthSql(const std::string& kind, const std::string& table,
+                                 const std::string& column);
+// ... and the kind's statement that gives it the width of its table here, null allowed as there.
+std::string ServerWidenColumnSql(const std::string& kind, const std::string& table,
+                                 const std::string& column);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <unordered_map>
+
+#include "common/kvo/recordfile.h"
+#include "common/kvo/repotables.h"
 
 namespace {
 
@@ -117,6 +121,7 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
             }
             hasColumns[table->second] = true;
             out.tables[table->second].columns = names;
+            out.tables[table->second].columnRecord = r + 1;
         } else if (t != "10399" && t != "syscolid") {
             damaged(r);
         }
@@ -129,4 +134,46 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
         if (!hasColumns[i] && !columnDamaged) out.damaged.push_back(out.tables[i].record);
     std::sort(out.damaged.begin(), out.damaged.end());
     return out;
+}
+
+Status WidenRepositoryColumns(const std::string& file) {
+    kvo::RecordFile records;
+    if (Status s = records.Open(file); !s.ok()) return s;
+    const std::vector<std::string> texts = records.Texts();
+    const RepositoryCatalogue catalogue = ReadCatalogue(texts);
+    if (!catalogue.damaged.empty()) return Status::Ok();
+    std::unordered_map<int, std::string> widened;
+    std::string said;
+    for (const CatalogueTable& table : catalogue.tables) {
+        const std::vector<RepositoryColumn>& columns = RepositoryTableColumns(table.name);
+        std::vector<std::string> names;
+        for (const RepositoryColumn& c : columns) names.push_back(c.name);
+        if (names.empty() || table.columns != names || table.columnRecord <= 0) continue;
+        const int r = table.columnRecord - 1;
+        const std::string& text = texts[static_cast<size_t>(r)];
+        std::vector<std::string> pieces;
+        std::istringstream words(text.substr(8));
+        for (std::string p; words >> p;) pieces.push_back(p);
+        bool changed = false;
+        for (const WidenedColumn& w : WidenedColumns()) {
+            for (size_t i = 0; w.table == table.name && i < columns.size(); ++i) {
+                std::string& length = pieces[i * 5 + 3];
+                if (columns[i].name != w.column || Lower(pieces[i * 5 + 2]) != "char" ||
+                    std::stol(length) >= columns[i].width)
+                    continue;
+                said += (said.empty() ? "" : ", ") + table.name + "." + w.column;
+                length = std::to_string(columns[i].width);
+                changed = true;
+            }
+        }
+        if (!changed) continue;
+        // The engine's own form: each group followed by a blank.
+        std::string rewritten = text.substr(0, 8);
+        for (const std::string& p : pieces) rewritten += p + " ";
+        widened[r] = rewritten;
+    }
+    if (widened.empty()) return Status::Ok();
+    if (Status s = records.Rewrite(widened); !s.ok())
+        return Status::Error("Unable to widen " + said + " in " + file + ": " + s.message());
+    return Status::Ok();
 }

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 struct CatalogueTable {
     int id = 0;
     std::string name;
     int record = 0;                    // 1-based record number of its table record
     std::vector<std::string> columns;  // column names in order
+    int columnRecord = 0;              // 1-based record number of its column record; 0: none
 };
 
 struct RepositoryCatalogue {
@@ -28,3 +31,10 @@ struct RepositoryCatalogue {
 };
 
 RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts);
+
+// Gives each column of WidenedColumns() that the repository file's table holds narrower the width
+// of its table here: that table's column record is rewritten, its rows and every other record stay.
+// Under the engine's lock, the file replaced whole (RecordFile::Rewrite), so a stop leaves the old
+// file or the new one. A damaged catalogue, or a table whose columns are not today's, is left as it
+// is.
+Status WidenRepositoryColumns(const std::string& file);

@@ -148,6 +148,12 @@ const std::vector<RepositoryColumn>& RepositoryTableColumns(const std::string& t
     return found == Tables().end() ? none : found->second;
 }
 
+const std::vector<WidenedColumn>& WidenedColumns() {
+    // The host password was 40 wide while it was kept in clear; its scrambled form takes 133.
+    static const std::vector<WidenedColumn> columns = {{"qj_hosts", "host_pass"}};
+    return columns;
+}
+
 std::vector<std::string> RepositoryTableScript(const std::string& table) {
     const std::vector<RepositoryColumn>& columns = RepositoryTableColumns(table);
     if (columns.empty()) return {};

@@ -30,6 +30,13 @@ const std::vector<std::string>& JobRepositoryTableNames();
 // The columns of a table in order (either repository); empty for a table not listed.
 const std::vector<RepositoryColumn>& RepositoryTableColumns(const std::string& table);
 
+// A char column that repositories made before hold narrower than their table here: each upgrade of
+// a repository widens it (a file's catalogue, a server's table) and keeps its rows.
+struct WidenedColumn {
+    std::string table, column;
+};
+const std::vector<WidenedColumn>& WidenedColumns();
+
 // "create table <table>", "(", a line per column ("name<TAB>    char(n)<TAB>not null," with no comma
 // after the last; "int" for a number column), ")" (") " for qj_bnr_sqlsyb): the script without its
 // "go". Empty for a table not listed.

@@ -685,6 +685,10 @@ match prefix select max(jobid)
   columns INT
   row \N
 end
+match prefix select col_length('qj_hosts','host_pass')
+  columns INT
+  row 133
+end
 match prefix insert
   rowcount 1
 end
@@ -714,17 +718,76 @@ TEST_F(ServerJobWindowTest, AddsOverTheDataSourceWithTheKindsQuotes) {
     Click(*w, &TFBrisaJobMain::SBAddClick);
     EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
     const Lines sent = stub_->Statements();
-    ASSERT_EQ(sent.size(), 2u);
+    // The host table is as wide as it is made now: only its width is read first.
+    ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], "use jobdb");
-    EXPECT_EQ(sent[1].rfind("insert into qj_hosts values ('Unix',\r\n'O''Hare','root','#", 0), 0u)
-        << sent[1];
-    EXPECT_EQ(sent[1].find("'pw'"), std::string::npos) << sent[1];
+    EXPECT_EQ(sent[1], "select col_length('qj_hosts','host_pass')");
+    EXPECT_EQ(sent[3].rfind("insert into qj_hosts values ('Unix',\r\n'O''Hare','root','#", 0), 0u)
+        << sent[3];
+    EXPECT_EQ(sent[3].find("'pw'"), std::string::npos) << sent[3];
     EXPECT_NE(stub_->ConnectionStrings().at(0).find("DSN=jobdsn;UID=sa;PWD=pw"), std::string::npos);
 
     // A failed update shows the server's message after its last "]".
     w->KeptRows = {"Unix", "O'Hare", "root", "old"};
     Click(*w, &TFBrisaJobMain::SBEditClick);
     EXPECT_EQ(dialogs_.Messages(), Lines{"Incorrect syntax near 'x'."});
+}
+
+// A server repository made before holds the host password 40 wide, room for six scrambled
+// characters: before the first host write the column is widened, once for the window; a refused
+// widening is said and the write still goes, a value too long then refused by the server itself.
+TEST_F(ServerJobWindowTest, AHostTableMadeBeforeIsWidenedBeforeItsFirstWrite) {
+    const std::string widen = "alter table qj_hosts alter column host_pass varchar(133) null";
+    const std::string insertsFine = "match prefix insert\n  rowcount 1\nend\n";
+    struct Case {
+        const char* what;
+        std::string script;  // the answers to the width and the alter
+        Lines shown;
+        Lines sent;  // but "use" and the inserts
+    } cases[] = {
+        {"narrow",
+         "match prefix select col_length\n  columns INT\n  row 40\nend\nmatch prefix alter\nend\n",
+         {"Rows Affected: 1"},
+         {"select col_length('qj_hosts','host_pass')", widen}},
+        {"refused",
+         "match prefix select col_length\n  columns INT\n  row 40\nend\nmatch prefix alter\n  error 42000 "
+         "5011 [FreeTDS][SQL Server]User does not have permission to perform this action.\nend\n",
+         {"The job repository's column qj_hosts.host_pass holds 40 characters and could not be widened to "
+          "133: "
+          "User does not have permission to perform this action.",
+          "Rows Affected: 1"},
+         {"select col_length('qj_hosts','host_pass')", widen}},
+        // Another owner's table: no width to read, nothing altered.
+        {"not the login's",
+         "match prefix select col_length\n  columns INT\n  row \\N\nend\n",
+         {"Rows Affected: 1"},
+         {"select col_length('qj_hosts','host_pass')"}},
+    };
+    for (const Case& c : cases) {
+        stub_->WriteScript("match regex ^use\nend\n" + c.script + insertsFine);
+        TFBrisaJobMain* w = Open();
+        ASSERT_NE(w, nullptr);
+        Show(*w, w->TSHost);
+        for (const char* host : {"web01", "web02"}) {
+            Type(w->CBHHostName, host);
+            Type(w->CBHLogin, "root");
+            Type(w->EHPassword, "a password of twenty");
+            stub_->ClearLog();
+            Click(*w, &TFBrisaJobMain::SBAddClick);
+            Lines sent;
+            for (const std::string& statement : stub_->Statements())
+                if (statement != "use jobdb" && statement.rfind("insert into qj_hosts", 0) != 0)
+                    sent.push_back(statement);
+            // The second write of the window reads no width again.
+            EXPECT_EQ(sent, std::string(host) == "web01" ? c.sent : Lines{}) << c.what << " " << host;
+            EXPECT_EQ(dialogs_.Messages(),
+                      std::string(host) == "web01" ? c.shown : Lines{"Rows Affected: 1"})
+                << c.what << " " << host;
+        }
+        QPointer<TFBrisaJobMain> alive(w);
+        w->CloseFrame();
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); })) << c.what;
+    }
 }
 
 // Another workbench took the id this one read: the job table's unique key refuses the insert, and

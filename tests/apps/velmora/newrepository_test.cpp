@@ -9,6 +9,7 @@
 
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
+#include "common/session/password.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "tests/support/tempdir.h"
@@ -176,6 +177,61 @@ TEST_F(NewRepositoryTest, AnOlderRepositoryGainsTheTablesItLacks) {
     EXPECT_EQ(r[kFirstTableSlot + 2], "1021002 qj_bnr_sqlsyb T 1");
     EXPECT_EQ(r[kFirstTableSlot + 3], "1021003 qj_bnr_orapw T 1");
     EXPECT_EQ(Kvo("select server,dsn from kvo_dsns"), (Lines{"server~dsn", "S1~d1", "Rows Affected: 1"}));
+}
+
+// A job repository made by the table script of before holds the host password 40 wide, six
+// scrambled characters: the next start widens the column in its catalogue and changes nothing else;
+// the rows saved before read as they did and a longer password, scrambled, is taken.
+TEST_F(NewRepositoryTest, AnOlderJobRepositoryGetsTheWiderHostPassword) {
+    const std::string db = "brisajob.sdb";
+    ASSERT_TRUE(kvo::CreateRepositoryFile(Path(db), "~BRISABASE~~~~~~~05/24/2012 07:05:00").ok());
+    for (const std::string& table : JobRepositoryTableNames()) {
+        std::string create;
+        for (const std::string& line : RepositoryTableScript(table)) create += line + " ";
+        if (table == "qj_hosts") {
+            const size_t at = create.find("char(133)");
+            ASSERT_NE(at, std::string::npos);
+            create.replace(at, 9, "char(40)");
+        }
+        ASSERT_EQ(Kvo(create, db), Lines{"Rows Affected: 1"}) << table;
+    }
+    const auto host = [](const std::string& name, const std::string& pass) {
+        return "insert into qj_hosts values(\"Unix\",\"" + name + "\",\"root\",\"" + pass + "\",\"x\")";
+    };
+    std::string six, twenty;
+    ASSERT_TRUE(StoredHostPassword("sixsix", "", kDefaultPwdAlphabet, six).ok());
+    ASSERT_TRUE(StoredHostPassword("a password of twenty", "", kDefaultPwdAlphabet, twenty).ok());
+    ASSERT_EQ(Kvo(host("web00", "0ld pw"), db), Lines{"Rows Affected: 1"});
+    ASSERT_EQ(Kvo(host("web01", six), db), Lines{"Rows Affected: 1"});
+    // The regression: refused by the engine while the column is 40 wide.
+    const Lines refused = Kvo(host("web02", twenty), db);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused[0].rfind("Column value exceeds limit for host_pass", 0), 0u) << refused[0];
+    const Lines before = Records(db);
+
+    ExpectMade({Path(db), "BRISABASE"});
+    const Lines after = Records(db);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) changed.push_back(i);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(after[changed[0]],
+              "1031000 1 type char 10 1 2 name char 40 1 3 login char 30 0 4 host_pass char 133 0 5 "
+              "created char 20 0 ");
+    EXPECT_EQ(Mode(db), 0600u);
+    EXPECT_EQ(Kvo("select name,host_pass from qj_hosts", db),
+              (Lines{"name~host_pass", "web00~0ld pw", "web01~" + six, "Rows Affected: 2"}));
+    EXPECT_EQ(HostPassword(six, kDefaultPwdAlphabet), "sixsix");
+    ASSERT_EQ(Kvo(host("web02", twenty), db), Lines{"Rows Affected: 1"});
+    const Lines read = Kvo("select host_pass from qj_hosts where name=\"web02\"", db);
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(HostPassword(read[1], kDefaultPwdAlphabet), "a password of twenty");
+
+    // The next start finds it wide and leaves the file as it is.
+    const std::string bytes = Bytes(db);
+    ExpectMade({Path(db), "BRISABASE"});
+    EXPECT_TRUE(Bytes(db) == bytes);
 }
 
 TEST_F(NewRepositoryTest, ANewFileWhoseTablesFailIsRemoved) {

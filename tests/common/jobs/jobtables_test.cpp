@@ -328,6 +328,33 @@ TEST(RepoFiles, DecodesJobPasswords) {
     EXPECT_EQ(DecodeJobPassword("1"), std::nullopt);
 }
 
+// A column a server repository made before holds narrower: its width read and widened in each
+// kind's words, the column kept nullable.
+TEST(JobTables, AServerColumnMadeNarrowerIsReadAndWidenedPerKind) {
+    struct Case {
+        const char* kind;
+        const char* width;
+        const char* widen;
+    } cases[] = {
+        {"SYBASE", "select col_length('qj_hosts','host_pass')",
+         "alter table qj_hosts modify host_pass varchar(133) null"},
+        {"SQLSERVER", "select col_length('qj_hosts','host_pass')",
+         "alter table qj_hosts alter column host_pass varchar(133) null"},
+        {"ORACLE",
+         "select data_length from user_tab_columns where table_name = 'QJ_HOSTS' and column_name = "
+         "'HOST_PASS'",
+         "alter table qj_hosts modify (host_pass varchar2(133))"},
+        {"BRISABASE", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServerColumnWidthSql(c.kind, "qj_hosts", "host_pass"), c.width) << c.kind;
+        EXPECT_EQ(ServerWidenColumnSql(c.kind, "qj_hosts", "host_pass"), c.widen) << c.kind;
+    }
+    // Only a text column of a listed table.
+    EXPECT_EQ(ServerWidenColumnSql("SQLSERVER", "qj_procs", "jobid"), "");
+    EXPECT_EQ(ServerWidenColumnSql("SQLSERVER", "qj_hosts", "nothing"), "");
+}
+
 TEST(JobTables, AFullRowFitsARecord) {
     // The engine's record holds 252 characters: table id, "~" per column, quoted texts, numbers of
     // up to ten digits.
