@@ -7,11 +7,14 @@
 int ErrorLineNumber(const std::string& cellText) {
     size_t at = cellText.find("Line ");
     if (at == std::string::npos) return 0;
-    std::string rest = cellText.substr(at + 5);
-    if (rest.empty()) return 0;
-    rest.pop_back();
+    // isql ends the number with ":", osql ends its header with the number itself.
+    size_t from = cellText.find_first_not_of(' ', at + 5), end = from;
+    while (end < cellText.size() && cellText[end] >= '0' && cellText[end] <= '9') ++end;
     int line = 0;
-    return TryStrToInt(Trim(rest), line) ? line : 0;
+    return from != std::string::npos && end > from && end - from <= 9 &&
+                   TryStrToInt(cellText.substr(from, end - from), line)
+               ? line
+               : 0;
 }
 
 std::vector<int> RowBatchLines(const std::vector<GridRunSummary::BatchRow>& batchRows, int rowCount,

@@ -8,7 +8,8 @@
 
 #include "common/odbc/gridrun.h"
 
-// The line number of a message's "Line N:" reference (the character after the number dropped), or 0.
+// The line number of a message's "Line N" reference: isql's "Line N:", osql's header ending in
+// "Line N", or 0.
 int ErrorLineNumber(const std::string& cellText);
 
 // The script line each grid row's batch starts at, for rows 0 to rowCount - 1: a row belongs to the

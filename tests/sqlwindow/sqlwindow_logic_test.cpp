@@ -372,6 +372,9 @@ TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
         marked = marked || grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
     EXPECT_TRUE(marked);
     EXPECT_EQ(ErrorLineNumber("***** Error *** Msg 208, Level 16, State 1, Server S, Line 3:"), 3);
+    // osql's header ends with the number.
+    EXPECT_EQ(ErrorLineNumber("***** Error *** Msg 207, Level 16, State 1, Server S, Line 12"), 12);
+    EXPECT_EQ(ErrorLineNumber("Server 'S', Line :"), 0);
 }
 
 TEST(ClientReader, OracleCountAndTimeCells) {
