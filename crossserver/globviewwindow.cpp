@@ -273,8 +273,7 @@ void TFGlobView::CBSelectChange() {
     applied_ = word;
     ReloadSession();
     const SessionCopy& s = Session();
-    option_ = ApplyGlobalViewOption(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()), word,
-                                    s.Database);
+    option_ = ApplyGlobalViewOption(s.TypeCode, VersionNumber(s.Version), word, s.Database);
     REQuery->setVisible(option_.queryShown);
     LQuery->setVisible(option_.queryShown);
     if (s.TypeCode == "SYB" || s.TypeCode == "SQL") {
@@ -326,8 +325,8 @@ void TFGlobView::CBObjectChange(bool leaving) {
     objectAsked_ = {CBSelect->currentText().toStdString(), option_.objectTypeCode,
                     CBOwner->currentText().toStdString(), text};
     const GlobalViewObjectScript q =
-        GlobalViewObjectQuery(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()),
-                              objectAsked_[0], objectAsked_[1], objectAsked_[2], objectAsked_[3]);
+        GlobalViewObjectQuery(s.TypeCode, VersionNumber(s.Version), objectAsked_[0], objectAsked_[1],
+                              objectAsked_[2], objectAsked_[3]);
     objectScript_ = q.lines;
     objectMatched_ = q.matched;
     objectKeepTotal_ = q.keepTotal;
@@ -343,7 +342,7 @@ GlobalViewTarget TFGlobView::SessionTarget() const {
     t.entry.login = s.Login;
     t.entry.password = s.Password;
     t.entry.loginFlags = s.LoginFlags;
-    t.version = std::atoi(NormaliseVersionOrZero(s.Version).c_str());
+    t.version = VersionNumber(s.Version);
     return t;
 }
 
@@ -395,9 +394,8 @@ void TFGlobView::CBOwnerDropDown() {
     BusyCursorScope busy;
     ReloadSession();
     const SessionCopy& s = Session();
-    const GlobalViewList l =
-        GlobalViewOwnerList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()), applied_,
-                            option_.objectTypeCode, s.Database);
+    const GlobalViewList l = GlobalViewOwnerList(s.TypeCode, VersionNumber(s.Version), applied_,
+                                                 option_.objectTypeCode, s.Database);
     FillItems(CBOwner, l.items);
     if (!l.query.empty()) RunList(l.query, CBOwner, false);
 }
@@ -408,9 +406,8 @@ void TFGlobView::CBOwnerChange() {
     BusyCursorScope busy;
     ReloadSession();
     const SessionCopy& s = Session();
-    const GlobalViewList l =
-        GlobalViewObjectList(s.TypeCode, std::atoi(NormaliseVersionOrZero(s.Version).c_str()), applied_,
-                             option_.objectTypeCode, owner, s.Database);
+    const GlobalViewList l = GlobalViewObjectList(s.TypeCode, VersionNumber(s.Version), applied_,
+                                                  option_.objectTypeCode, owner, s.Database);
     Object->setText(QString::fromStdString(l.caption.empty() ? "Object" : l.caption));
     std::vector<std::string> items = l.items;
     if (l.registeredAse) {
@@ -464,7 +461,7 @@ void TFGlobView::ComputeTotalClick() {
 
 GlobalViewScripts TFGlobView::RunScripts(int version, bool allDbs, bool typed) const {
     const SessionCopy& s = Session();
-    const bool own = version == std::atoi(NormaliseVersionOrZero(s.Version).c_str());
+    const bool own = version == VersionNumber(s.Version);
     std::vector<std::string> script = option_.script;
     // The option's and the object's queries name databases as the server of `version` reads them.
     if (!own && s.TypeCode != "REP")
@@ -491,7 +488,7 @@ void TFGlobView::SBOKClick() {
     const std::string env = CBEnvType->currentText().toStdString();
     const bool typed = applied_ == "Query";
     const bool allDbs = CBoxAllDBs->isVisible() && CBoxAllDBs->isChecked();
-    const int sessionVersion = std::atoi(NormaliseVersionOrZero(s.Version).c_str());
+    const int sessionVersion = VersionNumber(s.Version);
     const GlobalViewScripts own = RunScripts(sessionVersion, allDbs, typed);
     const std::string perServer = typed ? std::string() : PerServerScript();
     if (!perServer.empty() && option_.objectEnabled && !objectGiven_) {

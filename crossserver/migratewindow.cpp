@@ -19,6 +19,7 @@
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/transfer/dblists.h"
 #include "common/transfer/typemappings.h"
@@ -235,7 +236,10 @@ void TFMigrate::OpenList(MigrationList list) {
     const bool oracle = sourceSide ? sourceKind_ == "ORA" : Text(CBTServerType) == "ORACLE";
     const std::string database = sourceSide ? Text(CBSDbTs) : Text(CBTDbTs);
     const std::string owner = sourceSide ? Text(CBSOwnerSchema) : Text(CBTOwnerSchema);
-    const MigrationListQuery query = MigrationListSql(list, oracle, database, owner);
+    const MigrationListQuery query =
+        MigrationListSql(list, oracle, database, owner,
+                         sourceSide ? VersionNumber(Session().Version)
+                                    : VersionNumber(NormaliseVersionOrZero(target_.version)));
     if (query.lines.empty()) {
         if (list == MigrationList::TargetOwners) REResult->clear();
         return;
@@ -292,6 +296,8 @@ MigrationChoices TFMigrate::Choices() const {
     c.targetDatabase = Text(CBTDbTs);
     c.targetOwner = Text(CBTOwnerSchema);
     c.targetTable = Text(CBTTable);
+    c.sourceVersion = VersionNumber(Session().Version);
+    c.targetVersion = VersionNumber(NormaliseVersionOrZero(target_.version));
     c.batchSize = EBatchSize->text().toStdString();
     c.switchConstraints = CBoxCons->isChecked();
     c.truncate = CBoxTruncate->isChecked();

@@ -32,8 +32,16 @@ std::string Bracketed(const std::string& name) {
     return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
 }
 
-std::string Part(const std::string& kind, const std::string& name) {
-    return TargetIdentifier(TransferKind(kind), name);
+// A name as the server of the kind and normalised `version` (0: not known) reads it.
+std::string Part(const std::string& kind, const std::string& name, int version) {
+    return TargetIdentifier(TransferKind(kind), name, version);
+}
+
+// The batch with "set quoted_identifier on" at its head where an ASE before 15.0 takes one of `names`
+// in double quotes.
+std::vector<std::string> Naming(const std::string& kind, int version, const std::vector<std::string>& names,
+                                const std::vector<std::string>& batch) {
+    return WithQuotedIdentifiers(TransferKind(kind), version, names, batch);
 }
 
 std::vector<std::string> WithoutGo(const std::vector<std::string>& lines) {
@@ -92,7 +100,7 @@ std::string MigrationKindWord(const std::string& code) {
 }
 
 MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::string& database,
-                                    const std::string& owner) {
+                                    const std::string& owner, int version) {
     const std::string ownersSql =
         "select distinct convert(varchar(255),user_name(uid)) from sysobjects where type='U' "
         "order by 1";
@@ -105,7 +113,9 @@ MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::
             if (oracle) return {{"select distinct username from dba_users order by 1;"}, ""};
             if (database.empty()) return {};
             if (list == MigrationList::TargetOwners) return {{ownersSql}, database};
-            return {{UseDatabaseSql("SYB", database, 0), ownersSql}, database};
+            return {
+                Naming("SYB", version, {database}, {UseDatabaseSql("SYB", database, version), ownersSql}),
+                database};
         case MigrationList::SourceTables:
         case MigrationList::TargetTables:
             if (oracle) {
@@ -173,25 +183,32 @@ Status CheckMigrationChoices(const MigrationChoices& c, size_t& batchSize) {
 }
 
 std::string MigrationSourceSelect(const MigrationChoices& c) {
+    const int v = c.sourceVersion;
     const std::string kind = Trim(c.sourceKind);
     if (kind == "ORACLE")
-        return "select * from " + Part(kind, c.sourceOwner) + "." + Part(kind, c.sourceTable) + ";";
-    if (kind == "SYBASE")
-        return "select * from " + Part(kind, c.sourceDatabase) + "." + Part(kind, c.sourceOwner) + "." +
-               Part(kind, c.sourceTable);
+        return "select * from " + Part(kind, c.sourceOwner, v) + "." + Part(kind, c.sourceTable, v) + ";";
+    if (kind == "SYBASE") {
+        std::string select;
+        for (const std::string& line :
+             Naming(kind, v, {c.sourceDatabase, c.sourceOwner, c.sourceTable},
+                    {"select * from " + Part(kind, c.sourceDatabase, v) + "." +
+                     Part(kind, c.sourceOwner, v) + "." + Part(kind, c.sourceTable, v)}))
+            select += (select.empty() ? "" : "\r\n") + line;
+        return select;
+    }
     if (kind == "SQLSERVER")
-        return "select * from " + Part(kind, c.sourceDatabase) + "." + Part(kind, c.sourceOwner) + "." +
-               Bracketed(c.sourceTable);
+        return "select * from " + Part(kind, c.sourceDatabase, v) + "." + Part(kind, c.sourceOwner, v) +
+               "." + Bracketed(c.sourceTable);
     return {};
 }
 
 std::string MigrationTargetName(const std::string& kindWord, const std::string& owner,
-                                const std::string& table) {
-    return Part(kindWord, owner) + "." + Part(kindWord, table);
+                                const std::string& table, int version) {
+    return Part(kindWord, owner, version) + "." + Part(kindWord, table, version);
 }
 
 std::vector<std::string> MigrationIdentitySql(const MigrationChoices& c) {
-    const std::string db = Part(c.targetKind, c.targetDatabase);
+    const std::string db = Part(c.targetKind, c.targetDatabase, c.targetVersion);
     std::vector<std::string> lines = {"select convert(int,a.status &0x80)",
                                       "From " + db + "..syscolumns a," + db + "..systypes b," + db +
                                           "..sysobjects c ,master..spt_values mmv",
@@ -201,14 +218,16 @@ std::vector<std::string> MigrationIdentitySql(const MigrationChoices& c) {
                                       "and mmv.low = b.type",
                                       "and mmv.type = 'J'"};
     if (Trim(c.targetKind) != "SYBASE") lines.push_back("and a.xtype = b.xtype");
-    return lines;
+    return Naming(c.targetKind, c.targetVersion, {c.targetDatabase}, lines);
 }
 
 std::vector<std::string> MigrationTriggerSql(const MigrationChoices& c, bool disable) {
     // SQL Server wants the triggers named (a bare DISABLE TRIGGER is error 102): ALL of them.
     const std::string all = TransferKind(c.targetKind) == "SQL" ? " ALL" : "";
-    return {"ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable),
-            (disable ? "DISABLE TRIGGER" : "ENABLE TRIGGER") + all};
+    return Naming(
+        c.targetKind, c.targetVersion, {c.targetOwner, c.targetTable},
+        {"ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable, c.targetVersion),
+         (disable ? "DISABLE TRIGGER" : "ENABLE TRIGGER") + all});
 }
 
 std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& c) {
@@ -219,27 +238,28 @@ std::vector<std::string> MigrationForeignKeySql(const MigrationChoices& c) {
 
 std::string MigrationConstraintSql(const MigrationChoices& c, const std::string& table,
                                    const std::string& constraint, bool disable) {
-    return "ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, table) +
-           (disable ? " DISABLE CONSTRAINT " : " ENABLE CONSTRAINT ") + Part(c.targetKind, constraint) +
-           ";";
+    return "ALTER TABLE " + MigrationTargetName(c.targetKind, c.targetOwner, table, c.targetVersion) +
+           (disable ? " DISABLE CONSTRAINT " : " ENABLE CONSTRAINT ") +
+           Part(c.targetKind, constraint, c.targetVersion) + ";";
 }
 
 std::string MigrationTruncateSql(const MigrationChoices& c) {
-    const std::string sql =
-        "truncate table " + MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable);
+    const std::string sql = "truncate table " + MigrationTargetName(c.targetKind, c.targetOwner,
+                                                                    c.targetTable, c.targetVersion);
     return IsOracleKind(c.targetKind) ? sql + ";" : sql;
 }
 
 FrameOptions MigrationFrame(const MigrationChoices& c, bool identity) {
     FrameOptions frame;
+    frame.version = c.targetVersion;
     frame.table = c.targetTable;
     frame.identity = identity;
     if (IsTsqlKind(c.targetKind)) {
         // Unqualified, the line names the login's own table of that name, not the chosen owner's.
-        frame.identityName = MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable);
-        frame.leading = {UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase, 0), "go",
-                         "set nocount on", "go"};
-        if (frame.leading[0].empty()) frame.leading.erase(frame.leading.begin(), frame.leading.begin() + 2);
+        frame.identityName =
+            MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable, c.targetVersion);
+        frame.leading = UseDatabaseLines(TransferKind(c.targetKind), c.targetDatabase, c.targetVersion);
+        frame.leading.insert(frame.leading.end(), {"set nocount on", "go"});
         frame.goAfterQuotedIdentifier = true;
     }
     return frame;
@@ -268,7 +288,7 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     const TransferRunResult columns = RunMigrationQuery(
         source, sourceConnection,
         ReadColumnTypesSql(TransferMember::Migration, c.sourceKind, c.sourceOwner, c.sourceTable,
-                           sourceOracle ? std::string() : c.sourceDatabase),
+                           sourceOracle ? std::string() : c.sourceDatabase, c.sourceVersion),
         sourceOracle, plan.loginTimeoutSeconds, cancel);
     if (columns.errorFlag) {
         for (const std::string& e : columns.errorLines) say(e, true);
@@ -322,7 +342,10 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     }
     // What runs once just before the first block, and what undoes it at the end.
     std::vector<std::vector<std::string>> setup, restore;
-    if (arrays && tsql) setup.push_back({UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase, 0)});
+    if (arrays && tsql)
+        setup.push_back(
+            Naming(c.targetKind, c.targetVersion, {c.targetDatabase},
+                   {UseDatabaseSql(TransferKind(c.targetKind), c.targetDatabase, c.targetVersion)}));
     if (c.switchConstraints && tsql) {
         setup.push_back(MigrationTriggerSql(c, true));
         restore.push_back(MigrationTriggerSql(c, false));
@@ -339,11 +362,14 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     if (c.truncate) {
         say(MigrationTruncateSql(c));
         setup.push_back(targetOracle ? OracleExecutableLines({MigrationTruncateSql(c)})
-                                     : std::vector<std::string>{MigrationTruncateSql(c)});
+                                     : Naming(c.targetKind, c.targetVersion, {c.targetOwner, c.targetTable},
+                                              {MigrationTruncateSql(c)}));
     }
     if (arrays && identity)
-        setup.push_back({"set identity_insert " +
-                         MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable) + " on"});
+        setup.push_back(Naming(
+            c.targetKind, c.targetVersion, {c.targetOwner, c.targetTable},
+            {"set identity_insert " +
+             MigrationTargetName(c.targetKind, c.targetOwner, c.targetTable, c.targetVersion) + " on"}));
 
     target->frame = MigrationFrame(c, identity);
     TransferOptions options;
@@ -362,6 +388,7 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     options.stopAfterBatch = stop;
     options.messageLines = true;
     options.targetDatabase = tsql ? c.targetDatabase : std::string();
+    options.targetVersion = c.targetVersion;
     // The source's names: the copy pairs them with the target's columns by name.
     TransferTableShape shape;
     shape.owner = c.targetOwner;

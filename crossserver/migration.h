@@ -35,14 +35,14 @@ enum class MigrationList {
 };
 
 // The statement of one catalogue list and the database its run names ("" for none). `oracle`: the
-// side is an Oracle server. An empty statement: the list's guard holds (an owner list without a
-// database), nothing runs.
+// side is an Oracle server; `version`: the side's normalised version, as its "use" names the database. An
+// empty statement: the list's guard holds (an owner list without a database), nothing runs.
 struct MigrationListQuery {
     std::vector<std::string> lines;
     std::string database;
 };
 MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::string& database,
-                                    const std::string& owner);
+                                    const std::string& owner, int version = 0);
 
 // The window's one path to either side for its lists and reads: the lines as one batch, or on
 // Oracle one statement at a time without its terminator (a PL/SQL block whole). Ends at the first
@@ -66,6 +66,9 @@ struct MigrationChoices {
     std::string targetDataSource;
     std::string targetServer;  // the looked-up entry's server; empty when none was looked up
     std::string targetDatabase, targetOwner, targetTable;
+    // Each side's normalised version (0: not known): the session's and the target's registered one.
+    // Every statement names its objects as the side it goes to reads them.
+    int sourceVersion = 0, targetVersion = 0;
     std::string batchSize = "100";
     bool switchConstraints = false;  // CBoxCons
     bool truncate = false;           // CBoxTruncate
@@ -79,11 +82,14 @@ struct MigrationChoices {
 // checked), or OK with the batch size.
 Status CheckMigrationChoices(const MigrationChoices& choices, size_t& batchSize);
 
-// The statement that reads the source table ("" for a kind other than the three).
+// The statement that reads the source table ("" for a kind other than the three). Here and below a
+// name in double quotes for ASE before 15.0 comes with "set quoted_identifier on" at the head of the
+// same batch.
 std::string MigrationSourceSelect(const MigrationChoices& choices);
-// The target table as the INSERTs and ALTERs name it: owner.table, each part quoted where needed.
+// The target table as the INSERTs and ALTERs name it: owner.table, each part quoted where needed, as
+// the target of the normalised `version` reads it.
 std::string MigrationTargetName(const std::string& kindWord, const std::string& owner,
-                                const std::string& table);
+                                const std::string& table, int version = 0);
 // ASE and SQL Server: the identity test of the target table.
 std::vector<std::string> MigrationIdentitySql(const MigrationChoices& choices);
 // ASE and SQL Server: triggers off or on; SQL Server's names ALL of them.

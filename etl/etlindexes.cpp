@@ -9,31 +9,37 @@
 #include "schema/oratable.h"
 
 std::vector<std::string> EtlTableIndexesSql(const std::string& sessionType, const std::string& database,
-                                            const std::string& owner, const std::string& table) {
-    const std::string db = QuoteIdentifier(sessionType, database);
+                                            const std::string& owner, const std::string& table,
+                                            int version) {
+    const std::string db = QuoteIdentifier(sessionType, database, version);
     const std::string last = sessionType == "SYB" ? "254" : "250";
-    return {"select 'name'=convert(varchar(255),i.name),i.indid,i.status",
-            "from " + db + "..sysindexes i," + db + "..sysobjects o",
-            "where o.id = i.id and i.indid between 1 and " + last,
-            "and o.type = 'U' and i.status & 2048 != 2048 and i.status & 64 != 64",
-            "and user_name(o.uid) = " + QuotedStr(owner),
-            "and o.name = " + QuotedStr(table),
-            "order by 1"};
+    return WithQuotedIdentifiers(
+        sessionType, version, {database},
+        {"select 'name'=convert(varchar(255),i.name),i.indid,i.status",
+         "from " + db + "..sysindexes i," + db + "..sysobjects o",
+         "where o.id = i.id and i.indid between 1 and " + last,
+         "and o.type = 'U' and i.status & 2048 != 2048 and i.status & 64 != 64",
+         "and user_name(o.uid) = " + QuotedStr(owner), "and o.name = " + QuotedStr(table), "order by 1"});
 }
 
 std::vector<std::string> EtlIndexStatement(const EtlIndexTarget& t, const std::string& index, bool unique,
                                            const std::string& keys) {
     const std::string create = unique ? "create unique index " : "create index ";
-    const std::string on = EtlName(t.type, t.owner) + "." + EtlName(t.type, t.table);
+    const std::string on = EtlName(t.type, t.owner, t.version) + "." + EtlName(t.type, t.table, t.version);
     if (t.type == "ORA") {
-        std::vector<std::string> lines = {create + EtlName("ORA", t.owner) + "." + EtlName("ORA", index),
-                                          "ON " + on + "(" + keys + ")",
-                                          "TABLESPACE " + EtlName("ORA", t.tablespace)};
+        std::vector<std::string> lines = {
+            create + EtlName("ORA", t.owner, t.version) + "." + EtlName("ORA", index, t.version),
+            "ON " + on + "(" + keys + ")", "TABLESPACE " + EtlName("ORA", t.tablespace, t.version)};
         lines.insert(lines.end(), t.attributes.begin(), t.attributes.end());
         lines.push_back(";");
         return lines;
     }
-    return {create + EtlName(t.type, index) + " on " + on + " (" + keys + ")", "GO"};
+    std::vector<std::string> lines = {
+        create + EtlName(t.type, index, t.version) + " on " + on + " (" + keys + ")", "GO"};
+    // A name in double quotes (ASE before 15.0) is read as one only under this setting.
+    if (QuotesInDoubleQuotes(t.type, t.version) && lines.front().find('"') != std::string::npos)
+        lines.insert(lines.begin(), {"set quoted_identifier on", "go"});
+    return lines;
 }
 
 EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, const std::string& table,
@@ -41,7 +47,7 @@ EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, co
     EtlIndexScript out;
     const DdlServer server = host.Server();
     const DdlResult indexes =
-        host.Run(EtlTableIndexesSql(server.typeCode, server.database, owner, table), "");
+        host.Run(EtlTableIndexesSql(server.typeCode, server.database, owner, table, server.Version()), "");
     if (!indexes.status.ok()) {
         out.errors.push_back(owner + "." + table + ": " + indexes.status.message());
         return out;
@@ -61,7 +67,7 @@ EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, co
             std::string text;
             for (size_t i = 0; i < keys.names.size(); ++i) {
                 if (i) text += ",";
-                text += EtlName(target.type, keys.names[i]);
+                text += EtlName(target.type, keys.names[i], target.version);
                 if (i < keys.descending.size() && keys.descending[i]) text += " DESC";
             }
             const std::vector<std::string> lines = EtlIndexStatement(target, name, unique, text);
@@ -73,10 +79,10 @@ EtlIndexScript ScriptTableIndexes(EtlDdlHost& host, const std::string& owner, co
 
 namespace {
 
-std::string KeyList(const std::string& targetType, const std::vector<OdbcRow>& rows) {
+std::string KeyList(const std::string& targetType, const std::vector<OdbcRow>& rows, int version) {
     std::string list;
     for (const OdbcRow& row : rows)
-        list += (list.empty() ? "" : ",") + EtlName(targetType, CellRight(row, 1));
+        list += (list.empty() ? "" : ",") + EtlName(targetType, CellRight(row, 1), version);
     return list;
 }
 
@@ -87,8 +93,8 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
     EtlIndexScript out;
     const EtlIndexTarget& t = target.table;
     const bool oracle = t.type == "ORA";
-    const std::string alter =
-        "ALTER TABLE " + EtlName(t.type, t.owner) + "." + EtlName(t.type, t.table) + " ADD ";
+    const std::string alter = "ALTER TABLE " + EtlName(t.type, t.owner, t.version) + "." +
+                              EtlName(t.type, t.table, t.version) + " ADD ";
     const std::vector<std::string> end = {oracle ? ";" : "GO"};
     const DdlResult constraints = host.Run(OraTableConstraintsSql(owner, table), "");
     if (!constraints.status.ok()) {
@@ -105,7 +111,8 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
             const std::string condition = CellRight(c, 7);
             if (OraIsNotNullCheck(condition) || UpperCase(condition).find("NOT NULL") != std::string::npos)
                 continue;
-            lines = {alter + "CONSTRAINT " + EtlName(t.type, name) + " CHECK (" + condition + ")"};
+            lines = {alter + "CONSTRAINT " + EtlName(t.type, name, t.version) + " CHECK (" + condition +
+                     ")"};
         } else if (type == "P" || type == "U" || type == "R") {
             const DdlResult keys = host.Run(OraConsColumnsSql(owner, name), "");
             const std::string what = type == "P"   ? " PRIMARY KEY ("
@@ -115,8 +122,8 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
                 out.errors.push_back(owner + "." + table + " " + name + ": its key columns cannot be read");
                 continue;
             }
-            lines = {alter + "CONSTRAINT " + EtlName(t.type, name) + what + KeyList(t.type, AllRows(keys)) +
-                     ")"};
+            lines = {alter + "CONSTRAINT " + EtlName(t.type, name, t.version) + what +
+                     KeyList(t.type, AllRows(keys), t.version) + ")"};
             if (type == "R") {
                 const DdlResult ref = host.Run(OraConsColumnsSql(CellRight(c, 6), CellRight(c, 5)), "");
                 const std::vector<OdbcRow> refRows = AllRows(ref);
@@ -127,8 +134,9 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
                 }
                 const std::string refTable =
                     AffixedName(CellRight(refRows[0], 0), target.affix, target.prefix);
-                lines.push_back("REFERENCES " + EtlName(t.type, t.owner) + "." + EtlName(t.type, refTable) +
-                                "(" + KeyList(t.type, refRows) + ")");
+                lines.push_back("REFERENCES " + EtlName(t.type, t.owner, t.version) + "." +
+                                EtlName(t.type, refTable, t.version) + "(" +
+                                KeyList(t.type, refRows, t.version) + ")");
                 if (CellTrim(c, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE");
             } else if (oracle) {
                 const DdlResult index = host.Run(OraKeyIndexSql(owner, CellRight(c, 8), table), "");

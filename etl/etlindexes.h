@@ -23,13 +23,15 @@ class EtlDdlHost : public OdbcDdlHost {
 
 // The indexes of owner.table (not those of constraints' statistics): name, index id, status.
 std::vector<std::string> EtlTableIndexesSql(const std::string& sessionType, const std::string& database,
-                                            const std::string& owner, const std::string& table);
+                                            const std::string& owner, const std::string& table,
+                                            int version = 0);
 
 struct EtlIndexTarget {
     std::string type;  // "SYB", "SQL", "ORA"
     std::string owner, table;
     std::string tablespace;               // Oracle
     std::vector<std::string> attributes;  // Oracle
+    int version = 0;                      // the target's, normalised: names as it reads them
 };
 
 // One index's statement: Oracle "create [unique] index owner.name", "ON owner.table(keys)", the

@@ -20,9 +20,9 @@ std::string Field(const std::vector<std::string>& row, size_t i) { return i < ro
 
 }  // namespace
 
-std::string EtlName(const std::string& type, const std::string& name) {
+std::string EtlName(const std::string& type, const std::string& name, int version) {
     const std::string plain = type == "ORA" ? UpperCase(name) : name;
-    return QuoteIdentifier(type, plain) == plain ? name : QuoteIdentifier(type, name);
+    return QuoteIdentifier(type, plain, version) == plain ? name : QuoteIdentifier(type, name, version);
 }
 
 EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string& name) {
@@ -56,14 +56,15 @@ std::vector<std::string> EtlDataSourceNames(const StringList& dataSources) {
 }
 
 std::vector<std::string> EtlTableColumnsSql(const std::string& kind, const std::string& owner,
-                                            const std::string& table, const std::string& database) {
-    return ListTableColumnsSql(TransferMember::Etl, kind, owner, table, database);
+                                            const std::string& table, const std::string& database,
+                                            int version) {
+    return ListTableColumnsSql(TransferMember::Etl, kind, owner, table, database, version);
 }
 
 std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, const std::string& database,
                                               const std::string& owner, const std::string& table,
-                                              const std::string& workTable) {
-    const std::string db = QuoteIdentifier(sessionType, database);
+                                              const std::string& workTable, int version) {
+    const std::string db = QuoteIdentifier(sessionType, database, version);
     const std::string work = TempdbName(workTable);
     const std::string tableLine = "and c.name = " + QuotedStr(table);
     const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
@@ -76,10 +77,10 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
     // second select's "not exists" then added the column a second time. Type names run past 13
     // ("datetimeoffset", "unsigned smallint").
     std::vector<std::string> lines = WorkTableDropSql(workTable);
+    for (const std::string& line : UseDatabaseLines(sessionType, database, version)) lines.push_back(line);
     lines.insert(
         lines.end(),
-        {"use " + db, "go",
-         "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),",
+        {"select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),",
          length, type, identity, "into " + work,
          "From " + db + "..syscolumns a," + db + "..systypes b," + db +
              "..sysobjects c ,master..spt_values v",
@@ -146,7 +147,7 @@ EtlColumnRead ReadEtlColumnTypes(const EtlColumnRequest& r, OdbcCancel* cancel,
     } else {
         EtlClientRequest build = r.client;
         build.statements = EtlColumnTableScript(r.connections.sessionType, r.sessionDatabase, r.owner,
-                                                r.table, r.workTable);
+                                                r.table, r.workTable, r.connections.sessionVersion);
         // The script names its database itself, after the work table's drop.
         build.sessionScript = false;
         const EtlClientResult built = RunEtlClient(build, stop);
@@ -179,17 +180,25 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
     EtlTableScript out;
     const bool oracleTarget = in.targetType == "ORA";
     const bool oracleSource = in.sessionType == "ORA";
-    const std::string name = EtlName(in.targetType, in.owner) + "." + EtlName(in.targetType, in.table);
+    const int v = in.targetVersion;
+    const std::string name =
+        EtlName(in.targetType, in.owner, v) + "." + EtlName(in.targetType, in.table, v);
     if (in.rows.empty()) {
         out.lines.push_back("-- " + name + ": no columns were read, no table is scripted");
         return out;
     }
+    // Names in double quotes (ASE before 15.0) are read as names only under this setting.
+    std::vector<std::string> names = {in.owner, in.table};
+    for (const std::vector<std::string>& f : in.rows) names.push_back(TrimRight(Field(f, 0)));
+    if (!oracleTarget) out.lines = QuotedIdentifierPreamble(in.targetType, v, names);
     if (in.dropIfExists) {
         if (oracleTarget) {
             out.lines.insert(out.lines.end(), {"drop table " + name, ";"});
         } else {
-            out.lines.insert(out.lines.end(), {"IF OBJECT_ID(" + QuotedStr(name) + ") IS NOT NULL",
-                                               "drop table " + name, "GO"});
+            out.lines.insert(out.lines.end(),
+                             {"IF OBJECT_ID(" + ObjectNameLiteral(in.targetType, v, in.owner, in.table) +
+                                  ") IS NOT NULL",
+                              "drop table " + name, "GO"});
         }
     }
     out.lines.insert(out.lines.end(), {"create table " + name, "("});
@@ -224,12 +233,12 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
         std::string nullability = Trim(Field(f, 5));
         if (oracleSource) nullability = nullability == "N" ? "NOT NULL" : "NULL";
         if (i + 1 < in.rows.size()) nullability += ",";
-        out.lines.push_back(PadTo(EtlName(in.targetType, TrimRight(Field(f, 0))), 30) + PadTo(type, 20) +
+        out.lines.push_back(PadTo(EtlName(in.targetType, TrimRight(Field(f, 0)), v), 30) + PadTo(type, 20) +
                             nullability);
     }
     out.lines.push_back(")");
     if (oracleTarget) {
-        out.lines.push_back("TABLESPACE " + EtlName("ORA", in.tablespace));
+        out.lines.push_back("TABLESPACE " + EtlName("ORA", in.tablespace, v));
         for (const std::string& a : in.attributes) out.lines.push_back(a);
         out.lines.push_back(";");
     } else {

@@ -34,12 +34,14 @@ std::vector<std::string> EtlDataSourceNames(const StringList& dataSources);
 // A target (database empty: the connection names it) or lookup table's columns: name, datatype and
 // the position on ASE and SQL Server. Owner and table go in as literals.
 std::vector<std::string> EtlTableColumnsSql(const std::string& kind, const std::string& owner,
-                                            const std::string& table, const std::string& database);
+                                            const std::string& table, const std::string& database,
+                                            int version = 0);
 
-// The client script that fills the work table with a source table's columns (ASE, SQL Server).
+// The client script that fills the work table with a source table's columns (ASE, SQL Server), its
+// database named as the session's server of the normalised `version` reads it.
 std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, const std::string& database,
                                               const std::string& owner, const std::string& table,
-                                              const std::string& workTable);
+                                              const std::string& workTable, int version = 0);
 // Its read (then its drop), and an Oracle source's query.
 std::vector<std::string> EtlColumnTableReadSql(const std::string& workTable);
 std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table);
@@ -76,12 +78,13 @@ std::vector<std::vector<std::string>> RowTexts(const std::vector<OdbcRow>& rows)
 // ---- target table scripts ------------------------------------------------------------------------
 
 // A name as the target's DDL takes it: a plain name as typed (Oracle folds it to capitals, as the user
-// expects), anything else delimited.
-std::string EtlName(const std::string& type, const std::string& name);
+// expects), anything else delimited as the server of the normalised `version` reads it (0: not known).
+std::string EtlName(const std::string& type, const std::string& name, int version = 0);
 
 struct EtlTableScriptInput {
     std::string sessionType;  // "SYB", "SQL", "ORA"
     std::string targetType;
+    int targetVersion = 0;     // normalised: names as the target reads them
     std::string owner, table;  // the target's
     std::string tablespace;    // Oracle tablespace (an Oracle target's trailer)
     std::vector<std::string> attributes;

@@ -20,6 +20,7 @@
 struct EtlConnections {
     std::string sessionConnStr;
     std::string sessionType;  // "SYB", "SQL", "ORA", "REP"
+    int sessionVersion = 0;   // normalised: the session's names as its server reads them
     std::string aseDriver, mssDriver, oraDriver;
     EtlServer target;
     EtlServer lookup;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "etl/etlindexes.h"
 #include "etl/etlwindow.h"
@@ -60,6 +61,7 @@ std::string Text(const QComboBox* box) { return box->currentText().toStdString()
 EtlConnections TFETL::Connections() const {
     EtlConnections c;
     c.sessionType = SessionType;
+    c.sessionVersion = VersionNumber(SessionVersion);
     if (FData) {
         c.sessionConnStr = FData->ConnStrSlot;
         c.aseDriver = FData->AseDriverSlot;
@@ -133,7 +135,8 @@ void TFETL::CBSOwnerDropDown() {
     ListBox1->show();
     CBSOwner->clear();
     const std::string db = SessionType == "ORA" ? "" : SessionDatabase;
-    StartSlotRun("The owner list", 0, SourceOwnersSql(SessionType, SessionDatabase), db,
+    StartSlotRun("The owner list", 0,
+                 SourceOwnersSql(SessionType, SessionDatabase, VersionNumber(SessionVersion)), db,
                  [this](const EtlOdbcResult& r) {
                      const std::vector<std::string> owners = FirstValues(r.rows);
                      SetItems(CBSOwner, owners);
@@ -154,8 +157,9 @@ void TFETL::CBSOwnerChange() {
     SlotIndex = 0;
     const std::string db = SessionType == "ORA" ? "" : SessionDatabase;
     StartSlotRun("The table list", 0,
-                 SourceTablesSql(SessionType, SessionDatabase, owner, CBoxIndex->isChecked()), db,
-                 [this](const EtlOdbcResult& r) {
+                 SourceTablesSql(SessionType, SessionDatabase, owner, CBoxIndex->isChecked(),
+                                 VersionNumber(SessionVersion)),
+                 db, [this](const EtlOdbcResult& r) {
                      for (const std::string& t : FirstValues(r.rows)) {
                          CBSTable->addItem(QString::fromStdString(t));
                          ListBox1->addItem(QString::fromStdString(t));
@@ -303,7 +307,8 @@ void TFETL::CBTOwnerDropDown() {
     if (Target.DriverKind.empty()) return;
     SlotIndex = 1;
     CBTOwner->clear();
-    StartSlotRun("The owner list", 1, TargetOwnersSql(Target.Type, Text(CBTTblSpc)), "",
+    StartSlotRun("The owner list", 1,
+                 TargetOwnersSql(Target.Type, Text(CBTTblSpc), VersionNumber(Target.Version)), "",
                  [this](const EtlOdbcResult& r) {
                      const std::vector<std::string> owners = FirstValues(r.rows);
                      SetItems(CBTOwner, owners);
@@ -366,6 +371,7 @@ void TFETL::SBMapClick() {
     EtlTableScriptInput script;
     script.sessionType = SessionType;
     script.targetType = Target.Type;
+    script.targetVersion = VersionNumber(Target.Version);
     script.owner = Text(CBTOwner);
     script.tablespace = Text(CBTTblSpc);
     script.attributes = Lines(RichEdit2);

@@ -206,6 +206,7 @@ EtlConnections ConnectionsOf(const TFETL& w) {
     const EtlSessionValues s = ReadEtlSession(*FData, w.WindowKey());
     c.sessionConnStr = s.Session.ConnStr;
     c.sessionType = s.Session.TypeCode;
+    c.sessionVersion = VersionNumber(s.Session.Version);
     c.aseDriver = s.AseDriver;
     c.mssDriver = s.MssDriver;
     c.oraDriver = s.OraDriver;
@@ -583,7 +584,8 @@ void TFETL::RefillSchemaMapLists() {
     if (!sourceOwner.empty()) {
         ListBox2->clear();
         reads.push_back({0,
-                         SchemaListSql(SchemaList::SourceTables, SessionType, SessionDatabase, sourceOwner),
+                         SchemaListSql(SchemaList::SourceTables, SessionType, SessionDatabase, sourceOwner,
+                                       VersionNumber(SessionVersion)),
                          SessionType == "ORA" ? "" : SessionDatabase, kSourceLists});
         into.push_back(ListBox2);
     }
@@ -605,18 +607,24 @@ void TFETL::RefillSchemaMapLists() {
         CBDTOwner->clear();
         ListBox4->clear();
         if (!oracle) {
-            reads.push_back(
-                {1, SchemaListSql(SchemaList::TargetDatabases, server.Type, "", ""), "", kTargetLists});
+            reads.push_back({1,
+                             SchemaListSql(SchemaList::TargetDatabases, server.Type, "", "",
+                                           VersionNumber(server.Version)),
+                             "", kTargetLists});
             into.push_back(CBDDatabase);
         }
         if (oracle || !db.empty()) {
-            reads.push_back(
-                {1, SchemaListSql(SchemaList::TargetOwners, server.Type, db, ""), db, kTargetLists});
+            reads.push_back({1,
+                             SchemaListSql(SchemaList::TargetOwners, server.Type, db, "",
+                                           VersionNumber(server.Version)),
+                             db, kTargetLists});
             into.push_back(CBDTOwner);
         }
         if (!owner.empty()) {
-            reads.push_back(
-                {1, SchemaListSql(SchemaList::TargetTables, server.Type, "", owner), db, kTargetLists});
+            reads.push_back({1,
+                             SchemaListSql(SchemaList::TargetTables, server.Type, "", owner,
+                                           VersionNumber(server.Version)),
+                             db, kTargetLists});
             into.push_back(ListBox4);
         }
         // The stored texts stay in the boxes while their lists are refilled.
@@ -641,7 +649,8 @@ void TFETL::RefillSchemaMapLists() {
 void TFETL::CBDSOwnerDropDown() {
     FormShow();
     ListOnWorker(*this, Defs->list, 0,
-                 SchemaListSql(SchemaList::SourceOwners, SessionType, SessionDatabase, ""),
+                 SchemaListSql(SchemaList::SourceOwners, SessionType, SessionDatabase, "",
+                               VersionNumber(SessionVersion)),
                  SessionType == "ORA" ? "" : SessionDatabase, [this](const std::vector<std::string>& rows) {
                      ReplaceComboItems(CBDSOwner, rows);
                      // The popup again with the owners, without a drop-down's read: that one would
@@ -658,7 +667,8 @@ void TFETL::CBDSOwnerChange() {
     }
     ListBox2->clear();
     ListOnWorker(*this, Defs->list, 0,
-                 SchemaListSql(SchemaList::SourceTables, SessionType, SessionDatabase, owner),
+                 SchemaListSql(SchemaList::SourceTables, SessionType, SessionDatabase, owner,
+                               VersionNumber(SessionVersion)),
                  SessionType == "ORA" ? "" : SessionDatabase, [this](const std::vector<std::string>& rows) {
                      for (const std::string& r : rows) ListBox2->addItem(Q(r));
                      AddFlatFiles(*this, ListBox2);
@@ -700,8 +710,9 @@ void TFETL::CBDTSrvrChange() {
                      [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDTOwner, rows); });
     } else {
         ListOnWorker(
-            *this, Defs->list, 1, SchemaListSql(SchemaList::TargetDatabases, server.Type, "", ""), "",
-            [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDDatabase, rows); });
+            *this, Defs->list, 1,
+            SchemaListSql(SchemaList::TargetDatabases, server.Type, "", "", VersionNumber(server.Version)),
+            "", [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDDatabase, rows); });
     }
 }
 
@@ -709,7 +720,9 @@ void TFETL::CBDDatabaseChange() {
     TargetDatabase = S(CBDDatabase->currentText());
     if (TargetDatabase.empty()) return;
     ListOnWorker(*this, Defs->list, 1,
-                 SchemaListSql(SchemaList::TargetOwners, Target.Type, TargetDatabase, ""), TargetDatabase,
+                 SchemaListSql(SchemaList::TargetOwners, Target.Type, TargetDatabase, "",
+                               VersionNumber(Target.Version)),
+                 TargetDatabase,
                  [this](const std::vector<std::string>& rows) { ReplaceComboItems(CBDTOwner, rows); });
 }
 
@@ -718,7 +731,8 @@ void TFETL::CBDTOwnerChange() {
     const bool oracle = Target.Type == "ORA";
     TargetDatabase = S(CBDDatabase->currentText());
     ListOnWorker(*this, Defs->list, 1,
-                 SchemaListSql(SchemaList::TargetTables, Target.Type, "", S(CBDTOwner->currentText())),
+                 SchemaListSql(SchemaList::TargetTables, Target.Type, "", S(CBDTOwner->currentText()),
+                               VersionNumber(Target.Version)),
                  oracle ? "" : TargetDatabase, [this](const std::vector<std::string>& rows) {
                      for (const std::string& r : rows) ListBox4->addItem(Q(r));
                      AddFlatFiles(*this, ListBox4);
@@ -826,11 +840,12 @@ void TFETL::CBCSchMapChange() {
         std::string owner, table, connection, kind, database;
         bool oracle = false;
         bool source = false;
+        int version = 0;  // the server's, normalised: its database named as it reads it
     };
     std::vector<ColumnRead> tables;
     std::vector<MappedTable> sources, targets, lookupTables;
     auto add = [&](const std::pair<std::string, std::string>& t, int slot, const std::string& type,
-                   const std::string& db, std::vector<MappedTable>& into) {
+                   const std::string& db, std::vector<MappedTable>& into, int version) {
         into.push_back({t.first, t.second, {}});
         if (t.first == "FF->") {
             std::vector<FlatFileRecord> ff;
@@ -839,13 +854,15 @@ void TFETL::CBCSchMapChange() {
             for (const FlatFileRecord& r : ff) into.back().columns.emplace_back(r.colname, r.coltype);
             return;
         }
-        tables.push_back(
-            {t.first, t.second, EtlSlotConnectionString(slot, c, db), type, db, type == "ORA", slot == 0});
+        tables.push_back({t.first, t.second, EtlSlotConnectionString(slot, c, db), type, db, type == "ORA",
+                          slot == 0, version});
     };
     for (const auto& t : ends.sourceTables)
-        add(t, 0, SessionType, SessionType == "ORA" ? "" : SessionDatabase, sources);
+        add(t, 0, SessionType, SessionType == "ORA" ? "" : SessionDatabase, sources,
+            VersionNumber(SessionVersion));
     for (const auto& t : ends.targetTables)
-        add(t, 1, server.Type, server.Type == "ORA" ? "" : TargetDatabase, targets);
+        add(t, 1, server.Type, server.Type == "ORA" ? "" : TargetDatabase, targets,
+            VersionNumber(server.Version));
     for (const LookupRecord& l : lookups) {
         EtlServer ls;
         std::string lconn;
@@ -854,7 +871,7 @@ void TFETL::CBCSchMapChange() {
         lc.lookup = ls;
         lookupTables.push_back({l.owner, l.tabname, {}});
         tables.push_back({l.owner, l.tabname, EtlSlotConnectionString(2, lc, l.dbname), ls.Type, l.dbname,
-                          ls.Type == "ORA"});
+                          ls.Type == "ORA", false, VersionNumber(ls.Version)});
     }
     EtlColumnRequest sourceRead;
     sourceRead.connections = Connections();
@@ -887,7 +904,8 @@ void TFETL::CBCSchMapChange() {
             q.connectionString = t.connection;
             q.oracle = t.oracle;
             q.loginTimeout = timeout;
-            q.statements = ListTableColumnsSql(TransferMember::Etl, t.kind, t.owner, t.table, t.database);
+            q.statements =
+                ListTableColumnsSql(TransferMember::Etl, t.kind, t.owner, t.table, t.database, t.version);
             const EtlOdbcResult got = RunEtlOdbc(q, &stop.odbc);
             for (const OdbcRow& row : got.rows) {
                 if (row.size() >= 2)
@@ -1154,7 +1172,8 @@ void TFETL::LBTFClick() {
     for (const ConditionRecord& c : conditions) lines.push_back(c.condition);
     RESql->clear();
     for (const std::string& l :
-         BuildSourceSelect(LoadColumnMapping(rows), SplitStoredConditions(lines).where, SessionType))
+         BuildSourceSelect(LoadColumnMapping(rows), SplitStoredConditions(lines).where, SessionType,
+                           VersionNumber(SessionVersion)))
         RESql->appendPlainText(Q(l));
     SBEdit->setEnabled(false);
     SBDelete->setEnabled(false);
@@ -1200,6 +1219,7 @@ void TFETL::SBRunClick() {
     env.scope = ScopeOf(*this);
     const EtlConnections c = ConnectionsOf(*this);
     env.sessionConnection = c.sessionConnStr;
+    env.sessionVersion = c.sessionVersion;
     env.sessionKind = SourceKindCode;
     env.loginTimeoutSeconds = c.loginTimeout;
     // The session's date order, never the process-wide format other windows may set.
@@ -1210,7 +1230,7 @@ void TFETL::SBRunClick() {
         EtlServer server;
         std::string conn;
         Status s = LookupTarget(c, name, server, conn);
-        if (s.ok()) out = {server.DriverKind, conn};
+        if (s.ok()) out = {server.DriverKind, conn, VersionNumber(server.Version)};
         return s;
     };
     auto feed = std::make_shared<RunFeed>();

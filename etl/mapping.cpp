@@ -234,10 +234,13 @@ SchemaMapEnds ReadSchemaMapEnds(const std::vector<SchemaMapRecord>& records, con
     return ends;
 }
 
-std::vector<std::string> SchemaListSql(SchemaList list, const std::string& kind,
-                                       const std::string& database, const std::string& owner) {
+namespace {
+
+std::vector<std::string> SchemaListLines(SchemaList list, const std::string& kind,
+                                         const std::string& database, const std::string& owner,
+                                         int version) {
     const bool oracle = kind == "ORA";
-    const std::string db = QuoteIdentifier(kind, database);
+    const std::string db = QuoteIdentifier(kind, database, version);
     const std::string who = QuotedStr(owner);
     switch (list) {
         case SchemaList::SourceOwners:
@@ -264,6 +267,15 @@ std::vector<std::string> SchemaListSql(SchemaList list, const std::string& kind,
                     "order by 1"};
     }
     return {};
+}
+
+}  // namespace
+
+std::vector<std::string> SchemaListSql(SchemaList list, const std::string& kind,
+                                       const std::string& database, const std::string& owner, int version) {
+    const std::vector<std::string> sql = SchemaListLines(list, kind, database, owner, version);
+    // A database in double quotes (ASE before 15.0) is read as a name only so.
+    return kind == "ORA" || database.empty() ? sql : WithQuotedIdentifiers(kind, version, {database}, sql);
 }
 
 LoadedColumnMapping LoadColumnMapping(const std::vector<ColumnMapRecord>& rows) {

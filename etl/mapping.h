@@ -79,10 +79,12 @@ SchemaMapEnds ReadSchemaMapEnds(const std::vector<SchemaMapRecord>& records, con
                                 const DefinitionScope& scope);
 
 // Catalogue lists of the SchMapping tab per server kind ("ORA" or the T-SQL form). Owners go in
-// as literals (quotes doubled), databases as identifiers.
+// as literals (quotes doubled), databases as identifiers named as the server of the normalised
+// `version` reads them (ASE before 15.0: set quoted_identifier on ahead).
 enum class SchemaList { SourceOwners, SourceTables, TargetDatabases, TargetOwners, TargetTables };
 std::vector<std::string> SchemaListSql(SchemaList list, const std::string& kind,
-                                       const std::string& database, const std::string& owner);
+                                       const std::string& database, const std::string& owner,
+                                       int version = 0);
 
 // One select item of a loaded column mapping.
 struct SelectItem {

@@ -4,15 +4,17 @@
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
-std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database) {
+std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database,
+                                         int version) {
     if (sessionType == "ORA") return {"select username from dba_users", "ORDER BY 1;"};
-    return {"select distinct 'uname'=user_name(uid) from " + QuoteIdentifier(sessionType, database) +
-                "..sysobjects",
-            "where type = 'U' ORDER BY 1"};
+    return WithQuotedIdentifiers(sessionType, version, {database},
+                                 {"select distinct 'uname'=user_name(uid) from " +
+                                      QuoteIdentifier(sessionType, database, version) + "..sysobjects",
+                                  "where type = 'U' ORDER BY 1"});
 }
 
 std::vector<std::string> SourceTablesSql(const std::string& sessionType, const std::string& database,
-                                         const std::string& owner, bool indexed) {
+                                         const std::string& owner, bool indexed, int version) {
     const std::string o = QuotedStr(owner);
     if (sessionType == "ORA") {
         // Indexed tables, not the index names: the list holds tables to script.
@@ -21,13 +23,16 @@ std::vector<std::string> SourceTablesSql(const std::string& sessionType, const s
                     "order by 1;"};
         return {"select table_name from all_tables", "where owner =" + o + " ORDER BY 1;"};
     }
-    const std::string db = QuoteIdentifier(sessionType, database);
+    const std::string db = QuoteIdentifier(sessionType, database, version);
     if (indexed)
-        return {"select distinct 'name'=o.name from " + db + "..sysobjects o," + db + "..sysindexes i",
-                "where o.type ='U' and user_name(o.uid) =" + o + " ",
-                "and i.id = o.id and i.indid > 0 order by 1"};
-    return {"select 'name'=name from " + db + "..sysobjects",
-            "where type ='U' and user_name(uid) =" + o + " ORDER BY 1"};
+        return WithQuotedIdentifiers(
+            sessionType, version, {database},
+            {"select distinct 'name'=o.name from " + db + "..sysobjects o," + db + "..sysindexes i",
+             "where o.type ='U' and user_name(o.uid) =" + o + " ",
+             "and i.id = o.id and i.indid > 0 order by 1"});
+    return WithQuotedIdentifiers(sessionType, version, {database},
+                                 {"select 'name'=name from " + db + "..sysobjects",
+                                  "where type ='U' and user_name(uid) =" + o + " ORDER BY 1"});
 }
 
 std::vector<std::string> TargetUsersSql() {
@@ -42,12 +47,15 @@ std::vector<std::string> TargetDatabasesSql() {
     return {"select 'name'=name from master..sysdatabases order by 1"};
 }
 
-std::vector<std::string> TargetOwnersSql(const std::string& targetType, const std::string& database) {
+std::vector<std::string> TargetOwnersSql(const std::string& targetType, const std::string& database,
+                                         int version) {
     if (targetType == "ORA") return {"select username from dba_users ", "order by 1;"};
-    const std::string db = QuoteIdentifier(targetType, database);
+    const std::string db = QuoteIdentifier(targetType, database, version);
     if (targetType == "SYB")
-        return {"select 'name'=s.name from master..syslogins l," + db + "..sysusers s",
-                "where s.suid = l.suid order by 1"};
+        return WithQuotedIdentifiers(
+            targetType, version, {database},
+            {"select 'name'=s.name from master..syslogins l," + db + "..sysusers s",
+             "where s.suid = l.suid order by 1"});
     return {"select 'name'=s.name from " + db + "..sysusers s", "order by 1"};
 }
 

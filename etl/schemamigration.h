@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
-// Source lists (slot 0). Names and owners go in as literals, a database as an identifier.
-std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database);
+// Source lists (slot 0). Names and owners go in as literals, a database as an identifier named as the
+// server of the normalised `version` reads it (ASE before 15.0: set quoted_identifier on ahead).
+std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database,
+                                         int version = 0);
 // The owner's tables; with `indexed` only those with an index (Oracle too: its indexed tables).
 std::vector<std::string> SourceTablesSql(const std::string& sessionType, const std::string& database,
-                                         const std::string& owner, bool indexed);
+                                         const std::string& owner, bool indexed, int version = 0);
 
 // Target lists (slot 1).
 std::vector<std::string> TargetUsersSql();        // Oracle: owner and default tablespace
 std::vector<std::string> TargetTablespacesSql();  // Oracle
 std::vector<std::string> TargetDatabasesSql();    // ASE, SQL Server
-std::vector<std::string> TargetOwnersSql(const std::string& targetType, const std::string& database);
+std::vector<std::string> TargetOwnersSql(const std::string& targetType, const std::string& database,
+                                         int version = 0);
 
 // The attribute lines a target database or tablespace starts with.
 std::vector<std::string> TargetAttributeLines(const std::string& targetType);

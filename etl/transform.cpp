@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "etl/etlreaders.h"
 #include "etl/etlrun.h"
@@ -19,7 +20,7 @@ std::vector<std::string> Listed(const std::vector<std::string>& lines) {
 
 // A stored FROM item ("owner.table A") with owner and table as the source server reads them. The
 // layout stores catalogue names as they are, and "user.order" is no table to any of the servers.
-std::string SourceFromItem(const std::string& entry, const std::string& sourceType) {
+std::string SourceFromItem(const std::string& entry, const std::string& sourceType, int version) {
     const std::string t = Trim(entry);
     const size_t blank = t.find_last_of(' ');
     if ((sourceType != "SYB" && sourceType != "SQL" && sourceType != "ORA") || t.rfind("FF->", 0) == 0 ||
@@ -28,7 +29,7 @@ std::string SourceFromItem(const std::string& entry, const std::string& sourceTy
     const std::string name = TrimRight(t.substr(0, blank));
     // A name stored delimited stays as it is.
     auto part = [&](const std::string& p) {
-        return p.empty() || p[0] == '"' || p[0] == '[' ? p : EtlName(sourceType, p);
+        return p.empty() || p[0] == '"' || p[0] == '[' ? p : EtlName(sourceType, p, version);
     };
     const size_t dot = name.find('.');
     const std::string qualified = dot == std::string::npos
@@ -134,12 +135,18 @@ SplitConditions SplitStoredConditions(const std::vector<std::string>& conditions
 
 std::vector<std::string> BuildSourceSelect(const LoadedColumnMapping& mapping,
                                            const std::vector<std::string>& where,
-                                           const std::string& sourceType) {
+                                           const std::string& sourceType, int version) {
     std::vector<std::string> items, tables, lines{"SELECT"};
     for (const SelectItem& item : mapping.items) items.push_back(item.text);
     for (std::string& l : Listed(items)) lines.push_back(std::move(l));
     lines.push_back("FROM");
-    for (const std::string& t : mapping.sourceTables) tables.push_back(SourceFromItem(t, sourceType));
+    bool quoted = false;  // a name this select delimits in double quotes (ASE before 15.0)
+    for (const std::string& t : mapping.sourceTables) {
+        tables.push_back(SourceFromItem(t, sourceType, version));
+        quoted = quoted || (QuotesInDoubleQuotes(sourceType, version) && tables.back() != t &&
+                            tables.back().find('"') != std::string::npos);
+    }
+    if (quoted) lines.insert(lines.begin(), "set quoted_identifier on");
     for (std::string& l : Listed(tables)) lines.push_back(std::move(l));
     for (size_t i = 0; i < where.size(); ++i) lines.push_back((i == 0 ? "WHERE " : "AND ") + where[i]);
     return lines;

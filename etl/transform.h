@@ -62,11 +62,12 @@ struct SplitConditions {
 SplitConditions SplitStoredConditions(const std::vector<std::string>& conditions);
 
 // "SELECT", the items, "FROM", the tables, then "WHERE"/"AND" lines. A table's owner and name are
-// delimited where the source server (`sourceType` "SYB", "SQL" or "ORA") needs it (a reserved word);
-// the items and conditions stay as typed.
+// delimited where the source server (`sourceType` "SYB", "SQL" or "ORA", of the normalised `version`)
+// needs it (a reserved word), with "set quoted_identifier on" first where ASE before 15.0 takes one
+// in double quotes; the items and conditions stay as typed.
 std::vector<std::string> BuildSourceSelect(const LoadedColumnMapping& mapping,
                                            const std::vector<std::string>& where,
-                                           const std::string& sourceType);
+                                           const std::string& sourceType, int version = 0);
 
 // The flat-file definition a FROM entry names ("FF->name A" gives "name"), empty when none.
 std::string FlatFileNameOf(const std::string& fromEntry);

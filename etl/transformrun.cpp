@@ -27,10 +27,18 @@ std::string KindWord(const std::string& kind) {
 
 bool IsTsqlKind(const std::string& kind) { return kind == "S" || kind == "M"; }
 
-std::string QualifiedName(const std::string& kind, const std::string& owner, const std::string& table) {
+std::string QualifiedName(const std::string& kind, const std::string& owner, const std::string& table,
+                          int version) {
     const std::string word = KindWord(kind);
-    const std::string t = TargetIdentifier(word, table);
-    return owner.empty() ? t : TargetIdentifier(word, owner) + "." + t;
+    const std::string t = TargetIdentifier(word, table, version);
+    return owner.empty() ? t : TargetIdentifier(word, owner, version) + "." + t;
+}
+
+// One statement naming owner.table, with "set quoted_identifier on" ahead in its batch where ASE
+// before 15.0 takes a name in double quotes.
+std::vector<std::string> Named(const std::string& kind, int version, const std::string& owner,
+                               const std::string& table, const std::string& statement) {
+    return WithQuotedIdentifiers(KindWord(kind), version, {owner, table}, {statement});
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -106,7 +114,7 @@ class OdbcSourceImpl : public EtlSource {
 
 Status EtlTarget::Columns(std::string& kind, const std::string& owner, const std::string& table,
                           const std::string& database, std::vector<TargetColumn>& columns) {
-    const std::vector<std::string> sql = TargetColumnsSql(kind, owner, table, 0, database);
+    const std::vector<std::string> sql = TargetColumnsSql(kind, owner, table, version, database);
     if (sql.empty()) return Status::Error("The columns of the target table " + table + " cannot be read.");
     const TransferRunResult r = Run(sql);
     if (r.errorFlag != 0 || r.cancelled)
@@ -138,7 +146,7 @@ class OdbcTargetImpl : public EtlTarget {
             return Status::Error(MaskSecrets(StripDriverPrefix(
                 c.diagnostics().empty() ? s.message() : c.diagnostics().front().message)));
         kind = TargetKindOf(c, kind);
-        return ReadTargetTableColumns(c, kind, owner, table, database, cancel_, columns);
+        return ReadTargetTableColumns(c, kind, owner, table, database, cancel_, columns, version);
     }
 
     TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
@@ -248,11 +256,13 @@ class MappingRun {
           cancel_(cancel),
           callbacks_(callbacks),
           kind_(plan.target.kind),
+          version_(plan.target.version),
           file_(SafeFileComponent(plan.name)) {}
 
     // false: the run ends here (report_.status or report_.cancelled say why).
     bool Run(EtlTarget& target, EtlSource& source) {
         target_ = &target;
+        target_->version = version_;
         const std::string failedLog = Path(file_ + ".failed.log");
         DeleteFileIfExists(failedLog);
         Add(EtlPane::Msg, "---------> Mapping: " + plan_.name + "> Start:" + Now());
@@ -430,7 +440,7 @@ class MappingRun {
         if (!s.ok()) return Refuse(s.message());
         targetKind_ = kind;
         ColumnPairing pairing;
-        const std::string table = QualifiedName(kind_, plan_.targetOwner, plan_.targetTable);
+        const std::string table = QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_);
         s = PairColumnsByName(names, target, table, pairing);
         if (!s.ok()) return Refuse(s.message());
         columns_ = pairing.targetNames;
@@ -473,11 +483,12 @@ class MappingRun {
                     }
                 }
             } else if (IsTsqlKind(kind_)) {
-                triggersOff_ = SendShown({SwitchTriggersSql(kind_, owner, table, true)});
+                triggersOff_ = SendShown(Named(kind_, version_, owner, table,
+                                               SwitchTriggersSql(kind_, owner, table, true, version_)));
             } else {
                 // No statement of a server we do not know is guessed at: the user reads that the
                 // triggers fire, and nothing is enabled afterwards.
-                const std::string note = "Triggers of " + QualifiedName(kind_, owner, table) +
+                const std::string note = "Triggers of " + QualifiedName(kind_, owner, table, version_) +
                                          " stay enabled: the target is not ASE, SQL Server or Oracle.";
                 for (EtlPane pane : {EtlPane::Result, EtlPane::Sql, EtlPane::Msg}) Add(pane, note);
             }
@@ -485,7 +496,8 @@ class MappingRun {
         if (parameters_.truncate == "Y" || parameters_.del == "Y") {
             const std::string key = owner + "." + table;
             if (preparedTable_ != key) {
-                SendShown({PrepareTableSql(kind_, owner, table, parameters_)});
+                SendShown(Named(kind_, version_, owner, table,
+                                PrepareTableSql(kind_, owner, table, parameters_, version_)));
                 preparedTable_ = key;
             }
         }
@@ -494,7 +506,10 @@ class MappingRun {
     void EnableAgain() {
         if (triggersOff_) {
             triggersOff_ = false;
-            SendShown({SwitchTriggersSql(kind_, plan_.targetOwner, plan_.targetTable, false)}, true);
+            SendShown(
+                Named(kind_, version_, plan_.targetOwner, plan_.targetTable,
+                      SwitchTriggersSql(kind_, plan_.targetOwner, plan_.targetTable, false, version_)),
+                true);
         }
         if (!disabledKeys_.empty()) Add(EtlPane::Msg, "ENABLE CONSTRAINT for " + plan_.targetOwner);
         for (const auto& [t, k] : disabledKeys_)
@@ -514,12 +529,15 @@ class MappingRun {
         }
         quote_.member = TransferMember::Etl;
         quote_.targetKind = targetKind_;
+        quote_.targetVersion = version_;
         // A shape the INSERT cannot be built from fails its rows in the text form, with the reason.
         arrays_ =
             env_.parameterArrays && ArrayInsertSql(shape_, quote_.targetKind, quote_, arrayInsert_).ok();
         if (arrays_ && identity_ && IsTsqlKind(kind_))
-            arraySetup_ = {"set identity_insert " +
-                           QualifiedName(kind_, plan_.targetOwner, plan_.targetTable) + " on"};
+            arraySetup_ =
+                Named(kind_, version_, plan_.targetOwner, plan_.targetTable,
+                      "set identity_insert " +
+                          QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_) + " on");
     }
 
     void AddRow(const OdbcRow& row) {
@@ -541,13 +559,14 @@ class MappingRun {
     std::vector<std::string> BatchLines() const {
         const std::string word = KindWord(kind_);
         FrameOptions frame;
+        frame.version = version_;
         frame.table = plan_.targetTable;
         frame.identity = identity_;
         // Another owner may hold a table of this name: a bare name is the login's own (or dbo's).
-        frame.identityName = QualifiedName(kind_, plan_.targetOwner, plan_.targetTable);
+        frame.identityName = QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_);
         frame.goAfterQuotedIdentifier = true;
         if (IsTsqlKind(kind_) && !plan_.targetDatabase.empty())
-            frame.leading = {"use " + QuoteIdentifier(word, plan_.targetDatabase), "go"};
+            frame.leading = UseDatabaseLines(word, plan_.targetDatabase, version_);
         if (batch_.size() > 1 && (IsTsqlKind(kind_) || kind_ == "O"))
             return FrameBatch(word, batch_, frame);
         if (IsTsqlKind(kind_)) return RetryBatch(word, batch_.front(), frame);  // identity line kept
@@ -621,6 +640,7 @@ class MappingRun {
     OdbcCancel* cancel_;
     const EtlRunCallbacks& callbacks_;
     std::string kind_;
+    int version_ = 0;  // the target's, normalised
     std::string file_;
     EtlTarget* target_ = nullptr;
     bool identity_ = false;
@@ -660,17 +680,17 @@ std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::st
 }
 
 std::string PrepareTableSql(const std::string& kind, const std::string& owner, const std::string& table,
-                            const RunParameters& parameters) {
-    const std::string name = QualifiedName(kind, owner, table);
+                            const RunParameters& parameters, int version) {
+    const std::string name = QualifiedName(kind, owner, table, version);
     if (parameters.truncate == "Y") return "truncate table " + name;
     if (parameters.del == "Y") return "delete " + name;
     return {};
 }
 
 std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
-                              bool disable) {
+                              bool disable, int version) {
     // SQL Server wants the triggers named: ALL; ASE takes the bare form.
-    return "ALTER TABLE " + QualifiedName(kind, owner, table) +
+    return "ALTER TABLE " + QualifiedName(kind, owner, table, version) +
            (disable ? " DISABLE TRIGGER" : " ENABLE TRIGGER") + (kind == "M" ? " ALL" : "");
 }
 
@@ -682,7 +702,8 @@ std::vector<std::string> ForeignKeysSql(const std::string& owner, const std::str
 
 std::string SwitchConstraintSql(const std::string& owner, const std::string& table,
                                 const std::string& constraint, bool disable) {
-    return "ALTER TABLE " + QualifiedName("O", owner, table) + (disable ? " DISABLE" : " ENABLE") +
+    // Oracle's names take one form whatever the version.
+    return "ALTER TABLE " + QualifiedName("O", owner, table, 0) + (disable ? " DISABLE" : " ENABLE") +
            " CONSTRAINT " + QuoteIdentifier("ORA", constraint);
 }
 
@@ -709,8 +730,8 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
         return s;
     std::vector<std::string> lines;
     for (const ConditionRecord& c : conditions) lines.push_back(c.condition);
-    plan.select =
-        BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where, KindWord(env.sessionKind));
+    plan.select = BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where,
+                                    KindWord(env.sessionKind), env.sessionVersion);
 
     std::vector<SchemaMapRecord> smap;
     if (Status s = DefinitionStore<SchemaMapRecord>(env.folder).ReadAll(smap); !s.ok()) return s;

@@ -38,6 +38,7 @@ class EtlSource {
 class EtlTarget {
   public:
     virtual ~EtlTarget() = default;
+    int version = 0;  // the target's normalised version (0: not known): names as it reads them
     // One batch text (a T-SQL frame, a PL/SQL block, one statement).
     virtual TransferRunResult Run(const std::vector<std::string>& lines) = 0;
     // Statements in one transaction, committed only when every one succeeded (targets that take no
@@ -66,6 +67,7 @@ class EtlTarget {
 struct EtlTargetConnection {
     std::string kind;              // "S", "M", "O", or empty for a target of no listed kind
     std::string connectionString;  // without the database
+    int version = 0;               // the registered version, normalised
 };
 
 // What the run needs from its window and session.
@@ -74,6 +76,7 @@ struct EtlRunEnvironment {
     DefinitionScope scope;
     std::string sessionConnection;  // the session's own connection string (the source)
     std::string sessionKind;        // "S", "M", "O" or empty
+    int sessionVersion = 0;         // normalised: the source's names as its server reads them
     // Looks a target data source up; an error when it is not registered or of no usable kind.
     std::function<Status(const std::string& dataSource, EtlTargetConnection&)> lookupTarget;
     // Makes the source and target of one mapping; the defaults go over ODBC and read files.
@@ -126,10 +129,11 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
 // The target-side statements, per kind letter, as exact text.
 std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::string& owner,
                                           const std::string& table);
+// Names as the target of the normalised `version` (0: not known) reads them.
 std::string PrepareTableSql(const std::string& kind, const std::string& owner, const std::string& table,
-                            const RunParameters& parameters);
+                            const RunParameters& parameters, int version = 0);
 std::string SwitchTriggersSql(const std::string& kind, const std::string& owner, const std::string& table,
-                              bool disable);
+                              bool disable, int version = 0);
 std::vector<std::string> ForeignKeysSql(const std::string& owner, const std::string& table);
 std::string SwitchConstraintSql(const std::string& owner, const std::string& table,
                                 const std::string& constraint, bool disable);

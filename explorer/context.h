@@ -55,6 +55,7 @@ struct ExplorerContext {
     std::string RssdDatabase;
     std::string RssdLogin;
     std::string RssdPassword;
+    int RssdVersion = 0;  // the RSSD data server's registered version, normalised
 };
 
 // The explorer state beside the context, one per program.

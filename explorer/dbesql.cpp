@@ -33,14 +33,14 @@ std::vector<std::string> OracleFactsSql(int serverVersion) {
         "from database_properties;"};
 }
 
-std::vector<std::string> RssdUpTimeScript(const std::string& rssdDatabase) {
-    return {"use " + QuoteIdentifier("SYB", rssdDatabase),
-            "go",
-            "select 'UpTime'='Days:'+convert(varchar(5),datediff(dd,dest_commit_time,getdate())) ",
-            "+',Hours:'+convert(varchar(5),datediff(hh,dest_commit_time,getdate())%24)           ",
-            "+',Minutes:'+convert(varchar(5),datediff(mi,dest_commit_time,getdate())%60)         ",
-            "from rs_lastcommit ",
-            "go"};
+std::vector<std::string> RssdUpTimeScript(const std::string& rssdDatabase, int version) {
+    std::vector<std::string> script = UseDatabaseLines("SYB", rssdDatabase, version);
+    script.insert(script.end(),
+                  {"select 'UpTime'='Days:'+convert(varchar(5),datediff(dd,dest_commit_time,getdate())) ",
+                   "+',Hours:'+convert(varchar(5),datediff(hh,dest_commit_time,getdate())%24)           ",
+                   "+',Minutes:'+convert(varchar(5),datediff(mi,dest_commit_time,getdate())%60)         ",
+                   "from rs_lastcommit ", "go"});
+    return script;
 }
 
 std::vector<std::string> DatabaseListSql(const std::string& typePrefix) {

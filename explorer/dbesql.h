@@ -28,8 +28,9 @@ std::vector<std::string> OracleUpTimeSql();
 // The facts an Oracle server shows in the grid when opened: v$DATABASE before 9, else the
 // database properties.
 std::vector<std::string> OracleFactsSql(int serverVersion);
-// The Replication Server up-time script, run on the RSSD through isql.
-std::vector<std::string> RssdUpTimeScript(const std::string& rssdDatabase);
+// The Replication Server up-time script, run on the RSSD through isql; the RSSD named as its data
+// server's normalised `version` reads it.
+std::vector<std::string> RssdUpTimeScript(const std::string& rssdDatabase, int version);
 
 // The default database list: ASE and SQL Server read master..sysdatabases, Oracle V$DATABASE.
 std::vector<std::string> DatabaseListSql(const std::string& typePrefix);

@@ -259,7 +259,8 @@ void ExplorerCore::GetUpTime(TreeNode) {
     } else if (ctx_.TypePrefix == "REP") {
         if (ReplicationFoldersNow().ConnectRssd(*this)) {
             sqlBuffer_.Clear();
-            for (const std::string& l : RssdUpTimeScript(ctx_.RssdDatabase)) sqlBuffer_.Add(l);
+            for (const std::string& l : RssdUpTimeScript(ctx_.RssdDatabase, ctx_.RssdVersion))
+                sqlBuffer_.Add(l);
             marks_.ColumnTitleMode = 2;
             OpenOCQry("", 0);
             if (!results_[0].lines.empty()) {

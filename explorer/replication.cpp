@@ -67,6 +67,7 @@ void RepServerFolders::ClearRssd(ExplorerHost& host) {
     ctx.RssdDatabase.clear();
     ctx.RssdLogin.clear();
     ctx.RssdPassword.clear();
+    ctx.RssdVersion = 0;
     ctx.ConnString.clear();
     connString_.clear();
     rssdOk_ = false;
@@ -104,6 +105,7 @@ bool RepServerFolders::ConnectRssd(ExplorerHost& host) {
     ctx.RssdDatabase = rssd.database;
     ctx.RssdLogin = rssd.login;
     ctx.RssdPassword = rssd.password;
+    ctx.RssdVersion = rssd.version;
     connString_ = rssd.connectionString;
     ctx.ConnString = connString_;
     if (TFData* d = host.Data()) {

@@ -126,9 +126,9 @@ std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::stri
         const std::string name = LowerCase(Trim(option));
         for (const AlterSetting& s : kAlterSettings)
             if (name == s.option)
-                return {
-                    "use master", "go",
-                    "alter database " + QuoteIdentifier(kind, database) + " set " + (on ? s.on : s.off)};
+                return {"use master", "go",
+                        "alter database " + QuoteIdentifier(kind, database, version) + " set " +
+                            (on ? s.on : s.off)};
         for (const auto& [listed, replication] : kReplicationOptions)
             if (name == listed)
                 return {"use master", "go",

@@ -537,7 +537,8 @@ namespace {
 // copy pairs its columns with the target's by name.
 void InsertCopy(RebuildState& run, const std::string& owner, const std::string& table, bool identity) {
     const RebuildRequest& r = run.r;
-    BatchRows read = run.Source(ReadColumnTypesSql(TransferMember::Rebuild, "SYB", owner, table, r.sourceDatabase));
+    BatchRows read = run.Source(ReadColumnTypesSql(TransferMember::Rebuild, "SYB", owner, table,
+                                                   r.sourceDatabase, VersionNumber(r.sourceVersion)));
     if (read.error) return;
     ColumnTypes types;
     const Status classed = ReadColumnTypes(read.rows, InitTypeMappings(TransferMember::Rebuild, "SYB"),

@@ -233,7 +233,7 @@ AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& row
                                             const std::string& objectBox,
                                             const std::vector<std::string>& listedObjects,
                                             const std::string& grantee, bool grant,
-                                            const std::string& database) {
+                                            const std::string& database, int version) {
     AsePermissionRun run;
     if (objectBox.empty()) {
         run.stop = "No Object Name";
@@ -252,11 +252,12 @@ AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& row
         objects.push_back(Trim(objectBox));
     }
     run.objects = objects.size();
-    const std::string use = UseDatabaseSql("SYB", database, 0);
+    // The database as the server of `version` reads it, quoted_identifier first where it needs it.
+    const std::vector<std::string> use = UseDatabaseLines("SYB", database, version);
     for (std::vector<std::string>& statement :
          GrantChangeStatements(rows, held, objects, Trim(owner), Trim(grantee),
                                grant ? GrantMode::Grant : GrantMode::Revoke)) {
-        std::vector<std::string> script{use, "go"};
+        std::vector<std::string> script = use;
         script.insert(script.end(), statement.begin(), statement.end());
         script.push_back("go");
         run.scripts.push_back(std::move(script));

@@ -76,13 +76,14 @@ std::vector<GrantListRow> AseObjectPermissionRows(const PermissionLists& lists, 
 // The object tab: "No Object Name" for an empty object box; "No User/Group " when owner or grantee
 // is blank. "ALL" (exactly) takes every listed object after the first entry, else the trimmed box.
 // Only what changed against `held` (what Get read) is sent: GrantChangeStatements. One script per
-// statement: "use <database>", "go", the statement (and its option line), "go".
+// statement: "use <database>", "go" (UseDatabaseLines of `version`), the statement (and its option
+// line), "go".
 AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows,
                                             const std::vector<HeldGrant>& held, const std::string& owner,
                                             const std::string& objectBox,
                                             const std::vector<std::string>& listedObjects,
                                             const std::string& grantee, bool grant,
-                                            const std::string& database);
+                                            const std::string& database, int version = 0);
 
 // The command tab: "must select user/group" for an empty grantee; else one script of one line per
 // entry, "GRANT <entry> TO <grantee>" or "REVOKE <entry> FROM <grantee>" (it may be empty); the

@@ -17,7 +17,7 @@ AdminAction InDatabase(std::vector<std::string> statements, const std::string& c
 }  // namespace
 
 AdminAction AseAliasAction(const std::string& login, const std::string& user, bool add,
-                           const std::string& database) {
+                           const std::string& database, int version) {
     if (login.empty()) return AdminAction::Stop("No Login Name Selected");
     if (user.empty()) return AdminAction::Stop("No User Name Selected");
     for (const std::string& p :
@@ -26,8 +26,9 @@ AdminAction AseAliasAction(const std::string& login, const std::string& user, bo
     const std::string statement =
         add ? "exec sp_addalias " + AseNameArg(Trim(login)) + "," + AseNameArg(Trim(user))
             : "exec sp_dropalias " + AseNameArg(Trim(login));
-    return InDatabase({UseDatabaseSql("SYB", database, 0), "go", statement},
-                      add ? "Alias Add..." : "Alias Drop...");
+    std::vector<std::string> lines = UseDatabaseLines("SYB", database, version);
+    lines.push_back(statement);
+    return InDatabase(lines, add ? "Alias Add..." : "Alias Drop...");
 }
 
 AdminAction AseGroupAction(const std::string& group, AseGroupAct act) {

@@ -8,9 +8,10 @@
 
 #include "admin/common/adminaction.h"
 
-// Add: "exec sp_addalias login,user"; else "exec sp_dropalias login"; after "use <database>".
+// Add: "exec sp_addalias login,user"; else "exec sp_dropalias login"; after "use <database>", the
+// database named as the server of `version` reads it (UseDatabaseLines).
 AdminAction AseAliasAction(const std::string& login, const std::string& user, bool add,
-                           const std::string& database);
+                           const std::string& database, int version = 0);
 
 enum class AseGroupAct { Add, Drop, Replicate };
 // Runs in the session's database (useMaster false); a replicate is left to the caller's target run.

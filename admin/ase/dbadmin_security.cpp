@@ -56,7 +56,7 @@ std::string FirstField(const std::vector<std::string>& resultLines) {
 
 AdminAction TFDBAdmin::AliasSection() {
     AdminAction a = AseAliasAction(S(CBAliasLogin->currentText()), S(CBAliasUser->currentText()),
-                                   RBAliasAdd->isChecked(), RunDatabase);
+                                   RBAliasAdd->isChecked(), RunDatabase, VersionNumber);
     if (!a.stop.empty()) setFocus();
     return a;
 }
@@ -455,10 +455,10 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
 
 AdminAction TFDBAdmin::ObjPermissionSection() {
     const bool grant = RBGrant->isChecked();
-    const AsePermissionRun run =
-        AseObjectPermissionScripts(AseObjectPermissionRows(ObjLists, grant), ObjHeld,
-                                   S(CBOwner->currentText()), S(CBObjectName->currentText()),
-                                   Items(CBObjectName), S(CBUserGroup->currentText()), grant, RunDatabase);
+    const AsePermissionRun run = AseObjectPermissionScripts(
+        AseObjectPermissionRows(ObjLists, grant), ObjHeld, S(CBOwner->currentText()),
+        S(CBObjectName->currentText()), Items(CBObjectName), S(CBUserGroup->currentText()), grant,
+        RunDatabase, VersionNumber);
     if (!run.stop.empty()) return AdminAction::Stop(run.stop);
     AdminAction a;
     a.runner = AdminRunner::Own;

@@ -2,6 +2,7 @@
 
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/servertype.h"
 #include "platform/text/strings.h"
 
 RssdLogin ReadRssdLogin(const std::vector<std::string>& answer, const StringList& dataSrc,
@@ -39,6 +40,7 @@ RssdLogin ReadRssdLogin(const std::vector<std::string>& answer, const StringList
     r.password = e.password;
     r.host = e.host;
     r.port = e.port;
+    r.version = VersionNumber(NormaliseVersionOrZero(e.version));
     ConnectionInput in;
     in.typeCode = "SYB";
     in.driver = aseDriver;

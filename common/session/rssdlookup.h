@@ -18,6 +18,7 @@ struct RssdLogin {
     std::string server;    // the registered entry's server line (else the answered name)
     std::string database;  // the RSSD database, trimmed
     std::string login, password, host, port;
+    int version = 0;               // the data server's registered version, normalised (0: not readable)
     std::string connectionString;  // ASE form for `aseDriver`; holds the password, never to be logged
 };
 

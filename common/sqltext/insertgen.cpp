@@ -28,9 +28,11 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
         q.push_back("order by column_id;");
         return q;
     }
-    const std::string db = database.empty() ? "" : QuoteIdentifier("SYB", database) + "..";
+    // The database as the server of `version` reads it, quoted_identifier on first where it needs it.
+    const std::string kind = type == "SQL" ? "SQL" : "SYB";
+    const std::string db = database.empty() ? "" : QuoteIdentifier(kind, database, version) + "..";
     std::vector<std::string> q;
-    if (!database.empty()) q = {UseDatabaseSql(type == "SQL" ? "SQL" : "SYB", database, 0), "go"};
+    if (!database.empty()) q = UseDatabaseLines(kind, database, version);
     const std::string ownerLine = owner.empty() ? "" : "and user_name(c.uid) = " + QuotedStr(owner);
     auto select = [&](bool typeNames) {
         q.push_back(

@@ -13,10 +13,10 @@
 #include <vector>
 
 // The column names and types of a table in column order, names whole: ASE and SQL Server from the
-// catalogue of `database` (the current one when empty) restricted to `owner` when given, with each
-// column's identity flag (128 for identity) fourth; Oracle without hidden columns, from 11g (by the
-// normalised `version`, 0 unknown) with the virtual flag fourth and from 12c the identity's
-// generation type fifth (OracleColumnViewOf).
+// catalogue of `database` (the current one when empty; named as the server of `version` reads it)
+// restricted to `owner` when given, with each column's identity flag (128 for identity) fourth; Oracle
+// without hidden columns, from 11g (by the normalised `version`, 0 unknown) with the virtual flag fourth
+// and from 12c the identity's generation type fifth (OracleColumnViewOf).
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
                                            const std::string& owner, const std::string& table, int version);
 

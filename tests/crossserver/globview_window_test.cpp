@@ -375,6 +375,21 @@ TEST_F(GlobViewWindowTest, EachServerNamesTheDatabaseForItsOwnVersion) {
     }
 }
 
+// The lists read on the session's own server name its database for the session's version.
+TEST_F(GlobViewWindowTest, TheSessionsListsNameTheDatabaseForItsVersion) {
+    data_.ServerTypeSlot = "SYB125";
+    data_.DatabaseSlot = "Sales-2024";
+    clientstandin::StandinFixture clients("[isql]\nresult owner\nrow dbo\n");
+    TFGlobView w("GlobView6");
+    Pick(w, "PROD", "Table");
+    w.CBOwnerDropDown();
+    WaitIdle(w);
+    const auto lines = ScriptLines(clients);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+              (std::vector<std::string>{"set quoted_identifier on", "go", "use \"Sales-2024\"", "go"}));
+}
+
 // An option without owners lists its objects when the box first drops down.
 TEST_F(GlobViewWindowTest, ObjectListOfAnOptionWithoutOwners) {
     clientstandin::StandinFixture clients("[isql]\nmatch syslogins\nresult name\nrow sa\nrow probe\n");

@@ -203,6 +203,46 @@ TEST_F(MigrateWindowTest, AFailedBlockAndItsRetryPass) {
     EXPECT_FALSE(w.SBStop->isEnabled());
 }
 
+// The session's and the registered target's versions name each side's objects: both ASE 12.5, so a
+// delimited database goes in double quotes after quoted_identifier on.
+TEST_F(MigrateWindowTest, EachSideIsNamedForItsVersion) {
+    data_.ServerTypeSlot = "SYB125";
+    data_.DatabaseSlot = "db-1";
+    DataSourceEntry target = Entry("TGT", "SYBASE");
+    target.version = "12.5.4";
+    target.host = "TGT";
+    target.port = "5000";
+    params_.MDataSrc.Clear();
+    AppendDataSourceEntry(params_.MDataSrc, target);
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.SetDriverKey("Adaptive Server Enterprise", "ParamArrays", "No");
+    // The reads come after the setting, in the same batch.
+    std::string script = StringReplace(kScript, "HOLD", "");
+    for (const auto& [prefix, regex] :
+         {std::pair<std::string, std::string>{"select 'colname'", "select 'colname'"},
+          {"select * from", "select \\* from"},
+          {"select convert(int,a.status", "select convert\\(int,a.status"}})
+        script = StringReplace(script, "match prefix " + prefix, "match regex " + regex);
+    stub.WriteScript(script);
+    TFMigrate w("Migrate5");
+    Choose(w);
+    w.CBTServerType->setEditText("SYBASE");
+    w.CBTDataSrc->setEditText("tgt");
+    w.CBTDbTs->setEditText("db-2");
+    dialogs_.Answer(DialogAnswer::Accept("N"));
+    w.SBRun->click();
+    WaitFor([&] { return !w.Migrating(); });
+    const auto source = stub.StatementsOf("SRC");
+    EXPECT_NE(std::find(source.begin(), source.end(),
+                        "set quoted_identifier on\r\nselect * from \"db-1\".dbo.people"),
+              source.end());
+    const auto sent = stub.StatementsOf("TGT");
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(), [](const std::string& s) {
+        return s.rfind("set quoted_identifier on\r\nuse \"db-2\"\r\nset nocount on\r\n", 0) == 0 &&
+               s.find("insert into dbo.people (id,name) values (") != std::string::npos;
+    })) << Pane(w);
+}
+
 TEST_F(MigrateWindowTest, AHeldRunMeetsStopSecondRunCloseAndExit) {
     enum class End { Stop, Close, Exit };
     for (End end : {End::Stop, End::Close, End::Exit}) {

@@ -890,6 +890,40 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
               (Lines{"select convert(varchar(255),name) from master..sysdatabases order by 1"}));
 }
 
+// Each side's names in the form its own version reads: an ASE 12.5 side takes a delimited name in
+// double quotes, with quoted_identifier on at the head of the same batch; a 15.x side in brackets.
+TEST(MigrationHostileSql, EachSideNamesObjectsForItsVersion) {
+    MigrationChoices c = JoesOrders();
+    c.targetKind = "SYBASE";
+    c.sourceOwner = c.targetOwner = "user";
+    c.sourceTable = c.targetTable = "order";
+    c.sourceVersion = c.targetVersion = 125;
+    EXPECT_EQ(MigrationSourceSelect(c),
+              "set quoted_identifier on\r\nselect * from \"select\".\"user\".\"order\"");
+    EXPECT_EQ(MigrationTruncateSql(c), "truncate table \"user\".\"order\"");
+    EXPECT_EQ(MigrationTriggerSql(c, true),
+              (Lines{"set quoted_identifier on", "ALTER TABLE \"user\".\"order\"", "DISABLE TRIGGER"}));
+    const Lines identity = MigrationIdentitySql(c);
+    EXPECT_EQ(identity[0], "set quoted_identifier on");
+    EXPECT_EQ(
+        identity[2],
+        "From \"key\"..syscolumns a,\"key\"..systypes b,\"key\"..sysobjects c ,master..spt_values mmv");
+    const FrameOptions frame = MigrationFrame(c, true);
+    EXPECT_EQ(frame.leading,
+              (Lines{"set quoted_identifier on", "go", "use \"key\"", "go", "set nocount on", "go"}));
+    EXPECT_EQ(frame.identityName, "\"user\".\"order\"");
+    EXPECT_EQ(FrameBatch("SYBASE", {{"insert into \"user\".\"order\" (id) values (", "1)"}}, frame)[6],
+              "set quoted_identifier on");
+    EXPECT_EQ(MigrationListSql(MigrationList::SourceOwners, false, "select", "", 125).lines[1],
+              "use \"select\"");
+    EXPECT_EQ(ReadColumnTypesSql(TransferMember::Migration, "SYBASE", "user", "order", "select", 125)[0],
+              "set quoted_identifier on");
+    c.sourceVersion = c.targetVersion = 157;
+    EXPECT_EQ(MigrationSourceSelect(c), "select * from [select].[user].[order]");
+    EXPECT_EQ(MigrationTriggerSql(c, true), (Lines{"ALTER TABLE [user].[order]", "DISABLE TRIGGER"}));
+    EXPECT_EQ(MigrationFrame(c, true).leading, (Lines{"use [key]", "go", "set nocount on", "go"}));
+}
+
 // Two owners' tables of one name, and two names alike in their first 30 characters, are rows of
 // their own: the finder's distinct runs over whole names.
 TEST(FindColumnHostileTest, WholeNamesSoNoTwoTablesMerge) {

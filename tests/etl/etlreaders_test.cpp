@@ -195,6 +195,21 @@ TEST(EtlTableScript, EveryPairOfKinds) {
     odd.rows = {{"u", "usertype_x", "0", "0", "4", "NULL"}};
     odd.mappings = EtlTypeMappings("SYB");
     EXPECT_EQ(ScriptTargetTable(odd).missing, (Lines{"Mapping not found for datatype USERTYPE_X"}));
+    // An ASE 12.5 target reads a delimited name in double quotes, under quoted_identifier; 15.x in
+    // brackets; the object_id literal as that version reads a name inside it.
+    EtlTableScriptInput old;
+    old.sessionType = old.targetType = "SYB";
+    old.owner = "user";
+    old.table = "order";
+    old.rows = {{"key", "int", "0", "0", "4", "NULL"}};
+    old.mappings = EtlTypeMappings("SYB");
+    old.targetVersion = 125;
+    EXPECT_EQ(ScriptTargetTable(old).lines,
+              (Lines{"set quoted_identifier on", "go", "IF OBJECT_ID('user.order') IS NOT NULL",
+                     "drop table \"user\".\"order\"", "GO", "create table \"user\".\"order\"", "(",
+                     Pad("\"key\"", 30) + Pad("INT", 20) + "NULL", ")", "GO"}));
+    old.targetVersion = 157;
+    EXPECT_EQ(Lines(ScriptTargetTable(old).lines).front(), "IF OBJECT_ID('[user].[order]') IS NOT NULL");
 }
 
 TEST(EtlColumnScript, WorkTableOfItsOwnAndQuotedNames) {
@@ -210,6 +225,12 @@ TEST(EtlColumnScript, WorkTableOfItsOwnAndQuotedNames) {
     EXPECT_EQ(script[11], "and user_name(c.uid) ='O''Brien'");
     EXPECT_EQ(script[14], "and a.xtype = b.xtype");
     EXPECT_EQ(script[20], "From syscolumns a,systypes b,sysobjects c                ");
+    const Lines old = EtlColumnTableScript("SYB", "sales db", "dbo", "t", "temp_index_ETL1", 125);
+    EXPECT_EQ(Lines(old.begin() + 1, old.begin() + 5),
+              (Lines{"set quoted_identifier on", "go", "use \"sales db\"", "go"}));
+    EXPECT_EQ(old[10],
+              "From \"sales db\"..syscolumns a,\"sales db\"..systypes b,\"sales db\"..sysobjects c "
+              ",master..spt_values v");
     const Lines ase = EtlColumnTableScript("SYB", "pubs2", "dbo", "t", "temp_index_ETL1");
     EXPECT_EQ(std::count(ase.begin(), ase.end(), "and a.xtype = b.xtype"), 0);
     EXPECT_EQ(
@@ -345,6 +366,15 @@ TEST(EtlSchemaTab, ListsChecksAndBatches) {
               "select distinct 'uname'=user_name(uid) from [my db]..sysobjects");
     EXPECT_EQ(TargetOwnersSql("SYB", "sales")[0],
               "select 'name'=s.name from master..syslogins l,sales..sysusers s");
+    // Each side's database as its own version reads it.
+    EXPECT_EQ(SourceOwnersSql("SYB", "my db", 125),
+              (Lines{"set quoted_identifier on",
+                     "select distinct 'uname'=user_name(uid) from \"my db\"..sysobjects",
+                     "where type = 'U' ORDER BY 1"}));
+    EXPECT_EQ(SourceTablesSql("SYB", "my db", "dbo", false, 157)[0],
+              "select 'name'=name from [my db]..sysobjects");
+    EXPECT_EQ(TargetOwnersSql("SYB", "my db", 125)[1],
+              "select 'name'=s.name from master..syslogins l,\"my db\"..sysusers s");
     EXPECT_EQ(AffixedName("orders", "EXT_", true), "EXT_orders");
     EXPECT_EQ(AffixedName("orders", "EXT_", false), "ordersEXT_");
     EXPECT_EQ(AffixedName("orders", "", true), "orders");

@@ -245,6 +245,9 @@ TEST(EtlMapping, CatalogueListsPerKind) {
         EXPECT_EQ(SchemaListSql(c.list, c.kind, "sales", "o'brien"), c.sql) << c.kind;
     EXPECT_EQ(SchemaListSql(SchemaList::SourceOwners, "SYB", "my db", "")[0],
               "select distinct 'name'=user_name(uid) from [my db]..sysobjects");
+    EXPECT_EQ(SchemaListSql(SchemaList::TargetOwners, "SYB", "my db", "", 125),
+              (std::vector<std::string>{"set quoted_identifier on",
+                                        "select 'name'=name from \"my db\"..sysusers", "ORDER BY 1"}));
 }
 
 }  // namespace

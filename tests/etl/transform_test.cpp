@@ -91,6 +91,13 @@ TEST(EtlTransform, SourceSelectText) {
     EXPECT_EQ(BuildSourceSelect(m, {"COL1 = 5", "A.x = 'y'"}, "SYB"),
               (std::vector<std::string>{"SELECT", "  A.id,", "  'L1.dname'", "FROM", "  dbo.orders A,",
                                         "  dbo.\"select\" B", "WHERE COL1 = 5", "AND A.x = 'y'"}));
+    // An ASE 12.5 source reads the reserved word in double quotes, under quoted_identifier.
+    m.sourceTables = {"user.orders A"};
+    const std::vector<std::string> old = BuildSourceSelect(m, {}, "SYB", 125);
+    ASSERT_GE(old.size(), 6u);
+    EXPECT_EQ(old[0], "set quoted_identifier on");
+    EXPECT_EQ(old[5], "  \"user\".orders A");
+    EXPECT_EQ(BuildSourceSelect(m, {}, "SYB", 157)[4], "  [user].orders A");
     EXPECT_EQ(FlatFileNameOf("FF->in put A"), "in put");
     EXPECT_EQ(FlatFileNameOf("dbo.t A"), "");
 }

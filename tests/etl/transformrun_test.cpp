@@ -71,7 +71,7 @@ class EtlRunTest : public ::testing::Test {
         env_.now = [] { return "15/12/2026 10:00:00"; };
         env_.lookupTarget = [this](const std::string& name, EtlTargetConnection& c) {
             if (name != "TGT") return Status::Error("The data source " + name + " is not registered");
-            c = {targetKind_, "DSN=tgt"};
+            c = {targetKind_, "DSN=tgt", targetVersion_};
             return Status::Ok();
         };
         env_.odbcSource = [this](const std::string& conn, const std::string& select) {
@@ -157,6 +157,7 @@ class EtlRunTest : public ::testing::Test {
     std::vector<OdbcRow> rows_;
     std::function<void(size_t)> beforeRow_;
     std::string targetKind_, sourceConnection_, targetConnection_;
+    int targetVersion_ = 0;
     std::vector<std::string> selects_;
 };
 
@@ -450,6 +451,30 @@ TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) 
     target_.calls.clear();
     ASSERT_TRUE(Run({"1000", "Y", "N", "N"}, {"cm"}).status.ok());
     EXPECT_EQ(target_.calls[1][0], "truncate table sa.ORDERS");
+}
+
+// A target registered as ASE 12.5 reads a delimited name in double quotes only under
+// quoted_identifier: each statement naming the table carries the setting at the head of its batch.
+TEST_F(EtlRunTest, AnAse125TargetGetsItsNamesInDoubleQuotes) {
+    targetVersion_ = 125;
+    Store("S", "user.order");
+    rows_ = {{"1", "a"}};
+    ASSERT_TRUE(Run({"1000", "Y", "N", "Y"}, {"cm"}).status.ok());
+    using Lines = std::vector<std::string>;
+    auto sent = [&](const Lines& lines) {
+        return std::find(target_.calls.begin(), target_.calls.end(), lines) != target_.calls.end();
+    };
+    EXPECT_TRUE(sent({"set quoted_identifier on", "ALTER TABLE \"user\".\"order\" DISABLE TRIGGER"}));
+    EXPECT_TRUE(sent({"set quoted_identifier on", "truncate table \"user\".\"order\""}));
+    EXPECT_TRUE(sent({"set quoted_identifier on", "ALTER TABLE \"user\".\"order\" ENABLE TRIGGER"}));
+    const auto inserts = Inserts();
+    ASSERT_FALSE(inserts.empty());
+    const Lines& batch = inserts.front();
+    EXPECT_NE(std::find(batch.begin(), batch.end(), "set quoted_identifier on"), batch.end());
+    EXPECT_NE(std::find(batch.begin(), batch.end(), "insert into \"user\".\"order\" (ID,NAME) values ("),
+              batch.end());
+    for (const Lines& call : target_.calls)
+        for (const std::string& l : call) EXPECT_EQ(l.find("[user]"), std::string::npos) << l;
 }
 
 // A target of no listed kind has no known statement to switch its triggers: none is sent, the

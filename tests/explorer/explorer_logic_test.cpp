@@ -206,7 +206,12 @@ TEST(ExplorerSql, ServerFactsAndCompileTexts) {
                                   "from master..sysdatabases where name = 'tempdb' "}));
     EXPECT_EQ(OracleFactsSql(81), (Lines{"select * from v$DATABASE;"}));
     EXPECT_EQ(OracleFactsSql(92)[1], "from database_properties;");
-    EXPECT_EQ(RssdUpTimeScript("rssd_db")[0], "use rssd_db");
+    EXPECT_EQ(RssdUpTimeScript("rssd_db", 157)[0], "use rssd_db");
+    // The RSSD named as its data server's version reads it.
+    const Lines rssd = RssdUpTimeScript("rs-rssd", 125);
+    EXPECT_EQ(Lines(rssd.begin(), rssd.begin() + 4),
+              (Lines{"set quoted_identifier on", "go", "use \"rs-rssd\"", "go"}));
+    EXPECT_EQ(RssdUpTimeScript("rs-rssd", 157)[0], "use [rs-rssd]");
     EXPECT_EQ(CompileSql("package body", "APP", "PKG"), (Lines{"ALTER PACKAGE APP.PKG COMPILE BODY", ";"}));
     EXPECT_EQ(CompileSql("package", "APP", "PKG"), (Lines{"ALTER PACKAGE APP.PKG COMPILE PACKAGE", ";"}));
     EXPECT_EQ(CompileSql("view", "APP", "V1"), (Lines{"ALTER VIEW APP.V1 COMPILE", ";"}));

@@ -212,6 +212,11 @@ TEST(AseUsers, AliasGroupUser) {
         {AseAliasAction("joe", "", true, "pubs2"), {"No User Name Selected", {}, ""}},
         {AseAliasAction("joe smith", "dbo", true, "my db"),
          {"", {"use [my db]", "go", "exec sp_addalias 'joe smith',dbo"}, "Alias Add..."}},
+        // ASE 12.5 reads the delimited database in double quotes, under quoted_identifier.
+        {AseAliasAction("joe", "dbo", true, "my db", 125),
+         {"",
+          {"set quoted_identifier on", "go", "use \"my db\"", "go", "exec sp_addalias joe,dbo"},
+          "Alias Add..."}},
         {AseGroupAction(" staff ", AseGroupAct::Add), {"", {"exec sp_addgroup staff"}, "Group Add..."}},
         {AseGroupAction("staff", AseGroupAct::Drop), {"", {"exec sp_dropgroup staff"}, "Group Drop..."}},
         {AseGroupAction(" staff", AseGroupAct::Replicate),
@@ -258,6 +263,10 @@ TEST(AsePermissionsOk, ObjectScripts) {
               (std::vector<Lines>{
                   {"use pubs2", "go", "GRANT select ON dbo.titles TO public", "WITH GRANT OPTION", "go"},
                   {"use pubs2", "go", "GRANT update ON dbo.titles(price) TO public", "go"}}));
+    EXPECT_EQ(AseObjectPermissionScripts(grants, {}, "dbo", "titles", {}, "public", true, "my db", 125)
+                  .scripts[0],
+              (Lines{"set quoted_identifier on", "go", "use \"my db\"", "go",
+                     "GRANT select ON dbo.titles TO public", "WITH GRANT OPTION", "go"}));
     // What Get read as held is not granted again.
     const std::vector<HeldGrant> held = {{{"select", "", "YES"}, "titles"},
                                          {{"delete", "", "YES"}, "titles"}};

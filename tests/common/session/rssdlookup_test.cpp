@@ -23,6 +23,7 @@ TEST(ReadRssdLogin, TakesTheRegisteredEntryOfTheAnsweredServer) {
     EXPECT_EQ(r.server, "SRV1host");
     EXPECT_EQ(r.database, "rssd1");
     EXPECT_EQ(r.login + "|" + r.password + "|" + r.host + "|" + r.port, "rssd_sa|p;w|hostr|5000");
+    EXPECT_EQ(r.version, 157);  // as registered: the RSSD is named for it
     EXPECT_EQ(r.connectionString,
               "Driver={Adaptive Server Enterprise};Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
     EXPECT_EQ(ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "FreeTDS", "REP1").connectionString,

@@ -28,6 +28,13 @@ TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
     EXPECT_EQ(ase[12], "and c.name = 'o''emp' and b.type = v.low and v.type ='J' order by 3");
     EXPECT_EQ(InsertColumnQuery("SQL", "my db", "dbo", "t", 0)[3],
               "From [my db]..syscolumns a,[my db]..systypes b,[my db]..sysobjects c ");
+    // ASE 12.5 reads a delimited database in double quotes, under quoted_identifier.
+    const Lines old = InsertColumnQuery("SYB", "my db", "dbo", "t", 125);
+    EXPECT_EQ(Lines(old.begin(), old.begin() + 4),
+              (Lines{"set quoted_identifier on", "go", "use \"my db\"", "go"}));
+    EXPECT_EQ(old[5], "From \"my db\"..syscolumns a,\"my db\"..systypes b,\"my db\"..sysobjects c ");
+    EXPECT_EQ(InsertColumnQuery("SYB", "my db", "dbo", "t", 157)[3],
+              "From [my db]..syscolumns a,[my db]..systypes b,[my db]..sysobjects c ");
 }
 
 // Oracle names virtual columns from 11g and the generation of identities from 12c; an older or
