@@ -279,12 +279,14 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         ASSERT_TRUE(dialog->RunActive());
         EXPECT_FALSE(dialog->SBOK->isEnabled());
         EXPECT_TRUE(dialog->SBCancel->isEnabled());
+        // The switch to the RSSD runs alone first, then the change, whose client does not answer.
         QElapsedTimer t;
         t.start();
-        while (clients.Log().empty() && t.elapsed() < 10000)
+        while (clients.Log().size() < 2 && t.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_EQ(clients.Log().size(), 1u);
-        // A second OK is refused with its reason; no second client starts.
+        ASSERT_EQ(clients.Log().size(), 2u);
+        // A second OK is refused with its reason; no second client starts (checked once the run has
+        // gone, when a second would have logged).
         dialogs_.Answer(DialogAnswer::Yes());
         dialog->SBOKClick();
         EXPECT_EQ(dialogs_.Messages().back(),
@@ -312,6 +314,7 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+        EXPECT_EQ(clients.Log().size(), 2u);
         SetModuleWindowsClosing(false);
     }
 }

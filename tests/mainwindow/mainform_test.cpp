@@ -672,7 +672,7 @@ TEST_F(MainFormTest, ALongWaitForTheServerOrTheClientCanBeCancelled) {
     login.installDir = dir_;
     MainQueryResult run = form_->Runner->RunClient(login, StringList{"admin version", "go"}, "now");
     EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.messageLines.size(), 1u);
+    ASSERT_EQ(run.messageLines.size(), 1u) << ::testing::PrintToString(run.messageLines);
     EXPECT_NE(run.messageLines[0].find("cancelled, the client was stopped"), std::string::npos)
         << run.messageLines[0];
 
