@@ -508,9 +508,9 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
         "row c\nrow d\nrow e\nrow f\nrow g\nrow h\nrow i\nrow j\nrow k\nrow l\nrow m\nrow n\nrow o\nrow p\n"
         "row q\nrow r\nrow s\nrow t\n");
     {
-        // A short bound, so the hung client is ended within the trial; long enough that the slow
-        // report seen running is still running when the stop reaches it, on a loaded machine too
-        // (the slow one outlasts the bound).
+        // A short bound, so the hung client is ended within the trial; long enough that a slow
+        // report just begun is still running when the stop reaches it, on a loaded machine too (the
+        // slow one outlasts the bound).
         Registry registry(RootKey::LocalMachine);
         ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0", true).ok());
         ASSERT_TRUE(registry.WriteString("ClientTimeout", "15").ok());
@@ -542,14 +542,19 @@ TEST_F(AgentTrialTest, ASignalEndsTheAgentWithEveryRunRecordedAndAHungClientIsBo
         for (const clientstandin::LogRecord& run : clients.Log()) n += run.File(script) ? 1 : 0;
         return n;
     };
-    // The failed program and the bounded client are recorded; the slow report is still running.
+    // The failed program and the bounded client are recorded, and a run of the slow report has just
+    // begun: one seen running for a while may reach its own bound before the stop reaches it.
     Lines hists;
+    size_t slowRunsSeen = 0;
     ASSERT_TRUE(PumpUntil(
         [&] {
             hists = Histories();
-            return !rowsOf("1").empty() && !rowsOf("2").empty() && runsOf("slow.sql") > rowsOf("3").size();
+            const size_t slowRuns = runsOf("slow.sql");
+            const bool begun = slowRuns > slowRunsSeen;
+            slowRunsSeen = slowRuns;
+            return begun && !rowsOf("1").empty() && !rowsOf("2").empty() && slowRuns > rowsOf("3").size();
         },
-        std::chrono::seconds(90)))
+        std::chrono::seconds(180)))
         << ::testing::PrintToString(hists) << clients.LogText();
     const Lines program = SplitFields(rowsOf("1")[0], "~");
     ASSERT_EQ(program.size(), 5u);
