@@ -10,6 +10,7 @@
 #include "backup/backupload_parts.h"
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
+#include "common/install/installfiles.h"
 #include "common/session/clientlogin.h"
 #include "common/sqltext/dumpstatement.h"
 #include "common/text/secrets.h"
@@ -239,7 +240,7 @@ TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const ClientInvocation& too
                                                      const std::vector<std::string>& parfile,
                                                      bool dataPump) const {
     const std::string dir = Dir(), parfilePath = InDir(WorkSqlFile()), answer = WorkOutFile();
-    const std::string dumpWork = WorkSqlFile() + ".dmp";
+    const std::string dumpWork = WorkSqlFile() + kDumpWorkEnding;
     return [tool, dir, parfilePath, parfile, dataPump, answer, dumpWork](const std::atomic<bool>* stop) {
         ClientRunResult r;
         // exp and imp open their dump files themselves: one where another user could plant a link

@@ -29,7 +29,8 @@ const char* const kScriptEndings[] = {".out9.err", ".trace9", ".out", ".done"};
 // and ".sql" for a script ("SQL29.sql", "Process391.sql", "Dashboard29"); a global view's client
 // slots, its key followed by "9p" and the slot ("GlobView19p3.sql"); the ETL window's five
 // client slots, its key followed by "90" to "94", bare (the slot's login with its password), or
-// with ".sql", ".out" or ".sts"; the password export of a server group ("SYBASE.pwd9",
+// with ".sql", ".out" or ".sts"; a window's staged dump files ("BackupLoad19.sql.dmp",
+// "BackupLoad19.sql.dmp1"); the password export of a server group ("SYBASE.pwd9",
 // "SYBASETemp.pwd9"); the preparatory log of a backup definition (its name followed by ".log9").
 const std::regex& WorkNamePattern() {
     static const std::regex pattern(
@@ -37,7 +38,7 @@ const std::regex& WorkNamePattern() {
         "SqlBuild|Table|SybDate|WHAdd|WHParameter|WHSelect|Ftp|DiffCmp|DataGraph|ETL|ERDiagram|"
         "Dashboard|BEdit|ShrinkDB|BrisaJobClient|Help|DBOption|DBAdmin|MDBAdmin|ODBAdmin|SRDBAdmin|"
         "ServerEntry|DataSource|Popup|DBECust|SqlCust|PMCust|ConfDlg|FtpDlg|FindDlg|ReplaceDlg|CondDlg)"
-        "[0-9]+91?(\\.sql)?"
+        "[0-9]+9(1?(\\.sql)?|\\.sql\\.dmp[0-9]*)"
         "|GlobView[0-9]+9p[0-9]+(\\.sql)?"
         "|ETL[0-9]+9[0-4](\\.(sql|out|sts))?"
         "|(SYBASE|SQLSERVER|ORACLE|REPSYBASE)(Temp)?\\.pwd9"
@@ -97,6 +98,21 @@ std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& window
         for (const char* ending : kScriptEndings) names.push_back(base + ending);
     }
     return names;
+}
+
+RunWorkFiles::RunWorkFiles(const std::vector<std::string>& windowKeys) {
+    for (const std::string& name : RunWorkFileNames(windowKeys)) names_.insert(name);
+    for (const std::string& key : windowKeys)
+        if (!key.empty()) dumpBases_.push_back(key + "9.sql" + kDumpWorkEnding);
+}
+
+bool RunWorkFiles::Holds(const std::string& name) const {
+    if (names_.count(name)) return true;
+    for (const std::string& base : dumpBases_) {
+        if (name.compare(0, base.size(), base) != 0) continue;
+        if (name.find_first_not_of("0123456789", base.size()) == std::string::npos) return true;
+    }
+    return false;
 }
 
 bool IsWorkFileName(const std::string& name) {

@@ -7,6 +7,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline constexpr const char* kAgentOldLogFile = "qjsold.log";
 // The clients the agent's workers run, so a stop or the next start can end those left running.
 inline constexpr const char* kAgentClientsFile = "qjclients9.dat";
 
+// What a window's script name gets for the dump files an exp or imp run writes or reads through a
+// work file of its own ("BackupLoad19.sql.dmp"): the first one so, a second and later one followed
+// by its number ("BackupLoad19.sql.dmp1").
+inline constexpr const char* kDumpWorkEnding = ".dmp";
+
 // True when a bare file name has the form of one of the workbench's work files (of any run).
 bool IsWorkFileName(const std::string& name);
 
@@ -26,6 +32,19 @@ bool IsWorkFileName(const std::string& name);
 // of the window keys the run made ("SQL2" -> "SQL29", "SQL29.sql", "SQL291" ...), the password
 // exports of the server groups, and each of them with a script's endings (".out", ".done" ...).
 std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys);
+
+// Whether a bare name is a work file a run of `windowKeys` may have made: one of RunWorkFileNames,
+// or a staged dump file of one of its keys (the key's script name, kDumpWorkEnding and no or any
+// digits), whose number has no bound.
+class RunWorkFiles {
+  public:
+    explicit RunWorkFiles(const std::vector<std::string>& windowKeys);
+    bool Holds(const std::string& name) const;
+
+  private:
+    std::set<std::string> names_;
+    std::vector<std::string> dumpBases_;
+};
 
 // One of the install directory's own files, by its bare name (compared without regard to case):
 // what the installer put in the folder itself (the uninstaller, the engine's second copy), the

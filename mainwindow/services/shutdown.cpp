@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/ftp/localnames.h"
+#include "common/install/installfiles.h"
 #include "platform/files/files.h"
 #include "platform/text/rtf.h"
 #include "platform/text/strings.h"
@@ -21,9 +22,17 @@ ShutdownResult RunShutdownCleanup(const ShutdownInput& input) {
     if (!rem.ok()) result.errors.push_back("Error: " + std::string(kPaneHeightFile) + ": " + rem.message());
 
     // Only the names this run may have written: a user's "SQL2019.sql" or "nightly.log9" has the
-    // form of a work file but no window of this run made it.
+    // form of a work file but no window of this run made it. The folder is read, as a window's
+    // staged dump files are numbered without bound.
+    const RunWorkFiles ours(input.windowKeys);
     std::error_code ec;
-    for (const std::string& name : RunWorkFileNames(input.windowKeys)) {
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (ours.Holds(name)) names.push_back(name);
+    }
+    if (ec) result.errors.push_back("Error: " + input.installDir + ": " + ec.message());
+    for (const std::string& name : names) {
         const fs::path path = dir / name;
         if (!fs::is_regular_file(fs::symlink_status(path, ec))) continue;
         if (fs::remove(path, ec)) {

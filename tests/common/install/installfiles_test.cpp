@@ -33,6 +33,11 @@ TEST(WorkFileNames, Table) {
         {"GlobView19p0.sql", true},
         {"GlobView29p17.sql.out", true},
         {"GlobView19p", false},
+        // A backup window's staged dump files.
+        {"BackupLoad19.sql.dmp", true},
+        {"BackupLoad19.sql.dmp17", true},
+        {"BackupLoad19.dmp", false},
+        {"BackupLoad19.sql.dmpx", false},
         {"SQL19p1.sql", false},
         // Read by the agent after the workbench ended: never deleted at exit.
         {"amd9.txt", false},

@@ -47,6 +47,10 @@ TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
                                            "SQL19.out",
                                            "Process391.sql",
                                            "BackupLoad129.sql",
+                                           // Its staged dump files, however many.
+                                           "BackupLoad129.sql.dmp",
+                                           "BackupLoad129.sql.dmp1",
+                                           "BackupLoad129.sql.dmp12",
                                            "Dashboard29",
                                            "help9.txt",
                                            "report9.sql",
@@ -66,7 +70,8 @@ TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
         "SQL9.sql",        "dbecust.dat",  "SYBASE9.pwd",   "report9.sql.bak", "mine.out",
         "notes9.txt.out",  "velmora.rem",  "amd9.txt",      "SQL2019.sql",     "Table19.sql",
         "Migrate2019.sql", "Schema19.sql", "Dashboard2019", "Help19",          "SQL2019.sql.out",
-        "nightly.log9",    "ETL2019.sts"};
+        "nightly.log9",    "ETL2019.sts",    "BackupLoad229.sql.dmp", "BackupLoad129.sql.dmpx",
+        "BackupLoad129.dmp"};
     for (const auto& n : work) Touch(n);
     for (const auto& n : kept) Touch(n);
     ShutdownInput input{dir_, 120, "", "N"};
