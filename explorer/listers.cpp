@@ -365,7 +365,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
             "'owner'=user_name(o.uid),o.crdate,",
             version > 125
                 ? "'lockscheme'=convert(char(20),(sysstat2 & 57344)),'rowscount'=row_count( "
-                  "db_id(db_name()),object_id(o.name) ),"
+                  "db_id(db_name()),o.id ),"
                 : "'lockscheme'=convert(char(20),(sysstat2 & 57344)),'rowscount'=convert(int,'0'),",
             "'segment'=convert(char(30),''),'tbltype'=convert(char(8),'Regular') into " + t,
             "from sysobjects o,sysindexes di",
@@ -379,7 +379,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
             fill.insert(fill.end(),
                         {"update " + t + " set rowscount = rowcnt(di.doampg)",
                          "from sysobjects o, sysindexes di where di.id = o.id and o.name = tablename and "
-                         "owner = user_name(o.uid)"});
+                         "owner = user_name(o.uid) and di.indid < 2"});
         if (version >= 120)
             fill.insert(fill.end(),
                         {"update " + t + " set tbltype='Proxy'",

@@ -354,10 +354,11 @@ std::vector<std::string> SqlServerTablesSql(int version, const std::string& work
         if (!owner.empty()) sql.push_back("and schema_name(o.schema_id) = " + QuotedStr(owner));
         return sql;
     }
+    // The heap or clustered row's "used" already counts the table's other indexes.
     sql = {"select 'tablename'='['+o.name+']','owner'=user_name(o.uid),",
            "'rows'=convert(bigint,di.rows),'createdate'=o.crdate,",
            "'spaceused_kb'=isnull((select sum(convert(bigint,u.used)) from sysindexes u where u.id = "
-           "o.id),0)*8,",
+           "o.id and u.indid in (0,1,255)),0)*8,",
            "'filegroup'=g.groupname,'tbltype'=convert(char(8),'Regular')",
            "into " + workTable,
            "from sysobjects o,sysindexes di,sysfilegroups g",
@@ -376,12 +377,41 @@ std::vector<std::string> SqlServerLargestTablesSql(int version, const std::strin
                 "from sys.tables o, sys.partitions p, sys.allocation_units a",
                 "where p.object_id = o.object_id and a.container_id = p.partition_id",
                 "group by o.object_id,o.name,o.schema_id order by 3 desc"};
+    // The heap or clustered row's "used" already counts the table's other indexes.
     return {"select 'tablename'=o.name,'owner'=user_name(o.uid),'sizeKB'=sum(convert(bigint,di.used))*8,",
             "'rowcounts'=sum(case when di.indid in (0,1) then convert(bigint,di.rows) else 0 end)",
             "into " + workTable,
             "from sysindexes di,sysobjects o",
-            "where di.id = o.id and user_name(o.uid) != 'sys'",
-            "group by o.name,o.uid order by 3 desc"};
+            "where di.id = o.id and di.indid in (0,1,255) and user_name(o.uid) != 'sys'",
+            "group by o.id,o.name,o.uid order by 3 desc"};
+}
+
+std::vector<std::string> AseLargestTablesSql(int version, const std::string& sizes,
+                                             const std::string& counts) {
+    if (version > 125)
+        // Every table has one heap or clustered row; the object's reserved pages count all its indexes.
+        return {"select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,",
+                "'sizeKB'=reserved_pages(db_id(db_name()),o.id)*(@@maxpagesize/1024) into " + sizes,
+                "from sysindexes i,sysobjects o",
+                "where o.id = i.id and i.indid < 2",
+                "order by sizeKB desc",
+                "select t.tablename,t.owner,t.sizeKB,'rowscount'=row_count(db_id(db_name()),t.id) into " +
+                    counts,
+                "from " + sizes + " t"};
+    return {"select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,",
+            "'sizeKB'=sum(reserved_pgs(i.id,doampg)+reserved_pgs(i.id,ioampg))*2,",
+            "'TableSizeKB'=sum(reserved_pgs(i.id,doampg))*2,'IndexSizeKB'=sum(reserved_pgs(i.id,ioampg))*2 "
+            "into " +
+                sizes,
+            "from sysindexes i,sysobjects o",
+            "where o.id = i.id ",
+            "group by o.name,o.uid,o.id",
+            "order by sizeKB desc",
+            "select t.tablename,t.owner,t.sizeKB,'rowscount'=rowcnt(i.doampg),t.TableSizeKB,t.IndexSizeKB "
+            "into " +
+                counts,
+            "from sysindexes i," + sizes + " t",
+            "where t.id = i.id and i.indid < 2"};
 }
 
 // ---------------------------------------------------------------- version text

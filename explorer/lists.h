@@ -147,8 +147,16 @@ void RunListView(ExplorerHost& host, const FolderList& list, TreeNode node, cons
 // when one is given.
 std::vector<std::string> SqlServerTablesSql(int version, const std::string& workTable,
                                             const std::string& owner);
-// The largest tables by space into `workTable` (the caller limits the rows).
+// The largest tables by space into `workTable` (the caller limits the rows). Before 2005 a table's
+// space is its heap or clustered row's (which counts its indexes) and its text row's.
 std::vector<std::string> SqlServerLargestTablesSql(int version, const std::string& workTable);
+
+// ---- ASE's largest tables: each table's reserved space once, in KB, into `sizes` (the caller
+// limits the rows), then its rows into `counts`, each table found by its id: from 15.0 (after 12.5)
+// reserved_pages and row_count of the whole table on its heap or clustered row, before the
+// reserved pages of every index row summed and rowcnt of the data row.
+std::vector<std::string> AseLargestTablesSql(int version, const std::string& sizes,
+                                             const std::string& counts);
 
 // ---- the leading integer of a text ("7.00" -> 7); false when it starts with no digit.
 bool LeadingInteger(const std::string& text, int& value);

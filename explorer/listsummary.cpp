@@ -27,36 +27,10 @@ void ShowTop10Tables(ExplorerHost& host, TreeNode node, const std::string&, cons
     host.SqlBuffer().Clear();
     WorkTableScope work(host, {"kvotemp1", "kvotemp2"});
     const std::string t1 = WorkTable("kvotemp1"), t2 = WorkTable("kvotemp2");
-    const bool after125 = VersionNumber(ctx.ServerVersion) > 125;
     Lines batch = {"set rowcount 10"};
     if (ctx.TypePrefix == "SYB") {
-        batch.push_back("select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,");
-        if (after125) {
-            // Pages of the server's own size, in KB.
-            batch.push_back(
-                "'sizeKB'=sum(reserved_pages(db_id(db_name()),object_id(o.name)))*(@@maxpagesize/1024) "
-                "into " +
-                t1);
-        } else {
-            batch.push_back("'sizeKB'=sum(reserved_pgs(i.id,doampg)+reserved_pgs(i.id,ioampg))*2,");
-            batch.push_back(
-                "'TableSizeKB'=sum(reserved_pgs(i.id,doampg))*2,'IndexSizeKB'=sum(reserved_pgs(i.id,"
-                "ioampg))*2 into " +
-                t1);
-        }
-        batch.insert(
-            batch.end(),
-            {"from sysindexes i,sysobjects o", "where o.id = i.id ", "group by o.name,o.uid,o.id",
-             "order by sizeKB desc",
-             after125 ? "select distinct t.tablename,t.owner,t.sizeKB,'rowscount'=row_count( "
-                        "db_id(db_name()),object_id(o.name)) into " +
-                            t2
-                      : "select distinct t.tablename,t.owner,t.sizeKB,'rowscount'=rowcnt(i.doampg),"
-                        "t.TableSizeKB,t.IndexSizeKB into " +
-                            t2,
-             "from sysindexes i,sysobjects o," + t1 + " t",
-             after125 ? "where o.id = i.id and t.id = i.id "
-                      : "where o.id = i.id and t.id = i.id and rowcnt(i.doampg) > 0 "});
+        const Lines largest = AseLargestTablesSql(VersionNumber(ctx.ServerVersion), t1, t2);
+        batch.insert(batch.end(), largest.begin(), largest.end());
         RunListQuery(host, batch, 2, false, true);
         host.SqlBuffer().Clear();
         host.SqlBuffer().Add("select * from " + t2);

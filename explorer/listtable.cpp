@@ -459,7 +459,7 @@ std::vector<FolderList> DatabaseLists() {
          .countWord = "System Tables",
          .inDatabase = true,
          .query = {"select distinct 'name'=o.name,'owner'=user_name(o.uid),"
-                   "'rowcount'=row_count(db_id(db_name()),object_id(o.name))",
+                   "'rowcount'=row_count(db_id(db_name()),o.id)",
                    sysTablesFrom, "where o.type = 'S' and o.id = i.id and i.indid in (0,1)"},
          .orderBy = "order by 1",
          .extras = kDbList | kSysTableItems | kTblOpenItem,

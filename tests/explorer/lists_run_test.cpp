@@ -704,9 +704,7 @@ TEST_F(ListsRunTest, SizesCountTheServersOwnPages) {
     // The largest tables' reserved pages in KB of the server's pages.
     Server("SYB", "157");
     List("ShowTop10Tables", nullptr);
-    EXPECT_EQ(
-        Sent("sum(reserved_pages(db_id(db_name()),object_id(o.name)))*(@@maxpagesize/1024) into").size(),
-        1u);
+    EXPECT_EQ(Sent("'sizeKB'=reserved_pages(db_id(db_name()),o.id)*(@@maxpagesize/1024) into").size(), 1u);
 }
 
 // A SQL Server database's files in MB: pages * 8 in bigint, as a file past 2 TB overflows an int
@@ -801,8 +799,11 @@ end
         const Lines fill = Sent("into tempdb..temp_index_t9");
         ASSERT_EQ(fill.size(), 1u);
         const bool v150 = std::string(version) == "150";
-        EXPECT_EQ(fill[0].find("row_count( db_id") != std::string::npos, v150);
+        // Each table's own count, found by its id and its data row.
+        EXPECT_EQ(fill[0].find("row_count( db_id(db_name()),o.id )") != std::string::npos, v150);
         EXPECT_EQ(fill[0].find("rowcnt(di.doampg)") != std::string::npos, !v150);
+        EXPECT_EQ(fill[0].find("owner = user_name(o.uid) and di.indid < 2\r\n") != std::string::npos, !v150);
+        EXPECT_EQ(fill[0].find("object_id(o.name)"), std::string::npos);
         EXPECT_EQ(fill[0].find("tbltype='Proxy'") != std::string::npos, std::string(version) != "119");
         EXPECT_NE(
             fill[0].find("where o.type = 'U' and di.id = o.id \r\nand user_name(o.uid) = 'dbo'\r\nupdate"),

@@ -193,7 +193,7 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          "",
          "",
          {"select distinct 'name'=o.name,'owner'=user_name(o.uid),"
-          "'rowcount'=row_count(db_id(db_name()),object_id(o.name))",
+          "'rowcount'=row_count(db_id(db_name()),o.id)",
           "from sysobjects o,sysindexes i", "where o.type = 'S' and o.id = i.id and i.indid in (0,1)",
           "order by 1"},
          {}},
@@ -392,13 +392,57 @@ TEST(ListSql, SqlServerTablesCountFromTheCatalogue) {
         (Lines{"select 'tablename'='['+o.name+']','owner'=user_name(o.uid),",
                "'rows'=convert(bigint,di.rows),'createdate'=o.crdate,",
                "'spaceused_kb'=isnull((select sum(convert(bigint,u.used)) from sysindexes u where u.id = "
-               "o.id),0)*8,",
+               "o.id and u.indid in (0,1,255)),0)*8,",
                "'filegroup'=g.groupname,'tbltype'=convert(char(8),'Regular')", "into tempdb..t9",
                "from sysobjects o,sysindexes di,sysfilegroups g",
                "where o.type = 'U' and o.id = di.id and di.groupid = g.groupid", "and di.indid in (0,1)"}));
     for (const int version : {20000, 20050})
         for (const std::string& l : SqlServerLargestTablesSql(version, "tempdb..t1"))
             EXPECT_EQ(l.find("count("), std::string::npos) << l;
+}
+
+// The largest tables: each table's space once, however many indexes it has, and each table found by
+// its id, so two owners' tables of one name keep their own figures.
+TEST(ListSql, LargestTablesCountEachTableOnce) {
+    struct Case {
+        std::string kind;
+        int version;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"SYB",
+         150,
+         {"select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,",
+          "'sizeKB'=reserved_pages(db_id(db_name()),o.id)*(@@maxpagesize/1024) into tempdb..t1",
+          "from sysindexes i,sysobjects o", "where o.id = i.id and i.indid < 2", "order by sizeKB desc",
+          "select t.tablename,t.owner,t.sizeKB,'rowscount'=row_count(db_id(db_name()),t.id) into "
+          "tempdb..t2",
+          "from tempdb..t1 t"}},
+        {"SYB",
+         125,
+         {"select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,",
+          "'sizeKB'=sum(reserved_pgs(i.id,doampg)+reserved_pgs(i.id,ioampg))*2,",
+          "'TableSizeKB'=sum(reserved_pgs(i.id,doampg))*2,'IndexSizeKB'=sum(reserved_pgs(i.id,ioampg))*2 "
+          "into tempdb..t1",
+          "from sysindexes i,sysobjects o", "where o.id = i.id ", "group by o.name,o.uid,o.id",
+          "order by sizeKB desc",
+          "select t.tablename,t.owner,t.sizeKB,'rowscount'=rowcnt(i.doampg),t.TableSizeKB,t.IndexSizeKB "
+          "into tempdb..t2",
+          "from sysindexes i,tempdb..t1 t", "where t.id = i.id and i.indid < 2"}},
+        {"SQL",
+         20000,
+         {"select 'tablename'=o.name,'owner'=user_name(o.uid),'sizeKB'=sum(convert(bigint,di.used))*8,",
+          "'rowcounts'=sum(case when di.indid in (0,1) then convert(bigint,di.rows) else 0 end)",
+          "into tempdb..t1", "from sysindexes di,sysobjects o",
+          "where di.id = o.id and di.indid in (0,1,255) and user_name(o.uid) != 'sys'",
+          "group by o.id,o.name,o.uid order by 3 desc"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + std::to_string(c.version));
+        EXPECT_EQ(c.kind == "SYB" ? AseLargestTablesSql(c.version, "tempdb..t1", "tempdb..t2")
+                                  : SqlServerLargestTablesSql(c.version, "tempdb..t1"),
+                  c.expected);
+    }
 }
 
 TEST(ListSql, VersionWords) {
