@@ -37,18 +37,35 @@ bool BcpLoadsBack(const std::string& table) {
     return t != "sysobjects" && t != "syscolumns" && t != "syscomments";
 }
 
+namespace {
+
+// The copy's first words: the table as the program reads it, the direction, the data file, the login
+// and what the name needs; empty with `named` set when bcp cannot name the table.
+ClientInvocation BcpHead(const std::string& program, const BcpLogin& login, int version,
+                         const BcpTableParts& table, const std::string& direction,
+                         const std::string& dataFile, Status* named) {
+    const BcpTable name = BcpTableName(program, "SYB", version, table);
+    if (named) *named = name.status;
+    if (!name.status.ok()) return {};
+    ClientInvocation inv{program,
+                         {name.name, direction, dataFile, "-U" + login.login, "-S" + login.server},
+                         PasswordLine(login)};
+    inv.args.insert(inv.args.end(), name.options.begin(), name.options.end());
+    return inv;
+}
+
+}  // namespace
+
 ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& source,
-                                  const std::string& database, const BulkCopyTableSpec& table) {
+                                  const std::string& database, const BulkCopyTableSpec& table, int version,
+                                  Status* named) {
     const std::string object = !table.sourceObject.empty() ? table.sourceObject
                                : BcpLoadsBack(table.table) ? table.table
                                                            : LowerCase(table.table) + "_v2";
-    ClientInvocation inv{program, {}, PasswordLine(source)};
-    inv.args = {database + "." + table.owner + "." + object,
-                "out",
-                BcpDataFile(table.table),
-                "-U" + source.login,
-                "-S" + source.server,
-                "-n"};
+    ClientInvocation inv = BcpHead(program, source, version, {database, table.owner, object}, "out",
+                                   BcpDataFile(table.table), named);
+    if (inv.program.empty()) return inv;
+    inv.args.push_back("-n");
     for (const std::string& option : BcpPasswordOptions(program)) inv.args.push_back(option);
     if (table.textOrImage) inv.args.insert(inv.args.end(), {"-T", kTextSize});
     inv.args.insert(inv.args.end(), {"-e", BcpDataFile(table.table) + ".out.err"});
@@ -58,14 +75,11 @@ ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& so
 
 ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& target,
                                  const std::string& database, const BulkCopyTableSpec& table,
-                                 int packetSize, long long batchSize) {
-    ClientInvocation inv{program, {}, PasswordLine(target)};
-    inv.args = {database + "." + table.owner + "." + table.table,
-                "in",
-                BcpDataFile(table.table),
-                "-U" + target.login,
-                "-S" + target.server,
-                "-n"};
+                                 int packetSize, long long batchSize, int version, Status* named) {
+    ClientInvocation inv = BcpHead(program, target, version, {database, table.owner, table.table}, "in",
+                                   BcpDataFile(table.table), named);
+    if (inv.program.empty()) return inv;
+    inv.args.push_back("-n");
     for (const std::string& option : BcpPasswordOptions(program)) inv.args.push_back(option);
     if (table.textOrImage) inv.args.insert(inv.args.end(), {"-T", kTextSize});
     if (table.identity) inv.args.push_back("-E");
@@ -73,6 +87,18 @@ ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& tar
     inv.args.insert(inv.args.end(), {"-b", std::to_string(batchSize < 1 ? 1 : batchSize)});
     inv.args.insert(inv.args.end(), {"-e", BcpDataFile(table.table) + ".in.err"});
     return inv;
+}
+
+std::vector<std::string> BcpStagingArgs(const std::string& program, const BcpLogin& login, int version,
+                                        const BcpTableParts& table, const std::string& direction,
+                                        const std::string& dataFile, const std::vector<std::string>& more,
+                                        Status* named) {
+    ClientInvocation inv = BcpHead(program, login, version, table, direction, dataFile, named);
+    if (inv.program.empty()) return {};
+    inv.args.push_back("-n");
+    for (const std::string& option : BcpPasswordOptions(program)) inv.args.push_back(option);
+    inv.args.insert(inv.args.end(), more.begin(), more.end());
+    return inv.args;
 }
 
 long long BcpBatchSize(bool systemPhase, const std::string& table, long long batchSize,
@@ -212,8 +238,21 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
     fs::remove(InDir(request.workDir, data + ".in.err"), ec);
     // Nor is an earlier table's data file this table's rows: one of another owner shares its name.
     fs::remove(InDir(request.workDir, data), ec);
-    const ClientInvocation out =
-        BcpOutInvocation(request.program, request.source, request.sourceDatabase, request.table);
+    const std::string into = request.targetDatabase + "." + request.table.owner + "." + request.table.table;
+    Status named;
+    const ClientInvocation out = BcpOutInvocation(request.program, request.source, request.sourceDatabase,
+                                                  request.table, request.sourceVersion, &named);
+    // A name bcp would cut or misread is said before anything runs: its copy in could not be named
+    // either.
+    Status namedIn;
+    BcpInInvocation(request.program, request.target, request.targetDatabase, request.table, 0, 1,
+                    request.targetVersion, &namedIn);
+    if (!named.ok() || (!namedIn.ok() && !(request.systemPhase && !BcpLoadsBack(request.table.table)))) {
+        result.paneLines.push_back(!named.ok() ? "Error: bcp-out*** " + named.message()
+                                               : "Error: bcp-in *** " + namedIn.message());
+        result.failed = true;
+        return result;
+    }
     const std::optional<ClientRunResult> outRun = RunBcp(out, request, trace, result, cancel);
     if (!outRun) return result;
     // A refused or failed read leaves nothing to load.
@@ -233,7 +272,6 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
             ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);
         return result;
     }
-    const std::string into = request.targetDatabase + "." + request.table.owner + "." + request.table.table;
     if (beforeLoad && !beforeLoad()) {
         result.paneLines.push_back("Error: bcp-in *** " + into +
                                    ": not loaded: the target's rows could not be removed first");
@@ -250,7 +288,7 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
     const long long batch =
         BcpBatchSize(request.systemPhase, request.table.table, request.batchSize, request.expectedRows);
     ClientInvocation in = BcpInInvocation(request.program, request.target, request.targetDatabase,
-                                          request.table, request.packetSize, batch);
+                                          request.table, request.packetSize, batch, request.targetVersion);
     std::optional<ClientRunResult> inRun = RunBcp(in, request, trace, result, cancel);
     if (!inRun) return result;
     if (request.expectedRows > 0 && targetRows) {
@@ -258,7 +296,7 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
         if (count && *count == 0) {
             // A load that left the table empty is tried once more in batches of 100.
             in = BcpInInvocation(request.program, request.target, request.targetDatabase, request.table,
-                                 request.packetSize, 100);
+                                 request.packetSize, 100, request.targetVersion);
             inRun = RunBcp(in, request, trace, result, cancel);
             if (!inRun) return result;
         }

@@ -62,13 +62,23 @@ struct BcpTrace {
 std::string BcpDataFile(const std::string& table);
 
 // The copy out of the source database: sysobjects, syscolumns and syscomments from their "_v2"
-// views.
+// views. The table is named as the program reads it on an ASE of the normalised `version`
+// (BcpTableName, its options after the login); one it cannot name gives an empty invocation and the
+// reason in `named`.
 ClientInvocation BcpOutInvocation(const std::string& program, const BcpLogin& source,
-                                  const std::string& database, const BulkCopyTableSpec& table);
+                                  const std::string& database, const BulkCopyTableSpec& table,
+                                  int version = 0, Status* named = nullptr);
 // The copy in: -A with the packet size above 512, -b with the batch size (at least 1).
 ClientInvocation BcpInInvocation(const std::string& program, const BcpLogin& target,
                                  const std::string& database, const BulkCopyTableSpec& table,
-                                 int packetSize, long long batchSize);
+                                 int packetSize, long long batchSize, int version = 0,
+                                 Status* named = nullptr);
+// A copy of the rebuild's own staging: the table as above, the direction and data file, the login,
+// "-n", the password options and `more`; empty with `named` set when bcp cannot name the table.
+std::vector<std::string> BcpStagingArgs(const std::string& program, const BcpLogin& login, int version,
+                                        const BcpTableParts& table, const std::string& direction,
+                                        const std::string& dataFile, const std::vector<std::string>& more,
+                                        Status* named);
 // The batch size of a table: system phase 1 for sysusers, sysroles, systypes, sysprotects and
 // sysdepends, else 1000; user tables the smaller of `batchSize` and the expected rows, at least 1.
 long long BcpBatchSize(bool systemPhase, const std::string& table, long long batchSize,
@@ -99,6 +109,7 @@ struct BulkCopyRequest {
     BcpLogin source, target;
     std::string sourceDatabase, targetDatabase;
     BulkCopyTableSpec table;
+    int sourceVersion = 0, targetVersion = 0;  // normalised; how each side's name is read
     bool systemPhase = false;
     // `beforeLoad` empties the target's table: once it has, the load runs to its end whatever the
     // cancel (a cancel then would leave the table empty), and the cancel takes effect after it.

@@ -212,12 +212,22 @@ class RebuildState {
         }
     }
 
-    // One bcp run of the steps that stage catalogue rows: waited for, its error file read.
-    // A run the client-run rule fails (BcpRunFailureLines) and its error file's lines are one failure
-    // of the run.
-    void Bcp(const std::vector<std::string>& args, const std::string& errorFile, const std::string& password) {
+    // One bcp run of the steps that stage catalogue rows on the target: the table named as its bcp
+    // reads it, the password on standard input; waited for, its error file read. A run the
+    // client-run rule fails (BcpRunFailureLines) and its error file's lines are one failure of the run.
+    void Bcp(const BcpTableParts& table, const std::string& direction, const std::string& dataFile,
+             const std::vector<std::string>& more, const std::string& errorFile) {
         if (GivenUp()) return;
-        ClientInvocation call{r.bcpProgram, args, password + "\n"};
+        Status named;
+        const std::vector<std::string> args =
+            BcpStagingArgs(r.bcpProgram, r.target.bcp, VersionNumber(r.targetVersion), table, direction,
+                           dataFile, more, &named);
+        if (!named.ok()) {
+            Pane((direction == "out" ? "Error: bcp-out*** " : "Error: bcp-in *** ") + named.message());
+            Fail(table.database + ".." + table.table + ": bcp " + direction + " failed");
+            return;
+        }
+        ClientInvocation call{r.bcpProgram, args, r.target.bcp.password + "\n"};
         std::string line = r.bcpProgram;
         for (const std::string& a : args) line += " " + a;
         trace.lines.push_back(line);
@@ -693,6 +703,8 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         b.target = r.target.bcp;
         b.sourceDatabase = r.sourceDatabase;
         b.targetDatabase = r.targetDatabase;
+        b.sourceVersion = VersionNumber(r.sourceVersion);
+        b.targetVersion = VersionNumber(r.targetVersion);
         b.table = {owner, table, text, identity};
         if (systemPhase && !BcpLoadsBack(table)) b.table.sourceObject = SystemView(table, r.workSuffix);
         b.systemPhase = systemPhase;
@@ -868,9 +880,8 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     for (size_t i = 0; i < catalogues.size(); ++i) {
         if (run.Stopped()) return finish(false);
         const std::string& c = catalogues[i];
-        run.Bcp({"tempdb.." + staged[i], "in", BcpDataFile(c), "-U" + r.target.bcp.login, "-S" + r.target.bcp.server,
-                 "-n", "-e", BcpDataFile(c) + ".in.err"},
-                BcpDataFile(c) + ".in.err", r.target.bcp.password);
+        run.Bcp({"tempdb", "", staged[i]}, "in", BcpDataFile(c), {"-e", BcpDataFile(c) + ".in.err"},
+                BcpDataFile(c) + ".in.err");
     }
     const std::string& stagedObjects = staged[1];
     BatchRows targetIds = run.Target({"select id from sysobjects where type != 'S' order by 1"});
@@ -900,12 +911,10 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     for (const std::string& c : {std::string("sysobjects"), std::string("syscolumns"), std::string("syscomments")}) {
         if (run.Stopped()) return finish(false);
         const std::string table = staged[c == "syscolumns" ? 0 : c == "sysobjects" ? 1 : 2];
-        run.Bcp({"tempdb.." + table, "out", BcpDataFile(table), "-U" + r.target.bcp.login,
-                 "-S" + r.target.bcp.server, "-n", "-e", BcpDataFile(table) + ".out.err"},
-                BcpDataFile(table) + ".out.err", r.target.bcp.password);
-        run.Bcp({r.targetDatabase + ".." + c, "in", BcpDataFile(table), "-U" + r.target.bcp.login,
-                 "-S" + r.target.bcp.server, "-n", "-b", "1", "-e", BcpDataFile(table) + ".in.err"},
-                BcpDataFile(table) + ".in.err", r.target.bcp.password);
+        run.Bcp({"tempdb", "", table}, "out", BcpDataFile(table), {"-e", BcpDataFile(table) + ".out.err"},
+                BcpDataFile(table) + ".out.err");
+        run.Bcp({r.targetDatabase, "", c}, "in", BcpDataFile(table),
+                {"-b", "1", "-e", BcpDataFile(table) + ".in.err"}, BcpDataFile(table) + ".in.err");
     }
 
     // Table data.

@@ -134,7 +134,8 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
                 "go", "delete from " + db + "..sysusers ", "delete from " + db + "..syspermissions ",
                 "insert into " + db + "..syspermissions select * from tempdb..AGUP_" + job.jobId, "go"});
         const std::string data = job.jobId + ".bcp8";
-        p.bcpSteps = {{"tempdb..AGU_" + job.jobId, "out", data}, {db + "..sysusers", "in", data}};
+        p.bcpSteps = {{{"tempdb", "", "AGU_" + job.jobId}, "out", data},
+                      {{target, "", "sysusers"}, "in", data}};
         p.afterBcp = {"use master",
                       "go",
                       "sp_configure 'show advanced options',0",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/client/clientcommand.h"
 #include "platform/text/status.h"
 
 struct AgentDataSource;
@@ -37,7 +38,7 @@ struct CurrentJob {
 // A bcp copy the worker runs between two parts of a restore script: the client gets its login
 // as for every run, the password on its standard input.
 struct BcpStep {
-    std::string table;      // "tempdb..AGU_7", "[pubs]..sysusers"
+    BcpTableParts table;    // {"tempdb", "", "AGU_7"}, {"pubs", "", "sysusers"}
     std::string direction;  // "out" or "in"
     std::string dataFile;   // a work file of the job
 };

@@ -264,15 +264,18 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         ClientInvocation invocation;
         std::string output;  // what is judged: the script's output, or bcp's console
         const BcpStep* bcp;
+        Status named = Status::Ok();  // a table bcp cannot name
     };
     const ClientLocations& clients = settings_.clients;
     auto script = [&](const std::string& name) {
         return Part{StepCommand(job_, clients, name, name + ".out"), name + ".out", nullptr};
     };
     auto copy = [&](const BcpStep& step) {
-        return Part{BcpCommand(job_, clients, step.table, step.direction, step.dataFile),
-                    job_.jobId + ".log8", &step};
+        Part part{{}, job_.jobId + ".log8", &step};
+        part.invocation = BcpCommand(job_, clients, step.table, step.direction, step.dataFile, &part.named);
+        return part;
     };
+    auto table = [](const BcpStep& step) { return step.table.database + ".." + step.table.table; };
     std::vector<Part> parts = {script(job_.beforeBcpScript), copy(job_.bcpSteps.front()), script(main)};
     for (size_t i = 1; i < job_.bcpSteps.size(); ++i) parts.push_back(copy(job_.bcpSteps[i]));
     parts.push_back(script(job_.afterBcpScript));
@@ -285,9 +288,14 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
     for (size_t i = 0; i < parts.size(); ++i) {
         if (!failure.empty() && !(i == lastPart && loadRan)) continue;
         const Part& part = parts[i];
+        if (!part.named.ok()) {
+            Log(">>" + part.named.message());
+            if (failure.empty()) failure = "invalid_bcp_table.." + table(*part.bcp);
+            continue;
+        }
         if (part.invocation.program.empty()) {
             // velmora.env names no client folder to run it from.
-            const std::string what = part.bcp ? "bcp " + part.bcp->table : part.output;
+            const std::string what = part.bcp ? "bcp " + table(*part.bcp) : part.output;
             if (failure.empty()) failure = "'unable_to_execute.." + what + "'";
             continue;
         }
@@ -314,7 +322,7 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
             failure = ReduceErrorMessage(*error);
         else if (part.bcp && exitCode != 0)
             // bcp may fail with a line no rule knows; its exit code is what says so.
-            failure = "bcp_failed.." + part.bcp->table;
+            failure = "bcp_failed.." + table(*part.bcp);
         else if (!clientFailure.empty())
             failure = clientFailure;
         if (!failure.empty()) Log(profile_.writeErr + failure);
@@ -538,6 +546,18 @@ bool SlotWorker::StageClientFiles() {
 }
 
 void SlotWorker::Body() {
+    // A table bcp would cut or misread is refused before anything runs.
+    if (job_.jobType == "BCP") {
+        BcpTableParts table;
+        Status named = BcpJobTable(job_, table);
+        if (named.ok()) BcpCommand(job_, settings_.clients, table, job_.outFormat, "", &named);
+        if (!named.ok()) {
+            Log(">>" + named.message());
+            status_ = "Error";
+            message_ = "invalid_bcp_table.." + job_.table;
+            return Finish();
+        }
+    }
     // Where the job's files lie in a folder others can change, its clients get work files instead.
     if (!StageClientFiles()) return Finish();
     const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);

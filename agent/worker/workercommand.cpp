@@ -89,8 +89,10 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         const ClientKind kind = ase ? ClientKind::Sybase : ClientKind::SqlServer;
         const std::string client = ase ? clients.isql : clients.osql;
         if (job.jobType == "BCP") {
+            BcpTableParts table;
+            if (!BcpJobTable(job, table)) return std::nullopt;
             ClientInvocation inv = BcpCommand(
-                job, clients, job.table, job.outFormat,
+                job, clients, table, job.outFormat,
                 job.bcpDataFile.empty() ? BcpDataFile(job.folder, job.server, job.table) : job.bcpDataFile);
             if (inv.program.empty()) return std::nullopt;
             return inv;
@@ -140,19 +142,28 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
 
 }  // namespace
 
-ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& table,
-                            const std::string& direction, const std::string& dataFile) {
+ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients,
+                            const BcpTableParts& table, const std::string& direction,
+                            const std::string& dataFile, Status* named) {
     const bool ase = ServerFamily(job.serverType) == "SYB";
     const std::string bcp =
         ase ? clients.Bcp() : (clients.osql.empty() ? "" : Folder(clients.osql) + "bcp");
     if (bcp.empty()) return {};
+    const BcpTable name = BcpTableName(bcp, job.serverType, job.version, table);
+    if (named) *named = name.status;
+    if (!name.status.ok()) return {};
     const ClientInvocation login = Login(ase ? ClientKind::Sybase : ClientKind::SqlServer, bcp, job);
-    ClientInvocation inv{bcp, {table, direction, dataFile}, login.stdinText};
+    ClientInvocation inv{bcp, {name.name, direction, dataFile}, login.stdinText};
     inv.args.insert(inv.args.end(), login.args.begin(), login.args.end());
+    inv.args.insert(inv.args.end(), name.options.begin(), name.options.end());
     const std::vector<std::string> password = BcpPasswordOptions(bcp);
     inv.args.insert(inv.args.end(), password.begin(), password.end());
     Add(inv, {"-c"});
     return inv;
+}
+
+Status BcpJobTable(const WorkerJob& job, BcpTableParts& table) {
+    return ReadBcpTableName(job.table, table);
 }
 
 std::optional<WorkerCommand> BuildWorkerCommand(const WorkerJob& job, const ClientLocations& clients) {

@@ -47,10 +47,14 @@ struct WorkerCommand {
 std::optional<WorkerCommand> BuildWorkerCommand(const WorkerJob& job, const ClientLocations& clients);
 
 // A bcp run of `table` in `direction` ("in" or "out") on `dataFile`, in character mode, the login
-// as -U and -S with the password on standard input; an empty program when velmora.env names no
-// client of the job's server type.
-ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients, const std::string& table,
-                            const std::string& direction, const std::string& dataFile);
+// as -U and -S with the password on standard input, the table named as that bcp reads it for the
+// job's server (BcpTableName, its options after the login); an empty program when velmora.env names
+// no client of the job's server type, or when bcp cannot name the table (`named` says why).
+ClientInvocation BcpCommand(const WorkerJob& job, const ClientLocations& clients,
+                            const BcpTableParts& table, const std::string& direction,
+                            const std::string& dataFile, Status* named = nullptr);
+// The table of a BCP job, its parameter 1 read as a qualified name (ReadBcpTableName).
+Status BcpJobTable(const WorkerJob& job, BcpTableParts& table);
 
 // The bulk copy's data file: folder, "/", server, "_", table, ".bcp"; "/" in server and table
 // become "_" so the name stays in the folder.

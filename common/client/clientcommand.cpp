@@ -1,5 +1,6 @@
 #include "common/client/clientcommand.h"
 
+#include <functional>
 #include <string_view>
 
 #include "common/sqltext/sqlscan.h"
@@ -47,10 +48,110 @@ std::string BcpBesideIsql(const std::string& isqlPath) {
     return folder + (IsFisql(isqlPath) ? "freebcp" : "bcp");
 }
 
+namespace {
+
+bool IsFreeBcp(const std::string& program) {
+    const size_t slash = program.rfind('/');
+    return program.substr(slash == std::string::npos ? 0 : slash + 1) == "freebcp";
+}
+
+}  // namespace
+
 std::vector<std::string> BcpPasswordOptions(const std::string& bcpProgram) {
-    const size_t slash = bcpProgram.rfind('/');
-    if (bcpProgram.substr(slash == std::string::npos ? 0 : slash + 1) == "freebcp") return {"-P", "-"};
+    if (IsFreeBcp(bcpProgram)) return {"-P", "-"};
     return {};
+}
+
+Status ReadBcpTableName(const std::string& text, BcpTableParts& parts) {
+    std::vector<std::string> read(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            read.emplace_back();
+            continue;
+        }
+        if ((c == '[' || c == '"') && read.back().empty()) {
+            const char close = c == '[' ? ']' : '"';
+            size_t j = i + 1;
+            std::string part;
+            for (; j < text.size(); ++j) {
+                if (text[j] != close) {
+                    part += text[j];
+                } else if (j + 1 < text.size() && text[j + 1] == close) {
+                    part += close;
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            if (j >= text.size() || (j + 1 < text.size() && text[j + 1] != '.'))
+                return Status::Error("'" + text +
+                                     "' is no table name: a delimited part is not closed where it ends");
+            read.back() = part;
+            i = j;
+            continue;
+        }
+        read.back() += c;
+    }
+    if (read.size() > 3 || read.back().empty())
+        return Status::Error("'" + text + "' is no table name: [[database.]owner.]table");
+    parts = {};
+    parts.table = read.back();
+    if (read.size() >= 2) parts.owner = read[read.size() - 2];
+    if (read.size() == 3) parts.database = read[0];
+    return Status::Ok();
+}
+
+BcpTable BcpTableName(const std::string& program, const std::string& typeCode, int version,
+                      const BcpTableParts& parts) {
+    BcpTable out;
+    const bool ase = UpperCase(typeCode.substr(0, 3)) == "SYB";
+    const bool free = IsFreeBcp(program);
+    auto needs = [&](const std::string& part) {
+        return !part.empty() && QuoteIdentifier(typeCode, part, version) != part;
+    };
+    auto refuse = [&](const std::string& part, const std::string& why) {
+        out.status = Status::Error("bcp cannot name the table " + parts.database + "." + parts.owner + "." +
+                                   parts.table + ": '" + part + "' " + why);
+        return out;
+    };
+    auto join = [&](const std::function<std::string(const std::string&)>& name) {
+        std::string text = parts.database.empty() ? "" : name(parts.database) + ".";
+        if (!parts.owner.empty() || !parts.database.empty()) text += name(parts.owner) + ".";
+        return text + name(parts.table);
+    };
+    const std::vector<const std::string*> all = {&parts.database, &parts.owner, &parts.table};
+    if (free) {
+        out.name = join([&](const std::string& part) {
+            return part.empty() ? part : QuoteIdentifier(typeCode, part, version);
+        });
+        if (QuotesInDoubleQuotes(typeCode, version))
+            for (const std::string* part : all)
+                if (needs(*part)) {
+                    out.options = {"-O", "set quoted_identifier on"};
+                    break;
+                }
+        return out;
+    }
+    if (ase) {
+        for (const std::string* part : all)
+            if (needs(*part)) return refuse(*part, "would need delimiting, which ASE's bcp does not read");
+        out.name = join([](const std::string& part) { return part; });
+        return out;
+    }
+    if (needs(parts.database)) {
+        // Under -q bcp delimits each part it reads between the dots.
+        for (const std::string* part : all)
+            if (part->find_first_of(".\"") != std::string::npos)
+                return refuse(*part, "holds a dot or a double quote, which bcp -q cannot read");
+        out.name = join([](const std::string& part) { return part; });
+        out.options = {"-q"};
+        return out;
+    }
+    out.name = join([&](const std::string& part) {
+        return part.empty() ? part : QuoteIdentifier(typeCode, part, version);
+    });
+    return out;
 }
 
 bool ClientTakesOption(ClientKind kind, const std::string& program, const std::string& option) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 // The client family of a session, from the first three letters of its server-type code.
 enum class ClientKind { Sybase, RepServer, SqlServer, Oracle };
 
@@ -96,6 +98,35 @@ std::string BcpBesideIsql(const std::string& isqlPath);
 // What makes a bcp take its password from standard input: FreeTDS's freebcp reads it there only
 // when its -P says "-" (else it logs in with none); the vendors' bcp asks there by itself.
 std::vector<std::string> BcpPasswordOptions(const std::string& bcpProgram);
+
+// The table a bcp run copies: [[database.]owner.]table, each part as the server names it (no
+// delimiters). An empty database leaves its part out; an empty owner with a database gives
+// "database..table".
+struct BcpTableParts {
+    std::string database, owner, table;
+    bool operator==(const BcpTableParts&) const = default;
+};
+// The parts of a qualified name as it is written for bcp ("db.owner.table", "db..table",
+// "owner.table", "table"); a part in brackets or double quotes is taken whole, its closing
+// character doubled inside. An error for an empty table or more than three parts.
+Status ReadBcpTableName(const std::string& text, BcpTableParts& parts);
+
+// The table argument of a bcp run as the program reads a qualified name on a server of `typeCode`
+// (normalised `version`, 0 unknown), and the options that reading needs:
+//  - FreeTDS's freebcp puts the name into its statements as it is: each part as QuoteIdentifier gives
+//    it, and where that is in double quotes (ASE before 15.0) "-O" "set quoted_identifier on";
+//  - ASE's bcp takes no delimited name: a part that needs one is refused;
+//  - SQL Server's bcp reads an owner and a table in brackets; a database that needs delimiting only
+//    under -q, where bcp delimits every part itself, so the parts go as they are and one holding a
+//    dot or a double quote is refused.
+// A refusal names the part and says why; `name` is then empty.
+struct BcpTable {
+    Status status;
+    std::string name;
+    std::vector<std::string> options;
+};
+BcpTable BcpTableName(const std::string& program, const std::string& typeCode, int version,
+                      const BcpTableParts& parts);
 
 // The command line as shown in messages: the words joined by blanks. Holds no password.
 std::string CommandLineText(const ClientInvocation& invocation);

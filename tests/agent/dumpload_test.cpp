@@ -146,9 +146,10 @@ TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
                      "go", "delete from [x'y]..sysusers ", "delete from [x'y]..syspermissions ",
                      "insert into [x'y]..syspermissions select * from tempdb..AGUP_7", "go"}));
     ASSERT_EQ(p.bcpSteps.size(), 2u);
-    EXPECT_EQ(p.bcpSteps[0].table, "tempdb..AGU_7");
+    EXPECT_EQ(p.bcpSteps[0].table, (BcpTableParts{"tempdb", "", "AGU_7"}));
     EXPECT_EQ(p.bcpSteps[0].direction, "out");
-    EXPECT_EQ(p.bcpSteps[1].table, "[x'y]..sysusers");
+    // The database as it is named: bcp delimits it as it reads names.
+    EXPECT_EQ(p.bcpSteps[1].table, (BcpTableParts{"x'y", "", "sysusers"}));
     EXPECT_EQ(p.bcpSteps[1].dataFile, "7.bcp8");
     EXPECT_EQ(p.afterBcp.back(), "go");
     EXPECT_EQ(p.sessionList[2],

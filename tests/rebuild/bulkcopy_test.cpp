@@ -27,17 +27,23 @@ TEST(BcpArgs, OutAndInWithoutPassword) {
     EXPECT_EQ(out.args, (Lines{"pubs2.fred.orders", "out", "orders.bcp", "-Usa", "-SSRC", "-n", "-T",
                                "2147483647", "-e", "orders.bcp.out.err", "-E"}));
     EXPECT_EQ(out.stdinText, "s3cret\n");
-    ClientInvocation in = BcpInInvocation("/opt/ase/bin/bcp", tgt, "new db", t, 2048, 30);
-    EXPECT_EQ(in.args, (Lines{"new db.fred.orders", "in", "orders.bcp", "-Usb", "-STGT", "-n", "-T",
+    ClientInvocation in = BcpInInvocation("/opt/ase/bin/bcp", tgt, "newdb", t, 2048, 30);
+    EXPECT_EQ(in.args, (Lines{"newdb.fred.orders", "in", "orders.bcp", "-Usb", "-STGT", "-n", "-T",
                               "2147483647", "-E", "-A", "2048", "-b", "30", "-e", "orders.bcp.in.err"}));
     EXPECT_EQ(in.stdinText, "t;pw\n");
     BulkCopyTableSpec plain{"dbo", "syscolumns", false, false};
     EXPECT_EQ(BcpOutInvocation("bcp", src, "db", plain).args[0], "db.dbo.syscolumns_v2");
     EXPECT_FALSE(BcpLoadsBack("syscolumns"));
     EXPECT_TRUE(BcpLoadsBack("sysprotects"));
-    const Lines small = BcpInInvocation("bcp", tgt, "db", {"dbo", "../x", false, false}, 512, 0).args;
-    EXPECT_EQ(small, (Lines{"db.dbo.../x", "in", ".._x.bcp", "-Usb", "-STGT", "-n", "-b", "1", "-e",
-                            ".._x.bcp.in.err"}));
+    // A name ASE's bcp would cut at its dots is refused; freebcp reads it delimited.
+    Status named;
+    EXPECT_TRUE(
+        BcpInInvocation("bcp", tgt, "db", {"dbo", "../x", false, false}, 512, 0, 150, &named).args.empty());
+    EXPECT_NE(named.message().find("'../x'"), std::string::npos) << named.message();
+    const Lines small =
+        BcpInInvocation("freebcp", tgt, "db", {"dbo", "../x", false, false}, 512, 0, 150).args;
+    EXPECT_EQ(small, (Lines{"db.dbo.[../x]", "in", ".._x.bcp", "-Usb", "-STGT", "-n", "-P", "-", "-b", "1",
+                            "-e", ".._x.bcp.in.err"}));
     for (const auto& a : {out.args, in.args}) {
         for (const std::string& w : a) EXPECT_EQ(w.find("-P"), std::string::npos) << w;
     }
@@ -299,9 +305,8 @@ TEST(HostileBcpNames, LongNamesGoWholeAndKeepFilesOfTheirOwn) {
     std::string twin = hostile::kTable255;
     twin.back() = twin.back() == 'x' ? 'y' : 'x';
     const BcpLogin src{"SRC", "sa", "s3cret"};
-    const Lines out =
-        BcpOutInvocation("bcp", src, "select", {"dbo", hostile::kTable255, false, false}).args;
-    EXPECT_EQ(out[0], "select.dbo." + hostile::kTable255);
+    const Lines out = BcpOutInvocation("bcp", src, "pubs2", {"dbo", hostile::kTable255, false, false}).args;
+    EXPECT_EQ(out[0], "pubs2.dbo." + hostile::kTable255);
     EXPECT_NE(BcpDataFile(hostile::kTable255), BcpDataFile(twin));
     TempDir dir("velmora-bcpname-");
     for (const std::string& name : {hostile::kTable255, twin, hostile::Padded("t", 243)}) {
@@ -311,12 +316,45 @@ TEST(HostileBcpNames, LongNamesGoWholeAndKeepFilesOfTheirOwn) {
     }
     // Names that fit stay as they are.
     EXPECT_EQ(BcpDataFile(hostile::Padded("t", 243)), hostile::Padded("t", 243) + ".bcp");
-    EXPECT_EQ(BcpOutInvocation("bcp", src, "key", {"user", "order", false, false}).args[0],
-              "key.user.order");
+    // Reserved words: ASE's bcp takes none; freebcp reads them delimited for the server's version.
+    EXPECT_TRUE(BcpOutInvocation("bcp", src, "key", {"user", "order", false, false}).args.empty());
+    EXPECT_EQ(BcpOutInvocation("freebcp", src, "key", {"user", "order", false, false}, 150).args[0],
+              "[key].[user].[order]");
+    const Lines old = BcpOutInvocation("freebcp", src, "key", {"user", "order", false, false}, 125).args;
+    EXPECT_EQ(Lines(old.begin(), old.begin() + 7),
+              (Lines{"\"key\".\"user\".\"order\"", "out", "order.bcp", "-Usa", "-SSRC", "-O",
+                     "set quoted_identifier on"}));
 }
 
-// A read refused on either side: the source's leaves a data file of another owner's table of the same
-// name in the folder, which must not be loaded; the target's is reported.
+// A table ASE's bcp would cut or misread on either side is said before any copy runs: nothing is
+// copied out that could not be loaded.
+TEST_F(BulkCopyRunTest, ANameBcpCannotReadRunsNothing) {
+    struct Case {
+        std::string source, target, table, firstLine;
+    };
+    const Case cases[] = {
+        {"pubs2", "pubs3", "order details",
+         "Error: bcp-out*** bcp cannot name the table pubs2.dbo.order details: 'order details' would need "
+         "delimiting, which ASE's bcp does not read"},
+        {"pubs2", "key", "authors",
+         "Error: bcp-in *** bcp cannot name the table key.dbo.authors: 'key' would need delimiting, which "
+         "ASE's bcp does not read"},
+    };
+    for (const Case& c : cases) {
+        clientstandin::StandinFixture clients("[bcp]\n| 23 rows copied.\n");
+        BulkCopyRequest r = Request();
+        r.sourceDatabase = c.source;
+        r.targetDatabase = c.target;
+        r.table.table = c.table;
+        r.sourceVersion = r.targetVersion = 150;
+        BcpTrace trace(dir_ / "bcp");
+        const BulkCopyResult result = RunBulkCopy(r, trace, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(result.failed) << c.table;
+        EXPECT_FALSE(result.loaded);
+        EXPECT_EQ(result.paneLines, Lines{c.firstLine});
+        EXPECT_TRUE(clients.Log().empty());
+    }
+}
 
 // A read refused on either side: the source's leaves a data file of another owner's table of the same
 // name in the folder, which must not be loaded; the target's is reported.
@@ -331,19 +369,17 @@ TEST_F(BulkCopyRunTest, ARefusedReadLoadsNothingAndIsReported) {
         {"source",
          "[bcp]\nmatch s3cret\n! Msg 229, Level 14, State 1:\n! SELECT permission denied on object orders\n"
          "exit 1\nnooutput\n[bcp]\n| 5 rows copied.\n",
-         1, "Error: bcp-out*** key.fred.orders: bcp out failed (exit code 1), nothing loaded"},
+         1, "Error: bcp-out*** pubs2.fred.orders: bcp out failed (exit code 1), nothing loaded"},
         {"target",
          "[bcp]\nmatch t;pw\n! Msg 229, Level 14, State 1:\n! INSERT permission denied\nexit 1\n"
          "[bcp]\n| 5 rows copied.\n",
-         2, "Error: bcp-in *** select.fred.orders: bcp in failed (exit code 1)"},
+         2, "Error: bcp-in *** pubs3.fred.orders: bcp in failed (exit code 1)"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(WriteFileAtomic(dir_ / "orders.bcp", "dbo's rows\n").ok());
         clientstandin::StandinFixture clients(c.scenario);
         BulkCopyRequest r = Request();
         r.target.password = "t;pw";
-        r.sourceDatabase = "key";
-        r.targetDatabase = "select";
         r.table = {"fred", "orders", false, false};
         r.expectedRows = 5;
         BcpTrace trace(dir_ / "bcp");

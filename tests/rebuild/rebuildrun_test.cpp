@@ -222,6 +222,8 @@ class RebuildRunTest : public ::testing::Test {
         r.sourceDatabase = "select";
         r.targetDatabase = "key";
         r.useBcp = false;
+        // ASE's bcp reads no delimited name: FreeTDS's freebcp copies the catalogue of "key".
+        r.bcpProgram = clientstandin::ToolPath("freebcp");
         return r;
     }
     Lines Target() const { return stub_.StatementsOf("TGT"); }
@@ -750,8 +752,28 @@ TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     const Lines target = Target(), source = Source();
     const std::string note = " if @@error != 0 select @sts = 1";
 
-    // The target database by its reserved name: a literal to sp_dboption, an identifier to "use".
+    // The target database by its reserved name: a literal to sp_dboption, an identifier to "use",
+    // delimited for freebcp, which reads the password it is told to take from standard input.
     EXPECT_TRUE(Has(target, Crlf(PrepareTargetSql("key", 0))));
+    const auto runs = clients.Log();
+    const Lines stagedIn = {"[key]..sysobjects",
+                            "in",
+                            "sysobjects_t_rb1.bcp",
+                            "-Usb",
+                            "-STGT",
+                            "-n",
+                            "-P",
+                            "-",
+                            "-b",
+                            "1",
+                            "-e",
+                            "sysobjects_t_rb1.bcp.in.err"};
+    EXPECT_TRUE(
+        std::any_of(runs.begin(), runs.end(), [&](const auto& run) { return run.args == stagedIn; }));
+    for (const auto& run : runs) {
+        EXPECT_EQ(run.tool, "freebcp");
+        EXPECT_EQ(run.passwordFrom, "stdin");
+    }
     EXPECT_EQ(target.back(), Crlf(RestoreTargetSql("key", {false, false, true}, 0)));
     // Owner, table and columns quoted where reserved; the long name whole.
     EXPECT_TRUE(Has(target, Crlf({"setuser 'user'", "CREATE TABLE [user].[order]", "(",

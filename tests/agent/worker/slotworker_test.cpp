@@ -598,6 +598,37 @@ TEST_F(SlotWorkerTest, ABulkCopyInAFolderOthersCanWriteGoesThroughAPrivateWorkFi
     }
 }
 
+// A table ASE's bcp would cut or misread fails the job before any client runs, saying which; a
+// name written delimited reaches bcp as that bcp reads it.
+TEST_F(SlotWorkerTest, ABulkCopyOfATableBcpCannotNameRunsNothing) {
+    standin_.SetScenario("[bcp]\n| 1 rows copied.\n");
+    struct Case {
+        std::string table, status, message;
+    } cases[] = {{"pubs2..t^x", "Error", "invalid_bcp_table..pubs2..t^x"},
+                 {"pubs2..[key]", "Error", "invalid_bcp_table..pubs2..[key]"},
+                 {"a.b.c.d", "Error", "invalid_bcp_table..a.b.c.d"},
+                 {"[pubs2].dbo.[authors]", "Successful", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const size_t before = standin_.Log().size();
+        RecordingPost post;
+        CurrentJob job = AseJob(1, "72", "BCP", "", ".out8");
+        job.param1 = c.table;
+        job.param2 = standin_.Path("bcp dir");
+        job.outFormat = "out";
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, c.status) << record.message;
+        EXPECT_EQ(record.message, c.message);
+        const auto runs = standin_.Log();
+        if (c.status == "Error") {
+            EXPECT_EQ(runs.size(), before);
+        } else {
+            ASSERT_EQ(runs.size(), before + 1);
+            EXPECT_EQ(runs.back().args.at(0), "pubs2.dbo.authors");
+        }
+    }
+}
+
 // An export and an import whose dump and log lie in a folder others can write: the tools get the
 // job's own work files in their parameter file; the dump is placed after the export, copied before
 // the import, and the tool's log is the run's output, saved at the job's output file.
@@ -996,8 +1027,8 @@ class SqlServerKeepUsersTest : public SlotWorkerTest {
                           "exec sp_configure 'allow updates',1", "go"});
         write("91.sql83", {"exec sp_configure 'allow updates',0", "go"});
         load.handOff = HandOff(job);
-        load.handOff.bcpSteps = {{"tempdb..AGU_91", "out", "91.bcp8"},
-                                 {db + "..sysusers", "in", "91.bcp8"}};
+        load.handOff.bcpSteps = {{{"tempdb", "", "AGU_91"}, "out", "91.bcp8"},
+                                 {{kLong, "", "sysusers"}, "in", "91.bcp8"}};
         load.handOff.beforeBcpScript = "91.sql84";
         load.handOff.afterBcpScript = "91.sql83";
         return load;
@@ -1041,7 +1072,7 @@ TEST_F(SqlServerKeepUsersTest, CopiesOutLoadsCopiesInWithThePasswordOnStandardIn
     const std::vector<clientstandin::LogRecord> log = standin_.Log();
     const std::string db = "[" + kLong + "]";
     const Lines bcpOut = {"tempdb..AGU_91", "out", "91.bcp8", "-Usa", "-SMSS1", "-c"};
-    const Lines bcpIn = {db + "..sysusers", "in", "91.bcp8", "-Usa", "-SMSS1", "-c"};
+    const Lines bcpIn = {kLong + "..sysusers", "in", "91.bcp8", "-Usa", "-SMSS1", "-c"};
     for (const clientstandin::LogRecord& r : log) {
         if (r.tool != "bcp") continue;
         EXPECT_EQ(r.args, r.args[1] == "out" ? bcpOut : bcpIn);

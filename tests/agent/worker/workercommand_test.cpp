@@ -104,23 +104,23 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "BCP",
          "",
          0,
-         "pubs..t^x",
+         "pubs..titles",
          "/dump dir",
          "out",
          "",
          "/syb/bin/bcp",
-         {"pubs..t^x", "out", "/dump dir/select_pubs..t^x.bcp", "-Usa", "-Sselect", "-c"},
+         {"pubs..titles", "out", "/dump dir/select_pubs..titles.bcp", "-Usa", "-Sselect", "-c"},
          pw},
-        {"SYB",
+        {"SQL",
          "BCP",
          "",
          0,
-         "a/../b",
+         "db.[o w].[a/../b]",
          "/f",
          "in",
          "",
-         "/syb/bin/bcp",
-         {"a/../b", "in", "/f/select_a_.._b.bcp", "-Usa", "-Sselect", "-c"},
+         "/mss/bcp",
+         {"db.[o w].[a/../b]", "in", "/f/select_db.[o w].[a_.._b].bcp", "-Usa", "-Sselect", "-c"},
          pw},
         {"SYB",
          "AUDITING",
@@ -330,13 +330,14 @@ TEST(WorkerCommandTest, LoadStepsAndDrops) {
     EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n"
          "set define off\nset sqlblanklines on\nset long 2000000000\n@81.sql82\n");
     EXPECT_EQ(ImportCommand(job, Clients()).args, Lines{"parfile=81.sql8"});
-    // The bcp steps of a load that keeps its users: the table as one word, the password on stdin.
+    // The bcp steps of a load that keeps its users: the table as one word, a database with a blank
+    // read under -q, the password on stdin.
     job.serverType = "SQL";
-    const ClientInvocation out = BcpCommand(job, Clients(), "[a b]..sysusers", "in", "81.bcp8");
+    const ClientInvocation out = BcpCommand(job, Clients(), {"a b", "", "sysusers"}, "in", "81.bcp8");
     EXPECT_EQ(out.program, "/mss/bcp");
-    EXPECT_EQ(out.args, (Lines{"[a b]..sysusers", "in", "81.bcp8", "-Usa", "-SS1", "-c"}));
+    EXPECT_EQ(out.args, (Lines{"a b..sysusers", "in", "81.bcp8", "-Usa", "-SS1", "-q", "-c"}));
     EXPECT_EQ(out.stdinText, "pw\n");
-    EXPECT_TRUE(BcpCommand(job, ClientLocations{}, "t", "out", "81.bcp8").program.empty());
+    EXPECT_TRUE(BcpCommand(job, ClientLocations{}, {"", "", "t"}, "out", "81.bcp8").program.empty());
     EXPECT_EQ(RetainedUserDrops("SQL", "81"),
               "if object_id('tempdb..AGU_81') is not null drop table tempdb..AGU_81\n"
               "if object_id('tempdb..AGUP_81') is not null drop table tempdb..AGUP_81");

@@ -378,3 +378,79 @@ TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
         EXPECT_EQ(FrameClientScript(c.batch, run), runScript) << c.name;
     }
 }
+
+// A qualified name as it is written for bcp: a delimited part whole, its closer doubled inside.
+TEST(BcpTableNameTest, ReadsTheWrittenParts) {
+    struct Case {
+        std::string text;
+        bool ok;
+        BcpTableParts parts;
+    };
+    const Case cases[] = {
+        {"pubs2..authors", true, {"pubs2", "", "authors"}},
+        {"pubs2.fred.authors", true, {"pubs2", "fred", "authors"}},
+        {"fred.authors", true, {"", "fred", "authors"}},
+        {"authors", true, {"", "", "authors"}},
+        {"[my db].[o.k].\"say \"\"hi\"\"\"", true, {"my db", "o.k", "say \"hi\""}},
+        {"db..[a]]b]", true, {"db", "", "a]b"}},
+        {"a.b.c.d", false, {}},
+        {"db..", false, {}},
+        {"", false, {}},
+        {"db..[open", false, {}},
+        {"db..[a]x", false, {}},
+    };
+    for (const Case& c : cases) {
+        BcpTableParts parts;
+        const Status read = ReadBcpTableName(c.text, parts);
+        EXPECT_EQ(read.ok(), c.ok) << c.text;
+        if (c.ok) EXPECT_EQ(parts, c.parts) << c.text;
+    }
+}
+
+// Each part as the program reads a qualified name for the server kind: FreeTDS's freebcp puts it into
+// SQL (brackets, or double quotes under quoted_identifier on for ASE before 15.0); ASE's bcp reads
+// no delimited name; SQL Server's takes an owner and a table in brackets and a database only under
+// -q, which delimits the parts itself.
+TEST(BcpTableNameTest, EachPartAsTheProgramReadsIt) {
+    struct Case {
+        std::string program, type;
+        int version;
+        BcpTableParts parts;
+        std::string name;
+        Args options;  // empty name: refused
+    };
+    const std::string long30(30, 'w');
+    const Case cases[] = {
+        {"/syb/bcp", "SYB", 150, {"pubs2", "", "authors"}, "pubs2..authors", {}},
+        {"/syb/bcp", "SYB", 125, {"pubs2", "dbo", long30}, "pubs2.dbo." + long30, {}},
+        {"/syb/bcp", "SYB", 150, {"pubs2", "dbo", "order details"}, "", {}},
+        {"/syb/bcp", "SYB", 150, {"key", "dbo", "t"}, "", {}},
+        {"/syb/bcp", "SYB", 150, {"db", "dbo", "a.b"}, "", {}},
+        {"/usr/bin/freebcp", "SYB", 150, {"key", "", "it's"}, "[key]..[it's]", {}},
+        {"/usr/bin/freebcp",
+         "SYB",
+         125,
+         {"pubs2", "dbo", "order details"},
+         "pubs2.dbo.\"order details\"",
+         {"-O", "set quoted_identifier on"}},
+        {"/usr/bin/freebcp", "SQL", 20000, {"my db", "o]k", "t"}, "[my db].[o]]k].t", {}},
+        {"/mss/bcp",
+         "SQL",
+         20000,
+         {"pubs", "jane doe", "jane's orders"},
+         "pubs.[jane doe].[jane's orders]",
+         {}},
+        {"/mss/bcp", "SQL", 20000, {"my db", "jane doe", "t"}, "my db.jane doe.t", {"-q"}},
+        {"/mss/bcp", "SQL", 20000, {"my db", "", "a.b"}, "", {}},
+        {"/mss/bcp", "SQL", 20000, {"my db", "", "say \"hi\""}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.parts.database + "." + c.parts.owner + "." + c.parts.table);
+        const BcpTable t = BcpTableName(c.program, c.type, c.version, c.parts);
+        EXPECT_EQ(t.status.ok(), !c.name.empty()) << t.status.message();
+        EXPECT_EQ(t.name, c.name);
+        EXPECT_EQ(t.options, c.options);
+        if (!t.status.ok())
+            EXPECT_NE(t.status.message().find("bcp cannot name the table"), std::string::npos);
+    }
+}

@@ -82,6 +82,7 @@ struct Run {
     bool stopOnError = false;  // osql -b, isql --retserverror, sqlplus "whenever sqlerror exit"
     bool echo = false;         // Data Pump: each output line on the console too
     bool switchOnly = false;   // isql/osql: the script only switches database
+    bool freeBcp = false;      // started as FreeTDS's freebcp: bcp's options, -P - reads stdin
 };
 
 bool StdinLine(Run& run, std::string& line) {
@@ -179,8 +180,9 @@ void ParseBcp(Run& run, const std::vector<std::string>& args) {
     }
     std::string direction = Lower(args[1]);
     std::map<char, std::string> flags;
-    ParseDashFlags(run, args, 3, "AabefFhiIJLmoPrStTU", flags);
+    ParseDashFlags(run, args, 3, run.freeBcp ? "AabDefFhiIJLmoOPrStTU" : "AabefFhiIJLmoPrStTU", flags);
     if (run.wrongUsage) return;
+    if (run.freeBcp && flags.count('P') && flags['P'] == "-") flags.erase('P');
     run.login = flags.count('U') ? flags['U'] : "";
     run.server = flags.count('S') ? flags['S'] : "";
     if (flags.count('o')) run.outputFile = flags['o'];
@@ -555,6 +557,9 @@ int main(int argc, char** argv) {
     run.tool = Lower(self.substr(self.rfind('/') == std::string::npos ? 0 : self.rfind('/') + 1));
     std::vector<std::string> args(argv + 1, argv + argc);
     run.record.tool = run.tool;
+    // freebcp plays bcp: its scenarios are bcp's, its log says which one ran.
+    run.freeBcp = run.tool == "freebcp";
+    if (run.freeBcp) run.tool = "bcp";
     run.record.args = args;
 
     if (run.tool == "isql" || run.tool == "osql") {
@@ -566,7 +571,8 @@ int main(int argc, char** argv) {
     } else if (run.tool == "exp" || run.tool == "imp" || run.tool == "expdp" || run.tool == "impdp") {
         ParseOracleUtility(run, args);
     } else {
-        std::cerr << "client stand-in: start me as isql, osql, sqlplus, bcp, exp, imp, expdp or impdp\n";
+        std::cerr << "client stand-in: start me as isql, osql, sqlplus, bcp, freebcp, exp, imp, expdp or "
+                     "impdp\n";
         return 2;
     }
     WriteLog(run.record);
