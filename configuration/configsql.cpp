@@ -45,8 +45,9 @@ const std::vector<SqlEntry>& SqlTable() {
          "SYB",
          1,
          124,
-         {"select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
-          "'Memory_Used'=convert(char(10),c.memory_used),",
+         {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+              ",'DefValue'=convert(char(10),c.defvalue),"
+              "'Memory_Used'=convert(char(10),c.memory_used),",
           "'Config_Value'=b.value,'Run_Value'=isnull(convert(char(90),c.value2),'0'),'Dynamic'='No ',"
           "c.status into #temp_config",
           "from master..sysconfigures b, master..syscurconfigs c",
@@ -58,8 +59,9 @@ const std::vector<SqlEntry>& SqlTable() {
          "SYB",
          125,
          INT_MAX,
-         {"select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
-          "'Memory_Used'=convert(char(10),c.memory_used),",
+         {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+              ",'DefValue'=convert(char(10),c.defvalue),"
+              "'Memory_Used'=convert(char(10),c.memory_used),",
           "'Config_Value'=b.value,'Run_Value'=isnull(convert(char(90),c.value2),'0'),c.type",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.parent != 19 and b.config != 19", "and c.type is not NULL ",
@@ -68,7 +70,7 @@ const std::vector<SqlEntry>& SqlTable() {
          "SQL",
          1,
          20000,
-         {"select 'parameter'=convert(char(40),dv.name),'minimum'=dv.low,'maximum'=dv.high,",
+         {"select 'parameter'=" + WholeNameSql("SQL", "dv.name") + ",'minimum'=dv.low,'maximum'=dv.high,",
           "'config_value'=b.value,'run_value'=isnull(convert(varchar(90),c.value),'0'),'dynamic'='No ',"
           "c.status into #temp_config",
           "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",
@@ -80,7 +82,7 @@ const std::vector<SqlEntry>& SqlTable() {
          "SQL",
          20001,
          INT_MAX,
-         {"select 'parameter'=convert(char(60),name),minimum,maximum,",
+         {"select 'parameter'=" + WholeNameSql("SQL", "name") + ",minimum,maximum,",
           "value as config_value,value_in_use as run_value,is_dynamic,is_advanced,description,"
           "'dynamic'='No ' ,'advanced'='No 'into #temp_config",
           "FROM sys.configurations ", "order by 1",
@@ -93,7 +95,7 @@ const std::vector<SqlEntry>& SqlTable() {
          "ORA",
          0,
          INT_MAX,
-         {"select substr(name,1,50) Parameter,substr(value,1,90) Value,",
+         {"select " + WholeNameSql("ORA", "name") + " Parameter,substr(value,1,90) Value,",
           "ISDEFAULT IS_DEFAULT,ISSES_MODIFIABLE Sess_Modifiable,ISSYS_MODIFIABLE Sys_Modifiable",
           ",DESCRIPTION ", "from v$parameter ", "order by 1;"}},
         {ConfigPurpose::Listing, "REP", 1, 125, RepListing("comment")},
@@ -102,8 +104,9 @@ const std::vector<SqlEntry>& SqlTable() {
          "SYB",
          0,
          INT_MAX,
-         {"select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
-          "'Memory_Used'=convert(char(10),c.memory_used),",
+         {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+              ",'DefValue'=convert(char(10),c.defvalue),"
+              "'Memory_Used'=convert(char(10),c.memory_used),",
           "'Config_Value'=b.value/1024,'Run_Value'=convert(char(60),c.value/1024),'Dynamic'='No ',c.status "
           "into #temp_config",
           "from master..sysconfigures b, master..syscurconfigs c",
@@ -116,7 +119,8 @@ const std::vector<SqlEntry>& SqlTable() {
          "SYB",
          1,
          124,
-         {"select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
+         {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+              ",'Run_Value'=isnull(convert(char(90),c.value2),'0')",
           "from master..sysconfigures b, master..syscurconfigs c ",
           "where b.config = c.config and b.config not in (19,20) ",
           "and c.defvalue != c.value2 and c.status not in (337,289,1289)",
@@ -125,7 +129,8 @@ const std::vector<SqlEntry>& SqlTable() {
          "SYB",
          125,
          INT_MAX,
-         {"select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
+         {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+              ",'Run_Value'=isnull(convert(char(90),c.value2),'0')",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.parent != 19 and b.config != 19", "and c.type is not NULL",
           "and c.defvalue != c.value2 and c.type != 'read-only' and b.name != 'configuration file'",
@@ -134,7 +139,8 @@ const std::vector<SqlEntry>& SqlTable() {
          "SYB",
          125,
          INT_MAX,
-         {"select 'Parameter'=convert(varchar(30),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
+         {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+              ",'DefValue'=convert(varchar(10),c.defvalue),",
           "'Config_Value'=b.value,'Run_Value'=isnull(convert(varchar(60),c.value2),'0'),c.type",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.parent != 19 and b.config != 19",
@@ -143,7 +149,8 @@ const std::vector<SqlEntry>& SqlTable() {
          "SYB",
          1,
          124,
-         {"select 'Parameter'=convert(varchar(30),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
+         {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+              ",'DefValue'=convert(varchar(10),c.defvalue),",
           "'ConfigValue'=b.value,'RunValue'=isnull(convert(varchar(60),c.value2),'0')",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.config not in (19,20) order by 1"}},
@@ -151,20 +158,20 @@ const std::vector<SqlEntry>& SqlTable() {
          "ORA",
          0,
          INT_MAX,
-         {"select substr(name,1,35) Parameter,substr(value,1,70) Value,",
+         {"select " + WholeNameSql("ORA", "name") + " Parameter,substr(value,1,70) Value,",
           "ISDEFAULT IS_DEFAULT,ISSES_MODIFIABLE Sess_Modifiable,ISSYS_MODIFIABLE Sys_Modifiable",
           ",DESCRIPTION ", "from v$parameter", "order by 1 ;"}},
         {ConfigPurpose::Comparison,
          "SQL",
          20001,
          INT_MAX,
-         {"select 'parameter'=convert(char(60),name),minimum,maximum,",
+         {"select 'parameter'=" + WholeNameSql("SQL", "name") + ",minimum,maximum,",
           "value as config_value,value_in_use as run_value", "FROM sys.configurations ", "order by 1"}},
         {ConfigPurpose::Comparison,
          "SQL",
          1,
          20000,
-         {"select 'parameter'=convert(varchar(40),v.name),'minimum'=v.low,'maximum'=v.high,",
+         {"select 'parameter'=" + WholeNameSql("SQL", "v.name") + ",'minimum'=v.low,'maximum'=v.high,",
           "'config_value'=b.value,'run_value'=isnull(convert(varchar(20),c.value),'0')",
           "from master..sysconfigures b, master..syscurconfigs c,master..spt_values v ",
           "where v.type = 'C'     ", "and v.number = c.config ", "and v.number = b.config", "order by 1 "}},

@@ -20,16 +20,17 @@ std::vector<std::string> FindColumnSql(const std::string& kind, const std::strin
         quoted += (quoted.empty() ? "" : ",") + QuotedStr(name);
     if (kind == "ORA") {
         return OracleExecutableLines({"select distinct column_name,",
-                                      "substr(data_type,1,20) DataType,data_length,table_name,owner",
+                                      "data_type DataType,data_length,table_name,owner",
                                       "from all_tab_columns",
                                       like ? "where column_name like " + QuotedStr(entry) + " "
                                            : "where column_name in (" + quoted + ")",
                                       "order by table_name ;"});
     }
     // Whole names: cut ones merge two tables alike in their first 30 characters under "distinct".
-    return {"select distinct 'column'=convert(varchar(255),a.name),",
-            "'datatype'=convert(char(20),b.name),a.length,'table'=convert(varchar(255),c.name),",
-            "'owner'=convert(varchar(255),user_name(c.uid))",
+    return {"select distinct 'column'=" + WholeNameSql(kind, "a.name") + ",",
+            "'datatype'=" + WholeNameSql(kind, "b.name") +
+                ",a.length,'table'=" + WholeNameSql(kind, "c.name") + ",",
+            "'owner'=" + WholeNameSql(kind, "user_name(c.uid)"),
             "from syscolumns a,systypes b,sysobjects c",
             "where a.id = c.id and a.usertype = b.usertype",
             like ? "and a.name like " + QuotedStr(entry) : "and a.name in ( " + quoted + ")",

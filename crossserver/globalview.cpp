@@ -285,7 +285,8 @@ void RunOneServer(
     if (setup.perServer == "DBSpace") {
         // With its heading: the list's one column could not be told from the client's messages
         // ("Changed database context to 'master'.") without it.
-        auto list = ask(GlobalViewScript(setup.kind, DbSpaceListScript(), "", true, target.version), true);
+        auto list = ask(
+            GlobalViewScript(setup.kind, DbSpaceListScript(setup.kind), "", true, target.version), true);
         if (!list) return;
         DbSpaceSums sums;
         for (size_t i = 1; i < list->lines.size(); ++i) {
@@ -333,7 +334,8 @@ void RunOneServer(
             out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
         return;
     }
-    auto list = ask({"select 'dbname'=convert(varchar(255),name) from master..sysdatabases"}, true);
+    auto list =
+        ask({"select 'dbname'=" + WholeNameSql(setup.kind, "name") + " from master..sysdatabases"}, true);
     if (!list) return;
     for (size_t i = 1; i < list->lines.size(); ++i) {
         const std::string db = Trim(list->lines[i]);

@@ -102,7 +102,7 @@ std::vector<std::string> DirectQuery(const std::string& kind, int version, const
                 "and dv.name = 'open objects' "};
     }
     if (kind == "ORA" && word == "Connections")
-        return {"select substr(name,1,35) processes,substr(value,1,50) Value",
+        return {"select " + WholeNameSql("ORA", "name") + " processes,substr(value,1,50) Value",
                 "from v$parameter where name = 'processes'"};
     return {};
 }
@@ -131,7 +131,9 @@ std::vector<std::string> ListQuery(const std::string& kind, int version, const s
                     " and dv.number = c.config",
                     " and dv.number = b.config",
                     "order by 1"};
-        if (ora) return {"select substr(name,1,35) parameter", "from v$parameter ", "order by 1"};
+        if (ora)
+            return {"select " + WholeNameSql("ORA", "name") + " parameter", "from v$parameter ",
+                    "order by 1"};
         return {};
     }
     if (IsOneOf(word, {"Database", "DBOwner", "DBOption"}))

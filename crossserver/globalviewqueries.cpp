@@ -102,8 +102,12 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
                     "    from master..sysdatabases d",
                     "    where d.name " + filter,
                     "end"};
-        return {"use master",          "go",        "select 'dbowner'=convert(char(30),suser_sname(d.sid))",
-                "from sysdatabases d", "where 1=1", "and d.name " + filter};
+        return {"use master",
+                "go",
+                "select 'dbowner'=" + WholeNameSql("SQL", "suser_sname(d.sid)"),
+                "from sysdatabases d",
+                "where 1=1",
+                "and d.name " + filter};
     }
     if (option == "DBOption") {
         if (!ase && !mss) return {};
@@ -480,7 +484,7 @@ std::vector<std::string> GlobalViewConfigurationScript(const std::string& kind, 
                 " and dv.number = b.config",
                 " and dv.name " + filter};
     if (kind == "ORA")
-        return {"select substr(name,1,35) parameter,substr(value,1,70) value,",
+        return {"select " + WholeNameSql("ORA", "name") + " parameter,substr(value,1,70) value,",
                 "ISDEFAULT ,ISSES_MODIFIABLE ,ISSYS_MODIFIABLE,DESCRIPTION ", "from v$parameter ",
                 "where name " + filter};
     return {};
@@ -623,9 +627,9 @@ std::optional<std::pair<std::string, std::string>> RssdNameOfLine(const std::str
     return std::make_pair(fields[0], fields[1]);
 }
 
-std::vector<std::string> DbSpaceListScript() {
+std::vector<std::string> DbSpaceListScript(const std::string& kind) {
     // Whole names: a cut one reaches the per-database script and names no database.
-    return {"select 'dbname'=convert(varchar(255),name) from master..sysdatabases"};
+    return {"select 'dbname'=" + WholeNameSql(kind, "name") + " from master..sysdatabases"};
 }
 
 std::vector<std::string> DbSpaceDatabaseScript(int version, const std::string& database) {

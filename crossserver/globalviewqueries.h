@@ -61,7 +61,7 @@ std::optional<std::pair<std::string, std::string>> RssdNameOfLine(const std::str
 
 // SQL Server's space per database: the list, each database's four sizes (total, data, data free,
 // log in MB; data files are those without the log bit), and the one-row answer of the sums.
-std::vector<std::string> DbSpaceListScript();
+std::vector<std::string> DbSpaceListScript(const std::string& kind);
 std::vector<std::string> DbSpaceDatabaseScript(int version, const std::string& database);
 struct DbSpaceSums {
     std::int64_t total = 0, data = 0, dataFree = 0, log = 0;

@@ -233,11 +233,12 @@ void TFMigrate::OpenList(MigrationList list) {
                             : list == MigrationList::TargetOwners    ? CBTOwnerSchema
                                                                      : CBTTable;
     if (list_.Running()) return;  // the list that returns drops down again
-    const bool oracle = sourceSide ? sourceKind_ == "ORA" : Text(CBTServerType) == "ORACLE";
+    const std::string kind = sourceSide ? sourceKind_ : TypeCodeOf(Text(CBTServerType));
+    const bool oracle = kind == "ORA";
     const std::string database = sourceSide ? Text(CBSDbTs) : Text(CBTDbTs);
     const std::string owner = sourceSide ? Text(CBSOwnerSchema) : Text(CBTOwnerSchema);
     const MigrationListQuery query =
-        MigrationListSql(list, oracle, database, owner,
+        MigrationListSql(list, kind, database, owner,
                          sourceSide ? VersionNumber(Session().Version)
                                     : VersionNumber(NormaliseVersionOrZero(target_.version)));
     if (query.lines.empty()) {

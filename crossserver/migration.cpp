@@ -99,15 +99,15 @@ std::string MigrationKindWord(const std::string& code) {
     return {};
 }
 
-MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::string& database,
-                                    const std::string& owner, int version) {
-    const std::string ownersSql =
-        "select distinct convert(varchar(255),user_name(uid)) from sysobjects where type='U' "
-        "order by 1";
+MigrationListQuery MigrationListSql(MigrationList list, const std::string& kind,
+                                    const std::string& database, const std::string& owner, int version) {
+    const bool oracle = kind == "ORA";
+    const std::string ownersSql = "select distinct " + WholeNameSql(kind, "user_name(uid)") +
+                                  " from sysobjects where type='U' order by 1";
     switch (list) {
         case MigrationList::SourceDatabases:
         case MigrationList::TargetDatabases:
-            return {ListDatabasesOrTablespacesSql(oracle), ""};
+            return {ListDatabasesOrTablespacesSql(kind), ""};
         case MigrationList::SourceOwners:
         case MigrationList::TargetOwners:
             if (oracle) return {{"select distinct username from dba_users order by 1;"}, ""};
@@ -124,7 +124,7 @@ MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::
                     ""};
             }
             // Whole names: a cut one would read, truncate or fill another table.
-            return {{std::string("select convert(varchar(255),name) from sysobjects where type='U'") +
+            return {{"select " + WholeNameSql(kind, "name") + " from sysobjects where type='U'" +
                          (list == MigrationList::SourceTables ? " " : ""),
                      "and user_name(uid)=" + QuotedStr(owner) + " order by 1"},
                     database};

@@ -34,15 +34,16 @@ enum class MigrationList {
     TargetTables
 };
 
-// The statement of one catalogue list and the database its run names ("" for none). `oracle`: the
-// side is an Oracle server; `version`: the side's normalised version, as its "use" names the database. An
-// empty statement: the list's guard holds (an owner list without a database), nothing runs.
+// The statement of one catalogue list and the database its run names ("" for none). `kind`: the
+// side's server kind ("SYB", "SQL", "ORA"); `version`: the side's normalised version, as its "use"
+// names the database. An empty statement: the list's guard holds (an owner list without a database),
+// nothing runs.
 struct MigrationListQuery {
     std::vector<std::string> lines;
     std::string database;
 };
-MigrationListQuery MigrationListSql(MigrationList list, bool oracle, const std::string& database,
-                                    const std::string& owner, int version = 0);
+MigrationListQuery MigrationListSql(MigrationList list, const std::string& kind,
+                                    const std::string& database, const std::string& owner, int version = 0);
 
 // The window's one path to either side for its lists and reads: the lines as one batch, or on
 // Oracle one statement at a time without its terminator (a PL/SQL block whole). Ends at the first

@@ -18,8 +18,6 @@ namespace {
 
 bool IsOracle(const DdlServer& server) { return server.IsOracle(); }
 
-std::string Varchar(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
-
 const char* AseTypeCode(const std::string& objectType) {
     if (objectType == "Table") return "('U','S')";
     if (objectType == "Procedure") return "('P')";
@@ -316,7 +314,7 @@ DiagramBase DiagramBaseOf(const std::string& text) {
 
 std::vector<std::string> OwnerListSql(const DdlServer& server) {
     if (IsOracle(server)) return {"select distinct username from all_users order by username ;"};
-    return {"select distinct convert(" + Varchar(server) +
+    return {"select distinct convert(" + VarcharName(server) +
             ",user_name(uid)) from sysobjects where type in ('U','S')"};
 }
 
@@ -330,7 +328,7 @@ std::vector<std::string> ObjectListSql(const DdlServer& server, const std::strin
     }
     const char* types = AseTypeCode(objectType);
     if (!types) return {};
-    std::vector<std::string> sql = {"select convert(" + Varchar(server) +
+    std::vector<std::string> sql = {"select convert(" + VarcharName(server) +
                                     ",name) from sysobjects where type in " + types};
     if (owner != "ALL") sql.push_back("and user_name(uid) =" + QuotedStr(owner));
     if (objectType == "Table") sql.push_back("and type = " + QuotedStr(tableType == "S" ? "S" : "U"));
@@ -350,7 +348,7 @@ std::vector<std::string> PatternListSql(const DdlServer& server, const std::stri
     if (!types) return {};
     // The boxes are read for the chosen owner: another owner's object of the name would draw a
     // second box or an empty one.
-    std::vector<std::string> sql = {"select convert(" + Varchar(server) +
+    std::vector<std::string> sql = {"select convert(" + VarcharName(server) +
                                     ",name) from sysobjects where type in " + types};
     if (owner != "ALL") sql.push_back("and user_name(uid) =" + QuotedStr(owner));
     sql.push_back("and name like " + QuotedStr(pattern));
@@ -369,7 +367,7 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
         sql.push_back("order by table_name,column_id ;");
         return sql;
     }
-    const std::string name = Varchar(server);
+    const std::string name = VarcharName(server);
     // ASE stores nchar in @@ncharsize bytes a character and unichar (12.5 on) in @@unicharsize.
     const std::string sizes = !server.IsAse()           ? ""
                               : server.Version() >= 125 ? ",@@ncharsize,@@unicharsize"
@@ -380,7 +378,7 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
         sizes;
     std::vector<std::string> sql = {
         "select 'tbl'=convert(" + name + ",c.name),'column'=convert(" + name +
-            ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
+            ",a.name),'datatype'=convert(" + name + ",b.name),a.length,a.prec,a.scale,",
         attributes, "From syscolumns a,systypes b,sysobjects c ",
         "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100"};
     auto conditions = [&] {
@@ -391,7 +389,7 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
     if (!server.IsAse()) sql.push_back("and a.xtype = b.xtype");
     sql.push_back("union");
     sql.push_back("select 'tbl'=convert(" + name + ",c.name),'column'=convert(" + name +
-                  ",a.name),'datatype'=convert(char(30),v.name),a.length,a.prec,a.scale,");
+                  ",a.name),'datatype'=convert(" + name + ",v.name),a.length,a.prec,a.scale,");
     sql.push_back(attributes);
     sql.push_back("From syscolumns a,systypes b,sysobjects c,master..spt_values v ");
     sql.push_back(
@@ -437,7 +435,7 @@ std::vector<std::string> DependencySql(const DdlServer& server, const std::strin
         return {"select distinct referenced_name,type", "from dba_dependencies",
                 "where name =" + QuotedStr(object), "and owner = " + QuotedStr(owner) + " ", "order by 2;"};
     }
-    const std::string name = Varchar(server);
+    const std::string name = VarcharName(server);
     if (objectType == "Table")
         return {"select distinct convert(" + name + ",o.name),o.type",
                 "from sysdepends s,sysobjects o where s.id = o.id ",

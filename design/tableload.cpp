@@ -20,12 +20,12 @@ std::string Number(const std::string& value) { return UpperCase(value) == "NULL"
 
 std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::string& owner,
                                             const std::string& table) {
-    const std::string name = "varchar(" + IntToStr(NameLength(server)) + ")";
+    const std::string& kind = server.typeCode;
     const std::string id = ObjectIdSql(server, owner, table);
     if (server.IsAse())
         return {
-            "select 'column'=convert(" + name +
-                ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
+            "select 'column'=" + WholeNameSql(kind, "a.name") +
+                ",'datatype'=" + WholeNameSql(kind, "b.name") + ",a.length,a.prec,a.scale,",
             "'nulltype'=a.status,'identity'=convert(bit,(a.status & "
             "0x80)),'default'=object_name(a.cdefault),",
             "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid,",
@@ -37,10 +37,11 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
             "and  i.id   = c.id",
             "and  i.segment = s.segment ",
             "order by a.colid"};
-    return {"select distinct 'column'=convert(" + name +
-                ",a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,",
+    return {"select distinct 'column'=" + WholeNameSql(kind, "a.name") +
+                ",'datatype'=" + WholeNameSql(kind, "b.name") + ",a.length,a.prec,a.scale,",
             "'nulltype'=a.isnullable,'identity'=convert(bit,(a.status & 0x80)),a.cdefault,'',"
-            "'filegroup'=convert(char(30),g.groupname),'',a.colid,a.collation",
+            "'filegroup'=" +
+                WholeNameSql(kind, "g.groupname") + ",'',a.colid,a.collation",
             "from syscolumns a,systypes b,sysobjects c,sysindexes i,sysfilegroups g",
             "where i.indid < 2 ",
             "and   c.type in ('U')    ",
@@ -152,7 +153,7 @@ std::vector<std::string> PaneAnswer(const std::vector<std::string>& rows,
 namespace {
 
 std::string NameColumn(const DdlServer& server, const std::string& expression) {
-    return "convert(varchar(" + IntToStr(NameLength(server)) + ")," + expression + ")";
+    return WholeNameSql(server.typeCode, expression);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ std::vector<std::string> EtlTableIndexesSql(const std::string& sessionType, cons
     const std::string last = sessionType == "SYB" ? "254" : "250";
     return WithQuotedIdentifiers(
         sessionType, version, {database},
-        {"select 'name'=convert(varchar(255),i.name),i.indid,i.status",
+        {"select 'name'=" + WholeNameSql(sessionType, "i.name") + ",i.indid,i.status",
          "from " + db + "..sysindexes i," + db + "..sysobjects o",
          "where o.id = i.id and i.indid between 1 and " + last,
          "and o.type = 'U' and i.status & 2048 != 2048 and i.status & 64 != 64",

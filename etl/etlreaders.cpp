@@ -78,18 +78,18 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
     // ("datetimeoffset", "unsigned smallint").
     std::vector<std::string> lines = WorkTableDropSql(workTable);
     for (const std::string& line : UseDatabaseLines(sessionType, database, version)) lines.push_back(line);
-    lines.insert(
-        lines.end(),
-        {"select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),",
-         length, type, identity, "into " + work,
-         "From " + db + "..syscolumns a," + db + "..systypes b," + db +
-             "..sysobjects c ,master..spt_values v",
-         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
-         "and v.low = b.type", "and v.type = 'J'"});
+    lines.insert(lines.end(), {"select  distinct 'colname'=" + WholeNameSql(sessionType, "a.name") +
+                                   ",'datatype'=" + WholeNameSql(sessionType, "v.name") + ",",
+                               length, type, identity, "into " + work,
+                               "From " + db + "..syscolumns a," + db + "..systypes b," + db +
+                                   "..sysobjects c ,master..spt_values v",
+                               "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                               tableLine, ownerLine, "and v.low = b.type", "and v.type = 'J'"});
     if (sessionType != "SYB") lines.push_back("and a.xtype = b.xtype");
     lines.insert(
         lines.end(),
-        {"insert " + work, "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=b.name,",
+        {"insert " + work,
+         "select  distinct 'colname'=" + WholeNameSql(sessionType, "a.name") + ",'datatype'=b.name,",
          length, type, identity, "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
          "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ", tableLine, ownerLine,
          "and b.usertype < 100 ",

@@ -229,8 +229,10 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
     const bool ase = ctx.TypePrefix == "SYB";
     WorkTableScope work(host, {"kvotemp1", "kvotemp2"});
     const std::string t1 = WorkTable("kvotemp1"), t2 = WorkTable("kvotemp2");
-    Lines scratch = {"create table " + t1, "(dbname1 varchar(30),DBStatus1 char(20))", "create table " + t2,
-                     "(dbname varchar(30),dbid int,owner char(20),crdate datetime",
+    const std::string name = WholeNameType(ctx.TypePrefix);
+    Lines scratch = {"create table " + t1, "(dbname1 " + name + ",DBStatus1 char(20))",
+                     "create table " + t2,
+                     "(dbname " + name + ",dbid int,owner " + name + ",crdate datetime",
                      ",sizeMB int,  dbstatus char(20) )"};
     std::vector<std::string> redNames, words;
     for (const Lines& row : databases) {
@@ -296,7 +298,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         const int version = Version(ctx);
         Lines read = {
             "create table " + t2,
-            "(dbname varchar(30),dbid int,crdate datetime,size int,Status char(20),DBOwner char(30) )",
+            "(dbname " + name + ",dbid int,crdate datetime,size int,Status char(20),DBOwner " + name + " )",
             "select d.name,d.dbid,d.crdate,0,d.status,dl.name"};
         if (version > 20000) {
             read.push_back(

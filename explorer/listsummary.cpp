@@ -91,20 +91,24 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     const std::string d = QuoteIdentifier(ctx.TypePrefix, ctx.DatabaseName, version);
     const std::string dLit = SqlLit(ctx.DatabaseName);
     const std::string byName = "where name = '" + p + "'";
-    Lines head = {
-        "create table " + t + " (subname char(30) null,sizeMB varchar(20) null,location varchar(160) null)",
-        "insert " + t + " ",
-        "select 'Database Name',name,' '",
-        "from master..sysdatabases ",
-        byName,
-        "insert " + t,
-        ase ? "Select 'owner',suser_name(suid),'' " : "Select 'owner',user_name(sid),'' ",
-        "from master..sysdatabases ",
-        byName,
-        "insert " + t,
-        "Select 'Create Date',crdate,''",
-        "from master..sysdatabases ",
-        byName};
+    // The first column holds labels and indented device and file names, the second names and sizes:
+    // both whole.
+    const std::string name = WholeNameType(ctx.TypePrefix);
+    const std::string indented = ase ? "varchar(257)" : "nvarchar(130)";
+    Lines head = {"create table " + t + " (subname " + indented + " null,sizeMB " + name +
+                      " null,location varchar(160) null)",
+                  "insert " + t + " ",
+                  "select 'Database Name',name,' '",
+                  "from master..sysdatabases ",
+                  byName,
+                  "insert " + t,
+                  ase ? "Select 'owner',suser_name(suid),'' " : "Select 'owner',user_name(sid),'' ",
+                  "from master..sysdatabases ",
+                  byName,
+                  "insert " + t,
+                  "Select 'Create Date',crdate,''",
+                  "from master..sysdatabases ",
+                  byName};
     if (ase) {
         const std::string usages = "from master..sysdatabases a, master..sysusages b";
         const std::string byId = "where b.dbid = db_id('" + p + "')";
@@ -276,7 +280,8 @@ void ShowServerSummary(ExplorerHost& host, TreeNode, const std::string&, const s
         host.RunDbeOdbcQuery("master", list);
     };
     const std::string into = "insert into " + stat;
-    Lines first = {"create table " + stat + " (Description varchar(50), Value varchar(60) )"};
+    // A value may hold a device's whole name with its sizes.
+    Lines first = {"create table " + stat + " (Description varchar(50), Value varchar(320) )"};
     for (const std::string& select : Lines{
              "select 'Server Entries',srvnetname from sysservers",
              "select 'Network Type',convert(char(10),net_type) from syslisteners where net_type not like "

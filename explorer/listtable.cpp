@@ -1,5 +1,6 @@
 // The table of list views: one row per lister, server kind and version range, first match wins.
 #include "common/sqltext/serverwatch.h"
+#include "common/sqltext/sqltext.h"
 #include "explorer/lists.h"
 
 namespace {
@@ -40,7 +41,7 @@ std::vector<FolderList> OracleLists() {
          .kind = "ORA",
          .listKind = "OConfiguration",
          .countWord = "Parameters",
-         .query = {"select substr(name,1,35) parameter,substr(value,1,70) value,",
+         .query = {"select " + WholeNameSql("ORA", "name") + " parameter,substr(value,1,70) value,",
                    "ISDEFAULT is_default,ISSES_MODIFIABLE sess_modifiable,ISSYS_MODIFIABLE sys_modifiable",
                    ",description ", "from v$parameter "},
          .orderBy = "order by 1 ;",
@@ -76,7 +77,8 @@ std::vector<FolderList> OracleLists() {
          .kind = "ORA",
          .listKind = "ODBLinks",
          .countWord = "DB Links",
-         .query = {"select substr(DB_LINK,1,30) DBLINK,OWNER,USERNAME,substr(HOST,1,20) HOST,CREATED",
+         .query = {"select " + WholeNameSql("ORA", "DB_LINK") +
+                       " DBLINK,OWNER,USERNAME,substr(HOST,1,20) HOST,CREATED",
                    "from all_db_links", "{owner}"},
          .ownerPrefix = "where owner = '",
          .orderBy = "order by 1,2 ;",
@@ -634,15 +636,14 @@ std::vector<FolderList> DatabaseLists() {
 
 Lines AseDeviceFill(int version) {
     const bool after125 = version > 125;
-    Lines l = {
-        "create table tempdb..kvotemp1",
-        "(devname varchar(30) null,phyname varchar(80) null,",
-        "sizeMB int null,vdevno int null, dbname varchar(20) null, mirrorname varchar(60) null, dsync "
-        "char(10) null )",
-        "create table tempdb..kvotemp2",
-        "(udevname varchar(30) null,usize int )",
-        "insert tempdb..kvotemp1",
-        "select distinct 'devname'=d.name,'phyname'=convert(char(60),d.phyname),"};
+    Lines l = {"create table tempdb..kvotemp1",
+               "(devname " + WholeNameType("SYB") + " null,phyname varchar(80) null,",
+               "sizeMB int null,vdevno int null, dbname " + WholeNameType("SYB") +
+                   " null, mirrorname varchar(60) null, dsync char(10) null )",
+               "create table tempdb..kvotemp2",
+               "(udevname " + WholeNameType("SYB") + " null,usize int )",
+               "insert tempdb..kvotemp1",
+               "select distinct 'devname'=d.name,'phyname'=convert(char(60),d.phyname),"};
     if (version < 120)
         l.push_back("'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216, '',d.mirrorname,''");
     else if (!after125)
@@ -700,8 +701,8 @@ FolderList AseDevices(int minVersion, int maxVersion) {
 }
 
 Lines DumpDeviceFill(bool ase) {
-    Lines l = {
-        "create table tempdb..kvotemp2 (name varchar(30),phyname varchar(50), size int, type varchar(10))"};
+    Lines l = {"create table tempdb..kvotemp2 (name " + WholeNameType(ase ? "SYB" : "SQL") +
+               ",phyname varchar(50), size int, type varchar(10))"};
     auto pair = [&l](const std::string& select, const std::string& where) {
         l.push_back("Insert tempdb..kvotemp2");
         l.push_back(select);

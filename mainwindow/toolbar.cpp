@@ -126,8 +126,9 @@ void TFMain::CBDatabaseDropDown() {
     const QString text = CBDatabase->currentText();
     CBDatabase->clear();
     CBDatabase->setEditText(text);
-    const MainQueryResult result = Runner->RunQuery(FData->ConnStrSlot, JoinLines(DatabaseStatusQuery()),
-                                                    FData->LoginTimeout, Stamp());
+    const MainQueryResult result =
+        Runner->RunQuery(FData->ConnStrSlot, JoinLines(DatabaseStatusQuery(Session.CurrentTypeCode)),
+                         FData->LoginTimeout, Stamp());
     Session.QueryStatus = result.status;
     if (result.status == 1) {
         FData->ConnResultSlot = "Err";

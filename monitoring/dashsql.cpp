@@ -18,9 +18,11 @@ Lines AseSession(const MonitorServer& s, const std::string& word) {
     Lines q = {disk  ? "select p.spid,p.physical_io,p.status,'host'=p.hostname,"
                : cpu ? "select p.spid,p.cpu,p.status,'host'=p.hostname,"
                      : "select p.spid,p.status,'host'=p.hostname,",
-               "'dbname'=convert(char(30),db_name(p.dbid)),",
-               "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,",
-               disk ? "p.blocked,p.cpu" : cpu ? "p.blocked,p.physical_io" : "p.blocked,p.cpu,p.physical_io"};
+               "'dbname'=" + WholeNameSql("SYB", "db_name(p.dbid)") + ",",
+               "'login'=" + WholeNameSql("SYB", "suser_name(p.suid)") + ",p.program_name,p.cmd,",
+               disk  ? "p.blocked,p.cpu"
+               : cpu ? "p.blocked,p.physical_io"
+                     : "p.blocked,p.cpu,p.physical_io"};
     if (s.version > 124) q.emplace_back(",p.ipaddr,p.clienthostname");
     AddLines(q, {",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)",
             ",'object'= case when d.status&32 = 32 then '' when d.status&256 = 256 then '' when d.status2&16 = 16 then "
@@ -34,14 +36,22 @@ Lines AseSession(const MonitorServer& s, const std::string& word) {
 
 Lines SqlSession(const std::string& word) {
     const bool disk = word == "Top25DiskIO", cpu = word == "Top25CpuIO";
-    return {disk  ? "select SPID,PHYSICAL_IO,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),"
-            : cpu ? "select SPID,CPU,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),"
-                  : "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
-            "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),'PROGRAM'=convert(char(30),program_name),",
-            disk  ? "'CMD'=convert(char(30),cmd),BLOCKED,CPU,LOGIN_TIME,LAST_BATCH from master..sysprocesses"
-            : cpu ? "'CMD'=convert(char(30),cmd),BLOCKED,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from master..sysprocesses"
-                  : "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from master..sysprocesses",
-            disk ? "where PHYSICAL_IO > 0 " : cpu ? "where CPU > 0 " : "where 1=1"};
+    return {disk ? "select SPID,PHYSICAL_IO,'STATUS'=convert(char(30),status),'DBNAME'=" +
+                       WholeNameSql("SQL", "db_name(dbid)") + ","
+            : cpu ? "select SPID,CPU,'STATUS'=convert(char(30),status),'DBNAME'=" +
+                        WholeNameSql("SQL", "db_name(dbid)") + ","
+                  : "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=" +
+                        WholeNameSql("SQL", "db_name(dbid)") + ",",
+            "'LOGIN'=" + WholeNameSql("SQL", "loginame") +
+                ",'HOST'=convert(char(30),hostname),'PROGRAM'=convert(char(30),program_name),",
+            disk ? "'CMD'=convert(char(30),cmd),BLOCKED,CPU,LOGIN_TIME,LAST_BATCH from master..sysprocesses"
+            : cpu ? "'CMD'=convert(char(30),cmd),BLOCKED,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
+                    "master..sysprocesses"
+                  : "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
+                    "master..sysprocesses",
+            disk  ? "where PHYSICAL_IO > 0 "
+            : cpu ? "where CPU > 0 "
+                  : "where 1=1"};
 }
 
 Lines OraSession(const std::string& word) {
@@ -61,11 +71,15 @@ Lines OraSession(const std::string& word) {
                 "and n.name like '%cpu%'        ",
                 "and t.SID = s.sid  and value > 0  "};
     const bool disk = word == "Top25DiskIO";
-    return {disk ? "select i.SID,i.PHYSICAL_READS PHY_READ,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,"
-                 : "select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,i.physical_reads PHY_READ,",
+    return {disk ? "select i.SID,i.PHYSICAL_READS PHY_READ,s.STATUS," + WholeNameSql("ORA", "s.username") +
+                       " USERNAME,s.serial#,i.block_gets,"
+                 : "select i.SID,s.STATUS," + WholeNameSql("ORA", "s.username") +
+                       " USERNAME,s.serial#,i.block_gets,i.physical_reads PHY_READ,",
             "substr(a.name,1,30) COMMAND,substr(s.osuser,1,30) OSUSER,server,",
-            "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,", "w.seconds_in_wait WAIT_SEC,s.logon_time",
-            "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a", "where s.sid = i.sid and s.sid = w.sid (+) ",
+            "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,",
+            "w.seconds_in_wait WAIT_SEC,s.logon_time",
+            "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a",
+            "where s.sid = i.sid and s.sid = w.sid (+) ",
             disk ? "and s.command = a.action and i.PHYSICAL_READS  > 0 " : "and s.command = a.action"};
 }
 
@@ -90,18 +104,24 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
         if (ora)
             q = OracleBlockedSessionsSql(s.version);
         else if (syb)
-            AddLines(q, {"select p.spid,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
-                    "'User'=convert(char(30),suser_name(p.suid)),p.hostname,p.program_name,p.tran_name,",
-                    "p.cmd,p.cpu,p.physical_io,p.enginenum,p.tran_name ", "from master..sysprocesses p", "where p.blocked > 0",
-                    "union",
-                    "select a.spid,a.blocked,'time_blocked'=isnull(a.time_blocked,0),a.status,'dbname'=convert(char(30),db_name(a.dbid)),",
-                    "'User'=convert(char(30),suser_name(a.suid)),a.hostname,a.program_name,a.tran_name,",
-                    "a.cmd,a.cpu,a.physical_io,a.enginenum,a.tran_name", "from master..sysprocesses a,master..sysprocesses b",
-                    "where a.spid = b.blocked "});
+            AddLines(q,
+                     {"select p.spid,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.status,'dbname'=" +
+                          WholeNameSql("SYB", "db_name(p.dbid)") + ",",
+                      "'User'=" + WholeNameSql("SYB", "suser_name(p.suid)") +
+                          ",p.hostname,p.program_name,p.tran_name,",
+                      "p.cmd,p.cpu,p.physical_io,p.enginenum,p.tran_name ", "from master..sysprocesses p",
+                      "where p.blocked > 0", "union",
+                      "select a.spid,a.blocked,'time_blocked'=isnull(a.time_blocked,0),a.status,'dbname'=" +
+                          WholeNameSql("SYB", "db_name(a.dbid)") + ",",
+                      "'User'=" + WholeNameSql("SYB", "suser_name(a.suid)") +
+                          ",a.hostname,a.program_name,a.tran_name,",
+                      "a.cmd,a.cpu,a.physical_io,a.enginenum,a.tran_name",
+                      "from master..sysprocesses a,master..sysprocesses b", "where a.spid = b.blocked "});
         else
-            q = {"select spid,blocked,status,'DB_Name'=convert(char(20),db_name(dbid)),",
-                 "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),'Program'="
-                 "convert(char(30),program_name),",
+            q = {"select spid,blocked,status,'DB_Name'=" + WholeNameSql("SQL", "db_name(dbid)") + ",",
+                 "'Login_Name'=" + WholeNameSql("SQL", "loginame") +
+                     ",'Host'=convert(char(30),hostname),'Program'="
+                     "convert(char(30),program_name),",
                  "'Cmd'=convert(char(30),cmd),cpu,physical_io,login_time,last_batch from "
                  "master..sysprocesses",
                  "where " + ProcessBlockedCondition()};
@@ -113,14 +133,19 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
         q.push_back(ora ? order + ";" : order);
     } else if (word == "Top25Users") {
         if (ora)
-            AddLines(q, {"select substr(s.username,1,30) USERNAME,count(s.username) COUNTS", "from v$SESSION s",
-                    "group by s.username order by 2 desc; "});
+            AddLines(q,
+                     {"select " + WholeNameSql("ORA", "s.username") + " USERNAME,count(s.username) COUNTS",
+                      "from v$SESSION s", "group by s.username order by 2 desc; "});
         else if (syb)
-            AddLines(q, {"select 'login'=convert(char(30),suser_name(p.suid)),'counts'=count(p.suid)",
-                    "from master..sysprocesses p where suser_name(p.suid) is not NULL", "group by p.suid order by 2 desc"});
+            AddLines(q, {"select 'login'=" + WholeNameSql("SYB", "suser_name(p.suid)") +
+                             ",'counts'=count(p.suid)",
+                         "from master..sysprocesses p where suser_name(p.suid) is not NULL",
+                         "group by p.suid order by 2 desc"});
         else
-            AddLines(q, {"select 'LOGIN'=convert(char(30),p.loginame),'COUNTS'=count(p.loginame)",
-                    "from master..sysprocesses p where p.loginame is not NULL", "group by p.loginame order by 2 desc"});
+            AddLines(q,
+                     {"select 'LOGIN'=" + WholeNameSql("SQL", "p.loginame") + ",'COUNTS'=count(p.loginame)",
+                      "from master..sysprocesses p where p.loginame is not NULL",
+                      "group by p.loginame order by 2 desc"});
     }
     return q;
 }
@@ -201,20 +226,27 @@ Lines NetworkQuery() {
 }
 
 Lines MemoryQuery(const MonitorServer& s) {
-    const Lines tail = {"select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.value/1024),'0')",
+    const Lines tail = {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+                            ",'Run_Value'=isnull(convert(char(90),c.value/1024),'0')",
                         "from master..sysconfigures b, master..syscurconfigs c",
-                        "where b.config = c.config and  b.config = 19", "and b.name = c.comment order by 2 desc"};
+                        "where b.config = c.config and  b.config = 19",
+                        "and b.name = c.comment order by 2 desc"};
     Lines q;
     if (s.kind == "SYB" && s.version < 125) {
-        q = {"select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.memory_used),'0')",
-             "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config and b.config not in (19,20) ",
+        q = {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+                 ",'Run_Value'=isnull(convert(char(90),c.memory_used),'0')",
+             "from master..sysconfigures b, master..syscurconfigs c",
+             "where b.config = c.config and b.config not in (19,20) ",
              "and b.name in ('total memory','procedure cache percent')", "union"};
     } else if (s.kind == "SYB") {
-        q = {"select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
+        q = {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
+                 ",'Run_Value'=isnull(convert(char(90),c.value2),'0')",
              "from master..sysconfigures b, master..syscurconfigs c",
-             "where b.config = c.config and b.parent != 19 and b.config != 19", "and c.type is not NULL",
+             "where b.config = c.config and b.parent != 19 and b.config != 19",
+             "and c.type is not NULL",
              "and c.defvalue != c.value2 and c.type != 'read-only' and b.name != 'configuration file'",
-             "and b.name  in ('max memory','procedure cache size')", "union"};
+             "and b.name  in ('max memory','procedure cache size')",
+             "union"};
     } else if (s.kind == "ORA") {
         return {"select name,round((sum(bytes))/1024/1024,0) sizeMB", "from v$sgastat", "where pool is NULL",
                 "group by name ", "union ", "select pool,round((sum(bytes))/1024/1024,0) sizeMB ", "from v$sgastat",

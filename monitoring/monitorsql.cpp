@@ -42,11 +42,12 @@ std::vector<std::string> SessionLines(const MonitorServer& s) {
 }
 
 void AddShortProcessSelect(std::vector<std::string>& q) {
-    AddLines(q, {"select spid,status,'DB_Name'=convert(char(20),db_name(dbid)),",
-            "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),"
-            "'Program'=convert(char(30),program_name),",
-            "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
-            "master..sysprocesses"});
+    AddLines(q, {"select spid,status,'DB_Name'=" + WholeNameSql("SQL", "db_name(dbid)") + ",",
+                 "'Login_Name'=" + WholeNameSql("SQL", "loginame") +
+                     ",'Host'=convert(char(30),hostname),"
+                     "'Program'=convert(char(30),program_name),",
+                 "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
+                 "master..sysprocesses"});
 }
 
 const char* kAseObjectColumn =
@@ -55,9 +56,10 @@ const char* kAseObjectColumn =
 
 void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
     if (IsKind(s, "SYB")) {
-        AddLines(q, {"select p.spid,p.status,'host'=p.hostname,", "'dbname'=convert(char(30),db_name(p.dbid)),",
-                "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,",
-                "p.blocked,p.cpu,p.physical_io"});
+        AddLines(q, {"select p.spid,p.status,'host'=p.hostname,",
+                     "'dbname'=" + WholeNameSql("SYB", "db_name(p.dbid)") + ",",
+                     "'login'=" + WholeNameSql("SYB", "suser_name(p.suid)") + ",p.program_name,p.cmd,",
+                     "p.blocked,p.cpu,p.physical_io"});
         if (s.version >= 125) q.emplace_back(",p.ipaddr,p.clienthostname");
         q.emplace_back(",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)");
         q.emplace_back(kAseObjectColumn);
@@ -67,21 +69,24 @@ void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
             q = SessionLines(s);
             q.emplace_back("WHERE 1=1 ");
         } else {
-            AddLines(q, {"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
-                    "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
-                    "'PROGRAM'=convert(char(30),program_name),",
-                    "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
-                    "master..sysprocesses",
-                    "where 1=1"});
+            AddLines(q, {"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=" +
+                             WholeNameSql("SQL", "db_name(dbid)") + ",",
+                         "'LOGIN'=" + WholeNameSql("SQL", "loginame") +
+                             ",'HOST'=convert(char(30),hostname),"
+                             "'PROGRAM'=convert(char(30),program_name),",
+                         "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
+                         "master..sysprocesses",
+                         "where 1=1"});
         }
     } else if (IsKind(s, "ORA")) {
-        AddLines(q, {"select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,"
-                "i.physical_reads PHY_READ,",
-                "substr(a.name,1,30) COMMAND,substr(s.osuser,1,30) OSUSER,server,",
-                "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,",
-                "w.seconds_in_wait WAIT_SEC,s.logon_time",
-                "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a",
-                "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action"});
+        AddLines(q, {"select i.SID,s.STATUS," + WholeNameSql("ORA", "s.username") +
+                         " USERNAME,s.serial#,i.block_gets,"
+                         "i.physical_reads PHY_READ,",
+                     "substr(a.name,1,30) COMMAND,substr(s.osuser,1,30) OSUSER,server,",
+                     "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,",
+                     "w.seconds_in_wait WAIT_SEC,s.logon_time",
+                     "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a",
+                     "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action"});
     }
 }
 
@@ -94,11 +99,11 @@ void AddNameFilter(const MonitorServer& s, const std::string& view, const std::s
     const bool sessions = SqlSessionViews(s, custom);
     std::string head;
     if (IsKind(s, "SYB")) {
-        head = db ? "and convert(varchar(30),db_name(p.dbid)) =" : "and suser_name(p.suid) = ";
+        head = db ? "and " + WholeNameSql("SYB", "db_name(p.dbid)") + " =" : "and suser_name(p.suid) = ";
     } else if (IsKind(s, "SQL")) {
         if (db)
-            head = sessions ? "and convert(char(60),db_name(" + SqlSessionDatabase(s) + ")) ="
-                            : "and convert(char(30),db_name(dbid)) =";
+            head = sessions ? "and " + WholeNameSql("SQL", "db_name(" + SqlSessionDatabase(s) + ")") + " ="
+                            : "and " + WholeNameSql("SQL", "db_name(dbid)") + " =";
         else
             head = sessions ? "and es.login_name = " : "and loginame = ";
     } else if (IsKind(s, "ORA")) {
@@ -163,16 +168,19 @@ void BlockedQuery(const MonitorServer& s, const std::optional<std::vector<std::s
     if (IsKind(s, "ORA")) {
         q = OracleBlockedSessionsSql(s.version);
     } else if (IsKind(s, "SYB")) {
-        AddLines(q, {"select p.spid,p.status,'dbname'=convert(char(30),db_name(p.dbid)),",
-                "'User'=convert(char(30),suser_name(p.suid)),p.hostname,p.program_name,p.tran_name,",
-                "p.cmd,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.cpu,p.physical_io,p.enginenum,"
-                "p.tran_name ",
-                "from master..sysprocesses p", "where p.blocked > 0", "union",
-                "select a.spid,a.status,'dbname'=convert(char(30),db_name(a.dbid)),",
-                "'User'=convert(char(30),suser_name(a.suid)),a.hostname,a.program_name,a.tran_name,",
-                "a.cmd,a.blocked,'time_blocked'=isnull(a.time_blocked,0),a.cpu,a.physical_io,a.enginenum,"
-                "a.tran_name",
-                "from master..sysprocesses a,master..sysprocesses b", "where a.spid = b.blocked "});
+        AddLines(q,
+                 {"select p.spid,p.status,'dbname'=" + WholeNameSql("SYB", "db_name(p.dbid)") + ",",
+                  "'User'=" + WholeNameSql("SYB", "suser_name(p.suid)") +
+                      ",p.hostname,p.program_name,p.tran_name,",
+                  "p.cmd,p.blocked,'time_blocked'=isnull(p.time_blocked,0),p.cpu,p.physical_io,p.enginenum,"
+                  "p.tran_name ",
+                  "from master..sysprocesses p", "where p.blocked > 0", "union",
+                  "select a.spid,a.status,'dbname'=" + WholeNameSql("SYB", "db_name(a.dbid)") + ",",
+                  "'User'=" + WholeNameSql("SYB", "suser_name(a.suid)") +
+                      ",a.hostname,a.program_name,a.tran_name,",
+                  "a.cmd,a.blocked,'time_blocked'=isnull(a.time_blocked,0),a.cpu,a.physical_io,a.enginenum,"
+                  "a.tran_name",
+                  "from master..sysprocesses a,master..sysprocesses b", "where a.spid = b.blocked "});
     } else if (SqlNewer(s)) {
         // The waiters and the sessions they wait on, idle ones included.
         q = SessionLines(s);
@@ -193,38 +201,49 @@ void LocksQuery(const MonitorServer& s, std::vector<std::string>& q) {
                 "5,'Share Row Exclusive',", "6,'Exclusive',null) lmode ",
                 "from dba_objects o, v$locked_object pl ", "where o.object_id = pl.object_id"});
     } else if (IsKind(s, "SYB")) {
-        AddLines(q, {"select 'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,"
+        AddLines(
+            q, {"select 'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,"
                 "pl.page,pl.fid,pl.row,pl.class,pl.spid",
-                ",'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.hostname,p.status,p.cmd",
+                ",'login'=" + WholeNameSql("SYB", "suser_name(p.suid)") +
+                    ",p.program_name,p.hostname,p.status,p.cmd",
                 "from master..syslocks pl,master..spt_values v,master..sysprocesses p ",
                 "where p.spid = pl.spid and v.type='L' and v.number = pl.type"});
     } else {
-        AddLines(q, {"select 'OBJECT'=convert(char(30),object_name(pl.rsc_objid)),"
-                "'DBNAME'=convert(char(30),db_name(pl.rsc_dbid)),p.SPID,'STATUS'=convert(char(30),p.status)",
-                ",'LOCKCLASS'=convert(char(30),v.name),",
-                "'LOGIN'=convert(char(30),p.loginame),'HOST'=convert(char(30),p.hostname),"
-                "'PROGRAM'=convert(char(30),p.program_name),",
-                "'CMD'=convert(char(30),p.cmd)", "from master..syslockinfo pl,master..sysprocesses p,master..spt_values v ",
-                "where p.spid = pl.req_spid and v.type = 'L' and v.number = pl.req_mode"});
+        AddLines(q, {"select 'OBJECT'=" + WholeNameSql("SQL", "object_name(pl.rsc_objid)") +
+                         ","
+                         "'DBNAME'=" +
+                         WholeNameSql("SQL", "db_name(pl.rsc_dbid)") +
+                         ",p.SPID,'STATUS'=convert(char(30),p.status)",
+                     ",'LOCKCLASS'=convert(char(30),v.name),",
+                     "'LOGIN'=" + WholeNameSql("SQL", "p.loginame") +
+                         ",'HOST'=convert(char(30),p.hostname),"
+                         "'PROGRAM'=convert(char(30),p.program_name),",
+                     "'CMD'=convert(char(30),p.cmd)",
+                     "from master..syslockinfo pl,master..sysprocesses p,master..spt_values v ",
+                     "where p.spid = pl.req_spid and v.type = 'L' and v.number = pl.req_mode"});
     }
 }
 
 void TopUsersQuery(const MonitorServer& s, std::vector<std::string>& q) {
     if (IsKind(s, "ORA")) {
-        AddLines(q, {"select substr(s.username,1,30) USERNAME,count(s.username) SESSION_COUNTS", "from v$SESSION s",
-                "group by s.username order by 2 desc; "});
+        AddLines(q, {"select " + WholeNameSql("ORA", "s.username") +
+                         " USERNAME,count(s.username) SESSION_COUNTS",
+                     "from v$SESSION s", "group by s.username order by 2 desc; "});
     } else if (IsKind(s, "SYB")) {
-        AddLines(q, {"select 'LOGIN'=convert(char(30),suser_name(p.suid)),'SESSION_COUNTS'=count(p.suid)",
-                "from master..sysprocesses p where suser_name(p.suid) is not NULL",
-                "group by p.suid order by 2 desc"});
+        AddLines(q, {"select 'LOGIN'=" + WholeNameSql("SYB", "suser_name(p.suid)") +
+                         ",'SESSION_COUNTS'=count(p.suid)",
+                     "from master..sysprocesses p where suser_name(p.suid) is not NULL",
+                     "group by p.suid order by 2 desc"});
     } else if (SqlNewer(s)) {
         // Every session counts, also one without a request.
-        AddLines(q,
-                 {"SELECT convert(char(60),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)",
-                  "FROM sys.dm_exec_sessions es", "group by es.login_name order by 2 desc"});
+        AddLines(q, {"SELECT " + WholeNameSql("SQL", "es.login_name") +
+                         " as LOGIN,'SESSION_COUNTS'=count(es.login_name)",
+                     "FROM sys.dm_exec_sessions es", "group by es.login_name order by 2 desc"});
     } else {
-        AddLines(q, {"select 'LOGIN'=convert(char(30),p.loginame),'SESSION_COUNTS'=count(p.loginame)",
-                "from master..sysprocesses p where p.loginame is not NULL", "group by p.loginame order by 2 desc"});
+        AddLines(q, {"select 'LOGIN'=" + WholeNameSql("SQL", "p.loginame") +
+                         ",'SESSION_COUNTS'=count(p.loginame)",
+                     "from master..sysprocesses p where p.loginame is not NULL",
+                     "group by p.loginame order by 2 desc"});
     }
 }
 

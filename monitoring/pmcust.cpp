@@ -23,6 +23,7 @@
 #include "common/client/clientoutput.h"
 #include "common/session/clientlogin.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "monitoring/monitorgrid.h"
 #include "monitoring/monitorsettings.h"
@@ -35,16 +36,26 @@
 
 std::vector<std::string> PmCatalogueQuery(const std::string& kind) {
     if (kind == "ORA")
-        return {"select 's.' || column_name,", "substr(data_type,1,20) DataType,data_length",
-                "from dba_tab_cols where table_name = 'V_$SESSION' ", "union", "select 'i.' || column_name,",
-                "substr(data_type,1,20) DataType,data_length", "from dba_tab_cols where table_name = 'V_$SESS_IO' ",
-                "union", "select 'w.' || column_name,", "substr(data_type,1,20) DataType,data_length",
-                "from dba_tab_cols where table_name = 'V_$SESSION_WAIT'", "union", "select 'a.' || column_name,",
-                "substr(data_type,1,20) DataType,data_length",
+        return {"select 's.' || column_name,",
+                "data_type DataType,data_length",
+                "from dba_tab_cols where table_name = 'V_$SESSION' ",
+                "union",
+                "select 'i.' || column_name,",
+                "data_type DataType,data_length",
+                "from dba_tab_cols where table_name = 'V_$SESS_IO' ",
+                "union",
+                "select 'w.' || column_name,",
+                "data_type DataType,data_length",
+                "from dba_tab_cols where table_name = 'V_$SESSION_WAIT'",
+                "union",
+                "select 'a.' || column_name,",
+                "data_type DataType,data_length",
                 "from dba_tab_cols where table_name = 'AUDIT_ACTIONS' ;"};
-    std::vector<std::string> q = {"select distinct 'Column'=convert(char(30),a.name),",
-                                  "'DataType'=convert(char(30),b.name),a.length,a.colid", "From master..syscolumns a,",
-                                  "master..systypes b,master..sysobjects c", "where a.id = c.id and a.usertype = b.usertype",
+    std::vector<std::string> q = {"select distinct 'Column'=" + WholeNameSql(kind, "a.name") + ",",
+                                  "'DataType'=" + WholeNameSql(kind, "b.name") + ",a.length,a.colid",
+                                  "From master..syscolumns a,",
+                                  "master..systypes b,master..sysobjects c",
+                                  "where a.id = c.id and a.usertype = b.usertype",
                                   "and c.type in ('S') and c.name = 'sysprocesses' "};
     if (kind == "SQL") q.emplace_back("and a.xtype = b.xtype");
     q.emplace_back("order by 1,4");
@@ -56,14 +67,14 @@ std::string ColumnListLine(const std::string& expression, const std::string& hea
 }
 
 std::vector<std::string> DefaultColumnList(const std::string& kind) {
-    using Item = std::array<const char*, 3>;
+    using Item = std::array<std::string, 3>;
     std::vector<Item> items;
     if (kind == "SYB")
         items = {{"p.spid", "spid", ""},
                  {"p.status", "status", "12"},
                  {"p.hostname", "hostname", ""},
-                 {"convert(char(30),db_name(p.dbid))", "dbname", ""},
-                 {"convert(char(30),suser_name(p.suid))", "login", ""},
+                 {WholeNameSql(kind, "db_name(p.dbid)"), "dbname", ""},
+                 {WholeNameSql(kind, "suser_name(p.suid)"), "login", ""},
                  {"p.program_name", "program_name", ""},
                  {"p.cmd", "cmd", ""},
                  {"p.blocked", "blocked", ""},
@@ -75,8 +86,8 @@ std::vector<std::string> DefaultColumnList(const std::string& kind) {
         items = {{"SPID", "SPID", ""},
                  {"STATUS", "STATUS", "15"},
                  {"HOSTNAME", "HOSTNAME", "30"},
-                 {"convert(char(30),db_name(dbid))", "DBNAME", ""},
-                 {"convert(char(30),loginame)", "LOGIN", ""},
+                 {WholeNameSql(kind, "db_name(dbid)"), "DBNAME", ""},
+                 {WholeNameSql(kind, "loginame"), "LOGIN", ""},
                  {"PROGRAM_NAME", "PROGRAM_NAME", "30"},
                  {"CMD", "CMD", "30"},
                  {"BLOCKED", "BLOCKED", ""},
@@ -87,11 +98,11 @@ std::vector<std::string> DefaultColumnList(const std::string& kind) {
     else if (kind == "ORA")
         items = {{"i.sid", "sid", ""},
                  {"s.status", "status", ""},
-                 {"substr(s.username,1,30)", "username", ""},
+                 {WholeNameSql(kind, "s.username"), "username", ""},
                  {"s.serial#", "serial#", ""},
                  {"i.block_gets", "block_gets", ""},
                  {"i.physical_reads", "phyread", ""},
-                 {"substr(s.schemaname,1,30)", "schema", ""},
+                 {WholeNameSql(kind, "s.schemaname"), "schema", ""},
                  {"substr(s.osuser,1,30)", "osuser", ""},
                  {"s.process", "process", ""},
                  {"substr(s.machine,1,30)", "machine", ""},

@@ -48,9 +48,8 @@ AlertColumns SpaceAlertColumns(const MonitorServer& s, bool segments) {
 }
 
 std::vector<std::string> SpaceScopeQuery(const MonitorServer& s, const std::string& rssdDatabase) {
-    // Whole names: SQL Server's run to 128 characters.
     if (s.kind == "SYB" || s.kind == "SQL")
-        return {"select convert(varchar(255),name) from master.dbo.sysdatabases order by 1"};
+        return {"select " + WholeNameSql(s.kind, "name") + " from master.dbo.sysdatabases order by 1"};
     if (s.kind == "ORA") return OracleTablespaceNamesSql();
     if (!IsPlainIdentifier(rssdDatabase)) return {};
     return {"select logical_name", "from " + rssdDatabase + "..rs_diskpartitions where status=1"};
@@ -76,18 +75,19 @@ std::vector<std::string> AseLogFreeUpdate(const SpaceTables& t, const std::strin
 
 std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTables& t, const std::string& scope) {
     const std::string mb = AsePagesPerMegabyteSql(s.version);
-    std::vector<std::string> q = {
-        "create table " + t.data + " (dbid smallint,dbname char(30),datasize int,datafree int)",
-        "insert " + t.data,
-        "select distinct a.dbid,a.name,sum(b.size/" + mb + "),convert(int,sum(" +
-            FreeMb(s, "curunreservedpgs(b.dbid, b.lstart,0)", "2048.") + "))",
-        "from master.dbo.sysdatabases a, master.dbo.sysusages b",
-        "where a.dbid = b.dbid and b.segmap <> 4 ",
-        "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"};
+    std::vector<std::string> q = {"create table " + t.data + " (dbid smallint,dbname " +
+                                      WholeNameType("SYB") + ",datasize int,datafree int)",
+                                  "insert " + t.data,
+                                  "select distinct a.dbid,a.name,sum(b.size/" + mb + "),convert(int,sum(" +
+                                      FreeMb(s, "curunreservedpgs(b.dbid, b.lstart,0)", "2048.") + "))",
+                                  "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+                                  "where a.dbid = b.dbid and b.segmap <> 4 ",
+                                  "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"};
     if (Scoped(scope)) q.push_back(ScopeLine("and a.name=", scope));
     q.insert(q.end(),
              {"group by a.dbid,a.name", "order by a.dbid",
-              "create table " + t.log + " (dbid smallint,dbname char(30),logsize int,logfree int)",
+              "create table " + t.log + " (dbid smallint,dbname " + WholeNameType("SYB") +
+                  ",logsize int,logfree int)",
               "insert " + t.log,
               "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(b.unreservedpgs/" + mb + ")",
               "from master.dbo.sysdatabases a, master.dbo.sysusages b",
@@ -148,8 +148,9 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::stri
 std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::string& scope) {
     std::vector<std::string> q = {
         "create table " + t.log,
-        "(dbname varchar(128),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
-        "select convert(varchar(128),name),dbid,crdate from master..sysdatabases"};
+        "(dbname " + WholeNameType("SQL") +
+            ",dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
+        "select " + WholeNameSql("SQL", "name") + ",dbid,crdate from master..sysdatabases"};
     if (Scoped(scope)) q.push_back(ScopeLine("where name=", scope));
     return q;
 }

@@ -37,7 +37,7 @@ std::vector<std::string> DbOptionListSql(const std::string& kind, const DbOption
     const std::string notAll = ase ? "\tand name != 'ALL SETTABLE OPTIONS'"
                                    : "\tand name not in ('ALL SETTABLE OPTIONS','DATABASE OPTIONS',"
                                      "'DATABASE STATUS')";
-    std::vector<std::string> sql = {"select convert(char(60),name)  ",
+    std::vector<std::string> sql = {"select " + WholeNameSql(kind, "name") + "  ",
                                     "from master.dbo.spt_values ",
                                     "where ((type = 'D' ",
                                     "\tand number & " + d + " = number",
@@ -66,13 +66,15 @@ std::vector<std::string> DbOptionNames(const std::vector<std::vector<std::string
     return names;
 }
 
-std::vector<std::string> DbOptionsSetSql(const std::string& database, const DbOptionMasks& masks) {
-    return DatabaseOptionsSql(database, masks.d, masks.d2);
+std::vector<std::string> DbOptionsSetSql(const std::string& kind, const std::string& database,
+                                         const DbOptionMasks& masks) {
+    return DatabaseOptionsSql(kind, database, masks.d, masks.d2);
 }
 
 std::vector<std::string> DbOptionsD3SetSql(const std::string& database, long long maskD3) {
     const std::string d3 = IntToStr(maskD3);
-    return {"select convert(char(60),v.name) from master.dbo.spt_values v, master..sysdatabases d ",
+    return {"select " + WholeNameSql("SYB", "v.name") +
+                " from master.dbo.spt_values v, master..sysdatabases d ",
             "where v.type = 'D3' and v.number & " + d3 + " = v.number and v.number != 0",
             "and v.name != 'ALL SETTABLE OPTIONS'",
             "and d.name = " + QuotedStr(database) + " and d.status3 & v.number = v.number", "order by 1"};

@@ -27,7 +27,8 @@ std::vector<std::string> DbOptionNames(const std::vector<std::vector<std::string
 
 // The options set in `database`: groups D and D2 from the status bits, and for ASE the D3 options
 // from status3.
-std::vector<std::string> DbOptionsSetSql(const std::string& database, const DbOptionMasks& masks);
+std::vector<std::string> DbOptionsSetSql(const std::string& kind, const std::string& database,
+                                         const DbOptionMasks& masks);
 std::vector<std::string> DbOptionsD3SetSql(const std::string& database, long long maskD3);
 
 // Sets (`on`) or clears one option: database and option as literals, "use" with the database as an

@@ -39,7 +39,7 @@ DbOptionLoad LoadDbOptions(const ClientLogin& login, const std::string& kind, co
     // The masks again, by group name: a D3 row is never taken for D2.
     if (!run(DbOptionMasksSql(kind), r)) return load;
     masks = ReadDbOptionMasks(r.rows);
-    if (!run(DbOptionsSetSql(database, masks), r)) return load;
+    if (!run(DbOptionsSetSql(kind, database, masks), r)) return load;
     for (const auto& row : r.rows) {
         if (!row.empty()) load.ticked.push_back(row[0]);
     }

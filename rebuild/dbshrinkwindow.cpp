@@ -233,7 +233,7 @@ void TFDBShrink::FormShow() {
         return;
     }
     // The source's databases, then its space: one read on the worker at a time.
-    StartLookup("The database list", false, ListDatabasesOrTablespacesSql(false), false,
+    StartLookup("The database list", false, ListDatabasesOrTablespacesSql("SYB"), false,
                 [this](ShrinkLookup&& list) {
                     SetDatabases(CBDatabaseS, list.rows);
                     CBDatabaseS->setCurrentIndex(CBDatabaseS->findText(QString::fromStdString(Session().Database)));
@@ -283,7 +283,7 @@ void TFDBShrink::CBDataSrcTChange() {
     target_ = {e.server, e.login, e.password, e.host, e.port};
     targetVersion_ = NormaliseVersionOrZero(e.version);
     targetKnown_ = true;
-    StartLookup("The database list", true, ListDatabasesOrTablespacesSql(false), false,
+    StartLookup("The database list", true, ListDatabasesOrTablespacesSql("SYB"), false,
                 [this](ShrinkLookup&& list) { SetDatabases(CBDatabaseT, list.rows); });
 }
 

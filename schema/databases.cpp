@@ -179,11 +179,12 @@ std::vector<std::string> SqlServerLayoutLines(const DdlServer& server, const std
     return lines;
 }
 
-std::vector<std::string> DatabaseOptionsSql(const std::string& database, long long maskD,
-                                            long long maskD2) {
+std::vector<std::string> DatabaseOptionsSql(const std::string& typeCode, const std::string& database,
+                                            long long maskD, long long maskD2) {
     const std::string d = IntToStr(maskD), d2 = IntToStr(maskD2), name = QuotedStr(database);
     std::vector<std::string> sql{
-        "select convert(char(60),v.name) from master.dbo.spt_values v, master..sysdatabases d ",
+        "select " + WholeNameSql(typeCode, "v.name") +
+            " from master.dbo.spt_values v, master..sysdatabases d ",
         "where ((type = 'D' and number&" + d + "= number and v.name != 'ALL SETTABLE OPTIONS' and number&" +
             d + " != " + d,
         "and d.name = " + name, "and d.status&number =number and v.name not like '%.' )"};
@@ -212,8 +213,8 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
         if (CellTrim(row, 0) == "D2") maskD2 = CellInt(row, 1);
     }
     if (maskD != 0) {
-        DdlResult options =
-            run.Read(DatabaseOptionsSql(database, maskD, maskD2), "", "options of " + database);
+        DdlResult options = run.Read(DatabaseOptionsSql(run.server.typeCode, database, maskD, maskD2), "",
+                                     "options of " + database);
         for (const OdbcRow& row : AllRows(options)) {
             run.Out(
                 {"exec sp_dboption " + QuotedStr(writtenTo) + "," + QuotedStr(CellTrim(row, 0)) + ",true",
@@ -243,7 +244,7 @@ bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
             for (const OdbcRow& row : AllRows(alias)) owner = CellTrim(row, 0);
         }
         if (owner.empty()) {
-            DdlResult db = run.Read({"select 'owner'=convert(char(30),suser_name(d.suid))",
+            DdlResult db = run.Read({"select 'owner'=" + WholeNameSql("SYB", "suser_name(d.suid)"),
                                      "From master..sysdatabases d where d.name = " + QuotedStr(database)},
                                     "", "owner of " + database);
             for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
@@ -410,19 +411,19 @@ std::vector<std::string> AseCopyWorkTableSql(const DdlServer& server, const std:
     // Each fragment is a row of its own: equal fragments on one device are still two pieces.
     return {"create table " + TempdbName(table),
             "(sr           numeric(5,0) identity,",
-            "dbname        varchar(30), ",
+            "dbname        " + WholeNameType("SYB") + ", ",
             "dbsizeinmb    int     ,   ",
-            "logical_name  varchar(30), ",
-            "physical_name varchar(100),",
+            "logical_name  " + WholeNameType("SYB") + ", ",
+            "physical_name varchar(512),",
             "devsize       int,      ",
             "devno         int,      ",
             "tsegmap       int     ,",
-            "filegroup     varchar(25) )",
+            "filegroup     " + WholeNameType("SYB") + " )",
             "insert " + TempdbName(table),
             "select 'dbname'=b.name,",
             "'dbsize'= " + size + ",",
             "'device'=d.name, ",
-            "'location'=substring(d.phyname,1,40),",
+            "'location'=d.phyname,",
             "'DevSize'=(d.high-d.low+1)/512, ",
             byNumber ? "'vdevno'=d.vdevno, " : "'vdevno'=d.low/16777216, ",
             "s.segmap,'xx'",

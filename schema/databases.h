@@ -59,7 +59,8 @@ std::vector<std::string> SqlServerLayoutLines(const DdlServer& server, const std
 
 // The options set in a database, from the masks of the settable options ("D", and "D2" where the
 // server has it: 0 leaves that half out).
-std::vector<std::string> DatabaseOptionsSql(const std::string& database, long long maskD, long long maskD2);
+std::vector<std::string> DatabaseOptionsSql(const std::string& typeCode, const std::string& database,
+                                            long long maskD, long long maskD2);
 
 // The explorer's script of one database: layout, options, owner and (ASE) user segments.
 Status ScriptDatabase(DdlHost& host, const std::string& database);

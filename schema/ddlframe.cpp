@@ -77,7 +77,7 @@ int NameLength(const DdlServer& server) {
     return 128;
 }
 
-std::string VarcharName(const DdlServer& server) { return "varchar(" + IntToStr(NameLength(server)) + ")"; }
+std::string VarcharName(const DdlServer& server) { return WholeNameType(server.typeCode); }
 
 std::string WorkTableName(const std::string& base, const std::string& suffix) {
     if (suffix.empty()) return base;

@@ -16,7 +16,7 @@
 
 // The longest object name the server takes: ASE before 12.5 30, ASE 12.5 on 255, SQL Server 128.
 int NameLength(const DdlServer& server);
-// "varchar(N)" wide enough for the server's longest name.
+// The type of a column or convert that holds any of the server's names whole (WholeNameType).
 std::string VarcharName(const DdlServer& server);
 
 // A work table's name: base + "_" + suffix, cut to 30 characters (ASE 11.9's limit); the base alone

@@ -50,13 +50,13 @@ std::vector<std::string> ObjectPermissionsSql(const DdlServer& server, const Gra
         common.push_back("and user_name(p.uid) = " + QuotedStr(request.grantee));
     const std::string head = "select convert(" + name + ",user_name(p.uid)),convert(" + name +
                              ",o.name),convert(" + name + ",user_name(o.uid)),";
-    std::vector<std::string> sql = {head,
-                                    "convert(" + name + ",NULL),convert(varchar(30),a.name),p.protecttype"};
+    std::vector<std::string> sql = {
+        head, "convert(" + name + ",NULL),convert(" + name + ",a.name),p.protecttype"};
     sql.insert(sql.end(), common.begin(), common.end());
     sql.push_back("and v.number = 0");
     sql.push_back("union all");
     sql.push_back(head);
-    sql.push_back("convert(" + name + ",c.name),convert(varchar(30),a.name),p.protecttype");
+    sql.push_back("convert(" + name + ",c.name),convert(" + name + ",a.name),p.protecttype");
     std::vector<std::string> columns = common;
     columns[0] += ", syscolumns c";
     sql.insert(sql.end(), columns.begin(), columns.end());
@@ -66,8 +66,8 @@ std::vector<std::string> ObjectPermissionsSql(const DdlServer& server, const Gra
 }
 
 std::vector<std::string> CommandPermissionsSql(const DdlServer& server, const GrantRequest& request) {
-    return {"select convert(" + VarcharName(server) +
-                ",user_name(p.uid)),convert(varchar(30),a.name),p.protecttype",
+    const std::string name = VarcharName(server);
+    return {"select convert(" + name + ",user_name(p.uid)),convert(" + name + ",a.name),p.protecttype",
             "from sysprotects p, master..spt_values a",
             "where p.action = a.number",
             "and a.type = 'T'",

@@ -11,8 +11,8 @@ std::vector<std::string> KeyColumnNamesSql(const DdlServer& server, const DdlSet
     if (settings.keyColumnPreamble) sql = {"set nocount on ", "go"};
     std::string object = ObjectNameLiteral(server, owner, table);
     for (int k = 1; k <= KeyPositions(server); ++k)
-        sql.push_back("select convert(varchar(" + IntToStr(NameLength(server)) + "),index_col(" + object +
-                      "," + IntToStr(indexId) + "," + IntToStr(k) + "))");
+        sql.push_back("select convert(" + VarcharName(server) + ",index_col(" + object + "," +
+                      IntToStr(indexId) + "," + IntToStr(k) + "))");
     return sql;
 }
 

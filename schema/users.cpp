@@ -1,5 +1,6 @@
 #include "schema/users.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
 
@@ -7,7 +8,7 @@ std::vector<std::string> UsersSql(const DdlServer& server, const std::string& na
     std::vector<std::string> sql;
     if (server.IsAse()) {
         const std::string db = DdlName(server, server.database);
-        sql = {"select 'user'=convert(varchar(30),du.name),'login'=dl.name,'group'=g.name",
+        sql = {"select 'user'=" + WholeNameSql("SYB", "du.name") + ",'login'=dl.name,'group'=g.name",
                "from " + db + "..sysusers du, master..syslogins dl," + db + "..sysusers g",
                "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"};
     } else {

@@ -5,6 +5,7 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
 #include "common/session/servertype.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
@@ -103,7 +104,7 @@ StringList UserRoleQuery(const std::string& typeCode, int version, const std::st
     }
     if (typeCode == "SYB") return {"select show_role()"};
     if (typeCode == "SQL" && version < 20050) {
-        return {"select distinct convert(char(30),user_name(groupuid))", "from sysmembers",
+        return {"select distinct " + WholeNameSql("SQL", "user_name(groupuid)"), "from sysmembers",
                 sa ? "where memberuid = user_id('dbo')"
                    : "where memberuid = user_id('" + Literal(login) + "')"};
     }
@@ -122,16 +123,18 @@ StringList DefaultDatabaseQuery(const std::string& typeCode, const std::string& 
         return {"select '" + Literal(connectedDsnName) + "' from dual ;"};
     }
     if (typeCode == "SYB" || typeCode == "SQL") {
-        return {"select convert(varchar(60),dbname) from master..syslogins",
+        return {"select " + WholeNameSql(typeCode, "dbname") + " from master..syslogins",
                 "where name = '" + Literal(login) + "'"};
     }
     return {};
 }
 
-StringList DatabaseListQuery() { return {"select convert(varchar(30),name) from master..sysdatabases"}; }
+StringList DatabaseListQuery(const std::string& typeCode) {
+    return {"select " + WholeNameSql(typeCode, "name") + " from master..sysdatabases"};
+}
 
-StringList DatabaseStatusQuery() {
-    return {"select convert(varchar(60),name),status,status2 from master..sysdatabases"};
+StringList DatabaseStatusQuery(const std::string& typeCode) {
+    return {"select " + WholeNameSql(typeCode, "name") + ",status,status2 from master..sysdatabases"};
 }
 
 bool DatabaseOffline(const std::string& status, const std::string& status2) {
@@ -316,7 +319,7 @@ ToolbarUpdate ConnectDataSource(SessionContext& ctx, const std::string& boxText)
 
     std::vector<std::string> databases;
     if (s.CurrentServerGroup == "SYBASE" || s.CurrentServerGroup == "SQLSERVER") {
-        RunMain(ctx, DatabaseListQuery());
+        RunMain(ctx, DatabaseListQuery(s.CurrentTypeCode));
         if (s.QueryStatus != 1) {
             for (const std::string& line : s.ResultLines) databases.push_back(Trim(line));
         }

@@ -35,10 +35,10 @@ StringList UserRoleQuery(const std::string& typeCode, int version, const std::st
 // The statement that reads the default database; empty for REP. Quotes in names are doubled.
 StringList DefaultDatabaseQuery(const std::string& typeCode, const std::string& login,
                                 const std::string& roleSlot, const std::string& connectedDsnName);
-// "select convert(varchar(30),name) from master..sysdatabases"
-StringList DatabaseListQuery();
+// The database names of an ASE or SQL Server ("SYB", "SQL"), read whole.
+StringList DatabaseListQuery(const std::string& typeCode);
 // Databases with their status words, for the database box's drop-down.
-StringList DatabaseStatusQuery();
+StringList DatabaseStatusQuery(const std::string& typeCode);
 // A database is offline (listed with "??") when status has one of the bits 32, 256, 1024, 2048,
 // 4096 or status2 one of 16, 32, 128, 1024. Texts that are not numbers count as no bits.
 bool DatabaseOffline(const std::string& status, const std::string& status2);

@@ -45,7 +45,8 @@ std::string AliasLetter(int index) {
 
 std::vector<std::string> BuilderOwnerQuery(const std::string& typeCode) {
     if (IsOracle(typeCode)) return {"select distinct username from all_users order by username ;"};
-    return {"select distinct convert(varchar(30),user_name(uid)) from sysobjects where type in ('U','S')"};
+    return {"select distinct " + WholeNameSql(typeCode, "user_name(uid)") +
+            " from sysobjects where type in ('U','S')"};
 }
 
 std::vector<std::string> BuilderTableQuery(const std::string& typeCode, const std::string& owner,
@@ -62,7 +63,7 @@ std::vector<std::string> BuilderTableQuery(const std::string& typeCode, const st
         q.push_back("order by 1; ");
         return q;
     }
-    q.push_back("select convert(varchar(30),name) from sysobjects where type in ('U','S')");
+    q.push_back("select " + WholeNameSql(typeCode, "name") + " from sysobjects where type in ('U','S')");
     if (!allOwners) q.push_back("and user_name(uid) =" + QuotedStr(owner));
     if (!allNames) q.push_back("and name like " + QuotedStr(pattern + "%"));
     q.push_back("order by 1 ");
@@ -74,7 +75,7 @@ std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, const s
     if (IsOracle(typeCode))
         return {"select distinct column_name", "from all_tab_columns where table_name =" + QuotedStr(table),
                 "and owner =" + QuotedStr(owner) + " order by 1;"};
-    return {"select distinct 'ColName'=convert(varchar(50),a.name)",
+    return {"select distinct 'ColName'=" + WholeNameSql(typeCode, "a.name"),
             "From syscolumns a,systypes b,sysobjects c",
             "where a.id = c.id and a.usertype = b.usertype",
             "and c.name = " + QuotedStr(table),
@@ -101,7 +102,8 @@ std::vector<std::string> ColumnListTableScript(const std::string& typeCode, cons
     const std::string type = UpperCase(typeCode.substr(0, 3));
     if (type == "ORA") {
         q.insert(q.end(),
-                 {"create table " + name + "(col varchar(30),dtype varchar(15),Len integer);",
+                 {"create table " + name + "(col " + WholeNameType(type) + ",dtype " + WholeNameType(type) +
+                      ",Len integer);",
                   "insert into " + name, "select column_name,data_type,data_length from all_tab_columns",
                   "where owner =" + QuotedStr(owner),
                   "and table_name =" + QuotedStr(table) + " order by column_id ;"});
@@ -112,10 +114,11 @@ std::vector<std::string> ColumnListTableScript(const std::string& typeCode, cons
     // owners' tables of one name do not mix their columns.
     const std::string ownerLine =
         "and c.uid = (select uid from " + db + "..sysusers where name = " + QuotedStr(owner) + ")";
-    q.insert(q.end(),
-             {"create table " + name + "(col char(30),dtype char(15),Len int)", "insert into " + name,
-              "select distinct a.name,b.name,a.length from " + db + "..syscolumns a,",
-              db + "..systypes b," + db + "..sysobjects c"});
+    q.insert(q.end(), {"create table " + name + "(col " + WholeNameType(type) + ",dtype " +
+                           WholeNameType(type) + ",Len int)",
+                       "insert into " + name,
+                       "select distinct a.name,b.name,a.length from " + db + "..syscolumns a,",
+                       db + "..systypes b," + db + "..sysobjects c"});
     if (type == "SYB") {
         q.insert(q.end(), {"where a.id = c.id and a.usertype = b.usertype",
                            "and c.name = " + QuotedStr(table), ownerLine, "order by a.colid"});
@@ -133,11 +136,13 @@ std::vector<std::string> CommonColumnTableScript(const std::string& typeCode, co
         "select distinct tx.col,tx.dtype,tx.Len from " + first + " tx," + second + " ty";
     if (IsOracle(typeCode)) {
         q.insert(q.end(),
-                 {"create table " + target + "  (col varchar(30), dtype varchar(15),Len integer );",
+                 {"create table " + target + "  (col " + WholeNameType(typeCode) + ", dtype " +
+                      WholeNameType(typeCode) + ",Len integer );",
                   "insert into " + target, select, "where tx.col = ty.col and tx.dtype = ty.dtype ;"});
     } else {
         q.insert(q.end(),
-                 {"create table " + target + " (col char(30),dtype char(15),Len int )",
+                 {"create table " + target + " (col " + WholeNameType(typeCode) + ",dtype " +
+                      WholeNameType(typeCode) + ",Len int )",
                   "insert into " + target, select, "where tx.col = ty.col and tx.dtype = ty.dtype"});
     }
     return q;

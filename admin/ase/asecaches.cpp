@@ -43,7 +43,7 @@ void CacheFilter(Lines& s, const std::string& prefix, const std::string& cache) 
 // ---- cache and pool views ---------------------------------------------------------------------------
 
 Lines AseCacheListSql() {
-    return {"select convert(char(30),co.name) name,",
+    return {"select " + WholeNameSql("SYB", "co.name") + " name,",
             "co.value/1024 config_size,cu.value/1024 run_size, co.value4 cache_partitions ",
             "from master.dbo.sysconfigures co, master.dbo.syscurconfigs cu",
             "where co.config= 19",
@@ -57,7 +57,7 @@ Lines AseCacheNamesSql() {
 }
 
 Lines AseCacheLookupSql(const std::string& cache) {
-    return {"select convert(char(30), co.name) name,",
+    return {"select " + WholeNameSql("SYB", "co.name") + " name,",
             "co.value/1024 config_size,cu.value/1024 run_size, co.value4 cfg_cache_partition ",
             "from master.dbo.sysconfigures co, master.dbo.syscurconfigs cu",
             "where co.config= 19 and co.parent=19",
@@ -80,8 +80,8 @@ const std::vector<AseCacheStatusBit>& AseCacheStatusBits() {
 }
 
 Lines AseCacheStatusSql(const std::string& cache, const AseCacheStatusBit& bit) {
-    return {"select convert(char(30), name) name", "from master..sysconfigures ", "where config=19 ",
-            bit.bitLine, "and name = " + QuotedStr(cache)};
+    return {"select " + WholeNameSql("SYB", "name") + " name", "from master..sysconfigures ",
+            "where config=19 ", bit.bitLine, "and name = " + QuotedStr(cache)};
 }
 
 AseCacheStatusView ApplyCacheStatusBits(AseCacheStatusView shown, const std::vector<bool>& set) {
@@ -100,11 +100,12 @@ AseCacheStatusView ApplyCacheStatusBits(AseCacheStatusView shown, const std::vec
 }
 
 Lines AsePoolListSql() {
-    return {
-        "select distinct 'Cache'=convert(char(30),c.comment),'PoolType'=convert(char(30),s.comment),"
-        "'PoolSize(MB)'=c.value/1024",
-        "from master..syscurconfigs c,master..sysconfigures s",
-        "where  c.config != 19 and c.value > 0 and c.config = s.config and s.value3 = 0", "order by 1,2"};
+    return {"select distinct 'Cache'=" + WholeNameSql("SYB", "c.comment") +
+                ",'PoolType'=convert(char(30),s.comment),"
+                "'PoolSize(MB)'=c.value/1024",
+            "from master..syscurconfigs c,master..sysconfigures s",
+            "where  c.config != 19 and c.value > 0 and c.config = s.config and s.value3 = 0",
+            "order by 1,2"};
 }
 
 Lines AsePoolLookupSql(const std::string& cache, const std::string& pool) {
@@ -119,7 +120,7 @@ Lines AsePoolLookupSql(const std::string& cache, const std::string& pool) {
 Lines AseBindDatabaseNamesSql() { return {"select name from master..sysdatabases order by 1"}; }
 
 Lines AseDatabaseBindingListSql() {
-    return {"select 'cache_name'=convert(varchar(40),char_value),'dbname'=d.name ",
+    return {"select 'cache_name'=" + WholeNameSql("SYB", "char_value") + ",'dbname'=d.name ",
             "from master..sysattributes, master..sysdatabases d ", "where class = 3 and object_type = 'D'",
             "and object  = d.dbid "};
 }
@@ -139,14 +140,15 @@ Lines AseBindTableNamesSql(const std::string& database, int version) {
 }
 
 Lines AseTableBindingListSql(const std::string& database, const std::string& cache, int version) {
-    Lines s = {UseLine(database, version),
-               "go",
-               "select 'Cache'=convert(char(30),char_value),'Owner'=user_name(o.uid),'Table'=o.name",
-               "from sysattributes t, sysobjects o ",
-               "where 1=1 ",
-               "and o.id = t.object",
-               "and t.class = 3 ",
-               "and t.object_type = 'T' "};
+    Lines s = {
+        UseLine(database, version),
+        "go",
+        "select 'Cache'=" + WholeNameSql("SYB", "char_value") + ",'Owner'=user_name(o.uid),'Table'=o.name",
+        "from sysattributes t, sysobjects o ",
+        "where 1=1 ",
+        "and o.id = t.object",
+        "and t.class = 3 ",
+        "and t.object_type = 'T' "};
     CacheFilter(s, "and char_value =", cache);
     return Preambled(database, version, s);
 }
@@ -161,22 +163,22 @@ Lines AseUsableDatabasesSql(const std::string& database) {
 
 Lines AseBindingWorkTableSql(const std::string& workTable, bool indexes) {
     return {"create table tempdb.." + workTable,
-            std::string("(cachename varchar(30) null,dbname varchar(30) null,ownername varchar(30) null, "
-                        "tablename varchar(30) null") +
-                (indexes ? ",indexname varchar(30) null)" : ")")};
+            "(cachename " + WholeNameType("SYB") + " null,dbname " + WholeNameType("SYB") +
+                " null,ownername " + WholeNameType("SYB") + " null, tablename " + WholeNameType("SYB") +
+                " null" + (indexes ? ",indexname " + WholeNameType("SYB") + " null)" : std::string(")"))};
 }
 
 Lines AseTableBindingRowsSql(const std::string& database, const std::string& cache, int version) {
     const std::string d = In(database, version);
-    Lines s = {
-        UseLine(database, version),
-        "go",
-        "select 'Cache'=convert(char(30),char_value),'Owner'=user_name(o.uid),'Table'=o.name,o.type ",
-        "from " + d + "sysattributes t, " + d + "sysobjects o ",
-        "where 1=1 ",
-        "and o.id = t.object",
-        "and t.class = 3 ",
-        "and t.object_type = 'T'"};
+    Lines s = {UseLine(database, version),
+               "go",
+               "select 'Cache'=" + WholeNameSql("SYB", "char_value") +
+                   ",'Owner'=user_name(o.uid),'Table'=o.name,o.type ",
+               "from " + d + "sysattributes t, " + d + "sysobjects o ",
+               "where 1=1 ",
+               "and o.id = t.object",
+               "and t.class = 3 ",
+               "and t.object_type = 'T'"};
     CacheFilter(s, "and char_value = ", cache);
     return Preambled(database, version, s);
 }

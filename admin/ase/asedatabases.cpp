@@ -132,7 +132,7 @@ std::vector<std::string> AseDatabaseLayoutSql(int version, const std::string& da
 }
 
 std::vector<std::string> AseLayoutDevicesSql() {
-    return {"select 'name'=convert(char(30),name) from master..sysdevices",
+    return {"select 'name'=" + WholeNameSql("SYB", "name") + " from master..sysdevices",
             "where name != 'master' and cntrltype = 0 "};
 }
 

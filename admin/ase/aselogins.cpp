@@ -4,6 +4,7 @@
 
 #include "admin/ase/asenames.h"
 #include "admin/common/adminsql.h"
+#include "common/sqltext/sqltext.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 
@@ -92,12 +93,14 @@ std::vector<std::string> AseLoginDetailsFields(const std::string& line) {
 }
 
 std::vector<std::string> AseLoginLockedSql(const std::string& login) {
-    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login),
+    return {"select " + WholeNameSql("SYB", "name") +
+                " from master..syslogins where name = " + QuotedStr(login),
             "and status &2 = 2"};
 }
 
 std::vector<std::string> AseLoginExpiredSql(const std::string& login) {
-    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login),
+    return {"select " + WholeNameSql("SYB", "name") +
+                " from master..syslogins where name = " + QuotedStr(login),
             "and status &4 = 4"};
 }
 
@@ -230,7 +233,8 @@ std::vector<std::string> AseAllowUpdatesCheckSql() {
 }
 
 std::vector<std::string> AseLoginExistsSql(const std::string& login) {
-    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login)};
+    return {"select " + WholeNameSql("SYB", "name") +
+            " from master..syslogins where name = " + QuotedStr(login)};
 }
 
 AseLoginReplicateScript AseLoginReplicate(const AseLoginBoxes& b, const std::string& temporaryPassword,
@@ -257,7 +261,8 @@ std::vector<std::string> AseAllowUpdatesResetSql() { return {"exec sp_configure 
 
 std::vector<std::string> AseLoginHoldsOtherPasswordSql(const std::string& login,
                                                        const std::string& passwordHash) {
-    return {"select convert(char(30),name) from master..syslogins where name = " + QuotedStr(login),
+    return {"select " + WholeNameSql("SYB", "name") +
+                " from master..syslogins where name = " + QuotedStr(login),
             "and (password is null or password <> strtobin(" + QuotedStr(passwordHash) + "))"};
 }
 

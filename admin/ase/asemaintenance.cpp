@@ -71,10 +71,10 @@ std::vector<std::string> MaintenanceScript(MaintenanceCommand command,
 }
 
 std::vector<std::string> AseLockSchemeSql(const OwnedTable& table) {
-    std::string sql =
-        "select convert(char(10),name) from sysobjects where type = 'U' and (sysstat2 & 57344) > 8192 "
-        "and name = " +
-        QuotedStr(table.table);
+    std::string sql = "select " + WholeNameSql("SYB", "name") +
+                      " from sysobjects where type = 'U' and (sysstat2 & 57344) > 8192 "
+                      "and name = " +
+                      QuotedStr(table.table);
     if (!table.owner.empty()) sql += " and user_name(uid) = " + QuotedStr(table.owner);
     return {sql};
 }

@@ -22,27 +22,28 @@ void AddTypeLine(Lines& s, const std::string& type, bool trimColumn) {
 }
 
 Lines GrantSelect(const AsePermissionFilter& f, const std::string& table) {
-    Lines s = {
-        "--perqry",
-        "select convert(char(5),o.type) ObjType,convert(char(3),p.protecttype) WithGrantOption,",
-        "'ColumnName'=convert(varchar(255),'XXX'),", "'grantor'=convert(char(30),user_name(p.grantor)),",
-        "'grantedto'=convert(char(30),user_name(p.uid)),convert(char(30),v.name) PermType,p.action,p.id,"
-        "p.uid,",
-        "'ToWhom'=convert(char(30),user_name(p.uid)),'ObjName'=convert(varchar(255),object_name(p.id))",
-        "into " + table, "from sysprotects p,sysobjects o,master..spt_values v", "where 1=1",
-        "and p.id = o.id ", "and v.type = 'T' and p.action = v.number ",
-        // Revoke rows (protecttype 2) are no grants.
-        "and p.protecttype in (0,1)", "and user_name(o.uid) =" + QuotedStr(f.owner)};
+    Lines s = {"--perqry",
+               "select convert(char(5),o.type) ObjType,convert(char(3),p.protecttype) WithGrantOption,",
+               "'ColumnName'=" + WholeNameSql("SYB", "'XXX'") + ",",
+               "'grantor'=" + WholeNameSql("SYB", "user_name(p.grantor)") + ",",
+               "'grantedto'=" + WholeNameSql("SYB", "user_name(p.uid)") +
+                   ",convert(char(30),v.name) PermType,p.action," + "p.id,p.uid,",
+               "'ToWhom'=" + WholeNameSql("SYB", "user_name(p.uid)") +
+                   ",'ObjName'=" + WholeNameSql("SYB", "object_name(p.id)"),
+               "into " + table, "from sysprotects p,sysobjects o,master..spt_values v", "where 1=1",
+               "and p.id = o.id ", "and v.type = 'T' and p.action = v.number ",
+               // Revoke rows (protecttype 2) are no grants.
+               "and p.protecttype in (0,1)", "and user_name(o.uid) =" + QuotedStr(f.owner)};
     AddTypeLine(s, f.objectType, true);
     return s;
 }
 
 void AddColumnSelect(Lines& s, const AsePermissionFilter& f, const std::string& table) {
-    for (const char* l : {"--permcolqry",
-                          "select 'tgrantor'=convert(char(30),user_name(o.uid)),'taction'=p.action,"
-                          "'tgrantedto'=convert(char(30),user_name(p.uid)),",
-                          "'tColumnName' = convert(varchar(255),col_name(p.id,v.number)),o.name"})
-        s.emplace_back(l);
+    s.insert(s.end(),
+             {"--permcolqry",
+              "select 'tgrantor'=" + WholeNameSql("SYB", "user_name(o.uid)") + ",'taction'=p.action," +
+                  "'tgrantedto'=" + WholeNameSql("SYB", "user_name(p.uid)") + ",",
+              "'tColumnName' = " + WholeNameSql("SYB", "col_name(p.id,v.number)") + ",o.name"});
     s.push_back("into " + table);
     for (const char* l : {"from sysprotects p,sysobjects o,master..spt_values v", "where 1=1",
                           "and p.id = o.id ", "and v.type = 'P'", "and p.protecttype in (0,1)"})
@@ -102,8 +103,9 @@ std::vector<std::string> AsePermissionQuerySql(AseGetCase c, const AsePermission
     if (c == AseGetCase::ColumnReport) {
         s = {"select convert(char(5),o.type) ObjType,convert(char(3),p.protecttype) WithGrantOption,",
              "'columnname'=object_name(p.columns),",
-             "'grantor'=convert(char(30),user_name(p.grantor)),",
-             "'grantedto'=convert(char(30),user_name(p.uid)),v.name PermType,p.action,p.id,p.uid,",
+             "'grantor'=" + WholeNameSql("SYB", "user_name(p.grantor)") + ",",
+             "'grantedto'=" + WholeNameSql("SYB", "user_name(p.uid)") +
+                 ",v.name PermType,p.action,p.id,p.uid,",
              "'ToWhom'=user_name(p.uid),'ObjName'=object_name(p.id)",
              "into " + t,
              "from sysprotects p,sysobjects o,master..spt_values v",
@@ -139,15 +141,14 @@ std::vector<std::string> AsePermissionUpdateSql(const AseReportWorkTables& work)
 }
 
 std::vector<std::string> AsePermissionReportSql(const AseReportWorkTables& work) {
-    return {
-        "select ObjType,'Permission'=SubString(t.PermType,1,15),'ObjectName'=substring(t.ObjName,1,40),",
-        "'Column'=substring(tColumnName,1,30),t.WithGrantOption,t.grantedto,t.grantor,"
-        "'UserType'=substring(ToWhom,1,30)",
-        "from tempdb.." + work.grants + " t,tempdb.." + work.columns + " t1",
-        // Joined on the whole grant, so another object's columns do not repeat the row.
-        "where t.ObjName *= t1.name",
-        "and t.action *= t1.taction and t.grantedto *= t1.tgrantedto and t.grantor *= t1.tgrantor",
-        "order by 7,3"};
+    return {"select ObjType,'Permission'=SubString(t.PermType,1,15),'ObjectName'=t.ObjName,",
+            "'Column'=tColumnName,t.WithGrantOption,t.grantedto,t.grantor,"
+            "'UserType'=substring(ToWhom,1,30)",
+            "from tempdb.." + work.grants + " t,tempdb.." + work.columns + " t1",
+            // Joined on the whole grant, so another object's columns do not repeat the row.
+            "where t.ObjName *= t1.name",
+            "and t.action *= t1.taction and t.grantedto *= t1.tgrantedto and t.grantor *= t1.tgrantor",
+            "order by 7,3"};
 }
 
 std::vector<std::string> AseGrantListSql(const AseReportWorkTables& work) {
@@ -175,20 +176,20 @@ std::vector<HeldGrant> GrantRowsFromLines(const std::vector<std::string>& lines)
 
 // Names go back into statements: read them whole.
 std::vector<std::string> AseOwnerNamesSql() {
-    return {"select distinct convert(varchar(255),user_name(uid)) from sysobjects order by 1"};
+    return {"select distinct " + WholeNameSql("SYB", "user_name(uid)") + " from sysobjects order by 1"};
 }
 
 std::vector<std::string> AseGranteeNamesSql() {
-    return {"select convert(varchar(255),name) from sysusers ", "union",
-            "select convert(varchar(255),name) from master..syssrvroles where srid > 31"};
+    return {"select " + WholeNameSql("SYB", "name") + " from sysusers ", "union",
+            "select " + WholeNameSql("SYB", "name") + " from master..syssrvroles where srid > 31"};
 }
 
 std::vector<std::string> AseUserNamesSql() {
-    return {"select convert(varchar(255),name) from sysusers order by name"};
+    return {"select " + WholeNameSql("SYB", "name") + " from sysusers order by name"};
 }
 
 std::vector<std::string> AseColumnNamesSql(const std::string& object, const std::string& owner) {
-    return {"select distinct 'Column'=convert(varchar(255),d2a.name)",
+    return {"select distinct 'Column'=" + WholeNameSql("SYB", "d2a.name"),
             "From syscolumns d2a,sysobjects c,systypes b",
             "where d2a.id = c.id and d2a.usertype = b.usertype",
             "and c.name =" + QuotedStr(Trim(object)),
@@ -197,23 +198,22 @@ std::vector<std::string> AseColumnNamesSql(const std::string& object, const std:
 }
 
 std::vector<std::string> AseCommandGrantsSql(const std::string& grantee) {
-    return {
-        "select convert(char(40),v.name),convert(char(40),p.action) from sysprotects p,master..spt_values "
-        "v",
-        "where p.uid = user_id(" + QuotedStr(grantee) + ")",
-        "and v.name like 'Create%' ",
-        "and p.action = v.number",
-        "and p.protecttype in (0,1)",
-        "order by 1"};
+    return {"select " + WholeNameSql("SYB", "v.name") + ",convert(char(40),p.action) from sysprotects p," +
+                "master..spt_values v",
+            "where p.uid = user_id(" + QuotedStr(grantee) + ")",
+            "and v.name like 'Create%' ",
+            "and p.action = v.number",
+            "and p.protecttype in (0,1)",
+            "order by 1"};
 }
 
 std::vector<std::string> AseCommandPermissionsSql() {
-    return {"select convert(char(30),name) from master..spt_values where type = 'T' ",
+    return {"select " + WholeNameSql("SYB", "name") + " from master..spt_values where type = 'T' ",
             "and ( name like 'Create%' )", "order by 1 "};
 }
 
 std::vector<std::string> AseObjectNamesSql(const std::string& objectType, const std::string& owner) {
-    const std::string select = "Select 'name'=convert(varchar(255),name) from sysobjects where ";
+    const std::string select = "Select 'name'=" + WholeNameSql("SYB", "name") + " from sysobjects where ";
     std::string where = "1=1";
     if (objectType == "Table" || objectType == "Column")
         where = "type = 'U' ";

@@ -26,13 +26,13 @@ Lines DeviceSql(int version, const std::string& code, const AseDeviceWorkTables&
     const std::string t = "tempdb.." + work.devices;
     const std::string t1 = "tempdb.." + work.usage;
     s.push_back("create table " + t);
-    s.push_back("(devname varchar(30) null,phyname varchar(80) null,");
+    s.push_back("(devname " + WholeNameType("SYB") + " null,phyname varchar(80) null,");
     s.push_back(
         "size int null,vdevno int null, mirrorname varchar(80) null, dsync char(10) null , "
         "directio char(10) null)");
     s.push_back("insert " + t);
-    s.push_back(
-        "select distinct 'devname'=convert(char(30),d.name),'phyname'=convert(char(80),d.phyname),");
+    s.push_back("select distinct 'devname'=" + WholeNameSql("SYB", "d.name") +
+                ",'phyname'=convert(char(80),d.phyname),");
     if (version < 120)
         s.push_back("'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216,d.mirrorname,'',''");
     else if (version <= 125)
@@ -60,7 +60,7 @@ Lines DeviceSql(int version, const std::string& code, const AseDeviceWorkTables&
         s.push_back("update " + t + " set directio = 'OFF' where directio != 'ON' ");
     }
     s.push_back("create table " + t1);
-    s.push_back("(udevname varchar(30) null,usize int null)");
+    s.push_back("(udevname " + WholeNameType("SYB") + " null,usize int null)");
     s.push_back("insert " + t1);
     s.push_back("select d.name,sum(u.size)/" + AsePagesPerMegabyteSql(version));
     s.push_back("from master..sysdevices d,master..sysusages u");
@@ -110,15 +110,15 @@ std::vector<std::string> AseListSql(AseList member, int version, const std::stri
                        "order by 1"});
             break;
         case AseList::Groups:
-            Append(s, {"select distinct 'name'=convert(char(30),name) from sysusers ",
-                       "where environ is not NULL or uid = 0 ", "order by name"});
+            s = {"select distinct 'name'=" + WholeNameSql("SYB", "name") + " from sysusers ",
+                 "where environ is not NULL or uid = 0 ", "order by name"};
             break;
         case AseList::Users:
-            Append(s, {"select 'UserName'=convert(char(30),u.name),'GroupName'=convert(char(30),g.name),"
-                       "'Login'=convert(char(30),l.name)",
-                       "from sysusers u, master..syslogins l,sysusers g",
-                       "where u.suid *= l.suid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383",
-                       "order by 1"});
+            s = {"select 'UserName'=" + WholeNameSql("SYB", "u.name") + ",'GroupName'=" +
+                     WholeNameSql("SYB", "g.name") + ",'Login'=" + WholeNameSql("SYB", "l.name"),
+                 "from sysusers u, master..syslogins l,sysusers g",
+                 "where u.suid *= l.suid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383",
+                 "order by 1"};
             break;
         case AseList::Thresholds:
             s.insert(s.end(),
@@ -191,7 +191,7 @@ std::string AseListCaption(AseList member) {
 
 // Drop-downs read whole names: a char(30) cut would send a long ASE 15 name back cut.
 std::vector<std::string> AseDeviceNamesSql(const std::string& deviceType) {
-    return {"select distinct 'name'=convert(varchar(255),name) ",
+    return {"select distinct 'name'=" + WholeNameSql("SYB", "name") + " ",
             "from master..sysdevices where cntrltype = " + DeviceType(deviceType)};
 }
 
@@ -201,15 +201,16 @@ std::vector<std::string> AseNextDeviceNumberSql(int version) {
 }
 
 std::vector<std::string> AseSegmentNamesSql() {
-    return {"select 'name'=convert(varchar(255),name) ", "from syssegments order by name"};
+    return {"select 'name'=" + WholeNameSql("SYB", "name") + " ", "from syssegments order by name"};
 }
 
 std::vector<std::string> AseDatabaseNamesSql() {
-    return {"select convert(varchar(255),name) from master..sysdatabases"};
+    return {"select " + WholeNameSql("SYB", "name") + " from master..sysdatabases"};
 }
 
 std::vector<std::string> AseDataDeviceNamesSql() {
-    return {"select 'name'=convert(varchar(255),name) from master..sysdevices", "where cntrltype = 0 "};
+    return {"select 'name'=" + WholeNameSql("SYB", "name") + " from master..sysdevices",
+            "where cntrltype = 0 "};
 }
 
 std::vector<std::string> AseDeviceLookupSql(int version, const std::string& deviceType,
@@ -249,33 +250,36 @@ std::vector<std::string> AseSegmentLookupSql(int version, const std::string& dat
 }
 
 std::vector<std::string> AseLoginNamesSql() {
-    return {"select distinct 'name'=convert(varchar(255),name) from master..syslogins order by name"};
+    return {"select distinct 'name'=" + WholeNameSql("SYB", "name") +
+            " from master..syslogins order by name"};
 }
 
 std::vector<std::string> AseDefaultDatabaseNamesSql() {
-    return {"select 'name'=convert(varchar(255),name) from master..sysdatabases order by name "};
+    return {"select 'name'=" + WholeNameSql("SYB", "name") + " from master..sysdatabases order by name "};
 }
 
 std::vector<std::string> AseUserRowsSql() {
-    return {
-        "select 'UserName'=convert(varchar(255),u.name),'Group'=convert(varchar(255),g.name),"
-        "'Login'=convert(varchar(255),l.name)",
-        "from sysusers u, master..syslogins l,sysusers g", "where u.suid *= l.suid and u.uid != 0 ",
-        "and u.gid *= g.uid and u.uid <= 16383", "order by 1"};
+    return {"select 'UserName'=" + WholeNameSql("SYB", "u.name") +
+                ",'Group'=" + WholeNameSql("SYB", "g.name") +
+                ","
+                "'Login'=" +
+                WholeNameSql("SYB", "l.name"),
+            "from sysusers u, master..syslogins l,sysusers g", "where u.suid *= l.suid and u.uid != 0 ",
+            "and u.gid *= g.uid and u.uid <= 16383", "order by 1"};
 }
 
 std::vector<std::string> AseUnaliasedLoginsSql() {
-    return {"select 'lname'=convert(varchar(255),name) from master..syslogins",
+    return {"select 'lname'=" + WholeNameSql("SYB", "name") + " from master..syslogins",
             "where suid not in (select suid from sysalternates)"};
 }
 
 std::vector<std::string> AseGroupNamesSql() {
-    return {"select distinct 'name'=convert(varchar(255),name) from sysusers ",
+    return {"select distinct 'name'=" + WholeNameSql("SYB", "name") + " from sysusers ",
             "where environ is not NULL or uid = 0 ", "order by name "};
 }
 
 std::vector<std::string> AseAliasLoginNamesSql() {
-    return {"select 'name'=convert(varchar(255),l.name) from master..syslogins l",
+    return {"select 'name'=" + WholeNameSql("SYB", "l.name") + " from master..syslogins l",
             "where l.name not in (select u.name from sysusers u )", "order by 1"};
 }
 
@@ -286,7 +290,7 @@ std::vector<std::string> AseAliasLookupSql(const std::string& login) {
 }
 
 std::vector<std::string> AseUserLookupSql(const std::string& user) {
-    return {"select convert(varchar(255),l.name),convert(varchar(255),g.name)",
+    return {"select " + WholeNameSql("SYB", "l.name") + "," + WholeNameSql("SYB", "g.name"),
             "from sysusers u, master..syslogins l,sysusers g", "where u.suid *= l.suid and u.uid != 0 ",
             "and u.gid *= g.uid and u.uid <= 16383", "and u.name = " + QuotedStr(user)};
 }

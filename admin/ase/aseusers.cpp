@@ -2,6 +2,7 @@
 
 #include "admin/ase/asenames.h"
 #include "admin/common/adminsql.h"
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -82,6 +83,6 @@ AdminAction AseUserAction(const AseUserBoxes& b, AseUserAct act) {
 }
 
 std::vector<std::string> AseGroupLookupSql(const std::string& group) {
-    return {"select distinct 'name'=convert(char(30),name) from sysusers ",
+    return {"select distinct 'name'=" + WholeNameSql("SYB", "name") + " from sysusers ",
             "where (environ is not NULL or uid = 0 )", "and name =" + QuotedStr(group)};
 }

@@ -69,9 +69,10 @@ std::string MssDeviceCode(MssDeviceType type) {
 std::vector<std::string> MssDeviceListSql(MssVersionForm form, MssDeviceType type,
                                           const std::string& sort) {
     if (form == MssVersionForm::Y2005)
-        return {"select 'name'=convert(char(60),name),'Physical_Name'=convert(varchar(90),physical_name)",
+        return {"select 'name'=" + WholeNameSql("SQL", "name") +
+                    ",'Physical_Name'=convert(varchar(90),physical_name)",
                 "from sys.backup_devices", "where type = " + MssDeviceCode(type), MssOrderBy(sort)};
-    return {"select 'name'=convert(char(30),name),'PhyName'=convert(varchar(90),phyname)",
+    return {"select 'name'=" + WholeNameSql("SQL", "name") + ",'PhyName'=convert(varchar(90),phyname)",
             "from master..sysdevices", "where cntrltype = " + MssDeviceCode(type), MssOrderBy(sort)};
 }
 
@@ -118,7 +119,8 @@ AdminAction MssDeviceAction(const MssDeviceInput& in) {
 // ---- Database tab ----------------------------------------------------------------------------------
 
 std::vector<std::string> MssDatabaseListSql(const std::string& sort) {
-    return {"select 'name'=convert(varchar(30),name),dbid from master..sysdatabases ", MssOrderBy(sort)};
+    return {"select 'name'=" + WholeNameSql("SQL", "name") + ",dbid from master..sysdatabases ",
+            MssOrderBy(sort)};
 }
 
 std::vector<std::string> MssDatabaseFilesSql(const std::string& database) {
@@ -237,10 +239,10 @@ std::vector<std::string> MssLoginListSql(MssVersionForm form, const std::string&
     if (form == MssVersionForm::Y2005)
         return {"select name,default_database_name,type_desc,is_disabled,create_date,modify_date",
                 "from sys.server_principals", "where type in ('U','S')", MssOrderBy(sort)};
-    return {
-        "select 'name'=convert(char(30),name),'dbname'=convert(char(30),dbname),createdate from "
-        "master..syslogins ",
-        "where name is not null ", MssOrderBy(sort)};
+    return {"select 'name'=" + WholeNameSql("SQL", "name") + ",'dbname'=" + WholeNameSql("SQL", "dbname") +
+                ",createdate from "
+                "master..syslogins ",
+            "where name is not null ", MssOrderBy(sort)};
 }
 
 std::vector<std::string> MssLoginNamesSql(MssVersionForm form) {
@@ -309,13 +311,13 @@ std::vector<std::string> MssLoginStatusSql(MssVersionForm form, const std::strin
     if (form == MssVersionForm::Y2005)
         return {"select is_disabled ", "from sys.server_principals",
                 "where name = " + QuotedStr(login) + " and is_disabled > 0 "};
-    return {"select convert(char(60),name) from master..syslogins", "where name = " + QuotedStr(login),
-            "and status &2 = 2"};
+    return {"select " + WholeNameSql("SQL", "name") + " from master..syslogins",
+            "where name = " + QuotedStr(login), "and status &2 = 2"};
 }
 
 std::vector<std::string> MssLoginExpiredSql(const std::string& login) {
-    return {"select convert(char(40),name) from master..syslogins", "where name = " + QuotedStr(login),
-            "and status &4 = 4"};
+    return {"select " + WholeNameSql("SQL", "name") + " from master..syslogins",
+            "where name = " + QuotedStr(login), "and status &4 = 4"};
 }
 
 AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
@@ -404,7 +406,8 @@ std::vector<std::string> MssRoleListSql(MssVersionForm form, const std::string& 
     if (form == MssVersionForm::Y2005)
         return {"select name,create_date", "from sys.database_principals", "where type = 'R' ",
                 MssOrderBy(sort)};
-    return {"select 'Server Role'=convert(char(30),name) from " + MssName(database) + "..sysusers ",
+    return {"select 'Server Role'=" + WholeNameSql("SQL", "name") + " from " + MssName(database) +
+                "..sysusers ",
             "where uid > 16383 or uid = 0 ", MssOrderBy(sort)};
 }
 
@@ -468,16 +471,15 @@ std::vector<std::string> MssUserListSql(MssVersionForm form, int sessionVersion,
                "left join sys.server_principals l on u.sid = l.sid  ",
                "where u.type <> 'R' and l.name is not NULL"};
     else if (form == MssVersionForm::Y2005)
-        sql = {"select 'UserName'=convert(char(30),u.name),'Login'=convert(char(30),l.name)",
+        sql = {"select 'UserName'=" + WholeNameSql("SQL", "u.name") +
+                   ",'Login'=" + WholeNameSql("SQL", "l.name"),
                "from " + db + "..sysusers u , master..syslogins l where u.sid = l.sid ",
                "and (u.uid != 0 and u.uid <= 16383) or issqlrole = 0 "};
     else
-        sql = {
-            "select "
-            "'UserName'=convert(char(30),u.name),'GroupName'=convert(char(30),g.name),'Login'=convert(char("
-            "30),l.name)",
-            "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
-            "where u.sid *= l.sid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383"};
+        sql = {"select 'UserName'=" + WholeNameSql("SQL", "u.name") + ",'GroupName'=" +
+                   WholeNameSql("SQL", "g.name") + ",'Login'=" + WholeNameSql("SQL", "l.name"),
+               "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
+               "where u.sid *= l.sid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383"};
     sql.push_back(MssOrderBy(sort));
     return sql;
 }

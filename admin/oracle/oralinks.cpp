@@ -5,7 +5,8 @@
 #include "platform/text/strings.h"
 
 std::vector<std::string> OraLinkListSql() {
-    return {"select owner,substr(db_link,1,60) dblink,username,substr(host,1,30) Host,created",
+    return {"select owner," + WholeNameSql("ORA", "db_link") +
+                " dblink,username,substr(host,1,30) Host,created",
             "from all_db_links ;"};
 }
 
@@ -14,8 +15,9 @@ std::vector<std::string> OraLinkNamesSql() { return {"Select DB_LINK from all_db
 std::vector<std::string> OraLinkUsersSql() { return {"Select username from all_users order by 1 ;"}; }
 
 std::vector<std::string> OraLinkLookupSql(const std::string& name) {
-    return {"select substr(username,1,50),substr(host,1,60),substr(owner,1,60)", "from all_db_links ",
-            "where DB_LINK = " + QuotedStr(name) + ";"};
+    // The boxes these fill recreate the link: every value whole.
+    return {"select " + WholeNameSql("ORA", "username") + ",host," + WholeNameSql("ORA", "owner"),
+            "from all_db_links ", "where DB_LINK = " + QuotedStr(name) + ";"};
 }
 
 std::vector<std::string> OraLinkCreate(const OraLinkValues& v, std::string& problem) {

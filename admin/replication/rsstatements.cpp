@@ -329,17 +329,19 @@ RsLines MarkedTablesQuery() {
 }
 
 RsLines TableColumnsQuery(const std::string& table, const std::string& owner) {
-    RsLines q = {
-        "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,"
-        "a.scale,a.colid",
-        "From syscolumns a,systypes b,sysobjects c ",
-        "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100",
-        "and b.name != 'timestamp'", "and c.name = " + QuotedStr(table)};
+    RsLines q = {"select 'column'=" + WholeNameSql("SYB", "a.name") +
+                     ",'datatype'=" + WholeNameSql("SYB", "b.name") +
+                     ",a.length,a.prec,"
+                     "a.scale,a.colid",
+                 "From syscolumns a,systypes b,sysobjects c ",
+                 "where c.type = 'U' and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100",
+                 "and b.name != 'timestamp'", "and c.name = " + QuotedStr(table)};
     if (!owner.empty()) q.push_back("and user_name(c.uid) = " + QuotedStr(owner));
     q.push_back("union");
-    q.push_back(
-        "select 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),v.name),a.length,a.prec,"
-        "a.scale,a.colid");
+    q.push_back("select 'column'=" + WholeNameSql("SYB", "a.name") +
+                ",'datatype'=" + WholeNameSql("SYB", "v.name") +
+                ",a.length,a.prec,"
+                "a.scale,a.colid");
     q.push_back("From syscolumns a,systypes b,sysobjects c,master..spt_values v ");
     q.push_back("where c.type = 'U' and a.id = c.id and a.usertype = b.usertype and a.usertype > 100");
     q.push_back("and c.name = " + QuotedStr(table));

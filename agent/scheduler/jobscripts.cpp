@@ -15,9 +15,7 @@ int Version(const CurrentJob& job) { return std::atoi(job.version.c_str()); }
 // A filter on a list goes when the list is empty or "ALL".
 bool Filters(const std::string& quotedList) { return quotedList != "''" && quotedList != "'ALL'"; }
 
-void Add(ScriptLines& s, std::initializer_list<const char*> lines) {
-    for (const char* line : lines) s.push_back(line);
-}
+void Add(ScriptLines& s, std::initializer_list<std::string> lines) { s.insert(s.end(), lines); }
 
 std::string Spool(const CurrentJob& job) { return "spool " + job.jobId + ".out8"; }
 
@@ -34,7 +32,7 @@ ScriptLines Auditing(const CurrentJob& job) {
     };
     if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        Add(s, {"select i.sid,substr(s.username,1,20) username,s.serial#,",
+        Add(s, {"select i.sid," + WholeNameSql("ORA", "s.username") + " username,s.serial#,",
                 "substr(a.name,1,20) command,substr(s.osuser,1,20) osuser,",
                 "substr(s.machine,1,20) machine,substr(s.program,1,20) program,", "s.logon_time",
                 "from v$session s, v$sess_io i, v$session_wait w, audit_actions a",
@@ -43,20 +41,21 @@ ScriptLines Auditing(const CurrentJob& job) {
         filters("s.username", ";");
     } else if (job.serverType == "SYB") {
         if (Version(job) >= 125)
-            Add(s, {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
-                    "'login'=convert(char(15),suser_name(suid)),program_name,cmd,",
+            Add(s, {"select spid,hostname,'DBNAME'=" + WholeNameSql("SYB", "db_name(dbid)") + ",",
+                    "'login'=" + WholeNameSql("SYB", "suser_name(suid)") + ",program_name,cmd,",
                     "'OBJECT'=object_name(id,dbid),ipaddr", "from master..sysprocesses ",
                     "where ipaddr is not NULL "});
         else
-            Add(s, {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
-                    "'LOGIN'=convert(char(15),suser_name(suid)),program_name,cmd,",
+            Add(s, {"select spid,hostname,'DBNAME'=" + WholeNameSql("SYB", "db_name(dbid)") + ",",
+                    "'LOGIN'=" + WholeNameSql("SYB", "suser_name(suid)") + ",program_name,cmd,",
                     "'OBJECT'=object_name(id,dbid)", "from master..sysprocesses ", "where suid > 0"});
         filters("suser_name(suid)", "go");
     } else {
-        Add(s,
-            {"use master ", "select 'cmd' = convert(char(20),cmd),'User'=convert(char(20),loginame),",
-             "'Host'=convert(char(20),hostname),'Program_name'=convert(char(20),program_name),",
-             "'Database'=convert(char(20),db_name(dbid))", "from master..sysprocesses", "where kpid > 0 "});
+        Add(s, {"use master ",
+                "select 'cmd' = convert(char(20),cmd),'User'=" + WholeNameSql("SQL", "loginame") + ",",
+                "'Host'=convert(char(20),hostname),'Program_name'=convert(char(20),program_name),",
+                "'Database'=" + WholeNameSql("SQL", "db_name(dbid)"), "from master..sysprocesses",
+                "where kpid > 0 "});
         filters("suser_name(sid)", "go");
     }
     return s;
@@ -72,8 +71,9 @@ ScriptLines BlockedProcesses(const CurrentJob& job) {
         if (threshold) s.push_back("and time_blocked > 60 * " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "SQL") {
-        Add(s, {"select 'User'=convert(char(25),loginame),'Program'=convert(char(30),program_name),cmd,",
-                "'Database'=convert(char(20),db_name(dbid)),'Status'=convert(char(20),status)",
+        Add(s, {"select 'User'=" + WholeNameSql("SQL", "loginame") +
+                    ",'Program'=convert(char(30),program_name),cmd,",
+                "'Database'=" + WholeNameSql("SQL", "db_name(dbid)") + ",'Status'=convert(char(20),status)",
                 "from master..sysprocesses ", "where blocked > 0 "});
         if (threshold) s.push_back("and waittime > 60 * " + job.param2);
         s.push_back("go");
@@ -90,17 +90,18 @@ ScriptLines BlockedProcesses(const CurrentJob& job) {
 ScriptLines ConfigurationMon(const CurrentJob& job) {
     ScriptLines s;
     if (job.serverType == "SYB") {
-        Add(s, {"select convert(char(40),b.name),b.value",
+        Add(s, {"select " + WholeNameSql("SYB", "b.name") + ",b.value",
                 "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config "});
         if (Version(job) >= 125) s.push_back("and b.parent != 19 and b.config != 19");
         Add(s, {"order by 1", "go"});
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        Add(s, {"select substr(name,1,35) parameter,substr(value,1,70) value", "from v$parameter",
+        Add(s, {"select " + WholeNameSql("ORA", "name") + " parameter,substr(value,1,70) value",
+                "from v$parameter",
                 "where ISSES_MODIFIABLE != 'FALSE' and ISSYS_MODIFIABLE != 'FALSE' and value is not NULL",
                 "order by 1;"});
     } else {
-        Add(s, {"select convert(char(60),v.name),b.value,b.status",
+        Add(s, {"select " + WholeNameSql("SQL", "v.name") + ",b.value,b.status",
                 "from master..sysconfigures b, master..spt_values v", "where b.config = v.number",
                 "and v.type = 'C' and b.status > 0", "go"});
     }
@@ -181,15 +182,16 @@ ScriptLines LongRunningTrans(const CurrentJob& job) {
         s.push_back("and datediff(minute,starttime,getdate()) > " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "SQL") {
-        Add(s,
-            {"select spid,'loginame'=convert(char(20),loginame),'Program'=convert(char(30),program_name),",
-             "cmd,'DBName'=convert(char(20),db_name(dbid)),'RunningFor(Min) '= (waittime/1000)/60",
-             "from master..sysprocesses ", "where spid > 50 "});
+        Add(s, {"select spid,'loginame'=" + WholeNameSql("SQL", "loginame") +
+                    ",'Program'=convert(char(30),program_name),",
+                "cmd,'DBName'=" + WholeNameSql("SQL", "db_name(dbid)") +
+                    ",'RunningFor(Min) '= (waittime/1000)/60",
+                "from master..sysprocesses ", "where spid > 50 "});
         s.push_back("and (waittime / 1000) / 60  > " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        Add(s, {"select s.sid,s.status,substr(s.username,1,30) username,s.serial#,",
+        Add(s, {"select s.sid,s.status," + WholeNameSql("ORA", "s.username") + " username,s.serial#,",
                 "substr(a.name,1,30) cmd,substr(s.osuser,1,30) osuser,server,",
                 "substr(s.machine,1,30) machine,substr(s.program,1,30) program", ",w.seconds_in_wait ",
                 "from v$SESSION s, v$SESSION_WAIT w,audit_actions a", "where s.sid = w.sid "});
@@ -210,25 +212,28 @@ ScriptLines MaxConnections(const CurrentJob& job) {
     return s;
 }
 
-const char* kDatabaseNames = "select name from master..sysdatabases order by 1";
-const char* kDatabaseNames30 = "select convert(char(30),name) from master..sysdatabases order by 1";
+ScriptLines DatabaseNames(const CurrentJob& job) {
+    return {"select " + WholeNameSql(job.serverType, "name") + " from master..sysdatabases order by 1",
+            "go"};
+}
 
 ScriptLines Configuration(const CurrentJob& job) {
     ScriptLines s;
     if (job.serverType == "SYB") {
-        Add(s, {"select convert(varchar(60),b.name),b.value",
+        Add(s, {"select " + WholeNameSql("SYB", "b.name") + ",b.value",
                 "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config ",
                 "and c.defvalue != convert(varchar(30),b.value)"});
         if (Version(job) >= 125)
             s.push_back("and b.parent != 19 and b.config != 19 and c.type is not NULL");
         Add(s, {"order by 1", "go"});
     } else if (job.serverType == "SQL") {
-        Add(s, {"select convert(char(60),v.name),b.value,b.status",
+        Add(s, {"select " + WholeNameSql("SQL", "v.name") + ",b.value,b.status",
                 "from master..sysconfigures b, master..spt_values v", "where b.config = v.number",
                 "and v.type = 'C' and b.status > 0", "order by 3,1", "go"});
     } else if (job.serverType == "ORA") {
         s.push_back("spool " + job.param2);
-        Add(s, {"select substr(name,1,35) parameter,substr(value,1,70) value",
+        // Each row becomes an "alter ... set" line: the value goes whole, as the name does.
+        Add(s, {"select " + WholeNameSql("ORA", "name") + " parameter,value",
                 ",ISSES_MODIFIABLE ,ISSYS_MODIFIABLE", "from v$parameter",
                 "where ISSES_MODIFIABLE != 'FALSE' or ISSYS_MODIFIABLE != 'FALSE'", "order by 1;"});
     }
@@ -238,17 +243,13 @@ ScriptLines Configuration(const CurrentJob& job) {
 ScriptLines CreateDatabase(const CurrentJob& job) {
     if (job.serverType == "ORA")
         return {"set head off", "spool " + job.param2, "select global_name from global_name;"};
-    return {job.serverType == "SYB" ? kDatabaseNames : kDatabaseNames30, "go"};
-}
-
-ScriptLines DatabaseNames(const CurrentJob& job) {
-    return {job.serverType == "SYB" ? kDatabaseNames : kDatabaseNames30, "go"};
+    return DatabaseNames(job);
 }
 
 ScriptLines DiskInit(const CurrentJob& job) {
     if (job.serverType == "ORA") return {};
     ScriptLines s;
-    Add(s, {"select distinct  ", "'device'=d.name,", "'location'=substring(d.phyname,1,40),"});
+    Add(s, {"select distinct  ", "'device'=d.name,", "'location'=d.phyname,"});
     s.push_back(Version(job) > 125 ? "'vdevno'=d.vdevno, " : "'vdevno'=d.low/16777216, ");
     Add(s, {"'DevSize'=(d.high-d.low)+1,   ", "d.mirrorname", "from master.dbo.sysdevices d  ", "where 1=1",
             "and d.cntrltype = 0    ", "order by 1", "go"});
@@ -377,7 +378,7 @@ bool NeedsDatabaseList(const CurrentJob& job) {
 }
 
 ScriptLines DatabaseListScript(const CurrentJob& job) {
-    ScriptLines s = {"select convert(char(30),name) from master..sysdatabases"};
+    ScriptLines s = {"select " + WholeNameSql("SQL", "name") + " from master..sysdatabases"};
     if (job.param1 != "ALL") {
         const std::string names =
             job.jobType == "DATABASE_GROWTH" ? RequotedInList(job.param1) : BuildQuotedList(job.param1);
@@ -390,10 +391,8 @@ ScriptLines DatabaseListScript(const CurrentJob& job) {
 ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& databases) {
     const bool growth = job.jobType == "DATABASE_GROWTH";
     const std::string table = growth ? "#temp2" : "#temp1";
-    ScriptLines s = {growth ? "create table #temp2 (dbname char(30) null,datasize int, datafree int,"
-                              "fullpct int null)"
-                            : "create table #temp1 (dbname char(30) null,datasize int,datafree int,"
-                              "fullpct int null)",
+    ScriptLines s = {"create table " + table + " (dbname " + WholeNameType("SQL") + " null,datasize int," +
+                         (growth ? " " : "") + "datafree int,fullpct int null)",
                      "go"};
     for (const std::string& line : databases) {
         const std::string name = Trim(line);

@@ -32,9 +32,8 @@ std::string OwnerSql(const std::string& serverType, const std::string& db) {
         return "select distinct suser_name(a.altsuid) \nfrom sysalternates a, master..sysdatabases d\n"
                "where a.altsuid = d.suid and d.name = " +
                QuotedStr(db);
-    return "select distinct convert(char(30),suser_sname(d.sid))\nfrom master..sysdatabases d\nwhere "
-           "d.name =" +
-           QuotedStr(db);
+    return "select distinct " + WholeNameSql("SQL", "suser_sname(d.sid)") +
+           "\nfrom master..sysdatabases d\nwhere d.name =" + QuotedStr(db);
 }
 
 std::string MasterOwnerSql(const std::string& db) {
@@ -45,9 +44,9 @@ std::string StatusSql(const std::string& db, const std::string& word) {
     return "select " + word + " from master..sysdatabases where name = " + QuotedStr(db);
 }
 
-std::string OptionValuesSql(const std::string& type) {
-    return "select number, convert(char(30),name ) from master..spt_values where type = " +
-           QuotedStr(type) + " order by number desc";
+std::string OptionValuesSql(const std::string& serverType, const std::string& type) {
+    return "select number, " + WholeNameSql(serverType, "name") +
+           " from master..spt_values where type = " + QuotedStr(type) + " order by number desc";
 }
 
 CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<std::string>& databases,
@@ -89,7 +88,7 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
     std::vector<Option> options[2];
     const char* types[2] = {"D", "D2"};
     for (int t = 0; t < 2; ++t) {
-        if (!AskCatalog(query, OptionValuesSql(types[t]), rows, script)) return script;
+        if (!AskCatalog(query, OptionValuesSql(serverType, types[t]), rows, script)) return script;
         for (const auto& row : rows) {
             const long long bit = row.empty() ? 0 : CatalogNumber(row[0]);
             // A composite row (several bits) or a zero names no single option.

@@ -31,7 +31,7 @@ std::string MasterOwnerSql(const std::string& db);
 // The status word ("status" or "status2") of `db`.
 std::string StatusSql(const std::string& db, const std::string& word);
 // The option rows of one lookup type ("D" or "D2").
-std::string OptionValuesSql(const std::string& type);
+std::string OptionValuesSql(const std::string& serverType, const std::string& type);
 
 // "use" and "exec sp_changedbowner" for each database.
 CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<std::string>& databases,

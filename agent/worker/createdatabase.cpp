@@ -7,12 +7,19 @@ namespace {
 
 std::string RowField(const std::vector<std::string>& row, size_t i) { return i < row.size() ? row[i] : ""; }
 
-std::vector<std::string> TempTable(int slot) {
-    return {"create table #temp_dev" + std::to_string(slot), "(srnum        numeric(5,0) identity,",
-            "dbname        varchar(25) null,    ",           "dbsizeinmb    int     null,        ",
-            "logical_name  varchar(25) null,    ",           "physical_name varchar(100) null,   ",
-            "devsize       int null,            ",           "devno         int null,            ",
-            "tsegmap       int null    ,        ",           "filegroup     varchar(25) null )   "};
+// Names and file paths are kept whole: the create script is written from them.
+std::vector<std::string> TempTable(const std::string& family, int slot) {
+    const std::string name = WholeNameType(family) + " null,";
+    return {"create table #temp_dev" + std::to_string(slot),
+            "(srnum        numeric(5,0) identity,",
+            "dbname        " + name,
+            "dbsizeinmb    int     null,        ",
+            "logical_name  " + name,
+            "physical_name " + std::string(family == "SQL" ? "nvarchar(260)" : "varchar(512)") + " null,",
+            "devsize       int null,            ",
+            "devno         int null,            ",
+            "tsegmap       int null    ,        ",
+            "filegroup     " + WholeNameType(family) + " null )"};
 }
 
 }  // namespace
@@ -23,27 +30,26 @@ std::vector<std::string> CreateListingScript(const std::string& serverType, cons
     const std::string temp = "#temp_dev" + std::to_string(slot);
     std::vector<std::string> lines;
     if (family == "SYB") {
-        lines = TempTable(slot);
+        lines = TempTable(family, slot);
         // Sizes from the server's own page size, not an assumed 2 KB page.
         lines.insert(
             lines.end(),
             {"insert into " + temp, "select distinct 'dbname'=b.name,",
-             "'dbsize'= s.size * @@maxpagesize / 1048576,", "'device'=d.name, ",
-             "'location'=substring(d.phyname,1,40),", "'DevSize'=(d.high-d.low+1)/512, ",
-             "'vdevno'=d.low/16777216, ", "s.segmap,'xx'", "from master.dbo.sysusages s, ",
-             "master.dbo.sysdevices d,   ", "master.dbo.sysdatabases b ",
+             "'dbsize'= s.size * @@maxpagesize / 1048576,", "'device'=d.name, ", "'location'=d.phyname,",
+             "'DevSize'=(d.high-d.low+1)/512, ", "'vdevno'=d.low/16777216, ", "s.segmap,'xx'",
+             "from master.dbo.sysusages s, ", "master.dbo.sysdevices d,   ", "master.dbo.sysdatabases b ",
              "where s.vstart between d.low and d.high", "and d.cntrltype = 0   ", "and s.dbid = b.dbid   ",
              "and b.dbid = db_id(" + QuotedStr(db) + ")", "order by b.name,s.lstart",
              "select srnum,dbname,dbsizeinmb,logical_name,tsegmap from " + temp + " order by srnum", "go"});
     } else if (family == "SQL") {
         const std::string name = CatalogName(serverType, db);
-        lines = TempTable(slot);
+        lines = TempTable(family, slot);
         // Maximum size and growth stay pages, with the file's status to tell a percentage.
         lines.insert(
             lines.end(),
-            {"insert into " + temp, "select convert(char(35),d.name),", "f.size * 8/1024,",
-             "convert(char(25),f.name), ", "substring(f.filename,1,100),", "f.maxsize, ", "f.growth,",
-             "f.status,", "convert(char(35),g.groupname)", "from master.dbo.sysdatabases d,",
+            {"insert into " + temp, "select " + WholeNameSql("SQL", "d.name") + ",", "f.size * 8/1024,",
+             WholeNameSql("SQL", "f.name") + ", ", "f.filename,", "f.maxsize, ", "f.growth,", "f.status,",
+             WholeNameSql("SQL", "g.groupname"), "from master.dbo.sysdatabases d,",
              name + "..sysfiles f left outer join " + name + "..sysfilegroups g on f.groupid = g.groupid",
              "where d.name =" + QuotedStr(db),
              "select srnum,dbname,dbsizeinmb,logical_name,filegroup,devsize,devno,physical_name,tsegmap",

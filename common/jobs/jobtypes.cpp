@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -233,14 +234,17 @@ std::string JobParamListSql(JobParamList list, const std::string& serverType) {
     switch (list) {
         case JobParamList::Logins:
             return oracle ? "select username from all_users\r\norder by 1"
-                          : "select convert(char(30),name) from master..syslogins\r\norder by 1";
+                          : "select " + WholeNameSql(serverType, "name") +
+                                " from master..syslogins\r\norder by 1";
         case JobParamList::Spaces:
             return oracle ? "select tablespace_name from dba_tablespaces\r\norder by 1"
-                          : "select convert(char(30),name) from master..sysdatabases\r\norder by 1";
+                          : "select " + WholeNameSql(serverType, "name") +
+                                " from master..sysdatabases\r\norder by 1";
         case JobParamList::PermanentSpaces:
             return oracle ? "select tablespace_name from dba_tablespaces\r\nwhere contents = 'PERMANENT' "
                             "order by 1"
-                          : "select convert(varchar(30),name) from master..sysdatabases\r\norder by 1";
+                          : "select " + WholeNameSql(serverType, "name") +
+                                " from master..sysdatabases\r\norder by 1";
         default:
             break;
     }

@@ -35,10 +35,9 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
     if (!database.empty()) q = UseDatabaseLines(kind, database, version);
     const std::string ownerLine = owner.empty() ? "" : "and user_name(c.uid) = " + QuotedStr(owner);
     auto select = [&](bool typeNames) {
-        q.push_back(
-            std::string(
-                "select distinct 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),") +
-            (typeNames ? "b" : "v") + ".name),a.colid,'identity'=convert(int,(a.status & 0x80))");
+        q.push_back("select distinct 'column'=" + WholeNameSql(type, "a.name") +
+                    ",'datatype'=" + WholeNameSql(type, typeNames ? "b.name" : "v.name") +
+                    ",a.colid,'identity'=convert(int,(a.status & 0x80))");
         q.push_back("From " + db + "syscolumns a," + db + "systypes b," + db + "sysobjects c" +
                     (typeNames ? " " : ",master..spt_values v "));
         q.push_back("where a.id = c.id and a.usertype = b.usertype");

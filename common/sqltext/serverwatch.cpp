@@ -1,5 +1,7 @@
 #include "common/sqltext/serverwatch.h"
 
+#include "common/sqltext/sqltext.h"
+
 namespace {
 
 // A waiter and the holder it waits on: same resource, the holder's lock flagged blocking (1, or 2
@@ -14,7 +16,8 @@ const char* kOracleSessionTail =
 }  // namespace
 
 std::vector<std::string> OracleBlockedSessionsSql(int version) {
-    const std::string head = "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,";
+    const std::string head =
+        "select s.sid,s.serial#," + WholeNameSql("ORA", "s.username") + " USERNAME,s.status,";
     // On a cluster the blocker may be a session of another instance with the same number as a local
     // one: only a blocker on this instance is a local session.
     if (version >= 102)

@@ -241,3 +241,16 @@ std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std
 std::string AsePagesPerMegabyteSql(int version) {
     return version >= 125 ? "(1048576/@@maxpagesize)" : "512";
 }
+
+std::string WholeNameType(const std::string& typeCode) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "SQL") return "nvarchar(128)";
+    if (type == "ORA") return "varchar2(128)";
+    // ASE, and the RSSD of a Replication Server, which lives on one.
+    return "varchar(255)";
+}
+
+std::string WholeNameSql(const std::string& typeCode, const std::string& expression) {
+    if (IsOracle(typeCode)) return expression;
+    return "convert(" + WholeNameType(typeCode) + "," + expression + ")";
+}

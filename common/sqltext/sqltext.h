@@ -64,3 +64,12 @@ std::vector<std::string> UseDatabaseLines(const std::string& typeCode, const std
 // ("(1048576/@@maxpagesize)"), before (or with the version unknown) 2 KB pages ("512"). Sizes in
 // sysusages and free-page counts are in these pages; sysdevices' ranges always count 2 KB pages.
 std::string AsePagesPerMegabyteSql(int version);
+
+// A catalogue name (object, owner, login, user, group, role, database, device, segment, cache, column,
+// type, parameter) as a select-list expression that comes back whole: on ASE varchar(255) (names reach
+// 255 characters from 15.0, 30 before), on SQL Server nvarchar(128) (sysname); on Oracle the expression
+// itself, as the dictionary holds it (128 characters from 12.2). A shorter convert shows a prefix, and
+// an action fed from it names another object, or none.
+std::string WholeNameSql(const std::string& typeCode, const std::string& expression);
+// The column type of a work table or variable that keeps such a name whole.
+std::string WholeNameType(const std::string& typeCode);

@@ -35,13 +35,12 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
         const bool mss = k == "SQL";
         std::vector<std::string> q;
         if (!database.empty()) q.push_back(UseDatabaseSql(k, database, version));
-        q.insert(
-            q.end(),
-            {std::string("select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,") +
-                 "convert(int,a.status & 128),convert(varchar(255),t.name)" + (mss ? ",a.iscomputed" : ""),
-             "from syscolumns a,systypes t,sysobjects c",
-             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
-                 std::string(mss ? " and a.xtype = t.xtype" : "")});
+        q.insert(q.end(), {"select " + WholeNameSql(k, "a.name") +
+                               ",convert(int,a.status & 8),a.cdefault," + "convert(int,a.status & 128)," +
+                               WholeNameSql(k, "t.name") + (mss ? ",a.iscomputed" : ""),
+                           "from syscolumns a,systypes t,sysobjects c",
+                           "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
+                               std::string(mss ? " and a.xtype = t.xtype" : "")});
         // Without an owner the table the server finds for the bare name, as the INSERT names it.
         q.push_back(owner.empty() ? "and c.id = object_id(" + ObjectNameLiteral(k, version, "", table) + ")"
                                   : "and c.name = " + QuotedStr(table) +

@@ -22,43 +22,42 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
     if (member == TransferMember::Rebuild) {
         // Names as long as the server keeps them: the column list of an identity table's INSERTs
         // is built from them.
-        return {
-            "select 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid",
-            "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
-            "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
-            tableLine,
-            ownerLine,
-            "and mmv.low = b.type",
-            "and mmv.type = 'J'",
-            "order by a.colid"};
+        return {"select 'column'=" + WholeNameSql(k, "a.name") +
+                    ",'datatype'=" + WholeNameSql(k, "mmv.name") + ",a.colid",
+                "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
+                "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                tableLine,
+                ownerLine,
+                "and mmv.low = b.type",
+                "and mmv.type = 'J'",
+                "order by a.colid"};
     }
     if (!database.empty()) lines = UseDatabaseLines(k, database, version);
     if (member == TransferMember::Migration) {
         // Whole names: the column list of identity and array INSERTs is built from them.
-        lines.insert(
-            lines.end(),
-            {"select "
-             "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid",
-             "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
-             "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
-             "and mmv.low = b.type", "and mmv.type = 'J'"});
+        lines.insert(lines.end(), {"select "
+                                   "'column'=" +
+                                       WholeNameSql(k, "a.name") +
+                                       ",'datatype'=" + WholeNameSql(k, "mmv.name") + ",a.colid",
+                                   "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
+                                   "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                                   tableLine, ownerLine, "and mmv.low = b.type", "and mmv.type = 'J'"});
         if (k != "SYB") lines.push_back("and a.xtype = b.xtype");
         lines.push_back("order by a.colid");
         return lines;
     }
     const bool etlSource = member == TransferMember::Etl;
     // Whole names and type names: mapping rows pair by them.
-    lines.insert(
-        lines.end(),
-        {std::string(etlSource ? "select  distinct" : "select") +
-             " 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),a.colid",
-         "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
-         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
-         "and v.low = b.type", "and v.type = 'J'"});
+    lines.insert(lines.end(), {std::string(etlSource ? "select  distinct" : "select") +
+                                   " 'column'=" + WholeNameSql(k, "a.name") +
+                                   ",'datatype'=" + WholeNameSql(k, "v.name") + ",a.colid",
+                               "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
+                               "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                               tableLine, ownerLine, "and v.low = b.type", "and v.type = 'J'"});
     if (k != "SYB") lines.push_back("and a.xtype = b.xtype");
     lines.insert(lines.end(), {"union ",
                                std::string(etlSource ? "select distinct" : "select") +
-                                   " 'column'=convert(varchar(255),a.name),b.name,a.colid",
+                                   " 'column'=" + WholeNameSql(k, "a.name") + ",b.name,a.colid",
                                "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
                                "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
                                tableLine, ownerLine, "and b.usertype < 100 ", "order by a.colid"});
@@ -73,23 +72,19 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
     const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
     if (member == TransferMember::Rebuild) {
         return {
-            "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.colid,"
-            "convert(int,a.status &0x80)",
+            "select 'colname'=" + WholeNameSql(k, "a.name") + ",'datatype'=" + WholeNameSql(k, "b.name") +
+                ",a.colid,"
+                "convert(int,a.status &0x80)",
             "From syscolumns a,systypes b,sysobjects c ",
             "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype --and a.usertype <= 100",
-            tableLine,
-            ownerLine,
+            tableLine, ownerLine,
             // The row version by its own name: its base type would pass for binary data.
-            "and b.name in ('text','image','timestamp','TEXT','IMAGE')",
-            "union",
-            "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),mmv.name),a.colid,0",
+            "and b.name in ('text','image','timestamp','TEXT','IMAGE')", "union",
+            "select 'colname'=" + WholeNameSql(k, "a.name") + ",'datatype'=" + WholeNameSql(k, "mmv.name") +
+                ",a.colid,0",
             "From syscolumns a,systypes b,sysobjects c ,master..spt_values mmv",
             "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype --and a.usertype > 100",
-            tableLine,
-            ownerLine,
-            "and mmv.low = b.type",
-            "and mmv.type = 'J'",
-            "and b.name != 'timestamp'",
+            tableLine, ownerLine, "and mmv.low = b.type", "and mmv.type = 'J'", "and b.name != 'timestamp'",
             "order by a.colid"};
     }
     if (k == "ORA") {
@@ -105,23 +100,26 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
     const std::string from = "From " + db + "..syscolumns a," + db + "..systypes b," + db +
                              "..sysobjects c ,master..spt_values mmv";
     // Names whole: a cut one pairs with no column of the target.
-    std::vector<std::string> lines = {
-        "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),mmv.name),a.colid,"
-        "convert(int,a.status &0x80)",
-        from,
-        "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
-        tableLine,
-        ownerLine,
-        "and mmv.low = b.type",
-        "and mmv.type = 'J'",
-        "and b.name != 'timestamp'"};
+    std::vector<std::string> lines = {"select 'colname'=" + WholeNameSql(k, "a.name") +
+                                          ",'datatype'=" + WholeNameSql(k, "mmv.name") +
+                                          ",a.colid,"
+                                          "convert(int,a.status &0x80)",
+                                      from,
+                                      "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                                      tableLine,
+                                      ownerLine,
+                                      "and mmv.low = b.type",
+                                      "and mmv.type = 'J'",
+                                      "and b.name != 'timestamp'"};
     if (k == "SQL") lines.push_back("and a.xtype = b.xtype");
-    lines.insert(lines.end(),
-                 {"union",
-                  "select 'colname'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),"
-                  "a.colid,0",
-                  from, "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine,
-                  ownerLine, "and mmv.low = b.type", "and mmv.type = 'J'", "and b.name = 'timestamp'"});
+    lines.insert(
+        lines.end(),
+        {"union",
+         "select 'colname'=" + WholeNameSql(k, "a.name") + ",'datatype'=" + WholeNameSql(k, "b.name") +
+             ","
+             "a.colid,0",
+         from, "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", tableLine, ownerLine,
+         "and mmv.low = b.type", "and mmv.type = 'J'", "and b.name = 'timestamp'"});
     if (k == "SQL") lines.push_back("and a.xtype = b.xtype");
     lines.push_back("order by a.colid");
     return WithQuotedIdentifiers(k, version, {database}, lines);

@@ -1,11 +1,12 @@
 #include "common/transfer/dblists.h"
 
+#include "common/sqltext/sqltext.h"
 #include "common/transfer/odbctransfer.h"
 #include "platform/text/datetime.h"
 
-std::vector<std::string> ListDatabasesOrTablespacesSql(bool oracle) {
-    if (oracle) return {"select tablespace_name from dba_tablespaces order by 1;"};
-    return {"select convert(varchar(255),name) from master..sysdatabases order by 1"};
+std::vector<std::string> ListDatabasesOrTablespacesSql(const std::string& kind) {
+    if (kind == "ORA") return {"select tablespace_name from dba_tablespaces order by 1;"};
+    return {"select " + WholeNameSql(kind, "name") + " from master..sysdatabases order by 1"};
 }
 
 std::vector<std::string> DatabaseItems(const std::vector<OdbcRow>& rows) {

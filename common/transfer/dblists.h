@@ -8,8 +8,9 @@
 
 #include "common/odbc/odbc.h"
 
-// The one statement that lists the databases, or with `oracle` the tablespaces.
-std::vector<std::string> ListDatabasesOrTablespacesSql(bool oracle);
+// The one statement that lists the databases of an ASE or SQL Server ("SYB", "SQL"), names whole, or
+// the tablespaces of an Oracle ("ORA").
+std::vector<std::string> ListDatabasesOrTablespacesSql(const std::string& kind);
 
 // The box's items: the first value of each row, trailing blanks removed, in the order returned;
 // a row without a value adds nothing.

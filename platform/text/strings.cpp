@@ -212,6 +212,10 @@ void AddLines(std::vector<std::string>& lines, std::initializer_list<const char*
     for (const char* l : more) lines.emplace_back(l);
 }
 
+void AddLines(std::vector<std::string>& lines, std::initializer_list<std::string> more) {
+    lines.insert(lines.end(), more);
+}
+
 bool IsOneOf(const std::string& s, std::initializer_list<const char*> words) {
     for (const char* w : words)
         if (s == w) return true;

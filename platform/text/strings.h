@@ -32,6 +32,7 @@ std::string PadRight(const std::string& text, size_t width);
 bool IsOneOf(const std::string& s, std::initializer_list<const char*> words);
 // Appends each of `more` to `lines`.
 void AddLines(std::vector<std::string>& lines, std::initializer_list<const char*> more);
+void AddLines(std::vector<std::string>& lines, std::initializer_list<std::string> more);
 
 std::string UpperCase(const std::string& s);
 std::string LowerCase(const std::string& s);

@@ -27,12 +27,6 @@ std::string MegabytesOf(const std::string& pages, int version) {
 
 int VersionNumber(const std::string& version) { return StrToIntDef(Trim(version), 0); }
 
-// A name column converted whole: cut to 30 characters, a longer name is looked up in vain afterwards.
-std::string WholeName(const std::string& serverKind, const std::string& version, const std::string& expr) {
-    return "convert(varchar(" + IntToStr(NameLength(DdlServer{serverKind, version, ""})) + ")," + expr +
-           ")";
-}
-
 }  // namespace
 
 CompareLayout MissingObjectsLayout(const std::string& serverKind, const std::string& kind) {
@@ -83,7 +77,7 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     auto nameLine = [&](const std::string& piece) {
         if (named) sql.push_back(piece + QuotedStr(c.name));
     };
-    auto whole = [&](const std::string& expr) { return WholeName(c.serverKind, c.version, expr); };
+    auto whole = [&](const std::string& expr) { return WholeNameSql(c.serverKind, expr); };
     const std::string& k = c.kind;
     if (k == "ALIAS") {
         sql.push_back("select distinct " + whole("suser_name(s.suid)") + "," +
@@ -476,8 +470,8 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
         sql.push_back("order by c.name,a.colid ");
         return sql;
     }
-    sql = {"select distinct convert(varchar(128),a.name),",
-           "convert(varchar(128),b.name),a.length,a.prec,a.scale,",
+    sql = {"select distinct " + WholeNameSql("SQL", "a.name") + ",",
+           WholeNameSql("SQL", "b.name") + ",a.length,a.prec,a.scale,",
            "'NoSegment',convert(int,a.status & 0x80),a.isnullable,a.colid,'',0,'',0",
            "from syscolumns a,systypes b,",
            "sysobjects c,sysindexes s1i",
@@ -496,8 +490,8 @@ std::vector<std::string> StructureObjectsSql(const std::string& serverKind, cons
                                              const std::string& database, const std::string& typeCode,
                                              const std::string& owner, const std::string& name) {
     std::vector<std::string> sql = UseDatabaseLines(serverKind, database, VersionNumber(version));
-    sql.push_back("select " + WholeName(serverKind, version, "name") + "," +
-                  WholeName(serverKind, version, "user_name(uid)") + " from sysobjects");
+    sql.push_back("select " + WholeNameSql(serverKind, "name") + "," +
+                  WholeNameSql(serverKind, "user_name(uid)") + " from sysobjects");
     sql.push_back(typeCode == "U" ? "where type in ('U','S')" : "where type = '" + typeCode + "'");
     if (!owner.empty()) sql.push_back("and user_name(uid) = " + QuotedStr(owner));
     if (NameChosen(name)) sql.push_back("and name=" + QuotedStr(name));

@@ -194,6 +194,10 @@ std::vector<std::string> TableNamesSql(const std::string& serverKind, const std:
     return sql;
 }
 
+std::vector<std::string> CompareDatabasesSql(const std::string& serverKind) {
+    return {"select " + WholeNameSql(serverKind, "name") + " from master..sysdatabases order by 1"};
+}
+
 std::vector<std::string> GranteeListSql(const std::string& serverKind, const std::string& database,
                                         int version) {
     if (IsOracleKind(serverKind)) return {"select username from all_users", "order by 1;"};

@@ -37,6 +37,8 @@ std::vector<std::string> OwnerListSql(const std::string& serverKind, const std::
 // The table list of TABLE and TBLINDEX (ASE and SQL Server); "ALL" or an empty owner: every owner.
 std::vector<std::string> TableNamesSql(const std::string& serverKind, const std::string& database,
                                        const std::string& owner, int version = 0);
+// The databases of an ASE or SQL Server, as a compare's other side offers them.
+std::vector<std::string> CompareDatabasesSql(const std::string& serverKind);
 // Groups, users and roles of the session database, or the Oracle users.
 std::vector<std::string> GranteeListSql(const std::string& serverKind, const std::string& database,
                                         int version = 0);

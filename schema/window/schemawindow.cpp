@@ -650,7 +650,7 @@ void TFSchema::CBCmpSrvrChange() {
         if (sql.empty()) return;
     } else {
         Label7->setText("Database");
-        sql = {"select convert(char(30),name) from master..sysdatabases order by 1"};
+        sql = CompareDatabasesSql(TypeCodeOf(CompareTarget.serverGroup));
     }
     std::vector<OdbcRow> rows;
     if (!ListQuery(true, sql, rows)) return;

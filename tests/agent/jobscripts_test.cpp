@@ -6,6 +6,7 @@
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
+#include "tests/support/servernames.h"
 
 using Lines = std::vector<std::string>;
 
@@ -53,22 +54,22 @@ TEST(AgentJobScripts, AuditingFilters) {
         Lines expected;
     } cases[] = {
         {Job("AUDITING", "SYB", "125", "ALL", "ALL"),
-         {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
-          "'login'=convert(char(15),suser_name(suid)),program_name,cmd,",
+         {"select spid,hostname,'DBNAME'=convert(varchar(255),db_name(dbid)),",
+          "'login'=convert(varchar(255),suser_name(suid)),program_name,cmd,",
           "'OBJECT'=object_name(id,dbid),ipaddr", "from master..sysprocesses ", "where ipaddr is not NULL ",
           "go"}},
         {Job("AUDITING", "SYB", "124", "sa,o'neil", "SELECT,INSERT"),
-         {"select spid,hostname,'DBNAME'=convert(char(15),db_name(dbid)),",
-          "'LOGIN'=convert(char(15),suser_name(suid)),program_name,cmd,", "'OBJECT'=object_name(id,dbid)",
-          "from master..sysprocesses ", "where suid > 0", "and cmd in ( 'SELECT','INSERT' )",
-          "and suser_name(suid) in ('sa','o''neil')", "go"}},
+         {"select spid,hostname,'DBNAME'=convert(varchar(255),db_name(dbid)),",
+          "'LOGIN'=convert(varchar(255),suser_name(suid)),program_name,cmd,",
+          "'OBJECT'=object_name(id,dbid)", "from master..sysprocesses ", "where suid > 0",
+          "and cmd in ( 'SELECT','INSERT' )", "and suser_name(suid) in ('sa','o''neil')", "go"}},
         {Job("AUDITING", "SQL", "2005", "", "DELETE"),
-         {"use master ", "select 'cmd' = convert(char(20),cmd),'User'=convert(char(20),loginame),",
+         {"use master ", "select 'cmd' = convert(char(20),cmd),'User'=convert(nvarchar(128),loginame),",
           "'Host'=convert(char(20),hostname),'Program_name'=convert(char(20),program_name),",
-          "'Database'=convert(char(20),db_name(dbid))", "from master..sysprocesses", "where kpid > 0 ",
+          "'Database'=convert(nvarchar(128),db_name(dbid))", "from master..sysprocesses", "where kpid > 0 ",
           "and cmd in ( 'DELETE' )", "go"}},
         {Job("AUDITING", "ORA", "92", "SCOTT", ""),
-         {"spool 12.out8", "select i.sid,substr(s.username,1,20) username,s.serial#,",
+         {"spool 12.out8", "select i.sid,s.username username,s.serial#,",
           "substr(a.name,1,20) command,substr(s.osuser,1,20) osuser,",
           "substr(s.machine,1,20) machine,substr(s.program,1,20) program,", "s.logon_time",
           "from v$session s, v$sess_io i, v$session_wait w, audit_actions a",
@@ -114,8 +115,9 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
          "sum(b.size/(1048576/@@maxpagesize))) into #temp1"},
         {Job("CREATE_DATABASE", "ORA", "92", "", "/tmp/db.sql"), 1, "spool /tmp/db.sql"},
         {Job("DATABASE_OWNERS", "SQL", "2005", "", ""), 0,
-         "select convert(char(30),name) from master..sysdatabases order by 1"},
-        {Job("DBOPTIONS", "SYB", "125", "", ""), 0, "select name from master..sysdatabases order by 1"},
+         "select convert(nvarchar(128),name) from master..sysdatabases order by 1"},
+        {Job("DBOPTIONS", "SYB", "125", "", ""), 0,
+         "select convert(varchar(255),name) from master..sysdatabases order by 1"},
         {Job("MAX_CONNECTIONS", "ORA", "92", "", ""), 3, "from v$session;"},
         {Job("MAX_CONNECTIONS", "SQL", "2005", "", ""), 1, "from master..sysprocesses "},
     };
@@ -166,7 +168,7 @@ TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
     const CurrentJob j = Job("DBSPACE_FULL", "SQL", "2005", "ALL", "80");
     EXPECT_EQ(
         SpaceScript(j, {"pubs  ", "my db]'x"}),
-        (Lines{"create table #temp1 (dbname char(30) null,datasize int,datafree int,fullpct int null)",
+        (Lines{"create table #temp1 (dbname nvarchar(128) null,datasize int,datafree int,fullpct int null)",
                "go", "insert into #temp1",
                "select 'pubs',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
                "convert(bigint,sum(used))*100/sum(reserved)",
@@ -178,10 +180,31 @@ TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
     const Lines growth = SpaceScript(Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), {});
     EXPECT_EQ(
         growth,
-        (Lines{"create table #temp2 (dbname char(30) null,datasize int, datafree int,fullpct int null)",
-               "go", "go", "select * from #temp2 order by 1", "go"}));
+        (Lines{
+            "create table #temp2 (dbname nvarchar(128) null,datasize int, datafree int,fullpct int null)",
+            "go", "go", "select * from #temp2 order by 1", "go"}));
     EXPECT_TRUE(NeedsDatabaseList(j));
     EXPECT_FALSE(NeedsDatabaseList(Job("DBSPACE_FULL", "SYB", "125", "ALL", "80")));
+}
+
+// The space jobs read the database list, then size each database and report it from a work table:
+// a long name, and two alike in their first 30 characters, are listed, sized and reported whole.
+TEST(AgentJobScripts, SpaceJobsCarryDatabaseNamesWhole) {
+    using servernames::AsTheServerReads;
+    for (const char* type : {"DBSPACE_FULL", "DATABASE_GROWTH"}) {
+        const CurrentJob j = Job(type, "SQL", "2005", "ALL", "80");
+        const std::string list = servernames::Joined(DatabaseListScript(j));
+        std::vector<std::string> listed;
+        for (const std::string& name : servernames::LongNames("sales_archive"))
+            listed.push_back(AsTheServerReads(list, "name", name));
+        const std::string script = servernames::Joined(SpaceScript(j, listed));
+        for (const std::string& name : servernames::LongNames("sales_archive")) {
+            EXPECT_NE(script.find("select '" + name + "',"), std::string::npos) << type << " " << name;
+            EXPECT_NE(script.find("from " + name + "..sysindexes"), std::string::npos)
+                << type << " " << name;
+            EXPECT_EQ(AsTheServerReads(script, "dbname", name), name) << type;
+        }
+    }
 }
 
 // A threshold reads as a whole number; a name that reaches the script quoted may still not hold a

@@ -21,19 +21,20 @@ TEST(ConfigSql, EachListingReadsItsOwnRowsInOneBatch) {
     };
     const Case cases[] = {
         {ConfigPurpose::Listing, "SYB", 124, 7,
-         "select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
+         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(char(10),c.defvalue),"
          "'Memory_Used'=convert(char(10),c.memory_used),",
          "order by 1"},
         {ConfigPurpose::Listing, "SYB", 125, 6,
-         "select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
+         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(char(10),c.defvalue),"
          "'Memory_Used'=convert(char(10),c.memory_used),",
          "order by 1"},
         {ConfigPurpose::Listing, "SQL", 20000, 10,
-         "select 'parameter'=convert(char(40),dv.name),'minimum'=dv.low,'maximum'=dv.high,", "order by 1"},
+         "select 'parameter'=convert(nvarchar(128),dv.name),'minimum'=dv.low,'maximum'=dv.high,",
+         "order by 1"},
         {ConfigPurpose::Listing, "SQL", 20050, 8,
-         "select 'parameter'=convert(char(60),name),minimum,maximum,", "order by 1"},
-        {ConfigPurpose::Listing, "ORA", 0, 5,
-         "select substr(name,1,50) Parameter,substr(value,1,90) Value,", "order by 1;"},
+         "select 'parameter'=convert(nvarchar(128),name),minimum,maximum,", "order by 1"},
+        {ConfigPurpose::Listing, "ORA", 0, 5, "select name Parameter,substr(value,1,90) Value,",
+         "order by 1;"},
         {ConfigPurpose::Listing, "REP", 125, 14,
          "select 'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=charvalue,'RunValue'=charvalue,"
          "comment into #xx ",
@@ -43,24 +44,26 @@ TEST(ConfigSql, EachListingReadsItsOwnRowsInOneBatch) {
          "comments into #xx ",
          "order by 1"},
         {ConfigPurpose::Cache, "SYB", 125, 8,
-         "select 'Parameter'=convert(char(30),b.name),'DefValue'=convert(char(10),c.defvalue),"
+         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(char(10),c.defvalue),"
          "'Memory_Used'=convert(char(10),c.memory_used),",
          "order by Parameter asc"},
         {ConfigPurpose::Extract, "SYB", 124, 6,
-         "select 'Parameter'=convert(char(30),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
+         "select "
+         "'Parameter'=convert(varchar(255),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
          "order by 1"},
         {ConfigPurpose::Comparison, "SYB", 124, 4,
-         "select 'Parameter'=convert(varchar(30),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
+         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
          "where b.config = c.config and b.config not in (19,20) order by 1"},
         {ConfigPurpose::Comparison, "SYB", 125, 5,
-         "select 'Parameter'=convert(varchar(30),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
+         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
          "and c.type is not NULL order by 1"},
         {ConfigPurpose::Comparison, "SQL", 20000, 7,
-         "select 'parameter'=convert(varchar(40),v.name),'minimum'=v.low,'maximum'=v.high,", "order by 1 "},
+         "select 'parameter'=convert(nvarchar(128),v.name),'minimum'=v.low,'maximum'=v.high,",
+         "order by 1 "},
         {ConfigPurpose::Comparison, "SQL", 20001, 4,
-         "select 'parameter'=convert(char(60),name),minimum,maximum,", "order by 1"},
-        {ConfigPurpose::Comparison, "ORA", 92, 5,
-         "select substr(name,1,35) Parameter,substr(value,1,70) Value,", "order by 1 ;"},
+         "select 'parameter'=convert(nvarchar(128),name),minimum,maximum,", "order by 1"},
+        {ConfigPurpose::Comparison, "ORA", 92, 5, "select name Parameter,substr(value,1,70) Value,",
+         "order by 1 ;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind + std::to_string(c.version) + " " + std::to_string(int(c.purpose)));

@@ -49,7 +49,7 @@ TEST(GlobalViewOptions, PanelStates) {
 
 TEST(GlobalViewOptions, ExactQueries) {
     EXPECT_EQ(ApplyGlobalViewOption("ORA", 92, "Connections", "").script,
-              (std::vector<std::string>{"select substr(name,1,35) processes,substr(value,1,50) Value",
+              (std::vector<std::string>{"select name processes,substr(value,1,50) Value",
                                         "from v$parameter where name = 'processes'"}));
     EXPECT_EQ(ApplyGlobalViewOption("SYB", 157, "Locks", "pubs2").script,
               (std::vector<std::string>{"select 'locks'=b.name,'config_value'=b.value,"

@@ -37,7 +37,7 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
          "select @j=convert(bigint,sum(size))*8/1024 from [order]..sysfiles where status & 0x40  = 0x40\n"
          "select 'datasize_MB'=@i,'logsize_MB'=@j\n"},
         {"SQL", "DBOwner", "", "", "pub%",
-         "use master\ngo\nselect 'dbowner'=convert(char(30),suser_sname(d.sid))\nfrom sysdatabases "
+         "use master\ngo\nselect 'dbowner'=convert(nvarchar(128),suser_sname(d.sid))\nfrom sysdatabases "
          "d\nwhere 1=1\n"
          "and d.name  like 'pub%'\n"},
         {"SYB", "DBOption", "", "Option", "select into ",
@@ -166,8 +166,7 @@ TEST(GlobalViewServerScripts, ConfigurationPerKindAndVersion) {
         {"SQL", 20000, "select 'parameter'=dv.name,'minimum'=dv.low,'maximum'=dv.high,",
          " and dv.name  like 'max%'"},
         {"SQL", 20050, "select 'parameter'=b.comment", "and b.comment  like 'max%'"},
-        {"ORA", 102, "select substr(name,1,35) parameter,substr(value,1,70) value,",
-         "where name  like 'max%'"},
+        {"ORA", 102, "select name parameter,substr(value,1,70) value,", "where name  like 'max%'"},
     };
     for (const Case& c : cases) {
         const Lines l = GlobalViewConfigurationScript(c.kind, c.version, " like 'max%'");

@@ -360,10 +360,12 @@ bool HasLineHolding(const std::vector<std::string>& lines, const std::string& a,
 // stand-in cuts it where the server would, and a cut name would reach "use" and lose its rows.
 TEST(GlobalViewRun, WholeDatabaseNamesFromBothDatabaseLists) {
     const std::string db = hostile::Padded("sales_history_", 255);
+    // SQL Server's names end at 128 characters.
+    const std::string mss = db.substr(0, 128);
     StandinFixture fx("[isql]\nmatch char(50),name\nresult dbname\nrow " + db.substr(0, 50) +
                       "\n[isql]\nmatch varchar(255),name\nresult dbname\nrow " + db +
                       "\n[osql]\nmatch char(30),name\nresult name\nrow " + db.substr(0, 30) +
-                      "\n[osql]\nmatch varchar(255),name\nresult name\nrow " + db +
+                      "\n[osql]\nmatch nvarchar(128),name\nresult name\nrow " + mss +
                       "\n[osql]\nmatch total_MB\nresult total_MB:n\nrow 1\n"
                       "[*]\nresult n:n\nrow 7\n");
     GlobalViewRunSetup all = RunSetup(fx);
@@ -382,7 +384,7 @@ TEST(GlobalViewRun, WholeDatabaseNamesFromBothDatabaseLists) {
     target.version = 20050;
     GlobalViewGrid spaceGrid;
     RunGlobalView(Plan({target}), space, 2, nullptr, spaceGrid, m.Events());
-    EXPECT_TRUE(HasLineHolding(ScriptLines(fx), db, "..sysfiles"));
+    EXPECT_TRUE(HasLineHolding(ScriptLines(fx), mss, "..sysfiles"));
 }
 
 // The configuration script follows each server's own version.

@@ -472,17 +472,17 @@ TEST(MigrationChecksTest, FirstFailingCheckOrTheBatchSize) {
 }
 
 TEST(MigrationSqlTest, ListsAndNamesQuoteWhatTheUserTyped) {
-    EXPECT_EQ(MigrationListSql(MigrationList::SourceOwners, false, "my db", "").lines,
+    EXPECT_EQ(MigrationListSql(MigrationList::SourceOwners, "SYB", "my db", "").lines,
               (std::vector<std::string>{
                   "use [my db]",
                   "select distinct convert(varchar(255),user_name(uid)) from sysobjects where "
                   "type='U' order by 1"}));
-    EXPECT_TRUE(MigrationListSql(MigrationList::TargetOwners, false, "", "").lines.empty());
-    EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, false, "db", "o'x").lines,
+    EXPECT_TRUE(MigrationListSql(MigrationList::TargetOwners, "SYB", "", "").lines.empty());
+    EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, "SYB", "db", "o'x").lines,
               (std::vector<std::string>{"select convert(varchar(255),name) from sysobjects where type='U'",
                                         "and user_name(uid)='o''x' order by 1"}));
     EXPECT_EQ(
-        MigrationListSql(MigrationList::SourceTables, true, "", "SCOTT").lines,
+        MigrationListSql(MigrationList::SourceTables, "ORA", "", "SCOTT").lines,
         (std::vector<std::string>{"select table_name from dba_tables where owner='SCOTT' order by 1;"}));
     MigrationChoices c = AseToSqlServer();
     c.sourceTable = "a]b";
@@ -881,13 +881,14 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
     EXPECT_TRUE(std::find(frame.begin(), frame.end(), "set identity_insert [user].[order] on") !=
                 frame.end());
     // Catalogue names come whole: a cut one would name another table or column.
-    EXPECT_EQ(ListTableColumnsSql(TransferMember::Migration, "SQLSERVER", "user", "order", "key")[2],
-              "select 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid");
-    EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, false, "key", "user").lines,
-              (Lines{"select convert(varchar(255),name) from sysobjects where type='U'",
+    EXPECT_EQ(
+        ListTableColumnsSql(TransferMember::Migration, "SQLSERVER", "user", "order", "key")[2],
+        "select 'column'=convert(nvarchar(128),a.name),'datatype'=convert(nvarchar(128),mmv.name),a.colid");
+    EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, "SQL", "key", "user").lines,
+              (Lines{"select convert(nvarchar(128),name) from sysobjects where type='U'",
                      "and user_name(uid)='user' order by 1"}));
-    EXPECT_EQ(MigrationListSql(MigrationList::TargetDatabases, false, "", "").lines,
-              (Lines{"select convert(varchar(255),name) from master..sysdatabases order by 1"}));
+    EXPECT_EQ(MigrationListSql(MigrationList::TargetDatabases, "SQL", "", "").lines,
+              (Lines{"select convert(nvarchar(128),name) from master..sysdatabases order by 1"}));
 }
 
 // Each side's names in the form its own version reads: an ASE 12.5 side takes a delimited name in
@@ -914,7 +915,7 @@ TEST(MigrationHostileSql, EachSideNamesObjectsForItsVersion) {
     EXPECT_EQ(frame.identityName, "\"user\".\"order\"");
     EXPECT_EQ(FrameBatch("SYBASE", {{"insert into \"user\".\"order\" (id) values (", "1)"}}, frame)[6],
               "set quoted_identifier on");
-    EXPECT_EQ(MigrationListSql(MigrationList::SourceOwners, false, "select", "", 125).lines[1],
+    EXPECT_EQ(MigrationListSql(MigrationList::SourceOwners, "SYB", "select", "", 125).lines[1],
               "use \"select\"");
     EXPECT_EQ(ReadColumnTypesSql(TransferMember::Migration, "SYBASE", "user", "order", "select", 125)[0],
               "set quoted_identifier on");
@@ -930,7 +931,7 @@ TEST(FindColumnHostileTest, WholeNamesSoNoTwoTablesMerge) {
     EXPECT_EQ(
         FindColumnSql("SYB", "key,select"),
         (Lines{"select distinct 'column'=convert(varchar(255),a.name),",
-               "'datatype'=convert(char(20),b.name),a.length,'table'=convert(varchar(255),c.name),",
+               "'datatype'=convert(varchar(255),b.name),a.length,'table'=convert(varchar(255),c.name),",
                "'owner'=convert(varchar(255),user_name(c.uid))",
                "from syscolumns a,systypes b,sysobjects c", "where a.id = c.id and a.usertype = b.usertype",
                "and a.name in ( 'key','select')", "and c.type in ('U','S')", "order by 4"}));

@@ -79,7 +79,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select convert(varchar(255),name) from sysobjects where type in ('U','S')\n"
          "and user_name(uid) ='o''k'\nand type = 'S'\norder by 1 "},
         {"mss views of all", ObjectListSql(kMss, "View", "ALL", "U"),
-         "select convert(varchar(128),name) from sysobjects where type in ('V')\norder by 1 "},
+         "select convert(nvarchar(128),name) from sysobjects where type in ('V')\norder by 1 "},
         {"ora procedures of all", ObjectListSql(kOra, "Procedure", "ALL", "U"),
          "select object_name from all_objects \nwhere object_type = 'PROCEDURE'\norder by 1; "},
         {"ora tables", ObjectListSql(kOra, "Table", "SCOTT", "U"),
@@ -90,7 +90,8 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select convert(varchar(255),name) from sysobjects where type in ('U','S')\n"
          "and user_name(uid) ='o''k'\nand name like 'CUST%'\norder by 1 "},
         {"mss pattern of all", PatternListSql(kMss, "View", "ALL", "V%"),
-         "select convert(varchar(128),name) from sysobjects where type in ('V')\nand name like 'V%'\norder "
+         "select convert(nvarchar(128),name) from sysobjects where type in ('V')\nand name like "
+         "'V%'\norder "
          "by 1 "},
         {"ora pattern", PatternListSql(kOra, "View", "SCOTT", "V%"),
          "select object_name from all_objects \nwhere owner  ='SCOTT'\nand object_type = 'VIEW'\n"
@@ -98,14 +99,14 @@ TEST(DiagramSql, ReadsPerServerKind) {
         {"unknown type", ObjectListSql(kAse, "Index", "dbo", "U"), ""},
         {"ase columns", DiagramColumnsSql(kAse, "dbo", "it's"),
          "select 'tbl'=convert(varchar(255),c.name),'column'=convert(varchar(255),a.name),"
-         "'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,\n"
+         "'datatype'=convert(varchar(255),b.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid,@@ncharsize,@@unicharsize\nFrom syscolumns a,systypes "
          "b,sysobjects c \n"
          "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100\n"
          "and c.name = 'it''s'\nand user_name(c.uid) = 'dbo'\nunion\n"
          "select 'tbl'=convert(varchar(255),c.name),'column'=convert(varchar(255),a.name),"
-         "'datatype'=convert(char(30),v.name),a.length,a.prec,a.scale,\n"
+         "'datatype'=convert(varchar(255),v.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid,@@ncharsize,@@unicharsize\nFrom syscolumns a,systypes "
          "b,sysobjects "
@@ -114,14 +115,14 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "and c.name = 'it''s'\nand user_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \n"
          "order by 1,a.colid"},
         {"mss columns of all", DiagramColumnsSql(kMss, "dbo", "ALL"),
-         "select 'tbl'=convert(varchar(128),c.name),'column'=convert(varchar(128),a.name),"
-         "'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,\n"
+         "select 'tbl'=convert(nvarchar(128),c.name),'column'=convert(nvarchar(128),a.name),"
+         "'datatype'=convert(nvarchar(128),b.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects c \n"
          "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100\n"
          "and user_name(c.uid) = 'dbo'\nand a.xtype = b.xtype\nunion\n"
-         "select 'tbl'=convert(varchar(128),c.name),'column'=convert(varchar(128),a.name),"
-         "'datatype'=convert(char(30),v.name),a.length,a.prec,a.scale,\n"
+         "select 'tbl'=convert(nvarchar(128),c.name),'column'=convert(nvarchar(128),a.name),"
+         "'datatype'=convert(nvarchar(128),v.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects "
          "c,master..spt_values v \n"
@@ -155,7 +156,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "o.id \n"
          "and s.depid = object_id('dbo.orders')\nand user_name(o.uid) = 'dbo' order by 2"},
         {"mss view depends on", DependencySql(kMss, "View", "dbo", "v_orders"),
-         "select distinct convert(varchar(128),object_name(depid)),'U'\n"
+         "select distinct convert(nvarchar(128),object_name(depid)),'U'\n"
          "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id \n"
          "and o.id = object_id('dbo.v_orders')\nand o1.id = s.depid\norder by 2"},
         {"ora table dependants", DependencySql(kOra, "Table", "SCOTT", "EMP"),

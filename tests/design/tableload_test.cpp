@@ -23,7 +23,8 @@ TEST(DesignerLoad, ReadsPerServerKind) {
     EXPECT_EQ(
         Joined(DesignerColumnsSql(kAse, "joe", "o'rders")),
         "select "
-        "'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.length,a.prec,a.scale,"
+        "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(255),b.name),a.length,a.prec,a."
+        "scale,"
         "\n"
         "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),\n"
         "'rule'=object_name(a.domain),s.name,'locking'=convert(char(20),(sysstat2 & 57344)),a.colid,\n"
@@ -35,9 +36,9 @@ TEST(DesignerLoad, ReadsPerServerKind) {
     EXPECT_EQ(
         Joined(DesignerColumnsSql(kMss, "dbo", "orders")),
         "select distinct "
-        "'column'=convert(varchar(128),a.name),'datatype'=convert(char(30),b.name),a.length,"
+        "'column'=convert(nvarchar(128),a.name),'datatype'=convert(nvarchar(128),b.name),a.length,"
         "a.prec,a.scale,\n'nulltype'=a.isnullable,'identity'=convert(bit,(a.status & 0x80)),a.cdefault,'',"
-        "'filegroup'=convert(char(30),g.groupname),'',a.colid,a.collation\n"
+        "'filegroup'=convert(nvarchar(128),g.groupname),'',a.colid,a.collation\n"
         "from syscolumns a,systypes b,sysobjects c,sysindexes i,sysfilegroups g\nwhere i.indid < 2 \n"
         "and   c.type in ('U')    \nand   a.id   = c.id          \nand   a.usertype = b.usertype \n"
         "and   a.xtype = b.xtype \nand   i.id   = c.id   and i.groupid = g.groupid\n"
@@ -145,14 +146,14 @@ TEST(DesignerLoad, ListsAndChoosers) {
     EXPECT_EQ(Joined(DesignerOwnerListSql(kAse)),
               "select distinct 'oname'=convert(varchar(255),user_name(uid)) from sysobjects order by 1");
     EXPECT_EQ(Joined(DesignerTypeListSql(kMss)),
-              "select 'oname'=convert(varchar(128),name) from systypes order by 1");
+              "select 'oname'=convert(nvarchar(128),name) from systypes order by 1");
     EXPECT_EQ(Joined(DesignerTableListSql(kAse, "o'k")),
               "select 'oname'=convert(varchar(255),name) from sysobjects \n"
               "where user_name(uid) ='o''k' and type = 'U' order by 1");
     EXPECT_EQ(Joined(DesignerSegmentListSql(kAse)),
               "select 'xx'=convert(varchar(255),name) from syssegments\norder by 1");
     EXPECT_EQ(Joined(DesignerSegmentListSql(kMss)),
-              "select 'xx'=convert(varchar(128),groupname) from sysfilegroups\norder by 1");
+              "select 'xx'=convert(nvarchar(128),groupname) from sysfilegroups\norder by 1");
     EXPECT_EQ(LockSchemes(kMss), (std::vector<std::string>{"allpages"}));
     EXPECT_EQ(LockSchemes(kAse).size(), 3u);
     DesignColumn above;

@@ -314,7 +314,8 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         drop,
         "use [select]",
         "go",
-        "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),",
+        "select  distinct "
+        "'colname'=convert(nvarchar(128),a.name),'datatype'=convert(nvarchar(128),v.name),",
         length,
         type,
         identity,
@@ -327,7 +328,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         "and v.type = 'J'",
         "and a.xtype = b.xtype",
         "insert " + work,
-        "select  distinct 'colname'=convert(varchar(255),a.name),'datatype'=b.name,",
+        "select  distinct 'colname'=convert(nvarchar(128),a.name),'datatype'=b.name,",
         length,
         type,
         identity,
@@ -542,11 +543,11 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
     for (const DataSourceEntry& e : {Entry("ase", "SYBASE", "15.7"), Entry("mss", "SQLSERVER", "2019"),
                                      Entry("ora", "ORACLE", "19.3")})
         AppendDataSourceEntry(registered, e);
-    const std::string head =
-        "select  distinct "
-        "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),a.colid";
+    // SQL Server (the one with xtype) names are nvarchar(128), ASE's varchar(255).
     auto tsql = [&](const std::string& owner, const std::string& table, bool xtype) {
-        Lines l = {head,
+        const std::string name = xtype ? "nvarchar(128)" : "varchar(255)";
+        Lines l = {"select  distinct 'column'=convert(" + name + ",a.name),'datatype'=convert(" + name +
+                       ",v.name),a.colid",
                    "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
                    "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
                    "and c.name = '" + table + "'",
@@ -554,7 +555,7 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
                    "and v.low = b.type",
                    "and v.type = 'J'"};
         if (xtype) l.push_back("and a.xtype = b.xtype");
-        l.insert(l.end(), {"union ", "select distinct 'column'=convert(varchar(255),a.name),b.name,a.colid",
+        l.insert(l.end(), {"union ", "select distinct 'column'=convert(" + name + ",a.name),b.name,a.colid",
                            "From syscolumns a,systypes b,sysobjects c                ",
                            "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
                            "and c.name = '" + table + "'", "and user_name(c.uid) ='" + owner + "'",

@@ -46,7 +46,7 @@ std::string FolderCatalogue() {
                  {{"pubs2", "0", "102400", "datadev", "3", "0"},
                   {"pubs2", "51200", "20480", "logdev", "4", "0"}}}}) +
            StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, {{"D", "15"}}}}) +
-           StubRule("convert\\(char\\(60\\),v\\.name\\)",
+           StubRule("convert\\(varchar\\(255\\),v\\.name\\)",
                     {{{"name VARCHAR(60)"}, {{"select into/bulkcopy/pllsort"}}}}) +
            StubRule("^select status,status2", {{{"s INT", "s2 INT"}, {}}}) +
            StubRule("suser_name\\(a\\.altsuid\\)", {{{"n VARCHAR(30)"}, {}}}) +
@@ -86,9 +86,9 @@ std::string FolderCatalogue() {
            StubRule("and so\\.name = 'tr1'",
                     {{{"text VARCHAR(255)", "s INT"},
                       {{"create trigger tr1 on emp for insert as print 'x'", "0"}}}}) +
-           StubRule(
-               "o\\.type = 'D'",
-               {{textColumns, {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
+           StubRule("o\\.type = 'D'",
+                    {{textColumns,
+                      {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
            StubRule(
                "o\\.type = 'R'",
                {{textColumns,

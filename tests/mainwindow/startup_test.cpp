@@ -27,7 +27,7 @@
 namespace {
 
 const std::string kAseScript = odbcstub::AseScript({.loginDatabase = "master"}) + R"(
-match prefix select convert(varchar(60),name),status,status2
+match prefix select convert(varchar(255),name),status,status2
   columns VARCHAR(60) | INT | INT
   row master | 0 | 0
   row pubs2 | 256 | 0

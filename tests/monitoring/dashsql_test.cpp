@@ -16,17 +16,20 @@ TEST(DashboardSql, PanelStatements) {
     EXPECT_EQ(ase[8], "where p.dbid = d.dbid and p.cpu > 0 ");
     EXPECT_EQ(ase.back(), "order by p.cpu desc");
     EXPECT_EQ(BuildPanelQuery({"SYB", 119}, "Running").size(), 10u);
-    EXPECT_EQ(BuildPanelQuery({"SQL", 20000}, "Running"),
-              (Lines{"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),",
-                     "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
-                     "'PROGRAM'=convert(char(30),program_name),",
-                     "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from master..sysprocesses",
-                     "where 1=1", "and status like 'run%' and spid != @@spid ", "order by 1"}));
+    EXPECT_EQ(
+        BuildPanelQuery({"SQL", 20000}, "Running"),
+        (Lines{
+            "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(nvarchar(128),db_name(dbid)),",
+            "'LOGIN'=convert(nvarchar(128),loginame),'HOST'=convert(char(30),hostname),"
+            "'PROGRAM'=convert(char(30),program_name),",
+            "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
+            "master..sysprocesses",
+            "where 1=1", "and status like 'run%' and spid != @@spid ", "order by 1"}));
     EXPECT_EQ(BuildPanelQuery({"ORA", 102}, "Top25CpuIO").back(), "order by 3 desc, 4 desc ;");
     EXPECT_EQ(BuildPanelQuery({"ORA", 102}, "Locks").back(), "order by 1;");
     EXPECT_EQ(BuildPanelQuery({"SYB", 150}, "Blocked").back(), "order by 1");
     EXPECT_EQ(BuildPanelQuery({"SQL", 20050}, "Top25Users")[0],
-              "select 'LOGIN'=convert(char(30),p.loginame),'COUNTS'=count(p.loginame)");
+              "select 'LOGIN'=convert(nvarchar(128),p.loginame),'COUNTS'=count(p.loginame)");
     EXPECT_TRUE(BuildPanelQuery({"SYB", 150}, "top25users").empty());
     EXPECT_TRUE(BuildPanelQuery({"REP", 150}, "Running").empty());
 }
@@ -102,7 +105,7 @@ TEST(DashboardSql, BlockedPanelsListTheBlockersToo) {
               "bp.blocked > 0))");
     const Lines ora = BuildPanelQuery({"ORA", 102}, "Blocked");
     EXPECT_EQ(ora[0],
-              "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,s.blocking_session "
+              "select s.sid,s.serial#,s.username USERNAME,s.status,s.blocking_session "
               "BLOCKING_SESSION,s.blocking_instance BLOCKING_INSTANCE,");
     EXPECT_EQ(ora[ora.size() - 2], "and b.blocking_instance = userenv('instance'))");
     EXPECT_EQ(ora.back(), "order by 1;");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/servernames.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -36,8 +38,8 @@ struct Case {
 TEST(ProcessViews, QueriesAreExact) {
     const std::string ase125Session =
         "select p.spid,p.status,'host'=p.hostname,\n"
-        "'dbname'=convert(char(30),db_name(p.dbid)),\n"
-        "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,\n"
+        "'dbname'=convert(varchar(255),db_name(p.dbid)),\n"
+        "'login'=convert(varchar(255),suser_name(p.suid)),p.program_name,p.cmd,\n"
         "p.blocked,p.cpu,p.physical_io\n"
         ",p.ipaddr,p.clienthostname\n"
         ",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)\n"
@@ -61,7 +63,7 @@ TEST(ProcessViews, QueriesAreExact) {
     };
     const std::string sqlRequest = sqlSessions(sessionDb2005);
     const std::string oraSession =
-        "select i.SID,s.STATUS,substr(s.username,1,30) USERNAME,s.serial#,i.block_gets,i.physical_reads "
+        "select i.SID,s.STATUS,s.username USERNAME,s.serial#,i.block_gets,i.physical_reads "
         "PHY_READ,\n"
         "substr(a.name,1,30) COMMAND,substr(s.osuser,1,30) OSUSER,server,\n"
         "substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM,\n"
@@ -78,8 +80,9 @@ TEST(ProcessViews, QueriesAreExact) {
          "Running",
          "",
          "order by 1",
-         "select p.spid,p.status,'host'=p.hostname,\n'dbname'=convert(char(30),db_name(p.dbid)),\n"
-         "'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.cmd,\np.blocked,p.cpu,p.physical_"
+         "select p.spid,p.status,'host'=p.hostname,\n'dbname'=convert(varchar(255),db_name(p.dbid)),\n"
+         "'login'=convert(varchar(255),suser_name(p.suid)),p.program_name,p.cmd,\np.blocked,p.cpu,p."
+         "physical_"
          "io\n"
          ",'tran_name'=substring(p.tran_name,1,60),'time_blocked'=isnull(p.time_blocked,0)\n"
          ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then "
@@ -98,7 +101,7 @@ TEST(ProcessViews, QueriesAreExact) {
          "DBProcesses",
          "pubs2",
          "order by 1",
-         ase125Session + "and convert(varchar(30),db_name(p.dbid)) ='pubs2'\norder by 1\n",
+         ase125Session + "and convert(varchar(255),db_name(p.dbid)) ='pubs2'\norder by 1\n",
          "order by 1"},
         {{"SQL", 20050},
          "UserProcesses",
@@ -110,7 +113,7 @@ TEST(ProcessViews, QueriesAreExact) {
          "DBProcesses",
          "tempdb",
          "order by 1",
-         sqlRequest + "WHERE 1=1 \nand convert(char(60),db_name(" + sessionDb2005 +
+         sqlRequest + "WHERE 1=1 \nand convert(nvarchar(128),db_name(" + sessionDb2005 +
              ")) ='tempdb'\norder by 1\n",
          "order by 1"},
         {{"SQL", 20120},
@@ -118,19 +121,19 @@ TEST(ProcessViews, QueriesAreExact) {
          "tempdb",
          "order by 1",
          sqlSessions("es.database_id") +
-             "WHERE 1=1 \nand convert(char(60),db_name(es.database_id)) ='tempdb'\n"
+             "WHERE 1=1 \nand convert(nvarchar(128),db_name(es.database_id)) ='tempdb'\n"
              "order by 1\n",
          "order by 1"},
         {{"SQL", 20000},
          "DBProcesses",
          "tempdb",
          "order by 1",
-         "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(char(30),db_name(dbid)),\n"
-         "'LOGIN'=convert(char(30),loginame),'HOST'=convert(char(30),hostname),"
+         "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(nvarchar(128),db_name(dbid)),\n"
+         "'LOGIN'=convert(nvarchar(128),loginame),'HOST'=convert(char(30),hostname),"
          "'PROGRAM'=convert(char(30),program_name),\n"
          "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
          "master..sysprocesses\n"
-         "where 1=1\nand convert(char(30),db_name(dbid)) ='tempdb'\norder by 1\n",
+         "where 1=1\nand convert(nvarchar(128),db_name(dbid)) ='tempdb'\norder by 1\n",
          "order by 1"},
         {{"ORA", 92},
          "UserProcesses",
@@ -164,14 +167,14 @@ TEST(ProcessViews, QueriesAreExact) {
          "Blocked",
          "",
          "order by 1",
-         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,h.sid BLOCKING_SESSION,"
+         "select s.sid,s.serial#,s.username USERNAME,s.status,h.sid BLOCKING_SESSION,"
          "userenv('instance') BLOCKING_INSTANCE,\n"
          "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
          "from v$session s, v$lock w, v$lock h\n"
          "where s.sid = w.sid and w.request > 0 and h.block > 0 and h.sid != w.sid\n"
          "and h.type = w.type and h.id1 = w.id1 and h.id2 = w.id2\n"
          "union\n"
-         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,to_number(null) "
+         "select s.sid,s.serial#,s.username USERNAME,s.status,to_number(null) "
          "BLOCKING_SESSION,to_number(null) BLOCKING_INSTANCE,\n"
          "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
          "from v$session s\n"
@@ -186,7 +189,7 @@ TEST(ProcessViews, QueriesAreExact) {
          "order by 1",
          // A waiter blocked from another instance names it; a local session of the blocker's number
          // is no head for it.
-         "select s.sid,s.serial#,substr(s.username,1,30) USERNAME,s.status,s.blocking_session "
+         "select s.sid,s.serial#,s.username USERNAME,s.status,s.blocking_session "
          "BLOCKING_SESSION,s.blocking_instance BLOCKING_INSTANCE,\n"
          "substr(s.osuser,1,30) OSUSER,substr(s.machine,1,30) MACHINE,substr(s.program,1,30) PROGRAM\n"
          "from v$session s\n"
@@ -208,8 +211,8 @@ TEST(ProcessViews, QueriesAreExact) {
          "Blocked",
          "",
          "order by 1",
-         "select spid,status,'DB_Name'=convert(char(20),db_name(dbid)),\n"
-         "'Login_Name'=convert(char(30),loginame),'Host'=convert(char(30),hostname),"
+         "select spid,status,'DB_Name'=convert(nvarchar(128),db_name(dbid)),\n"
+         "'Login_Name'=convert(nvarchar(128),loginame),'Host'=convert(char(30),hostname),"
          "'Program'=convert(char(30),program_name),\n"
          "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
          "master..sysprocesses\n"
@@ -228,14 +231,14 @@ TEST(ProcessViews, QueriesAreExact) {
          "Top25Users",
          "",
          "order by 1",
-         "select substr(s.username,1,30) USERNAME,count(s.username) SESSION_COUNTS\nfrom v$SESSION s\n"
+         "select s.username USERNAME,count(s.username) SESSION_COUNTS\nfrom v$SESSION s\n"
          "group by s.username order by 2 desc; \n",
          "order by 1"},
         {{"SQL", 20050},
          "Top25Users",
          "",
          "order by 1",
-         "SELECT convert(char(60),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)\n"
+         "SELECT convert(nvarchar(128),es.login_name) as LOGIN,'SESSION_COUNTS'=count(es.login_name)\n"
          "FROM sys.dm_exec_sessions es\n"
          "group by es.login_name order by 2 desc\n",
          "order by 1"},
@@ -253,7 +256,7 @@ TEST(ProcessViews, QueriesAreExact) {
          "select "
          "'object'=object_name(pl.id,pl.dbid),'database'=db_name(pl.dbid),'locktype'=v.name,pl.page,pl.fid,"
          "pl.row,pl.class,pl.spid\n"
-         ",'login'=convert(char(30),suser_name(p.suid)),p.program_name,p.hostname,p.status,p.cmd\n"
+         ",'login'=convert(varchar(255),suser_name(p.suid)),p.program_name,p.hostname,p.status,p.cmd\n"
          "from master..syslocks pl,master..spt_values v,master..sysprocesses p \n"
          "where p.spid = pl.spid and v.type='L' and v.number = pl.type\norder by 1\n",
          "order by 1"},
@@ -324,7 +327,7 @@ TEST(CustomQuery, SqlServerFiltersFollowTheColumnListsTable) {
     };
     for (const C& c :
          {C{"UserProcesses", "sa", "and loginame = 'sa'\norder by 1\n"},
-          C{"DBProcesses", "pubs", "and convert(char(30),db_name(dbid)) ='pubs'\norder by 1\n"},
+          C{"DBProcesses", "pubs", "and convert(nvarchar(128),db_name(dbid)) ='pubs'\norder by 1\n"},
           C{"Running", "", "and status like 'run%'  \norder by 1\n"},
           C{"Top25CpuIO", "", "order by cpu desc\n"}, C{"Top25DiskIO", "", "order by physical_io desc\n"},
           C{"Blocked", "",
@@ -375,6 +378,33 @@ TEST(ConnectionLimit, PerKind) {
     EXPECT_EQ(RssdLimitQuery("RSSD_db"),
               Lines{"select cv from RSSD_db..rs_tvalues where type ='CF' and value < 3 and name = 'cm_max_connections'"});
     EXPECT_TRUE(RssdLimitQuery("x..y; drop").empty());
+}
+
+// The database and login views show the sessions a DBA kills: the picked name filters them as the
+// server reads it, and each row shows its database and login. A long name, and two alike in their
+// first 30 characters, filter and show whole, so the rows are that name's sessions alone.
+TEST(Kill, SessionViewsReadNamesWhole) {
+    using servernames::AsTheServerReads;
+    struct Case {
+        MonitorServer server;
+        const char* database;  // the view's database expression
+        const char* login;     // and its login expression
+    };
+    const Case cases[] = {
+        {{"SYB", 150}, "db_name(p.dbid)", "suser_name(p.suid)"},
+        {{"SYB", 125}, "db_name(p.dbid)", "suser_name(p.suid)"},
+        {{"SQL", 20000}, "db_name(dbid)", "loginame"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : servernames::LongNames("warehouse_staging")) {
+            std::string order;
+            const std::string view =
+                servernames::Joined(BuildViewQuery(c.server, "DBProcesses", name, order).lines);
+            EXPECT_EQ(AsTheServerReads(view, c.database, name), name) << c.server.kind << c.server.version;
+            EXPECT_EQ(AsTheServerReads(view, c.login, name), name) << c.server.kind << c.server.version;
+            EXPECT_NE(view.find("='" + name + "'"), std::string::npos) << c.server.kind;
+        }
+    }
 }
 
 TEST(Kill, SessionsByHeading) {

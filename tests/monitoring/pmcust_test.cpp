@@ -67,7 +67,7 @@ TEST_F(PMCustTest, DefaultsDropAndOk) {
     ASSERT_NE(w, nullptr);
     const Lines defaults = FileLines("spmcust.dat");
     ASSERT_EQ(defaults.size(), 12u);
-    EXPECT_EQ(defaults[3], "\"convert(char(30),db_name(p.dbid))\",dbname,");
+    EXPECT_EQ(defaults[3], "\"convert(varchar(255),db_name(p.dbid))\",dbname,");
     EXPECT_EQ(w->TargetRow(), 13);
     EXPECT_EQ(w->SG1->Grid().Cells(1, 3), "p.cpu");
     EXPECT_EQ(w->SG2->Grid().Cells(0, 2), "p.status");

@@ -28,8 +28,8 @@ TEST(SpaceSql, WorkTablesAreTheConnectionsOwn) {
         SqlSpaceCreateBatch(t, "all"),
         (Lines{
             "create table #space_log",
-            "(dbname varchar(128),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
-            "select convert(varchar(128),name),dbid,crdate from master..sysdatabases"}));
+            "(dbname nvarchar(128),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
+            "select convert(nvarchar(128),name),dbid,crdate from master..sysdatabases"}));
     EXPECT_EQ(AseSpaceFinal(t)[3], "From #space_data a, #space_log b, master.dbo.sysdatabases c");
 }
 
@@ -123,7 +123,7 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
     EXPECT_EQ(SpaceScopeQuery({"ORA", 102}, ""),
               (Lines{"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"}));
     EXPECT_EQ(SpaceScopeQuery({"SQL", 20050}, ""),
-              Lines{"select convert(varchar(255),name) from master.dbo.sysdatabases order by 1"});
+              Lines{"select convert(nvarchar(128),name) from master.dbo.sysdatabases order by 1"});
 }
 
 TEST(SpaceSql, Replication) {

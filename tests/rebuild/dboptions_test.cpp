@@ -23,7 +23,7 @@ TEST(DbOptionsSql, ListingPerKind) {
     DbOptionMasks m{7708, 13, 5};
     EXPECT_EQ(
         DbOptionListSql("SYB", m),
-        (Lines{"select convert(char(60),name)  ", "from master.dbo.spt_values ", "where ((type = 'D' ",
+        (Lines{"select convert(varchar(255),name)  ", "from master.dbo.spt_values ", "where ((type = 'D' ",
                "\tand number & 7708 = number", "\tand name != 'ALL SETTABLE OPTIONS'",
                "\tand number & 7708 != 7708)", "    or (type = 'D2'", "\tand number & 13 = number",
                "\tand name != 'ALL SETTABLE OPTIONS'", "\tand number & 13 != 13)", "    or (type = 'D3' ",
@@ -103,12 +103,12 @@ TEST(DbOptionsSql, SqlServer2012AndLaterAlterTheDatabase) {
 }
 
 TEST(DbOptionsSql, SetOptionsReadStatusAndStatus3) {
-    const Lines set = DbOptionsSetSql("pubs2", {7708, 13, 5});
+    const Lines set = DbOptionsSetSql("SYB", "pubs2", {7708, 13, 5});
     EXPECT_EQ(set.front(),
-              "select convert(char(60),v.name) from master.dbo.spt_values v, master..sysdatabases d ");
+              "select convert(varchar(255),v.name) from master.dbo.spt_values v, master..sysdatabases d ");
     EXPECT_EQ(
         DbOptionsD3SetSql("it's", 5),
-        (Lines{"select convert(char(60),v.name) from master.dbo.spt_values v, master..sysdatabases d ",
+        (Lines{"select convert(varchar(255),v.name) from master.dbo.spt_values v, master..sysdatabases d ",
                "where v.type = 'D3' and v.number & 5 = v.number and v.number != 0",
                "and v.name != 'ALL SETTABLE OPTIONS'",
                "and d.name = 'it''s' and d.status3 & v.number = v.number", "order by 1"}));

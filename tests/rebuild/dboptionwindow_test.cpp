@@ -34,7 +34,7 @@ match sp_dboption
 password secret
 | Database option 'abort tran on log full' turned ON for database 'pubs2'.
 [isql]
-match convert(char(60),name)
+match convert(varchar(255),name)
 password secret
 result name
 row abort tran on log full
@@ -161,7 +161,7 @@ TEST_F(DbOptionWindowTest, ListsTicksSetsAndRestoresARefusedBox) {
 TEST_F(DbOptionWindowTest, SqlServerThroughOsql) {
     data_.ServerTypeSlot = "SQL20050";
     clientstandin::StandinFixture clients(R"([osql]
-match convert(char(60),name)
+match convert(nvarchar(128),name)
 result name
 row ANSI null default
 row read only
@@ -222,7 +222,7 @@ TEST_F(DbOptionWindowTest, AFailedClientRunShowsWhy) {
 TEST_F(DbOptionWindowTest, SqlServer2012SetsThroughAlterDatabase) {
     data_.ServerTypeSlot = "SQL20120";
     clientstandin::StandinFixture clients(R"([osql]
-match convert(char(60),name)
+match convert(nvarchar(128),name)
 result name
 row read only
 row distributed

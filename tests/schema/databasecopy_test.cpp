@@ -58,7 +58,7 @@ std::string Catalogue(const Rows& fragments, const Rows& options, const Rows& ow
                {{{"sr INT", "dbname VARCHAR(30)", "mb INT", "dev VARCHAR(30)", "segmap INT"}, fragments}}) +
            StubRule("^select type,number",
                     {{{"type VARCHAR(10)", "number INT"}, {{"D", "15"}, {"D2", "3"}}}}) +
-           StubRule("convert\\(char\\(60\\),v\\.name\\)", {{{"name VARCHAR(60)"}, options}}) +
+           StubRule("convert\\(varchar\\(255\\),v\\.name\\)", {{{"name VARCHAR(60)"}, options}}) +
            StubRule("^select suser_name\\(suid\\)", {{{"n VARCHAR(30)"}, owner}}) +
            StubRule("syssegments", {{{"s VARCHAR(30)", "d VARCHAR(30)"}, segments}}) + StubOkRest();
 }
@@ -102,7 +102,7 @@ TEST(AseDatabaseCopy, GoldenScripts) {
 
 TEST(AseDatabaseCopy, AFailedReadEndsTheScript) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-    stub.WriteScript(StubError("convert\\(char\\(60\\)", "[Sybase]permission denied") +
+    stub.WriteScript(StubError("convert\\(varchar\\(255\\),v", "[Sybase]permission denied") +
                      Catalogue({{"1", "sales", "20", "dev1", "7"}}, {}, {{"joe"}}, {}));
     TestHost host(ServerOf("SYB150", "master"), DdlSettings::Schema("w1"));
     const Status status = ScriptDatabase(host, {"sales", "sales", false, "sa"});

@@ -127,14 +127,14 @@ TEST(SqlServerDatabaseLayout, FilegroupsSizesGrowthAndLongPaths) {
 }
 
 TEST(DatabaseOptions, ReadWithAndWithoutTheSecondMask) {
-    auto both = DatabaseOptionsSql("a'b", 15, 3);
+    auto both = DatabaseOptionsSql("SYB", "a'b", 15, 3);
     EXPECT_EQ(both[1],
               "where ((type = 'D' and number&15= number and v.name != 'ALL SETTABLE OPTIONS' and number&15 "
               "!= 15");
     EXPECT_EQ(both[2], "and d.name = 'a''b'");
     EXPECT_EQ(both.size(), 8u);
     // A server without "D2" reads the first half alone: still valid SQL.
-    auto one = DatabaseOptionsSql("sales", 15, 0);
+    auto one = DatabaseOptionsSql("SYB", "sales", 15, 0);
     EXPECT_EQ(std::vector<std::string>(one.begin() + 3, one.end()),
               (std::vector<std::string>{"and d.status&number =number and v.name not like '%.' )", ")",
                                         "order by 1"}));
@@ -151,7 +151,7 @@ std::string AseCatalogue(bool offline, bool withD2) {
                   {"sales", "61440", "10240", "datadev", "3", "0"},
                   {"sales", "66560", "10240", "datadev", "3", "0"}}}}) +
            StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, masks}}) +
-           StubRule("convert\\(char\\(60\\),v\\.name\\)",
+           StubRule("convert\\(varchar\\(255\\),v\\.name\\)",
                     {{{"name VARCHAR(60)"}, {{"select into/bulkcopy/pllsort"}, {"trunc log on chkpt"}}}}) +
            StubRule("^select status,status2",
                     {{{"s INT", "s2 INT"},
@@ -260,7 +260,7 @@ TEST(DatabaseScripts, SchemaModesOnSqlServer) {
                {"sales_log", "C:\\data\\sales_log.ldf", std::nullopt, "64", "268435456", "128", "66"}}}}) +
         StubRule("suser_sname", {{{"n VARCHAR(128)"}, {{"ann"}}}}) +
         StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, {{"D", "1024"}}}}) +
-        StubRule("convert\\(char\\(60\\),v\\.name\\)", {{{"name VARCHAR(60)"}, {{"read only"}}}}) +
+        StubRule("convert\\(nvarchar\\(128\\),v\\.name\\)", {{{"name VARCHAR(60)"}, {{"read only"}}}}) +
         StubOkRest());
     TestHost host(ServerOf("SQL20080", "master"), DdlSettings::Schema("t1"));
     host.selection.kind = "DATABASE";
@@ -306,7 +306,7 @@ TEST(DatabaseScripts, SchemaForLoad) {
                    {"sales", "51200", "20480", "logdev", "4", c.loadFlag},
                    {"sales", "61440", "10240", "datadev", "3", c.loadFlag}}}}) +
             StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, {{"D", "15"}}}}) +
-            StubRule("convert\\(char\\(60\\),v\\.name\\)",
+            StubRule("convert\\(varchar\\(255\\),v\\.name\\)",
                      {{{"name VARCHAR(60)"}, {{"trunc log on chkpt"}}}}) +
             StubRule("^select status,status2", {{{"s INT", "s2 INT"}, {}}}) +
             StubRule("sysalternates", {{{"n VARCHAR(30)"}, {}}}) +

@@ -185,7 +185,7 @@ std::string SqlItemsScript(bool collations) {
     s += StubRule("where t\\.id = 2003\\n", {{{"text VARCHAR(255)"}, {{"('N')"}}}});
     s += StubRule("where t\\.id = 2004\\n", {{{"text VARCHAR(255)"}, {{"((0))"}}}});
     s += StubRule(
-        "^select convert\\(varchar\\(128\\),name\\),xtype",
+        "^select convert\\(nvarchar\\(128\\),name\\),xtype",
         {{{"name VARCHAR(128)", "xtype CHAR(2)"},
           {{"uq_items_row", "UQ"}, {"pk_items", "PK"}, {"fk_items_order", "F "}, {"ck_items_qty", "C "}}}});
     s += StubRule("and s1i\\.name = 'uq_items_row'",
@@ -374,7 +374,7 @@ TEST(GetTableSchema, AFailedReadOrAStopEndsTheRunAndTheWorkTablesGo) {
 
 TEST(GetTableSchema, DropAndGrantModes) {
     odbcstub::StubFixture stub({"SQL Server"});
-    stub.WriteScript(StubRule("^use pubs2\\nselect convert\\(varchar\\(128\\),c\\.name\\)",
+    stub.WriteScript(StubRule("^use pubs2\\nselect convert\\(nvarchar\\(128\\),c\\.name\\)",
                               {{{"n VARCHAR(128)", "o VARCHAR(128)"},
                                 {{"orders", "dbo"}, {"orders", "dbo"}, {"orders", "joe"}}}}) +
                      StubRule("p\\.id = object_id\\('dbo\\.orders'\\)",
@@ -388,7 +388,7 @@ TEST(GetTableSchema, DropAndGrantModes) {
     ASSERT_TRUE(GetTable(drop).ok());
     EXPECT_EQ(Text(drop.output), "DROP TABLE dbo.orders\ngo\nDROP TABLE joe.orders\ngo\n");
     EXPECT_EQ(drop.batches.front().first,
-              "use pubs2\nselect convert(varchar(128),c.name),convert(varchar(128),user_name(c.uid))\n"
+              "use pubs2\nselect convert(nvarchar(128),c.name),convert(nvarchar(128),user_name(c.uid))\n"
               "from sysobjects c\nwhere c.type = 'U'\norder by 1,2\n");
 
     TestHost show(ServerOf("SQL20050"), DdlSettings::Schema("t1"));

@@ -230,7 +230,7 @@ TEST(SchemaKeyColumns, BatchesAnswersAndText) {
     ASSERT_EQ(sql.size(), 18u);
     EXPECT_EQ(sql[0], "set nocount on ");
     EXPECT_EQ(sql[1], "go");
-    EXPECT_EQ(sql[17], "select convert(varchar(128),index_col('dbo.t',1,16))");
+    EXPECT_EQ(sql[17], "select convert(nvarchar(128),index_col('dbo.t',1,16))");
     EXPECT_EQ(KeyColumnOrderSql(kAse150, "dbo", "t", 3, 2),
               (std::vector<std::string>{"select convert(varchar(50),index_colorder('dbo.t',3,1))",
                                         "select convert(varchar(50),index_colorder('dbo.t',3,2))"}));
@@ -272,8 +272,8 @@ TEST(SchemaIndexes, ListSqlPerKind) {
               "and user_name(o.uid) = 'dbo'\nand o.name = 'orders'\norder by 1,2,3\n");
     EXPECT_EQ(Joined(IndexListSql(kSql2000, schema, {"", "", "ix'1"})),
               "use pubs2\ngo\n"
-              "select convert(varchar(128),s1i.name),convert(varchar(128),user_name(o.uid)),"
-              "convert(varchar(128),o.name),o.crdate,\n"
+              "select convert(nvarchar(128),s1i.name),convert(nvarchar(128),user_name(o.uid)),"
+              "convert(nvarchar(128),o.name),o.crdate,\n"
               "s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0\n"
               "from sysindexes s1i,sysobjects o,sysfilegroups g\n"
               "where o.id = s1i.id and s1i.indid between 1 and 250\n"
@@ -384,7 +384,7 @@ TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {
         std::string::npos);
     EXPECT_EQ(
         Joined(ConstraintListSql(kSql70, "dbo", "t")),
-        "select convert(varchar(128),name),xtype\nfrom sysobjects\nwhere parent_obj = object_id('dbo.t')\n"
+        "select convert(nvarchar(128),name),xtype\nfrom sysobjects\nwhere parent_obj = object_id('dbo.t')\n"
         "and xtype in ('PK','F','UQ','C')\norder by 2 desc,1\n");
     struct {
         std::string code;
@@ -472,7 +472,7 @@ TEST(SchemaTableText, WorkTablesAndFiltersPerSetting) {
     EXPECT_EQ(ColumnTextWidth(kAse150), 865);
     std::vector<std::string> work = ColumnWorkTablesSql(kAse119, "w1", "w2");
     EXPECT_EQ(work[0], "create table tempdb..w1");
-    EXPECT_EQ(work[2], "tblname varchar(30) null,");
+    EXPECT_EQ(work[2], "tblname varchar(255) null,");
     EXPECT_EQ(work[18], "create table tempdb..w2");
     std::string explorerInsert = Joined(ColumnInsertSql(kAse150, explorer, "w1", "o'x", "t"));
     EXPECT_NE(explorerInsert.find("and   c.type in ('U','S')\n"), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include "schema/window/schemakinds.h"
 #include "tests/support/hostile/hostile.h"
+#include "tests/support/servernames.h"
 
 namespace {
 
@@ -139,11 +140,11 @@ TEST(MissingObjects, NamesListedWholeForEachServer) {
     };
     const std::vector<Case> cases = {
         {"SYB", "119", "TABLE",
-         "select convert(varchar(30),name),convert(varchar(30),user_name(uid)) from sysobjects"},
+         "select convert(varchar(255),name),convert(varchar(255),user_name(uid)) from sysobjects"},
         {"SYB", "157", "VIEW", "select convert(varchar(255),name),convert(varchar(255),user_name(uid))"},
         {"SQL", "20080", "STORED PROCEDURE",
-         "select convert(varchar(128),name),convert(varchar(128),user_name(uid))"},
-        {"SQL", "20080", "LOGIN", "select convert(varchar(128),name)"},
+         "select convert(nvarchar(128),name),convert(nvarchar(128),user_name(uid))"},
+        {"SQL", "20080", "LOGIN", "select convert(nvarchar(128),name)"},
         {"SYB", "150", "USER", "select distinct 'user'=convert(varchar(255),du.name)"},
     };
     for (const Case& c : cases)
@@ -153,15 +154,33 @@ TEST(MissingObjects, NamesListedWholeForEachServer) {
     EXPECT_EQ(
         StructureObjectsSql("SQL", "20080", "sales", "P", "", hostile::kProc60),
         (Lines{"use sales", "go",
-               "select convert(varchar(128),name),convert(varchar(128),user_name(uid)) from sysobjects",
+               "select convert(nvarchar(128),name),convert(nvarchar(128),user_name(uid)) from sysobjects",
                "where type = 'P'", "and name='" + hostile::kProc60 + "'", "order by 1"}));
+}
+
+// The other side's database is picked from its list and the compare walks its objects there: a long
+// name, and two alike in their first 30 characters, come through whole as database and as object,
+// so each is compared with itself and never with its namesake.
+TEST(MissingObjects, TheComparedDatabaseAndItsObjectsAreNamedWhole) {
+    using servernames::AsTheServerReads;
+    for (const char* kind : {"SYB", "SQL"}) {
+        const std::string databases = servernames::Joined(CompareDatabasesSql(kind));
+        for (const std::string& name : servernames::LongNames("ledger_reconciliation")) {
+            const std::string database = AsTheServerReads(databases, "name", name);
+            const std::string objects = servernames::Joined(StructureObjectsSql(
+                kind, kind == std::string("SYB") ? "157" : "20080", database, "U", "", "ALL"));
+            EXPECT_EQ(objects.rfind("use " + name + "\n", 0), 0u) << kind << " " << name;
+            EXPECT_EQ(AsTheServerReads(objects, "name", name), name) << kind;
+            EXPECT_EQ(AsTheServerReads(objects, "user_name(uid)", name), name) << kind;
+        }
+    }
 }
 
 // SQL Server 2005 on: every database user, read from the users' side, so users without a login, guest
 // and users made WITHOUT LOGIN are compared as on ASE and 2000.
 TEST(MissingObjects, UsersWithoutALoginAreListed) {
     EXPECT_EQ(MissingObjectsSql({"SQL", "20050", "pubs2", "USER", "", "guest", false, ""}),
-              (Lines{"select distinct 'user'=convert(varchar(128),du.name)",
+              (Lines{"select distinct 'user'=convert(nvarchar(128),du.name)",
                      "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid ",
                      "where du.uid < 16383 and du.uid > 0", "and du.name = 'guest'", "order by 1"}));
 }

@@ -71,7 +71,7 @@ server cmp1
     row price | numeric | 7 | 12 | 4 | default | 0 | 8 | KB
     row pubdate | smalldatetime | 4 | \N | \N | default | 0 | 0 | getdate()
   end
-  match prefix select convert(char(30),name) from master..sysdatabases
+  match prefix select convert(varchar(255),name) from master..sysdatabases
     columns CHAR(30)
     row master
     row pubs2
@@ -587,7 +587,7 @@ server cmp2
     columns CHAR(30) | CHAR(30)
     row titles | dbo
   end
-  match prefix select convert(char(30),name) from master..sysdatabases
+  match prefix select convert(varchar(255),name) from master..sysdatabases
     columns CHAR(30)
     row pubs2
   end

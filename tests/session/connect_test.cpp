@@ -80,7 +80,7 @@ TEST(RoleAndDatabaseQueries, PerServerKind) {
               (std::vector<std::string>{"select granted_role from user_role_privs",
                                         "where granted_role = 'DBA' and username ='O''HARA';"}));
     EXPECT_EQ(Lines(UserRoleQuery("SQL", 20000, "SA")),
-              (std::vector<std::string>{"select distinct convert(char(30),user_name(groupuid))",
+              (std::vector<std::string>{"select distinct convert(nvarchar(128),user_name(groupuid))",
                                         "from sysmembers", "where memberuid = user_id('dbo')"}));
     EXPECT_EQ(Lines(UserRoleQuery("SQL", 80, "bob")).back(), "where memberuid = user_id('bob')");
     StringList modern = UserRoleQuery("SQL", 20050, "bob");
@@ -91,7 +91,7 @@ TEST(RoleAndDatabaseQueries, PerServerKind) {
     EXPECT_TRUE(UserRoleQuery("REP", 150, "sa").Empty());
 
     EXPECT_EQ(Lines(DefaultDatabaseQuery("SYB", "o'k", "", "")),
-              (std::vector<std::string>{"select convert(varchar(60),dbname) from master..syslogins",
+              (std::vector<std::string>{"select convert(varchar(255),dbname) from master..syslogins",
                                         "where name = 'o''k'"}));
     EXPECT_EQ(Lines(DefaultDatabaseQuery("ORA", "scott", " CONNECT DBA", "x")),
               std::vector<std::string>{"select name from v$DATABASE"});
@@ -124,9 +124,9 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
               "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw");
     EXPECT_EQ(stub.Statements(),
               (std::vector<std::string>{"select 'version'=convert(char(90),@@version)",
-                                        "select convert(varchar(60),dbname) from master..syslogins\r\n"
+                                        "select convert(varchar(255),dbname) from master..syslogins\r\n"
                                         "where name = 'sa'",
-                                        "select convert(varchar(30),name) from master..sysdatabases",
+                                        "select convert(varchar(255),name) from master..sysdatabases",
                                         "select show_role()"}));
     EXPECT_EQ(data.ServerVersionSlot, "125");
     EXPECT_EQ(data.ServerTypeSlot, "SYB125");
@@ -174,11 +174,11 @@ match prefix select 'version'
   columns CHAR(90)
   row Microsoft SQL Server 2005 - 9.00.1399.06 (Intel X86)
 end
-match prefix select convert(varchar(60),dbname)
+match prefix select convert(nvarchar(128),dbname)
   columns VARCHAR(60)
   row master
 end
-match prefix select convert(varchar(30),name)
+match prefix select convert(nvarchar(128),name)
   columns VARCHAR(30)
   row master
   row model
@@ -434,7 +434,7 @@ match prefix select 'version'
   columns CHAR(90)
   row Adaptive Server Enterprise/15.7/EBF
 end
-match prefix select convert(varchar(60),dbname)
+match prefix select convert(varchar(255),dbname)
   error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]syslogins not found.
 end
 match any

@@ -33,11 +33,11 @@ TEST(BuilderScripts, AliasesStopAtTheAlphabet) {
 }
 
 TEST(BuilderScripts, ListsPerKindWithLiterals) {
-    EXPECT_EQ(
-        BuilderTableQuery("SYB", "ALL", "all"),
-        (Lines{"select convert(varchar(30),name) from sysobjects where type in ('U','S')", "order by 1 "}));
+    EXPECT_EQ(BuilderTableQuery("SYB", "ALL", "all"),
+              (Lines{"select convert(varchar(255),name) from sysobjects where type in ('U','S')",
+                     "order by 1 "}));
     EXPECT_EQ(BuilderTableQuery("SQL", "o'x", "emp"),
-              (Lines{"select convert(varchar(30),name) from sysobjects where type in ('U','S')",
+              (Lines{"select convert(nvarchar(128),name) from sysobjects where type in ('U','S')",
                      "and user_name(uid) ='o''x'", "and name like 'EMP%'", "order by 1 "}));
     EXPECT_EQ(BuilderTableQuery("ORA", "ALL", "All"),
               (Lines{"select object_name from all_objects ", "where object_type in ('TABLE','VIEW')",
@@ -53,19 +53,20 @@ TEST(BuilderScripts, ColumnListTableMatchesTheOwnerThroughTheSessionDatabase) {
         ColumnListTableScript("SYB", "sales", "dbo", "orders", "kvo_temp1"),
         (Lines{"use tempdb", "go", "if exists (Select * from sysobjects where name='kvo_temp1')", "begin",
                "drop table kvo_temp1", "end", "go",
-               "create table kvo_temp1(col char(30),dtype char(15),Len int)", "insert into kvo_temp1",
-               "select distinct a.name,b.name,a.length from sales..syscolumns a,",
+               "create table kvo_temp1(col varchar(255),dtype varchar(255),Len int)",
+               "insert into kvo_temp1", "select distinct a.name,b.name,a.length from sales..syscolumns a,",
                "sales..systypes b,sales..sysobjects c", "where a.id = c.id and a.usertype = b.usertype",
                "and c.name = 'orders'", "and c.uid = (select uid from sales..sysusers where name = 'dbo')",
                "order by a.colid"}));
     const Lines ms = ColumnListTableScript("SQL", "my db", "dbo", "t", "kvo_temp2");
     EXPECT_EQ(ms[9], "select distinct a.name,b.name,a.length from [my db]..syscolumns a,");
     EXPECT_EQ(ms.back(), "and a.xtype = b.xtype");
-    EXPECT_EQ(ColumnListTableScript("ORA", "", "SCOTT", "EMP", "kvo_temp1"),
-              (Lines{"drop table kvo_temp1;",
-                     "create table kvo_temp1(col varchar(30),dtype varchar(15),Len integer);",
-                     "insert into kvo_temp1", "select column_name,data_type,data_length from all_tab_columns",
-                     "where owner ='SCOTT'", "and table_name ='EMP' order by column_id ;"}));
+    EXPECT_EQ(
+        ColumnListTableScript("ORA", "", "SCOTT", "EMP", "kvo_temp1"),
+        (Lines{"drop table kvo_temp1;",
+               "create table kvo_temp1(col varchar2(128),dtype varchar2(128),Len integer);",
+               "insert into kvo_temp1", "select column_name,data_type,data_length from all_tab_columns",
+               "where owner ='SCOTT'", "and table_name ='EMP' order by column_id ;"}));
 }
 
 TEST(BuilderScripts, SelectTextOfTheOrdersAndItemsExample) {

@@ -295,7 +295,7 @@ TEST(AseCacheStatusBits, LaterBitsOverrideAndPolicyDefaultsToStrict) {
     EXPECT_EQ(v.status, "Status: Active/Delete");
     EXPECT_EQ(v.type, "mixed");
     EXPECT_EQ(AseCacheStatusSql("o'c", AseCacheStatusBits()[6]),
-              (Lines{"select convert(char(30), name) name", "from master..sysconfigures ",
+              (Lines{"select convert(varchar(255),name) name", "from master..sysconfigures ",
                      "where config=19 ", "and status &256 = 256 ", "and name = 'o''c'"}));
 }
 

@@ -67,11 +67,9 @@ TEST(MaintenanceScript, EveryCommand) {
 }
 
 TEST(LockScheme, DataOnlyWhenARowFollowsTheNames) {
-    EXPECT_EQ(
-        AseLockSchemeSql({"sales", "t'1"}),
-        Lines{
-            "select convert(char(10),name) from sysobjects where type = 'U' and (sysstat2 & 57344) > 8192 "
-            "and name = 't''1' and user_name(uid) = 'sales'"});
+    EXPECT_EQ(AseLockSchemeSql({"sales", "t'1"}), Lines{"select convert(varchar(255),name) from sysobjects "
+                                                        "where type = 'U' and (sysstat2 & 57344) > 8192 "
+                                                        "and name = 't''1' and user_name(uid) = 'sales'"});
     EXPECT_FALSE(DataOnlyLocked({""}));
     EXPECT_TRUE(DataOnlyLocked({"", "t1"}));
 }

@@ -36,10 +36,10 @@ const std::string kGrantSelect =
     "--perqry\n"
     "select convert(char(5),o.type) ObjType,convert(char(3),p.protecttype) WithGrantOption,\n"
     "'ColumnName'=convert(varchar(255),'XXX'),\n"
-    "'grantor'=convert(char(30),user_name(p.grantor)),\n"
-    "'grantedto'=convert(char(30),user_name(p.uid)),convert(char(30),v.name) "
+    "'grantor'=convert(varchar(255),user_name(p.grantor)),\n"
+    "'grantedto'=convert(varchar(255),user_name(p.uid)),convert(char(30),v.name) "
     "PermType,p.action,p.id,p.uid,\n"
-    "'ToWhom'=convert(char(30),user_name(p.uid)),'ObjName'=convert(varchar(255),object_name(p.id))\n"
+    "'ToWhom'=convert(varchar(255),user_name(p.uid)),'ObjName'=convert(varchar(255),object_name(p.id))\n"
     "into tempdb..g\n"
     "from sysprotects p,sysobjects o,master..spt_values v\n"
     "where 1=1\n"
@@ -50,8 +50,8 @@ const std::string kGrantSelect =
 
 const std::string kColumnSelect =
     "--permcolqry\n"
-    "select 'tgrantor'=convert(char(30),user_name(o.uid)),'taction'=p.action,"
-    "'tgrantedto'=convert(char(30),user_name(p.uid)),\n"
+    "select 'tgrantor'=convert(varchar(255),user_name(o.uid)),'taction'=p.action,"
+    "'tgrantedto'=convert(varchar(255),user_name(p.uid)),\n"
     "'tColumnName' = convert(varchar(255),col_name(p.id,v.number)),o.name\n"
     "into tempdb..c\n"
     "from sysprotects p,sysobjects o,master..spt_values v\n"
@@ -112,15 +112,14 @@ TEST(AsePermissionReport, ColumnGrantsMatchTheirOwnObject) {
     EXPECT_EQ(u[4], "and grantedto = tgrantedto and ObjName = name");
     EXPECT_EQ(u.back(), "update tempdb..testtbl set WithGrantOption= 'NO' where WithGrantOption = '1'");
     EXPECT_EQ(u.size(), 23u);
-    EXPECT_EQ(
-        Joined(AsePermissionReportSql({"g", "c"})),
-        "select ObjType,'Permission'=SubString(t.PermType,1,15),'ObjectName'=substring(t.ObjName,1,40),\n"
-        "'Column'=substring(tColumnName,1,30),t.WithGrantOption,t.grantedto,t.grantor,"
-        "'UserType'=substring(ToWhom,1,30)\n"
-        "from tempdb..g t,tempdb..c t1\n"
-        "where t.ObjName *= t1.name\n"
-        "and t.action *= t1.taction and t.grantedto *= t1.tgrantedto and t.grantor *= t1.tgrantor\n"
-        "order by 7,3\n");
+    EXPECT_EQ(Joined(AsePermissionReportSql({"g", "c"})),
+              "select ObjType,'Permission'=SubString(t.PermType,1,15),'ObjectName'=t.ObjName,\n"
+              "'Column'=tColumnName,t.WithGrantOption,t.grantedto,t.grantor,"
+              "'UserType'=substring(ToWhom,1,30)\n"
+              "from tempdb..g t,tempdb..c t1\n"
+              "where t.ObjName *= t1.name\n"
+              "and t.action *= t1.taction and t.grantedto *= t1.tgrantedto and t.grantor *= t1.tgrantor\n"
+              "order by 7,3\n");
     EXPECT_EQ(Joined(AseGrantListSql()),
               "select ObjType,PermType,ObjName,ColumnName,WithGrantOption,grantedto,grantor,ToWhom\n"
               "from tempdb..testtbl \norder by 2\n");
@@ -149,7 +148,7 @@ TEST(AsePermissionWords, PerObjectType) {
 
 TEST(AseCommandPermissions, RevokeRowsAreNoGrantsAndNamesAreQuoted) {
     EXPECT_EQ(Joined(AseCommandGrantsSql("a'b")),
-              "select convert(char(40),v.name),convert(char(40),p.action) from sysprotects "
+              "select convert(varchar(255),v.name),convert(char(40),p.action) from sysprotects "
               "p,master..spt_values v\n"
               "where p.uid = user_id('a''b')\n"
               "and v.name like 'Create%' \n"

@@ -5,7 +5,9 @@
 
 #include "admin/ase/aselogins.h"
 #include "admin/ase/asepermissions.h"
+#include "admin/ase/asestatements.h"
 #include "admin/ase/aseusers.h"
+#include "tests/support/servernames.h"
 
 namespace {
 
@@ -181,7 +183,7 @@ TEST(AseLogin, DetailsQueriesQuoteTheLoginAsShown) {
               (Lines{"select dbname,password,isnull(fullname,'') from master..syslogins",
                      "where name =  'o''neil'"}));
     EXPECT_EQ(AseLoginLockedSql("joe"),
-              (Lines{"select convert(char(30),name) from master..syslogins where name = 'joe'",
+              (Lines{"select convert(varchar(255),name) from master..syslogins where name = 'joe'",
                      "and status &2 = 2"}));
     EXPECT_EQ(
         AseLoginPasswordAttributesSql(3, "joe"),
@@ -243,6 +245,25 @@ TEST(AseUsers, AliasGroupUser) {
     EXPECT_EQ(AseUserAction({"j", "joe", ""}, AseUserAct::Replicate).runner, AdminRunner::Target);
     EXPECT_EQ(AseGroupAction("g", AseGroupAct::Replicate).runner, AdminRunner::Target);
     EXPECT_EQ(AseGroupAction("g", AseGroupAct::Add).runner, AdminRunner::Session);
+}
+
+// The users list is where a DBA picks a user to drop or move: a long name, and two alike in their
+// first 30 characters, are listed as the server reads them and acted on by their whole name.
+TEST(AseUsers, ListedUsersAreActedOnWhole) {
+    using servernames::AsTheServerReads;
+    for (int version : {125, 157}) {
+        const std::string users = servernames::Joined(AseListSql(AseList::Users, version));
+        for (const std::string& name : servernames::LongNames("clerk_of_accounts")) {
+            const AseUserBoxes boxes{AsTheServerReads(users, "u.name", name), "",
+                                     AsTheServerReads(users, "g.name", name)};
+            EXPECT_EQ(AseUserAction(boxes, AseUserAct::Drop).statements,
+                      (Lines{"exec sp_dropuser " + name}))
+                << version;
+            EXPECT_EQ(AseUserAction(boxes, AseUserAct::ChangeGroup).statements,
+                      (Lines{"exec sp_changegroup " + name + "," + name}))
+                << version;
+        }
+    }
 }
 
 TEST(AsePermissionsOk, ObjectScripts) {

@@ -38,12 +38,12 @@ TEST(AseListSql, MembersGiveTheirStatementAndOrder) {
          {"select name,dbname,fullname,accdate,pwdate,logincount from master..syslogins ", "order by 1"}},
         {AseList::Groups,
          150,
-         {"select distinct 'name'=convert(char(30),name) from sysusers ",
+         {"select distinct 'name'=convert(varchar(255),name) from sysusers ",
           "where environ is not NULL or uid = 0 ", "order by name"}},
         {AseList::Users,
          125,
-         {"select 'UserName'=convert(char(30),u.name),'GroupName'=convert(char(30),g.name),"
-          "'Login'=convert(char(30),l.name)",
+         {"select 'UserName'=convert(varchar(255),u.name),'GroupName'=convert(varchar(255),g.name),"
+          "'Login'=convert(varchar(255),l.name)",
           "from sysusers u, master..syslogins l,sysusers g", "where u.suid *= l.suid and u.uid != 0 ",
           "and u.gid *= g.uid and u.uid <= 16383", "order by 1"}},
         {AseList::Aliases,
@@ -86,11 +86,11 @@ TEST(AseListSql, DatabaseDevicesAt119HaveNoDsyncNorDirectio) {
     EXPECT_EQ(
         Joined(AseListSql(AseList::Devices, 119)),
         "create table tempdb..testtbl\n"
-        "(devname varchar(30) null,phyname varchar(80) null,\n"
+        "(devname varchar(255) null,phyname varchar(80) null,\n"
         "size int null,vdevno int null, mirrorname varchar(80) null, dsync char(10) null , directio "
         "char(10) null)\n"
         "insert tempdb..testtbl\n"
-        "select distinct 'devname'=convert(char(30),d.name),'phyname'=convert(char(80),d.phyname),\n"
+        "select distinct 'devname'=convert(varchar(255),d.name),'phyname'=convert(char(80),d.phyname),\n"
         "'size'=((d.high-d.low)+1)/512,'vdevno'=d.low/16777216,d.mirrorname,'',''\n"
         "from master..sysdevices d\n"
         "where d.status & 2 = 2 \n"
@@ -101,7 +101,7 @@ TEST(AseListSql, DatabaseDevicesAt119HaveNoDsyncNorDirectio) {
         "and d.cntrltype = 0 and t.devname = d.name \n"
         "update tempdb..testtbl set dsync = 'OFF' where dsync != 'ON' \n"
         "create table tempdb..testtbl1\n"
-        "(udevname varchar(30) null,usize int null)\n"
+        "(udevname varchar(255) null,usize int null)\n"
         "insert tempdb..testtbl1\n"
         "select d.name,sum(u.size)/512\n"
         "from master..sysdevices d,master..sysusages u\n"

@@ -39,11 +39,11 @@ constexpr int kFragmentationTab = 11;
 
 std::string Script() {
     std::string s = R"(
-match regex ^select convert\(char\(30\), co.name\) name,[^]*co.name ='c1'
+match regex ^select convert\(varchar\(255\),co.name\) name,[^]*co.name ='c1'
   columns name CHAR(30) | config_size INT | run_size INT | cfg_cache_partition INT
   row c1 | 20 | 20 | 4
 end
-match prefix select convert(char(30), co.name) name,
+match regex ^select convert\(varchar\(255\),co.name\) name,[^]*cfg_cache_partition
   columns name CHAR(30) | config_size INT | run_size INT | cfg_cache_partition INT
 end
 match regex and status &32 = 32 [^]*and name = 'c1'
@@ -57,7 +57,7 @@ end
 match regex from master..sysconfigures [^]*where config=19
   columns name CHAR(30)
 end
-match prefix select convert(char(30),co.name) name,
+match prefix select convert(varchar(255),co.name) name,
   columns name CHAR(30) | config_size INT | run_size INT | cache_partitions INT
   row c1 | 20 | 20 | 4
   row default data cache | 8 | 8 | 1
@@ -67,7 +67,7 @@ match prefix select name from master..sysdatabases order by 1
   row db1
   row pubs2
 end
-match prefix select 'cache_name'=convert(varchar(40),char_value)
+match prefix select 'cache_name'=convert(varchar(255),char_value)
   columns cache_name VARCHAR(40) | dbname VARCHAR(30)
   row c1 | pubs2
 end
@@ -95,7 +95,7 @@ match regex use db1\nselect 'Owner'=user_name\(uid\),'Table'=o.name,'Indexname'=
   columns Owner VARCHAR(30) | Table VARCHAR(30) | Indexname VARCHAR(30) | type CHAR(2) | char_value VARCHAR(30)
   row dbo | t1 | ix1 | U | c1
 end
-match regex use db1\nselect 'Cache'=convert\(char\(30\),char_value\),'Owner'=user_name\(o.uid\),'Table'=o.name,o.type
+match regex use db1\nselect 'Cache'=convert\(varchar\(255\),char_value\),'Owner'=user_name\(o.uid\),'Table'=o.name,o.type
   columns Cache CHAR(30) | Owner VARCHAR(30) | Table VARCHAR(30) | type CHAR(2)
 )";
     for (int i = 0; i < 150; ++i) s += "  row c1 | dbo | t" + std::to_string(i) + " | U\n";
@@ -222,7 +222,7 @@ TEST_F(DBAdminCacheTest, CacheLookupModifyAndAdd) {
     EXPECT_EQ(dialogs_.Last().text, "exec sp_cacheconfig 'c1','30M'");
     EXPECT_EQ(SentWith("exec sp_cacheconfig").at(0), "use master\nexec sp_cacheconfig 'c1','30M'\n");
     EXPECT_NE(LastMessage(*w).find(": Cache Modify......Successful"), std::string::npos);
-    EXPECT_EQ(SentWith("select convert(char(30),co.name) name,").size(), 1u);
+    EXPECT_EQ(SentWith("select convert(varchar(255),co.name) name,").size(), 1u);
 
     // A number that is none stops like a missing parameter.
     w->ECacheSize->setText("3O");
@@ -258,7 +258,7 @@ TEST_F(DBAdminCacheTest, PoolModeListsEveryPoolAndSendsPoolconfig) {
     EXPECT_EQ(w->CBPCache->currentText().toStdString(), "c1");
     EXPECT_TRUE(w->PPool->isVisibleTo(w));
     EXPECT_FALSE(w->PCache->isVisibleTo(w));
-    EXPECT_EQ(SentWith("select distinct 'Cache'=convert(char(30),c.comment)").size(), 1u);
+    EXPECT_EQ(SentWith("select distinct 'Cache'=convert(varchar(255),c.comment)").size(), 1u);
     w->CBPool->setEditText("16K");
     emit w->CBPool->textActivated("16K");
     Settle(*w);
@@ -269,7 +269,7 @@ TEST_F(DBAdminCacheTest, PoolModeListsEveryPoolAndSendsPoolconfig) {
     stub_->ClearLog();
     w->SBOKClick();
     EXPECT_EQ(SentWith("exec sp_poolconfig").at(0), "use master\nexec sp_poolconfig 'c1','16M','16K'\n");
-    EXPECT_EQ(SentWith("select distinct 'Cache'=convert(char(30),c.comment)").size(), 1u);
+    EXPECT_EQ(SentWith("select distinct 'Cache'=convert(varchar(255),c.comment)").size(), 1u);
 }
 
 TEST_F(DBAdminCacheTest, BindAndUnbindObjects) {

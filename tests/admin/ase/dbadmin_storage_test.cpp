@@ -523,7 +523,8 @@ end
     // A failed catalogue read ends the action before the target is reached.
     Script(
         "match prefix select type,number\n  columns VARCHAR(10) | INT\n  row D | 15\nend\n"
-        "match regex convert\\(char\\(60\\)\n  error 42000 229 [Sybase]Permission denied\nend\n");
+        "match regex convert\\(varchar\\(255\\),v\\.name\\)\n  error 42000 229 [Sybase]Permission "
+        "denied\nend\n");
     w_->SBOKClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Permission denied");
     EXPECT_EQ(standin.Log().size(), 1u);

@@ -72,11 +72,11 @@ match prefix select distinct 'Role'=s.name
   row sa_role
   row sso_role
 end
-match prefix select distinct 'name'=convert(char(30),name) from sysusers
+match prefix select distinct 'name'=convert(varchar(255),name) from sysusers
   columns name CHAR(30)
   row public
 end
-match prefix select 'UserName'=convert(char(30),u.name)
+match prefix select 'UserName'=convert(varchar(255),u.name)
   columns UserName CHAR(30) | GroupName CHAR(30) | Login CHAR(30)
   row dbo | public | sa
 end
@@ -120,11 +120,11 @@ match prefix select ObjType,PermType,ObjName
   row Table | update | titles | price | NO | public | dbo | GROUP
   row Table | update | titles | notes | NO | public | dbo | GROUP
 end
-match prefix select convert(char(40),v.name)
+match prefix select convert(varchar(255),v.name)
   columns CHAR(40) | CHAR(40)
   row Create Table | 198
 end
-match prefix select convert(char(30),name) from master..spt_values
+match prefix select convert(varchar(255),name) from master..spt_values
   columns CHAR(30)
   row create table
   row create view
@@ -627,7 +627,7 @@ TEST_F(DBAdminWindowTest, CommandPermissionsLoadPerGrantee) {
     ASSERT_EQ(stub_->Statements().size(), 2u);
     // Revoke rows of sysprotects are no grants.
     EXPECT_EQ(stub_->Statements()[0],
-              "select convert(char(40),v.name),convert(char(40),p.action) from sysprotects "
+              "select convert(varchar(255),v.name),convert(char(40),p.action) from sysprotects "
               "p,master..spt_values v\n"
               "where p.uid = user_id('public')\nand v.name like 'Create%' \nand p.action = v.number\n"
               "and p.protecttype in (0,1)\norder by 1\n");
@@ -841,7 +841,7 @@ TEST_F(DBAdminWindowTest, DoneWhenWalkThrough) {
     stub_->ClearLog();
     ShowTabAt(*w, 9);
     EXPECT_TRUE(Sent("select name from master..sysdatabases order by 1"));
-    EXPECT_TRUE(Sent("select convert(char(30),co.name) name,"));
+    EXPECT_TRUE(Sent("select convert(varchar(255),co.name) name,"));
 
     // Logins sort by name.
     ShowTabAt(*w, 4);

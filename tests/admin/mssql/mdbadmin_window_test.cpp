@@ -35,11 +35,11 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const char* const kScript = R"(
-match prefix select 'name'=convert(char(60),name),'Physical_Name'
+match prefix select 'name'=convert(nvarchar(128),name),'Physical_Name'
   columns name CHAR(60) | Physical_Name VARCHAR(90)
   row dumpdev1 | C:\\bk\\d1.bak
 end
-match prefix select 'name'=convert(char(30),name),'PhyName'
+match prefix select 'name'=convert(nvarchar(128),name),'PhyName'
   columns name CHAR(30) | PhyName VARCHAR(90)
   row olddev | C:\\bk\\old.bak
   row olddev2 | C:\\bk\\old2.bak
@@ -63,7 +63,7 @@ match regex sp_dropdevice
   error 01000 5701 [Microsoft][SQL Server]Changed database context to 'master'.
   error 42000 15012 [Microsoft][SQL Server]Device 'dumpdev1' does not exist. Use sp_helpdevice to show available devices.
 end
-match prefix select 'name'=convert(varchar(30),name),dbid
+match prefix select 'name'=convert(nvarchar(128),name),dbid
   columns name VARCHAR(30) | dbid INT
   row master | 1
   row sales | 5
@@ -96,7 +96,7 @@ match prefix select type,number  from master..spt_values
   columns CHAR(2) | INT
   row D | 4
 end
-match prefix select convert(char(60),v.name) from master.dbo.spt_values
+match prefix select convert(nvarchar(128),v.name) from master.dbo.spt_values
   columns CHAR(60)
   row trunc. log on chkpt.
 end
@@ -110,7 +110,7 @@ match prefix select 'Server Role'=convert(sysname,name)
   row dbcreator
   row sysadmin
 end
-match prefix select 'Server Role'=convert(char(30),name) from pubs..sysusers
+match prefix select 'Server Role'=convert(nvarchar(128),name) from pubs..sysusers
   columns Server Role CHAR(30)
   row clerks
 end
@@ -119,7 +119,7 @@ match prefix select name,default_database_name,type_desc
   row sa | master | SQL_LOGIN | 0 | 2026-01-01 | 2026-01-01
   row joe | pubs | SQL_LOGIN | 0 | 2026-01-01 | 2026-01-01
 end
-match prefix select 'name'=convert(char(30),name),'dbname'
+match prefix select 'name'=convert(nvarchar(128),name),'dbname'
   columns name CHAR(30) | dbname CHAR(30) | createdate VARCHAR(30)
   row sa | master | Jan  1 2026
   row joe | pubs | Jan  1 2026
@@ -140,11 +140,11 @@ match prefix select is_disabled
   columns INT
   row 1
 end
-match prefix select convert(char(60),name) from master..syslogins
+match regex ^select convert\(nvarchar\(128\),name\) from master\.\.syslogins[^]*status &2 = 2
   columns CHAR(60)
   row joe
 end
-match prefix select convert(char(40),name) from master..syslogins
+match regex ^select convert\(nvarchar\(128\),name\) from master\.\.syslogins[^]*status &4 = 4
   columns CHAR(40)
 end
 match regex sp_addsrvrolemember @loginame='ann',@rolename='bulkadmin'
@@ -169,7 +169,7 @@ match prefix select u.name, r.name as role
   columns name VARCHAR(128) | role VARCHAR(128) | login VARCHAR(128)
   row ann | clerks | ann
 end
-match prefix select 'UserName'=convert(char(30),u.name),'GroupName'
+match prefix select 'UserName'=convert(nvarchar(128),u.name),'GroupName'
   columns UserName CHAR(30) | GroupName CHAR(30) | Login CHAR(30)
   row ann | staff | ann
 end
@@ -364,10 +364,10 @@ TEST_P(MDBAdminOkTest, DeviceAddConfirmsRunsReloadsAndReports) {
     const Lines sent = stub_->Statements();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], "use master\nexec sp_addumpdevice 'disk','newdev','C:\\bk\\new.bak'\n");
-    EXPECT_EQ(
-        sent[1].rfind(
-            ByForm("select 'name'=convert(char(60),name)", "select 'name'=convert(char(30),name)"), 0),
-        0u);
+    EXPECT_EQ(sent[1].rfind(ByForm("select 'name'=convert(nvarchar(128),name)",
+                                   "select 'name'=convert(nvarchar(128),name)"),
+                            0),
+              0u);
     EXPECT_FALSE(w->SBOK->isEnabled());
     EXPECT_TRUE(w->Panel1->isEnabled());
 }
@@ -400,7 +400,7 @@ TEST_F(MDBAdminWindowTest, ListsReadValuesWholeAndAFailureOutlivesLaterResults) 
     std::string path = "D:";
     for (int i = 0; path.size() < 3000; ++i) path += "/backups/segment_" + std::to_string(i);
     stub_->WriteScript(
-        "match prefix select 'name'=convert(char(60),name),'Physical_Name'\n"
+        "match prefix select 'name'=convert(nvarchar(128),name),'Physical_Name'\n"
         "  columns name CHAR(60) | Physical_Name VARCHAR(4000)\n"
         "  row \\X | " +
         path +

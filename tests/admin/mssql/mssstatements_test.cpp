@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/text/secrets.h"
+#include "tests/support/servernames.h"
 
 namespace {
 
@@ -25,12 +26,13 @@ TEST(MssFormTest, VersionsTakeTheirForm) {
 TEST(MssDeviceTest, ListsTakeTheBackupDeviceCodes) {
     // Disk backup devices are 2 in both catalogues: 0 in sysdevices marks database files.
     EXPECT_EQ(MssDeviceListSql(MssForm(20000), MssDeviceType::Disk, ""),
-              (Lines{"select 'name'=convert(char(30),name),'PhyName'=convert(varchar(90),phyname)",
+              (Lines{"select 'name'=convert(nvarchar(128),name),'PhyName'=convert(varchar(90),phyname)",
                      "from master..sysdevices", "where cntrltype = 2", "order by 1"}));
     EXPECT_EQ(
         MssDeviceListSql(MssForm(20050), MssDeviceType::Tape, "2"),
-        (Lines{"select 'name'=convert(char(60),name),'Physical_Name'=convert(varchar(90),physical_name)",
-               "from sys.backup_devices", "where type = 5", "order by 2"}));
+        (Lines{
+            "select 'name'=convert(nvarchar(128),name),'Physical_Name'=convert(varchar(90),physical_name)",
+            "from sys.backup_devices", "where type = 5", "order by 2"}));
     EXPECT_EQ(MssDeviceNamesSql(MssForm(20000), MssDeviceType::Disk),
               (Lines{"select distinct 'name'=convert(sysname,name) ",
                      "from master..sysdevices where cntrltype = 2", "order by 1"}));
@@ -175,6 +177,28 @@ TEST(MssDatabaseTest, ChecksDropAndAlter) {
     EXPECT_EQ(MssDatabaseAction(in).stop, "No Database Name");
 }
 
+// The database and login lists are where a DBA picks what to drop: a long name, and two alike in
+// their first 30 characters, are listed as the server reads them and dropped by their whole name.
+TEST(MssDatabaseTest, ListedNamesAreDroppedWhole) {
+    using servernames::AsTheServerReads;
+    const std::string databases = servernames::Joined(MssDatabaseListSql(""));
+    for (const std::string& name : servernames::LongNames("sales_history")) {
+        MssDatabaseInput in = NewSales(false);
+        in.action = MssDatabaseInput::Action::Drop;
+        in.name = AsTheServerReads(databases, "name", name);
+        EXPECT_EQ(MssDatabaseAction(in).statements, (Lines{"drop database " + name}));
+    }
+    for (const MssVersionForm form : {MssVersionForm::Y2000, MssVersionForm::Y70}) {
+        const std::string logins = servernames::Joined(MssLoginListSql(form, ""));
+        for (const std::string& name : servernames::LongNames("report_reader")) {
+            MssLoginInput in;
+            in.action = MssLoginInput::Action::Drop;
+            in.login = AsTheServerReads(logins, "name", name);
+            EXPECT_EQ(MssLoginAction(form, in).statements, (Lines{"exec sp_droplogin " + name}));
+        }
+    }
+}
+
 TEST(MssDatabaseTest, FileRowsOfAnExistingDatabase) {
     EXPECT_EQ(
         MssDatabaseFilesSql("sales"),
@@ -297,7 +321,8 @@ TEST(MssLoginTest, CatalogueReads) {
                      "from sys.server_principals", "where type in ('U','S')", "order by 1"}));
     EXPECT_EQ(
         MssLoginListSql(MssForm(20000), ""),
-        (Lines{"select 'name'=convert(char(30),name),'dbname'=convert(char(30),dbname),createdate from "
+        (Lines{"select "
+               "'name'=convert(nvarchar(128),name),'dbname'=convert(nvarchar(128),dbname),createdate from "
                "master..syslogins ",
                "where name is not null ", "order by 1"}));
     EXPECT_EQ(MssLoginRolesSql(MssForm(20000), "joe"),
@@ -350,7 +375,7 @@ TEST(MssRoleTest, StatementsInBothFormsRunInTheSessionDatabase) {
     }
     EXPECT_EQ(MssRoleAction(y05, y05, {A::Add, ""}).stop, "No Role Name");
     EXPECT_EQ(MssRoleListSql(MssForm(70), "pubs", ""),
-              (Lines{"select 'Server Role'=convert(char(30),name) from pubs..sysusers ",
+              (Lines{"select 'Server Role'=convert(nvarchar(128),name) from pubs..sysusers ",
                      "where uid > 16383 or uid = 0 ", "order by 1"}));
     EXPECT_EQ(MssRoleListSql(y00, "pubs", ""), MssRoleListSql(MssForm(70), "pubs", ""));
     EXPECT_EQ(MssRoleListSql(y05, "pubs", ""),

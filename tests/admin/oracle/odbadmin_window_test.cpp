@@ -61,13 +61,13 @@ const char* const kScript =
     "  row USERS | ONLINE | LOGGING | LOCAL | SYSTEM | 65536 | 0 | 1 | 0 | 0 | PERMANENT |"
     " /u01/oradata/users01.dbf | 104857600 | NO | P | 0 | AUTO | 0 | 4\n"
     "end\n"
-    "match prefix select owner,substr(db_link,1,60)\n"
+    "match prefix select owner,db_link\n"
     "  columns OWNER VARCHAR | DBLINK VARCHAR | USERNAME VARCHAR | HOST VARCHAR | CREATED"
     " VARCHAR\n"
     "  row PUBLIC | PUB.LINK | SCOTT | orcl2 | 2026-01-01\n"
     "  row HR | HR.LINK | HR | orcl3 | 2026-01-02\n"
     "end\n"
-    "match prefix select substr(username,1,50)\n"
+    "match prefix select username,host,owner\n"
     "  columns VARCHAR | VARCHAR | VARCHAR\n"
     "  row HR | orcl3 | HR\n"
     "end\n"
@@ -392,7 +392,7 @@ TEST_F(ODBAdminWindowTest, DBLinkCreateAndDrop) {
     EXPECT_EQ(w->Memo1->toPlainText().toStdString().find("s3cret"), std::string::npos);
     EXPECT_EQ(stub_->Statements()[0],
               "CREATE DATABASE LINK NEW.LINK\nCONNECT TO HR IDENTIFIED BY s3cret\nUSING 'orcl3'\n");
-    EXPECT_EQ(stub_->Statements()[1].rfind("select owner,substr(db_link,1,60)", 0), 0u);
+    EXPECT_EQ(stub_->Statements()[1].rfind("select owner,db_link", 0), 0u);
     EXPECT_EQ(asked[2].text, "Add DBLink ... Completed");
 }
 

@@ -36,8 +36,7 @@ TEST(OraLinks, CreateAndDrop) {
     EXPECT_EQ(problem, "Only its owner HR can drop the database link REMOTE.EXAMPLE.COM");
     EXPECT_EQ(OraLinkName("my link.X"), "\"my link\".X");
     EXPECT_EQ(OraLinkLookupSql("L1"),
-              (Lines{"select substr(username,1,50),substr(host,1,60),substr(owner,1,60)",
-                     "from all_db_links ", "where DB_LINK = 'L1';"}));
+              (Lines{"select username,host,owner", "from all_db_links ", "where DB_LINK = 'L1';"}));
 }
 
 TEST(OraLogs, GroupsAndMembersBelowTheMarker) {

@@ -289,9 +289,9 @@ TEST_F(WorkbenchTest, ChoosingTheRegisteredDataSourceConnectsAndFillsTheToolbar)
         stub_->Statements(),
         (std::vector<std::string>{
             "select 'version'=convert(char(99),@@version)", "select 'version'=convert(char(90),@@version)",
-            "select convert(varchar(60),dbname) from master..syslogins\r\n"
+            "select convert(varchar(255),dbname) from master..syslogins\r\n"
             "where name = 'sa'",
-            "select convert(varchar(30),name) from master..sysdatabases", "select show_role()"}));
+            "select convert(varchar(255),name) from master..sysdatabases", "select show_role()"}));
     EXPECT_EQ(FData->ServerVersionSlot, "157");
     EXPECT_EQ(FData->DatabaseSlot, "pubs2");
     EXPECT_EQ(form_->CBDatabase->currentText().toStdString(), "pubs2");

@@ -16,7 +16,8 @@ TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
     EXPECT_EQ(ase[0], "use pubs2");
     // Names whole, with the identity flag the generator needs.
     EXPECT_EQ(ase[2],
-              "select distinct 'column'=convert(varchar(255),a.name),'datatype'=convert(char(30),b.name),a.colid,"
+              "select distinct "
+              "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(255),b.name),a.colid,"
               "'identity'=convert(int,(a.status & 0x80))");
     EXPECT_EQ(InsertTableListQuery("SQL"),
               Lines{"select 'table'=user_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"});

@@ -110,8 +110,8 @@ TEST(TargetColumnsSql, PerKind) {
     EXPECT_EQ(
         TargetColumnsSql("SQL", "", "order"),
         (Lines{
-            "select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,"
-            "convert(int,a.status & 128),convert(varchar(255),t.name),a.iscomputed",
+            "select convert(nvarchar(128),a.name),convert(int,a.status & 8),a.cdefault,"
+            "convert(int,a.status & 128),convert(nvarchar(128),t.name),a.iscomputed",
             "from syscolumns a,systypes t,sysobjects c",
             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype and a.xtype = t.xtype",
             "and c.id = object_id('[order]')", "order by a.colid"}));

@@ -118,14 +118,14 @@ TEST(ReadColumnTypesTest, ARowWithoutANameOrTypeFailsTheRead) {
 }
 
 TEST(ColumnQueriesTest, RebuildTargetListIsExact) {
-    EXPECT_EQ(
-        ListTableColumnsSql(M::Rebuild, "SYB", "o'wn", "select", "ignored"),
-        (std::vector<std::string>{
-            "select 'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),mmv.name),a.colid",
-            "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
-            "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype", "and c.name = 'select'",
-            "and user_name(c.uid) ='o''wn'", "and mmv.low = b.type", "and mmv.type = 'J'",
-            "order by a.colid"}));
+    EXPECT_EQ(ListTableColumnsSql(M::Rebuild, "SYB", "o'wn", "select", "ignored"),
+              (std::vector<std::string>{
+                  "select "
+                  "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(255),mmv.name),a.colid",
+                  "From syscolumns a,systypes b,sysobjects c,master..spt_values mmv",
+                  "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                  "and c.name = 'select'", "and user_name(c.uid) ='o''wn'", "and mmv.low = b.type",
+                  "and mmv.type = 'J'", "order by a.colid"}));
 }
 
 TEST(ColumnQueriesTest, MigrationSourceQueryNamesTheDatabaseAsAnIdentifier) {
@@ -147,7 +147,7 @@ TEST(ColumnQueriesTest, EtlReferenceHasUseGoAndTheUnion) {
     EXPECT_EQ(lines[1], "go");
     EXPECT_EQ(lines[2],
               "select  distinct "
-              "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(30),v.name),a.colid");
+              "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(255),v.name),a.colid");
     EXPECT_NE(
         std::find(lines.begin(), lines.end(), "From syscolumns a,systypes b,sysobjects c                "),
         lines.end());

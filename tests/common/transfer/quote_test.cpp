@@ -388,10 +388,10 @@ TEST(ElapsedTimeTest, Texts) {
 }
 
 TEST(DatabaseListTest, QueriesAndItems) {
-    EXPECT_EQ(ListDatabasesOrTablespacesSql(false),
+    EXPECT_EQ(ListDatabasesOrTablespacesSql("SYB"),
               (std::vector<std::string>{
                   "select convert(varchar(255),name) from master..sysdatabases order by 1"}));
-    EXPECT_EQ(ListDatabasesOrTablespacesSql(true),
+    EXPECT_EQ(ListDatabasesOrTablespacesSql("ORA"),
               (std::vector<std::string>{"select tablespace_name from dba_tablespaces order by 1;"}));
     EXPECT_EQ(DatabaseItems({{"master                        "}, {std::nullopt}, {" pubs2 "}}),
               (std::vector<std::string>{"master", " pubs2"}));

@@ -29,8 +29,8 @@ inline std::string AseScript(const AseAnswers& answers = {}) {
     script += "match exact select show_role()\n  columns VARCHAR(100)\n  row " + answers.roles + "\nend\n";
     script += "match regex master\\.\\.syslogins\n  columns VARCHAR(60)\n";
     script += "  row " + answers.loginDatabase + "\nend\n";
-    script += "match exact select convert(varchar(30),name) from master..sysdatabases\n";
-    script += "  columns VARCHAR(30)\n";
+    script += "match exact select convert(varchar(255),name) from master..sysdatabases\n";
+    script += "  columns VARCHAR(255)\n";
     for (const std::string& database : answers.databases) script += "  row " + database + "\n";
     script += "end\n";
     return script;
