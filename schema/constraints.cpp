@@ -278,7 +278,7 @@ bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::str
     const std::string what = "check constraint " + owner + "." + table + "." + constraint;
     DdlResult result = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
     std::vector<std::string> lines =
-        CheckClauseLines(run.server, run.settings, constraint, ReadObjectText(result));
+        CheckClauseLines(run.server, run.settings, constraint, run.CatalogueText(ReadObjectText(result)));
     if (lines.empty()) {
         run.Unread({",CONSTRAINT " + run.Name(constraint)}, what, "text not read");
         return false;

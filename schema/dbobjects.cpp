@@ -341,7 +341,8 @@ void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     std::vector<std::string> body =
         ExplorerDrop("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
                      std::string(isDefault ? "drop default " : "drop rule ") + qualified);
-    body.insert(body.end(), object.lines.begin(), object.lines.end());
+    const std::vector<std::string> text = run.CatalogueText(object.lines);
+    body.insert(body.end(), text.begin(), text.end());
     body.push_back("go");
     run.Out(WithSetuser(object.owner, body));
     run.Out(bindings.bind);
@@ -400,7 +401,7 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             if (selection.mode == "CREATE") {
                 Bindings bindings;
                 if (isDefault) bindings = DefaultBindings(run, object);
-                std::vector<std::string> body = object.lines;
+                std::vector<std::string> body = run.CatalogueText(object.lines);
                 body.push_back("go");
                 run.Out(WithSetuser(object.owner, body));
                 run.Out(bindings.bind);

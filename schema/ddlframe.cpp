@@ -5,6 +5,7 @@
 
 #include "common/odbc/scriptrunner.h"
 #include "common/session/servertype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -245,11 +246,26 @@ void DdlRun::CheckStop() {
 
 void DdlRun::Out(const std::string& text) {
     for (const std::string& line : text.empty() ? std::vector<std::string>{""} : SplitTextLines(text)) {
+        const std::string setting = LowerCase(Trim(line));
+        if (setting == "set quoted_identifier on") host.quotedIdentifiers = true;
+        if (setting == "set quoted_identifier off") host.quotedIdentifiers = false;
         if (collecting_)
             collected_.push_back(line);
         else
             host.Write(line);
     }
+}
+
+std::vector<std::string> DdlRun::CatalogueText(const std::vector<std::string>& lines) const {
+    return host.quotedIdentifiers ? DoubleQuotedStringsAsSingle(lines) : lines;
+}
+
+std::string DdlRun::CatalogueText(const std::string& text) const {
+    if (!host.quotedIdentifiers) return text;
+    std::string out;
+    for (const std::string& line : DoubleQuotedStringsAsSingle(SplitTextLines(text)))
+        out += (out.empty() ? "" : "\n") + line;
+    return out;
 }
 
 void DdlRun::Out(const std::vector<std::string>& lines) {

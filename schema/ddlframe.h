@@ -130,6 +130,11 @@ class DdlRun {
     void Out(const std::string& text);
     void Out(const std::vector<std::string>& lines);
     void Out(std::initializer_list<std::string> lines) { Out(std::vector<std::string>(lines)); }
+    // Text the catalogue keeps as typed (a default, a check, a rule) as the script reads it where it
+    // goes: once the script has said "set quoted_identifier on", a string in double quotes would be
+    // a name, so it is written in single quotes (DoubleQuotedStringsAsSingle).
+    std::vector<std::string> CatalogueText(const std::vector<std::string>& lines) const;
+    std::string CatalogueText(const std::string& text) const;
     // Collects the output of one object instead of writing it; Flush writes what was collected.
     void Collect();
     std::vector<std::string> TakeCollected();

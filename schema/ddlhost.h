@@ -145,4 +145,8 @@ class DdlHost {
     }
     // Polled before every object; a run that sees it stops, its work tables still dropped.
     virtual bool StopRequested() { return false; }
+
+    // Whether the script written so far, by every generator run on this host, leaves its session
+    // under "set quoted_identifier on" (kept by DdlRun::Out).
+    bool quotedIdentifiers = false;
 };

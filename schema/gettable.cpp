@@ -311,6 +311,7 @@ std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& 
             if (!text)
                 run.Error("default of " + row.owner + "." + row.table + "." + column.name +
                           " not read: written without it");
+            if (text) text = run.CatalogueText(*text);
             column.rest = SpliceDefault(run.server, column.rest, text);
         }
         // Every character column states its collation: the script recreates the table alike in a

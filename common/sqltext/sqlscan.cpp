@@ -35,6 +35,9 @@ class Scanner {
   public:
     explicit Scanner(SqlDialect dialect) : dialect_(dialect) {}
 
+    // Where set, each Line adds the positions of the quotes that open and close a "..." span.
+    std::vector<size_t>* doubleQuotes = nullptr;
+
     ScannedLine Line(const std::string& text) {
         ScannedLine out;
         out.text = text;
@@ -75,6 +78,7 @@ class Scanner {
                         }
                     } else if (c == '"') {
                         state_ = State::Double;
+                        if (doubleQuotes) doubleQuotes->push_back(i);
                         blank(i, 1);
                     } else if (c == '[' && dialect_ == SqlDialect::TransactSql) {
                         state_ = State::Bracket;
@@ -122,6 +126,7 @@ class Scanner {
                             blank(i + 1, 1);
                             ++i;
                         } else {
+                            if (state_ == State::Double && doubleQuotes) doubleQuotes->push_back(i);
                             state_ = State::Code;
                         }
                     }
@@ -180,6 +185,39 @@ std::vector<ScannedLine> ScanScript(const std::vector<std::string>& lines, SqlDi
     std::vector<ScannedLine> out;
     out.reserve(lines.size());
     for (const std::string& line : lines) out.push_back(scanner.Line(line));
+    return out;
+}
+
+std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::string>& lines) {
+    Scanner scanner(SqlDialect::TransactSql);
+    std::vector<size_t> quotes;
+    scanner.doubleQuotes = &quotes;
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    bool inside = false;  // a "..." span runs on from an earlier line
+    for (const std::string& text : lines) {
+        quotes.clear();
+        scanner.Line(text);
+        std::string line;
+        line.reserve(text.size() + 2);
+        size_t next = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (next < quotes.size() && quotes[next] == i) {
+                line += '\'';
+                inside = !inside;
+                ++next;
+            } else if (inside && text[i] == '"') {
+                // The scanner passed a doubled quote inside the span: one character.
+                line += '"';
+                ++i;
+            } else if (inside && text[i] == '\'') {
+                line += "''";
+            } else {
+                line += text[i];
+            }
+        }
+        out.push_back(std::move(line));
+    }
     return out;
 }
 

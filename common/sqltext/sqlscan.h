@@ -73,6 +73,12 @@ struct OracleStatement {
 };
 std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& lines);
 
+// Transact-SQL text (a default, a check, a rule, a computed column as the catalogue keeps it) for a
+// script that runs with quoted_identifier on, where "N" would be read as a name: each string literal
+// in double quotes becomes one in single quotes (its '' doubled, its "" pairs one "). Comments, single-
+// quoted literals and bracketed names are left as they are; a span may run across lines.
+std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::string>& lines);
+
 // A line a command-line client reads as a command of its own wherever it stands, not as SQL: for
 // isql and osql (TransactSql) a batch end ("go [N]"), a shell escape ("!!"), "reset", "quit",
 // "exit", "vi", "ed" or a ":" command; for sqlplus (Oracle) a "/" or "." line, a blank line (which

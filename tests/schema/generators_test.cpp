@@ -2,10 +2,13 @@
 // keys in any order, reserved words as names, a bound default object, identity seeds, fractional
 // seconds, computed columns, a constraint read refused, Oracle defaults, character lengths, global
 // temporary tables and text holding a blank line.
+#include "tests/support/hostile/generators.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "schema/dbobjects.h"
 #include "schema/gettable.h"
 #include "schema/oratable.h"
 #include "schema/oraviews.h"
@@ -13,7 +16,6 @@
 #include "schema/typetable.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
-#include "tests/support/hostile/generators.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -331,4 +333,53 @@ TEST(OracleBlankLines, TextHoldingABlankLineTurnsThemOn) {
     ASSERT_FALSE(host.output.empty());
     EXPECT_EQ(host.output.front(), "SET SQLBLANKLINES ON");
     EXPECT_EQ(OraBlankLinesAllowed({"a", "b"}), (Lines{"a", "b"}));
+}
+
+// ASE keeps a default's and a check's text as typed: a string in double quotes is written in single
+// quotes where the script has said set quoted_identifier on (it would name a column there), and as
+// typed where it has not; a comment keeps its own. A rule extracted next into the same script runs in
+// the same session.
+TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) {
+    struct Case {
+        std::string profile, table;
+        int settings;
+        std::string column, check, rule;
+    };
+    const std::string typedCheck =
+        "CONSTRAINT ck_status CHECK (status in (\"N\", \"it's\", \"say \"\"hi\"\"\"))";
+    const std::string typedRule = "create rule r_yes as @v in (\"Y\")";
+    const Case cases[] = {
+        {"SYB125", "order", 1, "\tstatus  char(1)  DEFAULT 'N' /* \"no\" */  NOT NULL",
+         ",CONSTRAINT ck_status CHECK (status in ('N', 'it''s', 'say \"hi\"'))",
+         "create rule r_yes as @v in ('Y')"},
+        {"SYB150", "order", 0, "\tstatus  char(1)  DEFAULT \"N\" /* \"no\" */  NOT NULL", "," + typedCheck,
+         typedRule},
+        {"SYB125", "orders", 0, "\tstatus  char(1)  DEFAULT \"N\" /* \"no\" */  NOT NULL", "," + typedCheck,
+         typedRule},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile + " " + c.table);
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+        stub.WriteScript(
+            StubRule("rtrim\\(txt\\),segmnt",
+                     {{hostile::ColumnTextSpecs(),
+                       {hostile::ColumnTextRow(c.table, "status\tchar(1) DEFAULT  NOT NULL)", "dbo", 1,
+                                               501)}}}) +
+            StubRule("where t\\.id = 501\\n", {{{"text VARCHAR(255)"}, {{"DEFAULT \"N\" /* \"no\" */"}}}}) +
+            StubRule("select s1i\\.name,'P'", {{{"n VARCHAR(30)", "k CHAR(1)"}, {{"ck_status", "C"}}}}) +
+            StubRule("where t\\.id = object_id", {{{"text VARCHAR(255)"}, {{typedCheck}}}}) +
+            StubRule("from sysobjects o, syscomments c",
+                     {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
+                       {{"r_yes", "dbo", typedRule, "1"}}}}) +
+            StubOkRest());
+        TestHost host(ServerOf(c.profile), DdlSettings::Explorer("t1"));
+        ASSERT_TRUE(GetTable(host, "dbo", c.table, TableFolder::Tables).ok());
+        EXPECT_EQ(host.notes, Lines{});
+        EXPECT_EQ(std::count(host.output.begin(), host.output.end(), "set quoted_identifier on"),
+                  c.settings);
+        EXPECT_LT(IndexOf(host.output, c.column), host.output.size()) << Text(host.output);
+        EXPECT_LT(IndexOf(host.output, c.check), host.output.size()) << Text(host.output);
+        ASSERT_TRUE(ExtractRule(host, "r_yes").ok());
+        EXPECT_LT(IndexOf(host.output, c.rule), host.output.size()) << Text(host.output);
+    }
 }

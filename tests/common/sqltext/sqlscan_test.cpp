@@ -164,3 +164,23 @@ TEST(SqlScan, DialectOfTheServerType) {
 }
 
 }  // namespace
+
+// Strings in double quotes become strings in single quotes; comments, single-quoted literals and
+// bracketed names keep their double quotes; a string may run across lines.
+TEST(SqlScan, DoubleQuotedStringsBecomeSingleQuoted) {
+    struct Case {
+        std::vector<std::string> text, rewritten;
+    };
+    const Case cases[] = {
+        {{"DEFAULT \"N\""}, {"DEFAULT 'N'"}},
+        {{"check (s in (\"it's\", \"say \"\"hi\"\"\", \"\"))"},
+         {"check (s in ('it''s', 'say \"hi\"', ''))"}},
+        {{"DEFAULT 'say \"hi\"' -- \"kept\""}, {"DEFAULT 'say \"hi\"' -- \"kept\""}},
+        {{"@v in (\"A\" /* \"B\" */, [a\"b])"}, {"@v in ('A' /* \"B\" */, [a\"b])"}},
+        {{"DEFAULT \"two", "lines\" /* open", "\"x\" */ + \"y\""},
+         {"DEFAULT 'two", "lines' /* open", "\"x\" */ + 'y'"}},
+        {{"DEFAULT getdate()"}, {"DEFAULT getdate()"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DoubleQuotedStringsAsSingle(c.text), c.rewritten) << c.text.front();
+}
