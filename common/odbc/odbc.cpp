@@ -1,6 +1,7 @@
 #include "common/odbc/odbc.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cctype>
@@ -476,38 +477,96 @@ namespace {
 // Only reads: libltdl's own lookups write its shared error state, which the manager's connects on
 // other threads use under the manager's lock.
 using CancelEntry = short (*)(void*);
-CancelEntry FindDriverCancelEntry(SQLHDBC dbc) {
-    struct LibraryInfo {
-        const char* filename;  // the first member of libltdl's lt_dlinfo
-    };
-    using InfoOf = const LibraryInfo* (*)(void*);
-    static const auto infoOf = reinterpret_cast<InfoOf>(dlsym(RTLD_DEFAULT, "lt_dlgetinfo"));
-    if (!infoOf) return nullptr;
-    SQLPOINTER library = nullptr;
-    if (!odbcfetch::Succeeded(SQLGetInfo(dbc, SQL_DRIVER_HLIB, &library, sizeof library, nullptr)) ||
-        !library) {
-        return nullptr;
-    }
-    const LibraryInfo* info = infoOf(library);
-    if (!info || !info->filename) return nullptr;
-    void* loaded = dlopen(info->filename, RTLD_LAZY | RTLD_NOLOAD);
+
+// The entry of a loaded object, or none; never the manager's own SQLCancel.
+CancelEntry CancelEntryOf(const char* file) {
+    void* loaded = dlopen(file, RTLD_LAZY | RTLD_NOLOAD);
     if (!loaded) return nullptr;
     auto entry = reinterpret_cast<CancelEntry>(dlsym(loaded, "SQLCancel"));
     // The manager keeps the library loaded while the connection is open.
     dlclose(loaded);
+    if (entry == reinterpret_cast<CancelEntry>(&::SQLCancel)) return nullptr;
     return entry;
 }
 
 }  // namespace
 
+namespace odbcdriver {
+
+CancelEntry CancelEntryByLoaderRecord(void* connection) {
+    struct LibraryInfo {
+        const char* filename;  // the first member of libltdl's lt_dlinfo
+    };
+    using InfoOf = const LibraryInfo* (*)(void*);
+    static const auto infoOf = reinterpret_cast<InfoOf>(dlsym(RTLD_DEFAULT, "lt_dlgetinfo"));
+    if (!infoOf || !connection) return nullptr;
+    SQLPOINTER library = nullptr;
+    if (!odbcfetch::Succeeded(SQLGetInfo(static_cast<SQLHDBC>(connection), SQL_DRIVER_HLIB, &library,
+                                         sizeof library, nullptr)) ||
+        !library) {
+        return nullptr;
+    }
+    const LibraryInfo* info = infoOf(library);
+    if (!info || !info->filename) return nullptr;
+    return CancelEntryOf(info->filename);
+}
+
+// A manager built without a libltdl of its own still loads the driver: the loaded object whose
+// file name is the one the driver reports (SQL_DRIVER_NAME), compared whole.
+CancelEntry CancelEntryByDriverName(void* connection) {
+    if (!connection) return nullptr;
+    SQLCHAR name[512] = {0};
+    SQLSMALLINT length = 0;
+    if (!odbcfetch::Succeeded(
+            SQLGetInfo(static_cast<SQLHDBC>(connection), SQL_DRIVER_NAME, name, sizeof name, &length)) ||
+        !name[0]) {
+        return nullptr;
+    }
+    struct Search {
+        std::string name;
+        std::vector<std::string> paths;
+    } search{reinterpret_cast<const char*>(name), {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* search = static_cast<Search*>(data);
+            if (!info->dlpi_name || !info->dlpi_name[0]) return 0;
+            const std::string path = info->dlpi_name;
+            const size_t slash = path.rfind('/');
+            if (path.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, search->name) == 0)
+                search->paths.push_back(path);
+            return 0;
+        },
+        &search);
+    // Two loaded files of one name: which one the manager took cannot be told.
+    if (search.paths.size() != 1) return nullptr;
+    return CancelEntryOf(search.paths.front().c_str());
+}
+
+}  // namespace odbcdriver
+
+namespace {
+
+// Where neither way finds the driver's entry, the manager's own cancel: it empties the statement's
+// records unlocked (see OdbcCancel), but a Cancel that never reaches the server leaves the DBA
+// waiting on it for as long as the statement runs.
+short ManagerCancel(void* statement) { return SQLCancel(static_cast<SQLHSTMT>(statement)); }
+
+CancelEntry FindDriverCancelEntry(SQLHDBC dbc) {
+    if (CancelEntry entry = odbcdriver::CancelEntryByLoaderRecord(dbc)) return entry;
+    return odbcdriver::CancelEntryByDriverName(dbc);
+}
+
+}  // namespace
+
 DriverStatementCancel OdbcConnection::DriverCancel(void* statement) const {
-    if (!connected_ || !driverCancelEntry_ || !statement) return {};
+    if (!connected_ || !statement) return {};
+    if (!driverCancelEntry_) return {&ManagerCancel, statement};
     // In: the manager's handle of the statement; out: the driver's.
     SQLPOINTER driverStatement = statement;
     if (!odbcfetch::Succeeded(SQLGetInfo(static_cast<SQLHDBC>(connection_), SQL_DRIVER_HSTMT,
                                          &driverStatement, sizeof driverStatement, nullptr)) ||
         !driverStatement || driverStatement == statement) {
-        return {};
+        return {&ManagerCancel, statement};
     }
     return {driverCancelEntry_, driverStatement};
 }

@@ -128,11 +128,19 @@ class CollectingSink : public OdbcSink {
 };
 
 // The driver's own cancel for one statement: the SQLCancel entry of the driver's library and the
-// driver's handle of the statement, as the driver manager reports them. Empty when it cannot tell.
+// driver's handle of the statement, as the driver manager reports them. Empty when not connected.
 struct DriverStatementCancel {
     short (*entry)(void*) = nullptr;
     void* statement = nullptr;
 };
+
+// The two ways the driver's SQLCancel entry is found for a connected connection handle: libltdl's
+// record of the library the manager loaded, else the loaded file of the name the driver reports.
+// Null when the way finds nothing, and never the driver manager's own SQLCancel.
+namespace odbcdriver {
+short (*CancelEntryByLoaderRecord(void* connection))(void*);
+short (*CancelEntryByDriverName(void* connection))(void*);
+}  // namespace odbcdriver
 
 // Lets another thread stop a run: Cancel() sets the flag and sends the driver's cancel for the
 // statement that is running, if any. Safe to call at any time, also when nothing runs. A run checks
@@ -144,8 +152,8 @@ struct DriverStatementCancel {
 // first empties the statement's diagnostic records, unlocked and at every Threading level, while
 // the run's thread fills and reads them in its own calls on that statement (a free racing an
 // allocation in the manager's heap). The driver's SQLCancel is the call ODBC lets another thread
-// make while a function runs on the statement; where the driver's entry cannot be found, the flag
-// alone stops the run at its next row.
+// make while a function runs on the statement. Where the driver's entry cannot be found at all, the
+// manager's SQLCancel is sent after all: a cancel is never dropped.
 class OdbcCancel {
   public:
     void Cancel();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <sql.h>
+
 #include "common/odbc/odbc.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
@@ -123,6 +125,15 @@ TEST_F(SqliteOdbcTest, SinkCanStopTheFetch) {
     EXPECT_TRUE(result.status.ok()) << result.status.message();
     ASSERT_EQ(sink.resultSets.size(), 1u);
     EXPECT_EQ(sink.resultSets[0].rows, (std::vector<OdbcRow>{{"0"}, {"1"}}));
+}
+
+// The real driver's own cancel is found; by the driver's name only where that is its file's name.
+TEST_F(SqliteOdbcTest, TheDriversOwnCancelIsFound) {
+    const auto byRecord = odbcdriver::CancelEntryByLoaderRecord(connection_.handle());
+    ASSERT_NE(byRecord, nullptr);
+    EXPECT_NE(byRecord, reinterpret_cast<short (*)(void*)>(&SQLCancel));
+    const auto byName = odbcdriver::CancelEntryByDriverName(connection_.handle());
+    if (byName) EXPECT_EQ(byName, byRecord);
 }
 
 TEST_F(SqliteOdbcTest, RunOdbcConnectsRunsAndFrees) {

@@ -413,6 +413,24 @@ TEST(OdbcStubTest, ACancelThatReachesTheDriverBeforeItsCallIsSentAgain) {
     EXPECT_GE(CancelsLogged(stub), 2);
 }
 
+// A manager without libltdl's record of the library still gives the driver's own cancel: the file
+// of the name the driver reports is the same library, and neither way ever yields the manager's.
+TEST(OdbcStubTest, TheDriversCancelIsFoundByTheLoadersRecordAndByTheDriversName) {
+    StubFixture stub;
+    OdbcConnection connection;
+    SQLHSTMT statement = OpenStatement(stub, connection);
+    ASSERT_NE(statement, nullptr);
+    const auto byRecord = odbcdriver::CancelEntryByLoaderRecord(connection.handle());
+    const auto byName = odbcdriver::CancelEntryByDriverName(connection.handle());
+    const DriverStatementCancel cancel = connection.DriverCancel(statement);
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    ASSERT_NE(byRecord, nullptr);
+    EXPECT_EQ(byName, byRecord);
+    EXPECT_NE(byRecord, reinterpret_cast<short (*)(void*)>(&SQLCancel));
+    EXPECT_EQ(cancel.entry, byRecord);
+    EXPECT_NE(cancel.statement, static_cast<void*>(statement));
+}
+
 // The cancel reaches the driver alone: the driver manager's records of the statement, which the
 // run's own thread fills and reads, are left to the run (the manager's SQLCancel empties them,
 // unlocked, whichever thread calls it).
