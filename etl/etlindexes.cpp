@@ -156,3 +156,17 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
     }
     return out;
 }
+
+std::vector<std::string> EtlUnservedBoxes(const std::string& sessionType, bool indexes, bool constraints) {
+    std::vector<std::string> out;
+    const bool oracle = sessionType == "ORA";
+    if (indexes && oracle)
+        out.push_back(
+            "Include Index: the indexes of an Oracle source are not scripted; the tables are "
+            "scripted without them.");
+    if (constraints && !oracle)
+        out.push_back(
+            "Include Constraint: only the constraints of an Oracle source are scripted; the "
+            "tables of this source are scripted without theirs.");
+    return out;
+}

@@ -61,3 +61,8 @@ struct EtlConstraintTarget {
 };
 EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner, const std::string& table,
                                       const EtlConstraintTarget& target);
+
+// What Map's "Include Index" and "Include Constraint" boxes cannot do for a source of `sessionType`,
+// one message a box, so a checked box is never passed over in silence: indexes are read from ASE and
+// SQL Server sources, constraints from Oracle sources.
+std::vector<std::string> EtlUnservedBoxes(const std::string& sessionType, bool indexes, bool constraints);

@@ -379,17 +379,30 @@ void TFETL::SBMapClick() {
     script.mappings = MDataType;
     const std::string affix = EPrefixSuffix->text().toStdString();
     const bool prefix = RBPrefix->isChecked();
-    // Index statements for ASE and SQL Server sources; an Oracle source's Include Index lists its
-    // indexed tables only.
+    // Index statements follow each table of an ASE or SQL Server source; an Oracle source's constraints
+    // follow every table (a foreign key needs the table it names). A box a source cannot serve is said.
     const bool indexes = CBoxIndex->isChecked() && SessionType != "ORA";
-    // Constraints of an Oracle source, after every table: a foreign key needs the table it names.
     const bool constraints = CBoxCons->isChecked() && SessionType == "ORA";
+    const std::vector<std::string> unserved =
+        EtlUnservedBoxes(SessionType, CBoxIndex->isChecked(), CBoxCons->isChecked());
     const DdlServer source{SessionType, SessionVersion, SessionDatabase};
+    const std::string sourceConnection = EtlSlotConnectionString(0, read.connections, "");
+    const int loginTimeout = read.connections.loginTimeout;
     const std::string workSuffix = WindowKey();
     SBOK->setEnabled(true);
-    auto work = [read, script, tables, affix, prefix, indexes, constraints, source,
-                 workSuffix](WorkerStop& stop) {
+    auto work = [read, script, tables, affix, prefix, indexes, constraints, unserved, source,
+                 sourceConnection, loginTimeout, workSuffix](WorkerStop& stop) {
         MapOutcome out;
+        out.errors = unserved;
+        EtlDdlHost host(sourceConnection, source, loginTimeout, workSuffix, &stop.odbc);
+        auto target = [&](const std::string& table) {
+            return EtlIndexTarget{script.targetType, script.owner,      AffixedName(table, affix, prefix),
+                                  script.tablespace, script.attributes, script.targetVersion};
+        };
+        auto add = [&](const EtlIndexScript& extra) {
+            out.lines.insert(out.lines.end(), extra.lines.begin(), extra.lines.end());
+            out.errors.insert(out.errors.end(), extra.errors.begin(), extra.errors.end());
+        };
         for (const std::string& table : tables) {
             if (stop.Requested()) break;
             EtlColumnRequest r = read;
@@ -404,6 +417,12 @@ void TFETL::SBMapClick() {
             for (const std::string& m : lines.missing)
                 if (std::find(out.missing.begin(), out.missing.end(), m) == out.missing.end())
                     out.missing.push_back(m);
+            if (indexes && !columns.failed && !stop.Requested())
+                add(ScriptTableIndexes(host, read.owner, table, target(table)));
+        }
+        for (const std::string& table : tables) {
+            if (!constraints || stop.Requested()) break;
+            add(ScriptTableConstraints(host, read.owner, table, {target(table), affix, prefix}));
         }
         return out;
     };

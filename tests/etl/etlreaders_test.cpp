@@ -503,6 +503,29 @@ TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
                                 "REFERENCES dbo.PARENT(ID)", "ON DELETE CASCADE", "GO"}));
 }
 
+// A checked box a source cannot serve is said: indexes come from ASE and SQL Server, constraints from
+// Oracle.
+TEST(EtlIndexes, BoxesASourceCannotServeAreSaid) {
+    struct Case {
+        std::string source;
+        bool indexes, constraints;
+        size_t messages;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"SYB", true, false, 0, ""},
+        {"SQL", true, true, 1, "Include Constraint: only the constraints of an Oracle source"},
+        {"ORA", false, true, 0, ""},
+        {"ORA", true, true, 1, "Include Index: the indexes of an Oracle source are not scripted"},
+        {"SYB", false, false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const Lines said = EtlUnservedBoxes(c.source, c.indexes, c.constraints);
+        ASSERT_EQ(said.size(), c.messages) << c.source;
+        if (c.messages) EXPECT_EQ(said[0].rfind(c.first, 0), 0u) << said[0];
+    }
+}
+
 // ---- two owners holding one table name -----------------------------------------------------------
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -301,6 +302,93 @@ TEST_F(EtlSchemaTest, MapScriptsTheTableAndOkRunsItOnTheTarget) {
     EXPECT_EQ(after[after.size() - 3], "--");
     EXPECT_EQ(after[after.size() - 2], "E:2 > ORA-00942: table or view does not exist");
     EXPECT_EQ(after.back(), "-- table(s) created successfully");
+}
+
+// The source table's two indexes, read through the DDL library's key reader.
+std::string IndexedSchemaScript() {
+    std::string script = SchemaScript("");
+    const std::string indexes =
+        "  match regex sysindexes i,\n    columns VARCHAR(255) | INT | INT\n    row t1_pk | 1 | 2\n"
+        "    row t1_name | 2 | 0\n  end\n"
+        "  match regex index_col\\('dbo\\.t1',1\n    columns VARCHAR(30)\n    row id\n"
+        "    columns VARCHAR(30)\n    row \\N\n  end\n"
+        "  match regex index_col\\('dbo\\.t1',2\n    columns VARCHAR(30)\n    row name\n"
+        "    columns VARCHAR(30)\n    row id\n    columns VARCHAR(30)\n    row \\N\n  end\n"
+        "  match regex index_colorder\n    columns VARCHAR(10)\n    row ASC\n    columns VARCHAR(10)\n"
+        "    row DESC\n  end\n";
+    script.insert(script.find("  match any\n"), indexes);
+    return script;
+}
+
+// Include Index: each index of an ASE source's table follows the table's script on the target;
+// Include Constraint, which only an Oracle source serves, is said rather than passed over.
+TEST_F(EtlSchemaTest, MapScriptsTheIndexesAndSaysWhatItCannotScript) {
+    TFETL* w = Open(adminwindow::Server::Ase, IndexedSchemaScript());
+    ASSERT_NE(w, nullptr);
+    adminwindow::ShowTabNamed(*w, "Schema");
+    Choose(*w);
+    w->CBoxIndex->setChecked(true);
+    w->CBoxCons->setChecked(true);
+    dialogs_.Reset();
+    w->SBMapClick();
+    adminwindow::Settle(*w);
+    const Lines attributes = {"LOGGING", "PCTFREE 10", "INITRANS 2", "MAXTRANS 255", "NOPARALLEL", ";"};
+    Lines indexes = {"create unique index SCOTT.t1_pk", "ON SCOTT.EXT_t1(id)", "TABLESPACE USERS"};
+    indexes.insert(indexes.end(), attributes.begin(), attributes.end());
+    for (const std::string& l :
+         {"create index SCOTT.t1_name", "ON SCOTT.EXT_t1(name,id DESC)", "TABLESPACE USERS"})
+        indexes.push_back(l);
+    indexes.insert(indexes.end(), attributes.begin(), attributes.end());
+    const Lines editor = EditorLines(w->RichEdit1);
+    ASSERT_GT(editor.size(), indexes.size());
+    EXPECT_EQ(editor[editor.size() - indexes.size() - 1], ";");  // the table's own end
+    EXPECT_EQ(Lines(editor.end() - static_cast<long>(indexes.size()), editor.end()), indexes);
+    EXPECT_EQ(dialogs_.Messages(),
+              (Lines{"Include Constraint: only the constraints of an Oracle source are "
+                     "scripted; the tables of this source are scripted without theirs."}));
+}
+
+// Include Constraint on an Oracle source: the table's constraints follow every table, on the target
+// table's own name.
+TEST_F(EtlSchemaTest, MapScriptsAnOracleSourcesConstraintsAfterTheTables) {
+    const std::string script =
+        "match prefix select table_name from all_tables\n  columns VARCHAR(30)\n  row T1\nend\n"
+        "match prefix select DISTINCT USERNAME\n  columns a VARCHAR(30) | b VARCHAR(30)\n  row SCOTT | "
+        "USERS\nend\n"
+        "match prefix select tablespace_name\n  columns VARCHAR(30)\n  row USERS\nend\n"
+        "match regex from all_tab_columns\n"
+        "  columns a VARCHAR(30) | b VARCHAR(30) | c INT | d INT | e INT | f VARCHAR(1) | g INT\n"
+        "  row QTY | NUMBER | 22 | 10 | 0 | N | 1\nend\n"
+        "match regex from all_constraints\n"
+        "  columns a VARCHAR(30) | b VARCHAR(1) | c VARCHAR(10) | d VARCHAR(10) | e VARCHAR(14) | "
+        "f VARCHAR(30) | g VARCHAR(30) | h VARCHAR(200) | i VARCHAR(30)\n"
+        "  row CK_QTY | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | qty > 0 | \\N\nend\n"
+        "match any\nend\n";
+    TFETL* w = Open(adminwindow::Server::Oracle, script);
+    ASSERT_NE(w, nullptr);
+    adminwindow::ShowTabNamed(*w, "Schema");
+    w->CBSOwner->setCurrentText("APP");
+    w->CBSOwnerChange();
+    adminwindow::Settle(*w);
+    w->CBTSrvrDropDown();
+    w->CBTSrvr->setCurrentText("ORA2");
+    w->CBTSrvrChange();
+    adminwindow::Settle(*w);
+    w->CBTOwner->setCurrentText("SCOTT");
+    w->CBTOwnerChange();
+    ASSERT_EQ(w->ListBox1->count(), 1);
+    w->ListBox1->item(0)->setSelected(true);
+    w->ListBox1Click();
+    w->CBoxCons->setChecked(true);
+    dialogs_.Reset();
+    w->SBMapClick();
+    adminwindow::Settle(*w);
+    const Lines editor = EditorLines(w->RichEdit1);
+    ASSERT_GE(editor.size(), 4u);
+    EXPECT_EQ(editor[2], "create table SCOTT.EXT_T1");
+    EXPECT_EQ(Lines(editor.end() - 3, editor.end()),
+              (Lines{";", "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)", ";"}));
+    EXPECT_EQ(dialogs_.Messages(), Lines{});
 }
 
 TEST_F(EtlSchemaTest, MapRefusalsAndAnUnusableTarget) {
