@@ -26,6 +26,7 @@
 #include "tests/support/releasedchild.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/waitfor.h"
 
 namespace fs = std::filesystem;
 
@@ -54,7 +55,9 @@ ProcessLaunch Shell(const std::string& script) {
     return run;
 }
 
-bool Alive(pid_t pid) { return ::kill(pid, 0) == 0; }
+// A killed orphan stays a zombie until init collects it, which may take seconds or never come: it
+// has ended all the same.
+bool Alive(pid_t pid) { return ChildRunning(pid); }
 
 // The "Name:\tvalue" lines of a /proc/<pid>/status text.
 std::map<std::string, std::string> StatusFields(const std::string& text) {
@@ -275,10 +278,8 @@ TEST(ProcessTest, CancelEndsTheWholeProcessGroup) {
     ProcessResult r = p.Wait(options);
     EXPECT_TRUE(r.cancelled);
     pid_t grandchild = std::stoi(Slurp(dir / "pid"));
-    // The grandchild is ours to reap only through init; give the kernel a moment to deliver SIGKILL.
-    for (int i = 0; i < 200 && Alive(grandchild); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(Alive(grandchild));
+    // The kernel ends it once it is scheduled.
+    EXPECT_TRUE(WaitFor([&] { return !Alive(grandchild); }, std::chrono::seconds(60)));
 }
 
 TEST(ProcessTest, CrashIsReported) {
@@ -475,12 +476,15 @@ TEST(ProcessTest, PipesOnOurClosedStandardDescriptorsStillReachTheChild) {
     }
 }
 
-// At the program's end: a child that ignores SIGTERM, still within its grace, is killed with its
+// At the program's end: a child that outlives SIGTERM, still within its grace, is killed with its
 // group at once; a released child runs on.
 TEST(ProcessTest, KillRunningChildrenEndsWhatIsStillBeingStoppedButNotAReleasedChild) {
     TempDir tmp(kTempPrefix);
     const std::string pidFile = tmp.path() + "/grandchild";
-    ProcessLaunch deaf = Shell("trap '' TERM; sleep 600 & echo $! > " + pidFile + "; wait");
+    const std::string termed = tmp.path() + "/termed";
+    // Its child ignores SIGTERM from birth; the shell notes it and waits on.
+    ProcessLaunch deaf = Shell("trap '' TERM; sh -c 'exec sleep 600' & trap 'echo > " + termed +
+                               "' TERM; echo $! > " + pidFile + "; while :; do wait; done");
     Process stubborn;
     ASSERT_TRUE(stubborn.Start(deaf).ok());
     ProcessLaunch free = Shell("sleep 600");
@@ -492,23 +496,20 @@ TEST(ProcessTest, KillRunningChildrenEndsWhatIsStillBeingStoppedButNotAReleasedC
     // Its shell may run sleep as a child of its own: the group goes when the test ends.
     ReleasedChild releasedGroup(releasedPid);
     released.Release();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (Slurp(pidFile).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitFor([&] { return !Slurp(pidFile).empty(); }, std::chrono::seconds(60)));
     const pid_t grandchild = std::atoi(Slurp(pidFile).c_str());
     ASSERT_GT(grandchild, 0);
     // Stopped as a window's client is: SIGTERM, then SIGKILL only after a grace far beyond the test.
     std::thread stopping([&] { stubborn.Terminate(std::chrono::seconds(600)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool beingStopped = WaitFor([&] { return fs::exists(termed); }, std::chrono::seconds(60));
     const auto start = std::chrono::steady_clock::now();
     KillRunningChildren();
     stopping.join();
+    ASSERT_TRUE(beingStopped);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_FALSE(stubborn.Running());
     // The group went with it.
-    while (Alive(grandchild) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(Alive(grandchild));
+    EXPECT_TRUE(WaitFor([&] { return !Alive(grandchild); }, std::chrono::seconds(60)));
     EXPECT_TRUE(Alive(releasedPid));
     EXPECT_TRUE(EndReleasedChild(std::exchange(releasedGroup.pid, -1)));
 }
