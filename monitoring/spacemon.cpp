@@ -190,9 +190,9 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
 
 bool OverThreshold(const std::string& cell, const std::optional<int>& threshold) {
     if (!threshold) return false;
+    // A NULL (or empty) figure is unknown, not 0: it raises no alert, whatever the threshold.
     long long v = 0;
-    const std::string t = Trim(cell);
-    if (!t.empty() && UpperCase(t) != "NULL" && !ParseIntegerText(t, v)) return false;
+    if (!ParseIntegerText(Trim(cell), v)) return false;
     return v >= *threshold;
 }
 

@@ -61,8 +61,8 @@ SpaceResult RefreshSpace(SpaceConnection& connection, const SpaceRequest& reques
 std::vector<std::string> ReadSpaceScopes(SpaceConnection& connection, const SpaceRequest& request,
                                          WorkerStop& stop, std::vector<std::string>& errors);
 
-// Whether a cell is at or above the threshold: its text as a whole number, "NULL" and empty as 0.
-// A threshold that is no whole number colours nothing.
+// Whether a cell is at or above the threshold: its text as a whole number. "NULL", empty or any
+// other text is no figure and is never over; a threshold that is no whole number colours nothing.
 bool OverThreshold(const std::string& cell, const std::optional<int>& threshold);
 
 class TFHelpDB : public ModuleWindow {

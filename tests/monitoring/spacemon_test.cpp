@@ -121,15 +121,22 @@ match regex Sum\(bytes\) bytes FROM dba_data_files
   columns TABLESPACE_NAME VARCHAR(30) | SIZE_MB NUMERIC(10) | FREE_MB NUMERIC(10) | FULL_PCT NUMERIC(10)
   row SYSTEM | 800 | 120 | 85
   row USERS | 100 | 0 | 100
+  row SCRATCH | \N | \N | \N
 end
 )");
     TFHelpDB* w = Open();
     ASSERT_TRUE(Idle(w));
     const StringGrid& g = w->SG1->Grid();
-    ASSERT_EQ(g.RowCount(), 3);
+    ASSERT_EQ(g.RowCount(), 4);
     EXPECT_EQ(Trim(g.Cells(1, 2)), "USERS");
     EXPECT_EQ(w->Alert().first, 4);
     EXPECT_TRUE(OverThreshold(g.Cells(4, 2), w->Threshold()));
+    // A tablespace whose figures the server does not know shows them as NULL and raises no alert,
+    // even with the threshold at 0.
+    EXPECT_EQ(Trim(g.Cells(4, 3)), "NULL");
+    w->EFull->setText("0");
+    EXPECT_TRUE(OverThreshold(g.Cells(4, 2), w->Threshold()));
+    EXPECT_FALSE(OverThreshold(g.Cells(4, 3), w->Threshold()));
     w->CBSelectDropDown();
     ASSERT_TRUE(PumpUntil([w] { return w->CBSelect->count() == 3; }));
     EXPECT_GE(w->CBSelect->findText("USERS"), 0);
@@ -168,15 +175,22 @@ TEST_F(SpaceMonTest, TheRefreshAfterOneGivenUpHasAConnectionOfItsOwn) {
     SetRunGiveUpGrace(kRunGiveUpGrace);
 }
 
+// A figure at or above the threshold is marked; a NULL figure (a tablespace whose size the server
+// does not know) is no figure and never alerts, not even against a threshold of 0.
 TEST(SpaceThreshold, AtOrAboveIsMarked) {
-    EXPECT_TRUE(OverThreshold("80", 80));
-    EXPECT_TRUE(OverThreshold("  95", 80));
-    EXPECT_FALSE(OverThreshold("79", 80));
-    EXPECT_FALSE(OverThreshold("NULL", 80));
-    EXPECT_TRUE(OverThreshold("NULL", 0));
-    EXPECT_TRUE(OverThreshold("", 0));
-    EXPECT_FALSE(OverThreshold("80", std::nullopt));
-    EXPECT_FALSE(OverThreshold("80.5", 80));
+    const struct {
+        const char* cell;
+        std::optional<int> threshold;
+        bool over;
+    } cases[] = {
+        {"80", 80, true},     {"  95", 80, true},  {"79", 80, false},
+        {"0", 0, true},       {"NULL", 80, false}, {"NULL", 0, false},
+        {" null ", 0, false}, {"", 0, false},      {"80", std::nullopt, false},
+        {"80.5", 80, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OverThreshold(c.cell, c.threshold), c.over)
+            << "'" << c.cell << "' " << (c.threshold ? *c.threshold : -1);
 }
 
 TEST_F(SpaceMonTest, CancelAndCloseDuringARefresh) {
