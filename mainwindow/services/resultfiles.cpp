@@ -1,5 +1,6 @@
 #include "mainwindow/services/resultfiles.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/text/fields.h"
@@ -248,7 +249,10 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
 
     grid.BeginUpdate();
     grid.Clear();
-    grid.SetRowCount(static_cast<int>(records.size()) + 1);
+    // A row per record and no more; an empty file leaves the one empty row a grid keeps. The
+    // titles (row 0) stay fixed wherever rows follow them.
+    grid.SetRowCount(std::max(static_cast<int>(records.size()), 1));
+    grid.SetFixedRows(1);
     // Rows are filled whole and the columns counted once: cell by cell, a packed row is rebuilt for
     // every field, which a wide line turns into minutes.
     std::vector<std::string_view> cells;

@@ -73,11 +73,11 @@ Status WriteResultFile(const std::string& path, const StringList& lines);
 // ".tab" and ".xls" tab, anything else a blank.
 char ImportSeparatorOf(const std::string& fileName);
 
-// Fills the grid from a delimited text: every cell emptied, the row count set to the records + 1,
-// record i in row i with i + 1 in column 0 and its fields from column 1 (the column count grows to
-// fit). A quoted field may hold the separator, doubled quotes and line breaks. In the ";" and ","
-// files, which the workbench quotes, an empty field without quotes is a NULL, shown and marked as a
-// result's NULL (not in row 0, the titles), and the text after the last separator is a field even
-// when empty; in the others it is a field unless empty. In ".xls" files a field holding CR or LF
-// is skipped.
+// Fills the grid from a delimited text: every cell emptied, one row per record (one empty row for
+// an empty text), row 0 fixed where rows follow it, record i in row i with i + 1 in column 0 and its fields
+// from column 1 (the column count grows to fit). A quoted field may hold the separator, doubled quotes and
+// line breaks. In the ";" and "," files, which the workbench quotes, an empty field without quotes is a
+// NULL, shown and marked as a result's NULL (not in row 0, the titles), and the text after the last
+// separator is a field even when empty; in the others it is a field unless empty. In ".xls" files a field
+// holding CR or LF is skipped.
 void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid);

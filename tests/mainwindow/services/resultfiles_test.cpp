@@ -170,7 +170,7 @@ TEST(ResultFiles, WriteAndReadBackEveryFormat) {
         StringGrid back(2, 2);
         ImportDelimitedText(text, path, back);
         const int step = c.reader == Reader::FlatEveryOtherRow ? 2 : 1;
-        ASSERT_EQ(back.RowCount(), 4 * step + 1) << path;
+        ASSERT_EQ(back.RowCount(), 4 * step) << path;
         for (int r = 0; r < 4; ++r) {
             const int row = r * step;
             EXPECT_EQ(back.Cells(0, row), std::to_string(row + 1)) << path;
@@ -249,12 +249,11 @@ TEST(ResultFiles, WideResultReadsBackWhole) {
 TEST(ImportDelimitedText, FieldsEndingWithSeparatorAndALastFieldWithout) {
     StringGrid g(2, 2);
     ImportDelimitedText("a;b;\r\nc;d;\r\n", "r.dlm", g);
-    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.RowCount(), 2);
     EXPECT_EQ(g.Rows(0), (std::vector<std::string>{"1", "a", "b", ""}));
     EXPECT_EQ(g.Rows(1), (std::vector<std::string>{"2", "c", "d", "NULL"}));
     EXPECT_EQ(g.Mark(3, 1), CellMark::Null);
     EXPECT_EQ(g.Mark(3, 0), CellMark::None);
-    EXPECT_EQ(g.Rows(2), (std::vector<std::string>{"", "", "", ""}));
     StringGrid plain(2, 2);
     ImportDelimitedText("a;b\nc;d\n", "r.dlm", plain);
     EXPECT_EQ(plain.Rows(0), (std::vector<std::string>{"1", "a", "b"}));
@@ -295,6 +294,32 @@ TEST(ImportDelimitedText, NullsComeBackAsTheWorkbenchWroteThem) {
     EXPECT_EQ(row2, (Cells{"<TR>", "<TD></TD>", "<TD class=\"null\"></TD>", "<TD>NULL</TD>", "</TR>"}));
 }
 
+// A file of N records fills N rows, no empty one after them, with or without a last line break,
+// and the titles stay fixed above the records; a grid that held more rows keeps none of them.
+TEST(ImportDelimitedText, ARowPerRecordAndNoMore) {
+    const struct {
+        const char* text;
+        const char* name;
+        int rows;
+    } cases[] = {
+        {"id;name\r\n1;a\r\n2;b\r\n", "r.dlm", 3},
+        {"id;name\r\n1;a\r\n2;b", "r.dlm", 3},
+        {"id,name\n1,a\n", "r.csv", 2},
+        {"id\tname\r\n1\ta\r\n", "r.tab", 2},
+        {"id name\n1 a\n2 b\n3 c\n", "r.txt", 4},
+        {"id;name\r\n", "r.dlm", 1},
+        {"", "r.dlm", 1},
+    };
+    for (const auto& c : cases) {
+        StringGrid g(2, 9);
+        g.SetRows(8, {"old", "row"});
+        ImportDelimitedText(c.text, c.name, g);
+        EXPECT_EQ(g.RowCount(), c.rows) << c.name << " " << c.text;
+        EXPECT_EQ(g.FixedRows(), c.rows > 1 ? 1 : 0) << c.name << " " << c.text;
+        EXPECT_EQ(g.Cells(0, c.rows - 1), c.text[0] ? std::to_string(c.rows) : "") << c.name;
+    }
+}
+
 // A 1 MB dump on one line, opened as a blank-separated file: 500,000 fields in one row. Filled cell
 // by cell the packed row is rebuilt per field, which does not end within the test's time limit.
 TEST(ImportDelimitedText, AOneMegabyteLineFillsOneRowWhole) {
@@ -303,7 +328,7 @@ TEST(ImportDelimitedText, AOneMegabyteLineFillsOneRowWhole) {
     for (int i = 0; i < fields; ++i) line += std::to_string(i % 10) + " ";
     StringGrid g(5, 5);
     ImportDelimitedText(line, "dump.out", g);
-    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.RowCount(), 1);
     ASSERT_EQ(g.ColCount(), fields + 1);
     EXPECT_EQ(g.Cells(0, 0), "1");
     for (int c : {1, 2, 10, 11, 79999, fields}) EXPECT_EQ(g.Cells(c, 0), std::to_string((c - 1) % 10)) << c;
