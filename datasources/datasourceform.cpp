@@ -348,14 +348,11 @@ void TFDataSource::FormShow() {
     Memo1.Clear();
     Memo2.Clear();
     Memo3.Clear();
-    DriverVersions versions;
-    Status read = ReadDriverVersions(versions);
+    Status read = ListOdbcDrivers(st.ListedDrivers);
     if (!read) {
         AppDialogs().ShowMessage(read.message());
         return;
     }
-    st.AseDriverVersion = versions.ase;
-    st.OraDriverVersion = versions.ora;
     SBAdd->setEnabled(false);
     SBEdit->setEnabled(false);
     SBDelete->setEnabled(false);
@@ -687,10 +684,14 @@ void TFDataSource::CheckServerEntry() {
     st.EntryHost = "X";
     st.EntryPort = "X";
     // The address does not depend on the driver: it is read all the same.
-    if (st.ServerGroup == "SYBASE" && Trim(st.AseDriverVersion).empty())
-        AppDialogs().ShowMessage(MissingDriverText("AseDriver"));
-    if (st.ServerGroup == "ORACLE" && Trim(st.OraDriverVersion).empty())
-        AppDialogs().ShowMessage(MissingDriverText("OraDriver"));
+    // A driver unixODBC lists is installed, whether or not it states a version; the message names
+    // only a driver the connection test will not find.
+    const char* setting = st.ServerGroup == "SYBASE"      ? "AseDriver"
+                          : st.ServerGroup == "SQLSERVER" ? "MssDriver"
+                          : st.ServerGroup == "ORACLE"    ? "OraDriver"
+                                                          : nullptr;
+    if (setting && !DriverListed(DriverOf(st.ServerGroup), st.ListedDrivers))
+        AppDialogs().ShowMessage(MissingDriverText(setting));
     if (!FData) return;
     ServerAddress address;
     const std::string file = ServerFile();

@@ -31,8 +31,7 @@ struct RegistrationState {
     std::string EntryPort;
     std::string FoundVersion;
     std::string LastRegisteredServer;
-    std::string AseDriverVersion;
-    std::string OraDriverVersion;
+    std::vector<std::string> ListedDrivers;  // the drivers unixODBC lists, read as the window shows
     std::string ClientTool;
     std::string ClientCommand;
     std::string ClientStatus;

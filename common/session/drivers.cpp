@@ -68,6 +68,13 @@ std::string MissingDriverText(const std::string& setting) {
            "lists them).";
 }
 
+bool DriverListed(const std::string& driver, const std::vector<std::string>& listed) {
+    if (Trim(driver).empty()) return false;
+    for (const std::string& name : listed)
+        if (name == Trim(driver)) return true;
+    return false;
+}
+
 Status ListOdbcDrivers(std::vector<std::string>& names) {
     names.clear();
     Registry registry(RootKey::LocalMachine);

@@ -31,6 +31,10 @@ DriverChoice ClassifyDriverNames(const std::vector<std::string>& names, const Dr
 // or "OraDriver").
 std::string MissingDriverText(const std::string& setting);
 
+// Whether `driver` is installed: unixODBC lists it under that name, as exactly as a connection's
+// Driver= must name it. Its version plays no part: most unixODBC drivers state none.
+bool DriverListed(const std::string& driver, const std::vector<std::string>& listed);
+
 // The installed driver names, as unixODBC lists them. The error's message is
 // "Unable to read registry, Error7: " and the reason.
 Status ListOdbcDrivers(std::vector<std::string>& names);

@@ -1,8 +1,6 @@
 #include "datasources/datasourceform.h"
 
 #include <gtest/gtest.h>
-
-#include "common/session/drivers.h"
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -22,10 +20,12 @@
 #include <fstream>
 #include <random>
 
+#include "common/session/drivers.h"
 #include "common/session/password.h"
 #include "datasources/registration.h"
 #include "platform/process/workers.h"
 #include "platform/registry/registry.h"
+#include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/kvodsns.h"
@@ -850,20 +850,54 @@ TEST_F(DataSourceWindowTest, AFailedSaveLeavesSaveAndTestForTheRetry) {
     EXPECT_EQ(RowFields(Rows()[0])[1], "syb1dsn");
 }
 
-// Without the group's ODBC driver the check says so and the registration goes on, with the address
-// the client file gives (a driver is no part of it).
-TEST_F(DataSourceWindowTest, AMissingDriverIsReportedAndTheRegistrationGoesOn) {
+// "ODBC Driver is not installed" is said of a driver unixODBC does not list by that exact name, for
+// every kind whose registration connects through ODBC, and never of a listed one: the stub's drivers
+// state no version and still serve the registration that follows. A driver that is missing gets the
+// message, and the connection test then fails as it says.
+TEST_F(DataSourceWindowTest, ADriverIsMissingOnlyWhenUnixOdbcDoesNotListIt) {
+    WriteFile("sql.ms", "[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
     WriteFile("tnsnames.ora", "ORA1 =\n  (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n");
-    window_->RBOracle->setChecked(true);
-    Registration().OraDriverVersion.clear();
-    Fill("ORA1", "ora1dsn");
-    window_->SBAddClick();
-    EXPECT_NE(
-        std::find(dialogs_.Messages().begin(), dialogs_.Messages().end(), MissingDriverText("OraDriver")),
-        dialogs_.Messages().end());
-    ASSERT_EQ(Rows().size(), 1u);
-    EXPECT_EQ(RowFields(Rows()[0])[10], "dbhost");
-    EXPECT_EQ(RowFields(Rows()[0])[11], "1521");
+    stub_->WriteScript(R"(
+server MS1
+  match exact select 'version'=convert(char(99),@@version)
+    columns version VARCHAR(99)
+    row Microsoft SQL Server  2000 - 8.00.760 (Intel X86)
+  end
+end
+)" + std::string(kScript));
+    struct Case {
+        QRadioButton* button;
+        std::string server;
+        std::string* slot;
+        const char* setting;
+    } cases[] = {
+        {window_->RBSybase, "SYB1", &data_.AseDriverSlot, "AseDriver"},
+        {window_->RBSqlServer, "MS1", &data_.MssDriverSlot, "MssDriver"},
+        {window_->RBOracle, "ORA1", &data_.OraDriverSlot, "OraDriver"},
+    };
+    auto said = [this](const std::string& text) {
+        const auto& m = dialogs_.Messages();
+        return std::find(m.begin(), m.end(), text) != m.end();
+    };
+    for (const Case& c : cases) {
+        const std::string driver = *c.slot;
+        // As listed; in other case (unixODBC finds no such driver); not listed at all.
+        for (const std::string& named :
+             {driver, LowerCase(driver), std::string("Velmora Missing Driver")}) {
+            const bool listed = named == driver;
+            *c.slot = named;
+            dialogs_.Reset();
+            stub_->ClearLog();
+            c.button->setChecked(true);
+            const std::string dsn = c.server + (named == driver ? "dsn" : listed ? "lower" : "nodriver");
+            Fill(c.server, dsn);
+            window_->SBAddClick();
+            EXPECT_EQ(said(MissingDriverText(c.setting)), !listed) << c.server << " " << named;
+            EXPECT_EQ(DataSourceListed(params_.MDataSrc, dsn), listed) << c.server << " " << named;
+            EXPECT_EQ(stub_->ConnectionStrings().empty(), !listed) << c.server << " " << named;
+        }
+        *c.slot = driver;
+    }
 }
 
 // Closing the window while its client runs stops the client; the window goes with the next close.
