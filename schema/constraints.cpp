@@ -274,11 +274,11 @@ bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::s
 }
 
 bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
-                           const std::string& constraint) {
+                           const std::string& constraint, const std::vector<std::string>& columns) {
     const std::string what = "check constraint " + owner + "." + table + "." + constraint;
     DdlResult result = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
-    std::vector<std::string> lines =
-        CheckClauseLines(run.server, run.settings, constraint, run.CatalogueText(ReadObjectText(result)));
+    std::vector<std::string> lines = CheckClauseLines(run.server, run.settings, constraint,
+                                                      run.CatalogueText(ReadObjectText(result), columns));
     if (lines.empty()) {
         run.Unread({",CONSTRAINT " + run.Name(constraint)}, what, "text not read");
         return false;
@@ -287,7 +287,8 @@ bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::str
     return true;
 }
 
-TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table) {
+TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table,
+                                        const std::vector<std::string>& columns) {
     TableConstraints out;
     DdlResult result = run.Read(ConstraintListSql(run.server, owner, table), run.server.database,
                                 "constraints of " + owner + "." + table);
@@ -313,7 +314,7 @@ TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, c
                 whole = ScriptPrimaryKeys(run, owner, table, entry.name);
                 break;
             case 'C':
-                whole = ScriptCheckConstraint(run, owner, table, entry.name);
+                whole = ScriptCheckConstraint(run, owner, table, entry.name, columns);
                 break;
             default:
                 break;
@@ -341,9 +342,18 @@ Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std
             run.Unread(lines, what, "text not read");
             return;
         }
+        // Where the script reads double quotes as names, the text's strings are rewritten: its own
+        // columns, which it may name in double quotes, must be known to stay columns.
+        ColumnNames columns;
+        if (run.host.quotedIdentifiers) columns = ReadTableColumnNames(run, owner, table);
+        if (columns.status.ok()) text = run.CatalogueText(text, columns.names);
         lines.push_back(run.Ase() ? "add " + text[0]
                                   : "add constraint " + run.Name(constraint) + " check " + text[0]);
         lines.insert(lines.end(), text.begin() + 1, text.end());
+        if (!columns.status.ok()) {
+            run.Unread(lines, what, "columns not read (" + columns.status.message() + ")");
+            return;
+        }
         run.Out(lines);
     });
 }

@@ -44,8 +44,10 @@ struct TableConstraints {
 };
 
 // The primary, unique and check clauses of the table, each beginning with ","; the foreign keys in
-// the result. Each routine returns false when its clause was written commented out.
-TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table);
+// the result. Each routine returns false when its clause was written commented out. `columns`: the
+// table's column names, which a check's text keeps as names (DdlRun::CatalogueText).
+TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, const std::string& table,
+                                        const std::vector<std::string>& columns);
 bool ScriptPrimaryKeys(DdlRun& run, const std::string& owner, const std::string& table,
                        const std::string& constraint);
 bool ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& table,
@@ -53,7 +55,7 @@ bool ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& 
 bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::string& table,
                              const std::string& constraint, TableConstraints& out);
 bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
-                           const std::string& constraint);
+                           const std::string& constraint, const std::vector<std::string>& columns);
 
 // A check clause from the constraint's text lines.
 std::vector<std::string> CheckClauseLines(const DdlServer& server, const DdlSettings& settings,

@@ -256,8 +256,9 @@ void DdlRun::Out(const std::string& text) {
     }
 }
 
-std::vector<std::string> DdlRun::CatalogueText(const std::vector<std::string>& lines) const {
-    return host.quotedIdentifiers ? DoubleQuotedStringsAsSingle(lines) : lines;
+std::vector<std::string> DdlRun::CatalogueText(const std::vector<std::string>& lines,
+                                               const std::vector<std::string>& columns) const {
+    return host.quotedIdentifiers ? DoubleQuotedStringsAsSingle(lines, columns) : lines;
 }
 
 std::string DdlRun::CatalogueText(const std::string& text) const {

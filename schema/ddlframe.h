@@ -132,8 +132,10 @@ class DdlRun {
     void Out(std::initializer_list<std::string> lines) { Out(std::vector<std::string>(lines)); }
     // Text the catalogue keeps as typed (a default, a check, a rule) as the script reads it where it
     // goes: once the script has said "set quoted_identifier on", a string in double quotes would be
-    // a name, so it is written in single quotes (DoubleQuotedStringsAsSingle).
-    std::vector<std::string> CatalogueText(const std::vector<std::string>& lines) const;
+    // a name, so it is written in single quotes (DoubleQuotedStringsAsSingle). A check's text passes
+    // its table's `columns`: one of them in double quotes is the column, not a string.
+    std::vector<std::string> CatalogueText(const std::vector<std::string>& lines,
+                                           const std::vector<std::string>& columns = {}) const;
     std::string CatalogueText(const std::string& text) const;
     // Collects the output of one object instead of writing it; Flush writes what was collected.
     void Collect();

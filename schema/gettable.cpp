@@ -299,6 +299,12 @@ ColumnRow ColumnRowOf(const OdbcRow& row) {
             CellRight(row, 7), CellInt(row, 6),   Cell(row, 8),      Cell(row, 9)};
 }
 
+std::vector<std::string> ColumnNamesOf(const std::vector<ColumnRow>& rows) {
+    std::vector<std::string> names;
+    for (const ColumnRow& row : rows) names.push_back(SplitColumnText(row.text).name);
+    return names;
+}
+
 // The column lines of one table, defaults spliced in.
 std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& rows) {
     std::vector<ColumnText> columns;
@@ -415,7 +421,7 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
     if (folder == TableFolder::SysTables) header = "--" + header;
     run.Out({header, "("});
     run.Out(ColumnLines(run, rows));
-    TableConstraints constraints = ScriptTableConstraints(run, owner, name);
+    TableConstraints constraints = ScriptTableConstraints(run, owner, name, ColumnNamesOf(rows));
     run.Out(")");
     if (!constraints.status.ok()) return constraints.status;
     foreignKeys = ForeignKeyBlock(constraints);
@@ -454,7 +460,7 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableCon
     run.Out({std::string(proxy ? "CREATE EXISTING TABLE " : "CREATE TABLE ") + run.Qualified(owner, table),
              "("});
     run.Out(ColumnLines(run, rows));
-    TableConstraints constraints = ScriptTableConstraints(run, owner, table);
+    TableConstraints constraints = ScriptTableConstraints(run, owner, table, ColumnNamesOf(rows));
     foreignKeys.foreignKeys.insert(foreignKeys.foreignKeys.end(), constraints.foreignKeys.begin(),
                                    constraints.foreignKeys.end());
     foreignKeys.quotedIdentifiers = foreignKeys.quotedIdentifiers || constraints.quotedIdentifiers;

@@ -141,6 +141,25 @@ ColumnNames ResolveColumnIds(DdlRun& run, const std::string& owner, const std::s
     return out;
 }
 
+std::vector<std::string> TableColumnNamesSql(const DdlServer& server, const std::string& owner,
+                                             const std::string& table) {
+    return {"select name from syscolumns", "where id = " + ObjectIdSql(server, owner, table),
+            "order by colid"};
+}
+
+ColumnNames ReadTableColumnNames(DdlRun& run, const std::string& owner, const std::string& table) {
+    ColumnNames out;
+    DdlResult result = run.Read(TableColumnNamesSql(run.server, owner, table), run.server.database,
+                                "column names of " + owner + "." + table);
+    for (const OdbcRow& row : AllRows(result)) out.names.push_back(CellRight(row, 0));
+    if (!result.status.ok())
+        out.status = result.status;
+    else if (out.names.empty())
+        out.status = Status::Error("no columns found");
+    if (!out.status.ok()) out.names.clear();
+    return out;
+}
+
 std::string JoinNames(const DdlServer& server, const std::vector<std::string>& names) {
     std::string text;
     for (size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + DdlName(server, names[i]);

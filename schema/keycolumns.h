@@ -50,5 +50,10 @@ struct ColumnNames {
 // The names of `ids` (none of them 0) in one batch; an id without a name is a failed read.
 ColumnNames ResolveColumnIds(DdlRun& run, const std::string& owner, const std::string& table,
                              const std::vector<long long>& ids);
+// Every column name of owner.table, in column order.
+std::vector<std::string> TableColumnNamesSql(const DdlServer& server, const std::string& owner,
+                                             const std::string& table);
+// Them read; a failed read or a table without columns is an error.
+ColumnNames ReadTableColumnNames(DdlRun& run, const std::string& owner, const std::string& table);
 // The names as DDL writes them, joined by ",".
 std::string JoinNames(const DdlServer& server, const std::vector<std::string>& names);

@@ -1,5 +1,6 @@
 #include "common/sqltext/sqlscan.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 
@@ -188,29 +189,63 @@ std::vector<ScannedLine> ScanScript(const std::vector<std::string>& lines, SqlDi
     return out;
 }
 
-std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::string>& lines) {
+std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::string>& lines,
+                                                     const std::vector<std::string>& names) {
     Scanner scanner(SqlDialect::TransactSql);
     std::vector<size_t> quotes;
     scanner.doubleQuotes = &quotes;
-    std::vector<std::string> out;
-    out.reserve(lines.size());
-    bool inside = false;  // a "..." span runs on from an earlier line
+    std::vector<std::vector<size_t>> marks;
+    marks.reserve(lines.size());
     for (const std::string& text : lines) {
         quotes.clear();
         scanner.Line(text);
+        marks.push_back(quotes);
+    }
+    // Whether each span is kept, in order: a span may run across lines, so every span is read whole
+    // before its opening quote is written. One left open at the end is a string.
+    std::vector<bool> kept;
+    {
+        bool inside = false;
+        std::string span;
+        const auto isName = [&](const std::string& name) { return SameText(name, span); };
+        for (size_t l = 0; l < lines.size(); ++l) {
+            const std::string& text = lines[l];
+            size_t next = 0;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (next < marks[l].size() && marks[l][next] == i) {
+                    if (inside) kept.push_back(std::any_of(names.begin(), names.end(), isName));
+                    span.clear();
+                    inside = !inside;
+                    ++next;
+                } else if (inside) {
+                    span += text[i];
+                    if (text[i] == '"') ++i;  // a doubled quote inside the span: one character
+                }
+            }
+            if (inside) span += '\n';
+        }
+    }
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    bool inside = false;  // a "..." span runs on from an earlier line
+    bool keep = false;    // and names a column: written as it stands
+    size_t spans = 0;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        const std::string& text = lines[l];
         std::string line;
         line.reserve(text.size() + 2);
         size_t next = 0;
         for (size_t i = 0; i < text.size(); ++i) {
-            if (next < quotes.size() && quotes[next] == i) {
-                line += '\'';
+            if (next < marks[l].size() && marks[l][next] == i) {
+                if (!inside) keep = spans < kept.size() && kept[spans++];
+                line += keep ? '"' : '\'';
                 inside = !inside;
                 ++next;
-            } else if (inside && text[i] == '"') {
+            } else if (inside && !keep && text[i] == '"') {
                 // The scanner passed a doubled quote inside the span: one character.
                 line += '"';
                 ++i;
-            } else if (inside && text[i] == '\'') {
+            } else if (inside && !keep && text[i] == '\'') {
                 line += "''";
             } else {
                 line += text[i];

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 
+#include "schema/constraints.h"
 #include "schema/dbobjects.h"
 #include "schema/gettable.h"
+#include "schema/keycolumns.h"
 #include "schema/oratable.h"
 #include "schema/oraviews.h"
 #include "schema/source.h"
@@ -381,5 +383,51 @@ TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) 
         EXPECT_LT(IndexOf(host.output, c.check), host.output.size()) << Text(host.output);
         ASSERT_TRUE(ExtractRule(host, "r_yes").ok());
         EXPECT_LT(IndexOf(host.output, c.rule), host.output.size()) << Text(host.output);
+    }
+}
+
+// ASE before 15.0 sets quoted_identifier on for a column named by a reserved word, and a check on it
+// was typed with that column in double quotes: under that setting the column stays a column and only
+// the strings become single-quoted, in the table's script and in the explorer's single constraint,
+// which reads the table's columns for it (and writes the text as typed, commented out, when it cannot).
+TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
+    const std::string typedCheck =
+        "CONSTRAINT ck_order CHECK (\"order\" > 0 and \"kind\" in (\"A\",\"B\"))";
+    const std::string check = "CONSTRAINT ck_order CHECK (\"order\" > 0 and \"kind\" in ('A','B'))";
+    const std::string columnsSql =
+        "select name from syscolumns\nwhere id = object_id('dbo.orders')\n"
+        "order by colid";
+    EXPECT_EQ(Text(TableColumnNamesSql(ServerOf("SYB125"), "dbo", "orders")), columnsSql + "\n");
+    struct Case {
+        std::string columnsRule;
+        Lines extracted;
+    };
+    const Case cases[] = {
+        {StubRule(Literal(columnsSql), {{{"name VARCHAR(255)"}, {{"order"}, {"kind"}}}}),
+         {"alter table dbo.orders", "add " + check}},
+        {StubError(Literal(columnsSql), "[Stub]Permission denied"),
+         {"-- alter table dbo.orders", "-- add " + typedCheck,
+          "-- check constraint dbo.orders.ck_order: columns not read ([42000] (208) [Stub]Permission denied)"}},
+    };
+    for (const Case& c : cases) {
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+        stub.WriteScript(
+            StubRule(
+                "rtrim\\(txt\\),segmnt",
+                {{hostile::ColumnTextSpecs(),
+                  {hostile::ColumnTextRow("orders", "order\tint NOT NULL,", "dbo", 1, 0, "default"),
+                   hostile::ColumnTextRow("orders", "kind\tchar(1) NOT NULL)", "dbo", 2, 0, "default")}}}) +
+            StubRule("select s1i\\.name,'P'", {{{"n VARCHAR(30)", "k CHAR(1)"}, {{"ck_order", "C"}}}}) +
+            StubRule("where t\\.id = object_id\\('dbo\\.ck_order'\\)",
+                     {{{"text VARCHAR(255)"}, {{typedCheck}}}}) +
+            c.columnsRule + StubOkRest());
+        TestHost host(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
+        ASSERT_TRUE(GetTable(host, "dbo", "orders", TableFolder::Tables).ok());
+        EXPECT_EQ(host.notes, Lines{});
+        EXPECT_EQ(host.output.front(), "set quoted_identifier on") << Text(host.output);
+        EXPECT_LT(IndexOf(host.output, "," + check), host.output.size()) << Text(host.output);
+        host.output.clear();
+        ASSERT_TRUE(ExtractCheckConstraint(host, "dbo", "orders", "ck_order").ok());
+        EXPECT_EQ(host.output, c.extracted);
     }
 }

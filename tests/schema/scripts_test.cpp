@@ -53,10 +53,10 @@ TEST(CheckConstraintScripts, TextOfSeveralPiecesAndLinesOnBothKinds) {
     // In a table: the explorer names the constraint, the schema window writes the text as stored.
     DdlRun explorerRun(ase);
     ase.output.clear();
-    ScriptCheckConstraint(explorerRun, "dbo", "orders", "ck_a");
+    ScriptCheckConstraint(explorerRun, "dbo", "orders", "ck_a", {"qty"});
     TestHost schema(ServerOf("SYB150"), DdlSettings::Schema("t1"));
     DdlRun schemaRun(schema);
-    ScriptCheckConstraint(schemaRun, "dbo", "orders", "ck_a");
+    ScriptCheckConstraint(schemaRun, "dbo", "orders", "ck_a", {"qty"});
     EXPECT_EQ(Text(ase.output), ",CONSTRAINT ck_a CHECK (qty > 0 and qty < 100\n  or qty = 999)\n");
     EXPECT_EQ(Text(schema.output), ",CHECK (qty > 0 and qty < 100\n  or qty = 999)\n");
 

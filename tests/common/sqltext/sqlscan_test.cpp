@@ -184,3 +184,29 @@ TEST(SqlScan, DoubleQuotedStringsBecomeSingleQuoted) {
     for (const Case& c : cases)
         EXPECT_EQ(DoubleQuotedStringsAsSingle(c.text), c.rewritten) << c.text.front();
 }
+
+// A check names its own column in double quotes, which a script under quoted_identifier on must keep
+// a name: a span whose whole text is one of the names (ASCII case ignored) stays as it is, every
+// other span is a string.
+TEST(SqlScan, DoubleQuotedColumnNamesStayNames) {
+    struct Case {
+        std::vector<std::string> text, rewritten;
+    };
+    const std::vector<std::string> names{"order", "kind", "say \"hi\"", "o'k", "my col"};
+    const Case cases[] = {
+        {{"check (\"order\" > 0)"}, {"check (\"order\" > 0)"}},
+        {{"check (\"ORDER\" > 0 and \"Kind\" = \"A\")"}, {"check (\"ORDER\" > 0 and \"Kind\" = 'A')"}},
+        {{"check (\"kind\" in (\"A\",\"B\",\"orde\",\"order \"))"},
+         {"check (\"kind\" in ('A','B','orde','order '))"}},
+        {{"check (\"say \"\"hi\"\"\" <> \"say \"\"ho\"\"\")"},
+         {"check (\"say \"\"hi\"\"\" <> 'say \"ho\"')"}},
+        {{"check (\"o'k\" = \"it's\")"}, {"check (\"o'k\" = 'it''s')"}},
+        {{"check (\"order\" = 'A \"kind\"' /* \"B\" */) -- \"C\""},
+         {"check (\"order\" = 'A \"kind\"' /* \"B\" */) -- \"C\""}},
+        {{"check (\"my", "col\" = \"my col\")"}, {"check ('my", "col' = \"my col\")"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DoubleQuotedStringsAsSingle(c.text, names), c.rewritten) << c.text.front();
+    // Without names every span is a string.
+    EXPECT_EQ(DoubleQuotedStringsAsSingle({"check (\"order\" > 0)"}), Lines{"check ('order' > 0)"});
+}
