@@ -28,6 +28,7 @@
 #include "common/session/datasourceentry.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
+#include "monitoring/monitorrun.h"
 #include "platform/text/strings.h"
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgridview.h"
@@ -35,8 +36,8 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/servererrors.h"
 #include "tests/support/odbcstub/stubfixture.h"
-#include "monitoring/monitorrun.h"
 #include "tests/support/pumpuntil.h"
+#include "tests/support/servernames.h"
 
 namespace {
 
@@ -273,6 +274,52 @@ TEST_F(ProcessMonTest, AKillOfAReusedSessionNumberKillsNothing) {
                 messages.end());
     EXPECT_TRUE(std::find(messages.begin(), messages.end(),
                           "These sessions have ended and are not killed:\n14") != messages.end());
+}
+
+// The picked session is followed through a refresh by its number, login and host. Session 12's login
+// ended and another login, alike in its first 30 characters, took the number from the same host:
+// the grid shows each login whole (the stub answers a char(30) read with the first 30 characters,
+// as ASE does), so the pick is not carried over to the newcomer and Kill has nothing to ask about.
+TEST_F(ProcessMonTest, APickIsNotCarriedToALoginAlikeInItsFirstThirtyCharacters) {
+    const std::vector<std::string> names = servernames::LongNames("night_batch_operator");
+    const std::string& first = names[1];
+    const std::string& second = names[2];
+    auto script = [](const std::string& login) {
+        std::string rows;
+        for (const bool cut : {true, false}) {
+            rows +=
+                std::string(cut ? "  match regex ^select p\\.spid[^]*convert\\(char\\(30\\),suser_name\n"
+                                : "  match prefix select p.spid\n") +
+                "    columns spid SMALLINT | status VARCHAR(12) | host VARCHAR(30) | dbname VARCHAR(30) | "
+                "login VARCHAR(255) | program_name VARCHAR(30) | cmd VARCHAR(30) | blocked SMALLINT | "
+                "cpu INT | physical_io BIGINT | ipaddr VARCHAR(20)\n" +
+                "    row 12 | sleeping | h2 | pubs2 | " + (cut ? login.substr(0, 30) : login) +
+                " | app | AWAITING COMMAND | 0 | 1 | 2 | 10.9.9.8\n" +
+                "    row 13 | sleeping | h3 | pubs2 | carol | app | AWAITING COMMAND | 0 | 1 | 2 | "
+                "10.9.9.7\n" +
+                "  end\n";
+        }
+        return "server SYB1\n  match prefix select c.value2\n    columns value2 INT\n    row 100\n  end\n" +
+               rows + "end\n";
+    };
+    StartSession(Server::Ase, script(first));
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    ASSERT_TRUE(ChooseView(w, "Processes"));
+    ASSERT_EQ(Trim(w->SG1->Grid().Cells(5, 1)), first);
+    w->SG1->selectRow(1);
+    w->SG1SelectCell(1, 1);
+    stub_->WriteScript(script(second));
+    w->Timer26Timer();
+    ASSERT_TRUE(
+        PumpUntil([&] { return !w->RunInProgress() && Trim(w->SG1->Grid().Cells(5, 1)) == second; }));
+    EXPECT_TRUE(w->SG1->selectionModel()->selectedIndexes().isEmpty());
+    stub_->ClearLog();
+    w->SBKillClick();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->RunInProgress());
+    EXPECT_TRUE(adminwindow::Holding(stub_->Statements(), "kill").empty());
+    EXPECT_TRUE(adminwindow::Holding(stub_->Statements(), "convert(varchar(12),spid)").empty());
 }
 
 // SQL Server 2005 on: the head of a blocking chain, idle in its open transaction, runs no request.
