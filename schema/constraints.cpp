@@ -1,5 +1,6 @@
 #include "schema/constraints.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/keycolumns.h"
 #include "schema/objecttext.h"
@@ -224,8 +225,9 @@ ForeignKey ReadForeignKey(DdlRun& run, const std::string& owner, const std::stri
     return key;
 }
 
-std::vector<std::string> ForeignKeyAlterLines(DdlRun& run, const std::string& owner, const std::string& table,
-                                              const std::string& constraint, const ForeignKey& key) {
+std::vector<std::string> ForeignKeyAlterLines(DdlRun& run, const std::string& owner,
+                                              const std::string& table, const std::string& constraint,
+                                              const ForeignKey& key) {
     std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(owner, table),
                                    "ADD CONSTRAINT " + run.Name(constraint),
                                    "FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
@@ -236,13 +238,13 @@ std::vector<std::string> ForeignKeyAlterLines(DdlRun& run, const std::string& ow
     return lines;
 }
 
-// Whether any name of the statement is delimited in double quotes (ASE before 15.0).
-bool ForeignKeyQuoted(DdlRun& run, const std::string& owner, const std::string& table,
-                      const std::string& constraint, const ForeignKey& key) {
+// Every name the statement writes.
+std::vector<std::string> ForeignKeyNames(const std::string& owner, const std::string& table,
+                                         const std::string& constraint, const ForeignKey& key) {
     std::vector<std::string> names{owner, table, constraint, key.refOwner, key.refTable};
     names.insert(names.end(), key.columns.begin(), key.columns.end());
     names.insert(names.end(), key.refColumns.begin(), key.refColumns.end());
-    return !QuotedIdentifierLines(run.server, names).empty();
+    return names;
 }
 
 }  // namespace
@@ -268,7 +270,9 @@ bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::s
         run.Error(what + ": " + key.status.message());
         return false;
     }
-    out.quotedIdentifiers = out.quotedIdentifiers || ForeignKeyQuoted(run, owner, table, constraint, key);
+    out.quotedIdentifiers =
+        out.quotedIdentifiers ||
+        !QuotedIdentifierLines(run.server, ForeignKeyNames(owner, table, constraint, key)).empty();
     out.foreignKeys.insert(out.foreignKeys.end(), lines.begin(), lines.end());
     return true;
 }
@@ -342,19 +346,28 @@ Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std
             run.Unread(lines, what, "text not read");
             return;
         }
-        // Where the script reads double quotes as names, the text's strings are rewritten: its own
-        // columns, which it may name in double quotes, must be known to stay columns.
+        // The text may name the table's columns in double quotes: where the server takes delimited
+        // names only so, they decide whether the script sets quoted_identifier on, as the table
+        // script does; under that setting they stay columns while the text's strings are rewritten.
         ColumnNames columns;
-        if (run.host.quotedIdentifiers) columns = ReadTableColumnNames(run, owner, table);
-        if (columns.status.ok()) text = run.CatalogueText(text, columns.names);
-        lines.push_back(run.Ase() ? "add " + text[0]
-                                  : "add constraint " + run.Name(constraint) + " check " + text[0]);
-        lines.insert(lines.end(), text.begin() + 1, text.end());
+        if (QuotesInDoubleQuotes(run.server.typeCode, run.server.ScriptVersion()) ||
+            run.host.quotedIdentifiers)
+            columns = ReadTableColumnNames(run, owner, table);
+        const auto add = [&](const std::vector<std::string>& clause) {
+            std::vector<std::string> out = lines;
+            out.push_back(run.Ase() ? "add " + clause[0]
+                                    : "add constraint " + run.Name(constraint) + " check " + clause[0]);
+            out.insert(out.end(), clause.begin() + 1, clause.end());
+            return out;
+        };
         if (!columns.status.ok()) {
-            run.Unread(lines, what, "columns not read (" + columns.status.message() + ")");
+            run.Unread(add(text), what, "columns not read (" + columns.status.message() + ")");
             return;
         }
-        run.Out(lines);
+        std::vector<std::string> names{owner, table, constraint};
+        names.insert(names.end(), columns.names.begin(), columns.names.end());
+        run.Out(QuotedIdentifierLines(run.server, names));
+        run.Out(add(run.CatalogueText(text, columns.names)));
     });
 }
 
@@ -369,7 +382,7 @@ Status ExtractFkConstraint(DdlHost& host, const std::string& owner, const std::s
                        key.status.message());
             return;
         }
-        run.Out(lines);
+        run.Out(QuotedPart(run.server, ForeignKeyNames(owner, table, constraint, key), lines));
     });
 }
 
@@ -378,20 +391,27 @@ namespace {
 Status ExtractKeyConstraint(DdlHost& host, const KeyConstraintRow& row, bool primary) {
     DdlRun run(host);
     return RunGenerator([&] {
+        // The listed key text is written again as this script writes names, and they decide the
+        // setting as the table script's do.
+        const KeyColumns keys = KeyColumnsOfText(row.keys);
         std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(row.owner, row.table),
                                        "ADD CONSTRAINT " + run.Name(row.name),
                                        std::string(primary ? "PRIMARY KEY " : "UNIQUE ") + Trim(row.type) +
-                                           " (" + Trim(row.keys) + ")"};
+                                           " (" + keys.Text(run.server) + ")"};
+        std::vector<std::string> names = keys.names;
+        names.insert(names.end(), {row.owner, row.table, row.name});
         std::string segment = Trim(row.segment);
-        if (primary && !segment.empty() && UpperCase(segment) != "DEFAULT")
+        if (primary && !segment.empty() && UpperCase(segment) != "DEFAULT") {
             lines.push_back(run.Ase() ? "ON " + run.Name(segment) : "ON " + Bracketed(segment));
+            names.push_back(segment);
+        }
         lines.push_back("go");
-        if (Trim(row.keys).empty()) {
+        if (keys.names.empty()) {
             run.Unread(lines, "constraint " + row.owner + "." + row.table + "." + row.name,
                        "no key columns listed");
             return;
         }
-        run.Out(WithSetuser(row.owner, lines));
+        run.Out(QuotedPart(run.server, names, WithSetuser(row.owner, lines)));
     });
 }
 

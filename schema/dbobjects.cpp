@@ -333,15 +333,22 @@ Bindings DefaultBindings(DdlRun& run, const TextObject& object) {
     return b;
 }
 
+// The create text as the catalogue keeps it, for where it goes (DdlRun::CatalogueText): its own name,
+// which it could only give in double quotes under quoted_identifier on, stays a name.
+std::vector<std::string> CreatedText(const DdlRun& run, const TextObject& object) {
+    return run.CatalogueText(object.lines, {object.owner, object.name});
+}
+
 void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     const std::string qualified = run.Qualified(object.owner, object.name);
     Bindings bindings;
     if (isDefault) bindings = DefaultBindings(run, object);
+    run.Out(QuotedIdentifierLines(run.server, {object.owner, object.name}));
     run.Out(bindings.unbind);
-    std::vector<std::string> body =
-        ExplorerDrop("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
-                     std::string(isDefault ? "drop default " : "drop rule ") + qualified);
-    const std::vector<std::string> text = run.CatalogueText(object.lines);
+    std::vector<std::string> body = ExplorerDrop(
+        "IF OBJECT_ID(" + ObjectNameLiteral(run.server, object.owner, object.name) + ") IS NOT NULL",
+        std::string(isDefault ? "drop default " : "drop rule ") + qualified);
+    const std::vector<std::string> text = CreatedText(run, object);
     body.insert(body.end(), text.begin(), text.end());
     body.push_back("go");
     run.Out(WithSetuser(object.owner, body));
@@ -401,15 +408,17 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             if (selection.mode == "CREATE") {
                 Bindings bindings;
                 if (isDefault) bindings = DefaultBindings(run, object);
-                std::vector<std::string> body = run.CatalogueText(object.lines);
+                run.Out(QuotedIdentifierLines(run.server, {object.owner, object.name}));
+                std::vector<std::string> body = CreatedText(run, object);
                 body.push_back("go");
                 run.Out(WithSetuser(object.owner, body));
                 run.Out(bindings.bind);
             } else if (selection.mode == "DROP") {
                 if (isDefault) run.Out(DefaultBindings(run, object).unbind);
-                run.Out({std::string(isDefault ? "DROP DEFAULT " : "DROP RULE ") +
-                             run.Qualified(object.owner, object.name),
-                         "go"});
+                run.Out(QuotedPart(run.server, {object.owner, object.name},
+                                   {std::string(isDefault ? "DROP DEFAULT " : "DROP RULE ") +
+                                        run.Qualified(object.owner, object.name),
+                                    "go"}));
             } else {
                 return;
             }

@@ -100,6 +100,13 @@ std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
     return QuotedIdentifierPreamble(server.typeCode, server.ScriptVersion(), names);
 }
 
+std::vector<std::string> QuotedPart(const DdlServer& server, const std::vector<std::string>& names,
+                                    const std::vector<std::string>& lines) {
+    std::vector<std::string> part = QuotedIdentifierLines(server, names);
+    part.insert(part.end(), lines.begin(), lines.end());
+    return part;
+}
+
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name) {
     if (owner.empty()) return DdlName(server, name);
     return DdlName(server, owner) + "." + DdlName(server, name);

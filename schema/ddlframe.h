@@ -35,6 +35,11 @@ std::string DdlName(const DdlServer& server, const std::string& name);
 // otherwise nothing.
 std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
                                                const std::vector<std::string>& names);
+// A part of a script written on its own (a constraint, an index, a view, a default): `lines` with the
+// QuotedIdentifierLines of the names it writes ahead, the same test the table script starts with, so a
+// script of one object runs where its names need double quotes.
+std::vector<std::string> QuotedPart(const DdlServer& server, const std::vector<std::string>& names,
+                                    const std::vector<std::string>& lines);
 // owner.name with each part as DdlName.
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name);
 // "[" + name + "]" with "]" doubled: the SQL Server explorer's table names.

@@ -80,9 +80,6 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
     const std::string dup = DupOptionWord(row.dupOption);
     const std::string on = "ON " + DdlQualified(server, row.owner, row.table) + "(" + keyText + ")";
     std::vector<std::string> lines;
-    // A name delimited in double quotes (ASE before 15.0) is read as one only under this setting.
-    if (QuotesInDoubleQuotes(server.typeCode, server.ScriptVersion()) && on.find('"') != std::string::npos)
-        lines = {"set quoted_identifier on", "go"};
     std::string segment = Trim(row.segment);
     if (style == IndexStyle::Explorer) {
         lines.push_back("Create " + row.kind + " Index " + DdlName(server, row.name));
@@ -135,6 +132,15 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
     return lines;
 }
 
+std::vector<std::string> IndexNames(const IndexRow& row, const std::vector<std::string>& keys) {
+    std::vector<std::string> names{row.owner, row.table, row.name};
+    names.insert(names.end(), keys.begin(), keys.end());
+    // "default" is a reserved word, but a default segment is never written.
+    const std::string segment = Trim(row.segment);
+    if (!IsDefaultSegment(segment) && UpperCase(segment) != "DEFAULT") names.push_back(segment);
+    return names;
+}
+
 namespace {
 
 // One index with its key columns; an index whose keys were not read is written commented out.
@@ -146,7 +152,8 @@ void WriteIndex(DdlRun& run, IndexStyle style, const IndexRow& row, bool framed)
                    "key columns not read (" + keys.status.message() + ")");
         return;
     }
-    run.Out(framed ? WithSetuser(row.owner, lines) : lines);
+    run.Out(QuotedPart(run.server, IndexNames(row, keys.names),
+                       framed ? WithSetuser(row.owner, lines) : lines));
 }
 
 std::vector<IndexRow> ReadIndexes(DdlRun& run, const IndexFilter& filter, const std::string& what) {
@@ -187,8 +194,10 @@ Status SchemaIndexes(DdlHost& host, bool tableKind) {
             run.CheckStop();
             host.Progress(i + 1, count);
             if (selection.mode == "DROP") {
-                run.Out(WithSetuser(
-                    row.owner, {"DROP INDEX " + run.Name(row.table) + "." + run.Name(row.name), "go"}));
+                run.Out(QuotedPart(
+                    run.server, {row.owner, row.table, row.name},
+                    WithSetuser(row.owner,
+                                {"DROP INDEX " + run.Name(row.table) + "." + run.Name(row.name), "go"})));
             } else if (selection.mode == "CREATE") {
                 WriteIndex(run, tableKind ? IndexStyle::SchemaTable : IndexStyle::Schema, row, true);
                 run.EndObject(row.owner, row.table + "." + row.name);
@@ -236,7 +245,7 @@ Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string&
             for (const std::string& line :
                  IndexStatementLines(run.server, IndexStyle::Recreate, row, keys.Text(run.server)))
                 lines.push_back(line);
-            run.Out(WithSetuser(row.owner, lines));
+            run.Out(QuotedPart(run.server, IndexNames(row, keys.names), WithSetuser(row.owner, lines)));
         }
     });
 }
@@ -260,6 +269,8 @@ Status ExtractIndex(DdlHost& host, const IndexRow& row) {
                        "key columns not read (" + keys.status.message() + ")");
             return;
         }
-        run.Out(WithSetuser(row.owner, lines));
+        std::vector<std::string> names = IndexNames(row, keys.names);
+        names.push_back(server.database);
+        run.Out(QuotedPart(server, names, WithSetuser(row.owner, lines)));
     });
 }

@@ -50,9 +50,12 @@ std::string DupOptionWord(const std::string& text);
 // duplicate option and the no-recompute of status 16777218 in its WITH list).
 enum class IndexStyle { Explorer, Schema, SchemaTable, Recreate };
 
-// The statement of one index with its key text, ending with its "go" line.
+// The statement of one index with its key text, ending with its "go" line; QuotedPart of IndexNames
+// sets quoted_identifier ahead where it needs it.
 std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle style, const IndexRow& row,
                                              const std::string& keyText);
+// The names an index's statement writes: owner, table, index, key columns and its segment.
+std::vector<std::string> IndexNames(const IndexRow& row, const std::vector<std::string>& keys);
 
 // The indexes of one table (explorer form), read and written with their key columns.
 void ScriptIndexesOfTable(DdlRun& run, const std::string& owner, const std::string& table);

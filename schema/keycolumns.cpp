@@ -41,6 +41,38 @@ std::string KeyColumns::Text(const DdlServer& server) const {
     return text;
 }
 
+KeyColumns KeyColumnsOfText(const std::string& text) {
+    KeyColumns keys;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        if (i == text.size()) break;
+        std::string name;
+        if (text[i] == '"' || text[i] == '[') {
+            const char close = text[i] == '"' ? '"' : ']';
+            for (++i; i < text.size(); ++i) {
+                if (text[i] != close) {
+                    name += text[i];
+                } else if (i + 1 < text.size() && text[i + 1] == close) {
+                    name += close;
+                    ++i;
+                } else {
+                    ++i;
+                    break;
+                }
+            }
+        } else {
+            while (i < text.size() && text[i] != ',' && text[i] != ' ') name += text[i++];
+        }
+        std::string rest;
+        while (i < text.size() && text[i] != ',') rest += text[i++];
+        if (i < text.size()) ++i;
+        keys.names.push_back(name);
+        keys.descending.push_back(UpperCase(Trim(rest)) == "DESC");
+    }
+    return keys;
+}
+
 namespace {
 
 // One answer per select: the result sets in order, or (a runner that merges sets) the rows.

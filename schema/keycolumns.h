@@ -30,6 +30,9 @@ struct KeyColumns {
     std::string Text(const DdlServer& server) const;
 };
 
+// The key columns of a key text as Text writes it ("a,\"order\" DESC,[b c]"), names undelimited.
+KeyColumns KeyColumnsOfText(const std::string& text);
+
 // The key names in position order, up to the first position answered NULL (or empty).
 std::vector<std::string> KeyNamesOf(const DdlResult& result);
 // The order answers: true where a key is descending ("DESC" on ASE, "1" on SQL Server).

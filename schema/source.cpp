@@ -65,7 +65,7 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         host.WorkFile("xxx99", read);
         SourceText source = ReadSourceText(run.server, AllRows(result));
         std::vector<std::string> lines =
-            WriteDropBlock("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
+            WriteDropBlock("IF OBJECT_ID(" + ObjectNameLiteral(run.server, owner, name) + ") IS NOT NULL",
                            std::string("Drop ") + DropWord(typeCode) + " " + qualified);
         // "Begin" / "End" as the explorer writes them.
         lines[1] = "Begin";
@@ -81,7 +81,7 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         std::vector<std::string> body = lines;
         body.insert(body.end(), source.lines.begin(), source.lines.end());
         body.push_back("go");
-        run.Out(WithSetuser(owner, body));
+        run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
     });
 }
 
@@ -109,13 +109,14 @@ const char* SchemaWord(const std::string& typeCode) {
 void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::string& owner,
                        const std::string& name) {
     const std::string qualified = run.Qualified(owner, name);
+    const std::string literal = ObjectNameLiteral(run.server, owner, name);
     const std::string word = SchemaWord(typeCode);
     std::vector<std::string> sql = SourceTextSql(run.server, owner, name, typeCode);
     if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
     DdlResult result = run.Read(sql, run.server.database, "source of " + qualified);
     const SourceText source = ReadSourceText(run.server, AllRows(result));
     std::vector<std::string> head{"--------------------------------" + qualified,
-                                  "if object_id(" + QuotedStr(qualified) + ") is not null",
+                                  "if object_id(" + literal + ") is not null",
                                   "begin",
                                   " drop " + word + " " + qualified,
                                   "end",
@@ -131,8 +132,8 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
     std::vector<std::string> body = head;
     body.insert(body.end(), source.lines.begin(), source.lines.end());
     body.push_back("go");
-    run.Out(WithSetuser(owner, body));
-    run.Out({"if object_id(" + QuotedStr(qualified) + ") is not null", "begin",
+    run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
+    run.Out({"if object_id(" + literal + ") is not null", "begin",
              " print '" + word + " " + qualified + " created' ", "end", "go"});
     Status granted = Getgrantrevoke(run.host, owner, name, true);
     if (!granted) throw DdlStop{granted};
@@ -173,7 +174,7 @@ Status ScriptSourceObject(DdlHost& host, const std::string& typeCode) {
                                                       : "DROP FUNCTION ";
                 const std::string line = word + run.Qualified(owner, name);
                 if (!dropped.insert(line).second) continue;
-                run.Out({line, "go"});
+                run.Out(QuotedPart(run.server, {owner, name}, {line, "go"}));
             } else if ((mode == "GRANT" || mode == "REVOKE") && typeCode != "TR") {
                 Status granted = Getgrantrevoke(host, owner, name);
                 if (!granted) throw DdlStop{granted};

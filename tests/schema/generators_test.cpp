@@ -46,8 +46,9 @@ std::string ColumnNameRule(const std::string& object, int colid, const std::stri
 
 // The constraint list of one SQL Server table.
 std::string ConstraintListRule(const std::string& table, const std::vector<hostile::Row>& rows) {
-    return StubRule("xtype\\nfrom sysobjects\\nwhere parent_obj = object_id\\('dbo\\." + Literal(table) + "'\\)",
-                    {{{"name VARCHAR(128)", "xtype CHAR(2)"}, rows}});
+    return StubRule(
+        "xtype\\nfrom sysobjects\\nwhere parent_obj = object_id\\('dbo\\." + Literal(table) + "'\\)",
+        {{{"name VARCHAR(128)", "xtype CHAR(2)"}, rows}});
 }
 
 // Tables a, b, emp, items and orders of a SQL Server database, each with id (column 1) and the
@@ -74,7 +75,8 @@ std::string ForeignKeyScript(const std::string& onlyTable = "") {
     for (const hostile::ForeignKeyCase& fk : hostile::kForeignKeys) {
         const std::string constraint = std::string("dbo\\.") + fk.constraint;
         s += ConstraintListRule(fk.table, {{fk.constraint, "F "}});
-        s += StubRule("where constid = object_id\\('" + constraint + "'\\)", {{IntColumns(16), {Ids(2, 16)}}});
+        s += StubRule("where constid = object_id\\('" + constraint + "'\\)",
+                      {{IntColumns(16), {Ids(2, 16)}}});
         s += StubRule("where r\\.constid = object_id\\('" + constraint + "'\\)",
                       {{IntColumns(17, {"t VARCHAR(128)", "o VARCHAR(128)"}),
                         {Ids(1, 16, {fk.refTable, "dbo"}, {"0"})}}});
@@ -167,8 +169,9 @@ TEST(ConstraintReadRefused, TheTableIsCommentedOutAndTheRunFails) {
     EXPECT_EQ(host.output.front(), "-- IF OBJECT_ID('dbo.items') IS NOT NULL");
 
     // A key whose referenced table cannot be read is as bad.
-    stub.WriteScript(StubRule("where r\\.constid = ", {{IntColumns(17, {"t VARCHAR(128)", "o VARCHAR(128)"}), {}}}) +
-                     ForeignKeyScript("items"));
+    stub.WriteScript(
+        StubRule("where r\\.constid = ", {{IntColumns(17, {"t VARCHAR(128)", "o VARCHAR(128)"}), {}}}) +
+        ForeignKeyScript("items"));
     TestHost second(ServerOf("SQL20000"), DdlSettings::Explorer("t1"));
     status = GetTable(second, "dbo", "items", TableFolder::Tables);
     ASSERT_FALSE(status.ok());
@@ -187,14 +190,15 @@ TEST(ReservedWordNames, TablesAndColumnsAreDelimitedPerServer) {
     const Case cases[] = {
         {"SQL20050", "SQL Server", {"IF OBJECT_ID('dbo.[order]') IS NOT NULL"}},
         {"SYB150", "Adaptive Server Enterprise", {"IF OBJECT_ID('dbo.[order]') IS NOT NULL"}},
-        {"SYB125", "Adaptive Server Enterprise",
+        {"SYB125",
+         "Adaptive Server Enterprise",
          {"set quoted_identifier on", "go", "IF OBJECT_ID('dbo.order') IS NOT NULL"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         odbcstub::StubFixture stub({c.driver});
         stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextSpecs(),
-                                                              hostile::ReservedWordTableColumns("order")}}) +
+                                                             hostile::ReservedWordTableColumns("order")}}) +
                          StubOkRest());
         TestHost host(ServerOf(c.profile), DdlSettings::Explorer("t1"));
         ASSERT_TRUE(GetTable(host, "dbo", "order", TableFolder::Tables).ok());
@@ -207,13 +211,15 @@ TEST(ReservedWordNames, TablesAndColumnsAreDelimitedPerServer) {
     std::vector<hostile::Row> rows;
     for (const char* table : hostile::kReservedWordTables)
         for (const hostile::Row& row : hostile::ReservedWordTableColumns(table)) rows.push_back(row);
-    stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextSpecs(), rows}}) + StubOkRest());
+    stub.WriteScript(StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextSpecs(), rows}}) +
+                     StubOkRest());
     TestHost host(ServerOf("SYB125"), DdlSettings::Schema("t1"));
     host.selection.mode = "CREATE";
     host.selection.kind = "TABLE";
     ASSERT_TRUE(GetTable(host).ok());
     for (const char* table : hostile::kReservedWordTables)
-        EXPECT_LT(IndexOf(host.output, std::string("CREATE TABLE dbo.\"") + table + "\""), host.output.size());
+        EXPECT_LT(IndexOf(host.output, std::string("CREATE TABLE dbo.\"") + table + "\""),
+                  host.output.size());
     EXPECT_EQ(std::count(host.output.begin(), host.output.end(), "set quoted_identifier on"), 4);
     EXPECT_EQ(std::count(host.output.begin(), host.output.end(), "\t\"key\"   int       NOT NULL,"), 4);
 }
@@ -223,7 +229,8 @@ TEST(ReservedWordNames, TablesAndColumnsAreDelimitedPerServer) {
 TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(
-        StubRule("rtrim\\(txt\\),segmnt", {{hostile::ColumnTextSpecs(), hostile::SqlServerOrdersColumns()}}) +
+        StubRule("rtrim\\(txt\\),segmnt",
+                 {{hostile::ColumnTextSpecs(), hostile::SqlServerOrdersColumns()}}) +
         StubRule("where t\\.id = " + std::to_string(hostile::kBoundDefaultId) + "\\n",
                  {{{"text VARCHAR(255)"}, {{hostile::kBoundDefaultText}}}}) +
         StubRule("'dfltname'=object_name",
@@ -235,7 +242,8 @@ TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     ExpectGolden("explorer_SQL20080_orders.sql", Text(host.output));
     const size_t key = IndexOf(host.output, "\t[key]   int           NOT NULL,");
     EXPECT_LT(key, host.output.size());
-    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault 'dbo.dflt_zero','orders.key'", key), host.output.size());
+    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault 'dbo.dflt_zero','orders.key'", key),
+              host.output.size());
     // The shaping asked the server for the seed and increment and the fractional seconds.
     std::string sent;
     for (const auto& batch : host.batches) sent += batch.first + "\n";
@@ -254,8 +262,9 @@ TEST(SqlServerTableDetails, FractionalSecondTypesKeepTheirScaleFrom2008On) {
     // ASE's own time type has no scale.
     EXPECT_EQ(TypeText(ServerOf("SYB157"), "time", 4, 0, 0), "time");
     const Lines ase = TypeTextUpdates(ServerOf("SYB157"), "w");
-    EXPECT_EQ(ase.back(), "where type not in ('char','varchar','binary','varbinary','nchar','nvarchar',"
-                          "'unichar','univarchar','decimal','numeric')");
+    EXPECT_EQ(ase.back(),
+              "where type not in ('char','varchar','binary','varbinary','nchar','nvarchar',"
+              "'unichar','univarchar','decimal','numeric')");
     const Lines sql = TypeTextUpdates(ServerOf("SQL20080"), "w");
     EXPECT_NE(std::find(sql.begin(), sql.end(), "set txt = rtrim(type) + '(' + ltrim(str(scale)) + ')'"),
               sql.end());
@@ -275,9 +284,9 @@ TEST(OracleTableDetails, CharacterLengthsAndDefaultsOfColumns) {
     const std::vector<hostile::Row> columns = hostile::OracleColumns();
     EXPECT_EQ(OraColumnType(columns[0]), "VARCHAR2(10 CHAR)");
     EXPECT_EQ(OraColumnType(columns[2]), "VARCHAR2(40)");
-    EXPECT_EQ(OraColumnLines(columns),
-              (Lines{"NAME   VARCHAR2(10 CHAR)       DEFAULT 'none' NOT NULL,",
-                     "QTY    NUMBER(5)               DEFAULT 0 NULL,", "NOTE   VARCHAR2(40)            NULL"}));
+    EXPECT_EQ(OraColumnLines(columns), (Lines{"NAME   VARCHAR2(10 CHAR)       DEFAULT 'none' NOT NULL,",
+                                              "QTY    NUMBER(5)               DEFAULT 0 NULL,",
+                                              "NOTE   VARCHAR2(40)            NULL"}));
     EXPECT_EQ(OraTableColumnsSql("SCOTT", "T")[1],
               "data_scale,nullable,char_length,char_used,data_default,'NO',NULL from all_tab_columns");
 }
@@ -285,12 +294,14 @@ TEST(OracleTableDetails, CharacterLengthsAndDefaultsOfColumns) {
 TEST(OracleTableDetails, GlobalTemporaryTablesInBothForms) {
     const hostile::Row preserve = hostile::OracleSessionTemporaryTable();
     EXPECT_EQ(OraTableClauseLines(preserve), Lines{"ON COMMIT PRESERVE ROWS"});
-    EXPECT_EQ(OraTableClauseLines(hostile::OracleTransactionTemporaryTable()), Lines{"ON COMMIT DELETE ROWS"});
+    EXPECT_EQ(OraTableClauseLines(hostile::OracleTransactionTemporaryTable()),
+              Lines{"ON COMMIT DELETE ROWS"});
     for (DdlSettings settings : {DdlSettings::Schema("t1"), DdlSettings::Explorer("t1")}) {
         SCOPED_TRACE(settings.form == DdlForm::Schema ? "schema" : "explorer");
         odbcstub::StubFixture stub({"Oracle in XE"});
         std::vector<std::string> tableSpecs;
-        for (size_t i = 0; i < preserve.size(); ++i) tableSpecs.push_back("c" + std::to_string(i) + " VARCHAR(30)");
+        for (size_t i = 0; i < preserve.size(); ++i)
+            tableSpecs.push_back("c" + std::to_string(i) + " VARCHAR(30)");
         std::vector<std::string> columnSpecs;
         for (size_t i = 0; i < 9; ++i) columnSpecs.push_back("c" + std::to_string(i) + " VARCHAR(30)");
         stub.WriteScript(StubRule("from all_tables", {{tableSpecs, {preserve}}}) +
@@ -313,8 +324,8 @@ TEST(OracleTableDetails, GlobalTemporaryTablesInBothForms) {
 // sqlplus ends a SQL statement at a blank line unless SQLBLANKLINES is on.
 TEST(OracleBlankLines, TextHoldingABlankLineTurnsThemOn) {
     const Lines view = OraViewLines("SCOTT", "V", {{"NAME"}, {"QTY"}}, hostile::kViewTextWithBlankLine);
-    EXPECT_EQ(view, (Lines{"SET SQLBLANKLINES ON", "CREATE OR REPLACE VIEW SCOTT.V", "(", "NAME,", "QTY", ")",
-                           "AS", "select NAME, QTY", "from ITEMS", "", "where QTY > 0"}));
+    EXPECT_EQ(view, (Lines{"SET SQLBLANKLINES ON", "CREATE OR REPLACE VIEW SCOTT.V", "(", "NAME,", "QTY",
+                           ")", "AS", "select NAME, QTY", "from ITEMS", "", "where QTY > 0"}));
     EXPECT_EQ(OraViewLines("SCOTT", "V", {{"NAME"}}, "select NAME\nfrom ITEMS").front(),
               "CREATE OR REPLACE VIEW SCOTT.V");
     hostile::Row mview = {"MV", "IMMEDIATE", "Y", "FORCE", "DEMAND", "N", hostile::kViewTextWithBlankLine};
@@ -324,8 +335,8 @@ TEST(OracleBlankLines, TextHoldingABlankLineTurnsThemOn) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     const std::string condition = "QTY > 0\n\nOR QTY IS NULL";
     stub.WriteScript(
-        StubRule("from all_constraints",
-                 {{{"n VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(4000)"}, {{"CK_QTY", "ITEMS", condition}}}}) +
+        StubRule("from all_constraints", {{{"n VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(4000)"},
+                                           {{"CK_QTY", "ITEMS", condition}}}}) +
         StubOkRest());
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     host.selection.mode = "CREATE";
@@ -389,7 +400,8 @@ TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) 
 // ASE before 15.0 sets quoted_identifier on for a column named by a reserved word, and a check on it
 // was typed with that column in double quotes: under that setting the column stays a column and only
 // the strings become single-quoted, in the table's script and in the explorer's single constraint,
-// which reads the table's columns for it (and writes the text as typed, commented out, when it cannot).
+// which reads the table's columns for it, says so itself (its script may run alone) and writes the
+// text as typed, commented out, when it cannot read them.
 TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
     const std::string typedCheck =
         "CONSTRAINT ck_order CHECK (\"order\" > 0 and \"kind\" in (\"A\",\"B\"))";
@@ -404,10 +416,11 @@ TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
     };
     const Case cases[] = {
         {StubRule(Literal(columnsSql), {{{"name VARCHAR(255)"}, {{"order"}, {"kind"}}}}),
-         {"alter table dbo.orders", "add " + check}},
+         {"set quoted_identifier on", "go", "alter table dbo.orders", "add " + check}},
         {StubError(Literal(columnsSql), "[Stub]Permission denied"),
          {"-- alter table dbo.orders", "-- add " + typedCheck,
-          "-- check constraint dbo.orders.ck_order: columns not read ([42000] (208) [Stub]Permission denied)"}},
+          "-- check constraint dbo.orders.ck_order: columns not read ([42000] (208) [Stub]Permission "
+          "denied)"}},
     };
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Adaptive Server Enterprise"});

@@ -139,6 +139,38 @@ TEST(ScriptIndexesSchema, StopEndsTheWalkAndFilesAreNamedTableDotIndex) {
     EXPECT_EQ(host.output.back(), "GO");
 }
 
+// An index named by a reserved word on a table of plain names: ASE 12.5 reads its name in double
+// quotes, so the script of that index alone sets quoted_identifier on ahead of its drop; 15.x does not.
+TEST(ExtractIndexExplorer, ReservedIndexNameSetsQuotedIdentifierFirst) {
+    for (const char* profile : {"SYB125", "SYB157"}) {
+        SCOPED_TRACE(profile);
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+        stub.WriteScript(Keys("dbo.orders", 2, {"id"}, {"ASC"}, 31) + StubOkRest());
+        IndexRow row;
+        row.name = "key";
+        row.owner = "dbo";
+        row.table = "orders";
+        row.kind = "NonClustered";
+        row.segment = "default";
+        row.indexId = 2;
+        TestHost host(ServerOf(profile), DdlSettings::Explorer("t1"));
+        ASSERT_TRUE(ExtractIndex(host, row).ok());
+        const bool before15 = std::string(profile) == "SYB125";
+        const std::string index = before15 ? "\"key\"" : "[key]";
+        std::vector<std::string> expected{
+            "IF EXISTS (select * from pubs2..sysindexes Where name = 'key' and id=object_id('dbo.orders'))",
+            "begin",
+            " drop index orders." + index,
+            "end",
+            "go",
+            "Create NonClustered Index " + index,
+            "ON dbo.orders(id)",
+            "go"};
+        if (before15) expected.insert(expected.begin(), {"set quoted_identifier on", "go"});
+        EXPECT_EQ(host.output, expected);
+    }
+}
+
 TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(Keys("joe.orders", 2, {"id", "at"}, {"ASC", "DESC"}, 31) +

@@ -4,6 +4,7 @@
 
 #include "schema/constraints.h"
 #include "schema/grants.h"
+#include "schema/keycolumns.h"
 #include "schema/tablekeys.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
@@ -12,6 +13,8 @@
 using namespace schematest;
 
 namespace {
+
+using Lines = std::vector<std::string>;
 
 const std::optional<std::string> kNull;
 
@@ -117,6 +120,59 @@ TEST(KeyConstraintScripts, FromTheGridRowWithoutRead) {
     ExpectGolden("explorer_key_constraints.sql",
                  "-- ASE\n" + Text(ase.output) + "-- SQL Server\n" + Text(sql.output));
     EXPECT_TRUE(ase.batches.empty());
+}
+
+// A constraint scripted on its own names its table's columns as the table script does: where ASE
+// before 15.0 delimits one in double quotes (a reserved word), the script says "set quoted_identifier
+// on" first, or it stops at that name; plain names, and ASE 15.x's brackets, need no setting.
+TEST(SingleConstraintScripts, SetQuotedIdentifierFirstWhereANameIsInDoubleQuotes) {
+    struct Case {
+        const char* profile;
+        std::string column;
+        bool setting;
+    };
+    const Case cases[] = {
+        {"SYB125", "order", true},
+        {"SYB125", "order_no", false},
+        {"SYB157", "order", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.profile) + " " + c.column);
+        const DdlServer server = ServerOf(c.profile);
+        const std::string column = DdlName(server, c.column);
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+        stub.WriteScript(
+            StubRule("where t\\.id = object_id\\('dbo\\.ck_l'\\)",
+                     {{{"text VARCHAR(255)"}, {{"CONSTRAINT ck_l CHECK (" + column + " > 0)"}}}}) +
+            StubRule(Literal("select name from syscolumns\nwhere id = object_id('dbo.lines')"),
+                     {{{"name VARCHAR(255)"}, {{c.column}, {"qty"}}}}) +
+            StubRule("where constrid = object_id\\('dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({1}, 16)}}}) +
+            Names("dbo.lines", 1, {c.column}) +
+            StubRule("object_id\\('dbo\\.fk_l'\\)\\nand o\\.id = r\\.reftabid",
+                     {{IntSpecs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
+                       {Ids({1, 0}, 17, {"orders", "dbo"})}}}) +
+            Names("dbo.orders", 1, {"id"}) + StubOkRest());
+        const Lines head = c.setting ? Lines{"set quoted_identifier on", "go"} : Lines{};
+        const auto expect = [&](const Lines& output, Lines lines) {
+            lines.insert(lines.begin(), head.begin(), head.end());
+            EXPECT_EQ(output, lines);
+        };
+        const KeyConstraintRow key{"pk_l", "dbo", "lines", column, "CLUSTERED", "default"};
+        TestHost check(server, DdlSettings::Explorer("t1")), foreign(server, DdlSettings::Explorer("t1"));
+        TestHost primary(server, DdlSettings::Explorer("t1")), unique(server, DdlSettings::Explorer("t1"));
+        ASSERT_TRUE(ExtractCheckConstraint(check, "dbo", "lines", "ck_l").ok());
+        ASSERT_TRUE(ExtractFkConstraint(foreign, "dbo", "lines", "fk_l").ok());
+        ASSERT_TRUE(ExtractPkConstraint(primary, key).ok());
+        ASSERT_TRUE(ExtractUkConstraint(unique, key).ok());
+        expect(check.output, {"alter table dbo.lines", "add CONSTRAINT ck_l CHECK (" + column + " > 0)"});
+        expect(foreign.output, {"ALTER TABLE dbo.lines", "ADD CONSTRAINT fk_l",
+                                "FOREIGN KEY (" + column + ")", "REFERENCES dbo.orders(id)", "go"});
+        expect(primary.output, {"ALTER TABLE dbo.lines", "ADD CONSTRAINT pk_l",
+                                "PRIMARY KEY CLUSTERED (" + column + ")", "go"});
+        expect(unique.output,
+               {"ALTER TABLE dbo.lines", "ADD CONSTRAINT pk_l", "UNIQUE CLUSTERED (" + column + ")", "go"});
+        for (const TestHost* host : {&check, &foreign, &primary, &unique}) EXPECT_EQ(host->notes, Lines{});
+    }
 }
 
 TEST(CommonKeyScripts, PrimaryAndForeignKeysOfSyskeys) {

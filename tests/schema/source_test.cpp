@@ -38,6 +38,22 @@ TEST(SourceText, PiecesJoinedInOrderWhateverTheyHold) {
     EXPECT_EQ(SourceTextSql(kAse, "o'n", "p", "P")[4], "and user_name(so.uid) = 'o''n'");
 }
 
+// A view named by a reserved word, as ASE 12.5 keeps it (created under quoted_identifier on): its
+// script says so first, and its guard names it as object_id reads it there, undelimited.
+TEST(SourceScripts, ReservedViewNameSetsQuotedIdentifierFirst) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        StubRule("and so\\.name = 'order'",
+                 {{{"text VARCHAR(255)", "s INT"}, {{"create view \"order\" as select 1 x", "0"}}}}) +
+        StubOkRest());
+    TestHost ase(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractSourceObject(ase, "V", "dbo", "order").ok());
+    EXPECT_EQ(ase.output,
+              (std::vector<std::string>{
+                  "set quoted_identifier on", "go", "IF OBJECT_ID('dbo.order') IS NOT NULL", "Begin",
+                  " Drop View dbo.\"order\"", "End", "go", "create view \"order\" as select 1 x", "go"}));
+}
+
 TEST(SourceScripts, ExplorerObjectsOfEachKind) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(

@@ -1,12 +1,12 @@
 -- ASE
+set quoted_identifier on
+go
 setuser 'joe'
 go
 IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_o' and id=object_id('joe.orders'))
 begin
  drop index orders.ix_o
 end
-go
-set quoted_identifier on
 go
 Create unique NonClustered Index ix_o
 ON joe.orders(id,"at" DESC)

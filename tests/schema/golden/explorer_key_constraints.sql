@@ -1,20 +1,26 @@
 -- ASE
+set quoted_identifier on
+go
 setuser 'joe'
 go
 ALTER TABLE joe.orders
 ADD CONSTRAINT pk_o
-PRIMARY KEY CLUSTERED (id,at DESC)
+PRIMARY KEY CLUSTERED (id,"at" DESC)
 ON logsegment
 go
 setuser
 go
-ALTER TABLE dbo.orders
-ADD CONSTRAINT pk_o
-UNIQUE CLUSTERED (id,at DESC)
+set quoted_identifier on
 go
 ALTER TABLE dbo.orders
 ADD CONSTRAINT pk_o
-PRIMARY KEY CLUSTERED (id,at DESC)
+UNIQUE CLUSTERED (id,"at" DESC)
+go
+set quoted_identifier on
+go
+ALTER TABLE dbo.orders
+ADD CONSTRAINT pk_o
+PRIMARY KEY CLUSTERED (id,"at" DESC)
 go
 -- SQL Server
 ALTER TABLE dbo.orders

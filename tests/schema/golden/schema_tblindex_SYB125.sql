@@ -3,9 +3,9 @@ ON dbo.orders(id)
 WITH FILLFACTOR = 80
 ,ignore_dup_key
 GO
-setuser 'joe'
-go
 set quoted_identifier on
+go
+setuser 'joe'
 go
 CREATE Clustered  INDEX ix_b
 ON joe.log("at" DESC)
