@@ -510,8 +510,22 @@ TEST_F(PopupTest, ACancelTheServerIgnoresEndsTheLoadAfterItsGrace) {
     Request("open", "SYB", {"dbo.emp"}, "table", "pubs2");
     TFPopup& p = Open();
     p.LoadCancelGrace = std::chrono::milliseconds(300);
-    QTimer::singleShot(200, [&p] { p.SBCancelClick(); });
+    // The Cancel once the statement is at the server: one sent before would stop the load before it
+    // asks anything, with nothing to wait for.
+    QTimer atServer;
+    atServer.setInterval(10);
+    QObject::connect(&atServer, &QTimer::timeout, [&] {
+        for (const std::string& sent : stub.Statements()) {
+            if (sent.rfind("select * from", 0) == 0) {
+                atServer.stop();
+                p.SBCancelClick();
+                return;
+            }
+        }
+    });
+    atServer.start();
     p.Timer1STimer();
+    atServer.stop();
     EXPECT_EQ(p.LoadStatus, "DONE");
     EXPECT_NE(p.LabelMain->text().toStdString().find("the server did not answer the cancel"),
               std::string::npos)
