@@ -1,6 +1,7 @@
 #include "agent/scheduler/jobscripts.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 
 #include "common/sqltext/serverwatch.h"
@@ -61,6 +62,18 @@ ScriptLines Auditing(const CurrentJob& job) {
     return s;
 }
 
+// The threshold in minutes as the server's own unit (ASE time_blocked counts seconds, SQL Server's
+// waittime milliseconds), worked out here: the server's int product overflows on large thresholds.
+// The job's check leaves only whole numbers of up to nine digits.
+std::string BlockedForMinutes(const std::string& minutes, long long unit) {
+    const std::string text = Trim(minutes);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > 999999999)
+        return "NULL";  // not reached: ParameterProblem refuses the job first
+    return std::to_string(value * unit);
+}
+
 ScriptLines BlockedProcesses(const CurrentJob& job) {
     ScriptLines s;
     const bool threshold = !Trim(job.param2).empty();
@@ -68,14 +81,14 @@ ScriptLines BlockedProcesses(const CurrentJob& job) {
         Add(s, {"select 'Login'=suser_name(suid),program_name,cmd,'Database'=db_name(dbid),"
                 "'User'=user_name(uid),tran_name",
                 "from master..sysprocesses", "where blocked > 0 "});
-        if (threshold) s.push_back("and time_blocked > 60 * " + job.param2);
+        if (threshold) s.push_back("and time_blocked > " + BlockedForMinutes(job.param2, 60));
         s.push_back("go");
     } else if (job.serverType == "SQL") {
         Add(s, {"select 'User'=" + WholeNameSql("SQL", "loginame") +
                     ",'Program'=convert(char(30),program_name),cmd,",
                 "'Database'=" + WholeNameSql("SQL", "db_name(dbid)") + ",'Status'=convert(char(20),status)",
                 "from master..sysprocesses ", "where blocked > 0 "});
-        if (threshold) s.push_back("and waittime > 60 * " + job.param2);
+        if (threshold) s.push_back("and waittime > " + BlockedForMinutes(job.param2, 60000));
         s.push_back("go");
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));

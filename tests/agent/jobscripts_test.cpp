@@ -94,7 +94,11 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
         {Job("DISKINIT", "SYB", "125", "", "d.sql"), 3, "'vdevno'=d.low/16777216, "},
         {Job("DISKINIT", "SYB", "150", "", "d.sql"), 3, "'vdevno'=d.vdevno, "},
         {Job("BLOCKED_PROCESSES", "SYB", "125", "", ""), 3, "go"},
-        {Job("BLOCKED_PROCESSES", "SQL", "2005", "", "5"), 4, "and waittime > 60 * 5"},
+        // waittime counts milliseconds; a threshold past the server's int range is no overflow.
+        {Job("BLOCKED_PROCESSES", "SQL", "2005", "", "5"), 4, "and waittime > 300000"},
+        {Job("BLOCKED_PROCESSES", "SQL", "2005", "", "999999999"), 4, "and waittime > 59999999940000"},
+        {Job("BLOCKED_PROCESSES", "SYB", "125", "", "5"), 3, "and time_blocked > 300"},
+        {Job("BLOCKED_PROCESSES", "SYB", "125", "", "40000000"), 3, "and time_blocked > 2400000000"},
         {Job("LONG_RUNNING_TRANS", "SQL", "2005", "", "30"), 4, "and (waittime / 1000) / 60  > 30"},
         {Job("LONG_RUNNING_TRANS", "ORA", "92", "", "30"), 7, "and w.seconds_in_wait/60 >30"},
         {Job("DATABASE_GROWTH", "SYB", "125", "''", ""), 3, "group by a.name"},
