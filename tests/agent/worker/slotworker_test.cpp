@@ -22,6 +22,7 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/logincatcher.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/releasedchild.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 #include "tests/support/waitfor.h"
@@ -425,7 +426,7 @@ TEST_F(SlotWorkerTest, StopLeavesTheWaitedOnClientRunning) {
                 pid = std::stoi(line.substr(38));
     }
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(::kill(pid, 0), 0);  // still running after its worker has gone
+    EXPECT_TRUE(ChildRunning(pid));  // still running (a zombie is not) after its worker has gone
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
 }
