@@ -77,12 +77,13 @@ bool NothingToRun(const std::vector<std::string>& statements) {
 
 namespace {
 
-// A batch's lines as typed (a procedure's source keeps its indentation), without its "/" lines where
-// they lie in code.
+// A batch's lines as typed (a procedure's source keeps its indentation), its "/" lines in code left
+// blank rather than out: the server numbers the lines of the batch, and the window finds a message's
+// line by that number.
 std::vector<std::string> WithoutSlashLines(const std::vector<std::string>& lines, SqlDialect dialect) {
     std::vector<std::string> out;
     for (const ScannedLine& line : ScanScript(lines, dialect))
-        if (!line.startsInCode || Trim(line.text) != "/") out.push_back(line.text);
+        out.push_back(line.startsInCode && Trim(line.text) == "/" ? std::string() : line.text);
     return out;
 }
 

@@ -58,7 +58,7 @@ TEST(StatementList, PrefixesSystemProceduresThatStartAStatementInTransactSqlOnly
 }
 
 // Code lines go as typed, so a procedure, trigger, view or PL/SQL unit keeps its indentation on the
-// server; only go and "/" lines in code are left out, and each batch knows its first line.
+// server; go lines are left out and "/" lines in code left blank, and each batch knows its first line.
 TEST(StatementList, OdbcBatchesAtGoLinesAsTyped) {
     struct Case {
         std::string name, type;
@@ -66,10 +66,10 @@ TEST(StatementList, OdbcBatchesAtGoLinesAsTyped) {
         std::vector<ScriptBatch> out;
     };
     const std::vector<Case> cases = {
-        {"as typed, without go and slash lines",
+        {"as typed, without go lines, slash lines blank so the server counts the editor's lines",
          "SYB",
          {"  select 1  ", "go", "/", "select 2", " / "},
-         {{{"  select 1  "}, 1, 0}, {{"select 2"}, 1, 2}}},
+         {{{"  select 1  "}, 1, 0}, {{"\nselect 2\n"}, 1, 2}}},
         {"a literal keeps its blanks, its slash and go lines",
          "SQL",
          {"insert t values ('a  ", "   b", "/", "go", "c')  ", "go 3"},
@@ -91,7 +91,7 @@ TEST(StatementList, OdbcBatchesAtGoLinesAsTyped) {
           {{"delete from t\nwhere a = ';'"}, 1, 9}}},
     };
     for (const Case& c : cases) EXPECT_EQ(OdbcRunBatches(BuildStatementList(c.in, c.type), c.type), c.out) << c.name;
-    EXPECT_EQ(OdbcBatchText({"  select 1  ", "/", "select 2", " / "}), "  select 1  \nselect 2");
+    EXPECT_EQ(OdbcBatchText({"  select 1  ", "/", "select 2", " / "}), "  select 1  \n\nselect 2\n");
 }
 
 TEST(Dialect, ConnectionStringAndIdentifiers) {
