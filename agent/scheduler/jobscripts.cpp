@@ -1,7 +1,6 @@
 #include "agent/scheduler/jobscripts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 
 #include "common/sqltext/serverwatch.h"
@@ -64,13 +63,11 @@ ScriptLines Auditing(const CurrentJob& job) {
 
 // The threshold in minutes as the server's own unit (ASE time_blocked counts seconds, SQL Server's
 // waittime milliseconds), worked out here: the server's int product overflows on large thresholds.
-// The job's check leaves only whole numbers of up to nine digits.
+// The job's check (ParameterProblem) leaves only whole numbers of up to nine digits, so the "NULL"
+// of anything else is never sent.
 std::string BlockedForMinutes(const std::string& minutes, long long unit) {
-    const std::string text = Trim(minutes);
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0 || value > 999999999)
-        return "NULL";  // not reached: ParameterProblem refuses the job first
+    int value = 0;
+    if (!TryStrToInt(Trim(minutes), value) || value < 0) return "NULL";
     return std::to_string(value * unit);
 }
 

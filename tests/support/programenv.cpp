@@ -11,32 +11,27 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <memory>
 
 #include "platform/process/workers.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
 class ProgramEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-registry-XXXXXX";
-        if (::mkdtemp(pattern.data())) {
-            folder_ = pattern;
-            ::setenv("VELMORA_REGISTRY", (folder_ + "/registry.ini").c_str(), 1);
-        }
+        folder_ = std::make_unique<TempDir>("velmora-registry-");
+        if (!folder_->path().empty()) ::setenv("VELMORA_REGISTRY", (*folder_ / "registry.ini").c_str(), 1);
     }
     void TearDown() override {
         const int code = ::testing::UnitTest::GetInstance()->Passed() ? 0 : 1;
         LeaveIfWorkersRemain(code, std::chrono::seconds(60));
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+        folder_.reset();
     }
 
   private:
-    std::string folder_;
+    std::unique_ptr<TempDir> folder_;
 };
 
 const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
