@@ -83,7 +83,7 @@ namespace {
 std::vector<std::string> WithoutSlashLines(const std::vector<std::string>& lines, SqlDialect dialect) {
     std::vector<std::string> out;
     for (const ScannedLine& line : ScanScript(lines, dialect))
-        out.push_back(line.startsInCode && Trim(line.text) == "/" ? std::string() : line.text);
+        out.push_back(IsSlashLine(line) ? std::string() : line.text);
     return out;
 }
 

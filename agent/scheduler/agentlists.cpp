@@ -40,7 +40,7 @@ Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::v
     std::vector<std::vector<std::string>> parts(1);
     // A "/" line of a value's text lies in its literal and ends nothing.
     for (const ScannedLine& line : ScanScript(batch, SqlDialect::Oracle)) {
-        if (kind == "ORACLE" && line.startsInCode && Trim(line.text) == "/") {
+        if (kind == "ORACLE" && IsSlashLine(line)) {
             parts.emplace_back();
             continue;
         }

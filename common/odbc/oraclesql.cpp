@@ -10,8 +10,6 @@ size_t LastCodeChar(const ScannedLine& line) {
     return end == std::string::npos ? std::string::npos : end;
 }
 
-bool IsSlashLine(const ScannedLine& line) { return line.startsInCode && Trim(line.text) == "/"; }
-
 }  // namespace
 
 std::vector<std::string> OracleExecutableLines(const std::vector<std::string>& lines) {

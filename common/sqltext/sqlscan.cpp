@@ -256,6 +256,8 @@ std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::stri
     return out;
 }
 
+bool IsSlashLine(const ScannedLine& line) { return line.startsInCode && Trim(line.text) == "/"; }
+
 namespace {
 
 // "go" or "go N" in a line's code: comments are blanks there, so only they may follow.
@@ -334,8 +336,6 @@ std::vector<std::string> FirstWords(const std::vector<ScannedLine>& lines, size_
     }
     return words;
 }
-
-bool IsSlashLine(const ScannedLine& line) { return line.startsInCode && Trim(line.text) == "/"; }
 
 // A line that carries nothing of a statement of its own: no code (only blanks or comments), or a
 // lone ";", "/" or go line. Asked only ahead of a statement, where no literal can be open.

@@ -82,6 +82,10 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
 std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::string>& lines,
                                                      const std::vector<std::string>& names = {});
 
+// A line that is "/" alone in code: the end of an Oracle statement or unit, in a literal or comment
+// just text.
+bool IsSlashLine(const ScannedLine& line);
+
 // A line a command-line client reads as a command of its own wherever it stands, not as SQL: for
 // isql and osql (TransactSql) a batch end ("go [N]"), a shell escape ("!!"), "reset", "quit",
 // "exit", "vi", "ed" or a ":" command; for sqlplus (Oracle) a "/" or "." line, a blank line (which
