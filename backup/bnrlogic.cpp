@@ -6,6 +6,7 @@
 
 #include "common/kvo/bnrdefinitions.h"
 #include "common/sqltext/dumpstatement.h"
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sessionkill.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
@@ -148,8 +149,7 @@ std::string PageBytes(int version) { return version == 0 || version >= 125 ? "@@
 std::vector<std::string> AseUsedSizeMbQuery(const std::string& database, int version) {
     const std::string mb = "*(" + PageBytes(version) + "/1024.)/1024)";
     return {"select 'size'=convert(int,sum(b.size)" + mb +
-                " - convert(int,sum(curunreservedpgs(b.dbid, "
-                "b.lstart,0))" +
+                " - convert(int,sum(" + AseFreePagesSql("b") + ")" +
                 mb + ",'totsize'=convert(int,sum(b.size)" + mb,
             "from master.dbo.sysdatabases a, master.dbo.sysusages b",
             "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
@@ -165,7 +165,8 @@ std::vector<std::string> AseRunSizeQuery(const std::string& op, const std::strin
                 "group by b.dbid "};
     if (op == "DD")
         return {
-            "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(b.unreservedpgs))*(" + page + "/1024.))",
+            "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(" + AseFreePagesSql("b") + "))*(" + page +
+                "/1024.))",
             "from master.dbo.sysdatabases a, master.dbo.sysusages b",
             "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(database),
             "group by a.dbid "};

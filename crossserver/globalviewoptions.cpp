@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -52,10 +53,10 @@ std::vector<std::string> DirectQuery(const std::string& kind, int version, const
                 "declare @totsize int, @dsize int , @dfree int ,@dused int , @lsize int , @lfree int",
                 "Select @totsize=sum(b.size/" + mb + ")",
                 "from master..sysusages b                                                ",
-                "Select @dsize=sum(b.size/" + mb + "),@dfree=sum(b.unreservedpgs/" + mb + ")",
+                "Select @dsize=sum(b.size/" + mb + "),@dfree=sum(" + AseFreePagesSql("b") + "/" + mb + ")",
                 "from  master..sysusages b                                               ",
                 "where b.segmap != 4                                                     ",
-                "Select @lsize=sum(b.size/" + mb + "),@lfree=sum(b.unreservedpgs/" + mb + ")",
+                "Select @lsize=sum(b.size/" + mb + "),@lfree=sum(" + AseFreePagesSql("b") + "/" + mb + ")",
                 "from  master..sysusages b                                               ",
                 "where b.segmap = 4                                                      ",
                 "select "

@@ -224,7 +224,8 @@ std::vector<FolderList> OracleLists() {
          // From the files: a full tablespace is listed too.
          .query = OracleTablespaceSpaceSql(
              "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(false) + " FREE_PCT",
-             {}, true),
+             // The list has no version: the sort segments' form holds for every version.
+             {}, true, 0),
          .orderBy = "order by 1 ;"},
         {.lister = "ShowOraRollbackSegments",
          .kind = "ORA",

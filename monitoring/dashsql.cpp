@@ -42,8 +42,8 @@ Lines SqlSession(const std::string& word) {
                         WholeNameSql("SQL", "db_name(dbid)") + ","
                   : "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=" +
                         WholeNameSql("SQL", "db_name(dbid)") + ",",
-            "'LOGIN'=" + WholeNameSql("SQL", "loginame") +
-                ",'HOST'=convert(char(30),hostname),'PROGRAM'=convert(char(30),program_name),",
+            "'LOGIN'=" + WholeNameSql("SQL", "loginame") + ",'HOST'=" + WholeNameSql("SQL", "hostname") +
+                ",'PROGRAM'=convert(char(30),program_name),",
             disk ? "'CMD'=convert(char(30),cmd),BLOCKED,CPU,LOGIN_TIME,LAST_BATCH from master..sysprocesses"
             : cpu ? "'CMD'=convert(char(30),cmd),BLOCKED,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
                     "master..sysprocesses"
@@ -68,7 +68,8 @@ Lines OraSession(const std::string& word) {
                 "and s.username is not null     ",
                 "and s.paddr=p.addr             ",
                 "and n.statistic# = t.statistic#",
-                "and n.name like '%cpu%'        ",
+                // The session's own CPU: other statistics hold "cpu" in their names too.
+                "and n.name = 'CPU used by this session'",
                 "and t.SID = s.sid  and value > 0  "};
     const bool disk = word == "Top25DiskIO";
     return {disk ? "select i.SID,i.PHYSICAL_READS PHY_READ,s.STATUS," + WholeNameSql("ORA", "s.username") +
@@ -120,7 +121,7 @@ Lines BuildPanelQuery(const MonitorServer& s, const std::string& word) {
         else
             q = {"select spid,blocked,status,'DB_Name'=" + WholeNameSql("SQL", "db_name(dbid)") + ",",
                  "'Login_Name'=" + WholeNameSql("SQL", "loginame") +
-                     ",'Host'=convert(char(30),hostname),'Program'="
+                     ",'Host'=" + WholeNameSql("SQL", "hostname") + ",'Program'="
                      "convert(char(30),program_name),",
                  "'Cmd'=convert(char(30),cmd),cpu,physical_io,login_time,last_batch from "
                  "master..sysprocesses",

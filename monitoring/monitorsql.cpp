@@ -29,23 +29,27 @@ std::string SqlSessionDatabase(const MonitorServer& s) {
            "and p.ecid = 0))";
 }
 
+bool TopView(const std::string& view) { return view == "Top25DiskIO" || view == "Top25CpuIO"; }
+
 // Driven from the sessions: a session without a request (the head of a blocking chain, idle in an
-// open transaction) is listed too.
-std::vector<std::string> SessionLines(const MonitorServer& s) {
+// open transaction) is listed too. `totals` adds the session's own figures since its login, which
+// the top views rank by: a request's figures cover its running statement only, so an idle session
+// that used hours of CPU would rank last.
+std::vector<std::string> SessionLines(const MonitorServer& s, bool totals = false) {
     return {
         "SELECT es.session_id as SPID,es.status,db_name(" + SqlSessionDatabase(s) +
             ") as 'database',es.login_name,es.host_name,es.program_name,",
         "er.command,er.wait_time,er.cpu_time,er.total_elapsed_time,er.start_time,er.blocking_session_id,"
-        "er.sql_handle,er.plan_handle,er.connection_id",
+        "er.sql_handle,er.plan_handle,er.connection_id" +
+            std::string(totals ? ",es.cpu_time as session_cpu_time,es.reads,es.writes,es.logical_reads" : ""),
         "FROM sys.dm_exec_sessions es",
         "LEFT OUTER JOIN sys.dm_exec_requests er ON er.session_id = es.session_id "};
 }
 
 void AddShortProcessSelect(std::vector<std::string>& q) {
     AddLines(q, {"select spid,status,'DB_Name'=" + WholeNameSql("SQL", "db_name(dbid)") + ",",
-                 "'Login_Name'=" + WholeNameSql("SQL", "loginame") +
-                     ",'Host'=convert(char(30),hostname),"
-                     "'Program'=convert(char(30),program_name),",
+                 "'Login_Name'=" + WholeNameSql("SQL", "loginame") + ",'Host'=" + WholeNameSql("SQL", "hostname") +
+                     ",'Program'=convert(char(30),program_name),",
                  "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
                  "master..sysprocesses"});
 }
@@ -54,7 +58,7 @@ const char* kAseObjectColumn =
     ",'object'= case when d.status&32|256|4096 != 0 then '' when d.status2&16|32|512|1024 != 0 then '' "
     "else  object_name(p.id,p.dbid) end";
 
-void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
+void AddBaseSelect(const MonitorServer& s, const std::string& view, std::vector<std::string>& q) {
     if (IsKind(s, "SYB")) {
         AddLines(q, {"select p.spid,p.status,'host'=p.hostname,",
                      "'dbname'=" + WholeNameSql("SYB", "db_name(p.dbid)") + ",",
@@ -66,13 +70,13 @@ void AddBaseSelect(const MonitorServer& s, std::vector<std::string>& q) {
         AddLines(q, {"from master..sysprocesses p,master..sysdatabases d", "where p.dbid = d.dbid "});
     } else if (IsKind(s, "SQL")) {
         if (SqlNewerSessions(s)) {
-            q = SessionLines(s);
+            q = SessionLines(s, TopView(view));
             q.emplace_back("WHERE 1=1 ");
         } else {
             AddLines(q, {"select SPID,'STATUS'=convert(char(30),status),'DBNAME'=" +
                              WholeNameSql("SQL", "db_name(dbid)") + ",",
-                         "'LOGIN'=" + WholeNameSql("SQL", "loginame") +
-                             ",'HOST'=convert(char(30),hostname),"
+                         "'LOGIN'=" + WholeNameSql("SQL", "loginame") + ",'HOST'=" +
+                             WholeNameSql("SQL", "hostname") + ","
                              "'PROGRAM'=convert(char(30),program_name),",
                          "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
                          "master..sysprocesses",
@@ -121,8 +125,8 @@ void OverrideOrder(const MonitorServer& s, const std::string& view, bool custom,
     } else if (IsKind(s, "SQL")) {
         // A saved column list reads sysprocesses, whose columns the order names then.
         const bool sessions = SqlNewer(s) && !custom;
-        if (view == "Top25DiskIO" && !sessions) order = "order by physical_io desc";
-        if (view == "Top25CpuIO") order = sessions ? "order by er.cpu_time desc" : "order by cpu desc";
+        if (view == "Top25DiskIO") order = sessions ? "order by es.reads+es.writes desc" : "order by physical_io desc";
+        if (view == "Top25CpuIO") order = sessions ? "order by es.cpu_time desc" : "order by cpu desc";
     } else if (IsKind(s, "ORA")) {
         if (view == "Top25DiskIO") order = "order by i.physical_reads desc";
     }
@@ -143,7 +147,7 @@ void SessionViewQuery(const MonitorServer& s, const std::string& view, const std
     if (custom)
         q = *custom;
     else
-        AddBaseSelect(s, q);
+        AddBaseSelect(s, view, q);
     AddNameFilter(s, view, name, custom.has_value(), q);
     OverrideOrder(s, view, custom.has_value(), order);
     if (view == "Running") {
@@ -208,19 +212,36 @@ void LocksQuery(const MonitorServer& s, std::vector<std::string>& q) {
                     ",p.program_name,p.hostname,p.status,p.cmd",
                 "from master..syslocks pl,master..spt_values v,master..sysprocesses p ",
                 "where p.spid = pl.spid and v.type='L' and v.number = pl.type"});
+    } else if (SqlNewer(s)) {
+        // The lock view of 2005 on names the mode itself. Only an object lock's entity is an object
+        // id, named in its own database; a page, key or row lock's is a partition's.
+        AddLines(q, {"select 'OBJECT'=" +
+                         WholeNameSql("SQL", "object_name(case when tl.resource_type = 'OBJECT' then "
+                                             "tl.resource_associated_entity_id end,tl.resource_database_id)") +
+                         ",'DBNAME'=" + WholeNameSql("SQL", "db_name(tl.resource_database_id)") +
+                         ",'SPID'=tl.request_session_id",
+                     ",'LOCKMODE'=tl.request_mode,'RESOURCE'=tl.resource_type,'LOCKSTATUS'=tl.request_status,"
+                     "'STATUS'=es.status,",
+                     "'LOGIN'=" + WholeNameSql("SQL", "es.login_name") + ",'HOST'=" +
+                         WholeNameSql("SQL", "es.host_name") + ",'PROGRAM'=convert(char(30),es.program_name)",
+                     "from sys.dm_tran_locks tl",
+                     "left outer join sys.dm_exec_sessions es on es.session_id = tl.request_session_id",
+                     "where tl.request_session_id > 0"});
     } else {
-        AddLines(q, {"select 'OBJECT'=" + WholeNameSql("SQL", "object_name(pl.rsc_objid)") +
-                         ","
+        // syslockinfo counts modes from 0 (NULL), spt_values' 'L' rows from 1. object_name reads the
+        // connection's database only: an object of another database is given by its id.
+        AddLines(q, {"select 'OBJECT'=" +
+                         WholeNameSql("SQL", "case when pl.rsc_dbid = db_id() then object_name(pl.rsc_objid) end") +
+                         ",'OBJECT_ID'=pl.rsc_objid,"
                          "'DBNAME'=" +
                          WholeNameSql("SQL", "db_name(pl.rsc_dbid)") +
                          ",p.SPID,'STATUS'=convert(char(30),p.status)",
                      ",'LOCKCLASS'=convert(char(30),v.name),",
-                     "'LOGIN'=" + WholeNameSql("SQL", "p.loginame") +
-                         ",'HOST'=convert(char(30),p.hostname),"
-                         "'PROGRAM'=convert(char(30),p.program_name),",
+                     "'LOGIN'=" + WholeNameSql("SQL", "p.loginame") + ",'HOST'=" + WholeNameSql("SQL", "p.hostname") +
+                         ",'PROGRAM'=convert(char(30),p.program_name),",
                      "'CMD'=convert(char(30),p.cmd)",
                      "from master..syslockinfo pl,master..sysprocesses p,master..spt_values v ",
-                     "where p.spid = pl.req_spid and v.type = 'L' and v.number = pl.req_mode"});
+                     "where p.spid = pl.req_spid and v.type = 'L' and v.number = pl.req_mode + 1"});
     }
 }
 
@@ -276,7 +297,7 @@ std::vector<std::string> ProcessViewNames(const MonitorServer& s) {
     if (IsKind(s, "REP"))
         return {"who", "who_is_down", "who_is_up", "dist", "dsi", "rsi", "sqm", "sqmDB", "sqt", "sqtDB", "health"};
     std::vector<std::string> v = {"Processes", "UserProcesses", "Running"};
-    if (!(IsKind(s, "SQL") && s.version > 20000)) v.emplace_back("Locks");
+    v.emplace_back("Locks");
     v.emplace_back("Blocked");
     if (IsKind(s, "ORA")) {
         v.insert(v.end(), {"Top25Users", "Top25DiskIO"});
@@ -516,4 +537,24 @@ SqlTextLines JoinSqlTextPieces(const MonitorServer& s, const std::vector<std::st
         show(text);
     }
     return out;
+}
+
+PickedSessionCheck CheckPickedSessions(const std::vector<KillTarget>& picked,
+                                       const std::vector<std::vector<std::string>>& rows) {
+    PickedSessionCheck check;
+    std::vector<KillTarget> now;
+    now.reserve(rows.size());
+    for (const std::vector<std::string>& row : rows) now.push_back(KillTargetOf(row));
+    for (const KillTarget& t : picked) {
+        bool same = false;
+        for (const KillTarget& n : now) {
+            if (n.session != t.session) continue;
+            // The number alone is no session: ended sessions hand theirs on.
+            if ((!t.login.empty() && n.login != t.login) || (!t.host.empty() && n.host != t.host)) continue;
+            check.found.push_back(n);
+            same = true;
+        }
+        if (!same) check.ended.push_back(t.session);
+    }
+    return check;
 }

@@ -97,3 +97,14 @@ struct SqlTextLines {
     std::vector<std::string> log;
 };
 SqlTextLines JoinSqlTextPieces(const MonitorServer& server, const std::vector<std::string>& lines);
+
+// The picked sessions (number, and the login and host their row showed) against a fresh read of
+// their numbers (rows of KillTargetsSql, as fields): `found` holds each as read now, `ended`
+// the numbers no longer listed or now held by another login or host, which a kill must not reach.
+// A login or host the picked row did not show is not compared.
+struct PickedSessionCheck {
+    std::vector<KillTarget> found;
+    std::vector<std::string> ended;
+};
+PickedSessionCheck CheckPickedSessions(const std::vector<KillTarget>& picked,
+                                       const std::vector<std::vector<std::string>>& rows);

@@ -709,18 +709,12 @@ void TFProcessMon::SBKillClick() {
             if (alive) restart();
             return;
         }
-        std::vector<KillTarget> found;
+        std::vector<std::vector<std::string>> rows;
+        for (const std::string& line : o.result[0].lines) rows.push_back(CaretFields(line));
+        const PickedSessionCheck check = CheckPickedSessions(targets, rows);
+        const std::vector<KillTarget>& found = check.found;
         std::string ended;
-        for (const KillTarget& t : targets) {
-            bool there = false;
-            for (const std::string& line : o.result[0].lines) {
-                const KillTarget now = KillTargetOf(CaretFields(line));
-                if (now.session != t.session) continue;
-                found.push_back(now);
-                there = true;
-            }
-            if (!there) ended += "\n" + t.session;
-        }
+        for (const std::string& session : check.ended) ended += "\n" + session;
         QPointer<TFProcessMon> alive(this);
         if (!ended.empty())
             AppDialogs().ShowMessage("These sessions have ended and are not killed:" + ended);

@@ -170,7 +170,7 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
         run.Run(inserts, false);
         final = SqlSpaceFinal(t);
     } else if (s.kind == "ORA") {
-        final = OracleSpaceQuery(req.scope);
+        final = OracleSpaceQuery(req.scope, s.version);
     } else {
         final = RepSpaceQuery(rssd->database, s.version, req.scope);
         if (final.empty()) {

@@ -79,7 +79,7 @@ std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTa
                                       WholeNameType("SYB") + ",datasize int,datafree int)",
                                   "insert " + t.data,
                                   "select distinct a.dbid,a.name,sum(b.size/" + mb + "),convert(int,sum(" +
-                                      FreeMb(s, "curunreservedpgs(b.dbid, b.lstart,0)", "2048.") + "))",
+                                      FreeMb(s, AseFreePagesSql("b"), "2048.") + "))",
                                   "from master.dbo.sysdatabases a, master.dbo.sysusages b",
                                   "where a.dbid = b.dbid and b.segmap <> 4 ",
                                   "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"};
@@ -89,7 +89,7 @@ std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTa
               "create table " + t.log + " (dbid smallint,dbname " + WholeNameType("SYB") +
                   ",logsize int,logfree int)",
               "insert " + t.log,
-              "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(b.unreservedpgs/" + mb + ")",
+              "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(" + AseFreePagesSql("b") + "/" + mb + ")",
               "from master.dbo.sysdatabases a, master.dbo.sysusages b",
               "where a.dbid = b.dbid and b.segmap = 4 ",
               "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"});
@@ -113,7 +113,7 @@ std::vector<std::string> AseSpaceFinal(const SpaceTables& t) {
 
 std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::string& d) {
     const std::string mb = AsePagesPerMegabyteSql(s.version);
-    const std::string free = "convert(int," + FreeMb(s, "curunreservedpgs(usg.dbid,usg.lstart,0)") + ")";
+    const std::string free = "convert(int," + FreeMb(s, AseFreePagesSql("usg")) + ")";
     const std::string logPages = "lct_admin('logsegment_freepages',db_id(" + QuotedStr(d) + "))";
     const std::string logFree = PageSized(s) ? "convert(int," + logPages + "*(@@maxpagesize/1024)/1024)"
                                              : "convert(int," + logPages + "*2.0/1024)";
@@ -181,12 +181,12 @@ std::vector<std::string> SqlSpaceFinal(const SpaceTables& t) {
             "from " + t.log + " t2", "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"};
 }
 
-std::vector<std::string> OracleSpaceQuery(const std::string& scope) {
+std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version) {
     std::vector<std::string> where;
     if (Scoped(scope)) where.push_back(ScopeLine("a.tablespace_name=", scope));
     std::vector<std::string> q = OracleTablespaceSpaceSql(
         "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct",
-        where, true);
+        where, true, version);
     q.push_back("order by 1 ;");
     return q;
 }

@@ -52,5 +52,5 @@ std::vector<std::string> SqlSpaceFinal(const SpaceTables& t);
 
 // Oracle and Replication Server (its RSSD; the newer query after 12.5). Empty for an RSSD database
 // that is no plain name.
-std::vector<std::string> OracleSpaceQuery(const std::string& scope);
+std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version);
 std::vector<std::string> RepSpaceQuery(const std::string& rssdDatabase, int version, const std::string& scope);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
 #include "common/transfer/rowtransfer.h"
@@ -326,11 +327,9 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
 
 std::vector<std::string> RebuildSpaceSql(int side, const std::string& database) {
     // Sizes in the server's own page size: pages times @@maxpagesize, not times 2 KB.
+    const std::string free = "convert(int,sum(" + AseFreePagesSql("b") + ")*(@@maxpagesize/1024.)/1024)";
     const std::string first =
-        side == 0
-            ? "select convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024)- "
-              "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024)"
-            : "select convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024)";
+        side == 0 ? "select convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024)- " + free : "select " + free;
     return {first, "from master.dbo.sysdatabases a, master.dbo.sysusages b",
             "where a.dbid = b.dbid and b.segmap <> 4", "and a.name = " + QuotedStr(database)};
 }

@@ -121,7 +121,7 @@ ScriptLines ConfigurationMon(const CurrentJob& job) {
 // An ASE database's data size and free space in MB of its own pages, and how full it is.
 std::string AseSpaceSelect(const CurrentJob& job) {
     const std::string mb = AsePagesPerMegabyteSql(Version(job));
-    const std::string size = "sum(b.size/" + mb + ")", free = "sum(b.unreservedpgs/" + mb + ")";
+    const std::string size = "sum(b.size/" + mb + ")", free = "sum(" + AseFreePagesSql("b") + "/" + mb + ")";
     return "select a.name,'datasize'=" + size + ",'datafree'=" + free + ",'fullpct'=100-(" + free +
            "*100/" + size + ")";
 }
@@ -143,7 +143,7 @@ ScriptLines DatabaseGrowth(const CurrentJob& job) {
         if (OneName(job)) where.push_back("a.tablespace_name = " + SqlLiteral(job.param1));
         const ScriptLines q = OracleTablespaceSpaceSql(
             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT",
-            where, false);
+            where, false, Version(job));
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
     } else {
@@ -173,7 +173,7 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         where.push_back(OracleTablespacePercent(true) + " > " + job.param2);
         const ScriptLines q = OracleTablespaceSpaceSql(
             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT",
-            where, true);
+            where, true, Version(job));
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
     } else if (job.serverType == "SQL") {

@@ -43,24 +43,29 @@ std::vector<std::string> OracleBlockedSessionsSql(int version) {
 
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                                                   const std::vector<std::string>& conditions,
-                                                  bool temporary) {
-    // Files, then free space: (file view, its bytes column, free view, its free bytes column).
-    const char* const sources[2][4] = {{"dba_data_files", "bytes", "dba_free_space", "bytes"},
-                                       {"dba_temp_files", "bytes", "v$temp_space_header", "bytes_free"}};
+                                                  bool temporary, int version) {
     std::vector<std::string> q;
     for (int part = 0; part < (temporary ? 2 : 1); ++part) {
-        const char* const* src = sources[part];
+        // A temporary tablespace's header counts an extent once allocated as used for good, even
+        // after its sort ended: after one large sort it would read full at every refresh.
+        const bool sorts = part == 1 && version < 110;
+        // f: the free bytes of each tablespace, or for sorts the bytes in use.
+        const std::string free = part == 0 ? "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space"
+                                 : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
+                                             "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
+                                             "= t.tablespace_name"
+                                           : "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space";
+        const std::string freeBytes = sorts ? "(d.bytes-nvl(f.bytes,0))" : "nvl(f.bytes,0)";
         if (part) q.push_back("union");
         q.push_back(select);
         q.push_back("FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,");
-        q.push_back("               round((nvl(f.bytes,0)/1024/1024),0) free_mb,");
-        q.push_back("               d.bytes size_bytes,nvl(f.bytes,0) free_bytes");
-        q.push_back(std::string("        FROM   (SELECT tablespace_name,Sum(") + src[1] + ") bytes FROM " +
-                    src[0]);
+        q.push_back("               round((" + freeBytes + "/1024/1024),0) free_mb,");
+        q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes");
+        q.push_back(std::string("        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM ") +
+                    (part == 0 ? "dba_data_files" : "dba_temp_files"));
         q.push_back("                GROUP BY tablespace_name) d,");
-        q.push_back(std::string("               (SELECT tablespace_name,Sum(") + src[3] + ") bytes FROM " +
-                    src[2]);
-        q.push_back("                GROUP BY tablespace_name) f");
+        q.push_back("               (" + free);
+        q.push_back(sorts ? "                GROUP BY ss.tablespace_name) f" : "                GROUP BY tablespace_name) f");
         q.push_back("        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
         for (size_t i = 0; i < conditions.size(); ++i)
             q.push_back((i ? "AND    " : "WHERE  ") + conditions[i]);
@@ -81,6 +86,10 @@ std::string ProcessBlockedCondition(const std::string& alias) {
     const std::string p = alias.empty() ? "" : alias + ".";
     return "(" + p + "blocked > 0 or " + p +
            "spid in (select bp.blocked from master..sysprocesses bp where bp.blocked > 0))";
+}
+
+std::string AseFreePagesSql(const std::string& alias) {
+    return "curunreservedpgs(" + alias + ".dbid," + alias + ".lstart," + alias + ".unreservedpgs)";
 }
 
 std::string SqlServerPagesToKb(const std::string& pages) { return "convert(bigint," + pages + ")*8"; }

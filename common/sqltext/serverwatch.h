@@ -22,16 +22,26 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 // the files count them) over the permanent tablespaces and, with `temporary`, after a union over the
 // temporary ones; `conditions` (each a condition on `a`) filter both. Driven from the data and temp
 // files with the free space outer-joined: a full tablespace has no free extent and still has its
-// row, free_mb 0. No order line, no terminator.
+// row, free_mb 0. A temporary tablespace's free space is what its sorts can still take: extents
+// allocated once and free again count as free. From 11g (`version` 110 on) dba_temp_free_space
+// says it for the whole database; before, and for an unknown version (0), the files' size less the
+// blocks v$sort_segment has in use. No order line, no terminator.
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                                                   const std::vector<std::string>& conditions,
-                                                  bool temporary);
+                                                  bool temporary, int version);
 // The whole percent of `a`'s tablespace that is taken (`used`) or free, from its bytes: a tablespace
 // under half a MB has size_mb 0, and a percent from it would fail the whole statement (ORA-01476).
 // Empty (null) for a size of 0, which has no share to show.
 std::string OracleTablespacePercent(bool used);
 // Every tablespace, for a choice list: the full ones and the temporary ones too.
 std::vector<std::string> OracleTablespaceNamesSql();
+
+// ASE's free pages now of the sysusages fragment `alias` ("b" gives
+// "curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)"): the count in memory for an open database and,
+// for one that is not open, the count kept at its last close, which the function then answers with
+// its third argument. sysusages' own unreservedpgs alone is that stale count even while the database
+// fills. Every ASE free-space figure reads it.
+std::string AseFreePagesSql(const std::string& alias);
 
 // sysprocesses of ASE and SQL Server: the condition on one row (its columns unqualified, or qualified
 // by `alias` when given) that keeps the sessions blocked and the sessions blocking them.

@@ -110,12 +110,12 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
         {Job("DBSPACE_FULL", "SYB", "125", "ALL", "90"), 4, "group by a.name"},
         // MB of the database's own pages: 2 KB before 12.5, the server's page size from then on.
         {Job("DATABASE_GROWTH", "SYB", "120", "ALL", ""), 0,
-         "select a.name,'datasize'=sum(b.size/512),'datafree'=sum(b.unreservedpgs/512),"
-         "'fullpct'=100-(sum(b.unreservedpgs/512)*100/sum(b.size/512)) "},
+         "select a.name,'datasize'=sum(b.size/512),'datafree'=sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)/512),"
+         "'fullpct'=100-(sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)/512)*100/sum(b.size/512)) "},
         {Job("DBSPACE_FULL", "SYB", "150", "ALL", "90"), 0,
          "select a.name,'datasize'=sum(b.size/(1048576/@@maxpagesize)),"
-         "'datafree'=sum(b.unreservedpgs/(1048576/@@maxpagesize)),"
-         "'fullpct'=100-(sum(b.unreservedpgs/(1048576/@@maxpagesize))*100/"
+         "'datafree'=sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)/(1048576/@@maxpagesize)),"
+         "'fullpct'=100-(sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)/(1048576/@@maxpagesize))*100/"
          "sum(b.size/(1048576/@@maxpagesize))) into #temp1"},
         {Job("CREATE_DATABASE", "ORA", "92", "", "/tmp/db.sql"), 1, "spool /tmp/db.sql"},
         {Job("DATABASE_OWNERS", "SQL", "2005", "", ""), 0,

@@ -107,11 +107,11 @@ TEST(Suffix, PerStatementShape) {
 TEST(AseComposer, SizesInTheServersPages) {
     EXPECT_EQ(AseUsedSizeMbQuery("pubs", 157)[0],
               "select 'size'=convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024) - "
-              "convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024),"
+              "convert(int,sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs))*(@@maxpagesize/1024.)/1024),"
               "'totsize'=convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024)");
     EXPECT_EQ(
         AseRunSizeQuery("DD", "pubs", 157)[0],
-        "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(b.unreservedpgs))*(@@maxpagesize/1024.))");
+        "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)))*(@@maxpagesize/1024.))");
     EXPECT_EQ(AseRunSizeQuery("LD", "pubs", 157)[0],
               "select convert(numeric(19,0),sum(b.size)*(@@maxpagesize/1024.)),@@maxpagesize/1024");
     // Before 12.5 every page is 2 KB and @@maxpagesize does not exist.

@@ -689,8 +689,8 @@ TEST_F(ListsRunTest, SizesCountTheServersOwnPages) {
              {"Select 'size',Convert(varchar(25),sum(b.size/" + c.perMb + ")),''",
               "Select 'data size',Convert(varchar(25),sum(b.size/" + c.perMb + ")),''",
               "Select 'log size',Convert(varchar(25),sum(b.size/" + c.perMb + ")),''",
-              "Select 'data free',convert(char(25),sum(b.unreservedpgs/" + c.perMb + ")),'' ",
-              "Select 'log free',convert(char(25),sum(b.unreservedpgs/" + c.perMb + ")),'' ",
+              "Select 'data free',convert(char(25),sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)/" + c.perMb + ")),'' ",
+              "Select 'log free',convert(char(25),sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)/" + c.perMb + ")),'' ",
               std::string("convert(char(25),((d.high-d.low)+1)/512)")})
             EXPECT_EQ(Sent(part).size(), 1u) << part;
         List("ShowServerSummary", nullptr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -20,12 +21,18 @@ TEST(DashboardSql, PanelStatements) {
         BuildPanelQuery({"SQL", 20000}, "Running"),
         (Lines{
             "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(nvarchar(128),db_name(dbid)),",
-            "'LOGIN'=convert(nvarchar(128),loginame),'HOST'=convert(char(30),hostname),"
+            "'LOGIN'=convert(nvarchar(128),loginame),'HOST'=convert(nvarchar(128),hostname),"
             "'PROGRAM'=convert(char(30),program_name),",
             "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
             "master..sysprocesses",
             "where 1=1", "and status like 'run%' and spid != @@spid ", "order by 1"}));
     EXPECT_EQ(BuildPanelQuery({"ORA", 102}, "Top25CpuIO").back(), "order by 3 desc, 4 desc ;");
+    // Ranked by the session's CPU statistic alone: other statistics hold "cpu" in their names.
+    const Lines oraCpu = BuildPanelQuery({"ORA", 102}, "Top25CpuIO");
+    EXPECT_NE(std::find(oraCpu.begin(), oraCpu.end(), "and n.name = 'CPU used by this session'"), oraCpu.end());
+    for (const std::string& line : oraCpu) EXPECT_EQ(line.find("like"), std::string::npos) << line;
+    // The Locks panel is the monitor's view: on 2005 on, the lock view.
+    EXPECT_EQ(BuildPanelQuery({"SQL", 20080}, "Locks")[3], "from sys.dm_tran_locks tl");
     EXPECT_EQ(BuildPanelQuery({"ORA", 102}, "Locks").back(), "order by 1;");
     EXPECT_EQ(BuildPanelQuery({"SYB", 150}, "Blocked").back(), "order by 1");
     EXPECT_EQ(BuildPanelQuery({"SQL", 20050}, "Top25Users")[0],

@@ -19,9 +19,10 @@ TEST(ProcessViews, ListsPerKindAndVersion) {
     EXPECT_EQ(ProcessViewNames({"SYB", 125}),
               (Lines{"Processes", "UserProcesses", "Running", "Locks", "Blocked", "DBProcesses", "Top25Users",
                      "Top25DiskIO", "Top25CpuIO", "LongRunning", "Phantom"}));
+    // 2005 on reads its locks from its own lock view.
     EXPECT_EQ(ProcessViewNames({"SQL", 20050}),
-              (Lines{"Processes", "UserProcesses", "Running", "Blocked", "DBProcesses", "Top25Users", "Top25DiskIO",
-                     "Top25CpuIO"}));
+              (Lines{"Processes", "UserProcesses", "Running", "Locks", "Blocked", "DBProcesses", "Top25Users",
+                     "Top25DiskIO", "Top25CpuIO"}));
     EXPECT_EQ(ProcessViewNames({"SQL", 20000})[3], "Locks");
     EXPECT_EQ(ProcessViewNames({"ORA", 92}),
               (Lines{"Processes", "UserProcesses", "Running", "Locks", "Blocked", "Top25Users", "Top25DiskIO"}));
@@ -62,6 +63,9 @@ TEST(ProcessViews, QueriesAreExact) {
                "LEFT OUTER JOIN sys.dm_exec_requests er ON er.session_id = es.session_id \n";
     };
     const std::string sqlRequest = sqlSessions(sessionDb2005);
+    std::string sqlTotals = sqlRequest;
+    sqlTotals.replace(sqlTotals.find("er.connection_id\n"), 17,
+                      "er.connection_id,es.cpu_time as session_cpu_time,es.reads,es.writes,es.logical_reads\n");
     const std::string oraSession =
         "select i.SID,s.STATUS,s.username USERNAME,s.serial#,i.block_gets,i.physical_reads "
         "PHY_READ,\n"
@@ -129,7 +133,7 @@ TEST(ProcessViews, QueriesAreExact) {
          "tempdb",
          "order by 1",
          "select SPID,'STATUS'=convert(char(30),status),'DBNAME'=convert(nvarchar(128),db_name(dbid)),\n"
-         "'LOGIN'=convert(nvarchar(128),loginame),'HOST'=convert(char(30),hostname),"
+         "'LOGIN'=convert(nvarchar(128),loginame),'HOST'=convert(nvarchar(128),hostname),"
          "'PROGRAM'=convert(char(30),program_name),\n"
          "'CMD'=convert(char(30),cmd),BLOCKED,CPU,PHYSICAL_IO,LOGIN_TIME,LAST_BATCH from "
          "master..sysprocesses\n"
@@ -148,12 +152,20 @@ TEST(ProcessViews, QueriesAreExact) {
          "order by 3",
          ase125Session + "order by p.cpu desc\n",
          "order by p.cpu desc"},
+        // SQL Server 2005 on: the top views show and rank by the session's totals since its login,
+        // so a session idle now after hours of work ranks first.
         {{"SQL", 20050},
          "Top25DiskIO",
          "",
          "order by 1",
-         sqlRequest + "WHERE 1=1 \norder by 1\n",
-         "order by 1"},
+         sqlTotals + "WHERE 1=1 \norder by es.reads+es.writes desc\n",
+         "order by es.reads+es.writes desc"},
+        {{"SQL", 20080},
+         "Top25CpuIO",
+         "",
+         "order by 1",
+         sqlTotals + "WHERE 1=1 \norder by es.cpu_time desc\n",
+         "order by es.cpu_time desc"},
         {{"SQL", 20000}, "Top25CpuIO", "", "order by 1", "", "order by cpu desc"},
         // Both joined views have a status: the request's says whether it runs.
         {{"SQL", 20050},
@@ -212,7 +224,7 @@ TEST(ProcessViews, QueriesAreExact) {
          "",
          "order by 1",
          "select spid,status,'DB_Name'=convert(nvarchar(128),db_name(dbid)),\n"
-         "'Login_Name'=convert(nvarchar(128),loginame),'Host'=convert(char(30),hostname),"
+         "'Login_Name'=convert(nvarchar(128),loginame),'Host'=convert(nvarchar(128),hostname),"
          "'Program'=convert(char(30),program_name),\n"
          "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
          "master..sysprocesses\n"
@@ -260,6 +272,38 @@ TEST(ProcessViews, QueriesAreExact) {
          "from master..syslocks pl,master..spt_values v,master..sysprocesses p \n"
          "where p.spid = pl.spid and v.type='L' and v.number = pl.type\norder by 1\n",
          "order by 1"},
+        // syslockinfo's modes count from 0, spt_values' from 1: an X lock (5) is row 6 of type 'L'.
+        // Only an object of the connection's database is named; any other is given by its id.
+        {{"SQL", 20000},
+         "Locks",
+         "",
+         "order by 1",
+         "select 'OBJECT'=convert(nvarchar(128),case when pl.rsc_dbid = db_id() then object_name(pl.rsc_objid) "
+         "end),'OBJECT_ID'=pl.rsc_objid,'DBNAME'=convert(nvarchar(128),db_name(pl.rsc_dbid)),p.SPID,"
+         "'STATUS'=convert(char(30),p.status)\n"
+         ",'LOCKCLASS'=convert(char(30),v.name),\n"
+         "'LOGIN'=convert(nvarchar(128),p.loginame),'HOST'=convert(nvarchar(128),p.hostname),"
+         "'PROGRAM'=convert(char(30),p.program_name),\n"
+         "'CMD'=convert(char(30),p.cmd)\n"
+         "from master..syslockinfo pl,master..sysprocesses p,master..spt_values v \n"
+         "where p.spid = pl.req_spid and v.type = 'L' and v.number = pl.req_mode + 1\norder by 1\n",
+         "order by 1"},
+        // 2005 on: the lock view's own mode names; an object lock named in its own database.
+        {{"SQL", 20050},
+         "Locks",
+         "",
+         "order by 1",
+         "select 'OBJECT'=convert(nvarchar(128),object_name(case when tl.resource_type = 'OBJECT' then "
+         "tl.resource_associated_entity_id end,tl.resource_database_id)),"
+         "'DBNAME'=convert(nvarchar(128),db_name(tl.resource_database_id)),'SPID'=tl.request_session_id\n"
+         ",'LOCKMODE'=tl.request_mode,'RESOURCE'=tl.resource_type,'LOCKSTATUS'=tl.request_status,"
+         "'STATUS'=es.status,\n"
+         "'LOGIN'=convert(nvarchar(128),es.login_name),'HOST'=convert(nvarchar(128),es.host_name),"
+         "'PROGRAM'=convert(char(30),es.program_name)\n"
+         "from sys.dm_tran_locks tl\n"
+         "left outer join sys.dm_exec_sessions es on es.session_id = tl.request_session_id\n"
+         "where tl.request_session_id > 0\norder by 1\n",
+         "order by 1"},
         {{"REP", 0}, "who_is_down", "", "", "admin who_is_down\n", ""},
         {{"REP", 0}, "sqmDB", "", "", "admin who,sqm\n", ""},
         {{"REP", 0}, "dsi", "", "", "admin who,dsi\n", ""},
@@ -280,8 +324,6 @@ TEST(ProcessViews, QueriesAreExact) {
 TEST(ProcessViews, UnknownNamesAndTypedRepViews) {
     std::string order = "order by 1";
     EXPECT_FALSE(BuildViewQuery({"SYB", 125}, "Nonsense", "", order).run);
-    // Typed on a SQL Server above 2000, Locks still runs the syslockinfo query.
-    EXPECT_NE(Text(BuildViewQuery({"SQL", 20050}, "Locks", "", order).lines).find("syslockinfo"), std::string::npos);
     const ViewQuery typed = BuildViewQuery({"REP", 0}, "queue", "", order);
     EXPECT_EQ(typed.lines, Lines{"admin who,queue"});
     const ViewQuery bad = BuildViewQuery({"REP", 0}, "sqm\ngo\nshutdown", "", order);
@@ -464,6 +506,34 @@ TEST(SqlTextCapture, PiecesJoin) {
     for (const C& c : cases) EXPECT_EQ(JoinSqlTextPieces(c.server, c.lines).pane, c.pane) << c.server.kind;
     // The log keeps ASE's blank lines, the pane does not.
     EXPECT_EQ(JoinSqlTextPieces({"SYB", 125}, {"x", "  "}).log.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A picked session is still the one picked only where its number has the login and host its row
+// showed; a number handed on to another login or host has ended as far as the kill goes.
+TEST(PickedSessions, ANumberNowHeldByAnotherLoginOrHostHasEnded) {
+    const std::vector<std::vector<std::string>> now = {{"12", "mary", "h2", "Jan  1 2026 11:00"},
+                                                       {"13", "carol", "h9", "Jan  1 2026 10:05"},
+                                                       {"14", "dave", "h4", "Jan  1 2026 10:06"}};
+    struct C {
+        KillTarget picked;
+        bool found;
+    };
+    for (const C& c : {C{{"12", "", "o'brien", "h2", ""}, false},  // another login took 12
+                       C{{"13", "", "carol", "h3", ""}, false},    // the same login from another host
+                       C{{"14", "", "dave", "h4", ""}, true},
+                       C{{"14", "", "", "", ""}, true},  // a view without login and host
+                       C{{"15", "", "erin", "h5", ""}, false}}) {
+        const PickedSessionCheck check = CheckPickedSessions({c.picked}, now);
+        EXPECT_EQ(check.found.size(), c.found ? 1u : 0u) << c.picked.session << " " << c.picked.login;
+        EXPECT_EQ(check.ended, c.found ? Lines{} : Lines{c.picked.session}) << c.picked.session;
+        if (c.found) {
+            EXPECT_EQ(check.found[0].started, "Jan  1 2026 10:06");
+        }
+    }
 }
 
 }  // namespace

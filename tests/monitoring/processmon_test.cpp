@@ -276,6 +276,31 @@ TEST_F(ProcessMonTest, AKillOfAReusedSessionNumberKillsNothing) {
                           "These sessions have ended and are not killed:\n14") != messages.end());
 }
 
+// o'brien's session 12 ended after the view was read and mary's new session took the number: the
+// kill's fresh read shows 12 as mary's, so 12 is said ended and no question names her.
+TEST_F(ProcessMonTest, AKillNeverReachesAnotherLoginThatTookThePickedNumber) {
+    std::string script = AseScript();
+    const std::string obrien = "row 12 | o'brien | h2 | Jan  1 2026 10:00:00:000AM";
+    script.replace(script.find(obrien), obrien.size(), "row 12 | mary | h5 | Jan  1 2026 11:00:00:000AM");
+    StartSession(Server::Ase, script);
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    ASSERT_TRUE(ChooseView(w, "Processes"));
+    w->SG1->selectRow(2);
+    ASSERT_EQ(Trim(w->SG1->Grid().Cells(5, 2)), "o'brien");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBKillClick();
+    ASSERT_TRUE(PumpUntil([this] {
+        return !adminwindow::Holding(stub_->Statements(), "convert(varchar(12),spid)").empty();
+    }));
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    const Lines messages = dialogs_.Messages();
+    EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                          "These sessions have ended and are not killed:\n12") != messages.end());
+    for (const std::string& m : messages) EXPECT_EQ(m.find("mary"), std::string::npos) << m;
+    EXPECT_TRUE(adminwindow::Holding(stub_->Statements(), "kill").empty());
+}
+
 // The picked session is followed through a refresh by its number, login and host. Session 12's login
 // ended and another login, alike in its first 30 characters, took the number from the same host:
 // the grid shows each login whole (the stub answers a char(30) read with the first 30 characters,

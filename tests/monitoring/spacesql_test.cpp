@@ -37,13 +37,18 @@ TEST(SpaceSql, AseBeforeAndAfterPageSizes) {
     const SpaceTables t = SpaceWorkTables();
     const Lines old = AseSpaceWorkBatch({"SYB", 120}, t, "pubs2");
     EXPECT_EQ(old[2],
-              "select distinct a.dbid,a.name,sum(b.size/512),convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0)"
+              "select distinct a.dbid,a.name,sum(b.size/512),convert(int,sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)"
               "*2048./1048576))");
     EXPECT_EQ(old[6], "and a.name='pubs2'");
     const Lines now = AseSpaceWorkBatch({"SYB", 150}, t, "all");
     EXPECT_EQ(now[2],
               "select distinct a.dbid,a.name,sum(b.size/(1048576/@@maxpagesize)),convert(int,sum(curunreservedpgs("
-              "b.dbid, b.lstart,0)*@@maxpagesize/1048576.0))");
+              "b.dbid,b.lstart,b.unreservedpgs)*@@maxpagesize/1048576.0))");
+    // Free pages as the server holds them now: a database not open answers the count kept at its
+    // last close (the third argument), never 0; sysusages' own count alone is stale while it fills.
+    EXPECT_EQ(now[10], "select distinct a.dbid,a.name,sum(b.size/(1048576/@@maxpagesize)),"
+                       "sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)/(1048576/@@maxpagesize))");
+    for (const std::string& l : now) EXPECT_EQ(l.find(",0)"), std::string::npos) << l;
     EXPECT_EQ(now.size(), old.size() - 2);
     EXPECT_EQ(AseLogFreeQuery({"SYB", 120}, "o'db"),
               Lines{"select lct_admin('logsegment_freepages',db_id('o''db')) * 2 /1024"});
@@ -65,7 +70,7 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
     EXPECT_EQ(odd[2], "from [my db]..syssegments ds, master..sysdevices dv,");
     EXPECT_EQ(AseSegmentQuery({"SYB", 120}, "pubs2")[0],
               "select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=usg.size/512,'free_MB'=convert(int,"
-              "curunreservedpgs(usg.dbid,usg.lstart,0)*2048.0/1048576)");
+              "curunreservedpgs(usg.dbid,usg.lstart,usg.unreservedpgs)*2048.0/1048576)");
 }
 
 TEST(SpaceSql, SqlServerCountsUsedPagesOncePerDatabase) {
@@ -112,13 +117,31 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
                      "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes",
                      "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files",
                      "                GROUP BY tablespace_name) d,",
-                     "               (SELECT tablespace_name,Sum(bytes_free) bytes FROM "
-                     "v$temp_space_header",
+                     "               (SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space",
                      "                GROUP BY tablespace_name) f",
                      "        WHERE  d.tablespace_name = f.tablespace_name(+)) a",
                      "WHERE  a.tablespace_name='USERS'", "order by 1 ;"});
-    EXPECT_EQ(OracleSpaceQuery("USERS"), expected);
-    EXPECT_EQ(OracleSpaceQuery("all").size(), expected.size() - 2);
+    EXPECT_EQ(OracleSpaceQuery("USERS", 112), expected);
+    EXPECT_EQ(OracleSpaceQuery("all", 190).size(), expected.size() - 2);
+    // TEMP after a large sort: its header counts the sort's extents as used for good. Before 11g
+    // the free space is the files' bytes less the blocks the sort segments hold now.
+    const Lines old = OracleSpaceQuery("TEMP", 102);
+    const Lines oldTemp(old.begin() + 11, old.end());
+    EXPECT_EQ(oldTemp,
+              (Lines{select,
+                     "FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
+                     "               round(((d.bytes-nvl(f.bytes,0))/1024/1024),0) free_mb,",
+                     "               d.bytes size_bytes,(d.bytes-nvl(f.bytes,0)) free_bytes",
+                     "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files",
+                     "                GROUP BY tablespace_name) d,",
+                     "               (SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes FROM "
+                     "v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name = t.tablespace_name",
+                     "                GROUP BY ss.tablespace_name) f",
+                     "        WHERE  d.tablespace_name = f.tablespace_name(+)) a",
+                     "WHERE  a.tablespace_name='TEMP'", "order by 1 ;"}));
+    for (const int version : {0, 92, 102, 112, 190})
+        for (const std::string& l : OracleSpaceQuery("all", version))
+            EXPECT_EQ(l.find("v$temp_space_header"), std::string::npos) << version << l;
     // The scope list offers every tablespace, the full ones too.
     EXPECT_EQ(SpaceScopeQuery({"ORA", 102}, ""),
               (Lines{"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"}));

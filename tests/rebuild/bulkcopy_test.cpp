@@ -84,7 +84,7 @@ TEST(BcpErrors, FromTheFirstErrorLineOn) {
 TEST(RebuildSql, SpaceAndSettings) {
     EXPECT_EQ(
         RebuildSpaceSql(1, "o'db"),
-        (Lines{"select convert(int,sum(curunreservedpgs(b.dbid, b.lstart,0))*(@@maxpagesize/1024.)/1024)",
+        (Lines{"select convert(int,sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs))*(@@maxpagesize/1024.)/1024)",
                "from master.dbo.sysdatabases a, master.dbo.sysusages b",
                "where a.dbid = b.dbid and b.segmap <> 4", "and a.name = 'o''db'"}));
     EXPECT_EQ(PrepareTargetSql("new db", 0), (Lines{"use master", "exec sp_configure 'allow updates',1",
