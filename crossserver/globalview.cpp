@@ -179,21 +179,46 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
 
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database) {
+    if (lines.empty()) return;
     const std::string sep = grid.splitComma ? "," : "~";
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        std::vector<std::string> fields = SplitFields(line, sep, FieldTrim::All);
-        std::vector<std::string> lead;
-        if (!grid.headerDone) {
-            grid.headerDone = true;
-            lead = {"Sr#"};
-            if (!grid.withoutServer) lead.push_back("Server");
-            if (grid.withDatabase) lead.push_back("Database");
-            lead.insert(lead.end(), fields.begin(), fields.end());
-            grid.rows.insert(grid.rows.begin(), lead);
-            continue;
+    const size_t leadCount = 1 + (grid.withoutServer ? 0 : 1) + (grid.withDatabase ? 1 : 0);
+    const std::vector<std::string> titles = SplitFields(lines[0], sep, FieldTrim::All);
+    const bool first = !grid.headerDone;
+    std::vector<std::string> sortedTitles = titles;
+    std::sort(sortedTitles.begin(), sortedTitles.end());
+    if (first) {
+        grid.firstTitles = sortedTitles;
+        grid.headerDone = true;
+        std::vector<std::string> header = {"Sr#"};
+        if (!grid.withoutServer) header.push_back("Server");
+        if (grid.withDatabase) header.push_back("Database");
+        header.insert(header.end(), titles.begin(), titles.end());
+        grid.rows.insert(grid.rows.begin(), std::move(header));
+    }
+    // The grid column of each of this output's fields, by title; a field past the titles is untitled.
+    std::vector<size_t> place;
+    const bool other = !first && sortedTitles != grid.firstTitles;
+    auto columnOf = [&](size_t field) {
+        while (place.size() <= field) {
+            const size_t k = place.size();
+            const std::string title = k < titles.size() ? titles[k] : std::string();
+            size_t seen = 0;
+            for (size_t j = 0; j < k; ++j) seen += (j < titles.size() ? titles[j] : std::string()) == title;
+            std::vector<std::string>& header = grid.rows.front();
+            size_t column = 0;
+            for (size_t c = leadCount; c < header.size() && !column; ++c)
+                if (header[c] == title && seen-- == 0) column = c;
+            if (!column) {
+                header.push_back(title);
+                column = header.size() - 1;
+            }
+            place.push_back(column);
         }
-        if (i == 0) continue;
+        return place[field];
+    };
+    for (size_t k = 0; k < titles.size(); ++k) columnOf(k);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::string> fields = SplitFields(lines[i], sep, FieldTrim::All);
         if (grid.splitComma) {
             std::int64_t sum = 0;
             for (const std::string& f : fields) {
@@ -202,14 +227,18 @@ void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& l
             }
             fields.push_back(std::to_string(sum));
         }
-        lead = {std::to_string(grid.rows.size())};
-        if (!grid.withoutServer) lead.push_back(server);
-        if (grid.withDatabase) lead.push_back(database);
-        lead.insert(lead.end(), fields.begin(), fields.end());
-        // A server answering with more columns than the first widens the header.
-        if (lead.size() > grid.rows.front().size()) grid.rows.front().resize(lead.size());
-        grid.rows.push_back(std::move(lead));
+        std::vector<std::string> row = {std::to_string(grid.rows.size())};
+        if (!grid.withoutServer) row.push_back(server);
+        if (grid.withDatabase) row.push_back(database);
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const size_t column = columnOf(k);
+            if (row.size() <= column) row.resize(column + 1);
+            row[column] = fields[k];
+        }
+        grid.rows.push_back(std::move(row));
     }
+    if (other && std::find(grid.otherColumns.begin(), grid.otherColumns.end(), server) == grid.otherColumns.end())
+        grid.otherColumns.push_back(server);
 }
 
 void AppendTotalRow(GlobalViewGrid& grid) {
@@ -451,6 +480,9 @@ void RunGlobalView(
     for (size_t i = 0; i < n; ++i)
         for (const auto& piece : results[i].pieces)
             MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database);
+    for (const std::string& server : grid.otherColumns)
+        say("Info: " + server + " answered with other columns than the first server: its values stand under "
+            "their own titles");
     for (std::thread& t : threads) t.join();
     if (!notRun.empty()) {
         std::sort(notRun.begin(), notRun.end());

@@ -97,12 +97,17 @@ struct GlobalViewGrid {
     bool withDatabase = false;   // a "Database" column after "Server"
     bool withoutServer = false;  // "ReplicationFlow": the fields follow "Sr#" at once
     bool splitComma = false;     // split mode 3: fields at ",", a row total appended
+    // The servers whose answer had other titles than the first answer's, each once, in order.
+    std::vector<std::string> otherColumns;
+    std::vector<std::string> firstTitles;  // the first answer's titles, sorted
 };
 
-// Merges one output: its first line is the header (taken from the first output with any line) and
-// a later output's first line is skipped; every other line is a row, whatever words it holds (the
-// filter has left out the client's messages). A row with more fields than the header widens the
-// header with empty titles.
+// Merges one output: its first line is its header, every other line a row, whatever words it holds
+// (the filter has left out the client's messages). The first output's titles are the grid's; a
+// later output's values go under the columns of their own titles (the n-th of a title repeated
+// under the n-th column of it), and a title the grid lacks adds a column, its server noted in
+// `otherColumns`: servers of different versions answer one query with other columns. A row with
+// more fields than its header puts them in untitled columns, widening the header.
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
                          const std::string& server, const std::string& database);
 

@@ -470,11 +470,13 @@ std::vector<std::string> GlobalViewConfigurationScript(const std::string& kind, 
         return Append(l, {"where b.config = c.config and b.parent != 19 and b.config != 19",
                           "and c.type is not NULL ", "and b.name " + filter});
     }
+    // From 2005 sysconfigures' comment is the option's description, not its name: the options are
+    // read and picked by name, under the titles 2000 answers with.
     if (kind == "SQL" && version > 20000)
-        return {"select 'parameter'=b.comment",
-                ",'config_value'=b.value,'run_value'=isnull(convert(varchar(90),c.value),'0')",
-                "from master..sysconfigures b, master..syscurconfigs c", "where b.config = c.config",
-                "and b.comment " + filter};
+        return {"select 'parameter'=" + WholeNameSql("SQL", "name") +
+                    ",'minimum'=convert(varchar(30),minimum),'maximum'=convert(varchar(30),maximum),",
+                "'config_value'=convert(varchar(30),value),'run_value'=convert(varchar(30),value_in_use)",
+                "from sys.configurations", "where name " + filter};
     if (kind == "SQL")
         return {"select 'parameter'=dv.name,'minimum'=dv.low,'maximum'=dv.high,",
                 "'config_value'=b.value,'run_value'=isnull(convert(char(20),c.value),'0')",
@@ -484,7 +486,7 @@ std::vector<std::string> GlobalViewConfigurationScript(const std::string& kind, 
                 " and dv.number = b.config",
                 " and dv.name " + filter};
     if (kind == "ORA")
-        return {"select " + WholeNameSql("ORA", "name") + " parameter,substr(value,1,70) value,",
+        return {"select " + WholeNameSql("ORA", "name") + " parameter,value,",
                 "ISDEFAULT ,ISSES_MODIFIABLE ,ISSYS_MODIFIABLE,DESCRIPTION ", "from v$parameter ",
                 "where name " + filter};
     return {};
@@ -663,15 +665,17 @@ std::vector<std::string> DbSpaceTotalScript(const DbSpaceSums& s) {
 std::vector<std::string> OracleMemoryScript() {
     Lines l = {"set serveroutput on", "declare i number; j number;k number;l number;m number;n number;",
                "begin"};
+    // No group by: a sum over no rows is one row, so an instance without a java or large pool
+    // reads 0 for it instead of failing the block with ORA-01403. Pools by their exact names.
     const std::pair<const char*, const char*> parts[] = {
-        {"i", "where name = 'buffer_cache' group by name;"},
-        {"j", "where name = 'fixed_sga' group by name ;"},
-        {"k", "where name = 'log_buffer' group by name;"},
-        {"l", "where pool like '%java_pool%' group by pool;"},
-        {"m", "where pool like '%large_pool%' group by pool;"},
-        {"n", "where pool like '%shared_pool%' group by pool;"}};
+        {"i", "where pool is null and name = 'buffer_cache';"},
+        {"j", "where pool is null and name = 'fixed_sga';"},
+        {"k", "where pool is null and name = 'log_buffer';"},
+        {"l", "where pool = 'java pool';"},
+        {"m", "where pool = 'large pool';"},
+        {"n", "where pool = 'shared pool';"}};
     for (const auto& [var, where] : parts) {
-        l.push_back(std::string("select round((sum(bytes))/1024/1024,0) into ") + var + " from v$sgastat");
+        l.push_back(std::string("select nvl(round(sum(bytes)/1024/1024,0),0) into ") + var + " from v$sgastat");
         l.push_back(where);
     }
     l.push_back(

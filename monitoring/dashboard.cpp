@@ -584,7 +584,13 @@ void TFTopMonS::ShowResult(RunOutcome<DashboardResult>&& outcome) {
             }
         }
     }
-    if (r.network) DrawPoints(Chart3, "Network Health", *r.network);
+    if (r.network) {
+        // Each refresh charts what the interval added; the first reading only sets the base, and a
+        // restart (a counter that fell) sets a new one.
+        const std::optional<NamedCounts> growth = GrowthOfInterval(lastNetwork_, *r.network);
+        lastNetwork_ = r.network;
+        if (growth) DrawPoints(Chart3, "Network Health", *growth);
+    }
     if (r.memory) DrawPoints(Chart1, "Memory Health", *r.memory);
     Label15->show();
     // The time of the last refresh that reached the server.

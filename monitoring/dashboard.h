@@ -108,6 +108,7 @@ class TFTopMonS : public ModuleWindow {
     bool refreshWaiting_ = false;
     bool rateWarned_ = false;
     std::optional<ResourceCounters> lastResources_;  // the previous refresh's tick counters
+    std::optional<NamedCounts> lastNetwork_;         // the previous refresh's network counters
     StringList scratch_;
     WorkerRun<DashboardResult> refresh_;
 };

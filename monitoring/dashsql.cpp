@@ -194,11 +194,6 @@ Lines RepPanelScript(int panel, const MonitorServer& s, const std::string& d) {
 }
 
 Lines ConfiguredConnectionsQuery(const MonitorServer& s, const std::string& rssdDatabase) {
-    if (s.kind == "SQL")
-        return {"select 'conn'=isnull(convert(char(20),c.value),'0') from master..sysconfigures b, "
-                "master..syscurconfigs c,master..spt_values v",
-                "where v.type = 'C' and v.number = c.config and v.number = b.config and v.name like "
-                "'%user connections%' "};
     if (s.kind == "REP") {
         Lines q = RssdLimitQuery(rssdDatabase);
         if (!q.empty()) q.emplace_back("go");
@@ -245,7 +240,8 @@ Lines MemoryQuery(const MonitorServer& s) {
              "from master..sysconfigures b, master..syscurconfigs c",
              "where b.config = c.config and b.parent != 19 and b.config != 19",
              "and c.type is not NULL",
-             "and c.defvalue != c.value2 and c.type != 'read-only' and b.name != 'configuration file'",
+             // At its default a setting still holds memory: 'max memory' is the chart's total.
+             "and c.type != 'read-only' and b.name != 'configuration file'",
              "and b.name  in ('max memory','procedure cache size')",
              "union"};
     } else if (s.kind == "ORA") {
@@ -312,6 +308,19 @@ std::optional<ResourceShares> ShareOfInterval(const std::optional<ResourceCounte
         return static_cast<int>(static_cast<double>(part) * 100.0 / all);
     };
     return ResourceShares{share(busy), share(idle), share(io)};
+}
+
+std::optional<NamedCounts> GrowthOfInterval(const std::optional<NamedCounts>& previous, const NamedCounts& now) {
+    if (!previous || previous->size() != now.size()) return std::nullopt;
+    NamedCounts growth;
+    for (size_t i = 0; i < now.size(); ++i) {
+        // Paired by name, never by position.
+        const auto was = std::find_if(previous->begin(), previous->end(),
+                                      [&](const auto& p) { return p.first == now[i].first; });
+        if (was == previous->end() || now[i].second < was->second) return std::nullopt;
+        growth.push_back({now[i].first, now[i].second - was->second});
+    }
+    return growth;
 }
 
 std::vector<std::pair<std::string, long long>> MemoryPoints(const MonitorServer& s, const Lines& lines) {

@@ -431,12 +431,17 @@ std::vector<std::string> ChoiceListItems(const MonitorServer& s, const std::stri
 std::vector<std::string> ConnectionLimitQuery(const MonitorServer& s) {
     if (IsKind(s, "SYB"))
         return {"select c.value2 from master..sysconfigures b, master..syscurconfigs c",
-                "where b.config = c.config and b.name like '%user connections%' "};
+                "where b.config = c.config and b.name = 'number of user connections' "};
+    // SQL Server's 'user connections' 0 sets no limit of its own: the server takes up to
+    // @@max_connections, which is then the limit the sessions count against.
+    if (IsKind(s, "SQL") && SqlNewer(s))
+        return {"select convert(char(20),case when value_in_use = 0 then @@max_connections else value_in_use end)",
+                "from sys.configurations where name = 'user connections' "};
     if (IsKind(s, "SQL"))
-        return {"select isnull(convert(char(20),c.value),'0') from master..sysconfigures b, "
-                "master..syscurconfigs c,master..spt_values v",
-                "where v.type = 'C' and v.number = c.config and v.number = b.config and v.name like "
-                "'%user connections%' "};
+        return {"select isnull(convert(char(20),case when c.value = 0 then @@max_connections else c.value end),"
+                "'0') from master..sysconfigures b, master..syscurconfigs c,master..spt_values v",
+                "where v.type = 'C' and v.number = c.config and v.number = b.config and v.name = "
+                "'user connections' "};
     if (IsKind(s, "ORA") && s.version >= 100)
         return {"select substr(value,1,50) from v$parameter where name = 'processes' ;"};
     return {};

@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
@@ -383,8 +385,6 @@ void TFDataGraph::CBGraphTypeChange() {
         // Every row is a point, a repeated label too.
         FillCategoryAxis(categories, drawn_);
     }
-    qreal low = 0, high = 1;
-    bool onePoint = false;
     for (size_t n = 0; n < drawn_.series.size(); ++n) {
         const GraphSeries& s = drawn_.series[n];
         const QColor colour(QRgb(s.colour));
@@ -394,7 +394,8 @@ void TFDataGraph::CBGraphTypeChange() {
             set->setColor(colour);
             QList<qreal> heights;
             heights.reserve(static_cast<qsizetype>(s.points.size()));
-            for (const GraphPoint& p : s.points) heights.append(p.y);
+            // A gap keeps its place with no bar.
+            for (const GraphPoint& p : s.points) heights.append(p.gap ? 0 : p.y);
             set->append(heights);
             auto* bars = new QBarSeries;
             bars->append(set);
@@ -406,29 +407,48 @@ void TFDataGraph::CBGraphTypeChange() {
             slices->setHorizontalPosition(place.horizontal);
             slices->setPieSize(place.size);
             int k = 0;
-            for (const GraphPoint& p : s.points)
-                slices->append(Q(p.label), p.y)->setColor(QRgb(GraphSeriesColour(k++)));
+            for (const GraphPoint& p : s.points) {
+                const QRgb rgb = GraphSeriesColour(k++);
+                if (!p.gap) slices->append(Q(p.label), p.y)->setColor(rgb);
+            }
             series = slices;
         } else {
-            // Line and fast line alike: plain line series (no OpenGL offscreen).
-            auto* line = new QLineSeries;
-            line->setColor(colour);
-            // All points at once: one change for the chart to take in, not one per point.
-            QList<QPointF> points;
-            points.reserve(static_cast<qsizetype>(s.points.size()));
-            for (const GraphPoint& p : s.points) points.append(QPointF(p.x, p.y));
-            line->replace(points);
-            // A line of one point draws nothing: the point is shown.
-            if (s.points.size() == 1) {
-                line->setPointsVisible(true);
-                line->setMarkerSize(10);
-                onePoint = true;
+            // Line and fast line alike: plain line series (no OpenGL offscreen), one per run of
+            // values between gaps, so that no line bridges a missing value; the legend names the
+            // set once.
+            auto add = [&](QAbstractSeries* part, bool named) {
+                part->setName(QString::number(n));
+                chart->addSeries(part);
+                part->attachAxis(categories);
+                part->attachAxis(values);
+                if (!named)
+                    for (QLegendMarker* marker : chart->legend()->markers(part)) marker->setVisible(false);
+            };
+            bool named = false;
+            for (size_t from = 0; from < s.points.size();) {
+                if (s.points[from].gap) {
+                    ++from;
+                    continue;
+                }
+                size_t to = from;
+                while (to < s.points.size() && !s.points[to].gap) ++to;
+                auto* line = new QLineSeries;
+                line->setColor(colour);
+                // All points at once: one change for the chart to take in, not one per point.
+                QList<QPointF> points;
+                points.reserve(static_cast<qsizetype>(to - from));
+                for (size_t k = from; k < to; ++k) points.append(QPointF(s.points[k].x, s.points[k].y));
+                line->replace(points);
+                // A line of one point draws nothing: the point is shown.
+                if (to - from == 1) {
+                    line->setPointsVisible(true);
+                    line->setMarkerSize(10);
+                }
+                add(line, !named);
+                named = true;
+                from = to;
             }
-            series = line;
-        }
-        for (const GraphPoint& p : s.points) {
-            low = std::min(low, p.y);
-            high = std::max(high, p.y);
+            continue;
         }
         series->setName(QString::number(n));
         chart->addSeries(series);
@@ -437,9 +457,10 @@ void TFDataGraph::CBGraphTypeChange() {
             series->attachAxis(values);
         }
     }
-    // A lone point at the top of the range would be cut in half by the plot's edge.
-    const qreal headroom = onePoint ? (high - low) / 10 : 0;
-    if (values) values->setRange(low, high + headroom);
+    // The range comes from the figures drawn, with a margin: small fractions are not flattened
+    // onto a range that starts at 0 and spans at least 1.
+    const GraphRange range = GraphValueRange(drawn_);
+    if (values) values->setRange(range.low, range.high);
     if (!drawn_.error.empty()) Say(drawn_.error);
 }
 

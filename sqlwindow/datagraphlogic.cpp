@@ -1,6 +1,7 @@
 #include "sqlwindow/datagraphlogic.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/text/strings.h"
 #include "sqlwindow/completion.h"
@@ -26,14 +27,14 @@ void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode
             const bool marker = s > 0 && r == 0;
             if (mode == GraphQueryFor::Y) {
                 if (marker) y.push_back(kSeparator);
-                y.push_back(first);
+                y.push_back(row.empty() || row[0].null ? std::string() : first);
                 continue;
             }
             if (marker) x.push_back(kSeparator);
             x.push_back(first);
             if (mode == GraphQueryFor::XY) {
                 if (marker) y.push_back(kSeparator);
-                y.push_back(row.size() > 1 ? OneLine(row[1].text) : std::string());
+                y.push_back(row.size() > 1 && !row[1].null ? OneLine(row[1].text) : std::string());
             }
         }
     }
@@ -65,21 +66,53 @@ GraphContents ChartContents(const std::vector<std::string>& x, const std::vector
         series.colour = GraphSeriesColour(n);
         for (size_t k = at; k < end; ++k) {
             const std::string text = k < y.size() ? y[k] : std::string();
-            double value = 0;
-            try {
-                value = StrToFloat(text);
-            } catch (const std::exception& e) {
-                contents.error = e.what();
-                contents.series.push_back(std::move(series));
-                return contents;
+            GraphPoint point{static_cast<int>(k - at), 0, x[k]};
+            if (Trim(text).empty()) {
+                point.gap = true;
+            } else {
+                try {
+                    point.y = StrToFloat(text);
+                } catch (const std::exception& e) {
+                    if (contents.error.empty()) contents.error = e.what();
+                    point.gap = true;
+                }
             }
-            series.points.push_back({static_cast<int>(k - at), value, x[k]});
+            series.points.push_back(std::move(point));
         }
         contents.series.push_back(std::move(series));
         at = end + 1;
         ++n;
     }
     return contents;
+}
+
+GraphRange GraphValueRange(const GraphContents& contents) {
+    bool any = false, bars = false;
+    double low = 0, high = 0;
+    for (const GraphSeries& s : contents.series) {
+        if (s.kind == GraphSeriesKind::Pie) continue;
+        bars |= s.kind == GraphSeriesKind::Bar;
+        for (const GraphPoint& p : s.points) {
+            if (p.gap) continue;
+            low = any ? std::min(low, p.y) : p.y;
+            high = any ? std::max(high, p.y) : p.y;
+            any = true;
+        }
+    }
+    if (!any) return {};
+    if (bars) {
+        low = std::min(low, 0.0);
+        high = std::max(high, 0.0);
+    }
+    const double span = high - low;
+    if (span == 0) {
+        if (bars) return {};
+        const double margin = high != 0 ? std::abs(high) / 10 : 1;
+        return {low - margin, high + margin};
+    }
+    // A bar's base stays on the axis's edge.
+    const double margin = span / 20;
+    return {bars && low == 0 ? 0 : low - margin, bars && high == 0 ? 0 : high + margin};
 }
 
 std::vector<GraphAxisLabel> GraphAxisLabels(const GraphContents& contents, size_t most) {

@@ -13,8 +13,9 @@
 enum class GraphQueryFor { X, Y, XY };
 
 // Appends the first column (X or Y) and, for XY, the second (Y) of every row, a line break inside a
-// value turned into a blank; before the first row of every set after the first, "----" goes into
-// each list that receives a value.
+// value turned into a blank and a NULL value into an empty line (no value, never the text "NULL");
+// before the first row of every set after the first, "----" goes into each list that receives a
+// value.
 void FillGraphLists(const std::vector<ScriptResultSet>& sets, GraphQueryFor mode,
                     std::vector<std::string>& x, std::vector<std::string>& y);
 
@@ -24,6 +25,7 @@ struct GraphPoint {
     int x = 0;
     double y = 0;
     std::string label;
+    bool gap = false;  // no value (NULL, or a text that is no number): nothing drawn at x
 };
 struct GraphSeries {
     GraphSeriesKind kind = GraphSeriesKind::Line;
@@ -32,7 +34,7 @@ struct GraphSeries {
 };
 struct GraphContents {
     std::vector<GraphSeries> series;
-    // The conversion error that stopped the drawing; the series before it stay.
+    // The first Y that is no number, said once; it is a gap and the drawing goes on.
     std::string error;
 };
 
@@ -42,9 +44,19 @@ GraphSeriesKind GraphKindOf(const std::string& graphType);
 unsigned GraphSeriesColour(int series);
 // One series per block of X (blocks split at "----"), points at 0, 1, ... labelled by X, one per
 // line however often a label repeats, their height the Y line read with "." as the decimal point as
-// it is, fractions kept (a text that is no finite number is refused as a conversion error).
+// it is, fractions kept. An empty Y (a NULL) is a gap; so is a text that is no finite number, the
+// first of them named in `error`; the points and sets after a gap are drawn all the same.
 GraphContents ChartContents(const std::vector<std::string>& x, const std::vector<std::string>& y,
                             const std::string& graphType);
+
+// The value axis's range: from the lowest to the highest value drawn (gaps and pies left out), with
+// a margin of a twentieth of the span on each side so that no point sits on the plot's edge; bars
+// keep their base, 0, in the range. A span of 0 takes a margin of a tenth of the value (1 for 0);
+// no value at all gives 0 to 1.
+struct GraphRange {
+    double low = 0, high = 1;
+};
+GraphRange GraphValueRange(const GraphContents& contents);
 
 // The labels of the X axis, in one pass over the longest series: every point's label where at most
 // `most` points are drawn, else every k-th point's (k the smallest that leaves at most `most`), so a

@@ -56,7 +56,9 @@ const std::vector<OraMonitor>& OraMonitors() {
          {"select namespace,round(gethitratio*100,2) GetHitRatio", "from v$librarycache"},
          "if Ratio < 90 then improve sql code"},
         {"LIB_CACHE_RELOAD",
-         {"select sum(pins) Executions,sum(reloads) Cache_MIsses,sum(reloads)/sum(pins) Ratio",
+         // The hint's ratio is a percent: reloads per hundred executions.
+         {"select sum(pins) Executions,sum(reloads) Cache_MIsses,"
+          "round(sum(reloads)*100/decode(sum(pins),0,null,sum(pins)),2) Ratio",
           "from v$librarycache"},
          "if Ratio > 1 then increase SHARED_POOL_SIZE"},
         {"LONG_RUNNING",
@@ -85,7 +87,8 @@ const std::vector<OraMonitor>& OraMonitors() {
           "SELECT 'Used ',sum(sharable_mem) Bytes", "from v$sqlarea "},
          ""},
         {"SORT",
-         {"SELECT d.value Disk,m.value Memory,round((d.value/m.value)*100,0) ratio",
+         // No sort in memory yet is no ratio, not ORA-01476.
+         {"SELECT d.value Disk,m.value Memory,round(d.value*100/decode(m.value,0,null,m.value),0) ratio",
           "from v$sysstat m, v$sysstat d", "where m.name = 'sorts (memory)'",
           "and d.name = 'sorts (disk)'"},
          "if Ratio > 5 then increase pga_aggregate"},

@@ -252,6 +252,34 @@ TEST(GlobalViewGridTest, SplitModeThreeSumsAndUnfolds) {
     EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "O1", "3", "4", "5", "12"}));
 }
 
+// Servers of different versions answer one query with other columns: each value stands under its
+// own title, a title the first answer lacked adds a column, and the server is noted.
+TEST(GlobalViewGridTest, AnswersOfOtherVersionsArePlacedByTitle) {
+    GlobalViewGrid grid;
+    MergeOutputIntoGrid(grid,
+                        {"name~minimum~maximum~config_value~run_value", "max degree of parallelism~0~32~0~0"},
+                        "MS2000", "");
+    MergeOutputIntoGrid(grid, {"name~config_value~run_value", "max degree of parallelism~4~4"}, "MS2008", "");
+    MergeOutputIntoGrid(grid, {"run_value~name~minimum~maximum~config_value", "1~fill factor~0~100~1"},
+                        "MS2000B", "");
+    MergeOutputIntoGrid(grid, {"name~value_in_use", "cost threshold~5"}, "MS2019", "");
+    using Row = std::vector<std::string>;
+    EXPECT_EQ(grid.rows[0], (Row{"Sr#", "Server", "name", "minimum", "maximum", "config_value", "run_value",
+                                 "value_in_use"}));
+    EXPECT_EQ(grid.rows[1], (Row{"1", "MS2000", "max degree of parallelism", "0", "32", "0", "0"}));
+    EXPECT_EQ(grid.rows[2], (Row{"2", "MS2008", "max degree of parallelism", "", "", "4", "4"}));
+    EXPECT_EQ(grid.rows[3], (Row{"3", "MS2000B", "fill factor", "0", "100", "1", "1"}));
+    EXPECT_EQ(grid.rows[4], (Row{"4", "MS2019", "cost threshold", "", "", "", "", "5"}));
+    // The same titles in another order are the same columns.
+    EXPECT_EQ(grid.otherColumns, (Row{"MS2008", "MS2019"}));
+    // A title repeated: the n-th under the n-th column of it.
+    GlobalViewGrid twice;
+    MergeOutputIntoGrid(twice, {"name~~", "a~1~2"}, "S1", "");
+    MergeOutputIntoGrid(twice, {"name~~", "b~3~4"}, "S2", "");
+    EXPECT_EQ(twice.rows[2], (Row{"2", "S2", "b", "3", "4"}));
+    EXPECT_TRUE(twice.otherColumns.empty());
+}
+
 TEST(GlobalViewGridTest, NoAnswerStillTotals) {
     GlobalViewGrid grid;
     AppendTotalRow(grid);

@@ -69,8 +69,9 @@ TEST(GlobalViewOptions, ListQueriesByVersionAndDatabase) {
     EXPECT_EQ(ApplyGlobalViewOption("SYB", 125, "Configuration", "pubs2").listQuery.size(), 6u);
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20000, "Configuration", "m").listQuery[2],
               "select 'parameter'=dv.name");
+    // From 2005 the options are offered by name: sysconfigures' comment is their description.
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20001, "Configuration", "m").listQuery[2],
-              "select 'parameter'=b.comment");
+              "select 'parameter'=convert(nvarchar(128),name)");
     EXPECT_EQ(ApplyGlobalViewOption("SQL", 20050, "Role", "my db").listQuery,
               (std::vector<std::string>{"use [my db]", "go", "select name from [my db]..sysusers ",
                                         "where uid > 16383 or uid = 0 "}));

@@ -165,8 +165,13 @@ TEST(GlobalViewServerScripts, ConfigurationPerKindAndVersion) {
          "and b.name  like 'max%'"},
         {"SQL", 20000, "select 'parameter'=dv.name,'minimum'=dv.low,'maximum'=dv.high,",
          " and dv.name  like 'max%'"},
-        {"SQL", 20050, "select 'parameter'=b.comment", "and b.comment  like 'max%'"},
-        {"ORA", 102, "select name parameter,substr(value,1,70) value,", "where name  like 'max%'"},
+        // From 2005 by name (comment is the description), under the titles 2000 answers with.
+        {"SQL", 20050,
+         "select 'parameter'=convert(nvarchar(128),name),'minimum'=convert(varchar(30),minimum),"
+         "'maximum'=convert(varchar(30),maximum),",
+         "where name  like 'max%'"},
+        // A value whole, however long (control_files).
+        {"ORA", 102, "select name parameter,value,", "where name  like 'max%'"},
     };
     for (const Case& c : cases) {
         const Lines l = GlobalViewConfigurationScript(c.kind, c.version, " like 'max%'");
@@ -236,9 +241,14 @@ TEST(GlobalViewServerScripts, SqlServerSpaceAndOracleMemory) {
         Lines{"select 'total_MB'=5000000150,'datasize_MB'=5000000120,'datafree_MB'=40,'logsize_MB'=30"});
     const Lines memory = OracleMemoryScript();
     EXPECT_EQ(memory[0], "set serveroutput on");
-    EXPECT_EQ(memory[3], "select round((sum(bytes))/1024/1024,0) into i from v$sgastat");
-    EXPECT_EQ(memory[4], "where name = 'buffer_cache' group by name;");
-    EXPECT_EQ(memory[14], "where pool like '%shared_pool%' group by pool;");
+    // An instance without a java or large pool reads 0 for it: no group by, so a sum over no rows
+    // is still one row and the block never fails with ORA-01403.
+    EXPECT_EQ(memory[3], "select nvl(round(sum(bytes)/1024/1024,0),0) into i from v$sgastat");
+    EXPECT_EQ(memory[4], "where pool is null and name = 'buffer_cache';");
+    EXPECT_EQ(memory[9], "select nvl(round(sum(bytes)/1024/1024,0),0) into l from v$sgastat");
+    EXPECT_EQ(memory[10], "where pool = 'java pool';");
+    EXPECT_EQ(memory[14], "where pool = 'shared pool';");
+    for (const std::string& line : memory) EXPECT_EQ(line.find("group by"), std::string::npos) << line;
     EXPECT_EQ(memory.back(), "end;");
     EXPECT_EQ(memory.size(), 17u);
 }

@@ -406,6 +406,29 @@ TEST(GlobalViewRun, ConfigurationPerServerVersion) {
     EXPECT_TRUE(HasLine(lines, "and b.name  like 'max%'"));
 }
 
+// SQL Server 2000 and 2008 answer "Configuration" with other columns: each value stands under its own
+// title, and the window says which server answered with other columns.
+TEST(GlobalViewRun, AnswersOfOtherColumnsArePlacedByTitleAndSaid) {
+    StandinFixture fx("[osql]\n");
+    GlobalViewRunSetup setup = RunSetup(fx, "SQL");
+    auto runner = [](const ClientScriptRequest& r, const ClientRunOptions&) {
+        ClientRunResult result;
+        result.exitCode = 0;
+        result.lines = r.login.server == "MS2000"
+                           ? std::vector<std::string>{"name~minimum~maximum~config_value~run_value",
+                                                      "fill factor~0~100~0~0"}
+                           : std::vector<std::string>{"name~config_value~run_value", "fill factor~80~80"};
+        return result;
+    };
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("MS2000"), Target("MS2008")}), setup, 1, nullptr, grid, m.Events(), runner);
+    ASSERT_EQ(grid.rows.size(), 3u);
+    EXPECT_EQ(grid.rows[2], (std::vector<std::string>{"2", "MS2008", "fill factor", "", "", "80", "80"}));
+    EXPECT_TRUE(m.Has("Info: MS2008 answered with other columns than the first server"));
+    EXPECT_FALSE(m.Has("Info: MS2000 answered"));
+}
+
 // Oracle's memory: the one output line unfolds into names and values, the total appended.
 TEST(GlobalViewRun, OracleMemoryUnfolds) {
     StandinFixture fx(

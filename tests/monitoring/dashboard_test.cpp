@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QXYSeries>
 #include <fstream>
 
 #include "common/odbc/gridrun.h"
@@ -102,7 +103,8 @@ TEST_F(DashboardTest, OneRefreshFillsPanelsAndDisplays) {
     EXPECT_NE(w->ProgressBar1->styleSheet().indexOf("red"), -1);
     // The first reading of the counters shows 0 and green bars.
     EXPECT_EQ(w->ResourceLabels[0]->text().toStdString(), "0%");
-    EXPECT_EQ(w->Chart3->chart()->series().size(), 3);
+    // The network counters count from the server's start: the first reading only sets the base.
+    EXPECT_EQ(w->Chart3->chart()->series().size(), 0);
     ASSERT_EQ(w->Chart1->chart()->series().size(), 3);
     EXPECT_EQ(w->Chart1->chart()->series()[2]->name().toStdString(), "unused");
     // A zoom refreshes at once and shows the panel enlarged.
@@ -159,6 +161,46 @@ TEST_F(DashboardTest, ResourceGaugesShowTheIntervalsShare) {
     }
     EXPECT_NE(w->ResourceBars[0]->styleSheet().indexOf("rgb(0,128,0)"), -1);
     EXPECT_EQ(w->ResourceBars[1]->value(), 60);
+}
+
+// The network chart shows what each interval added, never the totals since the server started; a
+// restart (a counter that fell) sets a new base and the chart keeps what it showed.
+TEST_F(DashboardTest, NetworkChartShowsEachIntervalsGrowth) {
+    auto counters = [](const std::string& received, const std::string& sent) {
+        std::string script = Script();
+        const std::string from = "  row packet_received | 5000\n  row packet_sent | 6000\n";
+        return script.replace(script.find(from), from.size(),
+                              "  row packet_received | " + received + "\n  row packet_sent | " + sent + "\n");
+    };
+    StartSession(Server::Ase, counters("900000000", "800000000"));
+    TFTopMonS* w = Open();
+    ASSERT_TRUE(Refreshed(w));
+    w->Timer1->stop();
+    auto points = [w] {
+        std::vector<std::pair<std::string, double>> out;
+        for (QAbstractSeries* s : w->Chart3->chart()->series()) {
+            auto* xy = static_cast<QXYSeries*>(s);
+            out.push_back({s->name().toStdString(), xy->count() ? xy->at(0).y() : -1});
+        }
+        return out;
+    };
+    EXPECT_TRUE(points().empty());
+    struct Step {
+        std::string received, sent;
+        std::vector<std::pair<std::string, double>> shown;
+    };
+    const std::vector<Step> steps = {
+        {"900000600", "800000050", {{"packet_errors", 0}, {"packet_received", 600}, {"packet_sent", 50}}},
+        {"900000700", "800000050", {{"packet_errors", 0}, {"packet_received", 100}, {"packet_sent", 0}}},
+        {"40", "60", {{"packet_errors", 0}, {"packet_received", 100}, {"packet_sent", 0}}},  // restarted
+        {"70", "61", {{"packet_errors", 0}, {"packet_received", 30}, {"packet_sent", 1}}},
+    };
+    for (const Step& step : steps) {
+        stub_->WriteScript(counters(step.received, step.sent));
+        w->SBRefreshClick();
+        ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+        EXPECT_EQ(points(), step.shown) << step.received;
+    }
 }
 
 // A Cancel ends the refresh and the timer runs on, unless the user turned it off (a rate of 0).

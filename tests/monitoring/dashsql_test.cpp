@@ -54,6 +54,8 @@ TEST(DashboardSql, ReplicationPanels) {
     EXPECT_EQ(UsedConnectionsQuery({"REP", 150}), (Lines{"admin who", "go"}));
     EXPECT_TRUE(MemoryQuery({"SQL", 20050}).empty());
     EXPECT_EQ(MemoryQuery({"SYB", 125}).size(), 11u);
+    // 'max memory' and 'procedure cache size' are read at their defaults too: the chart's total.
+    for (const std::string& l : MemoryQuery({"SYB", 157})) EXPECT_EQ(l.find("defvalue"), std::string::npos) << l;
     EXPECT_EQ(MemoryQuery({"SYB", 120}).size(), 9u);
 }
 
@@ -132,6 +134,21 @@ TEST(DashboardFigures, MemoryPoints) {
     EXPECT_EQ(PointColour(10), 0x808000u);
     EXPECT_EQ(ReadNameValue(" cpu_busy ^  42").value, 42);
     EXPECT_FALSE(ReadNameValue("x^4.5").number);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DashboardFigures, NetworkGrowthOfTheInterval) {
+    const NamedCounts first = {{"packet_errors", 3}, {"packet_received", 1000}};
+    EXPECT_FALSE(GrowthOfInterval(std::nullopt, first));
+    // Paired by name: the server's row order may change between readings.
+    EXPECT_EQ(GrowthOfInterval(first, {{"packet_received", 1500}, {"packet_errors", 3}}),
+              (NamedCounts{{"packet_received", 500}, {"packet_errors", 0}}));
+    EXPECT_FALSE(GrowthOfInterval(first, {{"packet_errors", 0}, {"packet_received", 1500}}));  // restarted
+    EXPECT_FALSE(GrowthOfInterval(first, {{"packet_errors", 3}, {"packet_sent", 1500}}));
+    EXPECT_FALSE(GrowthOfInterval(first, {{"packet_errors", 3}}));
 }
 
 }  // namespace

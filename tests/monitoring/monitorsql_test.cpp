@@ -1,5 +1,6 @@
 // The process monitor's statements per view, kind and version, compared as exact text.
 #include "monitoring/monitorsql.h"
+#include "monitoring/dashsql.h"
 
 #include <gtest/gtest.h>
 
@@ -413,7 +414,19 @@ TEST(ChoiceLists, QueriesAndItems) {
 TEST(ConnectionLimit, PerKind) {
     EXPECT_EQ(ConnectionLimitQuery({"SYB", 125}),
               (Lines{"select c.value2 from master..sysconfigures b, master..syscurconfigs c",
-                     "where b.config = c.config and b.name like '%user connections%' "}));
+                     "where b.config = c.config and b.name = 'number of user connections' "}));
+    // 'user connections' 0 is no limit of 0: the server then takes up to @@max_connections.
+    EXPECT_EQ(ConnectionLimitQuery({"SQL", 20000}),
+              (Lines{"select isnull(convert(char(20),case when c.value = 0 then @@max_connections else c.value "
+                     "end),'0') from master..sysconfigures b, master..syscurconfigs c,master..spt_values v",
+                     "where v.type = 'C' and v.number = c.config and v.number = b.config and v.name = "
+                     "'user connections' "}));
+    EXPECT_EQ(ConnectionLimitQuery({"SQL", 20080}),
+              (Lines{"select convert(char(20),case when value_in_use = 0 then @@max_connections else "
+                     "value_in_use end)",
+                     "from sys.configurations where name = 'user connections' "}));
+    // The dashboard's gauge counts against the same limit.
+    EXPECT_EQ(ConfiguredConnectionsQuery({"SQL", 20080}, ""), ConnectionLimitQuery({"SQL", 20080}));
     EXPECT_EQ(ConnectionLimitQuery({"ORA", 100}),
               Lines{"select substr(value,1,50) from v$parameter where name = 'processes' ;"});
     EXPECT_TRUE(ConnectionLimitQuery({"ORA", 92}).empty());

@@ -352,7 +352,7 @@ TEST_F(ProcessMonTest, APickIsNotCarriedToALoginAlikeInItsFirstThirtyCharacters)
 // it, and Kill takes it.
 TEST_F(ProcessMonTest, SqlServerBlockedViewListsTheIdleBlocker) {
     StartSession(Server::SqlServer, R"(
-match prefix select isnull(convert(char(20),c.value),'0')
+match prefix select convert(char(20),case when value_in_use = 0
   columns conn CHAR(20)
   row 100
 end

@@ -90,10 +90,61 @@ TEST(DataGraphLogic, FractionsRepeatedLabelsNinthColourAndANonNumber) {
     const GraphContents nine = ChartContents(x, y, "FastLine");
     ASSERT_EQ(nine.series.size(), 9u);
     EXPECT_EQ(nine.series[8].colour, GraphSeriesColour(0));
-    const GraphContents bad = ChartContents({"a", "----", "b", "c"}, {"1", "----", "2", "x"}, "Bar");
+    // A Y that is no number is a gap, named once; the points and sets after it are drawn.
+    const GraphContents bad =
+        ChartContents({"a", "----", "b", "c", "d", "----", "e"}, {"1", "----", "2", "x", "4", "----", "y"}, "Bar");
     EXPECT_EQ(bad.error, "'x' is not a valid floating point value");
-    ASSERT_EQ(bad.series.size(), 2u);
-    EXPECT_EQ(bad.series[1].points.size(), 1u);
+    ASSERT_EQ(bad.series.size(), 3u);
+    ASSERT_EQ(bad.series[1].points.size(), 3u);
+    EXPECT_TRUE(bad.series[1].points[1].gap);
+    EXPECT_FALSE(bad.series[1].points[2].gap);
+    EXPECT_EQ(bad.series[1].points[2].y, 4);
+    EXPECT_TRUE(bad.series[2].points[0].gap);
+}
+
+// A NULL is no value: an empty line in the list, never the text "NULL", and a gap in the chart;
+// the rows after it and the later result sets are drawn.
+TEST(DataGraphLogic, ANullIsAGapAndTheRestIsDrawn) {
+    ScriptResultSet first = Set({{"mon", "0.002"}, {"tue", "x"}, {"wed", "0.005"}});
+    first.rows[1][1] = {"NULL", true};
+    const std::vector<ScriptResultSet> sets = {first, Set({{"thu", "0.004"}})};
+    Lines x, y;
+    FillGraphLists(sets, GraphQueryFor::XY, x, y);
+    EXPECT_EQ(y, (Lines{"0.002", "", "0.005", "----", "0.004"}));
+    const GraphContents c = ChartContents(x, y, "Line");
+    EXPECT_TRUE(c.error.empty());
+    ASSERT_EQ(c.series.size(), 2u);
+    ASSERT_EQ(c.series[0].points.size(), 3u);
+    EXPECT_TRUE(c.series[0].points[1].gap);
+    EXPECT_EQ(c.series[0].points[2].y, 0.005);
+    EXPECT_EQ(c.series[1].points[0].y, 0.004);
+    // A varchar holding the word NULL is a value that is no number.
+    Lines word;
+    Lines none;
+    FillGraphLists({Set({{"NULL"}})}, GraphQueryFor::Y, none, word);
+    EXPECT_EQ(word, Lines{"NULL"});
+}
+
+// The value axis spans the figures with a margin: 0.002 to 0.005 fill the plot instead of lying
+// on the floor of a 0 to 1 range.
+TEST(DataGraphLogic, TheValueRangeComesFromTheFigures) {
+    struct C {
+        Lines y;
+        const char* type;
+        double low, high;
+    };
+    for (const C& c : {C{{"0.002", "0.005"}, "Line", 0.00185, 0.00515},
+                       C{{"-3", "", "7"}, "Line", -3.5, 7.5},
+                       C{{"250", "250"}, "FastLine", 225, 275},
+                       C{{"0", "0"}, "Line", -1, 1},
+                       C{{"0.002", "0.005"}, "Bar", 0, 0.00525},  // a bar keeps its base
+                       C{{"-4", "-2"}, "Bar", -4.2, 0},
+                       C{{"", ""}, "Line", 0, 1}}) {
+        const Lines x(c.y.size(), "a");
+        const GraphRange r = GraphValueRange(ChartContents(x, c.y, c.type));
+        EXPECT_NEAR(r.low, c.low, 1e-12) << c.y[0] << c.type;
+        EXPECT_NEAR(r.high, c.high, 1e-12) << c.y[0] << c.type;
+    }
 }
 
 // One value per line: a label holding a line break moves no bar onto another's label.
@@ -214,6 +265,35 @@ TEST_F(DataGraphTest, TwoResultSetsDrawTwoBarSeries) {
     EXPECT_EQ(first->barSets().at(0)->at(1), 2.7);
     EXPECT_EQ(first->barSets().at(0)->color(), QColor(255, 0, 0));
     EXPECT_EQ(chart->title(), "Sales");
+    EXPECT_TRUE(scripted_.Messages().empty());
+}
+
+// Small fractions with a NULL among them, drawn as lines: the value axis spans the figures, the NULL
+// is a gap no line bridges, and the rows after it and the next set are drawn.
+TEST_F(DataGraphTest, SmallFractionsAndANullAreDrawnToScale) {
+    auto w = std::make_unique<TFDataGraph>("DataGraph1");
+    w->resize(900, 700);
+    w->show();
+    QApplication::processEvents();
+    w->Memo1->setPlainText("mon\ntue\nwed\nthu\n----\nfri");
+    w->Memo2->setPlainText("0.002\n0.003\n\n0.005\n----\n0.004");
+    w->CBGraphType->setEditText("Line");
+    w->CBGraphTypeChange();
+    QChart* chart = w->Chart1->chart();
+    std::vector<std::vector<QPointF>> lines;
+    for (QAbstractSeries* s : chart->series())
+        if (auto* line = qobject_cast<QLineSeries*>(s)) {
+            const QList<QPointF> points = line->points();
+            lines.emplace_back(points.begin(), points.end());
+        }
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (std::vector<QPointF>{{0, 0.002}, {1, 0.003}}));
+    EXPECT_EQ(lines[1], (std::vector<QPointF>{{3, 0.005}}));
+    EXPECT_EQ(lines[2], (std::vector<QPointF>{{0, 0.004}}));
+    auto* values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).at(0));
+    ASSERT_NE(values, nullptr);
+    EXPECT_NEAR(values->min(), 0.00185, 1e-12);
+    EXPECT_NEAR(values->max(), 0.00515, 1e-12);
     EXPECT_TRUE(scripted_.Messages().empty());
 }
 

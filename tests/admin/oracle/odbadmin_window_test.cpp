@@ -165,7 +165,7 @@ TEST_F(ODBAdminWindowTest, MonitorRunsItsCatalogue) {
     w->CBMonitor->setCurrentIndex(16);
     w->CBMonitorChange();
     EXPECT_EQ(stub_->Statements(),
-              (Lines{"SELECT d.value Disk,m.value Memory,round((d.value/m.value)*100,0) ratio\n"
+              (Lines{"SELECT d.value Disk,m.value Memory,round(d.value*100/decode(m.value,0,null,m.value),0) ratio\n"
                      "from v$sysstat m, v$sysstat d\nwhere m.name = 'sorts (memory)'\n"
                      "and d.name = 'sorts (disk)'\norder by 1\n"}));
     EXPECT_TRUE(w->LDetail->isVisibleTo(w));

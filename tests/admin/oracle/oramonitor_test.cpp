@@ -42,6 +42,14 @@ TEST(OraMonitor, CatalogueNamesAndStatements) {
     EXPECT_EQ(pga[5], "and n.name = 'session pga memory'");
     EXPECT_EQ(uga[4], "and s.type ='USER'              ");
     EXPECT_EQ(OraMonitorSql("FILE_IO").size(), 12u);
+    // Both ratios are percents, as their hints read them, and an instance without executions or
+    // memory sorts yet gets no ratio rather than ORA-01476.
+    EXPECT_EQ(OraMonitorSql("LIB_CACHE_RELOAD"),
+              (Lines{"select sum(pins) Executions,sum(reloads) Cache_MIsses,"
+                     "round(sum(reloads)*100/decode(sum(pins),0,null,sum(pins)),2) Ratio",
+                     "from v$librarycache", "order by 1;"}));
+    EXPECT_EQ(OraMonitorSql("SORT")[0],
+              "SELECT d.value Disk,m.value Memory,round(d.value*100/decode(m.value,0,null,m.value),0) ratio");
     EXPECT_EQ(OraMonitorSql("sort"), Lines{});
     EXPECT_EQ(OraMonitorSql(""), Lines{});
 }
