@@ -237,7 +237,8 @@ void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& l
         }
         grid.rows.push_back(std::move(row));
     }
-    if (other && std::find(grid.otherColumns.begin(), grid.otherColumns.end(), server) == grid.otherColumns.end())
+    if (other &&
+        std::find(grid.otherColumns.begin(), grid.otherColumns.end(), server) == grid.otherColumns.end())
         grid.otherColumns.push_back(server);
 }
 

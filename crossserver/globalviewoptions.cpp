@@ -123,7 +123,8 @@ std::vector<std::string> ListQuery(const std::string& kind, int version, const s
                     "where b.config = c.config and b.parent != 19 and b.config != 19",
                     "and c.type is not NULL order by 1"};
         if (mss && version > 20000)
-            return {"select 'parameter'=" + WholeNameSql("SQL", "name"), "from sys.configurations", "order by 1"};
+            return {"select 'parameter'=" + WholeNameSql("SQL", "name"), "from sys.configurations",
+                    "order by 1"};
         if (mss)
             return {"select 'parameter'=dv.name",
                     "from master..sysconfigures b, master..syscurconfigs c,master..spt_values dv",

@@ -675,7 +675,8 @@ std::vector<std::string> OracleMemoryScript() {
         {"m", "where pool = 'large pool';"},
         {"n", "where pool = 'shared pool';"}};
     for (const auto& [var, where] : parts) {
-        l.push_back(std::string("select nvl(round(sum(bytes)/1024/1024,0),0) into ") + var + " from v$sgastat");
+        l.push_back(std::string("select nvl(round(sum(bytes)/1024/1024,0),0) into ") + var +
+                    " from v$sgastat");
         l.push_back(where);
     }
     l.push_back(

@@ -114,6 +114,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
         const std::string byId = "where b.dbid = db_id('" + p + "')";
         // sysusages counts pages of the server's own size.
         const std::string mb = AsePagesPerMegabyteSql(version);
+        const std::string freeMb = "sum(" + AseFreePagesSql("b") + "/" + mb + ")";
         head.insert(head.end(), {"insert " + t,
                                  "Select 'last dump tran',dumptrdate,''",
                                  "from master..sysdatabases ",
@@ -134,12 +135,12 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap = 4",
                                  "insert " + t,
-                                 "Select 'data free',convert(char(25),sum(" + AseFreePagesSql("b") + "/" + mb + ")),'' ",
+                                 "Select 'data free',convert(char(25)," + freeMb + "),'' ",
                                  usages,
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap != 4 group by b.dbid,a.name ",
                                  "insert " + t,
-                                 "Select 'log free',convert(char(25),sum(" + AseFreePagesSql("b") + "/" + mb + ")),'' ",
+                                 "Select 'log free',convert(char(25)," + freeMb + "),'' ",
                                  usages,
                                  byId,
                                  "and a.dbid = b.dbid and b.segmap = 4 group by b.dbid,a.name ",

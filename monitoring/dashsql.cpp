@@ -310,7 +310,8 @@ std::optional<ResourceShares> ShareOfInterval(const std::optional<ResourceCounte
     return ResourceShares{share(busy), share(idle), share(io)};
 }
 
-std::optional<NamedCounts> GrowthOfInterval(const std::optional<NamedCounts>& previous, const NamedCounts& now) {
+std::optional<NamedCounts> GrowthOfInterval(const std::optional<NamedCounts>& previous,
+                                            const NamedCounts& now) {
     if (!previous || previous->size() != now.size()) return std::nullopt;
     NamedCounts growth;
     for (size_t i = 0; i < now.size(); ++i) {

@@ -67,7 +67,8 @@ std::optional<ResourceShares> ShareOfInterval(const std::optional<ResourceCounte
 // @@pack_received and the others count from its start). None without an interval: no earlier
 // reading, or a counter that fell (a restart) or is missing from either reading.
 using NamedCounts = std::vector<std::pair<std::string, long long>>;
-std::optional<NamedCounts> GrowthOfInterval(const std::optional<NamedCounts>& previous, const NamedCounts& now);
+std::optional<NamedCounts> GrowthOfInterval(const std::optional<NamedCounts>& previous,
+                                            const NamedCounts& now);
 
 // The memory chart's points from its result rows (title line first); ASE adds "unused" only when a
 // total ("max memory", "total memory") was read.

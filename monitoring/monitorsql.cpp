@@ -48,8 +48,8 @@ std::vector<std::string> SessionLines(const MonitorServer& s, bool totals = fals
 
 void AddShortProcessSelect(std::vector<std::string>& q) {
     AddLines(q, {"select spid,status,'DB_Name'=" + WholeNameSql("SQL", "db_name(dbid)") + ",",
-                 "'Login_Name'=" + WholeNameSql("SQL", "loginame") + ",'Host'=" + WholeNameSql("SQL", "hostname") +
-                     ",'Program'=convert(char(30),program_name),",
+                 "'Login_Name'=" + WholeNameSql("SQL", "loginame") +
+                     ",'Host'=" + WholeNameSql("SQL", "hostname") + ",'Program'=convert(char(30),program_name),",
                  "'Cmd'=convert(char(30),cmd),blocked,cpu,physical_io,login_time,last_batch from "
                  "master..sysprocesses"});
 }
@@ -125,7 +125,8 @@ void OverrideOrder(const MonitorServer& s, const std::string& view, bool custom,
     } else if (IsKind(s, "SQL")) {
         // A saved column list reads sysprocesses, whose columns the order names then.
         const bool sessions = SqlNewer(s) && !custom;
-        if (view == "Top25DiskIO") order = sessions ? "order by es.reads+es.writes desc" : "order by physical_io desc";
+        if (view == "Top25DiskIO")
+            order = sessions ? "order by es.reads+es.writes desc" : "order by physical_io desc";
         if (view == "Top25CpuIO") order = sessions ? "order by es.cpu_time desc" : "order by cpu desc";
     } else if (IsKind(s, "ORA")) {
         if (view == "Top25DiskIO") order = "order by i.physical_reads desc";
@@ -216,8 +217,9 @@ void LocksQuery(const MonitorServer& s, std::vector<std::string>& q) {
         // The lock view of 2005 on names the mode itself. Only an object lock's entity is an object
         // id, named in its own database; a page, key or row lock's is a partition's.
         AddLines(q, {"select 'OBJECT'=" +
-                         WholeNameSql("SQL", "object_name(case when tl.resource_type = 'OBJECT' then "
-                                             "tl.resource_associated_entity_id end,tl.resource_database_id)") +
+                         WholeNameSql("SQL",
+                                      "object_name(case when tl.resource_type = 'OBJECT' then "
+                                      "tl.resource_associated_entity_id end,tl.resource_database_id)") +
                          ",'DBNAME'=" + WholeNameSql("SQL", "db_name(tl.resource_database_id)") +
                          ",'SPID'=tl.request_session_id",
                      ",'LOCKMODE'=tl.request_mode,'RESOURCE'=tl.resource_type,'LOCKSTATUS'=tl.request_status,"
@@ -231,14 +233,15 @@ void LocksQuery(const MonitorServer& s, std::vector<std::string>& q) {
         // syslockinfo counts modes from 0 (NULL), spt_values' 'L' rows from 1. object_name reads the
         // connection's database only: an object of another database is given by its id.
         AddLines(q, {"select 'OBJECT'=" +
-                         WholeNameSql("SQL", "case when pl.rsc_dbid = db_id() then object_name(pl.rsc_objid) end") +
+                         WholeNameSql("SQL",
+                                      "case when pl.rsc_dbid = db_id() then object_name(pl.rsc_objid) end") +
                          ",'OBJECT_ID'=pl.rsc_objid,"
                          "'DBNAME'=" +
                          WholeNameSql("SQL", "db_name(pl.rsc_dbid)") +
                          ",p.SPID,'STATUS'=convert(char(30),p.status)",
                      ",'LOCKCLASS'=convert(char(30),v.name),",
-                     "'LOGIN'=" + WholeNameSql("SQL", "p.loginame") + ",'HOST'=" + WholeNameSql("SQL", "p.hostname") +
-                         ",'PROGRAM'=convert(char(30),p.program_name),",
+                     "'LOGIN'=" + WholeNameSql("SQL", "p.loginame") + ",'HOST'=" +
+                         WholeNameSql("SQL", "p.hostname") + ",'PROGRAM'=convert(char(30),p.program_name),",
                      "'CMD'=convert(char(30),p.cmd)",
                      "from master..syslockinfo pl,master..sysprocesses p,master..spt_values v ",
                      "where p.spid = pl.req_spid and v.type = 'L' and v.number = pl.req_mode + 1"});
@@ -435,7 +438,8 @@ std::vector<std::string> ConnectionLimitQuery(const MonitorServer& s) {
     // SQL Server's 'user connections' 0 sets no limit of its own: the server takes up to
     // @@max_connections, which is then the limit the sessions count against.
     if (IsKind(s, "SQL") && SqlNewer(s))
-        return {"select convert(char(20),case when value_in_use = 0 then @@max_connections else value_in_use end)",
+        return {"select convert(char(20),case when value_in_use = 0 then @@max_connections "
+                "else value_in_use end)",
                 "from sys.configurations where name = 'user connections' "};
     if (IsKind(s, "SQL"))
         return {"select isnull(convert(char(20),case when c.value = 0 then @@max_connections else c.value end),"

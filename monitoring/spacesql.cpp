@@ -89,7 +89,8 @@ std::vector<std::string> AseSpaceWorkBatch(const MonitorServer& s, const SpaceTa
               "create table " + t.log + " (dbid smallint,dbname " + WholeNameType("SYB") +
                   ",logsize int,logfree int)",
               "insert " + t.log,
-              "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(" + AseFreePagesSql("b") + "/" + mb + ")",
+              "select distinct a.dbid,a.name,sum(b.size/" + mb + "),sum(" + AseFreePagesSql("b") + "/" + mb +
+                  ")",
               "from master.dbo.sysdatabases a, master.dbo.sysusages b",
               "where a.dbid = b.dbid and b.segmap = 4 ",
               "and a.status&32 !=32 and a.status&64!=64 and a.status&256!=256"});

@@ -50,11 +50,12 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
         // after its sort ended: after one large sort it would read full at every refresh.
         const bool sorts = part == 1 && version < 110;
         // f: the free bytes of each tablespace, or for sorts the bytes in use.
-        const std::string free = part == 0 ? "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space"
-                                 : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
-                                             "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
-                                             "= t.tablespace_name"
-                                           : "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space";
+        const std::string free =
+            part == 0 ? "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space"
+            : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
+                        "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
+                        "= t.tablespace_name"
+                      : "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space";
         const std::string freeBytes = sorts ? "(d.bytes-nvl(f.bytes,0))" : "nvl(f.bytes,0)";
         if (part) q.push_back("union");
         q.push_back(select);
@@ -65,7 +66,8 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                     (part == 0 ? "dba_data_files" : "dba_temp_files"));
         q.push_back("                GROUP BY tablespace_name) d,");
         q.push_back("               (" + free);
-        q.push_back(sorts ? "                GROUP BY ss.tablespace_name) f" : "                GROUP BY tablespace_name) f");
+        q.push_back(sorts ? "                GROUP BY ss.tablespace_name) f"
+                          : "                GROUP BY tablespace_name) f");
         q.push_back("        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
         for (size_t i = 0; i < conditions.size(); ++i)
             q.push_back((i ? "AND    " : "WHERE  ") + conditions[i]);
