@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/client/clientoutput.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/odbc/cellformat.h"
 #include "common/session/clientlogin.h"
@@ -26,10 +27,7 @@
 
 namespace {
 
-bool CountLine(const std::string& line) {
-    const std::string u = UpperCase(line);
-    return Trim(line).empty() || u.find(" AFFECTED") != std::string::npos || u.find(" SELECTED.") != std::string::npos;
-}
+bool CountLine(const std::string& line) { return Trim(line).empty() || IsRowCountLine(line); }
 
 // One run on the window's connection; the connection is opened when it is not (again after a lost
 // link).

@@ -23,11 +23,6 @@ bool IsTimeOfDay(const std::string& cell) {
     return HoldsText(cell, ":") && (HoldsText(upper, "AM") || HoldsText(upper, "PM"));
 }
 
-bool IsCountMessage(const std::string& line) {
-    std::string upper = UpperCase(line);
-    return HoldsText(upper, " AFFECTED") || HoldsText(upper, " SELECTED.");
-}
-
 std::string DropThroughTab(const std::string& line) {
     size_t tab = line.find('\t');
     return tab == std::string::npos ? line : line.substr(tab + 1);
@@ -52,6 +47,11 @@ void SplitOutputLine(const std::string& line, const std::string& separator,
 
 ClientGridReader::ClientGridReader(ClientKind kind, std::string separator)
     : kind_(kind), sep_(separator.empty() ? std::string("^") : std::move(separator)) {}
+
+void ClientGridReader::SetStartMark(std::string mark) {
+    startMark_ = std::move(mark);
+    started_ = startMark_.empty();
+}
 
 void ClientGridReader::SetBatchMarks(int firstLine, std::vector<BatchMark> marks) {
     marks_ = std::move(marks);
@@ -85,6 +85,21 @@ bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGri
             return false;
         }
         ++linesDone_;
+        if (!started_) {
+            // What the framing prints ahead of the run's start ("Changed database context to 'pubs'.")
+            // is no result; only an error there is shown, with the lines that say why.
+            if (TrimRight(raw) == startMark_) {
+                started_ = true;
+                continue;
+            }
+            if (!framingErrors_.Add(raw, IsErrorLine(raw, errorWords))) continue;
+        }
+        // A count is the client's own line, whole: a row that holds such words stays a row.
+        if (IsRowCountLine(raw)) {
+            if (!pending_.empty()) WriteRow(grid);
+            countText_ = "Rows Affected: " + RowCountOf(raw) + (kind_ == ClientKind::Oracle ? "" : " ");
+            continue;
+        }
         if (nextMark_ < marks_.size() && TrimRight(raw) == marks_[nextMark_].text) {
             // Between two batches: a row still waiting for its continuation is whole.
             if (!pending_.empty()) WriteRow(grid);
@@ -127,34 +142,14 @@ bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGri
                 state = State::Row;
             }
         }
-        if (state == State::Continuation && !Trim(text).empty()) {
-            if (IsCountMessage(line))
-                state = State::Skip;
-            else
-                SplitOutputLine(text, sep_, pending_);
-        }
+        if (state == State::Continuation && !Trim(text).empty()) SplitOutputLine(text, sep_, pending_);
         if (state == State::Underline && !headerSeen_) {
             headerSeen_ = true;
             pending_.clear();
             state = State::Skip;
         }
         if (Trim(text).empty()) state = pending_.empty() ? State::Skip : State::Row;
-        if (state == State::Skip || state == State::Continuation || IsCountMessage(text)) {
-            if (IsCountMessage(text) && state != State::Continuation) {
-                std::string count;
-                if (kind_ == ClientKind::Oracle) {
-                    count = text.substr(0, text.find(' '));
-                } else {
-                    size_t blank = text.find(' ');
-                    count = blank == std::string::npos || blank < 1
-                                ? text.substr(std::min<size_t>(1, text.size()))
-                                : text.substr(1, blank);
-                }
-                // A count reports rows; it never clears an error seen before.
-                countText_ = "Rows Affected: " + count;
-            }
-            continue;
-        }
+        if (state == State::Skip || state == State::Continuation) continue;
         SplitOutputLine(text, sep_, pending_);
         WriteRow(grid);
     }

@@ -2,7 +2,9 @@
 // OutputTail (common/client) reads what has been added since the last look, and ClientGridReader
 // turns the lines into grid rows: column titles and their underline, rows that the client wrapped
 // over two lines, later result sets (marked "b@" and their number in column 0), error messages and
-// the client's count message. An error in any line marks the run failed, and no later count clears it.
+// the client's count line, told by the output's structure (common/client/clientoutput): a count is
+// the client's whole line of its form, never a row that holds such words. An error in any line marks
+// the run failed, and no later count clears it.
 // NativeClientRun runs the client itself, on a worker thread of its own.
 //
 // Threading: OutputTail and ClientGridReader on the UI thread (the grid is the window's); the file
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "common/client/clientcommand.h"
+#include "common/client/clientoutput.h"
 #include "common/client/clientrunner.h"
 #include "common/client/outputtail.h"
 #include "common/odbc/gridrun.h"
@@ -63,6 +66,9 @@ class ClientGridReader {
   public:
     ClientGridReader(ClientKind kind, std::string separator);
 
+    // The run's start mark (RunStartMark): the lines ahead of it are what the framing printed and
+    // give no rows, an error among them excepted. None: the output is read from its first line.
+    void SetStartMark(std::string mark);
     // The run's batch markers (MarkBatches): a line that reads as the next one is taken out, and the
     // rows after it belong to its batch; the rows ahead of the first belong to `firstLine`.
     void SetBatchMarks(int firstLine, std::vector<BatchMark> marks);
@@ -102,6 +108,9 @@ class ClientGridReader {
     std::string countText_;
     std::vector<int> starts_;
     long long linesDone_ = 0;
+    std::string startMark_;
+    bool started_ = true;
+    ErrorLineCollector framingErrors_;
     std::vector<BatchMark> marks_;
     size_t nextMark_ = 0;
     std::vector<GridRunSummary::BatchRow> batchRows_;

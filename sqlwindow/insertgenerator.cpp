@@ -1,25 +1,17 @@
 #include "sqlwindow/insertgenerator.h"
 
+#include "common/client/clientoutput.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "common/transfer/columnpairing.h"
 #include "platform/text/strings.h"
 
-namespace {
-
-bool IsCountLine(const std::string& line) {
-    const std::string upper = UpperCase(line);
-    return upper.find(" AFFECTED") != std::string::npos || upper.find(" SELECTED") != std::string::npos;
-}
-
-}  // namespace
-
 std::vector<std::string> InsertTableNames(const std::vector<std::string>& lines) {
     std::vector<std::string> names;
     for (const std::string& raw : lines) {
         const std::string line = Trim(raw);
-        if (!line.empty() && !IsCountLine(line)) names.push_back(line);
+        if (!line.empty() && !IsRowCountLine(line)) names.push_back(line);
     }
     return names;
 }
@@ -31,7 +23,7 @@ InsertCatalogue ParseInsertCatalogue(const std::string& typeCode, const std::vec
     options.separator = separator;
     for (const std::string& raw : lines) {
         const std::string line = Trim(raw);
-        if (line.empty() || IsCountLine(line)) continue;
+        if (line.empty() || IsRowCountLine(line)) continue;
         StringList cells;
         SplitResultRow(line, cells, options);
         if (cells.Count() < 2) continue;

@@ -1,11 +1,12 @@
 #include "sqlwindow/sqlbuildscripts.h"
-#include "sqlwindow/formtext.h"
 
 #include <utility>
 
+#include "common/client/clientoutput.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
+#include "sqlwindow/formtext.h"
 
 namespace {
 
@@ -213,11 +214,13 @@ std::vector<std::string> BuilderNames(const std::vector<std::string>& lines) {
     std::vector<std::string> names;
     for (const std::string& line : lines) {
         if (line.empty() || line.rfind("^-", 0) == 0 || line.rfind("--", 0) == 0) continue;
-        const std::string upper = UpperCase(line);
-        bool feedback = false;
-        for (const char* word : {" AFFECTED", " SELECTED", " CREATED.", " DROPPED."})
-            feedback = feedback || upper.find(word) != std::string::npos;
-        if (feedback) continue;
+        // The client's own lines, whole: its count and sqlplus's "Table created." or "View dropped.".
+        const std::string upper = UpperCase(Trim(line));
+        const size_t blank = upper.find(' ');
+        const std::string said = blank == std::string::npos ? "" : upper.substr(blank);
+        if (IsRowCountLine(line) || (upper.find(' ', blank + 1) == std::string::npos &&
+                                     (said == " CREATED." || said == " DROPPED.")))
+            continue;
         StringList fields;
         ResultRowOptions options;
         options.dropLeadingSeparator = false;

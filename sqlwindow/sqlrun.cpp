@@ -704,13 +704,23 @@ void TFSqlRun::Run(bool fromTimer) {
     // A client's output does not say which batch a message came from: a marker between the batches
     // says it. Replication Server and sqlplus have no print.
     clientMarks_ = MarkedStatements{{}, firstBatchLine_, {}};
+    clientStart_.clear();
+    std::vector<std::string> setCommands;
+    if (setOptions_.size() >= 7 && type != "ORA" && type != "REP" && native)
+        setCommands = {setOptions_[4], setOptions_[5], setOptions_[6]};
     if (native && (type == "SYB" || type == "SQL")) {
-        clientMarks_ = MarkBatches(statements, RunToken());
-        statements = clientMarks_.statements;
+        const std::string token = RunToken();
+        if (PrintsAlone(type, setCommands)) {
+            clientMarks_ = MarkBatches(statements, token);
+            statements = clientMarks_.statements;
+        } else if (batches.size() > 1) {
+            // No marker prints: which batch a message came from is not known, and no line is guessed.
+            clientMarks_.firstLine = -1;
+        }
+        clientStart_ = RunStartMark(token);
     }
-    if (!setOptions_.empty() && setOptions_.size() >= 7 && type != "ORA" && type != "REP" && native) {
-        statements = PrependSetCommands(statements, {setOptions_[4], setOptions_[5], setOptions_[6]});
-    }
+    if (!setCommands.empty()) statements = PrependSetCommands(statements, setCommands);
+    if (!clientStart_.empty()) statements = WithStartMark(statements, clientStart_);
     StatusPanels[3]->setText(Q("Duration: " + DurationText(0)));
     // Under the window's run guard: a Cancel, a close and the workbench's close stop the run, and one
     // that has not stopped within the grace is given up.
@@ -838,6 +848,7 @@ void TFSqlRun::StartClientRun(std::vector<std::string> statements) {
     request.switchLines = NativeRunSwitchLines(kind, s.Database, login->version);
     request.switchFilter = RunScriptFilter(kind, separator_);
     clientReader_ = std::make_unique<ClientGridReader>(kind, separator_);
+    clientReader_->SetStartMark(clientStart_);
     clientReader_->SetBatchMarks(clientMarks_.firstLine, clientMarks_.marks);
     clientOutput_.Reset(InstallPath(s.WorkOutFile));
     // A client still being stopped is handed to the new run, which starts once it has gone.

@@ -195,6 +195,8 @@ class TFSqlRun : public ModuleWindow {
     std::vector<int> rowBatchLines_;
     // A native run's batch markers, which its output reader takes out (MarkBatches).
     MarkedStatements clientMarks_;
+    // A native run's start mark (RunStartMark); empty where the client prints none.
+    std::string clientStart_;
     // The editor's whole text when the whole of it was run; kept once the run reaches the history.
     QString runWholeText_;
     std::vector<std::string> setOptions_;

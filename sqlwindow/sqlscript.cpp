@@ -238,6 +238,27 @@ MarkedStatements MarkBatches(const std::vector<std::string>& statements, const s
     return out;
 }
 
+bool PrintsAlone(const std::string& typeCode, const std::vector<std::string>& setCommands) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    for (const std::string& command : setCommands) {
+        const std::string c = LowerCase(Trim(command));
+        if (type == "SYB" &&
+            (c == "set noexec on" || c == "set showplan on" || c == "set statistics io on"))
+            return false;
+        if (type == "SQL" && (c == "set showplan_text on" || c == "set showplan_all on")) return false;
+    }
+    return true;
+}
+
+std::string RunStartMark(const std::string& token) { return "[start of run " + token + "]"; }
+
+std::vector<std::string> WithStartMark(const std::vector<std::string>& statements,
+                                       const std::string& mark) {
+    std::vector<std::string> out = {"print '" + mark + "'", "go"};
+    out.insert(out.end(), statements.begin(), statements.end());
+    return out;
+}
+
 std::vector<std::string> NativeRunSwitchLines(ClientKind kind, const std::string& database, int version) {
     ScriptFraming framing = NativeScriptFraming(kind, "", "^", database, "");
     framing.version = version;

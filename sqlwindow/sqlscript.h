@@ -79,6 +79,19 @@ struct MarkedStatements {
 };
 MarkedStatements MarkBatches(const std::vector<std::string>& statements, const std::string& token);
 
+// Whether a batch of one print shows only its text under the window's set commands (SetCommands):
+// not under ASE's noexec (it does not run), showplan or statistics io (they add its plan and I/O
+// lines), nor SQL Server's showplan_text or showplan_all (they do not run it). Where it does not, a
+// native run sends no batch markers and its messages name no batch.
+bool PrintsAlone(const std::string& typeCode, const std::vector<std::string>& setCommands);
+
+// A native run's start mark: what the client prints before it (the framing's database switch, such as
+// osql's "Changed database context to 'pubs'.") is no result. Its print goes after the framing's
+// switch and row limit, ahead of the window's set commands, so no setting keeps it from printing
+// (WithStartMark).
+std::string RunStartMark(const std::string& token);
+std::vector<std::string> WithStartMark(const std::vector<std::string>& statements, const std::string& mark);
+
 // The lines of a native run that switch to the window's database, run alone ahead of the script
 // (RunDatabaseSwitch of common/client/clientrunner.h) so that a failed "use" stops the run before any
 // statement of the user's: the script's own "use" lines; none for sqlplus, Replication Server and

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "common/client/clientoutput.h"
 #include "common/jobs/reposql.h"
 #include "common/jobs/schedule.h"
 #include "common/text/fields.h"
@@ -115,12 +116,8 @@ std::vector<DetailRow> DetailRows(const HistoryRun& run, const std::vector<std::
                              "," + HistoryValue(k, run.start, 20) + "," + HistoryValue(k, run.end, 20) +
                              ",";
     for (const std::string& raw : report) {
-        const std::string upper = UpperCase(raw);
-        if (upper.find("(0 ROWS") != std::string::npos || upper.find("NO ROWS") != std::string::npos)
-            return {};
-        if (upper.find(" AFFECTED") != std::string::npos || upper.find(" SELECTED") != std::string::npos)
-            continue;
-        if (raw.empty()) continue;
+        if (SameText(Trim(raw), kNothingToRecord)) return {};
+        if (raw.empty() || IsRowCountLine(raw)) continue;
         if (CountsConnections(run)) {
             // The count alone goes bare; anything else is no count and is left out.
             const std::string count = Trim(raw);

@@ -34,9 +34,14 @@ bool HistoryRowStored(const HistoryRun& run, const std::vector<std::string>& ans
 
 // The types whose reported lines are kept.
 bool KeepsReportedLines(const std::string& jobType);
+// The line a report holds alone when its run found nothing to record (a connection peak no higher
+// than the one stored).
+inline constexpr const char* kNothingToRecord = "(0 ROWS";
 // The detail batches of a report: one per row on the file repository, one in all on a server.
-// None when a line reads "(0 rows" or "no rows" (any case): the run reported nothing. Each row holds
-// the run's start and end, the counter's too, which tell the run's rows from the day's others.
+// None when a line reads kNothingToRecord, whole (any case): the run reported nothing. A client's
+// count line ("(3 rows affected)") is no row; every other line is one, whatever words it holds.
+// Each row holds the run's start and end, the counter's too, which tell the run's rows from the
+// day's others.
 std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run,
                                                            const std::vector<std::string>& report);
 // A write of the report's rows that was cut midway, or whose answer was lost, may have stored some

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "agent/scheduler/history.h"
 #include "agent/worker/workercommand.h"
 #include "common/client/clientoutput.h"
 #include "common/sqltext/sessionkill.h"
@@ -259,7 +260,7 @@ void ReportBuilder::AddLine(const std::string& line) {
         long long current = 0, stored = 0;
         if (!WholeNumber(f[0], current)) throw std::runtime_error("invalid_connection_count.." + f[0]);
         if (job_.saved.empty() || !WholeNumber(job_.saved.front(), stored)) stored = 0;
-        lines_.push_back(stored < current ? std::to_string(current) : "(0 ROWS");
+        lines_.push_back(stored < current ? std::to_string(current) : kNothingToRecord);
     } else if (type == "SQL_SCRIPT") {
         if (!htmlHeader_) {
             AddHtmlHeader(lines_);

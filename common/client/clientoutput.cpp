@@ -175,6 +175,15 @@ bool IsRowCountLine(const std::string& line) {
     return false;
 }
 
+std::string RowCountOf(const std::string& line) {
+    if (!IsRowCountLine(line)) return {};
+    const std::string t = Trim(line);
+    size_t p = t[0] == '(' ? 1 : 0;
+    const size_t digits = p;
+    while (p < t.size() && IsDigit(t[p])) ++p;
+    return p == digits ? std::string("0") : t.substr(digits, p - digits);
+}
+
 std::vector<ErrorRule> ClientErrorWords(ClientKind kind) {
     using At = ErrorRule::At;
     // Levels 0 to 10 are information (a "Msg 5701, Level 10" database-context note), not errors.

@@ -110,8 +110,12 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules);
 // sqlplus's "SP2-" and "ORA-", and a refused login ("Login failed", "Login incorrect").
 bool IsClientOwnErrorLine(const std::string& line);
 
-// A count line as dropRowCounts means it.
+// A count line as dropRowCounts means it: the client's own line, whole, never a value that holds
+// such words ("printer jam, 3 floors affected", "nothing selected.").
 bool IsRowCountLine(const std::string& line);
+// The number a count line gives ("(3 rows affected)": "3", "no rows selected": "0"); empty for a
+// line that is no count line.
+std::string RowCountOf(const std::string& line);
 
 // Whether a client's message goes on after `line`, one of its lines (`header`: its first): a
 // server message's header ("Msg 208, Level 16, State 1:" from isql, "Msg 20012, ..., Line -1" from

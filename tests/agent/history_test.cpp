@@ -57,8 +57,20 @@ TEST(AgentHistory, ReportedLines) {
                              "\"s\",\"e\",\"b\")"},
                             {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\","
                              "\"s\",\"e\",\"c\")"}}));
-    // Any "no rows" line means the run reported nothing.
-    EXPECT_TRUE(DetailHistoryBatches(run, {"a", "there were no rows"}).empty());
+    // Only the client's count line is no row, and only the report's own whole line says the run found
+    // nothing: a reported row holding those words is kept, the others with it.
+    const Lines worded = {"joe;update tickets set affected = 1 where id = 7;",
+                          "2 rows selected by joe",
+                          "there were no rows",
+                          "(0 rows) in queue;",
+                          "no rows selected",
+                          "(1 row affected)"};
+    const std::vector<std::vector<std::string>> kept = DetailHistoryBatches(run, worded);
+    ASSERT_EQ(kept.size(), 4u);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_NE(kept[i][0].find(",\"" + worded[i] + "\")"), std::string::npos) << kept[i][0];
+    EXPECT_TRUE(DetailHistoryBatches(run, {"a", kNothingToRecord}).empty());
+    EXPECT_TRUE(DetailHistoryBatches(run, {"a", " (0 rows "}).empty());
     run.kind = "ORACLE";
     EXPECT_EQ(DetailHistoryBatches(run, {"a"}),
               (std::vector<Lines>{

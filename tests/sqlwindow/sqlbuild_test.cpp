@@ -91,6 +91,10 @@ TEST(BuilderScripts, SelectTextOfTheOrdersAndItemsExample) {
     EXPECT_TRUE(BuilderPairs(5).empty());
     EXPECT_EQ(BuilderNames({"orders", "Table created.", "(2 rows affected)", " items ^x", "--"}),
               (Lines{"orders", "items"}));
+    // Only the client's whole lines are its own: names holding those words are names.
+    EXPECT_EQ(
+        BuilderNames({"rows affected", "dbo^x", "\"Q3 SELECTED\"", "no rows selected", "2 rows selected."}),
+        (Lines{"rows affected", "dbo", "\"Q3 SELECTED\""}));
 }
 
 class SqlBuildTest : public ::testing::Test {

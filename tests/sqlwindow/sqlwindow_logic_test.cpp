@@ -389,6 +389,86 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     EXPECT_EQ(cells, (Lines{"a", "b", ""}));
 }
 
+// Inside a result set every line is a row: a row holding the words of a count line is a row, only the
+// client's own count line (the whole line) is the count. isql frames its rows; osql and sqlplus do not.
+TEST(ClientReader, RowsHoldingCountWordsStayRows) {
+    struct Case {
+        ClientKind kind;
+        Lines output;
+        Lines rows;  // column 1 of rows 1 on
+        std::string count;
+    } cases[] = {
+        {ClientKind::Sybase,
+         {"^note                          ^", "^------------------------------^",
+          "^printer jam, 3 floors affected^", "^(2 rows affected)             ^", "", "(2 rows affected)"},
+         {"printer jam, 3 floors affected", "(2 rows affected)"},
+         "Rows Affected: 2 "},
+        {ClientKind::SqlServer,
+         {"note^qty", "----^---", "printer jam, 3 floors affected^  3", "nothing selected.^  1", "",
+          "(2 rows affected)"},
+         {"printer jam, 3 floors affected", "nothing selected."},
+         "Rows Affected: 2 "},
+        {ClientKind::Oracle,
+         {"NOTE", "-----------------", "nothing selected.", "4 floors affected", "", "2 rows selected."},
+         {"nothing selected.", "4 floors affected"},
+         "Rows Affected: 2"},
+        {ClientKind::Oracle, {"no rows selected"}, {}, "Rows Affected: 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.front());
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        Lines rows;
+        for (int r = 1; r < reader.NextRow(); ++r) rows.push_back(grid.Cells(1, r));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(reader.countText(), c.count);
+        EXPECT_FALSE(reader.failed());
+    }
+}
+
+// What the framing prints ahead of the run's start mark (osql's note on the "use") is no result: the
+// titles are row 0. An error there is still shown, with the lines that say why, and fails the run.
+TEST(ClientReader, TheFramingsLinesAheadOfTheStartMarkAreNoRows) {
+    StringGrid grid(2, 2);
+    ClientGridReader reader(ClientKind::SqlServer, "^");
+    reader.SetStartMark("[start of run 1f]");
+    ASSERT_TRUE(reader.Consume({"Changed database context to 'pubs'.", "[start of run 1f]", "name^qty",
+                                "----^---", "abc ^  5", "", "(1 row affected)"},
+                               grid));
+    reader.Finish(grid);
+    EXPECT_EQ(GridRow(grid, 0), (Lines{"Sr#", "name", "qty"}));
+    EXPECT_EQ(GridRow(grid, 1), (Lines{"1", "abc", "  5"}));
+    EXPECT_EQ(reader.NextRow(), 2);
+    EXPECT_FALSE(reader.failed());
+
+    StringGrid failed(2, 2);
+    ClientGridReader refused(ClientKind::SqlServer, "^");
+    refused.SetStartMark("[start of run 1f]");
+    refused.Consume({"Changed database context to 'pubs'.", "Msg 911, Level 16, State 1, Server S, Line 1",
+                     "Could not locate entry in sysdatabases for database 'sales'.", "other note"},
+                    failed);
+    EXPECT_TRUE(refused.failed());
+    EXPECT_EQ(refused.NextRow(), 2);
+    EXPECT_EQ(failed.Cells(1, 0), "***** Error *** Msg 911, Level 16, State 1, Server S, Line 1");
+    EXPECT_EQ(failed.Cells(1, 1), "Could not locate entry in sysdatabases for database 'sales'.");
+}
+
+// Under the settings that keep a print from showing alone (ASE noexec, showplan, statistics io; SQL
+// Server showplan_text, showplan_all) a native run sends no batch markers.
+TEST(NativeScript, PrintsAloneOnlyWithoutThePlanSettings) {
+    EXPECT_TRUE(PrintsAlone("SYB", SetCommands("SYB", "F", "F", "F")));
+    EXPECT_FALSE(PrintsAlone("SYB", SetCommands("SYB", "F", "F", "T")));
+    EXPECT_FALSE(PrintsAlone("SYB", SetCommands("SYB", "T", "F", "F")));
+    EXPECT_FALSE(PrintsAlone("SYB", SetCommands("SYB", "F", "T", "F")));
+    EXPECT_TRUE(PrintsAlone("SQL", SetCommands("SQL", "F", "F", "T")));
+    EXPECT_FALSE(PrintsAlone("SQL", SetCommands("SQL", "T", "F", "F")));
+    EXPECT_FALSE(PrintsAlone("SQL", SetCommands("SQL", "F", "T", "F")));
+    EXPECT_EQ(WithStartMark({"select 1"}, RunStartMark("ab")),
+              (Lines{"print '[start of run ab]'", "go", "select 1"}));
+}
+
 // Lines read while the client still wrote are followed by what it wrote after: the output is whole
 // only once a look made after its end has been handed out, however the slices fall.
 TEST(ClientOutput, WholeOnlyAfterALookMadeOnceTheClientHadEnded) {
@@ -557,6 +637,15 @@ TEST(GenerateInsert, GridColumnsPairWithTheTablesByTitle) {
     EXPECT_EQ(refused.message(),
               "The target table people has no column named surname. No statement was written.");
     EXPECT_TRUE(text.empty());
+}
+
+// The client's count line is no table and no column; a name holding its words is one.
+TEST(GenerateInsert, NamesHoldingCountWordsAreNames) {
+    EXPECT_EQ(InsertTableNames({"orders", "  rows affected ", "(2 rows affected)", "qty selected", ""}),
+              (Lines{"orders", "rows affected", "qty selected"}));
+    const InsertCatalogue catalogue =
+        ParseInsertCatalogue("SQL", {"id^int^1^0", "times selected^int^2^0", "(2 rows affected)"}, "^");
+    EXPECT_EQ(catalogue.names, (Lines{"id", "times selected"}));
 }
 
 // The statements name the table's owner; a row version is left to the server and an identity column

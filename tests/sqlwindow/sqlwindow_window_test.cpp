@@ -663,6 +663,18 @@ TEST_F(SqlWindowTest, SettingsDialogRoundTrip) {
     EXPECT_FALSE(FileExists(Path("options9.new")));
 }
 
+// A native script with its marks' prints named by what they mark, without the run's token:
+// "print start", "print batch 2".
+std::vector<std::string> MarksNamed(std::vector<std::string> script) {
+    for (std::string& line : script) {
+        const size_t run = line.find(" of run ");
+        if (line.rfind("print '[start of run ", 0) == 0) line = "print start";
+        if (line.rfind("print '[batch ", 0) == 0 && run != std::string::npos)
+            line = "print batch " + line.substr(14, run - 14);
+    }
+    return script;
+}
+
 class NativeRunTest : public SqlWindowTest {
   protected:
     void SetUp() override {
@@ -732,11 +744,9 @@ TEST_F(NativeRunTest, GoLinesEndTheClientsBatches) {
     ASSERT_EQ(log.size(), 2u);
     auto script = log[1].File("SQL19.sql");
     ASSERT_TRUE(script);
-    ASSERT_EQ(script->size(), 8u);
-    EXPECT_EQ((*script)[4].rfind("print '[batch 2 of run ", 0), 0u) << (*script)[4];
-    (*script)[4] = "print";
-    EXPECT_EQ(*script, (std::vector<std::string>{"use pubs2", "go", "create procedure p1 as select 'go'", "go",
-                                                 "print", "go", "exec p1", "go 2"}));
+    EXPECT_EQ(MarksNamed(*script), (std::vector<std::string>{"use pubs2", "go", "print start", "go",
+                                                             "create procedure p1 as select 'go'", "go",
+                                                             "print batch 2", "go", "exec p1", "go 2"}));
 }
 
 // The server counts a message's "Line N" from the first line of its batch: the markers between the
@@ -814,11 +824,60 @@ TEST_F(NativeRunTest, AFailedUseRunsNoneOfTheUsersStatements) {
     log = fixture.Log();
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[1].File("SQL19.sql"), (std::vector<std::string>{"use sales", "go"}));
-    EXPECT_EQ(log[2].File("SQL19.sql"),
-              (std::vector<std::string>{"use sales", "go", "delete from orders", "select 1 as n", "go"}));
+    ASSERT_TRUE(log[2].File("SQL19.sql"));
+    EXPECT_EQ(MarksNamed(*log[2].File("SQL19.sql")),
+              (std::vector<std::string>{"use sales", "go", "print start", "go", "delete from orders",
+                                        "select 1 as n", "go"}));
     EXPECT_EQ(w->RunFailed(), 1);
     EXPECT_GE(FindRow(*w, 1, "***** Error *** Msg 547, Level 16, State 1:"), 0);
     EXPECT_GE(FindRow(*w, 1, "1"), 0);
+}
+
+// osql says "Changed database context to 'pubs'." for the framing's "use": what comes ahead of the
+// run's start mark is no result, so the titles are row 0 and the rows follow them.
+TEST_F(NativeRunTest, TheFramingsUseNoticeIsNoTitleRow) {
+    clientstandin::StandinFixture fixture(
+        "[osql]\nbatch use pubs\n| Changed database context to 'pubs'.\nbatch select name\n"
+        "result name qty:n\nrow abc | 5\nrow def | 6\n");
+    FData->ServerTypeSlot = "SQL20050";
+    FData->DatabaseSlot = "pubs";
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select name, qty from t"));
+    EXPECT_EQ(w->RunFailed(), 0);
+    const StringGrid& grid = w->SG1->Grid();
+    EXPECT_EQ(grid.Cells(1, 0), "name");
+    EXPECT_EQ(grid.Cells(2, 0), "qty");
+    EXPECT_EQ(grid.Cells(1, 1), "abc");
+    EXPECT_EQ(grid.Cells(1, 2), "def");
+    EXPECT_EQ(FindRow(*w, 1, "Changed database context to 'pubs'."), -1);
+}
+
+// Under the window's "set noexec on" a print does not run: the run sends no batch markers, its
+// messages all come without one, and a double click on one jumps nowhere rather than to a guess. The
+// start mark goes ahead of the setting, so the framing's lines are still told from the results.
+TEST_F(NativeRunTest, UnderNoexecNoMarkersAreSentAndNoLineIsGuessed) {
+    std::ofstream(Path("sqlcust.dat")) << "SYB\r\n\"\",,,,\"\",,,,F,F,F,F,F,F,T,0,Y,^,N,\r\n";
+    clientstandin::StandinFixture fixture("[isql]\nmsg 207 16 1 Invalid column name 'x'.\n");
+    auto w = OpenNative();
+    ASSERT_TRUE(RunToEnd(*w, "select 1\ngo\nselect x"));
+    std::vector<clientstandin::LogRecord> log = fixture.Log();
+    ASSERT_EQ(log.size(), 2u);
+    ASSERT_TRUE(log[1].File("SQL19.sql"));
+    EXPECT_EQ(MarksNamed(*log[1].File("SQL19.sql")),
+              (std::vector<std::string>{"use pubs2", "go", "set rowcount 0", "go", "print start", "go",
+                                        "set showplan off", "go", "set statistics io off", "go",
+                                        "set noexec on", "go", "select 1", "go", "select x", "go"}));
+    ASSERT_EQ(w->RunFailed(), 1);
+    int row = -1;
+    for (int r = 0; r < w->SG1->Grid().RowCount() && row < 0; ++r)
+        if (w->SG1->Grid().Cells(1, r).find("', Line 1:") != std::string::npos) row = r;
+    ASSERT_GE(row, 0);
+    w->RichEdit1->setTextCursor(QTextCursor(w->RichEdit1->document()));
+    bool ok = true;
+    w->SG1SelectCell(1, row, ok);
+    w->SG1DblClick();
+    EXPECT_EQ(w->RichEdit1->textCursor().selectedText().toStdString(), "");
 }
 
 TEST_F(NativeRunTest, SortAndTypeAheadOnTheResult) {

@@ -63,25 +63,30 @@ TEST(RunScriptFilterTest, ErrorWordsInAnyLineAndNeverClearedByALaterCount) {
 TEST(RunScriptFilterTest, OnlyCountLinesAreDropped) {
     struct Case {
         std::string line;
-        bool count;
+        std::string count;  // RowCountOf; empty: no count line
     };
     const Case cases[] = {
-        {"(1 row affected)", true},
-        {"(12 rows affected)", true},
-        {"  (0 rows affected)", true},
-        {"3 rows selected.", true},
-        {"1 row selected.", true},
-        {"no rows selected", true},
-        {"(2 row(s) affected)", true},
-        {"5 row(s) affected", true},
-        {"7 ROWS SELECTED.", true},
-        {"SHIPMENTS AFFECTED", false},
-        {"42 rows affected by the purge", false},
-        {"orders selected for audit", false},
-        {"rows affected", false},
-        {"(n rows affected)", false},
+        {"(1 row affected)", "1"},
+        {"(12 rows affected)", "12"},
+        {"  (0 rows affected)", "0"},
+        {"3 rows selected.", "3"},
+        {"1 row selected.", "1"},
+        {"no rows selected", "0"},
+        {"(2 row(s) affected)", "2"},
+        {"5 row(s) affected", "5"},
+        {"7 ROWS SELECTED.", "7"},
+        {"SHIPMENTS AFFECTED", ""},
+        {"42 rows affected by the purge", ""},
+        {"orders selected for audit", ""},
+        {"rows affected", ""},
+        {"(n rows affected)", ""},
+        {"printer jam, 3 floors affected", ""},
+        {"nothing selected.", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsRowCountLine(c.line), c.count) << c.line;
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsRowCountLine(c.line), !c.count.empty()) << c.line;
+        EXPECT_EQ(RowCountOf(c.line), c.count) << c.line;
+    }
     ClientOutput syb =
         FilterClientOutput({"^TRIGGER^ROWS AFFECTED^", "^x^2 SELECTED ITEMS^", "", "(2 rows affected)"},
                            RunScriptFilter(ClientKind::Sybase));

@@ -531,6 +531,15 @@ bool PrintedText(const std::vector<std::string>& batch, std::string& text) {
     return true;
 }
 
+// A batch of the framing's own: "use" and "set" lines only.
+bool FramingBatch(const std::vector<std::string>& batch) {
+    for (const std::string& line : batch) {
+        const std::string t = Lower(Trim(line));
+        if (!t.empty() && t.rfind("use ", 0) != 0 && t.rfind("set ", 0) != 0) return false;
+    }
+    return true;
+}
+
 class Writer {
   public:
     explicit Writer(FILE* f, bool trimTrailing = false) : f_(f), trim_(trimTrailing) {}
@@ -658,9 +667,19 @@ int main(int argc, char** argv) {
     if (loginFailed) {
         for (const auto& l : failure) output.Line(l, 0);
     } else {
+        const bool script = (run.tool == "isql" || run.tool == "osql") && !run.record.files.empty();
+        // Without batch lines, the prints among the script's first batches (the framing's "use" and
+        // "set" batches) come ahead of the answer, as a server sends them.
+        if (script && sc.batches.empty()) {
+            for (const std::vector<std::string>& batch : ScriptBatches(run.record.files.back().second)) {
+                if (std::string printed; PrintedText(batch, printed))
+                    output.Line(printed, 0);
+                else if (!FramingBatch(batch))
+                    break;
+            }
+        }
         play(sc.steps);
         // Batch by batch, as a server answers them: a batch that prints writes its text.
-        const bool script = (run.tool == "isql" || run.tool == "osql") && !run.record.files.empty();
         std::vector<bool> answered(sc.batches.size(), false);
         for (const std::vector<std::string>& batch :
              script && !sc.batches.empty() ? ScriptBatches(run.record.files.back().second)
