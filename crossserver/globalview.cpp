@@ -77,11 +77,12 @@ std::vector<std::string> GlobalViewScript(const std::string& kind, const std::ve
 
 std::vector<std::string> GlobalViewUseLines(const std::string& kind, const std::string& database,
                                             int version) {
-    std::vector<std::string> use = UseDatabaseLines(kind, database, version);
-    // The script after it may be typed, with strings in double quotes: the setting goes off again.
-    if (!use.empty() && use.front() == "set quoted_identifier on")
-        use.insert(use.end(), {"set quoted_identifier off", "go"});
-    return use;
+    if (kind != "SYB" && kind != "SQL") return {};
+    ScriptFraming framing;
+    framing.kind = KindOf(kind);
+    framing.database = database;
+    framing.version = version;
+    return FramingUseLines(framing);
 }
 
 ScriptFraming GlobalViewFraming(const std::string& kind, const std::string& outputFile, bool headings) {
@@ -135,6 +136,9 @@ ClientScriptRequest GlobalViewRequest(const GlobalViewTarget& target, const std:
     r.width = k == ClientKind::SqlServer && !headings ? 2000 : 9000;
     r.framing = GlobalViewFraming(kind, r.outputFile, headings);
     r.filter = GlobalViewFilter(kind, headings);
+    // The "use" in front runs alone first: a server that lacks the database runs nothing of the
+    // script, typed or not, in the login's default database.
+    r.leadingSwitch = true;
     return r;
 }
 
@@ -288,6 +292,7 @@ void RunOneServer(
         if (cancel && cancel->load()) return std::nullopt;
         ClientScriptRequest request =
             GlobalViewRequest(on, setup.kind, setup.programs, statements, headings, scriptFile, repTarget);
+        request.readsOnly = !setup.typed;
         GlobalViewAnswer a =
             GlobalViewAnswerOf(run(request, options), target.entry.server, DateTimeToStr(Now()));
         out.errorLines.insert(out.errorLines.end(), a.errorBatch.begin(), a.errorBatch.end());

@@ -53,8 +53,9 @@ GlobalViewPlan PlanGlobalView(const std::vector<DataSourceEntry>& entries, const
 std::vector<std::string> GlobalViewScript(const std::string& kind, const std::vector<std::string>& script,
                                           const std::string& sessionDatabase, bool masterOnly,
                                           int version = 0);
-// UseDatabaseLines; where ASE before 15.0 needs "set quoted_identifier on" for the name, the setting
-// goes off again after the "use", so a typed script's strings in double quotes stay strings.
+// The framing's switch (FramingUseLines): where ASE before 15.0 needs "set quoted_identifier on" for
+// the name, the setting goes off again after the "use", so a typed script's strings in double quotes
+// stay strings. None for Oracle and Replication Server.
 std::vector<std::string> GlobalViewUseLines(const std::string& kind, const std::string& database,
                                             int version);
 
@@ -71,7 +72,9 @@ struct GlobalViewPrograms {
 };
 
 // The request for one script on one server. `replicationTarget` is the -S of a Replication Server
-// run (empty: the entry's server). isql and osql read the password on standard input, sqlplus
+// run (empty: the entry's server). The "use" lines a script starts with run alone first
+// (leadingSwitch): where the switch fails, nothing of the script runs on that server and its error
+// batch says so. isql and osql read the password on standard input, sqlplus
 // gets "/nolog" and a connect line there; the width is 9000, 2000 for osql without headings.
 ClientScriptRequest GlobalViewRequest(const GlobalViewTarget& target, const std::string& kind,
                                       const GlobalViewPrograms& programs,
@@ -138,6 +141,10 @@ struct GlobalViewRunSetup {
     // `script` and `objectQuery`, so a mixed environment names each database as its server reads it.
     std::map<int, GlobalViewScripts> versionScripts;
     bool allDatabases = false;
+    // The user's typed query, which may change data: its "use" runs alone first on every server and
+    // database (leadingSwitch). The options' own scripts only read, and a failed "use" fails their
+    // run by its error line, so they save the extra login.
+    bool typed = false;
     bool headings = true;
     bool unfold = false;  // split mode 2
     std::string workDir;

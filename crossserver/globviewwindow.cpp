@@ -358,7 +358,9 @@ void TFGlobView::RunList(const std::vector<std::string>& query, QComboBox* box, 
         ClientRunOptions options;
         options.workDir = dir;
         options.cancel = &stop.flag;
-        const ClientScriptRequest request = GlobalViewRequest(target, kind, programs, query, false, script);
+        ClientScriptRequest request = GlobalViewRequest(target, kind, programs, query, false, script);
+        // A list only reads: a failed "use" fails it by its own error line.
+        request.readsOnly = true;
         return GlobalViewAnswerOf(RunClientScript(request, options), target.entry.server,
                                   DateTimeToStr(Now()));
     };
@@ -518,6 +520,7 @@ void TFGlobView::SBOKClick() {
         if (!setup.versionScripts.count(target.version))
             setup.versionScripts[target.version] = RunScripts(target.version, allDbs, typed);
     setup.allDatabases = allDbs;
+    setup.typed = typed;
     setup.headings = true;
     setup.workDir = FData ? FData->InstallDirSlot : std::string();
     setup.fileStem = WindowKey() + "9";

@@ -1,7 +1,9 @@
 #include "design/tableclient.h"
 
+#include <algorithm>
 #include <set>
 
+#include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
 
@@ -14,6 +16,12 @@ std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& logi
     ClientScriptRequest request;
     request.login = login;
     request.statements = statements;
+    // The designer writes its strings in single quotes: a double quote delimits a name.
+    const bool delimited = std::any_of(statements.begin(), statements.end(), [](const std::string& line) {
+        return line.find('"') != std::string::npos;
+    });
+    if (login.kind == ClientKind::Sybase && QuotesInDoubleQuotes("SYB", login.version) && delimited)
+        request.statements.insert(request.statements.begin(), {"set quoted_identifier on", "go"});
     request.scriptFile = scriptFile;
     request.outputFile = outputFile;
     // The name is quoted for the kind and version where the script is framed; a failed "use" must

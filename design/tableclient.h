@@ -23,7 +23,9 @@ struct DesignerRun {
 };
 
 // The request of one designer run; none for a server kind the designer does not serve (Oracle,
-// Replication Server): the caller says so and runs nothing.
+// Replication Server): the caller says so and runs nothing. On ASE before 15.0 statements that name
+// something in double quotes (a reserved word, a name with a blank) start with "set quoted_identifier
+// on": the framing's switch leaves the setting off.
 std::optional<ClientScriptRequest> DesignerScriptRequest(const ClientLogin& login,
                                                          const std::string& database,
                                                          const std::vector<std::string>& statements,

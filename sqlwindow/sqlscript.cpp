@@ -75,20 +75,6 @@ bool NothingToRun(const std::vector<std::string>& statements) {
     return true;
 }
 
-namespace {
-
-// A batch's lines as typed (a procedure's source keeps its indentation), its "/" lines in code left
-// blank rather than out: the server numbers the lines of the batch, and the window finds a message's
-// line by that number.
-std::vector<std::string> WithoutSlashLines(const std::vector<std::string>& lines, SqlDialect dialect) {
-    std::vector<std::string> out;
-    for (const ScannedLine& line : ScanScript(lines, dialect))
-        out.push_back(IsSlashLine(line) ? std::string() : line.text);
-    return out;
-}
-
-}  // namespace
-
 std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statements,
                                         const std::string& typeCode) {
     const SqlDialect dialect = SqlDialectOf(typeCode);
@@ -103,7 +89,9 @@ std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statemen
                 if (!Trim(text).empty()) sent.lines.push_back(text);
             }
         } else {
-            const std::string text = JoinEditorText(WithoutSlashLines(batch.lines, dialect));
+            // As typed, as isql and osql send it: a "/" line is sqlplus's alone, and here an operator
+            // of the statement (a procedure's source keeps its indentation too).
+            const std::string text = JoinEditorText(batch.lines);
             if (!Trim(text).empty()) sent.lines.push_back(text);
         }
         if (!sent.lines.empty()) out.push_back(std::move(sent));
@@ -111,9 +99,7 @@ std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statemen
     return out;
 }
 
-std::string OdbcBatchText(const std::vector<std::string>& statements) {
-    return JoinEditorText(WithoutSlashLines(statements, SqlDialect::TransactSql));
-}
+std::string OdbcBatchText(const std::vector<std::string>& statements) { return JoinEditorText(statements); }
 
 std::string SessionConnectionString(const std::string& connStr, const std::string& typeCode,
                                     const std::string& database) {

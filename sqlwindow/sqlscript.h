@@ -24,9 +24,9 @@ std::vector<std::string> BuildStatementList(const std::vector<std::string>& runL
 bool NothingToRun(const std::vector<std::string>& statements);
 
 // What the ODBC path sends, batch by batch: the statement list cut at its go lines, each batch run
-// `count` times, its `firstLine` where it starts in the list. Lines go as typed; "/" lines that lie in
-// code go blank, so that the server's line numbers stay the editor's. ASE, SQL Server and other kinds send each batch as one text (lines joined by
-// line feeds); Oracle sends each statement of a batch alone without its terminator (SplitStatements,
+// `count` times, its `firstLine` where it starts in the list. ASE, SQL Server and other kinds send each
+// batch as one text, its lines as typed ("/" lines too, as isql and osql send them) joined by line
+// feeds; Oracle sends each statement of a batch alone without its terminator (SplitStatements,
 // OracleExecutableLines).
 std::vector<ScriptBatch> OdbcRunBatches(const std::vector<std::string>& statements,
                                         const std::string& typeCode);

@@ -249,6 +249,8 @@ AdminClientOutcome RunAdminClient(const AdminClientRequest& request, const Clien
     framing.terminateOnlyWhenOpen = true;
     r.framing = framing;
     r.filter = AdminOutputFilter(r.separator);
+    // A failed "use" must not leave the action to the login's default database.
+    r.leadingSwitch = true;
     const ClientRunResult run = RunClientScript(r, options);
     out.commandLine = run.commandLine;
     if (request.trace) out.traceLines.push_back("dbadmin ocqry " + run.commandLine);
@@ -261,6 +263,9 @@ AdminClientOutcome RunAdminClient(const AdminClientRequest& request, const Clien
         out.failed = true;
         // A client that wrote no output says why on its console (its error lines).
         out.actionText = AdminActionErrorText(run.lines.empty() ? run.errorLines : run.lines);
+        if (run.switchFailed)
+            out.actionText =
+                std::string(kSwitchFailedLine) + " (" + r.login.server + ")\r\n" + out.actionText;
     }
     if (!request.keepFiles) {
         // The output may hold a password hash read from syslogins.

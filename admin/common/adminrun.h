@@ -122,5 +122,7 @@ struct AdminClientOutcome {
 
 // The isql run: "-s^" on the session's server, "-s~" with the target's own login on the target;
 // the password on standard input; "go" added only when the list does not end with it; the output
-// read with AdminOutputFilter. The work files are deleted afterwards unless kept.
+// read with AdminOutputFilter. A "use" the statements start with runs alone first: where it fails
+// (the target lacks the database) nothing else runs there and the action's text says so. The work
+// files are deleted afterwards unless kept.
 AdminClientOutcome RunAdminClient(const AdminClientRequest& request, const ClientRunOptions& options);

@@ -341,8 +341,13 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
 
 std::vector<std::string> FramingUseLines(const ScriptFraming& framing) {
     if (framing.kind == ClientKind::Oracle || framing.database.empty()) return {};
-    return UseDatabaseLines(framing.kind == ClientKind::SqlServer ? "SQL" : "SYB", framing.database,
-                            framing.version);
+    std::vector<std::string> use = UseDatabaseLines(framing.kind == ClientKind::SqlServer ? "SQL" : "SYB",
+                                                    framing.database, framing.version);
+    // The script after it finds the session as the client leaves it: under quoted_identifier on a
+    // string in double quotes ("done") would be read as a column.
+    if (!use.empty() && use.front() == "set quoted_identifier on")
+        use.insert(use.end(), {"set quoted_identifier off", "go"});
+    return use;
 }
 
 std::vector<std::string> LeadingDatabaseSwitch(const std::vector<std::string>& statements) {
@@ -356,7 +361,8 @@ std::vector<std::string> LeadingDatabaseSwitch(const std::vector<std::string>& s
             useSinceGo = false;
         } else if (lines[i].startsInCode && code.rfind("use ", 0) == 0) {
             use = useSinceGo = true;
-        } else if (!code.empty() && code != "set quoted_identifier on") {
+        } else if (!code.empty() && code != "set quoted_identifier on" &&
+                   code != "set quoted_identifier off") {
             break;
         }
     }

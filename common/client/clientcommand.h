@@ -168,12 +168,15 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
                                            const ScriptFraming& framing);
 
 // The lines FrameClientScript puts in front of an isql or osql script to switch to the framing's
-// database (UseDatabaseLines of the kind and version); none for sqlplus or without a database.
+// database (UseDatabaseLines of the kind and version), which leave the session's settings as they
+// were: where the name needed "set quoted_identifier on", "set quoted_identifier off" and "go" follow
+// the "use", and a script that needs the setting sets it itself. None for sqlplus or without a
+// database.
 std::vector<std::string> FramingUseLines(const ScriptFraming& framing);
 
 // The program's own database switch a script starts with: its first lines up to the go line that
-// ends a run of "use" lines (with "set quoted_identifier on", go and blank lines among them), as
-// UseDatabaseLines writes them; empty when the script starts otherwise.
+// ends a run of "use" lines (with "set quoted_identifier on" or "off", go and blank lines among them),
+// as UseDatabaseLines and FramingUseLines write them; empty when the script starts otherwise.
 std::vector<std::string> LeadingDatabaseSwitch(const std::vector<std::string>& statements);
 
 // Whether the client ends a script at its first failed statement by itself: asked to (stopOnError)

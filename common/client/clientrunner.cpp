@@ -336,7 +336,14 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
         }
         ClientRunResult switched = RunDatabaseSwitch(invocation, options, request.scriptFile,
                                                      request.outputFile, switchLines, filter);
-        if (ClientRunFailed(switched)) return switched;
+        if (ClientRunFailed(switched)) {
+            // A stopped client's switch is no failed switch: the cancel or time-out says why.
+            if (!switched.cancelled && !switched.timedOut && switched.status.ok()) {
+                switched.switchFailed = true;
+                switched.errorLines.push_back(kSwitchFailedLine);
+            }
+            return switched;
+        }
     }
     std::string text;
     for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";

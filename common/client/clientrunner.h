@@ -84,7 +84,12 @@ struct ClientRunResult {
     bool released = false;    // left running (ClientRunOptions::release): no exit code yet
     bool started = false;     // the client ran (a failure after this is not a failure to start)
     pid_t pid = -1;           // the released client's
+    // RunClientScript: the database switch run alone first failed, so nothing of the script ran; the
+    // last error line (kSwitchFailedLine) says so.
+    bool switchFailed = false;
 };
+
+inline constexpr const char* kSwitchFailedLine = "The database switch failed: nothing else was run.";
 
 // The one rule of a run's outcome: it failed when the client could not start, was stopped (time-out,
 // cancel, release), died by a signal, ended with an exit code other than 0, left no output file
@@ -141,9 +146,9 @@ struct ClientScriptRequest {
 ClientInvocation ClientScriptInvocation(const ClientScriptRequest& request);
 
 // Frames and writes the script, runs the client on it and reads the filtered output. A script that
-// switches database (FramingUseLines) runs its switch alone first (RunDatabaseSwitch), unless it only
-// reads or the client stops at a failed statement by itself; when the switch fails, its result is the
-// run's.
+// switches database (FramingUseLines, or its own leading switch with `leadingSwitch`) runs its switch
+// alone first (RunDatabaseSwitch), unless it only reads or the client stops at a failed statement by
+// itself; when the switch fails, its result is the run's, with `switchFailed` and kSwitchFailedLine.
 ClientRunResult RunClientScript(const ClientScriptRequest& request, const ClientRunOptions& options = {});
 
 // Runs the lines that switch a session's database alone, in a session of their own: `switchLines`

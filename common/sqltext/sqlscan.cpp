@@ -313,8 +313,25 @@ std::vector<ScriptBatch> SplitBatches(const std::vector<std::string>& lines, Sql
 
 namespace {
 
+// The end of a PL/SQL label "<<name>>" that starts at `at`, or npos when none starts there.
+size_t LabelEnd(const std::string& code, size_t at) {
+    if (code.compare(at, 2, "<<") != 0) return std::string::npos;
+    const size_t close = code.find(">>", at + 2);
+    if (close == std::string::npos) return std::string::npos;
+    bool name = false;
+    for (size_t i = at + 2; i < close; ++i) {
+        if (IdentChar(code[i])) {
+            name = true;
+        } else if (code[i] != ' ' && code[i] != '\t') {
+            return std::string::npos;
+        }
+    }
+    return name ? close + 2 : std::string::npos;
+}
+
 // The first words of a statement's code from line `first` on, in lower case, up to the first
-// character that is neither blank nor part of a word.
+// character that is neither blank nor part of a word. Labels ahead of the first word ("<<purge>>")
+// are passed over.
 std::vector<std::string> FirstWords(const std::vector<ScannedLine>& lines, size_t first, size_t most) {
     std::vector<std::string> words;
     for (size_t l = first; l < lines.size() && words.size() < most; ++l) {
@@ -324,6 +341,9 @@ std::vector<std::string> FirstWords(const std::vector<ScannedLine>& lines, size_
             const unsigned char c = static_cast<unsigned char>(code[i]);
             if (c <= ' ') {
                 ++i;
+            } else if (const size_t label = words.empty() ? LabelEnd(code, i) : std::string::npos;
+                       label != std::string::npos) {
+                i = label;
             } else if (IdentChar(code[i])) {
                 size_t end = i;
                 while (end < code.size() && IdentChar(code[end])) ++end;
@@ -357,6 +377,8 @@ bool PlsqlUnitAt(const std::vector<ScannedLine>& lines, size_t first) {
     const std::vector<std::string> w = FirstWords(lines, first, 8);
     auto at = [&](size_t i) { return i < w.size() ? w[i] : std::string(); };
     if (at(0) == "declare" || at(0) == "begin") return true;
+    // A query with functions or procedures of its own holds their ";" and ends at its "/" line too.
+    if (at(0) == "with") return at(1) == "function" || at(1) == "procedure";
     if (at(0) != "create") return false;
     size_t i = 1;
     if (at(i) == "or" && at(i + 1) == "replace") i += 2;

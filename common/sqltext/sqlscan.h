@@ -55,10 +55,11 @@ struct ScriptBatch {
 std::vector<ScriptBatch> SplitBatches(const std::vector<std::string>& lines, SqlDialect dialect);
 
 // Oracle: whether the statement whose first line is `first` is a PL/SQL unit, which holds ";" inside
-// and ends only at its "/" line. Its first words, read in code across lines and comments, are
-// "declare", "begin", or "create" [or replace] [editionable | noneditionable] followed by "procedure",
-// "function", "package", "trigger", "type", "library" or "java" (a Java unit may say
-// [and resolve | and compile] [noforce] ahead of "java").
+// and ends only at its "/" line, as sqlplus reads it. Its first words, read in code across lines and
+// comments and after any labels ("<<purge>>"), are "declare", "begin", "with function", "with
+// procedure" (a query with PL/SQL of its own), or "create" [or replace] [editionable |
+// noneditionable] followed by "procedure", "function", "package", "trigger", "type", "library" or
+// "java" (a Java unit may say [and resolve | and compile] [noforce] ahead of "java").
 bool PlsqlUnitAt(const std::vector<ScannedLine>& lines, size_t first);
 
 // An Oracle statement of a scanned script: lines [first, end). A plain statement ends after the line

@@ -191,6 +191,45 @@ TEST(GlobalViewRun, FailuresBecomeTheirServersErrorBatch) {
     EXPECT_TRUE(m3.Has("Unable to Execute: "));
 }
 
+// The typed query's "use" runs alone first on each server: where a server lacks the database nothing
+// of the query runs there (not in the login's default database), and its error batch says so; the
+// servers that have it answer. A database of "All DBs" whose switch fails is passed over the same way.
+TEST(GlobalViewRun, ARefusedUseRunsNothingOnThatServer) {
+    StandinFixture fx(
+        "[isql]\nmatch use sales\nmatch pwS2\nmsg 911 11 2 Attempt to locate entry in sysdatabases for "
+        "database 'sales' by name failed.\n[isql]\nmatch use pubs2\nmsg 921 14 1 Database 'pubs2' has not "
+        "been recovered yet.\n[isql]\nmatch sysdatabases\nresult dbname\nrow master\nrow pubs2\n"
+        "[isql]\nresult n:n\nrow 1\n");
+    GlobalViewRunSetup setup = RunSetup(fx);
+    setup.typed = true;
+    setup.script = GlobalViewScript("SYB", {"delete from audit_log where day < '20240101'", "select n = 1"},
+                                    "sales", false, 157);
+    GlobalViewGrid grid;
+    Messages m;
+    RunGlobalView(Plan({Target("S1", "pwS1"), Target("S2", "pwS2")}), setup, 1, nullptr, grid, m.Events());
+    ASSERT_EQ(grid.rows.size(), 2u);
+    EXPECT_EQ(grid.rows[1], (std::vector<std::string>{"1", "S1", "1"}));
+    EXPECT_TRUE(m.Has(kSwitchFailedLine));
+    EXPECT_TRUE(m.Has("'sales'"));
+    std::vector<clientstandin::LogRecord> log = fx.Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[2].stdinLines, (std::vector<std::string>{"pwS2"}));
+    EXPECT_EQ(*log[2].File("GlobView19p0.sql"), (std::vector<std::string>{"use sales", "go"}));
+
+    setup.allDatabases = true;
+    setup.objectQuery = {"delete from audit_log"};
+    GlobalViewGrid all;
+    Messages m2;
+    RunGlobalView(Plan({Target("S1", "pwS1")}), setup, 1, nullptr, all, m2.Events());
+    ASSERT_EQ(all.rows.size(), 2u);
+    EXPECT_EQ(all.rows[1], (std::vector<std::string>{"1", "S1", "master", "1"}));
+    EXPECT_TRUE(m2.Has(kSwitchFailedLine));
+    log = fx.Log();
+    // The list, master's switch and query, pubs2's switch alone.
+    ASSERT_EQ(log.size(), 3u + 4u);
+    EXPECT_EQ(*log.back().File("GlobView19p0.sql"), (std::vector<std::string>{"use pubs2", "go"}));
+}
+
 // Twenty servers, one slow: the grid equals the one-at-a-time walk.
 TEST(GlobalViewRun, ParallelGridEqualsSequential) {
     StandinFixture fx(

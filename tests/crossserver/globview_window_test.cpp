@@ -216,7 +216,14 @@ TEST_F(GlobViewWindowTest, ATypedQueryAsksBeforeRunningOnSeveralServers) {
     w.SBOK->click();
     WaitIdle(w);
     ASSERT_FALSE(w.RunActive()) << "the run did not end";
-    EXPECT_EQ(clients.Log().size(), 3u);
+    // Per server the typed query's database switch alone, then the query.
+    std::vector<std::vector<std::string>> scripts;
+    for (const clientstandin::LogRecord& run : clients.Log())
+        if (run.files.size() == 1) scripts.push_back(run.files[0].second);
+    std::sort(scripts.begin(), scripts.end());
+    const std::vector<std::string> use = {"use pubs2", "go"},
+                                   query = {"use pubs2", "go", "select n=1", "go"};
+    EXPECT_EQ(scripts, (std::vector<std::vector<std::string>>{use, use, use, query, query, query}));
     EXPECT_EQ(w.SG8->Grid().RowCount(), 4);
 }
 

@@ -121,6 +121,22 @@ TEST(DesignerClient, OnlyAseAndSqlServer) {
     }
 }
 
+// On ASE before 15.0 a name in double quotes needs quoted_identifier on, which the framing's switch
+// leaves off: the designer's statements set it themselves; from 15.0 (brackets) they need none.
+TEST(DesignerClient, NamesInDoubleQuotesSetTheirSettingThemselves) {
+    ClientLogin login = Login(ClientKind::Sybase);
+    login.version = 125;
+    const std::vector<std::string> drop = {"drop table dbo.\"order\""};
+    auto request = DesignerScriptRequest(login, "Sales-2024", drop, "Table19.sql", "Table19.out");
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->statements, (std::vector<std::string>{"set quoted_identifier on", "go", drop[0]}));
+    EXPECT_EQ(DesignerScriptRequest(login, "pubs2", {"drop table dbo.t"}, "a", "b")->statements,
+              (std::vector<std::string>{"drop table dbo.t"}));
+    login.version = 157;
+    EXPECT_EQ(DesignerScriptRequest(login, "pubs2", {"drop table dbo.[order]"}, "a", "b")->statements,
+              (std::vector<std::string>{"drop table dbo.[order]"}));
+}
+
 // The database is quoted for the kind and version (ASE 12.5 takes no brackets), and the client stops
 // at a failed "use" instead of running the statement in the login's default database.
 TEST(DesignerClient, UseQuotesTheDatabaseAndAFailedUseStopsTheScript) {
@@ -132,10 +148,18 @@ TEST(DesignerClient, UseQuotesTheDatabaseAndAFailedUseStopsTheScript) {
         std::string stopOption;
     };
     const std::vector<Case> cases = {
-        {ClientKind::Sybase, 125, "Sales-2024",
-         {"set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "drop table dbo.t"}, "--retserverror"},
-        {ClientKind::Sybase, 125, "order",
-         {"set quoted_identifier on", "go", "use \"order\"", "go", "drop table dbo.t"}, "--retserverror"},
+        {ClientKind::Sybase,
+         125,
+         "Sales-2024",
+         {"set quoted_identifier on", "go", "use \"Sales-2024\"", "go", "set quoted_identifier off", "go",
+          "drop table dbo.t"},
+         "--retserverror"},
+        {ClientKind::Sybase,
+         125,
+         "order",
+         {"set quoted_identifier on", "go", "use \"order\"", "go", "set quoted_identifier off", "go",
+          "drop table dbo.t"},
+         "--retserverror"},
         {ClientKind::Sybase, 150, "my db", {"use [my db]", "go", "drop table dbo.t"}, "--retserverror"},
         {ClientKind::SqlServer, 20000, "order", {"use [order]", "go", "drop table dbo.t"}, "-b"},
     };

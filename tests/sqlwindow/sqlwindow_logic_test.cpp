@@ -58,7 +58,8 @@ TEST(StatementList, PrefixesSystemProceduresThatStartAStatementInTransactSqlOnly
 }
 
 // Code lines go as typed, so a procedure, trigger, view or PL/SQL unit keeps its indentation on the
-// server; go lines are left out and "/" lines in code left blank, and each batch knows its first line.
+// server; go lines are left out, a Transact-SQL "/" line goes as typed (as isql and osql send it: it is
+// sqlplus's alone), and each batch knows its first line.
 TEST(StatementList, OdbcBatchesAtGoLinesAsTyped) {
     struct Case {
         std::string name, type;
@@ -66,10 +67,26 @@ TEST(StatementList, OdbcBatchesAtGoLinesAsTyped) {
         std::vector<ScriptBatch> out;
     };
     const std::vector<Case> cases = {
-        {"as typed, without go lines, slash lines blank so the server counts the editor's lines",
+        {"as typed, without go lines, slash lines as typed",
          "SYB",
          {"  select 1  ", "go", "/", "select 2", " / "},
-         {{{"  select 1  "}, 1, 0}, {{"\nselect 2\n"}, 1, 2}}},
+         {{{"  select 1  "}, 1, 0}, {{"/\nselect 2\n / "}, 1, 2}}},
+        {"a slash between two lines is the server's division, not a line left out",
+         "SQL",
+         {"select qty", "/", "units from stock"},
+         {{{"select qty\n/\nunits from stock"}, 1, 0}}},
+        {"Oracle: a labelled block and a query with a function of its own end at their slash line",
+         "ORA",
+         {"<<purge>>", "begin", "  if 1 = 0 then raise_application_error(-20001, 'no'); end if;",
+          "  delete from orders where status = 'X';", "  commit;", "end;", "/",
+          "with function twice(n number) return number is", "begin", "  return n * 2;", "end;",
+          "select twice(qty) from stock", "/"},
+         {{{"<<purge>>\nbegin\n  if 1 = 0 then raise_application_error(-20001, 'no'); end if;\n"
+            "  delete from orders where status = 'X';\n  commit;\nend;",
+            "with function twice(n number) return number is\nbegin\n  return n * 2;\nend;\n"
+            "select twice(qty) from stock"},
+           1,
+           0}}},
         {"a literal keeps its blanks, its slash and go lines",
          "SQL",
          {"insert t values ('a  ", "   b", "/", "go", "c')  ", "go 3"},
@@ -91,7 +108,7 @@ TEST(StatementList, OdbcBatchesAtGoLinesAsTyped) {
           {{"delete from t\nwhere a = ';'"}, 1, 9}}},
     };
     for (const Case& c : cases) EXPECT_EQ(OdbcRunBatches(BuildStatementList(c.in, c.type), c.type), c.out) << c.name;
-    EXPECT_EQ(OdbcBatchText({"  select 1  ", "/", "select 2", " / "}), "  select 1  \n\nselect 2\n");
+    EXPECT_EQ(OdbcBatchText({"  select 1  ", "/", "select 2", " / "}), "  select 1  \n/\nselect 2\n / ");
 }
 
 TEST(Dialect, ConnectionStringAndIdentifiers) {
@@ -139,6 +156,23 @@ TEST(Dialect, SetCommandsAndNativeScripts) {
               (Lines{"create procedure p1 as select 1", "go", "exec p1", "go 2"}));
     ora = NativeRunScript({"select 'go' from dual;", "go"}, ClientKind::Oracle, "o", "^", "", "");
     EXPECT_EQ(ora[ora.size() - 2], "select 'go' from dual;");
+}
+
+// ASE before 15.0 reads a database name that needs delimiting only under quoted_identifier on: the
+// framing turns it off again after its "use", so the DBA's strings in double quotes stay strings; the
+// switch run alone first is the same.
+TEST(Dialect, TheFramingsSettingIsOffAgainForTheScript) {
+    const Lines use = {"set quoted_identifier on",  "go", "use \"sales 2024\"", "go",
+                       "set quoted_identifier off", "go"};
+    Lines expected = use;
+    expected.insert(expected.end(), {"update t set note = \"done\" where name = \"joe\"", "go"});
+    EXPECT_EQ(NativeRunScript({"update t set note = \"done\" where name = \"joe\""}, ClientKind::Sybase,
+                              "o", "^", "sales 2024", "", 125),
+              expected);
+    EXPECT_EQ(NativeRunSwitchLines(ClientKind::Sybase, "sales 2024", 125), use);
+    // From 15.0 the name goes in brackets and no setting is touched.
+    EXPECT_EQ(NativeRunSwitchLines(ClientKind::Sybase, "sales 2024", 157),
+              (Lines{"use [sales 2024]", "go"}));
 }
 
 // A native run's batches after the first are each preceded by a batch printing its marker; a batch

@@ -70,8 +70,10 @@ end
 )");
     auto w = Open();
     ASSERT_TRUE(RunToEnd(*w, "sp_who\ngo\n  update t set a = 1  \nGO\n/"));
-    // Each batch alone, as typed, on the one connection.
-    EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"exec sp_who", "  update t set a = 1  "}));
+    // Each batch alone, as typed, on the one connection: a "/" line is sqlplus's alone and goes as
+    // isql and osql send it.
+    EXPECT_EQ(stub_->Statements(),
+              (std::vector<std::string>{"exec sp_who", "  update t set a = 1  ", "/"}));
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     std::string conn = stub_->ConnectionStrings()[0];
     EXPECT_EQ(conn.substr(conn.size() - 15), ";database=pubs2");
@@ -129,6 +131,16 @@ TEST_F(StubRunTest, OracleScriptsReachTheDriverUnitByUnit) {
         {"an sp_ line inside a body gets no exec",
          "begin\nsp_log('started');\n  sp_log('done');\nend;\n/\nsp_x",
          {"begin\nsp_log('started');\n  sp_log('done');\nend;", "sp_x"}},
+        {"a labelled block goes whole: its delete and commit stay under its guard",
+         "<<purge>>\nbegin\n  if 1 = 0 then raise_application_error(-20001, 'no'); end if;\n"
+         "  delete from orders where status = 'X';\n  commit;\nend;\n/",
+         {"<<purge>>\nbegin\n  if 1 = 0 then raise_application_error(-20001, 'no'); end if;\n"
+          "  delete from orders where status = 'X';\n  commit;\nend;"}},
+        {"a query with a function of its own goes whole",
+         "with function twice(n number) return number is\nbegin\n  return n * 2;\nend;\n"
+         "select twice(qty) from stock\n/",
+         {"with function twice(n number) return number is\nbegin\n  return n * 2;\nend;\n"
+          "select twice(qty) from stock"}},
     };
     auto w = Open();
     for (const SentCase& c : cases) {
@@ -150,11 +162,15 @@ TEST_F(StubRunTest, TransactSqlScriptsReachTheDriverBatchByBatch) {
         {"go /* x */ after an indented procedure",
          "create procedure p as\n    select 1\n    if @@error != 0\n        return 1\ngo /* x */\nexec p",
          {"create procedure p as\n    select 1\n    if @@error != 0\n        return 1", "exec p"}},
-        {"go 3 -- x", "insert t values (1)\ngo 3 -- x",
+        {"go 3 -- x",
+         "insert t values (1)\ngo 3 -- x",
          {"insert t values (1)", "insert t values (1)", "insert t values (1)"}},
         {"exec only where a call starts a statement",
          "sp_who\nexec\nsp_helpdb\n  create trigger tr on t for insert as\n    print 'x'",
          {"exec sp_who\nexec\nsp_helpdb\n  create trigger tr on t for insert as\n    print 'x'"}},
+        {"a slash line goes as typed: it divides, it ends nothing",
+         "select qty\n/\nunits from stock",
+         {"select qty\n/\nunits from stock"}},
     };
     for (const char* type : {"SYB125", "SQL20050"}) {
         FData->ServerTypeSlot = type;

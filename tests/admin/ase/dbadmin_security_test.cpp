@@ -358,17 +358,20 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
                       shown.compare(shown.size() - reset.size(), reset.size(), reset) == 0,
                   c.switched)
             << shown;
+        // The details load, then the add and the write, each after its "use master" alone.
         const auto log = standin.Log();
-        ASSERT_EQ(log.size(), 3u);  // the details load, the add, the write
-        EXPECT_EQ(log[1].passwordFrom, "stdin");
-        for (const std::string& a : log[1].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
-        EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-SSYB2") != log[1].args.end());
-        EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-Utgtsa") != log[1].args.end());
+        ASSERT_EQ(log.size(), 5u);
+        EXPECT_EQ(log[1].File(".sql").value_or(Lines{}), (Lines{"use master", "go"}));
+        EXPECT_EQ(log[3].File(".sql").value_or(Lines{}), (Lines{"use master", "go"}));
+        EXPECT_EQ(log[2].passwordFrom, "stdin");
+        for (const std::string& a : log[2].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
+        EXPECT_TRUE(std::find(log[2].args.begin(), log[2].args.end(), "-SSYB2") != log[2].args.end());
+        EXPECT_TRUE(std::find(log[2].args.begin(), log[2].args.end(), "-Utgtsa") != log[2].args.end());
         // isql gets the real text, in the same order; the client closes a last batch left open.
-        const auto file = log[1].File(".sql");
+        const auto file = log[2].File(".sql");
         ASSERT_TRUE(file.has_value());
         EXPECT_EQ(*file, script);
-        const auto writeFile = log[2].File(".sql");
+        const auto writeFile = log[4].File(".sql");
         ASSERT_TRUE(writeFile.has_value());
         if (c.switched) write.push_back("go");
         EXPECT_EQ(*writeFile, write);
@@ -470,12 +473,12 @@ TEST_F(DBAdminSecurityTest, ReplicateOfAnExistingLoginAsksFirst) {
                   "Login joe exists on syb2.\nIts password there will be replaced with the one of SYB1. "
                   "Replicate it?");
         const auto log = standin.Log();
-        ASSERT_EQ(log.size(), yes ? 2u : 1u);
+        ASSERT_EQ(log.size(), yes ? 3u : 1u);  // the details, and the write after its switch alone
         if (!yes) {
             EXPECT_TRUE(Has(Outbox(*w), "Login Replicate... skipped: login joe exists on syb2"));
             continue;
         }
-        const auto file = log[1].File(".sql");
+        const auto file = log[2].File(".sql");
         ASSERT_TRUE(file.has_value());
         EXPECT_FALSE(Has(*file, "sp_addlogin"));
         EXPECT_TRUE(Has(*file, "update master..syslogins"));
@@ -488,8 +491,8 @@ TEST_F(DBAdminSecurityTest, ReplicateOfAnExistingLoginAsksFirst) {
     dialogs_.Answer(DialogAnswer::Yes());
     Replicate(*w);
     const auto log = standin.Log();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_FALSE(Has(log[1].File(".sql").value_or(Lines{}), "update master..syslogins"));
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_FALSE(Has(log[2].File(".sql").value_or(Lines{}), "update master..syslogins"));
     EXPECT_TRUE(Has(TargetStatements(), "exec sp_configure 'allow updates',0"));
 }
 
@@ -536,13 +539,15 @@ TEST_F(DBAdminSecurityTest, GroupAndUserReplicatesReachTheClient) {
         Settle(*w);
         EXPECT_EQ(dialogs_.Last().caption, c.caption);
         EXPECT_EQ(dialogs_.Last().text, "use pubs2\ngo\n" + c.statement);
+        // The database switch alone on the target first, then the statement.
         const auto log = standin.Log();
-        ASSERT_EQ(log.size(), 1u);
-        EXPECT_EQ(log[0].passwordFrom, "stdin");
-        for (const std::string& a : log[0].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
-        EXPECT_TRUE(std::find(log[0].args.begin(), log[0].args.end(), "-SSYB2") != log[0].args.end());
-        EXPECT_TRUE(std::find(log[0].args.begin(), log[0].args.end(), "-Utgtsa") != log[0].args.end());
-        const auto file = log[0].File(".sql");
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].File(".sql").value_or(Lines{}), (Lines{"use pubs2", "go"}));
+        EXPECT_EQ(log[1].passwordFrom, "stdin");
+        for (const std::string& a : log[1].args) EXPECT_NE(a.rfind("-P", 0), 0u) << a;
+        EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-SSYB2") != log[1].args.end());
+        EXPECT_TRUE(std::find(log[1].args.begin(), log[1].args.end(), "-Utgtsa") != log[1].args.end());
+        const auto file = log[1].File(".sql");
         ASSERT_TRUE(file.has_value());
         EXPECT_EQ(*file, (Lines{"use pubs2", "go", c.statement, "go"}));
         EXPECT_TRUE(stub_->Statements().empty());
@@ -584,9 +589,9 @@ TEST_F(DBAdminSecurityTest, NoSecondOkDuringAClientRun) {
     w->SBOKClick();
     EXPECT_FALSE(poller.isActive());
     EXPECT_EQ(askedAfter, askedBefore);
-    EXPECT_EQ(runsAfter, 1u);
+    EXPECT_EQ(runsAfter, 2u);  // the switch and the script
     EXPECT_FALSE(closedDuringRun);
-    EXPECT_EQ(standin.Log().size(), 1u);
+    EXPECT_EQ(standin.Log().size(), 2u);
     const Lines box = Outbox(*w);
     ASSERT_FALSE(box.empty());
     EXPECT_EQ(box.back().rfind("Error:", 0), 0u) << box.back();

@@ -513,12 +513,17 @@ end
     EXPECT_EQ(dialogs_.Last().text,
               "use master\ngo\nCreate Database sales2\n\tOn dev1 = 20\ngo\nuse sales2\ngo\nexec "
               "sp_changedbowner sa\ngo");
+    // The script's "use master" alone first on the target, then the script.
     const auto log = standin.Log();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].passwordFrom, "stdin");
-    for (const std::string& arg : log[0].args) EXPECT_EQ(arg.rfind("-P", 0), std::string::npos) << arg;
-    EXPECT_NE(std::find(log[0].args.begin(), log[0].args.end(), "-Usa2"), log[0].args.end());
-    EXPECT_NE(std::find(log[0].args.begin(), log[0].args.end(), "-SSYB2"), log[0].args.end());
+    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log[0].files.size(), 1u);
+    EXPECT_EQ(log[0].files[0].second, (std::vector<std::string>{"use master", "go"}));
+    for (const auto& run : log) {
+        EXPECT_EQ(run.passwordFrom, "stdin");
+        for (const std::string& arg : run.args) EXPECT_EQ(arg.rfind("-P", 0), std::string::npos) << arg;
+        EXPECT_NE(std::find(run.args.begin(), run.args.end(), "-Usa2"), run.args.end());
+        EXPECT_NE(std::find(run.args.begin(), run.args.end(), "-SSYB2"), run.args.end());
+    }
     EXPECT_NE(LastLine().find(": Database Replicate......Successful"), std::string::npos) << LastLine();
     // A failed catalogue read ends the action before the target is reached.
     Script(
@@ -527,7 +532,7 @@ end
         "denied\nend\n");
     w_->SBOKClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Permission denied");
-    EXPECT_EQ(standin.Log().size(), 1u);
+    EXPECT_EQ(standin.Log().size(), 2u);
     // Catalogue reads only: no reload of the database list after the client run.
     for (const std::string& s : stub_->Statements())
         EXPECT_EQ(s.find("select b.name,b.dbid"), std::string::npos);

@@ -328,6 +328,34 @@ TEST_F(AdminClientRunTest, SessionAndTargetCommandLines) {
     EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/DBAdmin19.sql.out"));
 }
 
+// User, Group and Database Replicate put the database's "use" in front: on a target that lacks the
+// database the switch runs alone and fails, nothing else runs there (not in the login's default
+// database), and the action's text says so.
+TEST_F(AdminClientRunTest, ARefusedUseOnTheTargetRunsNothingElse) {
+    clientstandin::StandinFixture standin(
+        "[isql]\nmatch use sales\nmsg 911 11 2 Attempt to locate entry in sysdatabases for database "
+        "'sales' by name failed.\n[isql]\n| ^done^\n");
+    AdminClientRequest r = Request();
+    r.onTarget = true;
+    r.target = {"SYB2", "sa2", "pw2", "NN", "host2", "5002"};
+    r.statements = {"use sales", "go", "exec sp_adduser 'joe'", "go"};
+    const AdminClientOutcome out = RunAdminClient(r, Options());
+    EXPECT_TRUE(out.failed);
+    EXPECT_EQ(out.actionText.rfind(std::string(kSwitchFailedLine) + " (SYB2)", 0), 0u) << out.actionText;
+    EXPECT_NE(out.actionText.find("'sales'"), std::string::npos) << out.actionText;
+    auto log = standin.Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(*log[0].File("DBAdmin19.sql"), (Lines{"use sales", "go"}));
+
+    // Where the database is there, the switch and then the whole script.
+    r.statements = {"use pubs2", "go", "exec sp_adduser 'joe'", "go"};
+    EXPECT_FALSE(RunAdminClient(r, Options()).failed);
+    log = standin.Log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(*log[1].File("DBAdmin19.sql"), (Lines{"use pubs2", "go"}));
+    EXPECT_EQ(*log[2].File("DBAdmin19.sql"), r.statements);
+}
+
 TEST_F(AdminClientRunTest, GoOnlyWhenMissingAndFilesKeptWithTheDebugSwitch) {
     clientstandin::StandinFixture standin("[isql]\n| ok\n");
     AdminClientRequest r = Request();
