@@ -8,6 +8,7 @@
 #include "common/odbc/oraclesql.h"
 #include "common/session/clientlogin.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/sqltext.h"
@@ -327,7 +328,8 @@ ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::st
     return out;
 }
 
-std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& entry) {
+std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& registered) {
+    const DataSourceEntry entry = EntryWhereNow(registered);
     ConnectionInput in;
     in.typeCode = TypeCodeOf(entry.serverGroup);
     in.driver = in.typeCode == "SQL"   ? context.mssDriver

@@ -6,6 +6,7 @@
 #include "common/odbc/oraclesql.h"
 #include "common/odbc/prepared.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
@@ -132,11 +133,12 @@ MigrationListQuery MigrationListSql(MigrationList list, const std::string& kind,
     return {};
 }
 
-std::string MigrationTargetConnection(const DataSourceEntry& target, const std::string& kindWord,
+std::string MigrationTargetConnection(const DataSourceEntry& entry, const std::string& kindWord,
                                       const std::string& aseDriver, const std::string& mssDriver,
                                       const std::string& oraDriver, const std::string& database) {
     const std::string code = TransferKind(Trim(kindWord));
     if (MigrationKindWord(code) != Trim(kindWord)) return {};
+    const DataSourceEntry target = EntryWhereNow(entry);
     ConnectionInput in;
     in.typeCode = code;
     in.driver = code == "SYB" ? aseDriver : code == "SQL" ? mssDriver : oraDriver;

@@ -13,9 +13,12 @@
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/usertext.h"
+#include "common/kvo/kvorunner.h"
+#include "common/kvo/kvovalues.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
 #include "common/session/sessionrecord.h"
+#include "datasources/changenotice.h"
 #include "datasources/registration.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -298,12 +301,19 @@ void TFClient::SBAddClick() {
         SBAdd->setEnabled(lookup_ == 0);
         return;
     }
-    if (SaveLines(WithNewEntry(PaneLines()))) AppDialogs().ShowMessage("Record Added...");
+    if (!SaveLines(WithNewEntry(PaneLines()))) return;
+    RefreshAddressCopies(CBSrvr->currentText().toStdString());
+    AppDialogs().ShowMessage("Record Added...");
 }
 
 void TFClient::SBDeleteClick() {
     std::vector<std::string> lines = PaneLines();
-    if (!DeleteEntry(kind_, lines, CBSrvr->currentText().toStdString())) return;
+    const std::string name = Trim(CBSrvr->currentText().toStdString());
+    if (FindEntryStart(kind_, lines, name) < 0) return;
+    if (AppDialogs().MessageBox("Are you sure, Delete " + name + " from " + currentFile_ + " ?", "Warning",
+                                dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes)
+        return;
+    if (!DeleteEntry(kind_, lines, name)) return;
     if (!SaveLines(lines)) return;
     AppDialogs().ShowMessage("Record Deleted...");
     SBDelete->setEnabled(false);
@@ -325,14 +335,43 @@ bool TFClient::ValuesFit() {
 }
 
 void TFClient::SBEditClick() {
-    // Checked before the old entry goes, so a refused value loses nothing.
+    // Checked before anything changes, so a refused value loses nothing.
     if (!ValuesFit()) return;
-    // The old entry out and the new one in, saved once: a failed save changes neither.
+    // The values changed in place: a failover address, comments and every other line stay. Saved
+    // once: a failed save changes nothing.
     std::vector<std::string> lines = PaneLines();
-    DeleteEntry(kind_, lines, CBSrvr->currentText().toStdString());
-    if (!SaveLines(WithNewEntry(lines))) return;
+    const std::string name = CBSrvr->currentText().toStdString();
+    const Status changed = ChangeEntry(kind_, lines, name,
+                                       {EHost->text().toStdString(), EPort->text().toStdString(),
+                                        EService->text().toStdString(), RBYes->isChecked()});
+    if (!changed.ok()) return AppDialogs().ShowMessage(changed.message());
+    if (!SaveLines(lines)) return;
+    RefreshAddressCopies(name);
     AppDialogs().ShowMessage("Record Modified...");
     SBEdit->setEnabled(false);
+}
+
+void TFClient::RefreshAddressCopies(const std::string& name) {
+    if (!FData || !FParams) return;
+    const std::vector<std::string> groups = kind_ == ClientFileKind::SqlIni   ? std::vector<std::string>{"SYBASE", "REPSYBASE"}
+                                            : kind_ == ClientFileKind::SqlMs  ? std::vector<std::string>{"SQLSERVER"}
+                                                                              : std::vector<std::string>{"ORACLE"};
+    const std::string server = Trim(name), host = Trim(EHost->text().toStdString()),
+                      port = Trim(EPort->text().toStdString());
+    if (!CheckConditionValue("Server", server).ok()) return;
+    // The data sources of the server keep a copy of its address: every list and job reads it now.
+    KvoRunOptions options;
+    options.program = kEngineProgram;
+    options.installDir = FData->InstallDirSlot;
+    KvoResult answer;
+    const Status ran = RunKvoSql(kRepositoryFile, "kvoent9.sql", AddressCopyStatement(server, groups, host, port),
+                                 options, answer);
+    if (!ran.ok()) {
+        AppDialogs().ShowMessage("The registered data sources of " + server + " keep their old address: " +
+                                 ran.message());
+        return;
+    }
+    SendChangeNotice(*FParams, kChangeNotice);
 }
 
 void TFClient::SBCancelClick() { CloseFrame(); }

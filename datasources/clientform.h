@@ -78,6 +78,9 @@ class TFClient : public ModuleWindow {
     // `lines` with the entry of the edit boxes added.
     std::vector<std::string> WithNewEntry(std::vector<std::string> lines) const;
     bool ValuesFit();
+    // After an entry was added or changed: the address copy of its registered data sources, and
+    // the change notice that makes every list read it again.
+    void RefreshAddressCopies(const std::string& name);
 
     ClientFileKind kind_ = ClientFileKind::SqlIni;
     std::string currentFile_;

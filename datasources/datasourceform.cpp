@@ -23,6 +23,8 @@
 #include "common/session/datasourceentry.h"
 #include "common/session/drivers.h"
 #include "common/session/password.h"
+#include "common/session/serverlocation.h"
+#include "common/session/servertype.h"
 #include "common/session/servernames.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
@@ -697,7 +699,8 @@ void TFDataSource::CheckServerEntry() {
     const std::string file = ServerFile();
     if (st.ServerGroup == "SYBASE" || st.ServerGroup == "SQLSERVER") {
         if (!FileExists(file)) return;
-        address = FindSectionAddress(FileLines(file), st.CurrentServer);
+        // The host as the entry writes it, as every connection reads it (LocateServerNow).
+        address = FindSectionAddress(FileLines(file), st.CurrentServer, {.keepCase = true});
         if (!address.entryFound)
             AppDialogs().ShowMessage("Server entry missing for " + st.CurrentServer + " in " + file);
     } else if (st.ServerGroup == "ORACLE") {
@@ -736,6 +739,18 @@ void TFDataSource::TestOdbcConnection() {
     request.password = Text(EPassword);
     request.local = CBoxIsLocal->isChecked();
     request.trusted = CheckBox3->isChecked();
+    // A registered entry too is tried where its client entry says the server is now.
+    if (FData) {
+        ConnectionInput where{TypeCodeOf(st.ServerGroup), "", "", request.server, request.host, request.port, "", ""};
+        if (const Status located = LocateServerNow(where, ClientEntryFilesOf(*FData)); !located.ok()) {
+            OutputList = {located.message()};
+            st.RunFailed = 1;
+            st.RegistrationOutcome = 1;
+            return;
+        }
+        request.host = where.host;
+        request.port = where.port;
+    }
     std::string statement;
     for (const std::string& l : StatementList) statement += (statement.empty() ? "" : "\r\n") + l;
     request.statement = statement;
@@ -831,6 +846,17 @@ void TFDataSource::SBAddClick() {
     SBAdd->setEnabled(false);
     // A failed Save leaves every field as it was: Save and Test are there again for the retry.
     bool anyFailed = false;
+    // Every server stored is published, whatever became of the last one tried, also when a failure
+    // ends the command early.
+    struct PublishStored {
+        TFDataSource& window;
+        bool stored = false;
+        ~PublishStored() {
+            if (!stored) return;
+            window.RefreshDataSourceList();
+            SendChangeNotice(*FParams, kChangeNotice);
+        }
+    } published{*this};
     struct RetryAfterFailure {
         TFDataSource& window;
         const bool& failed;
@@ -857,6 +883,16 @@ void TFDataSource::SBAddClick() {
     if (typed && !all) typed = CheckConditionValue("DataSource", Text(CBDsn));
     for (const std::string& s : servers) {
         if (typed) typed = CheckConditionValue("Server", s);
+    }
+    // A password the repository cannot hold is said now, before any server is asked with it.
+    for (const std::string& s : servers) {
+        if (!typed) break;
+        DsnRow row{s, all ? s : Text(CBDsn), Text(ELogin), "", Text(CBType), "N", "N", "NN", st.ServerGroup, "", "",
+                   ""};
+        // The address a row stores is at most an entry's: its widest.
+        row.hostip = std::string(30, 'h');
+        row.port = std::string(6, 'p');
+        typed = CheckPasswordRoom(row, Text(EPassword), Alphabet());
     }
     if (!typed) {
         AppDialogs().ShowMessage(typed.message());
@@ -886,8 +922,8 @@ void TFDataSource::SBAddClick() {
                 continue;
             }
         }
-        if (st.EntryServer == st.LastRegisteredServer ||
-            DataSourceListed(FParams->MDataSrc, st.CurrentDsn)) {
+        // A name registered already is refused; a second login of the same server is not.
+        if (DataSourceListed(FParams->MDataSrc, st.CurrentDsn)) {
             SendLine(MessageStamp() + ": ** DataSource Already Registered " + st.CurrentDsn);
             st.RegistrationOutcome = 2;
             continue;
@@ -950,15 +986,12 @@ void TFDataSource::SBAddClick() {
         }
         SendLine(*result);
         st.LastRegisteredServer = st.EntryServer;
+        published.stored = true;
     }
     SBAdd->setEnabled(false);
     SBDelete->setEnabled(false);
     SBEdit->setEnabled(false);
     st.RebuildSharedLists = 1;
-    if (st.RegistrationOutcome == 0) {
-        RefreshDataSourceList();
-        SendChangeNotice(*FParams, kChangeNotice);
-    }
     if (all) AppDialogs().ShowMessage("Multiple DataSource Register Is Complete");
 }
 
@@ -991,9 +1024,16 @@ void TFDataSource::SBEditClick() {
     change("dsn", dsn, StoredFields[1]);
     change("user", user, StoredFields[2]);
     st.ClearPassword = Text(EPassword);
-    Status scrambled = ScramblePassword(st.ClearPassword, Alphabet(), st.ScrambledPassword);
-    if (!scrambled) return refuse(scrambled.message());
-    change("pass", st.ScrambledPassword, StoredFields[3]);
+    // The stored form is drawn at random: the password changed when its clear text did.
+    const bool passwordChanged = st.ClearPassword != UnscramblePassword(StoredFields[3], Alphabet());
+    if (passwordChanged) {
+        DsnRow row{server, dsn, user, "", type, "N", "N", "NN", st.ServerGroup, StoredFields[9], StoredFields[10],
+                   StoredFields[11]};
+        if (Status room = CheckPasswordRoom(row, st.ClearPassword, Alphabet()); !room) return refuse(room.message());
+        Status scrambled = ScramblePassword(st.ClearPassword, Alphabet(), st.ScrambledPassword);
+        if (!scrambled) return refuse(scrambled.message());
+        changes.push_back("pass=\"" + st.ScrambledPassword + "\"");
+    }
     change("envtype", type, StoredFields[4]);
     const std::string autoconn = CheckBox1->isChecked() ? "Y" : "N";
     const std::string confirmact = CheckBox2->isChecked() ? "Y" : "N";
@@ -1004,7 +1044,35 @@ void TFDataSource::SBEditClick() {
     }
     change("confirmact", confirmact, StoredFields[6]);
     change("savehist", LoginFlagsText(CBoxIsLocal->isChecked(), CheckBox3->isChecked()), StoredFields[7]);
+    // The address kept is a copy of the client entry's: refreshed to where the entry says now.
+    if (FData && st.ServerGroup != "REPSYBASE") {
+        ConnectionInput where{TypeCodeOf(st.ServerGroup), "", "", server, StoredFields[10], StoredFields[11], "", ""};
+        if (LocateServerNow(where, ClientEntryFilesOf(*FData)).ok()) {
+            change("hostip", where.host, StoredFields[10]);
+            change("port", where.port, StoredFields[11]);
+        }
+    }
     if (changes.empty()) return refuse("nothing changed...");
+    // A changed login or password is tried as Save tries it, before it is stored: one the server
+    // refuses would fail every window and job of the data source.
+    if (user != StoredFields[2] || passwordChanged) {
+        st.EntryServer = server;
+        if (st.ServerGroup == "REPSYBASE") {
+            StatementList = {"admin version", "go"};
+            RunNativeVersion(server);
+        } else {
+            StatementList = {VersionStatement(st.ServerGroup)};
+            TestOdbcConnection();
+            if (ClosePending() || ModuleWindowsClosing()) return;
+        }
+        if (st.RunFailed == 1 &&
+            AppDialogs().MessageBox("The server refused the login of " + dsn + ":\n" +
+                                        MaskSecrets(JoinLines(OutputList)) + "\n\nStore it all the same?",
+                                    "Warning", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
+            SBEdit->setEnabled(true);
+            return;
+        }
+    }
     const std::vector<std::string> update =
         UpdateStatement(changes, server, StoredFields[1], StoredFields[2]);
     if (FData && FData->DebugOn()) WriteTextLines(PathInDir(Dir(), "xx.sql"), update, kSecretFileMode);

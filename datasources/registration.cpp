@@ -6,6 +6,7 @@
 
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
+#include "common/kvo/recordfile.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/datasourcerows.h"
@@ -54,6 +55,31 @@ Status CheckRowValues(const DsnRow& row) {
         if (!s) return s;
     }
     return Status::Ok();
+}
+
+Status CheckPasswordRoom(const DsnRow& row, const std::string& clear, const std::string& alphabet) {
+    // A stored row: the table's number, then each value between double quotes after a "~".
+    size_t others = 4;
+    for (const std::string* v : {&row.server, &row.dsn, &row.user, &row.envtype, &row.autoconn, &row.confirmact,
+                                 &row.savehist, &row.srvrgrp, &row.hostip, &row.port})
+        others += v->size() + 3;
+    others += std::max<size_t>(row.version.size(), 10) + 3;
+    const size_t room = static_cast<size_t>(kvo::MaxRecordText) > others + 3 ? kvo::MaxRecordText - others - 3 : 0;
+    const size_t longest = std::min<size_t>(kMaxPasswordBytes, room > 4 ? (room - 4) / 2 : 0);
+    if (clear.size() <= static_cast<size_t>(kMaxPasswordBytes) &&
+        ScrambledPasswordLength(clear, alphabet) <= room)
+        return Status::Ok();
+    return Status::Error("The password of " + row.dsn + " is too long to be stored with its data source: at most " +
+                         std::to_string(longest) + " bytes fit");
+}
+
+std::vector<std::string> AddressCopyStatement(const std::string& server, const std::vector<std::string>& groups,
+                                              const std::string& host, const std::string& port) {
+    std::vector<std::string> s;
+    for (const std::string& g : groups)
+        s.push_back("update kvo_dsns set hostip = " + Q(host) + ", port = " + Q(port) + " where server = " +
+                    Q(server) + " and srvrgrp = " + Q(g));
+    return s;
 }
 
 std::vector<std::string> SelectAllStatement() { return {"select * from kvo_dsns "}; }

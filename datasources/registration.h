@@ -56,6 +56,18 @@ struct DsnRow {
 // Every value of the row, named as the window labels them (CheckStatementValue).
 Status CheckRowValues(const DsnRow& row);
 
+// Whether the password `clear` can be stored in the row (its other values as given; a version not
+// known yet counted at its column's width): the stored form within kMaxPasswordBytes and the row
+// within one record of the repository. The refusal names the longest password that fits, so the
+// limit is said before the server is asked.
+Status CheckPasswordRoom(const DsnRow& row, const std::string& clear, const std::string& alphabet);
+
+// The repository statement that refreshes the address copy of every data source of `server` in the
+// server groups of a client file (sql.ini: SYBASE and REPSYBASE; sql.ms: SQLSERVER; tnsnames.ora:
+// ORACLE) after its entry changed.
+std::vector<std::string> AddressCopyStatement(const std::string& server, const std::vector<std::string>& groups,
+                                              const std::string& host, const std::string& port);
+
 // The address a server entry gave, before anything is registered or connected with it: a host, and a
 // port of digits ("X" is what a missing entry leaves). `file` is the client file that was read.
 Status CheckServerAddress(const std::string& server, const std::string& host, const std::string& port,

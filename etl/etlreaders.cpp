@@ -2,6 +2,7 @@
 
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
@@ -32,7 +33,8 @@ EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string
         out.message = "Invalid server " + name;
         return out;
     }
-    const DataSourceEntry& e = found.entry;
+    // Where the server's client entry says it is now.
+    const DataSourceEntry e = EntryWhereNow(found.entry);
     const std::string type = TypeCodeOf(Trim(e.serverGroup));
     const std::string kind = EtlKindCode(type);
     if (kind.empty()) {

@@ -27,6 +27,7 @@
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/insertgen.h"
@@ -690,6 +691,14 @@ void TFPopup::LoadTableGrid() {
     in.port = entry_->port;
     in.login = entry_->login;
     in.password = entry_->password;
+    // Where the server's client entry says it is now.
+    if (FData) {
+        if (const Status located = LocateServerNow(in, ClientEntryFilesOf(*FData)); !located.ok()) {
+            LoadStatus = "DONE";
+            if (!Stopping()) AppDialogs().ShowMessage(located.message());
+            return;
+        }
+    }
     std::string conn = BuildConnectionString(in);
     if (ServerTypeCode == "SYB" || ServerTypeCode == "SQL")
         conn += ";database=" + ConnectionStringValue(target.database);

@@ -18,6 +18,7 @@
 #include "common/kvo/bnrdefinitions.h"
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
 #include "jobs/brisajobmain.h"
@@ -357,7 +358,7 @@ void TFBrisaJobMain::CBPParam1DropDown() {
     const DataSourceLookup found = LookupDataSource(FParams->MDataSrc, ds);
     if (found.status == DataSourceLookupStatus::NotFound)
         return AppDialogs().ShowMessage("DataSource " + ds + " is not registered");
-    const DataSourceEntry& e = found.entry;
+    const DataSourceEntry e = EntryWhereNow(found.entry);
     ConnectionInput in;
     in.typeCode = e.serverGroup == "SQLSERVER" ? "SQL" : e.serverGroup == "ORACLE" ? "ORA" : "SYB";
     if (FData)

@@ -201,7 +201,8 @@ void TFMain::BuildToolbar() {
     moduleLayout->setContentsMargins(12, 0, 0, 0);
     moduleLayout->setSpacing(2);
 
-    LIAM = new QLabel("I AM", PMenu);
+    // Empty until a connection says who is connected.
+    LIAM = new QLabel(PMenu);
     LIAM->setObjectName("LIAM");
     LIAM->setStyleSheet("color: red;");
 

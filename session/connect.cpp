@@ -2,6 +2,7 @@
 
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
 #include "common/session/servertype.h"
@@ -203,6 +204,14 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
     }
     MainSession& s = ctx.session;
     TFData& d = ctx.data;
+    // Where the server's client entry says it is now, not where it stood at registration.
+    ConnectionInput where{TypeCodeOf(e.serverGroup), "", e.loginFlags, e.server, e.host, e.port, "", ""};
+    if (const Status located = LocateServerNow(where, ClientEntryFilesOf(d)); !located.ok()) {
+        ErrorLine(ctx, "DataSource " + name + ": " + located.message());
+        return false;
+    }
+    e.host = where.host;
+    e.port = where.port;
     // The stored password serves only entries that connect by themselves; the prompt supplies it
     // for the others.
     if (e.autoConnect != "Y") e.password.clear();

@@ -7,6 +7,7 @@
 #include "admin/common/adminsql.h"
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
@@ -119,7 +120,9 @@ std::vector<std::vector<std::string>> AdminCellsOf(const ScriptRunResult& run, b
         AdminRowCells);
 }
 
-AdminTarget AdminTargetOf(const DataSourceEntry& e) {
+AdminTarget AdminTargetOf(const DataSourceEntry& entry) {
+    // Where the target's client entry says it is now.
+    const DataSourceEntry e = EntryWhereNow(entry);
     return {e.server, e.login, e.password, e.loginFlags, e.host, e.port};
 }
 

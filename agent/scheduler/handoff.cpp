@@ -1,13 +1,16 @@
 #include "agent/scheduler/handoff.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "agent/scheduler/agentlists.h"
 #include "common/jobs/outputnames.h"
+#include "common/session/clientlocations.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
@@ -134,6 +137,27 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
     in.login = source.Field(2);
     in.password = password;
     return BuildConnectionString(in);
+}
+
+std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
+                                                  const std::string& password, std::string& problem) {
+    AgentDataSource now = source;
+    if (IsServerGroup(source.Field(8))) {
+        ClientLocations locations;
+        // Without velmora.env there is no entry to read: the registered address serves.
+        ClientEntryFiles files;
+        if (ReadClientLocations(dir, locations).ok()) files = ClientEntryFilesOf(dir, locations);
+        ConnectionInput where{TypeCodeOf(source.Field(8)), "", source.Field(7), source.Field(0),
+                              source.Field(10), source.Field(11), "", ""};
+        if (const Status located = LocateServerNow(where, files); !located.ok()) {
+            problem = located.message();
+            return std::nullopt;
+        }
+        now.fields.resize(std::max<size_t>(now.fields.size(), 12));
+        now.fields[10] = where.host;
+        now.fields[11] = where.port;
+    }
+    return JobConnectionString(now, password);
 }
 
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {

@@ -3,6 +3,7 @@
 // comes back. Pure functions over plain data; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,11 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
                                 const DriverChoice& drivers);
 // The same with the drivers of this machine: unixODBC's list and the per-kind settings.
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password);
+// The connection string a job connects with: its server where the client entry that velmora.env of
+// `dir` names says it is now (LocateServerNow), not where the registration found it. Nothing, with
+// the reason in `problem`, where that entry is gone or names no address.
+std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
+                                                  const std::string& password, std::string& problem);
 // An EXTERNAL_EXE job's command line: the program (first parameter) as one word, in double quotes
 // when it holds a blank, then the arguments (second parameter) as typed, when there are any.
 std::string ProgramCommandLine(const std::string& program, const std::string& arguments);

@@ -497,7 +497,13 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
     if (plan.wholeUserImport) {
         const AgentDataSource* source = lists_.FindDataSource(c.source);
         if (!source) return Fail("DataSource_not_found.." + c.source);
-        const std::string connection = JobConnectionString(*source, c.password);
+        std::string problem;
+        const std::optional<std::string> now = JobConnectionStringNow(s_.dir, *source, c.password, problem);
+        if (!now) {
+            s_.log(">>" + c.source + ": " + problem);
+            return Fail("unable_to_open_database.." + c.server);
+        }
+        const std::string connection = *now;
         std::vector<DictionaryRows> answers;
         Status asked;
         const std::vector<std::string> queries = OracleUserQueries(plan.importUser);

@@ -749,11 +749,16 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
                                             std::function<void(const std::string&)> log) {
     WorkerSettings settings;
     settings.dir = dir;
-    settings.connectionString = [dir](const CurrentJob& job) -> std::optional<std::string> {
+    settings.connectionString = [dir, log](const CurrentJob& job) -> std::optional<std::string> {
         std::vector<AgentDataSource> sources;
         if (!LoadDataSources(dir, sources)) return std::nullopt;
-        for (const AgentDataSource& source : sources)
-            if (source.Field(1) == job.source) return JobConnectionString(source, job.password);
+        for (const AgentDataSource& source : sources) {
+            if (source.Field(1) != job.source) continue;
+            std::string problem;
+            std::optional<std::string> connection = JobConnectionStringNow(dir, source, job.password, problem);
+            if (!connection && log) log(">>" + job.source + ": " + problem);
+            return connection;
+        }
         return std::nullopt;
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());

@@ -13,7 +13,7 @@ const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
          {{"server", 30, true},
           {"dsn", 30, true},
           {"user", 30, true},
-          {"pass", 60, true},
+          {"pass", 200, true},
           {"envtype", 5, false},
           {"autoconn", 1, false},
           {"confirmact", 1, false},
@@ -149,8 +149,9 @@ const std::vector<RepositoryColumn>& RepositoryTableColumns(const std::string& t
 }
 
 const std::vector<WidenedColumn>& WidenedColumns() {
-    // The host password was 40 wide while it was kept in clear; its scrambled form takes 133.
-    static const std::vector<WidenedColumn> columns = {{"qj_hosts", "host_pass"}};
+    // The host password was 40 wide while it was kept in clear; its scrambled form takes 133. A data
+    // source's password took 60 while it could hold ten characters; its byte form takes 200.
+    static const std::vector<WidenedColumn> columns = {{"qj_hosts", "host_pass"}, {"kvo_dsns", "pass"}};
     return columns;
 }
 

@@ -1,5 +1,7 @@
 #include "common/session/clientfiles.h"
 
+#include <algorithm>
+
 #include "platform/text/strings.h"
 
 namespace {
@@ -14,21 +16,6 @@ bool IsComment(ClientFileKind kind, const std::string& line) {
     return !t.empty() && (t[0] == '#' || (IsSectionKind(kind) && t[0] == ';'));
 }
 
-// Cuts the value of a tnsnames.ora key out of `rest`: everything up to the key and the character after
-// it, then up to the next "=", and the value is the text before the next ")", trimmed. `rest` keeps
-// what follows the value, so a host named "portal" is not read as a PORT.
-bool CutTnsValue(std::string& rest, const std::string& key, std::string& value) {
-    const int at = Pos(key, UpperCase(rest));
-    if (at == 0) return false;
-    std::string s = rest.substr(std::min(rest.size(), static_cast<size_t>(at - 1 + key.size() + 1)));
-    const size_t eq = s.find('=');
-    s = eq == std::string::npos ? std::string() : s.substr(eq + 1);
-    const size_t close = s.find(')');
-    value = Trim(s.substr(0, close));
-    rest = close == std::string::npos ? std::string() : s.substr(close);
-    return true;
-}
-
 // A header whose name, trimmed, is the trimmed server name in its own case; auxiliary sections skipped.
 int FindExactSection(const std::vector<std::string>& lines, const std::string& server) {
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -39,6 +26,99 @@ int FindExactSection(const std::vector<std::string>& lines, const std::string& s
         if (Trim(line.substr(1, line.size() - 2)) == Trim(server)) return static_cast<int>(i);
     }
     return -1;
+}
+
+// The names a tnsnames.ora line gives its entry: the aliases before its first "=", comma-separated.
+std::vector<std::string> TnsLineNames(const std::string& line) {
+    std::vector<std::string> names;
+    if (!StartsTnsEntry(line)) return names;
+    const std::string head = line.substr(0, line.find('='));
+    size_t start = 0;
+    for (size_t comma = head.find(','); ; comma = head.find(',', start)) {
+        const std::string name = Trim(head.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!name.empty()) names.push_back(name);
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return names;
+}
+
+// A tnsnames.ora entry's text as one string (comment lines left out), with where each line starts,
+// so that a value found in it can be changed in its own line.
+struct TnsText {
+    std::string flat;
+    std::vector<std::pair<size_t, int>> starts;  // offset in `flat`, line index
+};
+
+TnsText FlattenTnsEntry(const std::vector<std::string>& lines, int start, int end) {
+    TnsText t;
+    for (int i = start; i < end; ++i) {
+        if (IsComment(ClientFileKind::TnsNames, lines[i])) continue;
+        t.starts.push_back({t.flat.size(), i});
+        t.flat += lines[i] + "\n";
+    }
+    return t;
+}
+
+// A value "(KEY = value)" in the text from `from` on, the key in any case and not part of a longer
+// word: where the value starts and how long it is (blanks around it left out); npos when none.
+struct TnsValue {
+    size_t at = std::string::npos, length = 0;
+    bool found() const { return at != std::string::npos; }
+};
+TnsValue FindTnsValue(const std::string& flat, const std::string& key, size_t from = 0,
+                      size_t to = std::string::npos) {
+    const std::string up = UpperCase(flat);
+    if (to > flat.size()) to = flat.size();
+    for (size_t open = flat.find('(', from); open != std::string::npos && open < to; open = flat.find('(', open + 1)) {
+        size_t k = open + 1;
+        while (k < to && (flat[k] == ' ' || flat[k] == '\t' || flat[k] == '\n')) ++k;
+        if (up.compare(k, key.size(), key) != 0) continue;
+        size_t e = k + key.size();
+        while (e < to && (flat[e] == ' ' || flat[e] == '\t' || flat[e] == '\n')) ++e;
+        if (e >= to || flat[e] != '=') continue;
+        size_t v = e + 1;
+        while (v < to && (flat[v] == ' ' || flat[v] == '\t')) ++v;
+        size_t stop = v;
+        while (stop < to && flat[stop] != ')' && flat[stop] != '(' && flat[stop] != '\n') ++stop;
+        size_t last = stop;
+        while (last > v && (flat[last - 1] == ' ' || flat[last - 1] == '\t')) --last;
+        return {v, last - v};
+    }
+    return {};
+}
+
+// Where the parenthesis opened at `open` closes (or the end of the text).
+size_t TnsClose(const std::string& flat, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < flat.size(); ++i) {
+        if (flat[i] == '(') ++depth;
+        if (flat[i] == ')' && --depth == 0) return i;
+    }
+    return flat.size();
+}
+
+// The primary address of an entry: HOST and PORT of its first ADDRESS (the others are its
+// standbys); an entry of one address without an ADDRESS key, of its first HOST and PORT.
+struct TnsAddress {
+    TnsValue host, port;
+};
+TnsAddress PrimaryTnsAddress(const std::string& flat) {
+    TnsAddress a;
+    size_t from = 0, to = flat.size();
+    // "(ADDRESS =", never ADDRESS_LIST: the key ends where "=" follows.
+    const TnsValue address = FindTnsValue(flat, "ADDRESS");
+    if (address.found()) {
+        from = flat.rfind('(', address.at - 1);
+        to = TnsClose(flat, from);
+    }
+    a.host = FindTnsValue(flat, "HOST", from, to);
+    a.port = FindTnsValue(flat, "PORT", from, to);
+    return a;
+}
+
+std::string TnsValueText(const std::string& flat, const TnsValue& v) {
+    return v.found() ? flat.substr(v.at, v.length) : std::string();
 }
 
 }  // namespace
@@ -76,9 +156,10 @@ std::vector<std::string> EditorEntryNames(ClientFileKind kind, const std::vector
         if (IsSectionKind(kind)) {
             if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
                 names.push_back(line.substr(1, line.size() - 2));
-        } else if (!line.empty() && line[0] != '(' && line.find(')') == std::string::npos) {
-            const std::string name = Trim(line.substr(0, line.find('=')));
-            if (!name.empty()) names.push_back(name);
+        } else {
+            // An entry starts at the beginning of a line with its names and "=", whatever follows:
+            // the whole entry may stand on that line.
+            for (const std::string& name : TnsLineNames(raw)) names.push_back(name);
         }
     }
     return names;
@@ -89,8 +170,9 @@ int FindEntryStart(ClientFileKind kind, const std::vector<std::string>& lines, c
         const std::string line = Trim(lines[i]);
         if (IsSectionKind(kind)) {
             if (SameText(line, "[" + name + "]")) return static_cast<int>(i);
-        } else if (SameText(line, name + " =") || SameText(line, name + "=")) {
-            return static_cast<int>(i);
+        } else {
+            for (const std::string& alias : TnsLineNames(lines[i]))
+                if (SameText(alias, name)) return static_cast<int>(i);
         }
     }
     return -1;
@@ -105,10 +187,24 @@ bool StartsTnsEntry(const std::string& line) {
 
 int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int start) {
     int i = start + 1;
+    if (!IsSectionKind(kind)) {
+        // A tnsnames.ora entry ends where its parentheses close, or at the next entry's line when
+        // they never do.
+        int depth = 0;
+        bool opened = false;
+        for (int j = start; j < static_cast<int>(lines.size()); ++j) {
+            if (j > start && StartsTnsEntry(lines[j])) return j;
+            if (IsComment(kind, lines[j])) continue;
+            for (char c : lines[j]) {
+                if (c == '(') ++depth, opened = true;
+                if (c == ')') --depth;
+            }
+            if (opened && depth <= 0) return j + 1;
+        }
+        i = static_cast<int>(lines.size());
+    }
     for (; i < static_cast<int>(lines.size()); ++i) {
-        if (IsSectionKind(kind) ? IsSectionHeader(lines[i])
-                                : (Trim(lines[i]).empty() || StartsTnsEntry(lines[i])))
-            break;
+        if (IsSectionKind(kind) && IsSectionHeader(lines[i])) break;
     }
     // Comment lines right above the next entry, and the blank lines among them, describe that entry.
     if (i == static_cast<int>(lines.size()) || (!IsSectionKind(kind) && Trim(lines[i]).empty())) return i;
@@ -147,28 +243,138 @@ EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::strin
         // A section without a QUERY line is still an entry the editor can change or remove.
         out.result = 1;
         for (int i = start + 1; i < end; ++i) {
-            if (ParseQueryLine(lines[i], out.host, out.port)) break;
+            // The host as the entry writes it: the form shows it, an Edit writes it back.
+            if (ParseQueryLine(lines[i], out.host, out.port, true)) break;
         }
         return out;
     }
-    std::string host, port, service;
-    bool dedicated = false;
-    int result = 0;
-    for (int i = start + 1; i < end; ++i) {
-        std::string rest = lines[i];
-        const std::string up = UpperCase(rest);
-        if (Pos("DEDICATED", up) > 0) dedicated = true;
-        if (CutTnsValue(rest, "HOST", host)) result = 1;
-        if (CutTnsValue(rest, "PORT", port)) result = 2;
-        // The value after SERVICE_NAME's own "=": a one-line CONNECT_DATA holds another "=" first.
-        if (CutTnsValue(rest, "SERVICE_NAME", service)) {
-            out = {3, host, port, service, dedicated};
-            return out;
+    // The entry's text from the "=" after its names on: the first line may hold the whole entry.
+    const TnsText t = FlattenTnsEntry(lines, start, end);
+    const std::string flat = t.flat.substr(std::min(t.flat.size(), t.flat.find('=') + 1));
+    const TnsAddress a = PrimaryTnsAddress(flat);
+    const TnsValue service = FindTnsValue(flat, "SERVICE_NAME");
+    out.dedicated = UpperCase(TnsValueText(flat, FindTnsValue(flat, "SERVER"))) == "DEDICATED";
+    out.result = a.host.found() ? (a.port.found() ? 2 : 1) : 0;
+    if (a.host.found() && a.port.found() && service.found()) {
+        out.result = 3;
+        out.host = TnsValueText(flat, a.host);
+        out.port = TnsValueText(flat, a.port);
+        out.service = TnsValueText(flat, service);
+    }
+    return out;
+}
+
+namespace {
+
+// An address line of a section: its key ("QUERY", "MASTER") and its comma-separated fields after "=".
+struct AddressLine {
+    std::string key;
+    std::vector<std::string> fields;
+};
+bool ReadAddressLine(const std::string& line, AddressLine& out) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    out.key = UpperCase(Trim(line.substr(0, eq)));
+    if (out.key != "QUERY" && out.key != "MASTER") return false;
+    out.fields.clear();
+    const std::string rest = line.substr(eq + 1);
+    size_t start = 0;
+    for (size_t comma = rest.find(','); ; comma = rest.find(',', start)) {
+        out.fields.push_back(rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out.fields.size() >= 3;
+}
+
+Status ChangeSection(ClientFileKind kind, std::vector<std::string>& lines, int start, int end,
+                     const EntryValues& v) {
+    std::string oldHost, oldPort;
+    for (int i = start + 1; i < end && oldHost.empty(); ++i) {
+        AddressLine a;
+        if (ReadAddressLine(lines[i], a) && a.key == "QUERY") {
+            oldHost = Trim(a.fields[1]);
+            oldPort = Trim(a.fields[2]);
         }
     }
-    out.result = result;
-    out.dedicated = dedicated;
-    return out;
+    if (oldHost.empty()) {
+        // No address yet: the lines a new entry has, after the header.
+        std::vector<std::string> entry = EntryLines(kind, "", v.host, v.port, "", false);
+        lines.insert(lines.begin() + start + 1, entry.begin() + 2, entry.end());
+        return Status::Ok();
+    }
+    for (int i = start + 1; i < end; ++i) {
+        AddressLine a;
+        if (!ReadAddressLine(lines[i], a) || !SameText(Trim(a.fields[1]), oldHost) || Trim(a.fields[2]) != oldPort)
+            continue;
+        a.fields[1] = v.host;
+        a.fields[2] = v.port;
+        std::string line = lines[i].substr(0, lines[i].find('=') + 1);
+        for (size_t f = 0; f < a.fields.size(); ++f) line += (f ? "," : "") + a.fields[f];
+        lines[i] = line;
+    }
+    return Status::Ok();
+}
+
+// The line and column of an offset of a flattened entry.
+std::pair<int, size_t> TnsPlace(const TnsText& t, size_t offset) {
+    size_t k = 0;
+    while (k + 1 < t.starts.size() && t.starts[k + 1].first <= offset) ++k;
+    return {t.starts[k].second, offset - t.starts[k].first};
+}
+
+Status ChangeTnsEntry(std::vector<std::string>& lines, const std::string& name, int start, int end,
+                      const EntryValues& v) {
+    const TnsText t = FlattenTnsEntry(lines, start, end);
+    const size_t body = std::min(t.flat.size(), t.flat.find('=') + 1);
+    const std::string flat = t.flat.substr(body);
+    const TnsAddress a = PrimaryTnsAddress(flat);
+    if (!a.host.found() || !a.port.found())
+        return Status::Error(name + " has no HOST and PORT the form can change: edit it in the file");
+    const TnsValue service = FindTnsValue(flat, "SERVICE_NAME");
+    if (!service.found())
+        return Status::Error(name + " names its database otherwise than by SERVICE_NAME (SID?): edit it in the file");
+    const TnsValue server = FindTnsValue(flat, "SERVER");
+    const bool dedicated = UpperCase(TnsValueText(flat, server)) == "DEDICATED";
+    const TnsValue connect = FindTnsValue(flat, "CONNECT_DATA");
+    if (v.dedicated && !dedicated && (server.found() || !connect.found()))
+        return Status::Error(name + " names no dedicated server the form can add: edit it in the file");
+    // The changes, last in the text first, so that each offset still holds.
+    struct Change {
+        size_t at, length;
+        std::string text;
+    };
+    std::vector<Change> changes = {{a.host.at, a.host.length, v.host},
+                                   {a.port.at, a.port.length, v.port},
+                                   {service.at, service.length, v.service}};
+    if (dedicated && !v.dedicated) {
+        // "(SERVER = DEDICATED)" goes as a whole.
+        const size_t open = flat.rfind('(', server.at);
+        changes.push_back({open, TnsClose(flat, open) + 1 - open, ""});
+    } else if (v.dedicated && !dedicated) {
+        changes.push_back({connect.at, 0, "(SERVER = DEDICATED)"});
+    }
+    std::sort(changes.begin(), changes.end(), [](const Change& x, const Change& y) { return x.at > y.at; });
+    int emptied = -1;
+    for (const Change& c : changes) {
+        const auto [line, column] = TnsPlace(t, body + c.at);
+        lines[line].replace(column, c.length, c.text);
+        if (c.text.empty() && Trim(lines[line]).empty()) emptied = line;
+    }
+    // The dedicated server's own line goes with it.
+    if (emptied >= 0) lines.erase(lines.begin() + emptied);
+    return Status::Ok();
+}
+
+}  // namespace
+
+Status ChangeEntry(ClientFileKind kind, std::vector<std::string>& lines, const std::string& name,
+                   const EntryValues& values) {
+    const int start = FindEntryStart(kind, lines, Trim(name));
+    if (start < 0) return Status::Error("There is no entry " + Trim(name));
+    const int end = EntryEnd(kind, lines, start);
+    return IsSectionKind(kind) ? ChangeSection(kind, lines, start, end, values)
+                               : ChangeTnsEntry(lines, Trim(name), start, end, values);
 }
 
 bool DeleteEntry(ClientFileKind kind, std::vector<std::string>& lines, const std::string& name) {
@@ -203,16 +409,13 @@ ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::s
     if (start < 0) return out;
     out.entryFound = true;
     const int end = EntryEnd(ClientFileKind::TnsNames, lines, start);
-    std::string host;
-    for (int i = start + 1; i < end; ++i) {
-        std::string rest = lines[i];
-        CutTnsValue(rest, "HOST", host);
-        std::string port;
-        if (CutTnsValue(rest, "PORT", port)) {
-            if (!host.empty()) out.host = host;
-            out.port = port;
-            break;
-        }
+    const TnsText t = FlattenTnsEntry(lines, start, end);
+    const std::string flat = t.flat.substr(std::min(t.flat.size(), t.flat.find('=') + 1));
+    // The primary address, read across the entry's lines; a standby's never.
+    const TnsAddress a = PrimaryTnsAddress(flat);
+    if (a.host.found() && a.port.found() && a.host.length && a.port.length) {
+        out.host = TnsValueText(flat, a.host);
+        out.port = TnsValueText(flat, a.port);
     }
     return out;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 enum class ClientFileKind { SqlIni, SqlMs, TnsNames };
 
 // The lines of a new entry as the editor appends them (an empty line first).
@@ -17,17 +19,21 @@ std::vector<std::string> EntryLines(ClientFileKind kind, const std::string& serv
 // The names the editor's drop-down lists, in file order, without a duplicate check.
 std::vector<std::string> EditorEntryNames(ClientFileKind kind, const std::vector<std::string>& lines);
 
-// Index of an entry's first line ("[name]", or "name =" for tnsnames.ora; case ignored), or -1.
+// Index of an entry's first line ("[name]"; for tnsnames.ora the line that starts with the name, or
+// one of its comma-separated aliases, blanks and "=", whatever follows; case ignored), or -1.
 int FindEntryStart(ClientFileKind kind, const std::vector<std::string>& lines, const std::string& name);
 // One past an entry's last line: a section ends before the next line starting with "["; a
-// tnsnames.ora entry at a blank line or at the next line that starts an entry. Comment lines just
-// above the next entry (blank lines among them) belong to that entry, not to this one.
+// tnsnames.ora entry after the line where its parentheses close (blank and comment lines inside it
+// are its own), or at the next line that starts an entry. Comment lines just above the next section
+// (blank lines among them) belong to that section, not to this one.
 int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int start);
 // A tnsnames.ora line that names an entry: it starts in column 1 with a name and holds "=".
 bool StartsTnsEntry(const std::string& line);
 
-// The editor's lookup. result: 0 not found; sql.ini/sql.ms 1 when found; tnsnames.ora 1 after a HOST
-// line, 2 after a PORT line, 3 when complete (host, port and service are filled only then).
+// The editor's lookup. result: 0 not found; sql.ini/sql.ms 1 when found (the first QUERY line's
+// address); tnsnames.ora 1 with a HOST, 2 with a PORT too, 3 with a SERVICE_NAME too (host, port and
+// service are filled only then), read across the entry's lines from its primary address (the first
+// ADDRESS: the others are failovers and standbys).
 struct EditorLookup {
     int result = 0;
     std::string host, port, service;
@@ -35,6 +41,20 @@ struct EditorLookup {
 };
 EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::string>& lines,
                                const std::string& name);
+
+// What the server-entry form shows and changes of an entry.
+struct EntryValues {
+    std::string host, port, service;
+    bool dedicated = false;
+};
+// Changes an entry in place, keeping every other line and value: sql.ini and sql.ms take the new
+// host and port in each QUERY and MASTER line that held the entry's first address (another address,
+// a failover, stays), and an entry without one gets the lines a new entry has; tnsnames.ora takes
+// them in its primary address, the service in SERVICE_NAME, and (SERVER = DEDICATED) added to or
+// taken from CONNECT_DATA. Refused, with the reason and nothing changed, for an entry the form
+// cannot show whole (tnsnames.ora without an address, or naming its database by SID).
+Status ChangeEntry(ClientFileKind kind, std::vector<std::string>& lines, const std::string& name,
+                   const EntryValues& values);
 
 // Removes an entry; false (and nothing changed) when there is none.
 bool DeleteEntry(ClientFileKind kind, std::vector<std::string>& lines, const std::string& name);
@@ -56,7 +76,7 @@ struct SectionLookup {
 // sql.ini and sql.ms: the QUERY line of the server's own section.
 ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const std::string& server,
                                  const SectionLookup& lookup = {});
-// tnsnames.ora: HOST and PORT inside the server's entry ("name =" or "name=").
+// tnsnames.ora: HOST and PORT of the primary address of the server's entry, read across its lines.
 ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::string& server);
 
 // "QUERY=TCP,host,port" (any case): host and port, upper-cased unless `keepCase`.

@@ -20,8 +20,18 @@ std::string DriverPart(const std::string& driver) {
     return "Driver={" + StringReplace(driver, "}", "}}", ReplaceAll) + "}";
 }
 
+bool KnownAddress(const std::string& value) { return !Trim(value).empty() && Trim(value) != "X"; }
+
+// Where SQL Server is reached: the host and port of its sql.ms entry (FreeTDS takes a Server value
+// for a host name, never for the entry's name: "Unknown host machine name"); FreeTDS with Port=,
+// the other drivers as "host,port". A named instance stays host\instance. Without an address read,
+// the entry's name, as a driver that knows the name may resolve it.
 std::string SqlServerAddress(const ConnectionInput& in) {
-    return LocalFlag(in.loginFlags) ? ConnValue(in.host + "\\" + in.server) : ConnValue(in.server);
+    if (LocalFlag(in.loginFlags)) return "Server=" + ConnValue(in.host + "\\" + in.server);
+    if (!KnownAddress(in.host)) return "Server=" + ConnValue(in.server);
+    if (!KnownAddress(in.port)) return "Server=" + ConnValue(in.host);
+    if (Pos("FREETDS", UpperCase(in.driver)) > 0) return "Server=" + ConnValue(in.host) + ";Port=" + ConnValue(in.port);
+    return "Server=" + ConnValue(in.host + "," + in.port);
 }
 
 std::string OracleString(const ConnectionInput& in, bool testVariant) {
@@ -55,7 +65,7 @@ bool AseDriverTakesServerPort(const std::string& driver) {
 std::string BuildConnectionString(const ConnectionInput& in) {
     std::string s = DriverPart(in.driver);
     if (in.typeCode == "SQL") {
-        s += ";Server=" + SqlServerAddress(in);
+        s += ";" + SqlServerAddress(in);
         if (TrustedFlag(in.loginFlags)) return s + ";trusted_connection=yes";
         return s + ";Uid=" + ConnValue(in.login) + ";Pwd=" + ConnValue(in.password);
     }
@@ -76,7 +86,7 @@ std::string BuildTestConnectionString(const std::string& kind, const ConnectionI
     if (kind == "SQLSERVER") {
         typed.typeCode = "SQL";
         if (TrustedFlag(in.loginFlags)) return BuildConnectionString(typed);
-        return DriverPart(in.driver) + ";Uid=" + ConnValue(in.login) + ";Server=" + SqlServerAddress(in) +
+        return DriverPart(in.driver) + ";Uid=" + ConnValue(in.login) + ";" + SqlServerAddress(in) +
                ";Pwd=" + ConnValue(in.password);
     }
     if (kind == "SYBASE") {

@@ -70,8 +70,9 @@ std::string MissingDriverText(const std::string& setting) {
 
 bool DriverListed(const std::string& driver, const std::vector<std::string>& listed) {
     if (Trim(driver).empty()) return false;
+    // unixODBC finds a driver's section in odbcinst.ini whatever the case of its name.
     for (const std::string& name : listed)
-        if (name == Trim(driver)) return true;
+        if (SameText(name, Trim(driver))) return true;
     return false;
 }
 

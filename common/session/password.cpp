@@ -29,7 +29,49 @@ bool ReadGroupNumber(const std::string& text, size_t at, int& value) {
 
 }  // namespace
 
+namespace {
+
+// The byte form's shift of the i-th byte: the alphabet's character at the start plus i.
+unsigned char ByteShift(const std::string& alphabet, int start, size_t i) {
+    return alphabet.empty() ? 0 : static_cast<unsigned char>(alphabet[(start + i) % alphabet.size()]);
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> TryUnscrambleBytes(const std::string& stored, const std::string& alphabet) {
+    if (stored.size() < 4 || stored[0] != kBytePasswordMark || (stored.size() - 4) % 2 != 0) return std::nullopt;
+    int start = 0;
+    if (!ReadGroupNumber(stored, 1, start)) return std::nullopt;
+    std::string clear;
+    for (size_t at = 4, i = 0; at < stored.size(); at += 2, ++i) {
+        const int high = HexDigit(stored[at]), low = HexDigit(stored[at + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        clear += static_cast<char>(static_cast<unsigned char>(high * 16 + low - ByteShift(alphabet, start, i)));
+    }
+    return clear;
+}
+
+bool FitsSixDigitForm(const std::string& clear, const std::string& alphabet) {
+    if (static_cast<int>(clear.size()) > kMaxPasswordLength) return false;
+    for (char c : clear) {
+        const size_t index = alphabet.find(c);
+        if (index == std::string::npos || index + 1 > 500) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+size_t ScrambledPasswordLength(const std::string& clear, const std::string& alphabet) {
+    return FitsSixDigitForm(clear, alphabet) ? clear.size() * 6 : 4 + clear.size() * 2;
+}
+
 std::optional<std::string> TryUnscramblePassword(const std::string& stored, const std::string& alphabet) {
+    if (!stored.empty() && stored[0] == kBytePasswordMark) return TryUnscrambleBytes(stored, alphabet);
     if (stored.size() % 6 != 0) return std::nullopt;
     std::string clear;
     for (size_t at = 0; at < stored.size(); at += 6) {
@@ -82,7 +124,20 @@ Status ScramblePassword(const std::string& clear, const std::string& alphabet, s
 }
 
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored) {
-    return Scramble(clear, alphabet, kMaxPasswordLength, stored, Random());
+    if (FitsSixDigitForm(clear, alphabet)) return Scramble(clear, alphabet, kMaxPasswordLength, stored, Random());
+    stored.clear();
+    if (static_cast<int>(clear.size()) > kMaxPasswordBytes)
+        return Status::Error("A password may hold at most " + std::to_string(kMaxPasswordBytes) + " bytes");
+    static const char hex[] = "0123456789ABCDEF";
+    const int start = std::uniform_int_distribution<int>(100, 999)(Random());
+    std::string out = kBytePasswordMark + std::to_string(start);
+    for (size_t i = 0; i < clear.size(); ++i) {
+        const auto b = static_cast<unsigned char>(static_cast<unsigned char>(clear[i]) + ByteShift(alphabet, start, i));
+        out += hex[b / 16];
+        out += hex[b % 16];
+    }
+    stored = out;
+    return Status::Ok();
 }
 
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, int maxLength,

@@ -16,24 +16,34 @@
 
 // The built-in alphabet: every printable ASCII character once.
 extern const char* const kDefaultPwdAlphabet;
-// A 60-character column holds ten groups.
+// The six-digit form holds ten characters of the alphabet in the 60 characters the column once had.
 inline constexpr int kMaxPasswordLength = 10;
+// A password that form cannot hold (longer, or with a byte outside the alphabet: a character of
+// another script) is stored whole in the byte form: kBytePasswordMark, three digits of a random
+// start, then two hexadecimal digits per byte, each byte shifted by the alphabet's characters from
+// that start. Every byte is kept; a server's password of any length up to this limit is stored.
+inline constexpr char kBytePasswordMark = '*';
+inline constexpr int kMaxPasswordBytes = 98;
+// The stored form's length for a clear password, without scrambling it.
+size_t ScrambledPasswordLength(const std::string& clear, const std::string& alphabet);
 
 // The alphabet setting, or the built-in one when it is not set.
 std::string ReadPasswordAlphabet();
 
-// The clear password; nothing when the text is not a series of six-digit groups or a group points
-// outside the alphabet. An empty text gives an empty password.
+// The clear password; nothing when the text is neither a series of six-digit groups, none pointing
+// outside the alphabet, nor the byte form whole. An empty text gives an empty password.
 std::optional<std::string> TryUnscramblePassword(const std::string& stored, const std::string& alphabet);
 // The same, reading an unusable text as an empty password.
 std::string UnscramblePassword(const std::string& stored, const std::string& alphabet);
 
-// The stored form. Refuses a password longer than ten characters or holding a character outside
-// the alphabet, with a message for the user.
+// The stored form of a registered data source's password: the six-digit form where it holds the
+// password, else the byte form. Refuses a password longer than kMaxPasswordBytes bytes, with a
+// message for the user.
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored);
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, std::string& stored,
                         std::mt19937& random);
-// The same for a column that holds `maxLength` groups rather than ten.
+// The six-digit form alone, for a column that holds `maxLength` groups rather than ten (refusing a
+// character outside the alphabet).
 Status ScramblePassword(const std::string& clear, const std::string& alphabet, int maxLength,
                         std::string& stored);
 

@@ -1,6 +1,7 @@
 #include "common/session/rssdlookup.h"
 
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "platform/text/strings.h"
@@ -34,7 +35,7 @@ RssdLogin ReadRssdLogin(const std::vector<std::string>& answer, const StringList
                   " is not a registered data source; register it to reach the RSSD";
         return r;
     }
-    const DataSourceEntry& e = found.entry;
+    const DataSourceEntry e = EntryWhereNow(found.entry);
     r.server = e.server;
     r.login = e.login;
     r.password = e.password;

@@ -27,6 +27,7 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/connectionstrings.h"
+#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/servertype.h"
 #include "platform/process/workers.h"
@@ -306,10 +307,11 @@ std::string TFSchema::CompareConnection() const {
         in.driver = in.typeCode == "SQL"   ? FData->MssDriverSlot
                     : in.typeCode == "ORA" ? FData->OraDriverSlot
                                            : FData->AseDriverSlot;
+    const DataSourceEntry where = EntryWhereNow(CompareTarget);
     in.loginFlags = CompareTarget.loginFlags;
     in.server = CompareTarget.server;
-    in.host = CompareTarget.host;
-    in.port = CompareTarget.port;
+    in.host = where.host;
+    in.port = where.port;
     in.login = CompareTarget.login;
     in.password = CompareTarget.password;
     return RegisteredServerConnectionString(in, Text(CBCmpDB));

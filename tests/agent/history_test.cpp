@@ -10,6 +10,8 @@
 #include "common/jobs/reposql.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/drivers.h"
+#include "platform/files/files.h"
+#include "tests/support/tempdir.h"
 
 using Lines = std::vector<std::string>;
 
@@ -285,6 +287,24 @@ TEST(AgentHandOff, LinesVersionsAndOutputs) {
     FinishedJobRecord r = MakeFinishedRecord(job, "Error", "a, b", "10:35:12 AM");
     EXPECT_EQ(r.message, "a, b");
     EXPECT_EQ(r.endTime, "10:35:12 AM");
+}
+
+// A job reaches its data source's server where the client entry that velmora.env names says it is
+// now, not where the registration found it; an entry taken out fails the job with the reason.
+TEST(AgentHistory, AJobConnectsWhereTheClientEntrySaysNow) {
+    TempDir dir("velmora-job-entry-");
+    const std::string sqlIni = dir.path() + "/sql.ini";
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/velmora.env", {sqlIni, "", "", "", dir.path() + "/sql.ms", ""}).ok());
+    ASSERT_TRUE(WriteTextLines(sqlIni, {"[SYB1]", "MASTER=TCP,newhost,5100", "QUERY=TCP,newhost,5100"}).ok());
+    const AgentDataSource source{
+        {"SYB1", "syb1", "sa", "x", "DEV", "Y", "N", "NN", "SYBASE", "15.7", "oldhost", "5000"}};
+    std::string problem;
+    const std::optional<std::string> now = JobConnectionStringNow(dir.path(), source, "pw", problem);
+    ASSERT_TRUE(now) << problem;
+    EXPECT_NE(now->find(";Server=newhost;Port=5100;"), std::string::npos) << *now;
+    ASSERT_TRUE(WriteTextLines(sqlIni, {"[SYB2]", "QUERY=TCP,other,5000"}).ok());
+    EXPECT_FALSE(JobConnectionStringNow(dir.path(), source, "pw", problem));
+    EXPECT_EQ(problem, "Server entry missing for SYB1 in " + sqlIni);
 }
 
 TEST(AgentHistory, OracleBatchesRunStatementByStatement) {

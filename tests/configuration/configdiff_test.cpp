@@ -102,8 +102,9 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "SQL Server",
          "SQLSERVER",
          "MSS2",
-         "MSS2",
-         "Driver={SQL Server};Uid=sa2;Server=MSS2;Pwd={pw2;x}",
+         // SQL Server at the host and port of its entry.
+         "h2,5002",
+         "Driver={SQL Server};Uid=sa2;Server=h2,5002;Pwd={pw2;x}",
          mssColumns,
          "row max degree | 0 | 64 | 4 | 4\n  row x | 0 | 1 | 1 | 1\n",
          "row max degree | 0 | 64 | 4 | 8\n  row y | 0 | 1 | 1 | 1\n",

@@ -20,7 +20,9 @@
 #include <thread>
 
 #include "common/client/clientrunner.h"
+#include "datasources/registration.h"
 #include "tests/datasources/windowfixture.h"
+#include "tests/support/loopbacklistener.h"
 
 class ClientWindowTest : public RegistryFixture {
   protected:
@@ -58,28 +60,59 @@ TEST_F(ClientWindowTest, SybaseEntryAddedFoundEditedAndDeleted) {
 
     w.EHost->clear();
     Choose(w, "syb9");
-    EXPECT_EQ(w.EHost->text().toStdString(), "H1");
+    // The host as the entry writes it.
+    EXPECT_EQ(w.EHost->text().toStdString(), "h1");
     EXPECT_EQ(w.EPort->text().toStdString(), "5000");
     EXPECT_TRUE(w.SBEdit->isEnabled());
     EXPECT_TRUE(w.SBDelete->isEnabled());
 
-    // Edit of the first entry: it stands once, at the end of the file.
+    // Edit of the first entry: its values change in place, the host keeps its case.
     Choose(w, "SYB1");
     w.EPort->setText("5001");
     const size_t before = dialogs_.Messages().size();
     w.SBEditClick();
     EXPECT_EQ(dialogs_.Messages().size(), before + 1);
     EXPECT_EQ(dialogs_.Messages().back(), "Record Modified...");
-    // The section's lines up to the next "[" go, the blank line before [SYB9] with them.
     EXPECT_EQ(ReadFile("sql.ini"),
-              "[SYB9]\r\nMASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n\r\n[SYB1]\r\n"
-              "MASTER=TCP,HOST1,5001\r\nQUERY=TCP,HOST1,5001\r\n");
+              "[SYB1]\r\nMASTER=TCP,host1,5001\r\nQUERY=TCP,host1,5001\r\n\r\n[SYB9]\r\n"
+              "MASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n");
 
-    // The last section goes to the end of the file.
+    // Delete asks first, naming the entry and the file; No keeps it.
     Choose(w, "SYB1");
+    dialogs_.Answer(DialogAnswer::No());
+    w.SBDeleteClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Are you sure, Delete SYB1 from " + Path("sql.ini") + " ?");
+    EXPECT_NE(ReadFile("sql.ini").find("[SYB1]"), std::string::npos);
+    dialogs_.Answer(DialogAnswer::Yes());
     w.SBDeleteClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Record Deleted...");
-    EXPECT_EQ(ReadFile("sql.ini"), "[SYB9]\r\nMASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n\r\n");
+    EXPECT_EQ(ReadFile("sql.ini"), "[SYB9]\r\nMASTER=TCP,h1,5000\r\nQUERY=TCP,h1,5000\r\n");
+}
+
+// A registered data source keeps a copy of its server's address: an entry changed in ServerEntry
+// refreshes the copy of every data source of that server, and the lists are read again.
+TEST_F(ClientWindowTest, AnEntryChangeRefreshesTheAddressCopyOfItsDataSources) {
+    for (const char* row : {"\"SYB1\",\"syb1sa\"", "\"SYB1\",\"syb1mon\"", "\"SYB2\",\"other\""})
+        Kvo({std::string("insert into kvo_dsns values(") + row + ",\"sa\",\"" + Scrambled("pw") +
+             "\",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"host1\",\"5000\")"});
+    data_.ServerTypeSlot = "SYB157";
+    TFClient w("ServerEntry1");
+    w.FormShow();
+    Choose(w, "SYB1");
+    w.EHost->setText("newhost");
+    w.EPort->setText("5100");
+    TakePosted();
+    w.SBEditClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Record Modified...");
+    std::vector<std::string> addresses;
+    for (const std::string& row : Rows()) {
+        const std::vector<std::string> f = RowFields(row);
+        addresses.push_back(f[1] + "@" + f[10] + ":" + f[11]);
+    }
+    EXPECT_EQ(addresses, (std::vector<std::string>{"syb1sa@newhost:5100", "syb1mon@newhost:5100", "other@host1:5000"}));
+    bool notice = false;
+    for (const StringList& f : TakePosted()) notice = notice || f.LineOrEmpty(0) == "redsn9.txt";
+    EXPECT_TRUE(notice);
 }
 
 TEST_F(ClientWindowTest, OracleEntriesWithoutBlankLinesBetweenThem) {
@@ -91,6 +124,7 @@ TEST_F(ClientWindowTest, OracleEntriesWithoutBlankLinesBetweenThem) {
     Choose(w, "ORA1");
     EXPECT_EQ(w.LookupResult(), 3);
     EXPECT_EQ(w.EService->text().toStdString(), "one");
+    dialogs_.Answer(DialogAnswer::Yes());
     w.SBDeleteClick();
     // ORA2 followed ORA1 without a blank line and stays whole.
     EXPECT_EQ(ReadFile("tnsnames.ora"),
@@ -150,6 +184,7 @@ TEST_F(ClientWindowTest, AnEntryChangeLeavesEveryOtherByteOfALatin1File) {
 
     // Deleting an entry keeps the next one's comment lines and every other byte.
     Choose(w, "SYB1");
+    dialogs_.Answer(DialogAnswer::Yes());
     w.SBDeleteClick();
     EXPECT_EQ(ReadFile("sql.ini"),
               "; serveur de r\xE9"
@@ -177,6 +212,7 @@ TEST_F(ClientWindowTest, ASymlinkedSharedTnsnamesIsChangedWhereItLives) {
     TFClient w("ServerEntry1");
     w.FormShow();
     Choose(w, "ORA2");
+    dialogs_.Answer(DialogAnswer::Yes());
     w.SBDeleteClick();
     EXPECT_TRUE(fs::is_symlink(Path("tnsnames.ora")));
     EXPECT_EQ(ReadFile("oracle/network/admin/tnsnames.ora"),
@@ -243,59 +279,18 @@ TEST_F(ClientWindowTest, AChangeTheFileDoesNotTakeLeavesThePaneAsTheFileIs) {
         const size_t shown = dialogs_.Messages().size();
         if (act == "add") w.SBAddClick();
         if (act == "edit") w.SBEditClick();
-        if (act == "delete") w.SBDeleteClick();
-        ASSERT_EQ(dialogs_.Messages().size(), shown + 1);
+        if (act == "delete") {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w.SBDeleteClick();
+        }
+        // Delete asks first: its question, then the one failure.
+        ASSERT_EQ(dialogs_.Messages().size(), shown + (act == "delete" ? 2 : 1));
         EXPECT_NE(dialogs_.Messages().back().find("not a regular file"), std::string::npos)
             << dialogs_.Messages().back();
         EXPECT_EQ(w.RichEdit1->toPlainText(), pane);
     }
 }
 
-namespace {
-
-// A server on a loopback port that takes one connection and hangs up: enough to tell that a client
-// found its address.
-class LoopbackListener {
-  public:
-    LoopbackListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] {
-            pollfd p{fd_, POLLIN, 0};
-            // Generous: a loaded machine starts the client slowly; the client's own end stops the wait.
-            while (!stop_ && ::poll(&p, 1, 100) >= 0) {
-                if (!(p.revents & POLLIN)) continue;
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c >= 0) {
-                    accepted_ = true;
-                    ::close(c);
-                }
-            }
-        });
-    }
-    ~LoopbackListener() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int Port() const { return port_; }
-    bool Accepted() const { return accepted_; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false}, accepted_{false};
-    std::thread thread_;
-};
-
-}  // namespace
 
 // A server entered here is found by FreeTDS's own fisql, the client the workbench runs where no
 // vendor isql is installed: it connects to the entered address.

@@ -55,7 +55,7 @@ TEST_F(ConnectionTestTest, ConnectionStringValuesAreBracedWhenTheyNeedIt) {
         {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "a=b", "p;w}d",
          "Driver={Adaptive Server Enterprise};Server=HOST1;Port=5000;Uid={a=b};Pwd={p;w}}d}"},
         {"SQLSERVER", "SQL Server", "MS1", "mshost", "1433", "sa", "x;Trusted=1",
-         "Driver={SQL Server};Uid=sa;Server=MS1;Pwd={x;Trusted=1}"},
+         "Driver={SQL Server};Uid=sa;Server=mshost,1433;Pwd={x;Trusted=1}"},
         {"ORACLE", "Oracle in XE", "ORA1", "dbhost", "1521", "scott", "{tiger}",
          "Driver={Oracle in XE};Uid=scott;Dbq=dbhost:1521;Pwd={{tiger}}}"},
         {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "plain",

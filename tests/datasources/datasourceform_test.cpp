@@ -20,6 +20,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/session/datasourcelookup.h"
 #include "common/session/drivers.h"
 #include "common/session/password.h"
 #include "datasources/registration.h"
@@ -91,14 +92,14 @@ TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
               std::vector<std::string>{"select 'version'=convert(char(99),@@version)"});
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
     EXPECT_EQ(stub_->ConnectionStrings()[0],
-              "Driver={Adaptive Server Enterprise};Server=HOST1;Port=5000;Uid=sa;Pwd=secret");
+              "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=secret");
 
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     const std::vector<std::string> f = RowFields(rows[0]);
     ASSERT_EQ(f.size(), 12u);
     EXPECT_EQ(UnscramblePassword(f[3], kDefaultPwdAlphabet), "secret");
-    EXPECT_EQ(rows[0], "SYB1~syb1dsn~sa~" + f[3] + "~DEV~N~N~NN~SYBASE~15.7~HOST1~5000");
+    EXPECT_EQ(rows[0], "SYB1~syb1dsn~sa~" + f[3] + "~DEV~N~N~NN~SYBASE~15.7~host1~5000");
 
     EXPECT_EQ(params_.MDataSrc.Count(), 12);
     EXPECT_EQ(params_.MDataSrc[1], "syb1dsn_DSN");
@@ -149,15 +150,17 @@ end
     EXPECT_EQ(messages.back().rfind("Error:", 0), 0u) << messages.back();
     for (const StringList& f : posted) EXPECT_NE(f.LineOrEmpty(0), "redsn9.txt");
 
-    // Eleven characters do not fit the stored form: an error, nothing stored.
+    // A password the repository cannot hold is said in a box before the server is asked.
     stub_->WriteScript(kScript);
-    Fill("SYB1", "eleven", "sa", "12345678901");
+    stub_->ClearLog();
+    dialogs_.Reset();
+    Fill("SYB1", "toolong", "sa", std::string(99, 'p'));
     window_->SBAddClick();
     EXPECT_TRUE(Rows().empty());
-    messages = MessageLines(TakePosted());
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), "Error:A password may hold at most 10 characters");
-    EXPECT_FALSE(DataSourceListed(params_.MDataSrc, "eleven"));
+    EXPECT_TRUE(stub_->ConnectionStrings().empty());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("The password of toolong is too long to be stored"), std::string::npos);
+    EXPECT_FALSE(DataSourceListed(params_.MDataSrc, "toolong"));
 }
 
 // A quote would change the statement; a blank makes a name the repository can store but never
@@ -198,7 +201,7 @@ TEST_F(DataSourceWindowTest, AServerWithoutAnAddressIsRefusedNamingTheFile) {
         // [NOQUERY] has no QUERY line; the next section's is not its own.
         {"NOQUERY", "No host for the server NOQUERY in " + Path("sql.ini")},
         {"SYB9", "No host for the server SYB9 in " + Path("sql.ini")},
-        {"BADPORT", "The port of the server BADPORT in " + Path("sql.ini") + " is not a number: 50X0"},
+        {"BADPORT", "The port of the server BADPORT in " + Path("sql.ini") + " is not a number: 50x0"},
     };
     for (const Case& c : cases) {
         Fill(c.server, std::string(c.server) + "dsn");
@@ -225,7 +228,8 @@ TEST_F(DataSourceWindowTest, VersionQueriesOfEachKind) {
         std::string server, statement, connection, version;
     } cases[] = {
         {window_->RBSqlServer, "MS1", "select 'version'=convert(char(99),@@version)",
-         "Driver={SQL Server};Uid=sa;Server=MS1;Pwd=secret", "2000"},
+         // SQL Server at the host and port of its sql.ms entry.
+         "Driver={SQL Server};Uid=sa;Server=mshost,1433;Pwd=secret", "2000"},
         {window_->RBOracle, "ORA1", "select banner from v$version;",
          "Driver={Oracle in XE};Uid=sa;Dbq=dbhost:1521;Pwd=secret", "9.2.0.1"},
     };
@@ -253,6 +257,111 @@ end
         }
         EXPECT_TRUE(found) << c.server;
     }
+}
+
+// The DBA moved SYB1 in its client entry after registering it: Test reaches it where the entry
+// says now, and an Edit refreshes the address the row keeps as a copy.
+TEST_F(DataSourceWindowTest, TestAndEditFollowAnEntryMovedAfterRegistration) {
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 1u);
+    WriteFile("sql.ini", "[SYB1]\r\nMASTER=TCP,newhost,5100\r\nQUERY=TCP,newhost,5100\r\n");
+    window_->CBSrvr->setEditText("SYB1");
+    window_->CBSrvrChange();
+    stub_->ClearLog();
+    window_->SBTestClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
+    ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
+    EXPECT_EQ(stub_->ConnectionStrings()[0],
+              "Driver={Adaptive Server Enterprise};Server=newhost;Port=5100;Uid=sa;Pwd=secret");
+    window_->CBType->setEditText("PROD");
+    window_->SBEditClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Rows Affected: 1");
+    const std::vector<std::string> f = RowFields(Rows()[0]);
+    EXPECT_EQ(f[10], "newhost");
+    EXPECT_EQ(f[11], "5100");
+    // The entry taken out of the file: Test says so and connects nowhere.
+    WriteFile("sql.ini", "[SYB2]\r\nQUERY=TCP,host2,5100\r\n");
+    stub_->ClearLog();
+    window_->SBTestClick();
+    EXPECT_TRUE(stub_->ConnectionStrings().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("Server entry missing for SYB1 in " + Path("sql.ini")), std::string::npos)
+        << dialogs_.Messages().back();
+}
+
+// Edit of a login or password tries it first, as Save does: one the server refuses is stored only
+// when the DBA says so.
+TEST_F(DataSourceWindowTest, AnEditedPasswordTheServerRefusesIsStoredOnlyWhenTheDbaSaysSo) {
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    window_->CBSrvr->setEditText("SYB1");
+    window_->CBSrvrChange();
+    window_->EPassword->setText("wrong");
+    dialogs_.Answer(DialogAnswer::No());
+    window_->SBEditClick();
+    EXPECT_NE(dialogs_.Messages().back().find("The server refused the login of syb1dsn"), std::string::npos)
+        << dialogs_.Messages().back();
+    EXPECT_EQ(UnscramblePassword(RowFields(Rows()[0])[3], kDefaultPwdAlphabet), "secret");
+    EXPECT_TRUE(window_->SBEdit->isEnabled());
+    dialogs_.Answer(DialogAnswer::Yes());
+    window_->SBEditClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Rows Affected: 1");
+    EXPECT_EQ(UnscramblePassword(RowFields(Rows()[0])[3], kDefaultPwdAlphabet), "wrong");
+}
+
+// Any password the server takes is stored whole: longer than ten characters, or with letters of
+// another script, through Save, the published list and the repository's row.
+TEST_F(DataSourceWindowTest, PasswordsOfAnyLengthAndScriptAreStoredWhole) {
+    const std::string passwords[] = {"0123456789", "Abcdefgh!234", std::string(64, 'k') + "", "s\xC3\xA4ure",
+                                     "quote\"d~^"};
+    int n = 0;
+    for (const std::string& password : passwords) {
+        const std::string dsn = "pw" + std::to_string(n++);
+        Fill("SYB1", dsn, "sa", password);
+        window_->SBAddClick();
+        bool stored = false;
+        for (const std::string& row : Rows()) {
+            const std::vector<std::string> f = RowFields(row);
+            if (f[1] != dsn) continue;
+            stored = true;
+            EXPECT_EQ(UnscramblePassword(f[3], kDefaultPwdAlphabet), password) << dsn;
+        }
+        EXPECT_TRUE(stored) << dsn << " " << ::testing::PrintToString(dialogs_.Messages());
+        const DataSourceLookup found = LookupDataSource(params_.MDataSrc, dsn);
+        ASSERT_NE(found.status, DataSourceLookupStatus::NotFound) << dsn;
+        EXPECT_EQ(found.entry.password, password) << dsn;
+    }
+}
+
+// Register All whose last server is down still publishes the servers stored before it; a second
+// login of one server is a data source of its own.
+TEST_F(DataSourceWindowTest, RegisterAllPublishesWhatWasStoredAndASecondLoginOfAServerIsTaken) {
+    WriteFile("sql.ini", "[PR1]\r\nQUERY=TCP,p1,5000\r\n[PR2]\r\nQUERY=TCP,p2,5000\r\n");
+    std::string down = kScript;
+    down.replace(down.find("refuse PWD=wrong"), 16, "refuse Server=p2;");
+    stub_->WriteScript(down);
+    window_->CBSrvrDropDown();
+    window_->CBSrvr->setEditText("PR1");
+    window_->CBSrvrChange();
+    window_->CBoxRegAll->setChecked(true);
+    window_->CBoxRegAllClick();
+    window_->ELogin->setText("sa");
+    window_->EPassword->setText("secret");
+    TakePosted();
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(RowFields(Rows()[0])[0], "PR1");
+    EXPECT_NE(LookupDataSource(params_.MDataSrc, "PR1").status, DataSourceLookupStatus::NotFound);
+    bool notice = false;
+    for (const StringList& f : TakePosted()) notice = notice || f.LineOrEmpty(0) == "redsn9.txt";
+    EXPECT_TRUE(notice);
+
+    window_->CBoxRegAll->setChecked(false);
+    window_->CBoxRegAllClick();
+    Fill("PR1", "pr1monitor", "monitor", "secret");
+    window_->SBAddClick();
+    EXPECT_EQ(Rows().size(), 2u) << ::testing::PrintToString(MessageLines(TakePosted()));
+    EXPECT_NE(LookupDataSource(params_.MDataSrc, "pr1monitor").status, DataSourceLookupStatus::NotFound);
 }
 
 TEST_F(DataSourceWindowTest, EditsTheLoadedEntryAndRefusesATakenName) {
@@ -881,10 +990,11 @@ end
     };
     for (const Case& c : cases) {
         const std::string driver = *c.slot;
-        // As listed; in other case (unixODBC finds no such driver); not listed at all.
+        // As listed; in other case (unixODBC finds its section whatever the case); not listed at all.
+        // Each a data source of its own on the same server: a second login of one server is taken.
         for (const std::string& named :
              {driver, LowerCase(driver), std::string("Velmora Missing Driver")}) {
-            const bool listed = named == driver;
+            const bool listed = named != "Velmora Missing Driver";
             *c.slot = named;
             dialogs_.Reset();
             stub_->ClearLog();

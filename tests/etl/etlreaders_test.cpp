@@ -595,7 +595,7 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
          "Server=h1;Port=5000;Uid=etl;"},
         // A reserved word as the owner and as the table.
         {"mss", "user", "order", "select", EverySelectOf("user"),
-         tsql("user", "order", true), "Uid=etl;Server=mssSRV;"},
+         tsql("user", "order", true), "Uid=etl;Server=h1,5000;"},
         {"ora", "JOE", "ORDERS", "", "where owner = 'JOE'\\r\\nand table_name ='ORDERS'",
          {"select column_name,data_type,column_id\r\nfrom all_tab_columns \r\nwhere owner = 'JOE'\r\n"
           "and table_name ='ORDERS' \r\norder by column_id\r\n"},

@@ -63,9 +63,10 @@ TEST(EtlSlotConnection, EveryForm) {
         {0, "", "", "my;db", session + ";database={my;db}"},
         {1, "S", "NN", "sales",
          "Driver={Adaptive Server Enterprise};Server=tgthost;Port=5000;Uid=etl;Pwd={p;w};database=sales"},
-        {4, "M", "NN", "sales", "Driver={SQL Server};Uid=etl;Server=TGT1;Pwd={p;w};database=sales"},
+        // SQL Server at the host and port of its entry.
+        {4, "M", "NN", "sales", "Driver={SQL Server};Uid=etl;Server=tgthost,5000;Pwd={p;w};database=sales"},
         {1, "M", "LN", "", "Driver={SQL Server};Uid=etl;Server=tgthost\\TGT1;Pwd={p;w}"},
-        {1, "M", "NY", "", "Driver={SQL Server};Server=TGT1;trusted_connection=yes"},
+        {1, "M", "NY", "", "Driver={SQL Server};Server=tgthost,5000;trusted_connection=yes"},
         {1, "O", "NN", "ignored", "Driver={Oracle in XE};Uid=etl;Dbq=tgthost:5000;Pwd={p;w}"},
         {1, "", "NN", "sales", ""},
         {2, "S", "NN", "lk", "Driver={Adaptive Server Enterprise};Server=lkphost;Port=5001;Uid=look;Pwd=up;database=lk"},

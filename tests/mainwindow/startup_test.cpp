@@ -110,6 +110,8 @@ TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
     PrepareInstall(install, {AseSource("syb1", "Y"), AseSource("syb2", "N")});
     // The name as the user typed it last time: matched without regard to case.
     install.WriteFile("KVOconnect.env", {"SYB1"});
+    // Nothing stands where the connected login is named until a connection names it.
+    EXPECT_TRUE(form_->LIAM->text().isEmpty());
 
     ASSERT_TRUE(form_->FormShow());
     EXPECT_TRUE(dialogs_.Messages().empty()) << dialogs_.Messages()[0];

@@ -64,7 +64,7 @@ TEST_F(StatementTest, InstallerCreatesItsTablesInSlotOrder) {
     EXPECT_EQ(r[kFirstTableSlot + 3], "sysobjid1003");
     EXPECT_EQ(
         r[kFirstColumnSlot],
-        "1031000 1 server char 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 60 1 5 envtype char 5 0 "
+        "1031000 1 server char 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 200 1 5 envtype char 5 0 "
         "6 autoconn char 1 0 7 confirmact char 1 0 8 savehist char 2 0 9 srvrgrp char 10 0 "
         "10 version char 10 0 11 hostip char 30 0 12 port char 6 0 ");
     EXPECT_EQ(r[kFirstColumnSlot + 1], "1031001 1 a char 10 0 ");

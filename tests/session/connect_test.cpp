@@ -9,6 +9,8 @@
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/asescript.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -165,6 +167,35 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
     ChooseDataSource(ctx, " syb1 ", "");
     EXPECT_TRUE(sink.lines.empty());
     EXPECT_TRUE(stub.Log().empty());
+}
+
+// The DBA moved SYB1 in its client entry after registering it: the session reaches it where the
+// entry says now; an entry taken out of the file connects nowhere, and says why.
+TEST_F(ConnectTest, TheSessionReachesTheServerWhereItsClientEntrySaysNow) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kSybaseScript);
+    TempDir dir("velmora-entry-");
+    data.SqlIniSlot = dir.path() + "/sql.ini";
+    ASSERT_TRUE(WriteTextLines(data.SqlIniSlot, {"[SYB1]", "MASTER=TCP,newhost,5100", "QUERY=TCP,newhost,5100"}).ok());
+    Register(SybaseEntry("syb1"));
+    session.LoginDone = true;
+    ChooseDataSource(ctx, "syb1", "master");
+    ASSERT_FALSE(stub.ConnectionStrings().empty());
+    EXPECT_EQ(stub.ConnectionStrings().front(),
+              "Driver={Adaptive Server Enterprise};Server=newhost;Port=5100;Uid=sa;Pwd=pw");
+    EXPECT_EQ(data.HostSlot, "newhost");
+    EXPECT_EQ(data.PortSlot, "5100");
+
+    ASSERT_TRUE(WriteTextLines(data.SqlIniSlot, {"[SYB2]", "QUERY=TCP,other,5000"}).ok());
+    Register(SybaseEntry("gone"));
+    stub.ClearLog();
+    sink.lines.clear();
+    ChooseDataSource(ctx, "gone", "master");
+    EXPECT_TRUE(stub.ConnectionStrings().empty());
+    bool said = false;
+    for (const std::string& l : sink.batch)
+        said = said || l.find("Server entry missing for SYB1 in " + data.SqlIniSlot) != std::string::npos;
+    EXPECT_TRUE(said) << ::testing::PrintToString(sink.batch);
 }
 
 TEST_F(ConnectTest, SqlServer2005TrustedNamedInstance) {

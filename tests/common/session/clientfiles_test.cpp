@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "common/session/serverlocation.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "tests/support/tempdir.h"
+
 namespace {
 
 // Mixed case, a section without QUERY, auxiliary servers, LF and CR LF mixed by the reader upstream.
@@ -92,7 +99,7 @@ TEST(EditorEntries, NamesAndLookups) {
 
     EditorLookup syb = LookupEditorEntry(ClientFileKind::SqlIni, kSqlIni, " Syb1 ");
     EXPECT_EQ(syb.result, 1);
-    EXPECT_EQ(syb.host, "HOST1");
+    EXPECT_EQ(syb.host, "host1");
     EditorLookup noQuery = LookupEditorEntry(ClientFileKind::SqlIni, kSqlIni, "NOQUERY");
     EXPECT_EQ(noQuery.result, 1);
     EXPECT_EQ(noQuery.host, "");
@@ -171,3 +178,151 @@ TEST(AppendLocalInstance, OnceAndWithoutABlankLine) {
     EXPECT_FALSE(AppendLocalInstance(ms, "mssqlserver", "box", "1433"));
     EXPECT_FALSE(AppendLocalInstance(ms, "", "box", "1433"));
 }
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// tnsnames.ora as Oracle's clients read it: an entry starts at a line that begins with its name (or
+// one of its aliases), blanks and "=", whatever follows; its address is read across its lines from
+// its primary address, never a standby's.
+TEST(TnsNamesLayouts, EveryOrdinaryLayoutIsFoundListedAndLookedUp) {
+    struct Case {
+        const char* what;
+        Lines lines;
+        std::string name, host, port, service;
+    } cases[] = {
+        {"opening on the name's line",
+         {"ORA1 = (DESCRIPTION =", "  (ADDRESS = (PROTOCOL = TCP)(HOST = h1)(PORT = 1521))",
+          "  (CONNECT_DATA = (SERVICE_NAME = s1)))"},
+         "ORA1", "h1", "1521", "s1"},
+        {"one line",
+         {"ORA2=(DESCRIPTION=(ADDRESS=(PROTOCOL=TCP)(HOST=h2)(PORT=1522))(CONNECT_DATA=(SERVICE_NAME=s2)))"},
+         "ora2", "h2", "1522", "s2"},
+        {"port before host, a blank line inside",
+         {"ORA3 =", "  (DESCRIPTION =", "", "    (ADDRESS = (PORT = 1523)(PROTOCOL = TCP)(HOST = h3))",
+          "    (CONNECT_DATA = (SERVICE_NAME = s3))", "  )"},
+         "ORA3", "h3", "1523", "s3"},
+        {"failover list: the primary, not the standby",
+         {"ORA4 =", " (DESCRIPTION =", "  (ADDRESS_LIST = (FAILOVER = on)",
+          "   (ADDRESS = (PROTOCOL = TCP)(HOST = primary)(PORT = 1521))",
+          "   (ADDRESS = (PROTOCOL = TCP)(HOST = standby)(PORT = 1522)))",
+          "  (CONNECT_DATA = (SERVICE_NAME = s4)))"},
+         "ORA4", "primary", "1521", "s4"},
+        {"aliases", {"ORA5, ORA5.WORLD = (DESCRIPTION = (ADDRESS = (HOST = h5)(PORT = 5))(CONNECT_DATA = "
+                     "(SERVICE_NAME = s5)))"},
+         "ora5.world", "h5", "5", "s5"},
+    };
+    for (const Case& c : cases) {
+        Lines file = {"# header comment", "OTHER = (DESCRIPTION = (ADDRESS = (HOST = o)(PORT = 9)))"};
+        file.insert(file.end(), c.lines.begin(), c.lines.end());
+        file.push_back("LAST = (DESCRIPTION = (ADDRESS = (HOST = l)(PORT = 8)))");
+        const ServerAddress a = FindTnsAddress(file, c.name);
+        EXPECT_TRUE(a.entryFound) << c.what;
+        EXPECT_EQ(a.host, c.host) << c.what;
+        EXPECT_EQ(a.port, c.port) << c.what;
+        const EditorLookup e = LookupEditorEntry(ClientFileKind::TnsNames, file, c.name);
+        EXPECT_EQ(e.result, 3) << c.what;
+        EXPECT_EQ(e.host, c.host) << c.what;
+        EXPECT_EQ(e.service, c.service) << c.what;
+        const Lines names = EditorEntryNames(ClientFileKind::TnsNames, file);
+        EXPECT_NE(std::find_if(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, c.name); }),
+                  names.end())
+            << c.what;
+        EXPECT_EQ(names.back(), "LAST") << c.what;
+        // The entry ends where its parentheses close: the next entry stays whole.
+        Lines left = file;
+        ASSERT_TRUE(DeleteEntry(ClientFileKind::TnsNames, left, c.name)) << c.what;
+        EXPECT_EQ(left, (Lines{file[0], file[1], file.back()})) << c.what;
+    }
+}
+
+// ServerEntry Edit changes what the form shows, in place: a second QUERY line (a failover) stays,
+// the host keeps its case; in tnsnames.ora the primary address changes and the standby, FAILOVER
+// and every other line stay.
+TEST(ChangeEntry, ChangesTheValuesInPlaceAndKeepsTheRest) {
+    Lines ini = {"[SYB1]", "master=tcp,dbhost,5000", "query=tcp,dbhost,5000", "query=tcp,standby,5000",
+                 "", "[SYB2]", "QUERY=TCP,other,5000"};
+    ASSERT_TRUE(ChangeEntry(ClientFileKind::SqlIni, ini, "syb1", {"NewHost", "5100", "", false}).ok());
+    EXPECT_EQ(ini, (Lines{"[SYB1]", "master=tcp,NewHost,5100", "query=tcp,NewHost,5100",
+                          "query=tcp,standby,5000", "", "[SYB2]", "QUERY=TCP,other,5000"}));
+    Lines noAddress = {"[MS1]", "; moved", "[MS2]"};
+    ASSERT_TRUE(ChangeEntry(ClientFileKind::SqlMs, noAddress, "MS1", {"h", "1433", "", false}).ok());
+    EXPECT_EQ(noAddress, (Lines{"[MS1]", "QUERY=TCP,h,1433", "; moved", "[MS2]"}));
+
+    const Lines tns = {"ORA1 =",
+                       " (DESCRIPTION =",
+                       "  (ADDRESS_LIST = (FAILOVER = on)(LOAD_BALANCE = off)",
+                       "   (ADDRESS = (PROTOCOL = TCP)(HOST = primary)(PORT = 1521))",
+                       "   (ADDRESS = (PROTOCOL = TCP)(HOST = standby)(PORT = 1521)))",
+                       "  (CONNECT_DATA =",
+                       "   (SERVER = DEDICATED)",
+                       "   (SERVICE_NAME = sales)))",
+                       "ORA2 = (DESCRIPTION = (ADDRESS = (HOST = h2)(PORT = 2))(CONNECT_DATA = (SERVICE_NAME = s2)))"};
+    Lines moved = tns;
+    ASSERT_TRUE(ChangeEntry(ClientFileKind::TnsNames, moved, "ora1", {"NewPrimary", "1530", "sales", true}).ok());
+    Lines expected = tns;
+    expected[3] = "   (ADDRESS = (PROTOCOL = TCP)(HOST = NewPrimary)(PORT = 1530))";
+    EXPECT_EQ(moved, expected);
+    // The dedicated server taken out, then put back; the service renamed.
+    Lines shared = tns;
+    ASSERT_TRUE(ChangeEntry(ClientFileKind::TnsNames, shared, "ORA1", {"primary", "1521", "sales2", false}).ok());
+    expected = tns;
+    expected.erase(expected.begin() + 6);
+    expected[6] = "   (SERVICE_NAME = sales2)))";
+    EXPECT_EQ(shared, expected);
+    ASSERT_TRUE(ChangeEntry(ClientFileKind::TnsNames, shared, "ORA2", {"h2", "2", "s2", true}).ok());
+    EXPECT_EQ(shared.back(),
+              "ORA2 = (DESCRIPTION = (ADDRESS = (HOST = h2)(PORT = 2))(CONNECT_DATA = (SERVER = DEDICATED)"
+              "(SERVICE_NAME = s2)))");
+    // What the form cannot show whole is refused, the lines untouched.
+    const Lines sidEntry = {"ORA3 = (DESCRIPTION = (ADDRESS = (HOST = h3)(PORT = 3))(CONNECT_DATA = (SID = orcl)))"};
+    Lines sid = sidEntry;
+    const Status refused = ChangeEntry(ClientFileKind::TnsNames, sid, "ORA3", {"h", "1", "orcl", false});
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.message().find("SID"), std::string::npos);
+    EXPECT_EQ(sid, sidEntry);
+}
+
+}  // namespace
+
+namespace {
+
+// One answer to "where is server X", read at connect time: the entry's address now; the stored
+// copy where no file is there to read; a refusal naming the file where the entry is gone.
+TEST(LocateServerNow, TheEntryNamesTheAddressNow) {
+    TempDir dir("velmora-where-");
+    ClientEntryFiles files{dir.path() + "/sql.ini", dir.path() + "/sql.ms", dir.path() + "/tnsnames.ora"};
+    ASSERT_TRUE(WriteTextLines(files.sqlIni, {"[SYB1]", "QUERY=TCP,NewHost,5100", "[NOADDR]"}).ok());
+    ASSERT_TRUE(WriteTextLines(files.sqlMs, {"[MS1]", "QUERY=TCP,mshost,14330"}).ok());
+    ASSERT_TRUE(WriteTextLines(files.tnsNames,
+                               {"ORA1 = (DESCRIPTION = (ADDRESS_LIST = (ADDRESS = (HOST = p)(PORT = 1521))",
+                                "  (ADDRESS = (HOST = standby)(PORT = 1522)))(CONNECT_DATA = (SERVICE_NAME = s)))"})
+                    .ok());
+    struct Case {
+        std::string code, server, host, port;
+        bool ok;
+        std::string message;
+    } cases[] = {
+        {"SYB", "syb1", "NewHost", "5100", true, ""},
+        {"REP", "SYB1", "NewHost", "5100", true, ""},
+        {"SQL", "MS1", "mshost", "14330", true, ""},
+        {"ORA", "ORA1", "p", "1521", true, ""},
+        {"SYB", "SYB9", "oldhost", "5000", false, "Server entry missing for SYB9 in " + files.sqlIni},
+        {"SYB", "NOADDR", "oldhost", "5000", false, "The entry of NOADDR in " + files.sqlIni + " names no host and port"},
+    };
+    for (const Case& c : cases) {
+        ConnectionInput in{c.code, "", "NN", c.server, "oldhost", "5000", "sa", "pw"};
+        const Status s = LocateServerNow(in, files);
+        EXPECT_EQ(s.ok(), c.ok) << c.server;
+        if (!c.ok) EXPECT_EQ(s.message(), c.message);
+        EXPECT_EQ(in.host, c.host) << c.server;
+        EXPECT_EQ(in.port, c.port) << c.server;
+    }
+    // No file to read: the registration's copy.
+    ConnectionInput in{"SYB", "", "NN", "SYB1", "oldhost", "5000", "sa", "pw"};
+    EXPECT_TRUE(LocateServerNow(in, {}).ok());
+    EXPECT_EQ(in.host, "oldhost");
+}
+
+}  // namespace

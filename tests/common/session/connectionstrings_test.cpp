@@ -22,8 +22,10 @@ TEST(ConnectionString, SessionForms) {
     } cases[] = {
         {In("SQL", "SQL Server", "LY"), "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
         {In("SQL", "SQL Server", "LN"), "Driver={SQL Server};Server=host1\\SRV;Uid=sa;Pwd=pw"},
-        {In("SQL", "SQL Server", "NY"), "Driver={SQL Server};Server=SRV;trusted_connection=yes"},
-        {In("SQL", "SQL Server", "NN"), "Driver={SQL Server};Server=SRV;Uid=sa;Pwd=pw"},
+        // SQL Server at the host and port of its entry; FreeTDS takes them apart.
+        {In("SQL", "SQL Server", "NY"), "Driver={SQL Server};Server=host1,5000;trusted_connection=yes"},
+        {In("SQL", "FreeTDS", "NN"), "Driver={FreeTDS};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("SQL", "SQL Server", "NN"), "Driver={SQL Server};Server=host1,5000;Uid=sa;Pwd=pw"},
         {In("SYB", kAse, "NN"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {In("SYB", kAse, "LY"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {In("REP", kSybaseAse, "NN"), "Driver={Sybase ASE ODBC Driver};NA=host1,5000;Uid=sa;Pwd=pw"},
@@ -39,14 +41,21 @@ TEST(ConnectionString, SessionForms) {
 
     ConnectionInput empty = In("SQL", "SQL Server", "NN");
     empty.password = "";
-    EXPECT_EQ(BuildConnectionString(empty), "Driver={SQL Server};Server=SRV;Uid=sa;Pwd=");
+    EXPECT_EQ(BuildConnectionString(empty), "Driver={SQL Server};Server=host1,5000;Uid=sa;Pwd=");
+}
+
+// Without an address read (no entry, "X"), SQL Server is named as before.
+TEST(ConnectionString, SqlServerWithoutAnAddressKeepsItsName) {
+    ConnectionInput in = In("SQL", "FreeTDS", "NN");
+    in.host = in.port = "X";
+    EXPECT_EQ(BuildConnectionString(in), "Driver={FreeTDS};Server=SRV;Uid=sa;Pwd=pw");
 }
 
 TEST(ConnectionString, ValuesThatWouldChangeTheStringAreBraceQuoted) {
     ConnectionInput in = In("SQL", "SQL Server", "NN");
     in.password = "a;Uid=x";
     in.login = "o}k";
-    EXPECT_EQ(BuildConnectionString(in), "Driver={SQL Server};Server=SRV;Uid={o}}k};Pwd={a;Uid=x}");
+    EXPECT_EQ(BuildConnectionString(in), "Driver={SQL Server};Server=host1,5000;Uid={o}}k};Pwd={a;Uid=x}");
     EXPECT_EQ(ConnValue("plain pw"), "plain pw");
     EXPECT_EQ(ConnValue(" pw "), "{ pw }");
     EXPECT_EQ(ConnValue("pw "), "{pw }");
@@ -62,8 +71,8 @@ TEST(ConnectionString, RegistrationTestForms) {
         {"SQLSERVER", In("", "SQL Server", "LY"),
          "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
         {"SQLSERVER", In("", "SQL Server", "LN"), "Driver={SQL Server};Uid=sa;Server=host1\\SRV;Pwd=pw"},
-        {"SQLSERVER", In("", "SQL Server", "NY"), "Driver={SQL Server};Server=SRV;trusted_connection=yes"},
-        {"SQLSERVER", In("", "SQL Server", "NN"), "Driver={SQL Server};Uid=sa;Server=SRV;Pwd=pw"},
+        {"SQLSERVER", In("", "SQL Server", "NY"), "Driver={SQL Server};Server=host1,5000;trusted_connection=yes"},
+        {"SQLSERVER", In("", "SQL Server", "NN"), "Driver={SQL Server};Uid=sa;Server=host1,5000;Pwd=pw"},
         {"SYBASE", In("", kAse, "NN"),
          "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {"SYBASE", In("", kSybaseAse, "NN"), "Driver={Sybase ASE ODBC Driver};Uid=sa;Pwd=pw;NA=host1,5000"},
@@ -90,7 +99,7 @@ TEST(ConnectionString, RegisteredServerForms) {
         const char* expected;
     } cases[] = {
         {in("SQL", "MS", "LY"), "db", "Driver={MS};Server=h\\srv;trusted_connection=yes;database=db"},
-        {in("SQL", "MS", "NN"), " all ", "Driver={MS};Uid=sa;Server=srv;Pwd=pw"},
+        {in("SQL", "MS", "NN"), " all ", "Driver={MS};Uid=sa;Server=h,1433;Pwd=pw"},
         {in("ORA", "Oracle in XE", "NY"), "db", "Driver={Oracle in XE};Uid=sa;Dbq=h:1433;Pwd=pw as sysdba"},
         {in("SYB", kAse, "NN"), "pubs2",
          "Driver={Adaptive Server Enterprise};Server=h;Port=1433;Uid=sa;Pwd=pw;database=pubs2"},
@@ -135,10 +144,11 @@ TEST(ConnectionString, AdministrationTargetForms) {
          "Driver={FreeTDS};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database={my;db}"},
         {ase(kAse), "", named,
          "Driver={Adaptive Server Enterprise};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database="},
-        {mss("NN"), "pubs", named, "Driver={SQL Server};Uid=bob;Server=TGT;Pwd={p;w};database=pubs"},
+        // An entry without a port: its host alone.
+        {mss("NN"), "pubs", named, "Driver={SQL Server};Uid=bob;Server=HOST;Pwd={p;w};database=pubs"},
         {mss("LY"), "my db;x", named,
          "Driver={SQL Server};Server=HOST\\TGT;trusted_connection=yes;database={my db;x}"},
-        {mss("NN"), "ALL", named, "Driver={SQL Server};Uid=bob;Server=TGT;Pwd={p;w};database=ALL"},
+        {mss("NN"), "ALL", named, "Driver={SQL Server};Uid=bob;Server=HOST;Pwd={p;w};database=ALL"},
         {ora("Oracle in XE", "NY"), "", plain,
          "Driver={Oracle in XE};Uid=system;Dbq=db2.example:1521;Pwd={pw;x} as sysdba"},
         {ora("Oracle in OraHome92", "NN"), "", plain,
@@ -179,3 +189,4 @@ TEST(ClientCommand, Forms) {
     EXPECT_EQ(ClientToolFor("ORA", "i", "o", "p", "c"), "p");
     EXPECT_EQ(ClientToolFor("", "i", "o", "p", "c"), "c");
 }
+
