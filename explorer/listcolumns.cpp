@@ -1,5 +1,7 @@
 // The column view: a table's columns in ListView1 and, for ASE and SQL Server, its record length,
 // triggers and indexes as detail lines in ListBox2.
+#include "common/session/servertype.h"
+#include "common/sqltext/sqltext.h"
 #include "explorer/explorerddlhost.h"
 #include "explorer/lists.h"
 #include "platform/text/strings.h"
@@ -21,7 +23,7 @@ void Read(ExplorerHost& host, const Lines& lines, int list, bool titles, bool in
 
 }  // namespace
 
-std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std::string& mark,
+std::vector<std::string> ColumnViewSql(const std::string& typePrefix, int version, const std::string& mark,
                                        const std::string& owner, const std::string& table) {
     if (typePrefix == "ORA")
         // A NULL precision and scale is a floating NUMBER, a NULL precision alone NUMBER(*,s): not 0.
@@ -34,6 +36,7 @@ std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std:
         "'rule'=object_name(a.domain),a.colid";
     const std::string type =
         "where c.type = '" + SqlLit(mark) + "' and a.id = c.id and a.usertype = b.usertype";
+    const std::string ownerLine = "and " + ObjectOwnerIsSql(typePrefix, version, "c.uid", owner);
     Lines sql = {
         "select 'column'=a.name,'datatype'=b.name,a.length,a.prec,"
         "a.scale,",
@@ -41,15 +44,14 @@ std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std:
         "From syscolumns a,systypes b,sysobjects c ",
         type + " and a.usertype <= 100",
         "and c.name = '" + SqlLit(table) + "'",
-        "and user_name(c.uid) = '" + SqlLit(owner) + "'"};
+        ownerLine};
     if (typePrefix != "SYB") sql.push_back("and a.xtype = b.xtype");
-    sql.insert(sql.end(),
-               {"union",
-                "select 'column'=a.name,'datatype'=v.name,a.length,"
-                "a.prec,a.scale,",
-                attributes, "From syscolumns a,systypes b,sysobjects c,master..spt_values v ",
-                type + " and a.usertype > 100", "and c.name = '" + SqlLit(table) + "'",
-                "and user_name(c.uid) = '" + SqlLit(owner) + "'", "and b.type = v.low and v.type = 'J' "});
+    sql.insert(sql.end(), {"union",
+                           "select 'column'=a.name,'datatype'=v.name,a.length,"
+                           "a.prec,a.scale,",
+                           attributes, "From syscolumns a,systypes b,sysobjects c,master..spt_values v ",
+                           type + " and a.usertype > 100", "and c.name = '" + SqlLit(table) + "'",
+                           ownerLine, "and b.type = v.low and v.type = 'J' "});
     if (typePrefix != "SYB") sql.push_back("and a.xtype = b.xtype");
     sql.push_back("order by a.colid");
     return sql;
@@ -78,11 +80,16 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
     // Only the two sysobjects types the lists set may reach the query.
     const std::string mark = ctx.TableTypeMark == "S" ? "S" : "U";
     const bool ora = ctx.TypePrefix == "ORA", ase = ctx.TypePrefix == "SYB";
+    const int version = VersionNumber(ctx.ServerVersion);
+    // The owner condition of every read: the schema on SQL Server 2005 and later.
+    auto ownedBy = [&](const std::string& uid) {
+        return "and " + ObjectOwnerIsSql(ctx.TypePrefix, version, uid, owner);
+    };
     host.ListBox2().Clear();
     ListViewModel& view = host.ListView1();
     view.Clear();
     host.ShowColumnView();
-    Read(host, ColumnViewSql(ctx.TypePrefix, mark, owner, table), 2, true, !ora);
+    Read(host, ColumnViewSql(ctx.TypePrefix, version, mark, owner, table), 2, true, !ora);
     const DbeResultList& columns = host.ResultList(2);
     if (!columns.sets.empty()) {
         const DbeResultSet& set = columns.sets[0];
@@ -115,8 +122,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
     StringList& box = host.ListBox2();
     Read(host,
          {"select sum(c.length)", "from syscolumns c,sysobjects o",
-          "where object_name(c.id)='" + SqlLit(table) + "'",
-          "and c.id=o.id and user_name(o.uid) ='" + SqlLit(owner) + "'"},
+          "where o.name = '" + SqlLit(table) + "'", "and c.id=o.id", ownedBy("o.uid")},
          2, false, true);
     for (const Lines& r : TrimmedRows(host, 2)) {
         box.Add("Table: " + owner + "." + table);
@@ -127,7 +133,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
           "'del-trig'=isnull(object_name(c.deltrig),''),'upd-trig'=isnull(object_name(c.updtrig),'') ",
           "From syscolumns a,systypes b,sysobjects c ",
           "where c.type = '" + mark + "' and a.id = c.id and a.usertype = b.usertype",
-          "and c.name = '" + SqlLit(table) + "'", "and user_name(c.uid) = '" + SqlLit(owner) + "'"},
+          "and c.name = '" + SqlLit(table) + "'", ownedBy("c.uid")},
          2, false, true);
     std::string triggers;
     for (const Lines& r : TrimmedRows(host, 2)) {
@@ -139,7 +145,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
     Lines indexes = {
         ase ? "select di.indid" : "select di.indid,di.groupid", "from sysindexes di,sysobjects dj",
         "where di.id = dj.id and di.indid > 0 and di.indid < 255 ", "and dj.name = '" + SqlLit(table) + "'",
-        "and user_name(dj.uid) = '" + SqlLit(owner) + "'" + " and dj.type = '" + mark + "'"};
+        ownedBy("dj.uid") + " and dj.type = '" + mark + "'"};
     // Statistics are not indexes on any SQL Server version.
     if (!ase) indexes.push_back("and di.status & 64 = 0 ");
     indexes.push_back("order by di.indid ");
@@ -160,7 +166,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
                       "from sysindexes di,sysobjects dj,syssegments ds, master..spt_values dv ",
                       "where ds.segment = di.segment ",
                       "and dj.name = '" + SqlLit(table) + "'",
-                      "and user_name(dj.uid) = '" + SqlLit(owner) + "'",
+                      ownedBy("dj.uid"),
                       "and dj.type = '" + mark + "'",
                       "and di.indid = " + id,
                       "and dj.id = di.id ",
@@ -173,7 +179,7 @@ void ShowTableColumns(ExplorerHost& host, TreeNode, const std::string&, const st
                 "from sysindexes di,sysobjects dj,master..spt_values dv ",
                 "where di.indid = " + id,
                 "and dj.name = '" + SqlLit(table) + "'",
-                "and user_name(dj.uid) = '" + SqlLit(owner) + "'",
+                ownedBy("dj.uid"),
                 "and dj.type = '" + mark + "'",
                 "and dj.id = di.id ",
                 "and di.status & dv.number = dv.number and dv.type = 'I' ",

@@ -1,6 +1,7 @@
 // The index and key-constraint lists: rows read through the DDL library's index listing and key
 // gathering (the same reads the index and key scripts use), shown with the folders' columns.
 #include "common/session/servertype.h"
+#include "common/sqltext/sqltext.h"
 #include "explorer/explorerddlhost.h"
 #include "explorer/lists.h"
 #include "platform/text/strings.h"
@@ -58,7 +59,7 @@ void ShowIndexes(ExplorerHost& host, TreeNode node, const std::string& owner, co
     }
     titles.insert(titles.end(), {"indid", "fill_factor", "res_page_gap", "rows_per_page"});
     ShowListRows(host, titles, rows, "Indexes");
-    Lines owners = {"select distinct user_name(o.uid)"};
+    Lines owners = {"select distinct " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid")};
     if (ase) {
         owners.insert(owners.end(),
                       {"from sysindexes di,sysobjects o,syssegments ds",
@@ -96,7 +97,7 @@ void ShowKeys(ExplorerHost& host, TreeNode node, const std::string& owner, KeyCo
     Lines titles = {"keyname", "owner", "tablename", "indexkey", "indextype"};
     if (segment) titles.push_back(ase ? "segment" : "Group");
     ShowListRows(host, titles, rows, word);
-    Lines owners = {"select distinct user_name(o.uid)"};
+    Lines owners = {"select distinct " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid")};
     if (ase && primary) {
         owners.insert(owners.end(),
                       {"from sysindexes di ,sysobjects o,syssegments ds", "where di.status &2050 = 2050",

@@ -29,11 +29,26 @@ std::string ReplaceAllText(std::string s, const std::string& from, const std::st
     return StringReplace(s, from, to, ReplaceAll);
 }
 
+// "{ownerof:o.uid}" becomes the owner's name from that id column as the kind and version keep it.
+std::string WithOwnerNames(std::string line, const ListArgs& args) {
+    static const std::string marker = "{ownerof:";
+    for (size_t at = line.find(marker); at != std::string::npos; at = line.find(marker, at)) {
+        const size_t end = line.find('}', at);
+        if (end == std::string::npos) break;
+        const std::string column = line.substr(at + marker.size(), end - at - marker.size());
+        const std::string owner = ObjectOwnerSql(args.typePrefix, args.version, column);
+        line.replace(at, end + 1 - at, owner);
+        at += owner.size();
+    }
+    return line;
+}
+
 std::string OwnerLine(const FolderList& list, const ListArgs& args) {
     if (!list.ownerPrefix) return {};
-    if (!args.owner.empty()) return list.ownerPrefix + SqlLit(args.owner) + "'";
+    if (!args.owner.empty()) return WithOwnerNames(list.ownerPrefix, args) + SqlLit(args.owner) + "'";
     if (!args.ownerFilter.empty())
-        return (list.filterPrefix ? list.filterPrefix : list.ownerPrefix) + SqlLit(args.ownerFilter) + "'";
+        return WithOwnerNames(list.filterPrefix ? list.filterPrefix : list.ownerPrefix, args) +
+               SqlLit(args.ownerFilter) + "'";
     return {};
 }
 
@@ -121,6 +136,7 @@ std::vector<std::string> ExpandListLines(const std::vector<std::string>& lines, 
                 ReplaceAllText(line, "{db}", QuoteIdentifier(args.typePrefix, args.database, args.version));
             line = ReplaceAllText(line, "{dblit}", SqlLit(args.database));
             line = ReplaceAllText(line, "{TYPE}", SqlLit(UpperCase(args.typeWord)));
+            line = WithOwnerNames(line, args);
         }
         out.push_back(WithWorkNames(line, list.workTables, args.workSuffix));
     }

@@ -33,8 +33,9 @@ enum ListExtra : unsigned {
 
 // One list view. Query lines may hold markers: a line "{owner}" is where the owner condition goes
 // (left out without an owner); "{db}" becomes DatabaseName as an identifier, "{dblit}" as a literal
-// body, "{TYPE}" the object type word in capitals (a literal body). Work-table names written
-// "tempdb..<base>" get the explorer's suffix.
+// body, "{TYPE}" the object type word in capitals (a literal body), "{ownerof:o.uid}" the owner's name
+// from that owner id as the kind and version keep it (ObjectOwnerSql); the owner prefixes may hold it
+// too. Work-table names written "tempdb..<base>" get the explorer's suffix.
 struct FolderList {
     const char* lister = "";
     const char* kind = "";  // "SYB", "SQL", "ORA"; "" every kind
@@ -74,7 +75,7 @@ struct ListArgs {
     std::string ownerFilter;  // OwnerFilter, used when the argument is empty
     std::string typeWord;     // ShowOraObjects' object type word
     std::string workSuffix;
-    int version = 0;  // the server's normalised version: how {db} is delimited
+    int version = 0;  // the server's normalised version: how {db} is delimited, whose owner rule
 };
 
 // A literal body: quotes doubled.
@@ -179,7 +180,7 @@ void RegisterKeyLists();
 
 // The column read of a table: ASE and SQL Server from syscolumns (`mark` the sysobjects type, "U"
 // or "S"), Oracle from all_tab_columns.
-std::vector<std::string> ColumnViewSql(const std::string& typePrefix, const std::string& mark,
+std::vector<std::string> ColumnViewSql(const std::string& typePrefix, int version, const std::string& mark,
                                        const std::string& owner, const std::string& table);
 // The detail line of one index from its last status row: status number, index name, status name
 // and location (segment or filegroup).

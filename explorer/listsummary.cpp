@@ -95,6 +95,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     // both whole.
     const std::string name = WholeNameType(ctx.TypePrefix);
     const std::string indented = ase ? "varchar(257)" : "nvarchar(130)";
+    // A database's owner is a login: its suid on ASE, its sid on SQL Server (never a user id).
     Lines head = {"create table " + t + " (subname " + indented + " null,sizeMB " + name +
                       " null,location varchar(160) null)",
                   "insert " + t + " ",
@@ -102,7 +103,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
                   "from master..sysdatabases ",
                   byName,
                   "insert " + t,
-                  ase ? "Select 'owner',suser_name(suid),'' " : "Select 'owner',user_name(sid),'' ",
+                  ase ? "Select 'owner',suser_name(suid),'' " : "Select 'owner',suser_sname(sid),'' ",
                   "from master..sysdatabases ",
                   byName,
                   "insert " + t,
@@ -166,7 +167,7 @@ void ShowObjectSummary(ExplorerHost& host, TreeNode node, const std::string&, co
     } else {
         objects.insert(objects.end(),
                        {"insert " + t, "Select '  Aliases',convert(char(35),count(distinct suid)),''",
-                        "from " + d + "..sysalternates", "where  user_name(altsuid) is not null",
+                        "from " + d + "..sysalternates", "where  suser_name(altsuid) is not null",
                         "insert " + t, "Select '  Groups',convert(char(35),count(distinct gid)),''",
                         "from " + d + "..sysusers", "where environ is not NULL or uid = 0 "});
     }

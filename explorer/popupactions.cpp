@@ -437,14 +437,14 @@ std::vector<std::string> DependsQuery(const PopupRecord& r) {
                     "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
                     "and o1.id = s.depid",
                     "and o1.name =" + name,
-                    "and user_name(o1.uid) = " + owner + " ",
+                    "and " + ObjectOwnerIsSql(k.type, k.version, "o1.uid", r.ObjectOwner) + " ",
                     "order by 2"};
         return {Use(k, r.DatabaseName),
                 "go",
                 "select distinct o.name,o.type,o1.name",
                 "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
                 "and o.name =" + name,
-                "and user_name(o.uid) = " + owner + " ",
+                "and " + ObjectOwnerIsSql(k.type, k.version, "o.uid", r.ObjectOwner) + " ",
                 "and o1.id = s.depid",
                 "order by 2"};
     }
@@ -473,16 +473,17 @@ std::string DependsTypeWord(const std::string& type) {
 }
 
 std::vector<std::string> ParameterQuery(const PopupRecord& r) {
-    std::vector<std::string> q = {Use(KindOf(r), r.DatabaseName),
-                                  "go",
-                                  "select a.name,b.name,a.length,a.prec,a.scale",
-                                  "from syscolumns a,systypes b,sysobjects c",
-                                  "where 1=1",
-                                  "and   c.type in ( 'P') ",
-                                  "and   a.id   = c.id ",
-                                  "and   a.usertype = b.usertype",
-                                  "and c.name =" + QuotedStr(r.ObjectName),
-                                  "and user_name(c.uid) = " + QuotedStr(r.ObjectOwner)};
+    std::vector<std::string> q = {
+        Use(KindOf(r), r.DatabaseName),
+        "go",
+        "select a.name,b.name,a.length,a.prec,a.scale",
+        "from syscolumns a,systypes b,sysobjects c",
+        "where 1=1",
+        "and   c.type in ( 'P') ",
+        "and   a.id   = c.id ",
+        "and   a.usertype = b.usertype",
+        "and c.name =" + QuotedStr(r.ObjectName),
+        "and " + ObjectOwnerIsSql(KindOf(r).type, KindOf(r).version, "c.uid", r.ObjectOwner)};
     if (r.ServerTypeCode == "SQL") q.push_back("and   a.xtype = b.xtype ");
     q.push_back("order by a.colid ");
     return q;

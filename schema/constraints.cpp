@@ -99,8 +99,8 @@ std::vector<std::string> ForeignKeyReferencesSql(const DdlServer& server, const 
     // Cascading deletes came with SQL Server 2000.
     const std::string cascade =
         !ase && server.Version() >= 20000 ? "objectproperty(r.constid,'CnstIsDeleteCascade')" : "0";
-    return {"select convert(" + name + ",object_name(" + refTable + ")),convert(" + name +
-                ",user_name(o.uid)),",
+    return {"select convert(" + name + ",object_name(" + refTable + ")),convert(" + name + "," +
+                ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + "),",
             KeyList(key, 1, 8) + ",",
             KeyList(key, 9, 16) + "," + cascade,
             "from sysreferences r, sysobjects o",

@@ -1,5 +1,6 @@
 #include "schema/dbobjects.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "schema/databases.h"
@@ -154,7 +155,8 @@ std::vector<std::string> UserDatatypesSql(const DdlServer& server, const std::st
                std::string("object_name(t.tdefault), @@ncharsize, ") +
                    (server.Version() >= 125 ? "@@unicharsize" : "2")};
     } else {
-        sql = {"select t.name, user_name(t.uid), v.name, t.length, t.prec, t.scale, t.allownulls,",
+        sql = {"select t.name, " + ObjectOwnerSql(server.typeCode, server.Version(), "t.uid") +
+                   ", v.name, t.length, t.prec, t.scale, t.allownulls,",
                "NULL, 1, 2"};
     }
     sql.insert(sql.end(), {"from systypes t, master..spt_values v",
@@ -246,11 +248,12 @@ Status ScriptDatatype(DdlHost& host) {
 
 std::vector<std::string> TextObjectsSql(const DdlServer& server, const std::string& typeCode,
                                         const std::string& owner, const std::string& name) {
-    (void)server;
-    std::vector<std::string> sql{"select o.name, user_name(o.uid), c.text, c.colid",
-                                 "from sysobjects o, syscomments c",
-                                 "where o.id = c.id and o.type = " + QuotedStr(typeCode)};
-    if (!owner.empty() && owner != "ALL") sql.push_back("and user_name(o.uid) = " + QuotedStr(owner));
+    std::vector<std::string> sql{
+        "select o.name, " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") +
+            ", c.text, c.colid",
+        "from sysobjects o, syscomments c", "where o.id = c.id and o.type = " + QuotedStr(typeCode)};
+    if (!owner.empty() && owner != "ALL")
+        sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner));
     if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
     sql.push_back("order by 2, 1, 4");
     return sql;
@@ -281,7 +284,8 @@ std::vector<TextObject> ReadTextObjects(const std::vector<OdbcRow>& rows) {
 
 std::vector<std::string> DefaultColumnBindingsSql(const DdlServer& server, const std::string& owner,
                                                   const std::string& name) {
-    return {"select user_name(o.uid), o.name, c.name", "from syscolumns c, sysobjects o",
+    return {"select " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + ", o.name, c.name",
+            "from syscolumns c, sysobjects o",
             "where o.id = c.id and c.cdefault = " + ObjectIdSql(server, owner, name), "order by 1, 2, 3"};
 }
 
@@ -293,7 +297,8 @@ std::vector<std::string> DefaultTypeBindingsSql(const DdlServer& server, const s
 
 std::vector<std::string> RuleBindingsOfRuleSql(const DdlServer& server, const std::string& owner,
                                                const std::string& rule) {
-    return {"select user_name(o.uid), o.name, c.name", "from syscolumns c, sysobjects o",
+    return {"select " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + ", o.name, c.name",
+            "from syscolumns c, sysobjects o",
             "where o.type = 'U' and o.id = c.id and c.domain = " + ObjectIdSql(server, owner, rule),
             "order by 1, 2, 3"};
 }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/constraints.h"
 #include "schema/grants.h"
@@ -55,27 +56,27 @@ std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSetti
                                          const std::string& columns, const std::string& owner,
                                          const std::string& name) {
     const std::string n = VarcharName(server);
+    const std::string tableOwner = ObjectOwnerSql(server.typeCode, server.Version(), "c.uid");
     std::vector<std::string> sql = {"insert " + TempdbName(columns)};
     if (server.IsAse()) {
         // Bit 8 of status is the null flag; the other bits (bit positions, check constraints)
         // must not make a NOT NULL column nullable.
-        sql.insert(
-            sql.end(),
-            {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
-                 ",b.name),a.length,a.prec,a.scale,s.name,",
-             "convert(int,a.status & 0x80),'',a.colid,' ',0,user_name(c.uid),a.status & 8,a.cdefault,"
-             "convert(char(20),(c.sysstat2 & 57344))",
-             "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,syssegments s",
-             "where s1i.indid < 2",
-             settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
-             "and   a.id   = c.id", "and   a.usertype = b.usertype", "and   s1i.id   = c.id",
-             "and   s1i.segment = s.segment"});
+        sql.insert(sql.end(), {"select distinct convert(" + n + ",c.name),convert(" + n +
+                                   ",a.name),convert(" + n + ",b.name),a.length,a.prec,a.scale,s.name,",
+                               "convert(int,a.status & 0x80),'',a.colid,' ',0," + tableOwner +
+                                   ",a.status & 8,a.cdefault,"
+                                   "convert(char(20),(c.sysstat2 & 57344))",
+                               "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,syssegments s",
+                               "where s1i.indid < 2",
+                               settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
+                               "and   a.id   = c.id", "and   a.usertype = b.usertype",
+                               "and   s1i.id   = c.id", "and   s1i.segment = s.segment"});
     } else {
         sql.insert(sql.end(),
                    {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
                         ",b.name),a.length,a.prec,a.scale,convert(" + n + ",g.groupname),",
-                    "convert(int,a.status & 0x80),'',a.colid,' ',0,convert(" + n +
-                        ",user_name(c.uid)),a.isnullable,a.cdefault,'',",
+                    "convert(int,a.status & 0x80),'',a.colid,' ',0,convert(" + n + "," + tableOwner +
+                        "),a.isnullable,a.cdefault,'',",
                     // Each character column's collation (none before 2000), with the system type
                     // it is stored as, so a column of an alias type keeps it too.
                     server.Version() >= 20000 ? "a.collation,type_name(a.xtype)" : "null,null",
@@ -86,7 +87,8 @@ std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSetti
                     "and   s1i.id   = c.id  and s1i.groupid = g.groupid"});
     }
     if (name != "ALL") sql.push_back("and   c.name = " + QuotedStr(name));
-    if (!owner.empty()) sql.push_back("and   user_name(c.uid) = " + QuotedStr(owner));
+    if (!owner.empty())
+        sql.push_back("and   " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner));
     sql.push_back("order by 1,13,10");
     return sql;
 }
@@ -169,9 +171,11 @@ std::vector<std::string> TableListSql(const DdlServer& server, const DdlSettings
     std::vector<std::string> sql;
     if (settings.useLines) sql = {"use " + DdlName(server, server.database), "go"};
     const std::string n = VarcharName(server);
-    sql.insert(sql.end(), {"select convert(" + n + ",c.name),convert(" + n + ",user_name(c.uid))",
+    sql.insert(sql.end(), {"select convert(" + n + ",c.name),convert(" + n + "," +
+                               ObjectOwnerSql(server.typeCode, server.Version(), "c.uid") + ")",
                            "from sysobjects c", "where c.type = 'U'"});
-    if (!owner.empty()) sql.push_back("and user_name(c.uid) = " + QuotedStr(owner));
+    if (!owner.empty())
+        sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner));
     if (name != "ALL") sql.push_back("and c.name = " + QuotedStr(name));
     sql.push_back("order by 1,2");
     return sql;
@@ -207,10 +211,11 @@ std::vector<std::string> ProxyStatusSql(const DdlServer& server, const std::stri
 
 std::vector<std::string> ProxyLocationSql(const DdlServer& server, const std::string& owner,
                                           const std::string& table) {
-    return {
-        "select convert(" + VarcharName(server) + ",c.name),user_name(c.uid),a.char_value,a.object_type",
-        "from sysobjects c,sysattributes a", "where c.name = a.object_cinfo and a.object_type='OD'",
-        "and c.name = " + QuotedStr(table), "and user_name(c.uid) = " + QuotedStr(owner)};
+    return {"select convert(" + VarcharName(server) + ",c.name)," +
+                ObjectOwnerSql(server.typeCode, server.Version(), "c.uid") + ",a.char_value,a.object_type",
+            "from sysobjects c,sysattributes a", "where c.name = a.object_cinfo and a.object_type='OD'",
+            "and c.name = " + QuotedStr(table),
+            "and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner)};
 }
 
 std::vector<std::string> ProxyTableLines(const DdlServer& server, const std::string& owner,

@@ -1,5 +1,6 @@
 #include "schema/grants.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -49,7 +50,8 @@ std::vector<std::string> ObjectPermissionsSql(const DdlServer& server, const Gra
     if (!request.principal && !AnyGrantee(request.grantee))
         common.push_back("and user_name(p.uid) = " + QuotedStr(request.grantee));
     const std::string head = "select convert(" + name + ",user_name(p.uid)),convert(" + name +
-                             ",o.name),convert(" + name + ",user_name(o.uid)),";
+                             ",o.name),convert(" + name + "," +
+                             ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + "),";
     std::vector<std::string> sql = {
         head, "convert(" + name + ",NULL),convert(" + name + ",a.name),p.protecttype"};
     sql.insert(sql.end(), common.begin(), common.end());

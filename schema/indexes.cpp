@@ -19,8 +19,9 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
     const std::string name = VarcharName(server);
     std::string crdate = "o.crdate";
     if (filter.indexCrdate && server.IsAse()) crdate = server.Version() >= 125 ? "s1i.crdate" : "null";
-    sql.push_back("select convert(" + name + ",s1i.name),convert(" + name + ",user_name(o.uid)),convert(" +
-                  name + ",o.name)," + crdate + ",");
+    sql.push_back("select convert(" + name + ",s1i.name),convert(" + name + "," +
+                  ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + "),convert(" + name +
+                  ",o.name)," + crdate + ",");
     if (server.IsAse()) {
         sql.push_back(
             "s1i.indid,s1i.status,s1i.status2,s.name,s1i.fill_factor,isnull(s1i.res_page_gap,0),s1i."
@@ -36,7 +37,8 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
         sql.push_back("and o.type = 'U' and s1i.groupid = g.groupid");
         sql.push_back("and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0");
     }
-    if (!filter.owner.empty()) sql.push_back("and user_name(o.uid) = " + QuotedStr(filter.owner));
+    if (!filter.owner.empty())
+        sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", filter.owner));
     if (!filter.table.empty()) sql.push_back("and o.name = " + QuotedStr(filter.table));
     if (!filter.index.empty()) sql.push_back("and s1i.name = " + QuotedStr(filter.index));
     sql.push_back("order by 1,2,3");

@@ -1,33 +1,36 @@
 #include "schema/keylist.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/keycolumns.h"
 
 std::vector<std::string> KeyConstraintListSql(const DdlServer& server, KeyConstraintKind kind,
                                               const KeyConstraintScope& scope) {
     const bool primary = kind == KeyConstraintKind::Primary;
+    const std::string owner = ObjectOwnerSql(server.typeCode, server.Version(), "o.uid");
     std::vector<std::string> sql;
     if (server.IsAse()) {
         if (primary) {
-            sql = {"select user_name(o.uid),o.name,di.name,di.indid,ds.name,di.status2",
+            sql = {"select " + owner + ",o.name,di.name,di.indid,ds.name,di.status2",
                    "from sysindexes di ,sysobjects o,syssegments ds", "where di.status &2050 = 2050",
                    "and di.id = o.id and di.segment = ds.segment "};
         } else {
-            sql = {"select user_name(o.uid),o.name,di.name,di.indid,'',di.status2",
+            sql = {"select " + owner + ",o.name,di.name,di.indid,'',di.status2",
                    "from sysindexes di ,sysobjects o", "where 1=1", "and di.id = o.id  and o.type = 'U' ",
                    "and di.status in (2,130) and di.status2 = 2"};
         }
     } else if (primary) {
-        sql = {"select user_name(o.uid),o.name,di.name,di.indid,g.groupname,di.status",
+        sql = {"select " + owner + ",o.name,di.name,di.indid,g.groupname,di.status",
                "from sysindexes di ,sysobjects o,sysfilegroups g", "where di.status &2050 = 2050",
                "and di.id = o.id and di.groupid = g.groupid"};
     } else {
-        sql = {"select user_name(o.uid),o.name,di.name,di.indid,g.groupname,di.status",
+        sql = {"select " + owner + ",o.name,di.name,di.indid,g.groupname,di.status",
                "from sysindexes di ,sysobjects o,sysfilegroups g",
                "where di.id = o.id  and o.type = 'U' and (di.status &4098) = 4098 ",
                "and di.id = o.id and di.groupid = g.groupid"};
     }
-    if (!scope.owner.empty()) sql.push_back("and user_name(o.uid) = " + QuotedStr(scope.owner));
+    if (!scope.owner.empty())
+        sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", scope.owner));
     if (!scope.table.empty()) sql.push_back("and o.name = " + QuotedStr(scope.table));
     sql.push_back("order by 3,1");
     return sql;

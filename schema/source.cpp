@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
@@ -22,7 +23,7 @@ std::vector<std::string> SourceTextSql(const DdlServer& server, const std::strin
             "from sysobjects so, syscomments sc",
             "where " + TypeCondition("so.type", typeCode) + " and sc.id = so.id",
             "and so.name = " + QuotedStr(name),
-            "and user_name(so.uid) = " + QuotedStr(owner),
+            "and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "so.uid", owner),
             "order by sc.colid"};
 }
 
@@ -85,12 +86,14 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
     });
 }
 
-std::vector<std::string> SourceObjectsSql(const std::string& typeCode, const std::string& owner,
-                                          const std::string& name) {
-    std::vector<std::string> sql{"select o.name, user_name(o.uid)", "from sysobjects o",
-                                 "where " + TypeCondition("o.type", typeCode),
-                                 "and exists (select 1 from syscomments s where s.id = o.id)"};
-    if (!owner.empty() && owner != "ALL") sql.push_back("and user_name(o.uid) = " + QuotedStr(owner));
+std::vector<std::string> SourceObjectsSql(const DdlServer& server, const std::string& typeCode,
+                                          const std::string& owner, const std::string& name) {
+    std::vector<std::string> sql{
+        "select o.name, " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid"), "from sysobjects o",
+        "where " + TypeCondition("o.type", typeCode),
+        "and exists (select 1 from syscomments s where s.id = o.id)"};
+    if (!owner.empty() && owner != "ALL")
+        sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner));
     if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
     sql.push_back("order by 2, 1");
     return sql;
@@ -146,8 +149,8 @@ Status ScriptSourceObject(DdlHost& host, const std::string& typeCode) {
     const DdlSelection selection = host.Selection();
     const std::string mode = selection.mode;
     return RunGenerator([&] {
-        std::vector<std::string> sql =
-            SourceObjectsSql(typeCode, selection.owner, mode == "SHOW" ? "ALL" : selection.name);
+        std::vector<std::string> sql = SourceObjectsSql(run.server, typeCode, selection.owner,
+                                                        mode == "SHOW" ? "ALL" : selection.name);
         if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
         DdlResult listed = run.Read(sql, run.server.database, "objects of type " + typeCode);
         if (!listed.status.ok()) return;

@@ -28,8 +28,8 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
 
 // The objects of a type that have stored text (an empty owner or "ALL": every owner; a name of
 // "ALL": every name): name, owner; ordered by owner and name.
-std::vector<std::string> SourceObjectsSql(const std::string& typeCode, const std::string& owner,
-                                          const std::string& name);
+std::vector<std::string> SourceObjectsSql(const DdlServer& server, const std::string& typeCode,
+                                          const std::string& owner, const std::string& name);
 // The schema window's procedures ("P"), views ("V"), triggers ("TR") and functions ("FN") in the
 // selection's mode: each object's text read whole, framed by a guarded drop and a creation report,
 // then its grants; DROP, GRANT and REVOKE; SHOW lists the names. Each object under its own owner.

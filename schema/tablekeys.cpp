@@ -1,5 +1,6 @@
 #include "schema/tablekeys.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/keycolumns.h"
 
@@ -41,12 +42,10 @@ std::vector<long long> KeyIdsOf(const OdbcRow& row, size_t first) {
 
 std::vector<std::string> DefaultBindingsSql(const DdlServer& server, const DdlSettings& settings,
                                             const std::string& owner, const std::string& table) {
-    return {"select distinct 'dfltname'=object_name(c.cdefault),user_name(o.uid),c.name",
-            "from syscolumns c, sysobjects o,syscomments t",
-            "where c.cdefault > 0",
-            "and c.cdefault= o.id",
-            "and " + TableCondition(server, owner, table, "c.id"),
-            "and t.id = c.cdefault and t.colid = 1",
+    return {"select distinct 'dfltname'=object_name(c.cdefault)," +
+                ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + ",c.name",
+            "from syscolumns c, sysobjects o,syscomments t", "where c.cdefault > 0", "and c.cdefault= o.id",
+            "and " + TableCondition(server, owner, table, "c.id"), "and t.id = c.cdefault and t.colid = 1",
             // SQL Server keeps a default constraint's text in parentheses: only a created
             // default object starts with the word.
             "and lower(t.text) like " + QuotedStr(server.IsAse() ? settings.createPattern : "create %"),

@@ -174,7 +174,7 @@ void TFMDBAdmin::CmdPermissionShow() {
 }
 
 void TFMDBAdmin::CBOwnerDropDown() {
-    if (!RunInProgress()) FillCombo(CBOwner, MssOwnersSql(Session().Database));
+    if (!RunInProgress()) FillCombo(CBOwner, MssOwnersSql(Form(), Session().Database));
 }
 
 void TFMDBAdmin::CBUserGroupDropDown() {
@@ -213,8 +213,8 @@ void TFMDBAdmin::CBColumnDropDown() {
         return;
     }
     // The list is the table's columns once, however often it drops down.
-    FillCombo(CBColumn,
-              MssColumnsSql(Session().Database, S(CBObjectName->currentText()), S(CBOwner->currentText())));
+    FillCombo(CBColumn, MssColumnsSql(Form(), Session().Database, S(CBObjectName->currentText()),
+                                      S(CBOwner->currentText())));
 }
 
 void TFMDBAdmin::CBObjTypeChange() {

@@ -627,8 +627,15 @@ std::string TypeCode(const std::string& type) {
 }
 }  // namespace
 
-std::vector<std::string> MssOwnersSql(const std::string& database) {
-    return {"select distinct convert(sysname,user_name(uid)) from " + MssName(database) +
+namespace {
+// An object's owner as the form's servers keep it (the owner rule): its schema from 2005 on.
+std::string OwnerOf(MssVersionForm form, const std::string& uid) {
+    return ObjectOwnerSql("SQL", form == MssVersionForm::Y2005 ? 20050 : 20000, uid);
+}
+}  // namespace
+
+std::vector<std::string> MssOwnersSql(MssVersionForm form, const std::string& database) {
+    return {"select distinct convert(sysname," + OwnerOf(form, "uid") + ") from " + MssName(database) +
             "..sysobjects order by 1"};
 }
 
@@ -657,18 +664,18 @@ std::vector<std::string> MssObjectNamesSql(MssVersionForm form, const std::strin
     const std::string from =
         "Select 'name'=convert(sysname,name) from " + MssName(database) + "..sysobjects where ";
     first = code.empty() ? from + "1=1" : from + "type = '" + code + "' ";
-    return {first, "and user_name(uid) = " + QuotedStr(owner), "order by 1"};
+    return {first, "and " + OwnerOf(form, "uid") + " = " + QuotedStr(owner), "order by 1"};
 }
 
-std::vector<std::string> MssColumnsSql(const std::string& database, const std::string& object,
-                                       const std::string& owner) {
+std::vector<std::string> MssColumnsSql(MssVersionForm form, const std::string& database,
+                                       const std::string& object, const std::string& owner) {
     const std::string db = MssName(database);
     return {"select distinct 'Column'=convert(sysname,a.name)",
             "From " + db + "..syscolumns a,",
             db + "..sysobjects c," + db + "..systypes b",
             "where a.id = c.id and a.usertype = b.usertype",
             "and c.name =" + QuotedStr(object),
-            "and user_name(c.uid) =" + QuotedStr(owner),
+            "and " + OwnerOf(form, "c.uid") + " = " + QuotedStr(owner),
             "order by 1"};
 }
 
@@ -840,7 +847,7 @@ std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKi
     // The column report filters on each box only when it is filled; the others always name the owner.
     if (!columns || !owner.empty())
         where.push_back(y2005 ? "schema_name(o.schema_id) = " + QuotedStr(owner)
-                              : "user_name(o.uid) = " + QuotedStr(owner));
+                              : OwnerOf(form, "o.uid") + " = " + QuotedStr(owner));
     if (columns) where.push_back(y2005 ? "p.minor_id > 0" : "c.number is not null");
     if (!code.empty()) where.push_back("o.type = '" + code + "'");
     if (kind == MssReportKind::Object || (columns && !object.empty()))

@@ -141,13 +141,14 @@ std::vector<std::string> MssTargetMembershipScript(const std::string& database, 
 
 // ---- ObjPermission and CmdPermission tabs ----------------------------------------------------------
 
-std::vector<std::string> MssOwnersSql(const std::string& database);
+// The owners objects of the database have: schemas from 2005, users before.
+std::vector<std::string> MssOwnersSql(MssVersionForm form, const std::string& database);
 std::vector<std::string> MssGranteesSql(MssVersionForm form, const std::string& database);
 // Objects of the owner and type ("Table", "View", "SProc", "Column"; any other: no type filter).
 std::vector<std::string> MssObjectNamesSql(MssVersionForm form, const std::string& database,
                                            const std::string& type, const std::string& owner);
-std::vector<std::string> MssColumnsSql(const std::string& database, const std::string& object,
-                                       const std::string& owner);
+std::vector<std::string> MssColumnsSql(MssVersionForm form, const std::string& database,
+                                       const std::string& object, const std::string& owner);
 // The grants (no denies) the grantee holds on the object: permission, column ("" for the whole
 // object), "YES" or "NO" for the grant option; ordered by permission.
 std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string& database,

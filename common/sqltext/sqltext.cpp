@@ -254,3 +254,16 @@ std::string WholeNameSql(const std::string& typeCode, const std::string& express
     if (IsOracle(typeCode)) return expression;
     return "convert(" + WholeNameType(typeCode) + "," + expression + ")";
 }
+
+bool OwnerIsSchema(const std::string& typeCode, int version) {
+    return UpperCase(typeCode.substr(0, 3)) == "SQL" && version > 20000;
+}
+
+std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::string& uid) {
+    return (OwnerIsSchema(typeCode, version) ? "schema_name(" : "user_name(") + uid + ")";
+}
+
+std::string ObjectOwnerIsSql(const std::string& typeCode, int version, const std::string& uid,
+                             const std::string& owner) {
+    return ObjectOwnerSql(typeCode, version, uid) + " = " + QuotedStr(owner);
+}

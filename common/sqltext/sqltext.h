@@ -73,3 +73,15 @@ std::string AsePagesPerMegabyteSql(int version);
 std::string WholeNameSql(const std::string& typeCode, const std::string& expression);
 // The column type of a work table or variable that keeps such a name whole.
 std::string WholeNameType(const std::string& typeCode);
+
+// The owner rule. On SQL Server 2005 and later (a version above 20000) an object's owner is its
+// schema: sysobjects.uid and systypes.uid hold a schema id there, which user_name() reads as the user
+// that happens to have that number (another one, or none). On ASE and on SQL Server 2000 and before the
+// owner is a user. A version of 0 (unknown) takes the older form.
+bool OwnerIsSchema(const std::string& typeCode, int version);
+// The owner's name from an owner id column (`uid`, as "o.uid"): "schema_name(uid)" where the owner is a
+// schema, else "user_name(uid)". Every catalogue read of an object's or a type's owner goes through it.
+std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::string& uid);
+// The condition that the owner is `owner`: ObjectOwnerSql + " = " + the owner as a literal.
+std::string ObjectOwnerIsSql(const std::string& typeCode, int version, const std::string& uid,
+                             const std::string& owner);

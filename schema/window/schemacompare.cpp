@@ -71,8 +71,14 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     auto add = [&sql](std::initializer_list<const char*> lines) {
         for (const char* l : lines) sql.push_back(l);
     };
-    auto ownerLine = [&](const std::string& piece) {
-        if (!c.owner.empty()) sql.push_back(piece + QuotedStr(c.owner));
+    const int serverVersion = VersionNumber(c.version);
+    // The owner of an object: the schema on SQL Server 2005 and later.
+    const auto owned = [&](const std::string& uid) {
+        return ObjectOwnerSql(c.serverKind, serverVersion, uid);
+    };
+    auto ownerLine = [&](const std::string& uid) {
+        if (!c.owner.empty())
+            sql.push_back("and " + ObjectOwnerIsSql(c.serverKind, serverVersion, uid, c.owner));
     };
     auto nameLine = [&](const std::string& piece) {
         if (named) sql.push_back(piece + QuotedStr(c.name));
@@ -80,8 +86,9 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     auto whole = [&](const std::string& expr) { return WholeNameSql(c.serverKind, expr); };
     const std::string& k = c.kind;
     if (k == "ALIAS") {
-        sql.push_back("select distinct " + whole("suser_name(s.suid)") + "," +
-                      whole("user_name(s.altsuid)") + " ");
+        // The user aliased to: the database user of the login altsuid names, never that number as a user.
+        sql.push_back("select distinct " + whole("suser_name(s.suid)") + "," + whole("user_name(u.uid)") +
+                      " ");
         add({"from sysalternates s,sysusers u", "where s.altsuid = u.suid"});
         nameLine("and suser_name(s.suid)=");
     } else if (k == "DATATYPE") {
@@ -114,7 +121,7 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         // Only defaults made by "create default": a column's own default is a 'D' object as well.
         sql.push_back("select 'ObjName'=" + whole("a.name") +
                       ",'Definition'=convert(varchar(200),b.text),");
-        sql.push_back("'Owner'=" + whole("user_name(a.uid)") + ",a.crdate");
+        sql.push_back("'Owner'=" + whole(owned("a.uid")) + ",a.crdate");
         add({"from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
              "and b.text like 'create %'"});
         nameLine("and a.name=");
@@ -130,11 +137,11 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
     } else if (k == "INDEX" || k == "TBLINDEX") {
         if (k == "INDEX")
             sql.push_back("select distinct " + whole("s1i.name") + "," + whole("o.name") + "," +
-                          whole("user_name(o.uid)") + " ");
+                          whole(owned("o.uid")) + " ");
         else
             sql.push_back("select distinct " + whole("s1i.name") + "+'->'+" + whole("o.name"));
         add({"from sysindexes s1i,sysobjects o", "where o.id = s1i.id  and o.type = 'U'"});
-        ownerLine("and user_name(o.uid)=");
+        ownerLine("o.uid");
         if (named && k == "INDEX") {
             const size_t arrow = c.name.find("->");
             const std::string index = arrow == std::string::npos ? "" : c.name.substr(0, arrow);
@@ -161,10 +168,10 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
                                  : k == "STORED PROCEDURE" ? "P"
                                  : k == "TRIGGER"          ? "TR"
                                                            : "V";
-        sql.push_back("select " + whole("name") + "," + whole("user_name(uid)"));
+        sql.push_back("select " + whole("name") + "," + whole(owned("uid")));
         sql.push_back("from sysobjects");
         sql.push_back("where type = '" + code + "'");
-        ownerLine("and user_name(uid)=");
+        ownerLine("uid");
         nameLine("and name=");
     } else if (k == "ROLE") {
         const int version = VersionNumber(c.version);
@@ -181,9 +188,9 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         add({"from syssegments", "where segment > 2"});
         nameLine("and name=");
     } else if (k == "TABLE") {
-        sql.push_back("select " + whole("name") + "," + whole("user_name(uid)") + " from sysobjects");
+        sql.push_back("select " + whole("name") + "," + whole(owned("uid")) + " from sysobjects");
         sql.push_back("where type = 'U'");
-        ownerLine("and user_name(uid)=");
+        ownerLine("uid");
         nameLine("and name=");
         if (c.replicatedOnly && ase) sql.push_back("and (sysstat & -32768) = -32768");
     } else if (k == "USER") {
@@ -450,8 +457,9 @@ CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObj
 
 // ---- structure ---------------------------------------------------------------------------------
 
-std::vector<std::string> TableColumnsSql(const std::string& serverKind, const std::string& owner,
-                                         const std::string& table) {
+std::vector<std::string> TableColumnsSql(const std::string& serverKind, int version,
+                                         const std::string& owner, const std::string& table) {
+    const std::string ownerLine = "and " + ObjectOwnerIsSql(serverKind, version, "c.uid", owner);
     std::vector<std::string> sql;
     if (serverKind == "SYB") {
         sql = {"select a.name,b.name,a.length,a.prec,a.scale,s.name,",
@@ -466,7 +474,7 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
                "and   s1i.segment = s.segment ",
                "and   c.name =" + QuotedStr(table),
                "and   a.cdefault *= m.id"};
-        if (!owner.empty()) sql.push_back("and user_name(c.uid) = " + QuotedStr(owner));
+        if (!owner.empty()) sql.push_back(ownerLine);
         sql.push_back("order by c.name,a.colid ");
         return sql;
     }
@@ -480,7 +488,7 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
            "and a.id=c.id",
            "and a.usertype = b.usertype ",
            "and s1i.id=c.id"};
-    if (!owner.empty()) sql.push_back("and user_name(c.uid) = " + QuotedStr(owner));
+    if (!owner.empty()) sql.push_back(ownerLine);
     sql.push_back("and a.xtype = b.xtype");
     sql.push_back("order by a.colid ");
     return sql;
@@ -489,11 +497,12 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, const st
 std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& version,
                                              const std::string& database, const std::string& typeCode,
                                              const std::string& owner, const std::string& name) {
-    std::vector<std::string> sql = UseDatabaseLines(serverKind, database, VersionNumber(version));
+    const int v = VersionNumber(version);
+    std::vector<std::string> sql = UseDatabaseLines(serverKind, database, v);
     sql.push_back("select " + WholeNameSql(serverKind, "name") + "," +
-                  WholeNameSql(serverKind, "user_name(uid)") + " from sysobjects");
+                  WholeNameSql(serverKind, ObjectOwnerSql(serverKind, v, "uid")) + " from sysobjects");
     sql.push_back(typeCode == "U" ? "where type in ('U','S')" : "where type = '" + typeCode + "'");
-    if (!owner.empty()) sql.push_back("and user_name(uid) = " + QuotedStr(owner));
+    if (!owner.empty()) sql.push_back("and " + ObjectOwnerIsSql(serverKind, v, "uid", owner));
     if (NameChosen(name)) sql.push_back("and name=" + QuotedStr(name));
     sql.push_back("order by 1");
     return sql;

@@ -94,8 +94,8 @@ CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObj
 
 // The column list of one table in column order: name, type, length, prec, scale, segment,
 // identity flag, null flag, default text ("KB": none; the ordinal on SQL Server).
-std::vector<std::string> TableColumnsSql(const std::string& serverKind, const std::string& owner,
-                                         const std::string& table);
+std::vector<std::string> TableColumnsSql(const std::string& serverKind, int version,
+                                         const std::string& owner, const std::string& table);
 // The tables, views, triggers or procedures ("U", "V", "TR", "P") a structure compare walks: whole
 // names (as long as the server of this normalised version takes them) and owners.
 std::vector<std::string> StructureObjectsSql(const std::string& serverKind, const std::string& version,

@@ -181,15 +181,18 @@ std::vector<std::string> OwnerListSql(const std::string& serverKind, const std::
                                       const std::string& database, int version) {
     if (!KindHasOwner(kind)) return {};
     if (IsOracleKind(serverKind)) return OracleOwnerSql(kind);
+    // The owners objects have: schemas on SQL Server 2005 and later, never principals.
     return InDatabase(serverKind, database, version,
-                      {"select distinct user_name(uid) from sysobjects", "order by 1 "});
+                      {"select distinct " + ObjectOwnerSql(serverKind, version, "uid") + " from sysobjects",
+                       "order by 1 "});
 }
 
 std::vector<std::string> TableNamesSql(const std::string& serverKind, const std::string& database,
                                        const std::string& owner, int version) {
     std::vector<std::string> sql =
         InDatabase(serverKind, database, version, {"select name from sysobjects where type = 'U'"});
-    if (!owner.empty() && owner != "ALL") sql.push_back("and user_name(uid) =" + QuotedStr(owner));
+    if (!owner.empty() && owner != "ALL")
+        sql.push_back("and " + ObjectOwnerIsSql(serverKind, version, "uid", owner));
     sql.push_back("order by 1");
     return sql;
 }

@@ -379,7 +379,10 @@ SchemaRunOutcome RunStructureCompare(SchemaRunHost& host) {
         for (int side = 0; side < 2; ++side) {
             std::vector<std::string> sql;
             if (table) {
-                sql = TableColumnsSql(serverKind, owner, name);
+                // Each side's catalogue as its own version keeps it.
+                sql = TableColumnsSql(serverKind,
+                                      side == 0 ? q.server.Version() : VersionNumber(q.compareVersion),
+                                      owner, name);
             } else {
                 // The current side's kept connection may stand anywhere; the compare side opens in its
                 // database.

@@ -475,7 +475,7 @@ match regex IsDescending
   columns VARCHAR(10)
   row 0
 end
-match regex ^select distinct user_name
+match regex ^select distinct schema_name
   columns VARCHAR(30)
   row dbo
 end
@@ -722,6 +722,29 @@ end
     EXPECT_NE(files[0].find("select '  '+name,convert(bigint,size)*8/1024.,convert(char(160),filename) "),
               std::string::npos)
         << files[0];
+}
+
+// A database's owner is a login (its sid), and an alias maps a login (altsuid): both are read as
+// logins, never as the user whose id happens to be that number.
+TEST_F(ListsRunTest, TheSummaryReadsOwnersAndAliasesAsLogins) {
+    stub_->WriteScript(R"(
+match any
+end
+)");
+    for (const char* version : {"20000", "20050"}) {
+        stub_->ClearLog();
+        ExplorerCore& core = Server("SQL", version);
+        core.Context().ParentText = "sales";
+        List("ShowObjectSummary", nullptr);
+        EXPECT_EQ(Sent("Select 'owner',suser_sname(sid),'' ").size(), 1u) << version;
+        EXPECT_TRUE(Sent("user_name(sid)").empty()) << version;
+    }
+    stub_->ClearLog();
+    ExplorerCore& core = Server("SYB", "157");
+    core.Context().ParentText = "pubs2";
+    List("ShowObjectSummary", nullptr);
+    EXPECT_EQ(Sent("Select 'owner',suser_name(suid),'' ").size(), 1u);
+    EXPECT_EQ(Sent("where  suser_name(altsuid) is not null").size(), 1u);
 }
 
 TEST_F(ListsRunTest, TopTenTablesOnSqlServerCountFromTheCatalogue) {

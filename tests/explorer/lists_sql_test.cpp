@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "explorer/folders.h"
 #include "explorer/lists.h"
@@ -28,6 +29,7 @@ ListArgs Args(const SqlCase& c) {
     a.ownerFilter = c.filter;
     a.typeWord = "type body";
     a.workSuffix = "t9";
+    a.version = c.version;
     return a;
 }
 
@@ -132,15 +134,27 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
           "where r.tableid = c.id and r.fokey1 = c.colid ",
           "and r.tableid = di.id and r.indexid = di.indid ", "and r.tableid = o.id ", "order by 1"}},
         // SQL Server 2008 takes the SQL Server form, not ASE's.
+        // From 2005 an object's owner is its schema, filtered as such.
         {"ShowFKeyConstraints",
          "SQL",
          20080,
+         "staging",
          "",
+         {"select distinct 'constraint'=object_name(r.constid),",
+          "'owner'=schema_name(o.uid),'table'=o.name,", "'references'=object_name(r.rkeyid)",
+          "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id", "and di.id = o.id ",
+          "and schema_name(o.uid) = 'staging'", "order by 1,2 "},
+         {"select distinct schema_name(o.uid)", "from sysreferences r,sysindexes di,sysobjects o",
+          "where r.fkeyid = di.id", "and di.id = o.id ", "order by 1"}},
+        {"ShowFKeyConstraints",
+         "SQL",
+         20000,
+         "staging",
          "",
          {"select distinct 'constraint'=object_name(r.constid),",
           "'owner'=user_name(o.uid),'table'=o.name,", "'references'=object_name(r.rkeyid)",
           "from sysreferences r,sysindexes di,sysobjects o", "where r.fkeyid = di.id", "and di.id = o.id ",
-          "order by 1,2 "},
+          "and user_name(o.uid) = 'staging'", "order by 1,2 "},
          {"select distinct user_name(o.uid)", "from sysreferences r,sysindexes di,sysobjects o",
           "where r.fkeyid = di.id", "and di.id = o.id ", "order by 1"}},
         {"ShowFunctions",
@@ -148,9 +162,9 @@ TEST(ListSql, BatchesPerKindVersionAndOwner) {
          20050,
          "",
          "",
-         {"select 'name'=name,'owner'=user_name(uid),crdate", "from pubs2..sysobjects ",
+         {"select 'name'=name,'owner'=schema_name(uid),crdate", "from pubs2..sysobjects ",
           "where type = 'FN' ", "order by name"},
-         {"select distinct user_name(uid)", "from sysobjects", "where type = 'FN'", "order by 1"}},
+         {"select distinct schema_name(uid)", "from sysobjects", "where type = 'FN'", "order by 1"}},
         {"ShowGroups",
          "SQL",
          20080,
@@ -489,15 +503,61 @@ TEST(ListSql, IndexDescriptions) {
 }
 
 TEST(ListSql, ColumnReadPerKind) {
-    const Lines ase = ColumnViewSql("SYB", "S", "dbo", "sysobjects");
+    const Lines ase = ColumnViewSql("SYB", 157, "S", "dbo", "sysobjects");
     EXPECT_EQ(ase.size(), 15u);
     EXPECT_EQ(ase[3],
               "where c.type = 'S' and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100");
-    EXPECT_EQ(ColumnViewSql("SQL", "U", "dbo", "t").size(), 17u);
-    EXPECT_EQ(ColumnViewSql("ORA", "U", "SCOTT", "EMP"),
+    EXPECT_EQ(ase[5], "and user_name(c.uid) = 'dbo'");
+    const Lines sql2000 = ColumnViewSql("SQL", 20000, "U", "dbo", "t");
+    EXPECT_EQ(sql2000.size(), 17u);
+    EXPECT_EQ(sql2000[5], "and user_name(c.uid) = 'dbo'");
+    // 2005 on: the table's schema, so staging.orders shows its own columns.
+    const Lines sql2005 = ColumnViewSql("SQL", 20050, "U", "staging", "orders");
+    EXPECT_EQ(sql2005[5], "and schema_name(c.uid) = 'staging'");
+    EXPECT_EQ(sql2005[13], "and schema_name(c.uid) = 'staging'");
+    EXPECT_EQ(ColumnViewSql("ORA", 92, "U", "SCOTT", "EMP"),
               (Lines{"select column_name,data_type,data_length,data_precision as precision,",
                      "data_scale as scale,nullable from all_tab_columns ", "where owner = 'SCOTT'",
                      "and table_name ='EMP' ", "order by column_id ;"}));
+}
+
+// No SQL Server 2005+ list reads an object's owner as user_name(): the owner id is a schema's there.
+// SQL Server 2000 and ASE keep user_name().
+TEST(ListSql, OwnersAreSchemasOnSqlServer2005AndLater) {
+    const std::regex userName(R"(user_name\((\w+\.)?uid\))");
+    const std::regex schemaName(R"(schema_name\((\w+\.)?uid\))");
+    std::set<std::string> listers;
+    for (const FolderList& list : FolderLists()) listers.insert(list.lister);
+    int schemaLists = 0;
+    for (const std::string& lister : listers) {
+        for (const int version : {20050, 20080, 20000}) {
+            const FolderList* list = FindFolderList(lister, "SQL", version);
+            if (!list) continue;
+            ListArgs a;
+            a.typePrefix = "SQL";
+            a.database = "sales";
+            a.owner = "staging";
+            a.workSuffix = "t9";
+            a.version = version;
+            std::vector<Lines> batches = {ListViewSql(*list, a), OwnerQuerySql(*list, a)};
+            for (const Lines& prepare : list->prepare)
+                batches.push_back(ExpandListLines(prepare, *list, a));
+            bool schemas = false;
+            for (const Lines& batch : batches)
+                for (const std::string& line : batch) {
+                    if (version > 20000)
+                        EXPECT_FALSE(std::regex_search(line, userName))
+                            << lister << " " << version << ": " << line;
+                    else
+                        EXPECT_FALSE(std::regex_search(line, schemaName))
+                            << lister << " " << version << ": " << line;
+                    schemas = schemas || std::regex_search(line, schemaName);
+                }
+            if (version == 20050 && schemas) ++schemaLists;
+        }
+    }
+    // Procedures, views, functions, defaults, rules, checks, keys, triggers, datatypes, system tables.
+    EXPECT_GE(schemaLists, 10);
 }
 
 // Every folder the explorer lists has its list registered.

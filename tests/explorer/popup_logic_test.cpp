@@ -270,6 +270,15 @@ TEST(PopupStatements, StatementViewAndCatalogueQueries) {
     EXPECT_EQ(params[8], "and c.name ='p1'");
     EXPECT_EQ(params[10], "and   a.xtype = b.xtype ");
     EXPECT_EQ(params.back(), "order by a.colid ");
+    EXPECT_EQ(params[9], "and user_name(c.uid) = 'dbo'");
+    // SQL Server 2005 on: the object's schema, never the user whose id the schema id happens to be.
+    r = Rec("execute", "SQL", "p", "staging", "procedure");
+    r.ServerVersion = "20050";
+    EXPECT_EQ(ParameterQuery(r)[9], "and schema_name(c.uid) = 'staging'");
+    r.ActionWord = "depends";
+    EXPECT_EQ(DependsQuery(r)[5], "and schema_name(o.uid) = 'staging' ");
+    r.ObjectKind = "table";
+    EXPECT_EQ(DependsQuery(r)[6], "and schema_name(o1.uid) = 'staging' ");
     EXPECT_EQ(DropDownQuery("changedbowner"), (Lines{"select name from master..syslogins order by name"}));
 }
 

@@ -271,11 +271,11 @@ TEST(SqlServerTableDetails, FractionalSecondTypesKeepTheirScaleFrom2008On) {
 }
 
 TEST(SqlServerTableDetails, FunctionsOfEveryKindAreListedAndRead) {
-    const Lines listed = SourceObjectsSql("FN", "dbo", "ALL");
+    const Lines listed = SourceObjectsSql(ServerOf("SQL20050"), "FN", "dbo", "ALL");
     EXPECT_EQ(listed[2], "where o.type in ('FN','IF','TF')");
     const Lines text = SourceTextSql(ServerOf("SQL20050"), "dbo", "f", "FN");
     EXPECT_EQ(text[2], "where so.type in ('FN','IF','TF') and sc.id = so.id");
-    EXPECT_EQ(SourceObjectsSql("P", "dbo", "ALL")[2], "where o.type = 'P'");
+    EXPECT_EQ(SourceObjectsSql(ServerOf("SQL20000"), "P", "dbo", "ALL")[2], "where o.type = 'P'");
 }
 
 // ---- Oracle ----------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "platform/files/files.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
+#include "tests/support/hostile/generators.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -253,6 +254,35 @@ TEST(GetTableExplorer, ATableThatCannotBeReadLeavesItsDropCommentedOut) {
     EXPECT_EQ(failing.batches.back().first.substr(0, 42), "if object_id('tempdb..kvotemp1_t1') is not");
 }
 
+// SQL Server 2005 on: users app (5) and bob (6), schemas staging (5) and sales (7). An object's owner
+// id is its schema's, so the reads that name sales by user_name() find nothing (user 7 is none) and
+// those of staging find app's objects. Only reads by schema_name() answer here.
+TEST(GetTableExplorer, SqlServer2005ReadsTheTableOfItsSchema) {
+    for (const char* profile : {"SQL20050", "SQL20080"}) {
+        SCOPED_TRACE(profile);
+        odbcstub::StubFixture stub({"SQL Server"});
+        std::vector<hostile::Row> columns = {
+            hostile::ColumnTextRow("orders", "id\tint NOT NULL,", "sales", 1),
+            hostile::ColumnTextRow("orders", "placed\tdatetime NULL)", "sales", 2)};
+        stub.WriteScript(
+            StubRule("schema_name\\(c\\.uid\\) = 'sales'[\\s\\S]*rtrim\\(txt\\),segmnt",
+                     {{hostile::ColumnTextSpecs(), columns}}) +
+            StubRule("sysfilegroups g[\\s\\S]*schema_name\\(o\\.uid\\) = 'sales'\\nand o\\.name = 'orders'",
+                     {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
+                        "st INT", "st2 INT", "fg VARCHAR(128)", "ff INT", "gap INT", "mr INT"},
+                       {{"ix_o", "sales", "orders", "2024-01-02 10:00:00", "2", "0", "0", "PRIMARY", "0",
+                         "0", "0"}}}}) +
+            KeyRules("sales.orders", 2, {"placed"}, {"0"}, 16) + StubOkRest());
+        TestHost host(ServerOf(profile), DdlSettings::Explorer("t1"));
+        ASSERT_TRUE(GetTable(host, "sales", "orders", TableFolder::Tables).ok());
+        EXPECT_EQ(host.notes, std::vector<std::string>{});
+        const std::string text = Text(host.output);
+        EXPECT_NE(text.find("Create Table sales.[orders]\n(\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Create NonClustered Index ix_o\nON sales.orders(placed)\n"), std::string::npos)
+            << text;
+    }
+}
+
 // A table of another owner in the SysTables folder and a proxy table whose location holds quotes.
 TEST(GetTableExplorer, OwnerFrameSystemTableAndProxy) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
@@ -388,7 +418,7 @@ TEST(GetTableSchema, DropAndGrantModes) {
     ASSERT_TRUE(GetTable(drop).ok());
     EXPECT_EQ(Text(drop.output), "DROP TABLE dbo.orders\ngo\nDROP TABLE joe.orders\ngo\n");
     EXPECT_EQ(drop.batches.front().first,
-              "use pubs2\nselect convert(nvarchar(128),c.name),convert(nvarchar(128),user_name(c.uid))\n"
+              "use pubs2\nselect convert(nvarchar(128),c.name),convert(nvarchar(128),schema_name(c.uid))\n"
               "from sysobjects c\nwhere c.type = 'U'\norder by 1,2\n");
 
     TestHost show(ServerOf("SQL20050"), DdlSettings::Schema("t1"));
@@ -406,7 +436,7 @@ TEST(GetTableSchema, DropAndGrantModes) {
     grant.selection.name = "orders";
     ASSERT_TRUE(GetTable(grant).ok());
     EXPECT_EQ(Text(grant.output), "grant Select on dbo.orders to clerk\ngo\n");
-    EXPECT_NE(grant.batches.front().first.find("and user_name(c.uid) = 'dbo'\nand c.name = 'orders'\n"),
+    EXPECT_NE(grant.batches.front().first.find("and schema_name(c.uid) = 'dbo'\nand c.name = 'orders'\n"),
               std::string::npos);
 }
 

@@ -117,8 +117,10 @@ TEST(ScriptIndexesSchema, TableIndexesOnSqlServerAndAse) {
         ASSERT_TRUE(ScriptTableIndexes(host).ok());
         EXPECT_EQ(host.notes, std::vector<std::string>{});
         ExpectGolden(std::string("schema_tblindex_") + profile + ".sql", Text(host.output));
-        EXPECT_NE(host.batches[0].first.find(
-                      "and user_name(o.uid) = 'dbo'\nand o.name = 'orders'\norder by 1,2,3"),
+        // The owner as the version keeps it: the schema from 2005 on.
+        const std::string owner = std::string(profile) == "SQL20080" ? "schema_name" : "user_name";
+        EXPECT_NE(host.batches[0].first.find("and " + owner +
+                                             "(o.uid) = 'dbo'\nand o.name = 'orders'\norder by 1,2,3"),
                   std::string::npos);
     }
     TestHost grant(ServerOf("SQL20000"), DdlSettings::Schema("t1"));

@@ -72,8 +72,15 @@ TEST(SchemaKinds, ListQueriesQuoteWhatWasTyped) {
     EXPECT_TRUE(OwnerListSql("ORA", "DATATYPE", "").empty());
     EXPECT_EQ(TableNamesSql("SYB", "pubs2", "o'brien"),
               (Lines{"use pubs2", "go", "select name from sysobjects where type = 'U'",
-                     "and user_name(uid) ='o''brien'", "order by 1"}));
+                     "and user_name(uid) = 'o''brien'", "order by 1"}));
     EXPECT_EQ(TableNamesSql("SYB", "pubs2", "ALL").size(), 4u);
+    // SQL Server 2005 on offers the schemas objects have, never the principals of their ids.
+    EXPECT_EQ(
+        OwnerListSql("SQL", "VIEW", "sales", 20050),
+        (Lines{"use sales", "go", "select distinct schema_name(uid) from sysobjects", "order by 1 "}));
+    EXPECT_EQ(TableNamesSql("SQL", "sales", "staging", 20050)[3], "and schema_name(uid) = 'staging'");
+    EXPECT_EQ(OwnerListSql("SQL", "VIEW", "sales", 20000)[2],
+              "select distinct user_name(uid) from sysobjects");
 }
 
 // The lists read names whole and name the database as the server's version reads it: ASE before 15.0
@@ -105,7 +112,7 @@ TEST(MissingObjects, ListingSql) {
     EXPECT_EQ(
         MissingObjectsSql(c),
         (Lines{"select convert(varchar(255),name),convert(varchar(255),user_name(uid)) from sysobjects",
-               "where type = 'U'", "and user_name(uid)='dbo'", "order by 1"}));
+               "where type = 'U'", "and user_name(uid) = 'dbo'", "order by 1"}));
     c.replicatedOnly = true;
     c.name = "x'y";
     EXPECT_EQ(MissingObjectsSql(c)[3], "and name='x''y'");
@@ -143,6 +150,8 @@ TEST(MissingObjects, NamesListedWholeForEachServer) {
          "select convert(varchar(255),name),convert(varchar(255),user_name(uid)) from sysobjects"},
         {"SYB", "157", "VIEW", "select convert(varchar(255),name),convert(varchar(255),user_name(uid))"},
         {"SQL", "20080", "STORED PROCEDURE",
+         "select convert(nvarchar(128),name),convert(nvarchar(128),schema_name(uid))"},
+        {"SQL", "20000", "STORED PROCEDURE",
          "select convert(nvarchar(128),name),convert(nvarchar(128),user_name(uid))"},
         {"SQL", "20080", "LOGIN", "select convert(nvarchar(128),name)"},
         {"SYB", "150", "USER", "select distinct 'user'=convert(varchar(255),du.name)"},
@@ -154,7 +163,7 @@ TEST(MissingObjects, NamesListedWholeForEachServer) {
     EXPECT_EQ(
         StructureObjectsSql("SQL", "20080", "sales", "P", "", hostile::kProc60),
         (Lines{"use sales", "go",
-               "select convert(nvarchar(128),name),convert(nvarchar(128),user_name(uid)) from sysobjects",
+               "select convert(nvarchar(128),name),convert(nvarchar(128),schema_name(uid)) from sysobjects",
                "where type = 'P'", "and name='" + hostile::kProc60 + "'", "order by 1"}));
 }
 

@@ -333,7 +333,7 @@ TEST_F(SchemaWindowTest, CompareTableShowsMissingObjectsAndCounts) {
     ASSERT_EQ(current.size(), 2u);
     EXPECT_EQ(current[0],
               "select convert(varchar(255),name),convert(varchar(255),user_name(uid)) from sysobjects\n"
-              "where type = 'U'\nand user_name(uid)='dbo'\norder by 1\n");
+              "where type = 'U'\nand user_name(uid) = 'dbo'\norder by 1\n");
     EXPECT_EQ(current[1], "select count(1) from dbo.orders\nselect count(1) from dbo.titles\n");
     const Lines compare = StatementsOf("cmp1");
     ASSERT_EQ(compare.size(), 2u);

@@ -559,6 +559,23 @@ TEST(MssPermissionTest, HeldGrantsLeaveDeniesOut) {
                      "and schema_name(schema_id) = 'dbo'", "order by 1"}));
 }
 
+// The owners offered are those the object lists filter by: from 2005 the schemas objects have (a
+// schema made by CREATE SCHEMA owns its objects under no user's id), users before.
+TEST(MssPermissionTest, OwnersAndColumnsFollowTheOwnerOfTheVersion) {
+    EXPECT_EQ(
+        MssOwnersSql(MssForm(20050), "sales"),
+        (Lines{"select distinct convert(sysname,schema_name(uid)) from sales..sysobjects order by 1"}));
+    EXPECT_EQ(MssOwnersSql(MssForm(20000), "sales"),
+              (Lines{"select distinct convert(sysname,user_name(uid)) from sales..sysobjects order by 1"}));
+    EXPECT_EQ(MssColumnsSql(MssForm(20080), "sales", "orders", "staging")[5],
+              "and schema_name(c.uid) = 'staging'");
+    EXPECT_EQ(MssColumnsSql(MssForm(20000), "sales", "orders", "staging")[5],
+              "and user_name(c.uid) = 'staging'");
+    const Lines report =
+        MssPermissionReportSql(MssForm(20000), MssReportKind::Owner, "staging", "Table", "", "");
+    EXPECT_NE(std::find(report.begin(), report.end(), "where user_name(o.uid) = 'staging'"), report.end());
+}
+
 TEST(MssPermissionTest, ReportShowsDeniesAndReadsTheObjectsOfTheOwner) {
     EXPECT_EQ(
         MssPermissionReportSql(MssForm(20050), MssReportKind::Object, "dbo", "Table", "authors", ""),

@@ -82,3 +82,27 @@ TEST(SqlText, ConnectionStringValues) {
     EXPECT_EQ(ConnectionStringValue(" lead"), "{ lead}");
 }
 
+// An object's owner per kind and version: the schema on SQL Server 2005 and later, where the owner
+// id of sysobjects and systypes is a schema id; a user elsewhere and when the version is unknown.
+TEST(SqlText, OwnerRulePerKindAndVersion) {
+    struct Case {
+        const char* type;
+        int version;
+        const char* owner;
+        const char* filter;
+    } cases[] = {
+        {"SQL", 20050, "schema_name(o.uid)", "schema_name(o.uid) = 'o''neil'"},
+        {"SQL20080", 20080, "schema_name(o.uid)", "schema_name(o.uid) = 'o''neil'"},
+        {"SQL", 20000, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
+        {"SQL", 70, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
+        {"SQL", 0, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
+        {"SYB", 157, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
+        {"SYB", 20050, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
+        {"REP", 0, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ObjectOwnerSql(c.type, c.version, "o.uid"), c.owner) << c.type << c.version;
+        EXPECT_EQ(ObjectOwnerIsSql(c.type, c.version, "o.uid", "o'neil"), c.filter) << c.type << c.version;
+        EXPECT_EQ(OwnerIsSchema(c.type, c.version), std::string(c.owner).rfind("schema", 0) == 0);
+    }
+}
