@@ -13,7 +13,7 @@ std::vector<std::string> FindColumnNames(const std::string& entry) {
     return names;
 }
 
-std::vector<std::string> FindColumnSql(const std::string& kind, const std::string& entry) {
+std::vector<std::string> FindColumnSql(const std::string& kind, int version, const std::string& entry) {
     const bool like = entry.find('%') != std::string::npos;
     std::string quoted;
     for (const std::string& name : FindColumnNames(entry))
@@ -30,7 +30,7 @@ std::vector<std::string> FindColumnSql(const std::string& kind, const std::strin
     return {"select distinct 'column'=" + WholeNameSql(kind, "a.name") + ",",
             "'datatype'=" + WholeNameSql(kind, "b.name") +
                 ",a.length,'table'=" + WholeNameSql(kind, "c.name") + ",",
-            "'owner'=" + WholeNameSql(kind, "user_name(c.uid)"),
+            "'owner'=" + WholeNameSql(kind, ObjectOwnerSql(kind, version, "c.uid")),
             "from syscolumns a,systypes b,sysobjects c",
             "where a.id = c.id and a.usertype = b.usertype",
             like ? "and a.name like " + QuotedStr(entry) : "and a.name in ( " + quoted + ")",

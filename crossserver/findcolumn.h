@@ -14,7 +14,8 @@ std::vector<std::string> FindColumnNames(const std::string& entry);
 // The statement for a kind code ("ORA"; every other code gets the ASE and SQL Server catalogue): a
 // LIKE over the whole entry when it holds "%", else an IN over its names. Oracle's without the
 // closing ";" its drivers refuse.
-std::vector<std::string> FindColumnSql(const std::string& kind, const std::string& entry);
+// The owner is the schema on SQL Server 2005 and later (`version`).
+std::vector<std::string> FindColumnSql(const std::string& kind, int version, const std::string& entry);
 
 // The session's connection string, with its database for ASE and SQL Server.
 std::string FindColumnConnection(const std::string& kind, const std::string& connectionString,

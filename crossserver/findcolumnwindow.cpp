@@ -9,6 +9,7 @@
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "crossserver/findcolumn.h"
@@ -64,7 +65,7 @@ void TFFindColumn::Search() {
     }
     ReloadSession();
     const SessionCopy& s = Session();
-    const std::vector<std::string> lines = FindColumnSql(s.TypeCode, entry);
+    const std::vector<std::string> lines = FindColumnSql(s.TypeCode, VersionNumber(s.Version), entry);
     const std::string connection = FindColumnConnection(s.TypeCode, s.ConnStr, s.Database);
     const int timeout = FData ? FData->LoginTimeout : 30;
     auto work = [lines, connection, timeout](WorkerStop& stop) {

@@ -292,9 +292,10 @@ GlobalViewList GlobalViewOwnerList(const std::string& kind, int version, const s
     } else if (tsql) {
         if (code.empty()) return l;
         l.query = UseDatabaseLines(kind, database, version);
-        l.query.insert(l.query.end(), {"select distinct user_name(o.uid) from sysobjects o",
-                                       code != "I" ? "where o.type = " + QuotedStr(code)
-                                                   : ",sysindexes i where o.id = i.id and o.type = 'U' "});
+        l.query.insert(l.query.end(),
+                       {"select distinct " + ObjectOwnerSql(kind, version, "o.uid") + " from sysobjects o",
+                        code != "I" ? "where o.type = " + QuotedStr(code)
+                                    : ",sysindexes i where o.id = i.id and o.type = 'U' "});
     } else if (kind == "ORA") {
         if (code == "I")
             l.query = Append(
@@ -368,7 +369,7 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
             l.query = {"select di.name,o.name", "from " + db + "..sysindexes di," + db + ".. sysobjects o",
                        "where o.id = di.id  and di.indid between 1 and 254 ",
                        "and o.type = 'U' and di.status &2048 != 2048 and di.status2 &2 != 2",
-                       "and user_name(o.uid)=" + own};
+                       "and " + ObjectOwnerSql(kind, version, "o.uid") + "=" + own};
         else if (mss)
             l.query = {
                 "select di.name,o.name",
@@ -376,7 +377,7 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
                 "where o.id = di.id   and di.indid between 1 and 250 ",
                 "and o.type = 'U' ",
                 "and (di.status & 2048) != 2048 and (di.status &4098) != 4098 and di.status < 8000000 ",
-                "and user_name(o.uid)=" + own};
+                "and " + ObjectOwnerSql(kind, version, "o.uid") + "=" + own};
         else if (kind == "ORA")
             l.query =
                 Append({"select di.index_name,di.owner,di.table_name,di.tablespace_name,di.pct_free,"
@@ -389,7 +390,7 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
     } else if (IsOneOf(code, {"P", "TR", "U", "V"})) {
         if (ase || mss)
             l.query = {"select name from " + db + "..sysobjects where type = " + QuotedStr(code),
-                       "and user_name(uid)=" + own};
+                       "and " + ObjectOwnerSql(kind, version, "uid") + "=" + own};
         else if (code == "P")
             l.query = {"select distinct name ", "from all_source", "where owner = " + own,
                        "and type = 'PROCEDURE' "};

@@ -314,8 +314,9 @@ DiagramBase DiagramBaseOf(const std::string& text) {
 
 std::vector<std::string> OwnerListSql(const DdlServer& server) {
     if (IsOracle(server)) return {"select distinct username from all_users order by username ;"};
-    return {"select distinct convert(" + VarcharName(server) +
-            ",user_name(uid)) from sysobjects where type in ('U','S')"};
+    return {"select distinct convert(" + VarcharName(server) + "," +
+            ObjectOwnerSql(server.typeCode, server.Version(), "uid") +
+            ") from sysobjects where type in ('U','S')"};
 }
 
 std::vector<std::string> ObjectListSql(const DdlServer& server, const std::string& objectType,
@@ -330,7 +331,9 @@ std::vector<std::string> ObjectListSql(const DdlServer& server, const std::strin
     if (!types) return {};
     std::vector<std::string> sql = {"select convert(" + VarcharName(server) +
                                     ",name) from sysobjects where type in " + types};
-    if (owner != "ALL") sql.push_back("and user_name(uid) =" + QuotedStr(owner));
+    if (owner != "ALL")
+        sql.push_back("and " + ObjectOwnerSql(server.typeCode, server.Version(), "uid") + " =" +
+                      QuotedStr(owner));
     if (objectType == "Table") sql.push_back("and type = " + QuotedStr(tableType == "S" ? "S" : "U"));
     sql.push_back("order by 1 ");
     return sql;
@@ -350,7 +353,9 @@ std::vector<std::string> PatternListSql(const DdlServer& server, const std::stri
     // second box or an empty one.
     std::vector<std::string> sql = {"select convert(" + VarcharName(server) +
                                     ",name) from sysobjects where type in " + types};
-    if (owner != "ALL") sql.push_back("and user_name(uid) =" + QuotedStr(owner));
+    if (owner != "ALL")
+        sql.push_back("and " + ObjectOwnerSql(server.typeCode, server.Version(), "uid") + " =" +
+                      QuotedStr(owner));
     sql.push_back("and name like " + QuotedStr(pattern));
     sql.push_back("order by 1 ");
     return sql;
@@ -383,7 +388,7 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
         "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100"};
     auto conditions = [&] {
         if (table != "ALL") sql.push_back("and c.name = " + QuotedStr(table));
-        sql.push_back("and user_name(c.uid) = " + QuotedStr(owner));
+        sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner));
     };
     conditions();
     if (!server.IsAse()) sql.push_back("and a.xtype = b.xtype");
@@ -437,10 +442,11 @@ std::vector<std::string> DependencySql(const DdlServer& server, const std::strin
     }
     const std::string name = VarcharName(server);
     if (objectType == "Table")
-        return {"select distinct convert(" + name + ",o.name),o.type",
-                "from sysdepends s,sysobjects o where s.id = o.id ",
-                "and s.depid = " + ObjectIdSql(server, owner, object),
-                "and user_name(o.uid) = " + QuotedStr(owner) + " order by 2"};
+        return {
+            "select distinct convert(" + name + ",o.name),o.type",
+            "from sysdepends s,sysobjects o where s.id = o.id ",
+            "and s.depid = " + ObjectIdSql(server, owner, object),
+            "and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner) + " order by 2"};
     return {"select distinct convert(" + name + ",object_name(depid)),'U'",
             "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id ",
             "and o.id = " + ObjectIdSql(server, owner, object), "and o1.id = s.depid", "order by 2"};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/sqltext.h"
 #include "design/tableclient.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
@@ -159,7 +160,8 @@ std::string NameColumn(const DdlServer& server, const std::string& expression) {
 }  // namespace
 
 std::vector<std::string> DesignerOwnerListSql(const DdlServer& server) {
-    return {"select distinct 'oname'=" + NameColumn(server, "user_name(uid)") +
+    return {"select distinct 'oname'=" +
+            NameColumn(server, ObjectOwnerSql(server.typeCode, server.Version(), "uid")) +
             " from sysobjects order by 1"};
 }
 
@@ -169,7 +171,8 @@ std::vector<std::string> DesignerTypeListSql(const DdlServer& server) {
 
 std::vector<std::string> DesignerTableListSql(const DdlServer& server, const std::string& owner) {
     return {"select 'oname'=" + NameColumn(server, "name") + " from sysobjects ",
-            "where user_name(uid) =" + QuotedStr(owner) + " and type = 'U' order by 1"};
+            "where " + ObjectOwnerSql(server.typeCode, server.Version(), "uid") + " =" + QuotedStr(owner) +
+                " and type = 'U' order by 1"};
 }
 
 std::vector<std::string> DesignerSegmentListSql(const DdlServer& server) {

@@ -19,7 +19,8 @@ std::vector<std::string> EtlTableIndexesSql(const std::string& sessionType, cons
          "from " + db + "..sysindexes i," + db + "..sysobjects o",
          "where o.id = i.id and i.indid between 1 and " + last,
          "and o.type = 'U' and i.status & 2048 != 2048 and i.status & 64 != 64",
-         "and user_name(o.uid) = " + QuotedStr(owner), "and o.name = " + QuotedStr(table), "order by 1"});
+         "and " + ObjectOwnerIsSql(sessionType, version, "o.uid", owner),
+         "and o.name = " + QuotedStr(table), "order by 1"});
 }
 
 std::vector<std::string> EtlIndexStatement(const EtlIndexTarget& t, const std::string& index, bool unique,

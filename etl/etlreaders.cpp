@@ -69,7 +69,8 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
     const std::string db = QuoteIdentifier(sessionType, database, version);
     const std::string work = TempdbName(workTable);
     const std::string tableLine = "and c.name = " + QuotedStr(table);
-    const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
+    const std::string ownerLine =
+        "and " + ObjectOwnerSql(sessionType, version, "c.uid") + " =" + QuotedStr(owner);
     const std::string length =
         "'length'=convert(char(7),a.length),'prec'=convert(char(5),isnull(a.prec,0)),"
         "'scale'=convert(char(6),isnull(a.scale,0)),";

@@ -245,13 +245,15 @@ std::vector<std::string> SchemaListLines(SchemaList list, const std::string& kin
     switch (list) {
         case SchemaList::SourceOwners:
             if (oracle) return {"select username from dba_users", "ORDER BY 1;"};
-            return {"select distinct 'name'=user_name(uid) from " + db + "..sysobjects",
+            return {"select distinct 'name'=" + ObjectOwnerSql(kind, version, "uid") + " from " + db +
+                        "..sysobjects",
                     "where type = 'U' ORDER BY 1"};
         case SchemaList::SourceTables:
             if (oracle)
                 return {"select table_name from all_tables", "where owner =" + who + " ORDER BY 1;"};
-            return {"select 'name'=name from " + db + "..sysobjects",
-                    "where type ='U' and user_name(uid) =" + who + " ORDER BY 1"};
+            return {
+                "select 'name'=name from " + db + "..sysobjects",
+                "where type ='U' and " + ObjectOwnerSql(kind, version, "uid") + " =" + who + " ORDER BY 1"};
         case SchemaList::TargetDatabases:
             if (oracle) return {};
             return {"select 'dbname'=name from master..sysdatabases order by 1"};
@@ -263,7 +265,8 @@ std::vector<std::string> SchemaListLines(SchemaList list, const std::string& kin
                 return {"select object_name from all_objects ",
                         "where object_type ='TABLE' and owner=" + who, "order by 1;"};
             }
-            return {"select 'name'=name from sysobjects", "where type ='U' and user_name(uid)=" + who,
+            return {"select 'name'=name from sysobjects",
+                    "where type ='U' and " + ObjectOwnerSql(kind, version, "uid") + "=" + who,
                     "order by 1"};
     }
     return {};

@@ -7,10 +7,11 @@
 std::vector<std::string> SourceOwnersSql(const std::string& sessionType, const std::string& database,
                                          int version) {
     if (sessionType == "ORA") return {"select username from dba_users", "ORDER BY 1;"};
-    return WithQuotedIdentifiers(sessionType, version, {database},
-                                 {"select distinct 'uname'=user_name(uid) from " +
-                                      QuoteIdentifier(sessionType, database, version) + "..sysobjects",
-                                  "where type = 'U' ORDER BY 1"});
+    return WithQuotedIdentifiers(
+        sessionType, version, {database},
+        {"select distinct 'uname'=" + ObjectOwnerSql(sessionType, version, "uid") + " from " +
+             QuoteIdentifier(sessionType, database, version) + "..sysobjects",
+         "where type = 'U' ORDER BY 1"});
 }
 
 std::vector<std::string> SourceTablesSql(const std::string& sessionType, const std::string& database,
@@ -28,11 +29,12 @@ std::vector<std::string> SourceTablesSql(const std::string& sessionType, const s
         return WithQuotedIdentifiers(
             sessionType, version, {database},
             {"select distinct 'name'=o.name from " + db + "..sysobjects o," + db + "..sysindexes i",
-             "where o.type ='U' and user_name(o.uid) =" + o + " ",
+             "where o.type ='U' and " + ObjectOwnerSql(sessionType, version, "o.uid") + " =" + o + " ",
              "and i.id = o.id and i.indid > 0 order by 1"});
-    return WithQuotedIdentifiers(sessionType, version, {database},
-                                 {"select 'name'=name from " + db + "..sysobjects",
-                                  "where type ='U' and user_name(uid) =" + o + " ORDER BY 1"});
+    return WithQuotedIdentifiers(
+        sessionType, version, {database},
+        {"select 'name'=name from " + db + "..sysobjects",
+         "where type ='U' and " + ObjectOwnerSql(sessionType, version, "uid") + " =" + o + " ORDER BY 1"});
 }
 
 std::vector<std::string> TargetUsersSql() {

@@ -417,7 +417,8 @@ class MappingRun {
 
     void ProbeIdentity() {
         if (!IsTsqlKind(kind_)) return;
-        TransferRunResult r = Noted(target_->Run(IdentityProbeSql(kind_, plan_.targetOwner, plan_.targetTable)));
+        TransferRunResult r =
+            Noted(target_->Run(IdentityProbeSql(kind_, plan_.targetOwner, plan_.targetTable, version_)));
         if (r.errorFlag != 0) return;
         for (const OdbcRow& row : r.rows) {
             if (!row.empty() && row[0] && StrToIntDef(Trim(*row[0]), 0) > 0) identity_ = true;
@@ -667,14 +668,15 @@ class MappingRun {
 }  // namespace
 
 std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::string& owner,
-                                          const std::string& table) {
-    std::vector<std::string> lines = {"select convert(int,a.status &0x80)",
-                                      "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
-                                      "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
-                                      "and c.name = " + QuotedStr(table),
-                                      "and user_name(c.uid) =" + QuotedStr(owner),
-                                      "and v.low = b.type",
-                                      "and v.type = 'J'"};
+                                          const std::string& table, int version) {
+    std::vector<std::string> lines = {
+        "select convert(int,a.status &0x80)",
+        "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
+        "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+        "and c.name = " + QuotedStr(table),
+        "and " + ObjectOwnerSql(KindWord(kind), version, "c.uid") + " =" + QuotedStr(owner),
+        "and v.low = b.type",
+        "and v.type = 'J'"};
     if (kind != "S") lines.push_back("and a.xtype = b.xtype");
     return lines;
 }

@@ -127,8 +127,9 @@ struct EtlMappingPlan {
 Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName, EtlMappingPlan& plan);
 
 // The target-side statements, per kind letter, as exact text.
+// The target's owner as its version keeps it: the schema on SQL Server 2005 and later.
 std::vector<std::string> IdentityProbeSql(const std::string& kind, const std::string& owner,
-                                          const std::string& table);
+                                          const std::string& table, int version = 0);
 // Names as the target of the normalised `version` (0: not known) reads them.
 std::string PrepareTableSql(const std::string& kind, const std::string& owner, const std::string& table,
                             const RunParameters& parameters, int version = 0);

@@ -1,11 +1,11 @@
 #include "sqlwindow/completion.h"
-#include "sqlwindow/formtext.h"
 
 #include <algorithm>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/stringlist.h"
 #include "platform/text/strings.h"
-
+#include "sqlwindow/formtext.h"
 
 size_t Utf8OffsetOfColumn(const std::string& line, int column) {
     size_t at = 0;
@@ -56,7 +56,8 @@ ColumnTarget ColumnCompletionTarget(const std::string& textFromCaret) {
     return target;
 }
 
-std::vector<std::string> ColumnCompletionQuery(const std::string& typeCode, const ColumnTarget& target) {
+std::vector<std::string> ColumnCompletionQuery(const std::string& typeCode, int version,
+                                               const ColumnTarget& target) {
     const std::string type = UpperCase(typeCode.substr(0, 3));
     if (type == "REP") return {};
     if (type == "ORA") {
@@ -77,7 +78,8 @@ std::vector<std::string> ColumnCompletionQuery(const std::string& typeCode, cons
                                   "and   c.name = " + QuotedStr(target.table) + "       ",
                                   "and   v.type ='J'             ",
                                   "and   b.type = v.low          "};
-    if (!target.owner.empty()) q.push_back("and   user_name(c.uid) = " + QuotedStr(target.owner));
+    if (!target.owner.empty())
+        q.push_back("and   " + ObjectOwnerIsSql(type, version, "c.uid", target.owner));
     q.push_back("order by 1                    ");
     q.push_back("go");
     return q;

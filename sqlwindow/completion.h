@@ -28,7 +28,9 @@ struct ColumnTarget {
 ColumnTarget ColumnCompletionTarget(const std::string& textFromCaret);
 
 // The columns of the table as "name ; type" lines; none for Replication Server.
-std::vector<std::string> ColumnCompletionQuery(const std::string& typeCode, const ColumnTarget& target);
+// The owner is the schema on SQL Server 2005 and later (`version`).
+std::vector<std::string> ColumnCompletionQuery(const std::string& typeCode, int version,
+                                               const ColumnTarget& target);
 
 enum class CompletionMode { None, Table, Column, Run };
 

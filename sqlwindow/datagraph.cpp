@@ -28,6 +28,7 @@
 #include <unordered_map>
 
 #include "common/modulewindow/messagerelay.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/text/rtf.h"
@@ -321,7 +322,8 @@ void TFDataGraph::ColumnNames() {
     block_ = cursor.blockNumber();
     column_ = cursor.positionInBlock();
     const ColumnTarget target = ColumnCompletionTarget(cursor.block().text().mid(column_).toStdString());
-    catalogueQuery_ = GraphColumnQuery(Session().TypeCode, target.owner, target.table);
+    catalogueQuery_ =
+        GraphColumnQuery(Session().TypeCode, VersionNumber(Session().Version), target.owner, target.table);
     catalogueMode_ = true;
     if (catalogueQuery_.empty() || target.table.empty()) return;
     StartRun(catalogueQuery_, true);

@@ -142,11 +142,11 @@ std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std:
     return {"select name from sysobjects where name like " + QuotedStr(word + "%") + " order by 1"};
 }
 
-std::vector<std::string> GraphColumnQuery(const std::string& typeCode, const std::string& owner,
-                                          const std::string& table) {
+std::vector<std::string> GraphColumnQuery(const std::string& typeCode, int version,
+                                          const std::string& owner, const std::string& table) {
     const std::string type = UpperCase(typeCode.substr(0, 3));
     if (type != "SYB" && type != "SQL" && type != "ORA") return {};
-    std::vector<std::string> q = ColumnCompletionQuery(type, {owner, table});
+    std::vector<std::string> q = ColumnCompletionQuery(type, version, {owner, table});
     // Over ODBC: no client commands, and no terminator.
     std::vector<std::string> odbc;
     for (const std::string& line : q) {

@@ -77,5 +77,5 @@ PiePlace PiePlaceOf(int pie, int pies);
 
 // The name lists' catalogue queries over ODBC, names as literals with quotes doubled.
 std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std::string& word);
-std::vector<std::string> GraphColumnQuery(const std::string& typeCode, const std::string& owner,
-                                          const std::string& table);
+std::vector<std::string> GraphColumnQuery(const std::string& typeCode, int version,
+                                          const std::string& owner, const std::string& table);

@@ -266,7 +266,7 @@ void TFSqlBuild::CBOwnerDropDown() {
     if (Busy()) return;
     CBOwner->clear();
     SessionRefresh();
-    RunSteps({{BuilderOwnerQuery(typeCode_), [this](const ClientRunResult& r) {
+    RunSteps({{BuilderOwnerQuery(typeCode_, version_), [this](const ClientRunResult& r) {
                    if (Failed(r)) {
                        ShowClientError(r);
                        return false;
@@ -288,7 +288,7 @@ void TFSqlBuild::SBGoClick() {
     if (Busy()) return;
     SessionRefresh();
     SrcTable->clear();
-    RunSteps({{BuilderTableQuery(typeCode_, CBOwner->currentText().toStdString(),
+    RunSteps({{BuilderTableQuery(typeCode_, version_, CBOwner->currentText().toStdString(),
                                  ETableLike->text().toStdString()),
                [this](const ClientRunResult& r) {
                    if (Failed(r)) {
@@ -409,16 +409,16 @@ void TFSqlBuild::SBColumnClick() {
         const std::string owner = dot == std::string::npos ? std::string() : targets[i].substr(0, dot);
         const std::string table = dot == std::string::npos ? targets[i] : targets[i].substr(dot + 1);
         const std::string alias = aliases[i];
-        steps.push_back(
-            {BuilderColumnQuery(typeCode_, owner, table), [this, alias](const ClientRunResult& r) {
-                 if (Failed(r)) {
-                     ShowClientError(r);
-                     return false;
-                 }
-                 for (const std::string& name : BuilderNames(r.lines))
-                     SrcColumn->addItem(Q(alias + "." + name));
-                 return true;
-             }});
+        const std::vector<std::string> read = BuilderColumnQuery(typeCode_, version_, owner, table);
+        steps.push_back({read, [this, alias](const ClientRunResult& r) {
+                             if (Failed(r)) {
+                                 ShowClientError(r);
+                                 return false;
+                             }
+                             for (const std::string& name : BuilderNames(r.lines))
+                                 SrcColumn->addItem(Q(alias + "." + name));
+                             return true;
+                         }});
     }
     RunSteps(std::move(steps));
 }
@@ -504,9 +504,9 @@ void TFSqlBuild::SBProceedClick() {
         const size_t dot = tables[i].find('.');
         const std::string owner = dot == std::string::npos ? std::string() : tables[i].substr(0, dot);
         const std::string table = dot == std::string::npos ? tables[i] : tables[i].substr(dot + 1);
-        steps.push_back(
-            {ColumnListTableScript(typeCode_, database_, owner, table, "kvo_temp" + std::to_string(i + 1)),
-             [](const ClientRunResult&) { return true; }});
+        steps.push_back({ColumnListTableScript(typeCode_, version_, database_, owner, table,
+                                               "kvo_temp" + std::to_string(i + 1)),
+                         [](const ClientRunResult&) { return true; }});
     }
     const std::vector<BuilderPair> pairs = BuilderPairs(n);
     if (pairs.empty()) {

@@ -44,14 +44,14 @@ std::string AliasLetter(int index) {
     return SubString(letters, index + 1, 1);
 }
 
-std::vector<std::string> BuilderOwnerQuery(const std::string& typeCode) {
+std::vector<std::string> BuilderOwnerQuery(const std::string& typeCode, int version) {
     if (IsOracle(typeCode)) return {"select distinct username from all_users order by username ;"};
-    return {"select distinct " + WholeNameSql(typeCode, "user_name(uid)") +
+    return {"select distinct " + WholeNameSql(typeCode, ObjectOwnerSql(typeCode, version, "uid")) +
             " from sysobjects where type in ('U','S')"};
 }
 
-std::vector<std::string> BuilderTableQuery(const std::string& typeCode, const std::string& owner,
-                                           const std::string& filter) {
+std::vector<std::string> BuilderTableQuery(const std::string& typeCode, int version,
+                                           const std::string& owner, const std::string& filter) {
     const std::string pattern = UpperCase(filter);
     const bool allOwners = owner == "ALL";
     const bool allNames = pattern == "ALL";
@@ -65,14 +65,15 @@ std::vector<std::string> BuilderTableQuery(const std::string& typeCode, const st
         return q;
     }
     q.push_back("select " + WholeNameSql(typeCode, "name") + " from sysobjects where type in ('U','S')");
-    if (!allOwners) q.push_back("and user_name(uid) =" + QuotedStr(owner));
+    if (!allOwners)
+        q.push_back("and " + ObjectOwnerSql(typeCode, version, "uid") + " =" + QuotedStr(owner));
     if (!allNames) q.push_back("and name like " + QuotedStr(pattern + "%"));
     q.push_back("order by 1 ");
     return q;
 }
 
-std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, const std::string& owner,
-                                            const std::string& table) {
+std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, int version,
+                                            const std::string& owner, const std::string& table) {
     if (IsOracle(typeCode))
         return {"select distinct column_name", "from all_tab_columns where table_name =" + QuotedStr(table),
                 "and owner =" + QuotedStr(owner) + " order by 1;"};
@@ -80,7 +81,7 @@ std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, const s
             "From syscolumns a,systypes b,sysobjects c",
             "where a.id = c.id and a.usertype = b.usertype",
             "and c.name = " + QuotedStr(table),
-            "and c.uid = user_id(" + QuotedStr(owner) + ")",
+            "and " + ObjectOwnerIsSql(typeCode, version, "c.uid", owner),
             "and c.type in ('U','S')",
             "order by 1"};
 }
@@ -96,9 +97,9 @@ std::vector<std::string> WorkTableDrop(const std::string& typeCode, const std::s
             "go"};
 }
 
-std::vector<std::string> ColumnListTableScript(const std::string& typeCode, const std::string& database,
-                                               const std::string& owner, const std::string& table,
-                                               const std::string& name) {
+std::vector<std::string> ColumnListTableScript(const std::string& typeCode, int version,
+                                               const std::string& database, const std::string& owner,
+                                               const std::string& table, const std::string& name) {
     std::vector<std::string> q = WorkTableDrop(typeCode, name);
     const std::string type = UpperCase(typeCode.substr(0, 3));
     if (type == "ORA") {
@@ -113,8 +114,7 @@ std::vector<std::string> ColumnListTableScript(const std::string& typeCode, cons
     const std::string db = Db(typeCode, database);
     // The script runs in tempdb: the owner is found among the session database's users, so two
     // owners' tables of one name do not mix their columns.
-    const std::string ownerLine =
-        "and c.uid = (select uid from " + db + "..sysusers where name = " + QuotedStr(owner) + ")";
+    const std::string ownerLine = "and c.uid = " + ObjectOwnerIdSql(typeCode, version, db, owner);
     q.insert(q.end(), {"create table " + name + "(col " + WholeNameType(type) + ",dtype " +
                            WholeNameType(type) + ",Len int)",
                        "insert into " + name,

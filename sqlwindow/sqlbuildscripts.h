@@ -12,21 +12,22 @@
 // The alias letter of a target table: "A" for 0 ... "Z" for 25, empty past the alphabet.
 std::string AliasLetter(int index);
 
-std::vector<std::string> BuilderOwnerQuery(const std::string& typeCode);
+// Owners are schemas on SQL Server 2005 and later (`version`, the owner rule of common/sqltext).
+std::vector<std::string> BuilderOwnerQuery(const std::string& typeCode, int version);
 // The tables and views of an owner ("ALL": every owner) whose name starts with the filter, which
 // is upper-cased ("ALL" in any case: no filter).
-std::vector<std::string> BuilderTableQuery(const std::string& typeCode, const std::string& owner,
-                                           const std::string& filter);
-std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, const std::string& owner,
-                                            const std::string& table);
+std::vector<std::string> BuilderTableQuery(const std::string& typeCode, int version,
+                                           const std::string& owner, const std::string& filter);
+std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, int version,
+                                            const std::string& owner, const std::string& table);
 
 // Drops a work table when it exists (ASE and SQL Server in tempdb).
 std::vector<std::string> WorkTableDrop(const std::string& typeCode, const std::string& name);
 // Re-creates a column-list work table from the catalogue columns of owner.table (the session
 // database's, matched by owner and name).
-std::vector<std::string> ColumnListTableScript(const std::string& typeCode, const std::string& database,
-                                               const std::string& owner, const std::string& table,
-                                               const std::string& name);
+std::vector<std::string> ColumnListTableScript(const std::string& typeCode, int version,
+                                               const std::string& database, const std::string& owner,
+                                               const std::string& table, const std::string& name);
 // Re-creates a common-column table: the rows of `first` whose column and type names occur in `second`.
 std::vector<std::string> CommonColumnTableScript(const std::string& typeCode, const std::string& target,
                                                  const std::string& first, const std::string& second);

@@ -1351,7 +1351,9 @@ void TFSqlRun::CBColumnDropDown() {
         return;
     }
     CBColumn->clear();
-    StartCatalogueRead(InsertTableListQuery(Session().TypeCode), [this](const ClientRunResult& result) {
+    const std::vector<std::string> tables =
+        InsertTableListQuery(Session().TypeCode, VersionNumber(Session().Version));
+    StartCatalogueRead(tables, [this](const ClientRunResult& result) {
         if (!result.status.ok() || result.error) return ShowWarning(ReadFailure(result));
         const QString text = CBColumn->currentText();
         for (const std::string& name : InsertTableNames(result.lines)) CBColumn->addItem(Q(name));
@@ -1442,7 +1444,8 @@ void TFSqlRun::ColumnCompletion() {
     completionBlock_ = cursor.blockNumber();
     completionColumn_ = cursor.positionInBlock();
     const ColumnTarget target = ColumnCompletionTarget(line.mid(completionColumn_).toStdString());
-    const std::vector<std::string> query = ColumnCompletionQuery(Session().TypeCode, target);
+    const int version = VersionNumber(Session().Version);
+    const std::vector<std::string> query = ColumnCompletionQuery(Session().TypeCode, version, target);
     if (query.empty() || target.table.empty()) return;
     StartCatalogueRead(query, [this](const ClientRunResult& result) { ShowCompletion(result); });
 }

@@ -33,7 +33,8 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
     const std::string db = database.empty() ? "" : QuoteIdentifier(kind, database, version) + "..";
     std::vector<std::string> q;
     if (!database.empty()) q = UseDatabaseLines(kind, database, version);
-    const std::string ownerLine = owner.empty() ? "" : "and user_name(c.uid) = " + QuotedStr(owner);
+    const std::string ownerLine =
+        owner.empty() ? "" : "and " + ObjectOwnerIsSql(kind, version, "c.uid", owner);
     auto select = [&](bool typeNames) {
         q.push_back("select distinct 'column'=" + WholeNameSql(type, "a.name") +
                     ",'datatype'=" + WholeNameSql(type, typeNames ? "b.name" : "v.name") +
@@ -326,11 +327,12 @@ std::string BinaryLiteral(const std::string& kind, const std::string& hex) {
     return "X'" + hex + "'";
 }
 
-std::vector<std::string> InsertTableListQuery(const std::string& typeCode) {
+std::vector<std::string> InsertTableListQuery(const std::string& typeCode, int version) {
     const std::string type = UpperCase(typeCode.substr(0, 3));
     // Owner and name, whole: two owners' tables of one name are two entries.
     if (type == "ORA" || type == "REP") return {"select owner || '.' || table_name from all_tables order by 1"};
-    return {"select 'table'=user_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"};
+    return {"select 'table'=" + ObjectOwnerSql(type, version, "uid") +
+            " + '.' + name from sysobjects where type = 'U' order by 1"};
 }
 
 InsertValueClass InsertValueClassOf(const std::string& typeCode, const std::string& columnType) {

@@ -30,8 +30,9 @@ InsertColumnUse InsertColumnUseOf(const std::string& typeCode, const std::vector
 
 // The SQL window's generator: the database's user tables for its picker as "owner.table", names
 // whole (ASE and SQL Server from sysobjects, Oracle and Replication Server from all_tables), and a
-// picked entry's owner and table (split at the first "."; no owner without one).
-std::vector<std::string> InsertTableListQuery(const std::string& typeCode);
+// picked entry's owner and table (split at the first "."; no owner without one). The owner is the
+// schema on SQL Server 2005 and later (`version`).
+std::vector<std::string> InsertTableListQuery(const std::string& typeCode, int version);
 std::pair<std::string, std::string> SplitInsertTableChoice(const std::string& chosen);
 
 // The one literal writer of the generators (Generate Insert, the explorer's INSERT export, the row

@@ -267,3 +267,12 @@ std::string ObjectOwnerIsSql(const std::string& typeCode, int version, const std
                              const std::string& owner) {
     return ObjectOwnerSql(typeCode, version, uid) + " = " + QuotedStr(owner);
 }
+
+std::string ObjectOwnerIdSql(const std::string& typeCode, int version, const std::string& database,
+                             const std::string& owner) {
+    if (OwnerIsSchema(typeCode, version))
+        return "(select schema_id from " + (database.empty() ? "" : database + ".") +
+               "sys.schemas where name = " + QuotedStr(owner) + ")";
+    return "(select uid from " + (database.empty() ? "" : database + "..") +
+           "sysusers where name = " + QuotedStr(owner) + ")";
+}

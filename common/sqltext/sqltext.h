@@ -85,3 +85,9 @@ std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::
 // The condition that the owner is `owner`: ObjectOwnerSql + " = " + the owner as a literal.
 std::string ObjectOwnerIsSql(const std::string& typeCode, int version, const std::string& uid,
                              const std::string& owner);
+// The owner id an object of `owner` carries, looked up in the catalogue of `database` (a qualified
+// name, or empty for the current one), for a read that runs in another database: there schema_name()
+// and user_name() would read that database's ids. "(select schema_id from db.sys.schemas where name =
+// 'owner')" where the owner is a schema, else "(select uid from db..sysusers where name = 'owner')".
+std::string ObjectOwnerIdSql(const std::string& typeCode, int version, const std::string& database,
+                             const std::string& owner);

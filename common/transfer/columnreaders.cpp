@@ -17,7 +17,7 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
     // The INSERT generator's own query: its rows tell which columns take no value.
     if (k == "ORA") return InsertColumnQuery("ORA", "", owner, table, version);
     const std::string tableLine = "and c.name = " + QuotedStr(table);
-    const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
+    const std::string ownerLine = "and " + ObjectOwnerSql(k, version, "c.uid") + " =" + QuotedStr(owner);
     std::vector<std::string> lines;
     if (member == TransferMember::Rebuild) {
         // Names as long as the server keeps them: the column list of an identity table's INSERTs
@@ -69,7 +69,7 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
                                             const std::string& database, int version) {
     const std::string k = TransferKind(kind);
     const std::string tableLine = "and c.name = " + QuotedStr(table);
-    const std::string ownerLine = "and user_name(c.uid) =" + QuotedStr(owner);
+    const std::string ownerLine = "and " + ObjectOwnerSql(k, version, "c.uid") + " =" + QuotedStr(owner);
     if (member == TransferMember::Rebuild) {
         return {
             "select 'colname'=" + WholeNameSql(k, "a.name") + ",'datatype'=" + WholeNameSql(k, "b.name") +

@@ -47,14 +47,17 @@ const FilterCase kFilters[] = {
 
 TEST(FindColumnSqlTest, FilterLinesAndQuotes) {
     for (const FilterCase& c : kFilters) {
-        const auto lines = FindColumnSql(c.kind, c.entry);
+        const auto lines = FindColumnSql(c.kind, 0, c.entry);
         const size_t at = std::string(c.kind) == "ORA" ? 3 : 5;
         ASSERT_GT(lines.size(), at);
         EXPECT_EQ(lines[at], c.line) << c.kind << " " << c.entry;
     }
     // Oracle's drivers refuse the closing ";".
-    EXPECT_EQ(FindColumnSql("ORA", "id").back(), "order by table_name ");
-    EXPECT_EQ(FindColumnSql("SYB", "id").back(), "order by 4");
+    EXPECT_EQ(FindColumnSql("ORA", 157, "id").back(), "order by table_name ");
+    EXPECT_EQ(FindColumnSql("SYB", 157, "id").back(), "order by 4");
+    // The owner column is the table's schema on SQL Server 2005 and later.
+    EXPECT_EQ(FindColumnSql("SQL", 20050, "id")[2], "'owner'=convert(nvarchar(128),schema_name(c.uid))");
+    EXPECT_EQ(FindColumnSql("SQL", 20000, "id")[2], "'owner'=convert(nvarchar(128),user_name(c.uid))");
 }
 
 TEST(FindColumnSqlTest, ConnectionPerKind) {

@@ -929,7 +929,7 @@ TEST(MigrationHostileSql, EachSideNamesObjectsForItsVersion) {
 // their own: the finder's distinct runs over whole names.
 TEST(FindColumnHostileTest, WholeNamesSoNoTwoTablesMerge) {
     EXPECT_EQ(
-        FindColumnSql("SYB", "key,select"),
+        FindColumnSql("SYB", 157, "key,select"),
         (Lines{"select distinct 'column'=convert(varchar(255),a.name),",
                "'datatype'=convert(varchar(255),b.name),a.length,'table'=convert(varchar(255),c.name),",
                "'owner'=convert(varchar(255),user_name(c.uid))",
@@ -951,7 +951,7 @@ end
 )");
     OdbcScriptRunner runner;
     const ScriptRunResult result = runner.Run(
-        FindColumnSql("SYB", "key"), OdbcScriptRunner::Choice::Own,
+        FindColumnSql("SYB", 157, "key"), OdbcScriptRunner::Choice::Own,
         FindColumnConnection("SYB", "DRIVER={Adaptive Server Enterprise};Server=SRC", "select"), 5);
     const auto grid = FindColumnGrid(result);
     ASSERT_EQ(grid.size(), 5u);

@@ -120,14 +120,14 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects c \n"
          "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100\n"
-         "and user_name(c.uid) = 'dbo'\nand a.xtype = b.xtype\nunion\n"
+         "and schema_name(c.uid) = 'dbo'\nand a.xtype = b.xtype\nunion\n"
          "select 'tbl'=convert(nvarchar(128),c.name),'column'=convert(nvarchar(128),a.name),"
          "'datatype'=convert(nvarchar(128),v.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects "
          "c,master..spt_values v \n"
          "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype > 100\n"
-         "and user_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \nand a.xtype = b.xtype\n"
+         "and schema_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \nand a.xtype = b.xtype\n"
          "order by 1,a.colid"},
         {"ora columns", DiagramColumnsSql(kOra, "SCOTT", "EMP"),
          "select table_name,column_name,data_type,data_length,data_precision as precision,\n"

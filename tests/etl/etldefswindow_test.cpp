@@ -563,7 +563,7 @@ TEST_F(EtlDefsWindowTest, ALoadedSchemaMappingRefillsItsSourceAndTargetLists) {
     bool ownersOfDw = false, tablesOfDbo = false;
     for (const std::string& st : stub_->StatementsOf("MSS2")) {
         ownersOfDw = ownersOfDw || st.find("from dw..sysusers") != std::string::npos;
-        tablesOfDbo = tablesOfDbo || st.find("user_name(uid)='dbo'") != std::string::npos;
+        tablesOfDbo = tablesOfDbo || st.find("schema_name(uid)='dbo'") != std::string::npos;
     }
     EXPECT_TRUE(ownersOfDw);
     EXPECT_TRUE(tablesOfDbo);

@@ -198,11 +198,11 @@ TEST(DataGraphLogic, CatalogueQueriesOverOdbc) {
               Lines{"select name from sysobjects where name like 'o''r%' order by 1"});
     EXPECT_EQ(GraphTableQuery("ORA", "EMP"),
               Lines{"select table_name from all_tables where table_name like 'EMP%' order by 1"});
-    const Lines ora = GraphColumnQuery("ORA", "SCOTT", "EMP");
+    const Lines ora = GraphColumnQuery("ORA", 92, "SCOTT", "EMP");
     EXPECT_EQ(ora, (Lines{"select column_name||' ; '||data_type ", "from all_tab_columns ",
                           "where table_name ='EMP' ", "and   owner = 'SCOTT'", "order by column_id"}));
-    EXPECT_EQ(GraphColumnQuery("SQL", "", "t").front(), "select distinct a.name+' ; '+v.name ");
-    EXPECT_TRUE(GraphColumnQuery("REP", "", "t").empty());
+    EXPECT_EQ(GraphColumnQuery("SQL", 20000, "", "t").front(), "select distinct a.name+' ; '+v.name ");
+    EXPECT_TRUE(GraphColumnQuery("REP", 0, "", "t").empty());
 }
 
 class DataGraphTest : public ::testing::Test {

@@ -33,24 +33,33 @@ TEST(BuilderScripts, AliasesStopAtTheAlphabet) {
 }
 
 TEST(BuilderScripts, ListsPerKindWithLiterals) {
-    EXPECT_EQ(BuilderTableQuery("SYB", "ALL", "all"),
+    EXPECT_EQ(BuilderTableQuery("SYB", 157, "ALL", "all"),
               (Lines{"select convert(varchar(255),name) from sysobjects where type in ('U','S')",
                      "order by 1 "}));
-    EXPECT_EQ(BuilderTableQuery("SQL", "o'x", "emp"),
+    EXPECT_EQ(BuilderTableQuery("SQL", 20000, "o'x", "emp"),
               (Lines{"select convert(nvarchar(128),name) from sysobjects where type in ('U','S')",
                      "and user_name(uid) ='o''x'", "and name like 'EMP%'", "order by 1 "}));
-    EXPECT_EQ(BuilderTableQuery("ORA", "ALL", "All"),
+    EXPECT_EQ(BuilderTableQuery("ORA", 157, "ALL", "All"),
               (Lines{"select object_name from all_objects ", "where object_type in ('TABLE','VIEW')",
                      "order by 1; "}));
-    EXPECT_EQ(BuilderTableQuery("ORA", "SCOTT", "em"),
+    EXPECT_EQ(BuilderTableQuery("ORA", 157, "SCOTT", "em"),
               (Lines{"select object_name from all_objects ", "where owner  ='SCOTT'",
                      "and object_type in ('TABLE','VIEW')", "and object_name like 'EM%'", "order by 1; "}));
-    EXPECT_EQ(BuilderColumnQuery("SYB", "dbo", "t'1")[3], "and c.name = 't''1'");
+    EXPECT_EQ(BuilderColumnQuery("SYB", 157, "dbo", "t'1")[3], "and c.name = 't''1'");
+    EXPECT_EQ(BuilderColumnQuery("SYB", 157, "dbo", "t'1")[4], "and user_name(c.uid) = 'dbo'");
+    // From 2005 the owners are schemas, and a table is found under its schema.
+    EXPECT_EQ(
+        BuilderOwnerQuery("SQL", 20050),
+        (Lines{"select distinct convert(nvarchar(128),schema_name(uid)) from sysobjects where type in "
+               "('U','S')"}));
+    EXPECT_EQ(BuilderTableQuery("SQL", 20050, "staging", "all")[1], "and schema_name(uid) ='staging'");
+    EXPECT_EQ(BuilderColumnQuery("SQL", 20050, "staging", "orders")[4],
+              "and schema_name(c.uid) = 'staging'");
 }
 
 TEST(BuilderScripts, ColumnListTableMatchesTheOwnerThroughTheSessionDatabase) {
     EXPECT_EQ(
-        ColumnListTableScript("SYB", "sales", "dbo", "orders", "kvo_temp1"),
+        ColumnListTableScript("SYB", 157, "sales", "dbo", "orders", "kvo_temp1"),
         (Lines{"use tempdb", "go", "if exists (Select * from sysobjects where name='kvo_temp1')", "begin",
                "drop table kvo_temp1", "end", "go",
                "create table kvo_temp1(col varchar(255),dtype varchar(255),Len int)",
@@ -58,11 +67,13 @@ TEST(BuilderScripts, ColumnListTableMatchesTheOwnerThroughTheSessionDatabase) {
                "sales..systypes b,sales..sysobjects c", "where a.id = c.id and a.usertype = b.usertype",
                "and c.name = 'orders'", "and c.uid = (select uid from sales..sysusers where name = 'dbo')",
                "order by a.colid"}));
-    const Lines ms = ColumnListTableScript("SQL", "my db", "dbo", "t", "kvo_temp2");
+    const Lines ms = ColumnListTableScript("SQL", 20000, "my db", "dbo", "t", "kvo_temp2");
     EXPECT_EQ(ms[9], "select distinct a.name,b.name,a.length from [my db]..syscolumns a,");
     EXPECT_EQ(ms.back(), "and a.xtype = b.xtype");
+    EXPECT_EQ(ColumnListTableScript("SQL", 20050, "my db", "staging", "t", "kvo_temp2")[13],
+              "and c.uid = (select schema_id from [my db].sys.schemas where name = 'staging')");
     EXPECT_EQ(
-        ColumnListTableScript("ORA", "", "SCOTT", "EMP", "kvo_temp1"),
+        ColumnListTableScript("ORA", 157, "", "SCOTT", "EMP", "kvo_temp1"),
         (Lines{"drop table kvo_temp1;",
                "create table kvo_temp1(col varchar2(128),dtype varchar2(128),Len integer);",
                "insert into kvo_temp1", "select column_name,data_type,data_length from all_tab_columns",

@@ -558,16 +558,18 @@ TEST(Completion, QueriesPerKindWithLiterals) {
         TableCompletionQuery("ORA", "EMP"),
         (std::vector<std::string>{
             "set feed off", "select table_name from all_tables where table_name like 'EMP%' order by 1;"}));
-    const std::vector<std::string> ms = ColumnCompletionQuery("SQL", {"dbo", "emp"});
+    const std::vector<std::string> ms = ColumnCompletionQuery("SQL", 20000, {"dbo", "emp"});
     ASSERT_EQ(ms.size(), 13u);
     EXPECT_EQ(ms[7], "and   c.name = 'emp'       ");
     EXPECT_EQ(ms[10], "and   user_name(c.uid) = 'dbo'");
+    EXPECT_EQ(ColumnCompletionQuery("SQL", 20050, {"staging", "emp"})[10],
+              "and   schema_name(c.uid) = 'staging'");
     EXPECT_EQ(ms[11], "order by 1                    ");
-    EXPECT_EQ(ColumnCompletionQuery("ORA", {"", "EMP"}),
+    EXPECT_EQ(ColumnCompletionQuery("ORA", 92, {"", "EMP"}),
               (std::vector<std::string>{"set feed off", "select column_name||' ; '||data_type ",
                                         "from all_tab_columns ", "where table_name ='EMP' ",
                                         "order by column_id;"}));
-    EXPECT_TRUE(ColumnCompletionQuery("REP", {"", "t"}).empty());
+    EXPECT_TRUE(ColumnCompletionQuery("REP", 0, {"", "t"}).empty());
 }
 
 TEST(Completion, ListChoiceGoesWhereItWasAsked) {

@@ -1221,7 +1221,7 @@ TEST_F(NativeRunTest, EscCompletesTheFragmentWhereItWasTaken) {
 
 TEST_F(NativeRunTest, F8ListsColumnsAndInsertsThemAtTheCaret) {
     clientstandin::StandinFixture fixture(
-        "[osql]\nmatch user_name(c.uid) = 'dbo'\n| id ; int\n| name ; varchar\n");
+        "[osql]\nmatch schema_name(c.uid) = 'dbo'\n| id ; int\n| name ; varchar\n");
     FData->ServerTypeSlot = "SQL20050";
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     auto w = OpenNative();

@@ -19,8 +19,15 @@ TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
               "select distinct "
               "'column'=convert(varchar(255),a.name),'datatype'=convert(varchar(255),b.name),a.colid,"
               "'identity'=convert(int,(a.status & 0x80))");
-    EXPECT_EQ(InsertTableListQuery("SQL"),
-              Lines{"select 'table'=user_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"});
+    EXPECT_EQ(
+        InsertTableListQuery("SQL", 20000),
+        Lines{"select 'table'=user_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"});
+    // From 2005 the owner is the table's schema, and its columns are read under it.
+    EXPECT_EQ(
+        InsertTableListQuery("SQL", 20050),
+        Lines{"select 'table'=schema_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"});
+    EXPECT_EQ(InsertColumnQuery("SQL", "sales", "staging", "orders", 20050)[5],
+              "and schema_name(c.uid) = 'staging'");
     EXPECT_EQ(SplitInsertTableChoice(" dbo.order.items "), (std::pair<std::string, std::string>{"dbo", "order.items"}));
     EXPECT_EQ(SplitInsertTableChoice("t"), (std::pair<std::string, std::string>{"", "t"}));
     EXPECT_EQ(ase[3], "From pubs2..syscolumns a,pubs2..systypes b,pubs2..sysobjects c ");

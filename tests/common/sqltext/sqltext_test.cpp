@@ -106,3 +106,15 @@ TEST(SqlText, OwnerRulePerKindAndVersion) {
         EXPECT_EQ(OwnerIsSchema(c.type, c.version), std::string(c.owner).rfind("schema", 0) == 0);
     }
 }
+
+// A read standing in another database finds the owner's id in the object's own catalogue.
+TEST(SqlText, OwnerIdLookedUpInTheObjectsDatabase) {
+    EXPECT_EQ(ObjectOwnerIdSql("SQL", 20050, "[my db]", "o'k"),
+              "(select schema_id from [my db].sys.schemas where name = 'o''k')");
+    EXPECT_EQ(ObjectOwnerIdSql("SQL", 20000, "[my db]", "dbo"),
+              "(select uid from [my db]..sysusers where name = 'dbo')");
+    EXPECT_EQ(ObjectOwnerIdSql("SYB", 157, "sales", "dbo"),
+              "(select uid from sales..sysusers where name = 'dbo')");
+    EXPECT_EQ(ObjectOwnerIdSql("SQL", 20080, "", "dbo"),
+              "(select schema_id from sys.schemas where name = 'dbo')");
+}
