@@ -27,6 +27,7 @@
 #include "common/client/outputtail.h"
 #include "common/kvo/bnrdefinitions.h"
 #include "common/modulewindow/modulewindow.h"
+#include "common/sqltext/dumpstatement.h"
 
 class QCheckBox;
 class QComboBox;
@@ -130,6 +131,8 @@ class TFBackupLoad : public ModuleWindow {
     bool Monitoring() const { return monitorState_ == 1; }
     // The value the run puts into file names (empty without a suffix format).
     const std::string& SuffixValue() const { return suffixValue_; }
+    // The loaded definition's suffix tokens with that value, as the statement's files take it.
+    DateSuffixText RunSuffix() const { return {loaded_ ? loaded_->suffix : "", suffixValue_}; }
 
     // A double click on the password shows it, the next one masks it again.
     void EPassDblClick();

@@ -301,8 +301,11 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
     sizeEstimate_ = 0;
     std::vector<std::string> kills;
     std::string question = "Start Process ?";
-    const std::vector<std::string> statement =
-        DelimitForServer(PlaceFileSuffix(composed, suffixValue_, "SYB"), "SYB", version, db);
+    std::vector<std::string> statement =
+        DelimitForServer(PlaceFileSuffix(composed, RunSuffix(), "SYB"), "SYB", version, db);
+    // The framing turns quoted_identifier on for the database's name: a file in double quotes
+    // would then be read as a name.
+    if (quotedIdentifier_) statement = SingleQuotedFiles(statement);
     // Read from the statement as it runs: a WITH listonly typed after the definition was loaded counts.
     const bool optionOnly = op == "LD" && OptionOnlyLoad(composed);
     retainUsers_ = op == "LD" && !optionOnly && CBoxAGUS->isChecked();
@@ -324,8 +327,11 @@ void TFBackupLoad::RunAse(RunGuard& guard) {
         sizeEstimate_ = *estimate;
     }
     if (!optionOnly && op == "LD") {
-        std::vector<std::string> header = statement;
-        header.push_back("with headeronly");
+        std::vector<std::string> header;
+        if (Status st = HeaderOnlyStatement(statement, header); !st) {
+            SetStatus(0, "Process Failed");
+            return Message(st.message());
+        }
         const auto head = step(header, "The header check");
         if (!head) return;
         // A dump loads only into a server of its own page size: its pages are the target's.

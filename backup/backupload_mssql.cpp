@@ -251,7 +251,7 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
     onlineAfterLoad_ = false;
     if (!keep.empty() && !CopyRetained(guard, keep)) return;
     if (!self) return;
-    const std::vector<std::string> statement = PlaceFileSuffix(composed, suffixValue_, "SQL");
+    const std::vector<std::string> statement = PlaceFileSuffix(composed, RunSuffix(), "SQL");
     if (!suffixValue_.empty())
         for (const std::string& l : statement) AddGridRow(l);
     gridRowBase_ = SG1->Grid().RowCount() - 1;

@@ -170,7 +170,7 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     runDatabase_ = user;
     const int version = OracleVersion();
     // The stored lines hold the passwords masked; the parameter file gets them, nothing else does.
-    const std::vector<std::string> shown = PlaceFileSuffix(composed, suffixValue_, "ORA");
+    const std::vector<std::string> shown = PlaceFileSuffix(composed, RunSuffix(), "ORA");
     std::vector<std::string> parfile;
     if (Status st =
             FillUseridPasswords(shown, Session().Login, Session().Password, S(EPass->text()), parfile);

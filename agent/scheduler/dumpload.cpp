@@ -79,8 +79,8 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
     }
     p.command = oracle ? def.dbname : target;
     p.importUser = oracle ? target : p.flagA;
-    const std::vector<std::string> lines =
-        PlaceFileSuffix(statement, DateSuffix(def.suffix, now), job.serverType);
+    std::vector<std::string> lines =
+        PlaceFileSuffix(statement, {def.suffix, DateSuffix(def.suffix, now)}, job.serverType);
     // A load that only lists or reads its dump ends no session and keeps nothing: it runs as a log
     // load does, its script alone.
     const bool optionOnly = p.kind == "LD" && OptionOnlyLoad(statement);
@@ -89,6 +89,12 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         p.flagA = p.flagB = "N";
         p.log.push_back("-- Load Database with listing options only, no session is killed");
     }
+    const std::string db = QuoteIdentifier(job.serverType, target, std::atoi(job.version.c_str()));
+    // ASE before 15.0 delimits a name in double quotes, which it reads only so; a file in double
+    // quotes then needs single ones.
+    const bool quotedIdentifier =
+        db != target && QuotesInDoubleQuotes(job.serverType, std::atoi(job.version.c_str()));
+    if (quotedIdentifier) lines = SingleQuotedFiles(lines);
     std::vector<std::string> framed;
     if (job.serverType == "SYB" || job.serverType == "SQL") {
         framed = {"use master", "go"};
@@ -109,7 +115,6 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
             parameterFile = framed;
         }
     }
-    const std::string db = QuoteIdentifier(job.serverType, target, std::atoi(job.version.c_str()));
     // As the window's Run: only a database load is brought online and keeps its users (a dump's
     // definition may carry the boxes checked).
     const bool online = p.kind == "LD" && p.flagA == "Y", keepUsers = p.kind == "LD" && p.flagB == "Y";
@@ -147,9 +152,7 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
     } else {
         p.script = parameterFile;
     }
-    // ASE before 15.0 delimits a name in double quotes, which it reads only so.
-    if (db != target && QuotesInDoubleQuotes(job.serverType, std::atoi(job.version.c_str())))
-        p.script.insert(p.script.begin(), {"set quoted_identifier on", "go"});
+    if (quotedIdentifier) p.script.insert(p.script.begin(), {"set quoted_identifier on", "go"});
     p.definition = framed;
     p.wholeUserImport = oracle && p.devType == "A" && p.kind == "I";
     // The user is written bare into the drop and create script.

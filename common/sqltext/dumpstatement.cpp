@@ -14,9 +14,11 @@ enum class Tk { Word, Name, Literal, Punct };
 struct Token {
     Tk kind;
     std::string text;  // a word as written, a name or literal without its delimiters, a punctuation mark
-    size_t line = 0, close = 0;     // a literal's closing quote: its line and column
-    size_t openLine = 0, open = 0;  // and its opening quote
+    size_t line = 0, close = 0;     // a delimited token's closing quote: its line and column
+    size_t openLine = 0, open = 0;  // where the token starts (a delimited one's opening quote)
     bool closed = true;
+    char quote = '\0';            // the opening delimiter of a name or literal
+    size_t endLine = 0, end = 0;  // where the token ends: the line, and the column after it
 };
 
 bool WordChar(char c) {
@@ -32,7 +34,7 @@ std::vector<Token> Tokens(const std::vector<std::string>& lines) {
     // A delimited token from the opening `quote` at (i, j): the text to its closing quote, the quote
     // doubled inside it standing for itself; it may run over lines.
     const auto delimited = [&](Tk kind, char closeQuote) {
-        Token t{kind, "", i, 0, i, j, false};
+        Token t{kind, "", i, 0, i, j, false, lines[i][j]};
         ++j;
         while (i < lines.size()) {
             const std::string& l = lines[i];
@@ -56,6 +58,8 @@ std::vector<Token> Tokens(const std::vector<std::string>& lines) {
             }
             t.text += l[j++];
         }
+        t.endLine = t.closed ? t.line : lines.size() - 1;
+        t.end = t.closed ? t.close + 1 : lines.back().size();
         out.push_back(std::move(t));
     };
     while (i < lines.size()) {
@@ -99,12 +103,20 @@ std::vector<Token> Tokens(const std::vector<std::string>& lines) {
                 delimited(Tk::Literal, '\'');
                 continue;
             }
-            out.push_back({Tk::Word, l.substr(j, e - j)});
+            Token w{Tk::Word, l.substr(j, e - j)};
+            w.line = w.openLine = w.endLine = i;
+            w.open = j;
+            w.end = e;
+            out.push_back(std::move(w));
             j = e;
         } else if (std::isspace(static_cast<unsigned char>(c))) {
             ++j;
         } else {
-            out.push_back({Tk::Punct, std::string(1, c)});
+            Token p{Tk::Punct, std::string(1, c)};
+            p.line = p.openLine = p.endLine = i;
+            p.open = j;
+            p.end = j + 1;
+            out.push_back(std::move(p));
             ++j;
         }
     }
@@ -115,15 +127,23 @@ bool IsWord(const std::vector<Token>& t, size_t k, const char* word) {
     return k < t.size() && t[k].kind == Tk::Word && UpperCase(t[k].text) == word;
 }
 
-// Whether the literal at `k` names a dump file: after TO, FROM, STRIPE ON or DISK =, and not the
-// target of a MOVE (which names a file of the database).
-bool FileLiteral(const std::vector<Token>& t, size_t k) {
-    if (k == 0) return false;
+bool IsPunct(const std::vector<Token>& t, size_t k, char c) {
+    return k < t.size() && t[k].kind == Tk::Punct && t[k].text.size() == 1 && t[k].text[0] == c;
+}
+
+// Whether the token at `k` names a dump file: a literal after TO, FROM, STRIPE ON, DISK = or URL =,
+// and not the target of a MOVE (which names a file of the database). ASE reads a double-quoted text
+// there as a string too (unless the session turned quoted_identifier on, which the definition's own
+// statement does not).
+bool FileToken(const std::vector<Token>& t, size_t k, bool ase) {
+    const bool text = t[k].kind == Tk::Literal || (ase && t[k].kind == Tk::Name && t[k].quote == '"');
+    if (k == 0 || !text || !t[k].closed) return false;
     if (IsWord(t, k - 1, "TO"))
-        return !(k >= 3 && t[k - 2].kind == Tk::Literal && IsWord(t, k - 3, "MOVE"));
+        return !(k >= 3 && (t[k - 2].kind == Tk::Literal || t[k - 2].kind == Tk::Name) &&
+                 IsWord(t, k - 3, "MOVE"));
     if (IsWord(t, k - 1, "FROM")) return true;
     if (IsWord(t, k - 1, "ON")) return k >= 2 && IsWord(t, k - 2, "STRIPE");
-    return k >= 2 && t[k - 1].kind == Tk::Punct && t[k - 1].text == "=" && IsWord(t, k - 2, "DISK");
+    return k >= 2 && IsPunct(t, k - 1, '=') && (IsWord(t, k - 2, "DISK") || IsWord(t, k - 2, "URL"));
 }
 
 struct Edit {
@@ -133,18 +153,24 @@ struct Edit {
 
 void ApplyEdits(std::vector<std::string>& lines, std::vector<Edit> edits) {
     // From the right, so an edit never moves the place of one still to come.
-    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) {
         return a.line != b.line ? a.line > b.line : a.at > b.at;
     });
     for (const Edit& e : edits) lines[e.line].replace(e.at, e.erase, e.text);
 }
 
-// The suffix of the file that runs from `begin` to `end` on `line`: over its "$", else at its end.
-Edit FileEdit(const std::string& line, size_t lineIndex, size_t begin, size_t end, const std::string& s) {
-    const size_t dollar = line.find('$', begin);
-    if (dollar != std::string::npos && dollar < end)
-        return {lineIndex, dollar, std::min(s.size() + 1, end - dollar), s};
-    return {lineIndex, end, 0, "." + s};
+// The suffix of the file that runs from `begin` to `end` on `line`: in place of its placeholder,
+// "$" and the definition's tokens ("$YYMMDD"), else at its end. Any other "$" is part of the path
+// ("\\backsrv\d$\sql\sales.bak").
+Edit FileEdit(const std::string& line, size_t lineIndex, size_t begin, size_t end,
+              const DateSuffixText& s) {
+    const std::string placeholder = "$" + UpperCase(Trim(s.tokens));
+    if (placeholder.size() > 1 && end - begin >= placeholder.size()) {
+        const std::string upper = UpperCase(line.substr(begin, end - begin));
+        if (const size_t at = upper.find(placeholder); at != std::string::npos)
+            return {lineIndex, begin + at, placeholder.size(), s.value};
+    }
+    return {lineIndex, end, 0, "." + s.value};
 }
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -251,14 +277,22 @@ std::string Before(const std::string& text, const std::string& marks, bool* foun
 
 }  // namespace
 
-std::vector<std::string> PlaceFileSuffix(const std::vector<std::string>& lines, const std::string& suffix,
-                                         const std::string& kind) {
+// The keys of an Oracle parameter file that name a dump or a log file: the files a run writes anew
+// (an import reads the dump of the export dated alike). A data file, an index or SQL file, a
+// parameter file keeps its name.
+bool DatedKey(const std::string& key) {
+    return key == "FILE" || key == "DUMPFILE" || key == "LOG" || key == "LOGFILE";
+}
+
+std::vector<std::string> PlaceFileSuffix(const std::vector<std::string>& lines,
+                                         const DateSuffixText& suffix, const std::string& kind) {
     std::vector<std::string> out = lines;
-    if (suffix.empty()) return out;
+    if (suffix.value.empty()) return out;
     std::vector<Edit> edits;
-    if (UpperCase(kind.substr(0, 3)) == "ORA") {
+    const std::string family = UpperCase(kind.substr(0, 3));
+    if (family == "ORA") {
         for (const Parameter& p : Parameters(lines)) {
-            if (p.key.size() < 4 || p.key.compare(p.key.size() - 4, 4, "FILE") != 0) continue;
+            if (!DatedKey(p.key)) continue;
             const std::string& l = lines[p.line];
             for (const auto& [b, e] : Items(l, p.begin, p.end)) {
                 const bool quoted = e - b >= 2 && (l[b] == '\'' || l[b] == '"') && l[e - 1] == l[b];
@@ -269,11 +303,24 @@ std::vector<std::string> PlaceFileSuffix(const std::vector<std::string>& lines, 
     } else {
         const std::vector<Token> t = Tokens(lines);
         for (size_t k = 0; k < t.size(); ++k) {
-            if (t[k].kind != Tk::Literal || !t[k].closed || !FileLiteral(t, k)) continue;
+            if (!FileToken(t, k, family == "SYB")) continue;
             // The file's last line: from its opening quote when it opens there, else from its start.
             const size_t begin = t[k].openLine == t[k].line ? t[k].open + 1 : 0;
             edits.push_back(FileEdit(lines[t[k].line], t[k].line, begin, t[k].close, suffix));
         }
+    }
+    ApplyEdits(out, edits);
+    return out;
+}
+
+std::vector<std::string> SingleQuotedFiles(const std::vector<std::string>& lines) {
+    std::vector<std::string> out = lines;
+    std::vector<Edit> edits;
+    const std::vector<Token> t = Tokens(lines);
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (t[k].kind != Tk::Name || !FileToken(t, k, true) || t[k].openLine != t[k].line) continue;
+        const std::string literal = "'" + StringReplace(t[k].text, "'", "''", ReplaceAll) + "'";
+        edits.push_back({t[k].line, t[k].open, t[k].close + 1 - t[k].open, literal});
     }
     ApplyEdits(out, edits);
     return out;
@@ -313,8 +360,7 @@ bool SameDatabase(const std::string& kind, const std::string& a, const std::stri
     return a == b;
 }
 
-Status OracleParameterUser(const std::vector<std::string>& lines, bool import, std::string& user) {
-    user.clear();
+std::vector<std::string> OracleParameterUsers(const std::vector<std::string>& lines, bool import) {
     std::vector<std::pair<std::string, std::string>> values;  // key, item
     for (const Parameter& p : Parameters(lines)) {
         const std::string& l = lines[p.line];
@@ -349,14 +395,18 @@ Status OracleParameterUser(const std::vector<std::string>& lines, bool import, s
     else
         choices = {named("OWNER", whole), named("SCHEMAS", whole), named("TABLES", owner),
                    named("USERID", login)};
-    for (const std::vector<std::string>& users : choices) {
-        if (users.empty()) continue;
-        if (users.size() > 1)
-            return Status::Error("The parameter file names several users (" + users[0] + ", " + users[1] +
-                                 "): one run acts on one user.");
-        user = users[0];
-        return Status::Ok();
-    }
+    for (std::vector<std::string>& users : choices)
+        if (!users.empty()) return users;
+    return {};
+}
+
+Status OracleParameterUser(const std::vector<std::string>& lines, bool import, std::string& user) {
+    user.clear();
+    const std::vector<std::string> users = OracleParameterUsers(lines, import);
+    if (users.size() > 1)
+        return Status::Error("The parameter file names several users (" + users[0] + ", " + users[1] +
+                             "): one run acts on one user.");
+    if (!users.empty()) user = users[0];
     return Status::Ok();
 }
 
@@ -371,24 +421,31 @@ Status RunDatabase(const std::vector<std::string>& lines, const std::string& kin
 
 Status RunOracleUser(const std::vector<std::string>& lines, bool import, const std::string& box,
                      std::string& user) {
-    if (Status named = OracleParameterUser(lines, import, user); !named) return named;
-    // An export ends no session and drops nothing: the box only labels its history.
-    if (!import || user.empty()) {
-        if (import)
-            return Status::Error("The parameter file names no user to import into: the run is refused.");
-        if (user.empty()) user = box;
+    user.clear();
+    // An export ends no session and drops nothing, so it may read several users: the box, else the
+    // first of them, only labels its history.
+    if (!import) {
+        const std::vector<std::string> users = OracleParameterUsers(lines, false);
+        const auto boxed = std::find(users.begin(), users.end(), DictionaryName(box));
+        user = users.empty() ? box : boxed != users.end() ? *boxed : users.front();
         return Status::Ok();
     }
+    if (Status named = OracleParameterUser(lines, true, user); !named) return named;
+    if (user.empty())
+        return Status::Error("The parameter file names no user to import into: the run is refused.");
     if (box.empty() || box == user) return Status::Ok();
     return Status::Error("The parameter file acts on user " + user + ", but the definition's user is " +
                          box + ": correct one of them, the run is refused.");
 }
 
-std::vector<std::string> WithOptions(const std::vector<std::string>& lines) {
+namespace {
+
+// The options of the WITH clauses among the tokens from `first` to `last`: the first word of each
+// item, in lower case.
+std::vector<std::string> OptionsIn(const std::vector<Token>& t, size_t first, size_t last) {
     std::vector<std::string> options;
-    const std::vector<Token> t = Tokens(lines);
     bool inWith = false, expect = false;
-    for (size_t k = 0; k < t.size(); ++k) {
+    for (size_t k = first; k <= last && k < t.size(); ++k) {
         if (IsWord(t, k, "WITH")) {
             inWith = expect = true;
             continue;
@@ -399,7 +456,7 @@ std::vector<std::string> WithOptions(const std::vector<std::string>& lines) {
             continue;
         }
         if (!inWith) continue;
-        if (t[k].kind == Tk::Punct && t[k].text == ",") {
+        if (IsPunct(t, k, ',')) {
             expect = true;
         } else if (expect) {
             if (t[k].kind == Tk::Word) options.push_back(LowerCase(t[k].text));
@@ -407,6 +464,57 @@ std::vector<std::string> WithOptions(const std::vector<std::string>& lines) {
         }
     }
     return options;
+}
+
+// A word that begins a statement of its own: what follows a dump or load statement in a definition
+// ends it. A value after "=" ("notify = client") is none.
+bool StartsStatement(const std::vector<Token>& t, size_t k) {
+    if (IsPunct(t, k, ';')) return true;
+    if (t[k].kind != Tk::Word || (k > 0 && IsPunct(t, k - 1, '='))) return false;
+    static const char* const starters[] = {
+        "DUMP",     "LOAD",       "BACKUP",  "RESTORE",  "GO",      "USE",    "SELECT",
+        "INSERT",   "UPDATE",     "DELETE",  "EXEC",     "EXECUTE", "SET",    "IF",
+        "BEGIN",    "END",        "DECLARE", "PRINT",    "CREATE",  "DROP",   "ALTER",
+        "ONLINE",   "CHECKPOINT", "WAITFOR", "TRUNCATE", "GRANT",   "REVOKE", "COMMIT",
+        "ROLLBACK", "RAISERROR",  "RETURN",  "WHILE",    "KILL",    "DBCC",   "RECONFIGURE"};
+    const std::string word = UpperCase(t[k].text);
+    for (const char* s : starters)
+        if (word == s) return true;
+    return word.rfind("SP_", 0) == 0;
+}
+
+// The dump or load statements of a definition (`verb` "DUMP" or "LOAD", then DATABASE, TRAN or
+// TRANSACTION) that name a device (TO or FROM): their first and last token.
+std::vector<std::pair<size_t, size_t>> DeviceStatements(const std::vector<Token>& t, const char* verb) {
+    std::vector<std::pair<size_t, size_t>> out;
+    const char* device = std::string(verb) == "DUMP" ? "TO" : "FROM";
+    for (size_t k = 0; k + 1 < t.size(); ++k) {
+        if (!IsWord(t, k, verb) ||
+            !(IsWord(t, k + 1, "DATABASE") || IsWord(t, k + 1, "TRAN") || IsWord(t, k + 1, "TRANSACTION")))
+            continue;
+        size_t end = k + 2;
+        bool named = false;
+        for (; end < t.size() && !StartsStatement(t, end); ++end)
+            if (IsWord(t, end, device)) named = true;
+        if (named) out.push_back({k, end - 1});
+        k = end - 1;
+    }
+    return out;
+}
+
+// `option` in the WITH clause of the statement from `first` to `last`: after its last item, or in
+// a clause of its own after the statement.
+Edit WithOptionEdit(const std::vector<Token>& t, size_t first, size_t last, const std::string& option) {
+    bool with = false;
+    for (size_t k = first; k <= last; ++k) with = with || IsWord(t, k, "WITH");
+    return {t[last].endLine, t[last].end, 0, (with ? ", " : " with ") + option};
+}
+
+}  // namespace
+
+std::vector<std::string> WithOptions(const std::vector<std::string>& lines) {
+    const std::vector<Token> t = Tokens(lines);
+    return OptionsIn(t, 0, t.size());
 }
 
 bool OptionOnlyLoad(const std::vector<std::string>& lines) {
@@ -419,11 +527,36 @@ Status WithCompressionLevel(const std::vector<std::string>& lines, const std::st
                             const std::string& cmplevel, std::vector<std::string>& out) {
     out = lines;
     if (cmptype != "L") return Status::Ok();
-    const std::vector<std::string> options = WithOptions(lines);
-    if (std::find(options.begin(), options.end(), "compression") != options.end()) return Status::Ok();
     const std::string level = Trim(cmplevel);
     if (level.empty() || level.size() > 3 || level.find_first_not_of("0123456789") != std::string::npos)
         return Status::Error("The compression level \"" + cmplevel + "\" is not a number.");
-    out.push_back((options.empty() ? "with compression = " : ", compression = ") + level);
+    const std::vector<Token> t = Tokens(lines);
+    std::vector<Edit> edits;
+    for (const auto& [first, last] : DeviceStatements(t, "DUMP")) {
+        const std::vector<std::string> options = OptionsIn(t, first, last);
+        if (std::find(options.begin(), options.end(), "compression") == options.end())
+            edits.push_back(WithOptionEdit(t, first, last, "compression = " + level));
+    }
+    ApplyEdits(out, edits);
+    return Status::Ok();
+}
+
+Status HeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    const std::vector<Token> t = Tokens(lines);
+    for (const auto& [first, last] : DeviceStatements(t, "LOAD")) {
+        // The statement's own lines, cut at its first and last token.
+        std::vector<std::string> statement(lines.begin() + static_cast<long>(t[first].openLine),
+                                           lines.begin() + static_cast<long>(t[last].endLine) + 1);
+        Edit option = WithOptionEdit(t, first, last, "headeronly");
+        option.line -= t[first].openLine;
+        ApplyEdits(statement, {option});
+        std::string& lastLine = statement[option.line];
+        lastLine.erase(std::min(option.at + option.text.size(), lastLine.size()));
+        statement.front().erase(0, t[first].open);
+        out.insert(out.end(), statement.begin(), statement.end());
+    }
+    if (out.empty())
+        return Status::Error("The statement holds no load from a file or device to read the header of.");
     return Status::Ok();
 }

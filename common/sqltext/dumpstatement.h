@@ -13,14 +13,24 @@
 
 #include "platform/text/status.h"
 
+// A definition's date suffix: its tokens as saved ("YYMMDD") and their value for this run ("261216").
+struct DateSuffixText {
+    std::string tokens;
+    std::string value;
+};
+
 // The suffix put into every file a statement names. ASE and SQL Server ("SYB", "SQL"): each literal
-// that follows TO, FROM, STRIPE ON or DISK = (N'...' too), wherever it stands, but not the target file
-// of a MOVE; Oracle ("ORA"): the value of every parameter whose key ends in FILE (FILE=, DUMPFILE=),
-// each file of a list, a quoted one inside its quotes. A "$" in such a file takes the suffix in its
-// place and over as many characters, never past the file's end; any other file gets "." + suffix at
-// its end. An empty suffix changes nothing.
-std::vector<std::string> PlaceFileSuffix(const std::vector<std::string>& lines, const std::string& suffix,
-                                         const std::string& kind);
+// that follows TO, FROM, STRIPE ON, DISK = or URL = (N'...' too), wherever it stands, but not the
+// target file of a MOVE; on ASE a double-quoted text there too, which it reads as a string. Oracle
+// ("ORA"): the value of every dump and log file key (FILE=, DUMPFILE=, LOG=, LOGFILE=), each file of
+// a list, a quoted one inside its quotes; a data, index or SQL file keeps its name. The placeholder
+// "$" + tokens ("$YYMMDD", any case) in a file takes the value in its place; a file without it gets
+// "." + value at its end; any other "$" is part of the path. An empty value changes nothing.
+std::vector<std::string> PlaceFileSuffix(const std::vector<std::string>& lines,
+                                         const DateSuffixText& suffix, const std::string& kind);
+// An ASE statement's double-quoted files as single-quoted literals: a session that turned
+// quoted_identifier on would read them as names.
+std::vector<std::string> SingleQuotedFiles(const std::vector<std::string>& lines);
 
 // The database a dump, load, backup or restore acts on: the name after DUMP, LOAD, BACKUP or RESTORE
 // and DATABASE, TRAN, TRANSACTION or LOG, its delimiters taken off. Refused when no statement names
@@ -31,11 +41,12 @@ Status DumpStatementDatabase(const std::vector<std::string>& lines, const std::s
 // (its default collation), ASE as written.
 bool SameDatabase(const std::string& kind, const std::string& a, const std::string& b);
 
-// The user an Oracle export or import parameter file acts on, as the dictionary spells it (a bare
-// name in upper case, a quoted one as written): an import's TOUSER=, else the target of
-// REMAP_SCHEMA=, else FROMUSER= or SCHEMAS=, else the owner in TABLES=; an export's OWNER= or
-// SCHEMAS=, else the owner in TABLES=, else the user of USERID=. Empty when the file names none;
-// refused when it names several.
+// The users an Oracle export or import parameter file acts on, as the dictionary spells them (a bare
+// name in upper case, a quoted one as written), each once: an import's TOUSER=, else the targets of
+// REMAP_SCHEMA=, else FROMUSER= or SCHEMAS=, else the owners in TABLES=; an export's OWNER= or
+// SCHEMAS=, else the owners in TABLES=, else the user of USERID=. Empty when the file names none.
+std::vector<std::string> OracleParameterUsers(const std::vector<std::string>& lines, bool import);
+// The one user of OracleParameterUsers: empty when the file names none, refused when it names several.
 Status OracleParameterUser(const std::vector<std::string>& lines, bool import, std::string& user);
 
 // The database a run acts on: the statement's (DumpStatementDatabase). Refused when the definition's
@@ -43,9 +54,10 @@ Status OracleParameterUser(const std::vector<std::string>& lines, bool import, s
 // a database it does not load. An empty box takes the statement's.
 Status RunDatabase(const std::vector<std::string>& lines, const std::string& kind, const std::string& box,
                    std::string& database);
-// The Oracle user a run acts on: the parameter file's (OracleParameterUser), for an export that names
-// none the box's. An import is refused when `box` names another user or the file names none: its
-// sessions are ended and its user may be dropped and re-created.
+// The Oracle user a run acts on. An import: the parameter file's one user (OracleParameterUser),
+// refused when `box` names another, the file names none or several: its sessions are ended and its
+// user may be dropped and re-created. An export, which ends and drops nothing, may name several: the
+// box's when the file names none or names it, else the file's first.
 Status RunOracleUser(const std::vector<std::string>& lines, bool import, const std::string& box,
                      std::string& user);
 
@@ -56,9 +68,14 @@ std::vector<std::string> WithOptions(const std::vector<std::string>& lines);
 // so no session is ended and nothing is kept or brought online around it.
 bool OptionOnlyLoad(const std::vector<std::string>& lines);
 
-// The statement of a definition saved with a compression level (cmptype "L"): its lines with
-// "compression = <level>" in the WITH clause, a clause of its own when there is none; as it is when
-// the clause names compression already or the type is not "L". A level that is not a number of one
-// to three digits is refused.
+// The statement of a definition saved with a compression level (cmptype "L"): "compression = <level>"
+// in the WITH clause of each dump to a file or device, a clause of its own where it has none; a dump
+// whose clause names compression already, or a type other than "L", as it is. A level that is not a
+// number of one to three digits is refused.
 Status WithCompressionLevel(const std::vector<std::string>& lines, const std::string& cmptype,
                             const std::string& cmplevel, std::vector<std::string>& out);
+
+// The header check of an ASE load: each load from a file or device of the statement alone, with
+// headeronly in its own WITH clause (a second clause is refused by the server), nothing else of it.
+// Refused when the statement holds no such load.
+Status HeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out);

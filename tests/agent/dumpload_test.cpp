@@ -65,7 +65,14 @@ TEST(AgentDumpLoad, DatedFilesInEveryLineForm) {
          "DD",
          {"Dump Database pubs TO dumpdev1", "with compression = 100"},
          {"Dump Database pubs TO dumpdev1", "with compression = 100"}},
-        {"HHMI", "DD", {"dump database pubs to '/d/p.$X'"}, {"dump database pubs to '/d/p.0705'"}},
+        {"HHMI", "DD", {"dump database pubs to '/d/p.$hhmi'"}, {"dump database pubs to '/d/p.0705'"}},
+        // Only "$" and the tokens are the date's place; a "$" of anything else is path.
+        {"HHMI", "DD", {"dump database pubs to '/d/p.$X'"}, {"dump database pubs to '/d/p.$X.0705'"}},
+        // ASE reads a file in double quotes as a string.
+        {"YYMMDD",
+         "DD",
+         {"dump database pubs to \"/dumps/pubs.dmp\"", "stripe on \"/dumps/pubs2.dmp\""},
+         {"dump database pubs to \"/dumps/pubs.dmp.120524\"", "stripe on \"/dumps/pubs2.dmp.120524\""}},
         {"XXMM",
          "LD",
          {"load database pubs from '/d/p' stripe on '/d/q'"},
@@ -173,6 +180,18 @@ TEST(AgentDumpLoad, OracleImports) {
     EXPECT_EQ(one.kind, "I");
     EXPECT_TRUE(one.sessionList.empty());
     EXPECT_FALSE(one.wholeUserImport);
+    // An export of several schemas runs, labelled by the definition's user; an import of several
+    // users is refused.
+    DumpLoadDefinition both = Def({"FILE=/exp/x.dmp", "OWNER=(scott,hr)"}, "", "", "", "YYMMDD");
+    both.orauser = "HR";
+    const DumpLoadPlan exported = PlanDumpLoad(Job("ORA", "E"), both, kNow, kAlpha);
+    EXPECT_EQ(exported.failure, "");
+    EXPECT_EQ(exported.script,
+              (Lines{"FILE=/exp/x.dmp.120524", "OWNER=(scott,hr)", "LOG=/var/log/imp7.log"}));
+    EXPECT_EQ(exported.importUser, "HR");
+    both.lines = {"FILE=/exp/x.dmp", "FROMUSER=(scott,hr)", "TOUSER=(scott,hr)"};
+    EXPECT_EQ(PlanDumpLoad(Job("ORA", "I"), both, kNow, kAlpha).failure,
+              "The parameter file names several users (SCOTT, HR): one run acts on one user.");
     d.devtype = "A";
     const DumpLoadPlan all = PlanDumpLoad(Job("ORA", "I"), d, kNow, kAlpha);
     EXPECT_EQ(all.kind, "IA");
@@ -390,8 +409,13 @@ TEST(AgentDumpLoad, CompressionLevelOfTheDefinition) {
     d.cmptype = "L";
     d.cmplevel = "7";
     const DumpLoadPlan p = PlanDumpLoad(Job("SYB", "DD"), d, kNow, kAlpha);
-    EXPECT_EQ(p.script, (Lines{"use master", "go", "Dump Database pubs", "TO '/d/p.dmp.12'",
-                               "with compression = 7", "go"}));
+    EXPECT_EQ(p.script, (Lines{"use master", "go", "Dump Database pubs",
+                               "TO '/d/p.dmp.12' with compression = 7", "go"}));
+    // In the dump's own clause, not after a later line.
+    d.lines = {"dump tran pubs with truncate_only", "dump database pubs to '/d/p.dmp'"};
+    EXPECT_EQ(PlanDumpLoad(Job("SYB", "DD"), d, kNow, kAlpha).script,
+              (Lines{"use master", "go", "dump tran pubs with truncate_only",
+                     "dump database pubs to '/d/p.dmp.12' with compression = 7", "go"}));
     d.cmplevel = "7 with init";
     EXPECT_EQ(PlanDumpLoad(Job("SYB", "DD"), d, kNow, kAlpha).failure,
               "The compression level \"7 with init\" is not a number.");

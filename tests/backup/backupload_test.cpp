@@ -410,7 +410,8 @@ TEST_F(BackupWindowTest, OptionsAreTheWithClauseOnly) {
     bool header = false, kill = false;
     for (const auto& rec : clients.Log())
         if (const auto script = rec.File("BackupLoad19.sql")) {
-            header |= std::find(script->begin(), script->end(), "with headeronly") != script->end();
+            header |= std::find(script->begin(), script->end(), "From '" + dump + "' with headeronly") !=
+                      script->end();
             kill |= std::find(script->begin(), script->end(), "  kill 17") != script->end();
         }
     EXPECT_TRUE(header);
@@ -420,6 +421,34 @@ TEST_F(BackupWindowTest, OptionsAreTheWithClauseOnly) {
                      {"Load Database technology", "From '" + dump + "' WITH listonly"});
     EXPECT_FALSE(w.CBoxOnlineS->isVisibleTo(&w));
     EXPECT_FALSE(w.CBoxAGUS->isVisibleTo(&w));
+}
+
+// A load with a WITH clause of its own: the header check puts headeronly into that clause (ASE refuses
+// a second one) and sends the load alone; the load runs as saved.
+TEST_F(BackupWindowTest, HeaderCheckOfALoadWithItsOwnClause) {
+    StandinFixture clients(Section("match Load Database\n| loaded\n"));
+    TFBackupLoad w("BackupLoad1");
+    const std::string dump = dir_ / "sales.dmp";
+    SaveTypedAndPick(w, dialogs_, "LD", "secured", "sales",
+                     {"Load Database sales", "From '" + dump + "'", "with passwd = 'Dump9pw'"});
+    w.CBoxOnlineS->setChecked(false);
+    w.CBoxAGUS->setChecked(false);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    bool header = false, load = false;
+    for (const auto& rec : clients.Log())
+        if (const auto script = rec.File("BackupLoad19.sql")) {
+            const auto has = [&](const std::string& l) {
+                return std::find(script->begin(), script->end(), l) != script->end();
+            };
+            EXPECT_FALSE(has("with headeronly"));
+            header |= has("with passwd = 'Dump9pw', headeronly");
+            load |= has("with passwd = 'Dump9pw'");
+        }
+    EXPECT_TRUE(header);
+    EXPECT_TRUE(load);
 }
 
 // A 16 KB-page server: sizes are its pages, so a dump of 20000 pages does not fit 100 MB.
@@ -762,7 +791,9 @@ TEST_F(BackupWindowTest, ASessionGoneBeforeItsKillIsNoFailure) {
         for (const auto& rec : clients.Log())
             if (const auto s = rec.File("BackupLoad19.sql"))
                 loaded = loaded || (std::find(s->begin(), s->end(), "Load Database sales") != s->end() &&
-                                    std::find(s->begin(), s->end(), "with headeronly") == s->end());
+                                    std::none_of(s->begin(), s->end(), [](const std::string& l) {
+                                        return l.find("headeronly") != std::string::npos;
+                                    }));
         EXPECT_EQ(loaded, c.status == "Process Complete");
         if (c.status == "Process Failed")
             EXPECT_NE(dialogs_.Messages().back().find("User does not have permission"), std::string::npos)
@@ -1148,6 +1179,23 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     EXPECT_TRUE(FileExists(serverDir / "BackupLoad19.sql.out"));
     EXPECT_EQ(Read("bnr.log").find("secret"), std::string::npos);
     EXPECT_NE(Read("dlhist.dat").find("E,SYBPROD,\"scottexp\",\"SCOTT\""), std::string::npos);
+
+    // An export of two schemas runs: it ends no session and drops nothing.
+    w.CBNameO->setEditText("twoschemas");
+    w.RESyntax->setPlainText(
+        "USERID=sa/********@SYBPROD\nDUMPFILE=both.dmp\nDIRECTORY=DATA_PUMP_DIR\nSCHEMAS=SCOTT,HR");
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("twoschemas");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_EQ(clients.Log().back().tool, "expdp");
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "SCHEMAS=SCOTT,HR"));
 
     // An import of all tables from SCOTT into HR2: the sessions killed (ORA-00031 is no failure),
     // the user rebuilt, the schema remapped.

@@ -97,10 +97,11 @@ TEST(Suffix, PerStatementShape) {
         {"load database x from  '/a' ", "load database x from  '/a.0412' "},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PlaceFileSuffix({c.line}, "0412", "SYB"), Lines{c.expect}) << c.line;
-    EXPECT_EQ(PlaceFileSuffix({"FILE=/exp/scott.dmp", "USERID=a/b@c", "DUMPFILE='x.dmp'"}, "240131", "ORA"),
+        EXPECT_EQ(PlaceFileSuffix({c.line}, {"HHMI", "0412"}, "SYB"), Lines{c.expect}) << c.line;
+    EXPECT_EQ(PlaceFileSuffix({"FILE=/exp/scott.dmp", "USERID=a/b@c", "DUMPFILE='x.dmp'"},
+                              {"YYMMDD", "240131"}, "ORA"),
               (Lines{"FILE=/exp/scott.dmp.240131", "USERID=a/b@c", "DUMPFILE='x.dmp.240131'"}));
-    EXPECT_EQ(PlaceFileSuffix({" TO '/a'"}, "", "SYB"), Lines{" TO '/a'"});
+    EXPECT_EQ(PlaceFileSuffix({" TO '/a'"}, {"", ""}, "SYB"), Lines{" TO '/a'"});
 }
 
 // Sizes in the server's own pages: a 16 KB-page server is not read as 2 KB pages.

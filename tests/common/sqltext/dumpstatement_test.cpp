@@ -10,6 +10,7 @@ TEST(DumpStatement, SuffixInEveryFileLiteral) {
     struct Case {
         Lines lines, expect;
     };
+    const DateSuffixText hhmi{"HHMI", "0412"};
     const std::vector<Case> cases = {
         {{"Dump Database db1", " TO '/d/db1.dmp'"}, {"Dump Database db1", " TO '/d/db1.dmp.0412'"}},
         // A remote backup server after the file, a WITH clause after it.
@@ -19,9 +20,10 @@ TEST(DumpStatement, SuffixInEveryFileLiteral) {
          {"Dump Tran db1 TO '/d/t.trn.0412' WITH no_truncate"}},
         {{"Backup Log s TO DISK = N'/b/s.bak', DISK='/b/t.bak' WITH init"},
          {"Backup Log s TO DISK = N'/b/s.bak.0412', DISK='/b/t.bak.0412' WITH init"}},
-        // The keyword on one line, the file on the next; a "$" takes the value in its place.
-        {{"load database x from", "  '/a/x.$HHMI' stripe on '/a/y.$H'"},
-         {"load database x from", "  '/a/x.0412' stripe on '/a/y.0412'"}},
+        // The keyword on one line, the file on the next; "$" and the tokens take the value in their
+        // place, in any case; a "$" of anything else is part of the path.
+        {{"load database x from", "  '/a/x.$hhmi' stripe on '/a/y.$H'"},
+         {"load database x from", "  '/a/x.0412' stripe on '/a/y.$H.0412'"}},
         // The target files of a restore keep their names; names and comments are no keywords.
         {{"restore database s", "from disk = '/b/s.bak' with replace,", "move 'data' to '/m/s.mdf',",
           "move 'to' to '/m/s.ldf'"},
@@ -31,10 +33,30 @@ TEST(DumpStatement, SuffixInEveryFileLiteral) {
          {"dump database [to] to '/d/it''s.dmp.0412' -- to 'x'"}},
         {{"Dump Database db1 TO dumpdev1", "with compression = 5"},
          {"Dump Database db1 TO dumpdev1", "with compression = 5"}},
+        // ASE reads a double-quoted text after TO, FROM and STRIPE ON as a string: a file.
+        {{"dump database pubs2 to \"/dumps/pubs2.dmp\"", "stripe on \"/dumps/pubs2b.dmp\""},
+         {"dump database pubs2 to \"/dumps/pubs2.dmp.0412\"", "stripe on \"/dumps/pubs2b.dmp.0412\""}},
+        {{"dump tran \"order\" to \"/d/t_$$$$.trn\""}, {"dump tran \"order\" to \"/d/t_$$$$.trn.0412\""}},
     };
-    for (const Case& c : cases) EXPECT_EQ(PlaceFileSuffix(c.lines, "0412", "SYB"), c.expect) << c.lines[0];
-    EXPECT_EQ(PlaceFileSuffix({" TO '/a'"}, "", "SQL"), Lines{" TO '/a'"});
+    for (const Case& c : cases) EXPECT_EQ(PlaceFileSuffix(c.lines, hhmi, "SYB"), c.expect) << c.lines[0];
+    EXPECT_EQ(PlaceFileSuffix({" TO '/a'"}, {"HHMI", ""}, "SQL"), Lines{" TO '/a'"});
 
+    const DateSuffixText day{"YYMMDD", "261216"};
+    const std::vector<Case> sqlServer = {
+        // A share's "d$" is path; a URL is a file; a tape keeps its name.
+        {{"BACKUP DATABASE sales TO DISK = '\\\\backsrv\\d$\\sql\\sales.bak'"},
+         {"BACKUP DATABASE sales TO DISK = '\\\\backsrv\\d$\\sql\\sales.bak.261216'"}},
+        {{"BACKUP DATABASE sales TO DISK = 'E:\\bak\\sales.$YYMMDD.bak'"},
+         {"BACKUP DATABASE sales TO DISK = 'E:\\bak\\sales.261216.bak'"}},
+        {{"BACKUP DATABASE sales TO URL = 'https://acct.blob.core.windows.net/bak/sales.bak'"},
+         {"BACKUP DATABASE sales TO URL = 'https://acct.blob.core.windows.net/bak/sales.bak.261216'"}},
+        {{"BACKUP LOG sales TO TAPE = '\\\\.\\tape0'"}, {"BACKUP LOG sales TO TAPE = '\\\\.\\tape0'"}},
+        // SQL Server reads a double-quoted text as a name there.
+        {{"BACKUP DATABASE sales TO \"dev1\""}, {"BACKUP DATABASE sales TO \"dev1\""}},
+    };
+    for (const Case& c : sqlServer) EXPECT_EQ(PlaceFileSuffix(c.lines, day, "SQL"), c.expect) << c.lines[0];
+
+    const DateSuffixText ora{"YYMMDD", "240131"};
     const std::vector<Case> oracle = {
         {{"FILE=/exp/scott.dmp", "USERID=a/b@c", "DUMPFILE='x.dmp'"},
          {"FILE=/exp/scott.dmp.240131", "USERID=a/b@c", "DUMPFILE='x.dmp.240131'"}},
@@ -43,9 +65,21 @@ TEST(DumpStatement, SuffixInEveryFileLiteral) {
         {{"file=(/e/1.dmp, /e/2.dmp)", "owner=scott'"},
          {"file=(/e/1.dmp.240131, /e/2.dmp.240131)", "owner=scott'"}},
         {{"#DUMPFILE=x.dmp"}, {"#DUMPFILE=x.dmp"}},
+        // Only dump and log files are the run's own: data, index and SQL files keep their names.
+        {{"DUMPFILE=x.dmp REMAP_DATAFILE='/u01/a.dbf':'/u02/a.dbf'", "SQLFILE=ddl.sql"},
+         {"DUMPFILE=x.dmp.240131 REMAP_DATAFILE='/u01/a.dbf':'/u02/a.dbf'", "SQLFILE=ddl.sql"}},
+        {{"FILE=/e/x.dmp", "INDEXFILE=/e/idx.sql", "LOG=/e/imp$1.log"},
+         {"FILE=/e/x.dmp.240131", "INDEXFILE=/e/idx.sql", "LOG=/e/imp$1.log.240131"}},
     };
-    for (const Case& c : oracle)
-        EXPECT_EQ(PlaceFileSuffix(c.lines, "240131", "ORA"), c.expect) << c.lines[0];
+    for (const Case& c : oracle) EXPECT_EQ(PlaceFileSuffix(c.lines, ora, "ORA"), c.expect) << c.lines[0];
+}
+
+// Where the framing turns quoted_identifier on, a double-quoted file goes in single quotes.
+TEST(DumpStatement, DoubleQuotedFilesAsLiterals) {
+    EXPECT_EQ(SingleQuotedFiles({"dump database \"sales-1\" to \"/d/it's.dmp\" at BS1",
+                                 "stripe on \"/d/b.dmp\" with notify = \"client\""}),
+              (Lines{"dump database \"sales-1\" to '/d/it''s.dmp' at BS1",
+                     "stripe on '/d/b.dmp' with notify = \"client\""}));
 }
 
 TEST(DumpStatement, DatabaseOfTheStatement) {
@@ -118,6 +152,40 @@ TEST(DumpStatement, OracleUserOfTheParameterFile) {
     }
 }
 
+// An export of several schemas runs (it ends and drops nothing); an import acts on one user.
+TEST(DumpStatement, RunUserOfSeveralSchemas) {
+    struct Case {
+        Lines lines;
+        bool import;
+        std::string box, user, refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"USERID=system/********@ORCL", "FILE=/e/x.dmp", "OWNER=(scott,hr)"}, false, "", "SCOTT", ""},
+        {{"USERID=system/********@ORCL", "DUMPFILE=x.dmp", "SCHEMAS=scott,hr"}, false, "hr", "HR", ""},
+        {{"USERID=system/********@ORCL", "DUMPFILE=x.dmp", "SCHEMAS=scott,hr"}, false, "BI", "SCOTT", ""},
+        {{"USERID=system/********@ORCL", "FILE=x.dmp", "FULL=Y"}, false, "SYSTEM", "SYSTEM", ""},
+        {{"USERID=system/********@ORCL", "FILE=x.dmp", "FROMUSER=(scott,hr)", "TOUSER=(scott,hr)"},
+         true,
+         "SCOTT",
+         "",
+         "The parameter file names several users (SCOTT, HR): one run acts on one user."},
+        {{"USERID=system/********@ORCL", "DUMPFILE=x.dmp", "SCHEMAS=scott,hr"},
+         true,
+         "",
+         "",
+         "The parameter file names several users (SCOTT, HR): one run acts on one user."},
+        {{"USERID=system/********@ORCL", "FILE=x.dmp", "TOUSER=hr"}, true, "HR", "HR", ""},
+    };
+    for (const Case& c : cases) {
+        std::string user = "left over";
+        const Status st = RunOracleUser(c.lines, c.import, c.box, user);
+        EXPECT_EQ(st.ok() ? "" : st.message(), c.refusal) << c.lines.back();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(user, c.user) << c.lines.back();
+        }
+    }
+}
+
 // Options are the words of the WITH clause: a name or file holding "nolog" is none.
 TEST(DumpStatement, OptionOnlyLoadsByTheirWithClause) {
     struct Case {
@@ -149,12 +217,26 @@ TEST(DumpStatement, CompressionLevelInTheWithClause) {
         {{"Dump Database s", "TO '/d/s.dmp'"},
          "L",
          "7",
-         {"Dump Database s", "TO '/d/s.dmp'", "with compression = 7"},
+         {"Dump Database s", "TO '/d/s.dmp' with compression = 7"},
          false},
         {{"Dump Tran s TO '/d/t' WITH no_truncate"},
          "L",
          "7",
-         {"Dump Tran s TO '/d/t' WITH no_truncate", ", compression = 7"},
+         {"Dump Tran s TO '/d/t' WITH no_truncate, compression = 7"},
+         false},
+        // Each dump to a file gets it in its own clause; a log truncation writes no file.
+        {{"dump tran sales with truncate_only", "dump database sales to '/d/s.dmp' -- nightly", "go"},
+         "L",
+         "5",
+         {"dump tran sales with truncate_only",
+          "dump database sales to '/d/s.dmp' with compression = 5 -- nightly", "go"},
+         false},
+        {{"dump database sales to '/d/s.dmp'", "  stripe on '/d/t.dmp'", "  with passwd = 'Dump9pw',",
+          "  notify = client", "exec sp_helpdb sales"},
+         "L",
+         "5",
+         {"dump database sales to '/d/s.dmp'", "  stripe on '/d/t.dmp'", "  with passwd = 'Dump9pw',",
+          "  notify = client, compression = 5", "exec sp_helpdb sales"},
          false},
         {{"Dump Database s TO '/d/s.dmp'", "with compression = 7"},
          "L",
@@ -176,5 +258,36 @@ TEST(DumpStatement, CompressionLevelInTheWithClause) {
         if (!c.refused) {
             EXPECT_EQ(out, c.expect) << c.lines[0];
         }
+    }
+}
+
+// The header check reads the load alone, headeronly in the load's own WITH clause.
+TEST(DumpStatement, HeaderOnlyInTheLoadsOwnClause) {
+    struct Case {
+        Lines lines, expect;
+        std::string refusal;
+    };
+    const std::vector<Case> cases = {
+        {{"Load Database sales", " From '/d/s.dmp'"},
+         {"Load Database sales", " From '/d/s.dmp' with headeronly"},
+         ""},
+        {{"load database sales from '/d/s.dmp'", "stripe on '/d/t.dmp'",
+          "with passwd = 'Dump9pw' -- nightly"},
+         {"load database sales from '/d/s.dmp'", "stripe on '/d/t.dmp'",
+          "with passwd = 'Dump9pw', headeronly"},
+         ""},
+        // What else the definition runs is no part of the check.
+        {{"dump tran sales with truncate_only", "  load database sales from '/d/s.dmp' go"},
+         {"load database sales from '/d/s.dmp' with headeronly"},
+         ""},
+        {{"dump database sales to '/d/s.dmp'"},
+         {},
+         "The statement holds no load from a file or device to read the header of."},
+    };
+    for (const Case& c : cases) {
+        Lines out;
+        const Status st = HeaderOnlyStatement(c.lines, out);
+        EXPECT_EQ(st.ok() ? "" : st.message(), c.refusal) << c.lines[0];
+        EXPECT_EQ(out, c.expect) << c.lines[0];
     }
 }
