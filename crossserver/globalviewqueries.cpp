@@ -158,10 +158,8 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
                     "and (di.status & 2048) != 2048 and (di.status &4098) != 4098 and di.status < 8000000 ",
                     "and di.name = " + obj};
         if (ora)
-            return {"select di.index_name index_name ,di.table_name table_name",
-                    "from all_objects o,all_indexes di ",
-                    "where di.table_owner = o.OWNER and di.table_name = o.OBJECT_NAME",
-                    "and di.index_name = " + obj};
+            return {"select di.index_name index_name ,di.table_name table_name", "from all_indexes di ",
+                    "where di.index_name = " + obj};
         return {};
     }
     if (option == "Login") {
@@ -191,20 +189,17 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
         return {};
     }
     if (code == "SQ")
-        return {"select distinct ds.sequence_name ",
-                "from all_sequences ds,all_objects o where ds.sequence_owner = o.OWNER and sequence_name = "
-                "o.OBJECT_NAME",
+        return {"select distinct ds.sequence_name ", "from all_sequences ds where 1=1",
                 "and ds.SEQUENCE_OWNER = " + own, "and ds.sequence_name = " + obj};
     if (code == "SY")
-        return {"SELECT distinct ds.SYNONYM_NAME ", "from all_synonyms ds,all_objects o",
-                "where ds.table_owner = o.OWNER and ds.TABLE_NAME = o.OBJECT_NAME", "and ds.OWNER = " + own,
+        // Every synonym, those over a database link too: no join with their targets.
+        return {"SELECT distinct ds.SYNONYM_NAME ", "from all_synonyms ds", "where ds.OWNER = " + own,
                 "and ds.SYNONYM_NAME = " + obj};
     if (option == "Table") {
         if (ase || mss)
             return {"select 'table'=name from sysobjects where type = 'U' ", "and name =" + obj};
         if (ora)
-            return {"select distinct dt.table_name", "from all_all_tables dt, all_objects o",
-                    "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME", "and dt.OWNER = " + own,
+            return {"select distinct dt.table_name", "from all_all_tables dt", "where dt.OWNER = " + own,
                     "and dt.table_name =" + obj};
         return {};
     }
@@ -298,10 +293,8 @@ GlobalViewList GlobalViewOwnerList(const std::string& kind, int version, const s
                                     : ",sysindexes i where o.id = i.id and o.type = 'U' "});
     } else if (kind == "ORA") {
         if (code == "I")
-            l.query = Append(
-                {"select distinct di.owner from all_objects o",
-                 ",all_indexes di where  di.table_owner = o.OWNER and di.table_name = o.OBJECT_NAME"},
-                kOracleIndexConstraints);
+            l.query =
+                Append({"select distinct di.owner from all_indexes di where 1=1"}, kOracleIndexConstraints);
         else if (code == "MV")
             l.query = {"select distinct owner", "from all_mviews"};
         else if (code == "PA")
@@ -311,18 +304,13 @@ GlobalViewList GlobalViewOwnerList(const std::string& kind, int version, const s
         else if (code == "P")
             l.query = {"select distinct owner", "from all_source", "where type = 'PROCEDURE' "};
         else if (code == "SQ")
-            l.query = {
-                "select distinct ds.SEQUENCE_OWNER",
-                "from all_sequences ds,all_objects o where ds.sequence_owner = o.OWNER and sequence_name = "
-                "o.OBJECT_NAME"};
+            l.query = {"select distinct ds.SEQUENCE_OWNER", "from all_sequences ds"};
         else if (code == "SY")
-            l.query = {"SELECT distinct ds.OWNER", "from all_synonyms ds,all_objects o",
-                       "where ds.table_owner = o.OWNER and ds.TABLE_NAME = o.OBJECT_NAME"};
+            l.query = {"SELECT distinct ds.OWNER", "from all_synonyms ds"};
         else if (code == "TY")
             l.query = {"select distinct owner", "from all_source", "where type = 'TYPE' "};
         else if (code == "U")
-            l.query = {"select distinct dt.owner", "from all_all_tables dt, all_objects o",
-                       "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME"};
+            l.query = {"select distinct dt.owner", "from all_all_tables dt"};
         else if (code == "TR")
             l.query = {"select distinct owner", "from all_triggers"};
         else if (code == "V")
@@ -379,14 +367,14 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
                 "and (di.status & 2048) != 2048 and (di.status &4098) != 4098 and di.status < 8000000 ",
                 "and " + ObjectOwnerSql(kind, version, "o.uid") + "=" + own};
         else if (kind == "ORA")
-            l.query =
-                Append({"select di.index_name,di.owner,di.table_name,di.tablespace_name,di.pct_free,"
-                        "di.buffer_pool,",
-                        "di.logging,di.uniqueness,di.compression,di.partitioned,di.last_analyzed,o.created",
-                        "from all_indexes di,all_objects o where  di.table_owner = o.OWNER and "
-                        "di.table_name = o.OBJECT_NAME",
-                        "and di.owner = " + own},
-                       kOracleIndexConstraints);
+            l.query = Append(
+                {"select di.index_name,di.owner,di.table_name,di.tablespace_name,di.pct_free,"
+                 "di.buffer_pool,",
+                 "di.logging,di.uniqueness,di.compression,di.partitioned,di.last_analyzed,o.created",
+                 "from all_indexes di,all_objects o where  di.owner = o.OWNER and "
+                 "di.index_name = o.OBJECT_NAME",
+                 "and o.object_type = 'INDEX' and o.subobject_name is null", "and di.owner = " + own},
+                kOracleIndexConstraints);
     } else if (IsOneOf(code, {"P", "TR", "U", "V"})) {
         if (ase || mss)
             l.query = {"select name from " + db + "..sysobjects where type = " + QuotedStr(code),
@@ -395,9 +383,8 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
             l.query = {"select distinct name ", "from all_source", "where owner = " + own,
                        "and type = 'PROCEDURE' "};
         else if (code == "U")
-            l.query = {"select distinct dt.table_name", "from all_all_tables dt, all_objects o",
-                       "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME",
-                       "and dt.OWNER = " + own};
+            l.query = {"select distinct dt.table_name", "from all_all_tables dt",
+                       "where dt.OWNER = " + own};
         else if (code == "TR")
             l.query = {"select distinct trigger_name", "from all_triggers", "where owner = " + own};
         else
@@ -408,15 +395,10 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
         l.query = {"select distinct name ", "from all_source", "where owner = " + own,
                    code == "PA" ? "and type = 'PACKAGE' " : "and type = 'PACKAGE BODY' "};
     } else if (code == "SQ") {
-        l.query = {
-            "select distinct ds.sequence_name ",
-            "from all_sequences ds,all_objects o where ds.sequence_owner = o.OWNER and sequence_name = "
-            "o.OBJECT_NAME",
-            "and ds.SEQUENCE_OWNER = " + own};
+        l.query = {"select distinct ds.sequence_name ", "from all_sequences ds",
+                   "where ds.SEQUENCE_OWNER = " + own};
     } else if (code == "SY") {
-        l.query = {"SELECT ds.SYNONYM_NAME ", "from all_synonyms ds,all_objects o",
-                   "where ds.table_owner = o.OWNER and ds.TABLE_NAME = o.OBJECT_NAME",
-                   "and ds.OWNER = " + own};
+        l.query = {"SELECT ds.SYNONYM_NAME ", "from all_synonyms ds", "where ds.OWNER = " + own};
     } else if (code == "TY") {
         l.query = {"select distinct name ", "from all_source", "where owner = " + own,
                    "and type = 'TYPE' "};

@@ -410,9 +410,9 @@ std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std:
                                              const std::string& table) {
     if (IsOracle(server)) {
         const std::string pad(28, ' ');
+        // No join with the table's objects: a partitioned table has one per partition.
         return {"select di.index_name,di.owner",
-                "from all_indexes di,all_objects o where  di.table_owner = o.OWNER and di.table_name = "
-                "o.OBJECT_NAME",
+                "from all_indexes di where 1=1",
                 "and di.owner = " + QuotedStr(owner) + " and di.table_name = " + QuotedStr(table),
                 "and di.index_name not in (select constraint_name from all_constraints c  ",
                 pad + "where di.table_owner = c.owner ",

@@ -10,6 +10,15 @@
 
 namespace {
 
+// A login's state as the lists show it: a flag ("1" is_disabled or denylogin), or a word ("Locked",
+// "UnLocked"; Oracle's "LOCKED(TIMED)", "EXPIRED & LOCKED", "OPEN", "EXPIRED").
+bool LockedState(const std::string& cell) {
+    const std::string s = UpperCase(Trim(cell));
+    if (s == "1") return true;
+    if (s == "0" || s.rfind("UNLOCK", 0) == 0) return false;
+    return s.find("LOCKED") != std::string::npos;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- grid
@@ -175,9 +184,15 @@ void ExplorerCore::LaunchObjectAction(const std::string& requested, int row) {
     if (ctx_.ObjectKind == "default" || ctx_.ObjectKind == "group") {
         ctx_.ParentName = "xxx";
     } else if (ctx_.ObjectKind == "trigger") {
-        ctx_.ParentName = GridCellTrim(3, ctx_.ActionRow);
+        ctx_.ParentName = GridCellTrim(ctx_.Columns.table > 0 ? ctx_.Columns.table : 3, ctx_.ActionRow);
+    } else if (ctx_.Columns.table > 0) {
+        // The row's own table, from the column its list names.
+        ctx_.ParentName = GridCellTrim(ctx_.Columns.table, rowOfBlock);
     } else if (grid_.ColCount() > 4) {
         ctx_.ParentName = GridCellTrim(3, rowOfBlock);
+    } else {
+        // Never the table of the previous action.
+        ctx_.ParentName.clear();
     }
     if (!IsOneOf(requested,
                {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabledisable", "lockunlock"}))
@@ -185,8 +200,10 @@ void ExplorerCore::LaunchObjectAction(const std::string& requested, int row) {
     std::string action = requested;
     // Only Enable/Disable reads the trigger's state; Drop and Rename of a trigger stay what they are.
     if (action == "enabledisable")
-        action =
-            UpperCase(GridCellTrim(5, ctx_.ActionRow)) == "ENABLED" ? "disabletrigger" : "enabletrigger";
+        action = UpperCase(GridCellTrim(ctx_.Columns.state > 0 ? ctx_.Columns.state : 5, ctx_.ActionRow)) ==
+                         "ENABLED"
+                     ? "disabletrigger"
+                     : "enabletrigger";
     for (const std::string& line : RequestBlock(action, ctx_)) Memo1.Add(line);
     if (!IsOneOf(action, {"dropobj", "dropdev", "droplogin", "truncate", "execute", "enabletrigger",
                         "disabletrigger", "lockunlock"}))
@@ -214,10 +231,13 @@ void ExplorerCore::ChangeOwnerClick() { RowActionClick({"changedbowner", 1, 3});
 void ExplorerCore::changepassClick() { RowActionClick({"changepassword", 1, 2}); }
 void ExplorerCore::chgdflttsClick() { RowActionClick({"changedefaulttablespace", 1, 2}); }
 void ExplorerCore::chgtmptsClick() { RowActionClick({"changetemptablespace", 1, 3}); }
-void ExplorerCore::renameobjClick() { RowActionClick({"renameobj", 1, 2}); }
+void ExplorerCore::renameobjClick() {
+    RowActionClick({"renameobj", ctx_.Columns.name, ctx_.Columns.owner});
+}
 
 void ExplorerCore::map1Click() {
-    RowActionClick({menus_.Caption("map1") == "Map Userid" ? "map" : "depends", 1, 2});
+    RowActionClick({menus_.Caption("map1") == "Map Userid" ? "map" : "depends", ctx_.Columns.name,
+                    ctx_.Columns.owner});
 }
 
 void ExplorerCore::TBLOpenClick() {
@@ -233,17 +253,14 @@ void ExplorerCore::MultiRowAction(const std::string& handler) {
     Memo1.Clear();
     for (const std::string& text : rows) {
         const int r = StrToIntDef(text, 0);
-        ctx_.ObjectName = GridCellTrim(1, r);
-        ctx_.ObjectOwner = GridCellTrim(2, r);
+        ctx_.ObjectName = GridCellTrim(ctx_.Columns.name, r);
+        ctx_.ObjectOwner = GridCellTrim(ctx_.Columns.owner, r);
         std::string word = handler;
-        if (handler == "lockunlock" && ctx_.TypePrefix == "SQL") {
-            // SQL Server lists the state as a flag: is_disabled from 2005, denylogin before.
-            const int col = StrToIntDef(ctx_.ServerVersion, 0) >= 20050 ? 4 : 7;
-            ctx_.ObjectOwner = GridCellTrim(col, r) == "1" ? "LOCKED" : "UNLOCKED";
-        } else if (handler == "lockunlock") {
-            const int col = ctx_.TypePrefix == "SYB" ? 5 : ctx_.TypePrefix == "ORA" ? 4 : 2;
-            ctx_.ObjectOwner = GridCellTrim(col, r);
-            if (ctx_.ObjectOwner.find("EXPIRED") != std::string::npos) ctx_.ObjectOwner = "LOCKED";
+        if (handler == "lockunlock") {
+            // The state from the column the logins list names for its version (is_disabled, the
+            // status word, denylogin, account_status); the request carries it as a word.
+            const int col = ctx_.Columns.state;
+            ctx_.ObjectOwner = col > 0 && LockedState(GridCellTrim(col, r)) ? "LOCKED" : "UNLOCKED";
         } else if (handler == "truncate1") {
             ctx_.ActionRow = r;
             const std::string& caption = menus_.Caption("Truncate1");

@@ -14,6 +14,15 @@
 #include "common/odbc/odbc.h"
 #include "platform/text/stringlist.h"
 
+// The grid columns (after "Sr#") of the list shown that hold an object's name, owner, table and state
+// (0: none); every action and the extraction read them here, never by a fixed position.
+struct ListColumns {
+    int name = 1;
+    int owner = 2;
+    int table = 0;
+    int state = 0;
+};
+
 struct ExplorerContext {
     std::string DbmsName;  // "SYBASE", "SQLSERVER", "ORACLE" or "REPSYBASE"
     std::string DsnName;
@@ -50,6 +59,7 @@ struct ExplorerContext {
     std::string ObjectOwner;
     std::string ParentName;
     int ActionRow = 0;
+    ListColumns Columns;  // of the list shown; every list sets its own
     // The system database of the current Replication Server, kept by ConnectRssd.
     std::string RssdServer;
     std::string RssdDatabase;

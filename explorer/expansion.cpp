@@ -51,6 +51,8 @@ unsigned EnvColour(const std::string& envType) {
 
 void ExplorerCore::CallLister(const std::string& name, TreeNode node, const std::string& owner,
                               const std::string& typeWord) {
+    // A list that names no columns of its own keeps none of the previous list's.
+    ctx_.Columns = ListColumns{};
     FindLister(name)(*this, node, owner, typeWord);
     Changed();
 }

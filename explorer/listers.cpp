@@ -353,6 +353,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
     host.SqlBuffer().Clear();
     const std::string who = !owner.empty() ? owner : ctx.OwnerFilter;
     const std::string ownerLine = who.empty() ? "" : "and user_name(o.uid) = '" + SqlLit(who) + "'";
+    const std::string name = WholeNameType(ctx.TypePrefix);
     auto withOwner = [&](Lines lines) {
         if (!ownerLine.empty()) lines.push_back(ownerLine);
         return lines;
@@ -362,6 +363,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
     const std::string t = WorkTable("temp_index");
     const bool ownerStep = owner.empty() && marks.RebuildMark == 0;
     if (ctx.TypePrefix == "SYB") {
+        // The segment whole; the table's id beside it, by which every update finds the table again.
         Lines fill = {
             "select distinct 'tablename'=o.name,",
             "'owner'=user_name(o.uid),o.crdate,",
@@ -369,7 +371,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
                 ? "'lockscheme'=convert(char(20),(sysstat2 & 57344)),'rowscount'=row_count( "
                   "db_id(db_name()),o.id ),"
                 : "'lockscheme'=convert(char(20),(sysstat2 & 57344)),'rowscount'=convert(int,'0'),",
-            "'segment'=convert(char(30),''),'tbltype'=convert(char(8),'Regular') into " + t,
+            "'segment'=convert(" + name + ",''),'tbltype'=convert(char(8),'Regular'),'id'=o.id into " + t,
             "from sysobjects o,sysindexes di",
             "where o.type = 'U' and di.id = o.id "};
         fill = withOwner(fill);
@@ -379,23 +381,19 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
                                  "update " + t + " set lockscheme = 'Datarows' where lockscheme='32768'"});
         if (version <= 125)
             fill.insert(fill.end(),
-                        {"update " + t + " set rowscount = rowcnt(di.doampg)",
-                         "from sysobjects o, sysindexes di where di.id = o.id and o.name = tablename and "
-                         "owner = user_name(o.uid) and di.indid < 2"});
+                        {"update " + t + " set dt.rowscount = rowcnt(di.doampg)",
+                         "from " + t + " dt, sysindexes di where di.id = dt.id and di.indid < 2"});
         if (version >= 120)
             fill.insert(fill.end(),
-                        {"update " + t + " set tbltype='Proxy'",
-                         "from sysobjects o where o.name = tablename and owner = user_name(o.uid) and "
-                         "o.sysstat2&2048 = 2048"});
-        fill.insert(fill.end(),
-                    {"update " + t, "set dt.segment = ds.name",
-                     "from " + t + " dt,sysindexes di,syssegments ds,sysobjects o ",
-                     "where di.id = o.id and di.segment = ds.segment",
-                     "and o.name = dt.tablename and owner = user_name(o.uid) and o.type in ('U') and "
-                     "di.indid < 2 "});
+                        {"update " + t + " set dt.tbltype='Proxy'",
+                         "from " + t + " dt, sysobjects o where o.id = dt.id and o.sysstat2&2048 = 2048"});
+        fill.insert(fill.end(), {"update " + t, "set dt.segment = ds.name",
+                                 "from " + t + " dt,sysindexes di,syssegments ds ",
+                                 "where di.id = dt.id and di.segment = ds.segment and di.indid < 2 "});
         RunListQuery(host, fill, 2, false, true);
         host.SqlBuffer().Clear();
-        host.SqlBuffer().Add("select * from " + t + " where 1=1");
+        host.SqlBuffer().Add("select tablename,owner,crdate,lockscheme,rowscount,segment,tbltype from " +
+                             t + " where 1=1");
         host.SqlBuffer().Add("order by 1");
         RunFolderList(host, "Tables");
         if (ownerStep)

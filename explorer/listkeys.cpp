@@ -18,6 +18,8 @@ std::string OwnerOf(ExplorerHost& host, const std::string& owner) {
 
 void Prepare(ExplorerHost& host, const char* listKind) {
     host.Context().ListKind = listKind;
+    // Name, owner, table: what the actions and the extraction read.
+    host.Context().Columns = ListColumns{.table = 3};
     host.ListBox2().Clear();
     host.SqlBuffer().Clear();
 }
@@ -65,6 +67,12 @@ void ShowIndexes(ExplorerHost& host, TreeNode node, const std::string& owner, co
                       {"from sysindexes di,sysobjects o,syssegments ds",
                        "where   o.id = di.id   and di.indid between 1 and 250 ",
                        "and o.type = 'U' and di.segment = ds.segment and di.status not in (2,2050)"});
+    } else if (HasDataSpaces(server)) {
+        // A partitioned index has no filegroup id: its owner is listed all the same.
+        owners.insert(
+            owners.end(),
+            {"from sysindexes di,sysobjects o", "where   o.id = di.id   and di.indid between 1 and 250 ",
+             "and o.type = 'U' ", "and di.status not in (4098,18450,2050,10485856,8388704,2101250)"});
     } else {
         owners.insert(owners.end(), {"from sysindexes di,sysobjects o,sysfilegroups g",
                                      "where   o.id = di.id   and di.indid between 1 and 250 ",
@@ -107,6 +115,11 @@ void ShowKeys(ExplorerHost& host, TreeNode node, const std::string& owner, KeyCo
                                      "and di.id = o.id  and o.type = 'U' ",
                                      server.Version() >= 125 ? "and di.status = 130 and di.status2 = 2"
                                                              : "and di.status = 2 and di.status2 = 2 "});
+    } else if (HasDataSpaces(server)) {
+        owners.insert(owners.end(),
+                      {"from sysindexes di ,sysobjects o",
+                       primary ? "where di.status &2050 = 2050 and di.id = o.id"
+                               : "where di.id = o.id  and o.type = 'U' and (di.status &4098) = 4098 "});
     } else if (primary) {
         owners.insert(owners.end(),
                       {"from sysindexes di ,sysobjects o,sysfilegroups g", "where di.status &2050 = 2050",

@@ -309,6 +309,7 @@ void RunListView(ExplorerHost& host, const FolderList& list, TreeNode node, cons
     if (list.tableTypeMark) ctx.TableTypeMark = list.tableTypeMark;
     if (list.listKind) ctx.ListKind = list.listKind;
     if (list.objectKind) ctx.ObjectKind = list.objectKind;
+    ctx.Columns = list.columns;
     if (list.extras & kClearListBox2) host.ListBox2().Clear();
     const std::string countWord = list.countWord ? list.countWord : typeWord;
     if (list.emptyList) {
@@ -414,11 +415,12 @@ std::vector<std::string> AseLargestTablesSql(int version, const std::string& siz
                 "select t.tablename,t.owner,t.sizeKB,'rowscount'=row_count(db_id(db_name()),t.id) into " +
                     counts,
                 "from " + sizes + " t"};
+    // Pages of the server's own size from 12.5 (2, 4, 8 or 16 KB), of 2 KB before.
+    const std::string kb = version >= 125 ? "*(@@maxpagesize/1024)" : "*2";
     return {"select 'tablename'=o.name,'owner'=user_name(o.uid),o.id,",
-            "'sizeKB'=sum(reserved_pgs(i.id,doampg)+reserved_pgs(i.id,ioampg))*2,",
-            "'TableSizeKB'=sum(reserved_pgs(i.id,doampg))*2,'IndexSizeKB'=sum(reserved_pgs(i.id,ioampg))*2 "
-            "into " +
-                sizes,
+            "'sizeKB'=sum(reserved_pgs(i.id,doampg)+reserved_pgs(i.id,ioampg))" + kb + ",",
+            "'TableSizeKB'=sum(reserved_pgs(i.id,doampg))" + kb +
+                ",'IndexSizeKB'=sum(reserved_pgs(i.id,ioampg))" + kb + " into " + sizes,
             "from sysindexes i,sysobjects o",
             "where o.id = i.id ",
             "group by o.name,o.uid,o.id",

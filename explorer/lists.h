@@ -60,6 +60,7 @@ struct FolderList {
     // True: the list does not run on this kind; the grid is emptied to its title row, count 0.
     bool emptyList = false;
     const char* objectKind = nullptr;  // ObjectKind set by the list
+    ListColumns columns{};             // where its rows hold name, owner, table and state
 };
 
 // The list of a lister for a server kind and version; nullptr when none matches.

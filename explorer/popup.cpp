@@ -309,6 +309,7 @@ void TFPopup::FormShow() {
         if (refusal_.empty() && r.ActionWord != "open") refusal_ = RecordRefusal(r);
         if (IsPerRecordAction(r.ActionWord)) {
             ActionStatements s = RecordStatements(r);
+            if (refusal_.empty()) refusal_ = s.refusal;
             TakeStatements(s);
             if (s.useMaster) UseMaster = *s.useMaster;
         }

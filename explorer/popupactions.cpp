@@ -48,6 +48,24 @@ bool AseOwnName(const PopupRecord& r) {
 
 std::string Terminator(const std::string& type) { return type == "ORA" ? "/" : "go"; }
 
+// The words of Oracle's DROP for an object kind of the folders, which name some kinds in one word.
+std::string OracleKindWords(const std::string& kind) {
+    if (kind == "mview") return "materialized view";
+    if (kind == "javasource") return "java source";
+    if (kind == "typebody") return "type body";
+    return kind;
+}
+
+// A database link's name as DROP takes it: a name with its domain ("sales.example.com") bare.
+std::string LinkName(const Kind& k, const std::string& name) {
+    const bool bare =
+        !name.empty() && UpperCase(name) == name && std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' ||
+                   c == '.' || c == '@';
+        });
+    return bare ? name : Q(k, name);
+}
+
 std::string Field(const std::vector<std::string>& lines, size_t i) {
     return i < lines.size() ? lines[i] : "";
 }
@@ -210,8 +228,10 @@ ActionStatements RecordStatements(const PopupRecord& r) {
             } else if (kind == "datatype") {
                 line = "exec sp_droptype " + ProcedureArgument(r.ObjectName);
             } else if (kind == "index") {
-                // owner.table.index: without the owner both servers take the login's own table.
-                line = "drop index " + Qualified(k, r.ObjectOwner, r.ParentName) + "." + Q(k, r.ObjectName);
+                // With its owner: without it both servers take the login's own table (SQL Server 2005
+                // on: its default schema's).
+                line = "drop index " + DropIndexTarget(k.type == "SQL" ? "SQL" : "SYB", k.version,
+                                                       r.ObjectOwner, r.ParentName, r.ObjectName);
             } else if (kind == "user") {
                 line = "exec sp_dropuser " + ProcedureArgument(r.ObjectName);
             } else if (kind == "group") {
@@ -230,8 +250,20 @@ ActionStatements RecordStatements(const PopupRecord& r) {
                        " cascade constraints ";
             } else if (kind == "user") {
                 line = "drop " + kind + " " + Q(k, r.ObjectOwner) + " cascade ";
+            } else if ((kind == "synonym" || kind == "database link") &&
+                       UpperCase(r.ObjectOwner) == "PUBLIC") {
+                line = "drop public " + kind + " " +
+                       (kind == "synonym" ? Q(k, r.ObjectName) : LinkName(k, r.ObjectName));
+            } else if (kind == "database link") {
+                // A private link takes no owner: only its owner can drop it, by its bare name.
+                if (UpperCase(Trim(r.LoginName)) != UpperCase(Trim(r.ObjectOwner))) {
+                    s.refusal =
+                        "A database link can be dropped only by its owner: connect as " + r.ObjectOwner;
+                    return s;
+                }
+                line = "drop database link " + LinkName(k, r.ObjectName);
             } else if (!cons) {
-                line = "drop " + kind + " " + Qualified(k, r.ObjectOwner, r.ObjectName);
+                line = "drop " + OracleKindWords(kind) + " " + Qualified(k, r.ObjectOwner, r.ObjectName);
             } else if (kind == "pkcons") {
                 line = "alter table " + Qualified(k, r.ObjectOwner, r.ParentName) + " drop constraint " +
                        Q(k, r.ObjectName) + " cascade ";
@@ -356,10 +388,28 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         if (v.edit2.empty()) return {{}, {}, "Incomplete info", {}};
         if (t == "ORA") return OracleRenameStatements(r, v.edit1, v.edit2);
         s.lines = {Use(k, r.DatabaseName), "go"};
+        // An index is named through its table, with its kind: as owner.object both servers refuse it.
+        const bool index = r.ObjectKind == "index";
+        if (index && r.ParentName.empty()) return {{}, {}, "The index's table is not known", {}};
         if (t == "SQL") {
-            // sp_rename takes schema.object; the new name stays one part.
-            s.lines.push_back("exec sp_rename " + QuotedStr(Qualified(k, r.ObjectOwner, v.edit1)) + "," +
-                              QuotedStr(v.edit2));
+            // sp_rename takes schema.object (schema.table.index); the new name stays one part.
+            const std::string object = index
+                                           ? Qualified(k, r.ObjectOwner, r.ParentName) + "." + Q(k, v.edit1)
+                                           : Qualified(k, r.ObjectOwner, v.edit1);
+            s.lines.push_back("exec sp_rename " + QuotedStr(object) + "," + QuotedStr(v.edit2) +
+                              (index ? ",'INDEX'" : ""));
+        } else if (index) {
+            // ASE finds table.index in the renaming user's objects: another owner's as that user.
+            const std::vector<std::string> rename = {"exec sp_rename " +
+                                                     QuotedStr(r.ParentName + "." + v.edit1) + "," +
+                                                     QuotedStr(v.edit2) + ",'index'"};
+            if (AseOwnName(r)) {
+                s.lines.insert(s.lines.end(), rename.begin(), rename.end());
+            } else {
+                s.lines.insert(s.lines.end(), {"setuser " + QuotedStr(r.ObjectOwner), "go"});
+                s.lines.insert(s.lines.end(), rename.begin(), rename.end());
+                s.lines.insert(s.lines.end(), {"go", "setuser"});
+            }
         } else if (!AseOwnName(r)) {
             // ASE's sp_rename reads "a.b" as table.column: another user's object is renamed as that
             // user (setuser, which the Database Owner may do).

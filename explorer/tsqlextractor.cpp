@@ -8,9 +8,11 @@
 
 void ExtractTsqlRow(ExplorerHost& host, int row, StringList& script) {
     if (row <= 0 || row >= host.Grid().RowCount()) return;
-    TsqlExtractRow extract{host.Context().FolderCode, host.Grid().Rows(row)};
-    host.Context().ObjectName = extract.Col(1);
-    host.Context().ObjectOwner = extract.Col(2);
+    const ListColumns& columns = host.Context().Columns;
+    TsqlExtractRow extract{host.Context().FolderCode, host.Grid().Rows(row),
+                           static_cast<size_t>(columns.name), static_cast<size_t>(columns.owner)};
+    host.Context().ObjectName = extract.Col(extract.nameCol);
+    host.Context().ObjectOwner = extract.Col(extract.ownerCol);
     std::vector<std::string> foreignKeys = TakeDeferredBlock(script);
     ExplorerDdlHost ddl(host, script);
     // Failures are in the message log already, noted by the generators.

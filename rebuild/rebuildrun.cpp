@@ -328,7 +328,6 @@ bool RebuildHost::StopRequested() { return run_.Stopped(); }
 DdlSettings RebuildSettings(const std::string& suffix) {
     DdlSettings s = DdlSettings::Schema(suffix);
     s.useLines = false;
-    s.createPattern = "create %";
     s.tableCompanions = false;
     return s;
 }

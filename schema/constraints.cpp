@@ -61,16 +61,23 @@ std::vector<std::string> KeyConstraintIndexSql(const DdlServer& server, const st
                                                const std::string& table, const std::string& constraint,
                                                bool primary) {
     std::vector<std::string> sql;
+    const bool spaces = HasDataSpaces(server);
     if (server.IsAse()) {
         sql = {"select s1i.name,s1i.indid,s.name,s1i.fill_factor,s1i.status,s1i.status2",
                "from sysindexes s1i,syssegments s"};
+    } else if (spaces) {
+        // A partitioned key's index has no filegroup id: its data space and partitioning column.
+        sql = {"select s1i.name,s1i.indid," + IndexDataSpaceSql("s1i.id", "s1i.indid") +
+                   ",s1i.origfillfactor,s1i.status,0," + IndexPartitionColumnSql("s1i.id", "s1i.indid"),
+               "from sysindexes s1i"};
     } else {
         sql = {"select s1i.name,s1i.indid,g.groupname,s1i.origfillfactor,s1i.status,0",
                "from sysindexes s1i,sysfilegroups g"};
     }
     sql.push_back("where s1i.id = " + ObjectIdSql(server, owner, table));
     sql.push_back("and s1i.name = " + QuotedStr(constraint));
-    sql.push_back(server.IsAse() ? "and s1i.segment = s.segment" : "and s1i.groupid = g.groupid");
+    if (!spaces)
+        sql.push_back(server.IsAse() ? "and s1i.segment = s.segment" : "and s1i.groupid = g.groupid");
     if (server.IsAse())
         sql.push_back(primary ? "and s1i.status &2048 = 2048"
                               : "and s1i.status2&2 = 2 and " + AseUniqueBits(server) +
@@ -133,6 +140,7 @@ struct KeyIndex {
     bool found = false;
     std::string type;  // "CLUSTERED" / "NONCLUSTERED"
     std::string segment;
+    std::string partitionColumn;  // SQL Server 2005 on, when the data space is a partition scheme
     long long indexId = 0, fillFactor = 0;
 };
 
@@ -149,6 +157,7 @@ KeyIndex ReadKeyIndex(DdlRun& run, const std::string& owner, const std::string& 
     index.indexId = CellInt(row, 1);
     index.segment = CellRight(row, 2);
     index.fillFactor = CellInt(row, 3);
+    index.partitionColumn = CellTrim(row, 6);
     bool clustered = index.indexId == 1 || (run.Ase() && (CellInt(row, 5) & 512) != 0);
     index.type = clustered ? "CLUSTERED" : "NONCLUSTERED";
     return index;
@@ -170,7 +179,7 @@ bool WriteKeyConstraint(DdlRun& run, const std::string& owner, const std::string
     std::vector<std::string> lines{head, key};
     if (primary) {
         if (!run.Ase())
-            lines.push_back("   ON " + Bracketed(index.segment));
+            lines.push_back("   " + SqlServerOnClause(index.segment, index.partitionColumn));
         else if (UpperCase(index.segment) != "DEFAULT")
             lines.push_back("   ON " + run.Name(index.segment));
     }
@@ -402,7 +411,17 @@ Status ExtractKeyConstraint(DdlHost& host, const KeyConstraintRow& row, bool pri
         names.insert(names.end(), {row.owner, row.table, row.name});
         std::string segment = Trim(row.segment);
         if (primary && !segment.empty() && UpperCase(segment) != "DEFAULT") {
-            lines.push_back(run.Ase() ? "ON " + run.Name(segment) : "ON " + Bracketed(segment));
+            // A key on a partition scheme names its partitioning column too.
+            std::string column;
+            if (HasDataSpaces(run.server)) {
+                const DdlResult read = run.Read(
+                    {"select " + IndexPartitionColumnSql("x.object_id", "x.index_id"),
+                     "from sys.indexes x where x.object_id = " + run.ObjectId(row.owner, row.table) +
+                         " and x.name = " + QuotedStr(row.name)},
+                    run.server.database, "constraint " + row.owner + "." + row.table + "." + row.name);
+                for (const OdbcRow& r : AllRows(read)) column = CellTrim(r, 0);
+            }
+            lines.push_back(run.Ase() ? "ON " + run.Name(segment) : SqlServerOnClause(segment, column));
             names.push_back(segment);
         }
         lines.push_back("go");

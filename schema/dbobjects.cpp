@@ -252,6 +252,12 @@ std::vector<std::string> TextObjectsSql(const DdlServer& server, const std::stri
         "select o.name, " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") +
             ", c.text, c.colid",
         "from sysobjects o, syscomments c", "where o.id = c.id and o.type = " + QuotedStr(typeCode)};
+    // Made by create default or create rule: on SQL Server a default of no table, on ASE no check
+    // constraint (a rule object too); ASE's declared defaults are left out by their text below.
+    const std::string made = typeCode == "R"  ? CreatedRuleSql(server.typeCode, "o")
+                             : server.IsAse() ? std::string()
+                                              : CreatedDefaultSql(server.typeCode, "o", "c.text");
+    if (!made.empty()) sql.push_back("and " + made);
     if (!owner.empty() && owner != "ALL")
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner));
     if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
@@ -259,7 +265,7 @@ std::vector<std::string> TextObjectsSql(const DdlServer& server, const std::stri
     return sql;
 }
 
-std::vector<TextObject> ReadTextObjects(const std::vector<OdbcRow>& rows) {
+std::vector<TextObject> ReadTextObjects(const DdlServer& server, const std::vector<OdbcRow>& rows) {
     std::vector<TextObject> objects;
     std::vector<std::string> texts;
     std::vector<bool> keep;
@@ -268,8 +274,8 @@ std::vector<TextObject> ReadTextObjects(const std::vector<OdbcRow>& rows) {
         if (objects.empty() || objects.back().name != name || objects.back().owner != owner) {
             objects.push_back({owner, name, {}});
             texts.emplace_back();
-            // Objects are told by the text their first piece begins with.
-            keep.push_back(MatchesCreatePattern(Cell(row, 2), "create%"));
+            // A column's declared default is stored as a default too: its first piece is its clause.
+            keep.push_back(!IsDeclaredDefaultText(server.typeCode, Cell(row, 2)));
         }
         texts.back() += Cell(row, 2);
     }
@@ -380,7 +386,7 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
         if (run.settings.form == DdlForm::Explorer) {
             DdlResult result =
                 ReadDb(run, TextObjectsSql(run.server, typeCode, owner, name), word + " " + name);
-            const std::vector<TextObject> objects = ReadTextObjects(AllRows(result));
+            const std::vector<TextObject> objects = ReadTextObjects(run.server, AllRows(result));
             if (objects.empty()) {
                 const std::string qualified = run.Qualified(owner, name);
                 run.Unread(ExplorerDrop("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
@@ -398,7 +404,7 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             ReadDb(run, TextObjectsSql(run.server, typeCode, selection.owner, SelectedName(selection)),
                    word + "s");
         if (!result.status.ok()) return;
-        const std::vector<TextObject> objects = ReadTextObjects(AllRows(result));
+        const std::vector<TextObject> objects = ReadTextObjects(run.server, AllRows(result));
         if (selection.mode == "SHOW") {
             std::vector<std::string> names;
             for (const TextObject& o : objects) names.push_back(o.name);

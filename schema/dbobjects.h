@@ -60,9 +60,10 @@ struct TextObject {
     std::string owner, name;
     std::vector<std::string> lines;  // the pieces joined in colid order, split at line breaks
 };
-// The objects of the rows whose first piece begins with "create" (a column default declared in a
-// table is stored as a default too, and is not an object of its own).
-std::vector<TextObject> ReadTextObjects(const std::vector<OdbcRow>& rows);
+// The objects of the rows, less the declared defaults of ASE's columns (stored as defaults too, no
+// objects of their own), told as IsDeclaredDefaultText tells them; a text opening with a comment or
+// in capitals is kept.
+std::vector<TextObject> ReadTextObjects(const DdlServer& server, const std::vector<OdbcRow>& rows);
 
 // The columns (owner, table, column) and user datatypes (name) a default is bound to.
 std::vector<std::string> DefaultColumnBindingsSql(const DdlServer& server, const std::string& owner,

@@ -52,7 +52,6 @@ DdlSettings DdlSettings::Explorer(const std::string& workSuffix) {
     s.dropGuard = true;
     s.namedCheckClause = true;
     s.keyColumnPreamble = false;
-    s.createPattern = "%create %";
     return s;
 }
 
@@ -69,7 +68,6 @@ DdlSettings DdlSettings::Schema(const std::string& workSuffix) {
     s.dropGuard = false;
     s.namedCheckClause = false;
     s.keyColumnPreamble = true;
-    s.createPattern = "create %";
     return s;
 }
 
@@ -314,6 +312,25 @@ void DdlRun::EndObject(const std::string& owner, const std::string& name, bool s
         throw DdlStop{saved};
     }
     host.ObjectEnded(owner, name);
+}
+
+bool HasDataSpaces(const DdlServer& server) { return OwnerIsSchema(server.typeCode, server.Version()); }
+
+std::string IndexDataSpaceSql(const std::string& tableId, const std::string& indexId) {
+    return "(select ds.name from sys.indexes x, sys.data_spaces ds where x.object_id = " + tableId +
+           " and x.index_id = " + indexId + " and ds.data_space_id = x.data_space_id)";
+}
+
+std::string IndexPartitionColumnSql(const std::string& tableId, const std::string& indexId) {
+    return "(select c.name from sys.index_columns ic, sys.columns c where ic.object_id = " + tableId +
+           " and ic.index_id = " + indexId +
+           " and ic.partition_ordinal = 1 and c.object_id = ic.object_id and c.column_id = ic.column_id)";
+}
+
+std::string SqlServerOnClause(const std::string& dataSpace, const std::string& partitionColumn) {
+    const std::string space = Bracketed(Trim(dataSpace));
+    if (Trim(partitionColumn).empty()) return "ON " + space;
+    return "ON " + space + "(" + QuoteIdentifier("SQL", Trim(partitionColumn)) + ")";
 }
 
 Status DropTempdbTable(DdlHost& host, const std::string& name) {

@@ -52,6 +52,21 @@ std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner,
 // "object_id('owner.name')" with the qualified name as a literal; owner empty: the name alone.
 std::string ObjectIdSql(const DdlServer& server, const std::string& owner, const std::string& name);
 
+// ---- where SQL Server 2005 and later stores an index ---------------------------------------------
+
+// True for SQL Server 2005 and later: indexes live in data spaces (a filegroup or a partition scheme)
+// that sys.indexes names; sysindexes.groupid is NULL for a partitioned index, so a join with
+// sysfilegroups loses it. The same servers keep an object's owner as its schema (OwnerIsSchema).
+bool HasDataSpaces(const DdlServer& server);
+// The data space (filegroup or partition scheme) of index `indexId` of the table `tableId` (SQL
+// expressions of the row read, e.g. "s1i.id", "s1i.indid").
+std::string IndexDataSpaceSql(const std::string& tableId, const std::string& indexId);
+// The column its partition scheme partitions by; NULL when it is not partitioned.
+std::string IndexPartitionColumnSql(const std::string& tableId, const std::string& indexId);
+// "ON <data space>" of a SQL Server index or table: "[ps](column)" when partitioned, else the
+// filegroup in brackets.
+std::string SqlServerOnClause(const std::string& dataSpace, const std::string& partitionColumn);
+
 // Drops one work table in the login's default database (nothing on Oracle); a failure is noted.
 Status DropTempdbTable(DdlHost& host, const std::string& name);
 

@@ -59,9 +59,6 @@ struct DdlSettings {
     bool namedCheckClause = false;
     // The first key-column batch starts "set nocount on " / "go".
     bool keyColumnPreamble = false;
-    // Texts in syscomments that hold a created object (a default made by create default), as a
-    // LIKE pattern: "%create %" or "create %".
-    std::string createPattern = "%create %";
     // The schema window's CREATE TABLE carries the table's keys and default bindings; a host that
     // adds them itself once every object exists leaves them out.
     bool tableCompanions = true;

@@ -19,6 +19,8 @@ namespace {
 
 int ColumnTextWidth(const DdlServer& server) { return std::max(218, 3 * NameLength(server) + 100); }
 
+bool AseComputedColumns(const DdlServer& server) { return server.IsAse() && server.Version() >= 150; }
+
 std::vector<std::string> ColumnWorkTablesSql(const DdlServer& server, const std::string& columns,
                                              const std::string& tables) {
     const std::string name = VarcharName(server);
@@ -49,6 +51,9 @@ std::vector<std::string> ColumnWorkTablesSql(const DdlServer& server, const std:
         "onseg " + name + " null)"};
     if (!server.IsAse())
         sql.insert(sql.begin() + 18, {"collation varchar(128) null,", "basetype varchar(128) null)"});
+    else if (AseComputedColumns(server))
+        sql.insert(sql.erase(sql.begin() + 17),
+                   {"lockscheme varchar(30) null,", "computed int null,", "materialized int null)"});
     return sql;
 }
 
@@ -61,30 +66,39 @@ std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSetti
     if (server.IsAse()) {
         // Bit 8 of status is the null flag; the other bits (bit positions, check constraints)
         // must not make a NOT NULL column nullable.
-        sql.insert(sql.end(), {"select distinct convert(" + n + ",c.name),convert(" + n +
-                                   ",a.name),convert(" + n + ",b.name),a.length,a.prec,a.scale,s.name,",
-                               "convert(int,a.status & 0x80),'',a.colid,' ',0," + tableOwner +
-                                   ",a.status & 8,a.cdefault,"
-                                   "convert(char(20),(c.sysstat2 & 57344))",
-                               "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,syssegments s",
-                               "where s1i.indid < 2",
-                               settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
-                               "and   a.id   = c.id", "and   a.usertype = b.usertype",
-                               "and   s1i.id   = c.id", "and   s1i.segment = s.segment"});
+        sql.insert(
+            sql.end(),
+            {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
+                 ",b.name),a.length,a.prec,a.scale,s.name,",
+             "convert(int,a.status & 0x80),'',a.colid,' ',0," + tableOwner +
+                 ",a.status & 8,a.cdefault,"
+                 "convert(char(20),(c.sysstat2 & 57344))" +
+                 std::string(AseComputedColumns(server) ? ",isnull(a.computedcol,0),a.status2 & 32" : ""),
+             "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,syssegments s",
+             "where s1i.indid < 2",
+             settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
+             "and   a.id   = c.id", "and   a.usertype = b.usertype", "and   s1i.id   = c.id",
+             "and   s1i.segment = s.segment"});
     } else {
-        sql.insert(sql.end(),
-                   {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
-                        ",b.name),a.length,a.prec,a.scale,convert(" + n + ",g.groupname),",
-                    "convert(int,a.status & 0x80),'',a.colid,' ',0,convert(" + n + "," + tableOwner +
-                        "),a.isnullable,a.cdefault,'',",
-                    // Each character column's collation (none before 2000), with the system type
-                    // it is stored as, so a column of an alias type keeps it too.
-                    server.Version() >= 20000 ? "a.collation,type_name(a.xtype)" : "null,null",
-                    "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,sysfilegroups g",
-                    "where s1i.indid < 2",
-                    settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
-                    "and   a.id   = c.id", "and   a.usertype = b.usertype", "and   a.xtype = b.xtype",
-                    "and   s1i.id   = c.id  and s1i.groupid = g.groupid"});
+        // From 2005 the table's data space by the ids of its heap or clustered index: a partitioned
+        // table has no filegroup id, and a join with sysfilegroups would lose it.
+        const bool spaces = HasDataSpaces(server);
+        const std::string space = spaces ? IndexDataSpaceSql("s1i.id", "s1i.indid") : "g.groupname";
+        sql.insert(
+            sql.end(),
+            {"select distinct convert(" + n + ",c.name),convert(" + n + ",a.name),convert(" + n +
+                 ",b.name),a.length,a.prec,a.scale,convert(" + n + "," + space + "),",
+             "convert(int,a.status & 0x80),'',a.colid,' ',0,convert(" + n + "," + tableOwner +
+                 "),a.isnullable,a.cdefault,'',",
+             // Each character column's collation (none before 2000), with the system type
+             // it is stored as, so a column of an alias type keeps it too.
+             server.Version() >= 20000 ? "a.collation,type_name(a.xtype)" : "null,null",
+             spaces ? "from syscolumns a,systypes b,sysobjects c,sysindexes s1i"
+                    : "from syscolumns a,systypes b,sysobjects c,sysindexes s1i,sysfilegroups g",
+             "where s1i.indid < 2",
+             settings.systemTables ? "and   c.type in ('U','S')" : "and   c.type = 'U'",
+             "and   a.id   = c.id", "and   a.usertype = b.usertype", "and   a.xtype = b.xtype",
+             spaces ? "and   s1i.id   = c.id" : "and   s1i.id   = c.id  and s1i.groupid = g.groupid"});
     }
     if (name != "ALL") sql.push_back("and   c.name = " + QuotedStr(name));
     if (!owner.empty())
@@ -106,6 +120,16 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
     for (const std::string& line : TypeTextUpdates(server, w1)) sql.push_back(line);
     if (server.IsAse()) {
         sql.insert(sql.end(), {update, "set txt = rtrim(txt) + ' Identity '", "where ident > 0"});
+        // ASE 15 keeps a computed column's expression as an object of its own; it takes no null clause
+        // (ident 2) and keeps whether it is materialized.
+        if (AseComputedColumns(server))
+            sql.insert(
+                sql.end(),
+                {update,
+                 "set txt = 'AS ' + t.text + case when a.materialized != 0 then ' materialized' else '' "
+                 "end, ident = 2",
+                 "from " + w1 + " a, syscomments t",
+                 "where a.computed != 0 and t.id = a.computed and t.colid = 1"});
     } else {
         // SQL Server keeps each identity's own seed and increment.
         const std::string table = "quotename(tblowner) + '.' + quotename(tblname)";
@@ -123,7 +147,7 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
         // Only a default declared with the column; a created default object is bound instead.
         sql.insert(sql.end(), {update, "set txt = txt + ' DEFAULT '", "from " + w1 + ", syscomments t",
                                "where t.id = cdefault and t.colid = 1",
-                               "and lower(t.text) not like " + QuotedStr(settings.createPattern)});
+                               "and " + DeclaredDefaultSql("SYB", "", "t.text")});
     } else {
         sql.insert(sql.end(), {update, "set txt = txt + ' CONSTRAINT ' + o.name + ' DEFAULT '",
                                "from " + w1 + ", sysobjects o",
@@ -160,8 +184,16 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
                                "update " + w1 + " set lockscheme = 'Datapages' where lockscheme = '16384'",
                                "update " + w1 + " set lockscheme = 'Datarows' where lockscheme = '32768'"});
     }
+    std::string partition;
+    if (HasDataSpaces(server)) {
+        // The column a partitioned table's scheme partitions by, for its ON clause.
+        const std::string id = "object_id(quotename(tblowner) + '.' + quotename(tblname))";
+        partition = "," + IndexPartitionColumnSql(
+                              id, "(select i.index_id from sys.indexes i where i.object_id = " + id +
+                                      " and i.index_id < 2)");
+    }
     sql.push_back("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme" +
-                  std::string(server.IsAse() ? "" : ",collation,basetype") + " from " + w1);
+                  std::string(server.IsAse() ? "" : ",collation,basetype") + partition + " from " + w1);
     sql.push_back("order by sr");
     return sql;
 }
@@ -297,11 +329,12 @@ struct ColumnRow {
     std::string table, text, segment, owner, lockScheme;
     long long defaultId = 0;
     std::string collation, baseType;  // SQL Server's
+    std::string partitionColumn;      // SQL Server 2005 on: the column its partition scheme takes
 };
 
 ColumnRow ColumnRowOf(const OdbcRow& row) {
-    return {CellRight(row, 0), CellRight(row, 1), CellRight(row, 2), CellRight(row, 3),
-            CellRight(row, 7), CellInt(row, 6),   Cell(row, 8),      Cell(row, 9)};
+    return {CellRight(row, 0), CellRight(row, 1), CellRight(row, 2), CellRight(row, 3), CellRight(row, 7),
+            CellInt(row, 6),   Cell(row, 8),      Cell(row, 9),      CellTrim(row, 10)};
 }
 
 std::vector<std::string> ColumnNamesOf(const std::vector<ColumnRow>& rows) {
@@ -435,8 +468,8 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
         if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
         WriteStorageOptions(run, owner, name);
         if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
-    } else if (HasSegment(first.segment)) {
-        run.Out("ON " + Bracketed(Trim(first.segment)));
+    } else if (HasSegment(first.segment) || !first.partitionColumn.empty()) {
+        run.Out(SqlServerOnClause(first.segment, first.partitionColumn));
     }
     run.Out("go");
     if (server.IsAse()) ScriptTableKeys(run, owner, name);
@@ -474,7 +507,10 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableCon
         if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
         WriteStorageOptions(run, owner, table);
     }
-    if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
+    if (!server.IsAse() && !first.partitionColumn.empty())
+        run.Out(SqlServerOnClause(first.segment, first.partitionColumn));
+    else if (HasSegment(first.segment))
+        run.Out("ON " + run.Name(Trim(first.segment)));
     run.Out("GO");
     if (run.settings.tableCompanions) {
         if (server.IsAse()) ScriptTableKeys(run, owner, table);

@@ -17,6 +17,8 @@
 int ColumnTextWidth(const DdlServer& server);
 
 // The create statements of the column work table and the table work table.
+// ASE 15 and later: computed columns, whose expression syscolumns.computedcol names (syscomments).
+bool AseComputedColumns(const DdlServer& server);
 std::vector<std::string> ColumnWorkTablesSql(const DdlServer& server, const std::string& columns,
                                              const std::string& tables);
 // The insert of the column rows of the tables chosen (an empty owner: every owner; "ALL": every

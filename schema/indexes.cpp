@@ -30,6 +30,14 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
         sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
         sql.push_back("and o.type = 'U' and s1i.segment = s.segment");
         sql.push_back("and s1i.status &2048 != 2048 and s1i.status2 &2 != 2");
+    } else if (HasDataSpaces(server)) {
+        // A partitioned index has no filegroup id: its data space is read by the index's ids.
+        sql.push_back("s1i.indid,s1i.status,0," + IndexDataSpaceSql("s1i.id", "s1i.indid") +
+                      ",s1i.origfillfactor,0,0");
+        sql.push_back("from sysindexes s1i,sysobjects o");
+        sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
+        sql.push_back("and o.type = 'U'");
+        sql.push_back("and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0");
     } else {
         sql.push_back("s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0");
         sql.push_back("from sysindexes s1i,sysobjects o,sysfilegroups g");
@@ -43,6 +51,34 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
     if (!filter.index.empty()) sql.push_back("and s1i.name = " + QuotedStr(filter.index));
     sql.push_back("order by 1,2,3");
     return sql;
+}
+
+std::vector<std::string> IndexDetailsSql(const DdlServer& server, const std::string& owner,
+                                         const std::string& table, long long indexId) {
+    const std::string id = ObjectIdSql(server, owner, table);
+    const std::string which = " and x.index_id = " + IntToStr(indexId);
+    // Filtered indexes came with 2008.
+    return {"select " + IndexPartitionColumnSql("x.object_id", "x.index_id") + "," +
+                (server.Version() >= 20080 ? "x.filter_definition" : "null"),
+            "from sys.indexes x where x.object_id = " + id + which,
+            "select c.name from sys.indexes x, sys.index_columns ic, sys.columns c",
+            "where x.object_id = " + id + which,
+            "and ic.object_id = x.object_id and ic.index_id = x.index_id and ic.is_included_column = 1",
+            "and c.object_id = ic.object_id and c.column_id = ic.column_id",
+            "order by ic.index_column_id"};
+}
+
+void ReadIndexDetails(DdlRun& run, IndexRow& row) {
+    if (!HasDataSpaces(run.server)) return;
+    const DdlResult details =
+        run.Read(IndexDetailsSql(run.server, row.owner, row.table, row.indexId), run.server.database,
+                 "details of index " + row.owner + "." + row.table + "." + row.name);
+    if (!details.resultSets.empty() && !details.resultSets[0].empty()) {
+        row.partitionColumn = CellTrim(details.resultSets[0][0], 0);
+        row.filter = Trim(Cell(details.resultSets[0][0], 1));
+    }
+    if (details.resultSets.size() > 1)
+        for (const OdbcRow& r : details.resultSets[1]) row.included.push_back(CellRight(r, 0));
 }
 
 std::string DupOptionWord(const std::string& text) {
@@ -83,9 +119,21 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
     const std::string on = "ON " + DdlQualified(server, row.owner, row.table) + "(" + keyText + ")";
     std::vector<std::string> lines;
     std::string segment = Trim(row.segment);
+    // SQL Server's clauses after the key: INCLUDE (2005 on) and a filtered index's WHERE (2008 on).
+    auto keyClauses = [&] {
+        if (!row.included.empty()) {
+            std::string names;
+            for (const std::string& c : row.included)
+                names += (names.empty() ? "" : ",") + DdlName(server, c);
+            lines.push_back("INCLUDE (" + names + ")");
+        }
+        if (!Trim(row.filter).empty()) lines.push_back("WHERE " + Trim(row.filter));
+    };
+    const bool partitioned = !ase && !Trim(row.partitionColumn).empty();
     if (style == IndexStyle::Explorer) {
         lines.push_back("Create " + row.kind + " Index " + DdlName(server, row.name));
         lines.push_back(on);
+        keyClauses();
         if (ase) {
             // ASE takes the options before the segment: [with ...] [on segment].
             std::string with = dup.empty() ? "With " : "with " + dup + ",";
@@ -95,14 +143,15 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
             if (with.size() > 6) lines.push_back(with.substr(0, with.size() - 1));
             if (!segment.empty() && !IsDefaultSegment(segment))
                 lines.push_back("ON " + DdlName(server, segment));
-        } else if (!segment.empty() && !IsDefaultSegment(segment)) {
-            lines.push_back("ON " + Bracketed(segment));
+        } else if (partitioned || (!segment.empty() && !IsDefaultSegment(segment))) {
+            lines.push_back(SqlServerOnClause(segment, row.partitionColumn));
         }
         lines.push_back("go");
         return lines;
     }
     lines.push_back("CREATE " + row.kind + " " + " INDEX " + DdlName(server, row.name));
     lines.push_back(on);
+    keyClauses();
     if (style == IndexStyle::Schema) {
         std::string with;
         auto add = [&with](const std::string& option) { with += (with.empty() ? "with " : ",") + option; };
@@ -126,7 +175,7 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
     }
     if (!segment.empty()) {
         if (!ase)
-            lines.push_back("ON " + Bracketed(segment));
+            lines.push_back(SqlServerOnClause(segment, row.partitionColumn));
         else if (UpperCase(segment) != "DEFAULT")
             lines.push_back("ON " + DdlName(server, segment));
     }
@@ -145,8 +194,19 @@ std::vector<std::string> IndexNames(const IndexRow& row, const std::vector<std::
 
 namespace {
 
+// What "drop index" names. Inside the setuser frame ASE and SQL Server 2000 find owner.table by the
+// table's name; SQL Server 2005 on looks in the user's default schema, another schema's table of the
+// name, so there the index is named with its table's schema.
+std::string DropTarget(const DdlRun& run, const IndexRow& row) {
+    const int version = run.server.ScriptVersion();
+    const bool schema = OwnerIsSchema(run.server.typeCode, version);
+    return DropIndexTarget(run.server.typeCode, version, schema ? row.owner : std::string(), row.table,
+                           row.name);
+}
+
 // One index with its key columns; an index whose keys were not read is written commented out.
-void WriteIndex(DdlRun& run, IndexStyle style, const IndexRow& row, bool framed) {
+void WriteIndex(DdlRun& run, IndexStyle style, IndexRow row, bool framed) {
+    ReadIndexDetails(run, row);
     KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);
     std::vector<std::string> lines = IndexStatementLines(run.server, style, row, keys.Text(run.server));
     if (!keys.status.ok()) {
@@ -196,10 +256,8 @@ Status SchemaIndexes(DdlHost& host, bool tableKind) {
             run.CheckStop();
             host.Progress(i + 1, count);
             if (selection.mode == "DROP") {
-                run.Out(QuotedPart(
-                    run.server, {row.owner, row.table, row.name},
-                    WithSetuser(row.owner,
-                                {"DROP INDEX " + run.Name(row.table) + "." + run.Name(row.name), "go"})));
+                run.Out(QuotedPart(run.server, {row.owner, row.table, row.name},
+                                   WithSetuser(row.owner, {"DROP INDEX " + DropTarget(run, row), "go"})));
             } else if (selection.mode == "CREATE") {
                 WriteIndex(run, tableKind ? IndexStyle::SchemaTable : IndexStyle::Schema, row, true);
                 run.EndObject(row.owner, row.table + "." + row.name);
@@ -233,8 +291,9 @@ Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string&
         // An empty filter would take every owner's table, or every table.
         if (Trim(owner).empty() || Trim(table).empty()) return;
         const std::string what = "indexes of " + owner + "." + table;
-        for (const IndexRow& row : ReadIndexes(run, {owner, table, ""}, what)) {
+        for (IndexRow& row : ReadIndexes(run, {owner, table, ""}, what)) {
             run.CheckStop();
+            ReadIndexDetails(run, row);
             KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);
             if (!keys.status.ok()) {
                 // A drop without its create would lose the index.
@@ -242,8 +301,7 @@ Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string&
                           " left out: key columns not read (" + keys.status.message() + ")");
                 continue;
             }
-            std::vector<std::string> lines = {
-                "drop index " + run.Name(row.table) + "." + run.Name(row.name), "GO"};
+            std::vector<std::string> lines = {"drop index " + DropTarget(run, row), "GO"};
             for (const std::string& line :
                  IndexStatementLines(run.server, IndexStyle::Recreate, row, keys.Text(run.server)))
                 lines.push_back(line);
@@ -252,15 +310,17 @@ Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string&
     });
 }
 
-Status ExtractIndex(DdlHost& host, const IndexRow& row) {
+Status ExtractIndex(DdlHost& host, const IndexRow& listed) {
     DdlRun run(host);
     return RunGenerator([&] {
         const DdlServer& server = run.server;
+        IndexRow row = listed;
+        ReadIndexDetails(run, row);
         std::vector<std::string> drop =
             WriteDropBlock("IF EXISTS (select * from " + run.Name(server.database) +
                                "..sysindexes Where name = " + QuotedStr(row.name) +
                                " and id=" + run.ObjectId(row.owner, row.table) + ")",
-                           "drop index " + run.Name(row.table) + "." + run.Name(row.name));
+                           "drop index " + DropTarget(run, row));
         KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);
         std::vector<std::string> lines = drop;
         for (const std::string& line :

@@ -33,7 +33,11 @@ struct IndexRow {
     std::string name, owner, table;
     std::string kind;       // "unique Clustered", "NonClustered" ...
     std::string dupOption;  // ASE: "ignore_dup_key", "ignore_dup_row", "allow_dup_row" or ""
-    std::string segment;    // ASE segment or SQL Server filegroup
+    std::string segment;    // ASE segment or SQL Server filegroup (from 2005 its data space)
+    // SQL Server 2005 on (ReadIndexDetails): the partitioning column when the data space is a
+    // partition scheme, the included columns and (2008 on) a filtered index's WHERE.
+    std::string partitionColumn, filter;
+    std::vector<std::string> included;
     long long indexId = 0;
     long long status = 0;
     long long fillFactor = 0;
@@ -42,6 +46,13 @@ struct IndexRow {
 };
 
 IndexRow IndexRowOf(const DdlServer& server, const OdbcRow& row);
+// SQL Server 2005 and later: the partitioning column and the filter of one index of owner.table,
+// then its included columns in their order (two result sets).
+std::vector<std::string> IndexDetailsSql(const DdlServer& server, const std::string& owner,
+                                         const std::string& table, long long indexId);
+// Fills those of `row` on SQL Server 2005 and later (nothing elsewhere): without them a partitioned
+// index would be written for the wrong place, a filtered unique index unique over every row.
+void ReadIndexDetails(DdlRun& run, IndexRow& row);
 // The duplicate option of an index row as the grid shows it ("with ignore_dup_key") or as a word.
 std::string DupOptionWord(const std::string& text);
 

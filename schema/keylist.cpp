@@ -19,6 +19,13 @@ std::vector<std::string> KeyConstraintListSql(const DdlServer& server, KeyConstr
                    "from sysindexes di ,sysobjects o", "where 1=1", "and di.id = o.id  and o.type = 'U' ",
                    "and di.status in (2,130) and di.status2 = 2"};
         }
+    } else if (HasDataSpaces(server)) {
+        // A partitioned key's index has no filegroup id: its data space by the index's ids.
+        sql = {"select " + owner + ",o.name,di.name,di.indid," + IndexDataSpaceSql("di.id", "di.indid") +
+                   ",di.status",
+               "from sysindexes di ,sysobjects o",
+               primary ? "where di.status &2050 = 2050 and di.id = o.id"
+                       : "where di.id = o.id  and o.type = 'U' and (di.status &4098) = 4098 "};
     } else if (primary) {
         sql = {"select " + owner + ",o.name,di.name,di.indid,g.groupname,di.status",
                "from sysindexes di ,sysobjects o,sysfilegroups g", "where di.status &2050 = 2050",

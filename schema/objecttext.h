@@ -14,13 +14,9 @@ std::vector<std::string> ObjectTextSql(const std::string& idExpression);
 // The pieces joined and split at the text's own line breaks; no rows give no lines.
 std::vector<std::string> ReadObjectText(const DdlResult& result);
 
-// Whether a text holds a created object under the host's create pattern ("%create %": anywhere,
-// "create %": at the start), letter case ignored.
-bool MatchesCreatePattern(const std::string& text, const std::string& pattern);
-
 // A column default's text for its column line: ASE as stored, SQL Server without the parentheses
-// it is stored in; empty for a created default object on both (bound, scripted by sp_bindefault).
-// Empty when the object has no such text; nothing when the read failed.
-std::optional<std::string> DefaultTextOf(const DdlServer& server, const DdlSettings& settings,
-                                         const std::vector<std::string>& lines);
+// it is stored in; empty for a created default object on both (bound, scripted by sp_bindefault),
+// told from a declared one as IsDeclaredDefaultText tells them. Empty when the object has no such
+// text; nothing when the read failed.
+std::optional<std::string> DefaultTextOf(const DdlServer& server, const std::vector<std::string>& lines);
 std::optional<std::string> ScriptObjectText(DdlRun& run, long long objectId);

@@ -46,10 +46,8 @@ std::vector<std::string> DefaultBindingsSql(const DdlServer& server, const DdlSe
                 ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + ",c.name",
             "from syscolumns c, sysobjects o,syscomments t", "where c.cdefault > 0", "and c.cdefault= o.id",
             "and " + TableCondition(server, owner, table, "c.id"), "and t.id = c.cdefault and t.colid = 1",
-            // SQL Server keeps a default constraint's text in parentheses: only a created
-            // default object starts with the word.
-            "and lower(t.text) like " + QuotedStr(server.IsAse() ? settings.createPattern : "create %"),
-            "order by 1"};
+            // A default made by create default, never a column's declared one.
+            "and " + CreatedDefaultSql(server.typeCode, "o", "t.text"), "order by 1"};
 }
 
 std::vector<std::string> RuleBindingsSql(const DdlServer& server, const std::string& owner,

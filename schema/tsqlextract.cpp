@@ -94,7 +94,7 @@ namespace {
 Status RunGeneratorOf(DdlHost& host, const DdlServer& server, const std::string& generator,
                       const TsqlExtractRow& row) {
     const bool ase = server.IsAse();
-    const std::string name = row.Col(1), owner = row.Col(2);
+    const std::string name = row.Col(row.nameCol), owner = row.Col(row.ownerCol);
     if (generator == "ExtractAlias") return ExtractAlias(host, name, owner);
     if (generator == "ExtractCheckConstraint") return ExtractCheckConstraint(host, owner, row.Col(3), name);
     if (generator == "ScriptDatabase") return ScriptDatabase(host, name);
@@ -180,8 +180,8 @@ Status ExtractTsqlObject(DdlHost& host, const TsqlExtractRow& row) {
     // The permission mode belongs to this row alone.
     GrantRequest request;
     request.principal = what.permissions == "principal";
-    request.name = row.Col(1);
-    if (!request.principal) request.owner = row.Col(2);
+    request.name = row.Col(row.nameCol);
+    if (!request.principal) request.owner = row.Col(row.ownerCol);
     Status granted = Getgrantrevoke(host, request);
     if (status.ok()) status = granted;
     if (request.principal) {

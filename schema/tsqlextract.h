@@ -13,6 +13,9 @@
 struct TsqlExtractRow {
     std::string folderCode;
     std::vector<std::string> cells;
+    // The cells of the object's name and owner (the Rules list shows its owner in cell 4).
+    size_t nameCol = 1;
+    size_t ownerCol = 2;
     // Cell i trimmed; "" when the row has no such cell.
     std::string Col(size_t i) const;
 };

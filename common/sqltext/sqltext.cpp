@@ -276,3 +276,34 @@ std::string ObjectOwnerIdSql(const std::string& typeCode, int version, const std
     return "(select uid from " + (database.empty() ? "" : database + "..") +
            "sysusers where name = " + QuotedStr(owner) + ")";
 }
+
+std::string DropIndexTarget(const std::string& typeCode, int version, const std::string& owner,
+                            const std::string& table, const std::string& index) {
+    auto q = [&](const std::string& name) { return QuoteIdentifier(typeCode, name, version); };
+    const std::string qualified = owner.empty() ? q(table) : q(owner) + "." + q(table);
+    if (OwnerIsSchema(typeCode, version)) return q(index) + " ON " + qualified;
+    return qualified + "." + q(index);
+}
+
+bool IsDeclaredDefaultText(const std::string& typeCode, const std::string& text) {
+    const std::string t = UpperCase(Trim(text));
+    if (UpperCase(typeCode.substr(0, 3)) == "SQL") return !t.empty() && t[0] == '(';
+    return t.rfind("DEFAULT", 0) == 0;
+}
+
+std::string CreatedDefaultSql(const std::string& typeCode, const std::string& object,
+                              const std::string& text) {
+    if (UpperCase(typeCode.substr(0, 3)) == "SQL") return object + ".parent_obj = 0";
+    return "upper(ltrim(" + text + ")) not like 'DEFAULT%'";
+}
+
+std::string DeclaredDefaultSql(const std::string& typeCode, const std::string& object,
+                               const std::string& text) {
+    if (UpperCase(typeCode.substr(0, 3)) == "SQL") return object + ".parent_obj != 0";
+    return "upper(ltrim(" + text + ")) like 'DEFAULT%'";
+}
+
+std::string CreatedRuleSql(const std::string& typeCode, const std::string& object) {
+    if (UpperCase(typeCode.substr(0, 3)) == "SQL") return {};
+    return "not exists (select 1 from sysconstraints k where k.constrid = " + object + ".id)";
+}

@@ -85,6 +85,31 @@ std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::
 // The condition that the owner is `owner`: ObjectOwnerSql + " = " + the owner as a literal.
 std::string ObjectOwnerIsSql(const std::string& typeCode, int version, const std::string& uid,
                              const std::string& owner);
+// Defaults and rules made by create default and create rule, told from a column's declared default and
+// from ASE's check constraints, which the catalogue keeps as objects of the same types. Never by the
+// words of their own text: it is stored as typed, in any case, and may open with a comment.
+// Whether `text` (a syscomments text) is a declared default's: ASE keeps the column's clause from its
+// keyword ("DEFAULT  'N'"), SQL Server a default constraint's expression in parentheses ("((0))").
+bool IsDeclaredDefaultText(const std::string& typeCode, const std::string& text);
+// The condition that default object `object` (a sysobjects alias) was made by create default: on SQL
+// Server it belongs to no table (parent_obj 0); on ASE its first text piece `text` is no DEFAULT
+// clause.
+std::string CreatedDefaultSql(const std::string& typeCode, const std::string& object,
+                              const std::string& text);
+// The opposite: a column's declared default.
+std::string DeclaredDefaultSql(const std::string& typeCode, const std::string& object,
+                               const std::string& text);
+// The condition that rule object `object` was made by create rule: on ASE no check constraint row of
+// sysconstraints names it; empty on SQL Server, whose checks are objects of a type of their own.
+std::string CreatedRuleSql(const std::string& typeCode, const std::string& object);
+
+// What "drop index" names for index `index` of owner.table on a server of the kind and `version`, each
+// name through QuoteIdentifier: "index ON owner.table" on SQL Server 2005 and later, whose older form
+// finds the table in the login's default schema (under setuser another schema's table of that name);
+// owner.table.index elsewhere, table.index without an owner (ASE under setuser).
+std::string DropIndexTarget(const std::string& typeCode, int version, const std::string& owner,
+                            const std::string& table, const std::string& index);
+
 // The owner id an object of `owner` carries, looked up in the catalogue of `database` (a qualified
 // name, or empty for the current one), for a read that runs in another database: there schema_name()
 // and user_name() would read that database's ids. "(select schema_id from db.sys.schemas where name =

@@ -122,8 +122,8 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         sql.push_back("select 'ObjName'=" + whole("a.name") +
                       ",'Definition'=convert(varchar(200),b.text),");
         sql.push_back("'Owner'=" + whole(owned("a.uid")) + ",a.crdate");
-        add({"from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' ",
-             "and b.text like 'create %'"});
+        add({"from sysobjects a,syscomments b", "where a.id = b.id and a.type = 'D' and b.colid = 1"});
+        sql.push_back("and " + CreatedDefaultSql(c.serverKind, "a", "b.text"));
         nameLine("and a.name=");
     } else if (k == "DUMP DISK DEVICE" || k == "DUMP TAPE DEVICE") {
         sql.push_back("select " + whole("d.name"));
@@ -171,6 +171,9 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         sql.push_back("select " + whole("name") + "," + whole(owned("uid")));
         sql.push_back("from sysobjects");
         sql.push_back("where type = '" + code + "'");
+        // ASE keeps its check constraints as rule objects too.
+        if (k == "RULE" && !CreatedRuleSql(c.serverKind, "sysobjects").empty())
+            sql.push_back("and " + CreatedRuleSql(c.serverKind, "sysobjects"));
         ownerLine("uid");
         nameLine("and name=");
     } else if (k == "ROLE") {

@@ -46,25 +46,24 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
         {"SYB", "Group", "", "", "o'brien%",
          "select distinct 'group'=name from sysusers \nwhere name  like 'o''brien%'\n"},
         {"ORA", "Index", "I", "SCOTT", "PK_EMP",
-         "select di.index_name index_name ,di.table_name table_name\nfrom all_objects o,all_indexes di \n"
-         "where di.table_owner = o.OWNER and di.table_name = o.OBJECT_NAME\nand di.index_name = "
-         "'PK_EMP'\n"},
+         // The index's own row: no join with the objects of its table, one per partition.
+         "select di.index_name index_name ,di.table_name table_name\nfrom all_indexes di \n"
+         "where di.index_name = 'PK_EMP'\n"},
         {"SQL", "Login", "", "", "sa", "select 'login'=name from master..syslogins\nwhere name = 'sa'\n"},
         {"ORA", "Package Body", "PB", "HR", "PKG",
          "select distinct name packageBody_name\nfrom all_source\nwhere owner = 'HR'\n"
          "and type = 'PACKAGE BODY' \nand name ='PKG'\n"},
         {"ORA", "Role", "", "", "DBA", "select role role_name from dba_roles\nwhere role ='DBA'\n"},
         {"ORA", "Synonym", "SY", "PUBLIC", "EMP",
-         "SELECT distinct ds.SYNONYM_NAME \nfrom all_synonyms ds,all_objects o\n"
-         "where ds.table_owner = o.OWNER and ds.TABLE_NAME = o.OBJECT_NAME\nand ds.OWNER = 'PUBLIC'\n"
+         // A synonym over a database link has no local target: it is found all the same.
+         "SELECT distinct ds.SYNONYM_NAME \nfrom all_synonyms ds\nwhere ds.OWNER = 'PUBLIC'\n"
          "and ds.SYNONYM_NAME = 'EMP'\n"},
         // Outside the Alias, Database, DBOwner and Group texts "%" is a plain character.
         {"SYB", "Table", "U", "dbo", "a%b",
          "select 'table'=name from sysobjects where type = "
          "'U' \nand name ='a%b'\n"},
         {"ORA", "Table", "U", "O'NEIL", "T",
-         "select distinct dt.table_name\nfrom all_all_tables dt, all_objects o\n"
-         "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME\nand dt.OWNER = 'O''NEIL'\n"
+         "select distinct dt.table_name\nfrom all_all_tables dt\nwhere dt.OWNER = 'O''NEIL'\n"
          "and dt.table_name ='T'\n"},
         {"SQL", "User", "", "", "guest",
          "select 'user'=du.name\nfrom master..syslogins dl,sysusers du\nwhere du.sid "

@@ -144,8 +144,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "order by dj.name,di.indid "},
         {"ora indexes", DiagramIndexListSql(kOra, "SCOTT", "EMP"),
          "select di.index_name,di.owner\n"
-         "from all_indexes di,all_objects o where  di.table_owner = o.OWNER and di.table_name = "
-         "o.OBJECT_NAME\n"
+         "from all_indexes di where 1=1\n"
          "and di.owner = 'SCOTT' and di.table_name = 'EMP'\n"
          "and di.index_name not in (select constraint_name from all_constraints c  \n"
          "                            where di.table_owner = c.owner \n"

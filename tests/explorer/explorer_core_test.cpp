@@ -7,6 +7,7 @@
 #include "explorer/dbesql.h"
 #include "explorer/explorerddlhost.h"
 #include "explorer/folders.h"
+#include "explorer/lists.h"
 #include "explorer/popupactions.h"
 #include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
@@ -710,10 +711,20 @@ TEST_F(ExplorerActionsTest, MultiRowDropTakesEachRowsTable) {
 
 TEST_F(ExplorerActionsTest, LockStateAndOpen) {
     Core().Context().TypePrefix = "ORA";
+    // The state column the Oracle users list names: account_status.
+    Core().Context().Columns = FindFolderList("ShowOraUsersDba", "ORA", 102)->columns;
     Rows({{"Sr#", "name", "x", "y", "status"}, {"1", "SCOTT", "", "", "EXPIRED & LOCKED"}});
     Select({1});
     Core().LockUnlockClick();
     EXPECT_EQ(Request()[2], "LOCKED");
+    // Expired but open: it is locked, not unlocked.
+    takeRequests_ = true;
+    Pump();
+    Rows({{"Sr#", "name", "x", "y", "status"}, {"1", "SCOTT", "", "", "EXPIRED"}});
+    Select({1});
+    Core().LockUnlockClick();
+    EXPECT_EQ(Request()[2], "UNLOCKED");
+    takeRequests_ = false;
 
     takeRequests_ = true;
     Pump();
@@ -755,7 +766,8 @@ TEST_F(ExplorerActionsTest, TheRequestOfEveryActionWord) {
         {&ExplorerCore::dropobjClick, "SYB", "table", "", {"dropobj", "n1", "o2", "p3"}},
         {&ExplorerCore::dropdevClick, "SYB", "", "", {"dropdev", "n1", "o2", "p3"}},
         {&ExplorerCore::droploginClick, "SYB", "", "", {"droplogin", "n1", "o2", "p3"}},
-        {&ExplorerCore::LockUnlockClick, "SYB", "", "", {"lockunlock", "n1", "s5", "p3"}},
+        // No state column named: the login is taken as unlocked.
+        {&ExplorerCore::LockUnlockClick, "SYB", "", "", {"lockunlock", "n1", "UNLOCKED", "p3"}},
         {&ExplorerCore::Truncate1Click, "SYB", "table", "Truncate", {"truncate", "n1", "o2", "p3"}},
         {&ExplorerCore::Truncate1Click, "SYB", "procedure", "Execute", {"execute", "n1", "o2", "p3"}},
         {&ExplorerCore::Truncate1Click,
@@ -789,9 +801,10 @@ TEST_F(ExplorerActionsTest, TheRequestOfEveryActionWord) {
     EXPECT_EQ(words_, Lines(std::size(cases), "ShowPopup"));
 }
 
-// SQL Server lists a login's state as a flag: is_disabled (column 4) from 2005, denylogin (column 7)
-// on 7.0 and 2000, where column 4 is a date. "1" is locked; the request carries the state and the
-// object action window turns it into the opposite statement.
+// SQL Server lists a login's state as a flag, is_disabled (column 4), from 2005, as the status word
+// (column 4) on 2000 and as the denylogin flag (column 7) before: the column the logins list of the
+// version names. The request carries the state and the object action window turns it into the
+// opposite statement.
 TEST_F(ExplorerActionsTest, SqlServerLockStateComesFromTheFlagOfTheVersion) {
     takeRequests_ = true;
     Core().Context().TypePrefix = "SQL";
@@ -822,15 +835,20 @@ TEST_F(ExplorerActionsTest, SqlServerLockStateComesFromTheFlagOfTheVersion) {
          "UNLOCKED",
          {"exec sp_denylogin 'joe'", "go"}},
         {"20000",
-         {"1", "o'neil", "o'neil", "master", "2001-01-01", "0", "0", "0"},
+         {"1", "o'neil", "o'neil", "master", "UnLocked", "2001-01-01", "0", "1"},
          "UNLOCKED",
          {"exec sp_denylogin 'o''neil'", "go"}},
+        {"20000",
+         {"1", "joe", "joe", "master", "Locked", "2001-01-01", "0", "0"},
+         "LOCKED",
+         {"exec sp_grantlogin 'joe'", "go"}},
     };
     for (const Case& c : cases) {
         Lines titles{"Sr#"};
         for (size_t i = 1; i < c.row.size(); ++i) titles.push_back("c" + std::to_string(i));
         Rows({titles, c.row});
         Core().Context().ServerVersion = c.version;
+        Core().Context().Columns = FindFolderList("ShowLogins", "SQL", std::stoi(c.version))->columns;
         Select({1});
         Core().LockUnlockClick();
         const Lines req = Request();

@@ -307,13 +307,13 @@ TEST_F(PopupTest, ANameHoldingAGoLineIsRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(clients.Log().empty());
 }
 
-// Drop of an index on staging.orders names the table's owner.
+// Drop of an index on staging.orders names the table's schema, as SQL Server 2005 reads it.
 TEST_F(PopupTest, AnIndexDropNamesTheTablesOwner) {
     Lines lines = {"dropobj", "ix", "staging", "orders", "SQL",  "ASE1",
                    "pubs2",   "",   "index",   "sa",     "20050"};
     ASSERT_TRUE(WriteTextLines(dir_ / "popup9", lines).ok());
     Open();
-    EXPECT_EQ(View(), "use pubs2\ngo\ndrop index staging.orders.ix\ngo");
+    EXPECT_EQ(View(), "use pubs2\ngo\ndrop index ix ON staging.orders\ngo");
 }
 
 TEST_F(PopupTest, DatabaseDropWithAVersionThatIsNotAWholeNumberIsRefused) {

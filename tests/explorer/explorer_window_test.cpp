@@ -614,7 +614,7 @@ match regex ^select \* from tempdb..kvotemp2_w1
   row pubs2 | online
   row sales | For Load
 end
-match regex ^select \* from tempdb..temp_index_w1
+match regex ^select tablename,owner,crdate,lockscheme,rowscount,segment,tbltype from tempdb..temp_index_w1
   columns tablename VARCHAR(40) | owner VARCHAR(30)
   row titles | dbo
   row notes | guest

@@ -7,7 +7,9 @@
 
 #include "common/session/sessionrecord.h"
 #include "explorer/lists.h"
+#include "explorer/popupactions.h"
 #include "explorer/tree.h"
+#include "platform/files/files.h"
 #include "tests/explorer/corefixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
@@ -454,7 +456,7 @@ end
 
 TEST_F(ListsRunTest, TwoUniqueKeysOfOneTableShowTheirOwnColumns) {
     stub_->WriteScript(R"(
-match regex \(di.status &4098\) = 4098 \r\nand di.id = o.id
+match regex ^select schema_name\(o.uid\),o.name
   columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30) | VARCHAR(10) | VARCHAR(30) | VARCHAR(10)
   row dbo | titles | uk_title | 2 | PRIMARY | 4098
   row dbo | titles | uk_pub | 3 | PRIMARY | 4098
@@ -807,7 +809,7 @@ end
 
 TEST_F(ListsRunTest, AseTablesByVersion) {
     stub_->WriteScript(R"(
-match regex ^select \* from tempdb..temp_index_t9
+match regex ^select tablename,owner,crdate,lockscheme,rowscount,segment,tbltype from tempdb..temp_index_t9
   columns tablename VARCHAR(40) | owner VARCHAR(30)
   row titles | dbo
 end
@@ -825,7 +827,16 @@ end
         // Each table's own count, found by its id and its data row.
         EXPECT_EQ(fill[0].find("row_count( db_id(db_name()),o.id )") != std::string::npos, v150);
         EXPECT_EQ(fill[0].find("rowcnt(di.doampg)") != std::string::npos, !v150);
-        EXPECT_EQ(fill[0].find("owner = user_name(o.uid) and di.indid < 2\r\n") != std::string::npos, !v150);
+        // Each update finds its table by the id kept beside it, never by name and owner, and the
+        // segment is read whole.
+        EXPECT_EQ(fill[0].find("where di.id = dt.id and di.indid < 2\r\n") != std::string::npos, !v150);
+        EXPECT_EQ(fill[0].find("o.name = tablename"), std::string::npos);
+        EXPECT_EQ(fill[0].find("o.name = dt.tablename"), std::string::npos);
+        EXPECT_NE(fill[0].find(
+                      "'segment'=convert(varchar(255),''),'tbltype'=convert(char(8),'Regular'),'id'=o.id"),
+                  std::string::npos);
+        EXPECT_NE(fill[0].find("where di.id = dt.id and di.segment = ds.segment and di.indid < 2 "),
+                  std::string::npos);
         EXPECT_EQ(fill[0].find("object_id(o.name)"), std::string::npos);
         EXPECT_EQ(fill[0].find("tbltype='Proxy'") != std::string::npos, std::string(version) != "119");
         EXPECT_NE(
@@ -934,7 +945,7 @@ match regex ^select 'DBName'=name
   columns VARCHAR(30) | INT | INT
   row pubs2 | 0 | 0
 end
-match regex ^select \* from tempdb..temp_index_t9
+match regex ^select tablename,owner,crdate,lockscheme,rowscount,segment,tbltype from tempdb..temp_index_t9
   columns tablename VARCHAR(40) | owner VARCHAR(30)
   row titles | dbo
 end
@@ -1098,3 +1109,144 @@ TEST_F(ListsRunTest, EveryFolderOfEveryKindListsCountsAndHangsOwners) {
     EXPECT_EQ(folders, static_cast<int>(all));
 }
 }  // namespace
+
+// ---------------------------------------------------------------- actions on the rows of a list
+
+// Each action reads the name, owner, table and state from the columns the list shown names, and
+// the statement's words are the server's: through the list on the stub, the request file and the
+// action window's statements.
+class ListActionsTest : public ListsRunTest {
+  protected:
+    // The rows of the list for the script, then the action on row 1; the record of the request.
+    PopupRecord Act(const std::string& script, const std::string& prefix, const std::string& version,
+                    const std::string& lister, const std::string& objectKind,
+                    void (ExplorerCore::*click)()) {
+        stub_->WriteScript(script);
+        ExplorerCore& core = Server(prefix, version);
+        core.Context().ParentName = "customers";  // the table of an earlier action
+        List(lister, nullptr);
+        core.Context().ObjectKind = objectKind;
+        core.Context().GridRow = 1;
+        core.Cells.ClearCells();
+        core.Cells.AddCell(1, 1);
+        (core.*click)();
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ReadTextLines(Path("popup9"), lines).ok());
+        DeleteFileIfExists(Path("popup9"));
+        while (!data_.CommandSlot.Empty()) data_.CommandSlot.Take();
+        const std::vector<PopupRecord> records = ReadPopupRecords(lines);
+        EXPECT_EQ(records.size(), 1u);
+        return records.empty() ? PopupRecord{} : records[0];
+    }
+};
+
+TEST_F(ListActionsTest, RulesAreDroppedAndRenamedAsTheirOwnersObjects) {
+    const std::string rules = R"(
+match regex a.type = 'R'
+  columns name VARCHAR(30) | definition VARCHAR(254) | crdate VARCHAR(30) | owner VARCHAR(30)
+  row r_positive | create rule r_positive as @v > 0 | 2024-01-01 | joe
+end
+match any
+end
+)";
+    PopupRecord r = Act(rules, "SYB", "157", "ShowRules", "rule", &ExplorerCore::dropobjClick);
+    EXPECT_EQ(r.ObjectOwner, "joe");
+    EXPECT_EQ(RecordStatements(r).lines, (Lines{"drop rule joe.r_positive", "go"}));
+    r = Act(rules, "SYB", "157", "ShowRules", "rule", &ExplorerCore::renameobjClick);
+    EXPECT_EQ(r.ObjectOwner, "joe");
+    EXPECT_EQ(InputStatements(r, {"r_positive", "r_nonneg", "", ""}).lines,
+              (Lines{"use pubs2", "go", "setuser 'joe'", "go", "exec sp_rename 'r_positive','r_nonneg'",
+                     "go", "setuser"}));
+}
+
+TEST_F(ListActionsTest, ACheckConstraintIsDroppedFromItsOwnTable) {
+    for (const char* prefix : {"SYB", "SQL"}) {
+        SCOPED_TRACE(prefix);
+        const PopupRecord r = Act(R"(
+match regex c.status&128 = 128
+  columns name VARCHAR(30) | owner VARCHAR(30) | table VARCHAR(30)
+  row ck_qty | dbo | orders
+end
+match any
+end
+)",
+                                  prefix, std::string(prefix) == "SYB" ? "157" : "20000",
+                                  "ShowCheckConstraints", "chkcons", &ExplorerCore::dropobjClick);
+        EXPECT_EQ(r.ParentName, "orders");
+        EXPECT_EQ(RecordStatements(r).lines,
+                  (Lines{"alter table dbo.orders drop constraint ck_qty", "go"}));
+    }
+}
+
+// SQL Server 2000 lists a login's state in its status column (column 4), 7.0 its denylogin flag
+// (column 7), 2005 is_disabled (column 4); ASE its status word (column 5).
+TEST_F(ListActionsTest, LockAndUnlockReadTheStateColumnOfTheVersion) {
+    struct Case {
+        std::string prefix, version, rows;
+        Lines statements;
+    } cases[] = {
+        {"SQL",
+         "20000",
+         "  columns name VARCHAR(30) | loginname VARCHAR(30) | defaultdb VARCHAR(30) | status VARCHAR(10) "
+         "| "
+         "createdate VARCHAR(30) | totcpu INT | totio INT\n  row joe | joe | master | Locked | 2001-01-01 "
+         "| 0 "
+         "| 1\n",
+         {"exec sp_grantlogin 'joe'", "go"}},
+        {"SQL",
+         "20000",
+         "  columns name VARCHAR(30) | loginname VARCHAR(30) | defaultdb VARCHAR(30) | status VARCHAR(10) "
+         "| "
+         "createdate VARCHAR(30) | totcpu INT | totio INT\n  row joe | joe | master | UnLocked | "
+         "2001-01-01 | 0 "
+         "| 1\n",
+         {"exec sp_denylogin 'joe'", "go"}},
+        {"SQL",
+         "70",
+         "  columns name VARCHAR(30) | loginname VARCHAR(30) | defaultdb VARCHAR(30) | createdate "
+         "VARCHAR(30) "
+         "| totcpu INT | totio INT | denylogin INT\n  row joe | joe | master | 1999-01-01 | 0 | 1 | 1\n",
+         {"exec sp_grantlogin 'joe'", "go"}},
+        {"SQL",
+         "20050",
+         "  columns name VARCHAR(30) | db VARCHAR(30) | type VARCHAR(30) | is_disabled INT | c VARCHAR(30) "
+         "| m "
+         "VARCHAR(30)\n  row joe | master | SQL_LOGIN | 0 | 2020 | 2020\n",
+         {"ALTER LOGIN joe DISABLE", "go"}},
+        {"SYB",
+         "157",
+         "  columns name VARCHAR(30) | defaultdb VARCHAR(30) | fullname VARCHAR(30) | suid INT | status "
+         "VARCHAR(10)\n  row joe | master | Joe | 3 | Locked\n",
+         {"exec sp_locklogin joe,'unlock'", "go"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix + c.version);
+        const PopupRecord r =
+            Act("match regex (syslogins|server_principals|temp_index)\n" + c.rows + "end\nmatch any\nend\n",
+                c.prefix, c.version, "ShowLogins", "", &ExplorerCore::LockUnlockClick);
+        EXPECT_EQ(RecordStatements(r).lines, c.statements);
+    }
+}
+
+TEST_F(ListActionsTest, AnIndexIsRenamedThroughItsTableAsAnIndex) {
+    const std::string indexes = R"(
+match regex from sysindexes s1i,sysobjects o
+  columns i CHAR | o CHAR | t CHAR | cr CHAR | indid INT | st INT | st2 INT | fg CHAR | ff INT | gap INT | mr INT
+  row ix_orders_date | staging | orders | 2024-01-01 | 2 | 0 | 0 | PRIMARY | 0 | 0 | 0
+end
+match any
+end
+)";
+    PopupRecord r = Act(indexes, "SQL", "20050", "ShowIndexes", "index", &ExplorerCore::renameobjClick);
+    EXPECT_EQ(r.ParentName, "orders");
+    EXPECT_EQ(
+        InputStatements(r, {"ix_orders_date", "ix_placed", "", ""}).lines,
+        (Lines{"use pubs2", "go", "exec sp_rename 'staging.orders.ix_orders_date','ix_placed','INDEX'"}));
+    r = Act(indexes, "SYB", "157", "ShowIndexes", "index", &ExplorerCore::renameobjClick);
+    EXPECT_EQ(InputStatements(r, {"ix_orders_date", "ix_placed", "", ""}).lines,
+              (Lines{"use pubs2", "go", "setuser 'staging'", "go",
+                     "exec sp_rename 'orders.ix_orders_date','ix_placed','index'", "go", "setuser"}));
+    // The generators' and the explorer's drop of a SQL Server 2005 index name it on its schema's table.
+    r = Act(indexes, "SQL", "20050", "ShowIndexes", "index", &ExplorerCore::dropobjClick);
+    EXPECT_EQ(RecordStatements(r).lines, (Lines{"drop index ix_orders_date ON staging.orders", "go"}));
+}

@@ -119,6 +119,77 @@ TEST(PopupStatements, EveryActionNamesTheOwner) {
             << c.record.ServerTypeCode << " " << c.record.ObjectName;
 }
 
+// SQL Server 2005 on finds "owner.table.index" in the login's default schema: the index is named on
+// its table's schema instead.
+TEST(PopupStatements, ASqlServer2005IndexIsDroppedOnItsSchemasTable) {
+    PopupRecord r = Rec("dropobj", "SQL", "ix_o", "staging", "index", "orders");
+    r.ServerVersion = "20050";
+    EXPECT_EQ(RecordStatements(r).lines, (Lines{"drop index ix_o ON staging.orders", "go"}));
+    r.ServerVersion = "20000";
+    EXPECT_EQ(RecordStatements(r).lines, (Lines{"drop index staging.orders.ix_o", "go"}));
+}
+
+// An index is renamed through its table with the kind "index", never as owner.index, which both
+// servers refuse; without its table nothing is sent.
+TEST(PopupStatements, AnIndexIsRenamedThroughItsTable) {
+    struct Case {
+        PopupRecord record;
+        Lines lines;
+    } cases[] = {
+        {Rec("renameobj", "SQL", "ix_orders_date", "dbo", "index", "orders"),
+         {"use pubs2", "go", "exec sp_rename 'dbo.orders.ix_orders_date','ix_new','INDEX'"}},
+        {Rec("renameobj", "SQL", "ix", "st'ag", "index", "my orders"),
+         {"use pubs2", "go", "exec sp_rename '[st''ag].[my orders].ix','ix_new','INDEX'"}},
+        {Rec("renameobj", "SYB", "ix_orders_date", "dbo", "index", "orders"),
+         {"use pubs2", "go", "exec sp_rename 'orders.ix_orders_date','ix_new','index'"}},
+        {Rec("renameobj", "SYB", "ix_orders_date", "joe", "index", "orders"),
+         {"use pubs2", "go", "setuser 'joe'", "go",
+          "exec sp_rename 'orders.ix_orders_date','ix_new','index'", "go", "setuser"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputStatements(c.record, {c.record.ObjectName, "ix_new", "", ""}).lines, c.lines)
+            << c.record.ServerTypeCode << " " << c.record.ObjectOwner;
+    const ActionStatements none =
+        InputStatements(Rec("renameobj", "SQL", "ix", "dbo", "index", ""), {"ix", "ix_new", "", ""});
+    EXPECT_TRUE(none.lines.empty());
+    EXPECT_EQ(none.refusal, "The index's table is not known");
+}
+
+// Oracle's DROP of each folder's kind in the server's words: a materialized view, a java source,
+// a type body, a public synonym and database link; a private link only by its owner, bare.
+TEST(PopupStatements, OracleDropsInTheServersWords) {
+    struct Case {
+        PopupRecord record;
+        Lines lines;
+        std::string refusal;
+    } cases[] = {
+        {Rec("dropobj", "ORA", "MV_SALES", "APP", "mview"),
+         {"drop materialized view APP.MV_SALES", "/"},
+         ""},
+        {Rec("dropobj", "ORA", "com/app/Util", "APP", "javasource"),
+         {"drop java source APP.\"com/app/Util\"", "/"},
+         ""},
+        {Rec("dropobj", "ORA", "ADDR_T", "APP", "typebody"), {"drop type body APP.ADDR_T", "/"}, ""},
+        {Rec("dropobj", "ORA", "X", "PUBLIC", "synonym"), {"drop public synonym X", "/"}, ""},
+        {Rec("dropobj", "ORA", "X", "APP", "synonym"), {"drop synonym APP.X", "/"}, ""},
+        {Rec("dropobj", "ORA", "HQ.EXAMPLE.COM", "PUBLIC", "database link"),
+         {"drop public database link HQ.EXAMPLE.COM", "/"},
+         ""},
+        {Rec("dropobj", "ORA", "PKG", "APP", "package body"), {"drop package body APP.PKG", "/"}, ""},
+        {Rec("dropobj", "ORA", "HQ.EXAMPLE.COM", "APP", "database link"),
+         {},
+         "A database link can be dropped only by its owner: connect as APP"},
+    };
+    for (const Case& c : cases) {
+        const ActionStatements s = RecordStatements(c.record);
+        EXPECT_EQ(s.lines, c.lines) << c.record.ObjectKind;
+        EXPECT_EQ(s.refusal, c.refusal) << c.record.ObjectKind;
+    }
+    PopupRecord own = Rec("dropobj", "ORA", "HQ.EXAMPLE.COM", "APP", "database link");
+    own.LoginName = "app";
+    EXPECT_EQ(RecordStatements(own).lines, (Lines{"drop database link HQ.EXAMPLE.COM", "/"}));
+}
+
 // A name whose line isql, osql or sqlplus reads as a command of its own is refused before anything
 // is sent: the "go" would end the batch and the rest would run with the DBA's login.
 TEST(PopupStatements, NamesHoldingAClientCommandLineAreRefused) {

@@ -26,22 +26,33 @@ OdbcRow Piece(const std::string& name, const std::string& owner, const std::stri
 }
 
 TEST(TextObjects, PiecesJoinedPerObjectAndOnlyCreatedObjectsKept) {
-    const std::vector<TextObject> objects = ReadTextObjects({
-        Piece("d1", "dbo", "create default d1 as 'a", 1),
-        Piece("d1", "dbo", "bc'", 2),
-        // A column default declared in a table: stored as a default, not an object of its own.
-        Piece("tabdef", "dbo", "DEFAULT 0", 1),
-        Piece("d1", "joe", "CREATE default d1\nas 1", 1),
-    });
-    ASSERT_EQ(objects.size(), 2u);
+    const std::vector<TextObject> objects = ReadTextObjects(
+        kAse, {
+                  Piece("d1", "dbo", "create default d1 as 'a", 1),
+                  Piece("d1", "dbo", "bc'", 2),
+                  // A column default declared in a table: stored as a default, not an object of its own.
+                  Piece("tabdef", "dbo", "DEFAULT 'create me'", 1),
+                  Piece("d1", "joe", "CREATE default d1\nas 1", 1),
+                  // A created default whose text opens with a comment is an object all the same.
+                  Piece("d2", "joe", "/* two */ create default d2 as 2", 1),
+              });
+    ASSERT_EQ(objects.size(), 3u);
     EXPECT_EQ(objects[0].owner, "dbo");
     EXPECT_EQ(objects[0].lines, (Lines{"create default d1 as 'abc'"}));
     EXPECT_EQ(objects[1].owner, "joe");
     EXPECT_EQ(objects[1].lines, (Lines{"CREATE default d1", "as 1"}));
+    EXPECT_EQ(objects[2].name, "d2");
     EXPECT_EQ(
         TextObjectsSql(kAse, "D", "o'n", "ALL"),
         (Lines{"select o.name, user_name(o.uid), c.text, c.colid", "from sysobjects o, syscomments c",
                "where o.id = c.id and o.type = 'D'", "and user_name(o.uid) = 'o''n'", "order by 2, 1, 4"}));
+    // ASE's check constraints are rule objects too; SQL Server's default constraints defaults.
+    EXPECT_EQ(TextObjectsSql(kAse, "R", "", "ALL")[3],
+              "and not exists (select 1 from sysconstraints k where k.constrid = o.id)");
+    EXPECT_EQ(TextObjectsSql(kSql, "D", "staging", "ALL"),
+              (Lines{"select o.name, schema_name(o.uid), c.text, c.colid",
+                     "from sysobjects o, syscomments c", "where o.id = c.id and o.type = 'D'",
+                     "and o.parent_obj = 0", "and schema_name(o.uid) = 'staging'", "order by 2, 1, 4"}));
 }
 
 TEST(TypeLines, TypeTextPerBaseType) {
@@ -146,12 +157,16 @@ std::string Catalogue() {
     const StubSet noRows{{"x VARCHAR(10)"}, {}};
     return
         // Defaults and rules: a two-piece default bound to a column and a type; a rule in three pieces.
+        StubRule("o\\.type = 'D'[\\s\\S]*o\\.name = 'gone'", {{{"n VARCHAR(30)"}, {}}}) +
+        // SQL Server leaves its default constraints (parent_obj of their table) out itself.
+        StubRule("o\\.type = 'D'\\nand o\\.parent_obj = 0\\n",
+                 {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
+                   {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
         StubRule("o\\.type = 'D'[\\s\\S]*o\\.name = 'd1'|o\\.type = 'D'\\norder",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
                    {{"d1", "dbo", "create default d1 as 'ab", "1"},
                     {"d1", "dbo", "c'", "2"},
                     {"tabdef", "dbo", "DEFAULT 0", "1"}}}}) +
-        StubRule("o\\.type = 'D'[\\s\\S]*o\\.name = 'gone'", {{{"n VARCHAR(30)"}, {}}}) +
         StubRule("o\\.type = 'R'", {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
                                      {{"r1", "joe", "create rule r1\nas @v in ", "1"},
                                       {"r1", "joe", "('a','b',", "2"},

@@ -251,7 +251,7 @@ TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     EXPECT_NE(sent.find("ident_incr(quotename(tblowner) + '.' + quotename(tblname))"), std::string::npos);
     EXPECT_NE(sent.find("where type in ('datetime2','time','datetimeoffset')"), std::string::npos);
     EXPECT_NE(sent.find("set txt = 'AS ' + t.text, ident = 2"), std::string::npos);
-    EXPECT_NE(sent.find("and lower(t.text) like 'create %'"), std::string::npos);
+    EXPECT_NE(sent.find("and o.parent_obj = 0"), std::string::npos);
 }
 
 TEST(SqlServerTableDetails, FractionalSecondTypesKeepTheirScaleFrom2008On) {
@@ -443,4 +443,30 @@ TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
         ASSERT_TRUE(ExtractCheckConstraint(host, "dbo", "orders", "ck_order").ok());
         EXPECT_EQ(host.output, c.extracted);
     }
+}
+
+// ASE 15 keeps a computed column's expression in an object of its own (syscolumns.computedcol): the
+// column is written AS its expression, materialized where it is, never as a plain column of its type.
+TEST(AseTableDetails, ComputedColumnsAreWrittenAsTheirExpression) {
+    const std::string w1 = "tempdb..w1", w2 = "tempdb..w2";
+    for (const char* profile : {"SYB150", "SYB157"}) {
+        SCOPED_TRACE(profile);
+        const DdlServer server = ServerOf(profile);
+        const Lines tables = ColumnWorkTablesSql(server, "w1", "w2");
+        EXPECT_NE(std::find(tables.begin(), tables.end(), "computed int null,"), tables.end());
+        EXPECT_NE(std::find(tables.begin(), tables.end(), "materialized int null)"), tables.end());
+        const Lines insert = ColumnInsertSql(server, DdlSettings::Schema("t1"), "w1", "dbo", "t");
+        EXPECT_NE(insert[2].find(",isnull(a.computedcol,0),a.status2 & 32"), std::string::npos)
+            << insert[2];
+        const Lines shaping = ColumnShapingSql(server, DdlSettings::Schema("t1"), "w1", "w2");
+        const auto at =
+            std::find(shaping.begin(), shaping.end(),
+                      "set txt = 'AS ' + t.text + case when a.materialized != 0 then ' materialized' "
+                      "else '' end, ident = 2");
+        ASSERT_NE(at, shaping.end());
+        EXPECT_EQ(*(at + 2), "where a.computed != 0 and t.id = a.computed and t.colid = 1");
+    }
+    // Before 15.0 syscolumns has no computedcol.
+    const Lines old = ColumnInsertSql(ServerOf("SYB125"), DdlSettings::Schema("t1"), "w1", "dbo", "t");
+    EXPECT_EQ(old[2].find("computedcol"), std::string::npos);
 }

@@ -261,13 +261,18 @@ TEST(GetTableExplorer, SqlServer2005ReadsTheTableOfItsSchema) {
     for (const char* profile : {"SQL20050", "SQL20080"}) {
         SCOPED_TRACE(profile);
         odbcstub::StubFixture stub({"SQL Server"});
+        // A table partitioned by placed on the scheme ps_year: its data space and partitioning column.
         std::vector<hostile::Row> columns = {
-            hostile::ColumnTextRow("orders", "id\tint NOT NULL,", "sales", 1),
-            hostile::ColumnTextRow("orders", "placed\tdatetime NULL)", "sales", 2)};
+            hostile::ColumnTextRow("orders", "id\tint NOT NULL,", "sales", 1, 0, "ps_year"),
+            hostile::ColumnTextRow("orders", "placed\tdatetime NULL)", "sales", 2, 0, "ps_year")};
+        for (hostile::Row& row : columns) row.insert(row.end(), {std::nullopt, std::nullopt, "placed"});
+        std::vector<std::string> specs = hostile::ColumnTextSpecs();
+        specs.insert(specs.end(), {"collation VARCHAR(128)", "basetype VARCHAR(128)", "part VARCHAR(128)"});
         stub.WriteScript(
             StubRule("schema_name\\(c\\.uid\\) = 'sales'[\\s\\S]*rtrim\\(txt\\),segmnt",
-                     {{hostile::ColumnTextSpecs(), columns}}) +
-            StubRule("sysfilegroups g[\\s\\S]*schema_name\\(o\\.uid\\) = 'sales'\\nand o\\.name = 'orders'",
+                     {{specs, columns}}) +
+            StubRule("from sysindexes s1i,sysobjects o\\n[\\s\\S]*schema_name\\(o\\.uid\\) = 'sales'\\nand "
+                     "o\\.name = 'orders'",
                      {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
                         "st INT", "st2 INT", "fg VARCHAR(128)", "ff INT", "gap INT", "mr INT"},
                        {{"ix_o", "sales", "orders", "2024-01-02 10:00:00", "2", "0", "0", "PRIMARY", "0",
@@ -278,6 +283,10 @@ TEST(GetTableExplorer, SqlServer2005ReadsTheTableOfItsSchema) {
         EXPECT_EQ(host.notes, std::vector<std::string>{});
         const std::string text = Text(host.output);
         EXPECT_NE(text.find("Create Table sales.[orders]\n(\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(")\nON [ps_year](placed)\ngo\n"), std::string::npos) << text;
+        // A partitioned table has no filegroup id: its data space is read by its index's ids.
+        for (const auto& batch : host.batches)
+            EXPECT_EQ(batch.first.find("sysfilegroups"), std::string::npos);
         EXPECT_NE(text.find("Create NonClustered Index ix_o\nON sales.orders(placed)\n"), std::string::npos)
             << text;
     }

@@ -100,7 +100,7 @@ TEST(ScriptIndexesSchema, TableIndexesOnSqlServerAndAse) {
     // Status 16777218: unique with STATISTICS_NORECOMPUTE; 16777216: the same bit on a non-unique
     // index. maxirow (a byte size) is never written as rows per page.
     const std::string sqlScript =
-        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g",
+        StubRule("from sysindexes s1i,sysobjects o(,sysfilegroups g)?\\n",
                  {{kIndexSpecs,
                    {IndexRowCells("ix_n", "dbo", "orders", 2, 16777218, 0, "PRIMARY", 90, 0, 0),
                     IndexRowCells("ix_r", "dbo", "orders", 3, 16777216, 0, "FG2", 0, 0, 0),
@@ -128,6 +128,61 @@ TEST(ScriptIndexesSchema, TableIndexesOnSqlServerAndAse) {
     grant.selection.kind = "TBLINDEX";
     ASSERT_TRUE(ScriptTableIndexes(grant).ok());
     EXPECT_TRUE(grant.batches.empty());
+}
+
+// SQL Server 2005 on: a partitioned index has no filegroup id, so it is listed by its data space and
+// written on its partition scheme with the partitioning column; an index's included columns and a
+// filtered index's WHERE are read per index and written. The drop names the index on its table.
+TEST(ScriptIndexesSchema, SqlServer2005PartitionedIncludedAndFilteredIndexes) {
+    const DdlServer server = ServerOf("SQL20080");
+    const std::vector<std::string> listing =
+        IndexListSql(server, DdlSettings::Schema("t1"), {"sales", "orders", ""});
+    const std::string text = Text(listing);
+    EXPECT_EQ(text.find("sysfilegroups"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("(select ds.name from sys.indexes x, sys.data_spaces ds where x.object_id = s1i.id and "
+                  "x.index_id = s1i.indid and ds.data_space_id = x.data_space_id)"),
+        std::string::npos)
+        << text;
+    EXPECT_NE(Text(IndexListSql(ServerOf("SQL20000"), DdlSettings::Schema("t1"), {"", "", ""}))
+                  .find("from sysindexes s1i,sysobjects o,sysfilegroups g"),
+              std::string::npos);
+
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        StubRule("from sysindexes s1i,sysobjects o\\n",
+                 {{kIndexSpecs,
+                   {IndexRowCells("ix_part", "sales", "orders", 2, 0, 0, "ps_year", 0, 0, 0),
+                    IndexRowCells("ix_open", "sales", "orders", 3, 2, 0, "PRIMARY", 0, 0, 0)}}}) +
+        StubRule("x\\.index_id = 2\\n",
+                 {{{"p VARCHAR(128)", "f VARCHAR(4000)"}, {{"placed", std::nullopt}}},
+                  {{"c VARCHAR(128)"}, {{"qty"}, {"price"}}}}) +
+        StubRule("x\\.index_id = 3\\n",
+                 {{{"p VARCHAR(128)", "f VARCHAR(4000)"}, {{std::nullopt, "([status]='A')"}}},
+                  {{"c VARCHAR(128)"}, {}}}) +
+        Keys("sales.orders", 2, {"placed"}, {"0"}, 16) + Keys("sales.orders", 3, {"customer"}, {"0"}, 16) +
+        StubOkRest());
+    TestHost host(server, DdlSettings::Schema("t1"));
+    host.selection.kind = "TBLINDEX";
+    host.selection.owner = "sales";
+    host.selection.name = "orders";
+    ASSERT_TRUE(ScriptTableIndexes(host).ok());
+    EXPECT_EQ(host.notes, std::vector<std::string>{});
+    const std::string out = Text(host.output);
+    EXPECT_NE(out.find("CREATE NonClustered  INDEX ix_part\nON sales.orders(placed)\nINCLUDE (qty,price)\n"
+                       "ON [ps_year](placed)\nGO\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("CREATE unique NonClustered  INDEX ix_open\nON sales.orders(customer)\n"
+                       "WHERE ([status]='A')\nON [PRIMARY]\nGO\n"),
+              std::string::npos)
+        << out;
+
+    host.output.clear();
+    host.selection.mode = "DROP";
+    ASSERT_TRUE(ScriptTableIndexes(host).ok());
+    EXPECT_NE(Text(host.output).find("DROP INDEX ix_part ON sales.orders\ngo\n"), std::string::npos)
+        << Text(host.output);
 }
 
 TEST(ScriptIndexesSchema, StopEndsTheWalkAndFilesAreNamedTableDotIndex) {

@@ -197,17 +197,8 @@ TEST(SchemaObjectText, PiecesJoinedThenSplitAtTheirLineBreaks) {
     EXPECT_EQ(ReadObjectText(result), (std::vector<std::string>{"CHECK (a > 0 and", " b < 2)"}));
     EXPECT_TRUE(ReadObjectText(DdlResult{}).empty());
 
-    struct {
-        std::string text, pattern;
-        bool matches;
-    } patterns[] = {{"create default d as 0", "%create %", true},
-                    {"CREATE DEFAULT d as 0", "create %", true},
-                    {"DEFAULT 'create me'", "%create %", true},
-                    {"DEFAULT 'create me'", "create %", false},
-                    {"DEFAULT 0", "%create %", false}};
-    for (const auto& c : patterns) EXPECT_EQ(MatchesCreatePattern(c.text, c.pattern), c.matches) << c.text;
-
-    DdlSettings explorer = DdlSettings::Explorer("t");
+    // A declared default is its column's clause, whatever words its value holds; a created default
+    // object is bound, whatever its text opens with.
     struct {
         DdlServer server;
         std::vector<std::string> lines;
@@ -215,10 +206,13 @@ TEST(SchemaObjectText, PiecesJoinedThenSplitAtTheirLineBreaks) {
     } defaults[] = {{kSql2000, {"((0))"}, "(0)"},
                     {kSql2000, {"('N')"}, "'N'"},
                     {kSql2000, {"(getdate())"}, "getdate()"},
+                    {kSql2000, {"/* zero */ create default d as 0"}, ""},
                     {kAse150, {"DEFAULT  'N'  "}, "DEFAULT  'N'"},
+                    {kAse150, {"DEFAULT 'create me'"}, "DEFAULT 'create me'"},
                     {kAse150, {"create default d as 0"}, ""},
+                    {kAse150, {"/* zero */", "CREATE DEFAULT d as 0"}, ""},
                     {kAse150, {}, ""}};
-    for (const auto& c : defaults) EXPECT_EQ(DefaultTextOf(c.server, explorer, c.lines), c.text);
+    for (const auto& c : defaults) EXPECT_EQ(DefaultTextOf(c.server, c.lines), c.text) << c.lines.size();
 }
 
 TEST(SchemaKeyColumns, BatchesAnswersAndText) {
@@ -360,8 +354,12 @@ TEST(SchemaKeys, SyskeysBindingsAndTheirLines) {
               "and id = object_id('joe.t')\n");
     EXPECT_EQ(ForeignKeyRowsSql(kAse150, "joe", "t")[0],
               "select object_name(depid),key1,key2,key3,key4,key5,key6,key7,key8");
-    EXPECT_EQ(DefaultBindingsSql(kAse150, explorer, "dbo", "t")[6], "and lower(t.text) like '%create %'");
-    EXPECT_EQ(DefaultBindingsSql(kAse150, schema, "dbo", "t")[6], "and lower(t.text) like 'create %'");
+    // Bound defaults are those made by create default, told by the catalogue in either window.
+    EXPECT_EQ(DefaultBindingsSql(kAse150, explorer, "dbo", "t")[6],
+              "and upper(ltrim(t.text)) not like 'DEFAULT%'");
+    EXPECT_EQ(DefaultBindingsSql(kAse150, schema, "dbo", "t")[6],
+              "and upper(ltrim(t.text)) not like 'DEFAULT%'");
+    EXPECT_EQ(DefaultBindingsSql(kSql2000, schema, "dbo", "t")[6], "and o.parent_obj = 0");
     EXPECT_EQ(RuleBindingsSql(kAse150, "dbo", "t")[3], "and c.id = object_id('dbo.t')");
 
     EXPECT_EQ(PrimaryKeyLines("o'rders", {"a", "b c"}),

@@ -127,8 +127,8 @@ TEST(MissingObjects, ListingSql) {
         MissingObjectsSql(c),
         (Lines{"select 'ObjName'=convert(varchar(255),a.name),'Definition'=convert(varchar(200),b.text),",
                "'Owner'=convert(varchar(255),user_name(a.uid)),a.crdate", "from sysobjects a,syscomments b",
-               "where a.id = b.id and a.type = 'D' ", "and b.text like 'create %'", "and a.name='d1'",
-               "order by 1"}));
+               "where a.id = b.id and a.type = 'D' and b.colid = 1",
+               "and upper(ltrim(b.text)) not like 'DEFAULT%'", "and a.name='d1'", "order by 1"}));
     c = {"SYB", "150", "pubs2", "INDEX", "", "ix1->titles", false, ""};
     const Lines index = MissingObjectsSql(c);
     EXPECT_EQ(index[0],

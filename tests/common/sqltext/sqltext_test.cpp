@@ -118,3 +118,38 @@ TEST(SqlText, OwnerIdLookedUpInTheObjectsDatabase) {
     EXPECT_EQ(ObjectOwnerIdSql("SQL", 20080, "", "dbo"),
               "(select schema_id from sys.schemas where name = 'dbo')");
 }
+
+// Defaults and rules made by create default and create rule, never told by the words of their text.
+TEST(SqlText, CreatedDefaultsAndRulesByTheCatalogue) {
+    struct Case {
+        const char* type;
+        const char* text;
+        bool declared;
+    } cases[] = {
+        {"SYB", "DEFAULT  'N'", true},
+        {"SYB", "DEFAULT 'create me'", true},
+        {"SYB", "create default d as 0", false},
+        {"SYB", "CREATE DEFAULT d AS 0", false},
+        {"SYB", "/* zero */ create default d as 0", false},
+        {"SQL", "((0))", true},
+        {"SQL", "('create')", true},
+        {"SQL", "create default d as 0", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDeclaredDefaultText(c.type, c.text), c.declared) << c.type << c.text;
+    EXPECT_EQ(CreatedDefaultSql("SYB", "a", "b.text"), "upper(ltrim(b.text)) not like 'DEFAULT%'");
+    EXPECT_EQ(DeclaredDefaultSql("SYB", "", "t.text"), "upper(ltrim(t.text)) like 'DEFAULT%'");
+    EXPECT_EQ(CreatedDefaultSql("SQL", "a", "b.text"), "a.parent_obj = 0");
+    EXPECT_EQ(CreatedRuleSql("SYB", "a"),
+              "not exists (select 1 from sysconstraints k where k.constrid = a.id)");
+    EXPECT_EQ(CreatedRuleSql("SQL", "a"), "");
+}
+
+// "drop index" names an index on its table's schema from SQL Server 2005 on.
+TEST(SqlText, DropIndexTargetPerKindAndVersion) {
+    EXPECT_EQ(DropIndexTarget("SQL", 20050, "staging", "orders", "ix_o"), "ix_o ON staging.orders");
+    EXPECT_EQ(DropIndexTarget("SQL", 20080, "st ag", "order", "ix"), "ix ON [st ag].[order]");
+    EXPECT_EQ(DropIndexTarget("SQL", 20000, "staging", "orders", "ix_o"), "staging.orders.ix_o");
+    EXPECT_EQ(DropIndexTarget("SYB", 157, "", "orders", "ix_o"), "orders.ix_o");
+    EXPECT_EQ(DropIndexTarget("SYB", 125, "", "my t", "ix"), "\"my t\".ix");
+}

@@ -18,7 +18,7 @@ go
 -- SQL Server
 IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_o' and id=object_id('dbo.orders'))
 begin
- drop index orders.ix_o
+ drop index ix_o ON dbo.orders
 end
 go
 Create unique NonClustered Index ix_o

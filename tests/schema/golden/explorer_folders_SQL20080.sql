@@ -80,7 +80,7 @@ go
 -- Indexes
 IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_emp' and id=object_id('dbo.emp'))
 begin
- drop index emp.ix_emp
+ drop index ix_emp ON dbo.emp
 end
 go
 Create NonClustered Index ix_emp
