@@ -173,6 +173,10 @@ IndexScan& Engine::Index() {
     index_.end = end;
     // Every record up to the end marker: a used record behind a free one still names its rows.
     std::vector<std::pair<int, int>> pairs;
+    // The pairs of one table come in runs: its lists are looked up once a run.
+    int lastId = -1;
+    std::vector<int>* rows = nullptr;
+    int* highest = nullptr;
     for (int r = 1; r < end; ++r) {
         const std::string_view text = file_.Text(r);
         if (file_.Reads(r) && FreeIndexRecord(text)) continue;
@@ -181,9 +185,13 @@ IndexScan& Engine::Index() {
             continue;
         }
         for (const auto& [id, recordNumber] : pairs) {
-            index_.rows[id].push_back(recordNumber);
-            int& highest = index_.highest[id];
-            highest = std::max(highest, recordNumber);
+            if (id != lastId) {
+                lastId = id;
+                rows = &index_.rows[id];
+                highest = &index_.highest[id];
+            }
+            rows->push_back(recordNumber);
+            *highest = std::max(*highest, recordNumber);
         }
     }
     indexRead_ = true;
@@ -376,7 +384,7 @@ int Engine::FindIndexRoom(const std::string& pair) {
     return -1;
 }
 
-bool Engine::ReorganiseIndex(const std::string& newPair, std::string& why) {
+bool Engine::ReorganiseIndex(int newPairs, std::string& why) {
     // Pairs of a table whose entry cannot be read would look like a dropped table's.
     if (const int damaged = DamagedCatalogueRecord()) {
         why = "-> error: damaged catalogue, record " + std::to_string(damaged) + " cannot be read";
@@ -413,17 +421,19 @@ bool Engine::ReorganiseIndex(const std::string& newPair, std::string& why) {
             current += pair;
         }
     }
-    // Room for the pair that asked for the rebuild, or the file is left as it is.
-    if (current.size() + newPair.size() > static_cast<size_t>(MaxRecordText)) {
-        records.push_back(current);
-        current.clear();
-    }
-    current += newPair;
-    records.push_back(current);
-    records.back().resize(records.back().size() - newPair.size());
-    if (records.back().empty()) records.back() = "idx";
+    if (!current.empty()) records.push_back(current);
+    if (records.empty()) records.emplace_back("idx");
+    // Room for the pairs that asked for the rebuild, or the file is left as it is.
     const int idxEnd = index.end;
-    if (idxEnd < 1 || idxEnd >= file_.RecordCount() || static_cast<int>(records.size()) > idxEnd - 1) {
+    const size_t pairSize = 6 + std::to_string(file_.RecordCount() + newPairs).size();
+    const size_t perRecord = static_cast<size_t>(MaxRecordText) / pairSize;
+    const size_t lastRoom = records.back() == "idx" ? perRecord
+                                                    : (MaxRecordText - records.back().size()) / pairSize;
+    const long room = idxEnd < 1 || idxEnd >= file_.RecordCount()
+                          ? 0
+                          : static_cast<long>(lastRoom) +
+                                static_cast<long>(perRecord) * (idxEnd - 1 - static_cast<long>(records.size()));
+    if (room < newPairs) {
         why = "-> error: the index holds no room for another row";
         return false;
     }

@@ -19,9 +19,9 @@ void Engine::reset_lists() {
     collected_.clear();
 }
 
-void Engine::parse_sql(const std::string& text,
-                       const std::function<void(const std::vector<std::string>&)>& saveOutput) {
+void Engine::parse_sql(const std::string& text) {
     mdata_.clear();
+    batches_ = 0;
     countmode_ = false;
     rowsAffected_ = 0;
     trace_.clear();
@@ -50,7 +50,7 @@ void Engine::parse_sql(const std::string& text,
         if (line.empty()) continue;
         if (SameText(Trim(line), "go")) {
             quoteOpen = false;
-            RunBatch(saveOutput);
+            RunBatch();
             continue;
         }
         if (quoteOpen) {
@@ -101,7 +101,8 @@ std::string Engine::MixedKinds() const {
     return count > 1 ? kinds : std::string();
 }
 
-void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>& saveOutput) {
+void Engine::RunBatch() {
+    ++batches_;
     rowsAffected_ = 0;
     batchlist_.push_back(collected_);
     Kind kind = kKinds;
@@ -130,9 +131,9 @@ void Engine::RunBatch(const std::function<void(const std::vector<std::string>&)>
         ForgetCatalogue();
         ForgetIndex();
     }
+    batchRows_.clear();
     mdata_.push_back(countmode_ ? std::to_string(rowsAffected_)
                                 : "Rows Affected: " + std::to_string(rowsAffected_));
-    saveOutput(mdata_);
     for (int& c : counters_) c = 0;
     countmode_ = false;
     batchlist_.clear();

@@ -41,13 +41,13 @@ class Engine {
   public:
     explicit Engine(RecordFile& file) : file_(file) {}
 
-    // Runs the whole script text. `saveOutput` is called with MData at every "go"; the repository is
-    // synced once, at the end, and MData then holds the whole answer (with the reason first when
-    // the sync failed).
-    void parse_sql(const std::string& text,
-                   const std::function<void(const std::vector<std::string>&)>& saveOutput);
+    // Runs the whole script text. The repository is synced once, at the end, and MData then holds
+    // the whole answer (with the reason first when the sync failed).
+    void parse_sql(const std::string& text);
 
     const std::vector<std::string>& MData() const { return mdata_; }
+    // The batches run ("go" lines met).
+    int Batches() const { return batches_; }
     const std::vector<std::string>& Trace() const { return trace_; }
     // Whether trace lines are kept (the debug switch); off, a run of many rows keeps none.
     void SetTracing(bool on) { tracing_ = on; }
@@ -56,7 +56,7 @@ class Engine {
     enum Kind { kCreate, kInsert, kDelete, kSelect, kUpdate, kDrop, kRepo, kKinds };
 
     void reset_lists();
-    void RunBatch(const std::function<void(const std::vector<std::string>&)>& saveOutput);
+    void RunBatch();
     void RunStatement(Kind kind);
     // The kinds started in this batch ("delete, insert") when there are several, else empty.
     std::string MixedKinds() const;
@@ -95,8 +95,13 @@ class Engine {
     // Rewrites the index, atomically and in its order, without the pairs that name no row: deleted
     // rows and rows of dropped tables. Only from an index that reads whole, whose pairs all name
     // records of the file. False with the reason when the catalogue or the index is damaged, the
-    // rebuilt index has no room for `newPair` or the write fails.
-    bool ReorganiseIndex(const std::string& newPair, std::string& why);
+    // rebuilt index has no room for `newPairs` more pairs or the write fails.
+    bool ReorganiseIndex(int newPairs, std::string& why);
+    // Appends a row of the table and its index pair, making room in the index when it is full;
+    // false, with the reason when there is one, when there is no room.
+    bool AddRow(int tableId, const std::string& row, std::string& refusal);
+    // The index rebuilt (ReorganiseIndex) from what the file holds, then this batch's rows added again.
+    bool MakeIndexRoom(std::string& why);
     // The first record after the "datarows" marker (0-based); the record count when there is none.
     int FirstDataRecord();
     // True when the 1-based record an index pair names is a data row of the table (or one already
@@ -138,6 +143,7 @@ class Engine {
     std::vector<std::string> mdata_;
     std::vector<std::string> trace_;
     bool tracing_ = false;
+    int batches_ = 0;
     std::string statement_;
     std::string collected_;
     std::vector<std::string> batchlist_;
@@ -155,6 +161,14 @@ class Engine {
     std::vector<std::string> systypes_;  // the values of get_systable
     std::string damage_;
     std::vector<std::string> systable_;
+
+    // The rows this batch appended, which reach the file with its flush.
+    struct PendingRow {
+        int tableId = 0;
+        std::string text;
+    };
+    std::vector<PendingRow> batchRows_;
+    bool replaying_ = false;
 
     bool catalogueRead_ = false;
     CatalogueScan catalogue_;

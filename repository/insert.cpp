@@ -51,26 +51,59 @@ void Engine::gen_insert() {
     // whose record number a pair of another table names past the end would be read as that table's.
     if (std::string damage = TableDamage(tableId_, name); !damage.empty()) return Say(damage);
     if (std::string damage = PairsPastTheEnd(); !damage.empty()) return Say(damage);
-    const int recordNumber = file_.RecordCount() + 1;
-    const std::string pair = std::to_string(tableId_) + "," + std::to_string(recordNumber) + ",";
+    std::string refusal;
+    if (!AddRow(tableId_, row, refusal)) {
+        Say("Database must be reoraganised...");
+        if (!refusal.empty()) Say(refusal);
+        return;
+    }
+    batchRows_.push_back({tableId_, row});
+    ++rowsAffected_;  // only once both writes went through: a failed write is not counted
+}
+
+bool Engine::AddRow(int tableId, const std::string& row, std::string& refusal) {
     // do_insert: room in the index first, so that a row is never written where no pair can find it.
+    auto pairOf = [&] { return std::to_string(tableId) + "," + std::to_string(file_.RecordCount() + 1) + ","; };
+    std::string pair = pairOf();
     int idxRecord = FindIndexRoom(pair);
     if (idxRecord < 0) {
-        std::string why;
-        if (!ReorganiseIndex(pair, why)) {
-            Say("Database must be reoraganised...");
-            return Say(why);
-        }
+        if (replaying_ || !MakeIndexRoom(refusal)) return false;
+        pair = pairOf();
         idxRecord = FindIndexRoom(pair);
-        if (idxRecord < 0) return Say("Database must be reoraganised...");
+        if (idxRecord < 0) return false;
     }
+    const int recordNumber = file_.RecordCount() + 1;
     file_.Append(row);
     const std::string current = Trim(std::string(file_.Text(idxRecord)));
     file_.Write(idxRecord, current == "idx" ? pair : current + pair);
     IndexScan& index = Index();
-    index.rows[tableId_].push_back(recordNumber);
-    index.highest[tableId_] = recordNumber;
-    ++rowsAffected_;  // only once both writes went through: a failed write is not counted
+    index.rows[tableId].push_back(recordNumber);
+    index.highest[tableId] = recordNumber;
+    return true;
+}
+
+bool Engine::MakeIndexRoom(std::string& why) {
+    // The rebuild is written at once, so it is made of what the file holds: the rows this batch
+    // added so far reach the file with the batch or not at all, and are added again behind it.
+    std::vector<PendingRow> pending;
+    pending.swap(batchRows_);
+    file_.DropPending();
+    ForgetCatalogue();
+    ForgetIndex();
+    firstData_ = -1;
+    const bool rebuilt = ReorganiseIndex(static_cast<int>(pending.size()) + 1, why);
+    replaying_ = true;
+    for (const PendingRow& p : pending) {
+        std::string lost;
+        // Each had room before the rebuild and has it after.
+        if (!AddRow(p.tableId, p.text, lost)) {
+            replaying_ = false;
+            throw EngineError("a row of this batch found no room again in the index");
+        }
+        batchRows_.push_back(p);
+    }
+    replaying_ = false;
+    return rebuilt;
 }
 
 }  // namespace kvo

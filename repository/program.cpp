@@ -2,33 +2,56 @@
 
 #include <unistd.h>
 
+#include "common/kvo/kvorunner.h"
+#include "common/kvo/recordfile.h"
 #include "platform/files/files.h"
 #include "repository/engine.h"
-#include "common/kvo/recordfile.h"
 
 namespace kvo {
 
 namespace {
 
-// Atomic, so a caller never reads half a file; 0600, as the output of a select or an update carries
-// the stored passwords.
-bool SaveLines(const std::string& path, const std::vector<std::string>& lines) {
-    return WriteFileAtomic(path, JoinCrLf(lines), kSecretFileMode).ok();
+// Every file a run writes goes through here: atomic, so a caller never reads half a file, through
+// the temporary name the runner removes with the run's files, so a run killed midway leaves no copy
+// of an answer; 0600, as the output of a select or an update carries the stored passwords. Without
+// `syncFolder` the caller flushes the folder once for the files it writes together.
+bool SaveLines(const std::string& path, const std::vector<std::string>& lines, bool syncFolder = true) {
+    return WriteFileAtomicVia(path, KvoTempOf(path), JoinCrLf(lines), kSecretFileMode, syncFolder).ok();
 }
 
-void WriteDone(const std::string& doneFile, const std::vector<std::string>& lines,
-               const std::vector<std::string>& fallback) {
-    if (!SaveLines(doneFile, lines)) SaveLines(doneFile, fallback);
-}
+// The one answer writer: the output file once, whole and synced, then the done file, which tells
+// the caller its answer is whole and so follows only an answer on the disk. One that cannot be saved
+// (a full disk) goes to the error file instead and leaves no done file and the exit code 1, so the
+// caller reports the failed run rather than read no rows as the answer.
+class AnswerFiles {
+  public:
+    explicit AnswerFiles(const std::string& sqlFile)
+        : out_(sqlFile + ".out"), done_(sqlFile + ".done"), err_(sqlFile + ".out9.err") {}
 
-// The done file tells the caller its answer is whole: it follows only an answer on the disk. One that
-// could not be saved (a full disk) leaves no done file and the exit code 1, and the caller reports
-// the failed run instead of reading no rows as the answer.
-int Answer(const std::string& outFile, const std::string& doneFile, const std::vector<std::string>& lines) {
-    if (!SaveLines(outFile, lines)) return 1;
-    WriteDone(doneFile, {}, lines);
-    return 0;
-}
+    int Answer(const std::vector<std::string>& lines) const {
+        if (!SaveLines(out_, lines, false)) {
+            ::unlink(out_.c_str());
+            SaveLines(err_, lines);
+            return 1;
+        }
+        // An empty file is whole as soon as it has its name; one flush of the folder then keeps
+        // both names.
+        if (!WriteScratchFile(done_, "", kSecretFileMode).ok()) {
+            Done({}, lines);
+            return 0;
+        }
+        SyncFolderOf(done_);
+        return 0;
+    }
+    // The done file alone (the script is missing); `fallback` is saved under its name when the
+    // lines cannot be.
+    void Done(const std::vector<std::string>& lines, const std::vector<std::string>& fallback) const {
+        if (!SaveLines(done_, lines)) SaveLines(done_, fallback);
+    }
+
+  private:
+    std::string out_, done_, err_;
+};
 
 // Each record text with "->" and its length, after two lines for the empty reads before the first one.
 void ListDump(const RecordFile& file, const std::string& dumpFile) {
@@ -49,16 +72,13 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
     const size_t comma = arg.find(',');
     const std::string dbFile = comma == std::string::npos ? std::string() : arg.substr(0, comma);
     const std::string sqlFile = comma == std::string::npos ? arg : arg.substr(comma + 1);
-    const std::string outFile = sqlFile + ".out";
-    const std::string doneFile = sqlFile + ".done";
-    const std::string errFile = sqlFile + ".out9.err";
+    const AnswerFiles answer(sqlFile);
 
-    if (!FileExists(dbFile)) return Answer(outFile, doneFile, {"Database <" + dbFile + "> is missing..."});
+    if (!FileExists(dbFile)) return answer.Answer({"Database <" + dbFile + "> is missing..."});
     RecordFile file;
     if (Status s = file.Open(dbFile); !s.ok()) {
         // Running against a file that cannot be written would report writes that never happened.
-        return Answer(outFile, doneFile,
-                      {"Database <" + dbFile + "> cannot be opened for writing: " + s.message()});
+        return answer.Answer({"Database <" + dbFile + "> cannot be opened for writing: " + s.message()});
     }
     if (sqlFile == "LIST") {
         ListDump(file, "LISTxxx9.log");
@@ -66,32 +86,23 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
     }
     std::string text;
     if (!FileExists(sqlFile) || !ReadFileText(sqlFile, text).ok()) {
-        WriteDone(doneFile, {">>> File not found..." + sqlFile}, {});
+        answer.Done({">>> File not found..." + sqlFile}, {});
         return 0;
     }
 
     Engine engine(file);
     engine.SetTracing(debug);
-    bool answered = false;  // a "go" gave an answer
-    engine.parse_sql(text, [&](const std::vector<std::string>& mdata) {
-        // The answer so far, for a look while the run lasts: the caller reads only the whole one, saved
-        // and synced below, so a run of many batches pays for one sync, not one a batch.
-        ::unlink(outFile.c_str());
-        if (!WriteScratchFile(outFile, JoinCrLf(mdata)).ok()) SaveLines(errFile, mdata);
-        answered = true;
-    });
+    // Nobody reads the answer before the done file: it is written once, after the last batch, so a
+    // run of many batches costs no more than its lines.
+    engine.parse_sql(text);
     file.Close();
-    // The done file says the answer is whole: one that cannot be saved (a full disk) leaves no done
-    // file, no part of itself and the exit code 1.
-    const bool saved = !answered || SaveLines(outFile, engine.MData());
-    if (!saved) {
-        ::unlink(outFile.c_str());
-        SaveLines(errFile, engine.MData());
-    }
     if (debug) SaveLines(sqlFile + ".trace9", engine.Trace());
-    if (!saved) return 1;
-    WriteDone(doneFile, {}, engine.MData());
-    return 0;
+    // A script without "go" ran nothing and has no answer, only its done file.
+    if (engine.Batches() == 0) {
+        answer.Done({}, {});
+        return 0;
+    }
+    return answer.Answer(engine.MData());
 }
 
 }  // namespace kvo

@@ -92,11 +92,18 @@ void Engine::gen_select() {
             positions.push_back(IndexOfText(colname_, column));
             quoted.push_back(SameText(coltype_[static_cast<size_t>(positions.back())], "char"));
         }
+        // A count reads its rows' cells only for the clause, and builds a line only for distinct.
+        const bool lines = !countmode_ || distinctmode_;
+        const bool cellsNeeded = lines || bound[t].kind != WhereNode::kAll;
         std::vector<std::string> cells;
         std::string line;
         for (const std::string_view row : rows_) {
-            SplitCells(row, cells);
+            if (cellsNeeded) SplitCells(row, cells);
             if (!RowHolds(bound[t], cells, columnDefs)) continue;
+            if (!lines) {
+                ++rowsAffected_;
+                continue;
+            }
             line.clear();
             for (size_t k = 0; k < positions.size(); ++k) {
                 if (k) line += '~';

@@ -101,13 +101,19 @@ class Workspace {
             "create table qj_hist_details (jobid int not null, proctype char(20), rundate char(10), "
             "runstart char(20), runend char(20), resultstr char(150))"};
     }
-    // Row n of a history that two jobs share: job 1 and job 2 in turn, each line twice over.
+    // Row n of a history that two jobs share: job 1 and job 2 in turn, each line twice over, on 28
+    // days in turn (HistoryDay).
     std::string HistoryInsert(int n) const {
         const std::string k = std::to_string(n / 4);
         return "insert into qj_hist_details values (" + std::to_string(1 + n % 2) + "," +
-               Quote("AUDITING") + "," + Quote("12/15/2026") + "," + Quote("12/15/2026 10:00:00") + "," +
-               Quote("12/15/2026 10:00:05") + "," + Quote("login sa" + k + " from host" + k + " failed") +
+               Quote("AUDITING") + "," + Quote(HistoryDay(n / 4 % 28)) + "," + Quote("12/15/2026 10:00:00") +
+               "," + Quote("12/15/2026 10:00:05") + "," + Quote("login sa" + k + " from host" + k + " failed") +
                ")";
+    }
+    // Day d (from 0) of the history: "12/01/2026" to "12/28/2026".
+    static std::string HistoryDay(int d) {
+        const std::string day = std::to_string(d + 1);
+        return "12/" + std::string(day.size() < 2 ? "0" : "") + day + "/2026";
     }
     std::vector<std::string> HistoryInserts(int from, int count) const {
         std::vector<std::string> s;
@@ -251,6 +257,91 @@ void BM_ReportedLines(benchmark::State& state) {
     state.SetLabel(Label(tool));
 }
 
+// One statement of the History tab or the agent on a history of N rows, timed on a fresh copy when
+// it changes the table.
+void HistoryStatement(benchmark::State& state, const std::string& statement, bool changes) {
+    const Tool tool = static_cast<Tool>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const History& history = HistoryOf(tool, rows);
+    Workspace w(tool, "BRISABASE");
+    history.CopyTo(w);
+    const std::string text = tool == kKvoSql ? statement : [&] {
+        std::string t = statement;
+        for (char& c : t)
+            if (c == '"') c = '\'';
+        return t;
+    }();
+    for (auto _ : state) {
+        if (changes) {
+            state.PauseTiming();
+            history.CopyTo(w);
+            state.ResumeTiming();
+        }
+        w.Run({text});
+    }
+    state.SetLabel(Label(tool));
+}
+
+// The History tab's list of every job and day: the whole table.
+void BM_HistoryWholeList(benchmark::State& state) {
+    HistoryStatement(state, "select * from qj_hist_details where 1=1", false);
+}
+void BM_HistoryCount(benchmark::State& state) {
+    HistoryStatement(state, "select count(*) from qj_hist_details", false);
+}
+// The rows of one job on one day: N/56 rows.
+void BM_HistoryJobDay(benchmark::State& state) {
+    HistoryStatement(state, "select * from qj_hist_details where jobid=1 and rundate=\"12/05/2026\"", false);
+}
+// The rows of one job on one day deleted: N/56 rows.
+void BM_HistoryJobDayDelete(benchmark::State& state) {
+    HistoryStatement(state, "delete from qj_hist_details where jobid=1 and rundate=\"12/05/2026\"", true);
+}
+// The rows of the oldest week deleted: N/4 rows.
+void BM_HistoryOldDelete(benchmark::State& state) {
+    HistoryStatement(state, "delete from qj_hist_details where rundate < \"12/08/2026\"", true);
+}
+
+// The agent storing a run's 20 reported lines into a history of N rows: one run, each insert a batch
+// of its own.
+void BM_RunOf20Lines(benchmark::State& state) {
+    const Tool tool = static_cast<Tool>(state.range(0));
+    const int rows = static_cast<int>(state.range(1));
+    const History& history = HistoryOf(tool, rows);
+    Workspace w(tool, "BRISABASE");
+    const std::vector<std::string> lines = w.EachABatch(w.HistoryInserts(rows, 20));
+    for (auto _ : state) {
+        state.PauseTiming();
+        history.CopyTo(w);
+        state.ResumeTiming();
+        w.Run(lines);
+    }
+    state.SetLabel(Label(tool));
+}
+
+// A run of B batches of one insert each into an empty table (a monitoring job's B reported lines):
+// the run's cost grows with B, not B squared.
+void BM_ManyBatches(benchmark::State& state) {
+    const Tool tool = static_cast<Tool>(state.range(0));
+    const int batches = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Workspace w(tool, "BRISABASE");
+        w.Run(w.CreateHistory());
+        const std::vector<std::string> lines = w.EachABatch(w.HistoryInserts(0, batches));
+        state.ResumeTiming();
+        w.Run(lines);
+    }
+    state.SetLabel(Label(tool));
+}
+
+void KindSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"tool", "rows"});
+    for (int rows : {50000, 200000})
+        for (int tool : {kKvoSql, kSqliteOneTransaction}) b->Args({tool, rows});
+    b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
 void HistorySizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"tool", "rows"});
     for (int rows : {1000, 4000, 16000, 64000, 200000})
@@ -260,6 +351,18 @@ void HistorySizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
+BENCHMARK(BM_HistoryWholeList)->Apply(KindSizes);
+BENCHMARK(BM_RunOf20Lines)->Apply(KindSizes);
+BENCHMARK(BM_HistoryOldDelete)->Apply(KindSizes);
+BENCHMARK(BM_HistoryJobDay)->Apply(KindSizes);
+BENCHMARK(BM_HistoryCount)->Apply(KindSizes);
+BENCHMARK(BM_HistoryJobDayDelete)->Apply(KindSizes);
+BENCHMARK(BM_ManyBatches)
+    ->ArgNames({"tool", "batches"})
+    ->ArgsProduct({{kKvoSql, kSqliteOneTransaction}, {2500, 10000}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_HistoryInserts)->Apply(HistorySizes);
 BENCHMARK(BM_HistoryDistinct)->Apply(HistorySizes);
 BENCHMARK(BM_HistoryDelete)->Apply(HistorySizes);

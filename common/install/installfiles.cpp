@@ -3,6 +3,7 @@
 #include <iterator>
 #include <regex>
 
+#include "common/kvo/kvorunner.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -22,8 +23,12 @@ const char* const kWorkFiles[] = {
     "cache9.txt",   "etl9.log",      "bnr9.schema.sql", "LISTxxx9.log", "env.out"};
 
 // What a run adds to a script's name: its output, the done marker, the error file written when the
-// output cannot be saved, and the trace.
-const char* const kScriptEndings[] = {".out9.err", ".trace9", ".out", ".done"};
+// output cannot be saved and the trace, and the temporary name each is written under.
+std::vector<std::string> ScriptEndings() {
+    std::vector<std::string> endings = KvoFileEndings();
+    endings.emplace_back(kKvoTempEnding);
+    return endings;
+}
 
 // A window's work files: its key (a kind and a number) followed by "9", "91" for a second list,
 // and ".sql" for a script ("SQL29.sql", "Process391.sql", "Dashboard29"); a global view's client
@@ -92,10 +97,9 @@ std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& window
         }
     }
     std::vector<std::string> names;
-    names.reserve(bases.size() * (1 + std::size(kScriptEndings)));
     for (const std::string& base : bases) {
-        names.push_back(base);
-        for (const char* ending : kScriptEndings) names.push_back(base + ending);
+        const std::vector<std::string> files = KvoRunFiles(base);
+        names.insert(names.end(), files.begin(), files.end());
     }
     return names;
 }
@@ -117,8 +121,8 @@ bool RunWorkFiles::Holds(const std::string& name) const {
 
 bool IsWorkFileName(const std::string& name) {
     if (IsBaseWorkFile(name)) return true;
-    for (const char* ending : kScriptEndings) {
-        const std::string e = ending;
+    static const std::vector<std::string> endings = ScriptEndings();
+    for (const std::string& e : endings) {
         if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0)
             return IsWorkFileName(name.substr(0, name.size() - e.size()));
     }

@@ -31,6 +31,22 @@ Status RunError(const std::string& reason, const std::string& outFile) {
 
 }  // namespace
 
+const std::vector<std::string>& KvoFileEndings() {
+    static const std::vector<std::string> endings = {".out", ".done", ".out9.err", ".trace9"};
+    return endings;
+}
+
+std::string KvoTempOf(const std::string& file) { return file + kKvoTempEnding; }
+
+std::vector<std::string> KvoRunFiles(const std::string& script) {
+    std::vector<std::string> files = {script, KvoTempOf(script)};
+    for (const std::string& ending : KvoFileEndings()) {
+        files.push_back(script + ending);
+        files.push_back(KvoTempOf(script + ending));
+    }
+    return files;
+}
+
 std::string UniqueWorkFile(const std::string& scriptFile) {
     static std::atomic<unsigned long> calls{0};
     const std::string tag = "-" + std::to_string(::getpid()) + "-" + std::to_string(++calls);
@@ -52,17 +68,18 @@ Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
     const std::string script = InDir(options.installDir, workFile);
     const std::string doneFile = script + ".done";
     const std::string outFile = script + ".out";
-    // The work files carry scrambled passwords and the rows read: none outlives its run.
+    // The work files carry scrambled passwords and the rows read: none outlives its run, nor does
+    // what a stopped writer left under its temporary name.
     struct Cleanup {
         std::string base;
         ~Cleanup() {
-            for (const char* ending : {"", ".out", ".done", ".out9.err"}) DeleteFileIfExists(base + ending);
+            for (const std::string& file : KvoRunFiles(base)) DeleteFileIfExists(file);
         }
     } cleanup{script};
 
     std::vector<std::string> lines = statements;
     lines.emplace_back("go");
-    if (Status s = WriteTextLines(script, lines, kSecretFileMode); !s.ok())
+    if (Status s = WriteFileAtomicVia(script, KvoTempOf(script), JoinCrLf(lines), kSecretFileMode); !s.ok())
         return Status::Error("Unable to SaveFile: " + scriptFile + ", Error: " + s.message());
 
     ProcessLaunch launch;

@@ -40,6 +40,16 @@ bool IsKvoCountLine(const std::string& line);
 // count of a count select.
 bool KvoAnswerWhole(const std::vector<std::string>& lines);
 
+// What an engine run adds to its script's name: the answer (".out"), the done file (".done"), the
+// answer it could not save as such (".out9.err") and the trace (".trace9").
+const std::vector<std::string>& KvoFileEndings();
+// The name each of a run's files is written under before it is renamed into place: the file's name
+// and ".part9". A run stopped midway leaves at most these, which the runner removes with the rest.
+std::string KvoTempOf(const std::string& file);
+inline constexpr const char* kKvoTempEnding = ".part9";
+// Every file of a run on `script`: the script, its answer files and their temporary names.
+std::vector<std::string> KvoRunFiles(const std::string& script);
+
 // The name a run gives its work script: `scriptFile` with the process id and a call number before
 // its extension ("qja9.sql" -> "qja9-4711-3.sql"), so that no other run, in this process or another
 // on the same install directory, writes or reads the same files.

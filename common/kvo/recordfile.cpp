@@ -72,6 +72,18 @@ bool WriteFully(int fd, const char* data, size_t size, long long offset) {
     return true;
 }
 
+bool ReadFully(int fd, char* data, size_t size, long long offset) {
+    while (size > 0) {
+        ssize_t n = pread(fd, data, size, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+        offset += n;
+    }
+    return true;
+}
+
 std::string_view TextView(const char* record, size_t size) {
     const char* begin = record + 1;
     const char* nul = static_cast<const char*>(std::memchr(begin, '\0', size - 1));
@@ -205,6 +217,34 @@ int RecordFile::Append(const std::string& text) {
 }
 
 Status RecordFile::WriteChanges() {
+    // A batch reaches the file whole or not at all: what a failed write leaves is taken back, the
+    // records written in place given their old bytes again and the new ones cut off.
+    const int committed = mapped_ + appendedOnDisk_;
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+    std::vector<std::pair<int, std::string>> before;  // first record of a run of neighbours: their bytes
+    for (size_t i = 0; i < changed_.size();) {
+        size_t j = i;
+        while (j < changed_.size() && changed_[j] == changed_[i] + static_cast<int>(j - i)) ++j;
+        std::string old((j - i) * PageSize, '\0');
+        if (!ReadFully(fd_, old.data(), old.size(), static_cast<long long>(changed_[i]) * PageSize))
+            return Status::Error(std::string("read failed: ") + std::strerror(errno));
+        before.emplace_back(changed_[i], std::move(old));
+        i = j;
+    }
+    Status s = WriteNew();
+    if (!s.ok()) {
+        const int err = errno;
+        for (const auto& [r, old] : before)
+            WriteFully(fd_, old.data(), old.size(), static_cast<long long>(r) * PageSize);
+        while (::ftruncate(fd_, static_cast<off_t>(committed) * PageSize) != 0 && errno == EINTR) {
+        }
+        errno = err;
+    }
+    return s;
+}
+
+Status RecordFile::WriteNew() {
     // The new records first: an index pair written before the row it names would name no record
     // if the row's write then failed.
     const int count = RecordCount();
@@ -219,9 +259,6 @@ Status RecordFile::WriteChanges() {
             start = r + 1;
         }
     }
-    appendedOnDisk_ = static_cast<int>(appended_.size());
-    std::sort(changed_.begin(), changed_.end());
-    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
     for (size_t i = 0; i < changed_.size();) {
         size_t j = i;
         bytes.clear();
@@ -232,6 +269,7 @@ Status RecordFile::WriteChanges() {
         unsynced_ = true;
         i = j;
     }
+    appendedOnDisk_ = static_cast<int>(appended_.size());
     changed_.clear();
     return Status::Ok();
 }
@@ -241,6 +279,10 @@ Status RecordFile::Flush() {
     Status s = WriteChanges();
     if (!s.ok()) Map();
     return s;
+}
+
+void RecordFile::DropPending() {
+    if (fd_ >= 0) Map();
 }
 
 Status RecordFile::Sync() {

@@ -61,10 +61,13 @@ class RecordFile {
     // Adds a record at the end of the file; returns its position counted from 0.
     int Append(const std::string& text);
 
-    // Writes what Write and Append changed to the file. When a write fails the records are read
-    // again from the file, so what this object answers is what the file holds, and the reason is
-    // returned.
+    // Writes what Write and Append changed to the file, all of it or nothing: when a write fails,
+    // what was written of it is taken back, the records are read again from the file, so what this
+    // object answers is what the file holds, and the reason is returned.
     Status Flush();
+    // Forgets what Write and Append changed since the last Flush: the records read as the file
+    // holds them.
+    void DropPending();
     // Flush, then makes the file durable; nothing to do when nothing changed.
     Status Sync();
 
@@ -82,6 +85,7 @@ class RecordFile {
     void Map();
     void Unmap();
     Status WriteChanges();
+    Status WriteNew();
     // The 254 bytes of record r as the file will hold them.
     std::string BytesOf(int r) const;
 

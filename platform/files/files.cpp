@@ -344,10 +344,13 @@ mode_t ModeForWrite(const std::string& path, mode_t mode) {
 
 namespace {
 
-Status WriteContentAtomic(const std::string& path, const Content& content, mode_t requested) {
+// `temp` empty: a new unique name beside the file; else that name, whatever a stopped writer left there.
+Status WriteContentAtomic(const std::string& path, const Content& content, mode_t requested,
+                          const std::string& temp = {}, bool syncFolder = true) {
     const mode_t mode = ModeForWrite(path, requested);
-    std::string tmpName;
-    int fd = MakeTempBeside(path, tmpName);
+    std::string tmpName = temp;
+    int fd = temp.empty() ? MakeTempBeside(path, tmpName)
+                          : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));
     auto fail = [&](int err) {
         ::close(fd);
@@ -368,7 +371,7 @@ Status WriteContentAtomic(const std::string& path, const Content& content, mode_
         return Status::Error("Unable to write " + SysError(path, err));
     }
     // Until the folder is on the disk, a crash can take the new name (and the old file) with it.
-    return SyncFolderOf(path);
+    return syncFolder ? SyncFolderOf(path) : Status::Ok();
 }
 
 }  // namespace
@@ -393,6 +396,12 @@ Status MoveFileIntoPlace(const std::string& written, const std::string& target) 
 
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t requested) {
     return WriteContentAtomic(path, BytesContent(bytes), requested);
+}
+
+Status WriteFileAtomicVia(const std::string& path, const std::string& temp, const std::string& bytes,
+                          mode_t requested, bool syncFolder) {
+    if (temp.empty()) return Status::Error("Unable to write " + path + ": no temporary name");
+    return WriteContentAtomic(path, BytesContent(bytes), requested, temp, syncFolder);
 }
 
 Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode) {

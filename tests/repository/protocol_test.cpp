@@ -1,6 +1,7 @@
 // The engine's file format, its protocol with the callers and its batch runner, through the real binary.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,6 +100,32 @@ TEST_F(KvoSqlTest, AnAnswerThatCannotBeSavedLeavesNoDoneFile) {
     a = Run({"select * from kvo_dsns", "go"});
     EXPECT_TRUE(a.doneExists);
     EXPECT_EQ(a.out.back(), "Rows Affected: 0");
+}
+
+// Nothing reads the answer before the done file: a run of many batches writes it once, not the
+// answer so far at every "go" (which cost the square of the batches).
+TEST_F(KvoSqlTest, TheAnswerIsWrittenOnce) {
+    NewRepository();
+    CreateTable("t", {"a char(10) null"});
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    // Deletions too: without an event between them, two writes of one name would read as one.
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CLOSE_WRITE | IN_DELETE), 0);
+    KvoAnswer a = Run({"insert into t values(x)", "go", "insert into t values(y)", "go",
+                       "select count(*) from t", "go", "insert into t values(z)", "go"});
+    EXPECT_EQ(a.out, (Lines{"a", "2", "Rows Affected: 1"}));
+    int answers = 0;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            const std::string name = e->len ? e->name : "";
+            if ((e->mask & IN_CLOSE_WRITE) && name.find("kvo9.sql.out") != std::string::npos) ++answers;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(answers, 1);
 }
 
 TEST_F(KvoSqlTest, MissingFilesAndArguments) {
@@ -284,6 +311,39 @@ TEST_F(KvoSqlTest, FailedWriteIsNotCounted) {
     // A batch after it in the same run reads what the file holds, not the row that never got there.
     runLimited("insert into t values(\"x\")\r\ngo\r\nselect * from t\r\ngo\r\n");
     EXPECT_EQ(ReadFile("kvo9.sql.out"), "a\r\nRows Affected: 0\r\n");
+}
+
+// A batch whose seventh insert finds the index full: the rebuild is written at once, but the six rows
+// before it only with the batch. When the batch then fails (the file size limit stops its rows),
+// none of its rows is in the file, and the batch sent again stores each of them once.
+TEST_F(KvoSqlTest, ABatchThatFailsAfterARebuildLeavesNoRow) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    std::string full, room;
+    while (full.size() + 4 <= 248) full += "9,1,";
+    while (room.size() < 192) room += "9,1,";
+    for (int r = 1; r < 500; ++r) WriteRecord(r, full);
+    WriteRecord(500, room);  // room for six pairs of t, whatever the fill limit between 246 and 252
+    std::string script;
+    for (int i = 0; i < 10; ++i) script += "insert into t values(r" + std::to_string(i) + ")\r\n";
+    script += "go\r\n";
+    std::ofstream(Path("kvo9.sql"), std::ios::binary | std::ios::trunc) << script;
+    // Room for the file and seven rows, not ten, in blocks of 512 bytes.
+    const long limit = (FileSize("velmora.sdb") + 7 * 254 + 511) / 512;
+    ProcessLaunch limited;
+    limited.program = "/bin/sh";
+    limited.args = {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(limit) + "; exec \"$0\" \"$1\"",
+                    std::string(VELMORA_BIN) + "/kvosql", "velmora.sdb,kvo9.sql"};
+    limited.workingDir = dir_;
+    ASSERT_TRUE(RunProcess(limited).status.ok());
+    EXPECT_EQ(ReadFile("kvo9.sql.out"),
+              "-> error: the repository could not be written to disk: write failed: File too large\r\n"
+              "Rows Affected: 0\r\n");
+    EXPECT_EQ(Run({"select count(*) from t", "go"}).out, (Lines{"a", "0"}));
+    EXPECT_EQ(FileSize("velmora.sdb"), 577 * 254) << "no part of the batch's rows is left";
+    std::ofstream(Path("again9.sql"), std::ios::binary) << script;
+    EXPECT_EQ(RunArgs({"velmora.sdb,again9.sql"}, "again9.sql").out, Lines{"Rows Affected: 10"});
+    EXPECT_EQ(Run({"select count(*) from t", "go"}).out, (Lines{"a", "10"}));
 }
 
 TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {

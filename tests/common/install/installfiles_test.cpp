@@ -19,6 +19,11 @@ TEST(WorkFileNames, Table) {
         {"SYBASETemp.pwd9", true},
         {"nightly.log9", true},
         {"kvomain9.sql.out9.err", true},
+        // What a run stopped while it wrote left under the temporary name.
+        {"kvomain9.sql.out.part9", true},
+        {"kvomain9-4711-3.sql.done.part9", true},
+        {"LISTxxx9.log.part9", true},
+        {"velmora.sdb.part9", false},
         // The ETL window's five client slots: the key "ETL1" followed by "90" to "94".
         {"ETL190", true},
         {"ETL190.sql", true},
@@ -57,7 +62,7 @@ TEST(WorkFileNames, OfThisRun) {
         return std::find(names.begin(), names.end(), n) != names.end();
     };
     for (const char* n : {"kvomain9.sql", "kvomain9.sql.out9.err", "SQL29", "SQL29.sql", "SQL291.sql.out",
-                          "SQL29.sql.trace9", "ETL190", "ETL194.sts", "ETL192.sql.out", "SYBASE.pwd9",
+                          "SQL29.sql.trace9", "SQL29.sql.out.part9", "ETL190", "ETL194.sts", "ETL192.sql.out", "SYBASE.pwd9",
                           "REPSYBASETemp.pwd9"})
         EXPECT_TRUE(has(n)) << n;
     for (const char* n : {"SQL2019.sql", "SQL19.sql", "Table19.sql", "nightly.log9", "ETL290", "ETL195",

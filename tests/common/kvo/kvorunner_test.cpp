@@ -238,6 +238,45 @@ TEST_F(KvoRunnerTest, AnAnswerTheDiskHasNoRoomForFailsTheRun) {
     EXPECT_TRUE(answer.lines.empty());
 }
 
+// A run killed while it writes its files (here by the file size limit, whose signal ends it midway
+// through a write) leaves a part of one, the stored passwords or the statements in it: under a name
+// the runner removes with the run's files. Reading the repository writes nothing to it.
+TEST_F(KvoRunnerTest, ARunKilledWhileItWritesItsFilesLeavesNone) {
+    ASSERT_TRUE(
+        kvo::CreateRepositoryFile(Path("velmora.sdb"), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
+    KvoResult answer;
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql", kTwoColumnTable, options_, answer).ok());
+    Lines inserts, updates;
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        inserts.push_back("insert into kvo_dsns values(\"server" + n + "\",\"pw" + n + "\")");
+        updates.push_back("update kvo_dsns set dsn = \"pw\" where server = \"none" + n + "\"");
+    }
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "kvodts9.sql", inserts, options_, answer).ok());
+    const std::string repository = Read("velmora.sdb");
+    struct Case {
+        const char* what;
+        std::string debug;
+        Lines statements;
+    } cases[] = {
+        {"a select's answer of 300 rows", "", {"select * from kvo_dsns"}},
+        {"the trace of 300 updates that change no row", " -d", updates},
+    };
+    for (const Case& c : cases) {
+        // 4 KB: the answer of the select is larger, as is the trace of the updates.
+        options_.program = FakeEngine("ulimit -f 4; exec " + std::string(VELMORA_BIN) + "/kvosql \"$1\"" + c.debug);
+        const Status s = RunKvoSql("velmora.sdb", "kvodts9.sql", c.statements, options_, answer);
+        EXPECT_FALSE(s.ok()) << c.what;
+        EXPECT_NE(s.message().find("kvosql ended abnormally"), std::string::npos) << c.what << s.message();
+        Lines left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, (Lines{"fakekvosql", "velmora.sdb"})) << c.what;
+        EXPECT_TRUE(Read("velmora.sdb") == repository) << c.what;
+    }
+}
+
 // Two programs on one install directory, each making its calls with the same work-script name:
 // every call's row is stored exactly once and every call gets its own answer.
 TEST_F(KvoRunnerTest, TwoProcessesOnOneInstallDirectoryKeepEveryRow) {
