@@ -240,14 +240,14 @@ void BM_HistoryDelete(benchmark::State& state) {
     state.SetLabel(Label(tool));
 }
 
-// The agent storing a monitoring job's 100 reported lines into a history of N rows: one run, each
-// insert a batch of its own.
-void BM_ReportedLines(benchmark::State& state) {
+// The agent storing a job's `count` reported lines into a history of N rows: one run, each insert a
+// batch of its own.
+void ReportedLines(benchmark::State& state, int count) {
     const Tool tool = static_cast<Tool>(state.range(0));
     const int rows = static_cast<int>(state.range(1));
     const History& history = HistoryOf(tool, rows);
     Workspace w(tool, "BRISABASE");
-    const std::vector<std::string> lines = w.EachABatch(w.HistoryInserts(rows, 100));
+    const std::vector<std::string> lines = w.EachABatch(w.HistoryInserts(rows, count));
     for (auto _ : state) {
         state.PauseTiming();
         history.CopyTo(w);
@@ -256,6 +256,11 @@ void BM_ReportedLines(benchmark::State& state) {
     }
     state.SetLabel(Label(tool));
 }
+
+// A monitoring job's 100 reported lines.
+void BM_ReportedLines(benchmark::State& state) { ReportedLines(state, 100); }
+// A run's 20 reported lines.
+void BM_RunOf20Lines(benchmark::State& state) { ReportedLines(state, 20); }
 
 // One statement of the History tab or the agent on a history of N rows, timed on a fresh copy when
 // it changes the table.
@@ -300,23 +305,6 @@ void BM_HistoryJobDayDelete(benchmark::State& state) {
 // The rows of the oldest week deleted: N/4 rows.
 void BM_HistoryOldDelete(benchmark::State& state) {
     HistoryStatement(state, "delete from qj_hist_details where rundate < \"12/08/2026\"", true);
-}
-
-// The agent storing a run's 20 reported lines into a history of N rows: one run, each insert a batch
-// of its own.
-void BM_RunOf20Lines(benchmark::State& state) {
-    const Tool tool = static_cast<Tool>(state.range(0));
-    const int rows = static_cast<int>(state.range(1));
-    const History& history = HistoryOf(tool, rows);
-    Workspace w(tool, "BRISABASE");
-    const std::vector<std::string> lines = w.EachABatch(w.HistoryInserts(rows, 20));
-    for (auto _ : state) {
-        state.PauseTiming();
-        history.CopyTo(w);
-        state.ResumeTiming();
-        w.Run(lines);
-    }
-    state.SetLabel(Label(tool));
 }
 
 // A run of B batches of one insert each into an empty table (a monitoring job's B reported lines):
