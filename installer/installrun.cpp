@@ -53,12 +53,13 @@ std::string Said(const std::vector<std::string>& lines) {
     return said.empty() ? "an empty answer" : said;
 }
 
-// The catalogue of the repository as it is on disk, read under the engine's lock.
-Status ReadFileCatalogue(const std::string& file, RepositoryCatalogue& catalogue) {
+// The catalogue of the repository as it is on disk, read under the engine's lock, waited for as long
+// as a run of the engine is.
+Status ReadFileCatalogue(const std::string& file, RepositoryCatalogue& catalogue, const KvoRunOptions& options) {
     kvo::RecordFile records;
-    if (Status s = records.Open(file); !s.ok())
+    if (Status s = records.Open(file, options.timeout); !s.ok())
         return Status::Error("Unable to read the repository " + file + ": " + s.message());
-    catalogue = ReadCatalogue(records.Texts());
+    catalogue = ReadCatalogue(records);
     return Status::Ok();
 }
 
@@ -88,7 +89,7 @@ Status CheckCatalogue(const std::string& file, const RepositoryCatalogue& catalo
 // Creates `table` unless the repository has it; the error carries the engine's answer.
 Status CreateTable(const std::string& file, const std::string& table, const KvoRunOptions& options) {
     RepositoryCatalogue catalogue;
-    if (Status s = ReadFileCatalogue(file, catalogue); !s.ok()) return s;
+    if (Status s = ReadFileCatalogue(file, catalogue, options); !s.ok()) return s;
     if (catalogue.Find(table) && catalogue.damaged.empty()) return Status::Ok();
     if (Status s = CheckCatalogue(file, catalogue, table); !s.ok()) return s;
     KvoResult answer;
@@ -97,7 +98,7 @@ Status CreateTable(const std::string& file, const std::string& table, const KvoR
     if (!run.ok()) return run;
     if (!answer.found) return Status::Error("kvosql left no answer for table " + table);
     // Only the table in the catalogue afterwards counts: a refusal also ends with its count line.
-    if (Status s = ReadFileCatalogue(file, catalogue); !s.ok()) return s;
+    if (Status s = ReadFileCatalogue(file, catalogue, options); !s.ok()) return s;
     if (!catalogue.Find(table) || !catalogue.damaged.empty())
         return Status::Error("kvosql could not create table " + table + ": " + Said(answer.lines));
     return Status::Ok();
@@ -200,7 +201,7 @@ Status MakeRepository(const std::string& file, const std::string& header,
         if (!made.ok()) break;
     }
     // A repository made before keeps working: what its tables hold narrower grows to today's width.
-    if (made.ok() && !created) made = WidenRepositoryColumns(file);
+    if (made.ok() && !created) made = WidenRepositoryColumns(file, run.timeout);
     if (!made.ok() && created) DeleteFileIfExists(file);
     return made;
 }

@@ -9,6 +9,7 @@
 #include "common/client/clienttimeout.h"
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
+#include "common/kvo/kvorunner.h"
 #include "common/odbc/odbc.h"
 #include "common/session/sessionrecord.h"
 #include "jobs/brisajobmain.h"
@@ -169,6 +170,9 @@ void TFBrisaJobMain::FormCreate() {
         return;
     }
     if (Status s = WriteRepoFile(InstallDir(), record); !s.ok()) AppDialogs().ShowMessage(s.message());
+    // The repository's index nearly full and unable to grow: the history stops once it is full.
+    for (const std::string& line : *answer)
+        if (IsKvoWarningLine(line)) AppDialogs().ShowMessage(line);
     Repo = record;
     settings.record = record;
     repo_ = std::make_shared<JobRepository>(settings);

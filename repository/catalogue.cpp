@@ -10,113 +10,6 @@ namespace kvo {
 
 namespace {
 
-// A table record: "102", the four-digit id, a blank, the name, " T 1". Returns false for anything else
-// (the system tables, free and dropped slots, the header, data rows).
-bool ParseTableRecord(const std::string& text, int& id, std::string& name) {
-    if (text.size() < 13 || !StartsWith(text, "102") || text[7] != ' ' || !EndsWith(text, " T 1"))
-        return false;
-    const std::string digits = text.substr(3, 4);
-    if (!IsInt32(digits)) return false;
-    id = std::stoi(digits);
-    name = text.substr(8, text.size() - 12);
-    if (name.empty()) return false;
-    // A create takes one word as the name: a blank or control character is a damaged byte.
-    for (char c : name) {
-        if (static_cast<unsigned char>(c) <= 32 || c == 127) return false;
-    }
-    return true;
-}
-
-// A column record of table `id`: "103", the id, a blank, then per column its number (from 1), name,
-// type, length and null flag.
-bool ColumnRecordReads(const std::string& text, int id) {
-    if (text.size() < 9 || text.compare(0, 7, "103" + std::to_string(id)) != 0 || text[7] != ' ') return false;
-    const std::vector<std::string> pieces = SplitBlanks(text.substr(8));
-    if (pieces.empty() || pieces.size() % 5 != 0) return false;
-    for (size_t i = 0; i < pieces.size(); i += 5) {
-        ColumnDef column{pieces[i + 1], pieces[i + 2], 0, false};
-        if (pieces[i] != std::to_string(i / 5 + 1) || column.Kind() == ColumnKind::kOther ||
-            !IsInt32(pieces[i + 3]) || (pieces[i + 4] != "0" && pieces[i + 4] != "1"))
-            return false;
-    }
-    return true;
-}
-
-// The five system entries before the table slots and before the column slots ("101 sysdatabases").
-bool SystemEntry(const std::string& text) {
-    if (text.size() <= 4 || !StartsWith(text, "10") || text[2] < '1' || text[2] > '5' || text[3] != ' ')
-        return false;
-    for (char c : text) {
-        if (c != ' ' && (static_cast<unsigned char>(c) <= 32 || c == 127)) return false;
-    }
-    return true;
-}
-
-// Walks the catalogue in its order: markers, system entries, the table slots (slot k holds id 1000+k,
-// free or dropped), the column slots. Goes on past a damaged record where it can, so that the tables
-// that read are still served.
-CatalogueScan ScanCatalogue(const RecordFile& file) {
-    CatalogueScan c;
-    const int n = file.RecordCount();
-    auto text = [&](int r) { return std::string(file.Text(r)); };
-    auto damage = [&](int r) {
-        if (!c.damaged) c.damaged = std::min(r, n) + 1;
-    };
-    // Past the marker that closes a section, then over the five system entries that open the next.
-    auto nextSection = [&](int& r) {
-        if (r >= n) {
-            damage(n);
-            return false;
-        }
-        ++r;
-        for (int k = 0; k < 5; ++k, ++r) {
-            if (r >= n || !SystemEntry(text(r))) damage(r);
-        }
-        return true;
-    };
-    int r = 1;
-    while (r < n && file.Text(r) != "idxend") ++r;
-    if (!nextSection(r)) return c;
-    std::vector<TableEntry> entries;
-    for (int slot = 0; r < n && file.Text(r) != "sysobjend"; ++r, ++slot) {
-        const std::string t = text(r);
-        const std::string id = std::to_string(1000 + slot);
-        TableEntry e;
-        if (t == "sysobjid" + id || t == "10299") continue;
-        if (!ParseTableRecord(t, e.id, e.name) || std::to_string(e.id) != id) {
-            damage(r);
-            continue;
-        }
-        e.record = r;
-        entries.push_back(e);
-    }
-    if (!nextSection(r)) return c;
-    for (; r < n && file.Text(r) != "syscolend"; ++r) {
-        const std::string t = text(r);
-        if (t == "syscolid" || t == "10399") continue;
-        const std::string digits = t.size() > 7 ? t.substr(3, 4) : std::string();
-        const int tableId = IsInt32(digits) ? std::stoi(digits) : 0;
-        TableEntry* owner = nullptr;
-        for (TableEntry& e : entries) {
-            if (e.id == tableId) owner = &e;
-        }
-        if (!owner || owner->columnRecord >= 0 || !ColumnRecordReads(t, tableId)) {
-            damage(r);
-            continue;
-        }
-        owner->columnRecord = r;
-    }
-    if (r >= n || r + 1 >= n || file.Text(r + 1) != "datarows") damage(r + 1);
-    // A table entry without its columns, where no column record was found damaged: the entry is.
-    for (const TableEntry& e : entries) {
-        if (e.columnRecord < 0)
-            damage(e.record);
-        else
-            c.tables.push_back(e);
-    }
-    return c;
-}
-
 // A used index record: pairs of a table id and a record number, each number followed by a comma.
 bool ReadPairs(std::string_view text, std::vector<std::pair<int, int>>& pairs) {
     pairs.clear();
@@ -146,19 +39,9 @@ bool FreeIndexRecord(std::string_view text) {
 
 }  // namespace
 
-const CatalogueScan& Engine::Catalogue() {
+const RepositoryCatalogue& Engine::Catalogue() {
     if (!catalogueRead_) {
-        catalogue_ = ScanCatalogue(file_);
-        for (TableEntry& e : catalogue_.tables) {
-            const std::vector<std::string> pieces =
-                SplitBlanks(std::string(file_.Text(e.columnRecord).substr(8)));
-            for (size_t i = 0; i + 4 < pieces.size(); i += 5) {
-                e.names.push_back(pieces[i + 1]);
-                e.types.push_back(pieces[i + 2]);
-                e.lengths.push_back(pieces[i + 3]);
-                e.nulls.push_back(pieces[i + 4]);
-            }
-        }
+        catalogue_ = ReadCatalogue(file_);
         catalogueRead_ = true;
     }
     return catalogue_;
@@ -171,6 +54,17 @@ IndexScan& Engine::Index() {
     int end = 1;
     while (end < n && file_.Text(end) != "idxend") ++end;
     index_.end = end;
+    // A pair of a table the catalogue has never held names a row some table lost; only a catalogue
+    // that reads whole says which tables there are.
+    const RepositoryCatalogue& catalogue = Catalogue();
+    std::vector<char> known(2048, 0);
+    const bool judge = catalogue.damaged.empty();
+    for (const CatalogueTable& t : catalogue.tables)
+        if (t.id >= 0 && t.id < 2048) known[static_cast<size_t>(t.id)] = 1;
+    for (const int id : catalogue.dropped)
+        if (id >= 0 && id < 2048) known[static_cast<size_t>(id)] = 1;
+    // A record named by two pairs is answered twice, and the row one of them should name is lost.
+    std::vector<char> named(static_cast<size_t>(n) + 1, 0);
     // Every record up to the end marker: a used record behind a free one still names its rows.
     std::vector<std::pair<int, int>> pairs;
     // The pairs of one table come in runs: its lists are looked up once a run.
@@ -179,12 +73,20 @@ IndexScan& Engine::Index() {
     int* highest = nullptr;
     for (int r = 1; r < end; ++r) {
         const std::string_view text = file_.Text(r);
-        if (file_.Reads(r) && FreeIndexRecord(text)) continue;
-        if (!file_.Reads(r) || !ReadPairs(text, pairs)) {
+        const bool intact = file_.Intact(r);
+        if (intact && FreeIndexRecord(text)) continue;
+        if (!intact || !ReadPairs(text, pairs)) {
             index_.damaged.push_back(r + 1);
             continue;
         }
+        bool stray = false;
         for (const auto& [id, recordNumber] : pairs) {
+            if (judge && (id >= 2048 || !known[static_cast<size_t>(id)])) stray = true;
+            if (recordNumber >= 1 && recordNumber <= n) {
+                char& seen = named[static_cast<size_t>(recordNumber)];
+                if (seen) index_.twice.push_back(recordNumber);
+                seen = 1;
+            }
             if (id != lastId) {
                 lastId = id;
                 rows = &index_.rows[id];
@@ -193,7 +95,9 @@ IndexScan& Engine::Index() {
             rows->push_back(recordNumber);
             *highest = std::max(*highest, recordNumber);
         }
+        if (stray) index_.strays.push_back(r + 1);
     }
+    std::sort(index_.twice.begin(), index_.twice.end());
     indexRead_ = true;
     return index_;
 }
@@ -208,7 +112,10 @@ void Engine::ForgetIndex() {
     damageOf_.clear();
 }
 
-int Engine::DamagedCatalogueRecord() { return Catalogue().damaged; }
+int Engine::DamagedCatalogueRecord() {
+    const RepositoryCatalogue& catalogue = Catalogue();
+    return catalogue.damaged.empty() ? 0 : catalogue.damaged.front();
+}
 
 void Engine::SayDamagedCatalogue(int recordNumber) {
     Say("-> error: damaged catalogue, record " + std::to_string(recordNumber) + " cannot be read");
@@ -245,9 +152,9 @@ void Engine::getstru(const std::string& name) {
     if (name.empty()) return;
     // Only the table entries that read, and only by their whole name: a name that occurs inside a
     // column record or inside another table's name must not pick that table.
-    for (const TableEntry& e : Catalogue().tables) {
+    for (const CatalogueTable& e : Catalogue().tables) {
         if (e.name != name) continue;
-        colname_ = e.names;
+        colname_ = e.columns;
         coltype_ = e.types;
         colLen_ = e.lengths;
         nulltype_ = e.nulls;
@@ -296,36 +203,73 @@ void Engine::ReadRows(const std::string& name, bool collect) {
     static const std::vector<int> none;
     const std::vector<int>& records = pairs == index.rows.end() ? none : pairs->second;
     const std::string prefix = std::to_string(tableId_) + "~";
+    const std::vector<ColumnDef> columns = Columns();
+    auto say = [&](const std::string& what) {
+        if (damage_.empty()) damage_ = "-> error: damaged " + what;
+    };
     for (const int recordNumber : records) {
         // A row of the table, or one already marked deleted: a damaged index may name the header, a
         // catalogue record or another table's row.
         const bool inFile = recordNumber - 1 >= firstData && recordNumber <= file_.RecordCount();
-        if (inFile && !collect && file_.TextStartsWith(recordNumber - 1, prefix)) continue;
-        const std::string_view text = inFile ? file_.Text(recordNumber - 1) : std::string_view();
-        if (inFile && text == "99") continue;
-        if (!inFile || text.substr(0, prefix.size()) != prefix) {
-            if (!damage_.empty()) continue;
-            damage_ = "-> error: damaged index of " + name + ": record " + std::to_string(recordNumber);
-            damage_ += recordNumber > file_.RecordCount()
-                           ? " is past the end of the file (" + std::to_string(file_.RecordCount()) + " records)"
-                           : " is not a row of " + name;
+        if (!inFile) {
+            say("index of " + name + ": record " + std::to_string(recordNumber) +
+                (recordNumber > file_.RecordCount()
+                     ? " is past the end of the file (" + std::to_string(file_.RecordCount()) + " records)"
+                     : " is not a row of " + name));
             continue;
         }
-        rows_.push_back(text.substr(prefix.size()));
+        // A changed byte: the record's check value fails, or its form does not read.
+        if (!file_.Intact(recordNumber - 1)) {
+            say("row of " + name + ": record " + std::to_string(recordNumber) + " cannot be read");
+            continue;
+        }
+        const std::string_view text = file_.Text(recordNumber - 1);
+        if (text == "99") continue;
+        if (text.substr(0, prefix.size()) != prefix) {
+            say("index of " + name + ": record " + std::to_string(recordNumber) + " is not a row of " + name);
+            continue;
+        }
+        const std::string_view row = text.substr(prefix.size());
+        // A NUL or a line break written into a row ends its text early: fewer values than the
+        // table's columns, or its last char value without its closing quote.
+        if (const std::string shape = RowShape(row, columns); !shape.empty()) {
+            say("row of " + name + ": record " + std::to_string(recordNumber) + " " + shape);
+            continue;
+        }
+        if (!collect) continue;
+        rows_.push_back(row);
         rowRecords_.push_back(recordNumber);
     }
-    // The pairs of an index record that does not read are lost: a row of the table that no pair
-    // names may be one of them. Without such a row the table lost nothing.
-    if (damage_.empty() && !index.damaged.empty()) {
+    // A record two pairs name: the table answers it twice and has lost the row the other named.
+    if (!index.twice.empty()) {
+        for (const int recordNumber : records) {
+            if (!std::binary_search(index.twice.begin(), index.twice.end(), recordNumber)) continue;
+            say("index of " + name + ": record " + std::to_string(recordNumber) + " is named by two pairs");
+            break;
+        }
+    }
+    // The pairs of an index record that does not read, or that names a table that never was, are
+    // lost: a row of the table that no pair names may be one of them. Without such a row the table
+    // lost nothing.
+    if (damage_.empty() && (!index.damaged.empty() || !index.strays.empty())) {
         std::vector<char> named(static_cast<size_t>(file_.RecordCount()) + 1, 0);
         for (const int recordNumber : records) {
-            if (recordNumber <= file_.RecordCount()) named[static_cast<size_t>(recordNumber)] = 1;
+            if (recordNumber >= 1 && recordNumber <= file_.RecordCount())
+                named[static_cast<size_t>(recordNumber)] = 1;
         }
+        const std::string why = index.damaged.empty() || (!index.strays.empty() &&
+                                                          index.strays.front() < index.damaged.front())
+                                    ? " names a table that does not exist"
+                                    : " cannot be read";
+        const int at = why == " cannot be read" ? index.damaged.front() : index.strays.front();
         for (int r = firstData; r < file_.RecordCount() && damage_.empty(); ++r) {
             if (!named[static_cast<size_t>(r) + 1] && file_.TextStartsWith(r, prefix))
-                damage_ = "-> error: damaged index of " + name + ": index record " +
-                          std::to_string(index.damaged.front()) + " cannot be read";
+                say("index of " + name + ": index record " + std::to_string(at) + why);
         }
+    }
+    if (!damage_.empty()) {
+        rows_.clear();
+        rowRecords_.clear();
     }
     damageOf_[tableId_] = damage_;
 }
@@ -361,7 +305,7 @@ std::string Engine::TableDamage(int tableId, const std::string& name) {
 
 std::string Engine::PairsPastTheEnd() {
     const IndexScan& index = Index();
-    for (const TableEntry& e : Catalogue().tables) {
+    for (const CatalogueTable& e : Catalogue().tables) {
         const auto highest = index.highest.find(e.id);
         if (highest != index.highest.end() && highest->second > file_.RecordCount())
             return TableDamage(e.id, e.name);
@@ -379,7 +323,7 @@ int Engine::FindIndexRoom(const std::string& pair) {
         const std::string_view t = file_.Text(r);
         if (FreeIndexRecord(t)) return r;
         // Filled only while the text and its NUL stay inside the record.
-        if (!t.empty() && static_cast<int>(t.size() + pair.size()) <= MaxRecordText) return r;
+        if (!t.empty() && static_cast<int>(t.size() + pair.size()) <= kIndexFill) return r;
     }
     return -1;
 }
@@ -397,56 +341,82 @@ bool Engine::ReorganiseIndex(int newPairs, std::string& why) {
               " cannot be read, so the index is not rebuilt";
         return false;
     }
+    if (!index.strays.empty() || !index.twice.empty()) {
+        why = "-> error: damaged index: " +
+              (index.strays.empty() ? "record " + std::to_string(index.twice.front()) + " is named by two pairs"
+                                    : "index record " + std::to_string(index.strays.front()) +
+                                          " names a table that does not exist") +
+              ", so the index is not rebuilt";
+        return false;
+    }
     if (const std::string past = PairsPastTheEnd(); !past.empty()) {
         why = past;
         return false;
     }
     const int firstData = FirstDataRecord();
+    const int idxEnd = index.end;
+    if (idxEnd < 1 || idxEnd >= file_.RecordCount()) {
+        why = "-> error: the index holds no room for another row";
+        return false;
+    }
     std::vector<int> tables;
-    for (const TableEntry& e : Catalogue().tables) tables.push_back(e.id);
-    // In index order: the records in file order, the pairs in each in their order.
-    std::vector<std::string> records;
-    std::string current;
-    std::vector<std::pair<int, int>> pairs;
-    for (int r = 1; r < index.end; ++r) {
+    for (const CatalogueTable& e : Catalogue().tables) tables.push_back(e.id);
+    // The pairs kept, in index order: the records in file order, the pairs in each in their order.
+    std::vector<std::pair<int, int>> kept, pairs;
+    for (int r = 1; r < idxEnd; ++r) {
         if (FreeIndexRecord(file_.Text(r)) || !ReadPairs(file_.Text(r), pairs)) continue;
         for (const auto& [id, recordNumber] : pairs) {
             if (std::find(tables.begin(), tables.end(), id) == tables.end()) continue;
             if (recordNumber - 1 >= firstData && file_.Text(recordNumber - 1) == "99") continue;
-            const std::string pair = std::to_string(id) + "," + std::to_string(recordNumber) + ",";
-            if (current.size() + pair.size() > static_cast<size_t>(MaxRecordText)) {
+            kept.emplace_back(id, recordNumber);
+        }
+    }
+    // The pairs packed into index records, the records after the index moved by `shift`.
+    auto pack = [&](int shift) {
+        std::vector<std::string> records;
+        std::string current;
+        for (const auto& [id, recordNumber] : kept) {
+            const int moved = recordNumber - 1 >= idxEnd ? recordNumber + shift : recordNumber;
+            const std::string pair = std::to_string(id) + "," + std::to_string(moved) + ",";
+            if (current.size() + pair.size() > static_cast<size_t>(kIndexFill)) {
                 records.push_back(current);
                 current.clear();
             }
             current += pair;
         }
+        if (!current.empty()) records.push_back(current);
+        return records;
+    };
+    // The index grows when what it keeps would leave less than a quarter of it free, so that a run
+    // of inserts rebuilds it once in a while, not once an insert: twice its size each time.
+    const int oldCount = idxEnd - 1;
+    int count = oldCount;
+    std::vector<std::string> records;
+    for (;;) {
+        records = pack(count - oldCount);
+        const size_t pairSize = 6 + std::to_string(file_.RecordCount() + (count - oldCount) + newPairs).size();
+        const long perRecord = static_cast<long>(kIndexFill / pairSize);
+        const long used = static_cast<long>(records.size()) + (newPairs + perRecord - 1) / perRecord;
+        if (used <= count - count / 4) break;
+        if (count > (1 << 28)) {
+            why = "-> error: the index holds no room for another row";
+            return false;
+        }
+        count *= 2;
     }
-    if (!current.empty()) records.push_back(current);
-    if (records.empty()) records.emplace_back("idx");
-    // Room for the pairs that asked for the rebuild, or the file is left as it is.
-    const int idxEnd = index.end;
-    const size_t pairSize = 6 + std::to_string(file_.RecordCount() + newPairs).size();
-    const size_t perRecord = static_cast<size_t>(MaxRecordText) / pairSize;
-    const size_t lastRoom = records.back() == "idx" ? perRecord
-                                                    : (MaxRecordText - records.back().size()) / pairSize;
-    const long room = idxEnd < 1 || idxEnd >= file_.RecordCount()
-                          ? 0
-                          : static_cast<long>(lastRoom) +
-                                static_cast<long>(perRecord) * (idxEnd - 1 - static_cast<long>(records.size()));
-    if (room < newPairs) {
-        why = "-> error: the index holds no room for another row";
-        return false;
-    }
-    std::unordered_map<int, std::string> out;
-    for (int r = 1; r < idxEnd; ++r) out[r] = r - 1 < static_cast<int>(records.size()) ? records[r - 1] : "idx";
-    const Status rewritten = file_.Rewrite(out);
-    // A rewrite that failed after its rename has still changed the file: the index is read again.
+    std::vector<std::string> head = {std::string(file_.Text(0))};
+    for (int r = 0; r < count; ++r) head.push_back(r < static_cast<int>(records.size()) ? records[r] : "idx");
+    const Status rewritten = file_.Rewrite(head, idxEnd);
+    // A rewrite that failed after its rename has still changed the file: it is read again.
+    ForgetCatalogue();
     ForgetIndex();
+    firstData_ = -1;
     if (!rewritten.ok()) {
         why = "-> error: the index could not be rebuilt: " + rewritten.message();
         return false;
     }
-    Log("index rebuilt: " + std::to_string(records.size()) + " records in use");
+    Log("index rebuilt: " + std::to_string(records.size()) + " of " + std::to_string(count) +
+        " records in use");
     return true;
 }
 

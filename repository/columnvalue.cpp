@@ -71,6 +71,24 @@ bool StoredCell(const ColumnDef& column, const WrittenValue& written, std::strin
     return true;
 }
 
+std::string RowShape(std::string_view row, const std::vector<ColumnDef>& columns) {
+    size_t values = 1;
+    for (const char c : row) values += c == '~';
+    if (values < columns.size())
+        return "holds " + std::to_string(values) + " of its " + std::to_string(columns.size()) + " values";
+    if (values > columns.size()) return {};
+    size_t start = 0;
+    for (const ColumnDef& column : columns) {
+        size_t end = row.find('~', start);
+        if (end == std::string_view::npos) end = row.size();
+        const std::string_view cell = row.substr(start, end - start);
+        if (column.Kind() == ColumnKind::kChar && (cell.size() < 2 || cell.front() != '"' || cell.back() != '"'))
+            return "holds a value cut short";
+        start = end + 1;
+    }
+    return {};
+}
+
 std::string CharOfCell(const std::string& cell) {
     if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') return cell.substr(1, cell.size() - 2);
     return cell;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kvo {
@@ -26,6 +27,13 @@ struct WrittenValue {
 // The cell stored for `value` in `column`, or false with the refusal in `message`. An unquoted NULL
 // (any case) is the empty value: refused for a not null column.
 bool StoredCell(const ColumnDef& column, const WrittenValue& value, std::string& cell, std::string& message);
+
+// What is wrong with the shape of a stored row (its cells after the table id) for its table's
+// columns, as a NUL or a line break written into it would leave it: fewer values than columns ("holds
+// 2 of its 3 values"), or as many with a char value not within its double quotes ("holds a value cut
+// short"). Empty when it reads. A row with more values than columns (a value that held "~", stored by
+// earlier engines) reads as it always did.
+std::string RowShape(std::string_view row, const std::vector<ColumnDef>& columns);
 
 // A char cell's text: the stored quotes removed.
 std::string CharOfCell(const std::string& cell);

@@ -28,16 +28,21 @@ void Engine::parse_sql(const std::string& text) {
     batchlist_.clear();
     reset_lists();
 
-    // The first free table slot; the data rows are no slots, whatever their values hold.
+    // The first free table slot; the data rows are no slots, whatever their values hold. A file cut
+    // short by another program is said by the statement that reads past its end.
     nextTableId_ = 0;
-    for (int r = 0; r < file_.RecordCount(); ++r) {
-        const std::string_view t = file_.Text(r);
-        if (t == "datarows") break;
-        const size_t p = t.find("sysobjid");
-        if (p == std::string_view::npos) continue;
-        const std::string digits(t.substr(p + 8));
-        nextTableId_ = IsInt32(digits) ? std::stoi(digits) : 0;
-        break;
+    try {
+        for (int r = 0; r < file_.RecordCount(); ++r) {
+            const std::string_view t = file_.Text(r);
+            if (t == "datarows") break;
+            const size_t p = t.find("sysobjid");
+            if (p == std::string_view::npos) continue;
+            const std::string digits(t.substr(p + 8));
+            nextTableId_ = IsInt32(digits) ? std::stoi(digits) : 0;
+            break;
+        }
+    } catch (const EngineError& e) {
+        Log("-- the table slots were not read: " + std::string(e.what()));
     }
 
     static const char* const kKeywords[] = {"drop ", "create ", "insert ", "select ", "update ", "delete "};
@@ -122,6 +127,14 @@ void Engine::RunBatch() {
             statement_ = entry;
             RunStatement(kind);
         }
+        // Said where the agent's history goes in and where the job window opens the repository.
+        if ((kind == kInsert && !batchRows_.empty()) || kind == kRepo) {
+            try {
+                WarnOfIndexRoom();
+            } catch (const std::exception& e) {
+                Log("-- the index room was not read: " + std::string(e.what()));
+            }
+        }
     }
     // A batch whose writes did not all reach the file reports none of them: the record copy is read
     // again from the file, and with it the catalogue and the index.
@@ -168,6 +181,8 @@ void Engine::RunStatement(Kind kind) {
             case kKinds:
                 break;
         }
+    } catch (const FileCutShort& e) {
+        Say("-> error: " + std::string(e.what()));
     } catch (const std::exception& e) {
         Say("-> error in statement: " + std::string(e.what()));
     }

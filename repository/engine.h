@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/kvo/catalogue.h"
 #include "common/kvo/recordfile.h"
 #include "repository/columnvalue.h"
 #include "repository/sqltokens.h"
@@ -17,26 +18,21 @@
 
 namespace kvo {
 
-// What the engine keeps of the catalogue and the index for one run: both are read from the file once
-// and kept up to date by the statements that change them, since the run holds the file's lock.
-struct TableEntry {
-    int id = 0;
-    std::string name;
-    int record = -1;                                        // 0-based
-    int columnRecord = -1;                                  // 0-based; -1 while none was found
-    std::vector<std::string> names, types, lengths, nulls;  // of its columns, in order
-};
-struct CatalogueScan {
-    std::vector<TableEntry> tables;  // the entries that read, each with its column record
-    int damaged = 0;                 // 1-based number of the first record that does not read; 0: none
-};
+// What the engine keeps of the index for one run: read from the file once and kept up to date by the
+// statements that change it, since the run holds the file's lock. The catalogue is kept as
+// ReadCatalogue gives it.
 struct IndexScan {
     int end = 0;                                     // 0-based record of "idxend"
     std::vector<int> damaged;                        // 1-based index records that do not read, ascending
+    std::vector<int> strays;                         // 1-based index records naming a table never held
+    std::vector<int> twice;                          // 1-based records two pairs name, ascending
     std::unordered_map<int, std::vector<int>> rows;  // table id: record numbers in index order
     std::unordered_map<int, int> highest;            // table id: the highest record number it names
     int fill = 1;                                    // no record before it has room for the next pair
 };
+// How far this engine fills an index record's text: room left for its check value.
+constexpr int kIndexFill = MaxCheckedText;
+
 class Engine {
   public:
     explicit Engine(RecordFile& file) : file_(file) {}
@@ -62,7 +58,7 @@ class Engine {
     std::string MixedKinds() const;
 
     // Catalogue and index (the record layer's operations).
-    const CatalogueScan& Catalogue();
+    const RepositoryCatalogue& Catalogue();
     IndexScan& Index();
     // Drops what was kept of the catalogue, the index and the tables' damage, to be read again.
     void ForgetCatalogue();
@@ -102,6 +98,10 @@ class Engine {
     bool AddRow(int tableId, const std::string& row, std::string& refusal);
     // The index rebuilt (ReorganiseIndex) from what the file holds, then this batch's rows added again.
     bool MakeIndexRoom(std::string& why);
+    // A warning line, once a run, when the index has a quarter of its room left and could not be
+    // rebuilt or grown when it is full: its catalogue or index damaged, or its disk short of room
+    // for the file again.
+    void WarnOfIndexRoom();
     // The first record after the "datarows" marker (0-based); the record count when there is none.
     int FirstDataRecord();
     // True when the 1-based record an index pair names is a data row of the table (or one already
@@ -169,9 +169,11 @@ class Engine {
     };
     std::vector<PendingRow> batchRows_;
     bool replaying_ = false;
+    std::string noRoom_;  // why this run's rebuild of the full index failed
+    bool warnedOfRoom_ = false;
 
     bool catalogueRead_ = false;
-    CatalogueScan catalogue_;
+    RepositoryCatalogue catalogue_;
     int firstData_ = -1;
     bool indexRead_ = false;
     IndexScan index_;

@@ -1,4 +1,8 @@
 // insert: one row appended as a record at the end of the file, with its index pair.
+#include <sys/statvfs.h>
+
+#include <filesystem>
+
 #include "platform/text/stringlist.h"
 #include "repository/engine.h"
 #include "repository/enginetext.h"
@@ -83,6 +87,12 @@ bool Engine::AddRow(int tableId, const std::string& row, std::string& refusal) {
 }
 
 bool Engine::MakeIndexRoom(std::string& why) {
+    // A rebuild that failed fails again: the run's later inserts are refused without another try.
+    if (!noRoom_.empty()) {
+        why = noRoom_;
+        return false;
+    }
+    Log("-- the index is full: rebuilding it");
     // The rebuild is written at once, so it is made of what the file holds: the rows this batch
     // added so far reach the file with the batch or not at all, and are added again behind it.
     std::vector<PendingRow> pending;
@@ -92,6 +102,7 @@ bool Engine::MakeIndexRoom(std::string& why) {
     ForgetIndex();
     firstData_ = -1;
     const bool rebuilt = ReorganiseIndex(static_cast<int>(pending.size()) + 1, why);
+    if (!rebuilt) noRoom_ = why.empty() ? "-> error: the index holds no room for another row" : why;
     replaying_ = true;
     for (const PendingRow& p : pending) {
         std::string lost;
@@ -104,6 +115,42 @@ bool Engine::MakeIndexRoom(std::string& why) {
     }
     replaying_ = false;
     return rebuilt;
+}
+
+void Engine::WarnOfIndexRoom() {
+    if (warnedOfRoom_ || !noRoom_.empty()) return;
+    IndexScan& index = Index();
+    const int idxEnd = index.end;
+    if (idxEnd < 2) return;
+    const std::string probe = "1000," + std::to_string(file_.RecordCount() + 1) + ",";
+    const int fill = FindIndexRoom(probe);
+    const long perRecord = static_cast<long>(kIndexFill / probe.size());
+    const long records = fill < 0 ? 0 : idxEnd - fill;
+    // Three quarters full: long before the last row, while the index can still take some thousands.
+    if (records > (idxEnd - 1) / 4) return;
+    std::string why;
+    if (const int damaged = DamagedCatalogueRecord()) {
+        why = "record " + std::to_string(damaged) + " of its catalogue cannot be read";
+    } else if (!index.damaged.empty()) {
+        why = "its index record " + std::to_string(index.damaged.front()) + " cannot be read";
+    } else if (const std::string past = PairsPastTheEnd(); !past.empty()) {
+        why = past.substr(past.find(':') + 2);
+    } else {
+        // A rebuild writes the whole file again beside it, the index twice its size.
+        const std::string folder = std::filesystem::path(file_.Path()).parent_path().string();
+        struct statvfs disk {};
+        const unsigned long long needed =
+            (static_cast<unsigned long long>(file_.RecordCount()) + static_cast<unsigned long long>(idxEnd)) *
+            PageSize;
+        if (statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0) return;
+        const unsigned long long free = static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize;
+        if (free >= needed) return;
+        why = "its disk has " + std::to_string(free >> 20) + " MB free of the " + std::to_string(needed >> 20) +
+              " MB its rebuild needs";
+    }
+    warnedOfRoom_ = true;
+    Say("-> warning: the index of the repository has room for about " + std::to_string(records * perRecord) +
+        " more rows and cannot grow: " + why);
 }
 
 }  // namespace kvo

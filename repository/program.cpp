@@ -56,9 +56,13 @@ class AnswerFiles {
 // Each record text with "->" and its length, after two lines for the empty reads before the first one.
 void ListDump(const RecordFile& file, const std::string& dumpFile) {
     std::vector<std::string> lines = {"->0", "->0"};
-    for (int r = 0; r < file.RecordCount(); ++r) {
-        const std::string_view text = file.Text(r);
-        lines.push_back(std::string(text) + "->" + std::to_string(text.size()));
+    try {
+        for (int r = 0; r < file.RecordCount(); ++r) {
+            const std::string_view text = file.Text(r);
+            lines.push_back(std::string(text) + "->" + std::to_string(text.size()));
+        }
+    } catch (const EngineError& e) {
+        lines.push_back(e.what());
     }
     SaveLines(dumpFile, lines);
 }

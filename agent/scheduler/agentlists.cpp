@@ -36,7 +36,19 @@ Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,
     return Status::Ok();
 }
 
-Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch) {
+namespace {
+
+// Whether a line of the engine's answer to a change is a warning, which then goes to `warn`.
+bool Warned(const std::string& line, const AgentLogFn& warn) {
+    if (!IsKvoWarningLine(line)) return false;
+    if (warn) warn(line);
+    return true;
+}
+
+}  // namespace
+
+Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch,
+                     const AgentLogFn& warn) {
     std::vector<std::vector<std::string>> parts(1);
     // A "/" line of a value's text lies in its literal and ends nothing.
     for (const ScannedLine& line : ScanScript(batch, SqlDialect::Oracle)) {
@@ -53,17 +65,18 @@ Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::v
         // The engine answers a refused statement with its own line instead of a count.
         if (FileRepo(kind))
             for (const std::string& line : answer.lines)
-                if (!Trim(line).empty() && !IsKvoCountLine(line)) return Status::Error(line);
+                if (!Trim(line).empty() && !IsKvoCountLine(line) && !Warned(line, warn))
+                    return Status::Error(line);
     }
     return Status::Ok();
 }
 
 Status RunRepoChanges(const RepoRunFn& run, const std::string& kind,
-                      const std::vector<std::vector<std::string>>& batches) {
+                      const std::vector<std::vector<std::string>>& batches, const AgentLogFn& warn) {
     if (!FileRepo(kind)) {
         Status first = Status::Ok();
         for (const std::vector<std::string>& batch : batches)
-            if (Status s = RunRepoChange(run, kind, batch); !s && first) first = s;
+            if (Status s = RunRepoChange(run, kind, batch, warn); !s && first) first = s;
         return first;
     }
     std::vector<std::string> script;
@@ -78,7 +91,7 @@ Status RunRepoChanges(const RepoRunFn& run, const std::string& kind,
     // engine's refusal of a statement.
     size_t counts = 0;
     for (const std::string& line : answer.lines) {
-        if (Trim(line).empty()) continue;
+        if (Trim(line).empty() || Warned(line, warn)) continue;
         if (line.rfind("Rows Affected: ", 0) != 0 || CountOfLine(line) < 0) return Status::Error(line);
         ++counts;
     }

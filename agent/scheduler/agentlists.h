@@ -24,13 +24,15 @@ std::vector<std::vector<std::string>> AnswerRows(const std::vector<std::string>&
 Status QueryRepoRows(const RepoRunFn& run, const std::string& sql,
                      std::vector<std::vector<std::string>>& rows);
 // Runs a batch that changes rows. An Oracle batch is sent statement by statement at its "/" lines.
-Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch);
+// The engine's warnings (IsKvoWarningLine) refuse nothing: they go to `warn`.
+Status RunRepoChange(const RepoRunFn& run, const std::string& kind, const std::vector<std::string>& batch,
+                     const AgentLogFn& warn = {});
 // Runs batches that change rows, in order. On the file repository they go in one engine run, each a
 // batch of its own (a "go" between them) answered by its count line, since each engine run pays for
 // its start, its look at the file and its sync; a server takes them one by one (RunRepoChange). The
-// first refusal is the failure; the batches after it still run.
+// first refusal is the failure; the batches after it still run. Warnings go to `warn`.
 Status RunRepoChanges(const RepoRunFn& run, const std::string& kind,
-                      const std::vector<std::vector<std::string>>& batches);
+                      const std::vector<std::vector<std::string>>& batches, const AgentLogFn& warn = {});
 
 struct AgentHost {
     std::string type, name, login, password;

@@ -652,6 +652,8 @@ bool AgentScheduler::WriteHistory(PendingHistory history, bool retry) {
                "; the run's history is kept for later");
         return false;
     };
+    // The history stops when the repository has no room left: said in the log long before.
+    const auto warn = [this](const std::string& line) { s_.log(">>" + line); };
     std::vector<std::vector<std::string>> details = DetailHistoryBatches(run, history.report);
     if (history.rowStored && !details.empty()) {
         // The report's rows went before: a write cut midway, or whose answer was lost, may have
@@ -669,7 +671,7 @@ bool AgentScheduler::WriteHistory(PendingHistory history, bool retry) {
         }
         if (!found) {
             s_.log("---savehist jobtype jobid " + run.jobType + "," + run.jobId);
-            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run)); !s) return failed(s);
+            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run), warn); !s) return failed(s);
         }
         if (!details.empty()) {
             if (Status kept = dispatched_.HistoryRowStored(history); !kept) s_.log(">>" + kept.message());
@@ -677,7 +679,7 @@ bool AgentScheduler::WriteHistory(PendingHistory history, bool retry) {
         }
     }
     // One engine run for the report's rows (each insert a batch of its own).
-    if (Status s = RunRepoChanges(s_.repo, s_.kind, details); !s) return failed(s);
+    if (Status s = RunRepoChanges(s_.repo, s_.kind, details, warn); !s) return failed(s);
     s_.log("savehist end " + run.jobType);
     if (Status kept = dispatched_.HistoryStored(history); !kept) s_.log(">>" + kept.message());
     return true;

@@ -19,7 +19,7 @@ std::string InDir(const std::string& dir, const std::string& name) {
 Status ReadRepoRecord(const std::vector<std::string>& answer, RepoRecord& record) {
     std::string line;
     for (const std::string& l : answer) {
-        if (Trim(l).empty() || IsKvoCountLine(l)) continue;
+        if (Trim(l).empty() || IsKvoCountLine(l) || IsKvoWarningLine(l)) continue;
         line = l;
     }
     if (line.empty()) return Status::Error("The repository brisajob.sdb gave no record");

@@ -16,9 +16,10 @@ struct RepoRecord {
     std::string type, alias, database, user, password;
 };
 
-// The record of a "repo" answer: its last line that is neither blank nor a count line. Fails with
-// the engine's own line when there is none, when it has fewer than six fields or when field 1 names
-// no repository kind (a missing brisajob.sdb answers "Database <...> is missing...").
+// The record of a "repo" answer: its last line that is neither blank, a count line nor a warning
+// (IsKvoWarningLine). Fails with the engine's own line when there is none, when it has fewer than
+// six fields or when field 1 names no repository kind (a missing brisajob.sdb answers
+// "Database <...> is missing...").
 Status ReadRepoRecord(const std::vector<std::string>& answer, RepoRecord& record);
 
 // Writes the record as `repo9` in `dir`, 0600 (it holds the repository password), replacing it.

@@ -38,7 +38,7 @@ bool TableRecord(const std::string& t, int slotId, std::string& name) {
 
 // "103" + four digits + blank, then groups of number (counting from 1), name, type, length and null
 // flag.
-bool ColumnRecord(const std::string& t, int& id, std::vector<std::string>& names) {
+bool ColumnRecord(const std::string& t, int& id, CatalogueTable& columns) {
     if (t.size() < 8 || t.compare(0, 3, "103") != 0 || t[7] != ' ') return false;
     const std::string digits = t.substr(3, 4);
     if (!Digits(digits)) return false;
@@ -46,14 +46,20 @@ bool ColumnRecord(const std::string& t, int& id, std::vector<std::string>& names
     std::istringstream words(t.substr(8));
     for (std::string p; words >> p;) pieces.push_back(p);
     if (pieces.empty() || pieces.size() % 5 != 0) return false;
-    names.clear();
+    columns.columns.clear();
+    columns.types.clear();
+    columns.lengths.clear();
+    columns.nulls.clear();
     for (size_t i = 0; i < pieces.size(); i += 5) {
         const std::string type = Lower(pieces[i + 2]);
         if (pieces[i] != std::to_string(i / 5 + 1) ||
             (type != "char" && type != "int" && type != "double" && type != "float") ||
             !Digits(pieces[i + 3]) || pieces[i + 3].size() > 9 || (pieces[i + 4] != "0" && pieces[i + 4] != "1"))
             return false;
-        names.push_back(pieces[i + 1]);
+        columns.columns.push_back(pieces[i + 1]);
+        columns.types.push_back(pieces[i + 2]);
+        columns.lengths.push_back(pieces[i + 3]);
+        columns.nulls.push_back(pieces[i + 4]);
     }
     id = std::stoi(digits);
     return true;
@@ -67,13 +73,18 @@ const CatalogueTable* RepositoryCatalogue::Find(const std::string& name) const {
     return nullptr;
 }
 
-RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
+RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
     RepositoryCatalogue out;
-    const int count = static_cast<int>(texts.size());
+    const int count = file.RecordCount();
     const auto damaged = [&out](int index) { out.damaged.push_back(index + 1); };
+    // A record's text, empty for one whose check value fails: it is then none of the forms.
+    const auto text = [&](int r) { return file.Intact(r) ? std::string(file.Text(r)) : std::string(); };
     const auto find = [&](const char* marker, int from) {
         for (int r = std::max(from, 0); r < count; ++r)
-            if (texts[static_cast<size_t>(r)] == marker) return r;
+            if (file.Text(r) == marker) {
+                if (!file.Intact(r)) damaged(r);
+                return r;
+            }
         return count;
     };
     const int idxEnd = find("idxend", 1);
@@ -83,7 +94,7 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
     }
     // The five system entries, then the table slots, each "sysobjid<id>" while free.
     for (int r = idxEnd + 1; r <= idxEnd + 5 && r < count; ++r)
-        if (!SystemEntry(texts[static_cast<size_t>(r)])) damaged(r);
+        if (!SystemEntry(text(r))) damaged(r);
     const int objEnd = find("sysobjend", idxEnd + 6);
     if (objEnd == count) {
         damaged(count);
@@ -91,17 +102,23 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
     }
     std::map<int, size_t> tableAt;
     for (int r = idxEnd + 6, slotId = 1000; r < objEnd; ++r, ++slotId) {
-        const std::string& t = texts[static_cast<size_t>(r)];
+        const std::string t = text(r);
         std::string name;
         if (TableRecord(t, slotId, name)) {
             tableAt[slotId] = out.tables.size();
-            out.tables.push_back({slotId, name, r + 1, {}});
-        } else if (t != "10299" && t != "sysobjid" + std::to_string(slotId)) {
+            CatalogueTable table;
+            table.id = slotId;
+            table.name = name;
+            table.record = r + 1;
+            out.tables.push_back(table);
+        } else if (t == "10299") {
+            out.dropped.push_back(slotId);
+        } else if (t != "sysobjid" + std::to_string(slotId)) {
             damaged(r);
         }
     }
     for (int r = objEnd + 1; r <= objEnd + 5 && r < count; ++r)
-        if (!SystemEntry(texts[static_cast<size_t>(r)])) damaged(r);
+        if (!SystemEntry(text(r))) damaged(r);
     const int colEnd = find("syscolend", objEnd + 6);
     if (colEnd == count) {
         damaged(count);
@@ -110,18 +127,22 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
     std::vector<bool> hasColumns(out.tables.size(), false);
     const size_t beforeColumns = out.damaged.size();
     for (int r = objEnd + 6; r < colEnd; ++r) {
-        const std::string& t = texts[static_cast<size_t>(r)];
+        const std::string t = text(r);
         int id = 0;
-        std::vector<std::string> names;
-        if (ColumnRecord(t, id, names)) {
+        CatalogueTable columns;
+        if (ColumnRecord(t, id, columns)) {
             const auto table = tableAt.find(id);
             if (table == tableAt.end() || hasColumns[table->second]) {
                 damaged(r);
                 continue;
             }
             hasColumns[table->second] = true;
-            out.tables[table->second].columns = names;
-            out.tables[table->second].columnRecord = r + 1;
+            CatalogueTable& owner = out.tables[table->second];
+            owner.columns = std::move(columns.columns);
+            owner.types = std::move(columns.types);
+            owner.lengths = std::move(columns.lengths);
+            owner.nulls = std::move(columns.nulls);
+            owner.columnRecord = r + 1;
         } else if (t != "10399" && t != "syscolid") {
             damaged(r);
         }
@@ -129,18 +150,23 @@ RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts) {
     // A damaged column record may be the missing one: the table entries left without columns are
     // named only when no column record is damaged.
     const bool columnDamaged = out.damaged.size() > beforeColumns;
-    if (colEnd + 1 >= count || texts[static_cast<size_t>(colEnd + 1)] != "datarows") damaged(colEnd + 1);
+    if (colEnd + 1 >= count || text(colEnd + 1) != "datarows") damaged(colEnd + 1);
     for (size_t i = 0; i < out.tables.size(); ++i)
         if (!hasColumns[i] && !columnDamaged) out.damaged.push_back(out.tables[i].record);
     std::sort(out.damaged.begin(), out.damaged.end());
+    out.damaged.erase(std::unique(out.damaged.begin(), out.damaged.end()), out.damaged.end());
+    // A table without its columns cannot be served.
+    std::vector<CatalogueTable> whole;
+    for (size_t i = 0; i < out.tables.size(); ++i)
+        if (hasColumns[i]) whole.push_back(std::move(out.tables[i]));
+    out.tables = std::move(whole);
     return out;
 }
 
-Status WidenRepositoryColumns(const std::string& file) {
+Status WidenRepositoryColumns(const std::string& file, std::chrono::milliseconds lockWait) {
     kvo::RecordFile records;
-    if (Status s = records.Open(file); !s.ok()) return s;
-    const std::vector<std::string> texts = records.Texts();
-    const RepositoryCatalogue catalogue = ReadCatalogue(texts);
+    if (Status s = records.Open(file, lockWait); !s.ok()) return s;
+    const RepositoryCatalogue catalogue = ReadCatalogue(records);
     if (!catalogue.damaged.empty()) return Status::Ok();
     std::unordered_map<int, std::string> widened;
     std::string said;
@@ -150,7 +176,7 @@ Status WidenRepositoryColumns(const std::string& file) {
         for (const RepositoryColumn& c : columns) names.push_back(c.name);
         if (names.empty() || table.columns != names || table.columnRecord <= 0) continue;
         const int r = table.columnRecord - 1;
-        const std::string& text = texts[static_cast<size_t>(r)];
+        const std::string text(records.Text(r));
         std::vector<std::string> pieces;
         std::istringstream words(text.substr(8));
         for (std::string p; words >> p;) pieces.push_back(p);

@@ -1,15 +1,17 @@
-// The catalogue of a repository file read from its record texts (RecordFile::Texts): the tables it
-// names and every catalogue record that cannot be read. After the index end ("idxend"): five system
-// entries ("10[1-5] <word>"), the table slots up to "sysobjend" (slot k: "sysobjid<1000+k>" free,
-// "10299" dropped, "102<1000+k> <name> T 1"), five system entries, the column slots up to
-// "syscolend" ("syscolid" free, "10399" dropped, "103<id> " and groups of number from 1, name, type
-// char/int/double/float, length, null flag 0/1, at most one per table), then "datarows". Both the
-// engine and the installer read the catalogue through it, so they name the same damaged records.
+// The catalogue of a repository file read from its records: the tables it names and every catalogue
+// record that cannot be read. After the index end ("idxend"): five system entries ("10[1-5] <word>"),
+// the table slots up to "sysobjend" (slot k: "sysobjid<1000+k>" free, "10299" dropped,
+// "102<1000+k> <name> T 1"), five system entries, the column slots up to "syscolend" ("syscolid"
+// free, "10399" dropped, "103<id> " and groups of number from 1, name, type char/int/double/float,
+// length, null flag 0/1, at most one per table), then "datarows". A record whose check value fails
+// (RecordFile::Intact) is damaged whatever its text. The engine and the installer read the catalogue
+// through this one reader, so they name the same damaged records.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "common/kvo/recordfile.h"
 #include "platform/text/status.h"
 
 struct CatalogueTable {
@@ -17,11 +19,15 @@ struct CatalogueTable {
     std::string name;
     int record = 0;                    // 1-based record number of its table record
     std::vector<std::string> columns;  // column names in order
-    int columnRecord = 0;              // 1-based record number of its column record; 0: none
+    // Of each column in order: its type as written ("char", "INT"...), its length and null flag
+    // ("1": not null) as the record holds them.
+    std::vector<std::string> types, lengths, nulls;
+    int columnRecord = 0;  // 1-based record number of its column record; 0: none
 };
 
 struct RepositoryCatalogue {
     std::vector<CatalogueTable> tables;
+    std::vector<int> dropped;  // ids of the dropped tables' slots
     // 1-based numbers, ascending, of the records that are none of the forms above, of a column record
     // without its table and, when no column record is damaged, of a table without its column record;
     // a missing marker counts as the record after the last.
@@ -30,11 +36,12 @@ struct RepositoryCatalogue {
     const CatalogueTable* Find(const std::string& name) const;
 };
 
-RepositoryCatalogue ReadCatalogue(const std::vector<std::string>& texts);
+// Reads the records it needs, from the start of the file to "datarows".
+RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file);
 
 // Gives each column of WidenedColumns() that the repository file's table holds narrower the width
 // of its table here: that table's column record is rewritten, its rows and every other record stay.
 // Under the engine's lock, the file replaced whole (RecordFile::Rewrite), so a stop leaves the old
 // file or the new one. A damaged catalogue, or a table whose columns are not today's, is left as it
-// is.
-Status WidenRepositoryColumns(const std::string& file);
+// is. The lock is waited for at most `lockWait`.
+Status WidenRepositoryColumns(const std::string& file, std::chrono::milliseconds lockWait = kvo::kLockWait);

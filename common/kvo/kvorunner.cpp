@@ -148,6 +148,8 @@ bool IsKvoCountLine(const std::string& line) {
     return line.compare(0, kWords.size(), kWords) == 0 && AllDigits(line, kWords.size());
 }
 
+bool IsKvoWarningLine(const std::string& line) { return line.rfind("-> warning: ", 0) == 0; }
+
 bool KvoAnswerWhole(const std::vector<std::string>& lines) {
     return !lines.empty() && (IsKvoCountLine(lines.back()) || AllDigits(lines.back(), 0));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kvo/recordfile.h"
 #include "platform/text/status.h"
 
 struct KvoRunOptions {
@@ -16,8 +17,9 @@ struct KvoRunOptions {
     std::string program = "bin/kvosql";
     // The install directory, where the repository and the work files lie; empty: the current directory.
     std::string installDir;
-    // The wait for the done file ends with an error after this long (a setting; 60 s by default).
-    std::chrono::milliseconds timeout{60000};
+    // The wait for the done file ends with an error after this long (a setting; 60 s by default, the
+    // bound every taker of a repository's lock waits for it).
+    std::chrono::milliseconds timeout{kvo::kLockWait};
     // How long to look for the done file after the engine has ended.
     std::chrono::milliseconds exitGrace{500};
     std::function<void()> pump;       // called every few milliseconds while waiting
@@ -36,6 +38,9 @@ struct KvoResult {
 // the whole line and its place, never by words inside a value: a select's rows stand between its
 // header and it.
 bool IsKvoCountLine(const std::string& line);
+// A warning the engine gives beside a batch's answer ("-> warning: ..."), which refuses nothing: the
+// index of the repository is short of room and could not grow.
+bool IsKvoWarningLine(const std::string& line);
 // An answer is whole when its last line is the count of its last batch: a count line, or the bare
 // count of a count select.
 bool KvoAnswerWhole(const std::vector<std::string>& lines);

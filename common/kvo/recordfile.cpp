@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "common/text/fields.h"
 #include "platform/files/files.h"
@@ -19,6 +20,9 @@ namespace kvo {
 
 namespace {
 
+// Records a block: about a megabyte read at once.
+constexpr int kBlockRecords = 4096;
+
 void CheckRecordText(const std::string& text) {
     if (static_cast<int>(text.size()) > MaxRecordText)
         throw EngineError("record text exceeds " + std::to_string(MaxRecordText) + " characters");
@@ -26,20 +30,102 @@ void CheckRecordText(const std::string& text) {
         throw EngineError("record text holds a line break or NUL");
 }
 
-std::string RecordBytes(const std::string& text) {
-    CheckRecordText(text);
-    // Zero filler: a shorter text written in place must not leave the old row (and its password)
-    // readable after the NUL.
-    std::string bytes(PageSize, '\0');
-    bytes[0] = '\n';
-    text.copy(&bytes[1], text.size());
-    return bytes;
+// CRC-32C (Castagnoli), by the processor's instruction where it has one.
+struct Crc32cTables {
+    uint32_t t[8][256];
+    Crc32cTables() {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0x82F63B78u & (0u - (c & 1u)));
+            t[0][i] = c;
+        }
+        for (int k = 1; k < 8; ++k)
+            for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+};
+
+uint32_t Crc32cBySoftware(const unsigned char* p, size_t n, uint32_t crc) {
+    static const Crc32cTables tables;
+    const auto& t = tables.t;
+    while (n >= 8) {
+        uint32_t lo = 0, hi = 0;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + 4, 4);
+        lo ^= crc;
+        crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n--) crc = (crc >> 8) ^ t[0][(crc ^ *p++) & 0xFF];
+    return crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) uint32_t Crc32cByInstruction(const unsigned char* p, size_t n,
+                                                               uint32_t crc) {
+    uint64_t c = crc;
+    while (n >= 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, p, 8);
+        c = __builtin_ia32_crc32di(c, v);
+        p += 8;
+        n -= 8;
+    }
+    uint32_t c32 = static_cast<uint32_t>(c);
+    while (n--) c32 = __builtin_ia32_crc32qi(c32, *p++);
+    return c32;
+}
+#endif
+
+uint32_t Crc32c(const char* data, size_t n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+#if defined(__x86_64__)
+    static const bool instruction = __builtin_cpu_supports("sse4.2");
+    if (instruction) return ~Crc32cByInstruction(p, n, ~0u);
+#endif
+    return ~Crc32cBySoftware(p, n, ~0u);
+}
+
+// The check value: the bytes before it (the newline, the text, the NUL and zeros) as a CRC-32C with
+// the form's number 1 above it, seven bits a byte behind a byte 0xFF. None of its bytes is a NUL or a
+// newline, and 0xFF stands in no UTF-8 text, so an earlier engine's filler hardly ever looks like it.
+constexpr unsigned char kCheckMark = 0xFF;
+constexpr uint64_t kCheckForm = 1;
+
+uint64_t CheckValueOf(const char* record) {
+    return (kCheckForm << 32) | Crc32c(record, kCheckAt);
+}
+
+void PutCheck(char* record) {
+    const uint64_t v = CheckValueOf(record);
+    record[kCheckAt] = static_cast<char>(kCheckMark);
+    for (int i = 0; i < 5; ++i) record[kCheckAt + 1 + i] = static_cast<char>(0x80 | ((v >> (7 * i)) & 0x7F));
+}
+
+enum class Check { kNone, kHolds, kFails };
+
+// Whether the record claims a check value and whether it holds. One byte changed anywhere cannot
+// make a record that carries one look like one that does not: its text still ends before the check
+// (or runs to the record's end), and either the mark or the five value bytes stay.
+Check CheckOf(const char* record) {
+    const auto* b = reinterpret_cast<const unsigned char*>(record);
+    const void* nul = std::memchr(record + 1, '\0', PageSize - 1);
+    const long nulAt = nul ? static_cast<const char*>(nul) - record : PageSize;
+    if (nulAt > kCheckAt - 1 && nulAt < PageSize) return Check::kNone;  // a text too long for one
+    bool high = true;
+    for (int i = 1; i <= 5; ++i) high = high && b[kCheckAt + i] >= 0x80;
+    if (b[kCheckAt] != kCheckMark && !(b[kCheckAt - 1] == 0 && high)) return Check::kNone;
+    if (b[kCheckAt] != kCheckMark || !high) return Check::kFails;
+    uint64_t v = 0;
+    for (int i = 0; i < 5; ++i) v |= static_cast<uint64_t>(b[kCheckAt + 1 + i] & 0x7F) << (7 * i);
+    return v == CheckValueOf(record) ? Check::kHolds : Check::kFails;
 }
 
 // The filler behind a text's NUL is zeros as this engine writes it, or old bytes of no meaning as
 // earlier engines left them, but never a newline; digits and commas right behind the NUL are index
 // pairs cut off by a NUL written into the record.
-bool RecordReads(const char* record, size_t size) {
+bool FormReads(const char* record, size_t size) {
     if (size == 0 || record[0] != '\n') return false;
     const char* end = record + size;
     if (std::memchr(record + 1, '\n', size - 1)) return false;
@@ -72,11 +158,15 @@ bool WriteFully(int fd, const char* data, size_t size, long long offset) {
     return true;
 }
 
+// False at the file's end as at an error; errno then 0.
 bool ReadFully(int fd, char* data, size_t size, long long offset) {
     while (size > 0) {
         ssize_t n = pread(fd, data, size, offset);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = 0;
+            return false;
+        }
         data += n;
         size -= static_cast<size_t>(n);
         offset += n;
@@ -92,25 +182,63 @@ std::string_view TextView(const char* record, size_t size) {
     return std::string_view(begin, newline ? static_cast<size_t>(newline - begin) : length);
 }
 
+long long SizeOf(int fd) {
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 }  // namespace
+
+std::string RecordBytes(const std::string& text) {
+    CheckRecordText(text);
+    // Zero filler: a shorter text written in place must not leave the old row (and its password)
+    // readable after the NUL.
+    std::string bytes(PageSize, '\0');
+    bytes[0] = '\n';
+    text.copy(&bytes[1], text.size());
+    if (static_cast<int>(text.size()) <= MaxCheckedText) PutCheck(bytes.data());
+    return bytes;
+}
+
+bool RecordIntact(const char* record) {
+    switch (CheckOf(record)) {
+        case Check::kHolds:
+            return true;
+        case Check::kFails:
+            return false;
+        case Check::kNone:
+            break;
+    }
+    return FormReads(record, PageSize);
+}
+
+std::string TempOfRewrite(const std::string& path) { return path + ".reorganise"; }
 
 RecordFile::~RecordFile() { Close(); }
 
-Status RecordFile::Open(const std::string& path) {
+Status RecordFile::Open(const std::string& path, std::chrono::milliseconds lockWait) {
     Close();
     // The file itself, so that a replacement lands where the file is and not over a link to it.
     char* real = ::realpath(path.c_str(), nullptr);
     path_ = real ? real : path;
     std::free(real);
+    const auto until = std::chrono::steady_clock::now() + lockWait;
     for (;;) {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
         if (fd_ < 0) return Status::Error(std::strerror(errno));
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
+        while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
                 Status s = Status::Error(std::strerror(errno));
                 Close();
                 return s;
             }
+            if (std::chrono::steady_clock::now() >= until) {
+                char seconds[32];
+                std::snprintf(seconds, sizeof seconds, "%g", lockWait.count() / 1000.0);
+                Close();
+                return Status::Error(path + " is locked by another program (waited " + seconds + " s)");
+            }
+            ::usleep(10000);
         }
         // A run that replaced the file while this one waited has left this descriptor on the old one.
         struct stat held {}, named {};
@@ -120,62 +248,83 @@ Status RecordFile::Open(const std::string& path) {
         ::close(fd_);
         fd_ = -1;
     }
-    Map();
+    // A rewrite happens under the lock: one that is there now was left by a run that died, a whole
+    // copy of the repository, its passwords with it.
+    ::unlink(TempOfRewrite(path_).c_str());
+    Reload();
     return Status::Ok();
 }
 
-void RecordFile::Map() {
-    Unmap();
-    struct stat st {};
-    if (fd_ < 0 || fstat(fd_, &st) != 0) return;
-    // A last record cut short is no record: the next append writes over it.
-    mapped_ = static_cast<int>(static_cast<size_t>(st.st_size) / PageSize);
-    mapSize_ = static_cast<size_t>(mapped_) * PageSize;
-    if (mapSize_ == 0) return;
-    void* m = ::mmap(nullptr, mapSize_, PROT_READ, MAP_SHARED, fd_, 0);
-    if (m != MAP_FAILED) {
-        map_ = static_cast<const char*>(m);
-        return;
-    }
-    // Where the file cannot be mapped, a copy serves.
-    copy_ = ReadAll();
-    copy_.resize(mapSize_);
-    map_ = copy_.data();
-}
-
-void RecordFile::Unmap() {
-    if (map_ && copy_.empty()) ::munmap(const_cast<char*>(map_), mapSize_);
-    map_ = nullptr;
-    mapSize_ = 0;
-    mapped_ = 0;
-    copy_.clear();
+void RecordFile::Forget() {
+    onDisk_ = 0;
+    blocks_.clear();
+    blockRecords_.clear();
+    checked_.clear();
     written_.clear();
     appended_.clear();
     appendedOnDisk_ = 0;
     changed_.clear();
 }
 
+void RecordFile::Reload() {
+    Forget();
+    const long long size = SizeOf(fd_);
+    if (size <= 0) return;
+    // A last record cut short is no record: the next append writes over it.
+    onDisk_ = static_cast<int>(size / PageSize);
+    blocks_.resize(static_cast<size_t>((onDisk_ + kBlockRecords - 1) / kBlockRecords));
+    blockRecords_.assign(blocks_.size(), 0);
+    checked_.assign(static_cast<size_t>(onDisk_), 0);
+}
+
 void RecordFile::Close() {
-    Unmap();
+    Forget();
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     fd_ = -1;
     unsynced_ = false;
 }
 
+const char* RecordFile::Bytes(int r) const {
+    const size_t b = static_cast<size_t>(r / kBlockRecords);
+    if (!blocks_[b]) {
+        const int first = static_cast<int>(b) * kBlockRecords;
+        const size_t size = static_cast<size_t>(std::min(kBlockRecords, onDisk_ - first)) * PageSize;
+        auto block = std::make_unique<char[]>(size);
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = pread(fd_, block.get() + got, size - got, static_cast<off_t>(first) * PageSize +
+                                                                           static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw EngineError(std::string("the repository cannot be read: ") + std::strerror(errno));
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        blocks_[b] = std::move(block);
+        blockRecords_[b] = static_cast<int>(got / PageSize);
+    }
+    // Past the end of what the block could still be read of: another program shortened the file.
+    if (r % kBlockRecords >= blockRecords_[b]) {
+        const long long size = SizeOf(fd_);
+        throw FileCutShort("the repository file is cut short: record " + std::to_string(r + 1) +
+                           " is past its end (" + std::to_string(size < 0 ? 0 : size / PageSize) + " records)");
+    }
+    return blocks_[b].get() + static_cast<size_t>(r % kBlockRecords) * PageSize;
+}
+
 std::string_view RecordFile::Text(int r) const {
     if (r < 0 || r >= RecordCount())
         throw EngineError("record " + std::to_string(r + 1) + " is past the end of the file");
-    if (r >= mapped_) return appended_[static_cast<size_t>(r - mapped_)];
+    if (r >= onDisk_) return appended_[static_cast<size_t>(r - onDisk_)];
     if (!written_.empty()) {
         const auto w = written_.find(r);
         if (w != written_.end()) return w->second;
     }
-    return TextView(map_ + static_cast<size_t>(r) * PageSize, PageSize);
+    return TextView(Bytes(r), PageSize);
 }
 
 bool RecordFile::TextStartsWith(int r, std::string_view prefix) const {
-    if (r >= 0 && r < mapped_ && prefix.size() < static_cast<size_t>(PageSize) && !written_.count(r))
-        return std::string_view(map_ + static_cast<size_t>(r) * PageSize + 1, prefix.size()) == prefix;
+    if (r >= 0 && r < onDisk_ && prefix.size() < static_cast<size_t>(PageSize) && !written_.count(r))
+        return std::string_view(Bytes(r) + 1, prefix.size()) == prefix;
     return Text(r).substr(0, prefix.size()) == prefix;
 }
 
@@ -186,14 +335,16 @@ std::vector<std::string> RecordFile::Texts() const {
     return texts;
 }
 
-bool RecordFile::Reads(int r) const {
-    if (r < 0 || r >= mapped_ || written_.count(r)) return r >= 0 && r < RecordCount();
-    return RecordReads(map_ + static_cast<size_t>(r) * PageSize, PageSize);
+bool RecordFile::Intact(int r) const {
+    if (r < 0 || r >= RecordCount()) return false;
+    if (Ours(r)) return true;
+    uint8_t& known = checked_[static_cast<size_t>(r)];
+    if (!known) known = RecordIntact(Bytes(r)) ? 1 : 2;
+    return known == 1;
 }
 
 std::string RecordFile::BytesOf(int r) const {
-    if (r < mapped_ && !written_.count(r))
-        return std::string(map_ + static_cast<size_t>(r) * PageSize, PageSize);
+    if (!Ours(r)) return std::string(Bytes(r), PageSize);
     return RecordBytes(std::string(Text(r)));
 }
 
@@ -201,9 +352,9 @@ void RecordFile::Write(int r, const std::string& text) {
     if (r < 0 || r >= RecordCount())
         throw EngineError("record " + std::to_string(r + 1) + " is past the end of the file");
     CheckRecordText(text);
-    if (r >= mapped_) {
-        appended_[static_cast<size_t>(r - mapped_)] = text;
-        if (r - mapped_ < appendedOnDisk_) changed_.push_back(r);
+    if (r >= onDisk_) {
+        appended_[static_cast<size_t>(r - onDisk_)] = text;
+        if (r - onDisk_ < appendedOnDisk_) changed_.push_back(r);
         return;
     }
     written_[r] = text;
@@ -219,7 +370,13 @@ int RecordFile::Append(const std::string& text) {
 Status RecordFile::WriteChanges() {
     // A batch reaches the file whole or not at all: what a failed write leaves is taken back, the
     // records written in place given their old bytes again and the new ones cut off.
-    const int committed = mapped_ + appendedOnDisk_;
+    const int committed = onDisk_ + appendedOnDisk_;
+    if (changed_.empty() && committed == RecordCount()) return Status::Ok();
+    // Written at our places into a file another program shortened, the records would land in a hole.
+    if (SizeOf(fd_) < static_cast<long long>(committed) * PageSize)
+        return Status::Error("the repository file is cut short: it holds " +
+                             std::to_string(SizeOf(fd_) / PageSize) + " of the " + std::to_string(committed) +
+                             " records this run read");
     std::sort(changed_.begin(), changed_.end());
     changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
     std::vector<std::pair<int, std::string>> before;  // first record of a run of neighbours: their bytes
@@ -249,8 +406,8 @@ Status RecordFile::WriteNew() {
     // if the row's write then failed.
     const int count = RecordCount();
     std::string bytes;
-    for (int start = mapped_ + appendedOnDisk_, r = start; r < count; ++r) {
-        bytes += RecordBytes(appended_[static_cast<size_t>(r - mapped_)]);
+    for (int start = onDisk_ + appendedOnDisk_, r = start; r < count; ++r) {
+        bytes += RecordBytes(appended_[static_cast<size_t>(r - onDisk_)]);
         if (bytes.size() >= (1u << 20) || r + 1 == count) {
             if (!WriteFully(fd_, bytes.data(), bytes.size(), static_cast<long long>(start) * PageSize))
                 return Status::Error(std::string("write failed: ") + std::strerror(errno));
@@ -277,12 +434,14 @@ Status RecordFile::WriteNew() {
 Status RecordFile::Flush() {
     if (fd_ < 0) return Status::Ok();
     Status s = WriteChanges();
-    if (!s.ok()) Map();
+    // What the file holds is read again; one cut short stays as the run read it, so that nothing
+    // more is written into it.
+    if (!s.ok() && SizeOf(fd_) >= static_cast<long long>(onDisk_ + appendedOnDisk_) * PageSize) Reload();
     return s;
 }
 
 void RecordFile::DropPending() {
-    if (fd_ >= 0) Map();
+    if (fd_ >= 0) Reload();
 }
 
 Status RecordFile::Sync() {
@@ -297,19 +456,15 @@ Status RecordFile::Sync() {
 }
 
 Status RecordFile::Rewrite(const std::unordered_map<int, std::string>& records) {
-    std::string bytes;
-    try {
-        bytes.reserve(static_cast<size_t>(RecordCount()) * PageSize);
-        for (int r = 0; r < RecordCount(); ++r) {
-            const auto given = records.find(r);
-            bytes += given == records.end() ? BytesOf(r) : RecordBytes(given->second);
-        }
-    } catch (const EngineError& e) {
-        return Status::Error(e.what());
-    }
+    return Rewrite({}, 0, records);
+}
+
+Status RecordFile::Rewrite(const std::vector<std::string>& head, int from,
+                           const std::unordered_map<int, std::string>& records) {
+    if (from < 0 || from > RecordCount()) return Status::Error("no record " + std::to_string(from + 1));
     struct stat st {};
     if (fd_ < 0 || fstat(fd_, &st) != 0) return Status::Error(std::strerror(errno));
-    const std::string temp = path_ + ".reorganise";
+    const std::string temp = TempOfRewrite(path_);
     ::unlink(temp.c_str());  // left by a run that died before its rename
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return Status::Error("Unable to create " + temp + ": " + std::strerror(errno));
@@ -323,15 +478,35 @@ Status RecordFile::Rewrite(const std::unordered_map<int, std::string>& records) 
     if (fchmod(fd, st.st_mode & 07777) != 0) return fail("Unable to set the mode of");
     // Locked before it has the name, so no other run can take it between the rename and our close.
     if (flock(fd, LOCK_EX) != 0) return fail("Unable to lock");
-    if (!WriteFully(fd, bytes.data(), bytes.size(), 0)) return fail("Unable to write");
+    // Written a piece at a time: the file may be far larger than what a run should hold in memory.
+    std::string bytes;
+    long long offset = 0;
+    auto put = [&] {
+        const bool ok = WriteFully(fd, bytes.data(), bytes.size(), offset);
+        offset += static_cast<long long>(bytes.size());
+        bytes.clear();
+        return ok;
+    };
+    try {
+        for (const std::string& text : head) bytes += RecordBytes(text);
+        for (int r = from; r < RecordCount(); ++r) {
+            const auto given = records.find(r);
+            bytes += given == records.end() ? BytesOf(r) : RecordBytes(given->second);
+            if (bytes.size() >= (1u << 20) && !put()) return fail("Unable to write");
+        }
+    } catch (const EngineError& e) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Status::Error(e.what());
+    }
+    if (!put()) return fail("Unable to write");
     if (::fsync(fd) != 0) return fail("Unable to sync");
     if (::rename(temp.c_str(), path_.c_str()) != 0) return fail("Unable to rename");
     // The new file is the repository now, whether or not its name has reached the disk yet.
-    Unmap();
     ::close(fd_);
     fd_ = fd;
     unsynced_ = false;
-    Map();
+    Reload();
     return SyncFolderOf(path_);
 }
 

@@ -1,13 +1,22 @@
 // The repository file: fixed records of PageSize bytes, each a newline byte, a text, a NUL and filler.
 // RecordFile holds one open repository for one engine run: an exclusive lock for the whole run (the job
-// front end and the agent both write brisajob.sdb), the file mapped for reading, so a run reads only
-// the records it looks at, and the texts it wrote. Flush takes the writes to the file together (the
-// new records first, then the records changed in place, neighbours in one write), and Sync makes them
-// durable before an answer says they happened.
+// front end and the agent both write brisajob.sdb), taken within a bound; the records read a block at
+// a time as they are looked at, so a run reads only what it needs and a file another program shortens
+// meanwhile is said to be cut short, never read past its end; and the texts it wrote. Flush takes the
+// writes to the file together (the new records first, then the records changed in place, neighbours
+// in one write), all or nothing, and Sync makes them durable before an answer says they happened.
+//
+// Each record this layer writes carries a check value of its bytes in the last bytes of its filler,
+// when its text leaves room for it (up to MaxCheckedText characters): a record whose check value does
+// not hold, whatever byte changed, does not read (Intact). Records without one (written by earlier
+// engines, or too long for it) read as before, by their form alone.
 // One thread.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,9 +34,22 @@ class EngineError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The file is shorter than when the run opened it: another program cut or replaced it meanwhile.
+class FileCutShort : public EngineError {
+  public:
+    using EngineError::EngineError;
+};
+
 constexpr int PageSize = 254;
 // The longest text a record holds with its newline byte and NUL inside the record.
 constexpr int MaxRecordText = PageSize - 2;
+// Where a record's check value begins, and the longest text that leaves room for it.
+constexpr int kCheckAt = PageSize - 6;
+constexpr int MaxCheckedText = kCheckAt - 2;
+
+// How long a taker of a repository's lock waits for another program that holds it: the bound the
+// callers give a whole engine run.
+constexpr std::chrono::milliseconds kLockWait{60000};
 
 class RecordFile {
   public:
@@ -36,24 +58,28 @@ class RecordFile {
     RecordFile& operator=(const RecordFile&) = delete;
     ~RecordFile();
 
-    // Opens an existing file for reading and writing (never creates it) and waits for its lock. A file
-    // that was replaced (Rewrite of another run) while this run waited is opened again.
-    Status Open(const std::string& path);
+    // Opens an existing file for reading and writing (never creates it) and waits for its lock, at
+    // most `lockWait`: then an error naming the file as locked by another program. A file that was
+    // replaced (Rewrite of another run) while this run waited is opened again.
+    Status Open(const std::string& path, std::chrono::milliseconds lockWait = kLockWait);
     void Close();
 
-    int RecordCount() const { return mapped_ + static_cast<int>(appended_.size()); }
+    int RecordCount() const { return onDisk_ + static_cast<int>(appended_.size()); }
+    // The file itself (links resolved).
+    const std::string& Path() const { return path_; }
     // Record r counted from 0: its text up to the first NUL. Valid until the record is written, a
-    // Flush fails or the file is rewritten.
+    // Flush fails or the file is rewritten. FileCutShort when the file no longer holds the record.
     std::string_view Text(int r) const;
     // Whether record r's text begins with `prefix` (which holds no NUL or line break), read without
     // measuring the whole text.
     bool TextStartsWith(int r, std::string_view prefix) const;
     // Every record's text, in order (the installer's catalogue read, the LIST dump).
     std::vector<std::string> Texts() const;
-    // Whether record r's bytes read as a record: the newline byte first, no other newline byte, and
-    // behind the text's NUL nothing that reads as index pairs (digits and commas), which a NUL written
-    // into an index record would hide. Records this run wrote read.
-    bool Reads(int r) const;
+    // Whether record r's bytes read as a record: its check value holds where it carries one; where
+    // not, the newline byte first, no other newline byte, and behind the text's NUL nothing that
+    // reads as index pairs (digits and commas), which a NUL written into an index record would hide.
+    // Records this run wrote read.
+    bool Intact(int r) const;
 
     // Rewrites record r in place. Texts over MaxRecordText, or holding a line break or NUL, are
     // refused (EngineError) and change nothing.
@@ -63,7 +89,8 @@ class RecordFile {
 
     // Writes what Write and Append changed to the file, all of it or nothing: when a write fails,
     // what was written of it is taken back, the records are read again from the file, so what this
-    // object answers is what the file holds, and the reason is returned.
+    // object answers is what the file holds, and the reason is returned. A file another program cut
+    // short meanwhile is not written.
     Status Flush();
     // Forgets what Write and Append changed since the last Flush: the records read as the file
     // holds them.
@@ -77,30 +104,48 @@ class RecordFile {
     // their bytes. On a failure before the rename the file is as it was; a folder that cannot be
     // synced after it fails the call with the new file in place.
     Status Rewrite(const std::unordered_map<int, std::string>& records);
+    // The same, the new file made of `head` (its records from 0) followed by this file's records from
+    // `from` on, those that `records` names with its texts: the records after `from` move by the
+    // difference between the head's size and `from`.
+    Status Rewrite(const std::vector<std::string>& head, int from,
+                   const std::unordered_map<int, std::string>& records = {});
 
     // The raw bytes of the file, for the LIST dump.
     std::string ReadAll() const;
 
   private:
-    void Map();
-    void Unmap();
+    void Reload();
+    void Forget();
     Status WriteChanges();
     Status WriteNew();
+    // The 254 bytes of on-disk record r (r < onDisk_), its block read when it is first looked at.
+    const char* Bytes(int r) const;
     // The 254 bytes of record r as the file will hold them.
     std::string BytesOf(int r) const;
+    bool Ours(int r) const { return r >= onDisk_ || written_.count(r) != 0; }
 
     int fd_ = -1;
     std::string path_;
-    const char* map_ = nullptr;  // the file's first mapped_ records
-    size_t mapSize_ = 0;
-    std::string copy_;  // what map_ points to where the file could not be mapped
-    int mapped_ = 0;
+    int onDisk_ = 0;                                       // whole records the file held when read
+    mutable std::vector<std::unique_ptr<char[]>> blocks_;  // the blocks read so far
+    mutable std::vector<int> blockRecords_;                // of each, the whole records it could be read of
+    mutable std::vector<uint8_t> checked_;                 // per on-disk record: 0 not yet, 1 intact, 2 not
     bool unsynced_ = false;
-    std::unordered_map<int, std::string> written_;  // records before mapped_ given a new text
-    std::deque<std::string> appended_;              // records from mapped_ on
+    std::unordered_map<int, std::string> written_;  // records before onDisk_ given a new text
+    std::deque<std::string> appended_;              // records from onDisk_ on
     int appendedOnDisk_ = 0;                        // of appended_, those the file holds
     std::vector<int> changed_;                      // records of written_ not yet in the file
 };
+
+// The bytes of one record holding `text`, with its check value where the text leaves room for it.
+// EngineError for a text the record cannot hold.
+std::string RecordBytes(const std::string& text);
+// Whether the 254 bytes of a record read as a record (RecordFile::Intact).
+bool RecordIntact(const char* record);
+
+// The name a rewrite writes the new file under before it takes the repository's name: the file's
+// own name and ".reorganise".
+std::string TempOfRewrite(const std::string& path);
 
 // Number of index records of a new file: 10000 for the job repository type "BRISABASE", else 500.
 int IndexRecordCount(const std::string& header);

@@ -199,6 +199,15 @@ TEST(AgentHistory, BatchesOfOneChangeShareAnEngineRun) {
     answer = {"Rows Affected: 1", "Rows Affected: 1"};
     EXPECT_EQ(RunRepoChanges(run, "BRISABASE", batches).message(),
               "The repository answered 2 of 3 batches");
+    // A warning of the engine refuses nothing: it goes to the log.
+    Lines warned;
+    const std::string warning = "-> warning: the index of the repository has room for about 2700 more rows "
+                                "and cannot grow: its index record 6 cannot be read";
+    answer = {"Rows Affected: 1", warning, "Rows Affected: 1", "Rows Affected: 1"};
+    EXPECT_TRUE(RunRepoChanges(run, "BRISABASE", batches, [&](const std::string& l) { warned.push_back(l); }).ok());
+    answer = {warning, "Rows Affected: 1"};
+    EXPECT_TRUE(RunRepoChange(run, "BRISABASE", {"insert a"}, [&](const std::string& l) { warned.push_back(l); }).ok());
+    EXPECT_EQ(warned, (Lines{warning, warning}));
     sent.clear();
     answer = {"Rows Affected: 1"};
     EXPECT_TRUE(RunRepoChanges(run, "SQLSERVER", batches).ok());

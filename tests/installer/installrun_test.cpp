@@ -1,7 +1,10 @@
 #include "installer/installrun.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +165,31 @@ TEST_F(InstallSource, AMissingEngineFailsTheRepositoryAndLeavesNoHalfFile) {
     const Status again = RunInstall(request_);
     ASSERT_TRUE(again.ok()) << again.message();
     EXPECT_NE(Slurp(request_.installDir + "/velmora.sdb").find("qj_bnr_sqlsyb"), std::string::npos);
+}
+
+// Another program holds the repository's lock: the install, as velmora-newrepo, waits for it as long
+// as it waits for a run of the engine, then says the file is locked instead of waiting without end.
+TEST_F(InstallSource, ARepositoryAnotherProgramHoldsIsSaidLockedWithinTheBound) {
+    ASSERT_TRUE(RunInstall(request_).ok());
+    const std::string file = request_.installDir + "/velmora.sdb";
+    const int held = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    KvoRunOptions options;
+    options.program = request_.installDir + "/kvosql";
+    options.timeout = std::chrono::milliseconds(300);
+    const Status made =
+        MakeRepository(file, "~SYBASE~~~~~~~~14/12/2026 10:00:00", RepositoryTableNames(), options);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.message(), "Unable to read the repository " + file + ": " + file +
+                                  " is locked by another program (waited 0.3 s)");
+    request_.kvo.timeout = std::chrono::milliseconds(300);
+    const Status again = RunInstall(request_);
+    ASSERT_FALSE(again.ok());
+    EXPECT_NE(again.message().find(" is locked by another program (waited 0.3 s)"), std::string::npos)
+        << again.message();
+    ::close(held);
+    EXPECT_TRUE(MakeRepository(file, "~SYBASE~~~~~~~~14/12/2026 10:00:00", RepositoryTableNames(), options).ok());
 }
 
 TEST_F(InstallSource, ARegistryThatCannotBeWrittenStopsTheRun) {

@@ -141,7 +141,8 @@ TEST(CoreDumps, TheEngineAndTheInstallerLeaveNone) {
         std::vector<std::string> args;
         std::vector<long> waits;
     } cases[] = {
-        {std::string(VELMORA_BIN) + "/kvosql", {"held.sdb,q.sql"}, {SYS_flock}},
+        // Between its tries for the lock the engine sleeps.
+        {std::string(VELMORA_BIN) + "/kvosql", {"held.sdb,q.sql"}, {SYS_flock, SYS_clock_nanosleep, SYS_nanosleep}},
         {std::string(VELMORA_BIN) + "/brisajobsetup", {}, loop},
     };
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "HOME=" + tmp.path(),

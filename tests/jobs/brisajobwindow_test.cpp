@@ -169,6 +169,39 @@ TEST_F(JobWindowTest, OpensOnTheJobRepositoryAndHandsTheRecordOn) {
     EXPECT_EQ(second->JobServerType, "SQLSERVER");
 }
 
+// The job repository's index with a quarter of its room left and unable to grow when it is full
+// (a record of it does not read): the window says so when it opens, long before the history stops.
+TEST_F(JobWindowTest, ARepositoryThatWillRunOutOfRoomIsWarnedOfWhenTheWindowOpens) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    // Pairs of a table dropped long ago (id 1008, after the eight job tables) in three quarters of it.
+    ASSERT_EQ(Kvo({"create table gone ( a char(5) null )"}), Lines{"Rows Affected: 1"});
+    ASSERT_EQ(Kvo({"drop table gone"}), Lines{"Rows Affected: 1"});
+    {
+        std::fstream file(Path("brisajob.sdb"), std::ios::in | std::ios::out | std::ios::binary);
+        long next = 1000000;
+        for (int r = 1; r <= 7600; ++r) {
+            std::string full;
+            while (full.size() + 13 <= 248) full += "1008," + std::to_string(next++) + ",";
+            std::string record(254, '\0');
+            record[0] = '\n';
+            full.copy(&record[1], full.size());
+            file.seekp(static_cast<long>(r) * 254);
+            file.write(record.data(), 254);
+        }
+        file.seekp(5L * 254);
+        file.write(std::string(254, '\0').data(), 254);
+    }
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Repo.type, "BRISABASE") << "the header is read past the warning";
+    EXPECT_TRUE(w->SBList->isEnabled());
+    bool warned = false;
+    for (const std::string& m : dialogs_.Messages())
+        warned = warned || (m.rfind("-> warning: the index of the repository has room for about ", 0) == 0 &&
+                            m.ends_with("cannot grow: its index record 6 cannot be read"));
+    EXPECT_TRUE(warned);
+}
+
 TEST_F(JobWindowTest, AMissingRepositoryWritesNoRecordAndLeavesTheTabsDisabled) {
     TFBrisaJobMain* w = Open();
     ASSERT_NE(w, nullptr);

@@ -26,6 +26,28 @@ void KvoSqlTest::CreateTable(const std::string& name, const std::vector<std::str
     ASSERT_EQ(a.out, std::vector<std::string>{"Rows Affected: 1"}) << name;
 }
 
+int KvoSqlTest::DroppedTable(const std::string& db) {
+    KvoAnswer made = Run({"create table dropped9 ( a char(5) null )", "go"}, db, "dropped9.sql");
+    EXPECT_EQ(made.out, std::vector<std::string>{"Rows Affected: 1"});
+    int id = 0;
+    for (const std::string& text : Records(db))
+        if (text.size() > 7 && text.compare(0, 3, "102") == 0 && text.ends_with(" dropped9 T 1"))
+            id = std::stoi(text.substr(3, 4));
+    EXPECT_EQ(Run({"drop table dropped9", "go"}, db, "dropped9.sql").out,
+              std::vector<std::string>{"Rows Affected: 1"});
+    return id;
+}
+
+std::string KvoSqlTest::PairsOf(int id, long& next, size_t length) {
+    std::string text;
+    for (;;) {
+        const std::string pair = std::to_string(id) + "," + std::to_string(next) + ",";
+        if (text.size() + pair.size() > length) return text;
+        text += pair;
+        ++next;
+    }
+}
+
 void KvoSqlTest::CreateKvoDsns() { CreateTable("kvo_dsns", KvoDsnsColumns()); }
 
 KvoAnswer KvoSqlTest::RunArgs(const std::vector<std::string>& args, const std::string& script) {

@@ -28,6 +28,13 @@ class KvoSqlTest : public ::testing::Test {
     // Creates table `name` with the given column lines ("a char(10) null,"), in a run of its own.
     void CreateTable(const std::string& name, const std::vector<std::string>& columns);
 
+    // A table of the file created and dropped, its id returned: what a full index of earlier rows
+    // holds pairs of. Runs in a run of its own.
+    int DroppedTable(const std::string& db = "velmora.sdb");
+    // Pairs of table `id`, each naming a record of its own from `next` on (counted up), filling at most
+    // `length` characters: index records that a rebuild reclaims when `id` is a dropped table's.
+    static std::string PairsOf(int id, long& next, size_t length);
+
     // Writes the script lines (CR LF) and runs "db,script" with any extra arguments.
     KvoAnswer Run(const std::vector<std::string>& lines, const std::string& db = "velmora.sdb",
                   const std::string& script = "kvo9.sql", const std::vector<std::string>& extra = {});

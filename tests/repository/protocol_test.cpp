@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "common/kvo/recordfile.h"
+#include "common/kvo/repotables.h"
 #include "platform/process/process.h"
+#include "repository/engine.h"
 #include "tests/repository/kvofixture.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/waitfor.h"
@@ -319,11 +321,12 @@ TEST_F(KvoSqlTest, FailedWriteIsNotCounted) {
 TEST_F(KvoSqlTest, ABatchThatFailsAfterARebuildLeavesNoRow) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
-    std::string full, room;
-    while (full.size() + 4 <= 248) full += "9,1,";
-    while (room.size() < 192) room += "9,1,";
-    for (int r = 1; r < 500; ++r) WriteRecord(r, full);
-    WriteRecord(500, room);  // room for six pairs of t, whatever the fill limit between 246 and 252
+    const int gone = DroppedTable();
+    long next = 1000000;
+    for (int r = 1; r < 500; ++r) WriteRecord(r, PairsOf(gone, next, 248));
+    next = 100000;
+    // 192 characters: room for six pairs of t, whatever the fill limit between 246 and 252.
+    WriteRecord(500, PairsOf(gone, next, 192));
     std::string script;
     for (int i = 0; i < 10; ++i) script += "insert into t values(r" + std::to_string(i) + ")\r\n";
     script += "go\r\n";
@@ -344,6 +347,77 @@ TEST_F(KvoSqlTest, ABatchThatFailsAfterARebuildLeavesNoRow) {
     std::ofstream(Path("again9.sql"), std::ios::binary) << script;
     EXPECT_EQ(RunArgs({"velmora.sdb,again9.sql"}, "again9.sql").out, Lines{"Rows Affected: 10"});
     EXPECT_EQ(Run({"select count(*) from t", "go"}).out, (Lines{"a", "10"}));
+}
+
+// The job repository's 10,000 index records hold about 210,000 rows, every one of them used here
+// (written directly, as the engine writes rows and pairs): the history goes on past them, the index
+// grown once, and every row read back.
+TEST_F(KvoSqlTest, TheJobHistoryGoesOnPastTenThousandIndexRecords) {
+    NewRepository("BRISABASE", "brisajob.sdb");
+    Lines create = RepositoryTableScript("qj_hist_details");
+    create.push_back("go");
+    ASSERT_EQ(Run(create, "brisajob.sdb", "c9.sql").out, Lines{"Rows Affected: 1"});
+    int rows = 0;
+    {
+        kvo::RecordFile file;
+        ASSERT_TRUE(file.Open(Path("brisajob.sdb")).ok());
+        std::string index;
+        for (int r = 1; r <= 10000;) {
+            const std::string pair = "1000," + std::to_string(file.RecordCount() + 1) + ",";
+            if (index.size() + pair.size() > static_cast<size_t>(kvo::MaxRecordText)) {
+                file.Write(r++, index);
+                index.clear();
+                continue;
+            }
+            file.Append("1000~" + std::to_string(rows++) + "~\"AUDITING\"~\"12/15/2026\"~\"10:00:00\"~"
+                        "\"10:00:05\"~\"line\"");
+            index += pair;
+        }
+        ASSERT_TRUE(file.Sync().ok());
+    }
+    ASSERT_GT(rows, 200000);
+    Lines batch;
+    for (int i = rows; i < rows + 100; ++i)
+        batch.push_back("insert into qj_hist_details values (" + std::to_string(i) +
+                        ",\"AUDITING\",\"12/15/2026\",\"10:00:00\",\"10:00:05\",\"line\")");
+    batch.push_back("go");
+    ASSERT_EQ(Run(batch, "brisajob.sdb", "h9.sql").out, Lines{"Rows Affected: 100"});
+    EXPECT_EQ(Run({"select count(*) from qj_hist_details", "go"}, "brisajob.sdb").out.back(),
+              std::to_string(rows + 100));
+    EXPECT_EQ(Run({"select jobid from qj_hist_details where jobid = 0 or jobid > " + std::to_string(rows + 97),
+                   "go"},
+                  "brisajob.sdb")
+                  .out,
+              (Lines{"jobid", "0", std::to_string(rows + 98), std::to_string(rows + 99), "Rows Affected: 3"}));
+    EXPECT_EQ(Records("brisajob.sdb")[20001], "idxend");
+}
+
+// Another program puts an older copy over the repository while a run has it open (a backup copied
+// over it, shorter): the run says the file is cut short and writes nothing more into it, never dying
+// of a read past the new end.
+TEST_F(KvoSqlTest, AFileShortenedDuringARunIsSaidCutShort) {
+    NewRepository("BRISABASE", "brisajob.sdb");
+    ASSERT_EQ(Run({"create table t ( n int null )", "go"}, "brisajob.sdb").out, Lines{"Rows Affected: 1"});
+    ASSERT_EQ(Run({"insert into t values(1)", "insert into t values(2)", "insert into t values(3)", "go"},
+                  "brisajob.sdb")
+                  .out,
+              Lines{"Rows Affected: 3"});
+    const long backup = FileSize("brisajob.sdb");
+    ASSERT_EQ(Run({"insert into t values(4)", "insert into t values(5)", "go"}, "brisajob.sdb").out,
+              Lines{"Rows Affected: 2"});
+    kvo::RecordFile file;
+    ASSERT_TRUE(file.Open(Path("brisajob.sdb")).ok());
+    kvo::Engine engine(file);
+    std::filesystem::resize_file(Path("brisajob.sdb"), static_cast<uintmax_t>(backup));
+    engine.parse_sql("select * from t\ngo\ninsert into t values(6)\ngo\n");
+    const std::string cut = "-> error: the repository file is cut short: record 10081 is past its end (10080 records)";
+    EXPECT_EQ(engine.MData(), (Lines{cut, "Rows Affected: 0", cut, "Rows Affected: 0"}));
+    file.Close();
+    EXPECT_EQ(FileSize("brisajob.sdb"), backup);
+    // A later run says the same of the file as it is.
+    EXPECT_EQ(Run({"select n from t", "go"}, "brisajob.sdb").out,
+              (Lines{"-> error: damaged index of t: record 10081 is past the end of the file (10080 records)",
+                     "Rows Affected: 0"}));
 }
 
 TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {
@@ -382,9 +456,9 @@ TEST_F(KvoSqlTest, TwoRunsAtOnceLoseNoRow) {
 TEST_F(KvoSqlTest, ARunWaitingWhileTheFileIsRebuiltWritesIntoTheNewOne) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
-    std::string full;
-    while (full.size() + 4 <= 248) full += "9,1,";
-    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
+    const int gone = DroppedTable();
+    long next = 1000000;
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, PairsOf(gone, next, 248));
     std::ofstream(Path("a9.sql"), std::ios::binary) << "insert into t values(x)\r\ngo\r\n";
     std::ofstream(Path("b9.sql"), std::ios::binary) << "insert into t values(y)\r\ngo\r\n";
 
@@ -393,7 +467,6 @@ TEST_F(KvoSqlTest, ARunWaitingWhileTheFileIsRebuiltWritesIntoTheNewOne) {
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     struct stat st {};
     ASSERT_EQ(fstat(held, &st), 0);
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
     ProcessLaunch one;
     one.program = std::string(VELMORA_BIN) + "/kvosql";
     one.workingDir = dir_;
@@ -403,16 +476,17 @@ TEST_F(KvoSqlTest, ARunWaitingWhileTheFileIsRebuiltWritesIntoTheNewOne) {
     Process p1, p2;
     ASSERT_TRUE(p1.Start(one).ok());
     ASSERT_TRUE(p2.Start(two).ok());
-    // Both wait for the lock the test holds (a waiter is a "->" line of /proc/locks on the file).
-    const bool waiting = WaitFor(
-        [&] {
-            std::ifstream locks("/proc/locks");
-            int waiters = 0;
-            for (std::string line; std::getline(locks, line);)
-                waiters += line.find("->") != std::string::npos && line.find(inode) != std::string::npos;
-            return waiters == 2;
-        },
-        std::chrono::seconds(60));
+    // Both wait for the lock the test holds: each has the file open, and a run opens it only to lock it.
+    auto opened = [&](pid_t pid) {
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+            struct stat open {};
+            if (::stat(fd.path().c_str(), &open) == 0 && open.st_ino == st.st_ino && open.st_dev == st.st_dev)
+                return true;
+        }
+        return false;
+    };
+    const bool waiting = WaitFor([&] { return opened(p1.Pid()) && opened(p2.Pid()); }, std::chrono::seconds(60));
     ::close(held);
     ASSERT_TRUE(waiting);
     WaitOptions bound;

@@ -305,26 +305,39 @@ TEST_F(StatementTest, AFullIndexIsRebuiltWithoutTheDeletedRowsPairs) {
     EXPECT_EQ(r[1].rfind("1000,578,1000,579,1001,", 0), 0u) << r[1];
 }
 
-// An index full of pairs that name rows: nothing to reclaim, the insert is refused and writes nothing.
-TEST_F(StatementTest, AnIndexFullOfRowsRefusesTheInsert) {
+// An index full of pairs that name rows grows: the insert that finds it full has it rewritten twice
+// its size, the records behind it moved and every pair with them; each row still reads.
+TEST_F(StatementTest, AnIndexFullOfRowsGrows) {
     NewRepository();
-    CreateTable("t", {"a char(5) null"});
-    Run({"insert into t values(x)", "go"});
-    std::string full;
-    while (full.size() + 9 <= 252) full += "1000,578,";
-    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
-    ExpectRefused({{"insert into t values(y)",
-                    {"Database must be reoraganised...", "-> error: the index holds no room for another row",
-                     "Rows Affected: 0"}}});
+    CreateTable("t", {"a char(8) null,", "n int null"});
+    Lines batch;
+    for (int i = 0; i < 15000; ++i) batch.push_back("insert into t values(r" + std::to_string(i) + "," +
+                                                     std::to_string(i) + ")");
+    batch.push_back("go");
+    ASSERT_EQ(Run(batch).out, Lines{"Rows Affected: 15000"});
+    Lines r = Records();
+    ASSERT_EQ(r.size(), 577u + 500u + 15000u) << "the index of 500 records grew to 1000";
+    EXPECT_EQ(r[1001], "idxend");
+    EXPECT_EQ(r[1074], "datarows");
+    EXPECT_EQ(r[1], "1000,1078,1000,1079,1000,1080,1000,1081,1000,1082,1000,1083,1000,1084,1000,1085,1000,1086,"
+                    "1000,1087,1000,1088,1000,1089,1000,1090,1000,1091,1000,1092,1000,1093,1000,1094,1000,1095,"
+                    "1000,1096,1000,1097,1000,1098,1000,1099,1000,1100,1000,1101,")
+        << "each pair names the record it named, moved by 500; room left for the check value";
+    EXPECT_EQ(r[1077], "1000~\"r0\"~0");
+    EXPECT_EQ(Run({"select count(*) from t", "go"}).out, (Lines{"a~n", "15000"}));
+    EXPECT_EQ(Run({"select a from t where n = 14999 or n = 0", "go"}).out,
+              (Lines{"a", "r0", "r14999", "Rows Affected: 2"}));
+    EXPECT_EQ(Run({"insert into t values(last,-1)", "go"}).out, Lines{"Rows Affected: 1"});
+    EXPECT_EQ(Run({"select a from t where n = -1", "go"}).out, (Lines{"a", "last", "Rows Affected: 1"}));
 }
 
 // The pairs of tables that no longer exist are reclaimed too.
 TEST_F(StatementTest, AFullIndexOfDroppedTablesIsReclaimed) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
-    std::string full;
-    while (full.size() + 4 <= 248) full += "9,1,";
-    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
+    const int gone = DroppedTable();
+    long next = 1000000;
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, PairsOf(gone, next, 248));
     EXPECT_EQ(Run({"insert into t values(x)", "go"}).out, Lines{"Rows Affected: 1"});
     const Lines r = Records();
     EXPECT_EQ(r[1], "1000,578,");
@@ -406,14 +419,109 @@ TEST_F(StatementTest, AnIndexRecordThatDoesNotReadIsSaidNeverReadAsLess) {
 TEST_F(StatementTest, AFullIndexWithARecordThatDoesNotReadIsNotRebuilt) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
-    std::string full;
-    while (full.size() + 4 <= 248) full += "9,1,";
-    for (int r = 1; r <= 500; ++r) WriteRecord(r, full);
+    const int gone = DroppedTable();
+    long next = 1000000;
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, PairsOf(gone, next, 248));
     WriteRecordBytes(7, std::string(kvo::PageSize, '\0'));
-    ExpectRefused({{"insert into t values(x)",
-                    {"Database must be reoraganised...",
-                     "-> error: damaged index: index record 8 cannot be read, so the index is not rebuilt",
-                     "Rows Affected: 0"}}});
+    const std::string why = "-> error: damaged index: index record 8 cannot be read, so the index is not rebuilt";
+    ExpectRefused({{"insert into t values(x)", {"Database must be reoraganised...", why, "Rows Affected: 0"}}});
+    // One try a run: the inserts after the first are refused without another rebuild.
+    const std::string before = ReadFile("velmora.sdb");
+    KvoAnswer a = Run({"insert into t values(x)", "insert into t values(y)", "insert into t values(z)", "go"},
+                      "velmora.sdb", "kvo9.sql", {"-d"});
+    EXPECT_EQ(a.out, (Lines{"Database must be reoraganised...", why, "Database must be reoraganised...", why,
+                            "Database must be reoraganised...", why, "Rows Affected: 0"}));
+    const std::string trace = ReadFile("kvo9.sql.trace9");
+    size_t tries = 0;
+    for (size_t at = trace.find("-- the index is full"); at != std::string::npos;
+         at = trace.find("-- the index is full", at + 1))
+        ++tries;
+    EXPECT_EQ(tries, 1u) << trace;
+    EXPECT_TRUE(ReadFile("velmora.sdb") == before);
+}
+
+// An index with a quarter of its room left that could not be rebuilt when it is full (one of its
+// records does not read): each insert run and each "repo" request warns, long before the last row.
+TEST_F(StatementTest, AnIndexNearlyFullThatCannotGrowIsWarnedOf) {
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    const int gone = DroppedTable();
+    long next = 1000000;
+    for (int r = 1; r < 380; ++r) WriteRecord(r, PairsOf(gone, next, 248));
+    WriteRecord(380, PairsOf(gone, next, 200));
+    EXPECT_EQ(Run({"insert into t values(x)", "go"}).out, Lines{"Rows Affected: 1"})
+        << "the index can be rebuilt: no warning";
+    WriteRecordBytes(5, std::string(kvo::PageSize, '\0'));
+    const std::string warning = "-> warning: the index of the repository has room for about ";
+    const std::string why = " more rows and cannot grow: its index record 6 cannot be read";
+    auto warned = [&](const Lines& out) {
+        return out.size() == 2 && out[0].rfind(warning, 0) == 0 && out[0].ends_with(why) &&
+               out[1] == "Rows Affected: 1";
+    };
+    KvoAnswer a = Run({"insert into t values(y)", "go", "insert into t values(z)", "go"});
+    ASSERT_EQ(a.out.size(), 3u) << ::testing::PrintToString(a.out);
+    EXPECT_TRUE(warned({a.out[0], a.out[1]})) << a.out[0];
+    EXPECT_EQ(a.out[2], "Rows Affected: 1") << "once a run";
+    a = Run({"repo", "go"});
+    ASSERT_EQ(a.out.size(), 3u);
+    EXPECT_EQ(a.out[0], "~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00");
+    EXPECT_TRUE(a.out[1].rfind(warning, 0) == 0 && a.out[1].ends_with(why)) << a.out[1];
+    EXPECT_EQ(a.out[2], "Rows Affected: 0");
+    EXPECT_EQ(Run({"select a from t", "go"}).out, (Lines{"a", "x", "y", "z", "Rows Affected: 3"}));
+}
+
+// One byte changed in the file, as damage leaves it: a digit of an index pair, a NUL, a line break or a
+// digit of a value in a row. The record's check value says it; in records an earlier engine wrote,
+// which carry none, the index's pairs (a record two of them name) and the row's shape (fewer values
+// than columns, a char value without its closing quote) say it. Every statement on the table answers
+// the damage and nothing is written.
+TEST_F(StatementTest, AnyChangedRecordIsSaidAndItsTableIsNotWritten) {
+    struct Case {
+        const char* what;
+        bool old;    // the records rewritten first as an earlier engine wrote them, without check values
+        int record;  // 0-based
+        size_t at;   // the byte within the record's text
+        char now;
+        std::string said;
+    } cases[] = {
+        {"a digit of a pair", false, 1, 7, '9', "-> error: damaged index of t: index record 2 cannot be read"},
+        {"a NUL in a row", false, kFirstRow + 1, 5, '\0', "-> error: damaged row of t: record 579 cannot be read"},
+        {"a line break in a row", false, kFirstRow + 1, 5, '\n',
+         "-> error: damaged row of t: record 579 cannot be read"},
+        {"a digit of a value", false, kFirstRow + 1, 6, '7', "-> error: damaged row of t: record 579 cannot be read"},
+        {"an old pair's digit", true, 1, 7, '9', "-> error: damaged index of t: record 579 is named by two pairs"},
+        {"a NUL in an old row's separator", true, kFirstRow + 1, 7, '\0',
+         "-> error: damaged row of t: record 579 holds 1 of its 2 values"},
+        {"a NUL in an old row's char value", true, kFirstRow + 1, 9, '\0',
+         "-> error: damaged row of t: record 579 holds a value cut short"},
+        {"a line break in an old row", true, kFirstRow + 1, 5, '\n',
+         "-> error: damaged row of t: record 579 cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateTable("t", {"n int null,", "a char(8) null"});
+        ASSERT_EQ(Run({"insert into t values(11,r1)", "insert into t values(22,r2)", "insert into t values(33,r3)",
+                       "go"})
+                      .out,
+                  Lines{"Rows Affected: 3"});
+        ASSERT_EQ(Records()[kFirstRow + 1], "1000~22~\"r2\"");
+        if (c.old) {
+            for (const int r : {1, kFirstRow, kFirstRow + 1, kFirstRow + 2}) WriteRecord(r, Records()[static_cast<size_t>(r)]);
+            ASSERT_EQ(Run({"select count(*) from t", "go"}).out, (Lines{"n~a", "3"})) << "old records read";
+        }
+        std::string bytes = RecordBytes(c.record);
+        bytes[1 + c.at] = c.now;
+        WriteRecordBytes(c.record, bytes);
+        ExpectRefused({
+            {"select * from t", {c.said, "Rows Affected: 0"}},
+            {"select count(*) from t", {c.said, "0"}},
+            {"insert into t values(44,r4)", {c.said, "Rows Affected: 0"}},
+            {"update t set a = \"x\" where n = 22", {c.said, "Rows Affected: 0"}},
+            {"delete from t where n = 22", {c.said, "Rows Affected: 0"}},
+        });
+    }
 }
 
 // A damaged byte in the catalogue is reported as such, never as a missing table that a create would
@@ -467,8 +575,11 @@ TEST_F(StatementTest, ADamagedCatalogueIsReportedNotReadAsAMissingTable) {
 TEST_F(StatementTest, IndexRecordsKeepTheirNul) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
-    std::string text;
-    while (text.size() < 244) text += "9,1,";
+    const int gone = DroppedTable();
+    // 244 characters: four pairs of 13 and sixteen of 12.
+    long seven = 1000000, six = 100000;
+    const std::string text = PairsOf(gone, seven, 52) + PairsOf(gone, six, 192);
+    ASSERT_EQ(text.size(), 244u);
     WriteRecord(1, text);
     Run({"insert into t values(x)", "go"});
     Lines r = Records();

@@ -268,7 +268,8 @@ TEST_F(NewRepositoryTest, ADamagedCatalogueIsReportedAndNoTableIsMadeAgain) {
     } cases[] = {
         {"the table mark", kFirstTableSlot, 17, 'X', "is damaged (record 508, 544)"},
         {"the table id", kFirstTableSlot, 6, '9', "is damaged (record 508, 544)"},
-        {"the table name", kFirstTableSlot, 8, 'j', "names the columns of kvo_dsns \"jvo_dsns\""},
+        // A name that still reads as a name: the record's check value says it changed.
+        {"the table name", kFirstTableSlot, 8, 'j', "is damaged (record 508, 544)"},
         {"a column length", kFirstColumnSlot, 22, 'x', "is damaged (record 544)"},
     };
     ExpectMade({Path("velmora.sdb")});
@@ -284,6 +285,20 @@ TEST_F(NewRepositoryTest, ADamagedCatalogueIsReportedAndNoTableIsMadeAgain) {
         EXPECT_NE(run.stderrText.find("was not created"), std::string::npos) << run.stderrText;
         EXPECT_TRUE(Bytes("velmora.sdb") == damaged);
     }
+    // A record an earlier engine wrote carries no check value: a name changed there still reads as
+    // a name, and the table's columns under it say what it was.
+    std::string renamed = made;
+    std::string record(kvo::PageSize, '\0');
+    record[0] = '\n';
+    const std::string text = "1021000 jvo_dsns T 1";
+    text.copy(&record[1], text.size());
+    renamed.replace(static_cast<size_t>(kFirstTableSlot) * kvo::PageSize, kvo::PageSize, record);
+    ASSERT_TRUE(WriteFileAtomic(Path("velmora.sdb"), renamed, 0600).ok());
+    const ProcessResult run = NewRepo({Path("velmora.sdb")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.stderrText.find("names the columns of kvo_dsns \"jvo_dsns\""), std::string::npos)
+        << run.stderrText;
+    EXPECT_TRUE(Bytes("velmora.sdb") == renamed);
 }
 
 // A create the engine refuses (it answers with its count line all the same) is a failure.
