@@ -411,8 +411,8 @@ MigrationReport RunMigration(const MigrationPlan& plan, OdbcCancel* cancel, cons
     report.targetRows = copied.targetRows;
     report.failedRows = copied.failedRows;
     // A copy that ended on a failure (a lost connection) never sent the rows read after it: they
-    // did not go in either.
-    if (!copied.status.ok() && !copied.cancelled)
+    // did not go in either. A refused copy sent none: none failed.
+    if (!copied.status.ok() && !copied.cancelled && !copied.refused)
         report.failedRows = std::max(report.failedRows, copied.sourceRows - copied.targetRows);
     report.failedFiles = copied.failedFiles;
     report.stopped = copied.stopped;

@@ -76,10 +76,14 @@ class OdbcSourceImpl : public EtlSource {
     Status Read(const std::function<bool(const OdbcRow&)>& row) override {
         class Sink : public OdbcSink {
           public:
-            explicit Sink(const std::function<bool(const OdbcRow&)>& row) : row_(row) {}
-            void BeginResultSet(const std::vector<ColumnInfo>&) override {}
+            Sink(const std::function<bool(const OdbcRow&)>& row,
+                 const std::function<bool(const std::vector<ColumnInfo>&)>& described)
+                : row_(row), described_(described) {}
+            void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+                if (described_ && !described_(columns)) refused = true;
+            }
             bool Row(const OdbcRow& values) override {
-                if (!problem.empty()) return false;
+                if (!problem.empty() || refused) return false;
                 return row_(values);
             }
             void Message(const Diagnostic& m) override {
@@ -89,12 +93,14 @@ class OdbcSourceImpl : public EtlSource {
                               " could not be read: " + StripDriverPrefix(m.message);
             }
             std::string problem;
+            bool refused = false;
 
           private:
             const std::function<bool(const OdbcRow&)>& row_;
-        } sink(row);
+            const std::function<bool(const std::vector<ColumnInfo>&)>& described_;
+        } sink(row, described);
         OdbcRunResult run = RunOdbc(connection_, timeout_, select_, sink, cancel_);
-        if (run.cancelled) return Status::Ok();
+        if (run.cancelled || sink.refused) return Status::Ok();
         if (!sink.problem.empty()) return Status::Error(sink.problem);
         if (!run.status.ok()) {
             const std::string why = run.diagnostics.empty() ? run.status.message()
@@ -174,7 +180,8 @@ class OdbcTargetImpl : public EtlTarget {
     }
 
     TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
-                               const std::vector<OdbcRow>& rows, bool& sent) override {
+                               const std::vector<bool>& binary, const std::vector<OdbcRow>& rows,
+                               bool& sent) override {
         TransferRunResult result;
         sent = !noArrays_;
         if (noArrays_) return result;
@@ -186,6 +193,8 @@ class OdbcTargetImpl : public EtlTarget {
             if (st.diagnostics().empty()) Fail(result, "E:2 > ", s.message());
             return result;
         }
+        // Binary data goes as its bytes, not as characters of the connection's encoding.
+        st.SetBinaryParameters(binary);
         if (!st.TakesArrays()) {
             // Known once per run: the driver keeps no parameter set above one row.
             noArrays_ = true;
@@ -276,6 +285,7 @@ class MappingRun {
         if (!PairTarget()) return false;
         MakeShape();
         long long sourceRows = 0;
+        source.described = [this](const std::vector<ColumnInfo>& columns) { return JudgeSource(columns); };
         Status read = source.Read([&](const OdbcRow& row) {
             if (Cancelled() || !targetLost_.empty()) return false;
             ++sourceRows;
@@ -284,6 +294,7 @@ class MappingRun {
             if (static_cast<long long>(batch_.size()) >= batchSize_) SendBatch();
             return !Cancelled() && targetLost_.empty();
         });
+        if (!refusedBySource_.empty()) return Refuse(refusedBySource_);
         if (!targetLost_.empty() && !Cancelled()) {
             // What was read but not sent is kept as a failed batch too.
             if (!batch_.empty()) {
@@ -440,13 +451,29 @@ class MappingRun {
             target_->Columns(kind, plan_.targetOwner, plan_.targetTable, plan_.targetDatabase, target);
         if (!s.ok()) return Refuse(s.message());
         targetKind_ = kind;
-        ColumnPairing pairing;
         const std::string table = QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_);
-        s = PairColumnsByName(names, target, table, pairing);
+        s = PairColumnsByName(names, target, table, pairing_);
         if (!s.ok()) return Refuse(s.message());
-        columns_ = pairing.targetNames;
-        leftOut_ = pairing.leftOut;
+        columns_ = pairing_.targetNames;
+        leftOut_ = pairing_.leftOut;
         return true;
+    }
+
+    // The select items as the source describes them, judged against their target columns before
+    // the first row: false, with the reason, when a target column would change their values.
+    bool JudgeSource(const std::vector<ColumnInfo>& described) {
+        if (described.size() != plan_.mapping.items.size()) return true;
+        std::vector<std::string> names;
+        std::vector<ValueDomain> domains;
+        for (size_t i = 0; i < described.size(); ++i) {
+            names.push_back(plan_.mapping.items[i].text);
+            domains.push_back(DescribedDomain(described[i]));
+        }
+        const Status s = JudgeColumnPairs(
+            names, domains, pairing_, QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_));
+        if (s.ok()) return true;
+        refusedBySource_ = s.message();
+        return false;
     }
 
     bool Refuse(const std::string& why) {
@@ -524,6 +551,8 @@ class MappingRun {
         shape_.identity = identity_;
         shape_.columns = columns_;
         shape_.leftOut = leftOut_;
+        shape_.domains = pairing_.domains;
+        shape_.overridingSystemValue = pairing_.overridingSystemValue;
         for (const SelectItem& item : plan_.mapping.items) {
             shape_.classes.push_back(item.columnClass);
             shape_.dateFormats.push_back(item.dateFormat);
@@ -534,17 +563,25 @@ class MappingRun {
         // A shape the INSERT cannot be built from fails its rows in the text form, with the reason.
         arrays_ =
             env_.parameterArrays && ArrayInsertSql(shape_, quote_.targetKind, quote_, arrayInsert_).ok();
+        // A text too long for its ASE column fails its row, as the text frames say too.
+        if (arrays_ && kind_ == "S") arraySetup_.push_back("set string_rtruncation on");
         if (arrays_ && identity_ && IsTsqlKind(kind_))
-            arraySetup_ =
-                Named(kind_, version_, plan_.targetOwner, plan_.targetTable,
-                      "set identity_insert " +
-                          QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_) + " on");
+            for (std::string& line :
+                 Named(kind_, version_, plan_.targetOwner, plan_.targetTable,
+                       "set identity_insert " +
+                           QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_) + " on"))
+                arraySetup_.push_back(std::move(line));
     }
 
     void AddRow(const OdbcRow& row) {
         ++processed_;
+        // Each value read once; the text and the bound forms are written from that reading.
+        std::vector<TransferValue> values;
         RowStatement st;
-        Status s = BuildRowStatement(shape_, quote_.targetKind, row, quote_, st);
+        OdbcRow bound;
+        Status s = ReadRowValues(shape_, row, quote_, values);
+        if (s.ok()) s = RowStatementOf(shape_, quote_.targetKind, values, quote_, st);
+        if (s.ok() && arrays_) s = BoundRowOf(shape_, values, quote_, bound);
         if (!s.ok()) {
             // A value that cannot be written fails its row alone, with the reason.
             ++failed_;
@@ -554,7 +591,7 @@ class MappingRun {
             return;
         }
         batch_.push_back(std::move(st));
-        if (arrays_) arrayRows_.push_back(ArrayRowValues(shape_, row, quote_));
+        if (arrays_) arrayRows_.push_back(std::move(bound));
     }
 
     std::vector<std::string> BatchLines() const {
@@ -585,7 +622,8 @@ class MappingRun {
         TransferRunResult r;
         bool sent = false;
         if (arrays_) {
-            r = Noted(target_->RunArray(arraySetup_, arrayInsert_, arrayRows_, sent));
+            r = Noted(target_->RunArray(arraySetup_, arrayInsert_, BinaryParameters(shape_, quote_),
+                                        arrayRows_, sent));
             arrayRows_.clear();
             arrays_ = sent;
         }
@@ -647,6 +685,8 @@ class MappingRun {
     bool identity_ = false;
     std::vector<std::string> columns_;  // the target's, per select item
     std::vector<bool> leftOut_;
+    ColumnPairing pairing_;
+    std::string refusedBySource_;  // why the source's columns were refused, once they were
     std::string targetKind_;  // the kind word the values are written for
     bool prepared_ = false;
     bool triggersOff_ = false;
@@ -725,6 +765,12 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
     if (plan.mapping.targetTables.empty())
         return Status::Error("The column mapping " + mappingName +
                              " has no target table row: nothing was run.");
+    // A format the run cannot read its values by would misread every one of them.
+    for (const SelectItem& item : plan.mapping.items) {
+        if (Status s = CheckDateFormat(item.dateFormat); !s.ok())
+            return Status::Error("The column mapping " + mappingName + ": " + item.text + ": " +
+                                 s.message() + ": nothing was run.");
+    }
 
     std::vector<ConditionRecord> conditions;
     if (Status s = DefinitionStore<ConditionRecord>(env.folder).Records(mappingName, env.scope, conditions);

@@ -32,6 +32,9 @@ class EtlSource {
   public:
     virtual ~EtlSource() = default;
     virtual Status Read(const std::function<bool(const OdbcRow&)>& row) = 0;
+    // Where the source describes its columns (a SELECT), called with them before the first row;
+    // false stops the read there.
+    std::function<bool(const std::vector<ColumnInfo>&)> described;
 };
 
 // Sends to the target, each call on a connection of its own.
@@ -52,12 +55,14 @@ class EtlTarget {
     // of no listed kind that is one.
     virtual Status Columns(std::string& kind, const std::string& owner, const std::string& table,
                            const std::string& database, std::vector<TargetColumn>& columns);
-    // One batch through `insert` prepared with parameter arrays, after the `setup` statements, in one
-    // transaction committed only when every row went in. `sent` false: the target's driver takes no
-    // parameter arrays, nothing was sent and the caller sends text batches.
+    // One batch through `insert` prepared with parameter arrays (the markers `binary` flags bound as
+    // bytes), after the `setup` statements, in one transaction committed only when every row went in.
+    // `sent` false: the target's driver takes no parameter arrays, nothing was sent and the caller
+    // sends text batches.
     virtual TransferRunResult RunArray(const std::vector<std::string>& setup, const std::string& insert,
-                                       const std::vector<OdbcRow>& rows, bool& sent) {
-        (void)setup, (void)insert, (void)rows;
+                                       const std::vector<bool>& binary, const std::vector<OdbcRow>& rows,
+                                       bool& sent) {
+        (void)setup, (void)insert, (void)binary, (void)rows;
         sent = false;
         return {};
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/odbc/fetch.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -148,6 +149,11 @@ bool OdbcPreparedStatement::TakesArrays() {
 
 size_t OdbcPreparedStatement::SetSize(size_t wanted) {
     if (wanted <= 1 || !TakesArrays()) return 1;
+    // SQLite's driver reads every binary value of a set by the first row's length and NULL mark
+    // (X'414243' after X'41' arrives as X'41'): its binary values go one row per execute.
+    if (std::find(binary_.begin(), binary_.end(), true) != binary_.end() &&
+        UpperCase(connection_->DbmsName()).rfind("SQLITE", 0) == 0)
+        return 1;
     auto statement = static_cast<SQLHSTMT>(statement_);
     SQLRETURN ret = SQLSetStmtAttr(statement, SQL_ATTR_PARAMSET_SIZE,
                                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(wanted)), 0);

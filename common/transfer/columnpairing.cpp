@@ -1,5 +1,7 @@
 #include "common/transfer/columnpairing.h"
 
+#include <optional>
+
 #include "common/sqltext/columntype.h"
 #include "common/sqltext/sqltext.h"
 #include "common/transfer/typemappings.h"
@@ -22,7 +24,8 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
     if (k == "ORA") {
         const OracleColumnView view = OracleColumnViewOf(version);
         std::vector<std::string> q = {
-            "select column_name,nullable,data_default," + view.virtualFlag + "," + view.identityType,
+            "select column_name,nullable,data_default," + view.virtualFlag + "," + view.identityType +
+                ",data_type,data_length,data_precision,data_scale,char_length,char_used",
             "from " + view.from};
         q.push_back(owner.empty()
                         ? "where table_name = " + QuotedStr(table)
@@ -35,12 +38,13 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
         const bool mss = k == "SQL";
         std::vector<std::string> q;
         if (!database.empty()) q.push_back(UseDatabaseSql(k, database, version));
-        q.insert(q.end(), {"select " + WholeNameSql(k, "a.name") +
-                               ",convert(int,a.status & 8),a.cdefault," + "convert(int,a.status & 128)," +
-                               WholeNameSql(k, "t.name") + (mss ? ",a.iscomputed" : ""),
-                           "from syscolumns a,systypes t,sysobjects c",
-                           "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
-                               std::string(mss ? " and a.xtype = t.xtype" : "")});
+        q.insert(q.end(),
+                 {"select " + WholeNameSql(k, "a.name") + ",convert(int,a.status & 8),a.cdefault," +
+                      "convert(int,a.status & 128)," + WholeNameSql(k, "t.name") +
+                      (mss ? ",a.iscomputed" : "") + ",a.length,a.prec,a.scale",
+                  "from syscolumns a,systypes t,sysobjects c",
+                  "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
+                      std::string(mss ? " and a.xtype = t.xtype" : "")});
         // Without an owner the table the server finds for the bare name, as the INSERT names it.
         q.push_back(owner.empty() ? "and c.id = object_id(" + ObjectNameLiteral(k, version, "", table) + ")"
                                   : "and c.name = " + QuotedStr(table) + " and " +
@@ -50,7 +54,8 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
     }
     if (IsPostgres(kind)) {
         return {
-            "select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated",
+            "select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated,"
+            "data_type,character_maximum_length,numeric_precision,numeric_scale,datetime_precision",
             "from information_schema.columns",
             "where table_schema = " + (owner.empty() ? std::string("current_schema()") : QuotedStr(owner)) +
                 " and table_name = " + QuotedStr(table),
@@ -69,18 +74,46 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
         c.name = CellAt(row, 0);
         if (c.name.empty()) return Status::Error("Column row " + std::to_string(r + 1) + " has no name.");
         if (k == "ORA") {
-            c.serverFilled = UpperCase(CellAt(row, 3)) == "YES" || UpperCase(CellAt(row, 4)) == "ALWAYS";
+            const std::string generation = UpperCase(CellAt(row, 4));
+            c.serverFilled = UpperCase(CellAt(row, 3)) == "YES";
+            c.identity = generation == "ALWAYS" ? IdentityKind::Refusing
+                         : generation.empty()   ? IdentityKind::None
+                                                : IdentityKind::Given;
             c.required = UpperCase(CellAt(row, 1)) == "N" && !Given(row, 2) && !Given(row, 4);
+            if (Given(row, 5)) {
+                int length = 0, charLength = 0;
+                TryStrToInt(CellAt(row, 6), length);
+                TryStrToInt(CellAt(row, 9), charLength);
+                int p = 0, sc = 0;
+                const bool hasP = TryStrToInt(CellAt(row, 7), p), hasS = TryStrToInt(CellAt(row, 8), sc);
+                c.domain = CatalogueDomain(
+                    "ORA", OracleCatalogueType(
+                               CellAt(row, 5), length, hasP ? std::optional<int>(p) : std::nullopt,
+                               hasS ? std::optional<int>(sc) : std::nullopt, charLength, CellAt(row, 10)));
+            }
         } else if (k == "SYB" || k == "SQL") {
             const std::string type = UpperCase(CellAt(row, 4));
-            c.serverFilled =
-                type == "TIMESTAMP" || type == "ROWVERSION" || StrToIntDef(CellAt(row, 5), 0) != 0;
+            const size_t measures = k == "SQL" ? 6 : 5;
+            c.serverFilled = type == "TIMESTAMP" || type == "ROWVERSION" ||
+                             (k == "SQL" && StrToIntDef(CellAt(row, 5), 0) != 0);
+            if (StrToIntDef(CellAt(row, 3), 0) != 0) c.identity = IdentityKind::Given;
             c.required = StrToIntDef(CellAt(row, 1), 0) == 0 && StrToIntDef(CellAt(row, 2), 0) == 0 &&
                          StrToIntDef(CellAt(row, 3), 0) == 0;
+            // Rows of a read without the measures (an older form) judge nothing.
+            if (row.size() >= measures + 3 && Given(row, measures))
+                c.domain = CatalogueDomain(
+                    k, CatalogueColumnType(k, CellAt(row, 4), CellAt(row, measures),
+                                           CellAt(row, measures + 1), CellAt(row, measures + 2)));
         } else if (IsPostgres(kind)) {
-            c.serverFilled = UpperCase(CellAt(row, 4)) == "ALWAYS" || UpperCase(CellAt(row, 5)) == "ALWAYS";
+            const bool always = UpperCase(CellAt(row, 4)) == "ALWAYS";
+            c.serverFilled = UpperCase(CellAt(row, 5)) == "ALWAYS";
+            if (UpperCase(CellAt(row, 3)) == "YES")
+                c.identity = always ? IdentityKind::Overriding : IdentityKind::Given;
             c.required =
                 UpperCase(CellAt(row, 1)) == "NO" && !Given(row, 2) && UpperCase(CellAt(row, 3)) != "YES";
+            if (Given(row, 6))
+                c.domain = PostgresDomain(CellAt(row, 6), CellAt(row, 7), CellAt(row, 8), CellAt(row, 9),
+                                          CellAt(row, 10));
         }
         c.required = c.required && !c.serverFilled;
         columns.push_back(std::move(c));
@@ -90,7 +123,7 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
 
 std::vector<TargetColumn> DescribedTargetColumns(const std::vector<ColumnInfo>& described) {
     std::vector<TargetColumn> columns;
-    for (const ColumnInfo& c : described) columns.push_back({c.name, false, false});
+    for (const ColumnInfo& c : described) columns.push_back({c.name, false, false, IdentityKind::None, {}});
     return columns;
 }
 
@@ -126,10 +159,19 @@ Status PairColumnsByName(const std::vector<std::string>& sourceNames,
             return Status::Error(
                 "The columns " + Trim(sourceNames[static_cast<size_t>(pairedWith[found])]) + " and " +
                 name + " would both go into the column " + target[found].name + " of " + table + ".");
+        if (target[found].identity == IdentityKind::Refusing)
+            return Status::Error(
+                "The column " + target[found].name + " of " + table +
+                " is an identity GENERATED ALWAYS, which takes no value: the server "
+                "would number the rows anew and the source's values of " +
+                name + " would not arrive. Make it GENERATED BY DEFAULT AS IDENTITY to copy them.");
         pairedWith[found] = static_cast<int>(i);
         out.targetNames.push_back(target[found].name);
         out.leftOut.push_back(target[found].serverFilled);
         out.targetIndex.push_back(found);
+        out.domains.push_back(target[found].serverFilled ? ValueDomain{} : target[found].domain);
+        if (target[found].identity == IdentityKind::Overriding && !target[found].serverFilled)
+            out.overridingSystemValue = true;
     }
     for (size_t t = 0; t < target.size(); ++t) {
         if (target[t].required && pairedWith[t] < 0)
@@ -138,4 +180,19 @@ Status PairColumnsByName(const std::vector<std::string>& sourceNames,
     }
     pairing = std::move(out);
     return Status::Ok();
+}
+
+Status JudgeColumnPairs(const std::vector<std::string>& sourceNames, const std::vector<ValueDomain>& source,
+                        const ColumnPairing& pairing, const std::string& table) {
+    std::string refused;
+    for (size_t i = 0; i < sourceNames.size() && i < source.size() && i < pairing.domains.size(); ++i) {
+        if (i < pairing.leftOut.size() && pairing.leftOut[i]) continue;
+        const std::string why = DomainShortfall(source[i], pairing.domains[i]);
+        if (why.empty()) continue;
+        refused += (refused.empty() ? "" : "; ") + std::string("the column ") + pairing.targetNames[i] +
+                   " (from " + Trim(sourceNames[i]) + "): " + why;
+    }
+    if (refused.empty()) return Status::Ok();
+    return Status::Error("The target table " + table +
+                         " would not keep every value as it left: " + refused + ".");
 }

@@ -2,8 +2,10 @@
 // by name, never by position. A source (a table's columns, a grid's titles, a mapping's target
 // column names) gives names; the target's catalogue gives its columns; each source name finds the
 // target column of its name, and a name that finds none, or a required target column that no name
-// finds, refuses the whole copy before any row moves. Here also the catalogue read of a target's
-// columns per server kind, as pure functions whose text tests compare.
+// finds, refuses the whole copy before any row moves. Beside it the one judgement of every copy's
+// pairs: a target column whose type, length, precision, scale, fraction or identity would change
+// the values the source gives it refuses the copy before any row moves too. Here also the catalogue
+// read of a target's columns per server kind, as pure functions whose text tests compare.
 //
 // Threading: pure; any thread.
 #pragma once
@@ -12,25 +14,37 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "common/transfer/valuedomain.h"
 #include "platform/text/status.h"
+
+// How a target column numbers its rows.
+enum class IdentityKind {
+    None,
+    Given,       // takes the row's value: ASE's and SQL Server's under identity_insert, BY DEFAULT
+    Overriding,  // GENERATED ALWAYS that takes a value with OVERRIDING SYSTEM VALUE (PostgreSQL)
+    Refusing,    // GENERATED ALWAYS that takes none (Oracle)
+};
 
 // A column of the target table.
 struct TargetColumn {
     std::string name;
     // Takes no NULL, has no default and is not filled by the server: a row must give it a value.
     bool required = false;
-    // Filled by the server and refusing a value (a row version, a computed or virtual column, an
-    // identity GENERATED ALWAYS): a source value paired with it is not sent.
+    // Derived by the server and refusing a value (a row version, a computed or virtual column): a
+    // source value paired with it is not sent.
     bool serverFilled = false;
+    IdentityKind identity = IdentityKind::None;
+    ValueDomain domain = {};  // Unknown where the catalogue read gives no type
 };
 
 // The catalogue read of a table's columns in column order, for the kind ("SYB", "SQL", "ORA" or the
 // words; "PostgreSQL"; any other kind has no catalogue read here and gets an empty list). Owner and
 // table go in as literals. ASE and SQL Server read syscolumns (name, null bit, default, identity
-// bit, type name, and on SQL Server the computed flag) after a "use" of `database` when one is
-// given, else of the connection's database, named as the server of the normalised `version` (0
-// unknown) reads it; Oracle its column view of that version, as the INSERT generator reads it; PostgreSQL
-// information_schema.columns (the current schema without an owner). One batch each.
+// bit, type name, on SQL Server the computed flag, then length, precision and scale) after a "use"
+// of `database` when one is given, else of the connection's database, named as the server of the
+// normalised `version` (0 unknown) reads it; Oracle its column view of that version, as the INSERT
+// generator reads it, with each column's type and measures; PostgreSQL information_schema.columns
+// (the current schema without an owner) with the same. One batch each.
 std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::string& owner,
                                           const std::string& table, int version = 0,
                                           const std::string& database = "");
@@ -45,8 +59,11 @@ std::vector<TargetColumn> DescribedTargetColumns(const std::vector<ColumnInfo>& 
 // Per source name, the target column it pairs with.
 struct ColumnPairing {
     std::vector<std::string> targetNames;  // the target's own spelling
-    std::vector<bool> leftOut;             // the target column is filled by the server
+    std::vector<bool> leftOut;             // the target column is derived by the server
     std::vector<size_t> targetIndex;       // its place in the target list
+    std::vector<ValueDomain> domains;      // what the target column holds
+    // A paired identity GENERATED ALWAYS that takes the source's value only so (PostgreSQL).
+    bool overridingSystemValue = false;
 };
 
 // Pairs each source name with the target column of the same name: spelt exactly alike, or else,
@@ -54,7 +71,15 @@ struct ColumnPairing {
 // catalogues that give them in another case, both meet there). Refused with a message naming
 // `table`: no target columns at all (none could be read); a source name with no target column of
 // its name, or with two that differ only in case; two source names on one target column; a
-// required target column no source name finds.
+// required target column no source name finds; a source name on an identity that takes no value
+// (Oracle's GENERATED ALWAYS: the server would number the rows anew).
 Status PairColumnsByName(const std::vector<std::string>& sourceNames,
                          const std::vector<TargetColumn>& target, const std::string& table,
                          ColumnPairing& pairing);
+
+// Judges every pair before any row moves: the source's columns as the rows it gives describe them
+// (`source`, the positions of the source names; an empty list or an Unknown domain judges nothing)
+// against the target columns they pair with (DomainShortfall). Refused with one message that names
+// every column whose target would round, cut or move its values.
+Status JudgeColumnPairs(const std::vector<std::string>& sourceNames, const std::vector<ValueDomain>& source,
+                        const ColumnPairing& pairing, const std::string& table);

@@ -26,154 +26,23 @@ bool IsTsql(const std::string& kind) {
 
 std::string Quoted(const std::string& value) { return QuotedStr(value); }
 
-// Digits with an optional sign, point and exponent: what a server reads as a number.
-bool ReadsAsNumber(const std::string& s) {
-    size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    bool digits = false;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, digits = true;
-    }
-    if (!digits) return false;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        bool exp = false;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, exp = true;
-        if (!exp) return false;
-    }
-    return i == s.size();
-}
-
-bool IsHex(const std::string& s) {
-    for (char c : s) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    }
-    return s.size() % 2 == 0;
-}
-
-// The hex digits of a binary value as the drivers give it in text: bare, after "0x", or after
-// PostgreSQL's "\x".
-std::string HexDigits(const std::string& v) {
-    if (v.size() >= 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) return v.substr(2);
-    if (v.size() >= 2 && v[0] == '\\' && (v[1] == 'x' || v[1] == 'X')) return v.substr(2);
-    return v;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return c - 'A' + 10;
-}
-
-std::string HexBytes(const std::string& hex) {
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1]));
-    return bytes;
-}
-
-// A text as the target reads it: on SQL Server beyond ASCII as N'..', so no character becomes "?".
-std::string TextLiteral(const std::string& v, const std::string& kind) {
-    InsertColumnRule rule;
-    rule.sqlServer = TransferKind(kind) == "SQL";
-    std::string out;
-    AppendInsertQuotedLiteral(out, rule, v);
-    return out;
-}
-
 }  // namespace
+
+ValueRule QuoteRule(const std::string& columnClass, const QuoteOptions& options) {
+    ValueRule rule;
+    rule.columnClass = columnClass;
+    rule.kind = options.targetKind;
+    rule.etl = options.member == TransferMember::Etl;
+    rule.format = options.dateFormat;
+    rule.target = options.target;
+    return rule;
+}
 
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal) {
-    const std::string cls = UpperCase(columnClass);
-    const bool oracle = TransferKind(options.targetKind) == "ORA";
-    const bool etl = options.member == TransferMember::Etl;
-    if (cls == "TIMESTAMP") {
-        literal = "null" + suffix;
-        return Status::Ok();
-    }
-    if (!value) {
-        literal = "NULL" + suffix;
-        return Status::Ok();
-    }
-    std::string v = *value;
-    // An empty value of any class but text is no value: '' would be stored as 0 or 1900-01-01.
-    if (cls != "STRING" && cls != "TEXT" && cls != "IMAGE" && Trim(v).empty()) {
-        literal = "null" + suffix;
-        return Status::Ok();
-    }
-    if (cls == "BIT") {
-        // The ETL writes a bit as it came: a text that is no number would be written as a bit.
-        if (etl && !ReadsAsNumber(Trim(v))) return Status::Error("the value " + Quoted(v) + " is not a bit");
-        const std::string u = UpperCase(Trim(v));
-        const std::string bit = u == "TRUE" || u == "1" ? "1" : "0";
-        if (oracle && options.member != TransferMember::Rebuild) {
-            literal = Quoted(etl ? Trim(v) : v.substr(0, 1)) + suffix;
-        } else if (!IsTsql(options.targetKind) && !oracle) {
-            literal = Quoted(bit) + suffix;  // a generic target's boolean reads '1' and '0'
-        } else {
-            literal = bit + suffix;
-        }
-        return Status::Ok();
-    }
-    if (cls == "DATE") {
-        if (etl) v = Trim(v);
-        if (oracle && options.member == TransferMember::Migration) {
-            // Only a fractional-seconds part goes: TO_DATE takes none.
-            const std::string cut = v.substr(0, v.find('.'));
-            literal = "TO_DATE(" + Quoted(cut) + ",'YYYY-MM-DD HH24:MI:SS')" + suffix;
-        } else if (oracle && etl) {
-            const std::string cut = v.substr(0, v.find('.'));
-            const std::string format =
-                Trim(options.dateFormat).empty() ? "YYYY-MM-DD HH24:MI:SS" : Trim(options.dateFormat);
-            literal = "TO_DATE(" + Quoted(cut) + "," + Quoted(format) + ")" + suffix;
-        } else if (TransferKind(options.targetKind) == "SQL") {
-            literal.clear();
-            AppendSqlServerDateTimeLiteral(literal, v);
-            literal += suffix;
-        } else {
-            literal = Quoted(v) + suffix;
-        }
-        return Status::Ok();
-    }
-    if (cls == "STRING" || cls == "TEXT") {
-        // One literal, line breaks inside: a chain of pieces is typed varchar(8000) by SQL Server
-        // and cut there without an error.
-        literal = TextLiteral(v, options.targetKind) + suffix;
-        return Status::Ok();
-    }
-    if (cls == "IMAGE") {
-        const std::string hex = HexDigits(etl ? Trim(v) : v);
-        if (!IsHex(hex)) return Status::Error("the value is not binary data");
-        literal = BinaryLiteral(options.targetKind, hex) + suffix;
-        return Status::Ok();
-    }
-    if (etl) {
-        v = Trim(v);
-        v = StringReplace(v, ",", "", ReplaceAll);
-    }
-    if (v.empty()) {
-        literal = "null" + suffix;
-        return Status::Ok();
-    }
-    literal.clear();
-    switch (AppendFloatSpecialLiteral(literal, options.targetKind, Trim(v))) {
-        case FloatSpecial::Written:
-            literal += suffix;
-            return Status::Ok();
-        case FloatSpecial::Refused:
-            return Status::Error("the value " + Quoted(v) +
-                                 " cannot be stored: the target holds no NaN or "
-                                 "infinity");
-        case FloatSpecial::None:
-            break;
-    }
-    if (!ReadsAsNumber(Trim(v))) return Status::Error("the value " + Quoted(v) + " is not a number");
-    literal = Trim(v) + suffix;
+    TransferValue read;
+    if (Status s = ReadTransferValue(value, QuoteRule(columnClass, options), read); !s.ok()) return s;
+    literal = TransferLiteral(read, options.targetKind) + suffix;
     return Status::Ok();
 }
 
@@ -204,6 +73,8 @@ std::vector<std::string> SessionLines(const std::string& kind, const FrameOption
 }
 
 const char* const kNoteFailure = " if @@error != 0 select @sts = 1";
+// ASE cuts a text longer than its column in silence unless told otherwise (error 12 then fails it).
+const char* const kStringTruncationOn = "set string_rtruncation on";
 
 // A name of the frame in double quotes, which ASE before 15.0 reads as one only under
 // quoted_identifier; the statements' headers hold names only, their values are single-quoted.
@@ -230,6 +101,7 @@ std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<R
             lines.push_back(on ? "set quoted_identifier on" : "set quoted_identifier off");
             if (options.goAfterQuotedIdentifier) lines.push_back("go");
         }
+        if (TransferKind(kind) == "SYB") lines.push_back(kStringTruncationOn);
         for (std::string& l : SessionLines(kind, options)) lines.push_back(std::move(l));
         lines.insert(lines.end(), {"declare @sts int", "select @sts = 0", "begin tran xx"});
         for (const RowStatement& s : statements) {
@@ -248,9 +120,9 @@ std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<R
             lines.push_back(s.header);
             lines.push_back(s.values + ";");
         }
+        // The server's own error, raised again after the rollback, says which row failed and why.
         lines.insert(lines.end(),
-                     {"commit;", "exception",
-                      "    when others then raise_application_error(-20099,'Error'); rollback ;", "end;"});
+                     {"commit;", "exception", "    when others then rollback; raise;", "end;"});
         return lines;
     }
     for (const RowStatement& s : statements) {
@@ -265,6 +137,7 @@ std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement&
     std::vector<std::string> lines;
     if (IsTsql(kind) && NamesInDoubleQuotes(kind, {statement}, options))
         lines.push_back("set quoted_identifier on");
+    if (TransferKind(kind) == "SYB") lines.push_back(kStringTruncationOn);
     if (IsTsql(kind))
         for (std::string& l : SessionLines(kind, options)) lines.push_back(std::move(l));
     lines.push_back(statement.header);
@@ -356,51 +229,61 @@ Status InsertHeader(const TransferTableShape& table, const std::string& targetKi
         list += TargetIdentifier(targetKind, Trim(table.columns[j]), version);
     }
     if (list.empty()) return Status::Error("the target table takes no value of the source's columns");
-    header = "insert into " + name + " (" + list + ") values (";
+    header = "insert into " + name + " (" + list + ")" +
+             (table.overridingSystemValue ? " overriding system value" : "") + " values (";
     return Status::Ok();
 }
 
-// An Oracle DATE parameter goes through TO_DATE with the format its text literal would name: bound
-// raw it would be read by the session's NLS date format.
-bool OracleDateParameter(const std::string& columnClass, const QuoteOptions& quote) {
-    return (quote.member == TransferMember::Etl || quote.member == TransferMember::Migration) &&
-           TransferKind(quote.targetKind) == "ORA" && UpperCase(columnClass) == "DATE";
-}
-
-std::string DateFormatAt(const TransferTableShape& table, size_t j, const QuoteOptions& quote) {
-    const std::string f =
-        j < table.dateFormats.size() ? Trim(table.dateFormats[j]) : Trim(quote.dateFormat);
-    return f.empty() ? "YYYY-MM-DD HH24:MI:SS" : f;
+// The rule of position j: its class, the ETL's format there, the target column there.
+ValueRule RuleAt(const TransferTableShape& table, size_t j, const QuoteOptions& quote) {
+    QuoteOptions at = quote;
+    if (j < table.dateFormats.size()) at.dateFormat = table.dateFormats[j];
+    if (j < table.domains.size()) at.target = table.domains[j];
+    return QuoteRule(table.classes[j], at);
 }
 
 }  // namespace
 
-Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
-                         const QuoteOptions& quote, RowStatement& statement) {
+Status ReadRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote,
+                     std::vector<TransferValue>& values) {
+    values.clear();
     const size_t n = table.classes.size();
     if (n == 0) return Status::Error("the table has no columns");
     if (row.size() != n) {
         return Status::Error("the row has " + std::to_string(row.size()) + " values for " +
                              std::to_string(n) + " columns");
     }
-    if (Status s = InsertHeader(table, targetKind, quote.targetVersion, statement.header); !s.ok())
-        return s;
-    std::string values;
     for (size_t j = 0; j < n; ++j) {
         if (LeftOut(table, j)) continue;
-        std::string literal;
-        QuoteOptions at = quote;
-        if (j < table.dateFormats.size()) at.dateFormat = table.dateFormats[j];
-        Status s = QuoteValueByType(row[j], table.classes[j], "", at, literal);
-        if (!s.ok()) {
+        TransferValue value;
+        if (Status s = ReadTransferValue(row[j], RuleAt(table, j, quote), value); !s.ok()) {
             const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
             return Status::Error("column " + column + ": " + s.message());
         }
-        if (!values.empty()) values += ",";
-        values += literal;
+        values.push_back(std::move(value));
     }
-    statement.values = values + ")";
     return Status::Ok();
+}
+
+Status RowStatementOf(const TransferTableShape& table, const std::string& targetKind,
+                      const std::vector<TransferValue>& values, const QuoteOptions& quote,
+                      RowStatement& statement) {
+    if (Status s = InsertHeader(table, targetKind, quote.targetVersion, statement.header); !s.ok())
+        return s;
+    std::string text;
+    for (const TransferValue& v : values) {
+        if (!text.empty()) text += ",";
+        text += TransferLiteral(v, targetKind);
+    }
+    statement.values = text + ")";
+    return Status::Ok();
+}
+
+Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
+                         const QuoteOptions& quote, RowStatement& statement) {
+    std::vector<TransferValue> values;
+    if (Status s = ReadRowValues(table, row, quote, values); !s.ok()) return s;
+    return RowStatementOf(table, targetKind, values, quote, statement);
 }
 
 std::string TargetKindOf(OdbcConnection& connection, const std::string& kind) {
@@ -439,12 +322,16 @@ Status ReadTargetTableColumns(OdbcConnection& connection, const std::string& kin
     return described ? Status::Ok() : ReadTargetColumns(kind, rows, columns);
 }
 
-Status PairShapeColumns(TransferTableShape& shape, const std::vector<TargetColumn>& target) {
+Status PairShapeColumns(TransferTableShape& shape, const std::vector<TargetColumn>& target,
+                        ColumnPairing* paired) {
     ColumnPairing pairing;
     const std::string table = shape.owner.empty() ? shape.table : shape.owner + "." + shape.table;
     if (Status s = PairColumnsByName(shape.columns, target, table, pairing); !s.ok()) return s;
     shape.columns = pairing.targetNames;
     shape.leftOut = pairing.leftOut;
+    shape.domains = pairing.domains;
+    shape.overridingSystemValue = pairing.overridingSystemValue;
+    if (paired) *paired = std::move(pairing);
     return Status::Ok();
 }
 
@@ -496,49 +383,42 @@ Status ArrayInsertSql(const TransferTableShape& table, const std::string& target
         if (LeftOut(table, j)) continue;
         if (!first) sql += ",";
         first = false;
-        sql += OracleDateParameter(table.classes[j], quote)
-                   ? "TO_DATE(?," + QuotedStr(DateFormatAt(table, j, quote)) + ")"
-                   : std::string("?");
+        sql += BoundMarker(BoundFormOf(RuleAt(table, j, quote)));
     }
     sql += ")";
     return Status::Ok();
 }
 
-OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote) {
-    const bool etl = quote.member == TransferMember::Etl;
-    const bool oracle = TransferKind(quote.targetKind) == "ORA";
-    OdbcRow values;
-    values.reserve(row.size());
-    for (size_t k = 0; k < row.size(); ++k)
-        if (!LeftOut(table, k)) values.push_back(row[k]);
-    for (size_t j = 0, at = 0; at < values.size() && j < table.classes.size(); ++j) {
+std::vector<bool> BinaryParameters(const TransferTableShape& table, const QuoteOptions& quote) {
+    std::vector<bool> binary;
+    for (size_t j = 0; j < table.classes.size(); ++j)
+        if (!LeftOut(table, j)) binary.push_back(BoundAsBytes(RuleAt(table, j, quote)));
+    return binary;
+}
+
+Status BoundRowOf(const TransferTableShape& table, const std::vector<TransferValue>& values,
+                  const QuoteOptions& quote, OdbcRow& bound) {
+    bound.clear();
+    bound.reserve(values.size());
+    for (size_t j = 0, at = 0; j < table.classes.size() && at < values.size(); ++j) {
         if (LeftOut(table, j)) continue;
-        OdbcValue& value = values[at++];
-        const std::string cls = UpperCase(table.classes[j]);
-        if (cls == "TIMESTAMP") {
-            value.reset();
-        } else if (!value) {
-            continue;
-        } else if (cls != "STRING" && cls != "TEXT" && cls != "IMAGE" && Trim(*value).empty()) {
-            value.reset();
-        } else if (cls == "BIT") {
-            const std::string u = UpperCase(Trim(*value));
-            value = etl && oracle ? Trim(*value) : u == "TRUE" || u == "1" ? "1" : "0";
-        } else if (cls == "NUMBER" || cls == "IDENTITY") {
-            std::string v = Trim(*value);
-            if (etl) v = StringReplace(v, ",", "", ReplaceAll);
-            if (v.empty())
-                value.reset();
-            else
-                value = v;
-        } else if (OracleDateParameter(cls, quote) && !value->empty()) {
-            const std::string v = Trim(*value);
-            value = v.substr(0, v.find('.'));
-        } else if (cls == "IMAGE") {
-            value = HexBytes(HexDigits(etl ? Trim(*value) : *value));
+        OdbcValue value;
+        if (Status s =
+                TransferBound(values[at++], quote.targetKind, BoundFormOf(RuleAt(table, j, quote)), value);
+            !s.ok()) {
+            const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
+            return Status::Error("column " + column + ": " + s.message());
         }
+        bound.push_back(std::move(value));
     }
-    return values;
+    return Status::Ok();
+}
+
+Status ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote,
+                      OdbcRow& bound) {
+    std::vector<TransferValue> values;
+    if (Status s = ReadRowValues(table, row, quote, values); !s.ok()) return s;
+    return BoundRowOf(table, values, quote, bound);
 }
 
 ArrayBatchResult SendArrayBatch(OdbcConnection& connection, OdbcPreparedStatement& insert,
@@ -633,12 +513,32 @@ class BatchQueue {
     bool ended_ = false;
 };
 
+// The source's columns as its rows describe them, handed from the reader to the sender.
+class DescribedColumns {
+  public:
+    void Set(const std::vector<ColumnInfo>& columns) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        columns_ = columns;
+    }
+    std::vector<ColumnInfo> Get() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return columns_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<ColumnInfo> columns_;
+};
+
 class ReaderSink : public OdbcSink {
   public:
-    ReaderSink(BatchQueue& queue, size_t batchSize)
-        : queue_(queue), batchSize_(batchSize < 1 ? 1 : batchSize) {}
+    ReaderSink(BatchQueue& queue, size_t batchSize, DescribedColumns& described)
+        : queue_(queue), batchSize_(batchSize < 1 ? 1 : batchSize), described_(described) {}
 
-    void BeginResultSet(const std::vector<ColumnInfo>& columns) override { columns_ = columns; }
+    void BeginResultSet(const std::vector<ColumnInfo>& columns) override {
+        columns_ = columns;
+        described_.Set(columns);
+    }
     bool Row(const OdbcRow& row) override {
         current_.push_back({row, problem_});
         problem_.clear();
@@ -666,6 +566,7 @@ class ReaderSink : public OdbcSink {
   private:
     BatchQueue& queue_;
     size_t batchSize_;
+    DescribedColumns& described_;
     RowBatch current_;
     std::vector<ColumnInfo> columns_;
     std::string problem_;
@@ -751,7 +652,17 @@ class Sender {
                                        options_.targetDatabase, cancel_, target, options_.targetVersion);
             !s.ok())
             return s;
-        return PairShapeColumns(table_, target);
+        sourceNames_ = table_.columns;
+        return PairShapeColumns(table_, target, &pairing_);
+    }
+
+    // Every pair judged by the source's columns as its rows describe them, before any row goes.
+    Status Judge(const std::vector<ColumnInfo>& described) const {
+        if (described.size() != sourceNames_.size()) return Status::Ok();
+        std::vector<ValueDomain> domains;
+        for (const ColumnInfo& c : described) domains.push_back(DescribedDomain(c));
+        return JudgeColumnPairs(sourceNames_, domains, pairing_,
+                                table_.owner.empty() ? table_.table : table_.owner + "." + table_.table);
     }
 
     // Autocommit and the prepared INSERT, once the columns are paired.
@@ -773,38 +684,44 @@ class Sender {
                 if (const std::vector<std::string> errors = Errors(on); !errors.empty())
                     return Status::Error(errors.front());
             }
+            // What the text frames say for themselves: a text too long for its column fails its row.
+            if (TransferKind(kind_) == "SYB") {
+                const OdbcRunResult on = Run({"set string_rtruncation on"});
+                if (Status lost = Lost(on); !lost.ok()) return lost;
+                if (const std::vector<std::string> errors = Errors(on); !errors.empty())
+                    return Status::Error(errors.front());
+            }
             s = prepared_.Prepare(*connection_, sql);
             if (!s.ok()) return Status::Error(StripDriverPrefix(FirstMessage(prepared_.diagnostics(), s)));
-            std::vector<bool> binary;
-            for (size_t j = 0; j < table_.classes.size(); ++j)
-                if (!(j < table_.leftOut.size() && table_.leftOut[j]))
-                    binary.push_back(UpperCase(table_.classes[j]) == "IMAGE");
-            prepared_.SetBinaryParameters(binary);
+            prepared_.SetBinaryParameters(BinaryParameters(table_, quote_));
         }
         return Status::Ok();
     }
 
     // Sends one batch; an error status stops the copy.
     Status Send(RowBatch& batch) {
-        std::vector<size_t> writable;
+        const bool arrays = options_.sender == TransferSender::ParameterArrays;
         std::vector<RowStatement> statements;
+        std::vector<OdbcRow> bound;
         for (size_t i = 0; i < batch.size(); ++i) {
+            // Each value read once; both forms are written from that reading.
+            std::vector<TransferValue> values;
             RowStatement st;
-            Status s = batch[i].problem.empty()
-                           ? BuildRowStatement(table_, kind_, batch[i].values, quote_, st)
-                           : Status::Error(batch[i].problem);
+            OdbcRow row;
+            Status s = batch[i].problem.empty() ? ReadRowValues(table_, batch[i].values, quote_, values)
+                                                : Status::Error(batch[i].problem);
+            if (s.ok()) s = RowStatementOf(table_, kind_, values, quote_, st);
+            if (s.ok() && arrays) s = BoundRowOf(table_, values, quote_, row);
             if (!s.ok()) {
                 Fail({"-- " + MaskSecrets(s.message())},
                      {"Error: the row cannot be written: " + s.message()});
                 continue;
             }
-            writable.push_back(i);
             statements.push_back(std::move(st));
+            if (arrays) bound.push_back(std::move(row));
         }
         if (!statements.empty()) {
-            Status s = options_.sender == TransferSender::ParameterArrays
-                           ? SendArray(batch, writable, statements)
-                           : SendText(statements);
+            Status s = arrays ? SendArray(bound, statements) : SendText(statements);
             if (!s.ok()) return s;
         }
         // A block saved whole has said so; the count follows only a block that went in.
@@ -932,10 +849,7 @@ class Sender {
         return retried;
     }
 
-    Status SendArray(const RowBatch& batch, const std::vector<size_t>& writable,
-                     const std::vector<RowStatement>& statements) {
-        std::vector<OdbcRow> rows;
-        for (size_t i : writable) rows.push_back(ArrayRowValues(table_, batch[i].values, quote_));
+    Status SendArray(const std::vector<OdbcRow>& rows, const std::vector<RowStatement>& statements) {
         const ArrayBatchResult result = SendArrayBatch(*connection_, prepared_, rows, cancel_);
         if (result.cancelled) {
             report_.cancelled = true;
@@ -983,6 +897,8 @@ class Sender {
     }
 
     TransferTableShape table_;
+    std::vector<std::string> sourceNames_;  // the shape's names as the source gave them
+    ColumnPairing pairing_;
     std::string kind_;
     const TransferOptions& options_;
     OdbcCancel* cancel_;
@@ -1031,8 +947,9 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
     OdbcCancel readerCancel;
     OdbcRunResult readResult;
     long long readRows = 0;
+    DescribedColumns described;
     std::thread reader([&] {
-        ReaderSink sink(queue, options.batchSize);
+        ReaderSink sink(queue, options.batchSize, described);
         OdbcRunOptions runOptions;
         runOptions.fetch = options.fetch;
         readResult = RunOdbc(sourceConnection, options.loginTimeoutSeconds, selectSql, sink, &readerCancel,
@@ -1042,7 +959,7 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
         queue.End();
     });
 
-    Status sent;
+    Status sent, refused;
     bool cancelSent = false;
     for (;;) {
         if (cancel && cancel->cancelled() && !cancelSent) {
@@ -1059,6 +976,14 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
         }
         if (cancelSent) continue;
         if (!report.setupRan) {
+            // The source is described once its rows come: a pair that would change them refuses
+            // the copy before the setup and before any row.
+            if (Status judged = sender.Judge(described.Get()); !judged.ok()) {
+                refused = judged;
+                readerCancel.Cancel();
+                queue.Close();
+                break;
+            }
             report.setupRan = true;
             sent = sender.Setup();
             if (!sent.ok()) {
@@ -1083,6 +1008,11 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
     }
     reader.join();
     report.sourceRows = readRows;
+    if (!refused.ok()) {
+        report.refused = true;
+        report.status = Status::Error("Error: " + refused.message());
+        return report;
+    }
     if (report.stopped && !report.cancelled && sent.ok()) return report;
     if (report.cancelled || (cancel && cancel->cancelled())) {
         report.cancelled = true;

@@ -20,6 +20,7 @@
 #include "common/odbc/prepared.h"
 #include "common/sqltext/insertgen.h"
 #include "common/transfer/columnpairing.h"
+#include "common/transfer/transfervalue.h"
 #include "common/transfer/typemappings.h"
 #include "platform/text/status.h"
 
@@ -27,21 +28,22 @@
 struct QuoteOptions {
     TransferMember member = TransferMember::Rebuild;
     std::string targetKind;  // "SYB", "SQL", "ORA" (or the words), anything else: a generic target
-    std::string dateFormat;  // the ETL's format of a date column, for an Oracle target
+    std::string dateFormat;  // the ETL's date format (or decimal mark) of the column
     int targetVersion = 0;   // the target's normalised version: the INSERT's names as it reads them
+    ValueDomain target;      // the target column, where its type is known
 };
 
-// One value as an SQL literal by its class, followed by `suffix`. NULL (an empty OdbcValue) is
-// NULL; the text "NULL" is a string like any other; an empty value of a class other than text is
-// NULL, never '' (which ASE and SQL Server would store as 1900-01-01 or 0). Quotes are doubled in
-// every quoted class; a text is one literal, its line breaks inside it, however long (a chain of
-// pieces is cut at 8000 bytes by SQL Server). An IMAGE value (hex digits, bare or after "0x" or
-// "\x") is the target kind's binary literal (BinaryLiteral); on SQL Server text beyond ASCII is N'..'
-// and a date of the ODBC form is written as every login language reads it
-// (common/sqltext/insertgen.h). A NUMBER's negative zero, NaN and infinities take the target
-// kind's float forms (FloatSpecialLiteral); a target without them refuses the row. A NUMBER or
-// IDENTITY value that does not read as a number, or an IMAGE value that is not whole bytes of hex,
-// gives an error: its row cannot be written.
+// The value rule (common/transfer/transfervalue.h) of a column of `columnClass` written so.
+ValueRule QuoteRule(const std::string& columnClass, const QuoteOptions& options);
+
+// One value as an SQL literal, followed by `suffix`: read by the one value rule (ReadTransferValue),
+// written by TransferLiteral. NULL (an empty OdbcValue) is NULL; the text "NULL" is a string like
+// any other; an empty value of a class other than text is NULL, never '' (which ASE and SQL Server
+// would store as 1900-01-01 or 0). A text is one literal, its quotes doubled and its line breaks
+// inside it, however long; on SQL Server text beyond ASCII is N'..'. An IMAGE value (hex digits,
+// bare or after "0x" or "\x") is the target kind's binary literal; a date is an instant written in a
+// language-neutral form. A value that does not read by its column's rule, or that the target
+// column would change, gives an error: its row cannot be written.
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal);
 
@@ -68,15 +70,16 @@ struct RowStatement {
 };
 
 // The batch sent for `statements`: ASE and SQL Server get the T-SQL frame, in which every values line
-// notes its own failure in @sts, so the batch commits only when every row went in; Oracle gets the
-// PL/SQL block; any other kind gets the statements alone (the sender runs them in one ODBC
-// transaction). Where ASE before 15.0 (the frame's version) takes a name of the statements in double
-// quotes, the frame says "set quoted_identifier on" in place of off: its values are all in single
-// quotes.
+// notes its own failure in @sts, so the batch commits only when every row went in; ASE's also sets
+// string_rtruncation on, so a text longer than its column fails its row instead of being cut; Oracle
+// gets the PL/SQL block, whose handler rolls back and raises the server's own error again; any other
+// kind gets the statements alone (the sender runs them in one ODBC transaction). Where ASE before
+// 15.0 (the frame's version) takes a name of the statements in double quotes, the frame says "set
+// quoted_identifier on" in place of off: its values are all in single quotes.
 std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<RowStatement>& statements,
                                     const FrameOptions& options);
-// The lines a single statement is retried with: the identity and setuser lines of the frame (and its
-// quoted_identifier line where a name needs it), no transaction.
+// The lines a single statement is retried with: ASE's string_rtruncation, the identity and setuser
+// lines of the frame (and its quoted_identifier line where a name needs it), no transaction.
 std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement& statement,
                                     const FrameOptions& options);
 
@@ -118,10 +121,15 @@ struct TransferTableShape {
     std::vector<std::string> classes;  // the source columns' classes, same positions
     bool identity = false;             // identity insert on
     std::vector<std::string> dateFormats;  // per position, the ETL's date format (else QuoteOptions')
-    // Per position, a target column the server fills itself (a row version, a computed or virtual
-    // column, an identity GENERATED ALWAYS): it is not named and the source's value there is not
-    // sent. Empty: none.
+    // Per position, a target column the server derives itself (a row version, a computed or virtual
+    // column): it is not named and the source's value there is not sent. Empty: none.
     std::vector<bool> leftOut;
+    // Per position, what the target column holds (Unknown where not known): each value is read and
+    // checked by it. Empty: none known.
+    std::vector<ValueDomain> domains;
+    // The INSERT takes the source's values for an identity GENERATED ALWAYS (PostgreSQL's OVERRIDING
+    // SYSTEM VALUE), so the rows keep their keys.
+    bool overridingSystemValue = false;
 };
 
 // The kind a copy writes for: a target of no listed kind that says it is PostgreSQL is
@@ -137,8 +145,11 @@ Status ReadTargetTableColumns(OdbcConnection& connection, const std::string& kin
                               std::vector<TargetColumn>& columns, int version = 0);
 
 // Pairs the shape's column names with `target` (PairColumnsByName): the shape then names the
-// target's columns, and its left-out positions are the server-filled ones it pairs with.
-Status PairShapeColumns(TransferTableShape& shape, const std::vector<TargetColumn>& target);
+// target's columns, its left-out positions are the derived ones it pairs with, its domains the
+// paired columns', and an identity GENERATED ALWAYS it pairs with is overridden. `pairing` (when
+// given) receives the pairing, for JudgeColumnPairs once the source's columns are described.
+Status PairShapeColumns(TransferTableShape& shape, const std::vector<TargetColumn>& target,
+                        ColumnPairing* pairing = nullptr);
 
 // A failed-statement file's lines as the statement has them: a line break inside a literal of the
 // kind's dialect stays inside its line, byte for byte, so a value with line breaks reads back whole.
@@ -203,6 +214,8 @@ struct TransferReport {
     bool cancelled = false;
     bool stopped = false;   // ended after a batch at the caller's stopAfterBatch
     bool setupRan = false;  // the setup batches were sent (rows came)
+    // Refused before any row moved: a pair of columns that would change the source's values.
+    bool refused = false;
 };
 
 struct TransferCallbacks {
@@ -214,21 +227,35 @@ struct TransferCallbacks {
 // after the driver's prefixes.
 std::vector<std::string> TargetErrors(const OdbcRunResult& run);
 
-// The INSERT of one row as text (the form failed files hold), naming the shape's columns but the
-// left-out ones, or an error when a value cannot be written.
+// One row's values read once, each by its column's rule (QuoteRule of its class, the ETL's format of
+// its position and its target column), the left-out positions skipped; an error names the column
+// of the first value that cannot be written. Both senders write what this read.
+Status ReadRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote,
+                     std::vector<TransferValue>& values);
+// The INSERT of read values as text (the form failed files hold), naming the shape's columns but the
+// left-out ones.
+Status RowStatementOf(const TransferTableShape& table, const std::string& targetKind,
+                      const std::vector<TransferValue>& values, const QuoteOptions& quote,
+                      RowStatement& statement);
+// Both at once.
 Status BuildRowStatement(const TransferTableShape& table, const std::string& targetKind, const OdbcRow& row,
                          const QuoteOptions& quote, RowStatement& statement);
 
 // The parameter-array sender's pieces, for every copy that sends rows through a prepared INSERT.
 // The INSERT with one marker per value, naming the table and columns as BuildRowStatement does; an
-// ETL DATE value for Oracle goes through TO_DATE with its column's format, as its literal would.
+// Oracle date column's marker converts its text by the mask its column needs (BoundMarker).
 Status ArrayInsertSql(const TransferTableShape& table, const std::string& targetKind,
                       const QuoteOptions& quote, std::string& sql);
-// One row's values as that INSERT binds them: TIMESTAMP and empty numbers NULL, numbers trimmed (the
-// ETL's without ","), bits as "1" or "0" (the ETL's as given for Oracle), ETL dates without fractions
-// for Oracle, IMAGE values as their bytes (bound binary). Check the row with BuildRowStatement first:
-// this converts, it does not refuse.
-OdbcRow ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote);
+// Per marker of that INSERT, whether its values are bound as bytes (OdbcPreparedStatement's binary
+// parameters).
+std::vector<bool> BinaryParameters(const TransferTableShape& table, const QuoteOptions& quote);
+// Read values as that INSERT binds them (TransferBound): the same digits, instants and bytes as the
+// text form writes.
+Status BoundRowOf(const TransferTableShape& table, const std::vector<TransferValue>& values,
+                  const QuoteOptions& quote, OdbcRow& bound);
+// Both at once: one source row as the INSERT binds it, or why it cannot be written.
+Status ArrayRowValues(const TransferTableShape& table, const OdbcRow& row, const QuoteOptions& quote,
+                      OdbcRow& bound);
 
 struct ArrayBatchResult {
     bool committed = false;

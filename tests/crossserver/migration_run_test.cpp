@@ -343,11 +343,11 @@ server TGT
     row FK_T_1 | T
   end
   match prefix select column_name,nullable
-    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10)
-    row ID | N | \N | NO | \N
-    row CREATED | Y | \N | NO | \N
-    row RAW | Y | \N | NO | \N
-    row FLAG | Y | \N | NO | \N
+    columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | G VARCHAR(10) | T VARCHAR(30) | L INTEGER | P INTEGER | S INTEGER | CL INTEGER | CU VARCHAR(1)
+    row ID | N | \N | NO | \N | NUMBER | 22 | 10 | 0 | 0 | \N
+    row CREATED | Y | \N | NO | \N | TIMESTAMP(3) | 11 | \N | 3 | 0 | \N
+    row RAW | Y | \N | NO | \N | RAW | 2 | \N | \N | 0 | \N
+    row FLAG | Y | \N | NO | \N | NUMBER | 22 | 1 | 0 | 0 | \N
   end
 end
 match any
@@ -363,27 +363,33 @@ end
     const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
     ASSERT_TRUE(r.status.ok()) << r.status.message();
     EXPECT_EQ(r.targetRows, 1);
-    EXPECT_EQ(stub.StatementsOf("TGT"),
-              (std::vector<std::string>{
-                  "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
-                  "and table_name ='T'\r\nand constraint_type = 'R' order by 2\r\n",
-                  "select column_name,nullable,data_default,'NO',NULL\r\nfrom all_tab_columns\r\n"
-                  "where owner = 'SCOTT' and table_name = 'T'\r\norder by column_id\r\n",
-                  "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n",
-                  "begin\r\ninsert into SCOTT.T (ID,CREATED,\"RAW\",FLAG) values (\r\n"
-                  "1,TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS'),HEXTORAW('0aff'),'1');\r\n"
-                  "commit;\r\nexception\r\n"
-                  "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n",
-                  "ALTER TABLE SCOTT.T ENABLE CONSTRAINT FK_T_1\r\n"}));
+    EXPECT_EQ(
+        stub.StatementsOf("TGT"),
+        (std::vector<std::string>{
+            "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
+            "and table_name ='T'\r\nand constraint_type = 'R' order by 2\r\n",
+            "select column_name,nullable,data_default,'NO',NULL,data_type,data_length,data_precision,"
+            "data_scale,char_length,char_used\r\nfrom all_tab_columns\r\n"
+            "where owner = 'SCOTT' and table_name = 'T'\r\norder by column_id\r\n",
+            "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n",
+            // The milliseconds a TIMESTAMP(3) keeps, which TO_DATE would cut.
+            "begin\r\ninsert into SCOTT.T (ID,CREATED,\"RAW\",FLAG) values (\r\n"
+            "1,TO_TIMESTAMP('2004-01-02 03:04:05.123','YYYY-MM-DD HH24:MI:SS.FF'),HEXTORAW('0aff'),'1');"
+            "\r\n"
+            "commit;\r\nexception\r\n"
+            "    when others then rollback; raise;\r\nend;\r\n",
+            "ALTER TABLE SCOTT.T ENABLE CONSTRAINT FK_T_1\r\n"}));
 }
 
-// A 19c target whose identity GENERATED ALWAYS and virtual column refuse any value: the INSERTs
-// name the other columns and the source's values there are not sent; an identity BY DEFAULT keeps
-// its value.
-TEST(MigrationRunTest, OracleTargetsVirtualAndAlwaysIdentityColumnsAreLeftToIt) {
-    StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
-    stub.SetDriverKey("Oracle in XE", "ParamArrays", "No");
-    stub.WriteScript(R"(
+// A 19c target whose virtual column refuses any value: the INSERTs name the other columns and the
+// source's value there is not sent; an identity BY DEFAULT keeps its value, and one GENERATED ALWAYS,
+// which would number the rows anew, refuses the copy before any row moves.
+TEST(MigrationRunTest, OracleTargetsVirtualColumnsAreLeftToItAndItsAlwaysIdentitiesRefused) {
+    for (const std::string generation : {"BY DEFAULT", "ALWAYS"}) {
+        SCOPED_TRACE(generation);
+        StubFixture stub({"Adaptive Server Enterprise", "Oracle in XE"});
+        stub.SetDriverKey("Oracle in XE", "ParamArrays", "No");
+        stub.WriteScript(R"(
 dbmsversion 19.00.0000
 server SRC
   match prefix select 'colname'
@@ -401,7 +407,8 @@ end
 server TGT
   match prefix select column_name
     columns COLUMN_NAME VARCHAR(30) | NULLABLE VARCHAR(1) | D VARCHAR(30) | V VARCHAR(3) | GT VARCHAR(10)
-    row ID | N | \N | NO | ALWAYS
+    row ID | N | \N | NO | )" +
+                         generation + R"(
     row NAME | Y | \N | NO | \N
     row TOTAL | Y | \N | YES | \N
     row CODE | N | \N | NO | BY DEFAULT
@@ -411,24 +418,38 @@ match any
   rowcount 1
 end
 )");
-    TempDir dir("velmora-migrate-");
-    MigrationChoices c = AseToSqlServer();
-    c.targetKind = "ORACLE";
-    c.targetOwner = "SCOTT";
-    c.targetTable = "T";
-    const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
-    ASSERT_TRUE(r.status.ok()) << r.status.message();
-    EXPECT_EQ(r.targetRows, 1);
-    EXPECT_EQ(stub.StatementsOf("TGT"),
-              (std::vector<std::string>{
-                  "select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
-                  "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
-                  "i.column_name = c.column_name)\r\nfrom all_tab_cols c\r\n"
-                  "where owner = 'SCOTT' and table_name = 'T'\r\nand hidden_column = 'NO'\r\n"
-                  "order by column_id\r\n",
-                  "begin\r\ninsert into SCOTT.T (NAME,CODE) values (\r\n'Ann',3);\r\n"
-                  "commit;\r\nexception\r\n"
-                  "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n"}));
+        TempDir dir("velmora-migrate-");
+        MigrationChoices c = AseToSqlServer();
+        c.targetKind = "ORACLE";
+        c.targetOwner = "SCOTT";
+        c.targetTable = "T";
+        const MigrationReport r = RunMigration(PlanFor(stub, c, dir.path()), nullptr, nullptr, {});
+        const std::string columnRead =
+            "select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
+            "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
+            "i.column_name = c.column_name),data_type,data_length,data_precision,data_scale,char_length,"
+            "char_used\r\nfrom all_tab_cols c\r\n"
+            "where owner = 'SCOTT' and table_name = 'T'\r\nand hidden_column = 'NO'\r\n"
+            "order by column_id\r\n";
+        if (generation == "ALWAYS") {
+            EXPECT_EQ(
+                r.status.message(),
+                "Error: The column ID of SCOTT.T is an identity GENERATED ALWAYS, which takes no value: "
+                "the server would number the rows anew and the source's values of id would not arrive. "
+                "Make it GENERATED BY DEFAULT AS IDENTITY to copy them.");
+            EXPECT_EQ(r.failedRows, 0);
+            EXPECT_EQ(stub.StatementsOf("TGT"), (std::vector<std::string>{columnRead}));
+            continue;
+        }
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.targetRows, 1);
+        EXPECT_EQ(stub.StatementsOf("TGT"),
+                  (std::vector<std::string>{
+                      columnRead,
+                      "begin\r\ninsert into SCOTT.T (ID,NAME,CODE) values (\r\n7,'Ann',3);\r\n"
+                      "commit;\r\nexception\r\n"
+                      "    when others then rollback; raise;\r\nend;\r\n"}));
+    }
 }
 
 struct CheckCase {
@@ -635,8 +656,8 @@ end
     ASSERT_FALSE(sent.empty());
     // The Oracle source's names find the target's of another case.
     EXPECT_NE(
-        sent.back().find("insert into dbo.emp (id,hired,stamp,note) values (\r\n7,'2004-01-02 03:04:05',"
-                         "'2004-01-02 03:04:05.123456','it''s') if @@error"),
+        sent.back().find("insert into dbo.emp (id,hired,stamp,note) values (\r\n7,'20040102 03:04:05',"
+                         "'20040102 03:04:05.123456','it''s') if @@error"),
         std::string::npos)
         << sent.back();
 }

@@ -119,12 +119,14 @@ TEST_F(EtlStubRunTest, BatchesReachTheTargetAsFramedAndFailedOnesAreSaved) {
                ") if @@error != 0 select @sts = 1\r\n";
     };
     EXPECT_EQ(batches[0],
-              "use dw\r\nset quoted_identifier off\r\ndeclare @sts int\r\nselect @sts = 0\r\n"
+              "use dw\r\nset quoted_identifier off\r\nset string_rtruncation on\r\ndeclare @sts int\r\n"
+              "select @sts = 0\r\n"
               "begin tran xx\r\n" +
                   row(1) + row(2) + row(3) +
                   "if (@sts=0) \r\n    commit tran xx \r\nelse \r\n    rollback tran xx \r\n");
     EXPECT_EQ(batches[2],
-              "insert into dbo.people (id,name,amount) values (\r\n7,'O''Neil ^7~',1234.57)\r\n");
+              "set string_rtruncation on\r\ninsert into dbo.people (id,name,amount) values (\r\n"
+              "7,'O''Neil ^7~',1234.57)\r\n");
     for (const std::string& c : stub_.ConnectionStrings()) {
         if (c.find("Server=TGT") != std::string::npos) {
             EXPECT_NE(c.find(";database=dw"), std::string::npos) << c;
@@ -160,7 +162,8 @@ TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) 
     for (const std::string& l : TargetColumnsSql("SYB", "dbo", "people", 0, "dw")) columnRead += l + "\r\n";
     std::vector<std::string> expected = {"EXEC " + IdentityProbe(), "EXEC " + columnRead};
     for (int first : {1, 5}) {
-        expected.insert(expected.end(), {"AUTOCOMMIT OFF", "PREPARE " + insert, "EXEC " + insert});
+        expected.insert(expected.end(), {"EXEC set string_rtruncation on", "AUTOCOMMIT OFF",
+                                         "PREPARE " + insert, "EXEC " + insert});
         for (int n = first; n < first + 4 && n <= 7; ++n) expected.push_back(params(n));
         expected.insert(expected.end(), {first == 1 ? "ROLLBACK " : "COMMIT ", "ROLLBACK "});
     }
@@ -173,10 +176,12 @@ TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) 
     // Read back as a later pass would: the batch's framed INSERTs, and the target's answer.
     std::string failed;
     ASSERT_TRUE(ReadFileText(tmp_ / "people map.failed.1.sql", failed).ok());
-    EXPECT_EQ(failed.rfind("use dw\r\ngo\r\nset quoted_identifier off\r\ngo\r\ndeclare @sts int\r\n"
-                           "select @sts = 0\r\nbegin tran xx\r\n",
-                           0),
-              0u);
+    EXPECT_EQ(
+        failed.rfind("use dw\r\ngo\r\nset quoted_identifier off\r\ngo\r\nset string_rtruncation on\r\n"
+                     "declare @sts int\r\n"
+                     "select @sts = 0\r\nbegin tran xx\r\n",
+                     0),
+        0u);
     EXPECT_NE(
         failed.find(
             "insert into dbo.people (id,name,amount) values (\r\n4,'O''Neil ^4~',1234.54) if @@error"),
@@ -220,7 +225,8 @@ TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTrigg
         EXPECT_EQ(report.insertedRows, 0);
         std::vector<std::string> sent;
         for (const std::string& s : stub_.StatementsOf("TGT")) {
-            if (s.find("a.status") == std::string::npos) sent.push_back(s.substr(0, 40));
+            if (s.find("a.status") == std::string::npos && s.rfind("set string_rtruncation", 0) != 0)
+                sent.push_back(s.substr(0, 40));
         }
         ASSERT_EQ(sent.size(), 3u);
         EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
@@ -289,7 +295,7 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
             text += "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (\r\n" + v + ");\r\n";
         return text +
                "commit;\r\nexception\r\n"
-               "    when others then raise_application_error(-20099,'Error'); rollback ;\r\nend;\r\n";
+               "    when others then rollback; raise;\r\nend;\r\n";
     };
     // Each batch on a connection of its own, committed by its block (the single INSERT by the
     // driver's autocommit); no ";" closes a plain statement and a value's own lines stay inside it.
@@ -440,6 +446,36 @@ TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWholeAndTheRunFails) {
         CollectingSink sink;
         RunOdbc(target_, 30, "select count(*) from people where id between 1001 and 2000", sink);
         EXPECT_EQ(*sink.resultSets[0].rows[0][0], "1");
+    }
+}
+
+// The target judged before any row moves, by both senders: a key the target numbers itself keeps
+// the source's values, and a column that would round them refuses the mapping with nothing sent.
+TEST_F(EtlPostgresRunTest, TheTargetsKeysAndMeasuresAreJudgedBeforeAnyRowMoves) {
+    for (const bool arrays : {true, false}) {
+        SCOPED_TRACE(arrays);
+        env_.parameterArrays = arrays;
+        Exec(target_, "drop table people");
+        Exec(target_,
+             "create table people (id integer generated always as identity primary key, name varchar(40), "
+             "amount numeric(10,2))");
+        const EtlRunReport kept = RunTransformation(env_, {"people map"}, {"1000", "Y", "N", "N"});
+        ASSERT_TRUE(kept.status.ok()) << kept.status.message();
+        EXPECT_EQ(Sum(target_), Sum(source_));
+
+        Exec(target_, "drop table people");
+        Exec(target_, "create table people (id integer, name varchar(40), amount numeric(10,1))");
+        Exec(target_, "insert into people values (0, 'kept', 0)");
+        const EtlRunReport refused = RunTransformation(env_, {"people map"}, {"1000", "Y", "N", "N"});
+        EXPECT_EQ(
+            refused.status.message(),
+            "The mapping people map was not run: The target table public.people would not keep every "
+            "value as it left: the column amount (from A.amount): the source's numeric(10,2) holds more "
+            "decimals than numeric(10,1) keeps.");
+        EXPECT_EQ(refused.insertedRows, 0);
+        CollectingSink sink;
+        RunOdbc(target_, 30, "select count(*) from people", sink);
+        EXPECT_EQ(*sink.resultSets[0].rows[0][0], "1") << "nothing emptied, nothing sent";
     }
 }
 

@@ -175,7 +175,9 @@ TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
     ASSERT_NE(second, report.sql.end());
     EXPECT_EQ(logAfterTwoBatches, JoinCrLf(std::vector<std::string>(report.sql.begin(), second + 1)));
     // The batch last sent, row data kept private.
-    EXPECT_EQ(Read("xx999"), "insert into sa.ORDERS (ID,NAME) values (\r\n7,'O''Neil 7')\r\n");
+    EXPECT_EQ(
+        Read("xx999"),
+        "set string_rtruncation on\r\ninsert into sa.ORDERS (ID,NAME) values (\r\n7,'O''Neil 7')\r\n");
     struct stat st {};
     ASSERT_EQ(::stat((dir_ / "xx999").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -187,14 +189,15 @@ TEST_F(EtlRunTest, RowCountThreeOverSevenRowsOnAse) {
     EXPECT_EQ(
         batches[0],
         (std::vector<std::string>{
-            "use [target db]", "go", "set quoted_identifier off", "go", "declare @sts int",
-            "select @sts = 0", "begin tran xx", "insert into sa.ORDERS (ID,NAME) values (",
-            "1,'O''Neil 1') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
-            "2,'O''Neil 2') if @@error != 0 select @sts = 1", "insert into sa.ORDERS (ID,NAME) values (",
-            "3,'O''Neil 3') if @@error != 0 select @sts = 1", "if (@sts=0) ", "    commit tran xx ",
-            "else ", "    rollback tran xx "}));
+            "use [target db]", "go", "set quoted_identifier off", "go", "set string_rtruncation on",
+            "declare @sts int", "select @sts = 0", "begin tran xx",
+            "insert into sa.ORDERS (ID,NAME) values (", "1,'O''Neil 1') if @@error != 0 select @sts = 1",
+            "insert into sa.ORDERS (ID,NAME) values (", "2,'O''Neil 2') if @@error != 0 select @sts = 1",
+            "insert into sa.ORDERS (ID,NAME) values (", "3,'O''Neil 3') if @@error != 0 select @sts = 1",
+            "if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx "}));
     EXPECT_EQ(batches[2],
-              (std::vector<std::string>{"insert into sa.ORDERS (ID,NAME) values (", "7,'O''Neil 7')"}));
+              (std::vector<std::string>{"set string_rtruncation on",
+                                        "insert into sa.ORDERS (ID,NAME) values (", "7,'O''Neil 7')"}));
     std::vector<std::string> inserted;
     for (const std::string& l : report.sql) {
         if (l.rfind("Rows Inserted: ", 0) == 0) inserted.push_back(l);
@@ -217,14 +220,11 @@ TEST_F(EtlRunTest, OracleBatchesArePlsqlBlocksAndOneRowGoesWithoutSemicolon) {
     ASSERT_TRUE(Run({"3", "N", "N", "N"}).status.ok());
     const auto batches = Inserts();
     ASSERT_EQ(batches.size(), 3u);
-    EXPECT_EQ(batches[1],
-              (std::vector<std::string>{"begin", "insert into SA.ORDERS (ID,NAME) values (",
-                                        "4,'O''Neil 4');", "insert into SA.ORDERS (ID,NAME) values (",
-                                        "5,'O''Neil 5');", "insert into SA.ORDERS (ID,NAME) values (",
-                                        "6,'O''Neil 6');", "commit;", "exception",
-                                        "    when others then raise_application_error(-20099,'Error'); "
-                                        "rollback ;",
-                                        "end;"}));
+    EXPECT_EQ(batches[1], (std::vector<std::string>{
+                              "begin", "insert into SA.ORDERS (ID,NAME) values (", "4,'O''Neil 4');",
+                              "insert into SA.ORDERS (ID,NAME) values (", "5,'O''Neil 5');",
+                              "insert into SA.ORDERS (ID,NAME) values (", "6,'O''Neil 6');", "commit;",
+                              "exception", "    when others then rollback; raise;", "end;"}));
     // Oracle's drivers refuse a closing ";" on a plain statement (ORA-00911).
     EXPECT_EQ(batches[2],
               (std::vector<std::string>{"insert into SA.ORDERS (ID,NAME) values (7,'O''Neil 7')"}));
@@ -441,7 +441,9 @@ TEST_F(EtlRunTest, AseTriggersAreSentAndEnabledAgainAndTablesEmptiedOncePerRun) 
     ASSERT_TRUE(Run({"1000", "Y", "N", "Y"}, {"cm", "cm2"}).status.ok());
     std::vector<std::string> sent;
     for (const auto& c : target_.calls) {
-        if (c[0].rfind("select", 0) != 0 && c[0].rfind("insert", 0) != 0) sent.push_back(c[0]);
+        if (c[0].rfind("select", 0) != 0 && c[0].rfind("insert", 0) != 0 &&
+            c[0].rfind("set string_rtruncation", 0) != 0)
+            sent.push_back(c[0]);
     }
     EXPECT_EQ(sent, (std::vector<std::string>{
                         "ALTER TABLE sa.ORDERS DISABLE TRIGGER", "truncate table sa.ORDERS",
@@ -563,13 +565,14 @@ TEST_F(EtlRunTest, FlatFileSourceFeedsItsColumnsByName) {
     ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(dir_.path()).Save("sch", kScope, records).ok());
     ASSERT_TRUE(Run({"1000", "N", "N", "N"}).status.ok());
     EXPECT_TRUE(selects_.empty());  // the file is read, no SELECT goes to the server
-    EXPECT_EQ(Inserts().back(),
-              (std::vector<std::string>{
-                  "use db", "go", "set quoted_identifier off", "go", "declare @sts int", "select @sts = 0",
-                  "begin tran xx", "insert into sa.ORDERS (ID,NAME) values (",
-                  "1,'O''Neil') if @@error != 0 select @sts = 1",
-                  "insert into sa.ORDERS (ID,NAME) values (", "2,'smith') if @@error != 0 select @sts = 1",
-                  "if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx "}));
+    EXPECT_EQ(
+        Inserts().back(),
+        (std::vector<std::string>{
+            "use db", "go", "set quoted_identifier off", "go", "set string_rtruncation on",
+            "declare @sts int", "select @sts = 0", "begin tran xx",
+            "insert into sa.ORDERS (ID,NAME) values (", "1,'O''Neil') if @@error != 0 select @sts = 1",
+            "insert into sa.ORDERS (ID,NAME) values (", "2,'smith') if @@error != 0 select @sts = 1",
+            "if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx "}));
 }
 
 TEST_F(EtlRunTest, ValueThatIsNoNumberFailsItsRowAlone) {
@@ -613,43 +616,66 @@ TEST(EtlValues, BitsMustReadAsNumbers) {
 
 namespace {
 
-// The array sender binds what the text sender would have written as literals.
+// A column type of this name alone.
+ColumnType TypeNamed(const char* base) {
+    ColumnType type;
+    type.base = base;
+    return type;
+}
+
+// The array sender binds what the text sender would have written as literals: the date read by its
+// column's format, an instant with its fraction kept, bound in the form its marker reads.
 TEST(EtlValues, ArrayInsertAndValuesMatchTheTextForm) {
     TransferTableShape shape;
     shape.owner = "SA";
     shape.table = "ORDERS";
     shape.columns = {"ID", "SEEN", "DUE", "FLAG", "VER", "NAME"};
     shape.classes = {"NUMBER", "DATE", "DATE", "BIT", "TIMESTAMP", "STRING"};
-    shape.dateFormats = {"", "DD/MM/YYYY", "", "", "", ""};
+    shape.dateFormats = {"", "DD/MM/YYYY HH24:MI:SS", "", "", "", ""};
+    shape.domains = {{},
+                     CatalogueDomain("ORA", TypeNamed("TIMESTAMP(3)")),
+                     CatalogueDomain("ORA", TypeNamed("DATE")),
+                     {},
+                     {},
+                     {}};
     QuoteOptions q;
     q.member = TransferMember::Etl;
     q.targetKind = "ORA";
-    const OdbcRow row = {OdbcValue(" 1,234.50 "), OdbcValue("2024-01-31 10:00:00.123"),
-                         OdbcValue(""),           OdbcValue("1"),
+    const OdbcRow row = {OdbcValue(" 1,234.50 "), OdbcValue("31/01/2024 10:00:00.123"),
+                         OdbcValue(""),           OdbcValue("-1"),
                          OdbcValue("0x0001"),     OdbcValue("O'Neil")};
     struct Case {
         const char* kind;
         const char* sql;
         OdbcRow values;
+        const char* literals;
     };
     const Case cases[] = {
         // An empty date is bound as NULL, as its literal is written.
         {"ORA",
-         "insert into SA.ORDERS (ID,SEEN,DUE,FLAG,VER,NAME) values (?,TO_DATE(?,'DD/MM/YYYY'),"
-         "TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),?,?,?)",
-         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00"), std::nullopt, OdbcValue("1"),
-          std::nullopt, OdbcValue("O'Neil")}},
+         "insert into SA.ORDERS (ID,SEEN,DUE,FLAG,VER,NAME) values (?,"
+         "TO_TIMESTAMP(?,'YYYY-MM-DD HH24:MI:SS.FF'),TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),?,?,?)",
+         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00.123"), std::nullopt, OdbcValue("1"),
+          std::nullopt, OdbcValue("O'Neil")},
+         "1234.50,TO_TIMESTAMP('2024-01-31 10:00:00.123','YYYY-MM-DD HH24:MI:SS.FF'),null,'1',null,"
+         "'O''Neil')"},
         {"SYB",
          "insert into SA.ORDERS (ID,SEEN,DUE,FLAG,VER,NAME) values (?,?,?,?,?,?)",
-         {OdbcValue("1234.50"), OdbcValue("2024-01-31 10:00:00.123"), std::nullopt, OdbcValue("1"),
-          std::nullopt, OdbcValue("O'Neil")}},
+         {OdbcValue("1234.50"), OdbcValue("20240131 10:00:00.123"), std::nullopt, OdbcValue("1"),
+          std::nullopt, OdbcValue("O'Neil")},
+         "1234.50,'20240131 10:00:00.123',null,1,null,'O''Neil')"},
     };
     for (const Case& c : cases) {
         q.targetKind = c.kind;
         std::string sql;
         ASSERT_TRUE(ArrayInsertSql(shape, c.kind, q, sql).ok());
         EXPECT_EQ(sql, c.sql);
-        EXPECT_EQ(ArrayRowValues(shape, row, q), c.values) << c.kind;
+        OdbcRow bound;
+        ASSERT_TRUE(ArrayRowValues(shape, row, q, bound).ok()) << c.kind;
+        EXPECT_EQ(bound, c.values) << c.kind;
+        RowStatement st;
+        ASSERT_TRUE(BuildRowStatement(shape, c.kind, row, q, st).ok());
+        EXPECT_EQ(st.values, c.literals) << c.kind;
     }
     shape.columns = {"ID"};  // every column named, or none sent
     std::string sql;

@@ -787,10 +787,11 @@ TEST_F(RebuildRunTest, ReservedWordsLongNamesAwkwardValuesAndRefusedReads) {
     // The values as they are: a quote doubled, "^" and line breaks kept, NULL beside 'NULL'.
     EXPECT_TRUE(Has(
         target,
-        Crlf({"set quoted_identifier off", "setuser 'user'", "declare @sts int", "select @sts = 0",
-              "begin tran xx", "insert into [user].[order] ([key],[select]) values (",
-              "1,'it''s ^ here\nand there')" + note, "insert into [user].[order] ([key],[select]) values (",
-              "2,NULL)" + note, "insert into [user].[order] ([key],[select]) values (", "3,'NULL')" + note,
+        Crlf({"set quoted_identifier off", "set string_rtruncation on", "setuser 'user'",
+              "declare @sts int", "select @sts = 0", "begin tran xx",
+              "insert into [user].[order] ([key],[select]) values (", "1,'it''s ^ here\nand there')" + note,
+              "insert into [user].[order] ([key],[select]) values (", "2,NULL)" + note,
+              "insert into [user].[order] ([key],[select]) values (", "3,'NULL')" + note,
               "insert into [user].[order] ([key],[select]) values (", "4,'say \"NULL\"\r\n')" + note,
               "if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx ", "setuser"})))
         << Crlf(target);
@@ -851,7 +852,10 @@ TEST_F(RebuildRunTest, EachServerGetsTheNamesItsVersionReads) {
         << Crlf(target);
     EXPECT_TRUE(Has(target, Crlf({"set quoted_identifier on", "select count(1) from \"user\".\"order\""})));
     EXPECT_TRUE(std::any_of(target.begin(), target.end(), [](const std::string& s) {
-        return s.rfind("set quoted_identifier on\r\nsetuser 'user'\r\ndeclare @sts int", 0) == 0 &&
+        return s.rfind(
+                   "set quoted_identifier on\r\nset string_rtruncation on\r\nsetuser 'user'\r\n"
+                   "declare @sts int",
+                   0) == 0 &&
                s.find("insert into \"user\".\"order\" (\"key\",\"select\") values (") != std::string::npos;
     })) << Crlf(target);
     for (const std::string& s : target) EXPECT_EQ(s.find("[user]"), std::string::npos) << s;

@@ -103,7 +103,7 @@ TEST(TargetColumnsSql, PerKind) {
     EXPECT_EQ(TargetColumnsSql("SYBASE", "joe", "o'rders", 0, "sales"),
               (Lines{"use sales",
                      "select convert(varchar(255),a.name),convert(int,a.status & 8),a.cdefault,"
-                     "convert(int,a.status & 128),convert(varchar(255),t.name)",
+                     "convert(int,a.status & 128),convert(varchar(255),t.name),a.length,a.prec,a.scale",
                      "from syscolumns a,systypes t,sysobjects c",
                      "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype",
                      "and c.name = 'o''rders' and user_name(c.uid) = 'joe'", "order by a.colid"}));
@@ -111,7 +111,8 @@ TEST(TargetColumnsSql, PerKind) {
         TargetColumnsSql("SQL", "", "order"),
         (Lines{
             "select convert(nvarchar(128),a.name),convert(int,a.status & 8),a.cdefault,"
-            "convert(int,a.status & 128),convert(nvarchar(128),t.name),a.iscomputed",
+            "convert(int,a.status & 128),convert(nvarchar(128),t.name),a.iscomputed,a.length,a.prec,"
+            "a.scale",
             "from syscolumns a,systypes t,sysobjects c",
             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype and a.xtype = t.xtype",
             "and c.id = object_id('[order]')", "order by a.colid"}));
@@ -119,15 +120,19 @@ TEST(TargetColumnsSql, PerKind) {
         TargetColumnsSql("ORA", "SCOTT", "EMP", 190),
         (Lines{"select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
                "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
-               "i.column_name = c.column_name)",
+               "i.column_name = c.column_name),data_type,data_length,data_precision,data_scale,"
+               "char_length,char_used",
                "from all_tab_cols c", "where owner = 'SCOTT' and table_name = 'EMP'",
                "and hidden_column = 'NO'", "order by column_id"}));
     EXPECT_EQ(TargetColumnsSql("ORACLE", "SCOTT", "EMP", 102),
-              (Lines{"select column_name,nullable,data_default,'NO',NULL", "from all_tab_columns",
-                     "where owner = 'SCOTT' and table_name = 'EMP'", "order by column_id"}));
+              (Lines{"select column_name,nullable,data_default,'NO',NULL,data_type,data_length,"
+                     "data_precision,data_scale,char_length,char_used",
+                     "from all_tab_columns", "where owner = 'SCOTT' and table_name = 'EMP'",
+                     "order by column_id"}));
     EXPECT_EQ(
         TargetColumnsSql("PostgreSQL", "public", "MixedCase"),
-        (Lines{"select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated",
+        (Lines{"select column_name,is_nullable,column_default,is_identity,identity_generation,is_generated,"
+               "data_type,character_maximum_length,numeric_precision,numeric_scale,datetime_precision",
                "from information_schema.columns",
                "where table_schema = 'public' and table_name = 'MixedCase'", "order by ordinal_position"}));
     EXPECT_TRUE(TargetColumnsSql("generic", "", "t").empty());
@@ -140,27 +145,33 @@ TEST(TargetColumnsSql, PerKind) {
     EXPECT_EQ(TargetColumnsSql("SYB", "", "key", 125, "")[3], "and c.id = object_id('key')");
 }
 
-TEST(ReadTargetColumns, RequiredAndServerFilledPerKind) {
+TEST(ReadTargetColumns, RequiredServerFilledAndIdentityPerKind) {
+    using I = IdentityKind;
     struct Case {
         const char* kind;
         OdbcRow row;
         bool required, serverFilled;
+        IdentityKind identity;
     };
     const Case cases[] = {
-        {"SYB", {"id", "0", "0", "0", "int"}, true, false},
-        {"SYB", {"note", "8", "0", "0", "varchar"}, false, false},
-        {"SYB", {"born", "0", "12345", "0", "datetime"}, false, false},
-        {"SYB", {"seq", "0", "0", "128", "numeric"}, false, false},
-        {"SQL", {"ver", "0", "0", "0", "timestamp", "0"}, false, true},
-        {"SQL", {"total", "8", "0", "0", "int", "1"}, false, true},
-        {"ORA", {"ID", "N", std::nullopt, "NO", "ALWAYS"}, false, true},
-        {"ORA", {"TOTAL", "Y", std::nullopt, "YES", std::nullopt}, false, true},
-        {"ORA", {"CODE", "N", "0 ", "NO", std::nullopt}, false, false},
-        {"ORA", {"NAME", "N", std::nullopt, "NO", std::nullopt}, true, false},
-        {"PostgreSQL", {"id", "NO", std::nullopt, "YES", "BY DEFAULT", "NEVER"}, false, false},
-        {"PostgreSQL", {"name", "NO", std::nullopt, "NO", std::nullopt, "NEVER"}, true, false},
-        {"PostgreSQL", {"made", "NO", "now()", "NO", std::nullopt, "NEVER"}, false, false},
-        {"PostgreSQL", {"total", "YES", std::nullopt, "NO", std::nullopt, "ALWAYS"}, false, true},
+        {"SYB", {"id", "0", "0", "0", "int"}, true, false, I::None},
+        {"SYB", {"note", "8", "0", "0", "varchar"}, false, false, I::None},
+        {"SYB", {"born", "0", "12345", "0", "datetime"}, false, false, I::None},
+        {"SYB", {"seq", "0", "0", "128", "numeric"}, false, false, I::Given},
+        {"SQL", {"ver", "0", "0", "0", "timestamp", "0"}, false, true, I::None},
+        {"SQL", {"total", "8", "0", "0", "int", "1"}, false, true, I::None},
+        // An identity GENERATED ALWAYS is no derived value: it is the row's key, which the server
+        // would number anew.
+        {"ORA", {"ID", "N", std::nullopt, "NO", "ALWAYS"}, false, false, I::Refusing},
+        {"ORA", {"ID", "N", std::nullopt, "NO", "BY DEFAULT"}, false, false, I::Given},
+        {"ORA", {"TOTAL", "Y", std::nullopt, "YES", std::nullopt}, false, true, I::None},
+        {"ORA", {"CODE", "N", "0 ", "NO", std::nullopt}, false, false, I::None},
+        {"ORA", {"NAME", "N", std::nullopt, "NO", std::nullopt}, true, false, I::None},
+        {"PostgreSQL", {"id", "NO", std::nullopt, "YES", "BY DEFAULT", "NEVER"}, false, false, I::Given},
+        {"PostgreSQL", {"id", "NO", std::nullopt, "YES", "ALWAYS", "NEVER"}, false, false, I::Overriding},
+        {"PostgreSQL", {"name", "NO", std::nullopt, "NO", std::nullopt, "NEVER"}, true, false, I::None},
+        {"PostgreSQL", {"made", "NO", "now()", "NO", std::nullopt, "NEVER"}, false, false, I::None},
+        {"PostgreSQL", {"total", "YES", std::nullopt, "NO", std::nullopt, "ALWAYS"}, false, true, I::None},
     };
     for (const Case& c : cases) {
         std::vector<TargetColumn> columns;
@@ -168,9 +179,43 @@ TEST(ReadTargetColumns, RequiredAndServerFilledPerKind) {
         ASSERT_EQ(columns.size(), 1u);
         EXPECT_EQ(columns[0].required, c.required) << c.kind << " " << *c.row[0];
         EXPECT_EQ(columns[0].serverFilled, c.serverFilled) << c.kind << " " << *c.row[0];
+        EXPECT_EQ(columns[0].identity, c.identity) << c.kind << " " << *c.row[0];
     }
     std::vector<TargetColumn> columns;
     EXPECT_FALSE(ReadTargetColumns("SYB", {{std::nullopt, "0"}}, columns).ok());
+}
+
+// The source's values go into an identity GENERATED ALWAYS with OVERRIDING SYSTEM VALUE where the
+// server takes it, and a copy into one that takes none is refused before any row moves: ids 10, 20
+// and 30 never become 1, 2 and 3.
+TEST(PairColumnsByName, IdentitiesGeneratedAlwaysKeepTheSourcesKeys) {
+    TargetColumn pgId = Col("id");
+    pgId.identity = IdentityKind::Overriding;
+    ColumnPairing pairing;
+    ASSERT_TRUE(PairColumnsByName({"id", "name"}, {pgId, Col("name")}, "public.t", pairing).ok());
+    EXPECT_TRUE(pairing.overridingSystemValue);
+    EXPECT_EQ(pairing.leftOut, (std::vector<bool>{false, false}));
+    TransferTableShape shape;
+    shape.table = "t";
+    shape.columns = {"id", "name"};
+    shape.classes = {"NUMBER", "STRING"};
+    ASSERT_TRUE(PairShapeColumns(shape, {pgId, Col("name")}).ok());
+    RowStatement st;
+    ASSERT_TRUE(BuildRowStatement(shape, "PostgreSQL", {"10", "x"}, QuoteOptions{}, st).ok());
+    EXPECT_EQ(st.header, "insert into t (id,name) overriding system value values (");
+    std::string sql;
+    ASSERT_TRUE(ArrayInsertSql(shape, "PostgreSQL", QuoteOptions{}, sql).ok());
+    EXPECT_EQ(sql, "insert into t (id,name) overriding system value values (?,?)");
+
+    TargetColumn oraId = Col("ID");
+    oraId.identity = IdentityKind::Refusing;
+    const Status refused = PairColumnsByName({"ID", "NAME"}, {oraId, Col("NAME")}, "SCOTT.T", pairing);
+    EXPECT_EQ(refused.message(),
+              "The column ID of SCOTT.T is an identity GENERATED ALWAYS, which takes no value: the server "
+              "would number the rows anew and the source's values of ID would not arrive. Make it "
+              "GENERATED BY DEFAULT AS IDENTITY to copy them.");
+    // Where no source column goes into it, the server numbers the rows as it should.
+    EXPECT_TRUE(PairColumnsByName({"NAME"}, {oraId, Col("NAME")}, "SCOTT.T", pairing).ok());
 }
 
 // A saved statement whose value holds line breaks reads back with the value whole, each break as

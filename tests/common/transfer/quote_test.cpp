@@ -43,7 +43,8 @@ const QuoteCase kQuotes[] = {
     {M::Rebuild, "SQL", "DATE", "  ", "null,"},
     {M::Etl, "SYB", "BIT", "", "null,"},
     {M::Migration, "SYBASE", "BIT", " ", "null,"},
-    {M::Rebuild, "SYB", "DATE", "2026-01-02 10:11:12.000", "'2026-01-02 10:11:12.000',"},
+    // Dates in the form every language and date setting reads alike.
+    {M::Rebuild, "SYB", "DATE", "2026-01-02 10:11:12.000", "'20260102 10:11:12.000',"},
     {M::Rebuild, "SYB", "TEXT", "it's", "'it''s',"},
     {M::Rebuild, "SYB", "IMAGE", "0A0b", "0x0A0b,"},
     {M::Rebuild, "SYB", "IMAGE", "zz", nullptr},
@@ -52,7 +53,7 @@ const QuoteCase kQuotes[] = {
      "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
     {M::Etl, "SYB", "NUMBER", " 1,234,567 ", "1234567,"},
     {M::Etl, "ORA", "DATE", "2026-01-02 10:11:12.5",
-     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
+     "TO_TIMESTAMP('2026-01-02 10:11:12.5','YYYY-MM-DD HH24:MI:SS.FF'),"},
     {M::Migration, "PostgreSQL", "BIT", "true", "'1',"},
     {M::Migration, "ORACLE", "DATE", "2026-01-02 10:11:12",
      "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
@@ -98,7 +99,8 @@ const QuoteCase kQuotes[] = {
     {M::Rebuild, "SQL", "DATE", "2026-01-02 10:11:12.000", "'2026-01-02T10:11:12.000',"},
     {M::Migration, "SQLSERVER", "DATE", "2026-01-02", "'20260102',"},
     {M::Etl, "SQL", "DATE", " 2026-01-02 10:11:12 ", "'2026-01-02T10:11:12',"},
-    {M::Rebuild, "SQL", "DATE", "Jan  2 2026", "'Jan  2 2026',"},
+    // A date the reader cannot read is not left to the server's language to guess.
+    {M::Rebuild, "SQL", "DATE", "Jan  2 2026", nullptr},
 };
 
 TEST(QuoteValueByTypeTest, LiteralsByClass) {
@@ -148,10 +150,10 @@ const SharedCase kShared[] = {
     // An empty value of a class other than text is none in both forms.
     {M::Migration, "SQLSERVER", "DATETIME", "", "null", std::nullopt},
     {M::Etl, "SYB", "BIT", " ", "null", std::nullopt},
-    {M::Migration, "SYBASE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456", "'2026-01-02 10:11:12.123456'",
-     "2026-01-02 10:11:12.123456"},
+    {M::Migration, "SYBASE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456", "'20260102 10:11:12.123456'",
+     "20260102 10:11:12.123456"},
     {M::Migration, "ORACLE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456",
-     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS')", "2026-01-02 10:11:12"},
+     "TO_TIMESTAMP('2026-01-02 10:11:12.123456','YYYY-MM-DD HH24:MI:SS.FF')", "2026-01-02 10:11:12.123456"},
 };
 
 TEST(SharedClassificationTest, TextAndArrayFormsByKindAndType) {
@@ -172,35 +174,58 @@ TEST(SharedClassificationTest, TextAndArrayFormsByKindAndType) {
         TransferTableShape shape;
         shape.table = "t";
         shape.classes = {cls};
-        EXPECT_EQ(ArrayRowValues(shape, {c.value}, q), OdbcRow{c.array}) << what;
+        OdbcRow bound;
+        ASSERT_TRUE(ArrayRowValues(shape, {c.value}, q, bound).ok()) << what;
+        EXPECT_EQ(bound, OdbcRow{c.array}) << what;
     }
 }
 
-// The migration's array sender gives an Oracle DATE the format its text form names.
-TEST(ArrayInsertTest, MigrationDatesIntoOracleTakeTheTextFormsFormat) {
+// A column type of this name alone.
+ColumnType TypeNamed(const char* base) {
+    ColumnType type;
+    type.base = base;
+    return type;
+}
+
+// The array sender marks an Oracle date column with the conversion its type needs, and binds the
+// instant the text form writes: a DATE whole seconds, a TIMESTAMP(3) its fraction.
+TEST(ArrayInsertTest, OracleDateColumnsTakeTheirTypesConversion) {
     TransferTableShape shape;
     shape.owner = "SCOTT";
     shape.table = "EMP";
-    shape.columns = {"EMPNO", "HIREDATE", "LEFTDATE"};
+    shape.columns = {"EMPNO", "HIREDATE", "LEFTAT"};
     shape.classes = {"NUMBER", "DATE", "DATE"};
+    shape.domains = {
+        {}, CatalogueDomain("ORA", TypeNamed("DATE")), CatalogueDomain("ORA", TypeNamed("TIMESTAMP(3)"))};
     QuoteOptions q;
     q.member = M::Migration;
     q.targetKind = "ORA";
     std::string sql;
     ASSERT_TRUE(ArrayInsertSql(shape, "ORA", q, sql).ok());
+    EXPECT_EQ(sql,
+              "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTAT) values (?,TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),"
+              "TO_TIMESTAMP(?,'YYYY-MM-DD HH24:MI:SS.FF'))");
+    const OdbcRow row = {OdbcValue("7"), OdbcValue("2004-01-02 03:04:05.000"),
+                         OdbcValue("2004-01-02 03:04:05.12")};
+    OdbcRow bound;
+    ASSERT_TRUE(ArrayRowValues(shape, row, q, bound).ok());
+    EXPECT_EQ(bound, (OdbcRow{OdbcValue("7"), OdbcValue("2004-01-02 03:04:05"),
+                              OdbcValue("2004-01-02 03:04:05.12")}));
+    RowStatement st;
+    ASSERT_TRUE(BuildRowStatement(shape, "ORA", row, q, st).ok());
+    EXPECT_EQ(st.values,
+              "7,TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS'),"
+              "TO_TIMESTAMP('2004-01-02 03:04:05.12','YYYY-MM-DD HH24:MI:SS.FF'))");
+    // A fraction an Oracle DATE would drop fails the row in both forms.
+    const OdbcRow finer = {OdbcValue("7"), OdbcValue("2004-01-02 03:04:05.120"), std::nullopt};
     EXPECT_EQ(
-        sql,
-        "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTDATE) values (?,TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'),"
-        "TO_DATE(?,'YYYY-MM-DD HH24:MI:SS'))");
-    const OdbcRow row = {OdbcValue("7"), OdbcValue("2004-01-02 03:04:05.120"), std::nullopt};
-    EXPECT_EQ(ArrayRowValues(shape, row, q),
-              (OdbcRow{OdbcValue("7"), OdbcValue("2004-01-02 03:04:05"), std::nullopt}));
-    std::string literal;
-    ASSERT_TRUE(QuoteValueByType(row[1], "DATE", "", q, literal).ok());
-    EXPECT_EQ(literal, "TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS')");
+        ArrayRowValues(shape, finer, q, bound).message(),
+        "column HIREDATE: the value '2004-01-02 03:04:05.120' holds a finer fraction of a second than "
+        "DATE keeps");
+    EXPECT_FALSE(BuildRowStatement(shape, "ORA", finer, q, st).ok());
     q.targetKind = "SQL";
     ASSERT_TRUE(ArrayInsertSql(shape, "SQL", q, sql).ok());
-    EXPECT_EQ(sql, "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTDATE) values (?,?,?)");
+    EXPECT_EQ(sql, "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTAT) values (?,?,?)");
 }
 
 TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {
@@ -212,14 +237,15 @@ TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {
                                             {"insert into fred.t1 (a) values (", "2)"}};
     EXPECT_EQ(FrameBatch("SYB", rows, options),
               (std::vector<std::string>{
-                  "set quoted_identifier off", "setuser 'fred'", "set identity_insert t1 on",
-                  "declare @sts int", "select @sts = 0", "begin tran xx",
+                  "set quoted_identifier off", "set string_rtruncation on", "setuser 'fred'",
+                  "set identity_insert t1 on", "declare @sts int", "select @sts = 0", "begin tran xx",
                   "insert into fred.t1 (a) values (", "1) if @@error != 0 select @sts = 1",
                   "insert into fred.t1 (a) values (", "2) if @@error != 0 select @sts = 1", "if (@sts=0) ",
                   "    commit tran xx ", "else ", "    rollback tran xx ", "setuser"}));
     EXPECT_EQ(RetryBatch("SYB", rows[1], options),
-              (std::vector<std::string>{"setuser 'fred'", "set identity_insert t1 on",
-                                        "insert into fred.t1 (a) values (", "2)", "setuser"}));
+              (std::vector<std::string>{"set string_rtruncation on", "setuser 'fred'",
+                                        "set identity_insert t1 on", "insert into fred.t1 (a) values (",
+                                        "2)", "setuser"}));
 }
 
 // The table "order" of `owner`: a number and a column whose name holds a blank.
@@ -249,12 +275,13 @@ TEST(FrameBatchTest, NamesInTheFormOfTheTargetsVersion) {
     options.table = "order";
     options.identity = true;
     const std::vector<std::string> frame = FrameBatch("SYB", {st}, options);
-    ASSERT_GE(frame.size(), 2u);
-    EXPECT_EQ(Lines(frame.begin(), frame.begin() + 2),
-              (Lines{"set quoted_identifier on", "set identity_insert \"order\" on"}));
-    EXPECT_EQ(
-        RetryBatch("SYB", st, options),
-        (Lines{"set quoted_identifier on", "set identity_insert \"order\" on", st.header, st.values}));
+    ASSERT_GE(frame.size(), 3u);
+    EXPECT_EQ(Lines(frame.begin(), frame.begin() + 3),
+              (Lines{"set quoted_identifier on", "set string_rtruncation on",
+                     "set identity_insert \"order\" on"}));
+    EXPECT_EQ(RetryBatch("SYB", st, options),
+              (Lines{"set quoted_identifier on", "set string_rtruncation on",
+                     "set identity_insert \"order\" on", st.header, st.values}));
     std::string sql;
     ASSERT_TRUE(ArrayInsertSql(t, "SYB", q, sql).ok());
     EXPECT_EQ(sql, "insert into \"user\".\"order\" (id,\"my name\") values (?,?)");
@@ -278,9 +305,8 @@ TEST(FrameBatchTest, OracleBlockAndGenericStatements) {
     options.table = "T";
     const std::vector<RowStatement> rows = {{"insert into T values(", "1)"}};
     EXPECT_EQ(FrameBatch("ORA", rows, options),
-              (std::vector<std::string>{
-                  "begin", "insert into T values(", "1);", "commit;", "exception",
-                  "    when others then raise_application_error(-20099,'Error'); rollback ;", "end;"}));
+              (std::vector<std::string>{"begin", "insert into T values(", "1);", "commit;", "exception",
+                                        "    when others then rollback; raise;", "end;"}));
     EXPECT_EQ(FrameBatch("PostgreSQL", rows, options),
               (std::vector<std::string>{"insert into T values(", "1)"}));
     options.owner = "dbo";

@@ -169,3 +169,155 @@ INSTANTIATE_TEST_SUITE_P(Senders, BinaryCopyRealTest,
                          });
 
 }  // namespace
+
+namespace {
+
+// Between two PostgreSQL databases, by both senders: a key the target numbers itself keeps the
+// source's values; a column that would round every value refuses the copy before any row moves; a
+// value a column would round fails its own row, the column named.
+class TargetCheckRealTest : public ::testing::TestWithParam<TransferSender> {
+  protected:
+    void SetUp() override {
+        std::string why;
+        pg_ = pgserver::SharedServer(&why);
+        if (!pg_) PGSERVER_MISSING(why);
+        for (const char* db : {"check_src", "check_dst"}) {
+            pg_->Psql(std::string("drop database if exists ") + db);
+            ASSERT_TRUE(pg_->Psql(std::string("create database ") + db).ok());
+        }
+        const std::string base = pg_->DirectConnectionString();
+        source_ = StringReplace(base, "Database=postgres", "Database=check_src");
+        target_ = StringReplace(base, "Database=postgres", "Database=check_dst");
+    }
+
+    std::vector<OdbcRow> Exec(const std::string& conn, const std::string& sql) {
+        CollectingSink sink;
+        const OdbcRunResult r = RunOdbc(conn, 30, sql, sink);
+        EXPECT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
+        return sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows;
+    }
+
+    TransferReport Copy(const std::string& select, const std::vector<std::string>& columns,
+                        const std::vector<std::string>& classes) {
+        TransferTableShape table;
+        table.table = "t";
+        table.columns = columns;
+        table.classes = classes;
+        TransferOptions options;
+        options.sender = GetParam();
+        options.failedFolder = tmp_.path();
+        options.member = TransferMember::Migration;
+        options.setupBatches = {{"delete from t"}};
+        return TransferRows(source_, select, table, "generic", target_, options);
+    }
+
+    pgserver::PgServer* pg_ = nullptr;
+    TempDir tmp_{"velmora-targetcheck-"};
+    std::string source_, target_;
+};
+
+TEST_P(TargetCheckRealTest, IdentityGeneratedAlwaysKeepsTheSourcesKeys) {
+    Exec(source_, "create table t (id integer, name varchar(10))");
+    Exec(source_, "insert into t values (10, 'ten'), (20, 'twenty'), (30, 'thirty')");
+    Exec(target_, "create table t (id integer generated always as identity primary key, name varchar(10))");
+    const TransferReport r =
+        Copy("select id, name from t order by id", {"id", "name"}, {"NUMBER", "STRING"});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 3);
+    EXPECT_EQ(Exec(target_, "select id, name from t order by id"),
+              (std::vector<OdbcRow>{{"10", "ten"}, {"20", "twenty"}, {"30", "thirty"}}));
+}
+
+TEST_P(TargetCheckRealTest, AColumnThatWouldChangeTheValuesRefusesBeforeAnyRowMoves) {
+    Exec(source_, "create table t (id integer, amount numeric(12,4), seen timestamp(3))");
+    Exec(source_, "insert into t values (1, 1234.5678, '2024-01-01 10:00:00.5')");
+    Exec(target_, "create table t (id integer, amount numeric(12,2), seen timestamp(0))");
+    Exec(target_, "insert into t values (99, 1, null)");
+    const TransferReport r =
+        Copy("select id, amount, seen from t", {"id", "amount", "seen"}, {"NUMBER", "NUMBER", "DATE"});
+    EXPECT_EQ(
+        r.status.message(),
+        "Error: The target table t would not keep every value as it left: the column amount (from amount): "
+        "the source's numeric(12,4) holds more decimals than numeric(12,2) keeps; the column seen (from "
+        "seen): the source's timestamp without time zone holds finer fractions of a second than "
+        "timestamp(0) without time zone keeps.");
+    EXPECT_FALSE(r.setupRan);
+    EXPECT_TRUE(r.refused);
+    EXPECT_EQ(r.targetRows, 0);
+    EXPECT_EQ(Exec(target_, "select id from t"), (std::vector<OdbcRow>{{"99"}}));
+}
+
+TEST_P(TargetCheckRealTest, AValueThatWouldBeRoundedFailsItsRowWithItsColumn) {
+    Exec(source_, "create table t (id integer, amount varchar(20))");
+    Exec(source_, "insert into t values (1, '1234.50'), (2, '1234.5678'), (3, '7')");
+    Exec(target_, "create table t (id integer, amount numeric(12,2))");
+    const TransferReport r =
+        Copy("select id, amount from t order by id", {"id", "amount"}, {"NUMBER", "STRING"});
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 2);
+    EXPECT_EQ(r.failedRows, 1);
+    EXPECT_EQ(Exec(target_, "select id, amount from t order by id"),
+              (std::vector<OdbcRow>{{"1", "1234.50"}, {"3", "7.00"}}));
+    std::vector<std::string> answer;
+    ASSERT_EQ(r.failedFiles.size(), 1u);
+    ASSERT_TRUE(ReadTextLines(tmp_.path() + "/" + r.failedFiles[0] + ".err", answer).ok());
+    EXPECT_EQ(answer,
+              (std::vector<std::string>{"Error: the row cannot be written: column amount: the value "
+                                        "'1234.5678' has more decimals than numeric(12,2) keeps"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, TargetCheckRealTest,
+                         ::testing::Values(TransferSender::ParameterArrays, TransferSender::TextBatches),
+                         [](const auto& info) {
+                             return info.param == TransferSender::TextBatches ? "Text" : "Arrays";
+                         });
+
+}  // namespace
+
+namespace {
+
+// Binary values of different lengths in one parameter set, into SQLite: each keeps its own length
+// (the driver that reads a set's binary values by the buffer's width would pad X'41' to the longest).
+TEST(BinarySetRealTest, SqliteKeepsEachValuesLength) {
+    if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+    TempDir tmp("velmora-sqlite-binary-");
+    const std::string source = "DRIVER={SQLite3};Database=" + tmp.path() + "/src.db;Timeout=3000;";
+    const std::string target = "DRIVER={SQLite3};Database=" + tmp.path() + "/dst.db;Timeout=3000;";
+    auto exec = [](const std::string& conn, const std::string& sql) {
+        CollectingSink sink;
+        const OdbcRunResult r = RunOdbc(conn, 30, sql, sink);
+        EXPECT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
+        return sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows;
+    };
+    for (const std::string& conn : {source, target}) exec(conn, "create table b (id integer, data blob)");
+    exec(source, "insert into b values (1, X'41'), (2, X'414243'), (3, X''), (4, NULL), (5, X'00FF')");
+    for (const TransferSender sender : {TransferSender::ParameterArrays, TransferSender::TextBatches}) {
+        SCOPED_TRACE(sender == TransferSender::TextBatches ? "text" : "arrays");
+        exec(target, "delete from b");
+        TransferTableShape table;
+        table.table = "b";
+        table.columns = {"id", "data"};
+        table.classes = {"NUMBER", "IMAGE"};
+        TransferOptions options;
+        options.sender = sender;
+        options.failedFolder = tmp.path();
+        options.member = TransferMember::Migration;
+        const TransferReport r = TransferRows(
+            source, "select id, case when data is null then null else hex(data) end from b order by id",
+            table, "generic", target, options);
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.targetRows, 5);
+        EXPECT_EQ(
+            exec(target,
+                 "select id, case when data is null then null else hex(data) end, length(data) from b "
+                 "order by id"),
+            (std::vector<OdbcRow>{{"1", "41", "1"},
+                                  {"2", "414243", "3"},
+                                  {"3", "", "0"},
+                                  {"4", std::nullopt, std::nullopt},
+                                  {"5", "00FF", "2"}}));
+    }
+}
+
+}  // namespace

@@ -23,12 +23,15 @@ namespace {
 const char* const kDup =
     "[Sybase][ODBC Driver][Adaptive Server Enterprise]Attempt to insert duplicate key row";
 
-// The target's catalogue answer for dbo.t1 (id, name), which every copy reads before any row.
+// The target's catalogue answer for dbo.t1 (id, name), which every copy reads before any row, and
+// the setting the array sender gives an ASE connection first.
 const char* const kT1Columns = R"(
 match prefix select convert(varchar(255),a.name)
   columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30)
   row id | 0 | 0 | 0 | int
   row name | 8 | 0 | 0 | varchar
+end
+match exact set string_rtruncation on
 end
 )";
 
@@ -246,7 +249,7 @@ end
     } else {
         s += std::string("match regex begin tran xx\n  error 23000 2601 ") + kDup +
              "\nend\nmatch prefix if @@trancount\nend\nmatch regex 'five'\n  error 23000 2601 " + kDup +
-             "\nend\nmatch prefix insert\n  rowcount 1\nend\n";
+             "\nend\nmatch regex insert into\n  rowcount 1\nend\n";
     }
     return s;
 }
@@ -297,7 +300,8 @@ TEST_P(RowCopyStubTest, FifthInsertFailsIsRolledBackAndSentAloneWithoutDuplicate
         ASSERT_GE(sent.size(), 4u);
         EXPECT_EQ(
             sent[2],
-            "set quoted_identifier off\r\ndeclare @sts int\r\nselect @sts = 0\r\nbegin tran xx\r\n"
+            "set quoted_identifier off\r\nset string_rtruncation on\r\ndeclare @sts int\r\n"
+            "select @sts = 0\r\nbegin tran xx\r\n"
             "insert into dbo.t1 (id,name) values (\r\n1,'O''Brien') if @@error != 0 select @sts = 1\r\n"
             "insert into dbo.t1 (id,name) values (\r\n2,NULL) if @@error != 0 select @sts = 1\r\n"
             "insert into dbo.t1 (id,name) values (\r\n3,'NULL') if @@error != 0 select @sts = 1\r\n"
@@ -367,7 +371,10 @@ end
     const std::vector<std::string> sent = stub.Statements();
     ASSERT_GE(sent.size(), 3u);
     if (arrays) {
-        EXPECT_EQ(sent[2], "insert into dbo.t1 (id,name) values (?,?)");
+        // A text too long for its ASE column fails its row: the setting comes before the INSERT.
+        ASSERT_GE(sent.size(), 4u);
+        EXPECT_EQ(sent[1], "set string_rtruncation on\r\n");
+        EXPECT_EQ(sent[3], "insert into dbo.t1 (id,name) values (?,?)");
         EXPECT_EQ(stub.ParameterRows(), (std::vector<std::string>{"1 | Ann"}));
     } else {
         EXPECT_NE(sent[2].find("insert into dbo.t1 (id,name) values (\r\n1,'Ann')"), std::string::npos)
@@ -515,7 +522,7 @@ TEST(RowCopyStubTest, BatchesOfAHundredInOrder) {
     EXPECT_NE(sent[2].find("values (\r\n1,'n1')"), std::string::npos);
     EXPECT_NE(sent[3].find("values (\r\n101,'n101')"), std::string::npos);
     EXPECT_NE(sent[4].find("values (\r\n250,'n250')"), std::string::npos);
-    EXPECT_EQ(std::count(sent[4].begin(), sent[4].end(), '\n'), 4 + 50 * 2 + 4);
+    EXPECT_EQ(std::count(sent[4].begin(), sent[4].end(), '\n'), 5 + 50 * 2 + 4);
 }
 
 // A cancel the source honours, and one it ignores until it answers.

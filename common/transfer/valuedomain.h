@@ -1,0 +1,55 @@
+// What a column holds, as far as a copy must know to deliver every value as it left: the family of
+// its values (text, bytes, whole numbers, decimals, floats, bits, dates, times, instants) and their
+// measures (length, digits, scale, fraction of a second, offset). A target column's comes from its
+// server's catalogue (through the shared column model); a source column's from the description of
+// the rows the copy reads. DomainShortfall judges one against the other before any row moves.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <string>
+
+#include "common/odbc/odbc.h"
+#include "common/sqltext/columntype.h"
+
+enum class DomainFamily { Unknown, Text, Binary, Integer, Decimal, Float, Bit, Date, Time, Timestamp };
+
+// A length with no bound: text, image, (max).
+inline constexpr long long kUnboundedLength = -2;
+
+struct ValueDomain {
+    DomainFamily family = DomainFamily::Unknown;
+    // Text: characters; Binary: bytes. -1: not known; kUnboundedLength: no bound.
+    long long length = -1;
+    // Integer: its bytes (1, 2, 4, 8), and whether it takes no sign.
+    int bytes = 0;
+    bool unsignedInteger = false;
+    // Decimal: digits and digits after the point (Oracle's may be below 0: whole hundreds), or with
+    // `floating` (Oracle's NUMBER) `precision` significant digits wherever the point stands; a
+    // precision of -1 bounds nothing (PostgreSQL's numeric). Float: the mantissa's bits (24, 53).
+    int precision = -1;
+    int scale = 0;
+    bool floating = false;
+    // Time and Timestamp: digits of the second's fraction kept (-1: not known).
+    int fraction = -1;
+    bool ticks = false;    // ASE's and SQL Server's datetime: three-hundredths of a second
+    bool minutes = false;  // smalldatetime: whole minutes
+    bool offset = false;   // keeps a time zone offset
+    std::string name;      // as the catalogue or the driver names it, for messages
+};
+
+// The domain of a column as the kind's catalogue gives it through the shared model ("SYB", "SQL",
+// "ORA"); a type of no known family is Unknown.
+ValueDomain CatalogueDomain(const std::string& kind, const ColumnType& type);
+// A PostgreSQL column of information_schema.columns: data_type, character_maximum_length,
+// numeric_precision, numeric_scale and datetime_precision as their cells (empty for NULL).
+ValueDomain PostgresDomain(const std::string& dataType, const std::string& charLength,
+                           const std::string& precision, const std::string& scale,
+                           const std::string& datetimePrecision);
+// A column of a result as its driver describes it.
+ValueDomain DescribedDomain(const ColumnInfo& column);
+
+// Empty when every value a column of `source` holds fits `target` unchanged; otherwise why not, as
+// "the source's numeric(12,4) has more decimals than numeric(12,2) keeps". Families that the values
+// themselves must answer for (text into a number, a number into text) are not judged here.
+std::string DomainShortfall(const ValueDomain& source, const ValueDomain& target);
