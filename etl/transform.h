@@ -78,11 +78,16 @@ std::vector<std::string> MappingTreeTables(const std::vector<ColumnMapRecord>& r
 std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
     const std::vector<ColumnMapRecord>& records, const std::string& tableNode);
 
-// Reads a delimited file row by row: the first non-blank record is the header and is skipped; blank
-// lines are skipped, but in a file of one column an empty line is a row holding NULL; each other
-// record is split at the delimiter, values kept whole. A "," or ";" file is read as the workbench
-// writes it (DelimitedRecords: quoted values hold the separator, quotes and line breaks; "" is an
-// empty text, an empty field without quotes NULL). `row` returns false to stop. Memory stays one
-// record whatever the file's size.
+// Reads a delimited file record by record: the first non-blank record is its header, the titles of
+// its columns, given to `header`; every later record is split at the delimiter, values kept whole,
+// and given to `row` with the line it starts on. In a wider file a blank line is no row; in a file
+// of one column every line is one (an empty line its NULL, blanks its blanks). A "," or ";" file is
+// read as the workbench writes it (DelimitedRecords: quoted values hold the separator, quotes and
+// line breaks; "" is an empty text, an empty field without quotes NULL). Either callback returns
+// false to stop. Memory stays one record whatever the file's size.
+Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
+                         const std::function<bool(const std::vector<std::string>& titles)>& header,
+                         const std::function<bool(const OdbcRow& values, size_t line)>& row);
+// The rows alone.
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const OdbcRow&)>& row);

@@ -49,20 +49,66 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 
 class FileSource : public EtlSource {
   public:
-    FileSource(std::string path, std::string delimiter, std::vector<size_t> fields)
-        : path_(std::move(path)), delimiter_(std::move(delimiter)), fields_(std::move(fields)) {}
+    FileSource(std::string path, std::string delimiter, std::vector<std::string> columns)
+        : path_(std::move(path)), delimiter_(std::move(delimiter)), columns_(std::move(columns)) {}
+
     Status Read(const std::function<bool(const OdbcRow&)>& row) override {
-        return ReadDelimitedFile(path_, delimiter_, [&](const OdbcRow& values) {
-            OdbcRow picked;
-            // A field the record does not reach holds nothing: NULL.
-            for (size_t f : fields_) picked.push_back(f < values.size() ? values[f] : OdbcValue());
-            return row(picked);
-        });
+        Status titled;
+        std::vector<size_t> fields;
+        size_t width = 0;
+        const Status read = ReadDelimitedFile(
+            path_, delimiter_,
+            [&](const std::vector<std::string>& titles) {
+                width = titles.size();
+                titled = FieldsOf(titles, fields);
+                return titled.ok();
+            },
+            [&](const OdbcRow& values, size_t line) {
+                // A record of another width holds its values in other columns than its titles say.
+                if (values.size() != width) {
+                    if (rejected)
+                        rejected("line " + std::to_string(line) + " of " + path_ + " holds " +
+                                 std::to_string(values.size()) + " fields where its first line names " +
+                                 std::to_string(width));
+                    return true;
+                }
+                OdbcRow picked;
+                for (size_t f : fields) picked.push_back(values[f]);
+                return row(picked);
+            });
+        if (!titled.ok()) return titled;
+        if (read.ok() && width == 0) return Status::Error("The flat file " + path_ + " holds no line.");
+        return read;
     }
 
   private:
+    // Each wanted column's place by its title: the same spelling, else the one alike but for case.
+    Status FieldsOf(const std::vector<std::string>& titles, std::vector<size_t>& fields) const {
+        std::vector<std::string> missing;
+        for (const std::string& column : columns_) {
+            size_t at = titles.size();
+            for (size_t i = 0; i < titles.size() && at == titles.size(); ++i)
+                if (Trim(titles[i]) == column) at = i;
+            if (at == titles.size()) {
+                size_t alike = 0, where = 0;
+                for (size_t i = 0; i < titles.size(); ++i)
+                    if (SameText(Trim(titles[i]), column)) ++alike, where = i;
+                if (alike == 1) at = where;
+            }
+            if (at == titles.size()) missing.push_back(column);
+            fields.push_back(at);
+        }
+        if (missing.empty()) return Status::Ok();
+        std::string names;
+        for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+        if (missing.size() == columns_.size())
+            return Status::Error("The first line of " + path_ + " names none of the columns " + names +
+                                 ": a file's first line must give its columns' titles.");
+        return Status::Error("The first line of " + path_ + " names no column " + names + ".");
+    }
+
     std::string path_, delimiter_;
-    std::vector<size_t> fields_;
+    std::vector<std::string> columns_;
 };
 
 class OdbcSourceImpl : public EtlSource {
@@ -286,6 +332,15 @@ class MappingRun {
         MakeShape();
         long long sourceRows = 0;
         source.described = [this](const std::vector<ColumnInfo>& columns) { return JudgeSource(columns); };
+        // A record that cannot be a row fails alone, its line named.
+        source.rejected = [&](const std::string& why) {
+            ++sourceRows;
+            ++processed_;
+            ++failed_;
+            ++report_.failedRows;
+            Add(EtlPane::Result, "Error:- " + why);
+            Add(EtlPane::Sql, "Error:- " + why);
+        };
         Status read = source.Read([&](const OdbcRow& row) {
             if (Cancelled() || !targetLost_.empty()) return false;
             ++sourceRows;
@@ -778,8 +833,24 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
         return s;
     std::vector<std::string> lines;
     for (const ConditionRecord& c : conditions) lines.push_back(c.condition);
-    plan.select = BuildSourceSelect(plan.mapping, SplitStoredConditions(lines).where,
-                                    KindWord(env.sessionKind), env.sessionVersion);
+    const SplitConditions split = SplitStoredConditions(lines);
+    // The run reads no lookup table: a lookup column would be stored as the text of its name, a
+    // lookup condition would let through rows it was meant to keep out.
+    for (const SelectItem& item : plan.mapping.items) {
+        if (!item.lookup) continue;
+        // The lookup expressions stand in the order of their items: the first is this one's.
+        const std::string from =
+            plan.mapping.lookupExpressions.empty() ? item.text : plan.mapping.lookupExpressions.front();
+        return Status::Error("The column mapping " + mappingName + " takes " + item.targetColumn +
+                             " from " + Trim(from) +
+                             ", a lookup table, which the run does not read: nothing was run.");
+    }
+    if (!split.lookupLines.empty())
+        return Status::Error("The column mapping " + mappingName + " has the condition " +
+                             split.lookupLines.front() +
+                             " on a lookup table, which the run does not read: nothing was run.");
+    plan.select =
+        BuildSourceSelect(plan.mapping, split.where, KindWord(env.sessionKind), env.sessionVersion);
 
     std::vector<SchemaMapRecord> smap;
     if (Status s = DefinitionStore<SchemaMapRecord>(env.folder).ReadAll(smap); !s.ok()) return s;
@@ -814,6 +885,7 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
             return Status::Error("The flat file " + ff + " of " + mappingName + " is not stored.");
         plan.flatFilePath = columns.front().fname;
         plan.flatFileDelimiter = columns.front().delimiter;
+        // The file's own titles place its columns when it is read: the definition names them.
         for (const SelectItem& item : plan.mapping.items) {
             const size_t d = item.text.find('.');
             const std::string column = Trim(d == std::string::npos ? item.text : item.text.substr(d + 1));
@@ -825,11 +897,16 @@ Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName,
                 return Status::Error("The expression " + item.text + " of " + mappingName +
                                      " is not a column of the flat file " + ff + ".");
             }
-            plan.flatFileFields.push_back(at);
+            plan.flatFileColumns.push_back(Trim(columns[at].colname));
         }
         break;
     }
     return Status::Ok();
+}
+
+std::unique_ptr<EtlSource> FileEtlSource(const std::string& path, const std::string& delimiter,
+                                         const std::vector<std::string>& columns) {
+    return std::make_unique<FileSource>(path, delimiter, columns);
 }
 
 std::unique_ptr<EtlSource> OdbcEtlSource(const std::string& connection, const std::string& select,
@@ -874,8 +951,7 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
         }
         std::unique_ptr<EtlSource> source;
         if (!plan.flatFilePath.empty()) {
-            source = std::make_unique<FileSource>(plan.flatFilePath, plan.flatFileDelimiter,
-                                                  plan.flatFileFields);
+            source = FileEtlSource(plan.flatFilePath, plan.flatFileDelimiter, plan.flatFileColumns);
         } else {
             const bool tsqlSource = IsTsqlKind(env.sessionKind);
             const std::string conn = tsqlSource || env.sessionKind.empty()

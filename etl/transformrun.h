@@ -35,6 +35,8 @@ class EtlSource {
     // Where the source describes its columns (a SELECT), called with them before the first row;
     // false stops the read there.
     std::function<bool(const std::vector<ColumnInfo>&)> described;
+    // A record that cannot be a row (a file's record of another width), with why; the read goes on.
+    std::function<void(const std::string& why)> rejected;
 };
 
 // Sends to the target, each call on a connection of its own.
@@ -122,13 +124,14 @@ struct EtlMappingPlan {
     std::vector<std::string> select;  // the SELECT with its WHERE lines
     std::string sourceDatabase;
     std::string flatFilePath, flatFileDelimiter;  // set for a flat-file source
-    std::vector<size_t> flatFileFields;           // per select item, the file's field
+    std::vector<std::string> flatFileColumns;     // per select item, the file's column by its title
     std::string targetServer, targetDatabase, targetOwner, targetTable;
     EtlTargetConnection target;
 };
 
 // Reads the mapping's definitions and checks them: a target table row, a registered target of a
-// listed kind (nothing is sent otherwise), a flat file's columns for its select items.
+// listed kind (nothing is sent otherwise), a flat file's columns for its select items, no lookup
+// column or condition (the run reads no lookup table: such a mapping is refused, nothing is sent).
 Status PlanMapping(const EtlRunEnvironment& env, const std::string& mappingName, EtlMappingPlan& plan);
 
 // The target-side statements, per kind letter, as exact text.
@@ -148,6 +151,12 @@ std::string SwitchConstraintSql(const std::string& owner, const std::string& tab
 EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<std::string>& mappings,
                                const RunParameters& parameters, OdbcCancel* cancel = nullptr,
                                const EtlRunCallbacks& callbacks = {});
+
+// A delimited file as a source: its header's titles give the columns of `columns` by name (exactly,
+// else alike but for case where only one is), and a header that names one of them not refuses the
+// read before any row; a record of another width than its header is rejected with its line.
+std::unique_ptr<EtlSource> FileEtlSource(const std::string& path, const std::string& delimiter,
+                                         const std::vector<std::string>& columns);
 
 // The default source and target over ODBC.
 std::unique_ptr<EtlSource> OdbcEtlSource(const std::string& connection, const std::string& select,

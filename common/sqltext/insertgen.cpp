@@ -289,6 +289,10 @@ InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::stri
                               (t.find("CHAR") != std::string::npos || t.find("TEXT") != std::string::npos);
     const bool nationalType = t == "SYSNAME" || t == "XML" || nationalText;
     rule.national = rule.sqlServer && nationalType;
+    // ASE's and SQL Server's timestamp is the row version, no time.
+    const bool rowVersion = (rule.kind == "SYB" || rule.kind == "SQL") && t == "TIMESTAMP";
+    rule.temporal =
+        !rowVersion && (t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos);
     return rule;
 }
 
@@ -394,26 +398,35 @@ FloatSpecial AppendFloatSpecialLiteral(std::string& out, const std::string& kind
 
 void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
                              bool isNull) {
-    if (isNull) {
+    const std::string_view v = TrimView(cell);
+    // A saved file holds a NULL as an empty cell: an empty number, date or bit is no value, never 0
+    // or '' (which ASE and SQL Server store as 1900-01-01).
+    const bool text = rule.valueClass == InsertValueClass::Quoted && !rule.temporal;
+    if (isNull || (v.empty() && !text && rule.valueClass != InsertValueClass::Binary)) {
         out += "NULL";
         return;
     }
     // Text is written as it stands, blanks and all; the other classes are read from the cell's text.
     if (rule.valueClass == InsertValueClass::Quoted) return AppendInsertQuotedLiteral(out, rule, cell);
-    const std::string_view v = TrimView(cell);
     switch (rule.valueClass) {
         case InsertValueClass::Number:
-            if (!v.empty() && AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return;
-            if (v.empty()) {
-                out += '0';
-            } else if (ReadsAsNumber(v)) {
+            if (AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return;
+            if (ReadsAsNumber(v)) {
                 out += v;
             } else {
                 AppendQuoted(out, v);
             }
             return;
         case InsertValueClass::Bit:
-            out += v == "1" || EqualsUpper(v, "TRUE") ? '1' : '0';
+            // Any number but zero is a set bit (-1, 2); a text that is no bit goes for the server to
+            // refuse.
+            if (EqualsUpper(v, "TRUE") || EqualsUpper(v, "FALSE")) {
+                out += EqualsUpper(v, "TRUE") ? '1' : '0';
+            } else if (ReadsAsNumber(v)) {
+                out += v.find_first_of("123456789") < v.find_first_of("eE") ? '1' : '0';
+            } else {
+                AppendQuoted(out, v);
+            }
             return;
         case InsertValueClass::Binary: {
             std::string_view hex = v;

@@ -52,6 +52,7 @@ struct InsertColumnRule {
     std::string kind;
     bool sqlServer = false;
     bool national = false;
+    bool temporal = false;  // a date or time: an empty cell is no date, never '' (1900-01-01)
 };
 InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::string& columnType);
 
@@ -82,11 +83,13 @@ FloatSpecial AppendFloatSpecialLiteral(std::string& out, const std::string& kind
 // login language: 'YYYY-MM-DDThh:mm:ss[.f]', a date alone 'YYYYMMDD'; another form quoted as it is.
 void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value);
 
-// One value as the generators write it. NULL only when `isNull` (the grid's mark, the driver's
-// indicator): the text "NULL" is text. A quoted value is kept whole, blanks included; the other
-// classes read the text trimmed: a blank number 0, a float's special value as
-// AppendFloatSpecialLiteral writes it (quoted where the kind refuses it, for the server to say so),
-// and a number column's value that does not read as a number quoted; BIT "1" or "TRUE" 1, else 0;
+// One value as the generators write it. NULL when `isNull` (the grid's mark, the driver's
+// indicator), and for an empty or blank cell of any column but text (a saved file holds NULL as an
+// empty cell): the text "NULL" is text. A quoted value is kept whole, blanks included; the other
+// classes read the text trimmed: a float's special value as AppendFloatSpecialLiteral writes it
+// (quoted where the kind refuses it, for the server to say so), and a number column's value that
+// does not read as a number quoted; BIT "TRUE" or any number but 0 1, "FALSE" or 0 0, any other text
+// quoted for the server to refuse;
 // binary (hex digits, bare or after "0x" or "\x")
 // as the kind's binary literal; an Oracle DATE keeps its meridian, and the ODBC form
 // "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'; the ODBC form of an Oracle

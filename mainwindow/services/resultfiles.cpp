@@ -42,12 +42,16 @@ struct RowCell {
 };
 
 // One row's line (or HTML cell lines) of the given columns. A NULL is an empty field: in the ";"
-// and "," files unquoted, where an empty value of a data row is written ""; in HTML a marked cell.
+// and "," files unquoted, where an empty value of a data row is written "", and so is a value of
+// blanks alone in a file of one column (whose unquoted blank line would read as no value); in HTML
+// a marked cell.
 void AddRow(StringList& out, const std::vector<RowCell>& cells, ResultFormat format, bool data) {
-    auto cellText = [format, data](const RowCell& c) {
+    const bool quoting = data && (format == ResultFormat::Dlm || format == ResultFormat::Csv);
+    auto cellText = [&](const RowCell& c) {
         if (c.null) return std::string();
-        const bool quoting = data && (format == ResultFormat::Dlm || format == ResultFormat::Csv);
-        return quoting && c.value.empty() ? std::string("\"\"") : ResultCell(c.value, format);
+        if (quoting && (c.value.empty() || (cells.size() == 1 && Trim(c.value).empty())))
+            return "\"" + c.value + "\"";
+        return ResultCell(c.value, format);
     };
     if (format == ResultFormat::Htm) {
         for (const RowCell& c : cells) out.Add(c.null ? kHtmlNullCell : "<TD>" + cellText(c) + "</TD>");
@@ -236,7 +240,13 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
     };
     std::vector<Record> records;
     DelimitedRecords reader(separator, quoting, quoting);
+    bool spacer = false;  // an ".xls" file's next empty line is the one its writer puts after a record
     auto add = [&](std::vector<std::string>& fields) {
+        if (xls && spacer && fields.empty()) {
+            spacer = false;
+            return true;
+        }
+        spacer = true;
         Record r;
         // Row 0 holds the titles, and a title is never NULL.
         for (size_t i = 0; i < fields.size(); ++i) r.nulls.push_back(!records.empty() && reader.Null(i));

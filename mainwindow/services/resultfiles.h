@@ -79,5 +79,5 @@ char ImportSeparatorOf(const std::string& fileName);
 // line breaks. In the ";" and "," files, which the workbench quotes, an empty field without quotes is a
 // NULL, shown and marked as a result's NULL (not in row 0, the titles), and the text after the last
 // separator is a field even when empty; in the others it is a field unless empty. In ".xls" files a field
-// holding CR or LF is skipped.
+// holding CR or LF is skipped, and the empty line the writer puts after every record is no record.
 void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid);

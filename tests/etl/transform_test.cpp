@@ -209,6 +209,28 @@ TEST(EtlTransform, NullAndEmptyTextStayApartThroughTheWorkbenchsCsv) {
         WriteResultFile(narrow, GridResultLines(one, ResultFormat::Csv, SaveSwitches{}, ResultInfo{}))
             .ok());
     EXPECT_EQ(read(narrow), (std::vector<OdbcRow>{{std::nullopt}, {""}, {"x"}, {std::nullopt}}));
+
+    // A value of blanks alone in a file of one column is written in quotes and read back whole; an
+    // unquoted blank line of such a file (as an older save wrote it) is a row of those blanks too.
+    StringGrid blanks(2, 3);
+    blanks.SetRows(0, {"", "code"});
+    blanks.SetRows(1, {"1", "   "});
+    blanks.SetRows(2, {"2", "a"});
+    const StringList lines = GridResultLines(blanks, ResultFormat::Csv, SaveSwitches{}, ResultInfo{});
+    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{"code", "\"   \"", "a"}));
+    const std::string quoted = dir / "blanks.csv";
+    ASSERT_TRUE(WriteResultFile(quoted, lines).ok());
+    EXPECT_EQ(read(quoted), (std::vector<OdbcRow>{{"   "}, {"a"}}));
+    const std::string older = dir / "older.csv";
+    ASSERT_TRUE(WriteFileAtomic(older, "code\r\n   \r\na\r\n").ok());
+    EXPECT_EQ(read(older), (std::vector<OdbcRow>{{"   "}, {"a"}}));
+    std::vector<OdbcRow> tabbed;
+    ASSERT_TRUE(WriteFileAtomic(dir / "older.txt", "code\n   \n\na\n").ok());
+    ASSERT_TRUE(ReadDelimitedFile(dir / "older.txt", "tab", [&](const OdbcRow& r) {
+                    tabbed.push_back(r);
+                    return true;
+                }).ok());
+    EXPECT_EQ(tabbed, (std::vector<OdbcRow>{{"   "}, {std::nullopt}, {"a"}}));
 }
 
 }  // namespace

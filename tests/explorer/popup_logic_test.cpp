@@ -545,12 +545,13 @@ TEST(TableExport, InsertStatementsByColumnType) {
     const Lines types = {"int", "varchar", "bit", "text", "image", "char", "money"};
     InsertExport e = InsertStatements("SYB", 0, "dbo", "emp", names, types, names, rows);
     ASSERT_TRUE(e.missing.empty());
-    // The image's bytes as the kind's binary literal: '' would store an empty picture.
+    // The image's bytes as the kind's binary literal: '' would store an empty picture. An empty number
+    // cell is no number: NULL, never 0.
     EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
-                              "values (7,NULL,1,'long\ntext''s',0x0AFF00,'O''Brien',0)"}));
+                              "values (7,NULL,1,'long\ntext''s',0x0AFF00,'O''Brien',NULL)"}));
     e = InsertStatements("ORA", 0, "APP", "EMP", names,
                          {"NUMBER", "VARCHAR2", "NUMBER", "CLOB", "BLOB", "CHAR", "NUMBER"}, names, rows);
-    EXPECT_EQ(e.lines.back(), "values (7,NULL,1,'long\ntext''s',HEXTORAW('0AFF00'),'O''Brien',0);");
+    EXPECT_EQ(e.lines.back(), "values (7,NULL,1,'long\ntext''s',HEXTORAW('0AFF00'),'O''Brien',NULL);");
     // An image the load did not keep is said so, and nothing is written.
     std::vector<ExportRow> unkept = rows;
     unkept[0].bytes = nullptr;
@@ -570,7 +571,8 @@ TEST(TableExport, InsertStatementsByColumnType) {
                          {"DEPTNO", "DNAME"}, ora);
     EXPECT_EQ(e.lines, (Lines{"insert into APP.DEPT (DEPTNO,DNAME)", "values (10,'ACCOUNTING');"}));
 
-    // An afternoon keeps its meridian, BIT is 1 or 0 only, a character cell keeps its blanks and words.
+    // An afternoon keeps its meridian, BIT is 1 or 0 only (a word that is no bit goes for the server to
+    // refuse), a character cell keeps its blanks and words.
     std::vector<ExportRow> more(1);
     more[0].cells = {"01-02-2024 03:04:05 PM", "2024-01-02 15:04:05", "yes", "TRUE", " NULL ", "1; drop t"};
     more[0].nulls = std::vector<bool>(6, false);
@@ -582,7 +584,7 @@ TEST(TableExport, InsertStatementsByColumnType) {
               "TO_DATE('2024-01-02 15:04:05','YYYY-MM-DD HH24:MI:SS'),'yes','TRUE',' NULL ','1; drop t');");
     e = InsertStatements("SYB", 0, "dbo", "t", {"a", "b", "c"}, {"bit", "bit", "bit"}, {"a", "b", "c"},
                          {ExportRow{{"yes", "TRUE", "0"}, {false, false, false}}});
-    EXPECT_EQ(e.lines[1], "values (0,1,0)");
+    EXPECT_EQ(e.lines[1], "values ('yes',1,0)");
 }
 
 // Which value a column holds is the load's word, not the type's: a SQL Server ntext, an ASE

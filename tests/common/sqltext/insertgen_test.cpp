@@ -101,7 +101,16 @@ TEST(InsertCellLiteral, ByTypeClass) {
         std::string type, columnType, cell, literal;
     } cases[] = {
         {"SYB", "int", " 12 ", "12"},
-        {"SYB", "int", "", "0"},
+        // A saved file's empty cell is a NULL: no number, date or bit is invented for it.
+        {"SYB", "int", "", "NULL"},
+        {"SYB", "numeric", "  ", "NULL"},
+        {"SYB", "datetime", "", "NULL"},
+        {"SQL", "datetime", " ", "NULL"},
+        {"SQL", "date", "", "NULL"},
+        {"ORA", "DATE", "", "NULL"},
+        {"ORA", "TIMESTAMP(6)", "", "NULL"},
+        {"SYB", "bit", "", "NULL"},
+        {"SQL", "varbinary", "", "0x"},
         {"SYB", "int", "NULL", "'NULL'"},
         {"SYB", "numeric", "1e3", "1e3"},
         {"SYB", "int", "1; drop table t", "'1; drop table t'"},
@@ -123,8 +132,13 @@ TEST(InsertCellLiteral, ByTypeClass) {
         {"SYB", "bit", "1", "1"},
         {"SYB", "bit", "true", "1"},
         {"SYB", "bit", "0", "0"},
-        {"SYB", "bit", "yes", "0"},
-        {"SYB", "bit", "NULL", "0"},
+        // Any number but zero is a set bit; a text that is no bit is not made one.
+        {"SYB", "bit", "-1", "1"},
+        {"SYB", "bit", "2", "1"},
+        {"SQL", "bit", "0.0", "0"},
+        {"SYB", "bit", "false", "0"},
+        {"SYB", "bit", "yes", "'yes'"},
+        {"SYB", "bit", "NULL", "'NULL'"},
         {"SYB", "varbinary", "0x0aff", "0x0aff"},
         {"ORA", "RAW", "0AFF", "HEXTORAW('0AFF')"},
         {"ORA", "BLOB", "0AFF", "HEXTORAW('0AFF')"},
@@ -140,7 +154,7 @@ TEST(InsertCellLiteral, ByTypeClass) {
          "TO_DATE('2020-01-31 22:00:00','YYYY-MM-DD HH24:MI:SS')"},
         {"ORA", "DATE", "2020-01-31", "TO_DATE('2020-01-31 00:00:00','YYYY-MM-DD HH24:MI:SS')"},
         {"ORA", "INTERVAL DAY(2) TO SECOND(6)", "+01 00:00:00", "'+01 00:00:00'"},
-        {"SYB", "", "", "0"},
+        {"SYB", "", "", "NULL"},
         {"SYB", "", "abc", "'abc'"},
         // Read alike under every login language and NLS setting; national text keeps its characters.
         {"SQL", "datetime", "2024-01-02 10:11:12.123", "'2024-01-02T10:11:12.123'"},
@@ -155,9 +169,17 @@ TEST(InsertCellLiteral, ByTypeClass) {
         {"SQL", "sysname", "dbo", "N'dbo'"},
         {"SQL", "varchar", "x", "'x'"},
         // Beyond ASCII N'..' whatever the column: the server converts it as it would the plain one.
-        {"SQL", "varchar", "Gr\xC3\xBC\xC3\x9F""e", "N'Gr\xC3\xBC\xC3\x9F""e'"},
+        {"SQL", "varchar",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "N'Gr\xC3\xBC\xC3\x9F"
+         "e'"},
         {"SQL", "text", "\xE5\x90\x8D", "N'\xE5\x90\x8D'"},
-        {"SYB", "varchar", "Gr\xC3\xBC\xC3\x9F""e", "'Gr\xC3\xBC\xC3\x9F""e'"},
+        {"SYB", "varchar",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         "'Gr\xC3\xBC\xC3\x9F"
+         "e'"},
         {"SYB", "nvarchar", "x", "'x'"},
         {"ORA", "NVARCHAR2", "x", "'x'"},
         {"ORA", "TIMESTAMP(6)", "2024-01-02 10:11:12.123456", "TIMESTAMP '2024-01-02 10:11:12.123456'"},

@@ -138,8 +138,8 @@ std::vector<std::vector<std::string>> HtmlRows(const std::string& text) {
     return rows;
 }
 
-// Each of the six formats written to a file and read back: the delimited ones through the grid
-// import of File > Open, HTML by its cells. Tab and Excel files carry no line break or tab in a
+// Each of the six formats written to a file and read back, row for row: the delimited ones through
+// the grid import of File > Open, HTML by its cells. Tab and Excel files carry no line break or tab in a
 // cell, a blank file no line break (they become a blank), and a blank file cannot tell a blank in a cell
 // from the separator, so its rows are compared as their joined text.
 TEST(ResultFiles, WriteAndReadBackEveryFormat) {
@@ -147,14 +147,13 @@ TEST(ResultFiles, WriteAndReadBackEveryFormat) {
     std::filesystem::create_directories(dir);
     StringGrid g;
     FillAwkward(g);
-    enum class Reader { Exact, Flat, FlatEveryOtherRow, JoinedByBlanks, Html };
+    enum class Reader { Exact, Flat, JoinedByBlanks, Html };
     struct Case {
         ResultFormat format;
         Reader reader;
-    } cases[] = {
-        {ResultFormat::Csv, Reader::Exact},          {ResultFormat::Dlm, Reader::Exact},
-        {ResultFormat::Tab, Reader::Flat},           {ResultFormat::Xls, Reader::FlatEveryOtherRow},
-        {ResultFormat::Txt, Reader::JoinedByBlanks}, {ResultFormat::Htm, Reader::Html}};
+    } cases[] = {{ResultFormat::Csv, Reader::Exact},          {ResultFormat::Dlm, Reader::Exact},
+                 {ResultFormat::Tab, Reader::Flat},           {ResultFormat::Xls, Reader::Flat},
+                 {ResultFormat::Txt, Reader::JoinedByBlanks}, {ResultFormat::Htm, Reader::Html}};
     for (const Case& c : cases) {
         const std::string path = dir + "/r" + ResultExtension(c.format);
         ASSERT_TRUE(WriteResultFile(path, GridResultLines(g, c.format, SaveSwitches{}, {})).ok());
@@ -169,10 +168,10 @@ TEST(ResultFiles, WriteAndReadBackEveryFormat) {
         }
         StringGrid back(2, 2);
         ImportDelimitedText(text, path, back);
-        const int step = c.reader == Reader::FlatEveryOtherRow ? 2 : 1;
-        ASSERT_EQ(back.RowCount(), 4 * step) << path;
+        // One row per record: the empty line after each record of an ".xls" file is none.
+        ASSERT_EQ(back.RowCount(), 4) << path;
         for (int r = 0; r < 4; ++r) {
-            const int row = r * step;
+            const int row = r;
             EXPECT_EQ(back.Cells(0, row), std::to_string(row + 1)) << path;
             if (c.reader == Reader::JoinedByBlanks) {
                 std::string got, want;

@@ -1,0 +1,154 @@
+// The ETL into PostgreSQL by both senders, value for value: a delimited file's fields go to the
+// columns its first line names (not to the definition's order), a record of another width fails
+// alone with its line, a date read by its column's format is that day whatever the server's date
+// order, a grouped number keeps its digits, a file without titles is refused, and a mapping that
+// takes a column from a lookup table is refused before any row moves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "etl/transformrun.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+#include "tests/etl/maprow.h"
+#include "tests/support/pgserver/pgserver.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+const DefinitionScope kScope{"SRC", "sales"};
+
+class EtlFidelityPgTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string why;
+        pg_ = pgserver::SharedServer(&why);
+        if (!pg_) PGSERVER_MISSING(why);
+        pg_->Psql("drop database if exists etl_fidelity");
+        ASSERT_TRUE(pg_->Psql("create database etl_fidelity").ok());
+        target_ =
+            StringReplace(pg_->DirectConnectionString(), "Database=postgres", "Database=etl_fidelity");
+        // The server reads dates month first (its default order): a day-first date left to it would be
+        // another day.
+        Exec("alter database etl_fidelity set datestyle to 'ISO, MDY'");
+        Exec(
+            "create table people (id integer primary key, first_name varchar(20), last_name varchar(20), "
+            "born date, amount numeric(10,2))");
+        env_.folder = tmp_.path();
+        env_.scope = kScope;
+        env_.now = [] { return "now"; };
+        env_.lookupTarget = [this](const std::string&, EtlTargetConnection& c) {
+            c = {"", target_};
+            return Status::Ok();
+        };
+        std::vector<SchemaMapRecord> smap;
+        ASSERT_TRUE(BuildSchemaMapRecords("sch", kScope, {"SRC", "S", "", "sales", {"FF->people"}},
+                                          {"TGT", "", "public", "", {"people"}}, smap)
+                        .ok());
+        ASSERT_TRUE(DefinitionStore<SchemaMapRecord>(tmp_.path()).Save("sch", kScope, smap).ok());
+        // The definition lists its columns in another order than the file holds them.
+        ASSERT_TRUE(DefinitionStore<FlatFileRecord>(tmp_.path())
+                        .Save("people", kScope,
+                              {{"people", File(), ",", "id", "NUMBER"},
+                               {"people", File(), ",", "first_name", "STRING"},
+                               {"people", File(), ",", "last_name", "STRING"},
+                               {"people", File(), ",", "born", "DATE"},
+                               {"people", File(), ",", "amount", "NUMBER"}})
+                        .ok());
+        StoreMapping({});
+    }
+
+    std::string File() const { return tmp_ / "people.csv"; }
+
+    void StoreMapping(const std::vector<ColumnMapRecord>& extra) {
+        auto row = [](const std::string& src, const std::string& type, const std::string& tgt,
+                      const std::string& format = "") {
+            return MapRow(kScope, "people map", src, type, tgt, "x", src, format);
+        };
+        std::vector<ColumnMapRecord> map = {
+            MapRow(kScope, "people map", "FF->people A", "", "public.people", "", ""),
+            row("A.id", "NUMBER", "id"),
+            row("A.first_name", "STRING", "first_name"),
+            row("A.last_name", "STRING", "last_name"),
+            row("A.born", "DATE", "born", "DD/MM/YYYY"),
+            row("A.amount", "NUMBER", "amount")};
+        map.insert(map.end(), extra.begin(), extra.end());
+        std::filesystem::remove(tmp_ / "cmap.db");
+        ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(tmp_.path()).Save("people map", kScope, map).ok());
+    }
+
+    std::vector<OdbcRow> Exec(const std::string& sql) {
+        CollectingSink sink;
+        const OdbcRunResult r = RunOdbc(target_, 30, sql, sink);
+        EXPECT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
+        return sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows;
+    }
+
+    std::vector<OdbcRow> People() {
+        return Exec(
+            "select id, first_name, last_name, to_char(born, 'YYYY-MM-DD'), amount::text from people "
+            "order by id");
+    }
+
+    pgserver::PgServer* pg_ = nullptr;
+    TempDir tmp_{"velmora-etlfidelity-"};
+    std::string target_;
+    EtlRunEnvironment env_;
+};
+
+TEST_F(EtlFidelityPgTest, FieldsByTheirTitlesDatesByTheirFormatAndRecordsOfAnotherWidthAlone) {
+    ASSERT_TRUE(WriteFileAtomic(File(),
+                                "id,last_name,first_name,born,amount\r\n"
+                                "1,Lovelace,Ada,10/12/1815,1.50\r\n"
+                                "2,Smith, John,London,01/02/2024,3\r\n"
+                                "3,Bob\r\n"
+                                "4,Hopper,Grace,01/02/2024,\"1,234.50\"\r\n"
+                                "5,Curie,Marie,13/13/2024,2\r\n")
+                    .ok());
+    for (const bool arrays : {true, false}) {
+        SCOPED_TRACE(arrays ? "arrays" : "text");
+        Exec("delete from people");
+        env_.parameterArrays = arrays;
+        const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
+        EXPECT_EQ(report.status.message(), "The run failed: 3 of 5 rows were not inserted.");
+        EXPECT_EQ(report.insertedRows, 2);
+        EXPECT_EQ(report.failedRows, 3);
+        EXPECT_EQ(People(), (std::vector<OdbcRow>{{"1", "Ada", "Lovelace", "1815-12-10", "1.50"},
+                                                  {"4", "Grace", "Hopper", "2024-02-01", "1234.50"}}));
+        const std::vector<std::string>& lines = report.result;
+        for (const std::string& expected :
+             {"Error:- line 3 of " + File() + " holds 6 fields where its first line names 5",
+              "Error:- line 4 of " + File() + " holds 2 fields where its first line names 5",
+              std::string("Error:- row 5: column born: the value '13/13/2024' is not a date by the format "
+                          "'DD/MM/YYYY'")})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    }
+}
+
+TEST_F(EtlFidelityPgTest, AFileWithoutTitlesIsRefused) {
+    ASSERT_TRUE(
+        WriteFileAtomic(File(), "1,Lovelace,Ada,10/12/1815,1.50\r\n2,Hopper,Grace,01/02/2024,3\r\n").ok());
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
+    EXPECT_EQ(report.status.message(),
+              "The source rows of people map could not be read: The first line of " + File() +
+                  " names none of the columns id, first_name, last_name, born, amount: a file's first line "
+                  "must give its columns' titles.");
+    EXPECT_EQ(report.insertedRows, 0);
+    EXPECT_TRUE(People().empty());
+}
+
+TEST_F(EtlFidelityPgTest, ALookupColumnRefusesTheMappingBeforeAnyRowMoves) {
+    ASSERT_TRUE(
+        WriteFileAtomic(File(), "id,last_name,first_name,born,amount\r\n1,Lovelace,Ada,10/12/1815,1\r\n")
+            .ok());
+    Exec("alter table people add dept varchar(20)");
+    StoreMapping({MapRow(kScope, "people map", "dbo.dept L1", "", "", "", ""),
+                  MapRow(kScope, "people map", "L1.dname", "varchar", "dept", "varchar", "L1.dname")});
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
+    EXPECT_EQ(report.status.message(),
+              "The column mapping people map takes dept from L1.dname, a lookup table, which the run does "
+              "not read: nothing was run.");
+    EXPECT_TRUE(People().empty());
+}
+
+}  // namespace
