@@ -75,7 +75,10 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
         "'length'=convert(char(7),a.length),'prec'=convert(char(5),isnull(a.prec,0)),"
         "'scale'=convert(char(6),isnull(a.scale,0)),";
     const std::string type = "'type'=convert(char(20),''),a.status,a.colid,";
-    const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80))";
+    const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80)),";
+    // The default's text, which the target script carries (its first 255 characters: a default).
+    const std::string dflt = "'dflt'=(select convert(varchar(255),m.text) from " + db +
+                             "..syscomments m where m.id = a.cdefault and m.colid = 1)";
     // Column names run to 255 characters (128 on SQL Server): a char(30) column cut them, and the
     // second select's "not exists" then added the column a second time. Type names run past 13
     // ("datetimeoffset", "unsigned smallint").
@@ -83,7 +86,7 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
     for (const std::string& line : UseDatabaseLines(sessionType, database, version)) lines.push_back(line);
     lines.insert(lines.end(), {"select  distinct 'colname'=" + WholeNameSql(sessionType, "a.name") +
                                    ",'datatype'=" + WholeNameSql(sessionType, "v.name") + ",",
-                               length, type, identity, "into " + work,
+                               length, type, identity, dflt, "into " + work,
                                "From " + db + "..syscolumns a," + db + "..systypes b," + db +
                                    "..sysobjects c ,master..spt_values v",
                                "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
@@ -93,7 +96,7 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
         lines.end(),
         {"insert " + work,
          "select  distinct 'colname'=" + WholeNameSql(sessionType, "a.name") + ",'datatype'=b.name,",
-         length, type, identity, "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
+         length, type, identity, dflt, "From syscolumns a,systypes b,sysobjects c" + std::string(16, ' '),
          "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ", tableLine, ownerLine,
          "and b.usertype < 100 ",
          "and not exists (select t.colname from  " + work + " t where a.name = t.colname)", "go",
@@ -105,16 +108,20 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
 
 std::vector<std::string> EtlColumnTableReadSql(const std::string& workTable) {
     std::vector<std::string> lines = {
-        "select colname,datatype,prec,scale,length,type,Isidentity,colid from " + TempdbName(workTable),
+        "select colname,datatype,prec,scale,length,type,Isidentity,colid,dflt from " +
+            TempdbName(workTable),
         "order by colid"};
     for (const std::string& line : WorkTableDropSql(workTable)) lines.push_back(line);
     return lines;
 }
 
-std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table) {
-    // A NULL precision and scale is a floating NUMBER, a NULL precision alone NUMBER(*,s): not 0.
-    return {"select distinct column_name,data_type,data_length,data_precision prec,",
-            "data_scale scale ,nullable,column_id from all_tab_columns ",
+std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table,
+                                                 int version) {
+    // A NULL precision and scale is a floating NUMBER, a NULL precision alone NUMBER(*,s): not 0. The
+    // view gives each column once; its data_default is a LONG, which takes no DISTINCT.
+    return {"select column_name,data_type,data_length,data_precision prec,",
+            "data_scale scale ,nullable,column_id,data_default" +
+                std::string(version >= 120 ? ",identity_column" : "") + " from all_tab_columns ",
             "where owner = " + QuotedStr(owner), "and table_name =" + QuotedStr(table),
             "order by column_id; "};
 }
@@ -146,7 +153,7 @@ EtlColumnRead ReadEtlColumnTypes(const EtlColumnRequest& r, OdbcCancel* cancel,
     read.loginTimeout = r.connections.loginTimeout;
     read.batchFile = r.batchFile;
     if (oracle) {
-        read.statements = EtlOracleColumnTypesSql(r.owner, r.table);
+        read.statements = EtlOracleColumnTypesSql(r.owner, r.table, r.connections.sessionVersion);
     } else {
         EtlClientRequest build = r.client;
         build.statements = EtlColumnTableScript(r.connections.sessionType, r.sessionDatabase, r.owner,
@@ -179,10 +186,50 @@ EtlColumnRead ReadEtlColumnTypes(const EtlColumnRequest& r, OdbcCancel* cancel,
     return out;
 }
 
+namespace {
+
+// ASE's nullable forms of its types, as the catalogue's type table names them, by their length.
+std::string AseBaseType(const std::string& type, const std::string& lengthBytes) {
+    const std::string t = UpperCase(Trim(type));
+    const int bytes = StrToIntDef(Trim(lengthBytes), 0);
+    if (t == "INTN")
+        return bytes == 1 ? "TINYINT" : bytes == 2 ? "SMALLINT" : bytes == 8 ? "BIGINT" : "INT";
+    if (t == "UINTN")
+        return bytes == 2 ? "UNSIGNED SMALLINT" : bytes == 8 ? "UNSIGNED BIGINT" : "UNSIGNED INT";
+    if (t == "FLOATN") return bytes == 4 ? "REAL" : "FLOAT";
+    if (t == "MONEYN") return bytes == 4 ? "SMALLMONEY" : "MONEY";
+    if (t == "DATETIMN") return bytes == 4 ? "SMALLDATETIME" : "DATETIME";
+    if (t == "NUMERICN") return "NUMERIC";
+    if (t == "DECIMALN") return "DECIMAL";
+    if (t == "DATEN") return "DATE";
+    if (t == "TIMEN") return "TIME";
+    return t;
+}
+
+}  // namespace
+
+ColumnType EtlSourceColumnType(const std::string& sessionType, const std::vector<std::string>& f) {
+    ColumnType type;
+    if (sessionType == "ORA") {
+        type =
+            CatalogueColumnType("ORA", UpperCase(Trim(Field(f, 1))), Field(f, 2), Field(f, 3), Field(f, 4));
+        type.nullable = Trim(Field(f, 5)) != "N";
+        type.defaultExpr = CatalogueDefault(Field(f, 7));
+        type.identity = UpperCase(Trim(Field(f, 8))) == "YES";
+        type.identityByDefault = true;
+        return type;
+    }
+    type = CatalogueColumnType(sessionType, AseBaseType(Field(f, 1), Field(f, 4)), Field(f, 4), Field(f, 2),
+                               Field(f, 3));
+    type.nullable = UpperCase(Trim(Field(f, 5))) != "NOT NULL";
+    type.identity = Trim(Field(f, 6)) == "1";
+    type.defaultExpr = CatalogueDefault(Field(f, 8));
+    return type;
+}
+
 EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
     EtlTableScript out;
     const bool oracleTarget = in.targetType == "ORA";
-    const bool oracleSource = in.sessionType == "ORA";
     const int v = in.targetVersion;
     const std::string name =
         EtlName(in.targetType, in.owner, v) + "." + EtlName(in.targetType, in.table, v);
@@ -205,40 +252,48 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
         }
     }
     out.lines.insert(out.lines.end(), {"create table " + name, "("});
-    const MapMode mode = MappingModeFor(TransferMember::Etl, in.sessionType, in.targetType);
+    std::vector<std::string> columnLines, unfaithful;
     for (size_t i = 0; i < in.rows.size(); ++i) {
         const std::vector<std::string>& f = in.rows[i];
-        const std::string source = UpperCase(Trim(Field(f, 1)));
-        std::string target = source;
-        if (!MapDataType(in.mappings, source, mode, target)) {
-            out.missing.push_back(MappingNotFoundText(TransferMember::Etl, source));
-            target = source;
+        const std::string column = TrimRight(Field(f, 0));
+        ColumnType source = EtlSourceColumnType(in.sessionType, f);
+        ColumnType type;
+        std::string why;
+        if (!FaithfulColumnType(in.sessionType, source, in.targetType, v, type, why)) {
+            unfaithful.push_back(column + " (" + UpperCase(Trim(Field(f, 1))) + "): " + why);
+            continue;
         }
-        // The source's measures on the target's type, through the shared model: a decimal keeps its
-        // precision and scale, a floating NUMBER (neither given) becomes a floating type.
-        const ColumnType measured =
-            oracleSource ? CatalogueColumnType("ORA", source, Field(f, 2), Field(f, 3), Field(f, 4))
-                         : CatalogueColumnType(in.sessionType, source, Field(f, 4), Field(f, 2), Field(f, 3));
-        ColumnType model = measured;
-        model.base = target;
-        std::string type = target;
-        if (!oracleSource && source == "MONEY") {
-            type = target + "(19,4)";
-        } else if (oracleSource && source == "NUMBER" && measured.precision < 0 && measured.scale < 0) {
-            type = oracleTarget ? "NUMBER" : "FLOAT";
-        } else if (oracleSource && source == "NUMBER" && measured.precision < 0 && !oracleTarget) {
-            // NUMBER(*,s): up to 38 digits.
-            model.precision = 38;
-            type = ColumnTypeSql(in.targetType, model);
-        } else if (TypeTakesLength(in.sessionType, source) || TypeTakesPrecision(in.sessionType, source)) {
-            type = ColumnTypeSql(in.targetType, model);
+        if (type.identity && oracleTarget && v > 0 && v < 120) {
+            out.missing.push_back(name + "." + column +
+                                  ": its identity is not carried: Oracle before 12c has none");
+            type.identity = false;
         }
-        std::string nullability = Trim(Field(f, 5));
-        if (oracleSource) nullability = nullability == "N" ? "NOT NULL" : "NULL";
-        if (i + 1 < in.rows.size()) nullability += ",";
-        out.lines.push_back(PadTo(EtlName(in.targetType, TrimRight(Field(f, 0)), v), 30) + PadTo(type, 20) +
-                            nullability);
+        if (!type.defaultExpr.empty()) {
+            std::string carried;
+            if (CarriedDefault(in.sessionType, type.defaultExpr, in.targetType, carried)) {
+                type.defaultExpr = carried;
+            } else {
+                out.missing.push_back(name + "." + column + ": its default " + type.defaultExpr +
+                                      " is not carried: the target reads it otherwise");
+                type.defaultExpr.clear();
+            }
+        }
+        std::string tail = ColumnTailSql(in.targetType, type);
+        if (i + 1 < in.rows.size()) tail += ",";
+        columnLines.push_back(PadTo(EtlName(in.targetType, column, v), 30) +
+                              PadTo(ColumnTypeSql(in.targetType, type), 20) + tail);
     }
+    if (!unfaithful.empty()) {
+        // A column whose values its target type would change leaves the whole table out.
+        std::string list;
+        for (const std::string& u : unfaithful) {
+            out.missing.push_back(name + "." + u);
+            list += (list.empty() ? "" : "; ") + u;
+        }
+        out.lines = {"-- " + name + " is not scripted: " + list};
+        return out;
+    }
+    out.lines.insert(out.lines.end(), columnLines.begin(), columnLines.end());
     out.lines.push_back(")");
     if (oracleTarget) {
         out.lines.push_back("TABLESPACE " + EtlName("ORA", in.tablespace, v));

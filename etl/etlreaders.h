@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/odbc/odbc.h"
+#include "common/sqltext/columntype.h"
 #include "etl/etlrun.h"
 #include "platform/text/stringlist.h"
 
@@ -42,13 +43,16 @@ std::vector<std::string> EtlTableColumnsSql(const std::string& kind, const std::
 std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, const std::string& database,
                                               const std::string& owner, const std::string& table,
                                               const std::string& workTable, int version = 0);
-// Its read (then its drop), and an Oracle source's query.
+// Its read (then its drop), and an Oracle source's query (of the normalised `version`: identities
+// from 12c).
 std::vector<std::string> EtlColumnTableReadSql(const std::string& workTable);
-std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table);
+std::vector<std::string> EtlOracleColumnTypesSql(const std::string& owner, const std::string& table,
+                                                 int version = 0);
 
 struct EtlColumnRead {
     // One row per column: ASE/SQL Server name, datatype, precision, scale, length, "NULL"/"NOT NULL",
-    // identity flag, position; Oracle name, datatype, length, precision, scale, nullable, position.
+    // identity flag, position, default text; Oracle name, datatype, length, precision, scale,
+    // nullable, position, default, identity ("YES" from 12c).
     std::vector<std::vector<std::string>> rows;
     bool failed = false;
     std::string error;                  // what to show
@@ -84,20 +88,29 @@ std::string EtlName(const std::string& type, const std::string& name, int versio
 struct EtlTableScriptInput {
     std::string sessionType;  // "SYB", "SQL", "ORA"
     std::string targetType;
-    int targetVersion = 0;     // normalised: names as the target reads them
+    int targetVersion = 0;     // normalised: names and types as the target reads them
     std::string owner, table;  // the target's
     std::string tablespace;    // Oracle tablespace (an Oracle target's trailer)
     std::vector<std::string> attributes;
     bool dropIfExists = true;
     std::vector<std::vector<std::string>> rows;  // EtlColumnRead::rows
-    std::vector<std::string> mappings;           // "SOURCE,TARGET" pairs
 };
 
 struct EtlTableScript {
     std::vector<std::string> lines;
-    std::vector<std::string> missing;  // "Mapping not found for datatype " lines
+    // What the script cannot carry, each named: a column whose type has no faithful pair (the table
+    // is then not scripted), an identity or a default the target cannot take.
+    std::vector<std::string> missing;
 };
 
-// The CREATE TABLE of one source table in the target's syntax. A type without a pair is written as
-// the source has it; a table without column rows gets a comment line and no statement.
+// A source column's type, nullability, identity and default from its row (EtlColumnRead::rows of
+// the session's kind), through the shared column model; ASE's nullable type names (intn, datetimn)
+// read as the types they stand for.
+ColumnType EtlSourceColumnType(const std::string& sessionType, const std::vector<std::string>& row);
+
+// The CREATE TABLE of one source table in the target's syntax, each column of the type that holds
+// every value the source's holds (FaithfulColumnType, through the shared column model), with its
+// nullability, identity (BY DEFAULT on Oracle, so the copied rows keep their numbers) and default.
+// A column without a faithful type leaves the table unscripted: a comment line names each, and so
+// does `missing`, before any script runs. A table without column rows gets a comment line too.
 EtlTableScript ScriptTargetTable(const EtlTableScriptInput& input);

@@ -376,7 +376,6 @@ void TFETL::SBMapClick() {
     script.tablespace = Text(CBTTblSpc);
     script.attributes = Lines(RichEdit2);
     script.dropIfExists = CBoxTDrop->isChecked();
-    script.mappings = MDataType;
     const std::string affix = EPrefixSuffix->text().toStdString();
     const bool prefix = RBPrefix->isChecked();
     // Index statements follow each table of an ASE or SQL Server source; an Oracle source's constraints

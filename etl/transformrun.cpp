@@ -342,12 +342,18 @@ class MappingRun {
             Add(EtlPane::Sql, "Error:- " + why);
         };
         Status read = source.Read([&](const OdbcRow& row) {
-            if (Cancelled() || !targetLost_.empty()) return false;
+            if (Cancelled()) return false;
             ++sourceRows;
+            // Once the target cannot be reached nothing more is sent; the rest of the source is only
+            // counted, so that the report adds up to the source's rows.
+            if (!targetLost_.empty()) {
+                ++notRead_;
+                return true;
+            }
             if (!prepared_) Prepare();
             AddRow(row);
             if (static_cast<long long>(batch_.size()) >= batchSize_) SendBatch();
-            return !Cancelled() && targetLost_.empty();
+            return !Cancelled();
         });
         if (!refusedBySource_.empty()) return Refuse(refusedBySource_);
         if (!targetLost_.empty() && !Cancelled()) {
@@ -357,10 +363,22 @@ class MappingRun {
                 const long long rows = static_cast<long long>(batch_.size());
                 batch_.clear();
                 arrayRows_.clear();
-                KeepFailedBatch(lines, rows, {"E:1 > " + targetLost_});
+                KeepFailedBatch(lines, rows, {"E:1 > " + targetLost_}, true);
             }
             EnableAgain();
-            return Stop(TargetLost());
+            report_.notSentRows += notRead_;
+            const long long notSent = notSentKept_ + notRead_;
+            for (EtlPane pane : {EtlPane::Msg, EtlPane::Result}) {
+                Add(pane, "Source Rows :" + std::to_string(sourceRows));
+                Add(pane, "Target Rows: " + std::to_string(inserted_));
+                Add(pane, "Failed Rows: " + std::to_string(failed_));
+                Add(pane, "Rows Not Sent: " + std::to_string(notSent));
+            }
+            return Stop(TargetLost() + ". Of " + std::to_string(sourceRows) + " source rows " +
+                        std::to_string(inserted_) + " were inserted, " + std::to_string(failed_) +
+                        " failed and " + std::to_string(notSent) + " were not sent (" +
+                        std::to_string(notSentKept_) + " kept in the mapping's failed files, " +
+                        std::to_string(notRead_) + " not read into a batch).");
         }
         if (!read.ok() || Cancelled()) {
             EnableAgain();
@@ -691,16 +709,23 @@ class MappingRun {
             Add(EtlPane::Result, "Rows Inserted: " + std::to_string(inserted_));
             SaveSqlLog();
         } else {
-            KeepFailedBatch(lines, rows, r.errorLines);
+            // A batch the target could not be reached for was never refused: it was not sent.
+            KeepFailedBatch(lines, rows, r.errorLines, r.loginFailed);
         }
         if (callbacks_.progress) callbacks_.progress(processed_, -1);
     }
 
-    // A batch that did not go in: counted, shown, and (above one row a batch) saved to a file.
+    // A batch that did not go in: counted (refused by the target, or `unsent` when it never reached
+    // it), shown, and (above one row a batch) saved to a file.
     void KeepFailedBatch(const std::vector<std::string>& lines, long long rows,
-                         const std::vector<std::string>& errorLines) {
-        failed_ += rows;
-        report_.failedRows += rows;
+                         const std::vector<std::string>& errorLines, bool unsent = false) {
+        if (unsent) {
+            notSentKept_ += rows;
+            report_.notSentRows += rows;
+        } else {
+            failed_ += rows;
+            report_.failedRows += rows;
+        }
         Add(EtlPane::Result, "Error:- ");
         std::string errors;
         for (const std::string& e : errorLines) errors += e + "\n";
@@ -720,8 +745,10 @@ class MappingRun {
             Add(EtlPane::Sql, "Failed SQL Saved To File: " + name);
             Add(EtlPane::Result, "Failed SQL Saved To File: " + name);
         }
-        Add(EtlPane::Result, "*** Failed Rows: " + std::to_string(failed_));
-        Add(EtlPane::Sql, "*** Failed Rows: " + std::to_string(failed_));
+        const std::string count = unsent ? "*** Rows Not Sent: " + std::to_string(notSentKept_)
+                                         : "*** Failed Rows: " + std::to_string(failed_);
+        Add(EtlPane::Result, count);
+        Add(EtlPane::Sql, count);
         SaveFailedLog();
     }
 
@@ -756,6 +783,7 @@ class MappingRun {
     std::vector<std::string> arraySetup_;
     std::vector<OdbcRow> arrayRows_;
     long long processed_ = 0, inserted_ = 0, failed_ = 0;
+    long long notSentKept_ = 0, notRead_ = 0;  // read but not sent: kept in the failed files, or not
     size_t sqlLogged_ = 0;     // lines of the SQL pane in the mapping's log
     size_t failedLogged_ = 0;  // lines of the SQL pane in its failed log
 };

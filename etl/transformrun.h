@@ -109,6 +109,8 @@ struct EtlRunCallbacks {
 struct EtlRunReport {
     long long insertedRows = 0;  // whole run
     long long failedRows = 0;
+    // Read but never sent: a target that could no longer be reached stopped the run.
+    long long notSentRows = 0;
     int failedBatches = 0;
     std::vector<std::string> result;  // the summary pane
     std::vector<std::string> sql;     // the last mapping's SQL pane

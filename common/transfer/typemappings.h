@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sqltext/columntype.h"
+
 enum class TransferMember { Rebuild, Migration, Etl, Installer };
 
 // The rebuild fills its list when its window is made and again, from another table, at each run.
@@ -33,3 +35,26 @@ MapMode MappingModeFor(TransferMember member, const std::string& sourceKind, con
 
 // How a missing type is reported: the rebuild's pane line, or the others' message text.
 std::string MappingNotFoundText(TransferMember member, const std::string& type);
+
+// ---- faithful column types ----------------------------------------------------------------------
+
+// The type of `targetKind` ("SYB", "SQL", "ORA" or the words; `targetVersion` normalised, 0 not
+// known: the current forms) that holds every value of a column of `source` (as the shared column
+// model reads it from its kind's catalogue) unchanged: the same digits, characters, bytes and
+// instant. The same kind keeps the type; across kinds text goes to types of the same reach (Oracle's
+// to SQL Server's and ASE's Unicode types, so no character becomes "?"), numbers to exact types of
+// their precision and scale, instants to types keeping their fraction and offset. Nullability,
+// identity and default are copied. False, with `why`, where no type of the target holds every value
+// (Oracle's floating NUMBER on ASE or SQL Server, a time of day on Oracle).
+bool FaithfulColumnType(const std::string& sourceKind, const ColumnType& source,
+                        const std::string& targetKind, int targetVersion, ColumnType& target,
+                        std::string& why);
+
+// A column default as a catalogue holds its text (ASE's "DEFAULT x" or "create default d as x", SQL
+// Server's "((x))", Oracle's data_default), as the expression alone.
+std::string CatalogueDefault(const std::string& text);
+// The default of a column of `sourceKind` written for `targetKind`: the same kind (and ASE and SQL
+// Server between them) keeps it, numbers, quoted texts and NULL go as they are, the current date and
+// time becomes the target's; false where the target has no expression known to mean the same.
+bool CarriedDefault(const std::string& sourceKind, const std::string& expression,
+                    const std::string& targetKind, std::string& carried);

@@ -118,52 +118,61 @@ TEST(EtlTableScript, EveryPairOfKinds) {
           ")", "LOCK DATAROWS", "GO"}},
         {"ORA",
          "SQL",
-         {{"N0", "NUMBER", "22", "NULL", "NULL", "N"},
-          {"N2", "NUMBER", "22", "10", "2", "Y"},
+         {{"N2", "NUMBER", "22", "10", "2", "Y"},
           {"I", "NUMBER", "22", "NULL", "0", "Y"},
           {"S2", "NUMBER", "22", "NULL", "2", "Y"},
-          {"P5", "NUMBER", "22", "5", "0", "Y"},
+          {"P5", "NUMBER", "22", "5", "0", "N"},
           {"C", "VARCHAR2", "40", "NULL", "NULL", "Y"}},
          {},
-         // A floating NUMBER stays floating, NUMBER(*,s) keeps its scale: nothing is rounded.
+         // NUMBER(*,s) keeps its scale: nothing is rounded; Oracle's text keeps every character.
          {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
-          Pad("N0", 30) + Pad("FLOAT", 20) + "NOT NULL,", Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
-          Pad("I", 30) + Pad("NUMERIC(38,0)", 20) + "NULL,", Pad("S2", 30) + Pad("NUMERIC(38,2)", 20) + "NULL,",
-          Pad("P5", 30) + Pad("NUMERIC(5,0)", 20) + "NULL,", Pad("C", 30) + Pad("VARCHAR(40)", 20) + "NULL",
-          ")", "GO"}},
+          Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
+          Pad("I", 30) + Pad("NUMERIC(38,0)", 20) + "NULL,",
+          Pad("S2", 30) + Pad("NUMERIC(38,2)", 20) + "NULL,",
+          Pad("P5", 30) + Pad("NUMERIC(5,0)", 20) + "NOT NULL,",
+          Pad("C", 30) + Pad("NVARCHAR(40)", 20) + "NULL", ")", "GO"}},
+        // A floating NUMBER has no faithful type there: the table is named, not scripted.
+        {"ORA",
+         "SQL",
+         {{"N0", "NUMBER", "22", "NULL", "NULL", "N"}, {"C", "VARCHAR2", "40", "NULL", "NULL", "Y"}},
+         {},
+         {"-- SCOTT.t1 is not scripted: N0 (NUMBER): a NUMBER without precision holds 38 digits wherever "
+          "its "
+          "point stands, which no exact type fixes and a float rounds"}},
         {"ORA",
          "ORA",
          {{"N0", "NUMBER", "22", "NULL", "NULL", "Y"}, {"S2", "NUMBER", "22", "NULL", "2", "Y"}},
          {},
-         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(", Pad("N0", 30) + Pad("NUMBER", 20) + "NULL,",
-          Pad("S2", 30) + Pad("NUMBER(*,2)", 20) + "NULL", ")", "TABLESPACE USERS", ";"}},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(",
+          Pad("N0", 30) + Pad("NUMBER", 20) + "NULL,", Pad("S2", 30) + Pad("NUMBER(*,2)", 20) + "NULL", ")",
+          "TABLESPACE USERS", ";"}},
         {"SQL",
          "SQL",
          {{"d", "decimal", "10", "2", "9", "NOT NULL"}, {"n", "nvarchar", "0", "0", "80", "NULL"}},
          {},
          {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
-          Pad("d", 30) + Pad("DECIMAL(10,2)", 20) + "NOT NULL,", Pad("n", 30) + Pad("NVARCHAR(40)", 20) + "NULL",
-          ")", "GO"}},
+          Pad("d", 30) + Pad("DECIMAL(10,2)", 20) + "NOT NULL,",
+          Pad("n", 30) + Pad("NVARCHAR(40)", 20) + "NULL", ")", "GO"}},
         {"SYB",
          "ORA",
          {{"d", "decimal", "10", "2", "9", "NOT NULL"}},
          {},
-         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(", Pad("d", 30) + Pad("DECIMAL(10,2)", 20) + "NOT NULL",
-          ")", "TABLESPACE USERS", ";"}},
+         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(",
+          Pad("d", 30) + Pad("NUMBER(10,2)", 20) + "NOT NULL", ")", "TABLESPACE USERS", ";"}},
         {"SQL",
          "SQL",
          {{"m", "money", "0", "0", "8", "NULL"}, {std::string(30, 'x'), "numeric", "12", "3", "7", "NULL"}},
          {},
          {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
-          Pad("m", 30) + Pad("MONEY(19,4)", 20) + "NULL,",
+          Pad("m", 30) + Pad("MONEY", 20) + "NULL,",
           std::string(30, 'x') + Pad("NUMERIC(12,3)", 20) + "NULL", ")", "GO"}},
-        // A type without a pair keeps its own name; the message is still given.
+        // A type without a faithful pair is named, and its table not scripted.
         {"SYB",
          "ORA",
          {{"u", "usertype_x", "0", "0", "4", "NULL"}},
          {},
-         {"drop table SCOTT.t1", ";", "create table SCOTT.t1", "(",
-          Pad("u", 30) + Pad("USERTYPE_X", 20) + "NULL", ")", "TABLESPACE USERS", ";"}},
+         {"-- SCOTT.t1 is not scripted: u (USERTYPE_X): no type of Oracle is known to hold every value of "
+          "it"}},
         // Names the target must delimit.
         {"SYB",
          "SYB",
@@ -183,7 +192,6 @@ TEST(EtlTableScript, EveryPairOfKinds) {
         in.tablespace = "USERS";
         in.attributes = c.attributes;
         in.rows = c.rows;
-        in.mappings = EtlTypeMappings(c.session);
         const EtlTableScript s = ScriptTargetTable(in);
         EXPECT_EQ(s.lines, c.expected);
     }
@@ -193,8 +201,8 @@ TEST(EtlTableScript, EveryPairOfKinds) {
     odd.owner = "SCOTT";
     odd.table = "t1";
     odd.rows = {{"u", "usertype_x", "0", "0", "4", "NULL"}};
-    odd.mappings = EtlTypeMappings("SYB");
-    EXPECT_EQ(ScriptTargetTable(odd).missing, (Lines{"Mapping not found for datatype USERTYPE_X"}));
+    EXPECT_EQ(ScriptTargetTable(odd).missing,
+              (Lines{"SCOTT.t1.u (USERTYPE_X): no type of Oracle is known to hold every value of it"}));
     // An ASE 12.5 target reads a delimited name in double quotes, under quoted_identifier; 15.x in
     // brackets; the object_id literal as that version reads a name inside it.
     EtlTableScriptInput old;
@@ -202,7 +210,6 @@ TEST(EtlTableScript, EveryPairOfKinds) {
     old.owner = "user";
     old.table = "order";
     old.rows = {{"key", "int", "0", "0", "4", "NULL"}};
-    old.mappings = EtlTypeMappings("SYB");
     old.targetVersion = 125;
     EXPECT_EQ(ScriptTargetTable(old).lines,
               (Lines{"set quoted_identifier on", "go", "IF OBJECT_ID('user.order') IS NOT NULL",
@@ -212,33 +219,106 @@ TEST(EtlTableScript, EveryPairOfKinds) {
     EXPECT_EQ(Lines(ScriptTargetTable(old).lines).front(), "IF OBJECT_ID('[user].[order]') IS NOT NULL");
 }
 
+// Identities and defaults go with their columns: an identity numbers the copied rows by their own
+// values (BY DEFAULT on Oracle), a default the target reads otherwise is named, and so is an
+// identity Oracle before 12c cannot hold.
+TEST(EtlTargetScript, IdentitiesAndDefaultsAreCarried) {
+    const std::vector<Lines> aseRows = {
+        {"id", "int", "0", "0", "4", "NOT NULL", "1", "1", ""},
+        {"made", "datetime", "0", "0", "8", "NULL", "0", "2", "DEFAULT  getdate()"},
+        {"who", "varchar", "0", "0", "30", "NULL", "0", "3", "DEFAULT suser_name()"},
+        {"n", "intn", "0", "0", "2", "NOT NULL", "0", "4", "create default d as 7"}};
+    struct Case {
+        std::string target;
+        int version;
+        Lines columns;
+        Lines missing;
+    };
+    const Case cases[] = {
+        {"ORA",
+         190,
+         {Pad("id", 30) + Pad("NUMBER(10)", 20) + "GENERATED BY DEFAULT AS IDENTITY NOT NULL,",
+          Pad("made", 30) + Pad("TIMESTAMP(3)", 20) + "DEFAULT SYSDATE NULL,",
+          Pad("who", 30) + Pad("VARCHAR2(30)", 20) + "NULL,",
+          Pad("n", 30) + Pad("NUMBER(5)", 20) + "DEFAULT 7 NOT NULL"},
+         {"SCOTT.t1.who: its default suser_name() is not carried: the target reads it otherwise"}},
+        {"ORA",
+         112,
+         {Pad("id", 30) + Pad("NUMBER(10)", 20) + "NOT NULL,",
+          Pad("made", 30) + Pad("TIMESTAMP(3)", 20) + "DEFAULT SYSDATE NULL,",
+          Pad("who", 30) + Pad("VARCHAR2(30)", 20) + "NULL,",
+          Pad("n", 30) + Pad("NUMBER(5)", 20) + "DEFAULT 7 NOT NULL"},
+         {"SCOTT.t1.id: its identity is not carried: Oracle before 12c has none",
+          "SCOTT.t1.who: its default suser_name() is not carried: the target reads it otherwise"}},
+        {"SQL",
+         20080,
+         {Pad("id", 30) + Pad("INT", 20) + "identity,",
+          Pad("made", 30) + Pad("DATETIME", 20) + "DEFAULT getdate() NULL,",
+          Pad("who", 30) + Pad("VARCHAR(30)", 20) + "DEFAULT suser_name() NULL,",
+          Pad("n", 30) + Pad("SMALLINT", 20) + "DEFAULT 7 NOT NULL"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target + std::to_string(c.version));
+        EtlTableScriptInput in;
+        in.sessionType = "SYB";
+        in.targetType = c.target;
+        in.targetVersion = c.version;
+        in.owner = "SCOTT";
+        in.table = "t1";
+        in.tablespace = "USERS";
+        in.dropIfExists = false;
+        in.rows = aseRows;
+        const EtlTableScript s = ScriptTargetTable(in);
+        const Lines lines(s.lines.begin() + 2, s.lines.begin() + 6);
+        EXPECT_EQ(lines, c.columns);
+        EXPECT_EQ(s.missing, c.missing);
+    }
+    // An Oracle source's identity and default.
+    EtlTableScriptInput ora;
+    ora.sessionType = "ORA";
+    ora.targetType = "SQL";
+    ora.owner = "dbo";
+    ora.table = "t1";
+    ora.dropIfExists = false;
+    ora.rows = {{"ID", "NUMBER", "22", "10", "0", "N", "1", "", "YES"},
+                {"AT", "DATE", "7", "", "", "Y", "2", "SYSDATE ", "NO"}};
+    EXPECT_EQ(ScriptTargetTable(ora).lines,
+              (Lines{"create table dbo.t1", "(", Pad("ID", 30) + Pad("NUMERIC(10,0)", 20) + "identity,",
+                     Pad("AT", 30) + Pad("DATETIME2(0)", 20) + "DEFAULT getdate() NULL", ")", "GO"}));
+}
+
 TEST(EtlColumnScript, WorkTableOfItsOwnAndQuotedNames) {
     const Lines script = EtlColumnTableScript("SQL", "sales db", "O'Brien", "ord\"ers", "temp_index_ETL1");
     EXPECT_EQ(script[0],
               "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1");
     EXPECT_EQ(script[1], "use [sales db]");
-    EXPECT_EQ(script[7], "into tempdb..temp_index_ETL1");
-    EXPECT_EQ(script[8],
+    // Each column's default text too, which the target script carries.
+    EXPECT_EQ(script[7],
+              "'dflt'=(select convert(varchar(255),m.text) from [sales db]..syscomments m where m.id = "
+              "a.cdefault and m.colid = 1)");
+    EXPECT_EQ(script[8], "into tempdb..temp_index_ETL1");
+    EXPECT_EQ(script[9],
               "From [sales db]..syscolumns a,[sales db]..systypes b,[sales db]..sysobjects c "
               ",master..spt_values v");
-    EXPECT_EQ(script[10], "and c.name = 'ord\"ers'");
-    EXPECT_EQ(script[11], "and user_name(c.uid) ='O''Brien'");
-    EXPECT_EQ(script[14], "and a.xtype = b.xtype");
-    EXPECT_EQ(script[20], "From syscolumns a,systypes b,sysobjects c                ");
+    EXPECT_EQ(script[11], "and c.name = 'ord\"ers'");
+    EXPECT_EQ(script[12], "and user_name(c.uid) ='O''Brien'");
+    EXPECT_EQ(script[15], "and a.xtype = b.xtype");
+    EXPECT_EQ(script[22], "From syscolumns a,systypes b,sysobjects c                ");
     const Lines old = EtlColumnTableScript("SYB", "sales db", "dbo", "t", "temp_index_ETL1", 125);
     EXPECT_EQ(Lines(old.begin() + 1, old.begin() + 5),
               (Lines{"set quoted_identifier on", "go", "use \"sales db\"", "go"}));
-    EXPECT_EQ(old[10],
+    EXPECT_EQ(old[11],
               "From \"sales db\"..syscolumns a,\"sales db\"..systypes b,\"sales db\"..sysobjects c "
               ",master..spt_values v");
     const Lines ase = EtlColumnTableScript("SYB", "pubs2", "dbo", "t", "temp_index_ETL1");
     EXPECT_EQ(std::count(ase.begin(), ase.end(), "and a.xtype = b.xtype"), 0);
     EXPECT_EQ(
         EtlColumnTableReadSql("temp_index_ETL1"),
-        (Lines{
-            "select colname,datatype,prec,scale,length,type,Isidentity,colid from tempdb..temp_index_ETL1",
-            "order by colid",
-            "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1"}));
+        (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid,dflt from "
+               "tempdb..temp_index_ETL1",
+               "order by colid",
+               "if object_id('tempdb..temp_index_ETL1') is not null drop table tempdb..temp_index_ETL1"}));
 }
 
 TEST(EtlColumnRead, ReadOnlyAfterTheClientBuiltTheTable) {
@@ -260,7 +340,7 @@ TEST(EtlColumnRead, ReadOnlyAfterTheClientBuiltTheTable) {
         ASSERT_EQ(read.rows.size(), 2u);
         EXPECT_EQ(read.rows[1], (Lines{"name", "varchar", "0", "0", "20", "NULL", "0", "2"}));
         EXPECT_EQ(stub.Statements(),
-                  (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid from "
+                  (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid,dflt from "
                          "tempdb..temp_index_ETL1\r\n"
                          "order by colid\r\nif object_id('tempdb..temp_index_ETL1') is not null drop table "
                          "tempdb..temp_index_ETL1\r\n"}));
@@ -308,7 +388,11 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         "'length'=convert(char(7),a.length),'prec'=convert(char(5),isnull(a.prec,0)),"
         "'scale'=convert(char(6),isnull(a.scale,0)),";
     const std::string type = "'type'=convert(char(20),''),a.status,a.colid,";
-    const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80))";
+    const std::string identity = "'Isidentity'=convert(bit,(a.status & 0x80)),";
+    const std::string dflt =
+        "'dflt'=(select convert(varchar(255),m.text) from [select]..syscomments m where m.id = a.cdefault "
+        "and "
+        "m.colid = 1)";
     const std::string ownerLine = "and user_name(c.uid) ='o''reilly_accounts_receivable_department'";
     const Lines want = {
         drop,
@@ -319,6 +403,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         length,
         type,
         identity,
+        dflt,
         "into " + work,
         "From [select]..syscolumns a,[select]..systypes b,[select]..sysobjects c ,master..spt_values v",
         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
@@ -332,6 +417,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         length,
         type,
         identity,
+        dflt,
         "From syscolumns a,systypes b,sysobjects c                ",
         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
         "and c.name = 'order'",
@@ -353,7 +439,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
     EXPECT_EQ(*log[0].File("ETL1293.sql"), want);
     // Read over ODBC, then dropped in the same batch.
     EXPECT_EQ(stub.Statements(),
-              (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid from " + work +
+              (Lines{"select colname,datatype,prec,scale,length,type,Isidentity,colid,dflt from " + work +
                      "\r\norder by colid\r\n" + drop + "\r\n"}));
 }
 
@@ -664,8 +750,8 @@ TEST(EtlTwoOwners, SourceColumnsAreTheChosenOwnersOnly) {
     EXPECT_EQ(fromOracle.rows, (std::vector<Lines>{{"ID", "NUMBER", "22", "10", "0", "N", "1"},
                                                    {"NOTE", "VARCHAR2", "300", "0", "0", "Y", "2"}}));
     EXPECT_EQ(stub.Statements(),
-              (Lines{"select distinct column_name,data_type,data_length,data_precision prec,\r\n"
-                     "data_scale scale ,nullable,column_id from all_tab_columns \r\n"
+              (Lines{"select column_name,data_type,data_length,data_precision prec,\r\n"
+                     "data_scale scale ,nullable,column_id,data_default from all_tab_columns \r\n"
                      "where owner = 'JOE'\r\nand table_name ='ORDERS'\r\norder by column_id\r\n"}));
 
     stub.ClearLog();

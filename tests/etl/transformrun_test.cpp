@@ -151,6 +151,45 @@ class EtlRunTest : public ::testing::Test {
         return text;
     }
 
+    // Seven rows, three a batch, into two mappings; the login of INSERT batch `lostAt` fails.
+    void ExpectTargetLostAt(size_t lostAt, const std::string& failure, long long inserted,
+                            long long notSent) {
+        Store("S");
+        Store("S", "sa.ORDERS", "cm2");
+        SevenRows();
+        size_t batches = 0;
+        target_.answer = [&](const std::vector<std::string>& lines) {
+            const bool inserts = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.rfind("insert into", 0) == 0;
+            });
+            if (inserts && ++batches >= lostAt) {
+                TransferRunResult r;
+                r.errorFlag = 1;
+                r.loginFailed = true;
+                r.lastError = "Login timeout expired";
+                r.errorLines = {"E:1 > Login timeout expired"};
+                return r;
+            }
+            return TransferRunResult{};
+        };
+        const EtlRunReport report = Run({"3", "N", "N", "N"}, {"cm", "cm2"});
+        EXPECT_EQ(report.status.message(), failure);
+        EXPECT_FALSE(report.cancelled);
+        EXPECT_EQ(Inserts().size(), lostAt);
+        EXPECT_EQ(selects_.size(), 1u) << "the second mapping is not run";
+        EXPECT_EQ(report.failedBatches, 1);
+        EXPECT_EQ(report.insertedRows, inserted);
+        EXPECT_EQ(report.failedRows, 0);
+        EXPECT_EQ(report.notSentRows, notSent);
+        EXPECT_NE(Read("cm.failed.1.sql").find(lostAt == 1 ? "1,'O''Neil 1')" : "4,'O''Neil 4')"),
+                  std::string::npos);
+        EXPECT_EQ(Read("cm.failed.1.log"), "E:1 > Login timeout expired\r\n");
+        EXPECT_EQ(report.result.back(), "Error: " + failure);
+        EXPECT_NE(std::find(report.result.begin(), report.result.end(),
+                            "Rows Not Sent: " + std::to_string(notSent)),
+                  report.result.end());
+    }
+
     TempDir dir_;
     EtlRunEnvironment env_;
     FakeTarget target_;
@@ -274,33 +313,24 @@ TEST_F(EtlRunTest, FailedBatchesAreSavedNumberedOverTheRunAndNeverResent) {
 // A target whose login fails (refused, or silent until the login time-out) once rows flow: the
 // run stops at that failure with its error, the batch that did not go in is kept in its file, and
 // nothing more is tried (each try would wait out the time-out again); the next mapping does not start.
-TEST_F(EtlRunTest, ATargetWhoseLoginFailsStopsTheRunAtTheFirstFailure) {
-    Store("S");
-    Store("S", "sa.ORDERS", "cm2");
-    SevenRows();
-    target_.answer = [&](const std::vector<std::string>& lines) {
-        for (const std::string& l : lines) {
-            if (l.rfind("insert into", 0) != 0) continue;
-            TransferRunResult r;
-            r.errorFlag = 1;
-            r.loginFailed = true;
-            r.lastError = "Login timeout expired";
-            r.errorLines = {"E:1 > Login timeout expired"};
-            return r;
-        }
-        return TransferRunResult{};
-    };
-    const EtlRunReport report = Run({"3", "N", "N", "N"}, {"cm", "cm2"});
-    const std::string failure = "The run stopped: the target TGT could not be reached: Login timeout expired";
-    EXPECT_EQ(report.status.message(), failure);
-    EXPECT_FALSE(report.cancelled);
-    EXPECT_EQ(Inserts().size(), 1u);
-    EXPECT_EQ(selects_.size(), 1u);
-    EXPECT_EQ(report.failedBatches, 1);
-    EXPECT_EQ(report.insertedRows, 0);
-    EXPECT_NE(Read("cm.failed.1.sql").find("1,'O''Neil 1')"), std::string::npos);
-    EXPECT_EQ(Read("cm.failed.1.log"), "E:1 > Login timeout expired\r\n");
-    EXPECT_EQ(report.result.back(), "Error: " + failure);
+// A target that can no longer be reached stops the run at the first login it refuses, and the
+// report adds up to the source's rows: inserted, failed, and not sent (kept in the failed files, or
+// never read into a batch). Seven rows, three a batch; the login of batch `lostAt` fails.
+
+TEST_F(EtlRunTest, ATargetLostAtTheFirstBatchStopsTheRunAndTheCountsAddUp) {
+    ExpectTargetLostAt(1,
+                       "The run stopped: the target TGT could not be reached: Login timeout expired. Of 7 "
+                       "source rows 0 were inserted, 0 failed and 7 were not sent (3 kept in the mapping's "
+                       "failed files, 4 not read into a batch).",
+                       0, 7);
+}
+
+TEST_F(EtlRunTest, ATargetLostAtTheSecondBatchStopsTheRunAndTheCountsAddUp) {
+    ExpectTargetLostAt(2,
+                       "The run stopped: the target TGT could not be reached: Login timeout expired. Of 7 "
+                       "source rows 3 were inserted, 0 failed and 4 were not sent (3 kept in the mapping's "
+                       "failed files, 1 not read into a batch).",
+                       3, 4);
 }
 
 // Bytes this process has written so far.
