@@ -38,6 +38,7 @@
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
 #include "common/session/clientlogin.h"
 #include "common/session/servertype.h"
@@ -1179,18 +1180,10 @@ void TFSqlRun::Timer11Timer() {
         ReadTextLines(InstallPath("childinsert9"), lines);
         // The request is consumed even when its file cannot be read, so it fails once, not every tick.
         DeleteFileIfExists(InstallPath("childinsert9"));
-        std::vector<std::string> insert;
-        Status status =
-            lines.empty() ? Status::Error("childinsert9 names no file") : ReadTextLines(lines[0], insert);
-        if (!status) {
-            ShowWarning(status.message());
-        } else {
-            QTextCursor cursor = RichEdit1->textCursor();
-            cursor.movePosition(QTextCursor::StartOfBlock);
-            QString text;
-            for (const std::string& line : insert) text += Q(line) + "\n";
-            cursor.insertText(text);
-        }
+        // Decoded as File > Open decodes a file: a Latin-1 script keeps its letters.
+        const Status status = lines.empty() ? Status::Error("childinsert9 names no file")
+                                            : InsertFileAtCaret(RichEdit1, lines[0], false);
+        if (!status) ShowWarning(status.message());
     }
     if (FileExists(InstallPath("openfile9")) && ReadTextLines(InstallPath("openfile9"), lines)) {
         StatusPanels[4]->setText(lines.empty() ? QString() : Q(lines[0]));

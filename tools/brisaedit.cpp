@@ -14,10 +14,10 @@
 
 #include "common/ftp/ftpclient.h"
 #include "common/ftp/localnames.h"
+#include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
-#include "platform/text/rtf.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "tools/ftplogic.h"
@@ -27,13 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kWaitLine = "...... Getting File, please wait";
-
-// A file's text as the editor shows it: its lines, RTF reduced to its paragraphs.
-QString EditorText(const std::string& bytes) {
-    QStringList lines;
-    for (const std::string& l : ReadRtfOrPlain(bytes)) lines << QString::fromStdString(l);
-    return lines.join('\n');
-}
 
 int Trunc(double value) { return static_cast<int>(std::trunc(value)); }
 
@@ -197,9 +190,10 @@ void TFBrisaEdit::FormShow() {
     const std::string& path = lines[1];
     std::string bytes;
     if (!FileExists(path) || !ReadFileText(path, bytes).ok()) return;
-    RichEdit1->setPlainText(EditorText(bytes));
+    // As File > Open reads it: its encoding and line ends kept for Save.
+    SetWindowFileName(this, path);
     StatusBar1.SetText(0, path);
-    NoteFileOnDisk(this, path);
+    LoadDocument(this, RichEdit1, path, bytes, true);
 }
 
 QWidget* TFBrisaEdit::TypedTextEditor() const { return RichEdit1; }
@@ -273,15 +267,9 @@ void TFBrisaEdit::ServeInsertRequest() {
     if (!taken.taken) return;
     AppDialogs().ShowMessage("....");
     const std::string path = InstallPath(request.empty() ? std::string() : request[0]);
-    std::string bytes;
-    if (const Status st = ReadFileText(path, bytes); !st.ok())
-        return AppDialogs().ShowMessage(st.message());
-    const StringList lines = ReadRtfOrPlain(bytes);
-    QTextCursor cursor = RichEdit1->textCursor();
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    QString text;
-    for (const std::string& l : lines) text += QString::fromStdString(l) + "\n";
-    cursor.insertText(text);
+    // Decoded as File > Open decodes a file: a Latin-1 script keeps its letters.
+    if (const Status st = InsertFileAtCaret(RichEdit1, path, true); !st.ok())
+        AppDialogs().ShowMessage(st.message());
 }
 
 void TFBrisaEdit::ServeFetchRequest() {
@@ -390,12 +378,11 @@ void TFBrisaEdit::FetchDone(FtpConnParams request, RunOutcome<EditorFetch>&& out
         return AppDialogs().ShowMessage(st.message());
     // The fetched copy stays in data when the typed text is kept.
     if (!ConfirmDropText(this, RichEdit1)) return;
-    QStringList plain;
-    for (const std::string& l : SplitTextLines(bytes)) plain << QString::fromStdString(l);
-    RichEdit1->setPlainText(plain.join('\n'));
-    // Save writes the local copy, where it was put.
+    // Save writes the local copy, where it was put, the way it came: its encoding, its line ends, and
+    // a binary file never overwritten by its text without asking.
+    SetWindowFileName(this, relative);
     StatusBar1.SetText(0, relative);
-    NoteFileOnDisk(this, local);
+    LoadDocument(this, RichEdit1, local, bytes, true);
 }
 
 ModuleWindow* CreateBrisaEdit(const std::string& key) {

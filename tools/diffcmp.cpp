@@ -19,6 +19,7 @@
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "platform/text/textformat.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 #include "platform/ui/icons.h"
@@ -250,9 +251,13 @@ void TFDiffCmp::StartRead(Step step, const std::string& path, std::function<void
         std::vector<std::string>& lines = step == Step::First ? st.firstLines : st.secondLines;
         if (!path.empty()) {
             lines.clear();
-            const Status read = ReadTextLines(path, lines);
+            // Decoded as File > Open decodes a file: a UTF-16 script and its UTF-8 copy read alike.
+            std::string bytes;
+            const Status read = ReadFileText(path, bytes);
             if (!read.ok()) result.error = read.message();
             result.read = read.ok();
+            TextFormat format;
+            if (read.ok()) lines = DecodeTextLines(bytes, format);
         }
         if (result.error.empty() && !delimiterWord.empty()) {
             st.delimiter = ResolveDelimiter(delimiterWord);

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <filesystem>
 
+#include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/resultfiles.h"
@@ -23,15 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kFileProperty = "velmoraCurrentFile";
-constexpr const char* kLatin1Property = "velmoraLatin1";
-constexpr const char* kBomProperty = "velmoraBom";
-constexpr const char* kLineEndProperty = "velmoraLineEnd";
-constexpr const char* kFinalBreakProperty = "velmoraFinalBreak";
-constexpr const char* kWideProperty = "velmoraWideText";
-constexpr const char* kLineEndsProperty = "velmoraLineEnds";
-constexpr const char* kRichProperty = "velmoraRichText";
-constexpr const char* kKeptFileProperty = "velmoraKeptFile";
 constexpr const char* kSqlFilter = "SQL Files(*.sql)|*.sql|All Files(*.*)|*.*";
 constexpr const char* kEditFilter =
     "Text Files(*.txt)|*.txt|Document Files(*.doc)|*.doc|All Files(*.*)|*.*";
@@ -67,57 +59,6 @@ void SetModified(QWidget* editor, bool on) {
 // The text as its file will hold it: soft line breaks are line ends, other characters as typed.
 std::string EditorText(QWidget* editor) { return DocumentText(EditorDocument(editor)); }
 
-// A U+2028 or U+2029 inside a line of the file stays that character when the file is saved again.
-void SetPlainText(QWidget* editor, const std::string& text) {
-    const QString qtext = QString::fromStdString(text);
-    if (auto* e = qobject_cast<QTextEdit*>(editor))
-        SetPlainTextKeepingSeparators(e->document(), qtext, [e](const QString& t) { e->setPlainText(t); });
-    if (auto* p = qobject_cast<QPlainTextEdit*>(editor))
-        SetPlainTextKeepingSeparators(p->document(), qtext, [p](const QString& t) { p->setPlainText(t); });
-}
-
-// A document not read from a file: CR LF lines, and a line break at the end only when typed.
-TextFormat NewDocumentFormat() {
-    TextFormat f;
-    f.finalBreak = false;
-    return f;
-}
-
-// How the window's document is kept on disk, stored on the window beside its file name.
-TextFormat WindowTextFormat(const QWidget* window) {
-    const QVariant end = window ? window->property(kLineEndProperty) : QVariant();
-    if (!end.isValid()) return NewDocumentFormat();
-    TextFormat f;
-    f.latin1 = window->property(kLatin1Property).toBool();
-    f.bom = window->property(kBomProperty).toBool();
-    f.lineEnd = end.toString().toStdString();
-    f.finalBreak = window->property(kFinalBreakProperty).toBool();
-    f.wide = static_cast<WideText>(window->property(kWideProperty).toInt());
-    for (const QString& e : window->property(kLineEndsProperty).toStringList())
-        f.lineEnds.push_back(e.toStdString());
-    return f;
-}
-
-void SetWindowTextFormat(QWidget* window, const TextFormat& f) {
-    if (!window) return;
-    window->setProperty(kLatin1Property, f.latin1);
-    window->setProperty(kBomProperty, f.bom);
-    window->setProperty(kLineEndProperty, QString::fromStdString(f.lineEnd));
-    window->setProperty(kFinalBreakProperty, f.finalBreak);
-    window->setProperty(kWideProperty, static_cast<int>(f.wide));
-    QStringList ends;
-    for (const std::string& e : f.lineEnds) ends << QString::fromStdString(e);
-    window->setProperty(kLineEndsProperty, ends);
-}
-
-bool RichDocument(const QWidget* window) { return window && window->property(kRichProperty).toBool(); }
-
-// A file whose formatting or bytes the editor dropped when it loaded it: Save never writes the
-// plain text over it without asking.
-std::string KeptFile(const QWidget* window) {
-    return window ? window->property(kKeptFileProperty).toString().toStdString() : std::string();
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     std::error_code ec;
@@ -133,14 +74,6 @@ bool AskOverwrite(const std::string& text) {
 }
 
 }  // namespace
-
-std::string WindowFileName(const QWidget* window) {
-    return window ? window->property(kFileProperty).toString().toStdString() : std::string();
-}
-
-void SetWindowFileName(QWidget* window, const std::string& name) {
-    if (window) window->setProperty(kFileProperty, QString::fromStdString(name));
-}
 
 void SetStatusPanel(QWidget* window, int panel, const std::string& text) {
     QStatusBar* bar = StatusBarOf(window);
@@ -180,36 +113,6 @@ std::string SaveAsName(const std::string& chosen, bool sqlWindow, bool brisaEdit
     if (brisaEdit && filterIndex == 2) ext = ".doc";
     if (ext.empty() || EndsWithText(chosen, ext)) return chosen;
     return chosen + ext;
-}
-
-void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
-                  bool richAllowed) {
-    // Only a file that really is RTF is shown as its text and written back as RTF.
-    const bool rich = richAllowed && bytes.compare(0, 5, "{\\rtf") == 0;
-    TextFormat format;
-    std::vector<std::string> lines;
-    std::string again;
-    if (rich) {
-        const std::vector<RtfParagraph> paragraphs = ReadRtfParagraphs(bytes);
-        // Either form this program writes comes back whole: formatted runs, or plain paragraphs.
-        StringList texts;
-        for (const RtfParagraph& p : paragraphs) texts.Add(p.Text());
-        again = WriteRtf(paragraphs);
-        if (again != bytes) again = WriteRtf(texts);
-        SetDocumentParagraphs(EditorDocument(editor), paragraphs);
-    } else {
-        lines = DecodeTextLines(bytes, format);
-        SetPlainText(editor, JoinEditorText(lines));
-    }
-    SetModified(editor, false);
-    SetWindowTextFormat(window, format);
-    if (window) {
-        window->setProperty(kRichProperty, rich);
-        // An editor cannot hold NUL bytes, so a binary file never comes back whole.
-        const bool dropped = rich ? again != bytes : LooksBinary(bytes);
-        window->setProperty(kKeptFileProperty, QString::fromStdString(dropped ? name : std::string()));
-        NoteFileOnDisk(window, name);
-    }
 }
 
 namespace {
@@ -276,7 +179,7 @@ Status WriteDocument(const FileTarget& t, bool fromSaveAs) {
     const Status st = WriteUserFile(name, bytes);
     if (st.ok()) {
         SetModified(editor, false);
-        t.window->setProperty(kKeptFileProperty, QString());
+        ClearKeptFile(t.window);
         NoteFileOnDisk(t.window, name);
     }
     return st;
@@ -344,12 +247,13 @@ bool NewDocument(const FileTarget& t) {
     QWidget* editor = Editor(t);
     if (!editor) return false;
     if (!ConfirmDropText(t.window, editor, [&t] { SaveDocument(t); })) return false;
-    SetPlainText(editor, "");
+    if (auto* e = qobject_cast<QTextEdit*>(editor)) e->clear();
+    if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) p->clear();
     SetModified(editor, false);
     SetWindowFileName(t.window, "");
     ForgetFileOnDisk(t.window);
     SetWindowTextFormat(t.window, NewDocumentFormat());
-    if (t.window) t.window->setProperty(kKeptFileProperty, QString());
+    ClearKeptFile(t.window);
     return true;
 }
 

@@ -14,15 +14,12 @@
 
 #include <string>
 
+#include "common/modulewindow/documentfile.h"
 #include "mainwindow/services/resultfiles.h"
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
 
 class QWidget;
-
-// The current file of a window (kept on the window itself); empty when none.
-std::string WindowFileName(const QWidget* window);
-void SetWindowFileName(QWidget* window, const std::string& name);
 
 // The text of a status panel of the window's StatusBar1 (panels counted from 0).
 void SetStatusPanel(QWidget* window, int panel, const std::string& text);
@@ -41,11 +38,6 @@ int FilterIndexOfName(const std::string& filter, const std::string& name, int pr
 // Save As's extension: ".sql" in an SQL window for entry 1, ".txt"/".doc" in the text editor for
 // entries 1/2, else none; added only when the name lacks it.
 std::string SaveAsName(const std::string& chosen, bool sqlWindow, bool brisaEdit, int filterIndex);
-
-// Shows a file's bytes in the window's editor and keeps how to write them back. With richAllowed a
-// file starting with "{\rtf" is shown as its formatted text and saved as RTF with that formatting.
-void LoadDocument(QWidget* window, QWidget* editor, const std::string& name, const std::string& bytes,
-                  bool richAllowed);
 
 bool NewDocument(const FileTarget& t);
 // True when the user cancelled (dialog or overwrite question).

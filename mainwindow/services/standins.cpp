@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "common/modulewindow/documentfile.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/services/aboutbox.h"
 #include "mainwindow/services/helpviewer.h"
@@ -43,20 +44,6 @@ QTextEdit* Editor(QWidget* parent) {
 }
 
 int sqlInstances = 0;
-
-// Inserts the lines of a file before the line that holds the caret; false when it cannot be read.
-bool InsertFileAtCaret(QTextEdit* editor, const std::string& path) {
-    std::string bytes;
-    if (!ReadFileText(path, bytes).ok()) return false;
-    TextFormat format;
-    const std::vector<std::string> lines = DecodeTextLines(bytes, format);
-    QTextCursor cursor = editor->textCursor();
-    cursor.movePosition(QTextCursor::StartOfBlock);
-    QString text;
-    for (const std::string& l : lines) text += QString::fromStdString(l) + "\n";
-    cursor.insertText(text);
-    return true;
-}
 
 }  // namespace
 
@@ -133,7 +120,7 @@ void SqlRunStandIn::Timer11Timer() {
     StringList lines;
     lines.LoadFromFile(request);
     DeleteFileIfExists(request);
-    InsertFileAtCaret(RichEdit1, lines.LineOrEmpty(0));
+    InsertFileAtCaret(RichEdit1, lines.LineOrEmpty(0), false);
 }
 
 std::vector<std::string> ServiceWindowKinds() {

@@ -554,6 +554,25 @@ TEST_F(SqlWindowTest, HandOffFilesOfTheTwoSecondTimer) {
     EXPECT_FALSE(FileExists(Path("childinsert9")));
 }
 
+// An inserted file is decoded as File > Open decodes it: a Latin-1 script with CR LF lines shows its
+// letters, and a Run keeps them; a binary file is refused, naming it, and nothing is inserted.
+TEST_F(SqlWindowTest, AnInsertedFileIsDecodedAsOpenDecodesIt) {
+    FData->ServerTypeSlot = "SQL20050";
+    auto w = Open();
+    w->RichEdit1->setPlainText("go");
+    w->RichEdit1->setTextCursor(QTextCursor(w->RichEdit1->document()));
+    ASSERT_TRUE(WriteFileAtomic(Path("latin.sql"), "select 'M\xFCller'\r\nfrom t\r\n").ok());
+    std::ofstream(Path("childinsert9")) << Path("latin.sql") << "\n";
+    w->Timer11Timer();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 'M\u00FCller'\nfrom t\ngo");
+    ASSERT_TRUE(WriteFileAtomic(Path("blob.sql"), std::string("ab\0\x01", 4)).ok());
+    std::ofstream(Path("childinsert9")) << Path("blob.sql") << "\n";
+    w->Timer11Timer();
+    EXPECT_EQ(w->RichEdit1->toPlainText().toStdString(), "select 'M\u00FCller'\nfrom t\ngo");
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_NE(scripted_.Messages().back().find("blob.sql is no text file"), std::string::npos);
+}
+
 TEST_F(SqlWindowTest, KeywordsAreColouredWhenHighlightingIsOn) {
     FData->ServerTypeSlot = "SQL20050";
     std::ofstream(Path("sqlcust.dat")) << "SQL\r\n\"\",,,,\"\",,,,F,F,F,T,F,F,F,0,N,^,Y,\r\n";

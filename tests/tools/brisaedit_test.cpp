@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <filesystem>
 
+#include "common/modulewindow/documentfile.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/services/filecommands.h"
 #include "platform/files/files.h"
@@ -222,6 +223,67 @@ TEST_F(BrisaEditTest, RemoteFetchLandsInData) {
         QApplication::processEvents();
         w->grab().save(QString::fromStdString(std::string(shots) + "/brisaedit.png"));
     }
+}
+
+// Every file reaches the editor decoded as File > Open decodes it: a fetched Latin-1 script with CR LF
+// lines and no last line end shows its letters and is saved back byte for byte; a fetched binary
+// file is never written over with its text without a new name; an insert and the history hand-off
+// decode alike.
+TEST_F(BrisaEditTest, EveryFileReachesTheEditorDecoded) {
+    const std::string latin1 = "select 'M\xFCller'\r\nfrom t\r\nwhere c = '\xE9t\xE9'";
+    const std::string binary = std::string("\x01\x02\0\xFF\xFEab\n\0", 10);
+    fs::create_directories(tmp_ / "root/pub/docs");
+    ASSERT_TRUE(WriteFileAtomic(tmp_ / "root/pub/docs/latin.sql", latin1).ok());
+    ASSERT_TRUE(WriteFileAtomic(tmp_ / "root/pub/docs/blob.bin", binary).ok());
+    server_.AddUser({"u", "p w", tmp_ / "root", "elradfmw"});
+    ASSERT_TRUE(server_.Start().ok()) << server_.Log();
+    // The workbench runs in its install folder: Save writes the panel's name there.
+    const fs::path before = fs::current_path();
+    fs::current_path(install_);
+    struct Back {
+        fs::path to;
+        ~Back() { fs::current_path(to); }
+    } back{before};
+
+    TFBrisaEdit* w = Open();
+    Request("127.0.0.1", "/pub/docs/latin.sql");
+    w->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Fetching(); })) << server_.Log();
+    EXPECT_EQ(Text(w), "select 'M\u00FCller'\nfrom t\nwhere c = '\u00E9t\u00E9'");
+    EXPECT_TRUE(SaveDocument({w, w->RichEdit1, install_}) == false);
+    std::string saved;
+    ASSERT_TRUE(ReadFileText(install_ + "/data/latin.sql", saved).ok());
+    EXPECT_EQ(saved, latin1);
+
+    TFBrisaEdit* b = Open();
+    Request("127.0.0.1", "/pub/docs/blob.bin");
+    b->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([&] { return !b->Fetching(); })) << server_.Log();
+    EXPECT_EQ(KeptFile(b), install_ + "/data/blob.bin");
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Cancel());
+    SaveDocument({b, b->RichEdit1, install_});
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().front().find("does not keep"), std::string::npos);
+    ASSERT_TRUE(ReadFileText(install_ + "/data/blob.bin", saved).ok());
+    EXPECT_EQ(saved, binary);
+
+    // An insert at the caret, and the history a SQL window hands over.
+    ASSERT_TRUE(WriteFileAtomic(install_ + "/data/l1.sql", "-- M\xFCller\r\n").ok());
+    ASSERT_TRUE(WriteTextLines(install_ + "/childinsert91", {"data/l1.sql"}, kSecretFileMode).ok());
+    TFBrisaEdit* e = Open();
+    dialogs_.Reset();
+    e->Timer1Timer();
+    EXPECT_EQ(Text(e), "-- M\u00FCller\n");
+    ASSERT_TRUE(WriteFileAtomic(install_ + "/data/blob.sql", binary).ok());
+    ASSERT_TRUE(WriteTextLines(install_ + "/childinsert91", {"data/blob.sql"}, kSecretFileMode).ok());
+    e->Timer1Timer();
+    EXPECT_EQ(Text(e), "-- M\u00FCller\n");
+    EXPECT_NE(dialogs_.Messages().back().find("is no text file"), std::string::npos);
+    ASSERT_TRUE(WriteTextLines(install_ + "/histfile9", {"HistFile", install_ + "/data/latin.sql"}).ok());
+    TFBrisaEdit* h = Open();
+    EXPECT_EQ(Text(h), "select 'M\u00FCller'\nfrom t\nwhere c = '\u00E9t\u00E9'");
+    EXPECT_FALSE(h->RichEdit1->document()->isModified());
 }
 
 TEST_F(BrisaEditTest, AFetchTheServerIgnoresEndsWithTheWindow) {

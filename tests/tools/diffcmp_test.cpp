@@ -107,6 +107,32 @@ TEST_F(DiffCmpTest, TwoResultDumpsAreComparedThroughTheDispatcher) {
     }
 }
 
+// Each file is read as File > Open reads it: a UTF-16 script and its UTF-8 copy hold the same lines,
+// and a Latin-1 line matches its UTF-8 copy too.
+TEST_F(DiffCmpTest, FilesInOtherEncodingsCompareByTheirText) {
+    const std::string utf8 = "select 1\r\nfrom t\r\nwhere name = 'M\xC3\xBCller'\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"select 1\r\nfrom t\r\nwhere name = 'M\u00FCller'\r\n")) {
+        utf16 += static_cast<char>(c & 0xFF);
+        utf16 += static_cast<char>(c >> 8);
+    }
+    ASSERT_TRUE(WriteFileAtomic(dir_ + "/wide.txt", utf16).ok());
+    ASSERT_TRUE(WriteFileAtomic(dir_ + "/copy.txt", utf8).ok());
+    form_->OpenModuleWindow(kDiffCmpKind);
+    TFDiffCmp* w = Window();
+    ASSERT_NE(w, nullptr);
+    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/wide.txt"));
+    w->SBFile1Click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    dialogs_.Answer(DialogAnswer::Accept(dir_ + "/copy.txt"));
+    w->SBFile2Click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->Reading(); }));
+    const std::vector<std::string> lines = {"select 1", "from t", "where name = 'M\u00FCller'"};
+    EXPECT_EQ(w->State().firstLines, lines);
+    EXPECT_EQ(w->State().secondLines, lines);
+    EXPECT_EQ(w->CBMis->count(), 0);
+}
+
 TEST_F(DiffCmpTest, ARunningReadIsIgnoredByASecondRequestAndEndsOnCancelOrClose) {
     WriteLong("a.txt", "first ");
     WriteLong("b.txt", "second ");
