@@ -389,7 +389,11 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
         if (errors.empty() && !outcome->status.ok()) errors = outcome->runErrors;
         if (errors.empty() && !outcome->status.ok()) errors.push_back({"", 0, outcome->status.message()});
         if (outcome->cancelled) errors.push_back({"", 0, "The run was cancelled."});
-        if (!outcome->linkLost.empty()) errors.push_back({"", 0, outcome->linkLost});
+        // One lost link is one error: the driver's message that reported it says what did not run.
+        if (!outcome->linkLost.empty()) {
+            if (errors.empty()) errors.push_back({"", 0, ""});
+            errors.back().message = WithLinkLostLine(errors.back().message, outcome->linkLost);
+        }
         for (const Diagnostic& e : errors) {
             marks_.RunState = 1;
             Log("Error: " + Now() + ": Error-dbe2 " + StripDriverPrefix(e.message));

@@ -57,7 +57,9 @@ MainQueryResult DefaultQueryRunner::RunClient(const MainClientLogin& login, cons
         DeleteFileIfExists(dir + scriptOptions.outputFile);
         result.status = 1;
         const std::vector<std::string> why = ClientFailureLines(run);
-        result.errorText = MaskSecrets(why.front(), {login.password});
+        // The first message whole: a client's header ("Msg 20012, Level 2, ...") with the line that
+        // says why ("Server name not found ...").
+        result.errorText = MaskSecrets(FirstErrorMessage(why), {login.password});
         for (const std::string& line : why)
             result.messageLines.push_back("Error:" + stamp + ": " + MaskSecrets(line, {login.password}));
         return result;

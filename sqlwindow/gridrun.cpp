@@ -125,6 +125,16 @@ void OdbcGridLayout::Error(const Diagnostic& error) {
     MessageRow(seenResult_ ? "Error:2 >> " + text : "Error: " + text);
 }
 
+void OdbcGridLayout::LinkLost(const std::string& line) {
+    summary_.resultState = 1;
+    hadError_ = true;
+    if (summary_.errors.empty())
+        summary_.errors.push_back(line);
+    else
+        summary_.errors.back() = WithLinkLostLine(summary_.errors.back(), line);
+    MessageRow(line);
+}
+
 SortKind SortKindOf(const ColumnInfo& column) {
     if (IsIntegerColumn(column)) return SortKind::Number;
     switch (column.sqlType) {
@@ -218,7 +228,7 @@ GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeout
     };
     const BatchRunEnd end = RunScriptBatches(connection, batches, layout, &cancel, options, hooks);
     const bool cancelled = end.cancelled;
-    if (end.linkLost) layout.Error(Diagnostic{"", 0, LinkLostLine(end, batches)});
+    if (end.linkLost) layout.LinkLost(LinkLostLine(end, batches));
     summary = layout.Finish();
     summary.cancelled = cancelled;
     return summary;

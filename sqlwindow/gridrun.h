@@ -31,6 +31,9 @@ class OdbcGridLayout : public BoundRowSink {
 
     // A batch starting at line `firstLine` of the script: the rows from here on are its own.
     void BeginBatch(int firstLine);
+    // The link was lost (LinkLostLine): one error with the driver's message that reported it, the
+    // line a message row of its own.
+    void LinkLost(const std::string& line);
     // Hands over what is pending.
     void Flush();
     // Marks the later result sets and fills the summary; call after the run.

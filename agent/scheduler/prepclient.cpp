@@ -111,7 +111,7 @@ PrepRunResult RunPrepClient(const CurrentJob& job, const ClientLocations& client
         std::vector<std::string> raw, errors;
         if (ReadTextLines(dir + "/" + outputFile, raw).ok()) KeepPrepOutput(raw, job.serverType, &errors);
         if (errors.empty()) errors = run.errorLines.empty() ? why : run.errorLines;
-        r.failure = "database_list_failed.." + MaskSecrets(errors.front(), {job.password});
+        r.failure = "database_list_failed.." + MaskSecrets(FirstErrorMessage(errors), {job.password});
         return r;
     }
     if (!run.status.ok() || run.timedOut) {

@@ -9,6 +9,7 @@
 #include "agent/scheduler/jobscripts.h"
 #include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
+#include "common/client/clientoutput.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/jobs/reposql.h"
@@ -575,7 +576,7 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
             for (const std::string& line : run.log) s_.log(line);
             if (!run.failure.empty()) return Fail(run.failure);
             // An error line is no database name.
-            if (!run.errors.empty()) return Fail("database_list_failed.." + run.errors.front());
+            if (!run.errors.empty()) return Fail("database_list_failed.." + FirstErrorMessage(run.errors));
             script = SpaceScript(c, run.lines);
         }
         if (!SaveScript(".sql8", script)) return false;

@@ -46,3 +46,10 @@ std::string LinkLostLine(const BatchRunEnd& end, const std::vector<ScriptBatch>&
     for (size_t i = 0; i < notRun.size(); ++i) line += (i ? ", " : " Not run: ") + notRun[i];
     return notRun.empty() ? line : line + ".";
 }
+
+std::string WithLinkLostLine(const std::string& error, const std::string& linkLostLine) {
+    if (error.empty()) return linkLostLine;
+    if (linkLostLine.empty()) return error;
+    const char last = error.back();
+    return error + (last == '.' || last == '!' || last == '?' ? " " : ". ") + linkLostLine;
+}

@@ -40,3 +40,6 @@ BatchRunEnd RunScriptBatches(OdbcConnection& connection, const std::vector<Scrip
 // What a run that lost its link says once: "The link to the server was lost in batch 2 of 200 (round 1
 // of 500). Not run: the rest of batch 2, batches 3 to 200."; empty when the link held.
 std::string LinkLostLine(const BatchRunEnd& end, const std::vector<ScriptBatch>& batches);
+// The one error a lost link is: the driver's message (`error`) with LinkLostLine after it. Empty
+// `error`: the line alone.
+std::string WithLinkLostLine(const std::string& error, const std::string& linkLostLine);

@@ -87,33 +87,89 @@ PrintText EditorPrintText(const StringList& lines, int pageWidth) {
     return t;
 }
 
-PrintText GridPrintText(const StringGrid& grid, int charPixels, int pageWidth) {
+namespace {
+
+// A cell's printed text in pieces of at most `width` characters (one empty piece for an empty cell).
+std::vector<std::string> CellPieces(const std::string& text, int width) {
+    const std::string cell = PrintCellText(text);
+    const int length = CharacterCount(cell);
+    if (length <= width) return {cell};
+    std::vector<std::string> pieces;
+    for (int at = 0; at < length; at += width) pieces.push_back(CharacterSlice(cell, at, width));
+    return pieces;
+}
+
+// The print lines of one grid row: its cells side by side, a cell wider than its column going on
+// within the column on the lines below.
+void AddRowLines(StringList& lines, const std::vector<std::string>& cells, const std::vector<int>& widths) {
+    std::vector<std::vector<std::string>> pieces;
+    size_t depth = 1;
+    for (size_t c = 0; c < cells.size(); ++c) {
+        pieces.push_back(CellPieces(cells[c], widths[c]));
+        depth = std::max(depth, pieces.back().size());
+    }
+    for (size_t k = 0; k < depth; ++k) {
+        std::string line;
+        for (size_t c = 0; c < cells.size(); ++c)
+            AppendPrintCell(line, k < pieces[c].size() ? pieces[c][k] : std::string(), widths[c] + 2);
+        lines.Add(line);
+    }
+}
+
+}  // namespace
+
+PrintText GridPrintText(const StringGrid& grid, int pageWidth) {
     PrintText t;
-    if (charPixels <= 0) charPixels = 8;
+    const int cols = grid.ColCount();
     std::vector<int> widths;
-    std::vector<int> spans;
-    std::string heading;
-    for (int c = 0; c < grid.ColCount(); ++c) {
-        const std::string title = grid.Cells(c, 0);
-        int m = std::max(CharacterCount(title), grid.ColWidths(c) / charPixels);
-        // A longer cell widens its column: it would push the rest of its row out of line.
+    for (int c = 0; c < cols; ++c) {
+        // As wide as its title and its longest cell: what it holds, not how wide it is on the screen.
+        int m = CharacterCount(PrintCellText(grid.Cells(c, 0)));
         for (int r = 1; r < grid.RowCount(); ++r)
             m = std::max(m, CharacterCount(PrintCellText(grid.Cells(c, r))));
         widths.push_back(m);
-        AppendPrintCell(heading, title, m + 2);
-        t.textWidth += m + 4;
-        spans.push_back(m + 5);  // " | " and the cell
     }
-    t.spans = spans;
-    // The row-number column, when the grid has more columns than it.
-    if (grid.ColCount() > 1) t.lead = spans.front();
+    // The row-number column starts every band after the first, when the grid has more columns than it
+    // and it leaves a band room.
+    t.lead = cols > 1 ? widths.front() + 5 : 0;
+    if (t.lead * 2 > pageWidth) t.lead = 0;
+    // A column wider than a band is wrapped within one, so bands part only between cells: within the
+    // room its band has left when that is a fair share of a band, else within a band of its own.
+    // Bands are packed as FitPrintText packs them.
+    int band = 0, running = 0;
+    for (int c = 0; c < cols; ++c) {
+        const int full = std::max(6, pageWidth - (band == 0 ? 0 : t.lead));
+        const int span = widths[c] + 5;  // " | " and the cell
+        if (running + span <= full) {
+            running += span;
+            continue;
+        }
+        const int fullCell = std::max(6, pageWidth - t.lead) - 5;  // a band after the first
+        if (span - 5 <= fullCell) {
+            ++band;
+            running = span;
+        } else if (running > 0 && (full - running - 5) * 3 >= fullCell) {
+            widths[c] = full - running - 5;
+            running = full;
+        } else {
+            if (running > 0) ++band;
+            widths[c] = std::max(6, pageWidth - (band == 0 ? 0 : t.lead)) - 5;
+            running = widths[c] + 5;
+        }
+    }
+    std::vector<std::string> titles;
+    for (int c = 0; c < cols; ++c) {
+        titles.push_back(grid.Cells(c, 0));
+        t.textWidth += widths[c] + 4;
+        t.spans.push_back(widths[c] + 5);  // " | " and the cell
+    }
     FitPrintText(t, pageWidth);
-    t.lines.Add(heading);
-    t.lines.Add(std::string(std::max(0, t.textWidth + grid.ColCount() - 1), '-'));
+    AddRowLines(t.lines, titles, widths);
+    t.lines.Add(std::string(std::max(0, t.textWidth + cols - 1), '-'));
+    std::vector<std::string> cells(static_cast<size_t>(cols));
     for (int r = 1; r < grid.RowCount(); ++r) {
-        std::string line;
-        for (int c = 0; c < grid.ColCount(); ++c) AppendPrintCell(line, grid.Cells(c, r), widths[c] + 2);
-        t.lines.Add(line);
+        for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(c)] = grid.Cells(c, r);
+        AddRowLines(t.lines, cells, widths);
     }
     return t;
 }

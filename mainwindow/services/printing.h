@@ -1,5 +1,6 @@
 // Printing of results: the fixed-pitch print text of an editor's lines or a string grid (header,
-// column bands for lines wider than the page), its cutting into sheets by page range and copies,
+// column bands for lines wider than the page, a grid's over-wide columns wrapped within their band),
+// its cutting into sheets by page range and copies,
 // and the drawing of the sheets on a printer (Qt PrintSupport; a PDF file in tests). Widths count
 // characters (CharacterCount), not bytes, and no band is wider than the page, so every character
 // of the text reaches a sheet.
@@ -50,12 +51,12 @@ void AppendPrintCell(std::string& line, const std::string& text, int width);
 
 // An editor's lines: one band when they fit the page, else bands of the page width and the rest.
 PrintText EditorPrintText(const StringList& lines, int pageWidth);
-// A string grid, every column: widths from the heading, the column width in pixels over the width
-// of a character of the grid's font in pixels (its real metrics: a font sized in pixels has no
-// point size) and the column's longest cell. Bands hold whole columns; a column wider than the page
-// goes on over bands of its own; every band after the first starts with the row-number column.
-// Any number of columns; a band is never empty.
-PrintText GridPrintText(const StringGrid& grid, int charPixels, int pageWidth);
+// A string grid, every column: a column is as wide as its title and its longest cell (never as wide
+// as it happens to be on the screen). Bands hold whole columns and part only between cells: a column
+// wider than a band is wrapped within it, its cells going on over the lines below theirs. Every band
+// after the first starts with the row-number column. Any number of columns; a band is never empty.
+// Laid out for `pageWidth`: a grid is laid out again for another page width, never re-banded.
+PrintText GridPrintText(const StringGrid& grid, int pageWidth);
 
 struct PrintRange {
     int from = 1;  // pages, 1-based, inclusive

@@ -814,14 +814,16 @@ void WorkbenchServices::Print1Click() {
         for (const QString& l : EditorLines(control)) lines.Add(l.toStdString());
     const std::string header = PrintHeaderText(host_.DataSourceText(), host_.DatabaseText(),
                                                host_.Context().session.CurrentTypeCode, Stamp());
-    // Column widths in characters from the grid font's real metrics: the grid's font is sized in
-    // pixels and has no point size.
-    const int charPixels = grid ? std::max(1, QFontMetrics(grid->font()).averageCharWidth()) : 1;
-    // Laid out for the page the printer has: again after the dialog, which may change the paper.
+    // Laid out for the page the printer has: again after the dialog, which may change the paper. A
+    // grid is laid out anew for the page's width, so its wrapped columns fit their bands.
     auto layout = [&] {
         PrintText t = editor ? EditorPrintText(lines, PrintWidthOf(false))
-                             : GridPrintText(grid->Grid(), charPixels, PrintWidthOf(false));
-        FitPrintText(t, PrinterPrintWidth(printer, t.lines));
+                             : GridPrintText(grid->Grid(), PrintWidthOf(false));
+        const int width = PrinterPrintWidth(printer, t.lines);
+        if (editor)
+            FitPrintText(t, width);
+        else if (width != t.pageWidth)
+            t = GridPrintText(grid->Grid(), width);
         t.header = header;
         return t;
     };

@@ -113,6 +113,10 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
             EXPECT_TRUE(runner_.started.empty());
             ASSERT_FALSE(hists.empty());
             EXPECT_EQ(hists.back().rfind(std::string("Error~") + c.message, 0), 0u) << hists.back();
+            // A server message comes with the line that says why.
+            if (std::string(c.message).find("Msg 911") != std::string::npos)
+                EXPECT_NE(hists.back().find("Database 'nope' does not exist."), std::string::npos)
+                    << hists.back();
         } else {
             ASSERT_EQ(runner_.started.size(), 1u);
             const Lines& script = runner_.started[0].second.clientScript;

@@ -428,7 +428,7 @@ end
     EXPECT_EQ(core.Marks().ColumnTitleMode, 1);
 }
 
-// A lost link ends the run: the statements after it are not sent, and one line says so.
+// A lost link ends the run: the statements after it are not sent, and one error says so.
 TEST_F(ExplorerCoreTest, OdbcRunEndsAtALostLink) {
     stub_->WriteScript(R"(
 match prefix select 2
@@ -447,9 +447,13 @@ end
     core.RunDbeOdbcQuery("", 1);
     EXPECT_EQ(stub_->Statements(), (Lines{"select 1 from dual", "select 2 from dual"}));
     EXPECT_EQ(core.Marks().RunState, 1);
-    EXPECT_TRUE(LogHas(core.REMsg, "Error-dbe2 Communication link failure"));
-    EXPECT_TRUE(
-        LogHas(core.REMsg, "Error-dbe2 The link to the server was lost in batch 2 of 3. Not run: batch 3."));
+    // One lost link is one error: the driver's message with what did not run.
+    EXPECT_TRUE(LogHas(core.REMsg,
+                       "Error-dbe2 Communication link failure. The link to the server was lost "
+                       "in batch 2 of 3. Not run: batch 3."));
+    int errors = 0;
+    for (const std::string& line : core.REMsg) errors += line.find("Error-dbe2") != std::string::npos;
+    EXPECT_EQ(errors, 1);
 }
 
 TEST_F(ExplorerCoreTest, OdbcRunRefusedAndInformational) {

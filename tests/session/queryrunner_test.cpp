@@ -118,5 +118,8 @@ TEST_F(MainClientRunTest, AFailedClientIsAFailedConnectWithItsOwnLine) {
         EXPECT_NE(said.find(c.line), std::string::npos) << said;
         EXPECT_NE(said.find(c.why), std::string::npos) << said;
         EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
+        // The error text (the session's query error) holds the header with the line that says why.
+        EXPECT_NE(r.errorText.find(c.line), std::string::npos) << r.errorText;
+        EXPECT_NE(r.errorText.find(c.why), std::string::npos) << r.errorText;
     }
 }

@@ -184,8 +184,9 @@ TEST_F(StubRunTest, TransactSqlScriptsReachTheDriverBatchByBatch) {
     }
 }
 
-// A link lost in the second of 200 batches ends the run there: one error row from the driver and
-// one that says what did not run, instead of an error for every later batch and round.
+// A link lost in the second of 200 batches ends the run there: one error row from the driver and a
+// line that says what did not run, one error in all, instead of an error for every later batch and
+// round.
 TEST_F(StubRunTest, ALostLinkEndsTheRunAndSaysOnceWhatDidNotRun) {
     stub_->WriteScript(R"(
 match exact select 2
@@ -202,23 +203,24 @@ end
     ASSERT_TRUE(RunToEnd(*w, script));
     EXPECT_EQ(stub_->Statements(), (std::vector<std::string>{"select 1", "select 2"}));
     EXPECT_EQ(w->RunFailed(), 1);
-    EXPECT_EQ(w->StatusText(1), "Run Failed: 2 errors");
+    // One lost link is one error, said once: the driver's message with what did not run.
+    EXPECT_EQ(w->StatusText(1), "Run Failed: 1 error");
     const std::string said =
         "The link to the server was lost in batch 2 of 200 (round 1 of 500). Not run: the rest of batch 2, "
         "batches 3 to 200.";
-    EXPECT_GE(FindRow(*w, 1, "Error:2 >> " + said), 0);
+    EXPECT_GE(FindRow(*w, 1, said), 0);
     int errorRows = 0, notConnected = 0;
     for (int r = 0; r < w->SG1->Grid().RowCount(); ++r) {
         const std::string cell = w->SG1->Grid().Cells(1, r);
         if (cell.rfind("Error", 0) == 0) ++errorRows;
         if (cell.find("Not connected") != std::string::npos) ++notConnected;
     }
-    EXPECT_EQ(errorRows, 2);
+    EXPECT_EQ(errorRows, 1);
     EXPECT_EQ(notConnected, 0);
     std::vector<std::string> pane;
     while (std::optional<StringList> posted = TakeCommandFile())
         for (int i = 1; i < posted->Count(); ++i) pane.push_back((*posted)[i]);
-    EXPECT_EQ(pane, (std::vector<std::string>{"Error: Communication link failure", "Error: " + said}));
+    EXPECT_EQ(pane, (std::vector<std::string>{"Error: Communication link failure. " + said}));
 }
 
 // The server counts a message's "Line N" from the first line of the failed batch (and of the

@@ -37,3 +37,14 @@ TEST(BatchRun, LinkLostLineNamesWhatDidNotRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// One lost link is one error: the driver's message, then the line.
+TEST(BatchRun, TheLinkLostLineJoinsTheDriversMessage) {
+    EXPECT_EQ(WithLinkLostLine("Communication link failure", "Lost."), "Communication link failure. Lost.");
+    EXPECT_EQ(WithLinkLostLine("Connection reset.", "Lost."), "Connection reset. Lost.");
+    EXPECT_EQ(WithLinkLostLine("", "Lost."), "Lost.");
+}
+
+}  // namespace

@@ -781,9 +781,9 @@ TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {
     const std::string text = PdfText(pdf.pdf);
     QPrinter a4;
     a4.setPageSize(QPageSize(QPageSize::A4));
-    PrintText laid =
-        GridPrintText(g, std::max(1, QFontMetrics(sql->SG1->font()).averageCharWidth()), PrintWidthOf(false));
-    FitPrintText(laid, PrinterPrintWidth(a4, laid.lines));
+    PrintText laid = GridPrintText(g, PrintWidthOf(false));
+    if (const int width = PrinterPrintWidth(a4, laid.lines); width != laid.pageWidth)
+        laid = GridPrintText(g, width);
     std::string all;
     for (const std::string& l : laid.lines) all += l + "\n";
     // Every band after the first starts with the row-number column again.

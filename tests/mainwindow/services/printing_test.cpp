@@ -96,7 +96,7 @@ TEST(GridPrintText, EveryColumnOfAWideGridReachesTheSheets) {
         g.SetCells(c, 1, "v" + std::to_string(c));
         g.SetColWidths(c, 24);
     }
-    const PrintText t = GridPrintText(g, 8, 120);
+    const PrintText t = GridPrintText(g, 120);
     ASSERT_EQ(t.lines.Count(), 4);
     const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
     // The bands of the page put together give back each line whole.
@@ -116,10 +116,10 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
         for (int r = 1; r < 4; ++r)
             g.SetCells(c, r, "\xc3\x89t\xc3\xa9\xc3\xa9" + std::to_string(c * 10 + r));
     }
-    g.SetCells(4, 2, std::string(130, 'w') + "\xc3\xbc");  // longer than the page and its column
-    g.SetCells(2, 3, "\xc3\xa9" + std::string(40, 'x'));   // longer than its column
+    g.SetCells(4, 2, std::string(130, 'w') + "\xc3\xbc");  // longer than the page
+    g.SetCells(2, 3, "\xc3\xa9" + std::string(40, 'x'));   // longer than the others of its column
     const int page = 60;
-    const PrintText t = GridPrintText(g, 8, page);
+    const PrintText t = GridPrintText(g, page);
     int covered = 0;
     for (size_t k = 0; k < t.bands.size(); ++k) {
         EXPECT_GT(t.bands[k], 0);
@@ -137,48 +137,65 @@ TEST(GridPrintText, BandsHoldWholeCellsAndNoneIsWiderThanThePage) {
     };
     for (int r = 2; r < t.lines.Count(); ++r)
         EXPECT_EQ(separators(t.lines[r]), separators(t.lines[0])) << r;
+    // A band starts at a cell's edge, never inside one.
+    int start = 0;
+    for (size_t k = 0; k + 1 < t.bands.size(); ++k) {
+        start += t.bands[k];
+        EXPECT_EQ(CharacterSlice(t.lines[0], start, 3), " | ") << k;
+    }
 
     const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
     ASSERT_EQ(sheets.size(), t.bands.size());
     for (int line = 0; line < t.lines.Count(); ++line) EXPECT_EQ(Joined(sheets, 2 + line, t.lead), t.lines[line]);
-    // Every sheet's row starts with its row number.
-    for (const StringList& sheet : sheets)
-        for (int r = 1; r < 4; ++r)
-            EXPECT_EQ(CharacterSlice(sheet.LineOrEmpty(2 + r + 1), 0, t.lead),
-                      CharacterSlice(t.lines[r + 1], 0, t.lead));
-    // A cell that fits the page is whole on one sheet.
+    // Every cell is whole on one sheet, the long one over the lines of its row.
     for (int c = 0; c < 7; ++c)
         for (int r = 1; r < 4; ++r) {
             const std::string cell = g.Cells(c, r);
-            if (CharacterCount(cell) > page - t.lead - 5) continue;
+            if (CharacterCount(cell) > page) continue;
             bool whole = false;
             for (const StringList& s : sheets)
-                whole = whole || s.LineOrEmpty(2 + r + 1).find(cell) != std::string::npos;
+                for (const std::string& l : s) whole = whole || l.find(cell) != std::string::npos;
             EXPECT_TRUE(whole) << cell;
         }
 }
 
-// A column wider than the page goes on over sheets of its own, and each of them starts with the
-// row's number: no sheet holds a piece of a cell without saying whose row it is.
-TEST(GridPrintText, ALongColumnStartsBesideTheRowAndEverySheetNamesTheRow) {
+// A column wider than a band is wrapped within its band: no sheet starts in the middle of a cell, the
+// cell's text goes on over the lines below its row, and the row's number stands beside its first
+// line on every sheet.
+TEST(GridPrintText, AWideColumnWrapsWithinItsBand) {
     StringGrid g(3, 3);
     g.SetRows(0, {"#", "id", "note"});
-    g.SetRows(1, {"1", "7", std::string(150, 'a') + "end"});
+    const std::string note = std::string(246, 'a') + "end.";
+    g.SetRows(1, {"1", "7", note});
     g.SetRows(2, {"2", "8", "short"});
     for (int c = 0; c < 3; ++c) g.SetColWidths(c, 16);
-    const PrintText t = GridPrintText(g, 8, 60);
-    const std::vector<StringList> sheets = PrintSheets(t, 10, {1, 1, 1, true});
-    ASSERT_GE(sheets.size(), 3u);
-    // Sheet 1: the row number, the id and the note's beginning.
-    EXPECT_EQ(sheets[0][4].substr(0, 14), " | 1    | 7   ");
-    EXPECT_EQ(sheets[1][4].substr(0, 12), " | 1    | aa");
-    for (size_t k = 0; k < sheets.size(); ++k) {
-        EXPECT_LE(CharacterCount(sheets[k][4]), 60) << k;
-        EXPECT_EQ(sheets[k][4].substr(0, 7), " | 1   ") << k;
-        EXPECT_EQ(sheets[k][5].substr(0, 7), " | 2   ") << k;
-    }
-    EXPECT_EQ(Joined(sheets, 4, t.lead), t.lines[2]);
-    EXPECT_EQ(Joined(sheets, 5, t.lead), t.lines[3]);
+    const PrintText t = GridPrintText(g, 120);
+    for (const std::string& line : t.lines) EXPECT_LE(CharacterCount(line), 120) << line;
+    ASSERT_EQ(t.bands.size(), 1u);
+    const std::vector<StringList> sheets = PrintSheets(t, 60, {1, 1, 1, true});
+    ASSERT_EQ(sheets.size(), 1u);
+    // The heading, the dashes, then the first row over three lines, the second on one.
+    ASSERT_EQ(t.lines.Count(), 2 + 3 + 1);
+    EXPECT_EQ(t.lines[2].substr(0, 14), " | 1   | 7    ");
+    EXPECT_EQ(t.lines[3].substr(0, 14), " |     |      ");
+    std::string joined;
+    for (int i = 2; i < 5; ++i) joined += Trim(t.lines[i].substr(t.lines[i].rfind(" | ") + 3));
+    EXPECT_EQ(joined, note);
+    EXPECT_EQ(t.lines[5].substr(0, 14), " | 2   | 8    ");
+}
+
+// A printed column is as wide as its title and its longest cell, not as its pixels on the screen: a
+// small result with wide screen columns prints on one sheet.
+TEST(GridPrintText, AColumnIsAsWideAsWhatItHolds) {
+    StringGrid g(4, 3);
+    g.SetRows(0, {"Sr#", "name", "city", "qty"});
+    g.SetRows(1, {"1", "Anna Berger", "Rome", "3"});
+    g.SetRows(2, {"2", "Bo", "Oslo", "12"});
+    for (int c = 0; c < 4; ++c) g.SetColWidths(c, 550);
+    const PrintText t = GridPrintText(g, 120);
+    EXPECT_EQ(t.lines[0], " | Sr#   | name          | city   | qty  ");
+    EXPECT_EQ(t.bands.size(), 1u);
+    EXPECT_EQ(PrintSheets(t, 60, {1, 1, 1, true}).size(), 1u);
 }
 
 }  // namespace
