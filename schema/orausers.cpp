@@ -48,6 +48,25 @@ std::string OraSizeText(long long bytes) {
 
 std::string OraQuotaText(long long bytes) { return bytes < 0 ? "UNLIMITED" : OraSizeText(bytes); }
 
+OraAccountControls OraAccountFromStatus(const std::string& status) {
+    const std::string s = UpperCase(status);
+    OraAccountControls c;
+    c.lock = s.find("LOCKED") != std::string::npos;
+    size_t at = s.find("EXPIRED");
+    while (at != std::string::npos && s.compare(at, 14, "EXPIRED(GRACE)") == 0)
+        at = s.find("EXPIRED", at + 1);
+    c.expire = at != std::string::npos;
+    return c;
+}
+
+std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash) {
+    const OraAccountControls c = OraAccountFromStatus(status);
+    std::vector<std::string> lines = {c.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK"};
+    const std::string identified = Trim(hash);
+    if (c.expire && identified != "EXTERNAL" && identified != "GLOBAL") lines.push_back("PASSWORD EXPIRE");
+    return lines;
+}
+
 std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder) {
     const std::string value = Trim(hash);
     if (value == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
@@ -285,7 +304,9 @@ void ScriptUser(DdlRun& run, const OdbcRow& row) {
             create.push_back("QUOTA " + OraQuotaText(CellInt(quota, 1)) + " ON " +
                              Name(CellRight(quota, 0)));
     create.push_back("PROFILE " + Name(CellRight(row, 4)));
-    create.push_back(std::string("ACCOUNT ") + (CellTrim(row, 1) == "OPEN" ? "UNLOCK" : "LOCK"));
+    // The account as the dictionary holds it: an expired password stays expired, an open account
+    // whatever its password's state stays open.
+    for (const std::string& line : OraAccountLines(CellTrim(row, 1), Cell(row, 5))) create.push_back(line);
     std::vector<std::vector<std::string>> statements = {create};
     if (schema) {
         std::vector<std::string> sql = OraSysPrivsSql(user, version, false);

@@ -162,11 +162,12 @@ AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string
         if (!p.empty()) return AdminAction::Stop(p);
     auto old = [&loaded](size_t i) { return i < loaded.size() ? loaded[i] : std::string(); };
     AdminAction a;
+    // Named even when nothing changed, so the window can say that nothing was sent.
+    a.caption = "Login Modify...";
     const std::string head = "exec sp_modifylogin " + Login(b) + ",";
     auto change = [&](const std::string& line) {
         a.statements.push_back(head);
         a.statements.push_back(line);
-        a.caption = "Login Modify...";
     };
     // A cleared box takes the form the server accepts: the default database goes back to master, a
     // full name becomes blank, and a password setting of the login's own is removed so the
@@ -189,7 +190,6 @@ AdminAction AseLoginModify(const AseLoginBoxes& b, const std::vector<std::string
         if (s.shown->empty() && version >= 157) {
             a.statements.push_back("alter login " + QuoteIdentifier("SYB", Trim(b.login), version) +
                                    " drop " + s.attribute);
-            a.caption = "Login Modify...";
             continue;
         }
         change(std::string("'") + s.option + "'," +

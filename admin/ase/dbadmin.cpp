@@ -1096,7 +1096,9 @@ void TFDBAdmin::LoginShow() {
     Lstatus->hide();
     EFullName->show();
     Label16->show();
-    HeldRoleList.clear();
+    // The role list is read again below, all unticked: the login read before is read again after it.
+    const AdminSnapshot loaded = LoginSnapshot;
+    LoginSnapshot.Clear();
     // One "Role" column however often the tab is shown.
     ListView1->clear();
     ListView1->setColumnCount(1);
@@ -1114,6 +1116,7 @@ void TFDBAdmin::LoginShow() {
         item->setCheckState(0, Qt::Unchecked);
     }
     SBOK->setEnabled(false);
+    if (loaded.Named()) ReadLogin(loaded.Object());
 }
 
 void TFDBAdmin::CBLogin1DropDown() {
@@ -1294,6 +1297,10 @@ void TFDBAdmin::RBRevokeClick() {
 void TFDBAdmin::SBGetClick() {
     if (RunInProgress()) return;
     FlushPendingLookups();
+    ReadObjectPermissions();
+}
+
+void TFDBAdmin::ReadObjectPermissions() {
     AsePermissionFilter f;
     f.owner = S(CBOwner->currentText());
     f.objectType = S(CBObjType->currentText());
@@ -1394,6 +1401,10 @@ void TFDBAdmin::CBUserGroup1DropDown() {
 
 void TFDBAdmin::CBUserGroup1Change() {
     if (RunInProgress()) return;
+    ReadCommandGrants();
+}
+
+void TFDBAdmin::ReadCommandGrants() {
     const std::string grantee = S(CBUserGroup1->currentText());
     if (!CheckBoxText("User/Group/role", grantee)) return;
     LBRevoke->setEnabled(false);
@@ -1403,14 +1414,24 @@ void TFDBAdmin::CBUserGroup1Change() {
     LoadSessionParams();
     CmdLists = {};
     ShowPermissionLists();
+    CmdSnapshot.Begin(grantee);
     UseSessionDatabase();
     StatementList = AseCommandGrantsSql(grantee);
-    if (!RunRead(0)) return;
-    for (const std::string& line : ResultList) CmdLists.grant.push_back(SplitAdminFields(line).at(0));
+    if (!RunRead(0)) return CmdSnapshot.Failed();
+    for (const std::string& line : ResultList) {
+        CmdLists.grant.push_back(SplitAdminFields(line).at(0));
+        CmdSnapshot.AddHeld("commands", CmdLists.grant.back());
+    }
     ShowPermissionLists();
     UseSessionDatabase();
     StatementList = AseCommandPermissionsSql();
-    if (!RunRead(0)) return;
+    if (!RunRead(0)) {
+        // Nothing is offered as ungranted from a list that was not read.
+        CmdLists = {};
+        ShowPermissionLists();
+        return CmdSnapshot.Failed();
+    }
+    CmdSnapshot.Loaded();
     for (const std::string& line : ResultList) {
         const std::string name = SplitAdminFields(line).at(0);
         bool held = false;
@@ -1457,6 +1478,7 @@ void TFDBAdmin::SBOKClick() {
     LoadSessionParams();
     StatementList.clear();
     ActionRunStatus = -1;
+    ActionCaption.clear();
     const std::string tab = S(PageControl1->currentWidget()->objectName());
     const std::string caption = S(PageControl1->tabText(PageControl1->currentIndex()));
     AdminAction action;
@@ -1540,8 +1562,19 @@ void TFDBAdmin::SBOKClick() {
         else
             REMesg.Add(ResultStamp() + ": " + ActionCaption + "...Successful");
     }
+    const bool replicate = tab == "Login" && RBLMove->isChecked();
     if (tab == "Login") LoginAfterRun(action);
     if (tab == "Database") DatabaseAfterRun(action);
+    // The object the tab loaded is read again after anything ran on this server, so the next action
+    // compares with what the server holds now.
+    if (ActionRunStatus >= 0 && !replicate) {
+        if (tab == "Login") ReadLoginAgain();
+        if (tab == "ObjPermission" && PListBox->isVisible()) ReadObjectPermissions();
+        if (tab == "CmdPermission" && CmdSnapshot.Named()) ReadCommandGrants();
+    }
+    // An action that found nothing to send says so, rather than nothing at all.
+    if (ActionRunStatus < 0 && !ActionCaption.empty() && !RunStopped())
+        REMesg.Add(ResultStamp() + ": " + AdminCompletionText(ActionCaption, {}));
     SetBusyAnimation("D");
 }
 

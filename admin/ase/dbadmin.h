@@ -138,15 +138,23 @@ class TFDBAdmin : public AdminFormPattern {
     PermissionLists ObjLists;        // behind LBPer1, LBGrant1, LBColumn, LBGOption, LBRevoke1
     std::vector<HeldGrant> ObjHeld;  // what Get read the grantee holds, object by object
     PermissionLists CmdLists;        // behind LBPer, LBGrant, LBRevoke
+    AdminSnapshot CmdSnapshot;       // the grantee's command grants as read (held list "commands")
     bool FoundFlag = false;
     std::string DsyncValue;  // what CBDSync showed when a database device was last looked up
-    std::vector<std::string> HeldRoleList;
 
     // Login, Group and User tabs: what their actions read beyond the controls above.
     QLabel *LLStatus = nullptr, *LGServer = nullptr, *LUServer = nullptr;
-    StringList Memo2;                // the chosen login's loaded values, one a line
+    // What the server holds for the chosen login: boxes "defdb", "fullname", "pwdexpire",
+    // "minpwdlen", "maxfailed", "locked" ("Y"/"N"), and its server roles (held list "roles").
+    AdminSnapshot LoginSnapshot;
     std::string SourcePasswordHash;  // its stored password value as isql printed it
     void CBLogin1Change();
+    // Reads the login into the tab and the snapshot; a failed read leaves both empty.
+    void ReadLogin(const std::string& login);
+    // After a run: the login read again (a login Add made, the one Modify changed ...).
+    void ReadLoginAgain();
+    // The tab's state for a typed name: Add, nothing of a login held.
+    void NewLoginState();
     void RBLMoveClick();
     void CBLSrvrMoveDropDown();
     void GrpCBGroupDropDown();
@@ -212,9 +220,13 @@ class TFDBAdmin : public AdminFormPattern {
     void RBGrantClick();
     void RBRevokeClick();
     void SBGetClick();
+    // Get's reads (the grantee's object permissions), also after a run.
+    void ReadObjectPermissions();
     void CmdPermissionShow();
     void CBUserGroup1DropDown();
     void CBUserGroup1Change();
+    // The grantee's command grants read into the lists and the snapshot, also after a run.
+    void ReadCommandGrants();
     void RBGrant1Click();
     void RBRevoke1Click();
     // The arrows and double-clicks of both permission tabs.

@@ -196,82 +196,103 @@ void TFDBAdmin::CBLogin1Change() {
     if (RunInProgress()) return;
     const std::string login = S(CBLogin1->currentText());
     if (!CheckBoxText("Login", login)) return;
-    const bool found = loginPicked_;
-    // The held roles belong to the login they were read for: a typed name holds none, so its ticks
-    // are all granted (the ticks themselves stay as a template).
-    HeldRoleList.clear();
-    if (found) {
-        for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
-            ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-        Memo2.Clear();
-        StatementList.clear();
-        Epwdexpire->clear();
-        Eminpwdlen->clear();
-        Emaxfailedlogin->clear();
-        // The stored value stays out of the password box, where Add would send it as a password.
-        SourcePasswordHash.clear();
-        EPassword->clear();
-    }
-    if (found && !login.empty()) {
+    if (loginPicked_ && !login.empty()) {
         Label16->show();
         EFullName->show();
-        LoadSessionParams();
-        StatementList = AseLoginDetailsSql(login);
-        RunClientScript(false);
-        if (RunErrorFlag == 1) {
-            SetBusyAnimation("D");
-            return;
-        }
-        for (const std::string& line : ResultList) {
-            const std::vector<std::string> f = AseLoginDetailsFields(line);
-            CBDefaultDB->setEditText(Q(f[0]));
-            EFullName->setText(Q(f[2]));
-            Memo2.Add(f[0]);
-            Memo2.Add(f[2]);
-            SourcePasswordHash = Trim(f[1]);
-        }
-    }
-    SetActionRadios(found, RBLoginAdd, {RBLoginModify, RBLoginDrop, RBChangePass, RBLockUnlock, RBLMove},
-                    RBLoginModify);
-    if (!found) {
-        // A typed name may be added at once.
-        SBOK->setEnabled(true);
-        SetBusyAnimation("D");
+        ReadLogin(login);
         return;
     }
+    NewLoginState();
+}
+
+void TFDBAdmin::NewLoginState() {
+    // A typed name holds nothing yet: its ticks are all granted (the ticks themselves stay as a
+    // template), and nothing of a login read before is compared with.
+    LoginSnapshot.Clear();
+    SetActionRadios(false, RBLoginAdd, {RBLoginModify, RBLoginDrop, RBChangePass, RBLockUnlock, RBLMove});
+    // A typed name may be added at once.
+    SBOK->setEnabled(true);
+    SetBusyAnimation("D");
+}
+
+void TFDBAdmin::ReadLoginAgain() {
+    ReadSnapshotAgain(LoginSnapshot, CBLogin1, RBLoginAdd->isChecked() ? S(CBLogin1->currentText()) : "",
+                      [this](const std::string& login) { ReadLogin(login); });
+}
+
+void TFDBAdmin::ReadLogin(const std::string& login) {
+    AdminSnapshot& snap = LoginSnapshot;
+    snap.Begin(login);
+    // Nothing of a login read before stays while this one is read: a read that fails leaves the
+    // boxes empty, and the snapshot refuses every action on the login.
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    StatementList.clear();
+    for (QLineEdit* e : {EFullName, Epwdexpire, Eminpwdlen, Emaxfailedlogin, EPassword}) e->clear();
+    CBDefaultDB->setEditText("");
+    // The stored value stays out of the password box, where Add would send it as a password.
+    SourcePasswordHash.clear();
+    Lstatus->hide();
+    RBLockUnlock->setText("Lock");
+    LLStatus->setText("Status");
+    LLStatus->setStyleSheet("color: black");
+    const auto failed = [this, &snap] {
+        snap.Failed();
+        SetActionRadios(true, RBLoginAdd, {RBLoginModify, RBLoginDrop, RBChangePass, RBLockUnlock, RBLMove},
+                        RBLoginModify);
+        SetBusyAnimation("D");
+    };
+    LoadSessionParams();
+    StatementList = AseLoginDetailsSql(login);
+    RunClientScript(false);
+    if (RunErrorFlag == 1) return failed();
+    if (ResultList.empty()) {
+        // The server holds no such login (any more): the name is a new one.
+        NewLoginState();
+        return;
+    }
+    for (const std::string& line : ResultList) {
+        const std::vector<std::string> f = AseLoginDetailsFields(line);
+        CBDefaultDB->setEditText(Q(f[0]));
+        EFullName->setText(Q(f[2]));
+        snap.Set("defdb", f[0]);
+        snap.Set("fullname", f[2]);
+        SourcePasswordHash = Trim(f[1]);
+    }
+    SetActionRadios(true, RBLoginAdd, {RBLoginModify, RBLoginDrop, RBChangePass, RBLockUnlock, RBLMove},
+                    RBLoginModify);
     auto run = [this](const std::vector<std::string>& lines) {
         StatementList = lines;
         return RunRead(0);
     };
-    auto stop = [this] { SetBusyAnimation("D"); };
     std::string status;
-    if (!run(AseLoginLockedSql(login))) return stop();
-    if (!ResultList.empty()) {
+    if (!run(AseLoginLockedSql(login))) return failed();
+    const bool locked = !ResultList.empty();
+    snap.Set("locked", locked ? "Y" : "N");
+    if (locked) {
         status = "Account is Locaked ";
         RBLockUnlock->setText("Unlock");
         LLStatus->setText("Status: Locked ");
         LLStatus->setStyleSheet("color: red");
     } else {
-        RBLockUnlock->setText("Lock");
         LLStatus->setText("Status: UnLocked ");
-        LLStatus->setStyleSheet("color: black");
     }
-    if (!run(AseLoginExpiredSql(login))) return stop();
+    if (!run(AseLoginExpiredSql(login))) return failed();
     if (!ResultList.empty()) status += " ,Password Expired ";
     if (!status.empty()) {
         Lstatus->setText(Q(status));
         Lstatus->show();
     }
-    if (!run(AseLoginFailedCountSql(login))) return stop();
+    if (!run(AseLoginFailedCountSql(login))) return failed();
     const std::string count = FirstField(ResultList);
     if (!count.empty()) status += " Current Failed Logins: " + count;
     if (!status.empty()) {
         Lstatus->setText(Q(status));
         Lstatus->show();
     }
-    if (!run(AsePasswordAttributeClassSql())) return stop();
+    if (!run(AsePasswordAttributeClassSql())) return failed();
     const long long attributeClass = StrToIntDef(FirstField(ResultList), 0);
-    if (!run(AseLoginPasswordAttributesSql(attributeClass, login))) return stop();
+    if (!run(AseLoginPasswordAttributesSql(attributeClass, login))) return failed();
     for (const std::string& line : ResultList) {
         std::vector<std::string> f = SplitAdminFields(line);
         f.resize(2);
@@ -283,23 +304,26 @@ void TFDBAdmin::CBLogin1Change() {
     QLineEdit* const settings[] = {Epwdexpire, Eminpwdlen, Emaxfailedlogin};
     for (int i = 0; i < 3; ++i) {
         if (!Trim(S(settings[i]->text())).empty()) continue;
-        if (!run(AseServerPasswordSettingSql(i))) return stop();
+        if (!run(AseServerPasswordSettingSql(i))) return failed();
         for (const std::string& line : ResultList) {
             const std::vector<std::string> f = SplitAdminFields(line);
             settings[i]->setText(Q(f.empty() ? std::string() : Trim(f[0])));
         }
     }
-    for (QLineEdit* e : settings) Memo2.Add(S(e->text()));
-    if (!run(AseLoginRolesSql(login))) return stop();
+    snap.Set("pwdexpire", S(Epwdexpire->text()));
+    snap.Set("minpwdlen", S(Eminpwdlen->text()));
+    snap.Set("maxfailed", S(Emaxfailedlogin->text()));
+    if (!run(AseLoginRolesSql(login))) return failed();
     for (const std::string& line : ResultList) {
         const std::string role = FirstField({line});
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
             if (S(item->text(0)) != role) continue;
             item->setCheckState(0, Qt::Checked);
-            HeldRoleList.push_back(role);
+            snap.AddHeld("roles", role);
         }
     }
+    snap.Loaded();
     SetBusyAnimation("D");
     SBOK->setEnabled(true);
 }
@@ -307,21 +331,27 @@ void TFDBAdmin::CBLogin1Change() {
 AdminAction TFDBAdmin::LoginSection() {
     loginPlan_ = {};
     const AseLoginBoxes b = LoginBoxes();
+    // Every action but Add works on the login as the server holds it now.
+    if (!RBLoginAdd->isChecked() && !b.login.empty())
+        if (const std::string why = LoginSnapshot.Refusal("Login", Trim(b.login)); !why.empty())
+            return AdminAction::Stop(why);
     AdminAction a;
     if (RBLoginAdd->isChecked() || RBLoginModify->isChecked()) {
-        a = RBLoginAdd->isChecked() ? AseLoginAdd(b) : AseLoginModify(b, VectorOf(Memo2), VersionNumber);
+        const AdminSnapshot& was = LoginSnapshot;
+        a = RBLoginAdd->isChecked()
+                ? AseLoginAdd(b)
+                : AseLoginModify(b,
+                                 {was.Value("defdb"), was.Value("fullname"), was.Value("pwdexpire"),
+                                  was.Value("minpwdlen"), was.Value("maxfailed")},
+                                 VersionNumber);
         if (a.stop.empty()) loginPlan_ = {LoginRunPlan::Roles, false, false, b.login, "", ""};
     } else if (RBLoginDrop->isChecked()) {
         a = AseLoginDrop(b);
     } else if (RBChangePass->isChecked()) {
         a = AseLoginChangePass(b);
     } else if (RBLockUnlock->isChecked()) {
-        const bool lock = RBLockUnlock->text() == "Lock";
-        a = AseLoginLock(b, lock);
-        if (!lock && a.stop.empty()) {
-            RBLockUnlock->setText("Lock");
-            Lstatus->hide();
-        }
+        // The state read last decides: a login already locked is not locked again.
+        a = AseLoginLock(b, LoginSnapshot.Value("locked") != "Y");
     } else if (RBLMove->isChecked()) {
         a = LoginReplicateSection(b);
     }
@@ -431,11 +461,13 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
     if (plan.kind == LoginRunPlan::Roles) {
         if (failed) return;
         const std::vector<std::string> script =
-            AseLoginRoleScript(DiffCheckedRoles(RoleItems(), HeldRoleList), plan.login);
+            AseLoginRoleScript(DiffCheckedRoles(RoleItems(), LoginSnapshot.Held("roles")), plan.login);
         // No role changed: nothing to run or report.
         if (script.empty()) return;
         Runner.DatabaseRunFlag = false;
-        RunEach({WithContextLines(script, "use master")}, false, false, "Login Roles...");
+        const RunEachOutcome out =
+            RunEach({WithContextLines(script, "use master")}, false, false, "Login Roles...");
+        if (out.runs > 0 && ActionRunStatus < 0) ActionRunStatus = out.failed > 0 ? 1 : 0;
         return;
     }
     if (plan.kind != LoginRunPlan::Replicate) return;
@@ -443,7 +475,7 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
     if (plan.resetUpdates || failed) PutRightLoginReplicate(plan);
     if (failed || RunStopped()) return;
     std::vector<RoleChange> grants;
-    for (const RoleChange& c : DiffCheckedRoles(RoleItems(), HeldRoleList))
+    for (const RoleChange& c : DiffCheckedRoles(RoleItems(), LoginSnapshot.Held("roles")))
         if (c.grant) grants.push_back(c);
     const std::vector<std::string> script = AseLoginRoleScript(grants, plan.login);
     if (script.empty()) return;
@@ -468,30 +500,38 @@ AdminAction TFDBAdmin::ObjPermissionSection() {
         return a;
     ActionCaption = run.caption;
     Runner.DatabaseRunFlag = true;
-    RunEach(run.scripts, false, false, run.caption, true);
+    const RunEachOutcome out = RunEach(run.scripts, false, false, run.caption, true);
+    if (out.runs > 0) ActionRunStatus = out.failed > 0 ? 1 : 0;
     return a;
 }
 
 AdminAction TFDBAdmin::CmdPermissionSection() {
     const bool grant = RBGrant1->isChecked();
+    const std::string grantee = S(CBUserGroup1->currentText());
+    if (!Trim(grantee).empty())
+        if (const std::string why = CmdSnapshot.Refusal("User/Group/role", grantee); !why.empty())
+            return AdminAction::Stop(why);
+    // Only the change goes: what the grantee does not hold is granted, what it holds is revoked.
     std::vector<std::string> entries;
     if (grant) {
-        entries = CmdLists.grant;
+        entries = AddedEntries(CmdLists.grant, CmdSnapshot.Held("commands"));
     } else {
         for (const GrantListRow& r : CmdLists.revoke) entries.push_back(r.permission);
+        entries = HeldEntries(entries, CmdSnapshot.Held("commands"));
     }
-    const AsePermissionRun run =
-        AseCommandPermissionScript(entries, S(CBUserGroup1->currentText()), grant, VersionNumber);
+    const AsePermissionRun run = AseCommandPermissionScript(entries, grantee, grant, VersionNumber);
     if (!run.stop.empty()) return AdminAction::Stop(run.stop);
     ActionCaption = run.caption;
+    AdminAction a;
+    a.runner = AdminRunner::Own;
+    if (entries.empty()) return a;
     const std::vector<std::string>& script = run.scripts.front();
     REMesg.Add(ResultStamp() + ": " + MaskSecrets(AdminScriptText(script)));
     StatementList = script;
     Runner.DatabaseRunFlag = true;
     RunOdbcScript(0);
+    ActionRunStatus = RunErrorFlag > 0 ? 1 : 0;
     REMesg.Add(AdminResultLine(ResultStamp(), run.caption, RunErrorFlag > 0, ResultList));
     StatementList.clear();
-    AdminAction a;
-    a.runner = AdminRunner::Own;
     return a;
 }

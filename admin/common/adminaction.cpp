@@ -6,6 +6,26 @@
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
 
+void AdminSnapshot::Begin(const std::string& object) {
+    *this = AdminSnapshot();
+    object_ = object;
+    state_ = State::Reading;
+}
+
+void AdminSnapshot::Failed() {
+    values_.clear();
+    held_.clear();
+    state_ = State::Failed;
+}
+
+std::string AdminSnapshot::Refusal(const std::string& what, const std::string& object) const {
+    if (state_ == State::Failed && object == object_)
+        return "The read of " + what + " " + object +
+               " failed: nothing is sent until it is read again (pick it from the list)";
+    if (!For(object)) return what + " " + object + " is not loaded: pick it from the list first";
+    return "";
+}
+
 void AdminSnapshot::Set(const std::string& box, const std::string& value) {
     for (auto& [name, v] : values_)
         if (name == box) {
@@ -24,6 +44,89 @@ std::string AdminSnapshot::Value(const std::string& box) const {
 bool AdminSnapshot::Changed(const std::string& box, const std::string& shown, bool ignoreCase) const {
     const std::string a = Trim(Value(box)), b = Trim(shown);
     return ignoreCase ? !SameText(a, b) : a != b;
+}
+
+void AdminSnapshot::SetHeld(const std::string& list, std::vector<std::string> items) {
+    for (auto& [name, v] : held_)
+        if (name == list) {
+            v = std::move(items);
+            return;
+        }
+    held_.emplace_back(list, std::move(items));
+}
+
+void AdminSnapshot::AddHeld(const std::string& list, const std::string& item) {
+    for (auto& [name, v] : held_)
+        if (name == list) {
+            v.push_back(item);
+            return;
+        }
+    held_.emplace_back(list, std::vector<std::string>{item});
+}
+
+const std::vector<std::string>& AdminSnapshot::Held(const std::string& list) const {
+    static const std::vector<std::string> none;
+    for (const auto& [name, v] : held_)
+        if (name == list) return v;
+    return none;
+}
+
+bool AdminSnapshot::Holds(const std::string& list, const std::string& item) const {
+    for (const std::string& h : Held(list))
+        if (SameText(Trim(h), Trim(item))) return true;
+    return false;
+}
+
+namespace {
+
+bool Listed(const std::vector<std::string>& list, const std::string& item) {
+    for (const std::string& l : list)
+        if (SameText(Trim(l), Trim(item))) return true;
+    return false;
+}
+
+std::vector<std::string> Entries(const std::vector<std::string>& wanted,
+                                 const std::vector<std::string>& held, bool inHeld) {
+    std::vector<std::string> out;
+    for (const std::string& w : wanted) {
+        if (Trim(w).empty() || Listed(out, w) || Listed(held, w) != inHeld) continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> AddedEntries(const std::vector<std::string>& wanted,
+                                      const std::vector<std::string>& held) {
+    return Entries(wanted, held, false);
+}
+
+std::vector<std::string> HeldEntries(const std::vector<std::string>& wanted,
+                                     const std::vector<std::string>& held) {
+    return Entries(wanted, held, true);
+}
+
+std::string AdminCompletionText(const std::string& caption, const AdminOutcome& outcome,
+                                const std::string& detail) {
+    if (outcome.ran == 0 && outcome.failed == 0) return caption + "... nothing to change" + detail;
+    if (outcome.failed == 0) return caption + "... Completed" + detail;
+    if (!detail.empty() || outcome.ran <= 1) return caption + "... Error" + detail;
+    return caption + "... Error: " + std::to_string(outcome.failed) + " of " + std::to_string(outcome.ran) +
+           " statements failed";
+}
+
+std::string AdminRanBeforeText(const std::vector<std::string>& ran, size_t total) {
+    if (ran.empty()) return "";
+    std::string text = std::to_string(ran.size()) + " of " + std::to_string(total) +
+                       " statements ran before the one that failed:";
+    for (const std::string& statement : ran) {
+        std::string t = Trim(statement);
+        std::replace_if(
+            t.begin(), t.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+        text += "\n" + MaskSecrets(t);
+    }
+    return text;
 }
 
 std::string AdminScriptText(const std::vector<std::string>& statements) {

@@ -39,16 +39,37 @@ struct AdminAction {
     }
 };
 
-// What a window loaded for one object, box by box. An action compares the controls with it, so it
-// sends only what the DBA changed on that object, never what the window still holds from another.
+// What a window read of one object (a login, a user, a grantee): its boxes, and the lists it holds
+// (roles, grants, commands). Every action compares the controls with it and sends only what the DBA
+// changed on that object, never what the window still holds from another; after every run the
+// window reads the object again, so the next action starts from what the server holds now. A read
+// starts with Begin, which drops everything of the object before; a read that failed leaves the
+// snapshot failed, and an action on it is refused (Refusal) until the object is read again.
 class AdminSnapshot {
   public:
     AdminSnapshot() = default;
-    explicit AdminSnapshot(std::string object) : object_(std::move(object)), loaded_(true) {}
+    // Loaded for `object` (what a read that went through leaves).
+    explicit AdminSnapshot(std::string object) : object_(std::move(object)), state_(State::Loaded) {}
+
+    // A read of `object` starts: nothing of any object read before stays.
+    void Begin(const std::string& object);
+    // The read that Begin started went through.
+    void Loaded() { state_ = State::Loaded; }
+    // It failed: the boxes and lists go, the object stays named so the window can read it again.
+    void Failed();
+    // Nothing is loaded (a typed name, a tab shown again).
+    void Clear() { *this = AdminSnapshot(); }
 
     // Loaded for exactly this object (its name as the catalogue gave it).
-    bool For(const std::string& object) const { return loaded_ && object == object_; }
+    bool For(const std::string& object) const { return state_ == State::Loaded && object == object_; }
+    bool ReadFailed() const { return state_ == State::Failed; }
+    // Loaded, or failed: an object the window reads again after a run.
+    bool Named() const { return state_ != State::None && !object_.empty(); }
     const std::string& Object() const { return object_; }
+    // Why an action on `object` may not start: its last read failed, or `what` (e.g. "Login") was
+    // not read for it. Empty when the snapshot holds it.
+    std::string Refusal(const std::string& what, const std::string& object) const;
+
     // A box's loaded value; a value read back as NULL is stored as none ("").
     void Set(const std::string& box, const std::string& value);
     std::string Value(const std::string& box) const;
@@ -56,11 +77,45 @@ class AdminSnapshot {
     // asked); a box that was never loaded counts as changed once it holds text.
     bool Changed(const std::string& box, const std::string& shown, bool ignoreCase = false) const;
 
+    // A list the object holds ("roles", "grants"), in the order read.
+    void SetHeld(const std::string& list, std::vector<std::string> items);
+    void AddHeld(const std::string& list, const std::string& item);
+    const std::vector<std::string>& Held(const std::string& list) const;
+    // The list holds `item`, case ignored as the catalogues compare names.
+    bool Holds(const std::string& list, const std::string& item) const;
+
   private:
+    enum class State { None, Reading, Loaded, Failed };
     std::string object_;
-    bool loaded_ = false;
+    State state_ = State::None;
     std::vector<std::pair<std::string, std::string>> values_;
+    std::vector<std::pair<std::string, std::vector<std::string>>> held_;
 };
+
+// The entries of `wanted` that `held` lacks (case ignored), each once, blank ones left out: what a
+// grant sends, so nothing held is granted again (a DENY or an admin option it would change).
+std::vector<std::string> AddedEntries(const std::vector<std::string>& wanted,
+                                      const std::vector<std::string>& held);
+// The entries of `wanted` that `held` has (case ignored), each once: what a revoke sends.
+std::vector<std::string> HeldEntries(const std::vector<std::string>& wanted,
+                                     const std::vector<std::string>& held);
+
+// How an action ended, for the message that closes it: "Completed" only when something ran and all
+// of it succeeded. `ran` counts the statements (or batches) sent, `failed` those that failed.
+struct AdminOutcome {
+    int ran = 0;
+    int failed = 0;
+    bool Completed() const { return ran > 0 && failed == 0; }
+};
+// "<caption>... Completed" when something ran and nothing failed; "<caption>... nothing to change"
+// when nothing was sent; "<caption>... Error" otherwise, with how many of how many failed when more
+// than one was sent. `detail` (what failed where, from ":" on) replaces that count when given.
+std::string AdminCompletionText(const std::string& caption, const AdminOutcome& outcome,
+                                const std::string& detail = "");
+// What a failed run of several statements tells beside the server's own text: which of them ran
+// before the one that failed (`ran` of `statements`, the failed one last), so the DBA knows what the
+// server now holds. Empty when the first one failed.
+std::string AdminRanBeforeText(const std::vector<std::string>& ran, size_t total);
 
 // The statement lines joined with line breaks, trailing blanks and line breaks removed: what a
 // confirmation shows, and empty when there is nothing to run.

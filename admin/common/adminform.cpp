@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -466,6 +467,18 @@ bool AdminFormPattern::FillComboFromQuery(QComboBox* box, const std::vector<std:
     }
     box->setEditText(text);
     return true;
+}
+
+void AdminFormPattern::ReadSnapshotAgain(const AdminSnapshot& snapshot, QComboBox* box,
+                                         const std::string& added,
+                                         const std::function<void(const std::string&)>& read) {
+    const std::string object = snapshot.Named() ? snapshot.Object() : Trim(added);
+    if (object.empty() || RunStopped()) return;
+    {
+        const QSignalBlocker block(box);
+        box->setEditText(QString::fromStdString(object));
+    }
+    read(object);
 }
 
 void AdminFormPattern::MakeSortable(StringGridView* grid) {

@@ -137,6 +137,11 @@ class AdminFormPattern : public ModuleWindow {
     // The items of a drop-down from the first field of each line of one read; false when it failed
     // (the box keeps its text and no items, the failure in the pane).
     bool FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines, bool inWindowDatabase);
+    // After a run: the object the snapshot holds read again (or, after an Add, the one the typed name
+    // made: `added` gives its catalogue name), its name box showing it, with the tab's own reader.
+    // Nothing for a tab that holds no object, or an action the window stopped.
+    void ReadSnapshotAgain(const AdminSnapshot& snapshot, QComboBox* box, const std::string& added,
+                           const std::function<void(const std::string&)>& read);
     // Double-click sorting, cell memory and the title-row mouse handlers for a list grid.
     void MakeSortable(StringGridView* grid);
 

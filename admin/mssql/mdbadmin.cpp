@@ -544,21 +544,21 @@ namespace {
 
 // Every run of one action: it reports an error when any run failed, with what the runs said.
 struct ActionReport {
-    bool ran = false;
-    bool failed = false;
+    AdminOutcome outcome;
     std::vector<std::string> errors;
+    bool Failed() const { return outcome.failed > 0; }
     void Each(const AdminFormPattern::RunEachOutcome& out) {
-        ran = ran || out.runs > 0;
-        failed = failed || out.failed > 0;
+        outcome.ran += out.runs;
+        outcome.failed += out.failed;
     }
     void Odbc(const MssRunOutcome& out) {
-        ran = true;
-        if (out.status == 1) failed = true;
+        ++outcome.ran;
+        if (out.status == 1) ++outcome.failed;
     }
     void Client(const MssClientOutcome& out) {
-        ran = true;
+        ++outcome.ran;
         if (!out.failed) return;
-        failed = true;
+        ++outcome.failed;
         errors.insert(errors.end(), out.errorLines.begin(), out.errorLines.end());
     }
 };
@@ -598,6 +598,8 @@ void TFMDBAdmin::SBOKClick() {
     if (!action.caption.empty()) ActionCaption = action.caption;
     const std::string context = AdminContextLine("SQL", action.useMaster, Session().Database);
     ActionReport report;
+    // A failed permission batch says why in the runner's box alone.
+    bool boxOnly = false;
     if (action.runner == AdminRunner::Own) {
         // The permission tabs run their batch unconfirmed unless it spans several objects; a failure
         // ends the action with the runner's box alone and OK still enabled.
@@ -608,10 +610,7 @@ void TFMDBAdmin::SBOKClick() {
         }
         if (!AdminScriptText(action.statements).empty()) {
             report.Odbc(RunMss(action.statements, false));
-            if (report.failed) {
-                SetBusy(false);
-                return;
-            }
+            boxOnly = report.Failed();
         }
     } else if (!AdminScriptText(action.statements).empty()) {
         StatementList = WithContextLines(action.statements, context);
@@ -628,8 +627,8 @@ void TFMDBAdmin::SBOKClick() {
         } else if (action.runner == AdminRunner::Target) {
             report.Client(RunOsql(StatementList, target_));
             // Memberships on the target only for a user that is there, each run alone.
-            if (tab == "User" && !report.failed)
-                for (int i = 0; i < ListView1->topLevelItemCount() && !report.failed; ++i) {
+            if (tab == "User" && !report.Failed())
+                for (int i = 0; i < ListView1->topLevelItemCount() && !report.Failed(); ++i) {
                     QTreeWidgetItem* item = ListView1->topLevelItem(i);
                     if (item->checkState(0) != Qt::Checked) continue;
                     report.Client(RunOsql(MssTargetMembershipScript(Session().Database, S(item->text(0)),
@@ -639,7 +638,7 @@ void TFMDBAdmin::SBOKClick() {
         }
     }
     // Role changes follow only an add or modify that went through (or sent nothing).
-    if (tab == "Login" && (RBLAdd->isChecked() || RBLModify->isChecked()) && !report.failed) {
+    if (!boxOnly && tab == "Login" && (RBLAdd->isChecked() || RBLModify->isChecked()) && !report.Failed()) {
         std::vector<CheckedRole> items;
         for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView2->topLevelItem(i);
@@ -647,26 +646,47 @@ void TFMDBAdmin::SBOKClick() {
         }
         std::vector<std::vector<std::string>> scripts;
         for (const std::string& statement :
-             MssServerRoleStatements(S(CBLLogin->currentText()), items, CheckedRoles))
+             MssServerRoleStatements(S(CBLLogin->currentText()), items, LoginSnapshot.Held("roles")))
             scripts.push_back({statement});
         report.Each(RunEach(scripts, false, false));
     }
-    if (tab == "User" && (RBUAdd->isChecked() || RBUModify->isChecked()) && !report.failed) {
+    if (!boxOnly && tab == "User" && (RBUAdd->isChecked() || RBUModify->isChecked()) && !report.Failed()) {
         std::vector<CheckedRole> items;
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
             items.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
         }
         for (const std::string& statement :
-             MssMembershipStatements(S(CBUUser->currentText()), items, CheckedRoles)) {
+             MssMembershipStatements(S(CBUUser->currentText()), items, UserSnapshot.Held("roles"))) {
             if (statement.rfind("exec sp_addrolemember", 0) == 0) AppDialogs().ShowMessage(statement);
             report.Each(RunEach({{statement}}, false, false));
         }
     }
     SetBusy(false);
-    if (!report.ran) return;
-    std::string text = ActionCaption + (report.failed ? "... Error" : "... Completed");
+    // The tab's object is read again after anything ran on this server, so the next action compares
+    // with what the server holds now; OK stays as the read leaves it.
+    const bool onTarget = action.runner == AdminRunner::Target;
+    if (report.outcome.ran > 0 && !onTarget && !RunStopped()) {
+        if (tab == "Login") ReadLoginAgain();
+        if (tab == "User") ReadUserAgain();
+        if (tab == "ObjPermission" && PListBox->isVisible()) SBGetClick();
+        if (tab == "CmdPermission" && CmdSnapshot.Named()) CBUserGroup1Change();
+    }
+    if (boxOnly) return;
+    std::string text = AdminCompletionText(ActionCaption, report.outcome);
     for (const std::string& e : report.errors) text += "\n" + e;
     AppDialogs().ShowMessage(text);
-    SBOK->setEnabled(false);
+    if (report.outcome.ran > 0 && tab != "Login" && tab != "User" && tab != "ObjPermission" &&
+        tab != "CmdPermission")
+        SBOK->setEnabled(false);
+}
+
+void TFMDBAdmin::ReadLoginAgain() {
+    ReadSnapshotAgain(LoginSnapshot, CBLLogin, RBLAdd->isChecked() ? S(CBLLogin->currentText()) : "",
+                      [this](const std::string& login) { ReadLogin(login); });
+}
+
+void TFMDBAdmin::ReadUserAgain() {
+    ReadSnapshotAgain(UserSnapshot, CBUUser, S(CBUUser->currentText()),
+                      [this](const std::string& user) { ReadUser(user); });
 }

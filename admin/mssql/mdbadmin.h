@@ -85,8 +85,10 @@ class TFMDBAdmin : public AdminFormPattern {
     std::vector<HeldGrant> ObjHeld;  // what Get read the grantee holds on the object
     PermissionLists CmdLists;        // behind LBPer, LBGrant, LBRevoke
 
-    std::vector<std::string> CheckedRoles;
-    std::string LoadedDefaultDatabase;
+    // What the server holds for the loaded login (box "defdb", held list "roles": server roles), the
+    // loaded user (held list "roles": database roles) and the command tab's grantee (held list
+    // "commands": grants only, a DENY is no grant).
+    AdminSnapshot LoginSnapshot, UserSnapshot, CmdSnapshot;
     std::string SortText;  // emptied by every tab's show; nothing fills it
     int SessionVersion = 0;
     MssVersionForm Form() const { return MssForm(SessionVersion); }
@@ -112,6 +114,12 @@ class TFMDBAdmin : public AdminFormPattern {
     void LoadLoginList();
     void CBLLoginDropDown();
     void CBLLoginChange(bool picked);
+    // Reads the login (the user) into the tab and its snapshot; a failed read leaves both empty.
+    void ReadLogin(const std::string& login);
+    void NewLoginState();
+    // After a run: the login (the user) read again, as the action left it on the server.
+    void ReadLoginAgain();
+    void ReadUserAgain();
     void CBLDefDBDropDown();
     void LoginRadioClick();
 
@@ -124,6 +132,7 @@ class TFMDBAdmin : public AdminFormPattern {
     void LoadUserList();
     void CBUUserDropDown();
     void CBUUserChange(bool picked);
+    void ReadUser(const std::string& user);
     void CBULoginDropDown();
     void CBULoginChange(bool picked);
     void CBUGroupDropDown();

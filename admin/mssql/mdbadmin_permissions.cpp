@@ -325,14 +325,21 @@ void TFMDBAdmin::CBUserGroup1Change() {
     LoadSessionParams();
     CmdLists = PermissionLists();
     ShowPermissionLists();
-    if (!ReadMss(MssCommandPermissionsSql(Form(), Session().Database), false)) return;
+    const std::string grantee = S(CBUserGroup1->currentText());
+    CmdSnapshot.Begin(grantee);
+    if (!ReadMss(MssCommandPermissionsSql(Form(), Session().Database), false)) return CmdSnapshot.Failed();
     for (const std::string& line : ResultList) CmdLists.per.push_back(FirstField(line));
     // Grants that could not be read are not "none": nothing is offered then.
-    if (ReadMss(MssHeldCommandsSql(Session().Database, S(CBUserGroup1->currentText())), false)) {
-        for (const std::string& line : ResultList) CmdLists.grant.push_back(FirstField(line));
-    } else {
+    if (!ReadMss(MssHeldCommandsSql(Session().Database, grantee), false)) {
         CmdLists = PermissionLists();
+        ShowPermissionLists();
+        return CmdSnapshot.Failed();
     }
+    for (const std::string& line : ResultList) {
+        CmdLists.grant.push_back(FirstField(line));
+        CmdSnapshot.AddHeld("commands", FirstField(line));
+    }
+    CmdSnapshot.Loaded();
     ShowPermissionLists();
 }
 
@@ -379,5 +386,9 @@ AdminAction TFMDBAdmin::CmdPermissionSection() {
     in.grantee = S(CBUserGroup1->currentText());
     in.grants = CmdLists.grant;
     for (const GrantListRow& r : CmdLists.revoke) in.revokes.push_back(r.permission);
+    if (!in.grantee.empty())
+        if (const std::string why = CmdSnapshot.Refusal("User/Group/Role", in.grantee); !why.empty())
+            return AdminAction::Stop(why);
+    in.held = CmdSnapshot.Held("commands");
     return MssCommandGrantAction(in);
 }

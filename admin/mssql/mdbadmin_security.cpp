@@ -87,6 +87,8 @@ void TFMDBAdmin::LoginShow() {
         }
     }
     SBOK->setEnabled(false);
+    // The role list was read again, all unticked: the login loaded before is read again with it.
+    if (LoginSnapshot.Named()) ReadLogin(LoginSnapshot.Object());
 }
 
 void TFMDBAdmin::LoadLoginList() {
@@ -109,38 +111,51 @@ void TFMDBAdmin::CBLDefDBDropDown() {
 
 void TFMDBAdmin::CBLLoginChange(bool picked) {
     LoadSessionParams();
-    auto checkItems = [this](const std::vector<std::string>& roles) {
-        for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = ListView2->topLevelItem(i);
-            const std::string caption = S(item->text(0));
-            if (std::find(roles.begin(), roles.end(), caption) == roles.end()) continue;
-            item->setCheckState(0, Qt::Checked);
-            CheckedRoles.push_back(caption);
-        }
-    };
     if (!picked) {
-        // A new login holds no roles yet: what was loaded for another login must not count as held.
-        CheckedRoles.clear();
-        RBLAdd->setEnabled(true);
-        RBLAdd->setChecked(true);
-        for (QRadioButton* r : {RBLModify, RBLDrop, RBLChangePass, RBLLock, RBLCopy}) r->setEnabled(false);
-        SBOK->setEnabled(true);
+        NewLoginState();
         return;
     }
-    const std::string login = S(CBLLogin->currentText());
-    CheckedRoles.clear();
+    ReadLogin(S(CBLLogin->currentText()));
+}
+
+void TFMDBAdmin::NewLoginState() {
+    // A new login holds no roles yet: what was loaded for another login must not count as held.
+    LoginSnapshot.Clear();
+    RBLAdd->setEnabled(true);
+    RBLAdd->setChecked(true);
+    for (QRadioButton* r : {RBLModify, RBLDrop, RBLChangePass, RBLLock, RBLCopy}) r->setEnabled(false);
+    SBOK->setEnabled(true);
+}
+
+void TFMDBAdmin::ReadLogin(const std::string& login) {
+    AdminSnapshot& snap = LoginSnapshot;
+    snap.Begin(login);
+    // Nothing of a login read before stays while this one is read: a failed read leaves the boxes
+    // empty, and the snapshot refuses every action on the login.
     for (int i = 0; i < ListView2->topLevelItemCount(); ++i)
         ListView2->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-    if (!ReadMss(MssLoginDefaultDbSql(Form(), login), false)) return;
-    const std::string defdb = ResultList.empty() ? std::string() : FirstField(ResultList.back());
+    {
+        QSignalBlocker block(CBLDefDB);
+        CBLDefDB->setEditText("");
+    }
+    ELPass->clear();
+    LStatus->hide();
+    const bool y2005 = Form() == MssVersionForm::Y2005;
+    RBLLock->setText(y2005 ? "Disable" : "Lock");
+    const auto failed = [&snap] { snap.Failed(); };
+    if (!ReadMss(MssLoginDefaultDbSql(Form(), login), false)) return failed();
+    if (ResultList.empty()) {
+        // The server holds no such login (any more): the name is a new one.
+        NewLoginState();
+        return;
+    }
+    const std::string defdb = FirstField(ResultList.back());
     ELPass->setText("*****");
-    if (!defdb.empty()) {
+    {
         QSignalBlocker block(CBLDefDB);
         CBLDefDB->setEditText(Q(defdb));
-        LoadedDefaultDatabase = defdb;
     }
-    if (!ReadMss(MssLoginRolesSql(Form(), login), false)) return;
-    checkItems(MssHeldServerRoles(Form(), ResultList));
+    snap.Set("defdb", defdb);
     Uncheck(RBLAdd);
     RBLAdd->setEnabled(false);
     RBLModify->setEnabled(true);
@@ -148,23 +163,30 @@ void TFMDBAdmin::CBLLoginChange(bool picked) {
     for (QRadioButton* r : {RBLDrop, RBLChangePass, RBLLock}) r->setEnabled(true);
     // A login cannot be replicated yet: its password is not readable in a form another server takes.
     RBLCopy->setEnabled(false);
-    if (!ReadMss(MssLoginStatusSql(Form(), login), false)) return;
-    const bool y2005 = Form() == MssVersionForm::Y2005;
+    if (!ReadMss(MssLoginRolesSql(Form(), login), false)) return failed();
+    const std::vector<std::string> held = MssHeldServerRoles(Form(), ResultList);
+    for (int i = 0; i < ListView2->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListView2->topLevelItem(i);
+        const std::string caption = S(item->text(0));
+        if (std::find(held.begin(), held.end(), caption) == held.end()) continue;
+        item->setCheckState(0, Qt::Checked);
+        snap.AddHeld("roles", caption);
+    }
+    if (!ReadMss(MssLoginStatusSql(Form(), login), false)) return failed();
     std::string status;
     if (!ResultList.empty()) {
         status = y2005 ? "Account is Disabled " : "Account is Locked ";
         RBLLock->setText(y2005 ? "Enable" : "Unlock");
-    } else {
-        RBLLock->setText(y2005 ? "Disable" : "Lock");
     }
     if (!y2005) {
-        if (!ReadMss(MssLoginExpiredSql(login), false)) return;
+        if (!ReadMss(MssLoginExpiredSql(login), false)) return failed();
         if (!ResultList.empty()) status += " ( Password is Expired ) ";
     }
     if (!status.empty()) {
         LStatus->setText(Q(status));
         LStatus->show();
     }
+    snap.Loaded();
     SBOK->setEnabled(true);
 }
 
@@ -191,16 +213,14 @@ AdminAction TFMDBAdmin::LoginSection() {
     in.login = S(CBLLogin->currentText());
     in.password = S(ELPass->text());
     in.defaultDb = S(CBLDefDB->currentText());
-    in.loadedDefaultDb = LoadedDefaultDatabase;
+    in.loadedDefaultDb = LoginSnapshot.Value("defdb");
     in.newPassword = S(ELNewPass->text());
     in.lockCaption = S(RBLLock->text());
-    AdminAction a = MssLoginAction(Form(), in);
-    if (a.stop.empty() && in.action == A::Lock &&
-        (a.caption == "Account Enabled" || a.caption == "Account UnLocked")) {
-        RBLLock->setText(Form() == MssVersionForm::Y2005 ? "Disable" : "Lock");
-        LStatus->hide();
-    }
-    return a;
+    // Every action but Add works on the login as the server holds it now.
+    if (in.action != A::Add && !in.login.empty())
+        if (const std::string why = LoginSnapshot.Refusal("Login", in.login); !why.empty())
+            return AdminAction::Stop(why);
+    return MssLoginAction(Form(), in);
 }
 
 // ---- Role ------------------------------------------------------------------------------------------
@@ -363,7 +383,9 @@ void TFMDBAdmin::UserShow() {
     SortText.clear();
     SBGet->setEnabled(false);
     LoadUserList();
-    CheckedRoles.clear();
+    // The role list is read again, all unticked: the user loaded before is read again after it.
+    const AdminSnapshot loaded = UserSnapshot;
+    UserSnapshot.Clear();
     ListView1->clear();
     if (ReadMss(MssDatabaseRolesSql(), true) && !ResultList.empty()) {
         ListView1->setHeaderLabels({Q(FirstField(ResultList.front()))});
@@ -375,6 +397,7 @@ void TFMDBAdmin::UserShow() {
         }
     }
     SBOK->setEnabled(false);
+    if (loaded.Named()) ReadUser(loaded.Object());
 }
 
 void TFMDBAdmin::LoadUserList() {
@@ -419,12 +442,18 @@ void TFMDBAdmin::CBULoginChange(bool) {
 void TFMDBAdmin::CBUUserChange(bool) {
     LoadSessionParams();
     SBOK->setEnabled(true);
-    CheckedRoles.clear();
+    ReadUser(S(CBUUser->currentText()));
+}
+
+void TFMDBAdmin::ReadUser(const std::string& user) {
+    AdminSnapshot& snap = UserSnapshot;
+    snap.Begin(user);
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-    const std::string user = S(CBUUser->currentText());
-    if (!ReadMss(MssUserLookupSql(Form(), Session().Database, user), false)) return;
+    if (!ReadMss(MssUserLookupSql(Form(), Session().Database, user), false)) return snap.Failed();
     if (ResultList.empty()) {
+        // A new user holds no roles: nothing of a user read before counts as held.
+        snap.Clear();
         RBUAdd->setEnabled(true);
         RBUAdd->setChecked(true);
         for (QRadioButton* r : {RBUDrop, RBUChangeGrp, RBUCopy, RBUModify}) r->setEnabled(false);
@@ -442,16 +471,17 @@ void TFMDBAdmin::CBUUserChange(bool) {
     for (QRadioButton* r : {RBUDrop, RBUChangeGrp, RBUCopy, RBUModify}) r->setEnabled(true);
     RBUModify->setChecked(true);
     CBoxAllDB->setEnabled(false);
-    if (!ReadMss(MssUserRolesSql(Form(), user), false)) return;
+    if (!ReadMss(MssUserRolesSql(Form(), user), false)) return snap.Failed();
     for (const std::string& line : ResultList) {
         const std::string role = FirstField(line);
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
             if (S(item->text(0)) != role) continue;
             item->setCheckState(0, Qt::Checked);
-            CheckedRoles.push_back(role);
+            snap.AddHeld("roles", role);
         }
     }
+    snap.Loaded();
 }
 
 void TFMDBAdmin::UserRadioClick() {
@@ -478,6 +508,9 @@ AdminAction TFMDBAdmin::UserSection() {
         in.action = A::Modify;
     else if (RBUCopy->isChecked())
         in.action = A::Copy;
+    if (in.action != A::Add && !in.user.empty())
+        if (const std::string why = UserSnapshot.Refusal("User", in.user); !why.empty())
+            return AdminAction::Stop(why);
     if (in.action == A::Copy && !in.user.empty()) {
         std::string message;
         if (!TakeTarget(S(CBUSrvrMove->currentText()), message)) return AdminAction::Stop(message);

@@ -98,8 +98,9 @@ AdminAction MssDeviceAction(const MssDeviceInput& in) {
         FirstBoxProblem({{"Logical Name", in.logicalName}, {"Physical Name", in.physicalName}});
     if (!problem.empty()) return AdminAction::Stop(problem);
     AdminAction a;
-    // Pipe devices are listed only: nothing is built for them.
-    if (in.type == MssDeviceType::Pipe) return a;
+    // Pipe devices are listed only: nothing is built for them, and OK says so.
+    if (in.type == MssDeviceType::Pipe)
+        return AdminAction::Stop("Pipe backup devices are listed only; they are not added or dropped here");
     const std::string word = DeviceTypeWord(in.type);
     if (!in.add) {
         a.statements = {"exec sp_dropdevice " + MssArg(in.logicalName)};
@@ -745,14 +746,13 @@ std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std
 
 std::vector<std::string> MssHeldCommandsSql(const std::string& database, const std::string& grantee) {
     const std::string db = MssName(database);
-    return {"use " + db,
-            "go",
+    return {"use " + db, "go",
             "select convert(sysname,v.name),convert(char(40),p.action) from " + db +
                 "..sysprotects p,master..spt_values v",
-            "where p.uid = user_id(" + QuotedStr(grantee) + ")",
-            "and v.name like 'create%' ",
+            "where p.uid = user_id(" + QuotedStr(grantee) + ")", "and v.name like 'create%' ",
             "and p.action = v.number",
-            "order by 1"};
+            // Grants only (205, and 204 with grant option): a DENY (206) is no held command.
+            "and p.protecttype in (204,205)", "order by 1"};
 }
 
 AdminAction MssObjectGrantAction(const MssObjectGrantInput& in) {
@@ -795,7 +795,8 @@ AdminAction MssCommandGrantAction(const MssCommandGrantInput& in) {
     if (in.grantee.empty()) return AdminAction::Stop("must select user/group");
     std::string problem = FirstBoxProblem({{"User/Group/Role", in.grantee}});
     if (!problem.empty()) return AdminAction::Stop(problem);
-    const std::vector<std::string>& entries = in.grant ? in.grants : in.revokes;
+    const std::vector<std::string> entries =
+        in.grant ? AddedEntries(in.grants, in.held) : HeldEntries(in.revokes, in.held);
     if (entries.empty()) return AdminAction::Stop(in.grant ? "Nothing to Grant " : "Nothing to Revoke ");
     AdminAction a;
     a.runner = AdminRunner::Own;

@@ -159,6 +159,7 @@ std::vector<std::string> MssOfferedPermissions(const std::string& type,
                                                const std::vector<std::string>& held);
 
 std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std::string& database);
+// The commands the grantee is granted (a DENY is not held).
 std::vector<std::string> MssHeldCommandsSql(const std::string& database, const std::string& grantee);
 
 struct MssObjectGrantInput {
@@ -176,7 +177,10 @@ struct MssCommandGrantInput {
     bool grant = true;
     std::string grantee;
     std::vector<std::string> grants, revokes;
+    std::vector<std::string> held;  // what the grantee was read to hold (grants only)
 };
+// Only the change: a GRANT of each entry the grantee does not hold, a REVOKE of each it holds, so a
+// held grant is not restated and a DENY is not lifted by a grant the DBA did not ask for.
 AdminAction MssCommandGrantAction(const MssCommandGrantInput& in);
 
 // The permission report of the ObjPermission tab, one select in the session's database (no work

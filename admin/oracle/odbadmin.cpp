@@ -148,13 +148,19 @@ void TFODBAdmin::RunOdbcScript(int mode) {
 int TFODBAdmin::RunStatements(const std::vector<std::string>& lines, bool onTarget, bool stopOnFailure) {
     int failed = 0;
     std::vector<std::string> results;
-    for (const std::vector<std::string>& statement : SplitStatements(lines)) {
+    RanBefore.clear();
+    const std::vector<std::vector<std::string>> statements = SplitStatements(lines);
+    for (const std::vector<std::string>& statement : statements) {
         StatementList = statement;
         RunOdbcScript(onTarget ? 9 : 0);
+        ++Outcome.ran;
         results.insert(results.end(), ResultList.begin(), ResultList.end());
         if (RunErrorFlag != 0) {
             ++failed;
+            ++Outcome.failed;
             if (stopOnFailure) break;
+        } else if (failed == 0) {
+            RanBefore.push_back(AdminScriptText(statement));
         }
     }
     StatementList = lines;
@@ -162,6 +168,7 @@ int TFODBAdmin::RunStatements(const std::vector<std::string>& lines, bool onTarg
     ResultCells.clear();
     ResultRows.clear();
     RunErrorFlag = failed ? 1 : 0;
+    RanTotal = statements.size();
     return failed;
 }
 
@@ -203,6 +210,7 @@ void TFODBAdmin::SBOKClick() {
     ActionCaption.clear();
     ActionEnded = false;
     CompletionNote.clear();
+    Outcome = {};
     SetBusyAnimation("E");
     LoadSessionParams();
     RunTarget = "F";
@@ -227,8 +235,16 @@ void TFODBAdmin::SBOKClick() {
         action = ObjPermissionSection();
     else if (caption == "SysPermission")
         action = SysPermissionSection();
+    // Whatever ran, however the action ends, the page shows what the server holds now: its list and
+    // the object it had loaded, so the next action starts from there.
+    const auto readAgain = [this, &caption](bool list) {
+        if (Outcome.ran == 0) return;
+        if (list) ReloadAfterRun(caption);
+        ReadObjectAgain(caption);
+    };
     if (!action.stop.empty()) AppDialogs().ShowMessage(action.stop);
     if (!action.stop.empty() || ActionEnded) {
+        readAgain(true);
         SetBusyAnimation("D");
         return;
     }
@@ -240,27 +256,31 @@ void TFODBAdmin::SBOKClick() {
     const std::string script = AdminScriptText(action.statements);
     // The memo shows what the confirmation shows: the passwords stay with the server.
     Memo1->setPlainText(Q(MaskSecrets(script)));
+    bool listed = false;
     if (!RunTarget.empty() && !Trim(script).empty()) {
         if (!ConfirmScript(ActionCaption, script)) {
             SetBusyAnimation("D");
             return;
         }
         const bool onTarget = RunTarget == "T";
-        // Oracle takes one statement per execution; the first failure ends the action.
+        // Oracle takes one statement per execution; the first failure ends the action. The server's
+        // box said why; what ran before it is said too, and the page shows the server's state.
         if (RunStatements(action.statements, onTarget, true) > 0) {
+            const std::string before = AdminRanBeforeText(RanBefore, RanTotal);
+            if (!before.empty()) AppDialogs().ShowMessage(ActionCaption + ": " + before);
+            if (!onTarget) readAgain(!RanBefore.empty());
             SetBusyAnimation("D");
             return;
         }
         if (!onTarget) {
             AppDialogs().ShowMessage("Result: " + JoinLines(ResultList));
             ReloadAfterRun(caption);
+            listed = true;
         }
     }
-    if (caption == "User" && !UserAfterRun(action)) {
-        SetBusyAnimation("D");
-        return;
-    }
-    AppDialogs().ShowMessage(ActionCaption + "... Completed" + CompletionNote);
+    const bool afterRun = caption != "User" || UserAfterRun(action);
+    if (RunTarget != "T") readAgain(!listed);
+    if (afterRun) AppDialogs().ShowMessage(AdminCompletionText(ActionCaption, Outcome, CompletionNote));
     SetBusyAnimation("D");
 }
 
@@ -275,4 +295,14 @@ void TFODBAdmin::ReloadAfterRun(const std::string& caption) {
         LoadUserList();
     else if (caption == "Role")
         LoadRoleList();
+}
+
+void TFODBAdmin::ReadObjectAgain(const std::string& caption) {
+    if (RunStopped()) return;
+    if (caption == "User")
+        ReadUserAgain();
+    else if (caption == "ObjPermission" && PListBox->isVisibleTo(this))
+        ObjPermissionGet();
+    else if (caption == "SysPermission" && SysSnapshot.Named())
+        CBUserGroup1Change();
 }

@@ -44,8 +44,14 @@ class TFODBAdmin : public AdminFormPattern {
     std::string RunTarget = "F";
     // A section that has already told the user why it stopped sets this; the frame then ends quietly.
     bool ActionEnded = false;
-    // Appended to the completion message ("2 of 5 statements failed").
+    // Appended to the completion message (per target of a copy, what failed where).
     std::string CompletionNote;
+    // What the current OK sent and what of it failed: the completion message says "Completed" only
+    // when something ran and all of it went through.
+    AdminOutcome Outcome;
+    // The statements of the last RunStatements that went through before its first failure, of all.
+    std::vector<std::string> RanBefore;
+    size_t RanTotal = 0;
     StringList Memo2;      // scratch of the pages
     StringList RichEdit1;  // scratch script of the Replicate actions
 
@@ -69,6 +75,8 @@ class TFODBAdmin : public AdminFormPattern {
     void ODBHelpClick();
     // The list of the page whose caption is given, after a run there.
     void ReloadAfterRun(const std::string& caption);
+    // The object the page had loaded (a user, the grantee's privileges), read again after a run.
+    void ReadObjectAgain(const std::string& caption);
 
     // ---- Tablespace (odbadmin_tablespace.cpp) ----
     QRadioButton *RBPer = nullptr, *RBTemp = nullptr, *RBUndo = nullptr;
@@ -151,9 +159,13 @@ class TFODBAdmin : public AdminFormPattern {
     QLabel *LFr = nullptr, *LTo = nullptr, *LUserMove = nullptr, *LNewPass = nullptr;
     StringGridView* SG4 = nullptr;
     std::vector<std::string> CBTemp;  // the tablespaces the quota grid's chooser offers
+    // The quota row the default tablespace box proposed (0 none) and the name it holds.
+    int DefaultQuotaRow = 0;
+    std::string DefaultQuotaName;
     bool UserListReady = false;
-    std::vector<std::string> GrantedRoles, AdminOptions;  // what the loaded user holds
-    OraUserSnapshot UserSnapshot;                         // what the loaded user held
+    // What the server holds for the loaded user: its boxes, and its roles (held list "roles") with
+    // their admin options (held list "admin options", at the same places).
+    OraUserSnapshot UserSnapshot;
     void UserShow();
     void LoadUserList();
     void CBOUserDropDown();
@@ -162,8 +174,12 @@ class TFODBAdmin : public AdminFormPattern {
     void CBUserMoveDropDown();
     // picked: chosen from the list (a typed name counts as listed when the list holds it).
     void CBOUserChange(bool picked);
+    // The loaded user read again (after a run), its boxes, quotas and role ticks as the server has them.
+    void ReadUserAgain();
+    void ReadUser(const std::string& user);
+    // The tab's state for a typed name: Add, nothing of a loaded user held.
+    void NewUserState();
     void CBOTblspcChange();
-    void CBTTblspcChange();
     void CBTempChange(int row, const std::string& text);
     void UserActionClick(QRadioButton* button);
     void UserResetClick(OraReset reset);
@@ -225,6 +241,7 @@ class TFODBAdmin : public AdminFormPattern {
     QListWidget *LBPer = nullptr, *LBGrant = nullptr, *LBRevoke = nullptr;
     QPushButton *SBGrant = nullptr, *SBGrantt = nullptr, *SBRevoke = nullptr, *SBRevokee = nullptr;
     PermissionLists SysLists;
+    AdminSnapshot SysSnapshot;  // the grantee's held privileges and roles (held list "privileges")
     void SysPermissionShow();
     void ShowSysLists();
     void SysMove(ListMove move);

@@ -257,7 +257,7 @@ AdminAction TFODBAdmin::ObjPermissionSection() {
     std::vector<std::string> privileges;
     if (grant) {
         // The held privileges Get read (column ones included) are not granted again table-wide.
-        privileges = OraNewGrants(ObjLists.grant, ObjHeld);
+        privileges = AddedEntries(ObjLists.grant, ObjHeld);
     } else {
         for (const GrantListRow& r : ObjLists.revoke) privileges.push_back(r.permission);
     }
@@ -271,6 +271,7 @@ AdminAction TFODBAdmin::ObjPermissionSection() {
     // the DBA learns which objects were changed and which failed.
     const RunEachOutcome outcome = RunEach(run.statements, false, false, a.caption, true);
     a.runner = AdminRunner::Own;
-    CompletionNote = OraLoopNote(outcome.failed, outcome.runs);
+    Outcome.ran += outcome.runs;
+    Outcome.failed += outcome.failed;
     return a;
 }

@@ -211,6 +211,8 @@ AdminAction TFODBAdmin::ReplayCopy(AdminAction script, const std::string& target
         StatementList = statement;
         RunOdbcScript(9);
         if (RunStopped()) return OraStepResult::Cancelled;
+        ++Outcome.ran;
+        if (RunErrorFlag != 0) ++Outcome.failed;
         return RunErrorFlag != 0 ? OraStepResult::Failed : OraStepResult::Ok;
     };
     const OraReplayOutcome outcome =
@@ -227,6 +229,9 @@ AdminAction TFODBAdmin::ReplayCopy(AdminAction script, const std::string& target
         return {};
     }
     CompletionNote = OraReplayNote(outcome);
+    // A target the copy did not reach is a failure of the action, as a statement that failed.
+    for (const OraTargetReport& t : outcome.targets)
+        if (!t.skipped.empty()) ++Outcome.failed;
     script.statements.clear();
     script.runner = AdminRunner::Own;
     return script;

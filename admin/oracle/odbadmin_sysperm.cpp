@@ -108,17 +108,24 @@ void TFODBAdmin::CBUserGroup1Change() {
     SysLists = {};
     ShowSysLists();
     const std::string grantee = S(CBUserGroup1->currentText());
+    SysSnapshot.Clear();
     if (!CheckBoxText("User/Role", grantee)) return;
+    SysSnapshot.Begin(grantee);
     StatementList = OraAllSysPrivilegesSql();
-    if (!RunRead(0)) return;
+    if (!RunRead(0)) return SysSnapshot.Failed();
     for (const std::string& line : ResultList) SysLists.per.push_back(Field(OraFields(line), 0));
     StatementList = OraGranteeSysPrivilegesSql(grantee);
     // Grants that could not be read are not "none": nothing is offered then.
-    if (RunRead(0)) {
-        for (const std::string& line : ResultList) SysLists.grant.push_back(Field(OraFields(line), 0));
-    } else {
+    if (!RunRead(0)) {
         SysLists = {};
+        ShowSysLists();
+        return SysSnapshot.Failed();
     }
+    for (const std::string& line : ResultList) {
+        SysLists.grant.push_back(Field(OraFields(line), 0));
+        SysSnapshot.AddHeld("privileges", Field(OraFields(line), 0));
+    }
+    SysSnapshot.Loaded();
     ShowSysLists();
 }
 
@@ -141,11 +148,18 @@ AdminAction TFODBAdmin::SysPermissionSection() {
         ActionEnded = true;
         return {};
     }
+    if (const std::string why = SysSnapshot.Refusal("User/Role", grantee); !why.empty())
+        return AdminAction::Stop(why);
     const bool grant = RBGrant1->isChecked();
-    std::vector<std::string> entries = SysLists.grant;
-    if (!grant) {
-        entries.clear();
+    // Only the change goes: a grant of what the grantee does not hold yet (a held privilege granted
+    // again would be a second grant of it), a revoke of what it holds.
+    const std::vector<std::string>& held = SysSnapshot.Held("privileges");
+    std::vector<std::string> entries;
+    if (grant) {
+        entries = AddedEntries(SysLists.grant, held);
+    } else {
         for (const GrantListRow& r : SysLists.revoke) entries.push_back(r.permission);
+        entries = HeldEntries(entries, held);
     }
     std::vector<std::vector<std::string>> scripts;
     for (const std::string& s : OraSysPrivilegeStatements(grant, entries, grantee)) scripts.push_back({s});
@@ -153,6 +167,7 @@ AdminAction TFODBAdmin::SysPermissionSection() {
     AdminAction a;
     a.caption = grant ? "Permission Grant " : "Permission Revoke ";
     a.runner = AdminRunner::Own;
-    CompletionNote = OraLoopNote(outcome.failed, outcome.runs);
+    Outcome.ran += outcome.runs;
+    Outcome.failed += outcome.failed;
     return a;
 }

@@ -154,8 +154,6 @@ QWidget* TFODBAdmin::BuildUserPage() {
     connect(CBOUser->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBOUserChange(false); }));
     connect(CBOTblspc, &QComboBox::textActivated, this, Guarded([this] { CBOTblspcChange(); }));
     connect(CBOTblspc->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBOTblspcChange(); }));
-    connect(CBTTblspc, &QComboBox::textActivated, this, Guarded([this] { CBTTblspcChange(); }));
-    connect(CBTTblspc->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBTTblspcChange(); }));
     for (QRadioButton* b : {RBUserAdd, RBUserDrop, RBUserAlter, RBUserMove, RBChngPass})
         connect(b, &QRadioButton::clicked, this, Guarded([this, b] { UserActionClick(b); }));
     connect(RBUChngTemp, &QRadioButton::clicked, this, Guarded([this] { UserResetClick(OraReset::Temp); }));
@@ -168,7 +166,9 @@ QWidget* TFODBAdmin::BuildUserPage() {
 
 void TFODBAdmin::UserShow() {
     UserListReady = false;
-    GrantedRoles.clear();
+    // The role list is read again below: no tick of it stands for a role a user holds.
+    const AdminSnapshot loaded = UserSnapshot.boxes;
+    UserSnapshot = {};
     ListView1->clear();
     ListView1->setHeaderLabels({""});
     for (QWidget* w : std::initializer_list<QWidget*>{LFr, LTo, CBUFrom, CBUTo, LUserMove, CBUserMove})
@@ -191,6 +191,8 @@ void TFODBAdmin::UserShow() {
         item->setCheckState(0, Qt::Unchecked);
     }
     UserListReady = true;
+    // The new role list holds no tick: the user loaded before is read again, ticks and all.
+    if (loaded.Named()) ReadUser(loaded.Object());
 }
 
 void TFODBAdmin::LoadUserList() { LoadAdminList({SG4, OraUserListSql(), false, "Number Of Users: "}); }
@@ -201,20 +203,22 @@ void TFODBAdmin::CBOTblspcDropDown() {
     const QString def = CBOTblspc->currentText(), tmp = CBTTblspc->currentText();
     CBOTblspc->clear();
     CBTTblspc->clear();
-    CBTemp.clear();
     CBOTblspc->setEditText(def);
     CBTTblspc->setEditText(tmp);
     StatementList = OraTablespaceChoicesSql();
     if (!RunRead(0)) return;
+    std::vector<std::string> permanent;
     for (const std::string& line : ResultList) {
         const auto f = FieldsOf(line);
         if (Field(f, 1) == "PERMANENT") {
             CBOTblspc->addItem(Q(Field(f, 0)));
+            permanent.push_back(Field(f, 0));
         } else {
             CBTTblspc->addItem(Q(Field(f, 0)));
-            CBTemp.push_back(Field(f, 0));
         }
     }
+    // The quota chooser offers what takes a quota: a temporary tablespace takes none (ORA-30041).
+    CBTemp = permanent;
     CBOTblspc->setEditText(def);
     CBTTblspc->setEditText(tmp);
 }
@@ -232,16 +236,24 @@ void TFODBAdmin::CBUserMoveDropDown() {
 
 void TFODBAdmin::CBOTblspcChange() {
     const std::string def = S(CBOTblspc->currentText());
-    if (def.empty()) return;
-    SGQuota->Grid().SetCells(0, 1, def);
-    SGQuota->Grid().SetCells(1, 1, "UNLIMITED");
-}
-
-void TFODBAdmin::CBTTblspcChange() {
-    const std::string tmp = S(CBTTblspc->currentText());
-    if (tmp.empty()) return;
-    SGQuota->Grid().SetCells(0, 2, tmp);
-    SGQuota->Grid().SetCells(1, 2, "UNLIMITED");
+    // The default tablespace is offered a quota of its own in a free row; a row that names it, or
+    // holds another tablespace's quota, stays as it is.
+    StringGrid& q = SGQuota->Grid();
+    std::vector<OraQuotaRow> rows;
+    for (int row = 1; row < q.RowCount(); ++row) rows.push_back({q.Cells(0, row), q.Cells(1, row)});
+    // The box's own proposal follows its text while it is typed, in the row it took.
+    const int was = DefaultQuotaRow;
+    DefaultQuotaRow = 0;
+    const bool ours = was > 0 && was <= static_cast<int>(rows.size()) &&
+                      rows[was - 1].tablespace == DefaultQuotaName && rows[was - 1].quota == "UNLIMITED";
+    if (ours) rows[was - 1] = {};
+    const int free = OraDefaultQuotaRow(rows, def);
+    if (ours && free + 1 != was) q.ClearRow(was);
+    if (free < 0) return;
+    DefaultQuotaRow = free + 1;
+    DefaultQuotaName = def;
+    q.SetCells(0, DefaultQuotaRow, def);
+    q.SetCells(1, DefaultQuotaRow, "UNLIMITED");
 }
 
 void TFODBAdmin::CBTempChange(int row, const std::string& text) {
@@ -279,29 +291,62 @@ void TFODBAdmin::CBOUserChange(bool picked) {
         picked || CBOUser->findText(Q(user), Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0;
     CBoxPass->setChecked(false);
     if (!listed) {
-        for (QRadioButton* b : {RBUserAlter, RBUserMove, RBUserDrop, RBChngPass}) b->setEnabled(false);
-        RBUserAdd->setEnabled(true);
-        CheckAndClick(RBUserAdd, [this] { UserActionClick(RBUserAdd); });
-        EOPass->clear();
-        UserSnapshot = {};
-        for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(true);
-        // The ticks stay as a template for the new user, but what the last loaded user held is no
-        // longer held: the role step must grant the ticked roles, not revoke the unticked ones.
-        GrantedRoles.clear();
-        AdminOptions.clear();
+        NewUserState();
         return;
     }
+    ReadUser(user);
+}
+
+void TFODBAdmin::NewUserState() {
+    for (QRadioButton* b : {RBUserAlter, RBUserMove, RBUserDrop, RBChngPass}) b->setEnabled(false);
+    RBUserAdd->setEnabled(true);
+    CheckAndClick(RBUserAdd, [this] { UserActionClick(RBUserAdd); });
+    EOPass->clear();
+    // The ticks stay as a template for the new user, but what the last loaded user held is no
+    // longer held: the role step must grant the ticked roles, not revoke the unticked ones.
+    UserSnapshot = {};
+    for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(true);
+}
+
+void TFODBAdmin::ReadUserAgain() {
+    // Add made the user its typed name folds to.
+    ReadSnapshotAgain(UserSnapshot.boxes, CBOUser,
+                      RBUserAdd->isChecked() ? OraStoredName(S(CBOUser->currentText())) : "",
+                      [this](const std::string& user) { ReadUser(user); });
+}
+
+void TFODBAdmin::ReadUser(const std::string& user) {
+    AdminSnapshot& snap = UserSnapshot.boxes;
+    snap.Begin(user);
+    // Nothing shown of a user read before stays while this one is read: a read that fails leaves
+    // the boxes empty, and the snapshot refuses every action on the user.
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-    UserSnapshot = {};
-    StatementList = OraUserLookupSql(user);
-    if (!RunRead(0) || ResultRows.empty()) return;
-    // Read as values: a NULL (the hash column of later versions) is none, never the text "NULL".
-    const OdbcRow found = ResultRows.back();
-    GrantedRoles.clear();
-    AdminOptions.clear();
     StringGrid& q = SGQuota->Grid();
     for (int row = 1; row < q.RowCount(); ++row) q.ClearRow(row);
+    DefaultQuotaRow = 0;
+    {
+        const QSignalBlocker b1(CBOTblspc), b2(CBTTblspc), b3(CBProfile);
+        CBOTblspc->setEditText("");
+        CBTTblspc->setEditText("");
+        CBProfile->setEditText("");
+    }
+    RBUnlock->setChecked(true);
+    CBoxPass->setChecked(false);
+    EOPass->clear();
+    const auto failed = [this, &snap] {
+        snap.Failed();
+        for (QRadioButton* b : {RBUserDrop, RBUserAlter, RBUserMove, RBChngPass}) b->setEnabled(false);
+    };
+    StatementList = OraUserLookupSql(user);
+    if (!RunRead(0)) return failed();
+    if (ResultRows.empty()) {
+        // The server holds no such user (any more): the name is a new one.
+        NewUserState();
+        return;
+    }
+    // Read as values: a NULL (the hash column of later versions) is none, never the text "NULL".
+    const OdbcRow found = ResultRows.back();
     {
         const QSignalBlocker b1(CBOTblspc), b2(CBTTblspc), b3(CBProfile);
         CBOTblspc->setEditText(Q(AdminValue(found, 0)));
@@ -311,7 +356,6 @@ void TFODBAdmin::CBOUserChange(bool picked) {
     const OraAccountControls account = OraAccountFromStatus(AdminValue(found, 2));
     (account.lock ? RBLock : RBUnlock)->setChecked(true);
     CBoxPass->setChecked(account.expire);
-    EOPass->clear();
     UserSnapshot = OraLoadedUser(user, found);
     for (QRadioButton* b : {RBUserDrop, RBUserAlter, RBUserMove, RBChngPass}) b->setEnabled(true);
     CheckAndClick(RBUserAlter, [this] { UserActionClick(RBUserAlter); });
@@ -319,35 +363,36 @@ void TFODBAdmin::CBOUserChange(bool picked) {
     for (QRadioButton* b : {RBUChngTemp, RBUChngDef, RBUChngQuota}) b->setEnabled(false);
 
     StatementList = OraUserQuotasSql(user);
-    if (!RunRead(0)) return;
+    if (!RunRead(0)) return failed();
     for (size_t i = 0; i < ResultRows.size() && static_cast<int>(i) + 1 < q.RowCount(); ++i) {
         const std::string quota = OraLoadedQuotaText(AdminValue(ResultRows[i], 0));
         const std::string tablespace = AdminValue(ResultRows[i], 1);
         q.SetCells(0, static_cast<int>(i) + 1, tablespace);
         q.SetCells(1, static_cast<int>(i) + 1, quota);
-        UserSnapshot.boxes.Set(OraQuotaBox(tablespace), quota);
+        snap.Set(OraQuotaBox(tablespace), quota);
     }
 
     CBTemp.clear();
     StatementList = OraQuotaChooserSql();
-    if (!RunRead(0)) return;
+    if (!RunRead(0)) return failed();
     for (const std::string& line : ResultList) {
         const auto cf = FieldsOf(line);
         if (OraQuotaChooserKeeps(VersionNumber, Field(cf, 1))) CBTemp.push_back(Field(cf, 0));
     }
 
     StatementList = OraUserRolesSql(user);
-    if (!RunRead(0)) return;
+    if (!RunRead(0)) return failed();
     for (const std::string& line : ResultList) {
         const auto rf = FieldsOf(line);
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
             if (S(item->text(0)) != Field(rf, 0)) continue;
             item->setCheckState(0, Qt::Checked);
-            GrantedRoles.push_back(Field(rf, 0));
-            AdminOptions.push_back(Field(rf, 1));
+            snap.AddHeld("roles", Field(rf, 0));
+            snap.AddHeld("admin options", Field(rf, 1));
         }
     }
+    snap.Loaded();
 }
 
 OraUserForm TFODBAdmin::UserFormValues() const {
@@ -378,6 +423,10 @@ AdminAction TFODBAdmin::UserSection() {
                 return {};
             }
     }
+    // An action on a loaded user needs the user as the server holds it now.
+    if (typed && !RBUserAdd->isChecked())
+        if (const std::string why = UserSnapshot.boxes.Refusal("User", f.user); !why.empty())
+            return AdminAction::Stop(why);
     if (RBUserAdd->isChecked()) return OraAddUserAction(f);
     if (RBUserAlter->isChecked()) return OraAlterUserAction(f, UserSnapshot);
     if (RBUserDrop->isChecked()) return OraDropUserAction(f.user);
@@ -399,16 +448,21 @@ bool TFODBAdmin::UserAfterRun(const AdminAction& action) {
         const QTreeWidgetItem* item = ListView1->topLevelItem(i);
         ticks.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
     }
-    const OraRoleStep step = OraRoleStepStatements(user, ticks, GrantedRoles);
+    const OraRoleStep step = OraRoleStepStatements(user, ticks, UserSnapshot.boxes.Held("roles"));
     std::vector<std::vector<std::string>> scripts;
     for (const std::string& s : step.statements) scripts.push_back({s});
-    if (RunEach(scripts, false, true).failed > 0) return false;
+    const auto count = [this](const RunEachOutcome& o) {
+        Outcome.ran += o.runs;
+        Outcome.failed += o.failed;
+        return o.failed == 0;
+    };
+    if (!count(RunEach(scripts, false, true))) return false;
     if (step.newRoles.empty()) return true;
     StatementList = OraOtherDefaultRolesSql(user, step.newRoles);
     if (!RunRead(0)) return false;
     std::vector<std::string> roles = step.newRoles;
     for (const std::string& line : ResultList) roles.push_back(Field(FieldsOf(line), 0));
-    return RunEach({{OraDefaultRoleLine(user, roles)}}, false, true).failed == 0;
+    return count(RunEach({{OraDefaultRoleLine(user, roles)}}, false, true));
 }
 
 AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
@@ -419,8 +473,8 @@ AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
     }
     RichEdit1.Clear();
     std::vector<std::vector<OdbcRow>> rows;
-    for (const auto& sql :
-         {OraUserCopySourceSql(user), OraUserCopyRolesSql(user), OraUserCopySysPrivsSql(user)}) {
+    for (const auto& sql : {OraUserCopySourceSql(user), OraUserCopyRolesSql(user, VersionNumber),
+                            OraUserCopySysPrivsSql(user)}) {
         StatementList = sql;
         RunOdbcScript(0);
         if (RunErrorFlag != 0) {

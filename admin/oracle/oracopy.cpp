@@ -27,9 +27,8 @@ std::vector<std::string> OraUserCopySourceSql(const std::string& user) {
         "order by 1 ; "};
 }
 
-std::vector<std::string> OraUserCopyRolesSql(const std::string& user) {
-    return {"select granted_role,admin_option", "from dba_role_privs",
-            "where GRANTEE = " + QuotedStr(user) + " order by 1;"};
+std::vector<std::string> OraUserCopyRolesSql(const std::string& user, int version) {
+    return OraRoleGrantsSql(user, version);
 }
 
 std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user) {
@@ -67,16 +66,20 @@ AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow
         last = f;
     }
     s.push_back("PROFILE " + OraRoleName(Field(last, 4)));
-    s.push_back(std::string("ACCOUNT ") + (Field(last, 1) == "OPEN" ? "UNLOCK" : "LOCK"));
+    // The copy's account is the source's: locked only when it is, its password expired when it is.
+    for (const std::string& line : OraAccountLines(Field(last, 1), Field(last, 7))) s.push_back(line);
     s.push_back(";");
     const std::string grantee = OraPickedName(Field(last, 0));
-    std::vector<std::string> roles;
+    std::vector<std::string> defaults;
     for (const OdbcRow& f : roleRows) {
         s.push_back(OraGrantLine(OraPickedRoleName(Field(f, 0)), grantee, Field(f, 1) != "NO"));
-        roles.push_back(OraPickedRoleName(Field(f, 0)));
+        if (Field(f, 2) == "YES") defaults.push_back(OraPickedRoleName(Field(f, 0)));
     }
-    if (!roles.empty())
-        s.push_back("ALTER USER " + grantee + " DEFAULT ROLE " + JoinLines(roles, ",") + ";");
+    // A granted role is a default role unless the user says otherwise: the copy's defaults are the
+    // source's, none when it has none.
+    if (!roleRows.empty())
+        s.push_back("ALTER USER " + grantee + " DEFAULT ROLE " +
+                    (defaults.empty() ? std::string("NONE") : JoinLines(defaults, ",")) + ";");
     for (const OdbcRow& row : privilegeRows)
         s.push_back(OraGrantLine(OraPrivilegeName(Field(row, 0)), grantee));
     return a;
@@ -195,7 +198,7 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
 
 std::string OraReplayNote(const OraReplayOutcome& outcome) {
     if (outcome.Failed() == 0 && !outcome.cancelled) return "";
-    std::string text = outcome.Failed() == 0 ? ":" : " with failures:";
+    std::string text = ":";
     for (const OraTargetReport& t : outcome.targets) {
         if (t.cutShort)
             text += "\n" + t.name + ": cut short at statement " + std::to_string(t.statements) + " of " +
@@ -207,9 +210,4 @@ std::string OraReplayNote(const OraReplayOutcome& outcome) {
                     std::to_string(t.statements) + " statements failed";
     }
     return text;
-}
-
-std::string OraLoopNote(int failed, int total) {
-    if (failed == 0) return "";
-    return ": " + std::to_string(failed) + " of " + std::to_string(total) + " statements failed";
 }

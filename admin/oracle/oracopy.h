@@ -17,11 +17,13 @@
 // The user with its quotas, one row per quota: name, status, default ts, temp ts, profile, quota
 // ts, max_bytes, password hash.
 std::vector<std::string> OraUserCopySourceSql(const std::string& user);
-std::vector<std::string> OraUserCopyRolesSql(const std::string& user);
+// The user's roles: granted_role, admin option, default role (the version's column names).
+std::vector<std::string> OraUserCopyRolesSql(const std::string& user, int version);
 std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user);
 
-// The copy script ("Replicate User "): the create statement, a grant per role row (granted_role,
-// admin_option), the default roles, a grant per system privilege row. The rows are values: a NULL
+// The copy script ("Replicate User "): the create statement with the source's account state, a
+// grant per role row (granted_role, admin_option, default_role), the source's default roles (NONE
+// when it has none), a grant per system privilege row. The rows are values: a NULL
 // hash (later versions show none) is no hash. Stops for a user the server no longer returns and for
 // one without a password hash; quotas are whole MB as "nM", else "nK".
 AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow>& sourceRows,
@@ -77,8 +79,7 @@ OraReplayOutcome ReplayOnTargets(const std::vector<std::string>& script,
                                  const StringList& dataSrc, const std::string& message,
                                  std::vector<std::string>& outbox, const OraTargetRun& run);
 
-// What follows "... Completed" (or "... Cancelled") after a replay: nothing when all went through,
-// else per target how many statements failed, where a cancel cut it short or why it was not reached.
+// What follows "... Completed", "... Error" or "... Cancelled" after a replay: nothing when all went
+// through, else ":" and per target how many statements failed, where a cancel cut it short or why it
+// was not reached.
 std::string OraReplayNote(const OraReplayOutcome& outcome);
-// What follows "... Completed" after a loop of single statements: nothing, or how many failed.
-std::string OraLoopNote(int failed, int total);

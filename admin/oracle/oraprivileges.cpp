@@ -127,21 +127,6 @@ OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector
     return run;
 }
 
-std::vector<std::string> OraNewGrants(const std::vector<std::string>& grants,
-                                      const std::vector<std::string>& held) {
-    std::vector<std::string> out;
-    for (const std::string& g : grants) {
-        if (Trim(g).empty()) continue;
-        bool known = false;
-        for (const std::string& h : held)
-            if (UpperCase(h) == UpperCase(g)) known = true;
-        for (const std::string& o : out)
-            if (UpperCase(o) == UpperCase(g)) known = true;
-        if (!known) out.push_back(g);
-    }
-    return out;
-}
-
 std::vector<std::string> OraAllSysPrivilegesSql() {
     return {"select distinct privilege from dba_sys_privs", "union",
             "select distinct granted_role from dba_role_privs", "order by 1; "};

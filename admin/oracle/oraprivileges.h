@@ -45,10 +45,6 @@ OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector
                                                    const std::vector<std::string>& objects,
                                                    const std::string& grantee);
 
-// The Grants entries OK grants: those not held when Get read the lists, each once, empty ones left out.
-std::vector<std::string> OraNewGrants(const std::vector<std::string>& grants,
-                                      const std::vector<std::string>& held);
-
 // ---- system privileges --------------------------------------------------------------------------
 
 // Every system privilege and role of the server.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kWrittenQuotaRows = 4;
-
 // "QUOTA UNLIMITED ON ts" or "QUOTA nK ON ts"; nullopt with `problem` for a quota that is no number.
 std::optional<std::string> QuotaLine(const OraQuotaRow& row, std::string& problem) {
     const std::string quota = Trim(row.quota);
@@ -20,11 +18,11 @@ std::optional<std::string> QuotaLine(const OraQuotaRow& row, std::string& proble
     return "QUOTA " + std::to_string(*kb) + "K ON " + ts;
 }
 
-// Quota rows that are written: the first four with a tablespace and a quota.
+// Quota rows that are written: every row of the grid with a tablespace and a quota.
 std::vector<OraQuotaRow> WrittenQuotas(const std::vector<OraQuotaRow>& rows) {
     std::vector<OraQuotaRow> out;
-    for (size_t r = 0; r < rows.size() && r < kWrittenQuotaRows; ++r)
-        if (!Trim(rows[r].tablespace).empty() && !Trim(rows[r].quota).empty()) out.push_back(rows[r]);
+    for (const OraQuotaRow& row : rows)
+        if (!Trim(row.tablespace).empty() && !Trim(row.quota).empty()) out.push_back(row);
     return out;
 }
 
@@ -93,15 +91,14 @@ std::string OraLoadedQuotaText(const std::string& maxBytes) {
     return std::to_string((*bytes + 1023) / 1024);
 }
 
-OraAccountControls OraAccountFromStatus(const std::string& status) {
-    const std::string s = UpperCase(status);
-    OraAccountControls c;
-    c.lock = s.find("LOCKED") != std::string::npos;
-    size_t at = s.find("EXPIRED");
-    while (at != std::string::npos && s.compare(at, 14, "EXPIRED(GRACE)") == 0)
-        at = s.find("EXPIRED", at + 1);
-    c.expire = at != std::string::npos;
-    return c;
+int OraDefaultQuotaRow(const std::vector<OraQuotaRow>& rows, const std::string& tablespace) {
+    int free = -1;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (SameText(Trim(rows[r].tablespace), Trim(tablespace))) return -1;
+        if (free < 0 && Trim(rows[r].tablespace).empty() && Trim(rows[r].quota).empty())
+            free = static_cast<int>(r);
+    }
+    return free;
 }
 
 std::string OraQuotaBox(const std::string& tablespace) { return "quota " + UpperCase(Trim(tablespace)); }
@@ -141,8 +138,8 @@ AdminAction OraAddUserAction(const OraUserForm& f) {
 }
 
 AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap) {
-    if (!snap.boxes.For(f.user))
-        return AdminAction::Stop("User " + f.user + " is not loaded: pick it from the list first");
+    if (const std::string why = snap.boxes.Refusal("User", f.user); !why.empty())
+        return AdminAction::Stop(why);
     std::string problem;
     const auto password = Password(f.password, problem);
     if (!password) return AdminAction::Stop(problem);

@@ -11,6 +11,7 @@
 
 #include "admin/common/adminaction.h"
 #include "common/odbc/odbc.h"
+#include "schema/orausers.h"
 
 // ---- catalogue reads ----------------------------------------------------------------------------
 
@@ -39,13 +40,7 @@ std::vector<std::string> OraUserRolesSql(const std::string& user);
 // (the column is "Quota(KB)" and Add and Alter write it back with K). Text that is no number stays.
 std::string OraLoadedQuotaText(const std::string& maxBytes);
 
-// The account controls of a loaded status: Lock for any LOCKED status (timed included), else Unlock;
-// Password Expire for an expired password, not for one still in its grace period.
-struct OraAccountControls {
-    bool lock = false;
-    bool expire = false;
-};
-OraAccountControls OraAccountFromStatus(const std::string& status);
+// The account controls of a loaded status: OraAccountFromStatus (schema/orausers.h).
 
 // What the server holds for the loaded user, box by box: Alter compares the controls with it. The
 // password hash is not kept: Alter never sends one.
@@ -64,10 +59,15 @@ struct OraQuotaRow {
     std::string tablespace, quota;
 };
 
+// Where a default tablespace picked in the box gets its quota row: the first empty row (index into
+// `rows`), or -1 when a row names it already (its quota stays as it is) or none is free. No row
+// is overwritten; a temporary tablespace gets none at all (a quota on it is ORA-30041).
+int OraDefaultQuotaRow(const std::vector<OraQuotaRow>& rows, const std::string& tablespace);
+
 // The tab's controls as plain values.
 struct OraUserForm {
     std::string user, defaultTablespace, tempTablespace, password, profile, newPassword;
-    std::vector<OraQuotaRow> quotas;  // grid rows 1 on; only the first four are written
+    std::vector<OraQuotaRow> quotas;  // grid rows 1 on, every one with a tablespace and a quota written
     bool lock = false;                // Lock selected (else Unlock)
     bool expire = false;              // Password Expire ticked
 };

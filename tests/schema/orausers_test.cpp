@@ -376,3 +376,25 @@ TEST(OracleDatabase, LogGroupsCharacterSetsAndFiles) {
     ASSERT_EQ(denied.notes.size(), 1u);
     EXPECT_NE(denied.notes[0].find("ORA-00942"), std::string::npos);
 }
+
+namespace {
+
+// A script carries the account as the dictionary holds it: locked only when locked, an expired
+// password expired (a user identified externally or globally has none to expire).
+TEST(OracleUserAccount, LinesFromTheStatus) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        const char* status;
+        const char* hash;
+        Lines lines;
+    } cases[] = {{"OPEN", "F894844C34402B67", {"ACCOUNT UNLOCK"}},
+                 {"LOCKED(TIMED)", "F894844C34402B67", {"ACCOUNT LOCK"}},
+                 {"EXPIRED", "F894844C34402B67", {"ACCOUNT UNLOCK", "PASSWORD EXPIRE"}},
+                 {"EXPIRED(GRACE)", "", {"ACCOUNT UNLOCK"}},
+                 {"EXPIRED & LOCKED", "", {"ACCOUNT LOCK", "PASSWORD EXPIRE"}},
+                 {"EXPIRED & LOCKED", "EXTERNAL", {"ACCOUNT LOCK"}},
+                 {"EXPIRED", "GLOBAL", {"ACCOUNT UNLOCK"}}};
+    for (const auto& c : cases) EXPECT_EQ(OraAccountLines(c.status, c.hash), c.lines) << c.status;
+}
+
+}  // namespace

@@ -113,7 +113,7 @@ TEST(AseLogin, ModifySendsEachChangedValue) {
     for (size_t i = 0; i < cases.size(); ++i) {
         const AdminAction a = AseLoginModify(cases[i].boxes, cases[i].loaded);
         EXPECT_EQ(a.statements, cases[i].want) << i;
-        EXPECT_EQ(a.caption, cases[i].want.empty() ? "" : "Login Modify...") << i;
+        EXPECT_EQ(a.caption, "Login Modify...") << i;
     }
     // From 15.7 a cleared setting is dropped from the login alone with alter login; "-1" is
     // documented only with "all overrides".

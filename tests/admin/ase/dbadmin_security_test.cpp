@@ -217,8 +217,11 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
     EXPECT_EQ(w->Epwdexpire->text().toStdString(), "90");
     EXPECT_EQ(w->Eminpwdlen->text().toStdString(), "6");
     EXPECT_EQ(w->Emaxfailedlogin->text().toStdString(), "5");
-    EXPECT_EQ(w->Memo2.Text(), "pubs2\r\nJoe^Bloggs\r\n90\r\n6\r\n5\r\n");
-    EXPECT_EQ(w->HeldRoleList, (Lines{"sa_role"}));
+    for (auto [box, value] :
+         {std::pair{"defdb", "pubs2"}, std::pair{"fullname", "Joe^Bloggs"}, std::pair{"pwdexpire", "90"},
+          std::pair{"minpwdlen", "6"}, std::pair{"maxfailed", "5"}, std::pair{"locked", "Y"}})
+        EXPECT_EQ(w->LoginSnapshot.Value(box), value) << box;
+    EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"sa_role"}));
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Unchecked);
     EXPECT_TRUE(w->RBLoginModify->isChecked());
@@ -236,7 +239,7 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
     while (!w->RBLoginAdd->isChecked() && t.elapsed() < 5000) QApplication::processEvents();
     EXPECT_TRUE(w->RBLoginAdd->isChecked());
     EXPECT_FALSE(w->RBLMove->isEnabled());
-    EXPECT_TRUE(w->HeldRoleList.empty());
+    EXPECT_TRUE(w->LoginSnapshot.Held("roles").empty());
     EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(w->SBOK->isEnabled());
     EXPECT_EQ(w->SourcePasswordHash, "0xAB12CD");
@@ -245,6 +248,75 @@ TEST_F(DBAdminSecurityTest, DetailsLoadShowsStatusSettingsAndHeldRoles) {
         PickJoe(*w);
         adminwindow::KeepShot(*w, 1100, 700, "login_tab.png");
     }
+}
+
+// joe's roles as the server holds them after an action: the role query answers `rows`.
+std::string SessionHoldingRoles(const std::string& rows) {
+    std::string session = kSession;
+    const std::string held = "  match prefix select s.name\n    columns VARCHAR(30)\n    row sa_role\n";
+    session.replace(session.find(held), held.size(),
+                    "  match prefix select s.name\n    columns VARCHAR(30)\n" + rows);
+    return session + kTargetOff;
+}
+
+// Two actions in turn on one login: a role granted and then taken back both reach the server, the
+// second one from what the first left (joe is read again after each run).
+TEST_F(DBAdminSecurityTest, RoleGrantedThenTakenBack) {
+    clientstandin::StandinFixture standin(kDetails);
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    PickJoe(*w);
+    Tick(*w, "oper_role");
+    stub_->WriteScript(SessionHoldingRoles("    row sa_role\n    row oper_role\n"));
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_TRUE(Has(SessionStatements(), "sp_role 'grant','oper_role','joe'"));
+    EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"sa_role", "oper_role"}));
+    EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Checked);
+
+    w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    stub_->WriteScript(SessionHoldingRoles("    row sa_role\n"));
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    const Lines sent = SessionStatements();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0],
+              "use master\nexec sp_role 'revoke','oper_role','joe'\n"
+              "exec sp_modifylogin joe,'drop default role',oper_role\n");
+    EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"sa_role"}));
+}
+
+// ann's read fails after joe's: nothing of joe stays in the boxes, and OK sends nothing for ann
+// until she is read again.
+TEST_F(DBAdminSecurityTest, AFailedReadKeepsNothingOfTheLoginBefore) {
+    clientstandin::StandinFixture standin(
+        "[isql]\nmatch 'ann'\nmsg 229 14 1 Permission denied on syslogins.\nexit 1\n" +
+        std::string(kDetails));
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    PickJoe(*w);
+    ASSERT_EQ(w->CBDefaultDB->currentText().toStdString(), "pubs2");
+    w->CBLogin1->addItem("ann");
+    w->CBLogin1->setCurrentText("ann");
+    emit w->CBLogin1->textActivated("ann");
+    Settle(*w);
+    EXPECT_TRUE(w->LoginSnapshot.ReadFailed());
+    EXPECT_EQ(w->CBDefaultDB->currentText().toStdString(), "");
+    EXPECT_EQ(w->EFullName->text().toStdString(), "");
+    EXPECT_EQ(w->Epwdexpire->text().toStdString(), "");
+    EXPECT_EQ(w->ListView1->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    w->CBDefaultDB->setEditText("pubs3");
+    ASSERT_TRUE(w->RBLoginModify->isChecked());
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_TRUE(SessionStatements().empty());
+    EXPECT_EQ(
+        dialogs_.Messages().back(),
+        "The read of Login ann failed: nothing is sent until it is read again (pick it from the list)");
 }
 
 // Add of a typed name: the password typed, the ticked roles granted after the add succeeded, one
@@ -272,16 +344,26 @@ TEST_F(DBAdminSecurityTest, AddGrantsTickedRolesOnlyAfterSuccess) {
               "use master\nexec sp_addlogin ann,@passwd='it''s new',@defdb='pubs2',@fullname='Joe^Bloggs',"
               "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6\n");
     // oper_role and the template's sa_role are granted; ann holds nothing.
-    EXPECT_EQ(sent.back(),
-              "use master\nexec sp_role 'grant','oper_role','ann'\n"
-              "exec sp_modifylogin ann,'add default role',oper_role\n"
-              "exec sp_role 'grant','sa_role','ann'\nexec sp_modifylogin ann,'add default role',sa_role\n");
+    const std::string roles =
+        "use master\nexec sp_role 'grant','oper_role','ann'\n"
+        "exec sp_modifylogin ann,'add default role',oper_role\n"
+        "exec sp_role 'grant','sa_role','ann'\nexec sp_modifylogin ann,'add default role',sa_role\n";
+    const auto at = std::find(sent.begin(), sent.end(), roles);
+    ASSERT_NE(at, sent.end());
+    // Then the new login is read as the server holds it: the next action modifies it.
+    ASSERT_NE(at + 1, sent.end());
+    EXPECT_NE((at + 1)->find("where name = 'ann'"), std::string::npos) << *(at + 1);
+    EXPECT_TRUE(w->LoginSnapshot.For("ann"));
+    EXPECT_TRUE(w->RBLoginModify->isChecked());
     const Lines box = Outbox(*w);
     ASSERT_EQ(box.size(), 2u);
     EXPECT_NE(box[0].find("Login Add......Successful"), std::string::npos);
     EXPECT_NE(box[1].find("Login Roles......Successful"), std::string::npos);
 
     // A failed add: no role step.
+    w->CBLogin1->lineEdit()->setText("bob");
+    emit w->CBLogin1->lineEdit()->textEdited("bob");
+    w->EPassword->setText("it's new");
     stub_->WriteScript(std::string("server SYB1\n  match regex sp_addlogin\n    error 42000 12345 "
                                    "[Sybase][ODBC Driver]Login exists.\n  end\nend\n") +
                        kSession + kTargetOff);
@@ -701,12 +783,19 @@ end
     Settle(*w);
     w->CBUserGroup1->setEditText("joe");
     w->RBRevoke1->setChecked(true);
-    w->CmdLists.revoke = {{"create table", "", ""}, {"create view", "", ""}};
+    // joe as a read left him: he holds both commands.
+    w->CmdSnapshot = AdminSnapshot("joe");
+    w->CmdSnapshot.SetHeld("commands", {"create table", "create view"});
+    w->CmdLists.revoke = {{"create table", "", ""}, {"create view", "", ""}, {"create rule", "", ""}};
     w->REMesg.Clear();
     stub_->ClearLog();
     w->SBOKClick();
     Settle(*w);
-    EXPECT_EQ(SessionStatements(), (Lines{"REVOKE create table FROM joe\nREVOKE create view FROM joe\n"}));
+    // Only what he holds is revoked; then his grants are read again.
+    const Lines revoked = SessionStatements();
+    ASSERT_FALSE(revoked.empty());
+    EXPECT_EQ(revoked[0], "REVOKE create table FROM joe\nREVOKE create view FROM joe\n");
+    EXPECT_TRUE(Has(Lines(revoked.begin() + 1, revoked.end()), "user_id('joe')"));
     ASSERT_EQ(Outbox(*w).size(), 2u);
     EXPECT_NE(Outbox(*w)[1].find("Revoke......Successful"), std::string::npos);
 }
@@ -800,14 +889,24 @@ TEST_F(DBAdminSecurityTest, ModifyWithoutChangesRunsOnlyTheRoleDifference) {
     Settle(*w);
     EXPECT_EQ(dialogs_.Asked().size(), asked);
     EXPECT_TRUE(stub_->Statements().empty());
-    EXPECT_EQ(w->REMesg.Count(), 0);
+    // Nothing ran, and the pane says so rather than nothing.
+    ASSERT_EQ(w->REMesg.Count(), 1);
+    EXPECT_NE(w->REMesg[0].find("Login Modify...... nothing to change"), std::string::npos) << w->REMesg[0];
+    w->REMesg.Clear();
 
     w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);  // sa_role, held
     w->SBOKClick();
     Settle(*w);
     EXPECT_EQ(dialogs_.Asked().size(), asked);
-    EXPECT_EQ(SessionStatements(), (Lines{"use master\nexec sp_role 'revoke','sa_role','joe'\n"
-                                          "exec sp_modifylogin joe,'drop default role',sa_role\n"}));
+    const Lines sent = SessionStatements();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0],
+              "use master\nexec sp_role 'revoke','sa_role','joe'\n"
+              "exec sp_modifylogin joe,'drop default role',sa_role\n");
+    // joe is read again after the run: his roles as the server holds them now.
+    EXPECT_EQ(sent.back(),
+              "select s.name \nfrom master..sysloginroles l, master..syssrvroles s\n"
+              "where l.srid = s.srid \nand l.suid = suser_id('joe')\n");
     ASSERT_EQ(w->REMesg.Count(), 1);
     EXPECT_NE(w->REMesg[0].find("Login Roles......Successful"), std::string::npos);
 }

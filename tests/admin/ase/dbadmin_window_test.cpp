@@ -366,6 +366,8 @@ TEST_F(DBAdminWindowTest, CancelledActionKeepsThePagesList) {
     ASSERT_EQ(Cell(w->SG4, 1, 2), "joe");
     const std::string caption = w->LRowCount->text().toStdString();
     w->CBLogin1->setEditText("joe");
+    // joe as a read left him: the drop acts on a loaded login.
+    w->LoginSnapshot = AdminSnapshot("joe");
     w->RBLoginDrop->setEnabled(true);
     w->RBLoginDrop->setChecked(true);
     stub_->ClearLog();

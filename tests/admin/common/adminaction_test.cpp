@@ -99,3 +99,78 @@ TEST(AdminAction, LateRunLinesSayWhatTheServerDid) {
 }
 
 }  // namespace
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A read starts from nothing: what was read of another object is gone; a failed read refuses every
+// action on its object, and a read that went through lets it start again.
+TEST(AdminSnapshotState, ReadsReplaceAndAFailedReadRefuses) {
+    AdminSnapshot s;
+    s.Begin("joe");
+    s.Set("defdb", "pubs2");
+    s.AddHeld("roles", "sa_role");
+    s.Loaded();
+    EXPECT_TRUE(s.For("joe"));
+    EXPECT_EQ(s.Refusal("Login", "joe"), "");
+    s.Begin("ann");
+    EXPECT_EQ(s.Value("defdb"), "");
+    EXPECT_TRUE(s.Held("roles").empty());
+    s.Set("defdb", "master");
+    s.Failed();
+    EXPECT_TRUE(s.ReadFailed());
+    EXPECT_TRUE(s.Named());
+    EXPECT_FALSE(s.For("ann"));
+    EXPECT_EQ(s.Value("defdb"), "");
+    EXPECT_EQ(
+        s.Refusal("Login", "ann"),
+        "The read of Login ann failed: nothing is sent until it is read again (pick it from the list)");
+    EXPECT_EQ(s.Refusal("Login", "joe"), "Login joe is not loaded: pick it from the list first");
+    s.Begin("ann");
+    s.Loaded();
+    EXPECT_EQ(s.Refusal("Login", "ann"), "");
+    s.Clear();
+    EXPECT_FALSE(s.Named());
+}
+
+TEST(AdminSnapshotState, HeldListsCompareWithoutCase) {
+    AdminSnapshot s("SCOTT");
+    s.SetHeld("roles", {"CONNECT", "DBA"});
+    EXPECT_TRUE(s.Holds("roles", "dba"));
+    EXPECT_FALSE(s.Holds("roles", "RESOURCE"));
+    EXPECT_FALSE(s.Holds("grants", "DBA"));
+}
+
+// Only the change is sent: a grant of what is not held (each once, blanks left out, case ignored),
+// a revoke of what is.
+TEST(AdminSnapshotState, AddedAndHeldEntries) {
+    const Lines held = {"Create Table", "SELECT", "UPDATE"};
+    EXPECT_EQ(AddedEntries({"CREATE TABLE", "CREATE VIEW", "", "create view", "INSERT", "insert", "SELECT"},
+                           held),
+              (Lines{"CREATE VIEW", "INSERT"}));
+    EXPECT_EQ(HeldEntries({"CREATE TABLE", "CREATE VIEW", "select", "SELECT"}, held),
+              (Lines{"CREATE TABLE", "select"}));
+    EXPECT_TRUE(AddedEntries({}, held).empty());
+}
+
+// "Completed" only when something ran and all of it went through.
+TEST(AdminCompletion, SaysWhatRan) {
+    struct Case {
+        int ran, failed;
+        const char* text;
+    } cases[] = {{0, 0, "Alter User... nothing to change"},
+                 {1, 0, "Alter User... Completed"},
+                 {3, 0, "Alter User... Completed"},
+                 {1, 1, "Alter User... Error"},
+                 {5, 2, "Alter User... Error: 2 of 5 statements failed"}};
+    for (const Case& c : cases) EXPECT_EQ(AdminCompletionText("Alter User", {c.ran, c.failed}), c.text);
+    EXPECT_EQ(AdminRanBeforeText({}, 3), "");
+    EXPECT_EQ(
+        AdminRanBeforeText(
+            {"ALTER TABLESPACE USERS\nADD DATAFILE 'u2.dbf'", "ALTER USER X IDENTIFIED BY s3cret"}, 3),
+        "2 of 3 statements ran before the one that failed:\n"
+        "ALTER TABLESPACE USERS ADD DATAFILE 'u2.dbf'\nALTER USER X IDENTIFIED BY ****");
+}
+
+}  // namespace

@@ -34,6 +34,14 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Statement lines as the stub logs one execution: each line and a line feed, the "go" lines out.
+std::string Join(const Lines& lines) {
+    std::string text;
+    for (const std::string& l : lines)
+        if (l != "go") text += l + "\n";
+    return text;
+}
+
 const char* const kScript = R"(
 match prefix select 'name'=convert(nvarchar(128),name),'Physical_Name'
   columns name CHAR(60) | Physical_Name VARCHAR(90)
@@ -442,12 +450,15 @@ TEST_P(MDBAdminOkTest, NothingBuiltShowsNothingAndNoMeansNothingRuns) {
     w->EDevPName->setText("\\\\.\\pipe\\x");
     stub_->ClearLog();
     w->SBOKClick();
-    EXPECT_TRUE(dialogs_.Asked().empty());
+    // Nothing is built for a pipe, and OK says why.
+    ASSERT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "Pipe backup devices are listed only; they are not added or dropped here");
     EXPECT_TRUE(stub_->Statements().empty());
     w->RBDisk->setChecked(true);
     dialogs_.Answer(DialogAnswer::No());
     w->SBOKClick();
-    EXPECT_EQ(dialogs_.Asked().size(), 1u);
+    EXPECT_EQ(dialogs_.Asked().size(), 2u);
     EXPECT_TRUE(stub_->Statements().empty());
     EXPECT_TRUE(w->Panel1->isEnabled());
     w->EDevPName->clear();
@@ -640,7 +651,7 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
     EXPECT_EQ(w->ELPass->text().toStdString(), "*****");
     EXPECT_EQ(w->ELPass->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w->CBLDefDB->currentText().toStdString(), "pubs");
-    EXPECT_EQ(w->CheckedRoles, (Lines{"dbcreator"}));
+    EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"dbcreator"}));
     EXPECT_EQ(w->ListView2->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(w->RBLModify->isChecked());
     EXPECT_EQ(w->LStatus->text().toStdString(), ByForm("Account is Disabled ", "Account is Locked "));
@@ -649,15 +660,21 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
     w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
     stub_->ClearLog();
     w->SBOKClick();
-    EXPECT_EQ(stub_->Statements(),
+    const Lines sent = stub_->Statements();
+    ASSERT_GT(sent.size(), 2u);
+    EXPECT_EQ(Lines(sent.begin(), sent.begin() + 2),
               (Lines{"exec sp_dropsrvrolemember @loginame='joe',@rolename='dbcreator'\n",
                      "exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'\n"}));
+    // joe is read again after the run, OK left on for the next action on him.
+    EXPECT_EQ(sent[2], Join(MssLoginDefaultDbSql(MssForm(GetParam()), "joe")));
+    EXPECT_TRUE(w->LoginSnapshot.For("joe"));
+    EXPECT_TRUE(w->SBOK->isEnabled());
     EXPECT_EQ(dialogs_.Messages().back(), "Login Modify ... Completed");
 
     // Typed over the loaded login: a new login holds none of joe's roles.
     Type(w->CBLLogin, "ann");
     w->CBLLoginChange(false);
-    EXPECT_TRUE(w->CheckedRoles.empty());
+    EXPECT_TRUE(w->LoginSnapshot.Held("roles").empty());
     EXPECT_TRUE(w->RBLAdd->isChecked());
     w->ELPass->setText("s'cret");
     w->ListView2->topLevelItem(0)->setCheckState(0, Qt::Checked);
@@ -673,7 +690,7 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
               ByForm("use master\ncreate login  ann with password = 's''cret' ,default_database= pubs\n",
                      "use master\nexec sp_addlogin @loginame='ann',@passwd='s''cret',@defdb='pubs'\n"));
     EXPECT_TRUE(Sent("@rolename='bulkadmin'"));
-    EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error");
+    EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error: 1 of 3 statements failed");
 
     if (adminwindow::ShotsWanted()) {
         Pick(w->CBLLogin, "joe");
@@ -732,7 +749,7 @@ TEST_P(MDBAdminOkTest, UserReplicateRunsEachMembershipInTheDatabase) {
     Pick(w->CBUUser, "ann");
     w->CBUUserChange(true);
     EXPECT_EQ(w->CBULogin->currentText().toStdString(), "ann");
-    EXPECT_EQ(w->CheckedRoles, (Lines{"clerks"}));
+    EXPECT_EQ(w->UserSnapshot.Held("roles"), (Lines{"clerks"}));
     EXPECT_TRUE(w->RBUModify->isChecked());
     w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
     w->RBUCopy->click();
@@ -764,7 +781,10 @@ TEST_P(MDBAdminOkTest, UserModifyChangesMemberships) {
     stub_->ClearLog();
     w->SBOKClick();
     const std::string add = "exec sp_addrolemember 'expense_approvers_of_the_northern_region','ann'";
-    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember 'clerks','ann'\n", add + "\n"}));
+    // The memberships, then ann read again: her roles as the server holds them now.
+    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember 'clerks','ann'\n", add + "\n",
+                                          Join(MssUserLookupSql(MssForm(GetParam()), "pubs", "ann")),
+                                          Join(MssUserRolesSql(MssForm(GetParam()), "ann"))}));
     EXPECT_EQ(dialogs_.Messages(), (Lines{add, "User Modify... Completed"}));
     for (const auto& e : stub_->Log()) {
         if (e.kind == "CONNECT") {
@@ -826,7 +846,10 @@ TEST_P(MDBAdminOkTest, CommandPermissionsRevoke) {
     w->MoveClick(ListMove::SBRevoke);
     stub_->ClearLog();
     w->SBOKClick();
-    EXPECT_EQ(stub_->Statements(), (Lines{"REVOKE CREATE TABLE FROM guest\n"}));
+    // The revoke, then guest's commands read again.
+    EXPECT_EQ(stub_->Statements(), (Lines{"REVOKE CREATE TABLE FROM guest\n",
+                                          Join(MssCommandPermissionsSql(MssForm(GetParam()), "pubs")),
+                                          Join(MssHeldCommandsSql("pubs", "guest"))}));
     EXPECT_EQ(dialogs_.Messages().back(), "Revoke... Completed");
 }
 

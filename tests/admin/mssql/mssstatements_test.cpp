@@ -83,7 +83,7 @@ TEST(MssDeviceTest, Actions) {
          {"exec sp_addumpdevice 'tape',", "'my''dev','x'"},
          "tape device add",
          ""},
-        {MssDeviceType::Pipe, true, "P1", "x", {}, "", ""},
+        {MssDeviceType::Pipe, true, "P1", "x", {}, "", "listed only"},
         {MssDeviceType::Disk, true, "", "x", {}, "", "No Logical Device Name"},
         {MssDeviceType::Disk, false, "D1", "", {}, "", "No Physical Device Name"},
         {MssDeviceType::Disk, true, "D1", "a\nb", {}, "", "Physical Name"},
@@ -522,10 +522,28 @@ TEST(MssPermissionTest, ObjectGrantsAndRevokes) {
 }
 
 TEST(MssPermissionTest, CommandGrantsAndRevokes) {
-    EXPECT_EQ(MssCommandGrantAction({false, "guest", {}, {"Create Table", "Create View"}}).statements,
+    EXPECT_EQ(MssCommandGrantAction(
+                  {false, "guest", {}, {"Create Table", "Create View"}, {"create table", "Create View"}})
+                  .statements,
               (Lines{"REVOKE Create Table FROM guest", "REVOKE Create View FROM guest"}));
     EXPECT_EQ(MssCommandGrantAction({true, "guest", {"CREATE VIEW"}, {}}).statements,
               (Lines{"GRANT CREATE VIEW TO guest"}));
+    // joe holds CREATE TABLE and is denied CREATE PROCEDURE (a DENY is not read as held): adding
+    // CREATE VIEW grants that alone, and the deny stays.
+    EXPECT_EQ(MssCommandGrantAction({true, "joe", {"CREATE TABLE", "CREATE VIEW"}, {}, {"Create Table"}})
+                  .statements,
+              (Lines{"GRANT CREATE VIEW TO joe"}));
+    EXPECT_EQ(MssCommandGrantAction({true, "joe", {"CREATE TABLE"}, {}, {"Create Table"}}).stop,
+              "Nothing to Grant ");
+    // A revoke goes only for what is held.
+    EXPECT_EQ(MssCommandGrantAction({false, "joe", {}, {"CREATE VIEW"}, {"Create Table"}}).stop,
+              "Nothing to Revoke ");
+    EXPECT_EQ(MssHeldCommandsSql("pubs", "joe"),
+              (Lines{"use pubs", "go",
+                     "select convert(sysname,v.name),convert(char(40),p.action) from pubs..sysprotects p,"
+                     "master..spt_values v",
+                     "where p.uid = user_id('joe')", "and v.name like 'create%' ",
+                     "and p.action = v.number", "and p.protecttype in (204,205)", "order by 1"}));
     EXPECT_EQ(MssCommandGrantAction({true, "", {"x"}, {}}).stop, "must select user/group");
     EXPECT_EQ(MssCommandGrantAction({true, "guest", {}, {}}).stop, "Nothing to Grant ");
     EXPECT_EQ(MssCommandGrantAction({false, "guest", {"x"}, {}}).stop, "Nothing to Revoke ");

@@ -72,6 +72,11 @@ server ORCL
     row TOOLS | PERMANENT
     row USERS | PERMANENT
   end
+  match prefix select granted_role,admin_option,default_role
+    columns VARCHAR | VARCHAR | VARCHAR
+    row CONNECT | NO | YES
+    row DBA | YES | YES
+  end
   match prefix select granted_role,admin_option
     columns VARCHAR | VARCHAR
     row CONNECT | NO
@@ -251,7 +256,7 @@ TEST_F(ODBAdminPagesTest, LoadingAUserKeepsTheHashOutOfSightAndShowsKilobytes) {
     EXPECT_EQ(w->SGQuota->Grid().Cells(1, 2), "UNLIMITED");
     EXPECT_TRUE(w->RBUserAlter->isChecked());
     EXPECT_FALSE(w->RBUserAdd->isEnabled());
-    EXPECT_EQ(w->GrantedRoles, (Lines{"CONNECT", "DBA"}));
+    EXPECT_EQ(w->UserSnapshot.boxes.Held("roles"), (Lines{"CONNECT", "DBA"}));
     // Above 8.9 the quota chooser offers permanent tablespaces only.
     EXPECT_EQ(w->CBTemp, (Lines{"TOOLS", "USERS"}));
     EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Checked);
@@ -316,6 +321,117 @@ TEST_F(ODBAdminPagesTest, AlterSendsOnlyTheChangedBoxInEveryStatus) {
     EXPECT_TRUE(Changes("ORCL").empty());
 }
 
+// The server as an action leaves it: SCOTT's account status and the roles he holds.
+std::string ScottHolding(const std::string& status, const std::string& roleRows) {
+    std::string script = kScript;
+    const std::string loaded = "row USERS | TEMP | OPEN | DEFAULT | F894844C34402B67";
+    script.replace(script.find(loaded), loaded.size(), "row USERS | TEMP | " + status + " | DEFAULT | \\N");
+    const std::string roles =
+        "    row CONNECT | NO\n    row DBA | YES\n  end\n  match prefix select granted_role\n";
+    script.replace(script.find(roles), roles.size(),
+                   roleRows + "  end\n  match prefix select granted_role\n");
+    return script;
+}
+
+// Every action starts from what the server holds after the one before: a lock and then an unlock
+// both reach the server, a role granted and then taken back is revoked; each OK reads SCOTT again.
+TEST_F(ODBAdminPagesTest, TwoActionsInTurnEachFromTheServersState) {
+    const std::string held = "    row CONNECT | NO\n    row DBA | YES\n";
+    stub_->WriteScript(ScottHolding("OPEN", held));
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    w->RBLock->setChecked(true);
+    stub_->WriteScript(ScottHolding("LOCKED", held));
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Changes("ORCL"), (Lines{"Alter USER SCOTT\nACCOUNT LOCK\n"}));
+    EXPECT_TRUE(SentStartingWith("select u.default_tablespace"));
+    EXPECT_EQ(w->UserSnapshot.boxes.Value("lock"), "Y");
+
+    w->RBUnlock->setChecked(true);
+    stub_->WriteScript(ScottHolding("OPEN", held));
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Changes("ORCL"), (Lines{"Alter USER SCOTT\nACCOUNT UNLOCK\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
+
+    Tick(*w, "RESOURCE", true);
+    stub_->WriteScript(ScottHolding("OPEN", held + "    row RESOURCE | NO\n"));
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Changes("ORCL"),
+              (Lines{"GRANT RESOURCE TO SCOTT\n", "ALTER USER SCOTT DEFAULT ROLE RESOURCE,DBA\n"}));
+    EXPECT_EQ(w->UserSnapshot.boxes.Held("roles"), (Lines{"CONNECT", "DBA", "RESOURCE"}));
+
+    Tick(*w, "RESOURCE", false);
+    stub_->WriteScript(ScottHolding("OPEN", held));
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Changes("ORCL"), (Lines{"REVOKE RESOURCE FROM SCOTT\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
+
+    // Nothing changed since the last read: nothing is sent, and nothing is said to be completed.
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_TRUE(Changes("ORCL").empty());
+    EXPECT_EQ(dialogs_.Messages().back(), "Alter User... nothing to change");
+}
+
+// A user whose read fails keeps nothing of the one read before: the boxes are empty, and OK is
+// refused until the user is read again.
+TEST_F(ODBAdminPagesTest, AFailedReadClearsTheBoxesAndRefusesOk) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->CBOTblspc->currentText().toStdString(), "USERS");
+    std::string script = kScript;
+    script.insert(
+        script.find("  match prefix select u.default_tablespace"),
+        "  match regex USERNAME ='SYSTEM'\n    error 42000 942 [Oracle][ODBC][Ora]ORA-00942: table or "
+        "view does not exist\n  end\n");
+    stub_->WriteScript(script);
+    w->CBOUser->setEditText("SYSTEM");
+    w->CBOUserChange(true);
+    EXPECT_TRUE(w->UserSnapshot.boxes.ReadFailed());
+    EXPECT_EQ(w->CBOTblspc->currentText().toStdString(), "");
+    EXPECT_EQ(w->SGQuota->Grid().Cells(0, 1), "");
+    EXPECT_EQ(w->ListView1->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    w->CBOTblspc->setEditText("TOOLS");
+    w->RBUserAlter->setEnabled(true);
+    w->RBUserAlter->setChecked(true);
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_TRUE(Changes("ORCL").empty());
+    EXPECT_EQ(
+        dialogs_.Messages().back(),
+        "The read of User SYSTEM failed: nothing is sent until it is read again (pick it from the list)");
+}
+
+// The quota grid: a temporary tablespace takes no quota row (ORA-30041), the default tablespace a free
+// row of its own that follows the box while it is typed, never a row holding another quota; every
+// row with a quota is sent, the fifth and beyond too.
+TEST_F(ODBAdminPagesTest, QuotaRowsFromTheTablespaceBoxes) {
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    const StringGrid& q = w->SGQuota->Grid();
+    ASSERT_EQ(q.Cells(0, 1), "USERS");
+    w->CBTTblspc->lineEdit()->setText("TEMP2");
+    emit w->CBTTblspc->lineEdit()->textEdited("TEMP2");
+    EXPECT_EQ(q.Cells(0, 3), "");
+    for (const char* typed : {"D", "DA", "DATA"}) {
+        w->CBOTblspc->lineEdit()->setText(typed);
+        emit w->CBOTblspc->lineEdit()->textEdited(typed);
+    }
+    EXPECT_EQ(q.Cells(0, 1), "USERS");
+    EXPECT_EQ(q.Cells(1, 1), "10240");
+    EXPECT_EQ(q.Cells(0, 3), "DATA");
+    EXPECT_EQ(q.Cells(1, 3), "UNLIMITED");
+    EXPECT_EQ(q.Cells(0, 4), "");
+    // A default already holding a quota row keeps it.
+    w->CBOTblspc->lineEdit()->setText("TOOLS");
+    emit w->CBOTblspc->lineEdit()->textEdited("TOOLS");
+    EXPECT_EQ(q.Cells(0, 3), "");
+    EXPECT_EQ(q.Cells(1, 2), "UNLIMITED");
+    w->SGQuota->Grid().SetCells(0, 6, "IDX");
+    w->SGQuota->Grid().SetCells(1, 6, "64");
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Changes("ORCL")[0],
+              "Alter USER SCOTT\nDEFAULT TABLESPACE TOOLS\nTEMPORARY TABLESPACE TEMP2\nQUOTA 64K ON IDX\n");
+}
+
 // A user whose dictionary row holds no hash (NULL on later versions) is not copied: the guard stops
 // the copy before anything reaches a target, and nothing reports it completed.
 TEST_F(ODBAdminPagesTest, UserCopyWithoutAHashStops) {
@@ -348,7 +464,7 @@ TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
     w->CBOUser->setEditText("SCOTT2");
     w->CBOUserChange(false);
     EXPECT_TRUE(w->RBUserAdd->isChecked());
-    EXPECT_TRUE(w->GrantedRoles.empty());
+    EXPECT_TRUE(w->UserSnapshot.boxes.Held("roles").empty());
     w->EOPass->setText("tiger 2");
     Tick(*w, "DBA", false);
     ClickOk(*w, DialogAnswer::Yes());
@@ -471,7 +587,7 @@ TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
     EXPECT_EQ(asked[0].text.rfind("To: ora2, ora3, ora4, ora5\n", 0), 0u);
     EXPECT_EQ(asked[0].text.find("F894844C34402B67"), std::string::npos);
     EXPECT_EQ(dialogs_.Messages().back(),
-              "Replicate User ... Completed with failures:\n"
+              "Replicate User ... Error:\n"
               "ora2: 0 of 5 statements failed\n"
               "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
               "ora4: 1 of 5 statements failed\n"
@@ -539,7 +655,7 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyToAllStillReportsEachTarget) {
     for (int i = paneBefore; i < form_->PaneLines().Count(); ++i) report += form_->PaneLines()[i] + "\n";
     while (std::optional<StringList> batch = TakeCommandFile())
         for (int i = 1; i < batch->Count(); ++i) report += (*batch)[i] + "\n";
-    EXPECT_NE(report.find("Replicate User ... Cancelled with failures:\n"
+    EXPECT_NE(report.find("Replicate User ... Cancelled:\n"
                           "ora2: 0 of 5 statements failed\n"
                           "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
                           "ora4: 1 of 5 statements failed\n"
@@ -572,7 +688,7 @@ TEST_F(ODBAdminPagesTest, ResetStopsAtTheFirstFailure) {
     w->CBUTo->setEditText("USERS");
     ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Execs("ORCL"), (Lines{"select username from dba_users where DEFAULT_TABLESPACE='EMPTY'\n"}));
-    EXPECT_EQ(dialogs_.Messages(), (Lines{"... Completed"}));
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"... nothing to change"}));
 }
 
 // Add, Alter and Drop of a role through the frame: the look-up chooses the action, the statement is
@@ -719,7 +835,7 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
     EXPECT_TRUE(Execs("h3:1523").empty());
     ExpectTheThreeTargetsConnected();
     EXPECT_EQ(dialogs_.Messages().back(),
-              "Replicate Role... Completed with failures:\n"
+              "Replicate Role... Error:\n"
               "ora2: 0 of 2 statements failed\n"
               "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
               "ora4: 0 of 2 statements failed\n"
@@ -743,9 +859,15 @@ TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     EXPECT_EQ(w->LBPer1->count(), 4);
     w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
     w->SBGrant1->click();
+    stub_->ClearLog();
     ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
+    // The held privileges are read again after the run: the lists show what the server holds now.
+    EXPECT_EQ(stub_->Statements().back().rfind("select distinct privilege from all_tab_privs", 0), 0u);
+    ASSERT_EQ(w->LBPer1->count(), 4);
+    w->LBPer1->setCurrentRow(2);
+    w->SBGrant1->click();
 
     w->CBObjectNameDropDown();
     EXPECT_EQ(w->CBObjectName->itemText(0).toStdString(), "ALL");
@@ -805,7 +927,26 @@ TEST_F(ODBAdminPagesTest, SystemRevokeCountsFailures) {
     stub_->WriteScript(script);
     ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"REVOKE CREATE SESSION FROM SCOTT\n", "REVOKE DBA FROM SCOTT\n"}));
-    EXPECT_EQ(dialogs_.Messages().back(), "Permission Revoke ... Completed: 1 of 2 statements failed");
+    EXPECT_EQ(dialogs_.Messages().back(), "Permission Revoke ... Error: 1 of 2 statements failed");
+}
+
+// A grant sends what was added alone: the privileges and roles the grantee holds are not granted
+// again (DBA held with its admin option would be a second grant of it).
+TEST_F(ODBAdminPagesTest, SystemGrantSendsOnlyTheAdded) {
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "SysPermission");
+    w->CBUserGroup1->setEditText("SCOTT");
+    w->CBUserGroup1Change();
+    ASSERT_EQ(w->LBGrant->count(), 3);
+    w->SBGetClick();  // GetBasic adds the basic privileges SCOTT lacks
+    ClickOk(*w);
+    const Lines sent = Changes("ORCL");
+    EXPECT_EQ(sent.size(), 8u);
+    EXPECT_EQ(sent.front(), "GRANT CREATE LIBRARY TO SCOTT\n");
+    for (const char* held : {"GRANT DBA", "GRANT CREATE SESSION", "GRANT CREATE TABLE"})
+        EXPECT_FALSE(adminwindow::AnyHolds(sent, held)) << held;
+    EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
 }
 
 // Go looks the picked target up itself and matches the names without regard to case.

@@ -153,7 +153,7 @@ TEST_F(ODBAdminWindowTest, OpensOnTablespaceWithNinePages) {
 }
 
 // The monitor: a pick runs the catalogue's statement without its closing ";" and shows the hint; a
-// name outside the catalogue runs nothing; OK on the page shows just "... Completed".
+// name outside the catalogue runs nothing; OK on the page, where nothing is sent, says so.
 TEST_F(ODBAdminWindowTest, MonitorRunsItsCatalogue) {
     TFODBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -190,7 +190,8 @@ TEST_F(ODBAdminWindowTest, MonitorRunsItsCatalogue) {
 
     dialogs_.Reset();
     w->SBOKClick();
-    EXPECT_EQ(dialogs_.Messages(), (Lines{"... Completed"}));
+    // Nothing ran: nothing is said to be completed.
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"... nothing to change"}));
 }
 
 // Tablespace: the list on opening, a picked tablespace loaded into the file grid, Add through the
@@ -248,7 +249,7 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
     w->RBAlterClick();
     EXPECT_EQ(g.Cells(0, 3), "ALTER");
     ClickOk(*w);
-    EXPECT_EQ(dialogs_.Messages(), (Lines{"Alter Tablespace ... Completed"}));
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Alter Tablespace ... nothing to change"}));
     EXPECT_TRUE(stub_->Statements().empty());
 
     // No to "Are you sure execute query ?": nothing is built or run.
@@ -422,10 +423,19 @@ TEST_F(ODBAdminWindowTest, DatabaseLogGroups) {
     g.SetRows(5, {"", "3", "/bad/redo03b.log", "50"});
     g.SetRows(6, {"", "4", "/u01/redo04.log", "50"});
     ClickOk(*w, DialogAnswer::Yes());
-    EXPECT_EQ(stub_->Statements(),
+    // The server's text, then what ran before the failure is said and the groups read again.
+    const Lines ran = stub_->Statements();
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(Lines(ran.begin(), ran.begin() + 2),
               (Lines{"ALTER DATABASE XE\nADD LOGFILE GROUP 3 ('/u01/redo03a.log') SIZE 50M\n",
                      "ALTER DATABASE XE\nADD LOGFILE MEMBER '/bad/redo03b.log' TO GROUP 3\n"}));
-    EXPECT_EQ(dialogs_.Messages().back(), "Error:1> ORA-00301: error in adding log file");
+    EXPECT_EQ(ran[2].rfind("select substr(lf.group#", 0), 0u);
+    const Lines said = dialogs_.Messages();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[said.size() - 2], "Error:1> ORA-00301: error in adding log file");
+    EXPECT_EQ(said.back(),
+              "Add LOGFILE : 1 of 3 statements ran before the one that failed:\n"
+              "ALTER DATABASE XE ADD LOGFILE GROUP 3 ('/u01/redo03a.log') SIZE 50M;");
     EXPECT_EQ(dialogs_.Asked()[0].caption, "Add LOGFILE ");
 
     w->RBLogClick();

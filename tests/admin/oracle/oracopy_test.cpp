@@ -35,8 +35,8 @@ TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^DATA^524288^F894844C34402B67",
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^IDX^1572864^F894844C34402B67",
     });
-    const AdminAction a =
-        OraUserCopyScript("SCOTT2", source, Rows({"CONNECT^NO", "DBA^YES"}), Rows({"CREATE SESSION"}));
+    const AdminAction a = OraUserCopyScript("SCOTT2", source, Rows({"CONNECT^NO^YES", "DBA^YES^NO"}),
+                                            Rows({"CREATE SESSION"}));
     EXPECT_EQ(a.caption, "Replicate User ");
     EXPECT_EQ(a.runner, AdminRunner::Own);
     EXPECT_EQ(
@@ -45,13 +45,33 @@ TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
                "TEMPORARY TABLESPACE TEMP", "QUOTA 10M ON USERS", "QUOTA UNLIMITED ON TOOLS",
                "QUOTA 512K ON DATA", "QUOTA 1536K ON IDX", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";",
                "GRANT CONNECT TO SCOTT2;", "GRANT DBA TO SCOTT2 WITH ADMIN OPTION;",
-               "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,DBA;", "GRANT CREATE SESSION TO SCOTT2;"}));
+               "ALTER USER SCOTT2 DEFAULT ROLE CONNECT;", "GRANT CREATE SESSION TO SCOTT2;"}));
 
-    const AdminAction plain = OraUserCopyScript(
-        "LOCKY", Rows({"LOCKY^EXPIRED & LOCKED^USERS^TEMP^APP_PROF^SYSTEM^0^ABC"}), {}, {});
-    EXPECT_EQ(plain.statements, (Lines{"CREATE USER LOCKY", "IDENTIFIED BY VALUES 'ABC'",
-                                       "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
-                                       "QUOTA 0M ON SYSTEM", "PROFILE APP_PROF", "ACCOUNT LOCK", ";"}));
+    // The copy carries the source's account as it is: locked only when locked, an expired password
+    // expired, every status the dictionary shows.
+    const struct {
+        const char* status;
+        Lines account;
+    } statuses[] = {
+        {"OPEN", {"ACCOUNT UNLOCK"}},           {"LOCKED", {"ACCOUNT LOCK"}},
+        {"LOCKED(TIMED)", {"ACCOUNT LOCK"}},    {"EXPIRED", {"ACCOUNT UNLOCK", "PASSWORD EXPIRE"}},
+        {"EXPIRED(GRACE)", {"ACCOUNT UNLOCK"}}, {"EXPIRED & LOCKED", {"ACCOUNT LOCK", "PASSWORD EXPIRE"}}};
+    for (const auto& c : statuses) {
+        const AdminAction plain = OraUserCopyScript(
+            "LOCKY", Rows({std::string("LOCKY^") + c.status + "^USERS^TEMP^APP_PROF^SYSTEM^0^ABC"}), {},
+            {});
+        Lines want = {"CREATE USER LOCKY",         "IDENTIFIED BY VALUES 'ABC'", "DEFAULT TABLESPACE USERS",
+                      "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON SYSTEM",         "PROFILE APP_PROF"};
+        want.insert(want.end(), c.account.begin(), c.account.end());
+        want.push_back(";");
+        EXPECT_EQ(plain.statements, want) << c.status;
+    }
+    // Roles none of which is a default role stay so on the copy.
+    const AdminAction none = OraUserCopyScript("SCOTT2", {source[0]}, Rows({"CONNECT^NO^NO"}), {});
+    EXPECT_EQ(none.statements.back(), "ALTER USER SCOTT2 DEFAULT ROLE NONE;");
+    EXPECT_EQ(OraUserCopyRolesSql("SCOTT2", 92),
+              (Lines{"select granted_role,admin_option,default_role", "from dba_role_privs",
+                     "where grantee = 'SCOTT2'", "order by 1"}));
 }
 
 TEST(OraUserCopy, VanishedUserEmptyHashAndBadQuotaStop) {
@@ -127,7 +147,7 @@ TEST(OraReplay, AllSkipsUnregisteredAndCountsFailuresPerTarget) {
     EXPECT_EQ(sent[3].first, "h1");
     EXPECT_EQ(outcome.Failed(), 3);
     EXPECT_EQ(OraReplayNote(outcome),
-              " with failures:\n"
+              ":\n"
               "ora3: 1 of 3 statements failed\n"
               "ora2: not reached (You Must Register DataSource with AutoConnect Mode)\n"
               "nosuch: not reached (Invalid server nosuch)\n"
@@ -151,11 +171,9 @@ TEST(OraReplay, OneUnregisteredTargetEndsAndACancelStops) {
     EXPECT_EQ(runs, 1);
     // The copy stopped by a close still says, per target, how far it got.
     EXPECT_EQ(OraReplayNote(cancelled),
-              " with failures:\n"
+              ":\n"
               "ora1: cut short at statement 1 of 2, 0 failed before\n"
               "ora3: not reached (cancelled before it was reached)");
-    EXPECT_EQ(OraLoopNote(0, 3), "");
-    EXPECT_EQ(OraLoopNote(2, 3), ": 2 of 3 statements failed");
 }
 
 TEST(OraReplay, ACancelReportsEveryTarget) {
@@ -171,7 +189,7 @@ TEST(OraReplay, ACancelReportsEveryTarget) {
                                          Registered(), "", outbox, run);
     EXPECT_TRUE(outcome.cancelled);
     EXPECT_EQ(OraReplayNote(outcome),
-              " with failures:\n"
+              ":\n"
               "ora1: 1 of 2 statements failed\n"
               "ora3: cut short at statement 2 of 2, 0 failed before\n"
               "nosuch: not reached (cancelled before it was reached)\n"

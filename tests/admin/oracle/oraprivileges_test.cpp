@@ -98,12 +98,6 @@ TEST(OraObjectGrants, AllPatternAndOneObject) {
     EXPECT_FALSE(OraLikeMatch("emp%", "EMP"));
 }
 
-TEST(OraObjectGrants, OnlyEntriesMovedInAreGranted) {
-    // SELECT and a column privilege UPDATE were read by Get; INSERT was moved in from Permissions.
-    EXPECT_EQ(OraNewGrants({"SELECT", "UPDATE", "", "INSERT", "insert"}, {"SELECT", "UPDATE"}),
-              (Lines{"INSERT"}));
-}
-
 TEST(OraSysPrivileges, ListsBasicAndStatements) {
     EXPECT_EQ(OraGranteeSysPrivilegesSql("SCOTT"),
               (Lines{"select distinct privilege from dba_sys_privs ", "where GRANTEE = 'SCOTT'", "union",

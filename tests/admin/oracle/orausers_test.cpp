@@ -87,10 +87,10 @@ OraUserForm NewUser() {
 TEST(OraUserActions, AddWritesEveryPartOnce) {
     AdminAction a = OraAddUserAction(NewUser());
     EXPECT_EQ(a.caption, "Add User ");
-    EXPECT_EQ(a.statements,
-              (Lines{"CREATE USER SCOTT2 IDENTIFIED BY tiger", "DEFAULT TABLESPACE USERS",
-                     "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "QUOTA 2048K ON TOOLS",
-                     "QUOTA UNLIMITED ON DATA", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}));
+    EXPECT_EQ(a.statements, (Lines{"CREATE USER SCOTT2 IDENTIFIED BY tiger", "DEFAULT TABLESPACE USERS",
+                                   "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
+                                   "QUOTA 2048K ON TOOLS", "QUOTA UNLIMITED ON DATA", "QUOTA 5K ON IDX",
+                                   "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}));
 
     OraUserForm locked = NewUser();
     locked.lock = locked.expire = true;
