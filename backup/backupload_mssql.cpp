@@ -5,7 +5,9 @@
 
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
+#include "common/session/servertype.h"
 #include "common/sqltext/dumpstatement.h"
+#include "common/sqltext/retainedusers.h"
 #include "platform/text/strings.h"
 #include "platform/ui/busycursor.h"
 #include "platform/ui/dialogs.h"
@@ -237,6 +239,15 @@ void TFBackupLoad::RunMss(RunGuard& guard) {
         if ((t.copySuffix == "_users" && CBoxAGUM->isChecked()) ||
             (t.copySuffix == "_grants" && CBoxGrantM->isChecked()))
             keep.push_back(t);
+    if (op == "LD" && !keep.empty()) {
+        // Refused before anything runs: the restore would go through and its epilogue fail after it.
+        const std::string problem = MssRetainedUsersProblem(VersionNumber(Session().Version));
+        if (!problem.empty()) {
+            AppDialogs().ShowMessage(problem);
+            SetStatus(0, "");
+            return;
+        }
+    }
     if (!keep.empty())
         question += "\nThe copies of " + db + "'s users and permissions in tempdb are made again.";
     if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) !=

@@ -215,7 +215,8 @@ std::vector<std::string> KillScript(ClientKind kind, int version,
 std::vector<std::string> KillFailures(const ClientRunResult& run) {
     if (!ClientRunFailed(run)) return {};
     // Only the server's own refusals may be excused: a client that failed is a failure.
-    if (!run.status.ok() || !run.started || run.timedOut || run.cancelled || run.signal != 0 || run.exitCode != 0)
+    if (!run.status.ok() || !run.started || run.timedOut || run.cancelled || run.signal != 0 ||
+        run.exitCode != 0)
         return ClientFailureLines(run);
     std::vector<std::string> failures;
     for (const std::string& message : ErrorMessages(run.errorLines)) {
@@ -328,9 +329,9 @@ std::vector<std::string> AllowUpdatesScript(const std::string& value, ClientKind
     long long v = 0;
     const std::string set =
         "exec sp_configure 'allow updates', " + std::to_string(ReadInt(value, v) && v != 0 ? 1 : 0);
-    if (kind == ClientKind::SqlServer)
-        return {"exec sp_configure 'show advanced options',1", "reconfigure with override", set,
-                "reconfigure with override", "go"};
+    // 'allow updates' is no advanced option on the SQL Server versions that take it (up to 2000): the
+    // advanced options are left as they are.
+    if (kind == ClientKind::SqlServer) return {set, "reconfigure with override", "go"};
     return {set, "go"};
 }
 

@@ -175,6 +175,7 @@ void TFConfDlg::SBOKClick() {
     }
     std::string text;
     for (const std::string& s : change.statements) text += (text.empty() ? "" : "\n") + s;
+    if (!change.note.empty()) text += "\n\n" + change.note;
     if (!AppDialogs().Confirm(text, "Execute ?")) return;
     ClientRunOptions options;
     options.workDir = SessionInstallDir();

@@ -297,10 +297,7 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
         out.lines = {
             c(1), l1, c(5), c(6), l4, "SQL", server, "Config", "", "", version > 20000 ? c(7) : ""};
     } else if (kind == "ORA") {
-        if (c(4) == "FALSE" && c(5) == "FALSE") {
-            out.none = true;
-            return out;
-        }
+        // A static parameter too: it is changed in the server parameter file.
         out.lines = {c(1), c(2), c(4), c(5), "", "ORA", server, "Config", "", ""};
     } else if (kind == "REP") {
         out.lines = {c(1),        c(2),     c(3),       "unknown",     c(4),         "REP",
@@ -346,11 +343,22 @@ ConfChange ConfChangeStatements(const ConfRequest& r, const std::string& value) 
             return out;
         }
         out.statements = {"use master ", "go"};
-        if (r.kind == "SQL" && r.advanced() == "Yes")
-            out.statements.insert(out.statements.end(), {"exec sp_configure 'show advanced options',1",
-                                                         "reconfigure with override ", "go"});
-        out.statements.push_back("exec sp_configure " + QuotedStr(r.parameter) + "," +
-                                 (r.kind == "SYB" ? AseConfigureValue(number) : number));
+        const std::string set = "exec sp_configure " + QuotedStr(r.parameter) + "," +
+                                (r.kind == "SYB" ? AseConfigureValue(number) : number);
+        if (r.kind == "SQL" && r.advanced() == "Yes") {
+            // An advanced option is set with 'show advanced options' on, which is put back as it was:
+            // one batch, so the value read first is the one restored whatever the change answered.
+            out.statements.insert(out.statements.end(),
+                                  {"declare @shown int",
+                                   "select @shown = convert(int,value_in_use) from sys.configurations "
+                                   "where name = 'show advanced options'",
+                                   "if @shown = 0", "begin", "exec sp_configure 'show advanced options',1",
+                                   "reconfigure with override ", "end", set, "reconfigure with override",
+                                   "if @shown = 0", "begin", "exec sp_configure 'show advanced options',0",
+                                   "reconfigure with override ", "end"});
+            return out;
+        }
+        out.statements.push_back(set);
         if (r.kind == "SQL") out.statements.push_back("reconfigure with override");
     } else if (r.kind == "ORA") {
         if (!IsOracleParameterName(r.parameter)) {
@@ -362,11 +370,13 @@ ConfChange ConfChangeStatements(const ConfRequest& r, const std::string& value) 
         } else if (UpperCase(Trim(r.dynamic)) == "DEFERRED") {
             // ORA-02096 without "deferred": the value holds for sessions that start later.
             out.statements = {"alter system set " + r.parameter + "=" + value + " deferred ;"};
-        } else if (UpperCase(Trim(r.runValue)) != "FALSE") {
-            // A session change would end with sqlplus, a moment after it was made.
-            out.error = r.parameter + " can only be changed for a session; it cannot be changed from here.";
         } else {
-            out.error = r.parameter + " cannot be changed.";
+            // A static parameter (ORA-02095 in memory): the server parameter file holds it from the
+            // next start on, as the note says. A session change would end with sqlplus.
+            out.statements = {"alter system set " + r.parameter + "=" + value + " scope=spfile ;"};
+            out.note = "The new value of " + r.parameter +
+                       " is written to the server parameter file: it takes effect when the instance next "
+                       "starts.";
         }
     } else if (r.kind == "REP") {
         out.statements = {"rs_configure " + QuotedStr(r.parameter) + "," + QuotedStr(value)};

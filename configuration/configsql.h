@@ -48,12 +48,15 @@ ConfigRowRequest ConfigRequestFromRow(const std::string& kind, int version,
                                       const RssdLogin& rssd);
 
 // The change of one parameter to `value`, ready for "Execute ?". `error` (nothing to run) for an
-// empty value, a value or name that cannot go into the statement safely, an Oracle parameter that
-// only a session may change, a kind or origin without a change. ASE takes a value that is no whole
-// number as a character value, quoted; SQL Server takes whole numbers only.
+// empty value, a value or name that cannot go into the statement safely, a kind or origin without a
+// change. ASE takes a value that is no whole number as a character value, quoted; SQL Server takes
+// whole numbers only, an advanced one with 'show advanced options' put back as it was. An Oracle
+// parameter the system cannot change in memory is changed with SCOPE=SPFILE, and `note` says when it
+// takes effect.
 struct ConfChange {
     std::vector<std::string> statements;
     std::string error;
+    std::string note;
 };
 ConfChange ConfChangeStatements(const ConfRequest& request, const std::string& value);
 

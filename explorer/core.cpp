@@ -1,5 +1,4 @@
 #include "explorer/core.h"
-#include "explorer/popupactions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "common/text/secrets.h"
 #include "explorer/dbeclient.h"
 #include "explorer/dbesql.h"
+#include "explorer/popupactions.h"
 #include "explorer/resultgrid.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
@@ -74,7 +74,7 @@ std::optional<std::vector<std::string>> ConfigRequestLines(const ExplorerContext
                                         ctx.RssdPassword,
                                         ctx.RssdDatabase};
     if (ctx.ListKind == "OConfiguration") {
-        if (UpperCase(c(4)) == "FALSE" && UpperCase(c(5)) == "FALSE") return std::nullopt;
+        // A static parameter too: the change dialog writes it to the server parameter file.
         return std::vector<std::string>{c(1),           c(2),        c(4),     c(5), "",
                                         ctx.TypePrefix, ctx.OpenDsn, "Config", "",   ""};
     }
@@ -345,7 +345,8 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
             BatchRunHooks hooks;
             hooks.ran = [&](const OdbcRunResult& r) {
                 if (outcome->status.ok()) outcome->status = r.status;
-                outcome->runErrors.insert(outcome->runErrors.end(), r.diagnostics.begin(), r.diagnostics.end());
+                outcome->runErrors.insert(outcome->runErrors.end(), r.diagnostics.begin(),
+                                          r.diagnostics.end());
             };
             // A lost link ends the run with one line, not a failure for every later statement.
             const BatchRunEnd end =
@@ -360,7 +361,8 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
     if (end == WaitEnd::Abandoned) {
         worker.detach();
         marks_.RunState = 1;
-        Log("Error: " + Now() + ": Error-dbe2 the server did not answer the cancel; the run was abandoned "
+        Log("Error: " + Now() +
+            ": Error-dbe2 the server did not answer the cancel; the run was abandoned "
             "with its connection");
         DbeEnableDisable("D");
         ResetRunOptions();
@@ -461,17 +463,19 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
         auto result = std::make_shared<ClientRunResult>();
         ClientRunOptions options;
         options.workDir = services_.installDir;
-        std::thread worker([stop, finished, result, options, inv = *invocation, out = in.outputFile]() mutable {
-            options.cancel = stop.get();
-            *result = RunClientCommand(inv, options, out);
-            *finished = true;
-        });
+        std::thread worker(
+            [stop, finished, result, options, inv = *invocation, out = in.outputFile]() mutable {
+                options.cancel = stop.get();
+                *result = RunClientCommand(inv, options, out);
+                *finished = true;
+            });
         // The runner ends the client on the stop and kills it soon after.
         const WaitEnd end = WaitUntil([&] { return finished->load(); }, std::chrono::milliseconds(0),
                                       [&] { *stop = true; });
         if (end == WaitEnd::Abandoned) {
             worker.detach();
-            run.status = Status::Error("The client did not end after the cancel: " + CommandLineText(*invocation));
+            run.status =
+                Status::Error("The client did not end after the cancel: " + CommandLineText(*invocation));
         } else {
             worker.join();
             run = std::move(*result);
@@ -491,9 +495,9 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
         DbeEnableDisable("D");
         return;
     }
-    const DbeClientOutput out = FilterDbeClientOutput(raw, ctx_.DbmsName, marks_.KeepBlankLines == 1,
-                                                      ctx_.ListKind != "UserMessages",
-                                                      invocation->program == in.isql && DbeHeadingsLeftIn(in));
+    const DbeClientOutput out = FilterDbeClientOutput(
+        raw, ctx_.DbmsName, marks_.KeepBlankLines == 1, ctx_.ListKind != "UserMessages",
+        invocation->program == in.isql && DbeHeadingsLeftIn(in));
     if (list >= 0 && list < kResultListCount) target.lines = out.lines;
     for (const std::string& e : out.errorLines) {
         marks_.RunState = 1;

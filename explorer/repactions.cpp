@@ -1,5 +1,6 @@
 #include "explorer/repactions.h"
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -133,9 +134,23 @@ RsActionPlan PlanRsAction(const std::string& f, RsAction action, const std::vect
             case RsAction::DropWithPurge:
                 DropSubscription(b, f, r, "with purge");
                 break;
-            case RsAction::PurgeFirstOpen:
-                if (f == "Queues") b.Add({"sysadmin purge_first_open," + b.Number(r, 1) + ",1"});
+            case RsAction::PurgeFirstOpen: {
+                if (f != "Queues") break;
+                // Only an inbound queue has a first open transaction to purge: the command names the
+                // inbound queue of the number, so an outbound row would purge its inbound namesake.
+                const std::string queue = b.Number(r, 1);
+                if (C(r, 2) != "inbound") {
+                    b.plan.notes.push_back("Queue " + queue + " (" + C(r, 2) +
+                                           ") skipped: purge_first_open acts on inbound queues only");
+                    break;
+                }
+                const std::string line = "sysadmin purge_first_open," + queue + ",1";
+                bool again = false;
+                for (const RsCommandRun& run : b.plan.runs)
+                    again = again || std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end();
+                if (!again) b.Add({line});
                 break;
+            }
             case RsAction::Delete:
                 if (f == "Exception Log") {
                     const std::string x = C(r, 1);

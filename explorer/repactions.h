@@ -30,7 +30,8 @@ struct RsCommandRun {
 
 struct RsActionPlan {
     std::vector<RsCommandRun> runs;
-    std::string error;  // not empty: a refused name; nothing runs
+    std::string error;               // not empty: a refused name; nothing runs
+    std::vector<std::string> notes;  // rows left out, and why (said before anything runs)
 };
 
 // The runs of a command action. `rows` are the selected grid rows (column 0 the row number), cells

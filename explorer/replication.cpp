@@ -397,10 +397,13 @@ void RepServerFolders::RunAction(ExplorerHost& host, int item, RsAction action) 
         AppDialogs().ShowMessage(plan.error);
         return;
     }
-    if (plan.runs.empty()) return;
+    if (plan.runs.empty()) {
+        if (!plan.notes.empty()) AppDialogs().ShowMessage(JoinLines(plan.notes));
+        return;
+    }
     // Each run names the server it goes to; a data server must be registered, or nothing runs.
     std::vector<Login> targets;
-    std::string text;
+    std::string text = plan.notes.empty() ? std::string() : JoinLines(plan.notes);
     for (const RsCommandRun& run : plan.runs) {
         Login t;
         if (run.target == RsTarget::RepServer) {

@@ -60,7 +60,7 @@ std::vector<std::string> DbOptionListSql(const std::string& kind, const DbOption
 std::vector<std::string> DbOptionNames(const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::string> names;
     for (const auto& row : rows) {
-        if (row.empty() || row[0].empty() || row[0].find('.') != std::string::npos) continue;
+        if (row.empty() || row[0].empty()) continue;
         names.push_back(row[0]);
     }
     return names;
@@ -80,72 +80,136 @@ std::vector<std::string> DbOptionsD3SetSql(const std::string& database, long lon
             "and d.name = " + QuotedStr(database) + " and d.status3 & v.number = v.number", "order by 1"};
 }
 
-namespace {
-
-// An sp_dboption name's "set" clause, on and off.
-struct AlterSetting {
-    const char* option;
-    const char* on;
-    const char* off;
-};
-
-const AlterSetting kAlterSettings[] = {
-    {"ansi null default", "ANSI_NULL_DEFAULT ON", "ANSI_NULL_DEFAULT OFF"},
-    {"ansi nulls", "ANSI_NULLS ON", "ANSI_NULLS OFF"},
-    {"ansi padding", "ANSI_PADDING ON", "ANSI_PADDING OFF"},
-    {"ansi warnings", "ANSI_WARNINGS ON", "ANSI_WARNINGS OFF"},
-    {"arithabort", "ARITHABORT ON", "ARITHABORT OFF"},
-    {"auto close", "AUTO_CLOSE ON", "AUTO_CLOSE OFF"},
-    {"auto create statistics", "AUTO_CREATE_STATISTICS ON", "AUTO_CREATE_STATISTICS OFF"},
-    {"auto shrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
-    {"autoshrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
-    {"auto update statistics", "AUTO_UPDATE_STATISTICS ON", "AUTO_UPDATE_STATISTICS OFF"},
-    {"concat null yields null", "CONCAT_NULL_YIELDS_NULL ON", "CONCAT_NULL_YIELDS_NULL OFF"},
-    {"cursor close on commit", "CURSOR_CLOSE_ON_COMMIT ON", "CURSOR_CLOSE_ON_COMMIT OFF"},
-    {"db chaining", "DB_CHAINING ON", "DB_CHAINING OFF"},
-    {"dbo use only", "RESTRICTED_USER", "MULTI_USER"},
-    {"default to local cursor", "CURSOR_DEFAULT LOCAL", "CURSOR_DEFAULT GLOBAL"},
-    {"numeric roundabort", "NUMERIC_ROUNDABORT ON", "NUMERIC_ROUNDABORT OFF"},
-    {"offline", "OFFLINE", "ONLINE"},
-    {"quoted identifier", "QUOTED_IDENTIFIER ON", "QUOTED_IDENTIFIER OFF"},
-    {"read only", "READ_ONLY", "READ_WRITE"},
-    {"recursive triggers", "RECURSIVE_TRIGGERS ON", "RECURSIVE_TRIGGERS OFF"},
-    {"select into/bulkcopy", "RECOVERY BULK_LOGGED", "RECOVERY FULL"},
-    {"single user", "SINGLE_USER", "MULTI_USER"},
-    {"torn page detection", "TORN_PAGE_DETECTION ON", "TORN_PAGE_DETECTION OFF"},
-    {"trunc. log on chkpt.", "RECOVERY SIMPLE", "RECOVERY FULL"},
-};
-
-// The replication options and sp_replicationdboption's names for them.
-const std::pair<const char*, const char*> kReplicationOptions[] = {
-    {"published", "publish"}, {"merge publish", "merge publish"}, {"subscribed", "subscribe"}};
-
-}  // namespace
-
 std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::string& database,
                                         const std::string& option, bool on, int version) {
     if (kind == "SQL" && version >= kAlterDatabaseOptionsVersion) {
-        const std::string name = LowerCase(Trim(option));
-        for (const AlterSetting& s : kAlterSettings)
-            if (name == s.option)
-                return {"use master", "go",
-                        "alter database " + QuoteIdentifier(kind, database, version) + " set " +
-                            (on ? s.on : s.off)};
-        for (const auto& [listed, replication] : kReplicationOptions)
-            if (name == listed)
-                return {"use master", "go",
-                        "exec sp_replicationdboption " + QuotedStr(database) + "," +
-                            QuotedStr(replication) + (on ? ",'true'" : ",'false'")};
-        return {};
+        const std::vector<std::string> set = DatabaseOptionLines(kind, database, option, on, version);
+        if (set.empty()) return {};
+        std::vector<std::string> sql = {"use master", "go"};
+        sql.insert(sql.end(), set.begin(), set.end());
+        return sql;
     }
     std::vector<std::string> sql = {
         "use master", "go",
         "sp_dboption " + QuotedStr(database) + "," + QuotedStr(option) + (on ? ",true" : ",false"), "go"};
+    // A database taken offline cannot be used: the change is made, and "use" would only fail after it.
+    if (on && LowerCase(Trim(option)) == "offline") return sql;
     // The checkpoint in the database, named as the server of `version` reads it.
     const std::vector<std::string> use = UseDatabaseLines(kind, database, version);
     sql.insert(sql.end(), use.begin(), use.end());
     sql.push_back("checkpoint");
     return sql;
+}
+
+std::vector<std::string> DbOptionStateSql(const std::string& database) {
+    return {"select recovery_model_desc,user_access_desc,state_desc,is_read_only", "from sys.databases",
+            "where name = " + QuotedStr(database)};
+}
+
+DbOptionState ReadDbOptionState(const std::vector<std::vector<std::string>>& rows) {
+    DbOptionState state;
+    for (const auto& row : rows) {
+        if (row.size() < 4) continue;
+        state.read = true;
+        state.recovery = UpperCase(Trim(row[0]));
+        state.userAccess = UpperCase(Trim(row[1]));
+        state.state = UpperCase(Trim(row[2]));
+        state.readOnly = Trim(row[3]) == "1";
+    }
+    return state;
+}
+
+bool DbOptionReadsState(const std::string& kind, const std::string& option, int version) {
+    if (kind != "SQL" || version < kAlterDatabaseOptionsVersion) return false;
+    const std::string name = LowerCase(Trim(option));
+    for (const char* shared : {"select into/bulkcopy", "trunc. log on chkpt.", "single user",
+                               "dbo use only", "offline", "read only"})
+        if (name == shared) return true;
+    return false;
+}
+
+namespace {
+
+DbOptionPlan Nothing(const std::string& why) {
+    DbOptionPlan p;
+    p.nothing = why;
+    return p;
+}
+
+DbOptionPlan Refused(const std::string& why) {
+    DbOptionPlan p;
+    p.refusal = why;
+    return p;
+}
+
+DbOptionPlan Send(const std::string& database, int version, const std::string& clause, bool terminates) {
+    DbOptionPlan p;
+    p.statements = {"use master", "go",
+                    "alter database " + QuoteIdentifier("SQL", database, version) + " set " + clause};
+    p.terminates = terminates;
+    return p;
+}
+
+}  // namespace
+
+DbOptionPlan PlanDbOptionChange(const std::string& database, const std::string& option, bool on,
+                                int version, const DbOptionState& s) {
+    const std::string name = LowerCase(Trim(option));
+    const std::string db = "The database " + database;
+    if (!s.read) return Refused(db + " was not found: nothing is changed");
+    const auto send = [&](const std::string& clause, bool terminates = false) {
+        return Send(database, version, clause, terminates);
+    };
+    // Two options of the old procedure share one setting now: the change is worked out from what the
+    // server holds, so one option never undoes the other.
+    if (name == "select into/bulkcopy") {
+        if (s.recovery == "SIMPLE")
+            return Nothing(db +
+                           " uses the SIMPLE recovery model ('trunc. log on chkpt.'): bulk copies are "
+                           "minimally logged there already");
+        if (on)
+            return s.recovery == "BULK_LOGGED" ? Nothing(db + " uses BULK_LOGGED already")
+                                               : send("RECOVERY BULK_LOGGED");
+        return s.recovery == "BULK_LOGGED" ? send("RECOVERY FULL")
+                                           : Nothing(db + " uses " + s.recovery + " already");
+    }
+    if (name == "trunc. log on chkpt.") {
+        if (on)
+            return s.recovery == "SIMPLE" ? Nothing(db + " uses SIMPLE already") : send("RECOVERY SIMPLE");
+        return s.recovery == "SIMPLE" ? send("RECOVERY FULL")
+                                      : Nothing(db + " uses " + s.recovery + " already");
+    }
+    if (name == "single user" || name == "dbo use only") {
+        const bool single = name == "single user";
+        const std::string mine = single ? "SINGLE_USER" : "RESTRICTED_USER";
+        const std::string other = single ? "RESTRICTED_USER" : "SINGLE_USER";
+        if (on) {
+            if (s.userAccess == mine) return Nothing(db + " is " + mine + " already");
+            if (s.userAccess == other)
+                return Refused(db + " is " + other + " ('" + (single ? "dbo use only" : "single user") +
+                               "'), which " + mine + " would end: clear that option first");
+            return send(mine, true);
+        }
+        return s.userAccess == mine ? send("MULTI_USER", true)
+                                    : Nothing(db + " is " + s.userAccess + " already");
+    }
+    if (name == "offline") {
+        if (on) return s.state == "OFFLINE" ? Nothing(db + " is OFFLINE already") : send("OFFLINE", true);
+        return s.state == "OFFLINE" ? send("ONLINE", true) : Nothing(db + " is " + s.state + " already");
+    }
+    if (name == "read only") {
+        if (on) return s.readOnly ? Nothing(db + " is READ_ONLY already") : send("READ_ONLY", true);
+        return s.readOnly ? send("READ_WRITE", true) : Nothing(db + " is READ_WRITE already");
+    }
+    DbOptionPlan p;
+    p.statements = SetDbOptionSql("SQL", database, option, on, version);
+    return p;
+}
+
+std::vector<std::string> WithTermination(const std::vector<std::string>& statements, bool rollBack) {
+    std::vector<std::string> out = statements;
+    if (!out.empty()) out.back() += rollBack ? " WITH ROLLBACK IMMEDIATE" : " WITH NO_WAIT";
+    return out;
 }
 
 std::string DbOptionSetMessage(bool on) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/client/clientrunner.h"
+#include "schema/databases.h"
 
 struct DbOptionMasks {
     long long d = 0, d2 = 0, d3 = 0;
@@ -22,7 +23,7 @@ DbOptionMasks ReadDbOptionMasks(const std::vector<std::vector<std::string>>& row
 
 // The settable options, by name.
 std::vector<std::string> DbOptionListSql(const std::string& kind, const DbOptionMasks& masks);
-// Field 0 of each row, a name holding "." left out.
+// Field 0 of each row ("trunc. log on chkpt." too).
 std::vector<std::string> DbOptionNames(const std::vector<std::vector<std::string>>& rows);
 
 // The options set in `database`: groups D and D2 from the status bits, and for ASE the D3 options
@@ -33,12 +34,39 @@ std::vector<std::string> DbOptionsD3SetSql(const std::string& database, long lon
 
 // Sets (`on`) or clears one option: database and option as literals, "use" with the database as an
 // identifier. The client adds the last "go". SQL Server 2012 and later (`version` 20120 on) have no
-// sp_dboption: there the option's "alter database ... set" clause (the replication options through
-// sp_replicationdboption); empty for an option that has none.
+// sp_dboption: there the option's "alter database ... set" clause (DatabaseOptionLines); empty for an
+// option that has none. A database taken offline gets no "use" and checkpoint after it.
 std::vector<std::string> SetDbOptionSql(const std::string& kind, const std::string& database,
                                         const std::string& option, bool on, int version = 0);
-// "alter database" settings first came with this SQL Server version.
-inline constexpr int kAlterDatabaseOptionsVersion = 20120;
+
+// What a SQL Server 2012+ database holds of the settings the old options share.
+struct DbOptionState {
+    bool read = false;  // a row came back
+    std::string recovery, userAccess, state;
+    bool readOnly = false;
+};
+std::vector<std::string> DbOptionStateSql(const std::string& database);
+// From the client's rows: recovery model, user access, state, is_read_only.
+DbOptionState ReadDbOptionState(const std::vector<std::vector<std::string>>& rows);
+// The option's change is worked out from the server's state first (SQL Server 2012 on): the
+// recovery and user-access options, offline and read only.
+bool DbOptionReadsState(const std::string& kind, const std::string& option, int version);
+
+// What a double-click sends on SQL Server 2012 and later, from what the server holds: nothing when
+// the setting is as asked already (`nothing` says so), a refusal when the change would undo the
+// other option that shares its setting (SINGLE_USER and RESTRICTED_USER), else the statements;
+// `terminates`: the change waits for other sessions, so it is sent only with a termination clause.
+struct DbOptionPlan {
+    std::vector<std::string> statements;
+    std::string nothing, refusal;
+    bool terminates = false;
+};
+DbOptionPlan PlanDbOptionChange(const std::string& database, const std::string& option, bool on,
+                                int version, const DbOptionState& state);
+// The last statement with "WITH ROLLBACK IMMEDIATE" (the other sessions' work rolled back) or "WITH
+// NO_WAIT" (the change fails at once rather than wait for them).
+std::vector<std::string> WithTermination(const std::vector<std::string>& statements, bool rollBack);
+
 // "DBOption has been set to < true > " or "< false > ".
 std::string DbOptionSetMessage(bool on);
 

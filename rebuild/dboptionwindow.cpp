@@ -179,10 +179,15 @@ void TFDBOption::ListView1DblClick() {
     if (!SessionLogin(login)) return;
     const bool on = item->checkState(0) == Qt::Checked;
     const SessionCopy s = Session();
-    const std::string dir = FData->InstallDirSlot;
     const std::string option = item->text(0).toStdString();
-    const std::vector<std::string> sql =
-        SetDbOptionSql(s.TypeCode, s.Database, option, on, VersionNumber(s.Version));
+    const int version = VersionNumber(s.Version);
+    // A setting two options share (and offline, read only) is read first: the change goes from what
+    // the server holds, never from the box alone.
+    if (DbOptionReadsState(s.TypeCode, option, version)) {
+        ReadStateThenSet(item, option, on);
+        return;
+    }
+    const std::vector<std::string> sql = SetDbOptionSql(s.TypeCode, s.Database, option, on, version);
     if (sql.empty()) {
         AppDialogs().ShowMessage("The option '" + option +
                                  "' has no ALTER DATABASE setting on this SQL Server version; it is "
@@ -190,6 +195,77 @@ void TFDBOption::ListView1DblClick() {
         item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);
         return;
     }
+    StartSet(item, on, sql);
+}
+
+void TFDBOption::ReadStateThenSet(QTreeWidgetItem* item, const std::string& option, bool on) {
+    ClientLogin login;
+    if (!SessionLogin(login)) return;
+    const SessionCopy s = Session();
+    const std::string dir = FData->InstallDirSlot;
+    auto work = [login, s, dir](WorkerStop& stop) {
+        return RunDbOptionQuery(login, DbOptionStateSql(s.Database), s.WorkSqlFile, s.WorkOutFile, dir,
+                                &stop.flag);
+    };
+    std::string refusal;
+    const auto done = [this, item, option, on](RunOutcome<DbOptionRun>&& outcome) {
+        ShowState(std::move(outcome), item, option, on);
+    };
+    if (!set_.Start(*this, "The option change", work, done, &refusal)) {
+        AppDialogs().ShowMessage(refusal);
+        item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);
+        return;
+    }
+    SBRefresh->setEnabled(false);
+    ListView1->setEnabled(false);
+}
+
+void TFDBOption::ShowState(RunOutcome<DbOptionRun>&& outcome, QTreeWidgetItem* item,
+                           const std::string& option, bool on) {
+    SBRefresh->setEnabled(true);
+    ListView1->setEnabled(true);
+    if (outcome.closing) return;
+    // Nothing is sent unless the plan below says so: the box goes back to what it showed.
+    const auto back = [item, on] { item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked); };
+    const DbOptionRun& r = outcome.result;
+    if (outcome.cancelled) return back();
+    if (!outcome.failure.empty() || r.failed) {
+        back();
+        ShowLines(!outcome.failure.empty() ? std::vector<std::string>{outcome.failure}
+                  : r.failure.empty()      ? r.lines
+                                           : std::vector<std::string>{r.failure});
+        return;
+    }
+    const SessionCopy s = Session();
+    const int version = VersionNumber(s.Version);
+    const DbOptionPlan plan =
+        PlanDbOptionChange(s.Database, option, on, version, ReadDbOptionState(r.rows));
+    if (!plan.refusal.empty() || !plan.nothing.empty()) {
+        back();
+        AppDialogs().ShowMessage(plan.refusal.empty() ? plan.nothing + ": nothing to change"
+                                                      : plan.refusal);
+        return;
+    }
+    std::vector<std::string> sql = plan.statements;
+    if (plan.terminates) {
+        // The change waits for every other session in the database: it never waits without end.
+        const DialogButton answer = AppDialogs().MessageBox(
+            "Sessions using " + s.Database +
+                " hold this change until they end.\n"
+                "Yes: roll their open transactions back (WITH ROLLBACK IMMEDIATE).\n"
+                "No: change only if no session holds it, else fail at once (WITH NO_WAIT).",
+            "DBOption", dlg::kYesNoCancel, MsgDlgType::Confirmation);
+        if (answer != DialogButton::Yes && answer != DialogButton::No) return back();
+        sql = WithTermination(sql, answer == DialogButton::Yes);
+    }
+    StartSet(item, on, sql);
+}
+
+void TFDBOption::StartSet(QTreeWidgetItem* item, bool on, const std::vector<std::string>& sql) {
+    ClientLogin login;
+    if (!SessionLogin(login)) return;
+    const SessionCopy s = Session();
+    const std::string dir = FData->InstallDirSlot;
     auto work = [login, s, dir, sql](WorkerStop& stop) {
         return RunDbOptionQuery(login, sql, s.WorkSqlFile, s.WorkOutFile, dir, &stop.flag);
     };
@@ -222,6 +298,9 @@ void TFDBOption::ShowSet(RunOutcome<DbOptionRun>&& outcome, QTreeWidgetItem* ite
         ShowLines(r.failure.empty() ? r.lines : std::vector<std::string>{r.failure});
     else
         AppDialogs().ShowMessage(DbOptionSetMessage(on));
+    // What ran may have changed more than its own box (two options share a setting): the ticks are
+    // read again from the server.
+    if (done) SBRefreshClick();
 }
 
 void TFDBOption::SBCancelClick() { CloseFrame(); }

@@ -1,6 +1,7 @@
 // TFDBOption, the database options window (window kind "DBOption"): lists the options that can be
 // set on the session's ASE or SQL Server database, ticks those that are set, and sets or clears the
-// double-clicked one with sp_dboption through the session's client.
+// double-clicked one through the session's client: sp_dboption, or from SQL Server 2012 on the
+// database's own setting, read first where two options share it; the ticks are read again after.
 //
 // Threading: user-interface thread; every client run goes to a worker under the window's run guard,
 // so the list paints meanwhile, a second request is refused, Cancel or a close stops the client.
@@ -54,6 +55,11 @@ class TFDBOption : public ModuleWindow {
     bool StartLoad(bool list);
     void ShowLoad(RunOutcome<DbOptionLoad>&& outcome, bool list);
     void ShowSet(RunOutcome<DbOptionRun>&& outcome, QTreeWidgetItem* item, bool on);
+    // SQL Server 2012 on: the database's shared settings are read, then the change planned from them.
+    void ReadStateThenSet(QTreeWidgetItem* item, const std::string& option, bool on);
+    void ShowState(RunOutcome<DbOptionRun>&& outcome, QTreeWidgetItem* item, const std::string& option,
+                   bool on);
+    void StartSet(QTreeWidgetItem* item, bool on, const std::vector<std::string>& sql);
     bool SessionLogin(ClientLogin& login);
     void ShowLines(const std::vector<std::string>& lines);
 

@@ -182,12 +182,12 @@ std::vector<std::string> SqlServerLayoutLines(const DdlServer& server, const std
 std::vector<std::string> DatabaseOptionsSql(const std::string& typeCode, const std::string& database,
                                             long long maskD, long long maskD2) {
     const std::string d = IntToStr(maskD), d2 = IntToStr(maskD2), name = QuotedStr(database);
-    std::vector<std::string> sql{
-        "select " + WholeNameSql(typeCode, "v.name") +
-            " from master.dbo.spt_values v, master..sysdatabases d ",
-        "where ((type = 'D' and number&" + d + "= number and v.name != 'ALL SETTABLE OPTIONS' and number&" +
-            d + " != " + d,
-        "and d.name = " + name, "and d.status&number =number and v.name not like '%.' )"};
+    std::vector<std::string> sql{"select " + WholeNameSql(typeCode, "v.name") +
+                                     " from master.dbo.spt_values v, master..sysdatabases d ",
+                                 "where ((type = 'D' and number&" + d +
+                                     "= number and v.name != 'ALL SETTABLE OPTIONS' and number&" + d +
+                                     " != " + d,
+                                 "and d.name = " + name, "and d.status&number =number )"};
     if (maskD2 != 0) {
         sql.push_back("or (type = 'D2' and number&" + d2 +
                       "= number and v.name != 'ALL SETTABLE OPTIONS' and number&" + d2 + " != " + d2);
@@ -200,8 +200,76 @@ std::vector<std::string> DatabaseOptionsSql(const std::string& typeCode, const s
     return sql;
 }
 
-void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target) {
+namespace {
+
+// An sp_dboption name's "alter database ... set" clause, on and off (SQL Server 2012 on).
+struct AlterSetting {
+    const char* option;
+    const char* on;
+    const char* off;
+};
+
+const AlterSetting kAlterSettings[] = {
+    {"ansi null default", "ANSI_NULL_DEFAULT ON", "ANSI_NULL_DEFAULT OFF"},
+    {"ansi nulls", "ANSI_NULLS ON", "ANSI_NULLS OFF"},
+    {"ansi padding", "ANSI_PADDING ON", "ANSI_PADDING OFF"},
+    {"ansi warnings", "ANSI_WARNINGS ON", "ANSI_WARNINGS OFF"},
+    {"arithabort", "ARITHABORT ON", "ARITHABORT OFF"},
+    {"auto close", "AUTO_CLOSE ON", "AUTO_CLOSE OFF"},
+    {"auto create statistics", "AUTO_CREATE_STATISTICS ON", "AUTO_CREATE_STATISTICS OFF"},
+    {"auto shrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
+    {"autoshrink", "AUTO_SHRINK ON", "AUTO_SHRINK OFF"},
+    {"auto update statistics", "AUTO_UPDATE_STATISTICS ON", "AUTO_UPDATE_STATISTICS OFF"},
+    {"concat null yields null", "CONCAT_NULL_YIELDS_NULL ON", "CONCAT_NULL_YIELDS_NULL OFF"},
+    {"cursor close on commit", "CURSOR_CLOSE_ON_COMMIT ON", "CURSOR_CLOSE_ON_COMMIT OFF"},
+    {"db chaining", "DB_CHAINING ON", "DB_CHAINING OFF"},
+    {"dbo use only", "RESTRICTED_USER", "MULTI_USER"},
+    {"default to local cursor", "CURSOR_DEFAULT LOCAL", "CURSOR_DEFAULT GLOBAL"},
+    {"numeric roundabort", "NUMERIC_ROUNDABORT ON", "NUMERIC_ROUNDABORT OFF"},
+    {"offline", "OFFLINE", "ONLINE"},
+    {"quoted identifier", "QUOTED_IDENTIFIER ON", "QUOTED_IDENTIFIER OFF"},
+    {"read only", "READ_ONLY", "READ_WRITE"},
+    {"recursive triggers", "RECURSIVE_TRIGGERS ON", "RECURSIVE_TRIGGERS OFF"},
+    {"select into/bulkcopy", "RECOVERY BULK_LOGGED", "RECOVERY FULL"},
+    {"single user", "SINGLE_USER", "MULTI_USER"},
+    {"torn page detection", "TORN_PAGE_DETECTION ON", "TORN_PAGE_DETECTION OFF"},
+    {"trunc. log on chkpt.", "RECOVERY SIMPLE", "RECOVERY FULL"},
+};
+
+// The replication options and sp_replicationdboption's names for them.
+const std::pair<const char*, const char*> kReplicationOptions[] = {
+    {"published", "publish"}, {"merge publish", "merge publish"}, {"subscribed", "subscribe"}};
+
+}  // namespace
+
+std::string SqlServerOptionClause(const std::string& option, bool on) {
+    const std::string name = LowerCase(Trim(option));
+    for (const AlterSetting& s : kAlterSettings)
+        if (name == s.option) return on ? s.on : s.off;
+    return "";
+}
+
+std::vector<std::string> DatabaseOptionLines(const std::string& typeCode, const std::string& database,
+                                             const std::string& option, bool on, int version) {
+    if (typeCode == "SQL" && version >= kAlterDatabaseOptionsVersion) {
+        const std::string clause = SqlServerOptionClause(option, on);
+        if (!clause.empty())
+            return {"alter database " + QuoteIdentifier(typeCode, database, version) + " set " + clause};
+        const std::string name = LowerCase(Trim(option));
+        for (const auto& [listed, replication] : kReplicationOptions)
+            if (name == listed)
+                return {"exec sp_replicationdboption " + QuotedStr(database) + "," +
+                        QuotedStr(replication) + (on ? ",'true'" : ",'false'")};
+        return {};
+    }
+    return {"exec sp_dboption " + QuotedStr(database) + "," + QuotedStr(Trim(option)) +
+            (on ? ",true" : ",false")};
+}
+
+void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target,
+                           int targetVersion) {
     const std::string& writtenTo = target.empty() ? database : target;
+    const int version = targetVersion > 0 ? targetVersion : run.server.Version();
     bool written = false;
     DdlResult masks =
         run.Read({"select type,number  from master..spt_values where type in ('D','D2')  and name "
@@ -216,9 +284,15 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
         DdlResult options = run.Read(DatabaseOptionsSql(run.server.typeCode, database, maskD, maskD2), "",
                                      "options of " + database);
         for (const OdbcRow& row : AllRows(options)) {
-            run.Out(
-                {"exec sp_dboption " + QuotedStr(writtenTo) + "," + QuotedStr(CellTrim(row, 0)) + ",true",
-                 "go"});
+            // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
+            const std::vector<std::string> lines =
+                DatabaseOptionLines(run.server.typeCode, writtenTo, CellTrim(row, 0), true, version);
+            if (lines.empty()) {
+                run.Out("-- " + CellTrim(row, 0) + ": no ALTER DATABASE form on this SQL Server version");
+                continue;
+            }
+            run.Out(lines);
+            run.Out("go");
             written = true;
         }
     }
@@ -331,7 +405,7 @@ Status ScriptDatabase(DdlHost& host, const std::string& database) {
     });
 }
 
-Status ScriptDatabaseCopy(DdlHost& host, const std::string& database) {
+Status ScriptDatabaseCopy(DdlHost& host, const std::string& database, int targetVersion) {
     DdlRun run(host);
     return RunGenerator([&] {
         DdlResult files = ReadIn(run, database, SqlServerFilesSql(), "files of " + database);
@@ -342,7 +416,7 @@ Status ScriptDatabaseCopy(DdlHost& host, const std::string& database) {
             throw DdlStop{Status::Error("No files of " + database)};
         }
         run.Out(layout);
-        ScriptDatabaseOptions(run, database);
+        ScriptDatabaseOptions(run, database, "", targetVersion);
         DdlResult db = run.Read({"select suser_sname(d.sid)", "from master..sysdatabases d",
                                  "where d.name = " + QuotedStr(database)},
                                 "", "owner of " + database);

@@ -62,13 +62,26 @@ std::vector<std::string> SqlServerLayoutLines(const DdlServer& server, const std
 std::vector<std::string> DatabaseOptionsSql(const std::string& typeCode, const std::string& database,
                                             long long maskD, long long maskD2);
 
+// "alter database" settings first came with this SQL Server version, and sp_dboption went with it.
+inline constexpr int kAlterDatabaseOptionsVersion = 20120;
+// The "set" clause of an sp_dboption name on SQL Server 2012 and later ("RECOVERY SIMPLE"); empty
+// for a name that has none.
+std::string SqlServerOptionClause(const std::string& option, bool on);
+// The statement that sets (`on`) or clears an option of `database` on a server of `typeCode` and
+// `version`: sp_dboption, or from SQL Server 2012 on its "alter database ... set" clause (the
+// replication options through sp_replicationdboption); empty for an option that has no such form.
+// The database is a literal, or in the alter statement an identifier as that version reads it.
+std::vector<std::string> DatabaseOptionLines(const std::string& typeCode, const std::string& database,
+                                             const std::string& option, bool on, int version);
+
 // The explorer's script of one database: layout, options, owner and (ASE) user segments.
 Status ScriptDatabase(DdlHost& host, const std::string& database);
 
 // The administration window's copy of a SQL Server database to another server: the layout as
-// above, the options the database has set, "use" and the owner unless it is "sa". No "use master"
-// line: the window puts the context first.
-Status ScriptDatabaseCopy(DdlHost& host, const std::string& database);
+// above, the options the database has set in the form of the target's `targetVersion` (0: the
+// source's), "use" and the owner unless it is "sa". No "use master" line: the window puts the
+// context first.
+Status ScriptDatabaseCopy(DdlHost& host, const std::string& database, int targetVersion = 0);
 
 // The schema window's DATABASE kind: SHOW lists the databases, DROP drops each once, CREATE scripts
 // each database of the selection ("ALL": every one) under a ScriptHeader line (ASE), one file per
@@ -79,8 +92,10 @@ std::vector<std::string> DatabaseNamesSql(const std::string& name);
 Status ScriptDatabases(DdlHost& host);
 
 // Parts of a database script, in a generator already running. The options and segments read
-// `database` and are written for `target` (empty: the same database).
-void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target = "");
+// `database` and are written for `target` (empty: the same database); the options in the form of a
+// server of `targetVersion` (0: the one read).
+void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target = "",
+                           int targetVersion = 0);
 // ASE: false when the database is loading, offline or suspect (its own catalogue is not read).
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database);
 void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std::string& target = "");

@@ -239,7 +239,7 @@ std::vector<std::string> AseLoginExistsSql(const std::string& login) {
 
 AseLoginReplicateScript AseLoginReplicate(const AseLoginBoxes& b, const std::string& temporaryPassword,
                                           const std::string& passwordHash, bool switchUpdates,
-                                          bool existsOnTarget) {
+                                          bool existsOnTarget, const AseLoginState& state) {
     AseLoginReplicateScript s;
     if (switchUpdates) s.statements = {"exec sp_configure 'allow updates',1", "go"};
     if (!existsOnTarget) {
@@ -249,10 +249,18 @@ AseLoginReplicateScript AseLoginReplicate(const AseLoginBoxes& b, const std::str
     // The login the add statement made: a padded box would otherwise update no row and leave the
     // temporary password in place.
     std::vector<std::string>& write = existsOnTarget ? s.statements : s.followUps;
-    for (const std::string& l : std::vector<std::string>{
-             "update master..syslogins", "set password = strtobin(" + QuotedStr(passwordHash) + ")",
-             "where name = " + QuotedStr(Trim(b.login)), std::string("go")})
-        write.push_back(l);
+    const std::string login = Trim(b.login);
+    write.push_back("update master..syslogins");
+    write.push_back("set password = strtobin(" + QuotedStr(passwordHash) + ")");
+    // The copy's account is the source's: an expired password stays expired (status bit 4, which no
+    // procedure sets), a locked login is locked before anyone can use its password there.
+    if (state.expired) write.push_back(",status = status | 4");
+    write.push_back("where name = " + QuotedStr(login));
+    write.push_back("go");
+    if (state.locked) {
+        write.push_back("exec sp_locklogin " + AseNameArg(login) + ",'lock'");
+        write.push_back("go");
+    }
     if (switchUpdates) write.push_back("exec sp_configure 'allow updates',0");
     return s;
 }

@@ -68,12 +68,18 @@ std::vector<std::string> AseLoginExistsSql(const std::string& login);
 // temporary password; the follow-ups, a script of their own run only after the add succeeded, write
 // the stored value and switch the option off again. A login the target holds already (the DBA agreed
 // to replace its password) gets no add: the write and the switch-off follow the switch-on at once.
+// The source login's account as read: the copy gets it too (a lock and an expired password are
+// carried, never lifted).
+struct AseLoginState {
+    bool locked = false;
+    bool expired = false;
+};
 struct AseLoginReplicateScript {
     std::vector<std::string> statements, followUps;
 };
 AseLoginReplicateScript AseLoginReplicate(const AseLoginBoxes& b, const std::string& temporaryPassword,
                                           const std::string& passwordHash, bool switchUpdates,
-                                          bool existsOnTarget = false);
+                                          bool existsOnTarget = false, const AseLoginState& state = {});
 // The reset run separately over ODBC after the client run.
 std::vector<std::string> AseAllowUpdatesResetSql();
 // A row when the login exists and holds another password value than `passwordHash`.

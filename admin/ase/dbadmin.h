@@ -145,7 +145,8 @@ class TFDBAdmin : public AdminFormPattern {
     // Login, Group and User tabs: what their actions read beyond the controls above.
     QLabel *LLStatus = nullptr, *LGServer = nullptr, *LUServer = nullptr;
     // What the server holds for the chosen login: boxes "defdb", "fullname", "pwdexpire",
-    // "minpwdlen", "maxfailed", "locked" ("Y"/"N"), and its server roles (held list "roles").
+    // "minpwdlen", "maxfailed", "locked" and "expired" ("Y"/"N"), and its server roles (held list
+    // "roles").
     AdminSnapshot LoginSnapshot;
     std::string SourcePasswordHash;  // its stored password value as isql printed it
     void CBLogin1Change();

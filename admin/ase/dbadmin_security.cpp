@@ -278,6 +278,7 @@ void TFDBAdmin::ReadLogin(const std::string& login) {
         LLStatus->setText("Status: UnLocked ");
     }
     if (!run(AseLoginExpiredSql(login))) return failed();
+    snap.Set("expired", ResultList.empty() ? "N" : "Y");
     if (!ResultList.empty()) status += " ,Password Expired ";
     if (!status.empty()) {
         Lstatus->setText(Q(status));
@@ -397,7 +398,8 @@ AdminAction TFDBAdmin::LoginReplicateSection(const AseLoginBoxes& b) {
         }
     }
     const AseLoginReplicateScript script =
-        AseLoginReplicate(b, ReplicateTemporaryPassword(), SourcePasswordHash, switchUpdates, existed);
+        AseLoginReplicate(b, ReplicateTemporaryPassword(), SourcePasswordHash, switchUpdates, existed,
+                          {LoginSnapshot.Value("locked") == "Y", LoginSnapshot.Value("expired") == "Y"});
     AdminAction a;
     a.statements = script.statements;
     a.followUps = script.followUps;

@@ -509,11 +509,12 @@ AdminAction TFMDBAdmin::DatabaseSection() {
     std::string message;
     if (!TakeTarget(S(CBDSrvrMove->currentText()), message)) return AdminAction::Stop(message);
     const MssOdbcSettings settings = OdbcSettings();
-    const int version = SessionVersion;
+    const int version = SessionVersion, targetVersion = target_.version;
     const std::string name = in.name;
-    const std::optional<MssCopyScript> ran = RunAway([settings, version, name](WorkerStop& stop) {
-        return BuildDatabaseCopy(settings, version, name, &stop.odbc);
-    });
+    const std::optional<MssCopyScript> ran =
+        RunAway([settings, version, name, targetVersion](WorkerStop& stop) {
+            return BuildDatabaseCopy(settings, version, name, &stop.odbc, targetVersion);
+        });
     if (!ran) return AdminAction{};
     const MssCopyScript& copy = *ran;
     ShowTrace(copy.traceLines);

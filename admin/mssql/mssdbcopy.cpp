@@ -52,10 +52,10 @@ class CopyHost : public DdlHost {
 }  // namespace
 
 MssCopyScript BuildDatabaseCopy(const MssOdbcSettings& settings, int sessionVersion,
-                                const std::string& database, OdbcCancel* cancel) {
+                                const std::string& database, OdbcCancel* cancel, int targetVersion) {
     CopyHost host(settings, sessionVersion, cancel);
     MssCopyScript out;
-    out.status = ScriptDatabaseCopy(host, database);
+    out.status = ScriptDatabaseCopy(host, database, targetVersion);
     if (out.status.ok() && !host.notes.empty() && host.notes.front().rfind("Error", 0) == 0)
         out.status = Status::Error(host.notes.front());
     out.lines = host.lines;

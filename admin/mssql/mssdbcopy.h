@@ -17,5 +17,6 @@ struct MssCopyScript {
     std::vector<std::string> traceLines;
 };
 
+// The options are written in the form the target's `targetVersion` takes (0 unknown: the source's).
 MssCopyScript BuildDatabaseCopy(const MssOdbcSettings& settings, int sessionVersion,
-                                const std::string& database, OdbcCancel* cancel);
+                                const std::string& database, OdbcCancel* cancel, int targetVersion = 0);

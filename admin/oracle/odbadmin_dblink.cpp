@@ -76,9 +76,17 @@ void TFODBAdmin::CBDLNameChange(bool picked) {
     }
     StatementList = OraLinkLookupSql(S(CBDLName->currentText()));
     if (!RunRead(0)) return;
-    for (const std::string& line : ResultList) {
-        const std::vector<std::string> f = SplitAdminFields(line);
-        auto field = [&f](size_t k) { return k < f.size() ? f[k] : std::string(); };
+    // A public link and the login's own private one may share the name: the private one is shown
+    // and acted on unless the DBA ticks Public, so a Drop never takes the public link unasked.
+    const std::vector<std::string>* shown = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : ResultList) rows.push_back(SplitAdminFields(line));
+    for (const auto& f : rows) {
+        const bool isPublic = f.size() > 2 && f[2] == "PUBLIC";
+        if (!shown || (!isPublic && (*shown).size() > 2 && (*shown)[2] == "PUBLIC")) shown = &f;
+    }
+    if (shown) {
+        auto field = [shown](size_t k) { return k < shown->size() ? (*shown)[k] : std::string(); };
         CBDLUser->setEditText(Q(field(0)));
         EDLService->setText(Q(field(1)));
         if (field(2) == "PUBLIC")

@@ -21,9 +21,14 @@ bool LikeAt(const std::string& p, size_t i, const std::string& s, size_t j) {
     return j == s.size();
 }
 
-void ReportFilters(std::vector<std::string>& sql, const std::string& owner, const std::string& grantee,
-                   const std::string& type, const std::string& name) {
-    sql.push_back("where t.table_name = o.object_name");
+// The column naming a privilege's object owner: "owner" in the dba views, "table_schema" in the all
+// views.
+std::string OwnerColumn(const std::string& prefix) { return prefix == "dba" ? "owner" : "table_schema"; }
+
+void ReportFilters(std::vector<std::string>& sql, const std::string& prefix, const std::string& owner,
+                   const std::string& grantee, const std::string& type, const std::string& name) {
+    // By owner and name: two owners' objects of one name are two objects.
+    sql.push_back("where t.table_name = o.object_name and t." + OwnerColumn(prefix) + " = o.owner");
     if (!owner.empty()) sql.push_back("and o.owner = " + QuotedStr(UpperCase(owner)));
     if (!grantee.empty()) sql.push_back("and t.grantee =" + QuotedStr(UpperCase(grantee)));
     if (!type.empty()) sql.push_back("and o.object_type =" + QuotedStr(UpperCase(type)));
@@ -73,14 +78,17 @@ std::vector<std::string> OraObjectNamesSql(const std::string& prefix, const std:
 
 std::vector<std::string> OraHeldObjectPrivilegesSql(const std::string& prefix, const std::string& owner,
                                                     const std::string& grantee, const std::string& name) {
+    // The object by its owner, whoever granted the privilege (the owner, or a grantee holding it with
+    // the grant option).
+    const std::string byOwner = "and " + OwnerColumn(prefix) + " = " + QuotedStr(owner) + " ";
     return {"select distinct privilege from " + prefix + "_tab_privs",
             "where grantee = " + QuotedStr(grantee),
-            "and grantor = " + QuotedStr(owner) + " ",
+            byOwner,
             "and table_name = " + QuotedStr(name) + " ",
             "union",
             "select distinct privilege from " + prefix + "_col_privs",
-            "where grantor = " + QuotedStr(owner) + " ",
-            "and grantee = " + QuotedStr(grantee),
+            "where grantee = " + QuotedStr(grantee),
+            byOwner,
             "and table_name = " + QuotedStr(name) + " ",
             "order by 1 ;"};
 }
@@ -92,10 +100,10 @@ std::vector<std::string> OraObjectReportSql(const std::string& prefix, const std
         "select o.object_type,o.owner,o.object_name,t.grantee,t.grantor,t.privilege,t.grantable from " +
         prefix + "_objects o," + prefix;
     std::vector<std::string> sql{head + "_tab_privs t"};
-    ReportFilters(sql, owner, grantee, objectType, name);
+    ReportFilters(sql, prefix, owner, grantee, objectType, name);
     sql.push_back("union ");
     sql.push_back(head + "_col_privs t");
-    ReportFilters(sql, owner, grantee, objectType, name);
+    ReportFilters(sql, prefix, owner, grantee, objectType, name);
     sql.push_back("order by 1 ;");
     return sql;
 }

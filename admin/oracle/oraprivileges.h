@@ -21,7 +21,8 @@ std::vector<std::string> OraObjectPrivileges(const std::string& objectType);
 // Object names of an owner and type; empty (nothing to run) when either is empty.
 std::vector<std::string> OraObjectNamesSql(const std::string& prefix, const std::string& owner,
                                            const std::string& objectType);
-// The privileges the grantee holds on the object from the owner (table and column privileges).
+// The privileges the grantee holds on the owner's object, from any grantor (table and column
+// privileges).
 std::vector<std::string> OraHeldObjectPrivilegesSql(const std::string& prefix, const std::string& owner,
                                                     const std::string& grantee, const std::string& name);
 // The report of granted object privileges (column names first); empty filters are left out.

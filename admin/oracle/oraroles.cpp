@@ -1,5 +1,7 @@
 #include "admin/oracle/oraroles.h"
 
+#include <algorithm>
+
 #include "admin/oracle/oralines.h"
 #include "platform/text/strings.h"
 
@@ -47,7 +49,13 @@ std::vector<std::string> OraRoleLookupSql(const std::string& role) {
 }
 
 std::string OraRoleIdentification(const std::string& passwordRequired) {
-    return passwordRequired == "NO" ? "NOT IDENTIFIED" : "PASSWORD";
+    const std::string v = UpperCase(Trim(passwordRequired));
+    if (v == "NO") return "NOT IDENTIFIED";
+    if (v == "YES") return "PASSWORD";
+    if (v == "EXTERNAL") return "EXTERNALLY";
+    if (v == "GLOBAL") return "GLOBALLY";
+    // Another kind (a role identified by a package) is shown as the dictionary says it.
+    return v;
 }
 
 std::vector<std::string> OraRoleIdentifications() {
@@ -78,6 +86,10 @@ std::vector<std::string> OraRoleSysPrivsSql(const std::string& role) {
 }
 
 AdminAction OraRoleCopyScript(const OraRoleForm& f, const std::vector<std::string>& privilegeRows) {
+    const std::vector<std::string> known = OraRoleIdentifications();
+    if (std::find(known.begin(), known.end(), f.identification) == known.end())
+        return AdminAction::Stop("Role " + f.role + " is identified " + f.identification +
+                                 ": it is not copied from here");
     if (f.identification == "PASSWORD" && f.password.empty())
         return AdminAction::Stop("Enter the password of role " + f.role + " to replicate it");
     // The copy of an existing role keeps its catalogue name on every target.

@@ -13,8 +13,8 @@ std::vector<std::string> OraRoleListSql();
 std::vector<std::string> OraRoleNamesSql();
 // role, password_required of one role.
 std::vector<std::string> OraRoleLookupSql(const std::string& role);
-// The identification the look-up shows: "NOT IDENTIFIED" when no password is required, else
-// "PASSWORD".
+// The identification the look-up shows from password_required: NO "NOT IDENTIFIED", YES "PASSWORD",
+// EXTERNAL "EXTERNALLY", GLOBAL "GLOBALLY"; any other kind as the dictionary says it (a copy refuses it).
 std::string OraRoleIdentification(const std::string& passwordRequired);
 // The items of the identification box.
 std::vector<std::string> OraRoleIdentifications();

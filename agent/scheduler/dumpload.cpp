@@ -6,6 +6,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/bnrpassword.h"
 #include "common/sqltext/dumpstatement.h"
+#include "common/sqltext/retainedusers.h"
 #include "common/sqltext/sessionkill.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
@@ -129,26 +130,27 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         Append(p.script, framed);
         if (online) Append(p.script, {"use master", "go", "online database " + db, "go"});
         if (keepUsers) Append(p.script, AseRestore(job.jobId, db));
+    } else if (job.serverType == "SQL" && keepUsers &&
+               !MssRetainedUsersProblem(std::atoi(job.version.c_str())).empty()) {
+        // Refused before anything runs, as the window's Run refuses it.
+        p.script = parameterFile;
+        p.failure = "retain_users_read_only_catalogue.." + target;
     } else if (job.serverType == "SQL" && keepUsers) {
         // The copies run on their own, so the users are saved to a file before anything is loaded.
+        // 'allow updates' is no advanced option up to SQL Server 2000: the advanced options stay as
+        // they are.
         p.beforeBcp = CopyLines(job.jobId, db, {{"AGU_", "sysusers "}, {"AGUP_", "syspermissions "}});
         p.script = framed;
         Append(p.script,
-               {"use master", "go", "sp_configure 'show advanced options',1", "reconfigure with override",
-                "go", "exec sp_configure 'allow updates',1", "reconfigure with override", "go", "use " + db,
-                "go", "delete from " + db + "..sysusers ", "delete from " + db + "..syspermissions ",
+               {"use master", "go", "exec sp_configure 'allow updates',1", "reconfigure with override",
+                "go", "use " + db, "go", "delete from " + db + "..sysusers ",
+                "delete from " + db + "..syspermissions ",
                 "insert into " + db + "..syspermissions select * from tempdb..AGUP_" + job.jobId, "go"});
         const std::string data = job.jobId + ".bcp8";
         p.bcpSteps = {{{"tempdb", "", "AGU_" + job.jobId}, "out", data},
                       {{target, "", "sysusers"}, "in", data}};
-        p.afterBcp = {"use master",
-                      "go",
-                      "sp_configure 'show advanced options',0",
-                      "reconfigure with override",
-                      "go",
-                      "exec sp_configure 'allow updates',0",
-                      "reconfigure with override",
-                      "go"};
+        p.afterBcp = {"use master", "go", "exec sp_configure 'allow updates',0",
+                      "reconfigure with override", "go"};
     } else {
         p.script = parameterFile;
     }

@@ -138,6 +138,8 @@ TEST(AgentDumpLoad, AseLoadScripts) {
 
 TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
     CurrentJob job = Job("SQL", "LD");
+    // Up to SQL Server 2000, where sysusers and syspermissions may be written.
+    job.version = "20000";
     job.password = "pw-secret";
     const DumpLoadPlan p = PlanDumpLoad(
         job, Def({"restore database [x'y] from disk='c:\\b.bak'"}, "x'y", "Y", "Y"), kNow, kAlpha);
@@ -146,24 +148,36 @@ TEST(AgentDumpLoad, SqlServerRestoreKeepsUsersWithoutAPasswordInAScript) {
                                   "select * into tempdb..AGU_7 from [x'y]..sysusers ", "go",
                                   "if object_id('tempdb..AGUP_7') is null",
                                   "select * into tempdb..AGUP_7 from [x'y]..syspermissions ", "go"}));
-    EXPECT_EQ(p.script,
-              (Lines{"use master", "go", "restore database [x'y] from disk='c:\\b.bak'", "go", "use master",
-                     "go", "sp_configure 'show advanced options',1", "reconfigure with override", "go",
-                     "exec sp_configure 'allow updates',1", "reconfigure with override", "go", "use [x'y]",
-                     "go", "delete from [x'y]..sysusers ", "delete from [x'y]..syspermissions ",
-                     "insert into [x'y]..syspermissions select * from tempdb..AGUP_7", "go"}));
+    EXPECT_EQ(p.script, (Lines{"use master", "go", "restore database [x'y] from disk='c:\\b.bak'", "go",
+                               "use master", "go", "exec sp_configure 'allow updates',1",
+                               "reconfigure with override", "go", "use [x'y]", "go",
+                               "delete from [x'y]..sysusers ", "delete from [x'y]..syspermissions ",
+                               "insert into [x'y]..syspermissions select * from tempdb..AGUP_7", "go"}));
     ASSERT_EQ(p.bcpSteps.size(), 2u);
     EXPECT_EQ(p.bcpSteps[0].table, (BcpTableParts{"tempdb", "", "AGU_7"}));
     EXPECT_EQ(p.bcpSteps[0].direction, "out");
     // The database as it is named: bcp delimits it as it reads names.
     EXPECT_EQ(p.bcpSteps[1].table, (BcpTableParts{"x'y", "", "sysusers"}));
     EXPECT_EQ(p.bcpSteps[1].dataFile, "7.bcp8");
-    EXPECT_EQ(p.afterBcp.back(), "go");
+    // 'show advanced options' is left as it was: 'allow updates' is set back alone.
+    EXPECT_EQ(p.afterBcp, (Lines{"use master", "go", "exec sp_configure 'allow updates',0",
+                                 "reconfigure with override", "go"}));
     EXPECT_EQ(p.sessionList[2],
               "select convert(varchar(12),spid),isnull(rtrim(loginame),''),isnull(rtrim(hostname),''),"
               "convert(varchar(23),login_time,121)");
     EXPECT_EQ(p.sessionList[3], "from master..sysprocesses where db_name(dbid) = 'x''y'");
     for (const std::string& line : p.log) EXPECT_EQ(line.find("pw-secret"), std::string::npos);
+    // From SQL Server 2005 those are read-only views: the job fails before anything runs, as the
+    // window's Run refuses it, rather than restore and then fail its epilogue.
+    for (const char* version : {"20050", "20190"}) {
+        CurrentJob later = job;
+        later.version = version;
+        const DumpLoadPlan refused = PlanDumpLoad(
+            later, Def({"restore database [x'y] from disk='c:\\b.bak'"}, "x'y", "Y", "Y"), kNow, kAlpha);
+        EXPECT_EQ(refused.failure, "retain_users_read_only_catalogue..x'y") << version;
+        EXPECT_TRUE(refused.beforeBcp.empty());
+        EXPECT_TRUE(refused.bcpSteps.empty());
+    }
     // Flag A alone changes nothing on SQL Server.
     EXPECT_EQ(
         PlanDumpLoad(job, Def({"restore database a from disk='b'"}, "a", "Y", "N"), kNow, kAlpha).script,

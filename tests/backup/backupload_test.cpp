@@ -721,8 +721,9 @@ TEST_F(BackupWindowTest, ALogLoadsIntoTheDatabaseTheLoadBeforeLeft) {
         data_.OsqlSlot = clientstandin::ToolPath("osql");
         const std::string section = "[" + c.tool + "]\npassword secret\n";
         StandinFixture clients(section + "match sysusers\n" + c.refused + "\n\n" + section +
-                               "match master..sysdatabases\nresult one\nrow 1\n\n" + section + "match Load Tran\n" +
-                               c.loaded + "\n\n" + section + "match Restore Log\n" + c.loaded + "\n");
+                               "match master..sysdatabases\nresult one\nrow 1\n\n" + section +
+                               "match Load Tran\n" + c.loaded + "\n\n" + section + "match Restore Log\n" +
+                               c.loaded + "\n");
         TFBackupLoad w("BackupLoad1");
         const bool ase = c.tool == "isql";
         (ase ? w.RBLoadTranS : w.RBLoadTranM)->setChecked(true);
@@ -750,7 +751,8 @@ TEST_F(BackupWindowTest, ALogLoadsIntoTheDatabaseTheLoadBeforeLeft) {
             if (!script) continue;
             for (const std::string& l : *script) {
                 EXPECT_EQ(l.find("..sysusers"), std::string::npos) << l;
-                askedList = askedList || l == "select distinct '1' from master..sysdatabases where name = 'sales'";
+                askedList =
+                    askedList || l == "select distinct '1' from master..sysdatabases where name = 'sales'";
             }
         }
         EXPECT_TRUE(askedList);
@@ -767,11 +769,13 @@ TEST_F(BackupWindowTest, ASessionGoneBeforeItsKillIsNoFailure) {
     };
     const std::vector<Case> cases = {
         {"gone", "msg 6106 16 1 Process id 17 is not an active process id.", "Process Complete"},
-        {"refused", "msg 6102 14 1 User does not have permission to use the KILL command.", "Process Failed"},
+        {"refused", "msg 6102 14 1 User does not have permission to use the KILL command.",
+         "Process Failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StandinFixture clients(std::string(kServer) + "\n[isql]\npassword secret\nmatch kill 17\n" + c.kill +
+        StandinFixture clients(std::string(kServer) + "\n[isql]\npassword secret\nmatch kill 17\n" +
+                               c.kill +
                                "\n\n[isql]\npassword secret\nmatch Load Database\n"
                                "| Backup Server: LOAD is complete.\n");
         TFBackupLoad w("BackupLoad1");
@@ -966,7 +970,8 @@ TEST_F(BackupWindowTest, EmptyNamesAndAMissingEngineSayWhat) {
 }
 
 TEST_F(BackupWindowTest, SqlServerRestoreKeepsUsersAndPermissions) {
-    data_.ServerTypeSlot = "SQL20050";
+    // Up to SQL Server 2000, where sysusers and syspermissions may be written.
+    data_.ServerTypeSlot = "SQL20000";
     data_.OsqlSlot = clientstandin::ToolPath("osql");
     StandinFixture clients(R"([osql]
 password secret
@@ -1068,9 +1073,58 @@ password secret
     };
     const std::string restore = kill[5].substr(0, 60);
     EXPECT_TRUE(restore == restoreWith(hhmiBefore) || restore == restoreWith(hhmiAfter)) << restore;
-    EXPECT_EQ(kill[7], "exec sp_configure 'show advanced options',1");
+    EXPECT_EQ(kill[7], "exec sp_configure 'allow updates', 1");
     EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
+}
+
+// From SQL Server 2005 sysusers and syspermissions are read-only: a restore that would keep the
+// users that way is refused before anything runs, instead of restoring and then failing after it.
+TEST_F(BackupWindowTest, SqlServer2005RestoreKeepingUsersIsRefusedFirst) {
+    data_.ServerTypeSlot = "SQL20050";
+    data_.OsqlSlot = clientstandin::ToolPath("osql");
+    StandinFixture clients(R"([osql]
+password secret
+match master..sysdatabases
+result one
+row 1
+
+[osql]
+password secret
+match select convert(varchar(12),spid)
+result spid login host started
+row 51 | joe | h5 | 2026-01-01 10:00:00.000
+
+[osql]
+password secret
+| done
+)");
+    TFBackupLoad w("BackupLoad1");
+    w.RBLoadDBM->setChecked(true);
+    w.CBNameM->setEditText("restore1");
+    w.CBDatabaseM->setEditText("sales");
+    w.ELocM->setText("/bak/sales.bak");
+    w.SBLocMClick();
+    w.SBAddClick();
+    ASSERT_EQ(dialogs_.Messages().back().rfind("Record Added", 0), 0u);
+    w.CBNameM->showPopup();
+    w.CBNameM->hidePopup();
+    w.CBNameM->setEditText("");
+    w.CBNameM->setEditText("restore1");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    w.CBoxAGUM->setChecked(true);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("SQL Server 2005 and later keep read-only"),
+              std::string::npos)
+        << dialogs_.Messages().back();
+    for (const auto& rec : clients.Log()) {
+        const auto script = rec.File("BackupLoad19.sql");
+        EXPECT_FALSE(script && Has(*script, "Restore Database")) << "restored";
+        EXPECT_FALSE(script && Has(*script, "kill")) << "killed";
+    }
 }
 
 const char* kOracle = R"([sqlplus]

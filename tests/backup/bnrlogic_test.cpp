@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/sqltext/dumpstatement.h"
+#include "common/sqltext/retainedusers.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/tempdir.h"
 
@@ -190,7 +191,8 @@ TEST(RunOutput, ErrorsAndProgress) {
 // A run's line keeps its outcome: the last good run and the last failure are read apart, and a
 // line written before outcomes were kept reads as a good run.
 TEST(History, TheOutcomeIsKeptAndTheLastGoodRunReadApart) {
-    HistoryEntry good{"DD", "SYBPROD", "night", "sales", "0:12:7", "01/02/2024 02:00:00", "Process Complete"};
+    HistoryEntry good{
+        "DD", "SYBPROD", "night", "sales", "0:12:7", "01/02/2024 02:00:00", "Process Complete"};
     HistoryEntry failed = good;
     failed.when = "02/02/2024 02:00:00";
     failed.outcome = "Process Failed";
@@ -259,7 +261,8 @@ TEST(DatabaseCheck, ByOperation) {
     for (const char* op : {"LD", "LT"})
         EXPECT_EQ(DatabaseCheckQuery("sales", "SQL", 0, op),
                   Lines{"select distinct '1' from master..sysdatabases where name = 'sales'"});
-    EXPECT_EQ(DatabaseCheckQuery("sales", "SYB", 157, "DT"), Lines{"select distinct '1' from sales..sysusers"});
+    EXPECT_EQ(DatabaseCheckQuery("sales", "SYB", 157, "DT"),
+              Lines{"select distinct '1' from sales..sysusers"});
 }
 
 TEST(History, LinesReadBackAndSplit) {
@@ -314,9 +317,11 @@ TEST(MssComposer, LinesAndReplacingRestore) {
     EXPECT_NE(st.message().find("holds 2 files"), std::string::npos);
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(MssReplacingRestore("sales", "/b", {}, {}, lines).ok());
+    // 'show advanced options' stays as it was: 'allow updates' is none of them where it can be set.
     EXPECT_EQ(AllowUpdatesScript("0", ClientKind::SqlServer),
-              (Lines{"exec sp_configure 'show advanced options',1", "reconfigure with override",
-                     "exec sp_configure 'allow updates', 0", "reconfigure with override", "go"}));
+              (Lines{"exec sp_configure 'allow updates', 0", "reconfigure with override", "go"}));
+    EXPECT_EQ(MssRetainedUsersProblem(20000), "");
+    EXPECT_NE(MssRetainedUsersProblem(20050).find("read-only"), std::string::npos);
 }
 
 }  // namespace
@@ -519,7 +524,8 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
               (Lines{"Load Database [user]", " From '/d/u1.dmp'", "Stripe on '/d/u2.dmp'"}));
     EXPECT_EQ(MssTargetFilesQuery("order")[0], "select filename from [order]..sysfiles order by fileid");
     EXPECT_EQ(OnlineDatabaseScript("user")[0], "online database [user]");
-    EXPECT_EQ(DatabaseCheckQuery("user", "SYB", 157, "DD"), (Lines{"select distinct '1' from [user]..sysusers"}));
+    EXPECT_EQ(DatabaseCheckQuery("user", "SYB", 157, "DD"),
+              (Lines{"select distinct '1' from [user]..sysusers"}));
     EXPECT_EQ(DatabaseCheckQuery(kDb255, "SQL", 0, "DT"),
               (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
     Lines restore;

@@ -157,8 +157,13 @@ TEST_F(ConfDlgTest, EachKindChangesThroughTheSessionsClient) {
          "Dynamic",
          "0",
          "4",
-         {"use master ", "go", "exec sp_configure 'show advanced options',1", "reconfigure with override ",
-          "go", "exec sp_configure 'max degree',50000", "reconfigure with override"}},
+         {"use master ", "go", "declare @shown int",
+          "select @shown = convert(int,value_in_use) from sys.configurations where name = 'show advanced "
+          "options'",
+          "if @shown = 0", "begin", "exec sp_configure 'show advanced options',1",
+          "reconfigure with override ", "end", "exec sp_configure 'max degree',50000",
+          "reconfigure with override", "if @shown = 0", "begin",
+          "exec sp_configure 'show advanced options',0", "reconfigure with override ", "end"}},
         {"Oracle",
          "ORA102",
          "sqlplus",
@@ -168,6 +173,16 @@ TEST_F(ConfDlgTest, EachKindChangesThroughTheSessionsClient) {
          "TRUE",
          "300",
          {"alter system set open_cursors=50000 ;"}},
+        // A static parameter goes to the server parameter file, for the next start.
+        {"Oracle, static",
+         "ORA102",
+         "sqlplus",
+         {"processes", "150", "FALSE", "FALSE", "", "ORA", "ORA1", "Config", "", ""},
+         "SESSION_MOD",
+         "SYSTEM_MOD",
+         "FALSE",
+         "150",
+         {"alter system set processes=50000 scope=spfile ;"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +206,11 @@ TEST_F(ConfDlgTest, EachKindChangesThroughTheSessionsClient) {
         dialog.SBOKClick();
         std::string asked;
         for (const std::string& l : c.statements) asked += (asked.empty() ? "" : "\n") + l;
+        // A change held for the next start says so in the question.
+        if (c.statements[0].find("scope=spfile") != std::string::npos)
+            asked +=
+                "\n\nThe new value of processes is written to the server parameter file: it takes effect "
+                "when the instance next starts.";
         EXPECT_EQ(dialogs_.Last().text, asked);
         EXPECT_EQ(dialogs_.Last().caption, "Execute ?");
         WaitForRun(dialog);
@@ -229,9 +249,6 @@ TEST_F(ConfDlgTest, RefusedChangesRunNothing) {
         {{"max memory", "1", "2", "dynamic", "3", "SYB", "S", "Config", "", "", ""},
          "1\ngo\nshutdown",
          "The new value of max memory must not hold a line break."},
-        {{"sql_trace", "FALSE", "TRUE", "FALSE", "", "ORA", "O", "Config", "", ""},
-         "TRUE",
-         "sql_trace can only be changed for a session; it cannot be changed from here."},
         {{"batch_sz", "1", "2", "unknown", "3", "REP", "R", "Config", "sa", "pw", "rssd;drop"},
          "5",
          "The RSSD database 'rssd;drop' is not a plain name; nothing is run."},

@@ -149,7 +149,9 @@ TEST(ConfigRequest, ARowBecomesTheRequestOfItsKind) {
         const ConfRequest back = ReadConfRequest(r.lines);
         EXPECT_EQ(back.password, c.kind == "REP" ? "p^w" : "");
     }
-    EXPECT_TRUE(ConfigRequestFromRow("ORA", 102, {"x", "1", "1", "FALSE", "FALSE"}, "O", rssd).none);
+    // A static parameter is asked too: the dialog changes it in the server parameter file.
+    EXPECT_EQ(ConfigRequestFromRow("ORA", 102, {"x", "1", "1", "FALSE", "FALSE"}, "O", rssd).lines,
+              (Lines{"x", "1", "FALSE", "FALSE", "", "ORA", "O", "Config", "", ""}));
     const ConfigRowRequest bad =
         ConfigRequestFromRow("SYB", 125, {"p", "1", "0", "abc", "1", "x"}, "S", rssd);
     EXPECT_TRUE(bad.lines.empty());
@@ -188,8 +190,13 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
          ""},
         {Request("SQL", "", "Yes", "Yes"),
          " 8 ",
-         {"use master ", "go", "exec sp_configure 'show advanced options',1", "reconfigure with override ",
-          "go", "exec sp_configure 'max o''memory',8", "reconfigure with override"},
+         {"use master ", "go", "declare @shown int",
+          "select @shown = convert(int,value_in_use) from sys.configurations where name = 'show advanced "
+          "options'",
+          "if @shown = 0", "begin", "exec sp_configure 'show advanced options',1",
+          "reconfigure with override ", "end", "exec sp_configure 'max o''memory',8",
+          "reconfigure with override", "if @shown = 0", "begin",
+          "exec sp_configure 'show advanced options',0", "reconfigure with override ", "end"},
          ""},
         {Request("SQL", "", "Yes", "No"),
          "8",
@@ -198,10 +205,9 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
         {Request("REP", "", "unknown"), "it's", {"rs_configure 'max o''memory','it''s'"}, ""},
         {Request("ORA", "TRUE", "IMMEDIATE"), "500", {"alter system set open_cursors=500 ;"}, ""},
         {Request("ORA", "FALSE", "DEFERRED"), "500", {"alter system set open_cursors=500 deferred ;"}, ""},
-        {Request("ORA", "TRUE", "FALSE"),
-         "500",
-         {},
-         "open_cursors can only be changed for a session; it cannot be changed from here."},
+        // Static: the system value goes to the server parameter file, for the next start.
+        {Request("ORA", "TRUE", "FALSE"), "500", {"alter system set open_cursors=500 scope=spfile ;"}, ""},
+        {Request("ORA", "FALSE", "FALSE"), "500", {"alter system set open_cursors=500 scope=spfile ;"}, ""},
         {Request("ORA", "TRUE", "IMMEDIATE"), "1; drop user x", {}, kUnsafeValue},
         {Request("ORA", "TRUE", "IMMEDIATE"), "1\ngrant dba to x", {}, kUnsafeValue},
         {Request("ORA", "TRUE", "IMMEDIATE"), " / ", {}, kUnsafeValue},
@@ -234,6 +240,10 @@ TEST(ConfChange, TheStatementsOfEachKindAndTheRefusals) {
         EXPECT_EQ(change.statements, c.statements);
         EXPECT_EQ(change.error, c.error);
     }
+    EXPECT_EQ(ConfChangeStatements(Request("ORA", "FALSE", "FALSE"), "500").note,
+              "The new value of open_cursors is written to the server parameter file: it takes effect when "
+              "the instance next starts.");
+    EXPECT_EQ(ConfChangeStatements(Request("ORA", "TRUE", "IMMEDIATE"), "500").note, "");
     ConfRequest hidden = Request("ORA", "TRUE", "IMMEDIATE");
     hidden.parameter = "_hidden\" x";
     EXPECT_TRUE(ConfChangeStatements(hidden, "1").statements.empty());

@@ -165,11 +165,13 @@ TEST(ExplorerTree, ShapeAndImages) {
 }
 
 TEST(ExplorerSql, OracleStatementsGoWithoutTheirTerminators) {
-    EXPECT_EQ(DbeOdbcStatements("ORA", {"select banner from v$version;"}), (Lines{"select banner from v$version"}));
+    EXPECT_EQ(DbeOdbcStatements("ORA", {"select banner from v$version;"}),
+              (Lines{"select banner from v$version"}));
     EXPECT_EQ(DbeOdbcStatements("ORA", {"select a", "from t", "order by 1,2 ;"}),
               (Lines{"select a\r\nfrom t\r\norder by 1,2 "}));
-    EXPECT_EQ(DbeOdbcStatements("ORA", {"ALTER VIEW APP.V1 COMPILE", ";", "ALTER VIEW APP.V2 COMPILE", ";"}),
-              (Lines{"ALTER VIEW APP.V1 COMPILE", "ALTER VIEW APP.V2 COMPILE"}));
+    EXPECT_EQ(
+        DbeOdbcStatements("ORA", {"ALTER VIEW APP.V1 COMPILE", ";", "ALTER VIEW APP.V2 COMPILE", ";"}),
+        (Lines{"ALTER VIEW APP.V1 COMPILE", "ALTER VIEW APP.V2 COMPILE"}));
     // A value holding ";" stays whole.
     EXPECT_EQ(DbeOdbcStatements("ORA", {"select 'a;' from dual;"}), (Lines{"select 'a;' from dual"}));
     EXPECT_EQ(DbeOdbcStatements("SYB", {"select 1", "select 2;"}), (Lines{"select 1\r\nselect 2;"}));
@@ -309,8 +311,9 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
                      "set colsep ^", "set head off", "select 1 from dual;", "exit"}));
     inv = DbeClientInvocation(in);
     EXPECT_EQ(inv->args, (Lines{"/nolog"}));
-    EXPECT_EQ(inv->stdinText, "connect sa/\"pw\"@SYB1\n"
-         "set define off\nset sqlblanklines on\nset long 2000000000\n@kvodbe9.sql\n");
+    EXPECT_EQ(inv->stdinText,
+              "connect sa/\"pw\"@SYB1\n"
+              "set define off\nset sqlblanklines on\nset long 2000000000\n@kvodbe9.sql\n");
     in.titleMode = 3;
     EXPECT_FALSE(DbeClientInvocation(in));
 }
@@ -327,10 +330,12 @@ TEST(ExplorerClient, OutputFilterAndErrorWords) {
                        "nosuch not found.",
                        "?-----"};
     DbeClientOutput out = FilterDbeClientOutput(raw, "SYBASE", false, true);
-    EXPECT_EQ(out.lines, (Lines{"^name^id^", "^abc^1^", "^rows affected by x^2^", "Msg 208, Level 16, State 1:",
-                                "Server 'SYB1', Line 1:", "nosuch not found."}));
+    EXPECT_EQ(out.lines,
+              (Lines{"^name^id^", "^abc^1^", "^rows affected by x^2^",
+                     "Msg 208, Level 16, State 1:", "Server 'SYB1', Line 1:", "nosuch not found."}));
     // One error with the lines that say why.
-    EXPECT_EQ(out.errorLines, (Lines{"Msg 208, Level 16, State 1: Server 'SYB1', Line 1: nosuch not found."}));
+    EXPECT_EQ(out.errorLines,
+              (Lines{"Msg 208, Level 16, State 1: Server 'SYB1', Line 1: nosuch not found."}));
     // The UserMessages list keeps message texts without raising an error.
     out = FilterDbeClientOutput({"^20001^error: the text^"}, "SYBASE", false, false);
     EXPECT_TRUE(out.errorLines.empty());
@@ -429,7 +434,8 @@ TEST(ExplorerRequests, ConfigurationRequestCarriesNoPassword) {
     ctx.ServerVersion = "20000";
     EXPECT_EQ((*ConfigRequestLines(ctx, row))[2], "c3");
     ctx.ListKind = "OConfiguration";
-    EXPECT_FALSE(ConfigRequestLines(ctx, {"1", "p", "v", "x", "FALSE", "FALSE"}));
+    // A static parameter is offered to the dialog too (it changes the server parameter file).
+    EXPECT_TRUE(ConfigRequestLines(ctx, {"1", "p", "v", "x", "FALSE", "FALSE"}));
     EXPECT_TRUE(ConfigRequestLines(ctx, {"1", "p", "v", "x", "TRUE", "FALSE"}));
     ctx.ListKind = "RConfiguration";
     ctx.RssdPassword = "rssdpw";

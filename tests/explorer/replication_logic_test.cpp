@@ -170,10 +170,9 @@ TEST(RsGridRows, ClientLinesLoseFramesSeparatorsAndTheirOwnCountLines) {
 TEST(RsGridRows, UnderHeadingsTheLastColumnKeepsItsSeparators) {
     const std::vector<std::string> lines = {"^ q ^ n ^ command ^", "^---^---^---------^",
                                             "^101^1^insert t values ('x^y', 2)^", "^101^2^commit^"};
-    EXPECT_EQ(RsClientRows(lines, true),
-              (std::vector<Lines>{{"q", "n", "command"},
-                                  {"101", "1", "insert t values ('x^y', 2)"},
-                                  {"101", "2", "commit"}}));
+    EXPECT_EQ(RsClientRows(lines, true), (std::vector<Lines>{{"q", "n", "command"},
+                                                             {"101", "1", "insert t values ('x^y', 2)"},
+                                                             {"101", "2", "commit"}}));
     EXPECT_EQ(RsClientRows(lines)[1].size(), 4u);
 }
 
@@ -270,8 +269,8 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
          {{"^batch^on^", "^dsi_num_threads^5^", "^x^it's^"}, {"^1^1^maint^secret^DS1^db1^"}},
          {"create connection to DS1.db1", "set error class to rs_error",
           "set function string class to rs_sqlserver_function_class", "set username to maint",
-          "set password to secret", "set batch to 'on'", "set dsi_num_threads to '5'",
-          "set x to 'it''s'", "with log transfer on"}},
+          "set password to secret", "set batch to 'on'", "set dsi_num_threads to '5'", "set x to 'it''s'",
+          "with log transfer on"}},
         {"warm standby connection with its DSI suspended and an unreadable password",
          "Connections",
          {"1", "DS2", "db1", "fc", "ec", "Standby"},
@@ -335,7 +334,8 @@ TEST(RsGenerators, WriteTheRclOfEachFolder) {
          {{"^DS1^db1^frd^dbo^p1^dbo^p2^a ^0^varchar^30^0^128^0^0^0^1^a^",
            "^DS1^db1^frd^dbo^p1^dbo^p2^b^0^int^4^0^128^0^0^0^0^b^"}},
          {"create function replication definition frd", "with primary at DS1.db1", "deliver as 'p2'",
-          "( @a  varchar(30)", ",@b int", ")", "searchable parameters (@a)", "send standby all parameters"}},
+          "( @a  varchar(30)", ",@b int", ")", "searchable parameters (@a)",
+          "send standby all parameters"}},
         {"logical connection",
          "Logical Connections",
          {"1", " LDS ", "ldb "},
@@ -614,6 +614,19 @@ TEST(RsActions, CommandsPerFolderAndTarget) {
     EXPECT_EQ(p.runs[0].lines, (Lines{"sysadmin hibernate_on", "sysadmin sqm_purge_queue,101,1",
                                       "sysadmin sqm_purge_queue,102,1", "go"}));
     EXPECT_EQ(p.runs[1].lines, (Lines{"sysadmin hibernate_off", "go"}));
+
+    // purge_first_open acts on inbound queues: an outbound 101 selected beside inbound 101 and 102
+    // is skipped and said, never a second purge of inbound 101.
+    p = PlanRsAction("Queues", RsAction::PurgeFirstOpen,
+                     {{"1", "101", "inbound"}, {"2", "101", "outbound"}, {"3", "102", "inbound"}});
+    ASSERT_EQ(p.runs.size(), 1u);
+    EXPECT_EQ(p.runs[0].lines,
+              (Lines{"sysadmin purge_first_open,101,1", "go", "sysadmin purge_first_open,102,1", "go"}));
+    EXPECT_EQ(p.notes,
+              (Lines{"Queue 101 (outbound) skipped: purge_first_open acts on inbound queues only"}));
+    p = PlanRsAction("Queues", RsAction::PurgeFirstOpen, {{"2", "101", "outbound"}});
+    EXPECT_TRUE(p.runs.empty());
+    EXPECT_EQ(p.notes.size(), 1u);
 
     p = PlanRsAction("Maintenance Users", RsAction::Drop,
                      {{"1", "m1", "*", "*", "DS1", "db1"},

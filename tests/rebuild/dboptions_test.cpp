@@ -33,8 +33,9 @@ TEST(DbOptionsSql, ListingPerKind) {
     EXPECT_EQ(mss[4], "\tand name not in ('ALL SETTABLE OPTIONS','DATABASE OPTIONS','DATABASE STATUS')");
     EXPECT_EQ(mss[9], "\tand number & 13 != 13))");
     EXPECT_EQ(mss[10], "order by name ");
-    EXPECT_EQ(DbOptionNames({{"abort tran on log full"}, {"no chkpt on recovery."}, {}, {"dbo use only"}}),
-              (Lines{"abort tran on log full", "dbo use only"}));
+    // A name ending in a full stop is an option like any other ("trunc. log on chkpt.").
+    EXPECT_EQ(DbOptionNames({{"abort tran on log full"}, {"trunc. log on chkpt."}, {}, {"dbo use only"}}),
+              (Lines{"abort tran on log full", "trunc. log on chkpt.", "dbo use only"}));
 }
 
 TEST(DbOptionsSql, SetScriptQuotesTheNames) {
@@ -100,6 +101,91 @@ TEST(DbOptionsSql, SqlServer2012AndLaterAlterTheDatabase) {
         // The alter takes effect at once: no checkpoint in a database that may be offline now.
         EXPECT_EQ(sql.size(), c.statement.rfind("sp_dboption", 0) == 0 ? 7u : 3u);
     }
+}
+
+// Before SQL Server 2012 a database taken offline is not used after it: the "use" would fail after
+// the change was made, and report it failed.
+TEST(DbOptionsSql, OfflineGetsNoUseAfterIt) {
+    EXPECT_EQ(SetDbOptionSql("SQL", "sales", "offline", true, 20080),
+              (Lines{"use master", "go", "sp_dboption 'sales','offline',true", "go"}));
+    EXPECT_EQ(SetDbOptionSql("SQL", "sales", "offline", false, 20000).back(), "checkpoint");
+}
+
+// SQL Server 2012 on: the change comes from the server's setting, per recovery model and user
+// access, so one option never undoes the other that shares its setting; the changes that wait for
+// other sessions carry a termination.
+TEST(DbOptionsSql, SqlServer2012PlansFromTheServersSetting) {
+    const auto state = [](const char* recovery, const char* access, const char* st, bool ro) {
+        DbOptionState s;
+        s.read = true;
+        s.recovery = recovery;
+        s.userAccess = access;
+        s.state = st;
+        s.readOnly = ro;
+        return s;
+    };
+    struct Case {
+        const char* option;
+        bool on;
+        DbOptionState state;
+        std::string statement;  // "" nothing sent
+        bool refused, terminates;
+    };
+    const DbOptionState simple = state("SIMPLE", "MULTI_USER", "ONLINE", false);
+    const DbOptionState full = state("FULL", "MULTI_USER", "ONLINE", false);
+    const DbOptionState bulk = state("BULK_LOGGED", "MULTI_USER", "ONLINE", false);
+    const DbOptionState single = state("FULL", "SINGLE_USER", "ONLINE", false);
+    const DbOptionState restricted = state("FULL", "RESTRICTED_USER", "ONLINE", false);
+    const Case cases[] = {
+        {"select into/bulkcopy", false, simple, "", false, false},
+        {"select into/bulkcopy", true, simple, "", false, false},
+        {"select into/bulkcopy", true, full, "alter database sales set RECOVERY BULK_LOGGED", false, false},
+        {"select into/bulkcopy", false, bulk, "alter database sales set RECOVERY FULL", false, false},
+        {"select into/bulkcopy", false, full, "", false, false},
+        {"trunc. log on chkpt.", true, bulk, "alter database sales set RECOVERY SIMPLE", false, false},
+        {"trunc. log on chkpt.", true, simple, "", false, false},
+        {"trunc. log on chkpt.", false, simple, "alter database sales set RECOVERY FULL", false, false},
+        {"trunc. log on chkpt.", false, bulk, "", false, false},
+        {"dbo use only", true, single, "", true, false},
+        {"dbo use only", true, full, "alter database sales set RESTRICTED_USER", false, true},
+        {"dbo use only", false, single, "", false, false},
+        {"dbo use only", false, restricted, "alter database sales set MULTI_USER", false, true},
+        {"single user", true, restricted, "", true, false},
+        {"single user", true, single, "", false, false},
+        {"single user", false, single, "alter database sales set MULTI_USER", false, true},
+        {"offline", true, full, "alter database sales set OFFLINE", false, true},
+        {"offline", false, state("FULL", "MULTI_USER", "OFFLINE", false), "alter database sales set ONLINE",
+         false, true},
+        {"read only", true, state("FULL", "MULTI_USER", "ONLINE", true), "", false, false},
+        {"read only", false, state("FULL", "MULTI_USER", "ONLINE", true),
+         "alter database sales set READ_WRITE", false, true},
+        {"auto shrink", true, full, "alter database sales set AUTO_SHRINK ON", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + (c.on ? " on " : " off ") + c.state.recovery + " " +
+                     c.state.userAccess);
+        const DbOptionPlan p = PlanDbOptionChange("sales", c.option, c.on, 20120, c.state);
+        EXPECT_EQ(!p.refusal.empty(), c.refused) << p.refusal;
+        EXPECT_EQ(p.terminates, c.terminates);
+        if (c.statement.empty()) {
+            EXPECT_TRUE(p.statements.empty());
+            EXPECT_TRUE(!p.nothing.empty() || c.refused);
+            continue;
+        }
+        EXPECT_EQ(p.statements, (Lines{"use master", "go", c.statement}));
+    }
+    EXPECT_FALSE(PlanDbOptionChange("sales", "offline", true, 20120, {}).refusal.empty());
+    EXPECT_EQ(WithTermination({"use master", "go", "alter database sales set OFFLINE"}, true).back(),
+              "alter database sales set OFFLINE WITH ROLLBACK IMMEDIATE");
+    EXPECT_EQ(WithTermination({"alter database sales set SINGLE_USER"}, false).back(),
+              "alter database sales set SINGLE_USER WITH NO_WAIT");
+    EXPECT_EQ(DbOptionStateSql("o'db"),
+              (Lines{"select recovery_model_desc,user_access_desc,state_desc,is_read_only",
+                     "from sys.databases", "where name = 'o''db'"}));
+    EXPECT_EQ(ReadDbOptionState({{"SIMPLE", "SINGLE_USER", "ONLINE", "1"}}).readOnly, true);
+    EXPECT_TRUE(DbOptionReadsState("SQL", "Single User", 20120));
+    EXPECT_FALSE(DbOptionReadsState("SQL", "single user", 20080));
+    EXPECT_FALSE(DbOptionReadsState("SQL", "auto shrink", 20120));
 }
 
 TEST(DbOptionsSql, SetOptionsReadStatusAndStatus3) {

@@ -114,8 +114,8 @@ TEST_F(DbOptionWindowTest, ListsTicksSetsAndRestoresARefusedBox) {
     TFDBOption w("DBOption1");
     w.FormShow();
     WaitIdle(w);
-    EXPECT_EQ(Items(w, false),
-              (Lines{"abort tran on log full", "dbo use only", "bad option", "deferred table allocation"}));
+    EXPECT_EQ(Items(w, false), (Lines{"abort tran on log full", "dbo use only", "no chkpt on recovery.",
+                                      "bad option", "deferred table allocation"}));
     EXPECT_EQ(Items(w, true), (Lines{"dbo use only", "deferred table allocation"}));
     const auto log = clients.Log();
     ASSERT_EQ(log.size(), 5u);
@@ -132,11 +132,14 @@ TEST_F(DbOptionWindowTest, ListsTicksSetsAndRestoresARefusedBox) {
     w.ListView1DblClick();
     WaitIdle(w);
     EXPECT_EQ(dialogs_.Messages().back(), "DBOption has been set to < true > ");
-    const auto set = clients.Log().back().File(w.WorkSqlFile());
+    const auto after = clients.Log();
+    const auto set = after[5].File(w.WorkSqlFile());
     ASSERT_TRUE(set.has_value());
     EXPECT_EQ(*set, (Lines{"use master", "go", "sp_dboption 'pubs2','abort tran on log full',true", "go",
                            "use pubs2", "go", "checkpoint", "go"}));
-    EXPECT_EQ(abort->checkState(0), Qt::Checked);
+    // The ticks are read again after the change: the stand-in's server still answers without it.
+    ASSERT_EQ(after.size(), 9u);
+    EXPECT_EQ(Items(w, true), (Lines{"dbo use only", "deferred table allocation"}));
 
     // Refused: the client's lines, and the box shows the server's state again.
     QTreeWidgetItem* bad = Item(w, "bad option");
@@ -155,7 +158,7 @@ TEST_F(DbOptionWindowTest, ListsTicksSetsAndRestoresARefusedBox) {
     w.SBRefreshClick();
     WaitIdle(w);
     EXPECT_EQ(Items(w, true), (Lines{"dbo use only", "deferred table allocation"}));
-    EXPECT_EQ(Items(w, false).size(), 4u);
+    EXPECT_EQ(Items(w, false).size(), 5u);
 }
 
 TEST_F(DbOptionWindowTest, SqlServerThroughOsql) {
@@ -217,8 +220,11 @@ TEST_F(DbOptionWindowTest, AFailedClientRunShowsWhy) {
     }
 }
 
-// SQL Server 2012: the double-clicked option is set with "alter database"; one without a setting
-// there is refused and its box goes back.
+// SQL Server 2012: the double-clicked option is set with "alter database", from the database's
+// setting read first; a change that waits for other sessions is sent with the termination the DBA
+// chose; one that the server's setting makes pointless sends nothing, and one that would undo the
+// other option of its setting is refused; one without a setting there is refused too. Each box the
+// server did not change goes back, and after a change the ticks are read again.
 TEST_F(DbOptionWindowTest, SqlServer2012SetsThroughAlterDatabase) {
     data_.ServerTypeSlot = "SQL20120";
     clientstandin::StandinFixture clients(R"([osql]
@@ -226,29 +232,72 @@ match convert(nvarchar(128),name)
 result name
 row read only
 row distributed
+row select into/bulkcopy
+row dbo use only
 [osql]
 match select type,number
 result type number
 row D | 1024
 row D2 | 8
 [osql]
+match sys.databases
+result recovery user_access state read_only
+row SIMPLE | SINGLE_USER | ONLINE | 0
+[osql]
 match alter database
 | 
+[osql]
+match d.status&number
+result name
+row select into/bulkcopy
 )");
     TFDBOption w("DBOption5");
     w.FormShow();
     WaitIdle(w);
-    ASSERT_EQ(Items(w, false), (Lines{"read only", "distributed"}));
+    ASSERT_EQ(Items(w, false), (Lines{"read only", "distributed", "select into/bulkcopy", "dbo use only"}));
     QTreeWidgetItem* readOnly = Item(w, "read only");
     readOnly->setCheckState(0, Qt::Checked);
     w.ListView1->setCurrentItem(readOnly);
+    size_t runs = clients.Log().size();
+    dialogs_.Answer(DialogAnswer::No());
     w.ListView1DblClick();
     WaitIdle(w);
     EXPECT_EQ(dialogs_.Messages().back(), "DBOption has been set to < true > ");
-    const auto set = clients.Log().back().File(w.WorkSqlFile());
+    const auto log = clients.Log();
+    ASSERT_GE(log.size(), runs + 3);
+    const auto read = log[runs].File(w.WorkSqlFile());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ((*read)[0], "select recovery_model_desc,user_access_desc,state_desc,is_read_only");
+    const auto set = log[runs + 1].File(w.WorkSqlFile());
     ASSERT_TRUE(set.has_value());
-    EXPECT_EQ(*set, (Lines{"use master", "go", "alter database pubs2 set READ_ONLY", "go"}));
-    const size_t runs = clients.Log().size();
+    EXPECT_EQ(*set, (Lines{"use master", "go", "alter database pubs2 set READ_ONLY WITH NO_WAIT", "go"}));
+    // The ticks read again: the stand-in's server still says read only is off.
+    EXPECT_EQ(Items(w, true), (Lines{"select into/bulkcopy"}));
+
+    // SIMPLE holds: clearing "select into/bulkcopy" would move the database to FULL; nothing is sent.
+    QTreeWidgetItem* bulk = Item(w, "select into/bulkcopy");
+    bulk->setCheckState(0, Qt::Unchecked);
+    w.ListView1->setCurrentItem(bulk);
+    runs = clients.Log().size();
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_NE(dialogs_.Messages().back().find("SIMPLE"), std::string::npos) << dialogs_.Messages().back();
+    EXPECT_NE(dialogs_.Messages().back().find("nothing to change"), std::string::npos);
+    EXPECT_EQ(clients.Log().size(), runs + 1);
+    EXPECT_EQ(bulk->checkState(0), Qt::Checked);
+
+    // SINGLE_USER holds: RESTRICTED_USER would end it; refused.
+    QTreeWidgetItem* dbo = Item(w, "dbo use only");
+    dbo->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(dbo);
+    runs = clients.Log().size();
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_NE(dialogs_.Messages().back().find("SINGLE_USER"), std::string::npos);
+    EXPECT_EQ(clients.Log().size(), runs + 1);
+    EXPECT_EQ(dbo->checkState(0), Qt::Unchecked);
+
+    runs = clients.Log().size();
     QTreeWidgetItem* distributed = Item(w, "distributed");
     distributed->setCheckState(0, Qt::Checked);
     w.ListView1->setCurrentItem(distributed);

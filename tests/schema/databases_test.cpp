@@ -136,8 +136,7 @@ TEST(DatabaseOptions, ReadWithAndWithoutTheSecondMask) {
     // A server without "D2" reads the first half alone: still valid SQL.
     auto one = DatabaseOptionsSql("SYB", "sales", 15, 0);
     EXPECT_EQ(std::vector<std::string>(one.begin() + 3, one.end()),
-              (std::vector<std::string>{"and d.status&number =number and v.name not like '%.' )", ")",
-                                        "order by 1"}));
+              (std::vector<std::string>{"and d.status&number =number )", ")", "order by 1"}));
 }
 
 std::string AseCatalogue(bool offline, bool withD2) {
@@ -334,6 +333,25 @@ TEST(DatabaseScripts, HeaderTakesTheProgramsDateFormat) {
     SetShortDateFormat("MM/DD/YYYY");
     EXPECT_EQ(ScriptHeader({2026, 3, 4, 0, 0, 0}), "--- Created By Velmora On : 03/04/2026");
     SetShortDateFormat(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// An option is written in the form of the server the script runs on: sp_dboption up to SQL Server
+// 2008 and on ASE, the database's own setting from 2012 on, where sp_dboption is gone.
+TEST(DatabaseOptionForms, PerServerVersion) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(DatabaseOptionLines("SQL", "sales", "select into/bulkcopy", true, 20080),
+              (Lines{"exec sp_dboption 'sales','select into/bulkcopy',true"}));
+    EXPECT_EQ(DatabaseOptionLines("SQL", "sales", "select into/bulkcopy", true, 20120),
+              (Lines{"alter database sales set RECOVERY BULK_LOGGED"}));
+    EXPECT_EQ(DatabaseOptionLines("SQL", "sales", "published", true, 20190),
+              (Lines{"exec sp_replicationdboption 'sales','publish','true'"}));
+    EXPECT_TRUE(DatabaseOptionLines("SQL", "sales", "no such option", true, 20120).empty());
+    EXPECT_EQ(DatabaseOptionLines("SYB", "sales", "select into/bulkcopy", true, 20120),
+              (Lines{"exec sp_dboption 'sales','select into/bulkcopy',true"}));
 }
 
 }  // namespace

@@ -169,6 +169,32 @@ TEST(AseLogin, ReplicateScriptWithAndWithoutTheOptionSwitch) {
     // A padded box: the update names the login the add statement made.
     EXPECT_EQ(AseLoginReplicate(Boxes(" joe ", "", "pubs2"), "t", "0x01", false).followUps.at(2),
               "where name = 'joe'");
+    // A locked source login is locked on the target before its password can be used there; an
+    // expired password stays expired. An unlocked one is never unlocked where the target locked it.
+    const struct {
+        AseLoginState state;
+        bool existed;
+        Lines write;
+    } states[] = {
+        {{true, false},
+         false,
+         {"update master..syslogins", "set password = strtobin('0xABCD01')", "where name = 'joe'", "go",
+          "exec sp_locklogin joe,'lock'", "go", "exec sp_configure 'allow updates',0"}},
+        {{false, true},
+         false,
+         {"update master..syslogins", "set password = strtobin('0xABCD01')", ",status = status | 4",
+          "where name = 'joe'", "go", "exec sp_configure 'allow updates',0"}},
+        {{true, true},
+         true,
+         {"exec sp_configure 'allow updates',1", "go", "update master..syslogins",
+          "set password = strtobin('0xABCD01')", ",status = status | 4", "where name = 'joe'", "go",
+          "exec sp_locklogin joe,'lock'", "go", "exec sp_configure 'allow updates',0"}},
+    };
+    for (const auto& c : states) {
+        const AseLoginReplicateScript r =
+            AseLoginReplicate(b, "Kwelpond7", "0xABCD01", true, c.existed, c.state);
+        EXPECT_EQ(c.existed ? r.statements : r.followUps, c.write);
+    }
 }
 
 TEST(AseLogin, StoredPasswordHash) {

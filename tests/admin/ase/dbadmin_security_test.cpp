@@ -419,9 +419,15 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
                       {"exec sp_addlogin joe,@passwd='Kwelpond7',@defdb='pubs2',@fullname='Joe^Bloggs',"
                        "@passwdexp=90,@maxfailedlogins=5,@minpwdlen=6",
                        "go"});
-        Lines write = {
-            "use master",         "go", "update master..syslogins", "set password = strtobin('0xAB12CD')",
-            "where name = 'joe'", "go"};
+        // joe is locked at the source: his copy is locked too.
+        Lines write = {"use master",
+                       "go",
+                       "update master..syslogins",
+                       "set password = strtobin('0xAB12CD')",
+                       "where name = 'joe'",
+                       "go",
+                       "exec sp_locklogin joe,'lock'",
+                       "go"};
         if (c.switched) write.push_back("exec sp_configure 'allow updates',0");
         std::string scriptText;
         for (const std::string& l : script) scriptText += (scriptText.empty() ? "" : "\n") + l;

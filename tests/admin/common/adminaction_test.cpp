@@ -170,7 +170,7 @@ TEST(AdminCompletion, SaysWhatRan) {
         AdminRanBeforeText(
             {"ALTER TABLESPACE USERS\nADD DATAFILE 'u2.dbf'", "ALTER USER X IDENTIFIED BY s3cret"}, 3),
         "2 of 3 statements ran before the one that failed:\n"
-        "ALTER TABLESPACE USERS ADD DATAFILE 'u2.dbf'\nALTER USER X IDENTIFIED BY ****");
+        "ALTER TABLESPACE USERS ADD DATAFILE 'u2.dbf'\nALTER USER X IDENTIFIED BY ********");
 }
 
 }  // namespace

@@ -270,7 +270,10 @@ class MDBAdminWindowTest : public adminwindow::WindowFixture {
         DataSourceEntry manual = target;
         manual.key = "manual_DSN";
         manual.autoConnect = "N";
-        adminwindow::RegisterTargets({target, manual});
+        DataSourceEntry later = target;
+        later.key = "tgt12_DSN";
+        later.version = "2012";
+        adminwindow::RegisterTargets({target, manual, later});
     }
     TFMDBAdmin* Open() {
         form_->Services->DBAdmin1Click();
@@ -517,7 +520,7 @@ TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
     ChooseSalesCopy(*w);
     EXPECT_TRUE(w->CBDSrvrMove->isVisibleTo(w));
     w->CBDSrvrMoveDropDown();
-    ASSERT_EQ(w->CBDSrvrMove->count(), 2);
+    ASSERT_EQ(w->CBDSrvrMove->count(), 3);
     EXPECT_EQ(w->CBDSrvrMove->itemText(0).toStdString(), "tgt1");
     Type(w->CBDSrvrMove, "tgt1");
     const Lines layout = {"use master",
@@ -581,6 +584,14 @@ TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
         EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql"));
         EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/MDBAdmin19.sql.out"));
     }
+    // A SQL Server 2012 target has no sp_dboption: the options go in its own form.
+    Type(w->CBDSrvrMove, "tgt12");
+    ClickOk(*w, DialogAnswer::Yes());
+    const auto script = standin.Log().back().File("MDBAdmin19.sql");
+    ASSERT_TRUE(script.has_value());
+    EXPECT_TRUE(std::find(script->begin(), script->end(), "alter database sales set RECOVERY SIMPLE") !=
+                script->end());
+    EXPECT_FALSE(adminwindow::AnyHolds(*script, "sp_dboption"));
 }
 
 TEST_F(MDBAdminWindowTest, ReplicateTargetMustBeRegisteredAndConnectByItself) {

@@ -397,6 +397,32 @@ TEST_F(ODBAdminWindowTest, DBLinkCreateAndDrop) {
     EXPECT_EQ(asked[2].text, "Add DBLink ... Completed");
 }
 
+// A public link and the login's own private link of one name: the private one is loaded and a
+// Drop takes it; the public one only with Public ticked.
+TEST_F(ODBAdminWindowTest, DBLinkDropTakesThePrivateLinkOfTheName) {
+    stub_->WriteScript(std::string("match prefix select username,host,owner\n"
+                                   "  columns VARCHAR | VARCHAR | VARCHAR\n"
+                                   "  row SCOTT | orcl2 | PUBLIC\n"
+                                   "  row SYSTEM | orcl9 | SYSTEM\n"
+                                   "end\n") +
+                       kScript);
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "DBLink");
+    w->CBDLName->addItem("SALES.LINK");
+    w->CBDLName->setCurrentIndex(w->CBDLName->count() - 1);
+    w->CBDLNameChange(true);
+    EXPECT_FALSE(w->CBoxPublic->isChecked());
+    EXPECT_EQ(w->EDLService->text().toStdString(), "orcl9");
+    ClickOk(*w, DialogAnswer::Yes());
+    ASSERT_FALSE(stub_->Statements().empty());
+    EXPECT_EQ(stub_->Statements()[0], "DROP DATABASE LINK SALES.LINK\n");
+    w->CBoxPublic->setChecked(true);
+    ClickOk(*w, DialogAnswer::Yes());
+    ASSERT_FALSE(stub_->Statements().empty());
+    EXPECT_EQ(stub_->Statements()[0], "DROP PUBLIC DATABASE LINK SALES.LINK\n");
+}
+
 // Database: the overview, the name and log mode, the log list; new groups and members each run
 // alone and the first failure ends the action (no "Result: ", no completion); Drop sends the
 // clicked member; the reload follows the window's own login's role.

@@ -15,20 +15,25 @@ TEST(OraPrivilegeReads, PrefixFollowsTheWindowRoleAndValuesAreLiterals) {
               (Lines{"Select object_name from dba_objects", "where OWNER = 'SCOTT'",
                      "and  OBJECT_TYPE = 'TABLE'", "order by 1 ;"}));
     EXPECT_TRUE(OraObjectNamesSql("all", "", "Table").empty());
+    // Held privileges of SCOTT's EMP, whoever granted them; the all views name the owner
+    // table_schema, the dba views owner.
     EXPECT_EQ(OraHeldObjectPrivilegesSql("all", "SCOTT", "O'BRIEN", "EMP"),
               (Lines{"select distinct privilege from all_tab_privs", "where grantee = 'O''BRIEN'",
-                     "and grantor = 'SCOTT' ", "and table_name = 'EMP' ", "union",
-                     "select distinct privilege from all_col_privs", "where grantor = 'SCOTT' ",
-                     "and grantee = 'O''BRIEN'", "and table_name = 'EMP' ", "order by 1 ;"}));
+                     "and table_schema = 'SCOTT' ", "and table_name = 'EMP' ", "union",
+                     "select distinct privilege from all_col_privs", "where grantee = 'O''BRIEN'",
+                     "and table_schema = 'SCOTT' ", "and table_name = 'EMP' ", "order by 1 ;"}));
+    EXPECT_EQ(OraHeldObjectPrivilegesSql("dba", "SCOTT", "CLERK", "EMP")[2], "and owner = 'SCOTT' ");
     const std::string head =
         "select o.object_type,o.owner,o.object_name,t.grantee,t.grantor,t.privilege,t.grantable from "
         "dba_objects "
         "o,dba";
     EXPECT_EQ(OraObjectReportSql("dba", "scott", "", "table", ""),
-              (Lines{head + "_tab_privs t", "where t.table_name = o.object_name", "and o.owner = 'SCOTT'",
-                     "and o.object_type ='TABLE'", "union ", head + "_col_privs t",
-                     "where t.table_name = o.object_name", "and o.owner = 'SCOTT'",
+              (Lines{head + "_tab_privs t", "where t.table_name = o.object_name and t.owner = o.owner",
+                     "and o.owner = 'SCOTT'", "and o.object_type ='TABLE'", "union ", head + "_col_privs t",
+                     "where t.table_name = o.object_name and t.owner = o.owner", "and o.owner = 'SCOTT'",
                      "and o.object_type ='TABLE'", "order by 1 ;"}));
+    EXPECT_EQ(OraObjectReportSql("all", "", "", "", "")[1],
+              "where t.table_name = o.object_name and t.table_schema = o.owner");
     EXPECT_EQ(OraObjectPrivileges("table"),
               (Lines{"ALTER", "DELETE", "INSERT", "REFERENCES", "SELECT", "UPDATE"}));
     EXPECT_EQ(OraObjectPrivileges("LIBRARY"), (Lines{"EXECUTE"}));

@@ -265,6 +265,13 @@ TEST(OraRoleActions, Identifications) {
               (Lines{"select role,password_required from dba_roles", "where ROLE = 'APP';"}));
     EXPECT_EQ(OraRoleIdentification("NO"), "NOT IDENTIFIED");
     EXPECT_EQ(OraRoleIdentification("YES"), "PASSWORD");
+    // A role identified externally or globally is shown and copied as such, never as a password role.
+    EXPECT_EQ(OraRoleIdentification("EXTERNAL"), "EXTERNALLY");
+    EXPECT_EQ(OraRoleIdentification("GLOBAL"), "GLOBALLY");
+    EXPECT_EQ(OraRoleCopyScript({"OPS_ROLE", "EXTERNALLY", ""}, {}).statements,
+              (Lines{"CREATE ROLE OPS_ROLE", "IDENTIFIED EXTERNALLY", ";"}));
+    EXPECT_EQ(OraRoleCopyScript({"APP_ROLE", OraRoleIdentification("APPLICATION"), ""}, {}).stop,
+              "Role APP_ROLE is identified APPLICATION: it is not copied from here");
 }
 
 TEST(OraRoleCopy, CreateThenOneGrantPerPrivilege) {
