@@ -113,12 +113,12 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
     if (!options) return;
     // The connection's own maintenance user, and the logical connection it belongs to (itself when
     // it is no warm standby database).
-    auto users = Query(q,
-                       {"select d1.src_status,d1.dist_status,u.username,u.password,l.dsname,l.dbname",
-                        "from " + R(in, "databases d1") + ", " + R(in, "databases l") + "," +
-                            R(in, "maintusers u"),
-                        match, "and   u.destid = d1.dbid", "and   l.dbid = d1.ldbid"},
-                       6, out);
+    auto users =
+        Query(q,
+              {"select d1.src_status,d1.dist_status,u.username,u.password,l.dsname,l.dbname",
+               "from " + R(in, "databases d1") + ", " + R(in, "databases l") + "," + R(in, "maintusers u"),
+               match, "and   u.destid = d1.dbid", "and   l.dbid = d1.ldbid"},
+              6, out);
     if (!users) return;
     Lines with;
     if (!users->empty()) {
@@ -131,12 +131,14 @@ void Connections(const RsGenInput& in, RsQueries& q, RsScript& out) {
     }
     for (const RsResultLine& l : *options)
         out.lines.push_back("set " + T(l, 0) + " to " + QuotedStr(T(l, 1)));
-    if (!with.empty()) out.lines.push_back("with " + (with.size() == 2 ? with[0] + ", " + with[1] : with[0]));
+    if (!with.empty())
+        out.lines.push_back("with " + (with.size() == 2 ? with[0] + ", " + with[1] : with[0]));
     if (!users->empty()) {
         const RsResultLine& l = users->front();
         const std::string logical = T(l, 4) + "." + T(l, 5);
         if (!SameText(logical, G(in, 1) + "." + G(in, 2)))
-            out.lines.push_back((Cell(in, 5) == "Standby" ? "as standby for " : "as active for ") + logical);
+            out.lines.push_back((Cell(in, 5) == "Standby" ? "as standby for " : "as active for ") +
+                                logical);
     }
 }
 
@@ -145,30 +147,36 @@ void DatabaseRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
         q,
         {"select distinct r.dbrepname,d.dsname,d.dbname,isnull(t.name,'zzzz'),",
          "'isddl'=(r.status & 256),'isfunc'=((r.status/4)%4),'istran'=((r.status/16)%4),'issys'=((r.status/"
-         "64)%4),'istbl'=(r.status %4) ",
+         "64)%4),'istbl'=(r.status %4),isnull(t.type,'') ",
          "from " + R(in, "dbreps r") + ", " + R(in, "dbsubsets t") + "," + R(in, "sites i") + " ," +
              R(in, "databases d "),
          "where r.dbrepname = " + QuotedStr(G(in, 1)), "and   r.dbrepid *= t.dbrepid  ",
          "and   i.id = r.prsid ", "and i.name = " + QuotedStr(in.server), "and d.dbid = r.dbid   ",
          "and d.dsname  = " + QuotedStr(G(in, 2))},
-        9, out);
+        10, out);
     if (!rows || rows->empty()) return;
     const RsResultLine& first = rows->front();
     out.lines.push_back("create database replication definition " + T(first, 0));
     out.lines.push_back("with primary at " + T(first, 1) + "." + T(first, 2));
-    // The status settings hold with or without subsets; only the tables line becomes the list.
     if (T(first, 4) == "0") out.lines.push_back("replicate DDL");
-    if (T(first, 5) == "2") out.lines.push_back("not replicate functions ");
-    if (T(first, 6) == "2") out.lines.push_back("not replicate transactions ");
-    if (T(first, 7) == "2") out.lines.push_back("not replicate system procedures ");
-    if (T(first, 3) == "zzzz") {
-        if (T(first, 8) == "2") out.lines.push_back("not replicate tables ");
-        return;
+    // Each subset goes to the list of its own kind (F functions, X transactions, P system procedures,
+    // T tables); a set without subsets keeps its status setting.
+    const struct {
+        const char* type;
+        const char* set;
+        size_t status;
+    } sets[] = {
+        {"F", "functions", 5}, {"X", "transactions", 6}, {"P", "system procedures", 7}, {"T", "tables", 8}};
+    for (const auto& set : sets) {
+        std::string names;
+        for (const RsResultLine& row : *rows)
+            if (T(row, 3) != "zzzz" && !T(row, 3).empty() && UpperCase(T(row, 9)) == set.type)
+                names += (names.empty() ? "" : ",") + T(row, 3);
+        if (!names.empty())
+            out.lines.push_back("replicate " + std::string(set.set) + " in (" + names + ")");
+        else if (T(first, set.status) == "2")
+            out.lines.push_back("not replicate " + std::string(set.set) + " ");
     }
-    std::string list = "replicate tables in (" + T(first, 3);
-    for (size_t j = 1; j < rows->size(); ++j)
-        if (!T((*rows)[j], 3).empty()) list += "," + T((*rows)[j], 3);
-    out.lines.push_back(list + ")");
 }
 
 void DatabaseSubscriptions(const RsGenInput& in, RsQueries& q, RsScript& out) {

@@ -99,6 +99,14 @@ AseCacheStatusView ApplyCacheStatusBits(AseCacheStatusView shown, const std::vec
     return shown;
 }
 
+Lines AsePoolSizes(long long pageBytes) {
+    if (pageBytes < 2048 || pageBytes % 1024 != 0) return {};
+    Lines sizes;
+    for (long long pages = 1; pages <= 8; pages *= 2)
+        sizes.push_back(std::to_string(pageBytes * pages / 1024) + "K");
+    return sizes;
+}
+
 Lines AsePoolListSql() {
     return {"select distinct 'Cache'=" + WholeNameSql("SYB", "c.comment") +
                 ",'PoolType'=convert(char(30),s.comment),"

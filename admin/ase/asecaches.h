@@ -41,6 +41,9 @@ struct AseCacheStatusView {
 AseCacheStatusView ApplyCacheStatusBits(AseCacheStatusView shown, const std::vector<bool>& set);
 
 std::vector<std::string> AsePoolListSql();
+// The pool sizes a server of `pageBytes` pages offers: one to eight pages ("2K" ... "16K" on 2 KB
+// pages, "16K" ... "128K" on 16 KB ones); none for an unknown page size.
+std::vector<std::string> AsePoolSizes(long long pageBytes);
 // The pool of a cache by its type ("2K" ...): type and size in MB.
 std::vector<std::string> AsePoolLookupSql(const std::string& cache, const std::string& pool);
 

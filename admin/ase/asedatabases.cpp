@@ -1,5 +1,7 @@
 #include "admin/ase/asedatabases.h"
 
+#include <optional>
+
 #include "admin/ase/asedevices.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -31,6 +33,21 @@ bool Entry(const AseSizeRow& row, Names& name, std::string& out, AdminAction& st
     return true;
 }
 
+// The use a row's type cell names, in any case ("log" is "Log"); "" for an empty cell, and
+// nullopt for any other text, which no statement may take for data.
+std::optional<std::string> UseOf(const std::string& cell) {
+    const std::string use = Trim(cell);
+    if (use.empty()) return std::string();
+    if (SameText(use, "Log")) return std::string("Log");
+    if (SameText(use, "Data")) return std::string("Data");
+    return std::nullopt;
+}
+
+AdminAction BadUse(const AseSizeRow& row) {
+    return AdminAction::Stop("Type " + Trim(row.use) + " of device " + Trim(row.device) +
+                             " must be Data or Log");
+}
+
 std::string DeviceJoin(int version, const std::string& lead) {
     return lead + (version > 125 ? "u.vdevno = d.vdevno" : "u.vstart between d.low and d.high");
 }
@@ -59,7 +76,9 @@ AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
         std::string previous;
         bool runsClosed = false;
         for (const AseSizeRow& row : in.rows) {
-            const std::string use = Trim(row.use);
+            const std::optional<std::string> read = UseOf(row.use);
+            if (!read) return BadUse(row);
+            const std::string use = *read;
             if (use.empty()) break;
             if (!Entry(row, quoted, entry, stop)) return stop;
             const bool log = use == "Log";
@@ -86,13 +105,12 @@ AdminAction AseDatabaseAction(const AseDatabaseInput& in) {
         int counter = -99;
         for (const AseSizeRow& row : in.rows) {
             if (TrimRight(row.device) == "Alter") counter = 0;
-            const std::string use = Trim(row.use);
-            if (counter > 0 && !use.empty()) {
+            if (counter > 0 && !Trim(row.use).empty()) {
+                const std::optional<std::string> use = UseOf(row.use);
+                if (!use) return BadUse(row);
+                if (!Entry(row, quoted, entry, stop)) return stop;
                 s.push_back("alter database " + db);
-                if (use == "Data" || use == "Log") {
-                    if (!Entry(row, quoted, entry, stop)) return stop;
-                    s.push_back((use == "Log" ? "log on " : "on ") + entry);
-                }
+                s.push_back((*use == "Log" ? "log on " : "on ") + entry);
                 if (in.forLoad) s.push_back("for load");
             }
             ++counter;
@@ -157,6 +175,7 @@ std::string UseOfSegmap(const std::string& segmap) { return Trim(segmap) == "4" 
 bool MixesSegments(const std::vector<std::string>& layoutPairs, const std::string& device,
                    const std::string& use) {
     for (size_t i = 0; i + 1 < layoutPairs.size(); i += 2)
-        if (Trim(layoutPairs[i]) == Trim(device) && layoutPairs[i + 1] != use) return true;
+        if (Trim(layoutPairs[i]) == Trim(device) && !SameText(Trim(layoutPairs[i + 1]), Trim(use)))
+            return true;
     return false;
 }

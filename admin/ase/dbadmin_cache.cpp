@@ -178,9 +178,11 @@ void TFDBAdmin::CBPCacheDropDown() { FillComboFromQuery(CBPCache, AseCacheNamesS
 void TFDBAdmin::CBPCacheChange() { FillCacheGrid(AsePoolListSql()); }
 
 void TFDBAdmin::CBPoolDropDown() {
+    if (RunInProgress()) return;
     const QString text = CBPool->currentText();
     CBPool->clear();
-    CBPool->addItems({"2K", "4K", "8K", "16K"});
+    // The pools the server's page size allows: a server of 16 KB pages has no 2K pool.
+    for (const std::string& size : AsePoolSizes(ServerPageBytes())) CBPool->addItem(Q(size));
     CBPool->setEditText(text);
 }
 

@@ -34,14 +34,18 @@ std::vector<std::vector<std::string>> BuildGrantStatements(const std::vector<Gra
                                                            const std::vector<std::string>& objects,
                                                            const std::string& owner,
                                                            const std::string& grantee, GrantMode mode,
-                                                           const std::string& typeCode) {
+                                                           const std::string& typeCode,
+                                                           const std::string& objectClass) {
     const bool grant = mode == GrantMode::Grant;
+    // An Oracle directory belongs to no schema: it is named "ON DIRECTORY name".
+    const bool directory = UpperCase(Trim(objectClass)) == "DIRECTORY";
     std::vector<std::vector<std::string>> out;
     for (const GrantListRow& row : rows) {
         if (Trim(row.permission).empty()) continue;
         for (const std::string& object : objects) {
             std::string s = (grant ? "GRANT " : "REVOKE ") + row.permission + " ON " +
-                            Name(typeCode, owner) + "." + Name(typeCode, object);
+                            (directory ? "DIRECTORY " + Name(typeCode, object)
+                                       : Name(typeCode, owner) + "." + Name(typeCode, object));
             if (!row.column.empty()) s += "(" + Name(typeCode, row.column) + ")";
             s += (grant ? " TO " : " FROM ") + Name(typeCode, grantee);
             std::vector<std::string> lines{s};

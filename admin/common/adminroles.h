@@ -56,9 +56,11 @@ std::vector<std::vector<std::string>> GrantChangeStatements(const std::vector<Gr
 // line "WITH GRANT OPTION" (grant) or "CASCADE" (revoke) when the row's option is "YES". Each
 // statement is its lines (one or two). A row whose permission is empty (a place kept in the grant
 // list) gives none. Owner, object, column and grantee go through QuoteIdentifier of `typeCode`, so
-// plain names keep their text; the permission is inserted as the list holds it.
+// plain names keep their text; the permission is inserted as the list holds it. An `objectClass` of
+// "DIRECTORY" (an Oracle directory, owned by no schema) is named "ON DIRECTORY object".
 std::vector<std::vector<std::string>> BuildGrantStatements(const std::vector<GrantListRow>& rows,
                                                            const std::vector<std::string>& objects,
                                                            const std::string& owner,
                                                            const std::string& grantee, GrantMode mode,
-                                                           const std::string& typeCode = "SYB");
+                                                           const std::string& typeCode = "SYB",
+                                                           const std::string& objectClass = "");

@@ -177,9 +177,11 @@ std::vector<std::vector<std::string>> MssFileLayout(const std::vector<std::strin
 
 AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
     if (in.name.empty()) return AdminAction::Stop("No Database Name");
-    if (Cell(in.grid, 1, 0).empty()) return AdminAction::Stop("No Device Name");
-    if (Cell(in.grid, 1, 1).empty()) return AdminAction::Stop("No Size");
-    if (Cell(in.grid, 1, 2).empty()) return AdminAction::Stop("No Type");
+    // Each check names its own cell of row 1: device, file, size, type.
+    if (Trim(Cell(in.grid, 1, 0)).empty()) return AdminAction::Stop("No Device Name");
+    if (Trim(Cell(in.grid, 1, 1)).empty()) return AdminAction::Stop("No File Name");
+    if (Trim(Cell(in.grid, 1, 2)).empty()) return AdminAction::Stop("No Size");
+    if (Trim(Cell(in.grid, 1, 3)).empty()) return AdminAction::Stop("No Type");
     std::string problem = FirstBoxProblem({{"Name", in.name}});
     if (!problem.empty()) return AdminAction::Stop(problem);
     AdminAction a;
@@ -192,7 +194,13 @@ AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
     std::vector<std::string> data, log;
     for (size_t r = 1; r < in.grid.size(); ++r) {
         const std::string type = UpperCase(Trim(Cell(in.grid, r, 3)));
-        if (type != "DATA" && type != "LOG") continue;
+        // A file row whose type is neither is said, never left out of the database unasked.
+        if (type != "DATA" && type != "LOG") {
+            if (type.empty() && Trim(Cell(in.grid, r, 0)).empty() && Trim(Cell(in.grid, r, 1)).empty())
+                continue;
+            return AdminAction::Stop("Type " + Trim(Cell(in.grid, r, 3)) + " of row " + std::to_string(r) +
+                                     " must be data or log");
+        }
         const std::string name = Cell(in.grid, r, 0), file = Cell(in.grid, r, 1);
         problem = FirstBoxProblem({{"Device", name}, {"File", file}});
         if (!problem.empty()) return AdminAction::Stop(problem);

@@ -263,8 +263,8 @@ AdminAction TFODBAdmin::ObjPermissionSection() {
     }
     std::vector<std::string> objects;
     for (int i = 0; i < CBObjectName->count(); ++i) objects.push_back(S(CBObjectName->itemText(i)));
-    const OraObjectPrivilegeRun run =
-        OraObjectPrivilegeStatements(grant, privileges, owner, name, objects, grantee);
+    const OraObjectPrivilegeRun run = OraObjectPrivilegeStatements(grant, privileges, owner, name, objects,
+                                                                   grantee, S(CBObjType->currentText()));
     AdminAction a;
     a.caption = grant ? "Permission Grant " : "Permission Revoke ";
     // Each statement, naming its object, and its outcome go to the pane: over "ALL" or a pattern

@@ -280,7 +280,7 @@ void TFODBAdmin::CBTblSpcChange(bool picked) {
             } catch (...) {
             }
             g.SetCells(3, row, std::to_string(step / 1024));
-            g.SetCells(4, row, OraLoadedMaxSize(field(8)));
+            g.SetCells(4, row, OraLoadedMaxSize(field(8), field(15), field(16)));
         }
         CBExMgmt->setCurrentText(Q(field(3)));
         if (field(3) == "DICTIONARY") {

@@ -63,7 +63,14 @@ std::vector<std::string> OraLogAdd(const std::string& database, const std::vecto
     std::vector<std::string> lines;
     std::set<long long> created;
     const std::string alter = "ALTER DATABASE " + OraTypedName(Trim(database));
-    for (size_t i = static_cast<size_t>(OraLogMarkerRow(rows)); i > 0 && i < rows.size(); ++i) {
+    const size_t marker = static_cast<size_t>(OraLogMarkerRow(rows));
+    // The groups listed above the marker exist: a row of theirs below it is a new member.
+    for (size_t i = 0; i + 1 < marker && i < rows.size(); ++i) {
+        std::string why;
+        if (const auto listed = NumberInRange("Group#", rows[i].group, 1, 2147483647LL, why))
+            created.insert(*listed);
+    }
+    for (size_t i = marker; i > 0 && i < rows.size(); ++i) {
         const OraLogRow& r = rows[i];
         if (Trim(r.group).empty()) continue;
         std::string why;

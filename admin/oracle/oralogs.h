@@ -17,8 +17,8 @@ struct OraLogRow {
 };
 
 // The rows below the "Add Below" marker as statements, each "ALTER DATABASE" + its clause: the first
-// row of a group number creates the group, later ones add members. The set of new groups starts
-// empty at every call (a declined or failed OK creates nothing). Empty without a marker or a row.
+// row of a new group number creates the group, later ones add members, and a row of a group listed
+// above the marker (one the database has) adds a member to it. Empty without a marker or a row.
 std::vector<std::string> OraLogAdd(const std::string& database, const std::vector<OraLogRow>& rows,
                                    std::string& problem);
 std::vector<std::string> OraLogDrop(const std::string& database, const std::string& member);

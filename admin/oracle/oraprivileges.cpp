@@ -115,7 +115,8 @@ bool OraLikeMatch(const std::string& pattern, const std::string& name) {
 OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector<std::string>& privileges,
                                                    const std::string& owner, const std::string& name,
                                                    const std::vector<std::string>& objects,
-                                                   const std::string& grantee) {
+                                                   const std::string& grantee,
+                                                   const std::string& objectType) {
     OraObjectPrivilegeRun run;
     std::vector<std::string> targets;
     const bool pattern = name.find('%') != std::string::npos;
@@ -131,7 +132,7 @@ OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector
     std::vector<GrantListRow> rows;
     for (const std::string& p : privileges) rows.push_back({p, "", ""});
     run.statements = BuildGrantStatements(rows, targets, owner, grantee,
-                                          grant ? GrantMode::Grant : GrantMode::Revoke, "ORA");
+                                          grant ? GrantMode::Grant : GrantMode::Revoke, "ORA", objectType);
     return run;
 }
 

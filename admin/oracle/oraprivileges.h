@@ -40,11 +40,13 @@ struct OraObjectPrivilegeRun {
 // OK of the object tab. `privileges`: grant mode the Grants entries moved in from Permissions (the
 // held ones are not granted again), revoke mode the Revokes entries; empty entries are skipped.
 // `name` "ALL" covers every listed object, a name holding "%" the listed objects it matches as LIKE;
-// the "ALL" entry of `objects` is never an object.
+// the "ALL" entry of `objects` is never an object. A directory (`objectType` "Directory") is named
+// ON DIRECTORY, without its owner.
 OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector<std::string>& privileges,
                                                    const std::string& owner, const std::string& name,
                                                    const std::vector<std::string>& objects,
-                                                   const std::string& grantee);
+                                                   const std::string& grantee,
+                                                   const std::string& objectType = "");
 
 // ---- system privileges --------------------------------------------------------------------------
 

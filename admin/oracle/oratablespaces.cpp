@@ -94,10 +94,13 @@ std::vector<std::string> OraTablespaceLoadSql(const std::string& name, int versi
         "select substr(f.file_name,1,60) as filename,f.bytes/1024/1024 SizeMB,f.autoextensible,"
         "t.extent_management,",
         old ? "'unknown',t.logging" : "t.segment_space_management,t.logging",
-        ",nvl(t.pct_increase,0),f.increment_by",
-        ",nvl(f.maxbytes/1024/1024,0)",
+        ",nvl(t.pct_increase,0),f.increment_by", ",nvl(f.maxbytes/1024/1024,0)",
         ",t.initial_extent/1024,nvl(t.next_extent/1024,0),nvl(t.min_extents,0),nvl(t.max_extents,0),",
         old ? "'0',t.status" : "(t.block_size*f.increment_by),t.status",
+        // The file's limit in blocks and the count AUTOEXTEND ... MAXSIZE UNLIMITED gives it (a
+        // bigfile's is larger): a limit is unlimited by its blocks, whatever the block size.
+        version >= 100 ? ",nvl(f.maxblocks,0),decode(t.bigfile,'YES',4294967293,4194302)"
+                       : ",nvl(f.maxblocks,0),4194302",
         temporary ? "from dba_temp_files f, dba_tablespaces t" : "from dba_data_files f, dba_tablespaces t",
         "where t.tablespace_name = f.tablespace_name",
         "and t.TABLESPACE_NAME = " + QuotedStr(name) + " order by 1;"};
@@ -190,15 +193,16 @@ std::vector<std::string> OraTablespaceSetDefault(const std::string& name) {
     return {"ALTER DATABASE DEFAULT TEMPORARY TABLESPACE " + Picked(name) + ";"};
 }
 
-std::string OraLoadedMaxSize(const std::string& maxMB) {
-    const std::string whole = Trim(maxMB).substr(0, Trim(maxMB).find('.'));
-    long long n = 0;
+std::string OraLoadedMaxSize(const std::string& maxMB, const std::string& maxBlocks,
+                             const std::string& unlimitedBlocks) {
+    long long blocks = 0, unlimited = 0;
     try {
-        n = std::stoll(whole.empty() ? "0" : whole);
+        blocks = std::stoll(Trim(maxBlocks));
+        unlimited = std::stoll(Trim(unlimitedBlocks));
     } catch (...) {
         return Trim(maxMB);
     }
-    return n < 32767 ? Trim(maxMB) : "UNLIMITED";
+    return unlimited > 0 && blocks >= unlimited ? "UNLIMITED" : Trim(maxMB);
 }
 
 std::string OraProposedLocation(const std::string& fileName) {

@@ -15,7 +15,8 @@ std::string OraTsKindWord(OraTsKind kind);
 std::vector<std::string> OraTablespaceListSql(const std::string& kindWord);
 // The names of the drop-down.
 std::vector<std::string> OraTablespaceNamesSql(OraTsKind kind);
-// The files of one tablespace with its settings (fields 0 to 14).
+// The files of one tablespace with its settings (fields 0 to 14), the file's limit in blocks (15)
+// and the block count of an unlimited one (16).
 std::vector<std::string> OraTablespaceLoadSql(const std::string& name, int version, bool temporary);
 
 // One row of the file grid below its title row.
@@ -43,9 +44,10 @@ std::vector<std::string> OraTablespaceAlter(const OraTablespaceValues& v, std::s
 std::vector<std::string> OraTablespaceDrop(const OraTablespaceValues& v);
 std::vector<std::string> OraTablespaceSetDefault(const std::string& name);
 
-// The MAXSIZE of a loaded file as the grid shows it: the server's megabytes, "UNLIMITED" from 32767
-// on (the part before any "." compared).
-std::string OraLoadedMaxSize(const std::string& maxMB);
+// The MAXSIZE of a loaded file as the grid shows it: "UNLIMITED" when its limit in blocks is the
+// unlimited count (a 40000 MB limit on 16 KB blocks is a limit), else the server's megabytes.
+std::string OraLoadedMaxSize(const std::string& maxMB, const std::string& maxBlocks,
+                             const std::string& unlimitedBlocks);
 // The directory a Replicate proposes: the first file's name without its base name and the "/"
 // before it; empty for a name without "/".
 std::string OraProposedLocation(const std::string& fileName);

@@ -84,11 +84,14 @@ RsLines CloseRsBatch(const RsLines& lines) {
     return out;
 }
 
-RsLines ScriptAboveMarker(const RsLines& pane) {
+RsLines UnsentScript(const RsLines& pane) {
+    size_t start = 0;
+    for (size_t i = 0; i < pane.size(); ++i)
+        if (UpperCase(Trim(pane[i])) == UpperCase(kRsResultEndMarker)) start = i + 1;
     RsLines out;
-    for (const std::string& line : pane) {
-        if (UpperCase(line) == UpperCase(kRsResultMarker)) break;
-        out.push_back(line);
+    for (size_t i = start; i < pane.size(); ++i) {
+        if (UpperCase(Trim(pane[i])) == UpperCase(kRsResultMarker)) break;
+        out.push_back(pane[i]);
     }
     return out;
 }
@@ -389,7 +392,19 @@ RsLines DbRepDefCreateText(const DbRepDefInput& in) {
     RsLines out = {"create database replication definition " + RsName(in.name),
                    "with primary at " + RsAt(in.pserver, in.pdatabase)};
     if (in.flags.ddl) out.push_back("replicate DDL");
-    if (in.flags.tables) AddNameList(out, "replicate tables in ", RsNames(in.selection));
+    // Each set as its box says, as Alter reads the boxes: a definition replicates every set unless it
+    // says otherwise.
+    const std::pair<bool, const char*> sets[] = {{in.flags.functions, "functions"},
+                                                 {in.flags.transactions, "transactions"},
+                                                 {in.flags.sysProcs, "system procedures"}};
+    for (const auto& [on, set] : sets)
+        out.push_back(std::string(on ? "replicate " : "not replicate ") + set);
+    if (!in.flags.tables)
+        out.push_back("not replicate tables");
+    else if (in.selection.empty())
+        out.push_back("replicate tables");
+    else
+        AddNameList(out, "replicate tables in ", RsNames(in.selection));
     return out;
 }
 
@@ -542,25 +557,35 @@ RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
     }
     if (!changedWords.empty()) a.changed = true;
     if (!a.changed) return a;
-    a.lines = {"alter replication definition " + RsName(in.name),
-               "with primary at " + RsAt(in.pserver, in.pdatabase)};
-    for (size_t i = 0; i < newColumns.size(); ++i) a.lines.push_back((i ? ", " : "add ") + newColumns[i]);
-    auto list = [&](const char* head, const std::vector<std::string>& names) {
-        if (!names.empty()) a.lines.push_back(head + JoinComma(names));
+    // The server takes one clause per alter command, and no primary: each change is a command of its
+    // own.
+    const auto command = [&](const std::string& clause) {
+        a.lines.push_back("alter replication definition " + RsName(in.name));
+        a.lines.push_back(clause);
+        a.lines.push_back("go");
     };
-    list("drop primary key ", keyDrop);
-    list("add primary key ", keyAdd);
-    list("drop searchable columns ", searchDrop);
-    list("add searchable columns ", searchAdd);
-    list("replicate_if_changed ", ifChanged);
-    list("always_replicate ", always);
-    for (const std::string& w : changedWords) {
-        if (w == "SSAT") a.lines.push_back("send standby all columns");
-        if (w == "SSBT") a.lines.push_back("send standby replication definition columns");
-        if (w == "RCAT") a.lines.push_back("replicate minimal columns ");
-        if (w == "RCBT") a.lines.push_back("replicate all columns  ");
+    if (!newColumns.empty()) {
+        a.lines.push_back("alter replication definition " + RsName(in.name));
+        for (size_t i = 0; i < newColumns.size(); ++i)
+            a.lines.push_back((i ? ", " : "add ") + newColumns[i]);
+        a.lines.push_back("go");
     }
-    a.lines.push_back("go");
+    const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+        {"drop primary key ", &keyDrop},           {"add primary key ", &keyAdd},
+        {"drop searchable columns ", &searchDrop}, {"add searchable columns ", &searchAdd},
+        {"replicate_if_changed ", &ifChanged},     {"always_replicate ", &always}};
+    for (const auto& [head, names] : lists)
+        if (!names->empty()) command(head + JoinComma(*names));
+    bool standbyChanged = false;
+    for (const std::string& w : changedWords) {
+        if (w == "SSAT") command("send standby all columns");
+        if (w == "SSBT") command("send standby replication definition columns");
+        if (w == "RCAT") command("replicate minimal columns");
+        if (w == "RCBT") command("replicate all columns");
+        standbyChanged = standbyChanged || w.rfind("SS", 0) == 0;
+    }
+    // Standby switched off altogether: said, rather than left on.
+    if (standbyChanged && !in.options.standbyAll && !in.options.standbyRepDef) command("send standby off");
     return a;
 }
 
@@ -590,8 +615,26 @@ SubscriptionText SubscriptionCommands(const SubscriptionInput& in) {
     auto add = [](RsLines& to, const RsLines& lines) { to.insert(to.end(), lines.begin(), lines.end()); };
     auto options = [&] {
         if (in.withoutMaterialization) t.pane.push_back("without materialization");
+        // Materialized without holding the primary's locks, or in steps.
+        if (in.op == SubOperation::Create && in.withoutHoldlock) t.pane.push_back("without holdlock");
+        if (in.op == SubOperation::Create && in.incrementally) t.pane.push_back("incrementally");
         if (in.truncateTable) t.pane.push_back("subscribe to truncate table");
     };
+    // A choice the command cannot take is said, and nothing is written for it.
+    if ((in.withoutHoldlock || in.incrementally) && in.op != SubOperation::Drop) {
+        const char* choice = in.withoutHoldlock ? "WithOut Holdlock" : "Increamentally";
+        if (in.op == SubOperation::Define)
+            t.problem = std::string(choice) +
+                        " materializes a created subscription; a defined one is "
+                        "materialized in bulk: choose Create, or no materialization choice";
+        else if (in.kind == SubKind::DbRepDef)
+            t.problem = std::string(choice) +
+                        " applies to table subscriptions; a database subscription "
+                        "takes WithOut Materialization or none";
+        else if (in.incrementally && in.kind == SubKind::Publication)
+            t.problem = "Increamentally applies to subscriptions of a table replication definition";
+        if (!t.problem.empty()) return t;
+    }
     switch (in.op) {
         case SubOperation::None:
             break;

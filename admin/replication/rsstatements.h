@@ -15,14 +15,18 @@
 
 using RsLines = std::vector<std::string>;
 
-// The line that divides the script pane into the script and the answers below it.
+// The lines that frame a run's answers in the script pane: what a run sent stands above them, what
+// a later Generate appends comes below the end line.
 inline const char* kRsResultMarker = "----- Result-----";
+inline const char* kRsResultEndMarker = "----- End Result-----";
 
 // The closing rule of a run's script: a list of at most one line always gets "go"; a longer one
 // gets "go" unless its last line, in capitals, is exactly "GO".
 RsLines CloseRsBatch(const RsLines& lines);
-// The lines above the first result marker (letter case ignored); all of them when there is none.
-RsLines ScriptAboveMarker(const RsLines& pane);
+// The script a Run sends: the lines after the last answers' end line (from the top when there is
+// none), up to the next result marker (letter case ignored). What was sent and answered before is
+// never sent again.
+RsLines UnsentScript(const RsLines& pane);
 
 // --- RSSD reads ------------------------------------------------------------------------------
 // The database replication definitions of the site `server` (rs_dbreps): name, dsname, dbname, date.
@@ -75,6 +79,8 @@ struct DbRepDefInput {
     DbRepDefFlags flags;
     std::vector<std::string> source, selection;  // the two lists as they stand (marks included)
 };
+// The create command: DDL when ticked, and each set (functions, transactions, system procedures,
+// tables) replicated or not as its box says, the tables in the selection's list when it holds names.
 RsLines DbRepDefCreateText(const DbRepDefInput& in);
 // One alter command per change since the reading (`remembered` as DbRepDefFlagWord gave it), "go"
 // between them, as the server takes one clause a command: tables taken out, DDL, functions,
@@ -105,6 +111,8 @@ struct RepDefAlter {
     bool changed = false;
     RsLines lines;
 };
+// One "alter replication definition" command per change (the server takes one clause a command,
+// and no primary clause), each ended by "go".
 RepDefAlter RepDefAlterText(const RepDefInput& in, const RsGrid& grid,
                             const std::vector<std::string>& rememberedWords);
 RsLines RepDefDropText(const std::string& name);
@@ -117,9 +125,13 @@ struct SubscriptionInput {
     SubOperation op = SubOperation::None;
     std::string name, repdef, pserver, pdatabase, rserver, rdatabase;
     bool withoutMaterialization = false, truncateTable = false, withoutPurge = true;
+    // Create's materialization: "without holdlock" (the primary's rows read without holding its
+    // locks) or "incrementally".
+    bool withoutHoldlock = false, incrementally = false;
 };
 struct SubscriptionText {
-    RsLines pane;      // appended to the script pane
-    RsLines validate;  // Define: collected and appended after every block of the click
+    RsLines pane;         // appended to the script pane
+    RsLines validate;     // Define: collected and appended after every block of the click
+    std::string problem;  // a choice the command cannot take: said, nothing appended
 };
 SubscriptionText SubscriptionCommands(const SubscriptionInput& in);

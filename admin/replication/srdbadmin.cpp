@@ -601,7 +601,13 @@ void TFSRDBAdmin::SBRunClick() {
     for (const QString& l : text.split('\n')) pane.push_back(S(l));
     ReloadSession();
     RepServer = {Session().Server, Session().Login, Session().Password};
-    ScriptList = ScriptAboveMarker(pane);
+    ScriptList = UnsentScript(pane);
+    bool any = false;
+    for (const std::string& l : ScriptList) any = any || !Trim(l).empty();
+    if (!any) {
+        AppDialogs().ShowMessage("Nothing to run: the pane holds no command below the last answer");
+        return;
+    }
     RunClientScript(RsRunTarget::RepServer, false, false);
     if (ClosePending() || ModuleWindowsClosing()) return;
     RsLines answer = {kRsResultMarker};
@@ -612,6 +618,8 @@ void TFSRDBAdmin::SBRunClick() {
         for (const std::string& e : last_.errorLines)
             if (std::find(OutputList.begin(), OutputList.end(), e) == OutputList.end()) answer.push_back(e);
     }
+    // What a Generate appends later stands below this line, and a Run sends only that.
+    answer.push_back(kRsResultEndMarker);
     AppendPane(answer);
 }
 
@@ -1186,7 +1194,7 @@ void TFSRDBAdmin::RBSDropClick() {
     GBTTable->hide();
 }
 
-void TFSRDBAdmin::GenerateSubscriptionSyntax() {
+bool TFSRDBAdmin::GenerateSubscriptionSyntax() {
     SubscriptionInput in;
     in.kind = CurrentSubKind();
     in.op = RBSCreate->isChecked()   ? SubOperation::Create
@@ -1200,11 +1208,18 @@ void TFSRDBAdmin::GenerateSubscriptionSyntax() {
     in.rserver = Text(CBSRServer);
     in.rdatabase = Text(CBSRDatabase);
     in.withoutMaterialization = RBWOMaterialization->isChecked();
+    in.withoutHoldlock = RBWOHoldlock->isChecked();
+    in.incrementally = RBIncreamentally->isChecked();
     in.truncateTable = CheckBox1->isChecked();
     in.withoutPurge = RBSWOPurge->isChecked();
     const SubscriptionText t = SubscriptionCommands(in);
+    if (!t.problem.empty()) {
+        AppDialogs().ShowMessage(t.problem);
+        return false;
+    }
     AppendPane(t.pane);
     WorkList.insert(WorkList.end(), t.validate.begin(), t.validate.end());
+    return true;
 }
 
 void TFSRDBAdmin::SBSGenSyntaxClick() {
@@ -1220,7 +1235,7 @@ void TFSRDBAdmin::SBSGenSyntaxClick() {
         for (const std::string& n : names) {
             SetText(CBSName, n);
             if (!ReadSubscriptionNamed(n)) break;
-            GenerateSubscriptionSyntax();
+            if (!GenerateSubscriptionSyntax()) break;
         }
         SetText(CBSName, "ALL");
     } else if (Text(CBSRDName) == "ALL") {
@@ -1256,7 +1271,7 @@ void TFSRDBAdmin::SBSGenSyntaxClick() {
                 SetText(CBSPDatabase, f[2]);
             }
             SetText(CBSRDName, f[0]);
-            GenerateSubscriptionSyntax();
+            if (!GenerateSubscriptionSyntax()) break;
         }
         SetText(CBSRDName, "ALL");
     } else {

@@ -132,7 +132,8 @@ class TFSRDBAdmin : public AdminFormPattern {
     void RBSCreateClick();
     void RBSDefineClick();
     void RBSDropClick();
-    void GenerateSubscriptionSyntax();
+    // False (and why, shown) when the choices make no command.
+    bool GenerateSubscriptionSyntax();
     void SBSGenSyntaxClick();
 
     // Plain values of the table page and its grid.

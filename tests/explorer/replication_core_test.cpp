@@ -549,7 +549,7 @@ match rs_maintusers u
 | ^1^1^db1_maint^maintpw^DS1^db1^
 [isql]
 match r.dbrepname = 'dbrd1'
-| ^dbrd1^DS1^db1^zzzz^0^0^0^0^0^
+| ^dbrd1^DS1^db1^zzzz^0^0^0^0^0^^
 [isql]
 match A.subname  = 'dbsub1'
 | ^dbsub1^DS2^db2^REP1^dbrd1^DS1^db1^No^Bulk^
@@ -719,8 +719,8 @@ TEST_F(ReplicationTourTest, ExtractWritesTheRclOfEveryGenerator) {
         {"Connections",
          {"create connection to DS1.db1", "set error class to eclass",
           "set function string class to fclass", "set username to db1_maint", "set password to maintpw",
-          "set batch to '256'", "set dsi_serialization_method to 'wait_for_commit'",
-          "with log transfer on", "go"}},
+          "set batch to '256'", "set dsi_serialization_method to 'wait_for_commit'", "with log transfer on",
+          "go"}},
         {"Database Replication Definitions",
          {"create database replication definition dbrd1", "with primary at DS1.db1", "replicate DDL",
           "go"}},

@@ -309,6 +309,53 @@ row select into/bulkcopy
     EXPECT_EQ(clients.Log().size(), runs);
 }
 
+// SQL Server 2012: a cancel while the database's setting is read sends nothing and puts the box
+// back; a second double-click meanwhile is refused.
+TEST_F(DbOptionWindowTest, SqlServer2012StateReadCancelledSendsNothing) {
+    data_.ServerTypeSlot = "SQL20120";
+    clientstandin::StandinFixture clients(R"([osql]
+match convert(nvarchar(128),name)
+result name
+row read only
+[osql]
+match select type,number
+result type number
+row D | 1024
+row D2 | 8
+[osql]
+match sys.databases
+hang
+[osql]
+| 
+)");
+    TFDBOption w("DBOption6");
+    w.FormShow();
+    WaitIdle(w);
+    QTreeWidgetItem* readOnly = Item(w, "read only");
+    ASSERT_NE(readOnly, nullptr);
+    readOnly->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(readOnly);
+    const size_t runs = clients.Log().size();
+    w.ListView1DblClick();
+    QElapsedTimer t;
+    t.start();
+    while (clients.Log().size() <= runs && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(w.RunActive());
+    w.ListView1DblClick();
+    EXPECT_NE(dialogs_.Messages().back().find("still running"), std::string::npos)
+        << dialogs_.Messages().back();
+    w.CancelRun();
+    WaitIdle(w);
+    EXPECT_EQ(readOnly->checkState(0), Qt::Unchecked);
+    for (const auto& rec : clients.Log()) {
+        const auto script = rec.File(w.WorkSqlFile());
+        EXPECT_FALSE(script && std::find(script->begin(), script->end(),
+                                         "alter database pubs2 set READ_ONLY") != script->end());
+    }
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+}
+
 TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
     enum class End { Cancel, StubbornCancel, Close, Exit };
     for (End end : {End::Cancel, End::StubbornCancel, End::Close, End::Exit}) {

@@ -154,6 +154,16 @@ TEST(AseCacheAction, Cases) {
     }
 }
 
+// A pool is one to eight pages of the server's page size.
+TEST(AsePoolSizes, ByPageSize) {
+    using L = std::vector<std::string>;
+    EXPECT_EQ(AsePoolSizes(2048), (L{"2K", "4K", "8K", "16K"}));
+    EXPECT_EQ(AsePoolSizes(4096), (L{"4K", "8K", "16K", "32K"}));
+    EXPECT_EQ(AsePoolSizes(8192), (L{"8K", "16K", "32K", "64K"}));
+    EXPECT_EQ(AsePoolSizes(16384), (L{"16K", "32K", "64K", "128K"}));
+    EXPECT_TRUE(AsePoolSizes(0).empty());
+}
+
 TEST(AsePoolAction, Cases) {
     struct Case {
         CacheAction action;

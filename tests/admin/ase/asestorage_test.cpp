@@ -372,6 +372,28 @@ TEST(AseDatabaseAction, AddAlterDrop) {
         {"no device", {"Add", "sales", {Row("", "1", "Data")}, false}, "No Device Name", "", ""},
         {"no size", {"Add", "sales", {Row("d1", "", "Data")}, false}, "No Size", "", ""},
         {"no type", {"Add", "sales", {Row("d1", "1", "")}, false}, "No Type", "", ""},
+        // A typed use in any case is that use: "log" goes to the log, on Add and on Alter.
+        {"typed uses in small letters",
+         {"Add", "sales", {Row("d1", "100", "data"), Row("l1", "20", "log")}, false},
+         "",
+         "Database Add...",
+         "create database sales\non d1 = 100\nlog on l1 = 20\n"},
+        {"alter: a typed LOG",
+         {"Alter", "sales", {Row("Alter", " ", " "), Row("l2", "10", "LOG")}, false},
+         "",
+         "Database Alter...",
+         "alter database sales\nlog on l2 = 10\n"},
+        // Any other text is no use: nothing is sent, rather than data or a bare alter.
+        {"a use that is neither",
+         {"Add", "sales", {Row("d1", "100", "Data"), Row("l1", "20", "Lgo")}, false},
+         "Type Lgo of device l1 must be Data or Log",
+         "",
+         ""},
+        {"alter: a use that is neither",
+         {"Alter", "sales", {Row("Alter", " ", " "), Row("l2", "10", "Lg")}, false},
+         "Type Lg of device l2 must be Data or Log",
+         "",
+         ""},
     };
     for (const Case& c : cases) {
         const AdminAction a = AseDatabaseAction(c.in);

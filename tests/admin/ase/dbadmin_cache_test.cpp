@@ -259,6 +259,13 @@ TEST_F(DBAdminCacheTest, PoolModeListsEveryPoolAndSendsPoolconfig) {
     EXPECT_TRUE(w->PPool->isVisibleTo(w));
     EXPECT_FALSE(w->PCache->isVisibleTo(w));
     EXPECT_EQ(SentWith("select distinct 'Cache'=convert(varchar(255),c.comment)").size(), 1u);
+    // The pool sizes follow the server's page size: one to eight pages of 16 KB here.
+    stub_->WriteScript("match prefix select @@maxpagesize\n  columns INT\n  row 16384\nend\n" + Script());
+    w->CBPoolDropDown();
+    ASSERT_EQ(w->CBPool->count(), 4);
+    EXPECT_EQ(w->CBPool->itemText(0).toStdString(), "16K");
+    EXPECT_EQ(w->CBPool->itemText(3).toStdString(), "128K");
+    stub_->WriteScript(Script());
     w->CBPool->setEditText("16K");
     emit w->CBPool->textActivated("16K");
     Settle(*w);

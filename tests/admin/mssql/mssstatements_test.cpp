@@ -132,7 +132,6 @@ TEST(MssDatabaseTest, SeveralFilesOtherTypesAndBadNumbers) {
     MssDatabaseInput in = NewSales(false);
     in.name = "my db";
     in.grid.push_back({"sales_d2", "D:\\d2.ndf", "5", "Data", "0", "100"});
-    in.grid.push_back({"junk", "x", "1", "index", "1", "1"});
     AdminAction a = MssDatabaseAction(in);
     EXPECT_EQ(a.statements,
               (Lines{"create database [my db]", "on primary", "( name='sales_data',",
@@ -141,6 +140,10 @@ TEST(MssDatabaseTest, SeveralFilesOtherTypesAndBadNumbers) {
                      "  size=5MB,", "  filegrowth=0%,", "  maxsize=100)", "log on ", "( name='sales_log',",
                      "  filename='C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
                      "  maxsize=unlimited)"}));
+    // A file row of another type is said, never left out of the database.
+    in.grid.push_back({"junk", "x", "1", "index", "1", "1"});
+    EXPECT_EQ(MssDatabaseAction(in).stop, "Type index of row 4 must be data or log");
+    in.grid.pop_back();
     in.grid[3][2] = "5; drop table x";
     a = MssDatabaseAction(in);
     EXPECT_EQ(a.stop, "'5; drop table x' is not a valid integer value");
@@ -167,7 +170,7 @@ TEST(MssDatabaseTest, ChecksDropAndAlter) {
     const struct {
         int row, col;
         std::string stop;
-    } checks[] = {{1, 0, "No Device Name"}, {1, 1, "No Size"}, {1, 2, "No Type"}};
+    } checks[] = {{1, 0, "No Device Name"}, {1, 1, "No File Name"}, {1, 2, "No Size"}, {1, 3, "No Type"}};
     for (const auto& c : checks) {
         MssDatabaseInput bad = NewSales(false);
         bad.grid[c.row][c.col].clear();

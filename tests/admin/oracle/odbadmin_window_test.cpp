@@ -48,11 +48,12 @@ const char* const kScript =
     "match prefix select substr(f.file_name,1,60)\n"
     "  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | EXTENT_MANAGEMENT"
     " VARCHAR | SSM VARCHAR | LOGGING VARCHAR | PCT INT | INCREMENT_BY INT | MAXMB INT |"
-    " INITIAL INT | NEXT INT | MINEXT INT | MAXEXT INT | STEP INT | STATUS VARCHAR\n"
+    " INITIAL INT | NEXT INT | MINEXT INT | MAXEXT INT | STEP INT | STATUS VARCHAR | MAXBLOCKS BIGINT |"
+    " UNLIMITED BIGINT\n"
     "  row /u01/oradata/users01.dbf | 100 | YES | LOCAL | AUTO | LOGGING | 0 | 160 | 32767 |"
-    " 64 | 0 | 1 | 2147483645 | 1310720 | ONLINE\n"
+    " 64 | 0 | 1 | 2147483645 | 1310720 | ONLINE | 4194302 | 4194302\n"
     "  row /u01/oradata/users02.dbf | 50 | NO | LOCAL | AUTO | LOGGING | 0 | 0 | 0 | 64 | 0 |"
-    " 1 | 2147483645 | 0 | ONLINE\n"
+    " 1 | 2147483645 | 0 | ONLINE | 0 | 4194302\n"
     "end\n"
     "match prefix select t.tablespace_name,t.status\n"
     "  columns C1 VARCHAR | C2 VARCHAR | C3 VARCHAR | C4 VARCHAR | C5 VARCHAR | C6 INT | C7"
@@ -164,10 +165,12 @@ TEST_F(ODBAdminWindowTest, MonitorRunsItsCatalogue) {
     stub_->ClearLog();
     w->CBMonitor->setCurrentIndex(16);
     w->CBMonitorChange();
-    EXPECT_EQ(stub_->Statements(),
-              (Lines{"SELECT d.value Disk,m.value Memory,round(d.value*100/decode(m.value,0,null,m.value),0) ratio\n"
-                     "from v$sysstat m, v$sysstat d\nwhere m.name = 'sorts (memory)'\n"
-                     "and d.name = 'sorts (disk)'\norder by 1\n"}));
+    EXPECT_EQ(
+        stub_->Statements(),
+        (Lines{
+            "SELECT d.value Disk,m.value Memory,round(d.value*100/decode(m.value,0,null,m.value),0) ratio\n"
+            "from v$sysstat m, v$sysstat d\nwhere m.name = 'sorts (memory)'\n"
+            "and d.name = 'sorts (disk)'\norder by 1\n"}));
     EXPECT_TRUE(w->LDetail->isVisibleTo(w));
     EXPECT_EQ(w->LDetail->text().toStdString(), "if Ratio > 5 then increase pga_aggregate");
     EXPECT_EQ(Cell(w->SG8, 0, 0), "Sr#");

@@ -52,6 +52,13 @@ TEST(OraLogs, GroupsAndMembersBelowTheMarker) {
     // A second build (after a declined OK) creates the groups again.
     EXPECT_EQ(OraLogAdd("XE", rows, problem), expected);
     EXPECT_EQ(OraLogMarkerRow(rows), 3);
+    // A listed group's row below the marker is a member of that group, never a second ADD LOGFILE
+    // GROUP of its number.
+    EXPECT_EQ(
+        OraLogAdd("XE",
+                  {{"1", "/u01/redo01.log", "50"}, {"Add Below", "", ""}, {"1", "/u02/redo01b.log", "50"}},
+                  problem),
+        (Lines{"ALTER DATABASE XE", "ADD LOGFILE MEMBER '/u02/redo01b.log' TO GROUP 1;"}));
     EXPECT_EQ(OraLogAdd("XE", {{"1", "/a", "5"}}, problem), Lines{});
     EXPECT_EQ(OraLogAdd("XE", {{"Add Below", "", ""}, {"x", "/a", "5"}}, problem), Lines{});
     EXPECT_EQ(problem, "'x' is not a valid integer value");

@@ -99,6 +99,16 @@ TEST(OraObjectGrants, AllPatternAndOneObject) {
     }
     EXPECT_TRUE(OraObjectPrivilegeStatements(true, {"SELECT"}, "SCOTT", "%ALL", {"ALL"}, "CLERK")
                     .statements.empty());
+    // A directory belongs to no schema: ON DIRECTORY, never ON SYS.DATA_PUMP_DIR.
+    EXPECT_EQ(OraObjectPrivilegeStatements(true, {"READ", "WRITE"}, "SYS", "DATA_PUMP_DIR", {}, "CLERK",
+                                           "Directory")
+                  .statements,
+              (std::vector<Lines>{{"GRANT READ ON DIRECTORY DATA_PUMP_DIR TO CLERK"},
+                                  {"GRANT WRITE ON DIRECTORY DATA_PUMP_DIR TO CLERK"}}));
+    EXPECT_EQ(
+        OraObjectPrivilegeStatements(false, {"READ"}, "SYS", "DATA_PUMP_DIR", {}, "CLERK", "Directory")
+            .statements,
+        (std::vector<Lines>{{"REVOKE READ ON DIRECTORY DATA_PUMP_DIR FROM CLERK"}}));
     EXPECT_TRUE(OraLikeMatch("%", ""));
     EXPECT_FALSE(OraLikeMatch("emp%", "EMP"));
 }

@@ -168,11 +168,20 @@ TEST(OraTablespaces, QueriesAndLoadedValues) {
     const Lines load = OraTablespaceLoadSql("O'X", 81, true);
     EXPECT_EQ(load[1], "'unknown',t.logging");
     EXPECT_EQ(load[5], "'0',t.status");
-    EXPECT_EQ(load[6], "from dba_temp_files f, dba_tablespaces t");
-    EXPECT_EQ(load[8], "and t.TABLESPACE_NAME = 'O''X' order by 1;");
+    EXPECT_EQ(load[6], ",nvl(f.maxblocks,0),4194302");
+    EXPECT_EQ(load[7], "from dba_temp_files f, dba_tablespaces t");
+    EXPECT_EQ(load[9], "and t.TABLESPACE_NAME = 'O''X' order by 1;");
     EXPECT_EQ(OraTablespaceLoadSql("USERS", 102, false)[5], "(t.block_size*f.increment_by),t.status");
-    EXPECT_EQ(OraLoadedMaxSize("32767"), "UNLIMITED");
-    EXPECT_EQ(OraLoadedMaxSize("32766.99"), "32766.99");
+    EXPECT_EQ(OraTablespaceLoadSql("USERS", 102, false)[6],
+              ",nvl(f.maxblocks,0),decode(t.bigfile,'YES',4294967293,4194302)");
+    // Unlimited by its blocks, whatever the block size: 40000 MB on 16 KB blocks is a limit, the
+    // unlimited smallfile of 8 KB blocks (32767.98 MB) is none, nor a bigfile's.
+    EXPECT_EQ(OraLoadedMaxSize("32767.984375", "4194302", "4194302"), "UNLIMITED");
+    EXPECT_EQ(OraLoadedMaxSize("40000", "2560000", "4194302"), "40000");
+    EXPECT_EQ(OraLoadedMaxSize("65535.96875", "4194302", "4194302"), "UNLIMITED");
+    EXPECT_EQ(OraLoadedMaxSize("33554431.98", "4294967293", "4294967293"), "UNLIMITED");
+    EXPECT_EQ(OraLoadedMaxSize("100000", "12800000", "4294967293"), "100000");
+    EXPECT_EQ(OraLoadedMaxSize("32766.99", "", ""), "32766.99");
     EXPECT_EQ(OraProposedLocation("/u01/oradata/users01.dbf"), "/u01/oradata");
     EXPECT_EQ(OraProposedLocation("users01.dbf"), "");
 }

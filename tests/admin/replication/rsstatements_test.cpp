@@ -28,13 +28,21 @@ TEST(RsBatch, ClosingRule) {
     for (const Case& c : cases) EXPECT_EQ(CloseRsBatch(c.in), c.out) << c.in.size();
 }
 
-TEST(RsBatch, ScriptStopsAtTheFirstMarker) {
-    EXPECT_EQ(ScriptAboveMarker({"----- Result-----", "x"}), Lines{});
-    EXPECT_EQ(ScriptAboveMarker({"a", "b", "----- RESULT-----", "ok", "----- Result-----", "ok"}),
+// A Run sends what no Run has sent: the lines after the last answers' end line, up to the next result
+// marker; a script generated after a run never brings the first one with it.
+TEST(RsBatch, ScriptBelowTheLastAnswer) {
+    EXPECT_EQ(UnsentScript({"----- Result-----", "x"}), Lines{});
+    EXPECT_EQ(UnsentScript({"a", "b", "----- RESULT-----", "ok", "----- Result-----", "ok"}),
               (Lines{"a", "b"}));
-    EXPECT_EQ(ScriptAboveMarker({"a", "b"}), (Lines{"a", "b"}));
-    // Only the pane's first marker counts: a first marker at the top sends a script of "go" alone.
-    EXPECT_EQ(CloseRsBatch(ScriptAboveMarker({"----- Result-----", "old answer"})), Lines{"go"});
+    EXPECT_EQ(UnsentScript({"a", "b"}), (Lines{"a", "b"}));
+    EXPECT_EQ(
+        UnsentScript({"first", "go", "----- Result-----", "ok", "----- End Result-----", "second", "go"}),
+        (Lines{"second", "go"}));
+    EXPECT_EQ(UnsentScript({"first", "----- Result-----", "ok", "----- End Result-----", "second",
+                            "----- Result-----", "ok2", "----- End Result-----"}),
+              Lines{});
+    EXPECT_EQ(UnsentScript({"first", "----- Result-----", "ok", "----- end result-----", "second"}),
+              (Lines{"second"}));
 }
 
 TEST(RsQueries, DefinitionListsMatchTheSiteExactly) {
@@ -145,12 +153,22 @@ TEST(DbRepDefText, Create) {
     in.selection = {"t1", "t2"};
     EXPECT_EQ(DbRepDefCreateText(in),
               (Lines{"create database replication definition db1", "with primary at PDS.pdb",
-                     "replicate DDL", "replicate tables in ", "(", "t1", ",t2", ")"}));
+                     "replicate DDL", "not replicate functions", "not replicate transactions",
+                     "not replicate system procedures", "replicate tables in ", "(", "t1", ",t2", ")"}));
     in.selection.clear();
     in.flags.ddl = false;
     in.flags.functions = true;
+    // Each set as its box says: the unticked ones are not replicated.
     EXPECT_EQ(DbRepDefCreateText(in),
-              (Lines{"create database replication definition db1", "with primary at PDS.pdb"}));
+              (Lines{"create database replication definition db1", "with primary at PDS.pdb",
+                     "replicate functions", "not replicate transactions", "not replicate system procedures",
+                     "replicate tables"}));
+    in.flags = {};
+    in.flags.transactions = in.flags.sysProcs = true;
+    EXPECT_EQ(DbRepDefCreateText(in),
+              (Lines{"create database replication definition db1", "with primary at PDS.pdb",
+                     "not replicate functions", "replicate transactions", "replicate system procedures",
+                     "not replicate tables"}));
 }
 
 TEST(DbRepDefText, AlterAndDrop) {
@@ -316,30 +334,30 @@ TEST(RepDefText, Alter) {
     }();
     const std::vector<std::string> remembered = RepDefOptionWords(read.options);
     EXPECT_EQ(remembered, (Lines{"SSAF", "SSBF", "RCAT", "RCBF"}));
-    const Lines head = {"alter replication definition rd_cust", "with primary at PDS.pdb"};
-    auto body = [&](const RepDefAlter& a) { return Lines{a.lines.begin() + 2, a.lines.end()}; };
+    // One command per clause, none with a primary clause (the server takes neither more nor that).
+    const std::string head = "alter replication definition rd_cust";
     ASSERT_EQ(RepDefAlterText(read, Grid({{"1", "id", "id", "int", "", "", "YES"}}), remembered).changed,
               false);
     // Only All instead of Minimal.
     RepDefInput all = read;
     all.options = {false, false, false, true};
     RepDefAlter a = RepDefAlterText(all, Grid({}), remembered);
-    EXPECT_EQ(a.lines, (Lines{head[0], head[1], "replicate all columns  ", "go"}));
-    // Added columns, with the table's type and length after the arrow.
+    EXPECT_EQ(a.lines, (Lines{head, "replicate all columns", "go"}));
+    // Added columns, with the table's type and length after the arrow: one clause, one command.
     a = RepDefAlterText(read,
                         Grid({{"1", "id", "id", "int"},
                               {"2", "->nm", "", "->varchar", "->20"},
                               {"3", "->n2", "", "->text"}}),
                         remembered);
-    EXPECT_EQ(body(a), (Lines{"add nm  varchar(20)", ", n2  text NULL", "go"}));
+    EXPECT_EQ(a.lines, (Lines{head, "add nm  varchar(20)", ", n2  text NULL", "go"}));
     // Key and searchable marks; "->YES*" is a suggestion only.
     a = RepDefAlterText(read,
                         Grid({{"1", "c", "c", "int", "", "", "->YES", "NO->YES"},
                               {"2", "d", "d", "int", "", "", "NO-> yes ", "->yes"},
                               {"3", "e", "e", "int", "", "", "->YES*", ""}}),
                         remembered);
-    EXPECT_EQ(body(a), (Lines{"drop primary key d", "add primary key c", "drop searchable columns c",
-                              "add searchable columns d", "go"}));
+    EXPECT_EQ(a.lines, (Lines{head, "drop primary key d", "go", head, "add primary key c", "go", head,
+                              "drop searchable columns c", "go", head, "add searchable columns d", "go"}));
     // Text columns switched.
     a = RepDefAlterText(
         read,
@@ -347,7 +365,13 @@ TEST(RepDefText, Alter) {
               {"2", "t2", "t2", "image", "", "YES", "", "", "->always"},
               {"3", "t3", "t3", "int", "", "", "", "", "->always"}}),
         remembered);
-    EXPECT_EQ(body(a), (Lines{"replicate_if_changed t1", "always_replicate t2", "go"}));
+    EXPECT_EQ(a.lines, (Lines{head, "replicate_if_changed t1", "go", head, "always_replicate t2", "go"}));
+    // Standby switched off is said, not left on.
+    RepDefInput standby = read;
+    standby.options.standbyAll = true;
+    RepDefInput off = read;
+    a = RepDefAlterText(off, Grid({}), RepDefOptionWords(standby.options));
+    EXPECT_EQ(a.lines, (Lines{head, "send standby off", "go"}));
     EXPECT_EQ(RepDefDropText("rd1"), (Lines{"----- 'dropping replication definition < rd1 >'",
                                             "drop replication definition rd1", "go", ""}));
 }
@@ -395,6 +419,31 @@ TEST(SubscriptionText, CreateDefineDrop) {
               (Lines{"----- 'creating subscription < s1 >'", "create subscription s1", "for rd1",
                      "with replicate at RDS.rdb", "subscribe to truncate table", "go"}));
     EXPECT_TRUE(SubscriptionCommands(Sub(SubKind::RepDef, SubOperation::None)).pane.empty());
+    // Materialized without holding the primary's locks, or incrementally: the clause is written.
+    SubscriptionInput holdlock = Sub(SubKind::RepDef, SubOperation::Create);
+    holdlock.withoutMaterialization = false;
+    holdlock.withoutHoldlock = true;
+    EXPECT_EQ(SubscriptionCommands(holdlock).pane,
+              (Lines{"----- 'creating subscription < s1 >'", "create subscription s1", "for rd1",
+                     "with replicate at RDS.rdb", "without holdlock", "go"}));
+    SubscriptionInput steps = Sub(SubKind::RepDef, SubOperation::Create);
+    steps.withoutMaterialization = false;
+    steps.incrementally = true;
+    EXPECT_EQ(SubscriptionCommands(steps).pane[4], "incrementally");
+    // Where the command takes no such clause, it is said and nothing is written.
+    for (const auto& [kind, op] : {std::pair{SubKind::DbRepDef, SubOperation::Create},
+                                   std::pair{SubKind::RepDef, SubOperation::Define}}) {
+        SubscriptionInput bad = Sub(kind, op);
+        bad.withoutMaterialization = false;
+        bad.withoutHoldlock = true;
+        const SubscriptionText t = SubscriptionCommands(bad);
+        EXPECT_TRUE(t.pane.empty());
+        EXPECT_FALSE(t.problem.empty());
+    }
+    SubscriptionInput publication = Sub(SubKind::Publication, SubOperation::Create);
+    publication.withoutMaterialization = false;
+    publication.incrementally = true;
+    EXPECT_FALSE(SubscriptionCommands(publication).problem.empty());
 }
 
 // Names with a blank, reserved words and words of the commands themselves are delimited in double
@@ -416,10 +465,12 @@ TEST(RsCommandNames, QuotedAsTheGrammarAllows) {
     db.pdatabase = hostile::kTable60;
     db.flags.tables = true;
     db.selection = {hostile::kReservedTables[1], "t\"2"};
-    EXPECT_EQ(DbRepDefCreateText(db),
-              (Lines{"create database replication definition \"sales copy\"",
-                     "with primary at PDS." + hostile::kTable60, "replicate tables in ", "(",
-                     "\"" + hostile::kReservedTables[1] + "\"", ",\"t\"\"2\"", ")"}));
+    EXPECT_EQ(
+        DbRepDefCreateText(db),
+        (Lines{"create database replication definition \"sales copy\"",
+               "with primary at PDS." + hostile::kTable60, "not replicate functions",
+               "not replicate transactions", "not replicate system procedures", "replicate tables in ", "(",
+               "\"" + hostile::kReservedTables[1] + "\"", ",\"t\"\"2\"", ")"}));
     EXPECT_EQ(RepDefDropText(hostile::kReservedTables[2])[1],
               "drop replication definition \"" + hostile::kReservedTables[2] + "\"");
     RepDefInput rd;

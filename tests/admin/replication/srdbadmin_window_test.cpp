@@ -255,6 +255,7 @@ class SRDBAdminWindowTest : public adminwindow::WindowFixture {
     static Lines Answered(Lines script, const Lines& answer) {
         script.push_back("----- Result-----");
         script.insert(script.end(), answer.begin(), answer.end());
+        script.push_back("----- End Result-----");
         return script;
     }
     // The runs whose script holds `text`.
@@ -303,13 +304,12 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
     w->RSG1->Grid().SetCells(6, 2, "->YES");
     w->RBRAlter->setChecked(true);
     w->SBRGenSyntaxClick();
-    const Lines alter = {"alter replication definition rd_cust", "with primary at PDS.pdb",
-                         "add added  char(2)", "add primary key name", "go"};
+    // One command per clause, no primary clause.
+    const Lines alter = {"alter replication definition rd_cust", "add added  char(2)",   "go",
+                         "alter replication definition rd_cust", "add primary key name", "go"};
     EXPECT_EQ(Pane(w), alter);
     w->SBRunClick();
-    Lines ran = alter;
-    ran.push_back("----- Result-----");
-    ran.push_back("Replication definition 'rd_cust' is altered.");
+    const Lines ran = Answered(alter, {"Replication definition 'rd_cust' is altered."});
     EXPECT_EQ(Pane(w), ran);
 
     // Each target's login and database, never a password on the command line.
@@ -332,10 +332,24 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
     ASSERT_EQ(run.size(), 1u);
     EXPECT_TRUE(HasArg(run[0], "-Usa") && HasArg(run[0], "-SREP1"));
     EXPECT_EQ(run[0].files[0].second, alter);
-    // A second Run sends only the script again and appends its answer.
+    // A second Run sends nothing: what the pane holds was sent and answered.
+    dialogs_.Reset();
     w->SBRunClick();
-    EXPECT_EQ(RunsWith("alter replication definition").back().files[0].second, alter);
-    EXPECT_EQ(Pane(w).size(), ran.size() + 2);
+    EXPECT_EQ(RunsWith("alter replication definition").size(), 1u);
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "Nothing to run: the pane holds no command below the last answer");
+    EXPECT_EQ(Pane(w), ran);
+    // A second Generate appends below the answer, and Run sends that script alone.
+    w->RSG1->Grid().SetCells(7, 2, "->YES");
+    w->RBRAlter->setChecked(true);
+    w->SBRGenSyntaxClick();
+    const Lines pane = Pane(w);
+    ASSERT_GT(pane.size(), ran.size());
+    const Lines second(pane.begin() + static_cast<long>(ran.size()), pane.end());
+    ASSERT_FALSE(second.empty());
+    w->SBRunClick();
+    EXPECT_EQ(RunsWith("alter replication definition").size(), 2u);
+    EXPECT_EQ(RunsWith("alter replication definition").back().files[0].second, second);
     // "ALL" after a reading offers the drop of every definition and merges no stale table.
     w->CBRName->setEditText("ALL");
     w->CBRNameExit();
@@ -737,7 +751,7 @@ TEST_F(SRDBAdminWindowTest, TableLoadsWaitForTheRunningClient) {
     w->SBRunClick();
     EXPECT_TRUE(RunsWith("From syscolumns a").empty());
     EXPECT_TRUE(RunsWith("user_name(uid)name").empty());
-    EXPECT_EQ(Pane(w).back(), "Slow answer.");
+    EXPECT_EQ(Pane(w)[Pane(w).size() - 2], "Slow answer.");
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
     EXPECT_EQ(RunsWith("user_name(uid)name").size(), 1u);
     EXPECT_EQ(w->CBROwner->currentText().toStdString(), "dbo");
@@ -755,9 +769,10 @@ TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     w->RichEdit1->setPlainText("silent");
     w->SBRunClick();
     const Lines pane = Pane(w);
-    ASSERT_EQ(pane.size(), 3u);
+    ASSERT_EQ(pane.size(), 4u);
     EXPECT_EQ(pane[1], "----- Result-----");
     EXPECT_EQ(pane[2].rfind("Unable to Execute: ", 0), 0u) << pane[2];
+    EXPECT_EQ(pane[3], "----- End Result-----");
     EXPECT_EQ(pane[2].find("reppw"), std::string::npos);
     // A server error is the Run's answer, below the marker.
     w->RichEdit1->setPlainText("drop replication definition nosuch -- badrcl");
@@ -766,7 +781,7 @@ TEST_F(SRDBAdminWindowTest, RunWithoutOutputShowsTheRunnersMessage) {
     ASSERT_GE(failed.size(), 3u);
     EXPECT_EQ(failed[1], "----- Result-----");
     EXPECT_EQ(failed[2].rfind("Msg 15340, Level 12, State 1", 0), 0u) << failed[2];
-    EXPECT_EQ(failed.back(), "Replication definition 'nosuch' does not exist.");
+    EXPECT_EQ(failed[failed.size() - 2], "Replication definition 'nosuch' does not exist.");
     // Help names the window's topic.
     w->SBHelpClick();
     StringList help;
@@ -835,17 +850,19 @@ TEST_F(SRDBAdminWindowTest, CloseDuringARun) {
         // Once the client has started (its log record comes before it hangs), not after a fixed
         // delay that a loaded machine may not have reached it by.
         const size_t started = clients_->Log().size();
-        WhenReady(w, [this, started] { return clients_->Log().size() > started; }, [this, w, way] {
-            ASSERT_TRUE(w->RunInProgress());
-            EXPECT_FALSE(w->SBRun->isEnabled());
-            EXPECT_FALSE(w->CBRTable->isEnabled());
-            if (way == 0) w->SBCancelClick();
-            if (way == 1) {
-                dialogs_.Answer(DialogAnswer::Yes());
-                w->parentWidget()->close();
-            }
-            if (way == 2) w->parentWidget()->deleteLater();
-        });
+        WhenReady(
+            w, [this, started] { return clients_->Log().size() > started; },
+            [this, w, way] {
+                ASSERT_TRUE(w->RunInProgress());
+                EXPECT_FALSE(w->SBRun->isEnabled());
+                EXPECT_FALSE(w->CBRTable->isEnabled());
+                if (way == 0) w->SBCancelClick();
+                if (way == 1) {
+                    dialogs_.Answer(DialogAnswer::Yes());
+                    w->parentWidget()->close();
+                }
+                if (way == 2) w->parentWidget()->deleteLater();
+            });
         w->SBRunClick();
         // Outside an event loop deferred deletions wait for an explicit turn.
         for (int i = 0; i < 50 && alive; ++i) {
