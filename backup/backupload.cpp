@@ -328,8 +328,7 @@ void TFBackupLoad::SBHistClick() {
     if (Status st = ReadHistoryFile(InDir("dlhist.dat"), lines); !st) return Message(st.message());
     HistoryEntry of{operationCode_, Session().Server, loaded_->name, loaded_->dbname, "", ""};
     std::vector<HistoryEntry> mine;
-    std::vector<std::string> others;
-    SplitHistory(lines, of, &mine, &others);
+    SplitHistory(lines, of, &mine, nullptr);
     ShowGrid(true);
     SBRun->setEnabled(false);
     StringGrid& g = SG1->Grid();
@@ -346,7 +345,8 @@ void TFBackupLoad::SBHistClick() {
     if (show) return;
     if (AppDialogs().MessageBox("Are you sure, Clear History ?", "Warning", dlg::kYesNo,
                                 MsgDlgType::Warning) == DialogButton::Yes) {
-        if (Status st = WriteHistoryFile(InDir("dlhist.dat"), others); !st) Message(st.message());
+        // From what the file holds now: a run may have ended while the question was open.
+        if (Status st = ClearHistory(InDir("dlhist.dat"), of); !st) Message(st.message());
         g.SetRowCount(2);
         g.ClearRow(1);
     }

@@ -10,6 +10,7 @@
 #include "common/sqltext/sessionkill.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
+#include "platform/files/sharedfile.h"
 #include "platform/text/stringlist.h"
 #include "platform/text/strings.h"
 
@@ -627,11 +628,20 @@ Status ReadHistoryFile(const std::string& path, std::vector<std::string>& lines)
 }
 
 Status AppendHistoryLine(const std::string& path, const HistoryEntry& e) {
+    SharedFileLock lock(path);
+    if (!lock.ok()) return Status::Error(lock.Error());
     return AppendToFile(path, HistoryLine(e) + "\r\n");
 }
 
-Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines) {
-    return WriteTextLines(path, lines);
+Status ClearHistory(const std::string& path, const HistoryEntry& of) {
+    return UpdateSharedFile(path, [&of](std::string& bytes, bool& write) {
+        std::vector<HistoryEntry> mine;
+        std::vector<std::string> others;
+        SplitHistory(SplitTextLines(bytes), of, &mine, &others);
+        write = !mine.empty();
+        bytes = JoinCrLf(others);
+        return Status::Ok();
+    });
 }
 
 void RunGridHeaderMouseUp(StringGrid& grid, int row) {

@@ -214,8 +214,11 @@ LastRuns LastRunsOf(const std::vector<std::string>& lines, const std::string& op
 void SplitHistory(const std::vector<std::string>& lines, const HistoryEntry& of,
                   std::vector<HistoryEntry>* mine, std::vector<std::string>* others);
 Status ReadHistoryFile(const std::string& path, std::vector<std::string>& lines);
+// Appends under the file's lock, so a Clear rewriting it meanwhile keeps the line.
 Status AppendHistoryLine(const std::string& path, const HistoryEntry& e);
-Status WriteHistoryFile(const std::string& path, const std::vector<std::string>& lines);
+// Removes the lines of one definition (SplitHistory) from what the file holds now, under its lock: a
+// run that ended since the history was shown keeps its line.
+Status ClearHistory(const std::string& path, const HistoryEntry& of);
 
 // The run grid's release handler: over the title row nothing stays fixed, so a title can be selected
 // and copied; over any other row, or outside the cells (`row` -1), the title row and the number

@@ -12,9 +12,8 @@
 RightListing MakeRightListing(const std::vector<std::string>& lines) {
     RightListing listing;
     for (const std::string& line : lines) {
-        if (!line.empty() && (line[0] == 'd' || line[0] == 'l')) {
-            const std::string name = ExtractListingName(line);
-            if (name != "." && name != "..") listing.dirs.push_back(name);
+        if (const ListingLine read = ReadListingLine(line); read.directory || read.link) {
+            if (read.name != "." && read.name != "..") listing.dirs.push_back(read.name);
         } else if (line.rfind("total", 0) != 0) {
             listing.files.push_back(line);
         }
@@ -95,8 +94,9 @@ std::string ChildDirText(const std::string& dir, const std::string& name) {
 std::vector<std::string> LeftDirChoices(const std::string& dir, const std::vector<std::string>& lines) {
     std::vector<std::string> dirs;
     for (const std::string& line : lines) {
-        if (line.empty() || line[0] != 'd') continue;
-        const std::string name = ExtractListingName(line);
+        const ListingLine read = ReadListingLine(line);
+        if (!read.directory) continue;
+        const std::string& name = read.name;
         if (name == "." || name == "..") continue;
         dirs.push_back(dir.size() < 2 ? dir + name : dir + "/" + name);
     }

@@ -839,8 +839,9 @@ void TFFtp::FileListBox1DblClick() {
 void TFFtp::LBLFileDblClick() {
     const std::vector<std::string> lines = SelectedLines(LBLFile);
     if (lines.empty()) return;
-    const std::string name = ExtractListingName(lines.front());
-    if (!lines.front().empty() && lines.front()[0] == 'd')
+    const ListingLine read = ReadListingLine(lines.front());
+    const std::string& name = read.name;
+    if (read.directory)
         return AppDialogs().ShowMessage("It is a directory:" + name);
     if (name.empty()) return;
     // Onward to the right host the copy passes through a folder of its own; otherwise it stays in the

@@ -32,6 +32,10 @@ void SplitFtpHost(const std::string& server, int defaultPort, std::string& host,
     port = std::stoi(digits);
 }
 
+std::string FtpFailureText(const std::string& fixed, const Status& why) {
+    return why.message().empty() ? fixed : fixed + " " + why.message();
+}
+
 FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int port,
                              const std::atomic<bool>* stop) {
     FtpJobResult r;
@@ -48,14 +52,17 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     FtpClient ftp({}, stop);
     std::string host;
     SplitFtpHost(job.server, port, host, port);
-    if (!ftp.Connect(host, port, job.login, job.password).ok()) {
+    const auto fail = [&r](const std::string& fixed, const Status& why) {
         r.status = "Error";
-        r.message = "Unable_to_connect_FTP_host:" + job.server;
+        r.message = FtpFailureText(fixed, why);
+        r.trace += ">>" + r.message + "\n";
+    };
+    if (Status connected = ftp.Connect(host, port, job.login, job.password); !connected) {
+        fail("Unable_to_connect_FTP_host:" + job.server, connected);
         return r;
     }
-    if (!remoteDir.empty() && !ftp.ChangeDir(remoteDir).ok()) {
-        r.status = "Error";
-        r.message = "Error_changing_dir:" + remoteDir;
+    if (Status changed = remoteDir.empty() ? Status::Ok() : ftp.ChangeDir(remoteDir); !changed) {
+        fail("Error_changing_dir:" + remoteDir, changed);
         ftp.Quit();
         return r;
     }
@@ -64,10 +71,7 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     r.trace += "Changing dir to " + current + "\n";
     const Status moved = UpperCase(job.param1) == "GET" ? ftp.Get(file, dir + "/" + local)
                                                         : ftp.Put(dir + "/" + local, file);
-    if (!moved.ok()) {
-        r.status = "Error";
-        r.message = "Error_finding_file:" + file;
-    }
+    if (!moved.ok()) fail("Error_finding_file:" + file, moved);
     ftp.Quit();
     return r;
 }

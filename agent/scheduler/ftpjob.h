@@ -8,6 +8,7 @@
 #include <string>
 
 #include "agent/scheduler/handoff.h"
+#include "platform/text/status.h"
 
 // A remote path split at its last "/" (`keepSlash`: the directory keeps it); a root keeps it always.
 // On a Windows host a "\" or ":" splits too.
@@ -17,6 +18,10 @@ void SplitRemotePath(const std::string& path, bool windowsHost, bool keepSlash, 
 // A host's name with the FTP port it listens on: "name:port" gives that port, a bare name (or an IPv6
 // address, which holds colons of its own) `defaultPort`.
 void SplitFtpHost(const std::string& server, int defaultPort, std::string& host, int& port);
+
+// A failed FTP step's message: the job's fixed text ("Error_finding_file:sales.dmp") and the FTP
+// client's reason after it, so history and log say why (host gone, disk full).
+std::string FtpFailureText(const std::string& fixed, const Status& why);
 
 struct FtpJobResult {
     std::string status = "Successful";

@@ -1,6 +1,7 @@
 #include "agent/scheduler/scheduler.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "agent/scheduler/dumpload.h"
@@ -39,8 +40,13 @@ bool IsWorkSuffix(const std::string& suffix) {
            suffix.find_first_not_of("0123456789", dump.size()) == std::string::npos;
 }
 
-// The job id a work file of the agent's belongs to; empty for any other name.
+// The job id a work file of the agent's belongs to; empty for any other name. A temporary a write
+// or download of that file makes beside it ("." + its name + "." + six letters or digits,
+// ".11.log8.AbC123") belongs to the job too: a kill of the agent leaves it behind.
 std::string WorkFileJob(const std::string& name) {
+    if (name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.' &&
+        std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        return WorkFileJob(name.substr(1, name.size() - 8));
     const size_t dot = name.find('.');
     if (dot == 0 || dot == std::string::npos) return {};
     const std::string id = name.substr(0, dot);

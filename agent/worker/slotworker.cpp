@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "agent/scheduler/agentlists.h"
@@ -318,8 +319,11 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         if (part.bcp) lines = WithoutPasswordPrompt(lines);
         gathered.insert(gathered.end(), lines.begin(), lines.end());
         if (!failure.empty()) continue;
+        const auto bcpFailure = std::find_if(lines.begin(), lines.end(), IsBcpFailureLine);
         if (const std::optional<std::string> error = LoadErrorLine(lines))
             failure = ReduceErrorMessage(*error);
+        else if (part.bcp && bcpFailure != lines.end())
+            failure = ReduceErrorMessage(Trim(*bcpFailure));
         else if (part.bcp && exitCode != 0)
             // bcp may fail with a line no rule knows; its exit code is what says so.
             failure = "bcp_failed.." + table(*part.bcp);
@@ -413,7 +417,7 @@ bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool conso
     if (!console)
         scan = ScanWorkerOutput(Path(out), job_.serverType, dropHeadings);
     else if (ReadTextLines(Path(out), lines).ok())
-        scan = ScanWorkerLines(WithoutPasswordPrompt(lines), job_.serverType);
+        scan = ScanBcpConsole(lines, job_.serverType);
     else
         scan = {};
     if (scan.errors.empty()) return true;

@@ -27,6 +27,14 @@ WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::strin
 WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType,
                             bool dropHeadings = false);
 
+// The lines of bcp's console that fail a copy though bcp may end 0: "bcp copy in failed" (or out),
+// "3 rows rejected by server" (any count but 0), and a server message of level 11 and up wherever
+// its "Msg n, Level l" stands ("Server Message: SYB1 - Msg 1105, Level 17, State 4:").
+bool IsBcpFailureLine(const std::string& line);
+// bcp's console as ScanWorkerLines reads it (the password prompt taken off), its failure lines among
+// the errors in the order they stand.
+WorkerScan ScanBcpConsole(const std::vector<std::string>& console, const std::string& serverType);
+
 // A console the worker reads as output (bcp's) without the "Password: " prompt its first line
 // starts with, the password having come on standard input.
 std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console);

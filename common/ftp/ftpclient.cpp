@@ -2,8 +2,11 @@
 
 #include <curl/curl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 
@@ -25,7 +28,10 @@ struct FtpClient::Request {
     std::vector<std::string> quote, postQuote;
     FILE* in = nullptr;
     FILE* out = nullptr;
+    const std::function<bool(std::string_view)>* sink = nullptr;
+    bool sinkStopped = false;
     curl_off_t inSize = -1;
+    curl_off_t resumeFrom = 0;
     std::vector<std::string>* lines = nullptr;
     std::string pending;  // listing bytes not yet ended by a line feed
     long long listBytes = 0;
@@ -167,6 +173,11 @@ struct FtpCallbacks {
         const size_t bytes = size * count;
         if (!r) return bytes;
         if (r->out) return std::fwrite(data, 1, bytes, r->out);
+        if (r->sink) {
+            if ((*r->sink)(std::string_view(data, bytes))) return bytes;
+            r->sinkStopped = true;
+            return 0;
+        }
         if (!r->lines) return bytes;
         r->listBytes += static_cast<long long>(bytes);
         r->pending.append(data, bytes);
@@ -289,6 +300,7 @@ Status FtpClient::Perform(Request& r) {
     curl_easy_setopt(c, CURLOPT_DIRLISTONLY, r.listOnly ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_UPLOAD, r.upload ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, r.inSize);
+    curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, r.resumeFrom);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, r.ascii ? 1L : 0L);
     curl_easy_setopt(c, CURLOPT_QUOTE, quote);
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, postQuote);
@@ -305,6 +317,7 @@ Status FtpClient::Perform(Request& r) {
     const CURLcode code = curl_easy_perform(c);
     curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(c, CURLOPT_POSTQUOTE, nullptr);
+    curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, curl_off_t{0});
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     // The handle outlives the request: closing its connection later must reach no callback data.
     for (CURLoption data : {CURLOPT_WRITEDATA, CURLOPT_READDATA, CURLOPT_HEADERDATA, CURLOPT_XFERINFODATA})
@@ -332,6 +345,7 @@ Status FtpClient::Finish(Request& r, int codeValue) {
         return Status::Ok();
     }
     if (r.cancelled) return Status::Error("Error: FTP " + r.what + " cancelled");
+    if (r.sinkStopped) return Status::Error("Error: FTP " + r.what + " stopped by its reader");
 
     std::string why = r.errorText[0] ? r.errorText : curl_easy_strerror(code);
     why += " (curl " + std::to_string(code) + ")";
@@ -564,6 +578,47 @@ Status FtpClient::Get(const std::string& remote, const std::string& localPath) {
     });
 }
 
+Status FtpClient::Read(const std::string& remote, long long from,
+                       const std::function<bool(std::string_view)>& sink, bool* pastEnd) {
+    if (pastEnd) *pastEnd = false;
+    return Operation([&] {
+        RemotePath source;
+        if (Status st = Resolve(remote, Directory(), true, source); !st) return st;
+        Request r;
+        r.command = FtpCommand::Download;
+        r.what = "download of " + remote;
+        r.url = PathUrl(ServerUrl(), source);
+        r.sink = &sink;
+        r.resumeFrom = from < 0 ? 0 : from;
+        r.transfer = true;
+        bytesReceived_ = bytesSent_ = totalBytes_ = 0;
+        Notify(notify_.transactionStart);
+        Status st = Perform(r);
+        if (!st) {
+            if (pastEnd && lastCode_ == CURLE_BAD_DOWNLOAD_RESUME) *pastEnd = true;
+            return st;
+        }
+        totalBytes_ = bytesReceived_.load();
+        Notify(notify_.transactionStop);
+        return Status::Ok();
+    });
+}
+
+namespace {
+
+// The name an upload is written under until it is whole: hidden beside the host's file, unique to
+// this process and moment.
+std::string UploadPartName(const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    char tag[48];
+    std::snprintf(tag, sizeof tag, ".%ld.%llx.%u", static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(now) & 0xffffffULL, counter++);
+    return "." + name.substr(0, 64) + tag + ".part";
+}
+
+}  // namespace
+
 Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
     return Operation([&] {
         RemotePath dest;
@@ -574,21 +629,66 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             if (file) std::fclose(file);
             return Status::Error("Error: unable to read " + localPath);
         }
+        RemotePath part = dest;
+        part.name = UploadPartName(dest.name);
         Request r;
         r.command = FtpCommand::Upload;
         r.what = "upload of " + remote;
-        r.url = PathUrl(ServerUrl(), dest);
+        r.url = PathUrl(ServerUrl(), part);
         r.upload = true;
         r.in = file;
         r.inSize = info.st_size;
         r.ascii = type_ == FtpTransferType::Ascii;
         r.transfer = true;
+        // After the STOR the server stands in the file's folder: the names are its own.
+        r.postQuote = {"RNFR " + part.name, "RNTO " + dest.name};
         bytesReceived_ = bytesSent_ = 0;
         totalBytes_ = info.st_size;
         Notify(notify_.transactionStart);
         Status st = Perform(r);
         std::fclose(file);
-        if (!st) return st;
+        // Only the rename was refused: a host that renames over no file has the old one deleted
+        // first ("*": a file not there is no failure).
+        const bool whole = !st && lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled;
+        if (whole) {
+            RemotePath folder = dest;
+            folder.name.clear();
+            Request again;
+            again.command = FtpCommand::Upload;
+            again.what = "upload of " + remote;
+            again.url = PathUrl(ServerUrl(), folder);
+            again.noBody = true;
+            again.postQuote = {"*DELE " + dest.name, "RNFR " + part.name, "RNTO " + dest.name};
+            st = Perform(again);
+        }
+        if (!st && whole)
+            return Status::Error(st.message() + "; the whole file is kept on the host as " + part.name);
+        if (!st) {
+            // The part goes, whatever ended the transfer; a host gone keeps it, under its own name.
+            RemotePath folder = dest;
+            folder.name.clear();
+            Request drop;
+            drop.command = FtpCommand::Other;
+            drop.what = "delete of " + part.name;
+            drop.url = PathUrl(ServerUrl(), folder);
+            drop.noBody = true;
+            drop.postQuote = {"*DELE " + part.name};
+            // The cleanup runs even after a cancel, tells no window, and leaves the failure's
+            // code and reply as the last.
+            const std::atomic<bool>* cancel = cancel_;
+            const int code = lastCode_;
+            const std::string reply = LastReply();
+            cancel_ = nullptr;
+            FtpNotifications notify = std::move(notify_);
+            notify_ = {};
+            Perform(drop);
+            notify_ = std::move(notify);
+            cancel_ = cancel;
+            lastCode_ = code;
+            std::lock_guard<std::mutex> lock(mutex_);
+            lastReply_ = reply;
+            return st;
+        }
         Notify(notify_.transactionStop);
         return Status::Ok();
     });

@@ -18,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text/status.h"
@@ -94,7 +95,15 @@ class FtpClient {
     // and an existing file keeps its mode); a failure leaves it as it was. `remote` is a name in the
     // current directory or a path, absolute or relative to it.
     Status Get(const std::string& remote, const std::string& localPath);
-    // STOR of localPath under `remote` (as for Get).
+    // RETR of `remote` from byte `from` on (REST), each piece handed to `sink` as it arrives, so a
+    // file of any size costs no more memory than a piece. A sink that answers false ends the
+    // transfer (the answer is then an error saying so). A `from` past the file's end is refused and
+    // sets `pastEnd`; at its end the file reads as empty.
+    Status Read(const std::string& remote, long long from, const std::function<bool(std::string_view)>& sink,
+                bool* pastEnd = nullptr);
+    // STOR of localPath under `remote` (as for Get): under a temporary name beside it, renamed to
+    // `remote` only once whole, so a cut transfer never leaves a part under the host's name; the
+    // temporary goes after a failure. A host that will not rename over a file has it deleted first.
     Status Put(const std::string& localPath, const std::string& remote);
     // DELE with the absolute path of `remote`.
     Status Delete(const std::string& remote);

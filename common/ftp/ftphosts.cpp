@@ -1,5 +1,7 @@
 #include "common/ftp/ftphosts.h"
 
+#include <cctype>
+
 #include "platform/files/files.h"
 #include "platform/files/sharedfile.h"
 #include "platform/text/strings.h"
@@ -128,23 +130,80 @@ Status SaveFtpHost(const std::string& hostsFile, StringList& lines, const FtpCon
     return saved;
 }
 
-std::string ExtractListingName(const std::string& line) {
-    if (line.rfind("total", 0) == 0) return {};
+namespace {
+
+bool AllDigits(const std::string& s, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return from < to;
+}
+
+// A field of a Windows host's listing: "12-16-26" or "12-16-2026".
+bool DosDate(const std::string& f) {
+    return (f.size() == 8 || f.size() == 10) && AllDigits(f, 0, 2) && f[2] == '-' && AllDigits(f, 3, 5) &&
+           f[5] == '-' && AllDigits(f, 6, f.size());
+}
+
+// "10:02PM", "09:15AM" or "22:02".
+bool DosTime(const std::string& f) {
+    const size_t colon = f.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 || !AllDigits(f, 0, colon)) return false;
+    const std::string rest = f.substr(colon + 1);
+    if (rest.size() == 2) return AllDigits(rest, 0, 2);
+    const std::string half = UpperCase(rest.substr(2));
+    return rest.size() == 4 && AllDigits(rest, 0, 2) && (half == "AM" || half == "PM");
+}
+
+// The fields of `line` up to `count`, each with where it starts, and where the text after them
+// starts (past one separator).
+std::vector<std::pair<std::string, size_t>> LeadingFields(const std::string& line, int count, size_t& rest) {
+    std::vector<std::pair<std::string, size_t>> fields;
     size_t at = 0;
-    for (int field = 0; field < 8; ++field) {
+    for (int field = 0; field < count; ++field) {
         while (at < line.size() && IsBlank(line[at])) ++at;
-        if (at >= line.size()) return line;  // not a long listing line: the line is the name
+        if (at >= line.size()) break;
+        const size_t start = at;
         while (at < line.size() && !IsBlank(line[at])) ++at;
+        fields.emplace_back(line.substr(start, at - start), start);
+    }
+    rest = at < line.size() ? at + 1 : at;
+    return fields;
+}
+
+}  // namespace
+
+ListingLine ReadListingLine(const std::string& line) {
+    ListingLine out;
+    if (line.rfind("total", 0) == 0) return out;
+    size_t rest = 0;
+    // A Windows host: date, time, size or <DIR>, then the name after the blanks that align it.
+    if (const auto dos = LeadingFields(line, 3, rest);
+        dos.size() == 3 && DosDate(dos[0].first) && DosTime(dos[1].first) &&
+        (dos[2].first == "<DIR>" || AllDigits(dos[2].first, 0, dos[2].first.size()))) {
+        size_t at = dos[2].second + dos[2].first.size();
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        out.name = line.substr(at);
+        out.directory = dos[2].first == "<DIR>";
+        return out;
+    }
+    const auto unix = LeadingFields(line, 8, rest);
+    // Not a long listing line: the line is the name.
+    if (unix.size() < 8 || rest >= line.size()) {
+        out.name = line;
+        return out;
     }
     // One separator after the eighth field; a name may itself begin with blanks.
-    if (at < line.size()) ++at;
-    std::string name = line.substr(at);
-    if (!line.empty() && line[0] == 'l') {
-        const size_t arrow = name.find(" -> ");
-        if (arrow != std::string::npos) name.resize(arrow);
+    out.name = line.substr(rest);
+    out.directory = line[0] == 'd';
+    out.link = line[0] == 'l';
+    if (out.link) {
+        const size_t arrow = out.name.find(" -> ");
+        if (arrow != std::string::npos) out.name.resize(arrow);
     }
-    return name;
+    return out;
 }
+
+std::string ExtractListingName(const std::string& line) { return ReadListingLine(line).name; }
 
 void SplitRemotePath(const std::string& path, std::string& directory, std::string& name) {
     const size_t slash = path.rfind('/');

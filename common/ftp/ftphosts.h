@@ -53,8 +53,16 @@ bool LoadFtpHost(const std::string& hostsFile, const std::string& host, FtpConnP
 // the caller read it stay. `lines`, the caller's copy, becomes what was written.
 Status SaveFtpHost(const std::string& hostsFile, StringList& lines, const FtpConnParams& params);
 
-// The name of a long ("ls -l") listing line: the text after its eighth field, cut at " -> " for a
-// link. A line with fewer fields is taken as a name whole. Empty for a "total" line.
+// A line of a host's long listing: a Unix host's ("ls -l": the name is the text after the eighth
+// field, cut at " -> " for a link) or a Windows host's ("12-16-26  10:02PM  10485760 sales.dmp",
+// "<DIR>" in place of the size for a folder). A line of neither form is taken as a name whole; a
+// "total" line has no name.
+struct ListingLine {
+    std::string name;
+    bool directory = false, link = false;
+};
+ListingLine ReadListingLine(const std::string& line);
+// ReadListingLine's name.
 std::string ExtractListingName(const std::string& line);
 // The directory part of a remote path (up to and including the last "/") and its file name.
 void SplitRemotePath(const std::string& path, std::string& directory, std::string& name);

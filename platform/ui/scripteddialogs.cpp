@@ -84,6 +84,7 @@ DialogButton ScriptedDialogs::Ask(const MessageRequest& request) {
         asked.answered = true;
     } else if (DialogAnswer answer; TakeAnswer(request.text, answer)) {
         asked.answered = true;
+        if (answer.meanwhile) answer.meanwhile();
         if (answer.button != DialogButton::None) {
             if (asked.buttons.Has(answer.button)) {
                 result = answer.button;

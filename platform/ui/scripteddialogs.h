@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct DialogAnswer {
     int filterIndex = 0;  // file dialogs: the filter entry chosen; 0 keeps the proposed
     FontChoice font;
     int color = 0;
+    // Runs while a message box is open, before it is answered: what happens meanwhile (another
+    // run ending, a file changing).
+    std::function<void()> meanwhile;
 
     static DialogAnswer Button(DialogButton button);
     static DialogAnswer Yes() { return Button(DialogButton::Yes); }

@@ -324,16 +324,25 @@ TEST(AgentLogScan, PathsWordsAndStart) {
     }
     EXPECT_EQ(ScanWords("ORA-;error"), (Lines{"ORA-", "error"}));
     EXPECT_EQ(ScanWords("ORA-;"), (Lines{"ORA-", ""}));
-    const Lines log = {"a", "ORA-00600 internal ERROR", "b", "ORA-00600 internal ERROR", "c \"q\" ~x"};
-    EXPECT_EQ(ScanLog(log, 0, ScanWords("ORA-;error")),
-              (Lines{"ORA-00600 internal ERROR", "ORA-00600 internal ERROR", "ORA-00600 internal ERROR",
-                     "ORA-00600 internal ERROR"}));
-    EXPECT_TRUE(ScanLog(log, 0, ScanWords(";")).empty());
+    const std::string log = "a\nORA-00600 internal ERROR\nb\nORA-00600 internal ERROR\nc \"q\" ~x\n";
+    const auto scan = [&log](const std::string& words, const std::string& last) {
+        LogScanner scanner(ScanWords(words), 0, std::nullopt, last, "BRISABASE");
+        // In pieces that cut lines anywhere.
+        for (size_t at = 0; at < log.size(); at += 7) EXPECT_TRUE(scanner.Feed(std::string_view(log).substr(at, 7)));
+        return scanner.Found();
+    };
+    const Lines twice = {"ORA-00600 internal ERROR", "ORA-00600 internal ERROR"};
+    EXPECT_EQ(scan("ORA-;error", ""), (Lines{twice[0], twice[0], twice[0], twice[0]}));
+    EXPECT_TRUE(scan(";", "").empty());
+    // A job with no mark yet goes on after the line its history reported last, as written or stored.
     struct Start {
         const char* last;
-        size_t start;
-    } starts[] = {{"", 0}, {"ORA-00600 internal ERROR", 2}, {"c 'q'  x", 5}, {"gone", 0}, {"b", 3}};
-    for (const Start& s : starts) EXPECT_EQ(ScanStart(log, s.last, "BRISABASE"), s.start) << s.last;
+        Lines found;
+    } starts[] = {{"", {twice[0], twice[0], "c \"q\" ~x"}},
+                  {"ORA-00600 internal ERROR", {twice[0], "c \"q\" ~x"}},
+                  {"c 'q'  x", {}},
+                  {"gone", {twice[0], twice[0], "c \"q\" ~x"}}};
+    for (const Start& s : starts) EXPECT_EQ(scan("ORA-;~", s.last), s.found) << s.last;
     EXPECT_EQ(LastReportedLine({"resultstr", "one", "(2 rows affected)", "  ", "\"two\""}), "\"two\"");
     EXPECT_EQ(ScanReportText({"x", "y", "z"}), "\nx\ny\nz\r\n");
     EXPECT_EQ(ScanReportText({}), "");

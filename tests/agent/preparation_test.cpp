@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "common/session/bnrpassword.h"
 #include "tests/agent/schedulerfixture.h"
@@ -287,10 +288,79 @@ TEST_F(PreparationTest, LogScansReportNewLinesOnceOverFtp) {
     nextMinute();
     Step();  // the fourth job waited for a slot
     Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
+    // A failure keeps its fixed text, the FTP client's reason after it.
     EXPECT_EQ(hists, (Lines{"11~Error~", "11~Successful~", "11~Error~", "11~Error~", "11~Successful~",
-                            "12~Error~Unable_to_connect_host:localhost", "13~Error~Error_finding_file.nope",
-                            "14~Error~Error_changing_to_dir:/none"}));
+                            "12~Error~Unable_to_connect_host:localhost Error: host localhost refused the "
+                            "login: Access denied: 530 (curl 67); server: 530 Authentication failed.",
+                            "13~Error~Error_finding_file.nope Error: FTP download of nope failed: The file "
+                            "does not exist (curl 78); server: 550 /logs/nope is not retrievable.",
+                            hists.back()}));
+    EXPECT_EQ(hists.back().rfind("14~Error~Error_changing_to_dir:/none Error: FTP change to directory /none "
+                                 "failed: ",
+                                 0),
+              0u);
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
+        return line.rfind(">>Error_finding_file.nope Error: FTP download of nope failed", 0) == 0;
+    }));
     for (const std::string& line : log_) EXPECT_EQ(line.find("ti ger"), std::string::npos) << line;
+}
+
+// A scan goes on from the byte after the last whole line it read, kept in the job's own mark: a
+// message repeated word for word, a line still being written, and a job that saves no history
+// report each new line once, and a run with nothing new ends "Successful". Only the new bytes
+// cross the connection (REST).
+TEST_F(PreparationTest, LogScansGoOnFromWhereTheLastScanStopped) {
+    TempDir ftpDir("agentscanmark");
+    TempDir hostHome("agentscanmarkhome");
+    ftpserver::FtpServer server(ftpDir.path());
+    server.AddUser({"scott", "ti ger", hostHome.path()});
+    ASSERT_TRUE(server.Start().ok()) << server.Log();
+    Seed({"insert into qj_hosts values (\"Unix\",\"127.0.0.1\",\"scott\",\"ti ger\",\"x\")"});
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        ASSERT_TRUE(WriteFileAtomic(hostHome / name, bytes).ok());
+    };
+    struct Case {
+        int id;
+        std::string savehist;
+        std::vector<std::string> logs;  // the log before each run
+        Lines statuses;
+    } cases[] = {
+        // The same message again, then nothing new.
+        {21, "Y", {"ORA-00060 deadlock\nfine\n", "ORA-00060 deadlock\nfine\nORA-00060 deadlock\n",
+                   "ORA-00060 deadlock\nfine\nORA-00060 deadlock\n"},
+         {"Error", "Error", "Successful"}},
+        // A last line still being written counts once whole.
+        {22, "Y", {"ORA-00600 internal\nORA-0060", "ORA-00600 internal\nORA-00601 new\r\n",
+                   "ORA-00600 internal\nORA-00601 new\r\n"},
+         {"Error", "Error", "Successful"}},
+        // No history saved: the mark still holds.
+        {23, "N", {"ORA-1 x\n", "ORA-1 x\n", "ORA-1 x\nORA-2 y\n"}, {"Error", "Successful", "Error"}},
+    };
+    for (const Case& c : cases) {
+        const std::string i = std::to_string(c.id);
+        Seed({"insert into qj_procs values (" + i + ",\"Unix\",\"127.0.0.1\",\"ERROR_LOG\",\"s" + i +
+              "\",\"" + c.savehist + "\",\"A\",\"ORA-\",\"/log" + i + "\",\"x\",1,\".htm\")"});
+        Seed({"insert into qj_schs values (" + i + "," + kEveryMinute + ",0,\"x\")"});
+    }
+    MakeScheduler(server.port());
+    std::map<int, Lines> statuses;
+    for (size_t run = 0; run < 3; ++run) {
+        for (const Case& c : cases) write("log" + std::to_string(c.id), c.logs[run]);
+        const size_t before = log_.size();
+        for (int i = 0; i < 20; ++i) Step();
+        for (size_t l = before; l < log_.size(); ++l)
+            for (const Case& c : cases)
+                if (log_[l].find("no thread job") != std::string::npos &&
+                    log_[l].find("," + std::to_string(c.id) + ",127.0.0.1,") != std::string::npos)
+                    statuses[c.id].push_back(log_[l].find(",Error,") != std::string::npos ? "Error" : "Successful");
+    }
+    for (const Case& c : cases) EXPECT_EQ(statuses[c.id], c.statuses) << c.id;
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=21"),
+              (Lines{"ORA-00060 deadlock", "ORA-00060 deadlock"}));
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=22"),
+              (Lines{"ORA-00600 internal", "ORA-00601 new"}));
+    // The second run of job 21 asked for the log from its first line's start on.
+    EXPECT_NE(server.Log().find("REST 19"), std::string::npos) << server.Log();
 }
 
 TEST_F(PreparationTest, WholeUserImportsRecreateTheUserFromTheDictionary) {

@@ -190,8 +190,12 @@ TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
         {1, "127.0.0.1", "get", "/pub/data/report.txt", "1~Successful~"},
         {7, older, "GET", "/pub/data/report.txt", "7~Successful~"},
         {2, "127.0.0.1", "PUT", "/pub/up.txt", "2~Successful~"},
-        {3, "127.0.0.1", "GET", "/pub/data/missing.txt", "3~Error~Error_finding_file:missing.txt"},
-        {4, "127.0.0.1", "GET", "/nodir/x.txt", "4~Error~Error_changing_dir:/nodir/"},
+        // The fixed text, then the FTP client's reason.
+        {3, "127.0.0.1", "GET", "/pub/data/missing.txt",
+         "3~Error~Error_finding_file:missing.txt Error: FTP download of missing.txt failed: The file does "
+         "not exist (curl 78); server: 550 "},
+        {4, "127.0.0.1", "GET", "/nodir/x.txt",
+         "4~Error~Error_changing_dir:/nodir/ Error: FTP change to directory /nodir/ failed: "},
         {5, "127.0.0.1", "GET", "/pub/repo9", "5~Error~invalid_local_file..repo9"},
         {6, "127.0.0.1", "GET", "/pub/.profile", "6~Error~invalid_local_file...profile"},
     };
@@ -208,7 +212,13 @@ TEST_F(SchedulerTest, FtpJobsMoveOneFileAndEndThemselves) {
     Lines expected;
     for (const Case& c : cases) expected.push_back(c.expected);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(hists, expected) << server.Log();
+    ASSERT_EQ(hists.size(), expected.size());
+    for (size_t i = 0; i < hists.size(); ++i) EXPECT_EQ(hists[i].rfind(expected[i], 0), 0u) << hists[i];
+    // The log has the whole reason.
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const std::string& line) {
+        return line.find(">>Error_finding_file:missing.txt Error: FTP download of missing.txt failed") == 0 &&
+               line.find("550 /pub/data/missing.txt") != std::string::npos;
+    }));
     std::string text;
     ASSERT_TRUE(ReadFileText(dir_ / "report.txt", text).ok());
     EXPECT_EQ(text, "remote\r\n");
@@ -710,7 +720,8 @@ TEST_F(SchedulerTest, ADamagedDispatchedRunLineLeavesTheOthers) {
 
 // An export into a shared folder stages each of its dump files as a work file of the job; a run the
 // agent's death cut short leaves them, however many the parameter file names, and the next start's
-// sweep (and the end of a run) removes every one. The user's files beside them stay.
+// sweep (and the end of a run) removes every one, and every temporary beside a work file. The user's
+// files beside them stay.
 TEST_F(SchedulerTest, EveryStagedDumpFileOfARunIsSwept) {
     TempDir shared("agentsched-dumps");
     ::chmod(shared.path().c_str(), 01777);
@@ -748,9 +759,19 @@ TEST_F(SchedulerTest, EveryStagedDumpFileOfARunIsSwept) {
     Lines left = workFiles();
     ASSERT_EQ(left.size(), 12u);
     EXPECT_EQ(left.front(), "73.dmp8");
+    // The temporaries a download or write of a work file leaves when the agent is killed go too;
+    // a user's dot-files beside them stay.
+    const Lines temps = {".11.log8.AbC123", ".73.out8.x9Y8z7", ".73.dmp81.qwerty"};
+    const Lines dotFiles = {".profile.AbC123", ".11.log8", ".11.log8.AbC1234", ".report8.txt.abcdef"};
+    for (const std::string& name : temps) ASSERT_TRUE(WriteTextLines(dir_ / name, {"part"}).ok());
+    for (const std::string& name : dotFiles) ASSERT_TRUE(WriteTextLines(dir_ / name, {"mine"}).ok());
+    DeleteJobWorkFiles(dir_.path(), "72");
+    EXPECT_TRUE(FileExists(dir_ / ".73.out8.x9Y8z7"));
     SweepAgentFiles(dir_.path());
     EXPECT_EQ(workFiles(), Lines{});
+    for (const std::string& name : temps) EXPECT_FALSE(FileExists(dir_ / name)) << name;
     for (const std::string& name : users) EXPECT_TRUE(FileExists(dir_ / name)) << name;
+    for (const std::string& name : dotFiles) EXPECT_TRUE(FileExists(dir_ / name)) << name;
 }
 
 // A write of a report's rows cut midway (the engine killed after some of its batches): the next tick

@@ -256,9 +256,13 @@ TEST_F(BackupWindowTest, AseDumpRunsEndToEnd) {
     EXPECT_EQ(w.SG1->Grid().Cells(0, 1), "1");
     EXPECT_EQ(w.SG1->Grid().Cells(0, 2), "");
     EXPECT_EQ(w.SBHist->text().toStdString(), "Clear");
-    dialogs_.Answer(DialogAnswer::Yes());
+    // A run of another definition ending while the question is open keeps its line.
+    const std::string meanwhile = "DD,SYBPROD,\"weekly\",\"sales\",0:0:3,\"01/03/2024\",\"Process Failed\"";
+    DialogAnswer yes = DialogAnswer::Yes();
+    yes.meanwhile = [&] { ASSERT_TRUE(AppendToFile(dir_ / "dlhist.dat", meanwhile + "\r\n").ok()); };
+    dialogs_.Answer(std::move(yes));
     w.SBHistClick();
-    EXPECT_EQ(Read("dlhist.dat"), other + "\r\n");
+    EXPECT_EQ(Read("dlhist.dat"), other + "\r\n" + meanwhile + "\r\n");
 
     // List covers every server of the kind; Help asks for its topic.
     w.SBListClick();

@@ -216,8 +216,20 @@ TEST(FtpListing, NamesAfterTheEighthFieldAndLinksCut) {
         {"drwxr-xr-x   2 u g 4096 Dec 15  2025 ../x", "../x"},
         {"total 12", ""},
         {"readme.txt", "readme.txt"},
+        // A Windows host's form: date, time, size or <DIR>, name (blanks in it kept).
+        {"12-16-26  10:02PM             10485760 sales.dmp", "sales.dmp"},
+        {"12-16-2026  09:15AM       <DIR>          old dumps", "old dumps"},
+        {"12-16-26  22:02                   0 a  b.log", "a  b.log"},
+        // A name that only looks like a date keeps its words.
+        {"12-16-26 notes.txt", "12-16-26 notes.txt"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtractListingName(c.line), c.name) << c.line;
+    EXPECT_TRUE(ReadListingLine("12-16-26  10:02PM       <DIR>          old dumps").directory);
+    EXPECT_FALSE(ReadListingLine("12-16-26  10:02PM  10485760 sales.dmp").directory);
+    const RightListing listing = MakeRightListing(
+        {"12-16-26  10:02PM       <DIR>          old dumps", "12-16-26  10:02PM  10485760 sales.dmp"});
+    EXPECT_EQ(listing.dirs, std::vector<std::string>{"old dumps"});
+    EXPECT_EQ(listing.files, std::vector<std::string>{"12-16-26  10:02PM  10485760 sales.dmp"});
     std::string dirPart, name;
     SplitRemotePath("/pub/docs/readme.txt", dirPart, name);
     EXPECT_EQ(dirPart, "/pub/docs/");

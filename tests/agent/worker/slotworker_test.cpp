@@ -599,6 +599,34 @@ TEST_F(SlotWorkerTest, ABulkCopyInAFolderOthersCanWriteGoesThroughAPrivateWorkFi
     }
 }
 
+// bcp ending 0 after a copy that failed: its own failure line makes the job "Error" and is its
+// message.
+TEST_F(SlotWorkerTest, ABcpThatEndsZeroAfterAFailureLineFails) {
+    const struct {
+        std::string line, message;
+    } cases[] = {
+        {"bcp copy in failed", "bcp_copy_in_failed"},
+        {"3 rows rejected by server", "3_rows_rejected_by_server"},
+        {"Server Message: SYB1 - Msg 1105, Level 17, State 4:",
+         "Server_Message:_SYB1_-_Msg_1105,_Level_17,_State_4:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string data = standin_.Path("bcp in/ASE1_pubs2..authors.bcp");
+        std::filesystem::create_directories(standin_.Path("bcp in"));
+        ASSERT_TRUE(WriteTextLines(data, {"row 1"}).ok());
+        standin_.SetScenario("[bcp]\n| Starting copy...\n| " + c.line + "\n| 1 rows copied.\nexit 0\n");
+        RecordingPost post;
+        CurrentJob job = AseJob(1, "73", "BCP", "", ".out8");
+        job.param1 = "pubs2..authors";
+        job.param2 = standin_.Path("bcp in");
+        job.outFormat = "in";
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, c.message);
+    }
+}
+
 // A table ASE's bcp would cut or misread fails the job before any client runs, saying which; a
 // name written delimited reaches bcp as that bcp reads it.
 TEST_F(SlotWorkerTest, ABulkCopyOfATableBcpCannotNameRunsNothing) {

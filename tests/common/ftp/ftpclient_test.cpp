@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -316,6 +317,62 @@ TEST_F(FtpClientTest, ACancelEndsATransferAndASecondOperationIsRefusedMeanwhile)
     EXPECT_TRUE(client.Connected());
     ASSERT_TRUE(client.List(lines).ok());
     EXPECT_EQ(lines.size(), 4u);
+}
+
+// An upload cut midway, by a cancel or by the host going away, leaves the host's file as it was:
+// the bytes go to a temporary name first, renamed over the file only once whole; after a cancel
+// the temporary is gone too.
+TEST_F(FtpClientTest, AnUploadCutMidwayLeavesTheHostsFileWhole) {
+    server_.Throttle(64 * 1024);
+    StartServer();
+    const std::string old = "last night's dump";
+    ASSERT_TRUE(WriteFileAtomic(Root("sub/sales.dmp"), old).ok());
+    ASSERT_TRUE(WriteFileAtomic(Local("sales.dmp"), BinaryBytes(1024 * 1024)).ok());
+    const auto hostFiles = [this] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(Root("sub"))) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = hostFiles();
+    for (const bool stopServer : {false, true}) {
+        SCOPED_TRACE(stopServer ? "host gone" : "cancel");
+        std::atomic<bool> cancel{false};
+        FtpClient client({}, &cancel);
+        Connect(client);
+        auto running =
+            std::async(std::launch::async, [&] { return client.Put(Local("sales.dmp"), "sub/sales.dmp"); });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (client.BytesSent() < 128 * 1024 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GE(client.BytesSent(), 128 * 1024);
+        if (stopServer)
+            server_.Stop();
+        else
+            cancel = true;
+        ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_FALSE(running.get().ok());
+        EXPECT_EQ(Bytes(Root("sub/sales.dmp")), old);
+        if (!stopServer) EXPECT_EQ(hostFiles(), before) << server_.Log();
+    }
+}
+
+// A whole upload replaces the host's file in one rename.
+TEST_F(FtpClientTest, AWholeUploadIsRenamedOverTheHostsFile) {
+    StartServer();
+    ASSERT_TRUE(WriteFileAtomic(Root("sub/sales.dmp"), "old").ok());
+    ASSERT_TRUE(WriteFileAtomic(Local("sales.dmp"), "new dump").ok());
+    FtpClient client;
+    Connect(client);
+    ASSERT_TRUE(client.Put(Local("sales.dmp"), "sub/sales.dmp").ok());
+    EXPECT_EQ(Bytes(Root("sub/sales.dmp")), "new dump");
+    const std::string log = server_.Log();
+    EXPECT_NE(log.find("STOR .sales.dmp."), std::string::npos) << log;
+    EXPECT_NE(log.find("RNTO sales.dmp"), std::string::npos) << log;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Root("sub"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"50%;type=a.txt", "sales.dmp"}));
 }
 
 TEST_F(FtpClientTest, AServerThatStopsAnsweringTimesOutOrIsCancelled) {
