@@ -48,6 +48,24 @@ size_t SkipBlanks(const std::string& s, size_t p) {
     return p;
 }
 
+// Where the value after a keyword ending at p starts: the "=" may have blanks, tabs or line breaks on
+// either side, as the server reads it. npos when no "=" follows. With `quotedOnly` a line break after
+// the "=" is crossed only to a quoted, braced or 0x value: a bare word on the next line belongs to that
+// line, as a connection string's value ends at its own.
+size_t ValueAfterEquals(const std::string& s, size_t p, bool quotedOnly) {
+    size_t q = SkipSpace(s, p);
+    if (q >= s.size() || s[q] != '=') return std::string::npos;
+    const size_t onLine = SkipBlanks(s, q + 1);
+    const size_t past = SkipSpace(s, onLine);
+    if (past == onLine || past >= s.size()) return onLine;
+    if (!quotedOnly) return past;
+    const char c = s[past];
+    const bool quoted = c == '\'' || c == '"' || c == '{' ||
+                        (Upper(c) == 'N' && past + 1 < s.size() && s[past + 1] == '\'') ||
+                        (c == '0' && past + 1 < s.size() && Upper(s[past + 1]) == 'X');
+    return quoted ? past : onLine;
+}
+
 std::string Apply(const std::string& s, const Spans& spans) {
     if (spans.empty()) return s;
     std::string out;
@@ -159,9 +177,8 @@ size_t ParameterValue(const std::string& s, size_t p, Spans& spans) {
         }
     }
     if (!carriesPassword) return nameEnd;
-    size_t q = SkipBlanks(s, nameEnd);
-    if (q >= s.size() || s[q] != '=') return nameEnd;
-    q = SkipBlanks(s, q + 1);
+    const size_t q = ValueAfterEquals(s, nameEnd, false);
+    if (q == std::string::npos) return nameEnd;
     return std::max(SqlValue(s, q, spans), q);
 }
 
@@ -185,14 +202,17 @@ size_t PasswordClause(const std::string& s, size_t p, size_t length, Spans& span
     const bool passwd = length == 6;
     std::string buffer;
     std::string_view before = PreviousWord(s, p, buffer);
+    // ASE's "set encryption passwd 'x' for key k" gives a key's password to the session.
     if (before != "SET" && before != "WITH" && before != "MODIFY" && before != "ENCRYPTED" &&
-        before != "VERIFY" && before != "ADD")
+        before != "VERIFY" && before != "ADD" && !(passwd && before == "ENCRYPTION"))
         return after;
     size_t q = SkipBlanks(s, after);
-    if (passwd && q < s.size() && s[q] == '=') {
-        q = SkipBlanks(s, q + 1);
-        if (q >= s.size() || s[q] == '\r' || s[q] == '\n') return after;
-        return std::max(SqlValue(s, q, spans), q);
+    if (passwd) {
+        const size_t value = ValueAfterEquals(s, after, false);
+        if (value != std::string::npos) {
+            if (value >= s.size() || s[value] == '\r' || s[value] == '\n') return after;
+            return std::max(SqlValue(s, value, spans), value);
+        }
     }
     if (q == after || q >= s.size() || s[q] == '=' || WordAt(s, q, "EXPIRATION")) return after;
     if (WordAt(s, q, "TO")) {
@@ -326,14 +346,11 @@ std::string MaskKeywordValues(const std::string& s) {
             ++p;
             continue;
         }
-        size_t q = p + keyLen;
-        while (q < s.size() && s[q] == ' ') ++q;
-        if (q >= s.size() || s[q] != '=') {
+        size_t q = ValueAfterEquals(s, p + keyLen, true);
+        if (q == std::string::npos) {
             p += keyLen;
             continue;
         }
-        ++q;
-        while (q < s.size() && s[q] == ' ') ++q;
         size_t end = q;
         if (q < s.size() && s[q] == '{') {
             end = BracedEnd(s, q);

@@ -171,6 +171,36 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"select secret_id from t where secret_code = 1",
                  "select secret_id from t where secret_code = 1"}));
 
+// Tabs and line breaks around "=" are read as the server reads them; a bare word on the line after
+// a connection string's "Pwd=" is that line's own.
+INSTANTIATE_TEST_SUITE_P(
+    SpaceAroundEquals, MaskSecretsTest,
+    ::testing::Values(
+        MaskCase{"create login joe with password\t=\t'Tab1', check_policy = off",
+                 "create login joe with password\t=\t'********', check_policy = off"},
+        MaskCase{"CREATE LOGIN joe WITH PASSWORD =\n    N'Brk1',\n    DEFAULT_DATABASE = master",
+                 "CREATE LOGIN joe WITH PASSWORD =\n    N'********',\n    DEFAULT_DATABASE = master"},
+        MaskCase{"alter login joe with password\r\n= 'Brk2'",
+                 "alter login joe with password\r\n= '********'"},
+        MaskCase{"backup database s to disk = '/b/s.bak'\nwith mediapassword\n=\n'Med1', init",
+                 "backup database s to disk = '/b/s.bak'\nwith mediapassword\n=\n'********', init"},
+        MaskCase{"create login h with password =\n0x0200AB HASHED",
+                 "create login h with password =\n********"},
+        MaskCase{"exec sp_addlogin 'joe',\n@passwd =\n'Prm1'",
+                 "exec sp_addlogin 'joe',\n@passwd =\n'********'"},
+        MaskCase{"exec sp_password @caller_pwd\t=\told1, @new_password\n= new2",
+                 "exec sp_password @caller_pwd\t=\t********, @new_password\n= ********"},
+        MaskCase{"dump database pubs2 to '/d/p.dmp'\nwith passwd\n= 'Dmp2'",
+                 "dump database pubs2 to '/d/p.dmp'\nwith passwd\n= '********'"},
+        MaskCase{"UID=sa;PWD=\nServer=prod", "UID=sa;PWD=\nServer=prod"},
+        MaskCase{"UID=sa;PWD\t=\tsecret;DSN=x", "UID=sa;PWD\t=\t********;DSN=x"},
+        // ASE gives a column encryption key's password to the session.
+        MaskCase{"set encryption passwd 'Key1' for key db.dbo.k1",
+                 "set encryption passwd '********' for key db.dbo.k1"},
+        MaskCase{"SET ENCRYPTION PASSWD \"Key 2\" FOR COLUMN t.c",
+                 "SET ENCRYPTION PASSWD \"********\" FOR COLUMN t.c"},
+        MaskCase{"set encryption passwd Key3 for key k", "set encryption passwd ******** for key k"}));
+
 INSTANTIATE_TEST_SUITE_P(
     ClientLogins, MaskSecretsTest,
     ::testing::Values(MaskCase{"isql -Usa -P x -SPROD", "isql -Usa -P ******** -SPROD"},
