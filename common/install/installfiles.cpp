@@ -2,8 +2,10 @@
 
 #include <iterator>
 #include <regex>
+#include <string_view>
 
 #include "common/kvo/kvorunner.h"
+#include "platform/files/sharedfile.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -66,8 +68,8 @@ bool IsBaseWorkFile(const std::string& name) {
 const char* const kOwnFiles[] = {
     // What the installer put in the folder itself, the repositories, their record and the client
     // locations and configurations the clients are pointed at.
-    "uninstall", "kvosql", "brisa.env", "velmora.sdb", "brisajob.sdb", "brisajob.sdb.lock", "repo9",
-    "velmora.env", "sql.ini", "sql.ms", "freetds.conf", "odbc.ini",
+    "uninstall", "kvosql", "brisa.env", "velmora.sdb", "brisajob.sdb", "repo9", "velmora.env", "sql.ini",
+    "sql.ms", "freetds.conf", "odbc.ini",
     // The workbench's settings, histories, definitions and logs.
     "dsn9.dat", "dsns9.dat", "KVOconnect.env", "velmora.rem", "velmora.log", "dbecust.dat", "sqlcust.dat",
     "qryworld.db", "sybhist.dat", "sqlhist.dat", "orahist.dat", "rephist.dat", "dlhist.dat", "bnr.log",
@@ -132,6 +134,11 @@ bool IsWorkFileName(const std::string& name) {
 bool IsInstallOwnFile(const std::string& name) {
     for (const char* own : kOwnFiles)
         if (SameText(name, own)) return true;
+    // The lock its writers keep beside a file of the programs (the histories, the definitions, the
+    // job repository): one replaced would let two writers in at once.
+    const std::string_view lock = kSharedLockEnding;
+    if (name.size() > lock.size() && SameText(name.substr(name.size() - lock.size()), std::string(lock)))
+        return IsInstallOwnFile(name.substr(0, name.size() - lock.size()));
     // The engine runs' own copies of the agent's and the job window's work scripts,
     // "qja8-<pid>-<n>.sql" and the like, included.
     for (const char* work : {"qja8.sql", "qja9.sql", "qja8-", "qja9-"})

@@ -1,7 +1,7 @@
 #include "platform/files/sharedfile.h"
 
 SharedFileLock::SharedFileLock(const std::string& path) {
-    FileLock::Attempt taken = FileLock::Take(path + ".lock");
+    FileLock::Attempt taken = FileLock::Take(path + kSharedLockEnding);
     lock_ = std::move(taken.lock);
     if (!lock_) error_ = taken.status.message();
 }

@@ -17,6 +17,9 @@
 #include "platform/files/files.h"
 #include "platform/text/status.h"
 
+// What a shared file's lock adds to its name.
+inline constexpr const char* kSharedLockEnding = ".lock";
+
 class SharedFileLock {
   public:
     // Waits for the lock of `path`.

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "platform/files/sharedfile.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -99,6 +104,26 @@ TEST(InstallOwnFiles, Table) {
         {"nightly.dlm", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsInstallOwnFile(c.name), c.own) << c.name;
+}
+
+// Every lock a writer of a shared file of the install folder keeps beside it is the programs' too.
+TEST(InstallOwnFiles, TheLocksBesideThemAre) {
+    TempDir dir("velmora-ownlocks-");
+    std::vector<std::unique_ptr<SharedFileLock>> held;
+    for (const char* shared :
+         {"sqlhist.dat", "ftphosts.dat", "ff.db", "qryworld.db", "sybhist.dat", "brisajob.sdb"}) {
+        held.push_back(std::make_unique<SharedFileLock>(dir / shared));
+        ASSERT_TRUE(held.back()->ok()) << held.back()->Error();
+    }
+    int locks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        ++locks;
+        EXPECT_TRUE(IsInstallOwnFile(entry.path().filename().string())) << entry.path();
+    }
+    EXPECT_EQ(locks, 6);
+    for (const char* name : {"FF.DB.LOCK", "velmora.sdb.lock"}) EXPECT_TRUE(IsInstallOwnFile(name)) << name;
+    for (const char* name : {"report.htm.lock", ".lock", "sqlhist.dat.lock.txt", "lock"})
+        EXPECT_FALSE(IsInstallOwnFile(name)) << name;
 }
 
 }  // namespace
