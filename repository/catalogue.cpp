@@ -13,15 +13,16 @@ namespace {
 // A used index record: pairs of a table id and a record number, each number followed by a comma.
 bool ReadPairs(std::string_view text, std::vector<std::pair<int, int>>& pairs) {
     pairs.clear();
-    size_t p = 0;
-    while (p < text.size()) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
         int numbers[2];
         for (int& n : numbers) {
             long long v = 0;
-            const size_t start = p;
-            while (p < text.size() && text[p] >= '0' && text[p] <= '9' && p - start < 10)
-                v = v * 10 + (text[p++] - '0');
-            if (p == start || p >= text.size() || text[p] != ',' || v > 2147483647) return false;
+            const char* const start = p;
+            while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - start < 10)
+                v = v * 10 + (*p++ - '0');
+            if (p == start || p >= end || *p != ',' || v > 2147483647) return false;
             n = static_cast<int>(v);
             ++p;
         }
@@ -203,7 +204,8 @@ void Engine::ReadRows(const std::string& name, bool collect) {
     static const std::vector<int> none;
     const std::vector<int>& records = pairs == index.rows.end() ? none : pairs->second;
     const std::string prefix = std::to_string(tableId_) + "~";
-    const std::vector<ColumnDef> columns = Columns();
+    std::vector<ColumnKind> columns;
+    for (const ColumnDef& c : Columns()) columns.push_back(c.Kind());
     auto say = [&](const std::string& what) {
         if (damage_.empty()) damage_ = "-> error: damaged " + what;
     };
@@ -219,11 +221,12 @@ void Engine::ReadRows(const std::string& name, bool collect) {
             continue;
         }
         // A changed byte: the record's check value fails, or its form does not read.
-        if (!file_.Intact(recordNumber - 1)) {
+        const std::optional<std::string_view> intact = file_.IntactText(recordNumber - 1);
+        if (!intact) {
             say("row of " + name + ": record " + std::to_string(recordNumber) + " cannot be read");
             continue;
         }
-        const std::string_view text = file_.Text(recordNumber - 1);
+        const std::string_view text = *intact;
         if (text == "99") continue;
         if (text.substr(0, prefix.size()) != prefix) {
             say("index of " + name + ": record " + std::to_string(recordNumber) + " is not a row of " + name);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "repository/enginetext.h"
 
@@ -71,21 +72,24 @@ bool StoredCell(const ColumnDef& column, const WrittenValue& written, std::strin
     return true;
 }
 
-std::string RowShape(std::string_view row, const std::vector<ColumnDef>& columns) {
-    size_t values = 1;
-    for (const char c : row) values += c == '~';
-    if (values < columns.size())
-        return "holds " + std::to_string(values) + " of its " + std::to_string(columns.size()) + " values";
-    if (values > columns.size()) return {};
-    size_t start = 0;
-    for (const ColumnDef& column : columns) {
-        size_t end = row.find('~', start);
-        if (end == std::string_view::npos) end = row.size();
-        const std::string_view cell = row.substr(start, end - start);
-        if (column.Kind() == ColumnKind::kChar && (cell.size() < 2 || cell.front() != '"' || cell.back() != '"'))
-            return "holds a value cut short";
+std::string RowShape(std::string_view row, const std::vector<ColumnKind>& columns) {
+    // One pass over the cells, from separator to separator.
+    size_t values = 0;
+    bool cut = false;
+    for (size_t start = 0;;) {
+        const void* tilde = std::memchr(row.data() + start, '~', row.size() - start);
+        const size_t end =
+            tilde ? static_cast<size_t>(static_cast<const char*>(tilde) - row.data()) : row.size();
+        if (values < columns.size() && columns[values] == ColumnKind::kChar &&
+            (end - start < 2 || row[start] != '"' || row[end - 1] != '"'))
+            cut = true;
+        ++values;
+        if (!tilde) break;
         start = end + 1;
     }
+    if (values < columns.size())
+        return "holds " + std::to_string(values) + " of its " + std::to_string(columns.size()) + " values";
+    if (values == columns.size() && cut) return "holds a value cut short";
     return {};
 }
 
@@ -94,15 +98,21 @@ std::string CharOfCell(const std::string& cell) {
     return cell;
 }
 
-bool IntOfText(const std::string& text, long long& value) {
-    const std::string t = Trim(text);
-    if (t.empty()) return false;
-    const size_t p = t[0] == '+' || t[0] == '-' ? 1 : 0;
-    if (p == t.size() || t.size() - p > 18) return false;
-    for (size_t i = p; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return false;
+bool IntOfText(std::string_view t, long long& value) {
+    while (!t.empty() && static_cast<unsigned char>(t.front()) <= 32) t.remove_prefix(1);
+    while (!t.empty() && static_cast<unsigned char>(t.back()) <= 32) t.remove_suffix(1);
+    bool negative = false;
+    if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+        negative = t.front() == '-';
+        t.remove_prefix(1);
     }
-    value = std::strtoll(t.c_str(), nullptr, 10);
+    if (t.empty() || t.size() > 18) return false;
+    long long v = 0;
+    for (const char c : t) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = negative ? -v : v;
     return true;
 }
 

@@ -33,12 +33,12 @@ bool StoredCell(const ColumnDef& column, const WrittenValue& value, std::string&
 // 2 of its 3 values"), or as many with a char value not within its double quotes ("holds a value cut
 // short"). Empty when it reads. A row with more values than columns (a value that held "~", stored by
 // earlier engines) reads as it always did.
-std::string RowShape(std::string_view row, const std::vector<ColumnDef>& columns);
+std::string RowShape(std::string_view row, const std::vector<ColumnKind>& columns);
 
 // A char cell's text: the stored quotes removed.
 std::string CharOfCell(const std::string& cell);
-// A whole number: optional sign and up to 18 digits.
-bool IntOfText(const std::string& text, long long& value);
+// A whole number: optional sign and up to 18 digits, blanks around it allowed.
+bool IntOfText(std::string_view text, long long& value);
 // A finite decimal number, blanks around it allowed.
 bool NumberOfText(const std::string& text, double& value);
 

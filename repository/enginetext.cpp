@@ -49,21 +49,14 @@ std::vector<std::string> SplitAll(const std::string& s, char sep) {
     }
 }
 
-void SplitCells(std::string_view row, std::vector<std::string>& cells) {
-    size_t n = 0;
-    size_t start = 0;
-    for (;;) {
+void SplitCells(std::string_view row, std::vector<std::string_view>& cells) {
+    cells.clear();
+    for (size_t start = 0;;) {
         const size_t p = row.find('~', start);
-        const std::string_view cell = row.substr(start, p == std::string_view::npos ? row.npos : p - start);
-        if (n < cells.size())
-            cells[n].assign(cell);
-        else
-            cells.emplace_back(cell);
-        ++n;
+        cells.push_back(row.substr(start, p == std::string_view::npos ? row.npos : p - start));
         if (p == std::string_view::npos) break;
         start = p + 1;
     }
-    cells.resize(n);
 }
 
 std::vector<std::string> SplitBlanks(const std::string& s) {

@@ -30,8 +30,8 @@ std::string After(const std::string& s, const std::string& sep);
 std::vector<std::string> SplitCommaText(const std::string& s);
 // Cuts at every occurrence of `sep`; n separators give n + 1 pieces.
 std::vector<std::string> SplitAll(const std::string& s, char sep);
-// SplitAll at "~" into `cells`, whose strings are reused: a row loop allocates only for longer cells.
-void SplitCells(std::string_view row, std::vector<std::string>& cells);
+// SplitAll at "~" into `cells`, views into `row`: a row loop copies nothing.
+void SplitCells(std::string_view row, std::vector<std::string_view>& cells);
 // Pieces separated by runs of blanks; no empty pieces.
 std::vector<std::string> SplitBlanks(const std::string& s);
 std::string Join(const std::vector<std::string>& items, const std::string& sep);

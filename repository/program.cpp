@@ -19,17 +19,22 @@ bool SaveLines(const std::string& path, const std::vector<std::string>& lines, b
     return WriteFileAtomicVia(path, KvoTempOf(path), JoinCrLf(lines), kSecretFileMode, syncFolder).ok();
 }
 
-// The one answer writer: the output file once, whole and synced, then the done file, which tells
-// the caller its answer is whole and so follows only an answer on the disk. One that cannot be saved
-// (a full disk) goes to the error file instead and leaves no done file and the exit code 1, so the
-// caller reports the failed run rather than read no rows as the answer.
+// The one answer writer: the output file once, whole, then the done file, which tells the caller its
+// answer is whole and so follows only an answer on the disk. One that cannot be saved (a full disk)
+// goes to the error file instead and leaves no done file and the exit code 1, so the caller reports
+// the failed run rather than read no rows as the answer. The answer of a run that wrote to the
+// repository is synced with it; one that only read holds nothing a crash could lose (its caller
+// goes with it, and reads it at once), so its names are put in place without a wait for the disk.
 class AnswerFiles {
   public:
     explicit AnswerFiles(const std::string& sqlFile)
         : out_(sqlFile + ".out"), done_(sqlFile + ".done"), err_(sqlFile + ".out9.err") {}
 
-    int Answer(const std::vector<std::string>& lines) const {
-        if (!SaveLines(out_, lines, false)) {
+    int Answer(const std::vector<std::string>& lines, bool durable = true) const {
+        const Status saved =
+            durable ? WriteFileAtomicVia(out_, KvoTempOf(out_), JoinCrLf(lines), kSecretFileMode, false)
+                    : PutFileInPlace(out_, KvoTempOf(out_), JoinCrLf(lines), kSecretFileMode);
+        if (!saved.ok()) {
             ::unlink(out_.c_str());
             SaveLines(err_, lines);
             return 1;
@@ -40,7 +45,7 @@ class AnswerFiles {
             Done({}, lines);
             return 0;
         }
-        SyncFolderOf(done_);
+        if (durable) SyncFolderOf(done_);
         return 0;
     }
     // The done file alone (the script is missing); `fallback` is saved under its name when the
@@ -99,6 +104,7 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
     // Nobody reads the answer before the done file: it is written once, after the last batch, so a
     // run of many batches costs no more than its lines.
     engine.parse_sql(text);
+    const bool wrote = file.Wrote();
     file.Close();
     if (debug) SaveLines(sqlFile + ".trace9", engine.Trace());
     // A script without "go" ran nothing and has no answer, only its done file.
@@ -106,7 +112,7 @@ int RunKvoSqlProgram(const std::vector<std::string>& args) {
         answer.Done({}, {});
         return 0;
     }
-    return answer.Answer(engine.MData());
+    return answer.Answer(engine.MData(), wrote);
 }
 
 }  // namespace kvo

@@ -95,11 +95,11 @@ void Engine::gen_select() {
         // A count reads its rows' cells only for the clause, and builds a line only for distinct.
         const bool lines = !countmode_ || distinctmode_;
         const bool cellsNeeded = lines || bound[t].kind != WhereNode::kAll;
-        std::vector<std::string> cells;
+        std::vector<std::string_view> cells;
         std::string line;
         for (const std::string_view row : rows_) {
             if (cellsNeeded) SplitCells(row, cells);
-            if (!RowHolds(bound[t], cells, columnDefs)) continue;
+            if (!RowHolds(bound[t], cells)) continue;
             if (!lines) {
                 ++rowsAffected_;
                 continue;
@@ -107,8 +107,8 @@ void Engine::gen_select() {
             line.clear();
             for (size_t k = 0; k < positions.size(); ++k) {
                 if (k) line += '~';
-                const std::string& stored = EntryOrEmpty(cells, static_cast<size_t>(positions[k]));
-                std::string_view cell = stored;
+                const size_t at = static_cast<size_t>(positions[k]);
+                std::string_view cell = at < cells.size() ? cells[at] : std::string_view();
                 while (!cell.empty() && static_cast<unsigned char>(cell.front()) <= 32)
                     cell.remove_prefix(1);
                 while (!cell.empty() && static_cast<unsigned char>(cell.back()) <= 32)

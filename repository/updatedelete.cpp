@@ -49,12 +49,11 @@ bool Engine::SelectRows(const std::string& table, const WhereNode& where,
         Say(damage_);
         return false;
     }
-    const std::vector<ColumnDef> columns = Columns();
-    std::vector<std::string> cells;
+    std::vector<std::string_view> cells;
     for (size_t i = 0; i < rows_.size(); ++i) {
         SplitCells(rows_[i], cells);
-        if (!RowHolds(where, cells, columns)) continue;
-        if (selected) selected->push_back(cells);
+        if (!RowHolds(where, cells)) continue;
+        if (selected) selected->emplace_back(cells.begin(), cells.end());
         records.push_back(rowRecords_[i]);
     }
     return true;

@@ -135,31 +135,35 @@ class Reader {
     std::string message_;
 };
 
-// -1, 0 or 1 for the cell against the comparand; false when the cell holds no value of the column's
-// kind (an empty or damaged number), which no condition holds for.
-bool CompareCell(const std::string& cell, const Token& value, ColumnKind kind, int& c) {
-    switch (kind) {
+// -1, 0 or 1 for the cell against comparand k of the condition; false when the cell holds no value
+// of the column's kind (an empty or damaged number), which no condition holds for.
+bool CompareCell(std::string_view cell, const Condition& cond, size_t k, int& c) {
+    switch (cond.kind) {
         case ColumnKind::kInt: {
-            long long a = 0, b = 0;
-            if (!IntOfText(cell, a) || !IntOfText(value.text, b)) return false;
+            long long a = 0;
+            if (!IntOfText(cell, a)) return false;
+            const long long b = cond.ints[k];
             c = (a > b) - (a < b);
             return true;
         }
         case ColumnKind::kNumber: {
-            double a = 0, b = 0;
-            if (!NumberOfText(cell, a) || !NumberOfText(value.text, b)) return false;
+            double a = 0;
+            if (!NumberOfText(std::string(cell), a)) return false;
+            const double b = cond.numbers[k];
             c = (a > b) - (a < b);
             return true;
         }
         case ColumnKind::kChar: {
-            const int r = CharOfCell(cell).compare(value.text);
+            if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+                cell = cell.substr(1, cell.size() - 2);
+            const int r = cell.compare(cond.values[k].text);
             c = (r > 0) - (r < 0);
             return true;
         }
         case ColumnKind::kOther:
             break;
     }
-    const int r = cell.compare(value.text);
+    const int r = cell.compare(cond.values[k].text);
     c = (r > 0) - (r < 0);
     return true;
 }
@@ -244,6 +248,7 @@ bool BindWhere(WhereNode& node, const std::string& table, const std::vector<Colu
         return true;
     }
     const ColumnKind kind = columns[static_cast<size_t>(c.columnIndex)].Kind();
+    c.kind = kind;
     if (c.op == "like") {
         if (kind != ColumnKind::kChar) {
             message = "like needs a char column, " + table + "->" + c.column;
@@ -256,29 +261,36 @@ bool BindWhere(WhereNode& node, const std::string& table, const std::vector<Colu
         }
         return true;
     }
+    c.ints.clear();
+    c.numbers.clear();
     for (const Token& value : c.values) {
         if (!ComparandFits(value, kind)) {
             message = std::string("invalid ") + KindWord(kind) + " column value in condition " + table + "->" +
                       c.column + "->" + value.raw;
             return false;
         }
+        long long whole = 0;
+        double number = 0;
+        if (kind == ColumnKind::kInt) IntOfText(value.text, whole);
+        if (kind == ColumnKind::kNumber) NumberOfText(value.text, number);
+        c.ints.push_back(whole);
+        c.numbers.push_back(number);
     }
     return true;
 }
 
-bool RowHolds(const WhereNode& node, const std::vector<std::string>& cells,
-              const std::vector<ColumnDef>& columns) {
+bool RowHolds(const WhereNode& node, const std::vector<std::string_view>& cells) {
     switch (node.kind) {
         case WhereNode::kAll:
             return true;
         case WhereNode::kAnd:
             for (const WhereNode& part : node.parts) {
-                if (!RowHolds(part, cells, columns)) return false;
+                if (!RowHolds(part, cells)) return false;
             }
             return true;
         case WhereNode::kOr:
             for (const WhereNode& part : node.parts) {
-                if (RowHolds(part, cells, columns)) return true;
+                if (RowHolds(part, cells)) return true;
             }
             return false;
         case WhereNode::kCondition:
@@ -291,22 +303,25 @@ bool RowHolds(const WhereNode& node, const std::vector<std::string>& cells,
         return OperatorHolds(c.op, (c.literal > b) - (c.literal < b));
     }
     const size_t p = static_cast<size_t>(c.columnIndex);
-    const std::string& cell = EntryOrEmpty(cells, p);
-    const ColumnKind kind = columns[p].Kind();
-    if (c.op == "like") return LikeHolds(c.values[0].text, CharOfCell(cell));
+    const std::string_view cell = p < cells.size() ? cells[p] : std::string_view();
+    if (c.op == "like") {
+        std::string_view text = cell;
+        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+            text = text.substr(1, text.size() - 2);
+        return LikeHolds(c.values[0].text, std::string(text));
+    }
     int r = 0;
     if (c.op == "in") {
-        for (const Token& value : c.values) {
-            if (CompareCell(cell, value, kind, r) && r == 0) return true;
+        for (size_t k = 0; k < c.values.size(); ++k) {
+            if (CompareCell(cell, c, k, r) && r == 0) return true;
         }
         return false;
     }
     if (c.op == "between") {
         int hi = 0;
-        return CompareCell(cell, c.values[0], kind, r) && CompareCell(cell, c.values[1], kind, hi) && r >= 0 &&
-               hi <= 0;
+        return CompareCell(cell, c, 0, r) && CompareCell(cell, c, 1, hi) && r >= 0 && hi <= 0;
     }
-    return CompareCell(cell, c.values[0], kind, r) && OperatorHolds(c.op, r);
+    return CompareCell(cell, c, 0, r) && OperatorHolds(c.op, r);
 }
 
 bool LikeHolds(const std::string& p, const std::string& t) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "repository/columnvalue.h"
@@ -20,6 +21,11 @@ struct Condition {
     std::vector<Token> values;
     int columnIndex = -1;     // set by BindWhere; -1 for a whole number on the left ("1=1")
     long long literal = 0;    // that number
+    // Set by BindWhere, so that a row is tested without reading the clause again: the column's kind
+    // and each comparand as a number of that kind.
+    ColumnKind kind = ColumnKind::kOther;
+    std::vector<long long> ints;
+    std::vector<double> numbers;
 };
 
 struct WhereNode {
@@ -38,8 +44,7 @@ bool BindWhere(WhereNode& where, const std::string& table, const std::vector<Col
                std::string& message);
 
 // Whether a row (its cells, without the table id) satisfies a bound clause.
-bool RowHolds(const WhereNode& where, const std::vector<std::string>& cells,
-              const std::vector<ColumnDef>& columns);
+bool RowHolds(const WhereNode& where, const std::vector<std::string_view>& cells);
 
 // SQL like: "%" any run of characters, "_" one character (UTF-8 aware), letter case counts. Time at
 // most the text's length times the pattern's.

@@ -282,6 +282,7 @@ void RecordFile::Close() {
     if (fd_ >= 0) ::close(fd_);  // closing releases the lock
     fd_ = -1;
     unsynced_ = false;
+    wrote_ = false;
 }
 
 const char* RecordFile::Bytes(int r) const {
@@ -289,7 +290,8 @@ const char* RecordFile::Bytes(int r) const {
     if (!blocks_[b]) {
         const int first = static_cast<int>(b) * kBlockRecords;
         const size_t size = static_cast<size_t>(std::min(kBlockRecords, onDisk_ - first)) * PageSize;
-        auto block = std::make_unique<char[]>(size);
+        // Not zeroed first: the read fills it.
+        std::unique_ptr<char[]> block(new char[size]);
         size_t got = 0;
         while (got < size) {
             const ssize_t n = pread(fd_, block.get() + got, size - got, static_cast<off_t>(first) * PageSize +
@@ -333,6 +335,26 @@ std::vector<std::string> RecordFile::Texts() const {
     texts.reserve(static_cast<size_t>(RecordCount()));
     for (int r = 0; r < RecordCount(); ++r) texts.emplace_back(Text(r));
     return texts;
+}
+
+std::optional<std::string_view> RecordFile::IntactText(int r) const {
+    if (r < 0 || r >= RecordCount()) return std::nullopt;
+    if (Ours(r)) return Text(r);
+    const char* bytes = Bytes(r);
+    uint8_t& known = checked_[static_cast<size_t>(r)];
+    if (!known) {
+        // A record whose check value holds is as this layer wrote it: the text up to its NUL, no line
+        // break in it.
+        const void* nul = std::memchr(bytes + 1, '\0', kCheckAt - 1);
+        if (nul && CheckOf(bytes) == Check::kHolds) {
+            known = 1;
+            return std::string_view(bytes + 1,
+                                    static_cast<size_t>(static_cast<const char*>(nul) - bytes - 1));
+        }
+        known = RecordIntact(bytes) ? 1 : 2;
+    }
+    if (known != 1) return std::nullopt;
+    return TextView(bytes, PageSize);
 }
 
 bool RecordFile::Intact(int r) const {
@@ -411,7 +433,7 @@ Status RecordFile::WriteNew() {
         if (bytes.size() >= (1u << 20) || r + 1 == count) {
             if (!WriteFully(fd_, bytes.data(), bytes.size(), static_cast<long long>(start) * PageSize))
                 return Status::Error(std::string("write failed: ") + std::strerror(errno));
-            unsynced_ = true;
+            unsynced_ = wrote_ = true;
             bytes.clear();
             start = r + 1;
         }
@@ -423,7 +445,7 @@ Status RecordFile::WriteNew() {
             bytes += BytesOf(changed_[j++]);
         if (!WriteFully(fd_, bytes.data(), bytes.size(), static_cast<long long>(changed_[i]) * PageSize))
             return Status::Error(std::string("write failed: ") + std::strerror(errno));
-        unsynced_ = true;
+        unsynced_ = wrote_ = true;
         i = j;
     }
     appendedOnDisk_ = static_cast<int>(appended_.size());
@@ -506,6 +528,7 @@ Status RecordFile::Rewrite(const std::vector<std::string>& head, int from,
     ::close(fd_);
     fd_ = fd;
     unsynced_ = false;
+    wrote_ = true;
     Reload();
     return SyncFolderOf(path_);
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -75,6 +76,8 @@ class RecordFile {
     bool TextStartsWith(int r, std::string_view prefix) const;
     // Every record's text, in order (the installer's catalogue read, the LIST dump).
     std::vector<std::string> Texts() const;
+    // Record r's text when the record is intact (Intact), else none: one look at its bytes for both.
+    std::optional<std::string_view> IntactText(int r) const;
     // Whether record r's bytes read as a record: its check value holds where it carries one; where
     // not, the newline byte first, no other newline byte, and behind the text's NUL nothing that
     // reads as index pairs (digits and commas), which a NUL written into an index record would hide.
@@ -97,6 +100,8 @@ class RecordFile {
     void DropPending();
     // Flush, then makes the file durable; nothing to do when nothing changed.
     Status Sync();
+    // Whether this run wrote anything into the file.
+    bool Wrote() const { return wrote_; }
 
     // Replaces the whole file, atomically, by the file as this object reads it with `records`
     // (record number from 0: text) written over: written beside it, synced and renamed over it, with
@@ -131,6 +136,7 @@ class RecordFile {
     mutable std::vector<int> blockRecords_;                // of each, the whole records it could be read of
     mutable std::vector<uint8_t> checked_;                 // per on-disk record: 0 not yet, 1 intact, 2 not
     bool unsynced_ = false;
+    bool wrote_ = false;
     std::unordered_map<int, std::string> written_;  // records before onDisk_ given a new text
     std::deque<std::string> appended_;              // records from onDisk_ on
     int appendedOnDisk_ = 0;                        // of appended_, those the file holds

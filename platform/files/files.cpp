@@ -404,6 +404,17 @@ Status WriteFileAtomicVia(const std::string& path, const std::string& temp, cons
     return WriteContentAtomic(path, BytesContent(bytes), requested, temp, syncFolder);
 }
 
+Status PutFileInPlace(const std::string& path, const std::string& temp, const std::string& bytes,
+                      mode_t mode) {
+    if (Status s = WriteScratchFile(temp, bytes, mode); !s.ok()) return s;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        return Status::Error("Unable to write " + SysError(path, err));
+    }
+    return Status::Ok();
+}
+
 Status AppendToFile(const std::string& path, const std::string& bytes, mode_t mode) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode);
     if (fd < 0) return Status::Error("Unable to write " + SysError(path, errno));

@@ -103,6 +103,12 @@ mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
 // answered OK a crash keeps the new one. The file gets ModeForWrite(path, mode). For the programs'
 // own work files and for files holding secrets.
 Status WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = kPlainFileMode);
+// Writes bytes under `temp` (whatever a stopped writer left there) and renames the file into place,
+// not synced: a reader sees the old file or the whole new one, but a crash may take either. For an
+// answer its reader takes at once and nobody needs after a crash. The file gets `mode` (less the
+// umask unless kSecretFileMode).
+Status PutFileInPlace(const std::string& path, const std::string& temp, const std::string& bytes,
+                      mode_t mode = kPlainFileMode);
 // The same through the temporary name `temp` of the caller's, so that whoever cleans up after the
 // writer knows it: a writer stopped midway leaves that name, which the next write replaces. Without
 // `syncFolder` the new name is not flushed: the caller does that once for the files it puts in place
