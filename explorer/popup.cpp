@@ -22,17 +22,18 @@
 #include <utility>
 
 #include "common/client/clientrunner.h"
-#include "common/odbc/oraclesql.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
+#include "common/odbc/oraclesql.h"
 #include "common/session/connectionstrings.h"
-#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/serverlocation.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
+#include "explorer/exportrun.h"
 #include "explorer/handoff.h"
 #include "explorer/popupclient.h"
 #include "explorer/tableexport.h"
@@ -219,6 +220,11 @@ std::string TFPopup::WorkFolder() const { return InDir(SafeFileComponent(WindowK
 bool TFPopup::Stopping() const { return ClosePending() || ModuleWindowsClosing(); }
 
 bool TFPopup::RefusedWhileLoading(const std::string& what) {
+    if (exporting_) {
+        // The export reads the rows where they stand.
+        AppDialogs().ShowMessage("The rows are being exported: " + what + " once the export has ended.");
+        return true;
+    }
     if (LoadStatus != "Running") return false;
     // Rows still arrive at their load positions: a sort would mix them, an export miss them.
     AppDialogs().ShowMessage("The rows are still loading: " + what + " once the load has ended.");
@@ -840,11 +846,15 @@ void TFPopup::SG1DblClick() {
 
 // ---------------------------------------------------------------- exports
 
+std::pair<int, int> TFPopup::SelectedSpan() const {
+    const GridRect s = SG1->Selection();
+    return {std::max(1, s.Top), std::min(s.Bottom, SG1->Grid().RowCount() - 1)};
+}
+
 std::vector<int> TFPopup::SelectedRows() const {
     std::vector<int> rows;
-    const GridRect s = SG1->Selection();
-    const int last = SG1->Grid().RowCount() - 1;
-    for (int r = std::max(1, s.Top); r <= std::min(s.Bottom, last); ++r) rows.push_back(r);
+    const auto [first, last] = SelectedSpan();
+    for (int r = first; r <= last; ++r) rows.push_back(r);
     return rows;
 }
 
@@ -876,41 +886,92 @@ void TFPopup::GenSel1Click() {
         types.push_back(RowFields.LineOrEmpty(1));
         uses.push_back(InsertColumnUseOf(ServerTypeCode, RowFields.Lines()));
     }
-    InsertExport e = InsertStatements(ServerTypeCode, version, target.owner, target.table, names, types,
-                                      Titles(), ExportRows(SelectedRows()), uses);
-    if (!e.missing.empty()) {
-        AppDialogs().ShowMessage(e.missing);
+    const std::vector<int> rows = SelectedRows();
+    // A few statements go to a SQL window; more would only fill its editor: they go to a file.
+    if (rows.size() <= static_cast<size_t>(kInsertsForSqlWindow)) {
+        InsertExport e = InsertStatements(ServerTypeCode, version, target.owner, target.table, names, types,
+                                          Titles(), ExportRows(rows), uses);
+        if (!e.missing.empty()) {
+            AppDialogs().ShowMessage(e.missing);
+            return;
+        }
+        HandToSqlWindow(e.lines);
         return;
     }
-    HandToSqlWindow(e.lines);
+    std::string refused;
+    std::unique_ptr<ExportFormat> format = InsertFormat(ServerTypeCode, version, target.owner, target.table,
+                                                        names, types, Titles(), uses, refused);
+    if (!format) {
+        AppDialogs().ShowMessage(refused);
+        return;
+    }
+    ExportToFile(std::move(format), SafeExportFileName(target.table) + ".sql");
 }
 
 void TFPopup::GenXML1Click() {
     if (RefusedWhileLoading("export")) return;
     const PopupRecord last = records_.empty() ? PopupRecord{} : records_.back();
     const OpenTarget target = OpenTargetOf(last);
-    const std::string file = SafeExportFileName(target.table) + ".xml";
-    const MarkupDocument doc = XmlExport(target.table, Titles(), ExportRows(SelectedRows()));
-    if (!doc.missing.empty()) {
-        AppDialogs().ShowMessage(doc.missing);
-        return;
-    }
-    const Status s = WriteTextLines(InDir(file), doc.lines, kSecretFileMode);
-    AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
+    ExportToFile(XmlFormat(target.table, Titles()), SafeExportFileName(target.table) + ".xml");
 }
 
 void TFPopup::GenHTML1Click() {
     if (RefusedWhileLoading("export")) return;
     const std::string::size_type dot = ObjectName.find('.');
     const std::string name = dot == std::string::npos ? ObjectName : ObjectName.substr(dot + 1);
-    const std::string file = SafeExportFileName(name) + ".html";
-    const MarkupDocument doc = HtmlExport(Titles(), ExportRows(SelectedRows()));
-    if (!doc.missing.empty()) {
-        AppDialogs().ShowMessage(doc.missing);
+    ExportToFile(HtmlFormat(Titles()), SafeExportFileName(name) + ".html");
+}
+
+void TFPopup::ExportToFile(std::unique_ptr<ExportFormat> format, const std::string& file) {
+    const auto [first, last] = SelectedSpan();
+    const long long total = last >= first ? last - first + 1 : 0;
+    const size_t columns = Titles().size();
+    auto run = std::make_shared<ExportRun>(std::move(format), InDir(file));
+    std::string refusal;
+    RunGuard guard = TryBeginRun(
+        "The export", [run] { run->Cancel(); }, &refusal);
+    if (!guard) {
+        if (!Stopping()) AppDialogs().ShowMessage(refusal);
         return;
     }
-    const Status s = WriteTextLines(InDir(file), doc.lines, kSecretFileMode);
-    AppDialogs().ShowMessage(s.ok() ? "Result Saved to File " + file : s.message());
+    std::string failure;
+    if (!run->Start(failure)) {
+        AppDialogs().ShowMessage(failure);
+        return;
+    }
+    exporting_ = true;
+    const std::string shownBefore = LabelMain->text().toStdString();
+    int next = first;
+    long long shown = -1;
+    // The rows are read here a batch at a time while the worker writes the ones before: the window
+    // answers its events between batches and holds a few of them at most.
+    const RunWaitEnd end = WaitWhileRunning(
+        guard,
+        [&] {
+            FeedExport(
+                *run, next, last,
+                [&](int r) { return ExportValuesOf(LoadedExportRow(SG1->Grid(), Table(), r), columns); },
+                std::chrono::milliseconds(20));
+            const long long written = run->Written();
+            if (written != shown) {
+                shown = written;
+                LabelMain->setText(QString::fromStdString("Rows Exported: " + std::to_string(written) +
+                                                          " of " + std::to_string(total) + " to " + file));
+            }
+            return run->Ended();
+        },
+        std::chrono::milliseconds(0));
+    if (end == RunWaitEnd::WindowGone) return;
+    exporting_ = false;
+    if (end != RunWaitEnd::Done) {
+        // Cancel, or the window closes: the worker stops at its next row and leaves no part of the file.
+        run->Cancel();
+        run->WaitEnded(2000);
+    }
+    LabelMain->setText(QString::fromStdString(shownBefore));
+    if (end != RunWaitEnd::Done && Stopping()) return;
+    const Status outcome = run->Outcome();
+    AppDialogs().ShowMessage(outcome.ok() ? "Result Saved to File " + file : outcome.message());
 }
 
 ModuleWindow* CreatePopup(const std::string& key) { return new TFPopup(key); }

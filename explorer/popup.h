@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/client/clientcommand.h"
@@ -124,10 +125,15 @@ class TFPopup : public ModuleWindow {
     void PreparationFailed();
     std::string InDir(const std::string& name) const;
     std::vector<int> SelectedRows() const;
+    // The first and last selected data rows (last < first when none).
+    std::pair<int, int> SelectedSpan() const;
     std::vector<struct ExportRow> ExportRows(const std::vector<int>& rows) const;
     std::vector<std::string> Titles() const;
     // false when the window closes meanwhile.
     bool HandToSqlWindow(const std::vector<std::string>& lines);
+    // The selected rows written to `file` in the install folder on a worker, a batch at a time, with
+    // the rows written shown and Cancel stopping it; the file is put in place only whole.
+    void ExportToFile(std::unique_ptr<class ExportFormat> format, const std::string& file);
     // The window or the workbench is closing.
     bool Stopping() const;
     // True (with a message) while a table load still places rows.
@@ -145,7 +151,11 @@ class TFPopup : public ModuleWindow {
     std::shared_ptr<ClientJob> clientJob_;
     bool running_ = false;
     bool shown_ = false;
+    bool exporting_ = false;
 };
+
+// How many rows Generate Insert hands to a SQL window; more go to a file.
+inline constexpr int kInsertsForSqlWindow = 5000;
 
 // The window kind and the factory the program registers for it.
 inline constexpr const char* kPopupKind = "Popup";

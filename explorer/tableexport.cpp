@@ -94,73 +94,159 @@ std::string MarkupContent(const ExportValue& v, bool& hex) {
     return v.Hex() ? v.text : HexText(v.text);
 }
 
-// The rows' values, in order, as `cell` makes each into lines; a value set aside that cannot be
-// read back stops the export with nothing written.
-MarkupDocument MarkupRows(const std::vector<std::string>& titles, const std::vector<ExportRow>& rows,
-                          MarkupDocument doc, const std::string& rowOpen, const std::string& rowClose,
-                          const std::function<std::string(size_t, const ExportValue&)>& cell) {
-    for (const ExportRow& r : rows) {
-        doc.lines.push_back(rowOpen);
-        for (size_t j = 0; j < titles.size(); ++j) {
-            const ExportValue v = ExportValueOf(r, static_cast<int>(j));
+std::string NotKeptWhole(const std::string& title, const char* what) {
+    return "The value of " + title + " was not kept whole by the load; " + what;
+}
+
+// XML and HTML: a row opens, each value is a line, the row closes.
+class MarkupFormat : public ExportFormat {
+  public:
+    using Cell = std::function<std::string(size_t, const ExportValue&)>;
+    MarkupFormat(std::vector<std::string> titles, std::vector<std::string> head, std::string rowOpen,
+                 std::string rowClose, Cell cell, std::vector<std::string> tail)
+        : titles_(std::move(titles)),
+          head_(std::move(head)),
+          rowOpen_(std::move(rowOpen)),
+          rowClose_(std::move(rowClose)),
+          cell_(std::move(cell)),
+          tail_(std::move(tail)) {}
+    std::vector<std::string> Head() const override { return head_; }
+    bool Row(const std::vector<ExportValue>& values, std::vector<std::string>& lines,
+             std::string& missing) const override {
+        lines.push_back(rowOpen_);
+        for (size_t j = 0; j < titles_.size(); ++j) {
+            static const ExportValue none;
+            const ExportValue& v = j < values.size() ? values[j] : none;
             if (v.missing) {
-                doc.lines.clear();
-                doc.missing =
-                    "The value of " + titles[j] + " was not kept whole by the load; nothing was saved";
-                return doc;
+                missing = NotKeptWhole(titles_[j], "nothing was saved");
+                return false;
             }
-            doc.lines.push_back(cell(j, v));
+            lines.push_back(cell_(j, v));
         }
-        doc.lines.push_back(rowClose);
+        lines.push_back(rowClose_);
+        return true;
     }
+    std::vector<std::string> Tail() const override { return tail_; }
+
+  private:
+    std::vector<std::string> titles_, head_;
+    std::string rowOpen_, rowClose_;
+    Cell cell_;
+    std::vector<std::string> tail_;
+};
+
+class InsertFormatImpl : public ExportFormat {
+  public:
+    std::vector<std::string> Head() const override { return head_; }
+    bool Row(const std::vector<ExportValue>& row, std::vector<std::string>& lines,
+             std::string& missing) const override {
+        std::string values = "values (";
+        for (const int j : written_) {
+            if (j != written_.front()) values += ',';
+            const InsertColumnRule& rule = rules_[static_cast<size_t>(j)];
+            static const ExportValue none;
+            const ExportValue& v = static_cast<size_t>(j) < row.size() ? row[static_cast<size_t>(j)] : none;
+            if (v.missing) {
+                // Writing the word the grid shows, or '', would store other data.
+                missing = NotKeptWhole(titles_[static_cast<size_t>(j)], "no statements were made");
+                return false;
+            }
+            if (v.Hex())
+                values += BinaryLiteral(type_, v.text);
+            else if (v.keep == ValueKeep::AsideText)
+                AppendInsertQuotedLiteral(values, rule, v.text);
+            else
+                AppendInsertCellLiteral(values, rule, v.text, v.null);
+        }
+        lines.push_back(insert_);
+        lines.push_back(values + (type_ == "ORA" ? ");" : ")"));
+        return true;
+    }
+    std::vector<std::string> Tail() const override { return tail_; }
+
+    std::string type_, insert_;
+    std::vector<std::string> titles_, head_, tail_;
+    std::vector<InsertColumnRule> rules_;  // by grid column
+    std::vector<int> written_;             // the grid columns written
+};
+
+// A whole document of the rows, in memory.
+template <class Document>
+Document WholeDocument(const ExportFormat& format, const std::vector<ExportRow>& rows, size_t columns) {
+    Document doc;
+    doc.lines = format.Head();
+    for (const ExportRow& r : rows) {
+        if (!format.Row(ExportValuesOf(r, columns), doc.lines, doc.missing)) {
+            doc.lines.clear();
+            return doc;
+        }
+    }
+    const std::vector<std::string> tail = format.Tail();
+    doc.lines.insert(doc.lines.end(), tail.begin(), tail.end());
     return doc;
 }
 
 }  // namespace
 
+std::vector<ExportValue> ExportValuesOf(const ExportRow& row, size_t columns) {
+    std::vector<ExportValue> values;
+    values.reserve(columns);
+    for (size_t j = 0; j < columns; ++j) values.push_back(ExportValueOf(row, static_cast<int>(j)));
+    return values;
+}
+
+std::unique_ptr<ExportFormat> XmlFormat(const std::string& table, const std::vector<std::string>& titles) {
+    std::vector<std::string> names = XmlElementNames(titles);
+    const std::string element = XmlElementName(table);
+    return std::make_unique<MarkupFormat>(
+        titles,
+        std::vector<std::string>{"<?xml version='1.0' ?>",
+                                 "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"},
+        "<" + element + ">", "</" + element + ">",
+        [names](size_t j, const ExportValue& v) {
+            const std::string& name = names[j];
+            if (v.null) return "<" + name + " xsi:nil=\"true\"/>";
+            bool hex = false;
+            const std::string content = MarkupContent(v, hex);
+            return "<" + name + (hex ? " encoding=\"hex\">" : ">") + content + "</" + name + ">";
+        },
+        std::vector<std::string>{"</resultset>"});
+}
+
+std::unique_ptr<ExportFormat> HtmlFormat(const std::vector<std::string>& titles) {
+    std::vector<std::string> head = HtmlResultOpening();
+    for (const std::string& t : titles) head.push_back("<TD>" + EscapeMarkup(t) + "</TD>");
+    head.push_back("</TR>");
+    return std::make_unique<MarkupFormat>(
+        titles, head, "<TR>", "</TR>",
+        [](size_t, const ExportValue& v) {
+            if (v.null) return std::string(kHtmlNullCell);
+            bool hex = false;
+            const std::string content = MarkupContent(v, hex);
+            return (hex ? "<TD class=\"hex\">" : "<TD>") + content + "</TD>";
+        },
+        HtmlResultClosing());
+}
+
 MarkupDocument XmlExport(const std::string& table, const std::vector<std::string>& titles,
                          const std::vector<ExportRow>& rows) {
-    MarkupDocument doc;
-    doc.lines = {"<?xml version='1.0' ?>",
-                 "<resultset xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"};
-    const std::string element = XmlElementName(table);
-    const std::vector<std::string> names = XmlElementNames(titles);
-    doc =
-        MarkupRows(titles, rows, std::move(doc), "<" + element + ">", "</" + element + ">",
-                   [&names](size_t j, const ExportValue& v) {
-                       const std::string& name = names[j];
-                       if (v.null) return "<" + name + " xsi:nil=\"true\"/>";
-                       bool hex = false;
-                       const std::string content = MarkupContent(v, hex);
-                       return "<" + name + (hex ? " encoding=\"hex\">" : ">") + content + "</" + name + ">";
-                   });
-    if (doc.missing.empty()) doc.lines.push_back("</resultset>");
-    return doc;
+    return WholeDocument<MarkupDocument>(*XmlFormat(table, titles), rows, titles.size());
 }
 
 MarkupDocument HtmlExport(const std::vector<std::string>& titles, const std::vector<ExportRow>& rows) {
-    MarkupDocument doc;
-    doc.lines = HtmlResultOpening();
-    for (const std::string& t : titles) doc.lines.push_back("<TD>" + EscapeMarkup(t) + "</TD>");
-    doc.lines.push_back("</TR>");
-    doc = MarkupRows(titles, rows, std::move(doc), "<TR>", "</TR>", [](size_t, const ExportValue& v) {
-        if (v.null) return std::string(kHtmlNullCell);
-        bool hex = false;
-        const std::string content = MarkupContent(v, hex);
-        return (hex ? "<TD class=\"hex\">" : "<TD>") + content + "</TD>";
-    });
-    if (doc.missing.empty())
-        for (const std::string& l : HtmlResultClosing()) doc.lines.push_back(l);
-    return doc;
+    return WholeDocument<MarkupDocument>(*HtmlFormat(titles), rows, titles.size());
 }
 
-InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
-                              const std::string& table, const std::vector<std::string>& columnNames,
-                              const std::vector<std::string>& columnTypes,
-                              const std::vector<std::string>& titles, const std::vector<ExportRow>& rows,
-                              const std::vector<InsertColumnUse>& uses) {
-    InsertExport e;
+std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int version,
+                                           const std::string& owner, const std::string& table,
+                                           const std::vector<std::string>& columnNames,
+                                           const std::vector<std::string>& columnTypes,
+                                           const std::vector<std::string>& titles,
+                                           const std::vector<InsertColumnUse>& uses, std::string& missing) {
+    auto f = std::make_unique<InsertFormatImpl>();
     const std::string type = typeCode.substr(0, 3);
+    f->type_ = type;
+    f->titles_ = titles;
     // Each grid column goes to the table's column of its title.
     std::vector<TargetColumn> listed;
     for (size_t k = 0; k < columnNames.size() && k < columnTypes.size(); ++k) {
@@ -170,56 +256,45 @@ InsertExport InsertStatements(const std::string& typeCode, int version, const st
     }
     ColumnPairing pairing;
     if (Status paired = PairColumnsByName(titles, listed, table, pairing); !paired.ok()) {
-        e.missing = paired.message() + " No statements were made.";
-        return e;
+        missing = paired.message() + " No statements were made.";
+        return nullptr;
     }
     std::vector<std::string> names = {owner, table};
     std::string columns;
     // Rules by grid column; the columns the server fills are not written.
-    std::vector<InsertColumnRule> rules;
-    std::vector<int> written;
     bool identity = false;
     for (size_t j = 0; j < titles.size(); ++j) {
         const size_t k = pairing.targetIndex[j];
-        rules.push_back(InsertColumnRuleOf(type, columnTypes[k]));
+        f->rules_.push_back(InsertColumnRuleOf(type, columnTypes[k]));
         const InsertColumnUse use =
             k < uses.size() ? uses[k] : InsertColumnUseOf(type, {"", columnTypes[k]});
         if (use == InsertColumnUse::LeftOut) continue;
         identity = identity || use == InsertColumnUse::IdentityValue;
-        columns += (written.empty() ? "" : ",") + QuoteIdentifier(type, columnNames[k], version);
+        columns += (f->written_.empty() ? "" : ",") + QuoteIdentifier(type, columnNames[k], version);
         names.push_back(columnNames[k]);
-        written.push_back(static_cast<int>(j));
+        f->written_.push_back(static_cast<int>(j));
     }
-    e.lines = QuotedIdentifierPreamble(type, version, names);
+    f->head_ = QuotedIdentifierPreamble(type, version, names);
     const std::string target =
         type == "SQL"
             ? QuoteIdentifier("SQL", owner) + ".[" + StringReplace(table, "]", "]]", ReplaceAll) + "]"
             : QuoteIdentifier(type, owner, version) + "." + QuoteIdentifier(type, table, version);
-    const std::string head = "insert into " + target + " (" + columns + ")";
-    if (identity) e.lines.push_back("set identity_insert " + target + " on");
-    for (const ExportRow& r : rows) {
-        e.lines.push_back(head);
-        std::string values = "values (";
-        for (const int j : written) {
-            if (j != written.front()) values += ',';
-            const InsertColumnRule& rule = rules[static_cast<size_t>(j)];
-            const ExportValue v = ExportValueOf(r, j);
-            if (v.missing) {
-                // Writing the word the grid shows, or '', would store other data.
-                e.lines.clear();
-                e.missing = "The value of " + titles[static_cast<size_t>(j)] +
-                            " was not kept whole by the load; no statements were made";
-                return e;
-            }
-            if (v.Hex())
-                values += BinaryLiteral(type, v.text);
-            else if (v.keep == ValueKeep::AsideText)
-                AppendInsertQuotedLiteral(values, rule, v.text);
-            else
-                AppendInsertCellLiteral(values, rule, v.text, v.null);
-        }
-        e.lines.push_back(values + (type == "ORA" ? ");" : ")"));
+    f->insert_ = "insert into " + target + " (" + columns + ")";
+    if (identity) {
+        f->head_.push_back("set identity_insert " + target + " on");
+        f->tail_.push_back("set identity_insert " + target + " off");
     }
-    if (identity) e.lines.push_back("set identity_insert " + target + " off");
-    return e;
+    return f;
+}
+
+InsertExport InsertStatements(const std::string& typeCode, int version, const std::string& owner,
+                              const std::string& table, const std::vector<std::string>& columnNames,
+                              const std::vector<std::string>& columnTypes,
+                              const std::vector<std::string>& titles, const std::vector<ExportRow>& rows,
+                              const std::vector<InsertColumnUse>& uses) {
+    InsertExport e;
+    const std::unique_ptr<ExportFormat> format =
+        InsertFormat(typeCode, version, owner, table, columnNames, columnTypes, titles, uses, e.missing);
+    if (!format) return e;
+    return WholeDocument<InsertExport>(*format, rows, titles.size());
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,34 @@ std::vector<std::string> XmlElementNames(const std::vector<std::string>& titles)
 // The name of an export file: path separators and other unsafe characters become "_", a leading
 // "." too; never empty.
 std::string SafeExportFileName(const std::string& name);
+
+// The values of a row's first `columns` columns (ExportValueOf).
+std::vector<ExportValue> ExportValuesOf(const ExportRow& row, size_t columns);
+
+// An export made a row at a time, from the values read before (ExportValuesOf): its opening lines,
+// each row's lines, its closing lines. A document is its head, its rows and its tail; a file is
+// written that way (ExportRun) without holding all the rows.
+class ExportFormat {
+  public:
+    virtual ~ExportFormat() = default;
+    virtual std::vector<std::string> Head() const = 0;
+    // Appends the row's lines to `lines`; false, with the message in `missing` and nothing appended
+    // but its opening, when a value was not kept whole.
+    virtual bool Row(const std::vector<ExportValue>& values, std::vector<std::string>& lines,
+                     std::string& missing) const = 0;
+    virtual std::vector<std::string> Tail() const = 0;
+};
+
+// The formats of the documents below.
+std::unique_ptr<ExportFormat> XmlFormat(const std::string& table, const std::vector<std::string>& titles);
+std::unique_ptr<ExportFormat> HtmlFormat(const std::vector<std::string>& titles);
+// None, with the refusal in `missing`, when a title pairs with no column.
+std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int version,
+                                           const std::string& owner, const std::string& table,
+                                           const std::vector<std::string>& columnNames,
+                                           const std::vector<std::string>& columnTypes,
+                                           const std::vector<std::string>& titles,
+                                           const std::vector<InsertColumnUse>& uses, std::string& missing);
 
 // The rows as an XML document: one element per row named after the table, in it one element per
 // column named after its title. A value is written whole, as the load kept it (ExportValueOf);

@@ -370,30 +370,32 @@ bool TableLoader::Step() {
     return false;
 }
 
+ExportRow LoadedExportRow(const StringGrid& grid, const LoadedTable* table, int r) {
+    ExportRow e;
+    const int n = table ? table->dataColumns : grid.ColCount() - 1;
+    // After a sort the grid row is not the load row: the hidden column says which it was.
+    const int loadRow = table ? table->LoadRowOf(grid, r) : r;
+    for (int j = 1; j <= n; ++j) {
+        e.cells.push_back(grid.Cells(j, r));
+        e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
+    }
+    if (table) e.keeps = table->keeps;
+    e.text = [table, loadRow](int column) -> std::optional<std::string> {
+        return table ? table->TextValue(loadRow, column) : std::nullopt;
+    };
+    e.bytes = [table, loadRow](int column) -> std::optional<std::string> {
+        const std::optional<std::string> file = table ? table->ImageFile(loadRow, column) : std::nullopt;
+        std::string bytes;
+        if (!file || !ReadFileText(PathInDir(table->imageDir, *file), bytes).ok()) return std::nullopt;
+        return bytes;
+    };
+    return e;
+}
+
 std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTable* table,
                                         const std::vector<int>& gridRows) {
     std::vector<ExportRow> out;
-    const int n = table ? table->dataColumns : grid.ColCount() - 1;
-    for (int r : gridRows) {
-        ExportRow e;
-        // After a sort the grid row is not the load row: the hidden column says which it was.
-        const int loadRow = table ? table->LoadRowOf(grid, r) : r;
-        for (int j = 1; j <= n; ++j) {
-            e.cells.push_back(grid.Cells(j, r));
-            e.nulls.push_back(table && table->IsNull(loadRow, j - 1));
-        }
-        if (table) e.keeps = table->keeps;
-        e.text = [table, loadRow](int column) -> std::optional<std::string> {
-            return table ? table->TextValue(loadRow, column) : std::nullopt;
-        };
-        e.bytes = [table, loadRow](int column) -> std::optional<std::string> {
-            const std::optional<std::string> file = table ? table->ImageFile(loadRow, column) : std::nullopt;
-            std::string bytes;
-            if (!file || !ReadFileText(PathInDir(table->imageDir, *file), bytes).ok()) return std::nullopt;
-            return bytes;
-        };
-        out.push_back(std::move(e));
-    }
+    for (int r : gridRows) out.push_back(LoadedExportRow(grid, table, r));
     return out;
 }
 

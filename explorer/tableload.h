@@ -62,6 +62,7 @@ struct LoadedTable {
 // The selected grid rows as the exports read them: each row's cells, which were NULL, its TEXT values
 // and the bytes of its IMAGE values (read from their files), looked up by the row it was loaded as (a
 // sort moves rows). Without a table the grid alone.
+ExportRow LoadedExportRow(const StringGrid& grid, const LoadedTable* table, int gridRow);
 std::vector<ExportRow> LoadedExportRows(const StringGrid& grid, const LoadedTable* table,
                                         const std::vector<int>& gridRows);
 

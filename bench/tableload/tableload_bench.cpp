@@ -10,16 +10,20 @@
 //
 // --text=N pads the TEXT values to N characters (default: as made, "note 1" to "note 1000000").
 // The peak RSS is the process's: run one width per process.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "bench/support/pgtable.h"
+#include "explorer/exportrun.h"
+#include "explorer/tableexport.h"
 #include "explorer/tableload.h"
 
 namespace {
@@ -151,7 +155,71 @@ void BM_PlainFileWrites(benchmark::State& state) {
     state.counters["rows_per_s"] = RowRate();
 }
 
+// The object action window's exports of the whole loaded table, written to a file on the export's
+// worker while the calling thread reads the rows a batch at a time, as the window does between its
+// events. Reported: rows per second and what the process holds beyond the loaded grid meanwhile
+// (the resident set's highest sample during the export less the one before it).
+void ExportWhole(benchmark::State& state, const std::function<std::unique_ptr<ExportFormat>()>& format) {
+    pgserver::PgServer* server = Server(state);
+    if (!server) return;
+    PictureFolder pictures;
+    StringGrid grid(2, 1000);
+    TableLoader loader(grid, pictures.path);
+    loader.Start(server->DirectConnectionString(kConnection), 30, kQuery);
+    while (loader.Step()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    loader.FinishLayout();
+    const LoadedTable* table = &loader.Table();
+    const size_t columns = static_cast<size_t>(table->dataColumns);
+    const std::string file = pictures.path + "/export.out";
+    double added = 0;
+    for (auto _ : state) {
+        const double before = CurrentRssMb();
+        double highest = before;
+        ExportRun run(format(), file);
+        std::string failure;
+        const auto start = std::chrono::steady_clock::now();
+        if (!run.Start(failure)) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+        int next = 1;
+        while (!run.Ended()) {
+            FeedExport(
+                run, next, grid.RowCount() - 1,
+                [&](int r) { return ExportValuesOf(LoadedExportRow(grid, table, r), columns); },
+                std::chrono::milliseconds(20));
+            highest = std::max(highest, CurrentRssMb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        if (!run.Outcome().ok()) state.SkipWithError(run.Outcome().message().c_str());
+        added = std::max(added, highest - before);
+    }
+    state.counters["rows_per_s"] = RowRate();
+    state.counters["added_mb"] = added;
+    state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0);
+}
+
+void BM_ExportXml(benchmark::State& state) {
+    ExportWhole(state, [] {
+        return XmlFormat("load8", {"id", "qty", "name", "ratio", "day", "hash", "bucket", "notes"});
+    });
+}
+
+void BM_ExportInsert(benchmark::State& state) {
+    ExportWhole(state, [] {
+        std::string missing;
+        const std::vector<std::string> names = {"id",  "qty",  "name",   "ratio",
+                                                "day", "hash", "bucket", "notes"};
+        return InsertFormat("SQL", 15, "dbo", "load8", names,
+                            {"int", "int", "varchar", "float", "date", "varchar", "int", "text"}, names, {},
+                            missing);
+    });
+}
+
 BENCHMARK(BM_TableLoader)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportXml)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportInsert)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnixOdbcIsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableLoaderBytea)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnixOdbcIsqlBytea)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -21,19 +21,6 @@ namespace {
 
 std::string SysError(const std::string& what, int err) { return what + ": " + std::strerror(err); }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // What a write puts in a file: its size, and how it is written into an open file from its start
 // (false with errno set when it cannot be).
 struct Content {
@@ -81,6 +68,19 @@ int MakeTempBeside(const std::string& path, std::string& tmpName) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 Status SyncFolderOf(const std::string& path) {
     const fs::path target(path);

@@ -98,6 +98,8 @@ mode_t CurrentUmask();
 // keeps its mode and a new one gets `mode` less the umask.
 mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
 
+// Writes all `size` bytes at the open file's position, again after a signal; false with errno set.
+bool WriteAll(int fd, const char* data, size_t size);
 // Writes bytes under a temporary name in the same directory, flushes them, renames the file into
 // place and flushes the folder, so a reader sees the old file or the whole new one, and once it has
 // answered OK a crash keeps the new one. The file gets ModeForWrite(path, mode). For the programs'

@@ -501,6 +501,96 @@ TEST_F(PopupTest, SortsAndExportsWaitForTheLoadToEnd) {
     EXPECT_EQ(dialogs_.Messages().size(), messages.size());
 }
 
+TEST_F(PopupTest, ExportsAreWrittenRowByRowOnAWorkerAndPutInPlaceWhole) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match regex ^select \\* from\n  columns id INT | name VARCHAR(20)\n"
+        "  generate 20000 {n} | n{n}\nend\n");
+    clientstandin::StandinFixture clients(
+        "[isql]\nresult c t n\nrow id | int | 1\nrow name | varchar | 2\n");
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    Request("open", "SYB", {"dbo.big"}, "table", "pubs2");
+    TFPopup& p = Open();
+    p.Timer1STimer();
+    ASSERT_EQ(p.SG1->Grid().RowCount(), 20001);
+    p.SG1->SetSelection({1, 1, 2, 20000});
+
+    // XML: the whole file once done, the window's label back as it was.
+    const QString label = p.LabelMain->text();
+    p.GenXML1Click();
+    EXPECT_EQ(dialogs_.Messages().back(), "Result Saved to File big.xml");
+    Lines xml;
+    ASSERT_TRUE(ReadTextLines(dir_ / "big.xml", xml).ok());
+    ASSERT_EQ(xml.size(), 2u + 20000u * 4u + 1u);
+    EXPECT_EQ(xml[2], "<big>");
+    EXPECT_EQ(xml[3], "<id>1</id>");
+    EXPECT_EQ(xml[xml.size() - 3], "<name>n20000</name>");
+    EXPECT_EQ(xml.back(), "</resultset>");
+    EXPECT_EQ(p.LabelMain->text(), label);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir_ / "big.xml").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Generate Insert of more rows than a SQL window takes: a file of statements.
+    p.GenSel1Click();
+    EXPECT_EQ(dialogs_.Messages().back(), "Result Saved to File big.sql");
+    Lines sql;
+    ASSERT_TRUE(ReadTextLines(dir_ / "big.sql", sql).ok());
+    ASSERT_EQ(sql.size(), 40000u);
+    EXPECT_EQ(sql[0], "insert into dbo.big (id,name)");
+    EXPECT_EQ(sql[39999], "values (20000,'n20000')");
+    EXPECT_FALSE(FileExists(dir_ / "report9.sql")) << "no SQL window for 20,000 statements";
+
+    // Meanwhile a second export and a sort are refused; the Cancel leaves the file as it was.
+    const std::string before = [&] {
+        std::string t;
+        ReadFileText(dir_ / "big.xml", t);
+        return t;
+    }();
+    QTimer::singleShot(0, [&p] {
+        p.GenHTML1Click();
+        p.SG1SelectCell(1, 0);
+        p.SG1DblClick();
+        p.SBCancelClick();
+    });
+    p.GenXML1Click();
+    const std::vector<std::string> messages = dialogs_.Messages();
+    EXPECT_TRUE(HasMessage(messages, "The rows are being exported: export once the export has ended."));
+    EXPECT_TRUE(HasMessage(messages, "The rows are being exported: sort once the export has ended."));
+    EXPECT_EQ(messages.back(), "The export was cancelled; " + (dir_ / "big.xml") + " was not written");
+    std::string after;
+    ReadFileText(dir_ / "big.xml", after);
+    EXPECT_TRUE(after == before);
+    EXPECT_FALSE(FileExists(dir_ / "big.html"));
+    EXPECT_EQ(p.SG1->Grid().Cells(1, 1), "1") << "not sorted";
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".big."), std::string::npos) << entry.path();
+    EXPECT_FALSE(p.RunActive());
+}
+
+TEST_F(PopupTest, ACloseDuringAnExportClosesOnceItHasStopped) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match regex ^select \\* from\n  columns id INT | name VARCHAR(20)\n"
+        "  generate 20000 {n} | n{n}\nend\n");
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    Request("open", "SYB", {"dbo.big"}, "table", "pubs2");
+    QPointer<TFPopup> p = OpenDeletedOnClose();
+    p->Timer1STimer();
+    ASSERT_EQ(p->SG1->Grid().RowCount(), 20001);
+    p->SG1->SetSelection({1, 1, 2, 20000});
+    dialogs_.Answer(DialogAnswer::Yes());
+    QTimer::singleShot(0, [p] { p->close(); });
+    p->GenXML1Click();
+    ASSERT_TRUE(Spin([&p] { return p.isNull(); }));
+    EXPECT_FALSE(FileExists(dir_ / "big.xml"));
+    ASSERT_TRUE(WaitForWorkerThreads(std::chrono::seconds(10)));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".big."), std::string::npos) << entry.path();
+}
+
 TEST_F(PopupTest, ACancelTheServerIgnoresEndsTheLoadAfterItsGrace) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     const std::string gate = dir_ / "go.flag";
