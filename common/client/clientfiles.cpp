@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,8 @@ bool ClientMayOpen(const std::string& path) {
 }
 
 ClientFile ClientOutputFile(const std::string& target, const std::string& workFile) {
-    if (ClientMayOpen(target)) return {target, target};
+    // Even where the client could write the target, a run failing midway would leave it cut short
+    // in place of the last whole one.
     DeleteFileIfExists(workFile);
     return {target, workFile};
 }
@@ -90,36 +92,128 @@ Status ClientInputFile(const std::string& source, const std::string& workFile, C
     return Status::Ok();
 }
 
+namespace {
+
+bool KeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; }
+bool Blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The index after the quoted text that starts at `i` (a doubled quote stands for itself).
+size_t PastQuoted(const std::string& s, size_t i) {
+    const char quote = s[i++];
+    while (i < s.size()) {
+        if (s[i] != quote) {
+            ++i;
+        } else if (i + 1 < s.size() && s[i + 1] == quote) {
+            i += 2;
+        } else {
+            return i + 1;
+        }
+    }
+    return i;
+}
+
+bool Quote(char c) { return c == '"' || c == '\''; }
+
+// One KEY=value of a line: the key upper-cased and where the value runs.
+struct ParameterPair {
+    std::string key;
+    size_t begin = 0, end = 0;
+};
+
+// Every KEY=value of a line as the tools read it: pairs apart by blanks or commas, a value up to the
+// next blank, a quoted one to its closing quote, a list in parentheses to its ")".
+std::vector<ParameterPair> ParameterPairs(const std::string& line) {
+    std::vector<ParameterPair> pairs;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (Blank(line[i]) || line[i] == ',')) ++i;
+        const size_t keyStart = i;
+        while (i < line.size() && KeyChar(line[i])) ++i;
+        size_t j = i;
+        while (j < line.size() && Blank(line[j])) ++j;
+        if (i == keyStart || j >= line.size() || line[j] != '=') {
+            // Not a pair: the word goes by.
+            if (i == keyStart && i < line.size()) i = Quote(line[i]) ? PastQuoted(line, i) : i + 1;
+            continue;
+        }
+        const std::string key = UpperCase(line.substr(keyStart, i - keyStart));
+        for (++j; j < line.size() && Blank(line[j]);) ++j;
+        const size_t begin = j;
+        if (j < line.size() && line[j] == '(') {
+            for (++j; j < line.size() && line[j] != ')';) j = Quote(line[j]) ? PastQuoted(line, j) : j + 1;
+            if (j < line.size()) ++j;
+        } else {
+            while (j < line.size() && !Blank(line[j])) j = Quote(line[j]) ? PastQuoted(line, j) : j + 1;
+        }
+        pairs.push_back({key, begin, j});
+        i = j;
+    }
+    return pairs;
+}
+
+// The items of a value: a list's in its parentheses, apart by commas outside quotes; each as written.
+std::vector<std::string> ValueItems(const std::string& value, bool& list) {
+    list = value.size() >= 2 && value.front() == '(' && value.back() == ')';
+    const std::string inner = list ? value.substr(1, value.size() - 2) : value;
+    std::vector<std::string> items;
+    size_t start = 0, i = 0;
+    while (i <= inner.size()) {
+        if (i == inner.size() || inner[i] == ',') {
+            items.push_back(Trim(inner.substr(start, i - start)));
+            start = ++i;
+        } else {
+            i = Quote(inner[i]) ? PastQuoted(inner, i) : i + 1;
+        }
+    }
+    return items;
+}
+
+std::string Unquoted(const std::string& item) {
+    if (item.size() >= 2 && Quote(item.front()) && item.back() == item.front())
+        return StringReplace(item.substr(1, item.size() - 2), std::string(2, item.front()),
+                             std::string(1, item.front()), ReplaceAll);
+    return item;
+}
+
+// Keys that name a file the classic tools open themselves.
+bool FileKey(const std::string& key) {
+    const auto ends = [&key](const std::string& tail) {
+        return key.size() >= tail.size() && key.compare(key.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return ends("FILE") || ends("FILES") || ends("LOG");
+}
+
+}  // namespace
+
 std::vector<std::string> PlaceParameterFiles(
     const std::vector<std::string>& lines,
     const std::function<std::string(const std::string& key, const std::string& path)>& place) {
     std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        const size_t equals = line.find('=');
-        const std::string key = equals == std::string::npos ? "" : UpperCase(Trim(line.substr(0, equals)));
-        if (key != "FILE" && key != "LOG") {
-            out.push_back(line);
-            continue;
+    for (std::string line : lines) {
+        // The values in the order they stand (the place of each file as the tool meets it), put in
+        // from the right, so a value replaced never moves one still to come.
+        std::vector<std::pair<const ParameterPair*, std::string>> values;
+        const std::vector<ParameterPair> pairs = ParameterPairs(line);
+        for (const ParameterPair& pair : pairs) {
+            bool list = false;
+            std::vector<std::string> items = ValueItems(line.substr(pair.begin, pair.end - pair.begin), list);
+            bool changed = false;
+            for (std::string& item : items) {
+                const std::string path = Unquoted(item);
+                std::string given = place(pair.key, path);
+                if (given == path) continue;
+                if (given.find_first_of(" ,()") != std::string::npos) given = "\"" + given + "\"";
+                item = given;
+                changed = true;
+            }
+            if (!changed) continue;
+            std::string value;
+            for (const std::string& item : items) value += (value.empty() ? "" : ",") + item;
+            values.emplace_back(&pair, list ? "(" + value + ")" : value);
         }
-        std::string value = Trim(line.substr(equals + 1));
-        const bool list = value.size() >= 2 && value.front() == '(' && value.back() == ')';
-        if (list) value = value.substr(1, value.size() - 2);
-        std::string placed;
-        size_t start = 0;
-        for (;;) {
-            const size_t comma = list ? value.find(',', start) : std::string::npos;
-            std::string path =
-                Trim(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-            if (path.size() >= 2 && (path.front() == '"' || path.front() == '\'') &&
-                path.back() == path.front())
-                path = path.substr(1, path.size() - 2);
-            std::string given = place(key, path);
-            if (given.find_first_of(" ,()") != std::string::npos) given = "\"" + given + "\"";
-            placed += (placed.empty() ? "" : ",") + given;
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-        out.push_back(line.substr(0, equals + 1) + (list ? "(" + placed + ")" : placed));
+        for (auto v = values.rbegin(); v != values.rend(); ++v)
+            line.replace(v->first->begin, v->first->end - v->first->begin, v->second);
+        out.push_back(std::move(line));
     }
     return out;
 }
@@ -133,13 +227,32 @@ Status StageParameterFile(std::vector<std::string>& lines, const std::string& di
     };
     const std::vector<std::string> placed =
         PlaceParameterFiles(lines, [&](const std::string& key, const std::string& path) {
-            if (key == "LOG") return log.empty() ? path : log;
+            if (key == "LOG" && !log.empty()) return log;
+            if (!FileKey(key) || path.empty()) return path;
+            // A log is the run's own account, of a failed run too: rewritten in place where no other
+            // user can change the way to it.
+            if (key == "LOG" && ClientMayOpen(inDir(path))) return path;
+            // The tool writes its log and an import's index file; it reads or writes the dump.
+            const bool output = key == "LOG" || key == "INDEXFILE" || (key == "FILE" && exporting);
+            if (key != "LOG" && key != "INDEXFILE" && key != "FILE") {
+                // A file the staging does not know the direction of is opened by the tool as written:
+                // only where no other user can change the way to it.
+                if (!ClientMayOpen(inDir(path)) && failure) {
+                    failure = Status::Error("The parameter file names " + path + " under " + key +
+                                            ", in a folder other users can change: the tool would open "
+                                            "it there itself.");
+                    staged.refused = path;
+                }
+                return path;
+            }
             const std::string work = inDir(workBase + (files ? std::to_string(files) : ""));
             ++files;
             ClientFile file;
-            if (exporting) {
+            if (output) {
                 file = ClientOutputFile(inDir(path), work);
-                if (file.Staged()) staged.outputs.push_back(file);
+                // A failed run's log says why: it is placed too.
+                file.placeAlways = key == "LOG";
+                staged.outputs.push_back(file);
             } else if (Status copied = ClientInputFile(inDir(path), work, file); !copied) {
                 if (failure) {
                     failure = copied;
@@ -162,7 +275,7 @@ Status EndStagedFiles(StagedFiles& staged, bool succeeded, std::string* failed, 
     Status first = Status::Ok();
     for (const ClientFile& input : staged.inputs) DropClientFile(input);
     for (const ClientFile& output : staged.outputs) {
-        if (!succeeded) {
+        if (!succeeded && !output.placeAlways) {
             DropClientFile(output);
         } else if (Status placed = PlaceClientOutput(output, newFileMode); !placed && first) {
             first = placed;

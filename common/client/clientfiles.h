@@ -5,6 +5,7 @@
 // for any other file it gets a private work file of the caller's own folder, which the caller places
 // at the file afterwards (an output) or fills from it beforehand (an input), with the checks of
 // WriteUserFile: never through another user's link or into their file or a second name of a file.
+// An output always goes through a work file, placed only once the run got through.
 //
 // Threading: free functions over the filesystem; any thread.
 #pragma once
@@ -26,11 +27,13 @@ bool ClientMayOpen(const std::string& path);
 struct ClientFile {
     std::string target;  // the caller's file
     std::string client;  // what the client opens: the target itself, or a private work file
+    bool placeAlways = false;  // an output placed after a failed run too (a tool's log)
     bool Staged() const { return client != target; }
 };
 
-// The path a client writes `target` at: the target itself where the client may open it, else
-// `workFile`, a file of the caller's private work folder (an old one there is removed first).
+// The path a client writes `target` at: always `workFile`, a file of the caller's private work
+// folder (an old one there is removed first), placed at the target once the run got through, so a
+// run failing midway leaves the last whole file as it was.
 ClientFile ClientOutputFile(const std::string& target, const std::string& workFile);
 // Places a staged output at its target with WriteUserFile's refusals, streaming its bytes, and
 // removes the work file; nothing to do for an output that was not staged. A new target gets
@@ -44,9 +47,10 @@ void DropClientFile(const ClientFile& file);
 // link or file in a folder others can write, nor a second name of a file there.
 Status ClientInputFile(const std::string& source, const std::string& workFile, ClientFile& file);
 
-// The lines of an exp or imp parameter file with each file they name (FILE=, one or several in
-// parentheses, and LOG=) replaced by what `place` gives for it (the key upper-cased, the path as
-// written without its quotes); the other lines as they are.
+// The lines of an exp or imp parameter file with each item of every KEY=value (several may share a
+// line; a list in parentheses or apart by commas gives each of its items) replaced by what `place`
+// gives for it (the key upper-cased, the item without its quotes); what `place` gives back as it
+// was stays as written.
 std::vector<std::string> PlaceParameterFiles(
     const std::vector<std::string>& lines,
     const std::function<std::string(const std::string& key, const std::string& path)>& place);
@@ -57,10 +61,12 @@ struct StagedFiles {
     std::string refused;  // an input that could not be copied, as the caller named it
 };
 // Stages the files of an exp (`exporting`) or imp parameter file by the rule above, paths relative
-// to `dir` (the tool's current folder): a dump file the tool may not open becomes the work file
-// `workBase` in `dir` (followed by 1, 2 ... for a second and later one), an export's to be placed
-// after the run, an import's copied now. Every LOG= gets `log` where it is not empty. An input that
-// cannot be copied is refused (`refused` names it), with nothing staged left behind.
+// to `dir` (the tool's current folder), each a work file `workBase` in `dir` (followed by 1, 2 ...
+// for a second and later one): every file the tool writes (an export's FILE=, an import's
+// INDEXFILE=, a LOG= where the tool may not open it) to be placed after the run, a log after a
+// failed one too; an import's FILE= copied now where the tool may not open it. Every LOG= gets `log` where it is not empty. Refused, with
+// nothing staged left behind and `refused` naming it: an input that cannot be copied, and a file
+// under another key (PARFILE=, DATAFILES=) in a folder other users can change.
 Status StageParameterFile(std::vector<std::string>& lines, const std::string& dir, bool exporting,
                           const std::string& workBase, const std::string& log, StagedFiles& staged);
 // The end of the run: with `succeeded` the outputs are placed (PlaceClientOutput, `newFileMode`),

@@ -1304,10 +1304,12 @@ password tiger
     w.CBNameO->setEditText("classic");
     w.CBUser->setEditText("SCOTT");
     w.EPass->setText("tiger");
-    w.EFile->setText("/exp/scott.dmp");
+    // The export is placed at its file once whole: in a folder that is there.
+    const std::string exported = dir_ / "scott.dmp";
+    w.EFile->setText(QString::fromStdString(exported));
     w.SBLocOClick();
     EXPECT_EQ(w.RESyntax->toPlainText().toStdString(),
-              "USERID=SCOTT/********@SYBPROD\nFILE=/exp/scott.dmp\nDIRECT=Y ");
+              "USERID=SCOTT/********@SYBPROD\nFILE=" + exported + "\nDIRECT=Y ");
     w.SBAddClick();
     w.CBNameO->showPopup();
     w.CBNameO->hidePopup();
@@ -1480,7 +1482,7 @@ TEST_F(BackupWindowTest, OraclePasswordIsKeptScrambledForTheNextRun) {
             w.CBNameO->setEditText(QString::fromStdString(c.name));
             w.CBUser->setEditText("SCOTT");
             w.EPass->setText(QString::fromStdString(password));
-            w.EFile->setText("/exp/scott.dmp");
+            w.EFile->setText(QString::fromStdString(dir_ / "scott.dmp"));
             w.SBLocOClick();
             w.SBAddClick();
             EXPECT_EQ(dialogs_.Messages().back(), c.saved);

@@ -455,6 +455,7 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         EXPECT_EQ(record.message, c.message) << c.command;
         EXPECT_EQ(File(standin_.Path("61.out8")), Lines{});
     }
+    std::filesystem::create_directories(standin_.Path("bcp dir"));
     for (const auto& [table, status] : std::vector<std::pair<std::string, std::string>>{
              {"pubs2..authors", "Successful"}, {"nosuchtable", "Error"}}) {
         // bcp's console is its output: a failed copy fails the job.
@@ -470,7 +471,9 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         const auto runs = standin_.Log();
         ASSERT_FALSE(runs.empty());
         EXPECT_EQ(runs.back().passwordFrom, "stdin");
-        EXPECT_EQ(runs.back().args[2], standin_.Path("bcp dir") + "/ASE1_" + table + ".bcp");
+        // bcp writes the job's work file, placed at the folder's file once the copy got through.
+        EXPECT_EQ(runs.back().args[2], standin_.Path("62.bcp8"));
+        EXPECT_EQ(FileExists(standin_.Path("bcp dir") + "/ASE1_" + table + ".bcp"), status == "Successful");
     }
     standin_.SetScenario(kScenario);
     {
@@ -631,6 +634,7 @@ TEST_F(SlotWorkerTest, ABcpThatEndsZeroAfterAFailureLineFails) {
 // name written delimited reaches bcp as that bcp reads it.
 TEST_F(SlotWorkerTest, ABulkCopyOfATableBcpCannotNameRunsNothing) {
     standin_.SetScenario("[bcp]\n| 1 rows copied.\n");
+    std::filesystem::create_directories(standin_.Path("bcp dir"));
     struct Case {
         std::string table, status, message;
     } cases[] = {{"pubs2..t^x", "Error", "invalid_bcp_table..pubs2..t^x"},
@@ -701,6 +705,96 @@ TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkF
                   Lines{kind == "E" ? "Export terminated successfully without warnings."
                                     : "Import terminated successfully without warnings."});
         EXPECT_FALSE(FileExists(standin_.Path("72.dmp8")));
+    }
+}
+
+// A bcp out and an export failing midway into the user's own folder: the client wrote a work file
+// of the job, so last night's file stays whole and no part of tonight's is left under its name.
+TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    standin_.SetScenario("[bcp]\n> partial row\n| Starting copy...\ncrash kill\n"
+                         "[exp]\n> partial dump\n! EXP-00002: error in writing to export file\nexit 1\n");
+    const std::string data = mine + "/ASE1_pubs2..authors.bcp", dump = mine + "/scott.dmp";
+    ASSERT_TRUE(WriteTextLines(data, {"last night"}).ok());
+    ASSERT_TRUE(WriteTextLines(dump, {"last night"}).ok());
+    {
+        RecordingPost post;
+        CurrentJob job = AseJob(1, "74", "BCP", "", ".out8");
+        job.param1 = "pubs2..authors";
+        job.param2 = mine;
+        job.outFormat = "out";
+        EXPECT_EQ(RunOne(job, post).status, "Error");
+        EXPECT_EQ(standin_.Log().back().args.at(2), standin_.Path("74.bcp8"));
+    }
+    {
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 1;
+        job.jobId = "75";
+        job.serverType = "ORA";
+        job.server = "orcl";
+        job.login = "scott";
+        job.password = kPassword;
+        job.jobType = "EXPORT";
+        job.dumpLoadKind = "E";
+        job.param2 = job.outputFile = mine + "/exp.log";
+        ASSERT_TRUE(WriteFileAtomic(standin_.Path("75.sql8"),
+                                    "USERID=scott/pw@orcl\nFILE=" + dump + " OWNER=scott\nLOG=" + job.param2 + "\n",
+                                    kSecretFileMode)
+                        .ok());
+        EXPECT_EQ(RunOne(job, post).status, "Error");
+        EXPECT_EQ(standin_.Log().back().File("75.sql8"),
+                  (Lines{"USERID=scott/pw@orcl", "FILE=" + standin_.Path("75.dmp8") + " OWNER=scott", "LOG=75.out8"}));
+    }
+    EXPECT_EQ(File(data), Lines{"last night"});
+    EXPECT_EQ(File(dump), Lines{"last night"});
+    EXPECT_FALSE(FileExists(standin_.Path("74.bcp8")));
+    EXPECT_FALSE(FileExists(standin_.Path("75.dmp8")));
+}
+
+// An import whose INDEXFILE= lies in a folder others can write, on the FILE= line: imp writes a work
+// file of the job, placed there after the run; a PARFILE= there is refused before imp runs.
+TEST_F(SlotWorkerTest, AnImportsIndexFileInASharedFolderGoesThroughAWorkFile) {
+    const std::string shared = standin_.Path("shared");
+    std::filesystem::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    standin_.SetScenario("[imp]\n| Import terminated successfully without warnings.\n");
+    ASSERT_TRUE(WriteTextLines(standin_.Path("scott.dmp"), {"dump"}).ok());
+    for (const bool parfile : {false, true}) {
+        SCOPED_TRACE(parfile ? "PARFILE" : "INDEXFILE");
+        const size_t runs = standin_.Log().size();
+        RecordingPost post;
+        CurrentJob job;
+        job.slot = 1;
+        job.jobId = "76";
+        job.serverType = "ORA";
+        job.server = "orcl";
+        job.login = "scott";
+        job.password = kPassword;
+        job.jobType = "IMPORT";
+        job.dumpLoadKind = "I";
+        job.param2 = job.outputFile = standin_.Path("imp.log");
+        const std::string second = parfile ? "PARFILE=" + shared + "/more.par" : "INDEXFILE=" + shared + "/idx.sql";
+        ASSERT_TRUE(WriteFileAtomic(standin_.Path("76.sql8"),
+                                    "USERID=scott/pw@orcl\nFILE=" + standin_.Path("scott.dmp") + " " + second +
+                                        "\nLOG=" + job.param2 + "\n",
+                                    kSecretFileMode)
+                        .ok());
+        const FinishedJobRecord record = RunOne(job, post);
+        if (parfile) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "unsafe_dump_file.." + shared + "/more.par");
+            EXPECT_EQ(standin_.Log().size(), runs);
+        } else {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+            EXPECT_EQ(standin_.Log().back().File("76.sql8"),
+                      (Lines{"USERID=scott/pw@orcl",
+                             "FILE=" + standin_.Path("scott.dmp") + " INDEXFILE=" + standin_.Path("76.dmp81"),
+                             "LOG=76.out8"}));
+        }
     }
 }
 

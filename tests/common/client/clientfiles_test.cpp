@@ -45,11 +45,12 @@ TEST(ClientFiles, OnlyAPathNoOtherUserCanChangeIsGivenToAClient) {
     };
     for (const Case& c : cases) EXPECT_EQ(ClientMayOpen(c.path), c.mayOpen) << c.path;
 
-    // An output there: the client writes the work file, which is placed at the target and goes.
+    // An output, wherever it lies: the client writes the work file, which is placed at the target
+    // once the run got through and goes.
     const std::string work = dir / "private/9.out8";
     const ClientFile direct = ClientOutputFile(dir / "private/out.dlm", work);
-    EXPECT_FALSE(direct.Staged());
-    EXPECT_EQ(direct.client, dir / "private/out.dlm");
+    EXPECT_TRUE(direct.Staged());
+    EXPECT_EQ(direct.client, work);
     const ClientFile staged = ClientOutputFile(dir / "sticky/out.dlm", work);
     ASSERT_TRUE(staged.Staged());
     EXPECT_EQ(staged.client, work);
@@ -123,15 +124,56 @@ TEST(ClientFiles, TheRunnerStartsNoClientWhoseFilesOthersCouldPlant) {
 
 TEST(ParameterFiles, EachFileTheToolOpensIsPlacedTheOtherLinesStay) {
     const Lines lines = {"userid=scott/x@o", "file=(/s/a.dmp, '/s/b c.dmp')", "Log = /s/e.log",
-                         "tables=(t1,t2)", "FILE=rel.dmp"};
+                         "tables=(t1,t2)", "FILE=rel.dmp",
+                         // Several pairs on one line, a list apart by commas.
+                         "FILE=/s/f.dmp INDEXFILE=/s/idx.sql  show=n", "file=/s/g1.dmp,/s/g2.dmp"};
     Lines seen;
     const Lines placed = PlaceParameterFiles(lines, [&](const std::string& key, const std::string& path) {
+        if (key != "FILE" && key != "LOG" && key != "INDEXFILE") return path;
         seen.push_back(key + " " + path);
         return path == "rel.dmp" ? path
                                  : "/w/" + std::to_string(seen.size()) +
                                        (path.find(' ') == std::string::npos ? "" : " x");
     });
-    EXPECT_EQ(seen, (Lines{"FILE /s/a.dmp", "FILE /s/b c.dmp", "LOG /s/e.log", "FILE rel.dmp"}));
-    EXPECT_EQ(placed, (Lines{"userid=scott/x@o", "file=(/w/1,\"/w/2 x\")", "Log =/w/3", "tables=(t1,t2)",
-                             "FILE=rel.dmp"}));
+    EXPECT_EQ(seen, (Lines{"FILE /s/a.dmp", "FILE /s/b c.dmp", "LOG /s/e.log", "FILE rel.dmp", "FILE /s/f.dmp",
+                           "INDEXFILE /s/idx.sql", "FILE /s/g1.dmp", "FILE /s/g2.dmp"}));
+    EXPECT_EQ(placed, (Lines{"userid=scott/x@o", "file=(/w/1,\"/w/2 x\")", "Log = /w/3", "tables=(t1,t2)",
+                             "FILE=rel.dmp", "FILE=/w/5 INDEXFILE=/w/6  show=n", "file=/w/7,/w/8"}));
+}
+
+// Every file exp or imp writes goes through a work file of the run, wherever it lies; an import's
+// INDEXFILE= too, and on the same line as its FILE=. A file under a key the staging does not know
+// is refused in a folder others can change, and nothing staged stays.
+TEST(ParameterFiles, EveryFileTheToolWritesIsStagedAndAnUnknownOneInASharedFolderRefused) {
+    TempDir dir("velmora-parfiles-");
+    ::chmod(dir.path().c_str(), 0700);
+    fs::create_directories(dir / "shared");
+    ::chmod((dir / "shared").c_str(), 01777);
+    fs::create_directories(dir / "mine");
+    ASSERT_TRUE(WriteTextLines(dir / "mine/scott.dmp", {"dump"}).ok());
+    Lines lines = {"USERID=scott/pw@orcl", "FILE=" + (dir / "mine/scott.dmp") + " INDEXFILE=" +
+                                               (dir / "shared/idx.sql"),
+                   "LOG=" + (dir / "shared/imp.log")};
+    StagedFiles staged;
+    ASSERT_TRUE(StageParameterFile(lines, dir.path(), false, "7.dmp8", "", staged).ok());
+    EXPECT_EQ(lines, (Lines{"USERID=scott/pw@orcl",
+                            "FILE=" + (dir / "mine/scott.dmp") + " INDEXFILE=" + (dir / "7.dmp81"),
+                            "LOG=" + (dir / "7.dmp82")}));
+    ASSERT_EQ(staged.outputs.size(), 2u);
+    // The tool's files: the index written, the log too; a failed run places the log alone.
+    ASSERT_TRUE(WriteTextLines(dir / "7.dmp81", {"CREATE INDEX"}).ok());
+    ASSERT_TRUE(WriteTextLines(dir / "7.dmp82", {"IMP-00002: failed"}).ok());
+    ASSERT_TRUE(EndStagedFiles(staged, false).ok());
+    EXPECT_FALSE(FileExists(dir / "shared/idx.sql"));
+    EXPECT_EQ(Read(dir / "shared/imp.log"), Lines{"IMP-00002: failed"});
+    EXPECT_FALSE(FileExists(dir / "7.dmp81"));
+
+    for (const std::string& line : {"PARFILE=" + (dir / "shared/more.par"), "DATAFILES=(" + (dir / "shared/a.dbf") + ")"}) {
+        Lines refused = {"FILE=" + (dir / "shared/x.dmp"), line};
+        StagedFiles none;
+        EXPECT_FALSE(StageParameterFile(refused, dir.path(), true, "8.dmp8", "", none).ok()) << line;
+        EXPECT_NE(none.refused.find("shared/"), std::string::npos) << line;
+        EXPECT_TRUE(none.outputs.empty());
+        EXPECT_FALSE(FileExists(dir / "8.dmp8"));
+    }
 }
