@@ -352,7 +352,8 @@ TEST_F(FtpClientTest, AnUploadCutMidwayLeavesTheHostsFileWhole) {
             cancel = true;
         ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         EXPECT_FALSE(running.get().ok());
-        EXPECT_EQ(Bytes(Root("sub/sales.dmp")), old);
+        // Compared whole, not printed: a failure would show a megabyte of binary.
+        EXPECT_TRUE(Bytes(Root("sub/sales.dmp")) == old);
         if (!stopServer) EXPECT_EQ(hostFiles(), before) << server_.Log();
     }
 }
