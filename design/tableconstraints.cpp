@@ -124,7 +124,11 @@ TableConstraintLoad LoadTableConstraints(DdlHost& host, const std::string& owner
                 std::string keys = "(" + JoinNames(run.server, cols.names) + ") REFERENCES " +
                                    run.Qualified(refOwner, refTable) + "(" +
                                    JoinNames(run.server, refCols.names) + ")";
-                if (!run.Ase() && CellInt(refRows[0], 18) == 1) keys += " ON DELETE CASCADE";
+                for (const std::string& action :
+                     ReferentialClauseFor(run.server.typeCode, run.server.ScriptVersion(),
+                                          ForeignKeyRuleOf(run.server, refRows[0]))
+                         .lines)
+                    keys += " " + action;
                 out.rows.push_back(Row("FOREIGN KEY", name, keys, ""));
             } else if (kind == 'C') {
                 const DdlResult text = run.Read(ObjectTextSql(ObjectIdSql(run.server, owner, name)),

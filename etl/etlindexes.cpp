@@ -1,5 +1,6 @@
 #include "etl/etlindexes.h"
 
+#include "common/sqltext/referential.h"
 #include "common/sqltext/sqltext.h"
 #include "etl/etlreaders.h"
 #include "etl/schemamigration.h"
@@ -104,9 +105,7 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
     }
     for (const OdbcRow& c : AllRows(constraints)) {
         const std::string type = CellTrim(c, 1), name = CellRight(c, 0);
-        std::string state;
-        if (CellTrim(c, 3) == "ENABLED") state = "ENABLE";
-        if (CellTrim(c, 4) == "VALIDATED") state += state.empty() ? "VALIDATE" : " VALIDATE";
+        const std::string state = OracleStateWords(Cell(c, 3), Cell(c, 4));
         std::vector<std::string> lines;
         if (type == "C") {
             const std::string condition = CellRight(c, 7);
@@ -138,7 +137,16 @@ EtlIndexScript ScriptTableConstraints(EtlDdlHost& host, const std::string& owner
                 lines.push_back("REFERENCES " + EtlName(t.type, t.owner, t.version) + "." +
                                 EtlName(t.type, refTable, t.version) + "(" +
                                 KeyList(t.type, refRows, t.version) + ")");
-                if (CellTrim(c, 2) == "CASCADE") lines.push_back("ON DELETE CASCADE");
+                // The target writes the key's action and deferral as its own dialect can, or the key
+                // is left out: without them it would delete or refuse what the source's does not.
+                const ReferentialClause actions =
+                    ReferentialClauseFor(t.type, t.version, OraConstraintRule(c));
+                if (!actions.unwritable.empty()) {
+                    out.errors.push_back(owner + "." + table + " " + name +
+                                         ": left out: the target has no " + UnwritableText(actions));
+                    continue;
+                }
+                lines.insert(lines.end(), actions.lines.begin(), actions.lines.end());
             } else if (oracle) {
                 const DdlResult index = host.Run(OraKeyIndexSql(owner, CellRight(c, 8), table), "");
                 const std::vector<OdbcRow> rows = AllRows(index);

@@ -1,5 +1,6 @@
 #include "schema/constraints.h"
 
+#include "common/sqltext/referential.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/keycolumns.h"
@@ -103,17 +104,26 @@ std::vector<std::string> ForeignKeyReferencesSql(const DdlServer& server, const 
     const bool ase = server.IsAse();
     const std::string refTable = ase ? "r.reftabid" : "r.rkeyid";
     const std::string key = ase ? "r.refkey" : "r.rkey";
-    // Cascading deletes came with SQL Server 2000.
-    const std::string cascade =
-        !ase && server.Version() >= 20000 ? "objectproperty(r.constid,'CnstIsDeleteCascade')" : "0";
+    // ASE knows no referential action.
+    const std::string actions = ase ? "0,0"
+                                    : SqlServerDeleteActionSql(server.Version(), "r.constid") + "," +
+                                          SqlServerUpdateActionSql(server.Version(), "r.constid");
     return {"select convert(" + name + ",object_name(" + refTable + ")),convert(" + name + "," +
                 ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + "),",
             KeyList(key, 1, 8) + ",",
-            KeyList(key, 9, 16) + "," + cascade,
+            KeyList(key, 9, 16) + "," + actions,
             "from sysreferences r, sysobjects o",
             std::string(ase ? "where r.constrid = " : "where r.constid = ") +
                 ObjectIdSql(server, owner, constraint),
             "and o.id = " + refTable};
+}
+
+ReferentialRule ForeignKeyRuleOf(const DdlServer& server, const OdbcRow& row) {
+    ReferentialRule rule;
+    if (server.IsAse()) return rule;
+    rule.onDelete = SqlServerRefAction(CellInt(row, 18));
+    rule.onUpdate = SqlServerRefAction(CellInt(row, 19));
+    return rule;
 }
 
 std::vector<std::string> CheckClauseLines(const DdlServer& server, const DdlSettings& settings,
@@ -196,7 +206,7 @@ struct ForeignKey {
     std::vector<std::string> columns;
     std::string refOwner, refTable;
     std::vector<std::string> refColumns;
-    bool cascade = false;
+    ReferentialClause actions;  // as the server the script runs on writes them
 };
 
 ForeignKey ReadForeignKey(DdlRun& run, const std::string& owner, const std::string& table,
@@ -230,7 +240,11 @@ ForeignKey ReadForeignKey(DdlRun& run, const std::string& owner, const std::stri
         return key;
     }
     key.refColumns = refColumns.names;
-    key.cascade = !run.Ase() && CellInt(rows.front(), 18) == 1;
+    key.actions = ReferentialClauseFor(run.server.typeCode, run.server.ScriptVersion(),
+                                       ForeignKeyRuleOf(run.server, rows.front()));
+    // A key without its action would delete or refuse what the server's key does not.
+    if (!key.actions.unwritable.empty())
+        key.status = Status::Error("the server it is written for has no " + UnwritableText(key.actions));
     return key;
 }
 
@@ -242,7 +256,7 @@ std::vector<std::string> ForeignKeyAlterLines(DdlRun& run, const std::string& ow
                                    "FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
                                    "REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" +
                                        JoinNames(run.server, key.refColumns) + ")"};
-    if (key.cascade) lines.push_back("ON DELETE CASCADE");
+    lines.insert(lines.end(), key.actions.lines.begin(), key.actions.lines.end());
     lines.push_back("go");
     return lines;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sqltext/referential.h"
 #include "schema/ddlframe.h"
 
 struct ConstraintEntry {
@@ -27,10 +28,12 @@ std::vector<std::string> KeyConstraintIndexSql(const DdlServer& server, const st
 // A foreign key's column ids (cells 0 to 15).
 std::vector<std::string> ForeignKeyIdsSql(const DdlServer& server, const std::string& owner,
                                           const std::string& table, const std::string& constraint);
-// A foreign key's referenced table, its owner, the referenced column ids (cells 2 to 17) and, on
-// SQL Server, whether deletes cascade (cell 18).
+// A foreign key's referenced table, its owner, the referenced column ids (cells 2 to 17) and its
+// delete and update action codes (cells 18 and 19; 0 on ASE, which has none).
 std::vector<std::string> ForeignKeyReferencesSql(const DdlServer& server, const std::string& owner,
                                                  const std::string& constraint);
+// The actions of a ForeignKeyReferencesSql row.
+ReferentialRule ForeignKeyRuleOf(const DdlServer& server, const OdbcRow& row);
 
 // What the constraints of one table give besides their clauses: foreign keys are not written inside
 // CREATE TABLE, which fails while the referenced table does not exist yet (name order, a self or

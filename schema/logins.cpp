@@ -29,11 +29,56 @@ bool WindowsLogin(const LoginRow& login) {
     return login.windows || login.name.find('\\') != std::string::npos;
 }
 
+// A Windows login or group of a schema row: its mark, or a domain in its name.
+bool WindowsRow(const DdlServer& server, const OdbcRow& row) {
+    return !server.IsAse() && (CellInt(row, 3) != 0 || CellRight(row, 0).find('\\') != std::string::npos);
+}
+
 }  // namespace
+
+LoginState LoginStateOf(const DdlServer& server, const OdbcRow& row) {
+    LoginState state;
+    if (server.IsAse()) {
+        const long long status = CellInt(row, 4);
+        state.locked = (status & 2) != 0;
+        state.expired = (status & 4) != 0;
+        return state;
+    }
+    // A login without access was denied it: sp_denylogin, or DENY CONNECT SQL from 2005.
+    state.denied = CellInt(row, 4) != 0 || (!CellIsNull(row, 5) && CellInt(row, 5) == 0);
+    state.disabled = CellInt(row, 6) != 0;
+    return state;
+}
+
+LoginStateScript LoginStateLines(const DdlServer& server, const std::string& login, bool windows,
+                                 const LoginState& state) {
+    LoginStateScript out;
+    if (server.IsAse()) {
+        // No statement expires a password: a login recreated with the placeholder would be open.
+        if (state.expired) out.refusal = "its password has expired on the server";
+        if (state.locked) out.lines = {"exec sp_locklogin " + QuotedStr(login) + ", 'lock'", "go"};
+        return out;
+    }
+    const bool from2005 = server.Version() >= 20050;
+    if (state.denied) {
+        if (windows)
+            out.lines = {"exec sp_denylogin " + QuotedStr(login), "go"};
+        else if (from2005)
+            // A server permission is denied from master.
+            out.lines = {"use master", "go", "DENY CONNECT SQL TO " + Bracketed(login), "go"};
+        else
+            out.refusal = "it is denied access, which this server cannot give a SQL Server login";
+    }
+    if (state.disabled) {
+        out.lines.push_back("ALTER LOGIN " + Bracketed(login) + " DISABLE");
+        out.lines.push_back("go");
+    }
+    return out;
+}
 
 std::vector<std::string> ExplorerLoginLines(const DdlServer& server, const LoginRow& login,
                                             const std::vector<LoginRole>& roles,
-                                            const std::string& password) {
+                                            const std::string& password, const LoginState& state) {
     const std::string name = QuotedStr(login.name);
     // sp_droplogin refuses a Windows login: it is revoked, as it was granted.
     const std::string drop =
@@ -62,6 +107,8 @@ std::vector<std::string> ExplorerLoginLines(const DdlServer& server, const Login
                                    ",@defdb = " + QuotedStr(login.defaultDatabase)});
     }
     lines.push_back("go");
+    const LoginStateScript more = LoginStateLines(server, login.name, WindowsLogin(login), state);
+    lines.insert(lines.end(), more.lines.begin(), more.lines.end());
     return lines;
 }
 
@@ -80,23 +127,44 @@ Status ExtractLogin(DdlHost& host, const LoginRow& login) {
             for (const OdbcRow& row : AllRows(result))
                 roles.push_back({CellTrim(row, 0), (CellInt(row, 1) & 1) != 0});
         }
-        run.Out(ExplorerLoginLines(run.server, login, roles, ReadPlaceholders().login));
+        // The login's state: without it the script would make the login open.
+        const std::string what = "login " + login.name;
+        DdlResult listed = run.Read(LoginsSql(run.server, login.name), "", "state of " + what);
+        const std::vector<OdbcRow> rows = AllRows(listed);
+        const LoginState state = rows.empty() ? LoginState{} : LoginStateOf(run.server, rows.front());
+        LoginRow shown = login;
+        if (!rows.empty() && !run.Ase()) shown.windows = shown.windows || CellInt(rows.front(), 3) != 0;
+        std::vector<std::string> lines =
+            ExplorerLoginLines(run.server, shown, roles, ReadPlaceholders().login, state);
+        const std::string refusal =
+            rows.empty() ? "its state was not read"
+                         : LoginStateLines(run.server, login.name, WindowsLogin(shown), state).refusal;
+        if (!refusal.empty()) {
+            run.Unread(lines, what, "left out: " + refusal);
+            return;
+        }
+        run.Out(lines);
     });
 }
 
 std::vector<std::string> LoginsSql(const DdlServer& server, const std::string& name) {
-    std::vector<std::string> sql{server.IsAse() ? "select name, dbname, language, fullname"
-                                                : "select name, dbname, language, isntname",
-                                 "from master..syslogins"};
-    if (name != "ALL") sql.push_back("where name = " + QuotedStr(name));
+    std::vector<std::string> sql;
+    if (server.IsAse())
+        sql = {"select l.name, l.dbname, l.language, l.fullname, l.status", "from master..syslogins l"};
+    else if (server.Version() >= 20050)
+        sql = {"select l.name, l.dbname, l.language, l.isntname, l.denylogin, l.hasaccess, p.is_disabled",
+               "from master..syslogins l left outer join master.sys.server_principals p on p.sid = l.sid"};
+    else
+        sql = {"select l.name, l.dbname, l.language, l.isntname, l.denylogin, l.hasaccess, 0",
+               "from master..syslogins l"};
+    if (name != "ALL") sql.push_back("where l.name = " + QuotedStr(name));
     sql.push_back("order by 1");
     return sql;
 }
 
 std::string SchemaLoginLine(const DdlServer& server, const OdbcRow& row, const std::string& password) {
     const std::string name = CellRight(row, 0);
-    if (!server.IsAse() && (CellInt(row, 3) != 0 || name.find('\\') != std::string::npos))
-        return "exec sp_grantlogin " + QuotedStr(name);
+    if (WindowsRow(server, row)) return "exec sp_grantlogin " + QuotedStr(name);
     std::string line =
         "exec sp_addlogin " + ProcArg(name) + "," + ProcArg(password) + "," + ProcArg(CellTrim(row, 1));
     const std::string language = CellTrim(row, 2);
@@ -129,13 +197,21 @@ Status ScriptLogin(DdlHost& host) {
             run.CheckStop();
             host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
             const std::string login = CellRight(rows[i], 0);
-            if (selection.mode == "CREATE")
-                run.Out(SchemaLoginLine(run.server, rows[i], password));
-            else if (!run.Ase() && (CellInt(rows[i], 3) != 0 || login.find('\\') != std::string::npos))
-                run.Out("exec sp_revokelogin " + QuotedStr(login));
-            else
-                run.Out("exec sp_droplogin " + ProcArg(login));
-            run.Out("GO");
+            const bool windows = WindowsRow(run.server, rows[i]);
+            if (selection.mode == "CREATE") {
+                const LoginStateScript state =
+                    LoginStateLines(run.server, login, windows, LoginStateOf(run.server, rows[i]));
+                std::vector<std::string> lines{SchemaLoginLine(run.server, rows[i], password), "GO"};
+                lines.insert(lines.end(), state.lines.begin(), state.lines.end());
+                if (state.refusal.empty())
+                    run.Out(lines);
+                else
+                    run.Unread(lines, "login " + login, "left out: " + state.refusal);
+            } else {
+                run.Out(windows ? "exec sp_revokelogin " + QuotedStr(login)
+                                : "exec sp_droplogin " + ProcArg(login));
+                run.Out("GO");
+            }
             run.EndObject("", login);
         }
     });

@@ -1,5 +1,6 @@
 #include "schema/orakeys.h"
 
+#include "common/sqltext/referential.h"
 #include "platform/text/strings.h"
 #include "schema/oratable.h"
 
@@ -16,11 +17,11 @@ std::vector<std::string> OraKeyConstraintsSql(const std::string& kind, const std
     std::vector<std::string> sql;
     if (type == "R")
         sql = {"select constraint_name,table_name,nvl(delete_rule,'NORULE'),",
-               "status,validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition",
-               "from all_constraints"};
+               "status,validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition,",
+               "deferrable,deferred", "from all_constraints"};
     else
         sql = {"select constraint_name,table_name,nvl(delete_rule,'NORULE'),",
-               "status,validated,search_condition from all_constraints"};
+               "status,validated,search_condition,deferrable,deferred from all_constraints"};
     sql.push_back("where OWNER = " + QuotedStr(owner));
     if (name != "ALL" && mode != "SHOW") sql.push_back("and CONSTRAINT_NAME = " + QuotedStr(name));
     sql.push_back("and CONSTRAINT_TYPE = " + QuotedStr(type));
@@ -37,10 +38,14 @@ std::vector<std::string> OraKeyConstraintIndexSql(const std::string& owner, cons
 namespace {
 
 std::string EnableValidate(const OdbcRow& constraint) {
-    std::string state;
-    if (CellTrim(constraint, 3) == "ENABLED") state += "ENABLE ";
-    if (CellTrim(constraint, 4) == "VALIDATED") state += "VALIDATE ";
-    return state;
+    const std::string words = OracleStateWords(Cell(constraint, 3), Cell(constraint, 4));
+    return words.empty() ? words : words + " ";
+}
+
+// The delete rule and deferral of a row of either form.
+ReferentialRule RuleOf(const std::string& type, const OdbcRow& row) {
+    const size_t deferrable = type == "R" ? 8 : 6;
+    return OracleReferentialRule(Cell(row, 2), Cell(row, deferrable), Cell(row, deferrable + 1));
 }
 
 void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::string& type,
@@ -50,13 +55,16 @@ void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::strin
     std::vector<std::string> lines;
     std::string state;
     if (type == "R") {
-        const std::string unread = OraForeignKeyLines(run, owner, table, name, CellTrim(row, 2),
+        const std::string unread = OraForeignKeyLines(run, owner, table, name, RuleOf(type, row),
                                                       CellRight(row, 6), CellRight(row, 5), lines);
         if (!unread.empty()) {
             run.Unread(lines, what, unread);
             return;
         }
         if (run.settings.form == DdlForm::Explorer) {
+            // A key added bare is enabled and validated: another state is said.
+            const std::string words = OracleStateWords(Cell(row, 3), Cell(row, 4));
+            if (!words.empty() && words != "ENABLE VALIDATE") lines.push_back(words);
             run.Out(lines);
             return;
         }
@@ -67,6 +75,8 @@ void ScriptKeyConstraint(DdlRun& run, const std::string& owner, const std::strin
         lines = {"ALTER TABLE " + OraQualified(owner, table),
                  "ADD CONSTRAINT " + DdlName({"ORA", "", ""}, name),
                  (type == "P" ? "PRIMARY KEY (" : "UNIQUE (") + OraColumnList(keyRows, 1) + ")"};
+        const std::string deferral = OracleDeferralWords(RuleOf(type, row));
+        if (!deferral.empty()) lines.push_back(deferral);
         if (keyRows.empty()) {
             run.Unread(lines, what, "key columns not read");
             return;

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/referential.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
@@ -46,7 +47,7 @@ std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column) {
 }
 
 std::string OraForeignKeyLines(DdlRun& run, const std::string& owner, const std::string& table,
-                               const std::string& name, const std::string& deleteRule,
+                               const std::string& name, const ReferentialRule& rule,
                                const std::string& refOwner, const std::string& refName,
                                std::vector<std::string>& lines) {
     DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
@@ -63,7 +64,8 @@ std::string OraForeignKeyLines(DdlRun& run, const std::string& owner, const std:
     }
     lines.push_back("REFERENCES " + OraQualified(CellRight(refRows[0], 2), CellRight(refRows[0], 0)) + "(" +
                     OraColumnList(refRows, 1) + ")");
-    if (Trim(deleteRule) == "CASCADE") lines.push_back("ON DELETE CASCADE");
+    const ReferentialClause actions = ReferentialClauseFor("ORA", run.server.Version(), rule);
+    lines.insert(lines.end(), actions.lines.begin(), actions.lines.end());
     return {};
 }
 
@@ -95,7 +97,8 @@ std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std:
 
 std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table) {
     return {"select constraint_name,constraint_type,nvl(delete_rule,'NORULE'),status,",
-            "validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition,index_name",
+            "validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition,index_name,",
+            "deferrable,deferred",
             "from all_constraints",
             "where OWNER = " + QuotedStr(owner),
             "and TABLE_NAME = " + QuotedStr(table),
@@ -227,13 +230,20 @@ std::vector<std::string> OraTableClauseLines(const OdbcRow& table) {
     return lines;
 }
 
+ReferentialRule OraConstraintRule(const OdbcRow& constraint) {
+    return OracleReferentialRule(Cell(constraint, 2), Cell(constraint, 9), Cell(constraint, 10));
+}
+
 namespace {
 
-std::string StateText(const OdbcRow& constraint, const std::string& enable) {
-    std::string state;
-    if (CellTrim(constraint, 3) == "ENABLED") state = enable;
-    if (CellTrim(constraint, 4) == "VALIDATED") state += " VALIDATE";
-    return state;
+// ",CONSTRAINT name ..." with the constraint's deferral after it, where it has one.
+std::string WithDeferral(const std::string& clause, const OdbcRow& constraint) {
+    const std::string words = OracleDeferralWords(OraConstraintRule(constraint));
+    return words.empty() ? clause : clause + " " + words;
+}
+
+std::string StateText(const OdbcRow& constraint) {
+    return OracleStateWords(Cell(constraint, 3), Cell(constraint, 4));
 }
 
 // A foreign key of a table, kept for the end of the run: a table may refer to one scripted after
@@ -244,7 +254,7 @@ void DeferForeignKey(DdlRun& run, const std::string& owner, const std::string& t
     const std::string name = CellRight(constraint, 0);
     std::vector<std::string> lines;
     const std::string unread =
-        OraForeignKeyLines(run, owner, table, name, CellTrim(constraint, 2), CellRight(constraint, 6),
+        OraForeignKeyLines(run, owner, table, name, OraConstraintRule(constraint), CellRight(constraint, 6),
                            CellRight(constraint, 5), lines);
     if (!unread.empty()) {
         const std::string what = OraQualified(owner, name);
@@ -252,8 +262,10 @@ void DeferForeignKey(DdlRun& run, const std::string& owner, const std::string& t
         lines.push_back("-- " + what + ": " + unread);
         run.Error(what + ": " + unread);
     } else {
-        const std::string state = Trim(StateText(constraint, "ENABLE"));
-        if (run.settings.form == DdlForm::Schema && !state.empty()) lines.push_back(state);
+        const std::string state = StateText(constraint);
+        // The explorer says a state only where it is not the one a bare add gives.
+        if (!state.empty() && (run.settings.form == DdlForm::Schema || state != "ENABLE VALIDATE"))
+            lines.push_back(state);
         lines.push_back("/");
     }
     foreignKeys.insert(foreignKeys.end(), lines.begin(), lines.end());
@@ -261,11 +273,12 @@ void DeferForeignKey(DdlRun& run, const std::string& owner, const std::string& t
 
 void ScriptKey(DdlRun& run, const std::string& owner, const std::string& table, const OdbcRow& constraint) {
     const std::string name = CellRight(constraint, 0);
-    const std::string state = StateText(constraint, "ENABLE");
+    const std::string state = StateText(constraint);
     DdlResult keys = run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name);
     const bool primary = CellTrim(constraint, 1) == "P";
-    run.Out(",CONSTRAINT " + OraName(name) + (primary ? " PRIMARY KEY ( " : " UNIQUE ( ") +
-            OraColumnList(AllRows(keys), 1) + ")");
+    run.Out(WithDeferral(",CONSTRAINT " + OraName(name) + (primary ? " PRIMARY KEY ( " : " UNIQUE ( ") +
+                             OraColumnList(AllRows(keys), 1) + ")",
+                         constraint));
     DdlResult index =
         run.Read(OraKeyIndexSql(owner, CellRight(constraint, 8), table), "", "index of " + name);
     std::vector<OdbcRow> rows = AllRows(index);
@@ -353,7 +366,8 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRo
         if (type == "C") {
             const std::string condition = TrimRight(Cell(constraint, 7));
             if (!OraIsNotNullCheck(condition))
-                run.Out(",CONSTRAINT " + OraName(name) + " CHECK (" + condition + ")");
+                run.Out(WithDeferral(",CONSTRAINT " + OraName(name) + " CHECK (" + condition + ")",
+                                     constraint));
             continue;
         }
         if (type == "R") {
@@ -363,8 +377,9 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRo
         if (type != "P" && type != "U") continue;
         const std::string list = OraColumnList(
             AllRows(run.Read(OraConsColumnsSql(owner, name), "", "key columns of " + name)), 1);
-        run.Out(",CONSTRAINT " + OraName(name) + (type == "P" ? " PRIMARY KEY (" : " UNIQUE ( ") + list +
-                ")");
+        run.Out(WithDeferral(
+            ",CONSTRAINT " + OraName(name) + (type == "P" ? " PRIMARY KEY (" : " UNIQUE ( ") + list + ")",
+            constraint));
         std::vector<OdbcRow> index =
             AllRows(run.Read(OraKeyIndexSql(owner, name, table), "", "index of " + name));
         if (!index.empty()) run.Out(ExplorerKeyIndexLines(index[0]));
@@ -387,7 +402,9 @@ void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableR
         if (type == "C") {
             const std::string condition = TrimRight(Cell(constraint, 7));
             if (!OraIsNotNullCheck(condition))
-                run.Out(",CONSTRAINT " + OraName(CellRight(constraint, 0)) + " CHECK (" + condition + ")");
+                run.Out(WithDeferral(
+                    ",CONSTRAINT " + OraName(CellRight(constraint, 0)) + " CHECK (" + condition + ")",
+                    constraint));
         } else if (type == "R") {
             DeferForeignKey(run, owner, table, constraint, foreignKeys);
         } else if (type == "P" || type == "U") {

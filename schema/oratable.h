@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/referential.h"
 #include "schema/ddlframe.h"
 
 // ---- shared Oracle helpers ---------------------------------------------------------------------
@@ -29,11 +30,12 @@ std::string OraColumnList(const std::vector<OdbcRow>& rows, size_t column);
 void OraEndStatement(DdlRun& run);
 
 // A foreign key as a statement of its own: "ALTER TABLE owner.table", "ADD CONSTRAINT name",
-// "FOREIGN KEY (columns)", "REFERENCES owner.table(columns)" and, for a cascading key, "ON DELETE
-// CASCADE", its key columns read from the dictionary. Returns why it cannot be written (key or
-// referenced columns not read; `lines` then holds what was made so far), else empty.
+// "FOREIGN KEY (columns)", "REFERENCES owner.table(columns)" and the lines of its action and deferral
+// ("ON DELETE SET NULL", "DEFERRABLE"), its key columns read from the dictionary. Returns why it
+// cannot be written (key or referenced columns not read; `lines` then holds what was made so far),
+// else empty.
 std::string OraForeignKeyLines(DdlRun& run, const std::string& owner, const std::string& table,
-                               const std::string& name, const std::string& deleteRule,
+                               const std::string& name, const ReferentialRule& rule,
                                const std::string& refOwner, const std::string& refName,
                                std::vector<std::string>& lines);
 
@@ -49,7 +51,11 @@ std::vector<std::string> OraTablesSql(const std::string& owner, const std::strin
 // version (11g reads virtual columns, 12c identity ones; 0: neither).
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table,
                                             int version = 0);
+// The constraints of a table: 0 name, 1 type, 2 delete rule, 3 status, 4 validated, 5 referenced
+// constraint, 6 its owner, 7 search condition, 8 index, 9 deferrable, 10 deferred.
 std::vector<std::string> OraTableConstraintsSql(const std::string& owner, const std::string& table);
+// The delete rule and deferral of an OraTableConstraintsSql row.
+ReferentialRule OraConstraintRule(const OdbcRow& constraint);
 std::vector<std::string> OraKeyIndexSql(const std::string& owner, const std::string& index,
                                         const std::string& table);
 

@@ -8,14 +8,18 @@ std::vector<std::string> UsersSql(const DdlServer& server, const std::string& na
     std::vector<std::string> sql;
     if (server.IsAse()) {
         const std::string db = DdlName(server, server.database);
-        sql = {"select 'user'=" + WholeNameSql("SYB", "du.name") + ",'login'=dl.name,'group'=g.name",
+        // dbo (uid 1) is the database's owner, made with the database, not added.
+        sql = {"select 'user'=" + WholeNameSql("SYB", "du.name") + ",'login'=dl.name,'group'=g.name,du.uid",
                "from " + db + "..sysusers du, master..syslogins dl," + db + "..sysusers g",
-               "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"};
+               "where du.suid *= dl.suid and du.uid > 1 ", "and du.gid *= g.uid and du.uid <= 16383"};
     } else {
-        // The filters stay in WHERE: in the join's ON clause they would keep every role.
-        sql = {"select 'user'=du.name, 'login'=dl.name, du.createdate",
+        // The filters stay in WHERE: in the join's ON clause they would keep every role. dbo,
+        // INFORMATION_SCHEMA and sys (system_function_schema before 2005) come with every database;
+        // guest is a user only while it has access, which an add would give it.
+        sql = {"select 'user'=du.name, 'login'=dl.name, du.createdate, du.uid",
                "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid",
-               "where du.uid < 16383 and du.uid > 0"};
+               "where du.uid < 16383 and du.uid > 0 and du.uid not in (1, 3, 4)",
+               "and (du.uid <> 2 or du.hasdbaccess = 1)"};
     }
     if (name != "ALL") sql.push_back("and du.name = " + QuotedStr(name));
     sql.push_back("order by 1");
@@ -30,6 +34,8 @@ std::string AddUserLine(const DdlServer& server, const std::string& user, const 
         std::string line = "EXEC sp_adduser " + arg(login) + "," + arg(user);
         return group.empty() ? line : line + "," + arg(group);
     }
+    // From 2005 guest is in every database and sp_grantdbaccess refuses it: its access is CONNECT.
+    if (user == "guest" && server.Version() >= 20050) return "GRANT CONNECT TO guest";
     if (login.empty()) return "EXEC SP_GRANTDBACCESS " + arg(user);
     return "EXEC SP_GRANTDBACCESS " + arg(login) + "," + arg(user);
 }

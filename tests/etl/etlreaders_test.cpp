@@ -546,16 +546,26 @@ TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
         "match regex from all_constraints\n"
         "  columns a VARCHAR(30) | b VARCHAR(1) | c VARCHAR(10) | d VARCHAR(10) | e VARCHAR(14) | f "
         "VARCHAR(30) | "
-        "g VARCHAR(30) | h VARCHAR(200) | i VARCHAR(30)\n"
-        "  row SYS_C1 | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \"ID\" IS NOT NULL | \\N\n"
-        "  row CK_QTY | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | qty > 0 | \\N\n"
-        "  row PK_T1 | P | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \\N | PK_T1\n"
-        "  row FK_T1 | R | CASCADE | ENABLED | NOT VALIDATED | PK_PARENT | APP | \\N | \\N\n"
+        "g VARCHAR(30) | h VARCHAR(200) | i VARCHAR(30) | j VARCHAR(14) | k VARCHAR(9)\n"
+        "  row SYS_C1 | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \"ID\" IS NOT NULL | \\N | "
+        "NOT DEFERRABLE | IMMEDIATE\n"
+        "  row CK_QTY | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | qty > 0 | \\N | NOT "
+        "DEFERRABLE | "
+        "IMMEDIATE\n"
+        "  row PK_T1 | P | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \\N | PK_T1 | NOT DEFERRABLE | "
+        "IMMEDIATE\n"
+        "  row FK_T1 | R | CASCADE | ENABLED | NOT VALIDATED | PK_PARENT | APP | \\N | \\N | DEFERRABLE | "
+        "DEFERRED\n"
+        "  row FK_T2 | R | SET NULL | ENABLED | NOT VALIDATED | PK_PARENT | APP | \\N | \\N | NOT "
+        "DEFERRABLE | "
+        "IMMEDIATE\n"
         "end\n"
         "match regex CONSTRAINT_NAME = 'PK_T1'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row T1 | ID | APP\nend\n"
         "match regex CONSTRAINT_NAME = 'FK_T1'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row T1 | PARENT_ID | APP\nend\n"
+        "match regex CONSTRAINT_NAME = 'FK_T2'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "  row T1 | PARENT2_ID | APP\nend\n"
         "match regex CONSTRAINT_NAME = 'PK_PARENT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row PARENT | ID | APP\nend\n"
         "match regex from all_indexes\n"
@@ -577,16 +587,45 @@ TEST(EtlConstraints, WholeStatementsOnTheTargetTable) {
     EXPECT_EQ(ora.lines[1], ";");
     EXPECT_EQ(ora.lines[2], "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)");
     EXPECT_EQ(ora.lines[3], "USING INDEX");
-    const Lines tail(ora.lines.end() - 5, ora.lines.end());
-    EXPECT_EQ(tail, (Lines{"ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
-                           "REFERENCES SCOTT.EXT_PARENT(ID)", "ON DELETE CASCADE", "ENABLE", ";"}));
+    // Each key keeps its action, deferral and state (enabled, not validated).
+    const Lines tail(ora.lines.end() - 11, ora.lines.end());
+    EXPECT_EQ(tail,
+              (Lines{"ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
+                     "REFERENCES SCOTT.EXT_PARENT(ID)", "ON DELETE CASCADE",
+                     "DEFERRABLE INITIALLY DEFERRED", "ENABLE NOVALIDATE", ";",
+                     "ALTER TABLE SCOTT.EXT_T1 ADD CONSTRAINT FK_T2 FOREIGN KEY (PARENT2_ID)",
+                     "REFERENCES SCOTT.EXT_PARENT(ID)", "ON DELETE SET NULL", "ENABLE NOVALIDATE", ";"}));
 
-    const EtlIndexScript ase =
-        ScriptTableConstraints(host, "APP", "T1", {{"SYB", "dbo", "T1", "", {}}, "", true});
-    EXPECT_EQ(ase.lines, (Lines{"ALTER TABLE dbo.T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)", "GO",
-                                "ALTER TABLE dbo.T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)", "GO",
-                                "ALTER TABLE dbo.T1 ADD CONSTRAINT FK_T1 FOREIGN KEY (PARENT_ID)",
-                                "REFERENCES dbo.PARENT(ID)", "ON DELETE CASCADE", "GO"}));
+    // A target without the key's action or deferral gets no key that would delete or refuse what the
+    // source's does not: it is left out, and said. ASE has no action at all, SQL Server 2000 no SET
+    // NULL, no Transact-SQL server a deferral.
+    const Lines common = {"ALTER TABLE dbo.T1 ADD CONSTRAINT CK_QTY CHECK (qty > 0)", "GO",
+                          "ALTER TABLE dbo.T1 ADD CONSTRAINT PK_T1 PRIMARY KEY (ID)", "GO"};
+    const std::string fk1 = "APP.T1 FK_T1: left out: the target has no ";
+    const std::string fk2 = "APP.T1 FK_T2: left out: the target has no ON DELETE SET NULL";
+    struct {
+        std::string type;
+        int version;
+        Lines more;
+        Lines errors;
+    } targets[] = {
+        {"SYB", 150, {}, {fk1 + "ON DELETE CASCADE, DEFERRABLE INITIALLY DEFERRED", fk2}},
+        {"SQL", 20000, {}, {fk1 + "DEFERRABLE INITIALLY DEFERRED", fk2}},
+        {"SQL",
+         20080,
+         {"ALTER TABLE dbo.T1 ADD CONSTRAINT FK_T2 FOREIGN KEY (PARENT2_ID)", "REFERENCES dbo.PARENT(ID)",
+          "ON DELETE SET NULL", "GO"},
+         {fk1 + "DEFERRABLE INITIALLY DEFERRED"}},
+    };
+    for (const auto& t : targets) {
+        EtlIndexTarget target{t.type, "dbo", "T1", "", {}};
+        target.version = t.version;
+        const EtlIndexScript script = ScriptTableConstraints(host, "APP", "T1", {target, "", true});
+        Lines want = common;
+        want.insert(want.end(), t.more.begin(), t.more.end());
+        EXPECT_EQ(script.lines, want) << t.type << t.version;
+        EXPECT_EQ(script.errors, t.errors) << t.type << t.version;
+    }
 }
 
 // A checked box a source cannot serve is said: indexes come from ASE and SQL Server, constraints from

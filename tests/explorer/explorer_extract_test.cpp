@@ -104,6 +104,14 @@ std::string FolderCatalogue() {
            StubRule("power\\(2,3\\)", {{{"d VARCHAR(30)"}, {{"dev1"}, {"dev2"}}}}) +
            StubRule("from master\\.\\.syssrvroles[\\s\\S]*where name = 'ops_role'",
                     {{{"n VARCHAR(30)", "i INT", "p INT"}, {{"ops_role", "40", "0"}}}}) +
+           // ann's state: locked on ASE, disabled on SQL Server.
+           StubRule("l\\.fullname, l\\.status\\s+from master\\.\\.syslogins l\\s+where l\\.name = 'ann'",
+                    {{{"n VARCHAR(30)", "d VARCHAR(30)", "l VARCHAR(30)", "f VARCHAR(30)", "s INT"},
+                      {{"ann", "pubs2", std::nullopt, "Ann O'Neil", "2"}}}}) +
+           StubRule(
+               "sys\\.server_principals p on p\\.sid = l\\.sid\\s+where l\\.name = 'ann'",
+               {{{"n VARCHAR(30)", "d VARCHAR(30)", "l VARCHAR(30)", "w INT", "dn INT", "a INT", "x INT"},
+                 {{"ann", "pubs2", std::nullopt, "0", "0", "1", "1"}}}}) +
            StubRule("from master\\.\\.sysloginroles dl",
                     {{{"name VARCHAR(30)", "status INT"}, {{"sa_role", "1"}, {"oper_role", "0"}}}}) +
            StubRule("where name = 'data1'", {{{"status INT"}, {{"16386"}}}}) +

@@ -161,4 +161,68 @@ TEST(LoginScripts, SchemaModesOnSqlServer) {
         "-- DROP\nexec sp_droplogin ann\nGO\nexec sp_revokelogin 'DOM\\bob'\nGO\n");
 }
 
+// A login's state goes with it, or the login is left out with a note: never created open.
+TEST(LoginScripts, StateKeptOrLoginLeftOut) {
+    TempDir dir("logins_state");
+    ScopedEnv registryFile("VELMORA_REGISTRY", dir / "registry.ini");
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    const std::vector<std::string> sqlColumns = {
+        "name VARCHAR(30)", "dbname VARCHAR(30)", "language VARCHAR(30)", "isntname INT",
+        "denylogin INT",    "hasaccess INT",      "is_disabled INT"};
+    stub.WriteScript(
+        StubRule("l\\.fullname, l\\.status",
+                 {{{"name VARCHAR(30)", "dbname VARCHAR(30)", "language VARCHAR(30)",
+                    "fullname VARCHAR(30)", "status INT"},
+                   {{"lockd", "pubs2", std::nullopt, std::nullopt, "2"},
+                    {"expd", "pubs2", std::nullopt, std::nullopt, "4"},
+                    {"open", "pubs2", std::nullopt, std::nullopt, "0"}}}}) +
+        StubRule("sys\\.server_principals", {{sqlColumns,
+                                              {{"DOM\\grp", "master", std::nullopt, "1", "1", "0", "0"},
+                                               {"off", "sales", std::nullopt, "0", "0", "1", "1"},
+                                               {"shut", "sales", std::nullopt, "0", "1", "0", "0"}}}}) +
+        StubRule("l\\.hasaccess, 0", {{sqlColumns,
+                                       {{"DOM\\grp", "master", std::nullopt, "1", "1", "0", "0"},
+                                        {"shut", "sales", std::nullopt, "0", "0", "0", "0"}}}}) +
+        StubRule("sysloginroles", {{{"name VARCHAR(30)", "status INT"}, {}}}) + StubOkRest());
+    std::string text;
+    for (const char* profile : {"SYB150", "SQL20080", "SQL20000"}) {
+        TestHost schema(ServerOf(profile, "master"), DdlSettings::Schema("t1"));
+        schema.selection.mode = "CREATE";
+        ASSERT_TRUE(ScriptLogin(schema).ok());
+        text += std::string("-- ") + profile + "\n" + Text(schema.output);
+        for (const std::string& note : schema.notes) text += "-- note: " + note + "\n";
+    }
+    EXPECT_EQ(text,
+              "-- SYB150\n"
+              "exec sp_addlogin lockd,quintfen,pubs2\nGO\nexec sp_locklogin 'lockd', 'lock'\ngo\n"
+              "-- exec sp_addlogin expd,quintfen,pubs2\n-- GO\n"
+              "-- login expd: left out: its password has expired on the server\n"
+              "exec sp_addlogin 'open',quintfen,pubs2\nGO\n"
+              "-- note: Error: login expd: left out: its password has expired on the server\n"
+              "-- SQL20080\n"
+              "exec sp_grantlogin 'DOM\\grp'\nGO\nexec sp_denylogin 'DOM\\grp'\ngo\n"
+              "exec sp_addlogin 'off',quintfen,sales\nGO\nALTER LOGIN [off] DISABLE\ngo\n"
+              "exec sp_addlogin shut,quintfen,sales\nGO\nuse master\ngo\nDENY CONNECT SQL TO [shut]\ngo\n"
+              "-- SQL20000\n"
+              "exec sp_grantlogin 'DOM\\grp'\nGO\nexec sp_denylogin 'DOM\\grp'\ngo\n"
+              "-- exec sp_addlogin shut,quintfen,sales\n-- GO\n"
+              "-- login shut: left out: it is denied access, which this server cannot give a SQL Server "
+              "login\n"
+              "-- note: Error: login shut: left out: it is denied access, which this server cannot give a "
+              "SQL Server login\n");
+
+    // The explorer reads the state of its one login.
+    TestHost locked(ServerOf("SYB150", "master"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractLogin(locked, {"lockd", "pubs2", ""}).ok());
+    EXPECT_EQ(Text(std::vector<std::string>(locked.output.end() - 2, locked.output.end())),
+              "exec sp_locklogin 'lockd', 'lock'\ngo\n");
+    TestHost group(ServerOf("SQL20080", "master"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractLogin(group, {"DOM\\grp", "master", ""}).ok());
+    EXPECT_NE(Text(group.output)
+                  .find("exec sp_grantlogin @loginame='DOM\\grp'\nexec sp_defaultdb "
+                        "@loginame='DOM\\grp',@defdb='master'\ngo\nexec sp_denylogin 'DOM\\grp'\ngo\n"),
+              std::string::npos)
+        << Text(group.output);
+}
+
 }  // namespace

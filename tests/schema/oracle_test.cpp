@@ -364,7 +364,7 @@ TEST(OracleTable, MutualForeignKeysFollowEveryTable) {
     EXPECT_EQ(explorer.deferred,
               (std::vector<std::string>{"ALTER TABLE SCOTT.ORDERS", "ADD CONSTRAINT FK_CUST",
                                         "FOREIGN KEY (CUST_ID)", "REFERENCES SCOTT.CUSTOMERS(ID)",
-                                        "ON DELETE CASCADE", "/"}));
+                                        "ON DELETE CASCADE", "ENABLE NOVALIDATE", "/"}));
     EXPECT_EQ(Text(explorer.output).find("FK_CUST"), std::string::npos);
 }
 
@@ -482,11 +482,13 @@ namespace {
 
 const std::vector<std::string> kKeyListSpecs = {
     "constraint_name VARCHAR(30)", "table_name VARCHAR(30)", "delete_rule VARCHAR(9)",
-    "status VARCHAR(8)",           "validated VARCHAR(13)",  "search_condition VARCHAR(99)"};
+    "status VARCHAR(8)",           "validated VARCHAR(13)",  "search_condition VARCHAR(99)",
+    "deferrable VARCHAR(14)",      "deferred VARCHAR(9)"};
 const std::vector<std::string> kForeignSpecs = {
-    "constraint_name VARCHAR(30)", "table_name VARCHAR(30)",      "delete_rule VARCHAR(9)",
-    "status VARCHAR(8)",           "validated VARCHAR(13)",       "r_constraint_name VARCHAR(30)",
-    "r_owner VARCHAR(30)",         "search_condition VARCHAR(99)"};
+    "constraint_name VARCHAR(30)", "table_name VARCHAR(30)",       "delete_rule VARCHAR(9)",
+    "status VARCHAR(8)",           "validated VARCHAR(13)",        "r_constraint_name VARCHAR(30)",
+    "r_owner VARCHAR(30)",         "search_condition VARCHAR(99)", "deferrable VARCHAR(14)",
+    "deferred VARCHAR(9)"};
 const std::vector<std::string> kKeyIndexSpecs = {
     "pct_free INT",          "ini_trans INT",       "max_trans INT",          "tablespace_name VARCHAR(30)",
     "freelists INT",         "freelist_groups INT", "buffer_pool VARCHAR(7)", "logging VARCHAR(3)",
@@ -500,20 +502,24 @@ std::string KeyIndex(const std::string& name, const std::optional<std::string>& 
 
 std::string KeyScript() {
     std::string s;
-    s += StubRule(Literal("and CONSTRAINT_TYPE = 'P'"),
-                  {{kKeyListSpecs,
-                    {{"PK_DEPT", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull},
-                     {"PK_OFF", "OLD", "NORULE", "DISABLED", "VALIDATED", kNull},
-                     {"PK_NOCOLS", "GONE", "NORULE", "ENABLED", "VALIDATED", kNull}}}});
+    s += StubRule(
+        Literal("and CONSTRAINT_TYPE = 'P'"),
+        {{kKeyListSpecs,
+          {{"PK_DEPT", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull, "NOT DEFERRABLE", "IMMEDIATE"},
+           {"PK_OFF", "OLD", "NORULE", "DISABLED", "VALIDATED", kNull, "NOT DEFERRABLE", "IMMEDIATE"},
+           {"PK_NOCOLS", "GONE", "NORULE", "ENABLED", "VALIDATED", kNull, "NOT DEFERRABLE",
+            "IMMEDIATE"}}}});
     s += StubRule(Literal("and CONSTRAINT_TYPE = 'U'"),
                   {{kKeyListSpecs,
-                    {{"UK_ON", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull},
-                     {"UK_OFF", "DEPT", "NORULE", "DISABLED", "NOT VALIDATED", kNull}}}});
-    s += StubRule(
-        Literal("and CONSTRAINT_TYPE = 'R'"),
-        {{kForeignSpecs,
-          {{"FK_HR", "EMP", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull},
-           {"FK_SET", "EMP", "SET NULL", "DISABLED", "NOT VALIDATED", "PK_DEPT", "SCOTT", kNull}}}});
+                    {{"UK_ON", "DEPT", "NORULE", "ENABLED", "VALIDATED", kNull, "DEFERRABLE", "DEFERRED"},
+                     {"UK_OFF", "DEPT", "NORULE", "DISABLED", "NOT VALIDATED", kNull, "NOT DEFERRABLE",
+                      "IMMEDIATE"}}}});
+    s += StubRule(Literal("and CONSTRAINT_TYPE = 'R'"),
+                  {{kForeignSpecs,
+                    {{"FK_HR", "EMP", "CASCADE", "ENABLED", "VALIDATED", "PK_REGION", "HR", kNull,
+                      "DEFERRABLE", "IMMEDIATE"},
+                     {"FK_SET", "EMP", "SET NULL", "DISABLED", "NOT VALIDATED", "PK_DEPT", "SCOTT", kNull,
+                      "NOT DEFERRABLE", "IMMEDIATE"}}}});
     s += KeyColumns("SCOTT", "PK_DEPT", {{"DEPT", "DEPTNO", "SCOTT"}});
     s += KeyColumns("SCOTT", "PK_OFF", {{"OLD", "ID", "SCOTT"}});
     s += KeyColumns("SCOTT", "PK_NOCOLS", {});
@@ -563,12 +569,13 @@ TEST(OracleKeys, DropShowAndSql) {
     show.selection.kind = "PRIMARY KEY";
     ASSERT_TRUE(ScriptOraKeyConstraint(show).ok());
     EXPECT_EQ(show.shownNames, (std::vector<std::string>{"PK_DEPT", "PK_OFF", "PK_NOCOLS"}));
-    EXPECT_EQ(OraKeyConstraintsSql("FOREIGN KEY", "O'X", "FK'1", "CREATE"),
-              (std::vector<std::string>{
-                  "select constraint_name,table_name,nvl(delete_rule,'NORULE'),",
-                  "status,validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition",
-                  "from all_constraints", "where OWNER = 'O''X'", "and CONSTRAINT_NAME = 'FK''1'",
-                  "and CONSTRAINT_TYPE = 'R'", "order by 1"}));
+    EXPECT_EQ(
+        OraKeyConstraintsSql("FOREIGN KEY", "O'X", "FK'1", "CREATE"),
+        (std::vector<std::string>{
+            "select constraint_name,table_name,nvl(delete_rule,'NORULE'),",
+            "status,validated,nvl(r_constraint_name,'NOREF'),nvl(r_owner,'NOOWNER'),search_condition,",
+            "deferrable,deferred", "from all_constraints", "where OWNER = 'O''X'",
+            "and CONSTRAINT_NAME = 'FK''1'", "and CONSTRAINT_TYPE = 'R'", "order by 1"}));
 }
 
 TEST(OracleSource, HeadRewrittenOnceTheRestAsStored) {

@@ -399,11 +399,20 @@ TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {
               "select fkey1,fkey2,fkey3,fkey4,fkey5,fkey6,fkey7,\n"
               "fkey8,fkey9,fkey10,fkey11,fkey12,fkey13,fkey14,fkey15,fkey16\nfrom sysreferences\n"
               "where constid = object_id('joe.fk')\nand fkeyid = object_id('joe.t')\n");
+    // Both actions: 2005's four of sys.foreign_keys, 2000's cascades, none before, none on ASE.
+    EXPECT_NE(
+        Joined(ForeignKeyReferencesSql(kSql2005, "joe", "fk"))
+            .find("r.rkey16,isnull((select fk.delete_referential_action from sys.foreign_keys fk where "
+                  "fk.object_id = r.constid),0),isnull((select fk.update_referential_action from "
+                  "sys.foreign_keys fk where fk.object_id = r.constid),0)\n"),
+        std::string::npos);
     EXPECT_NE(Joined(ForeignKeyReferencesSql(kSql2000, "joe", "fk"))
-                  .find("r.rkey16,objectproperty(r.constid,'CnstIsDeleteCascade')\n"),
+                  .find("r.rkey16,isnull(objectproperty(r.constid,'CnstIsDeleteCascade'),0),"
+                        "isnull(objectproperty(r.constid,'CnstIsUpdateCascade'),0)\n"),
               std::string::npos);
-    EXPECT_NE(Joined(ForeignKeyReferencesSql(kSql70, "joe", "fk")).find("r.rkey16,0\n"), std::string::npos);
-    EXPECT_NE(Joined(ForeignKeyReferencesSql(kAse150, "joe", "fk")).find("r.refkey16,0\n"),
+    EXPECT_NE(Joined(ForeignKeyReferencesSql(kSql70, "joe", "fk")).find("r.rkey16,0,0\n"),
+              std::string::npos);
+    EXPECT_NE(Joined(ForeignKeyReferencesSql(kAse150, "joe", "fk")).find("r.refkey16,0,0\n"),
               std::string::npos);
 
     DdlSettings explorer = DdlSettings::Explorer("t"), schema = DdlSettings::Schema("t");

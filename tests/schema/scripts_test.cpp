@@ -102,6 +102,38 @@ TEST(ForeignKeyScripts, ColumnsOfTheConstraintAndTheReferencedTablesOwnOwner) {
               "-- foreign key joe.lines.fk_a: columns not read (column 9 of joe.lines not found)");
 }
 
+// SQL Server keeps both actions of a key: 2005 on all four, 2000 its cascades.
+TEST(ForeignKeyScripts, ReferentialActionsOfSqlServerKeys) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    auto refs = [](const std::string& pattern, const std::string& del, const std::string& upd) {
+        std::vector<std::optional<std::string>> row = Ids({1}, 16, {"orders", "dbo"});
+        row.push_back(del);
+        row.push_back(upd);
+        return StubRule(pattern, {{IntSpecs(18, {"t VARCHAR(255)", "o VARCHAR(255)"}), {row}}});
+    };
+    stub.WriteScript(
+        StubRule("where constid = object_id\\('dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({2}, 16)}}}) +
+        Names("dbo.lines", 2, {"order_id"}) + Names("dbo.orders", 1, {"id"}) +
+        refs("sys\\.foreign_keys", "2", "1") + refs("CnstIsUpdateCascade", "1", "1") + StubOkRest());
+    const std::string head =
+        "ALTER TABLE dbo.lines\nADD CONSTRAINT fk_l\nFOREIGN KEY (order_id)\n"
+        "REFERENCES dbo.orders(id)\n";
+    TestHost sql2008(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractFkConstraint(sql2008, "dbo", "lines", "fk_l").ok());
+    EXPECT_EQ(Text(sql2008.output), head + "ON DELETE SET NULL\nON UPDATE CASCADE\ngo\n");
+    TestHost sql2000(ServerOf("SQL20000"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractFkConstraint(sql2000, "dbo", "lines", "fk_l").ok());
+    EXPECT_EQ(Text(sql2000.output), head + "ON DELETE CASCADE\nON UPDATE CASCADE\ngo\n");
+    // In a table script the key follows every table with its actions, as the schema window writes it.
+    TestHost schema(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
+    DdlRun run(schema);
+    TableConstraints out;
+    ASSERT_TRUE(ScriptForeignKeyColumns(run, "dbo", "lines", "fk_l", out));
+    EXPECT_EQ(out.foreignKeys,
+              (Lines{"ALTER TABLE dbo.lines", "ADD CONSTRAINT fk_l", "FOREIGN KEY (order_id)",
+                     "REFERENCES dbo.orders(id)", "ON DELETE SET NULL", "ON UPDATE CASCADE", "go"}));
+}
+
 TEST(KeyConstraintScripts, FromTheGridRowWithoutRead) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(StubOkRest());

@@ -29,15 +29,21 @@ TEST(UserLines, LoginFirstAndUsersWithoutLogin) {
         {kSql, "mary", "mary_l", "", false, "EXEC SP_GRANTDBACCESS mary_l,mary"},
         {kSql, "DOM\\ann", "DOM\\ann", "", true, "EXEC SP_GRANTDBACCESS 'DOM\\ann','DOM\\ann'"},
         {kSql, "orphan", "", "", false, "EXEC SP_GRANTDBACCESS orphan"},
+        // From 2005 guest is in every database: the script gives it its access, nothing more.
+        {kSql, "guest", "", "", true, "GRANT CONNECT TO guest"},
+        {{"SQL", "20000", "pubs2"}, "guest", "", "", false, "EXEC SP_GRANTDBACCESS guest"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AddUserLine(c.server, c.user, c.login, c.group, c.quoted), c.line) << c.user;
     // The SQL Server filters sit in WHERE, so roles stay out and one name selects one user.
+    // dbo, INFORMATION_SCHEMA and sys are every database's own, and a guest without access no user.
     EXPECT_EQ(UsersSql(kSql, "mary"),
-              (std::vector<std::string>{"select 'user'=du.name, 'login'=dl.name, du.createdate",
-                                        "from sysusers du left outer join master..syslogins dl",
-                                        "on du.sid = dl.sid", "where du.uid < 16383 and du.uid > 0",
-                                        "and du.name = 'mary'", "order by 1"}));
+              (std::vector<std::string>{
+                  "select 'user'=du.name, 'login'=dl.name, du.createdate, du.uid",
+                  "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid",
+                  "where du.uid < 16383 and du.uid > 0 and du.uid not in (1, 3, 4)",
+                  "and (du.uid <> 2 or du.hasdbaccess = 1)", "and du.name = 'mary'", "order by 1"}));
+    EXPECT_EQ(UsersSql(kAse, "ALL")[2], "where du.suid *= dl.suid and du.uid > 1 ");
     EXPECT_EQ(UsersSql(kAse, "ALL")[1], "from pubs2..sysusers du, master..syslogins dl,pubs2..sysusers g");
 }
 

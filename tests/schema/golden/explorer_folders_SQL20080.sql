@@ -99,6 +99,8 @@ exec sp_addlogin @loginname='ann'
 ,@passwd='MARBLEOX'
 ,@defdb = 'pubs2'
 go
+ALTER LOGIN [ann] DISABLE
+go
 -- PKey Constraints
 ALTER TABLE dbo.emp
 ADD CONSTRAINT pk_emp

@@ -104,6 +104,8 @@ exec sp_modifylogin 'ann','add default role','sa_role'
 go
 exec sp_role 'grant','oper_role','ann'
 go
+exec sp_locklogin 'ann', 'lock'
+go
 -- PKey Constraints
 ALTER TABLE dbo.emp
 ADD CONSTRAINT pk_emp
