@@ -10,6 +10,17 @@ bool IsDefaultSegment(const std::string& segment) {
     return s == "default" || s == "system";
 }
 
+// The options of a SQL Server index as its WITH list takes them: FILLFACTOR, IGNORE_DUP_KEY,
+// STATISTICS_NORECOMPUTE.
+std::string SqlServerIndexOptions(const IndexRow& row) {
+    std::string with;
+    auto add = [&with](const std::string& option) { with += (with.empty() ? "" : ", ") + option; };
+    if (row.fillFactor > 0) add("FILLFACTOR = " + IntToStr(row.fillFactor));
+    if (!row.dupOption.empty()) add(DupOptionWord(row.dupOption));
+    if ((row.status & 16777216) != 0) add("STATISTICS_NORECOMPUTE");
+    return with;
+}
+
 }  // namespace
 
 std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings& settings,
@@ -36,13 +47,15 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
                       ",s1i.origfillfactor,0,0");
         sql.push_back("from sysindexes s1i,sysobjects o");
         sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
-        sql.push_back("and o.type = 'U'");
+        // An indexed view's indexes are the view's data: they go with the tables'.
+        sql.push_back("and o.type in ('U','V')");
         sql.push_back("and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0");
     } else {
         sql.push_back("s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0");
         sql.push_back("from sysindexes s1i,sysobjects o,sysfilegroups g");
         sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
-        sql.push_back("and o.type = 'U' and s1i.groupid = g.groupid");
+        // An indexed view's indexes are the view's data: they go with the tables'.
+        sql.push_back("and o.type in ('U','V') and s1i.groupid = g.groupid");
         sql.push_back("and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0");
     }
     if (!filter.owner.empty())
@@ -108,6 +121,9 @@ IndexRow IndexRowOf(const DdlServer& server, const OdbcRow& row) {
         if (index.status & 1) index.dupOption = "ignore_dup_key";
         if (index.status & 4) index.dupOption = "ignore_dup_row";
         if (index.status & 64) index.dupOption = "allow_dup_row";
+    } else if (index.status & 1) {
+        // A load that relies on duplicates being passed over fails without it.
+        index.dupOption = "IGNORE_DUP_KEY";
     }
     return index;
 }
@@ -143,8 +159,11 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
             if (with.size() > 6) lines.push_back(with.substr(0, with.size() - 1));
             if (!segment.empty() && !IsDefaultSegment(segment))
                 lines.push_back("ON " + DdlName(server, segment));
-        } else if (partitioned || (!segment.empty() && !IsDefaultSegment(segment))) {
-            lines.push_back(SqlServerOnClause(segment, row.partitionColumn));
+        } else {
+            const std::string with = SqlServerIndexOptions(row);
+            if (!with.empty()) lines.push_back("WITH " + with);
+            if (partitioned || (!segment.empty() && !IsDefaultSegment(segment)))
+                lines.push_back(SqlServerOnClause(segment, row.partitionColumn));
         }
         lines.push_back("go");
         return lines;
@@ -158,7 +177,8 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
         if (row.fillFactor > 0) add("fillfactor = " + IntToStr(row.fillFactor));
         if (ase && row.reservePageGap > 0) add("reservepagegap = " + IntToStr(row.reservePageGap));
         if (ase && row.maxRowsPerPage > 0) add("max_rows_per_page = " + IntToStr(row.maxRowsPerPage));
-        if (ase && !dup.empty()) add(dup);
+        if (!dup.empty()) add(dup);
+        if (!ase && (row.status & 16777216) != 0) add("STATISTICS_NORECOMPUTE");
         if (!with.empty()) lines.push_back(with);
     } else {
         bool with = false;
@@ -171,7 +191,7 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
         const bool noRecompute =
             style == IndexStyle::Recreate ? row.status == 16777218 : !ase && (row.status & 16777216) != 0;
         if (noRecompute) add("STATISTICS_NORECOMPUTE");
-        if (ase && !dup.empty()) add(dup);
+        if (!dup.empty()) add(dup);
     }
     if (!segment.empty()) {
         if (!ase)
@@ -315,6 +335,17 @@ Status ExtractIndex(DdlHost& host, const IndexRow& listed) {
     return RunGenerator([&] {
         const DdlServer& server = run.server;
         IndexRow row = listed;
+        // SQL Server's grid row holds none of the index's options: they are read with it.
+        bool optionsRead = server.IsAse();
+        if (!optionsRead) {
+            const std::vector<IndexRow> read =
+                ReadIndexes(run, {row.owner, row.table, row.name},
+                            "index " + row.owner + "." + row.table + "." + row.name);
+            if (!read.empty()) {
+                row = read.front();
+                optionsRead = true;
+            }
+        }
         ReadIndexDetails(run, row);
         std::vector<std::string> drop =
             WriteDropBlock("IF EXISTS (select * from " + run.Name(server.database) +
@@ -326,9 +357,10 @@ Status ExtractIndex(DdlHost& host, const IndexRow& listed) {
         for (const std::string& line :
              IndexStatementLines(server, IndexStyle::Explorer, row, keys.Text(server)))
             lines.push_back(line);
-        if (!keys.status.ok()) {
+        if (!keys.status.ok() || !optionsRead) {
             run.Unread(lines, row.owner + "." + row.table + "." + row.name,
-                       "key columns not read (" + keys.status.message() + ")");
+                       !optionsRead ? std::string("its options were not read")
+                                    : "key columns not read (" + keys.status.message() + ")");
             return;
         }
         std::vector<std::string> names = IndexNames(row, keys.names);

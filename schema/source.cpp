@@ -6,6 +6,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
+#include "schema/indexes.h"
 
 namespace {
 
@@ -41,6 +42,13 @@ SourceText ReadSourceText(const DdlServer& server, const std::vector<OdbcRow>& r
 }
 
 namespace {
+
+// A SQL Server view's indexes: an indexed view without them is a plain view again.
+void WriteViewIndexes(DdlRun& run, const std::string& typeCode, const std::string& owner,
+                      const std::string& name) {
+    if (typeCode != "V" || run.Ase()) return;
+    ScriptIndexesOfTable(run, owner, name);
+}
 
 const char* DropWord(const std::string& typeCode) {
     if (typeCode == "TR") return "Trigger";
@@ -83,6 +91,7 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         body.insert(body.end(), source.lines.begin(), source.lines.end());
         body.push_back("go");
         run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
+        WriteViewIndexes(run, typeCode, owner, name);
     });
 }
 
@@ -136,6 +145,7 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
     body.insert(body.end(), source.lines.begin(), source.lines.end());
     body.push_back("go");
     run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
+    WriteViewIndexes(run, typeCode, owner, name);
     run.Out({"if object_id(" + literal + ") is not null", "begin",
              " print '" + word + " " + qualified + " created' ", "end", "go"});
     Status granted = Getgrantrevoke(run.host, owner, name, true);

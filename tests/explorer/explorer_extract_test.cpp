@@ -104,6 +104,12 @@ std::string FolderCatalogue() {
            StubRule("power\\(2,3\\)", {{{"d VARCHAR(30)"}, {{"dev1"}, {"dev2"}}}}) +
            StubRule("from master\\.\\.syssrvroles[\\s\\S]*where name = 'ops_role'",
                     {{{"n VARCHAR(30)", "i INT", "p INT"}, {{"ops_role", "40", "0"}}}}) +
+           // SQL Server's index ix_emp as its options are read.
+           StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g[\\s\\S]*and s1i\\.name = 'ix_emp'",
+                    {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
+                       "st INT", "st2 INT", "fg VARCHAR(128)", "ff INT", "gap INT", "mr INT"},
+                      {{"ix_emp", "dbo", "emp", "2024-01-02 10:00:00", "3", "3", "0", "PRIMARY", "0", "0",
+                        "0"}}}}) +
            // ann's state: locked on ASE, disabled on SQL Server.
            StubRule("l\\.fullname, l\\.status\\s+from master\\.\\.syslogins l\\s+where l\\.name = 'ann'",
                     {{{"n VARCHAR(30)", "d VARCHAR(30)", "l VARCHAR(30)", "f VARCHAR(30)", "s INT"},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "schema/source.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -230,8 +231,16 @@ TEST(ExtractIndexExplorer, ReservedIndexNameSetsQuotedIdentifierFirst) {
 
 TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
-    stub.WriteScript(Keys("joe.orders", 2, {"id", "at"}, {"ASC", "DESC"}, 31) +
-                     Keys("dbo.orders", 2, {"id"}, {"0"}, 16) + StubOkRest());
+    // SQL Server's options come with the index's row: it ignores duplicate keys and keeps its
+    // statistics as they are.
+    stub.WriteScript(
+        Keys("joe.orders", 2, {"id", "at"}, {"ASC", "DESC"}, 31) +
+        Keys("dbo.orders", 2, {"id"}, {"0"}, 16) +
+        StubRule(
+            "from sysindexes s1i,sysobjects o,sysfilegroups g[\\s\\S]*and s1i\\.name = 'ix_o'",
+            {{kIndexSpecs,
+              {IndexRowCells("ix_o", "dbo", "orders", 2, 2 | 1 | 16777216, 0, "PRIMARY", 80, 0, 0)}}}) +
+        StubOkRest());
     IndexRow row;
     row.name = "ix_o";
     row.owner = "joe";
@@ -250,8 +259,9 @@ TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
     ASSERT_TRUE(ExtractIndex(sql, row).ok());
     ExpectGolden("explorer_extract_index.sql",
                  "-- ASE\n" + Text(ase.output) + "-- SQL Server\n" + Text(sql.output));
-    // The key columns are asked on every SQL Server version, in the index's database.
+    // The index and its key columns are read on every SQL Server version, in the index's database.
     EXPECT_EQ(sql.batches[0].second, "pubs2");
+    EXPECT_EQ(sql.batches[1].second, "pubs2");
 
     // An index whose keys cannot be read is not dropped: its script is left commented out.
     TestHost none(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
@@ -263,6 +273,40 @@ TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
     EXPECT_EQ(none.output.back(), "-- sue.orders.ix_o: key columns not read (no key columns found)");
     EXPECT_EQ(none.notes, std::vector<std::string>{
                               "Error: sue.orders.ix_o: key columns not read (no key columns found)"});
+}
+
+// An indexed view's index is read with the tables' and written after the view it belongs to.
+TEST(IndexedViews, IndexesReadAndWrittenWithTheirView) {
+    EXPECT_NE(Text(IndexListSql(ServerOf("SQL20080"), DdlSettings::Schema("t1"), {"dbo", "v_sales", ""}))
+                  .find("and o.type in ('U','V')"),
+              std::string::npos);
+    odbcstub::StubFixture stub({"SQL Server"});
+    const std::string catalogue =
+        StubRule(
+            "and so\\.name = 'v_sales'",
+            {{{"text VARCHAR(255)", "e INT"},
+              {{"create view dbo.v_sales with schemabinding as select id, qty from dbo.sales", "0"}}}}) +
+        StubRule(
+            "from sysindexes s1i,sysobjects o,sysfilegroups g[\\s\\S]*and o\\.name = 'v_sales'",
+            {{kIndexSpecs, {IndexRowCells("cx_v_sales", "dbo", "v_sales", 1, 2, 0, "PRIMARY", 0, 0, 0)}}}) +
+        Keys("dbo.v_sales", 1, {"id"}, {"0"}, 16) + StubOkRest();
+    stub.WriteScript(catalogue);
+    TestHost explorer(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractSourceObject(explorer, "V", "dbo", "v_sales").ok());
+    const std::string text = Text(explorer.output);
+    const size_t view = text.find("create view dbo.v_sales"), index = text.find(
+                                                                  "Create unique Clustered Index "
+                                                                  "cx_v_sales\nON dbo.v_sales(id)");
+    ASSERT_NE(index, std::string::npos) << text;
+    EXPECT_LT(view, index);
+    TestHost schema(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
+    schema.selection.mode = "CREATE";
+    stub.WriteScript(StubRule("^use pubs2\\ngo\\nselect o\\.name, user_name\\(o\\.uid\\)",
+                              {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"v_sales", "dbo"}}}}) +
+                     catalogue);
+    ASSERT_TRUE(ScriptSourceObject(schema, "V").ok());
+    EXPECT_NE(Text(schema.output).find("Create unique Clustered Index cx_v_sales"), std::string::npos)
+        << Text(schema.output);
 }
 
 }  // namespace

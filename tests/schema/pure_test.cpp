@@ -271,7 +271,8 @@ TEST(SchemaIndexes, ListSqlPerKind) {
               "s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0\n"
               "from sysindexes s1i,sysobjects o,sysfilegroups g\n"
               "where o.id = s1i.id and s1i.indid between 1 and 250\n"
-              "and o.type = 'U' and s1i.groupid = g.groupid\n"
+              // An indexed view's indexes too.
+              "and o.type in ('U','V') and s1i.groupid = g.groupid\n"
               "and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0\n"
               "and s1i.name = 'ix''1'\norder by 1,2,3\n");
 }
@@ -289,6 +290,7 @@ TEST(SchemaIndexes, RowsAndStatementsInEveryStyle) {
         {kAse150, 1, 68, 0, "Clustered", "allow_dup_row"},
         {kSql2000, 2, 512, 0, "NonClustered", ""},
         {kSql2000, 1, 16777218, 0, "unique Clustered", ""},
+        {kSql2008, 2, 3, 0, "unique NonClustered", "IGNORE_DUP_KEY"},
     };
     for (const auto& c : rows) {
         IndexRow row = IndexRowOf(
@@ -318,18 +320,21 @@ TEST(SchemaIndexes, RowsAndStatementsInEveryStyle) {
         {kAse150, IndexStyle::Explorer,
          "Create unique Clustered Index ix\nON dbo.t(a)\n"
          "with ignore_dup_key,fillfactor = 80,Reservepagegap = 4,max_rows_per_page = 10\nON seg1\ngo\n"},
-        {kSql2000, IndexStyle::Explorer, "Create unique Clustered Index ix\nON dbo.t(a)\nON [seg1]\ngo\n"},
+        {kSql2000, IndexStyle::Explorer,
+         "Create unique Clustered Index ix\nON dbo.t(a)\nWITH FILLFACTOR = 80, ignore_dup_key, "
+         "STATISTICS_NORECOMPUTE\nON [seg1]\ngo\n"},
         {kAse150, IndexStyle::Schema,
          "CREATE unique Clustered  INDEX ix\nON dbo.t(a)\n"
          "with fillfactor = 80,reservepagegap = 4,max_rows_per_page = 10,ignore_dup_key\nON seg1\nGO\n"},
         {kSql2000, IndexStyle::Schema,
-         "CREATE unique Clustered  INDEX ix\nON dbo.t(a)\nwith fillfactor = 80\nON [seg1]\nGO\n"},
+         "CREATE unique Clustered  INDEX ix\nON dbo.t(a)\nwith fillfactor = 80,ignore_dup_key,"
+         "STATISTICS_NORECOMPUTE\nON [seg1]\nGO\n"},
         {kAse150, IndexStyle::SchemaTable,
          "CREATE unique Clustered  INDEX ix\nON dbo.t(a)\nWITH FILLFACTOR = 80\n,ignore_dup_key\nON "
          "seg1\nGO\n"},
         {kSql2008, IndexStyle::SchemaTable,
          "CREATE unique Clustered  INDEX ix\nON dbo.t(a)\nWITH FILLFACTOR = "
-         "80\n,STATISTICS_NORECOMPUTE\nON [seg1]\nGO\n"},
+         "80\n,STATISTICS_NORECOMPUTE\n,ignore_dup_key\nON [seg1]\nGO\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Joined(IndexStatementLines(c.server, c.style, row, "a")), c.lines);

@@ -24,6 +24,7 @@ ON [PRIMARY]
 go
 Create NonClustered Index ix_items_created
 ON dbo.[order items](created DESC)
+WITH STATISTICS_NORECOMPUTE
 ON [PRIMARY]
 go
 ALTER TABLE dbo.[order items]

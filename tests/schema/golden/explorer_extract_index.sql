@@ -23,5 +23,6 @@ end
 go
 Create unique NonClustered Index ix_o
 ON dbo.orders(id)
+WITH FILLFACTOR = 80, IGNORE_DUP_KEY, STATISTICS_NORECOMPUTE
 ON [PRIMARY]
 go

@@ -83,8 +83,9 @@ begin
  drop index ix_emp ON dbo.emp
 end
 go
-Create NonClustered Index ix_emp
+Create unique NonClustered Index ix_emp
 ON dbo.emp(name DESC)
+WITH IGNORE_DUP_KEY
 ON [PRIMARY]
 go
 -- Logins
