@@ -20,7 +20,11 @@ std::string TypeCondition(const std::string& column, const std::string& typeCode
 
 std::vector<std::string> SourceTextSql(const DdlServer& server, const std::string& owner,
                                        const std::string& name, const std::string& typeCode) {
-    return {std::string("select sc.text, ") + (server.IsAse() ? "sc.status & 1" : "sc.encrypted"),
+    // SQL Server keeps the settings each module was created under.
+    return {std::string("select sc.text, ") + (server.IsAse()
+                                                   ? "sc.status & 1"
+                                                   : "sc.encrypted, objectproperty(so.id,'IsAnsiNullsOn'), "
+                                                     "objectproperty(so.id,'IsQuotedIdentOn')"),
             "from sysobjects so, syscomments sc",
             "where " + TypeCondition("so.type", typeCode) + " and sc.id = so.id",
             "and so.name = " + QuotedStr(name),
@@ -29,13 +33,17 @@ std::vector<std::string> SourceTextSql(const DdlServer& server, const std::strin
 }
 
 SourceText ReadSourceText(const DdlServer& server, const std::vector<OdbcRow>& rows) {
-    (void)server;
     SourceText source;
     std::string text;
     for (const OdbcRow& row : rows) {
         source.found = true;
         if (CellInt(row, 1) != 0) source.hidden = true;
         text += Cell(row, 0);
+    }
+    if (!server.IsAse() && !rows.empty()) {
+        const OdbcRow& first = rows.front();
+        if (!CellIsNull(first, 2)) source.ansiNulls = CellInt(first, 2) != 0;
+        if (!CellIsNull(first, 3)) source.quotedIdentifier = CellInt(first, 3) != 0;
     }
     if (!source.hidden) source.lines = SplitTextLines(text);
     return source;
@@ -90,7 +98,10 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         std::vector<std::string> body = lines;
         body.insert(body.end(), source.lines.begin(), source.lines.end());
         body.push_back("go");
+        const SettingsFrame settings = ModuleSettingsFrame(source.ansiNulls, source.quotedIdentifier);
+        run.Out(settings.before);
         run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
+        run.Out(settings.after);
         WriteViewIndexes(run, typeCode, owner, name);
     });
 }
@@ -144,7 +155,10 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
     std::vector<std::string> body = head;
     body.insert(body.end(), source.lines.begin(), source.lines.end());
     body.push_back("go");
+    const SettingsFrame settings = ModuleSettingsFrame(source.ansiNulls, source.quotedIdentifier);
+    run.Out(settings.before);
     run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
+    run.Out(settings.after);
     WriteViewIndexes(run, typeCode, owner, name);
     run.Out({"if object_id(" + literal + ") is not null", "begin",
              " print '" + word + " " + qualified + " created' ", "end", "go"});

@@ -2,6 +2,7 @@
 // ODBC in colid order and joined whole, and the explorer's guarded drop and re-create of one object.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 
 // The pieces of owner.name of a sysobjects type ("P", "FN", "V", "TR"; "FN" stands for every kind
 // of function: 'FN', 'IF' and 'TF'), in colid order, each with its hidden mark (ASE status, SQL
-// Server encrypted).
+// Server encrypted) and, on SQL Server, the module's IsAnsiNullsOn and IsQuotedIdentOn.
 std::vector<std::string> SourceTextSql(const DdlServer& server, const std::string& owner,
                                        const std::string& name, const std::string& typeCode);
 
@@ -17,6 +18,8 @@ struct SourceText {
     bool found = false;   // any piece read
     bool hidden = false;  // ASE status & 1, SQL Server encrypted
     std::vector<std::string> lines;
+    // SQL Server: the ANSI_NULLS and QUOTED_IDENTIFIER the module was created under.
+    std::optional<bool> ansiNulls, quotedIdentifier;
 };
 // The pieces joined and split at the text's own line breaks.
 SourceText ReadSourceText(const DdlServer& server, const std::vector<OdbcRow>& rows);

@@ -213,6 +213,30 @@ std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, i
     return {};
 }
 
+std::vector<std::string> QuotedIdentifierFrame(const std::string& typeCode, int version,
+                                               const std::vector<std::string>& names,
+                                               const std::vector<std::string>& lines) {
+    std::vector<std::string> out = QuotedIdentifierPreamble(typeCode, version, names);
+    const bool turnedOn = !out.empty();
+    out.insert(out.end(), lines.begin(), lines.end());
+    if (turnedOn) out.insert(out.end(), {"set quoted_identifier off", "go"});
+    return out;
+}
+
+SettingsFrame ModuleSettingsFrame(std::optional<bool> ansiNulls, std::optional<bool> quotedIdentifier) {
+    SettingsFrame frame;
+    const std::pair<const char*, std::optional<bool>> settings[] = {
+        {"ANSI_NULLS", ansiNulls}, {"QUOTED_IDENTIFIER", quotedIdentifier}};
+    for (const auto& [name, on] : settings) {
+        if (!on) continue;
+        frame.before.push_back(std::string("SET ") + name + (*on ? " ON" : " OFF"));
+        if (!*on) frame.after.push_back(std::string("SET ") + name + " ON");
+    }
+    if (!frame.before.empty()) frame.before.push_back("go");
+    if (!frame.after.empty()) frame.after.push_back("go");
+    return frame;
+}
+
 std::vector<std::string> WithQuotedIdentifiers(const std::string& typeCode, int version,
                                                const std::vector<std::string>& names,
                                                const std::vector<std::string>& batch) {

@@ -3,6 +3,7 @@
 // (platform/text/strings.h). Pure functions of plain values; thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,21 @@ bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
 // one of the names delimited), else nothing: without it ASE reads "key" as a string.
 std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, int version,
                                                   const std::vector<std::string>& names);
+// `lines` framed by QuotedIdentifierPreamble and, where that turned the setting on, "set
+// quoted_identifier off" and "go" after them: a script of several parts leaves no later part (a
+// procedure printing "done") under a setting only this one needed.
+std::vector<std::string> QuotedIdentifierFrame(const std::string& typeCode, int version,
+                                               const std::vector<std::string>& names,
+                                               const std::vector<std::string>& lines);
+// A SQL Server module (procedure, view, trigger, function) keeps the ANSI_NULLS and QUOTED_IDENTIFIER
+// it was created under: "SET ANSI_NULLS ON|OFF", "SET QUOTED_IDENTIFIER ON|OFF" and "go" before its
+// CREATE (a batch of their own, as the server reads them when it parses the next one), and after it
+// the ON of each setting the frame turned OFF. A setting not known (nullopt) is not written.
+struct SettingsFrame {
+    std::vector<std::string> before, after;
+};
+SettingsFrame ModuleSettingsFrame(std::optional<bool> ansiNulls, std::optional<bool> quotedIdentifier);
+
 // `batch` with "set quoted_identifier on" at its head, in the same batch, where one of `names` needs it
 // (QuotedIdentifierPreamble): for a connection that runs every batch on its own, where a setting sent
 // in an earlier batch is gone.

@@ -301,7 +301,7 @@ TEST(IndexedViews, IndexesReadAndWrittenWithTheirView) {
     EXPECT_LT(view, index);
     TestHost schema(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
     schema.selection.mode = "CREATE";
-    stub.WriteScript(StubRule("^use pubs2\\ngo\\nselect o\\.name, user_name\\(o\\.uid\\)",
+    stub.WriteScript(StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"v_sales", "dbo"}}}}) +
                      catalogue);
     ASSERT_TRUE(ScriptSourceObject(schema, "V").ok());

@@ -34,7 +34,9 @@ TEST(SourceText, PiecesJoinedInOrderWhateverTheyHold) {
     EXPECT_TRUE(hidden.lines.empty());
     EXPECT_FALSE(ReadSourceText(kAse, {}).found);
     EXPECT_EQ(SourceTextSql(kAse, "o'n", "p", "P")[0], "select sc.text, sc.status & 1");
-    EXPECT_EQ(SourceTextSql({"SQL", "20000", "pubs2"}, "dbo", "p", "V")[0], "select sc.text, sc.encrypted");
+    EXPECT_EQ(SourceTextSql({"SQL", "20000", "pubs2"}, "dbo", "p", "V")[0],
+              "select sc.text, sc.encrypted, objectproperty(so.id,'IsAnsiNullsOn'), "
+              "objectproperty(so.id,'IsQuotedIdentOn')");
     EXPECT_EQ(SourceTextSql(kAse, "o'n", "p", "P")[4], "and user_name(so.uid) = 'o''n'");
 }
 
@@ -52,6 +54,46 @@ TEST(SourceScripts, ReservedViewNameSetsQuotedIdentifierFirst) {
               (std::vector<std::string>{
                   "set quoted_identifier on", "go", "IF OBJECT_ID('dbo.order') IS NOT NULL", "Begin",
                   " Drop View dbo.\"order\"", "End", "go", "create view \"order\" as select 1 x", "go"}));
+}
+
+// A SQL Server module made under ANSI_NULLS OFF (where c = @p finds NULL rows) or QUOTED_IDENTIFIER
+// OFF ("x" is a string) is created so again, and the settings it turned off are on again after it.
+TEST(SourceScripts, SqlServerModulesKeepTheirSettings) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        StubRule("and so\\.name = 'p_old'",
+                 {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
+                   {{"create procedure p_old @p int as select * from t where c = @p print \"done\"", "0",
+                     "0", "0"}}}}) +
+        StubRule("and so\\.name = 'p_new'", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
+                                              {{"create procedure p_new as select 1", "0", "1", "1"}}}}) +
+        StubOkRest());
+    TestHost sql(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractSourceObject(sql, "P", "dbo", "p_old").ok());
+    ASSERT_TRUE(ExtractSourceObject(sql, "P", "dbo", "p_new").ok());
+    EXPECT_EQ(Text(sql.output),
+              "SET ANSI_NULLS OFF\nSET QUOTED_IDENTIFIER OFF\ngo\n"
+              "IF OBJECT_ID('dbo.p_old') IS NOT NULL\nBegin\n Drop Procedure dbo.p_old\nEnd\ngo\n"
+              "create procedure p_old @p int as select * from t where c = @p print \"done\"\ngo\n"
+              "SET ANSI_NULLS ON\nSET QUOTED_IDENTIFIER ON\ngo\n"
+              "SET ANSI_NULLS ON\nSET QUOTED_IDENTIFIER ON\ngo\n"
+              "IF OBJECT_ID('dbo.p_new') IS NOT NULL\nBegin\n Drop Procedure dbo.p_new\nEnd\ngo\n"
+              "create procedure p_new as select 1\ngo\n");
+    // The schema window's form writes the same frame around each module.
+    TestHost schema(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
+    schema.selection.mode = "CREATE";
+    stub.WriteScript(
+        StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
+                 {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"p_old", "dbo"}}}}) +
+        StubRule("and so\\.name = 'p_old'", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
+                                              {{"create procedure p_old as select 1", "0", "0", "1"}}}}) +
+        StubOkRest());
+    ASSERT_TRUE(ScriptSourceObject(schema, "P").ok());
+    const std::string text = Text(schema.output);
+    EXPECT_EQ(text.rfind("SET ANSI_NULLS OFF\nSET QUOTED_IDENTIFIER ON\ngo\n-------", 0), 0u) << text;
+    EXPECT_NE(text.find("create procedure p_old as select 1\ngo\nSET ANSI_NULLS ON\ngo\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST(SourceScripts, ExplorerObjectsOfEachKind) {
