@@ -468,18 +468,85 @@ std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& 
     return batches;
 }
 
-std::vector<std::string> RemapTableIdSql(const std::string& s, const std::string& n) {
-    return {"update sysprocedures set id = " + s + " where id = " + n,
-            "update sysdepends set depid = " + s + " where depid = " + n,
-            "update sysdepends set id = " + s + " where id = " + n,
-            "update syskeys set id = " + s + " where id = " + n,
-            "update syskeys set depid = " + s + " where depid = " + n,
-            "update sysprotects set id = " + s + " where id = " + n,
-            "update sysconstraints set tableid = " + s + " where tableid = " + n,
-            "update sysreferences set tableid = " + s + " where tableid = " + n,
-            "update sysobjects set deltrig = " + s + " where deltrig = " + n,
-            "update sysobjects set instrig = " + s + " where instrig = " + n,
-            "update sysobjects set updtrig = " + s + " where updtrig = " + n};
+namespace {
+
+// The ids as one IN list each of at most 250, so no statement grows past what the server parses.
+std::vector<std::string> IdLists(const std::vector<std::string>& ids) {
+    std::vector<std::string> lists;
+    for (size_t i = 0; i < ids.size(); i += 250) {
+        std::string list;
+        for (size_t k = i; k < ids.size() && k < i + 250; ++k) list += (list.empty() ? "" : ",") + ids[k];
+        lists.push_back("(" + list + ")");
+    }
+    return lists;
+}
+
+}  // namespace
+
+std::vector<std::string> ParkCopiedRowsSql(const std::vector<std::string>& sourceTableIds) {
+    std::vector<std::string> sql;
+    for (const std::string& list : IdLists(sourceTableIds)) {
+        sql.push_back("delete from sysconstraints where tableid in " + list);
+        sql.push_back("delete from sysreferences where tableid in " + list + " or reftabid in " + list);
+    }
+    sql.push_back("update sysprotects set id = -id where id > 0");
+    sql.push_back("update sysdepends set id = -id where id > 0");
+    sql.push_back("update sysdepends set depid = -depid where depid > 0");
+    return sql;
+}
+
+std::vector<std::string> TableIdRemapSql(const std::string& s, const std::string& n) {
+    return {"update sysprotects set id = " + n + " where id = -" + s,
+            "update sysdepends set depid = " + n + " where depid = -" + s,
+            "update sysdepends set id = " + n + " where id = -" + s};
+}
+
+std::vector<std::string> RenumberStagedSql(const std::vector<std::string>& stagedTables,
+                                           const std::string& database, const std::string& o,
+                                           const std::string& n) {
+    std::vector<std::string> sql;
+    for (const std::string& t : stagedTables)
+        sql.push_back("update " + t + " set id = " + n + " where id = " + o);
+    sql.push_back("update " + database + "..sysprotects set id = -" + n + " where id = -" + o);
+    sql.push_back("update " + database + "..sysdepends set id = -" + n + " where id = -" + o);
+    sql.push_back("update " + database + "..sysdepends set depid = -" + n + " where depid = -" + o);
+    return sql;
+}
+
+std::vector<std::string> UnparkSql() {
+    return {"update sysprotects set id = -id where id < 0", "update sysdepends set id = -id where id < 0",
+            "update sysdepends set depid = -depid where depid < 0"};
+}
+
+std::vector<std::string> DropParkedSql() {
+    return {"update sysprotects set id = -id where id < 0 and id > -100",
+            "delete from sysprotects where id < 0",
+            "update sysdepends set id = -id where id < 0 and id > -100",
+            "update sysdepends set depid = -depid where depid < 0 and depid > -100",
+            "delete from sysdepends where id < 0 or depid < 0"};
+}
+
+std::vector<std::string> ParkTriggerTablesSql(const std::string& stagedObjects) {
+    return {"update " + stagedObjects + " set deltrig = -deltrig where type = 'TR' and deltrig > 0"};
+}
+
+std::vector<std::string> TriggerTableSql(const std::string& stagedObjects, const std::string& s,
+                                         const std::string& n) {
+    return {"update " + stagedObjects + " set deltrig = " + n + " where type = 'TR' and deltrig = -" + s};
+}
+
+std::vector<std::string> TableTriggersSql(const std::string& n, const std::string& insertTrigger,
+                                          const std::string& updateTrigger,
+                                          const std::string& deleteTrigger) {
+    return {"update sysobjects set instrig = " + insertTrigger + ", updtrig = " + updateTrigger +
+            ", deltrig = " + deleteTrigger + " where id = " + n};
+}
+
+std::vector<std::string> TableCatalogueCountsSql() {
+    return {"select user_name(o.uid),o.name,", "(select count(*) from sysprotects p where p.id = o.id),",
+            "(select count(*) from sysconstraints c where c.tableid = o.id),",
+            "(select count(*) from sysobjects t where t.type = 'TR' and t.deltrig = o.id)",
+            "from sysobjects o where o.type = 'U' order by 1,2"};
 }
 
 std::string ObjectCountLine(const std::string& kind, const std::string& source, const std::string& target) {
@@ -498,7 +565,8 @@ std::string RowCountLine(const std::string& table, const std::string& source, co
 
 std::vector<std::string> VerificationFailures(const std::vector<CountCheck>& objects,
                                               const std::vector<std::string>& missingIndexes,
-                                              const std::vector<CountCheck>& rows) {
+                                              const std::vector<CountCheck>& rows,
+                                              const std::vector<CountCheck>& tableParts) {
     std::vector<std::string> lines;
     long long objectsShort = 0, rowsShort = 0;
     // A count that did not come back is none; a source count that is no number says nothing short.
@@ -524,6 +592,11 @@ std::vector<std::string> VerificationFailures(const std::vector<CountCheck>& obj
         if (Trim(c.source) == Trim(c.target)) continue;
         rowsShort += shortBy(c);
         lines.push_back("Verification: table " + c.name + ": source " + shown(c.source) + " rows, target " +
+                        shown(c.target));
+    }
+    for (const CountCheck& c : tableParts) {
+        if (Trim(c.source) == Trim(c.target)) continue;
+        lines.push_back("Verification: " + c.name + ": source " + shown(c.source) + ", target " +
                         shown(c.target));
     }
     if (lines.empty()) return lines;
@@ -640,6 +713,8 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
 
     // Work objects are dropped at every end, early ones too.
     bool viewsMade = false, stagingMade = false;
+    // Rows parked and not yet given their ids name no object here: an early end drops them.
+    bool parked = false;
     std::vector<std::string> staged;
     for (const std::string& c : StagedCatalogues()) staged.push_back(StagingTable(c, r.workSuffix));
     struct Cleanup {
@@ -657,6 +732,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
             run.Batch(true, views, r.targetDatabase, false, nullptr, false);
             run.Batch(false, views, r.sourceDatabase, false, nullptr, false);
         }
+        if (parked) run.Batch(true, DropParkedSql(), r.targetDatabase, false, nullptr, false);
         if (stagingMade) {
             std::vector<std::string> drops;
             for (const std::string& t : staged) {
@@ -798,17 +874,30 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
 
     // Tables, then defaults, rules and keys.
     run.Pane("Moving User Objects: " + run.Now());
-    BatchRows ids = run.Source({"select user_name(uid),name,id from sysobjects where type = 'U' order by 2,1"});
-    std::map<std::string, std::string> sourceIds;
+    BatchRows ids =
+        run.Source({"select user_name(uid),name,id,instrig,updtrig,deltrig from sysobjects where type = "
+                    "'U' order by 2,1"});
+    std::map<std::string, std::string> sourceIds, newIds;
+    // Each table's insert, update and delete triggers as the source numbers them.
+    std::map<std::string, std::vector<std::string>> sourceTriggers;
     std::vector<std::pair<std::string, std::string>> tables;
+    std::vector<std::string> tableIds;
     long long maxId = 0;
     for (const OdbcRow& row : ids.rows) {
         if (row.size() < 3 || !row[0] || !row[1] || !row[2]) continue;
         tables.emplace_back(Trim(*row[0]), Trim(*row[1]));
-        sourceIds[tables.back().first + "." + tables.back().second] = Trim(*row[2]);
+        const std::string key = tables.back().first + "." + tables.back().second;
         long long id = 0;
-        if (TryStrToInt64(Trim(*row[2]), id)) maxId = std::max(maxId, id);
+        if (!TryStrToInt64(Trim(*row[2]), id)) continue;
+        sourceIds[key] = IntToStr(id);
+        tableIds.push_back(IntToStr(id));
+        sourceTriggers[key] = {IntToStr(CellInt(row, 3)), IntToStr(CellInt(row, 4)),
+                               IntToStr(CellInt(row, 5))};
+        maxId = std::max(maxId, id);
     }
+    // The copied rows that name a source table are set apart before any table takes an id here.
+    run.Target(ParkCopiedRowsSql(tableIds));
+    parked = true;
     run.trace.lines.push_back("MaxID " + IntToStr(maxId));
     for (const auto& t : tables) {
         run.trace.lines.push_back(t.first + "." + t.second);
@@ -831,9 +920,10 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
             const std::string newId = Trim(Cell0(id.rows.back(), 0));
             run.trace.lines.push_back("table newid " + owner + "." + table + "," + newId);
             auto source = sourceIds.find(owner + "." + table);
-            if (source == sourceIds.end() || newId.empty()) return;
-            run.Target({"delete from sysprotects where id = " + source->second});
-            run.Target(RemapTableIdSql(source->second, newId));
+            long long n = 0;
+            if (source == sourceIds.end() || !TryStrToInt64(newId, n)) return;
+            newIds[owner + "." + table] = IntToStr(n);
+            run.Target(TableIdRemapSql(source->second, IntToStr(n)));
         };
         Status scripted = GetTable(host);
         host.Flush();
@@ -883,6 +973,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
                 BcpDataFile(c) + ".in.err");
     }
     const std::string& stagedObjects = staged[1];
+    std::map<std::string, std::string> renumbered;  // staged id -> the id it took
     BatchRows targetIds = run.Target({"select id from sysobjects where type != 'S' order by 1"});
     for (const OdbcRow& row : targetIds.rows) {
         if (run.Stopped()) return finish(false);
@@ -898,14 +989,18 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         const std::string n = IntToStr(next), o = IntToStr(id);
         const int targetVersion = VersionNumber(r.targetVersion);
         const std::string db = QuoteIdentifier("SYB", r.targetDatabase, targetVersion);
-        run.Target(
-            WithQuotedIdentifiers("SYB", targetVersion, {r.targetDatabase},
-                                  {"update " + staged[1] + " set id = " + n + " where id = " + o,
-                                   "update " + staged[0] + " set id = " + n + " where id = " + o,
-                                   "update " + staged[2] + " set id = " + n + " where id = " + o,
-                                   "update " + db + "..sysprotects set id = " + n + " where id = " + o,
-                                   "update " + db + "..sysdepends set id = " + n + " where id = " + o}),
-            "tempdb");
+        renumbered[o] = n;
+        run.Target(WithQuotedIdentifiers("SYB", targetVersion, {r.targetDatabase},
+                                         RenumberStagedSql({staged[1], staged[0], staged[2]}, db, o, n)),
+                   "tempdb");
+    }
+    // Each staged trigger names its table as the target numbers it.
+    {
+        std::vector<std::string> links = ParkTriggerTablesSql(stagedObjects);
+        for (const auto& [key, newId] : newIds)
+            for (const std::string& line : TriggerTableSql(stagedObjects, sourceIds[key], newId))
+                links.push_back(line);
+        run.Target(links, "tempdb");
     }
     for (const std::string& c : {std::string("sysobjects"), std::string("syscolumns"), std::string("syscomments")}) {
         if (run.Stopped()) return finish(false);
@@ -915,6 +1010,17 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         run.Bcp({r.targetDatabase, "", c}, "in", BcpDataFile(table),
                 {"-b", "1", "-e", BcpDataFile(table) + ".in.err"}, BcpDataFile(table) + ".in.err");
     }
+    // Every object has its id here: each table is linked to its triggers, and the rows still parked
+    // get their own ids back.
+    for (const auto& [key, newId] : newIds) {
+        std::vector<std::string> ids = sourceTriggers[key];
+        if (ids.size() != 3 || (ids[0] == "0" && ids[1] == "0" && ids[2] == "0")) continue;
+        for (std::string& id : ids)
+            if (renumbered.count(id)) id = renumbered[id];
+        run.Target(TableTriggersSql(newId, ids[0], ids[1], ids[2]));
+    }
+    run.Target(UnparkSql());
+    parked = false;
 
     // Table data.
     run.Pane("Moving Data: " + run.Now());
@@ -1006,7 +1112,30 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         rowChecks.push_back({name, count, t.rows.empty() ? "" : Trim(Cell0(t.rows.front(), 0))});
         run.Pane(RowCountLine(name, count, rowChecks.back().target));
     }
-    for (const std::string& failure : VerificationFailures(objectChecks, missingIndexes, rowChecks))
+    // Each table's grants, constraints and triggers: a table copied without them is no copy.
+    sink.Phase("Verifing Grants, Constraints and Triggers");
+    run.Pane("=============Verifing Grants, Constraints and Triggers");
+    std::vector<CountCheck> partChecks;
+    {
+        const char* const parts[] = {"grants", "constraints", "triggers"};
+        std::map<std::string, std::vector<std::string>> targetParts;
+        for (const OdbcRow& row : run.Target(TableCatalogueCountsSql()).rows)
+            targetParts[Trim(Cell0(row, 0)) + "." + Trim(Cell0(row, 1))] = {
+                Trim(Cell0(row, 2)), Trim(Cell0(row, 3)), Trim(Cell0(row, 4))};
+        for (const OdbcRow& row : run.Source(TableCatalogueCountsSql()).rows) {
+            const std::string name = Trim(Cell0(row, 0)) + "." + Trim(Cell0(row, 1));
+            const auto there = targetParts.find(name);
+            for (size_t k = 0; k < 3; ++k) {
+                CountCheck check{name + " " + parts[k], Trim(Cell0(row, 2 + k)),
+                                 there == targetParts.end() ? std::string() : there->second[k]};
+                if (check.source != check.target)
+                    run.Pane(RowCountLine(check.name, check.source, check.target));
+                partChecks.push_back(check);
+            }
+        }
+    }
+    for (const std::string& failure :
+         VerificationFailures(objectChecks, missingIndexes, rowChecks, partChecks))
         run.Fail(failure);
     return true;
 }

@@ -127,15 +127,44 @@ Status RestoreTargetSettings(const RebuildRequest& request, const TargetSettings
 // "set quoted_identifier off": a name in double quotes is read as one only so.
 std::vector<std::vector<std::string>> GoBatches(const std::vector<std::string>& lines);
 
-// The target's catalogue rows of a new table pointed at the table's id in the source.
-std::vector<std::string> RemapTableIdSql(const std::string& sourceId, const std::string& newId);
+// The target's catalogue rows the system phase copied, before any table is made there: the copied
+// constraint rows of the source's tables (`sourceTableIds`) go, since each table's CREATE makes its
+// own; every copied grant and dependency is parked under the negative of its object's id, where no
+// object of the target shares it while tables, procedures, views and triggers take their ids there.
+std::vector<std::string> ParkCopiedRowsSql(const std::vector<std::string>& sourceTableIds);
+// After a table's CREATE: the grants and dependencies parked under its source id name the new table.
+std::vector<std::string> TableIdRemapSql(const std::string& sourceId, const std::string& newId);
+// A staged procedure, view or trigger renumbered from `oldId` to `newId`: its staged rows, and its
+// parked grants and dependencies in the target database `database` (as the target names it).
+std::vector<std::string> RenumberStagedSql(const std::vector<std::string>& stagedTables,
+                                           const std::string& database, const std::string& oldId,
+                                           const std::string& newId);
+// Once every object is in place: the parked rows still parked are those of objects that kept their
+// ids (system tables, procedures, views and triggers not renumbered): they get them back.
+std::vector<std::string> UnparkSql();
+// A run that ends before that: the system tables' rows (ids below 100) get their ids back, the
+// others, which would name objects the target does not hold, go.
+std::vector<std::string> DropParkedSql();
+// The staged triggers' tables (sysobjects' deltrig of a trigger) parked, then each set to the new
+// table's id: one statement each, in the staged sysobjects table.
+std::vector<std::string> ParkTriggerTablesSql(const std::string& stagedObjects);
+std::vector<std::string> TriggerTableSql(const std::string& stagedObjects, const std::string& sourceId,
+                                         const std::string& newId);
+// A new table's links to its triggers (insert, update, delete), their ids as the target holds them.
+std::vector<std::string> TableTriggersSql(const std::string& newId, const std::string& insertTrigger,
+                                          const std::string& updateTrigger,
+                                          const std::string& deleteTrigger);
+// Per user table: owner, name, grants (sysprotects rows), constraints (sysconstraints rows) and
+// triggers: what the last phase compares table by table.
+std::vector<std::string> TableCatalogueCountsSql();
 
 // The counts report: an object kind, or a table, with its source and target counts.
 std::string ObjectCountLine(const std::string& kind, const std::string& source, const std::string& target);
 std::string RowCountLine(const std::string& table, const std::string& source, const std::string& target);
 
-// One count the last phase compares: an object kind ("I" for indexes) or a table, with its counts on
-// the source and the target as the servers gave them (empty: none came back).
+// One count the last phase compares: an object kind ("I" for indexes), a table, or a table's grants,
+// constraints or triggers ("owner.table grants"), with its counts on the source and the target as the
+// servers gave them (empty: none came back).
 struct CountCheck {
     std::string name, source, target;
 };
@@ -144,7 +173,8 @@ struct CountCheck {
 // " *****"), the indexes naming those missing from the target.
 std::vector<std::string> VerificationFailures(const std::vector<CountCheck>& objects,
                                               const std::vector<std::string>& missingIndexes,
-                                              const std::vector<CountCheck>& rows);
+                                              const std::vector<CountCheck>& rows,
+                                              const std::vector<CountCheck>& tableParts = {});
 
 // The work objects named for one run.
 std::string StagingTable(const std::string& catalogue, const std::string& suffix);

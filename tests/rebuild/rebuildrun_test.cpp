@@ -44,6 +44,17 @@ std::string AgreeingCounts() {
 )";
 }
 
+// Each table's grants, constraints and triggers, alike on both sides.
+std::string TableParts() {
+    return R"(
+  match prefix select user_name(o.uid),o.name,
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT
+    row dbo | orders | 2 | 1 | 1
+    row fred | orders | 0 | 0 | 0
+  end
+)";
+}
+
 // The source: dbo.orders (identity, text), fred.orders (another owner, one name), a long name; a
 // user datatype too many on the target at first; one procedure whose id the target has taken.
 std::string Script(const std::string& extraTarget = "", const std::string& extraSource = "") {
@@ -68,12 +79,12 @@ server SRC
     columns INT
     row 30
   end
-  match prefix select user_name(uid),name,id from sysobjects where type = 'U'
-    columns VARCHAR(30) | VARCHAR(255) | INT
+  match prefix select user_name(uid),name,id,instrig,updtrig,deltrig from sysobjects where type = 'U'
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT
     row dbo | )" +
-           kLong + R"( | 48003173
-    row dbo | orders | 16003059
-    row fred | orders | 32003116
+           kLong + R"( | 48003173 | 0 | 0 | 0
+    row dbo | orders | 16003059 | 0 | 0 | 16003059
+    row fred | orders | 32003116 | 0 | 0 | 0
   end
   match prefix select user_name(uid),name from sysobjects where type = 'U'
     columns VARCHAR(30) | VARCHAR(255)
@@ -107,7 +118,8 @@ server SRC
     row ix_note
     row ix_orders
   end
-)" + AgreeingCounts() + R"(
+)" + AgreeingCounts() +
+           TableParts() + R"(
   match any
     rowcount 0
   end
@@ -164,6 +176,8 @@ server TGT
     columns CHAR(2) | INT
     row U | 3
   end
+)" + TableParts() +
+           R"(
   match any
     rowcount 0
   end
@@ -274,6 +288,7 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
         "dbo." + kLong + "            30            30",
         "dbo.orders                                 30            30",
         "fred.orders                                 0             0",
+        "=============Verifing Grants, Constraints and Triggers",
         " ",
         "======================Process Failed:12/15/2026 10:00:00",
         "Failures: 3",
@@ -307,15 +322,37 @@ TEST_F(RebuildRunTest, AWholeRunMatchesItsLog) {
     EXPECT_TRUE(Has(target, Crlf({"setuser 'fred'", "CREATE TABLE fred.orders", "(", "\tid  int  NOT NULL", ")",
                                   "LOCK Allpages"})))
         << Crlf(target);
-    EXPECT_TRUE(Has(target, Crlf({"update sysprocedures set id = 32003116 where id = 912"})) ||
-                Has(target, Crlf(RemapTableIdSql("32003116", "912"))));
-    EXPECT_TRUE(Has(target, Crlf({"delete from sysprotects where id = 32003116"})));
-    // A procedure whose id the target's table holds moves on by 5000, its rows with it.
-    EXPECT_TRUE(Has(target, Crlf({"update sysobjects_t_rb1 set id = 16008059 where id = 16003059",
-                                  "update syscolumns_t_rb1 set id = 16008059 where id = 16003059",
-                                  "update syscomments_t_rb1 set id = 16008059 where id = 16003059",
-                                  "update pubs3..sysprotects set id = 16008059 where id = 16003059",
-                                  "update pubs3..sysdepends set id = 16008059 where id = 16003059"})));
+    // The copied rows naming a source table are set apart before any table is made: its copied
+    // constraint rows go, every copied grant and dependency is parked under its negative id.
+    EXPECT_TRUE(Has(target, Crlf(ParkCopiedRowsSql({"48003173", "16003059", "32003116"})))) << Crlf(target);
+    // The grants and dependencies of fred.orders (source id 32003116) name its new table (912), never
+    // the other way round; nothing of them is deleted.
+    EXPECT_TRUE(Has(target, Crlf(TableIdRemapSql("32003116", "912"))));
+    for (const std::string& s : target) {
+        EXPECT_EQ(s.find("where id = 912"), std::string::npos) << s;
+        EXPECT_EQ(s.find("delete from sysprotects where id = "), std::string::npos) << s;
+    }
+    // A procedure whose id the target's table holds moves on by 5000, its parked rows with it.
+    EXPECT_TRUE(
+        Has(target, Crlf({"update sysobjects_t_rb1 set id = 16008059 where id = 16003059",
+                          "update syscolumns_t_rb1 set id = 16008059 where id = 16003059",
+                          "update syscomments_t_rb1 set id = 16008059 where id = 16003059",
+                          "update pubs3..sysprotects set id = -16008059 where id = -16003059",
+                          "update pubs3..sysdepends set id = -16008059 where id = -16003059",
+                          "update pubs3..sysdepends set depid = -16008059 where depid = -16003059"})));
+    // dbo.orders' delete trigger was that procedure's id: the trigger names the new table, the table
+    // its renumbered trigger; then what is still parked gets its own id back.
+    EXPECT_TRUE(
+        Has(target,
+            Crlf({"update sysobjects_t_rb1 set deltrig = -deltrig where type = 'TR' and deltrig > 0",
+                  "update sysobjects_t_rb1 set deltrig = 16003059 where type = 'TR' and deltrig = "
+                  "-48003173",
+                  "update sysobjects_t_rb1 set deltrig = 16003059 where type = 'TR' and deltrig = "
+                  "-16003059",
+                  "update sysobjects_t_rb1 set deltrig = 912 where type = 'TR' and deltrig = -32003116"})))
+        << Crlf(target);
+    EXPECT_TRUE(Has(target, Crlf(TableTriggersSql("16003059", "0", "0", "16008059"))));
+    EXPECT_TRUE(Has(target, Crlf(UnparkSql())));
     EXPECT_TRUE(Has(target, Crlf({"delete from systypes"})));
     EXPECT_TRUE(Has(target, Crlf({"delete from sysprotects"})));
     // The work tables of this run only, dropped by their exact names.
@@ -374,7 +411,8 @@ TEST_F(RebuildRunTest, TheComparisonDecidesTheVerdict) {
     };
     const std::vector<Case> cases = {
         {"agrees", agreeing, {}},
-        {"a table a row short", agreeing + R"(
+        {"a table a row short",
+         agreeing + R"(
   match regex ^select count\(1\) from dbo\.orders
     columns INT
     row 29
@@ -382,13 +420,26 @@ TEST_F(RebuildRunTest, TheComparisonDecidesTheVerdict) {
 )",
          {"Verification: the target is 0 objects and 1 rows short of the source",
           "Verification: table dbo.orders: source 30 rows, target 29"}},
-        {"a table missing", agreeing + R"(
+        {"a table missing",
+         agreeing + R"(
   match regex ^select count\(1\) from dbo\.orders
     error 42S02 208 [Stub]dbo.orders not found
   end
 )",
          {"Verification: the target is 0 objects and 30 rows short of the source",
           "Verification: table dbo.orders: source 30 rows, target none"}},
+        // A table without its grants or its trigger is no copy of it, whatever its rows.
+        {"a table without its grants and trigger",
+         agreeing + R"(
+  match prefix select user_name(o.uid),o.name,
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT
+    row dbo | orders | 0 | 1 | 0
+    row fred | orders | 0 | 0 | 0
+  end
+)",
+         {"Verification: the target is 0 objects and 0 rows short of the source",
+          "Verification: dbo.orders grants: source 2, target 0",
+          "Verification: dbo.orders triggers: source 1, target 0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
