@@ -70,16 +70,26 @@ std::string OraForeignKeyLines(DdlRun& run, const std::string& owner, const std:
 }
 
 std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
-                                      const std::string& mode) {
+                                      const std::string& mode, int version) {
     std::vector<std::string> sql = {
         "select table_name,tablespace_name,logging,nvl(pct_free,0),",
         "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
         "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),nvl(freelist_groups,0),"
-        "cache,monitoring,buffer_pool,temporary,duration",
-        "from all_tables", "where OWNER = " + QuotedStr(owner)};
+        "cache,monitoring,buffer_pool,temporary,duration,partitioned,iot_type",
+        "from all_tables", "where OWNER = " + QuotedStr(owner),
+        // An index-organized table's overflow and mapping tables come with it.
+        "and (iot_type is null or iot_type = 'IOT')"};
+    // From 10g a dropped table waits in the recycle bin under a BIN$ name: it is no table to script.
+    if (version >= 100) sql.push_back("and dropped = 'NO'");
     if (name != "ALL" && mode != "SHOW") sql.push_back("and TABLE_NAME = " + QuotedStr(name));
     sql.push_back("order by 1");
     return sql;
+}
+
+std::string OraUnscriptableTable(const OdbcRow& table) {
+    if (CellTrim(table, 19) == "YES") return "partitioned table: its partitions are not scripted";
+    if (CellTrim(table, 20) == "IOT") return "index-organized table: not scripted as one";
+    return {};
 }
 
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table, int version) {
@@ -351,15 +361,17 @@ std::vector<std::string> ExplorerTableClauseLines(const OdbcRow& table) {
     return lines;
 }
 
-void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow,
-                   std::vector<std::string>& foreignKeys) {
+std::string ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow,
+                          std::vector<std::string>& foreignKeys) {
     const std::string table = CellRight(tableRow, 0);
     // A temporary table is a global temporary one: "CREATE TEMPORARY TABLE" does not parse.
     run.Out({std::string(OraTemporary(tableRow) ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
                  OraQualified(owner, table),
              "("});
-    run.Out(ExplorerColumnLines(
-        AllRows(run.Read(OraTableColumnsSql(owner, table, run.server.Version()), "", "columns of " + table))));
+    const std::vector<OdbcRow> columns = AllRows(
+        run.Read(OraTableColumnsSql(owner, table, run.server.Version()), "", "columns of " + table));
+    if (columns.empty()) return "no column read";
+    run.Out(ExplorerColumnLines(columns));
     DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
     for (const OdbcRow& constraint : AllRows(constraints)) {
         const std::string type = CellTrim(constraint, 1), name = CellRight(constraint, 0);
@@ -386,15 +398,17 @@ void ExplorerTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRo
     }
     run.Out(")");
     run.Out(ExplorerTableClauseLines(tableRow));
+    return {};
 }
 
-void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow,
-                    std::vector<std::string>& foreignKeys) {
+std::string ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableRow,
+                           std::vector<std::string>& foreignKeys) {
     const std::string table = CellRight(tableRow, 0);
     run.Out({std::string(OraTemporary(tableRow) ? "CREATE GLOBAL TEMPORARY TABLE " : "CREATE TABLE ") +
                  OraQualified(owner, table),
              "("});
     DdlResult columns = run.Read(OraTableColumnsSql(owner, table, run.server.Version()), "", "columns of " + table);
+    if (AllRows(columns).empty()) return "no column read";
     run.Out(OraColumnLines(AllRows(columns)));
     DdlResult constraints = run.Read(OraTableConstraintsSql(owner, table), "", "constraints of " + table);
     for (const OdbcRow& constraint : AllRows(constraints)) {
@@ -413,6 +427,7 @@ void ScriptOneTable(DdlRun& run, const std::string& owner, const OdbcRow& tableR
     }
     run.Out(")");
     run.Out(OraTableClauseLines(tableRow));
+    return {};
 }
 
 }  // namespace
@@ -425,7 +440,8 @@ Status ScriptOraTable(DdlHost& host) {
         const std::string& mode = selection.mode;
         const bool explorer = run.settings.form == DdlForm::Explorer;
         std::vector<std::string> foreignKeys;
-        DdlResult result = run.Read(OraTablesSql(owner, selection.name, mode), "", "tables of " + owner);
+        DdlResult result = run.Read(OraTablesSql(owner, selection.name, mode, run.server.Version()), "",
+                                    "tables of " + owner);
         const std::vector<OdbcRow> rows = AllRows(result);
         if (mode == "SHOW") {
             std::vector<std::string> names;
@@ -447,17 +463,28 @@ Status ScriptOraTable(DdlHost& host) {
                 request.revoke = mode == "REVOKE";
                 WriteGrants(run, request, false, false);
             } else if (mode == "CREATE") {
+                const std::string what = OraQualified(owner, table);
+                const std::string unscriptable = OraUnscriptableTable(rows[i]);
+                if (!unscriptable.empty()) {
+                    run.Unread({"CREATE TABLE " + what}, what, unscriptable);
+                    run.EndObject(owner, table);
+                    continue;
+                }
                 // Collected first: a check condition holding a blank line needs a line before the table.
                 run.Collect();
+                std::string unread;
                 try {
-                    if (explorer)
-                        ExplorerTable(run, owner, rows[i], foreignKeys);
-                    else
-                        ScriptOneTable(run, owner, rows[i], foreignKeys);
+                    unread = explorer ? ExplorerTable(run, owner, rows[i], foreignKeys)
+                                      : ScriptOneTable(run, owner, rows[i], foreignKeys);
                 } catch (const DdlStop&) {
-                    // What was written before the failed read stays in the script, as it always did.
-                    run.Out(run.TakeCollected());
+                    // A statement cut by the failed read must not run: it stays, commented out.
+                    run.Unread(run.TakeCollected(), what, "not read whole");
                     throw;
+                }
+                if (!unread.empty()) {
+                    run.Unread(run.TakeCollected(), what, unread);
+                    run.EndObject(owner, table);
+                    continue;
                 }
                 run.Out(OraBlankLinesAllowed(run.TakeCollected()));
                 OraEndStatement(run);

@@ -44,9 +44,14 @@ std::string OraForeignKeyLines(DdlRun& run, const std::string& owner, const std:
 // The table list: the name, tablespace and storage attributes of each table of `owner`; `name`
 // "ALL" (or a SHOW run) lists them all.
 // Cells 17 and 18: temporary ("Y" for a global temporary table) and duration (SYS$SESSION: on
-// commit preserve rows, SYS$TRANSACTION: delete rows).
+// commit preserve rows, SYS$TRANSACTION: delete rows); 19 partitioned, 20 iot_type. An
+// index-organized table's overflow and mapping tables are left out, and from 10g (`version` 100 on)
+// the recycle bin's dropped tables.
 std::vector<std::string> OraTablesSql(const std::string& owner, const std::string& name,
-                                      const std::string& mode);
+                                      const std::string& mode, int version = 0);
+// Why a table row cannot be scripted as this generator writes tables (partitioned, index-organized),
+// else empty: it is left out with that note rather than written as a plain heap table.
+std::string OraUnscriptableTable(const OdbcRow& table);
 // The columns of a table (cells as OraColumnModel reads them); `version` the normalised server
 // version (11g reads virtual columns, 12c identity ones; 0: neither).
 std::vector<std::string> OraTableColumnsSql(const std::string& owner, const std::string& table,

@@ -69,7 +69,8 @@ Row TableRow(const std::string& name, std::optional<std::string> tablespace = "U
 
 std::string TablesRule(const std::string& owner, const std::vector<Row>& rows,
                        const std::string& name = "") {
-    std::string pattern = Literal("from all_tables\nwhere OWNER = '" + owner + "'");
+    std::string pattern = Literal("from all_tables\nwhere OWNER = '" + owner +
+                                  "'\nand (iot_type is null or iot_type = 'IOT')");
     pattern += name.empty() ? "\\norder by 1" : Literal("\nand TABLE_NAME = " + name + "\norder by 1");
     return StubRule(pattern, {{kTableSpecs, rows}});
 }
@@ -210,11 +211,15 @@ TEST(OracleTableSql, NamesBecomeLiterals) {
             "select table_name,tablespace_name,logging,nvl(pct_free,0),",
             "nvl(pct_used,0),nvl(ini_trans,0),nvl(max_trans,0),nvl(initial_extent,0),nvl(next_extent,0),",
             "nvl(min_extents,0),nvl(max_extents,0),nvl(pct_increase,0),nvl(freelists,0),"
-            "nvl(freelist_groups,0),cache,monitoring,buffer_pool,temporary,duration",
-            "from all_tables", "where OWNER = 'O''BRIEN'", "and TABLE_NAME = 'MixedCase'", "order by 1"}));
+            "nvl(freelist_groups,0),cache,monitoring,buffer_pool,temporary,duration,partitioned,iot_type",
+            "from all_tables", "where OWNER = 'O''BRIEN'", "and (iot_type is null or iot_type = 'IOT')",
+            "and TABLE_NAME = 'MixedCase'", "order by 1"}));
     // SHOW and "ALL" never filter by name.
-    EXPECT_EQ(OraTablesSql("SCOTT", "EMP", "SHOW").size(), 6u);
-    EXPECT_EQ(OraTablesSql("SCOTT", "ALL", "CREATE").size(), 6u);
+    EXPECT_EQ(OraTablesSql("SCOTT", "EMP", "SHOW").size(), 7u);
+    EXPECT_EQ(OraTablesSql("SCOTT", "ALL", "CREATE").size(), 7u);
+    // From 10g the recycle bin's tables are left out by the dictionary's own mark, not by their names.
+    EXPECT_EQ(OraTablesSql("SCOTT", "ALL", "CREATE", 102)[6], "and dropped = 'NO'");
+    EXPECT_EQ(OraTablesSql("SCOTT", "ALL", "CREATE", 92).size(), 7u);
     EXPECT_EQ(OraConsColumnsSql("SCOTT", "PK'X"),
               (std::vector<std::string>{"select table_name,column_name,owner", "from all_cons_columns",
                                         "where CONSTRAINT_NAME = 'PK''X'", "and OWNER = 'SCOTT'",
@@ -285,10 +290,13 @@ TEST(OracleTable, FailedReadInTheThirdTableKeepsTheFirstTwo) {
     EXPECT_FALSE(ScriptOraTable(host).ok());
     std::string text = Text(host.output);
     EXPECT_NE(text.find("CREATE TABLE SCOTT.T2"), std::string::npos);
-    EXPECT_EQ(text.substr(text.rfind("CREATE TABLE")), "CREATE TABLE SCOTT.T3\n(\n");
+    // The statement the failed read cut is left commented out: a script run as it is must not stop on it.
+    EXPECT_EQ(text.substr(text.rfind("-- CREATE TABLE")),
+              "-- CREATE TABLE SCOTT.T3\n-- (\n-- SCOTT.T3: not read whole\n");
     EXPECT_EQ(text.find("T4"), std::string::npos);
-    ASSERT_EQ(host.notes.size(), 1u);
+    ASSERT_EQ(host.notes.size(), 2u);
     EXPECT_EQ(host.notes[0].rfind("Error: columns of T3: ", 0), 0u) << host.notes[0];
+    EXPECT_EQ(host.notes[1], "Error: SCOTT.T3: not read whole");
 }
 
 TEST(OracleTable, StopBetweenTables) {
@@ -301,10 +309,51 @@ TEST(OracleTable, StopBetweenTables) {
     EXPECT_EQ(Text(host.output), "DROP TABLE SCOTT.T1 CASCADE CONSTRAINTS;\n");
 }
 
+// A table that cannot be written as the server holds it is left out with a note, never written as
+// a heap table or without columns.
+TEST(OracleTable, PartitionedIndexOrganizedAndColumnlessTablesAreLeftOut) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    std::vector<Row> rows = {TableRow("PART", kNull), TableRow("IOT", kNull), TableRow("BARE"),
+                             TableRow("OK")};
+    rows[0].insert(rows[0].end(), {"N", kNull, "YES", kNull});
+    rows[1].insert(rows[1].end(), {"N", kNull, "NO", "IOT"});
+    std::vector<std::string> specs = kTableSpecs;
+    specs.insert(specs.end(), {"temporary VARCHAR(1)", "duration VARCHAR(15)", "partitioned VARCHAR(3)",
+                               "iot_type VARCHAR(12)"});
+    for (size_t i = 2; i < rows.size(); ++i) rows[i].insert(rows[i].end(), {"N", kNull, "NO", kNull});
+    stub.WriteScript(
+        StubRule(Literal("from all_tables\nwhere OWNER = 'SCOTT'"), {{specs, rows}}) +
+        PerTable("all_tab_columns", "OK", kColumnSpecs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}}) +
+        StubOkRest());
+    for (bool explorer : {false, true}) {
+        SCOPED_TRACE(explorer ? "explorer" : "schema");
+        TestHost host(ServerOf("ORA102", ""),
+                      explorer ? DdlSettings::Explorer("") : DdlSettings::Schema("t1"));
+        host.selection = Select("CREATE");
+        ASSERT_TRUE(ScriptOraTable(host).ok());
+        const std::string text = Text(host.output);
+        EXPECT_EQ(
+            text.rfind(
+                "-- CREATE TABLE SCOTT.PART\n-- SCOTT.PART: partitioned table: its partitions are not "
+                "scripted\n-- CREATE TABLE SCOTT.IOT\n-- SCOTT.IOT: index-organized table: not "
+                "scripted as one\n-- CREATE TABLE SCOTT.BARE\n-- (\n-- SCOTT.BARE: no column read\n"
+                "CREATE TABLE SCOTT.OK\n",
+                0),
+            0u)
+            << text;
+        EXPECT_EQ(host.notes.size(), 3u);
+    }
+    // From 10g the dictionary's recycle bin mark keeps dropped tables out.
+    const std::string sent = Text(stub.Statements());
+    EXPECT_NE(sent.find("and dropped = 'NO'"), std::string::npos);
+}
+
 TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
     odbcstub::StubFixture stub({"Oracle in XE"});
-    stub.WriteScript(TablesRule("SCOTT", {TableRow("A/B"), TableRow("MixedCase"), TableRow("..")}) +
-                     StubOkRest());
+    std::string s = TablesRule("SCOTT", {TableRow("A/B"), TableRow("MixedCase"), TableRow("..")});
+    for (const char* t : {"A/B", "MixedCase", ".."})
+        s += PerTable("all_tab_columns", t, kColumnSpecs, {{"ID", "NUMBER", "22", kNull, kNull, "Y", "0"}});
+    stub.WriteScript(s + StubOkRest());
     TempDir dir("oraddl");
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     host.selection = Select("CREATE");
@@ -320,7 +369,8 @@ TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
     std::ifstream in(dir / "MixedCase.TBL");
     std::stringstream text;
     text << in.rdbuf();
-    const std::string head = "CREATE TABLE SCOTT.\"MixedCase\"\n(\n)\nTABLESPACE USERS\n";
+    const std::string head =
+        "CREATE TABLE SCOTT.\"MixedCase\"\n(\nID   NUMBER       NULL\n)\nTABLESPACE USERS\n";
     const std::string tail = "NOCACHE \nMONITORING\n/\n";
     EXPECT_EQ(text.str().substr(0, head.size()), head);
     EXPECT_EQ(text.str().substr(text.str().size() - tail.size()), tail);
