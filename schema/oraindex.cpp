@@ -1,5 +1,7 @@
 #include "schema/oraindex.h"
 
+#include <map>
+
 #include "platform/text/strings.h"
 #include "schema/oratable.h"
 
@@ -15,7 +17,7 @@ std::pair<std::string, std::string> SplitItem(const std::string& item) {
 }  // namespace
 
 std::vector<std::string> OraIndexesSql(const std::string& kind, const std::string& owner,
-                                       const std::string& name, const std::string& mode) {
+                                       const std::string& name, const std::string& mode, int version) {
     std::vector<std::string> sql = {
         "select s1i.index_name,s1i.tablespace_name,s1i.pct_free,nvl(s1i.ini_trans,0),",
         "nvl(s1i.max_trans,0),nvl(s1i.initial_extent,0),nvl(s1i.next_extent,0),",
@@ -32,38 +34,69 @@ std::vector<std::string> OraIndexesSql(const std::string& kind, const std::strin
             if (!table.empty()) sql.push_back("and s1i.TABLE_NAME = " + QuotedStr(table));
         }
     }
-    sql.insert(sql.end(), {" and s1i.index_name not in (select constraint_name from all_constraints c  ",
-                           "                            where s1i.table_owner = c.owner ",
-                           "                            and s1i.table_name = c.table_name ",
-                           "                            and s1i.index_name = c.constraint_name",
-                           "                            and c.constraint_type = 'P')", "order by 1,13,14"});
+    // A key's index comes with its constraint; from 9i the constraint names it, whatever its name.
+    const bool byIndexName = version == 0 || version >= 90;
+    sql.insert(
+        sql.end(),
+        {" and s1i.index_name not in (select " +
+             std::string(byIndexName ? "c.index_name" : "c.constraint_name") + " from all_constraints c  ",
+         "                            where s1i.table_owner = c.owner ",
+         "                            and s1i.table_name = c.table_name ",
+         byIndexName ? "                            and c.index_name is not null"
+                     : "                            and s1i.index_name = c.constraint_name",
+         "                            and c.constraint_type in ('P','U'))", "order by 1,13,14"});
     return sql;
 }
 
 std::vector<std::string> OraIndexColumnsSql(const std::string& owner, const std::string& table,
                                             const std::string& index) {
-    return {"select column_name from all_ind_columns", "where INDEX_OWNER = " + QuotedStr(owner),
-            "and TABLE_NAME = " + QuotedStr(table), "and INDEX_NAME = " + QuotedStr(index),
-            "order by column_position"};
+    return {"select column_name,descend,column_position from all_ind_columns",
+            "where INDEX_OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
+            "and INDEX_NAME = " + QuotedStr(index), "order by column_position"};
+}
+
+std::vector<std::string> OraIndexExpressionsSql(const std::string& owner, const std::string& table,
+                                                const std::string& index) {
+    return {"select column_position,column_expression from all_ind_expressions",
+            "where INDEX_OWNER = " + QuotedStr(owner), "and TABLE_NAME = " + QuotedStr(table),
+            "and INDEX_NAME = " + QuotedStr(index), "order by column_position"};
+}
+
+std::string OraIndexKeys(const std::vector<OdbcRow>& columns, const std::vector<OdbcRow>& expressions) {
+    std::map<long long, std::string> expression;
+    for (const OdbcRow& e : expressions) expression[CellInt(e, 0)] = Trim(Cell(e, 1));
+    std::string keys;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const OdbcRow& c = columns[i];
+        const long long position = CellIsNull(c, 2) ? static_cast<long long>(i + 1) : CellInt(c, 2);
+        const auto found = expression.find(position);
+        std::string key = found != expression.end() && !found->second.empty()
+                              ? found->second
+                              : DdlName({"ORA", "", ""}, CellRight(c, 0));
+        if (CellTrim(c, 1) == "DESC") key += " DESC";
+        keys += (keys.empty() ? "" : ",") + key;
+    }
+    return keys;
 }
 
 bool OraUnscriptableIndex(const std::string& indexType) {
     const std::string type = UpperCase(indexType);
-    return type.find("FUNCTION-BASED") != std::string::npos || type == "LOB" || type == "DOMAIN" ||
-           type == "CLUSTER" || type == "IOT - TOP";
+    return type == "LOB" || type == "DOMAIN" || type == "CLUSTER" || type == "IOT - TOP";
 }
 
 std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& index,
-                                       const std::vector<OdbcRow>& columns, DdlForm form) {
+                                       const std::string& keys, DdlForm form) {
     std::string kind = CellTrim(index, 12) == "NONUNIQUE" ? "" : CellTrim(index, 12);
     std::string type = CellTrim(index, 15);
+    // A function-based index is of the kind that follows the mark; its keys carry its expressions.
+    const std::string mark = "FUNCTION-BASED ";
+    if (type.rfind(mark, 0) == 0) type = type.substr(mark.size());
     // A reverse-key index says so after its columns; "NORMAL/REV" is no keyword.
     const bool reverse = type == "NORMAL/REV";
     if (type != "NORMAL" && !reverse) kind += " " + type;
     std::vector<std::string> lines = {
         "CREATE " + kind + " INDEX " + OraQualified(owner, CellRight(index, 0)),
-        "ON " + OraQualified(CellRight(index, 13), CellRight(index, 14)) + "(" + OraColumnList(columns, 0) +
-            ")"};
+        "ON " + OraQualified(CellRight(index, 13), CellRight(index, 14)) + "(" + keys + ")"};
     if (reverse) lines.push_back("REVERSE");
     if (form == DdlForm::Explorer) {
         // The explorer's layout: the storage clause closes on its last line, no buffer pool,
@@ -110,7 +143,8 @@ Status ScriptOraIndex(DdlHost& host) {
         const DdlSelection selection = host.Selection();
         const std::string owner = Trim(selection.owner);
         const std::string& mode = selection.mode;
-        std::vector<std::string> sql = OraIndexesSql(selection.kind, owner, selection.name, mode);
+        std::vector<std::string> sql =
+            OraIndexesSql(selection.kind, owner, selection.name, mode, run.server.Version());
         if (selection.kind == "TBLINDEX") host.WorkFile("xx9", sql);
         DdlResult result = run.Read(sql, "", "indexes of " + owner);
         const std::vector<OdbcRow> rows = AllRows(result);
@@ -139,7 +173,22 @@ Status ScriptOraIndex(DdlHost& host) {
                 }
                 DdlResult columns =
                     run.Read(OraIndexColumnsSql(owner, table, index), "", "columns of index " + index);
-                run.Out(OraIndexLines(owner, rows[i], AllRows(columns), run.settings.form));
+                // A descending key is function-based too: the dictionary keeps the column it orders.
+                std::vector<OdbcRow> expressions;
+                const bool functionBased = UpperCase(type).rfind("FUNCTION-BASED", 0) == 0;
+                if (functionBased)
+                    expressions = AllRows(run.Read(OraIndexExpressionsSql(owner, table, index), "",
+                                                   "expressions of index " + index));
+                const std::vector<OdbcRow> keys = AllRows(columns);
+                std::vector<std::string> lines =
+                    OraIndexLines(owner, rows[i], OraIndexKeys(keys, expressions), run.settings.form);
+                if (keys.empty() || (functionBased && expressions.empty())) {
+                    run.Unread(lines, OraQualified(owner, index),
+                               keys.empty() ? "key columns not read" : "key expressions not read");
+                    run.EndObject(owner, table + "." + index);
+                    continue;
+                }
+                run.Out(lines);
             } else {
                 continue;
             }

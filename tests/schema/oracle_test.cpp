@@ -457,11 +457,16 @@ TEST(OracleIndexSql, MembersFilterByItemOrTable) {
     // Typed by hand without "->": the index of whatever table.
     std::vector<std::string> bare = OraIndexesSql("INDEX", "SCOTT", "IX_A", "CREATE");
     EXPECT_EQ(bare[6], "and s1i.INDEX_NAME = 'IX_A'");
-    EXPECT_EQ(bare[7], " and s1i.index_name not in (select constraint_name from all_constraints c  ");
+    // The index of a primary or unique key goes with its constraint, found by the index it names.
+    EXPECT_EQ(bare[7], " and s1i.index_name not in (select c.index_name from all_constraints c  ");
+    EXPECT_EQ(bare[10], "                            and c.index_name is not null");
+    EXPECT_EQ(bare[11], "                            and c.constraint_type in ('P','U'))");
+    EXPECT_EQ(OraIndexesSql("INDEX", "SCOTT", "IX_A", "CREATE", 81)[10],
+              "                            and s1i.index_name = c.constraint_name");
     EXPECT_EQ(OraIndexesSql("TBLINDEX", "SCOTT", "EMP", "CREATE")[6], "and s1i.TABLE_NAME = 'EMP'");
     EXPECT_EQ(OraIndexesSql("INDEX", "SCOTT", "IX_A->EMP", "SHOW").size(), 12u);
     EXPECT_EQ(OraIndexColumnsSql("SCOTT", "EMP", "IX_A"),
-              (std::vector<std::string>{"select column_name from all_ind_columns",
+              (std::vector<std::string>{"select column_name,descend,column_position from all_ind_columns",
                                         "where INDEX_OWNER = 'SCOTT'", "and TABLE_NAME = 'EMP'",
                                         "and INDEX_NAME = 'IX_A'", "order by column_position"}));
 }
@@ -475,17 +480,33 @@ TEST(OracleIndex, CreateEveryKindOfIndex) {
                     IndexRow("IX_BITS", "EMP", "NONUNIQUE", "BITMAP", "0"),
                     IndexRow("UX_REV", "DEPT", "UNIQUE", "NORMAL/REV"),
                     IndexRow("IX_UPPER", "EMP", "NONUNIQUE", "FUNCTION-BASED NORMAL"),
+                    IndexRow("IX_DESC", "EMP", "NONUNIQUE", "FUNCTION-BASED NORMAL"),
                     IndexRow("SYS_IL0001C00003$$", "EMP", "UNIQUE", "LOB")}}}) +
         // Rows in key order only when asked for it.
         IndexColumns("IX_PLAIN", {"ENAME", "EMPNO"}) + IndexColumns("IX_BITS", {"DeptNo"}) +
-        IndexColumns("UX_REV", {"DNAME"}) + StubOkRest());
+        IndexColumns("UX_REV", {"DNAME"}) +
+        // A function-based key and a descending one: hidden columns whose expressions the dictionary keeps.
+        StubRule(
+            Literal("from all_ind_expressions\nwhere INDEX_OWNER = 'SCOTT'\nand TABLE_NAME = 'EMP'\n"
+                    "and INDEX_NAME = 'IX_UPPER'"),
+            {{{"column_position INT", "column_expression VARCHAR(200)"}, {{"1", "UPPER(\"ENAME\")"}}}}) +
+        StubRule(Literal("from all_ind_expressions\nwhere INDEX_OWNER = 'SCOTT'\nand TABLE_NAME = 'EMP'\n"
+                         "and INDEX_NAME = 'IX_DESC'"),
+                 {{{"column_position INT", "column_expression VARCHAR(200)"}, {{"2", "\"HIREDATE\""}}}}) +
+        StubRule(Literal("and INDEX_NAME = 'IX_UPPER'\norder by column_position"),
+                 {{{"column_name VARCHAR(30)", "descend VARCHAR(4)", "column_position INT"},
+                   {{"SYS_NC00009$", "ASC", "1"}, {"EMPNO", "ASC", "2"}}}}) +
+        StubRule(Literal("and INDEX_NAME = 'IX_DESC'\norder by column_position"),
+                 {{{"column_name VARCHAR(30)", "descend VARCHAR(4)", "column_position INT"},
+                   {{"DEPTNO", "ASC", "1"}, {"SYS_NC00010$", "DESC", "2"}}}}) +
+        StubOkRest());
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     host.selection = Select("CREATE");
     host.selection.kind = "INDEX";
     Status status = ScriptOraIndex(host);
     ASSERT_TRUE(status.ok()) << status.message();
     ExpectGolden("oracle_index_scott.sql", Text(host.output));
-    EXPECT_EQ(host.batches.size(), 4u);
+    EXPECT_EQ(host.batches.size(), 8u);
     EXPECT_TRUE(host.workFiles.empty());
     TestHost explorer(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
     explorer.selection = host.selection;
