@@ -25,6 +25,12 @@ Protect ProtectOf(long long type) {
     }
 }
 
+// SQL Server refuses to revoke a permission held WITH GRANT OPTION without CASCADE (error 4611),
+// which also takes it from those it was passed on to.
+std::string RevokeCascade(const DdlServer& server, Protect protect) {
+    return !server.IsAse() && protect == Protect::GrantWithOption ? " cascade" : "";
+}
+
 std::string Joined(const OdbcRow& row) {
     std::string line;
     for (size_t i = 0; i < row.size(); ++i)
@@ -116,7 +122,8 @@ std::vector<std::string> ObjectPermissionLines(const DdlServer& server, const Gr
         if (request.revoke) {
             // A recorded revoke holds nothing to take back.
             if (protect == Protect::Revoke) continue;
-            lines.insert(lines.end(), {"revoke " + action + on + " from " + who, "go"});
+            lines.insert(lines.end(),
+                         {"revoke " + action + on + " from " + who + RevokeCascade(server, protect), "go"});
         } else if (protect == Protect::Revoke) {
             after.insert(after.end(), {"revoke " + action + on + " from " + who, "go"});
         } else if (protect == Protect::Deny) {
@@ -141,7 +148,8 @@ std::vector<std::string> CommandPermissionLines(const DdlServer& server, const G
         std::string who = DdlName(server, grantee);
         if (request.revoke) {
             if (protect != Protect::Revoke)
-                lines.insert(lines.end(), {"revoke " + action + " from " + who, "go"});
+                lines.insert(lines.end(),
+                             {"revoke " + action + " from " + who + RevokeCascade(server, protect), "go"});
         } else if (protect == Protect::Revoke) {
             after.insert(after.end(), {"revoke " + action + " from " + who, "go"});
         } else if (protect == Protect::Deny) {

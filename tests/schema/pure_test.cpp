@@ -456,6 +456,11 @@ TEST(SchemaGrants, StatementsOfEveryProtectType) {
     request.revoke = true;
     EXPECT_EQ(Joined(ObjectPermissionLines(kAse150, request, {rows[0], rows[2]})),
               "revoke Select on joe.t from u1\ngo\n");
+    // SQL Server takes back a permission held with grant option only with CASCADE.
+    EXPECT_EQ(Joined(ObjectPermissionLines(kSql2000, request, {rows[3], rows[4]})),
+              "revoke Insert on joe.t from u1 cascade\ngo\nrevoke Insert on joe.t from u2\ngo\n");
+    EXPECT_EQ(Joined(CommandPermissionLines(kSql2005, request, {RowOf({"u1", "Create Table", "204"})})),
+              "revoke Create Table from u1 cascade\ngo\n");
 
     std::vector<OdbcRow> commands = {RowOf({"u1", "Create Table", "1"}),
                                      RowOf({"u1", "Create View", "206"}), RowOf({"", "Create Rule", "1"})};
