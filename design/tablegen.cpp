@@ -332,10 +332,8 @@ GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& sn
             break;
     }
     // ASE before 15.0 reads a name in double quotes as a name only under this setting.
-    if (!out.lines.empty()) {
-        const DdlServer server{design.typeCode, std::to_string(design.version), ""};
-        std::vector<std::string> head = QuotedIdentifierLines(server, NamesOf(design, snapshot));
-        out.lines.insert(out.lines.begin(), head.begin(), head.end());
-    }
+    if (!out.lines.empty())
+        out.lines =
+            QuotedIdentifierFrame(design.typeCode, design.version, NamesOf(design, snapshot), out.lines);
     return out;
 }

@@ -389,8 +389,9 @@ Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std
         }
         std::vector<std::string> names{owner, table, constraint};
         names.insert(names.end(), columns.names.begin(), columns.names.end());
-        run.Out(QuotedIdentifierLines(run.server, names));
+        const bool quoted = run.OpenQuoted(names);
         run.Out(add(run.CatalogueText(text, columns.names)));
+        run.CloseQuoted(quoted);
     });
 }
 
@@ -405,7 +406,7 @@ Status ExtractFkConstraint(DdlHost& host, const std::string& owner, const std::s
                        key.status.message());
             return;
         }
-        run.Out(QuotedPart(run.server, ForeignKeyNames(owner, table, constraint, key), lines));
+        run.OutQuoted(ForeignKeyNames(owner, table, constraint, key), lines);
     });
 }
 
@@ -444,7 +445,7 @@ Status ExtractKeyConstraint(DdlHost& host, const KeyConstraintRow& row, bool pri
                        "no key columns listed");
             return;
         }
-        run.Out(QuotedPart(run.server, names, WithSetuser(row.owner, lines)));
+        run.OutQuoted(names, WithSetuser(row.owner, lines));
     });
 }
 

@@ -354,7 +354,7 @@ void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     const std::string qualified = run.Qualified(object.owner, object.name);
     Bindings bindings;
     if (isDefault) bindings = DefaultBindings(run, object);
-    run.Out(QuotedIdentifierLines(run.server, {object.owner, object.name}));
+    const bool quoted = run.OpenQuoted({object.owner, object.name});
     run.Out(bindings.unbind);
     std::vector<std::string> body = ExplorerDrop(
         "IF OBJECT_ID(" + ObjectNameLiteral(run.server, object.owner, object.name) + ") IS NOT NULL",
@@ -365,6 +365,7 @@ void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     run.Out(WithSetuser(object.owner, body));
     run.Out(bindings.bind);
     if (!isDefault) ScriptBindingsOfRule(run, object.owner, object.name);
+    run.CloseQuoted(quoted);
 }
 
 }  // namespace
@@ -419,17 +420,18 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             if (selection.mode == "CREATE") {
                 Bindings bindings;
                 if (isDefault) bindings = DefaultBindings(run, object);
-                run.Out(QuotedIdentifierLines(run.server, {object.owner, object.name}));
+                const bool quoted = run.OpenQuoted({object.owner, object.name});
                 std::vector<std::string> body = CreatedText(run, object);
                 body.push_back("go");
                 run.Out(WithSetuser(object.owner, body));
                 run.Out(bindings.bind);
+                run.CloseQuoted(quoted);
             } else if (selection.mode == "DROP") {
                 if (isDefault) run.Out(DefaultBindings(run, object).unbind);
-                run.Out(QuotedPart(run.server, {object.owner, object.name},
-                                   {std::string(isDefault ? "DROP DEFAULT " : "DROP RULE ") +
-                                        run.Qualified(object.owner, object.name),
-                                    "go"}));
+                run.OutQuoted({object.owner, object.name},
+                              {std::string(isDefault ? "DROP DEFAULT " : "DROP RULE ") +
+                                   run.Qualified(object.owner, object.name),
+                               "go"});
             } else {
                 return;
             }

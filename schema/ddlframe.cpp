@@ -100,9 +100,7 @@ std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
 
 std::vector<std::string> QuotedPart(const DdlServer& server, const std::vector<std::string>& names,
                                     const std::vector<std::string>& lines) {
-    std::vector<std::string> part = QuotedIdentifierLines(server, names);
-    part.insert(part.end(), lines.begin(), lines.end());
-    return part;
+    return QuotedIdentifierFrame(server.typeCode, server.ScriptVersion(), names, lines);
 }
 
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name) {
@@ -276,6 +274,23 @@ std::string DdlRun::CatalogueText(const std::string& text) const {
 
 void DdlRun::Out(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) Out(line);
+}
+
+bool DdlRun::OpenQuoted(const std::vector<std::string>& names) {
+    if (host.quotedIdentifiers) return false;
+    const std::vector<std::string> on = QuotedIdentifierLines(server, names);
+    Out(on);
+    return !on.empty();
+}
+
+void DdlRun::CloseQuoted(bool opened) {
+    if (opened) Out(QuotedIdentifierOff());
+}
+
+void DdlRun::OutQuoted(const std::vector<std::string>& names, const std::vector<std::string>& lines) {
+    const bool opened = OpenQuoted(names);
+    Out(lines);
+    CloseQuoted(opened);
 }
 
 void DdlRun::Collect() {

@@ -37,7 +37,8 @@ std::vector<std::string> QuotedIdentifierLines(const DdlServer& server,
                                                const std::vector<std::string>& names);
 // A part of a script written on its own (a constraint, an index, a view, a default): `lines` with the
 // QuotedIdentifierLines of the names it writes ahead, the same test the table script starts with, so a
-// script of one object runs where its names need double quotes.
+// script of one object runs where its names need double quotes, and the setting turned off again
+// after it (QuotedIdentifierFrame), so no later part runs under it.
 std::vector<std::string> QuotedPart(const DdlServer& server, const std::vector<std::string>& names,
                                     const std::vector<std::string>& lines);
 // owner.name with each part as DdlName.
@@ -157,6 +158,13 @@ class DdlRun {
     std::vector<std::string> CatalogueText(const std::vector<std::string>& lines,
                                            const std::vector<std::string>& columns = {}) const;
     std::string CatalogueText(const std::string& text) const;
+    // The frame of a part whose `names` may need "set quoted_identifier on" (QuotedPart): OpenQuoted
+    // writes it where they do and the script is not under it already, and says whether it did;
+    // CloseQuoted(that) turns it off again. A part inside another's frame so neither turns it on nor
+    // ends it early.
+    bool OpenQuoted(const std::vector<std::string>& names);
+    void CloseQuoted(bool opened);
+    void OutQuoted(const std::vector<std::string>& names, const std::vector<std::string>& lines);
     // Collects the output of one object instead of writing it; Flush writes what was collected.
     void Collect();
     std::vector<std::string> TakeCollected();

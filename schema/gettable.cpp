@@ -387,17 +387,21 @@ bool HasSegment(const std::string& segment) {
     return !s.empty() && UpperCase(s) != "DEFAULT";
 }
 
-// "set quoted_identifier on" when a name of the table needs it (ASE before 15.0).
-std::vector<std::string> TableQuotingLines(const DdlServer& server, const std::vector<ColumnRow>& rows) {
+// The names of the table that decide whether its script sets quoted_identifier on (ASE before 15.0).
+std::vector<std::string> TableNames(const std::vector<ColumnRow>& rows) {
     std::vector<std::string> names{rows.front().owner, rows.front().table};
     for (const ColumnRow& row : rows) names.push_back(SplitColumnText(row.text).name);
-    return QuotedIdentifierLines(server, names);
+    return names;
 }
 
 std::vector<std::string> ForeignKeyBlock(const TableConstraints& constraints) {
     std::vector<std::string> lines;
     if (constraints.quotedIdentifiers) lines = {"set quoted_identifier on", "go"};
     lines.insert(lines.end(), constraints.foreignKeys.begin(), constraints.foreignKeys.end());
+    if (constraints.quotedIdentifiers) {
+        const std::vector<std::string> off = QuotedIdentifierOff();
+        lines.insert(lines.end(), off.begin(), off.end());
+    }
     return lines;
 }
 
@@ -450,7 +454,7 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
         return Status::Ok();
     }
     const ColumnRow& first = rows.front();
-    run.Out(TableQuotingLines(server, rows));
+    const bool quoted = run.OpenQuoted(TableNames(rows));
     run.Out(drop);
     if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(Trim(owner)), "go"});
     std::string header = server.IsAse()
@@ -461,7 +465,10 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
     run.Out(ColumnLines(run, rows));
     TableConstraints constraints = ScriptTableConstraints(run, owner, name, ColumnNamesOf(rows));
     run.Out(")");
-    if (!constraints.status.ok()) return constraints.status;
+    if (!constraints.status.ok()) {
+        run.CloseQuoted(quoted);
+        return constraints.status;
+    }
     foreignKeys = ForeignKeyBlock(constraints);
     if (server.IsAse()) {
         // ASE wants lock, then with, then the segment.
@@ -477,6 +484,7 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
     if (server.IsAse()) ScriptRuleBindings(run, owner, name);
     ScriptIndexesOfTable(run, owner, name);
     if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
+    run.CloseQuoted(quoted);
     return Status::Ok();
 }
 
@@ -487,7 +495,7 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableCon
     const ColumnRow& first = rows.front();
     const std::string& owner = first.owner;
     const std::string& table = first.table;
-    run.Out(TableQuotingLines(server, rows));
+    const bool quoted = run.OpenQuoted(TableNames(rows));
     if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(owner), "go"});
     bool proxy = false;
     if (server.IsAse()) {
@@ -517,6 +525,7 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableCon
         ScriptDefaultBindings(run, owner, table);
     }
     if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
+    run.CloseQuoted(quoted);
     run.EndObject(owner, table);
 }
 

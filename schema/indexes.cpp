@@ -234,8 +234,7 @@ void WriteIndex(DdlRun& run, IndexStyle style, IndexRow row, bool framed) {
                    "key columns not read (" + keys.status.message() + ")");
         return;
     }
-    run.Out(QuotedPart(run.server, IndexNames(row, keys.names),
-                       framed ? WithSetuser(row.owner, lines) : lines));
+    run.OutQuoted(IndexNames(row, keys.names), framed ? WithSetuser(row.owner, lines) : lines);
 }
 
 std::vector<IndexRow> ReadIndexes(DdlRun& run, const IndexFilter& filter, const std::string& what) {
@@ -276,8 +275,8 @@ Status SchemaIndexes(DdlHost& host, bool tableKind) {
             run.CheckStop();
             host.Progress(i + 1, count);
             if (selection.mode == "DROP") {
-                run.Out(QuotedPart(run.server, {row.owner, row.table, row.name},
-                                   WithSetuser(row.owner, {"DROP INDEX " + DropTarget(run, row), "go"})));
+                run.OutQuoted({row.owner, row.table, row.name},
+                              WithSetuser(row.owner, {"DROP INDEX " + DropTarget(run, row), "go"}));
             } else if (selection.mode == "CREATE") {
                 WriteIndex(run, tableKind ? IndexStyle::SchemaTable : IndexStyle::Schema, row, true);
                 run.EndObject(row.owner, row.table + "." + row.name);
@@ -325,7 +324,7 @@ Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string&
             for (const std::string& line :
                  IndexStatementLines(run.server, IndexStyle::Recreate, row, keys.Text(run.server)))
                 lines.push_back(line);
-            run.Out(QuotedPart(run.server, IndexNames(row, keys.names), WithSetuser(row.owner, lines)));
+            run.OutQuoted(IndexNames(row, keys.names), WithSetuser(row.owner, lines));
         }
     });
 }
@@ -365,6 +364,6 @@ Status ExtractIndex(DdlHost& host, const IndexRow& listed) {
         }
         std::vector<std::string> names = IndexNames(row, keys.names);
         names.push_back(server.database);
-        run.Out(QuotedPart(server, names, WithSetuser(row.owner, lines)));
+        run.OutQuoted(names, WithSetuser(row.owner, lines));
     });
 }

@@ -100,7 +100,7 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
         body.push_back("go");
         const SettingsFrame settings = ModuleSettingsFrame(source.ansiNulls, source.quotedIdentifier);
         run.Out(settings.before);
-        run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
+        run.OutQuoted({owner, name}, WithSetuser(owner, body));
         run.Out(settings.after);
         WriteViewIndexes(run, typeCode, owner, name);
     });
@@ -157,7 +157,7 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
     body.push_back("go");
     const SettingsFrame settings = ModuleSettingsFrame(source.ansiNulls, source.quotedIdentifier);
     run.Out(settings.before);
-    run.Out(QuotedPart(run.server, {owner, name}, WithSetuser(owner, body)));
+    run.OutQuoted({owner, name}, WithSetuser(owner, body));
     run.Out(settings.after);
     WriteViewIndexes(run, typeCode, owner, name);
     run.Out({"if object_id(" + literal + ") is not null", "begin",
@@ -201,7 +201,7 @@ Status ScriptSourceObject(DdlHost& host, const std::string& typeCode) {
                                                       : "DROP FUNCTION ";
                 const std::string line = word + run.Qualified(owner, name);
                 if (!dropped.insert(line).second) continue;
-                run.Out(QuotedPart(run.server, {owner, name}, {line, "go"}));
+                run.OutQuoted({owner, name}, {line, "go"});
             } else if ((mode == "GRANT" || mode == "REVOKE") && typeCode != "TR") {
                 Status granted = Getgrantrevoke(host, owner, name);
                 if (!granted) throw DdlStop{granted};

@@ -213,13 +213,18 @@ std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, i
     return {};
 }
 
+std::vector<std::string> QuotedIdentifierOff() { return {"set quoted_identifier off", "go"}; }
+
 std::vector<std::string> QuotedIdentifierFrame(const std::string& typeCode, int version,
                                                const std::vector<std::string>& names,
                                                const std::vector<std::string>& lines) {
     std::vector<std::string> out = QuotedIdentifierPreamble(typeCode, version, names);
     const bool turnedOn = !out.empty();
     out.insert(out.end(), lines.begin(), lines.end());
-    if (turnedOn) out.insert(out.end(), {"set quoted_identifier off", "go"});
+    if (turnedOn) {
+        const std::vector<std::string> off = QuotedIdentifierOff();
+        out.insert(out.end(), off.begin(), off.end());
+    }
     return out;
 }
 

@@ -45,6 +45,8 @@ bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
 // one of the names delimited), else nothing: without it ASE reads "key" as a string.
 std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, int version,
                                                   const std::vector<std::string>& names);
+// "set quoted_identifier off" and "go": the end of a part that turned the setting on.
+std::vector<std::string> QuotedIdentifierOff();
 // `lines` framed by QuotedIdentifierPreamble and, where that turned the setting on, "set
 // quoted_identifier off" and "go" after them: a script of several parts leaves no later part (a
 // procedure printing "done") under a setting only this one needed.

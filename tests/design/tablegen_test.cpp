@@ -230,12 +230,14 @@ TEST(TableDdl, CasesPerServerKind) {
                          d,
                          {},
                          {"set quoted_identifier on", "go", "create table \"my owner\".t", "(",
-                          P("id", 31) + P("int", 15) + " NOT NULL", ")", "lock allpages"}});
+                          P("id", 31) + P("int", 15) + " NOT NULL", ")", "lock allpages",
+                          "set quoted_identifier off", "go"}});
         d.mode = DesignMode::Drop;
         cases.push_back({"ase 12.5 drop with a quoted owner",
                          d,
                          {},
-                         {"set quoted_identifier on", "go", "drop table \"my owner\".t"}});
+                         {"set quoted_identifier on", "go", "drop table \"my owner\".t",
+                          "set quoted_identifier off", "go"}});
         TableDesign plain = Design("SYB", DesignMode::Drop);
         plain.version = 125;
         cases.push_back({"ase 12.5 with plain names needs no setting", plain, {}, {"drop table dbo.t"}});
@@ -248,7 +250,8 @@ TEST(TableDdl, CasesPerServerKind) {
                          alter,
                          Loaded(alter),
                          {"set quoted_identifier on", "go", "alter table dbo.t",
-                          "add " + P("\"the note\"", 31) + P("varchar(9)", 15) + " NULL"}});
+                          "add " + P("\"the note\"", 31) + P("varchar(9)", 15) + " NULL",
+                          "set quoted_identifier off", "go"}});
     }
     {
         // A DEFAULT given to a loaded column is set; another property change is named, not lost.

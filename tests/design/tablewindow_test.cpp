@@ -274,7 +274,8 @@ TEST_F(TableWindowTest, AlterNamesTheTableTheBoxesShow) {
          "orders",
          addQuoted,
          {"set quoted_identifier on", "go", "alter table dbo.orders",
-          "add " + PadToWidth("\"the note\"", 31) + PadToWidth("varchar(9)", 15) + " NULL"}},
+          "add " + PadToWidth("\"the note\"", 31) + PadToWidth("varchar(9)", 15) + " NULL",
+          "set quoted_identifier off", "go"}},
     };
     for (const Case& c : cases) {
         Session(c.session, "SYB1");

@@ -56,7 +56,7 @@ class OraExtractTest : public CoreFixture {
 
 const char* kTables = R"(
 # The columns of each read, by position (the generators read cells by position).
-match regex from all_tables\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = '(T1|T2|T3)'
+match regex from all_tables\s+where OWNER = 'SCOTT'[\s\S]*and TABLE_NAME = '(T1|T2|T3)'
   columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
   row T|USERS|YES|10|0|1|255|65536|0|1|2147483645|0|1|1|N|NO|DEFAULT|N
 end
@@ -114,11 +114,11 @@ TEST_F(OraExtractTest, ThreeTablesEachClosedBySlashInOneSqlWindowScript) {
 // of both follow at the end of the script, each closed by "/".
 TEST_F(OraExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
     stub_->WriteScript(R"(
-match regex from all_tables\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = 'CUSTOMERS'
+match regex from all_tables\s+where OWNER = 'SCOTT'[\s\S]*and TABLE_NAME = 'CUSTOMERS'
   columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
   row CUSTOMERS|\N|YES|0|0|0|0|0|0|1|2147483645|0|0|0|N|NO|DEFAULT|N
 end
-match regex from all_tables\s+where OWNER = 'SCOTT'\s+and TABLE_NAME = 'ORDERS'
+match regex from all_tables\s+where OWNER = 'SCOTT'[\s\S]*and TABLE_NAME = 'ORDERS'
   columns TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT|TEXT
   row ORDERS|\N|YES|0|0|0|0|0|0|1|2147483645|0|0|0|N|NO|DEFAULT|N
 end

@@ -350,8 +350,8 @@ TEST(OracleBlankLines, TextHoldingABlankLineTurnsThemOn) {
 
 // ASE keeps a default's and a check's text as typed: a string in double quotes is written in single
 // quotes where the script has said set quoted_identifier on (it would name a column there), and as
-// typed where it has not; a comment keeps its own. A rule extracted next into the same script runs in
-// the same session.
+// typed where it has not; a comment keeps its own. The table's script turns the setting off after
+// itself, so a rule extracted next into the same script runs as it was typed.
 TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) {
     struct Case {
         std::string profile, table;
@@ -363,8 +363,7 @@ TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) 
     const std::string typedRule = "create rule r_yes as @v in (\"Y\")";
     const Case cases[] = {
         {"SYB125", "order", 1, "\tstatus  char(1)  DEFAULT 'N' /* \"no\" */  NOT NULL",
-         ",CONSTRAINT ck_status CHECK (status in ('N', 'it''s', 'say \"hi\"'))",
-         "create rule r_yes as @v in ('Y')"},
+         ",CONSTRAINT ck_status CHECK (status in ('N', 'it''s', 'say \"hi\"'))", typedRule},
         {"SYB150", "order", 0, "\tstatus  char(1)  DEFAULT \"N\" /* \"no\" */  NOT NULL", "," + typedCheck,
          typedRule},
         {"SYB125", "orders", 0, "\tstatus  char(1)  DEFAULT \"N\" /* \"no\" */  NOT NULL", "," + typedCheck,
@@ -416,7 +415,8 @@ TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
     };
     const Case cases[] = {
         {StubRule(Literal(columnsSql), {{{"name VARCHAR(255)"}, {{"order"}, {"kind"}}}}),
-         {"set quoted_identifier on", "go", "alter table dbo.orders", "add " + check}},
+         {"set quoted_identifier on", "go", "alter table dbo.orders", "add " + check,
+          "set quoted_identifier off", "go"}},
         {StubError(Literal(columnsSql), "[Stub]Permission denied"),
          {"-- alter table dbo.orders", "-- add " + typedCheck,
           "-- check constraint dbo.orders.ck_order: columns not read ([42000] (208) [Stub]Permission "

@@ -224,7 +224,10 @@ TEST(ExtractIndexExplorer, ReservedIndexNameSetsQuotedIdentifierFirst) {
             "Create NonClustered Index " + index,
             "ON dbo.orders(id)",
             "go"};
-        if (before15) expected.insert(expected.begin(), {"set quoted_identifier on", "go"});
+        if (before15) {
+            expected.insert(expected.begin(), {"set quoted_identifier on", "go"});
+            expected.insert(expected.end(), {"set quoted_identifier off", "go"});
+        }
         EXPECT_EQ(host.output, expected);
     }
 }

@@ -185,8 +185,10 @@ TEST(SingleConstraintScripts, SetQuotedIdentifierFirstWhereANameIsInDoubleQuotes
                        {Ids({1, 0}, 17, {"orders", "dbo"})}}}) +
             Names("dbo.orders", 1, {"id"}) + StubOkRest());
         const Lines head = c.setting ? Lines{"set quoted_identifier on", "go"} : Lines{};
+        // A part that turned the setting on turns it off after itself.
         const auto expect = [&](const Lines& output, Lines lines) {
             lines.insert(lines.begin(), head.begin(), head.end());
+            if (c.setting) lines.insert(lines.end(), {"set quoted_identifier off", "go"});
             EXPECT_EQ(output, lines);
         };
         const KeyConstraintRow key{"pk_l", "dbo", "lines", column, "CLUSTERED", "default"};

@@ -53,7 +53,37 @@ TEST(SourceScripts, ReservedViewNameSetsQuotedIdentifierFirst) {
     EXPECT_EQ(ase.output,
               (std::vector<std::string>{
                   "set quoted_identifier on", "go", "IF OBJECT_ID('dbo.order') IS NOT NULL", "Begin",
-                  " Drop View dbo.\"order\"", "End", "go", "create view \"order\" as select 1 x", "go"}));
+                  " Drop View dbo.\"order\"", "End", "go", "create view \"order\" as select 1 x", "go",
+                  "set quoted_identifier off", "go"}));
+}
+
+// Two ASE 12.5 procedures, the first named by a reserved word: its part sets quoted_identifier on
+// and off again, so the second, which prints "done", is created as it was typed, under the default.
+TEST(SourceScripts, TheSettingAQuotedNameNeedsEndsWithItsPart) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
+                 {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"key", "dbo"}, {"p_done", "dbo"}}}}) +
+        StubRule("and so\\.name = 'key'",
+                 {{{"text VARCHAR(255)", "s INT"}, {{"create procedure \"key\" as select 1", "0"}}}}) +
+        StubRule("and so\\.name = 'p_done'",
+                 {{{"text VARCHAR(255)", "s INT"}, {{"create procedure p_done as print \"done\"", "0"}}}}) +
+        StubOkRest());
+    TestHost schema(ServerOf("SYB125"), DdlSettings::Schema("t1"));
+    schema.selection.mode = "CREATE";
+    ASSERT_TRUE(ScriptSourceObject(schema, "P").ok());
+    const std::vector<std::string>& out = schema.output;
+    const auto IndexOf = [](const std::vector<std::string>& lines, const std::string& line) {
+        return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+    };
+    const size_t off = IndexOf(out, "set quoted_identifier off"),
+                 second = IndexOf(out, "create procedure p_done as print \"done\"");
+    ASSERT_LT(second, out.size()) << Text(out);
+    EXPECT_EQ(out.front(), "set quoted_identifier on");
+    EXPECT_LT(IndexOf(out, "create procedure \"key\" as select 1"), off);
+    EXPECT_LT(off, second) << Text(out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), "set quoted_identifier on"), 1);
+    EXPECT_FALSE(schema.quotedIdentifiers);
 }
 
 // A SQL Server module made under ANSI_NULLS OFF (where c = @p finds NULL rows) or QUOTED_IDENTIFIER

@@ -11,3 +11,5 @@ create table dbo."order"
 	"desc"  datetime  NULL
 )
 go
+set quoted_identifier off
+go

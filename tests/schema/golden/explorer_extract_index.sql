@@ -15,6 +15,8 @@ ON idxseg
 go
 setuser
 go
+set quoted_identifier off
+go
 -- SQL Server
 IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_o' and id=object_id('dbo.orders'))
 begin

@@ -10,17 +10,23 @@ ON logsegment
 go
 setuser
 go
+set quoted_identifier off
+go
 set quoted_identifier on
 go
 ALTER TABLE dbo.orders
 ADD CONSTRAINT pk_o
 UNIQUE CLUSTERED (id,"at" DESC)
 go
+set quoted_identifier off
+go
 set quoted_identifier on
 go
 ALTER TABLE dbo.orders
 ADD CONSTRAINT pk_o
 PRIMARY KEY CLUSTERED (id,"at" DESC)
+go
+set quoted_identifier off
 go
 -- SQL Server
 ALTER TABLE dbo.orders

@@ -13,6 +13,8 @@ WITH allow_dup_row
 GO
 setuser
 go
+set quoted_identifier off
+go
 CREATE NonClustered  INDEX ix_wide
 ON dbo.orders(c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c20)
 ON idxseg
