@@ -201,19 +201,24 @@ std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::stri
         scanner.Line(text);
         marks.push_back(quotes);
     }
-    // Whether each span is kept, in order: a span may run across lines, so every span is read whole
-    // before its opening quote is written. One left open at the end is a string.
-    std::vector<bool> kept;
+    // One text was created under one setting: its spans are all names (each names a column exactly)
+    // or all strings. A span may run across lines, so every span is read whole before the first
+    // quote is written. One left open at the end is a string.
+    bool allNames = !names.empty();
+    bool anySpan = false;
     {
         bool inside = false;
         std::string span;
-        const auto isName = [&](const std::string& name) { return SameText(name, span); };
+        const auto isName = [&](const std::string& name) { return name == span; };
         for (size_t l = 0; l < lines.size(); ++l) {
             const std::string& text = lines[l];
             size_t next = 0;
             for (size_t i = 0; i < text.size(); ++i) {
                 if (next < marks[l].size() && marks[l][next] == i) {
-                    if (inside) kept.push_back(std::any_of(names.begin(), names.end(), isName));
+                    if (inside) {
+                        anySpan = true;
+                        allNames = allNames && std::any_of(names.begin(), names.end(), isName);
+                    }
                     span.clear();
                     inside = !inside;
                     ++next;
@@ -224,12 +229,13 @@ std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::stri
             }
             if (inside) span += '\n';
         }
+        if (inside) allNames = false;
     }
+    const bool keepAll = anySpan && allNames;
     std::vector<std::string> out;
     out.reserve(lines.size());
-    bool inside = false;  // a "..." span runs on from an earlier line
-    bool keep = false;    // and names a column: written as it stands
-    size_t spans = 0;
+    bool inside = false;        // a "..." span runs on from an earlier line
+    const bool keep = keepAll;  // the text's spans name its columns: written as they stand
     for (size_t l = 0; l < lines.size(); ++l) {
         const std::string& text = lines[l];
         std::string line;
@@ -237,7 +243,6 @@ std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::stri
         size_t next = 0;
         for (size_t i = 0; i < text.size(); ++i) {
             if (next < marks[l].size() && marks[l][next] == i) {
-                if (!inside) keep = spans < kept.size() && kept[spans++];
                 line += keep ? '"' : '\'';
                 inside = !inside;
                 ++next;

@@ -77,9 +77,10 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
 // Transact-SQL text (a default, a check, a rule, a computed column as the catalogue keeps it) for a
 // script that runs with quoted_identifier on, where "N" would be read as a name: each string literal
 // in double quotes becomes one in single quotes (its '' doubled, its "" pairs one "). Comments, single-
-// quoted literals and bracketed names are left as they are; a span may run across lines. A span
-// whose text is one of `names` (whole, ASCII case ignored: a check's own column, which it could only
-// name in double quotes) stays a name in double quotes.
+// quoted literals and bracketed names are left as they are; a span may run across lines. A text was
+// created under one setting, so its spans are judged together: when every one is exactly one of
+// `names` (a check's own columns, which it could only name in double quotes under that setting) they
+// all stay names in double quotes; one span naming no column makes them all strings.
 std::vector<std::string> DoubleQuotedStringsAsSingle(const std::vector<std::string>& lines,
                                                      const std::vector<std::string>& names = {});
 

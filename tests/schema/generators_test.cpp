@@ -397,14 +397,15 @@ TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) 
 }
 
 // ASE before 15.0 sets quoted_identifier on for a column named by a reserved word, and a check on it
-// was typed with that column in double quotes: under that setting the column stays a column and only
-// the strings become single-quoted, in the table's script and in the explorer's single constraint,
+// was typed with that column in double quotes: under that setting the columns stay columns, in the
+// table's script and in the explorer's single constraint,
 // which reads the table's columns for it, says so itself (its script may run alone) and writes the
 // text as typed, commented out, when it cannot read them.
 TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
-    const std::string typedCheck =
-        "CONSTRAINT ck_order CHECK (\"order\" > 0 and \"kind\" in (\"A\",\"B\"))";
-    const std::string check = "CONSTRAINT ck_order CHECK (\"order\" > 0 and \"kind\" in ('A','B'))";
+    // Typed under quoted_identifier on, as a column named by a reserved word needs: its strings are
+    // single-quoted, its columns in double quotes, and the text is written as it stands.
+    const std::string typedCheck = "CONSTRAINT ck_order CHECK (\"order\" > 0 and \"kind\" in ('A','B'))";
+    const std::string check = typedCheck;
     const std::string columnsSql =
         "select name from syscolumns\nwhere id = object_id('dbo.orders')\n"
         "order by colid";

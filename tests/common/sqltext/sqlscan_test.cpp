@@ -193,25 +193,28 @@ TEST(SqlScan, DoubleQuotedStringsBecomeSingleQuoted) {
         EXPECT_EQ(DoubleQuotedStringsAsSingle(c.text), c.rewritten) << c.text.front();
 }
 
-// A check names its own column in double quotes, which a script under quoted_identifier on must keep
-// a name: a span whose whole text is one of the names (ASCII case ignored) stays as it is, every
-// other span is a string.
+// A check names its own column in double quotes only when it was created under quoted_identifier on,
+// and then every double-quoted span in it is a name: the spans of one text are judged together.
+// When each is exactly one of the names they all stay; one that names no column (a string, or a name
+// in another case) makes them all strings, even one spelt like a column.
 TEST(SqlScan, DoubleQuotedColumnNamesStayNames) {
     struct Case {
         std::vector<std::string> text, rewritten;
     };
-    const std::vector<std::string> names{"order", "kind", "say \"hi\"", "o'k", "my col"};
+    const std::vector<std::string> names{"order", "kind", "say \"hi\"", "o'k", "my col", "shipped"};
     const Case cases[] = {
         {{"check (\"order\" > 0)"}, {"check (\"order\" > 0)"}},
-        {{"check (\"ORDER\" > 0 and \"Kind\" = \"A\")"}, {"check (\"ORDER\" > 0 and \"Kind\" = 'A')"}},
+        {{"check (\"order\" > 0 and \"kind\" <> \"o'k\")"},
+         {"check (\"order\" > 0 and \"kind\" <> \"o'k\")"}},
+        {{"check (status in (\"new\",\"shipped\"))"}, {"check (status in ('new','shipped'))"}},
+        {{"check (\"ORDER\" > 0 and \"Kind\" = \"A\")"}, {"check ('ORDER' > 0 and 'Kind' = 'A')"}},
         {{"check (\"kind\" in (\"A\",\"B\",\"orde\",\"order \"))"},
-         {"check (\"kind\" in ('A','B','orde','order '))"}},
-        {{"check (\"say \"\"hi\"\"\" <> \"say \"\"ho\"\"\")"},
-         {"check (\"say \"\"hi\"\"\" <> 'say \"ho\"')"}},
-        {{"check (\"o'k\" = \"it's\")"}, {"check (\"o'k\" = 'it''s')"}},
+         {"check ('kind' in ('A','B','orde','order '))"}},
+        {{"check (\"say \"\"hi\"\"\" <> \"say \"\"ho\"\"\")"}, {"check ('say \"hi\"' <> 'say \"ho\"')"}},
+        {{"check (\"o'k\" = \"it's\")"}, {"check ('o''k' = 'it''s')"}},
         {{"check (\"order\" = 'A \"kind\"' /* \"B\" */) -- \"C\""},
          {"check (\"order\" = 'A \"kind\"' /* \"B\" */) -- \"C\""}},
-        {{"check (\"my", "col\" = \"my col\")"}, {"check ('my", "col' = \"my col\")"}},
+        {{"check (\"my", "col\" = \"my col\")"}, {"check ('my", "col' = 'my col')"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DoubleQuotedStringsAsSingle(c.text, names), c.rewritten) << c.text.front();
