@@ -1,5 +1,10 @@
 #include "schema/source.h"
 
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/sqltext/sqltext.h"
@@ -108,15 +113,60 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
 
 std::vector<std::string> SourceObjectsSql(const DdlServer& server, const std::string& typeCode,
                                           const std::string& owner, const std::string& name) {
-    std::vector<std::string> sql{
-        "select o.name, " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid"), "from sysobjects o",
-        "where " + TypeCondition("o.type", typeCode),
-        "and exists (select 1 from syscomments s where s.id = o.id)"};
+    std::vector<std::string> sql{"select o.name, " +
+                                     ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + ", o.id",
+                                 "from sysobjects o", "where " + TypeCondition("o.type", typeCode),
+                                 "and exists (select 1 from syscomments s where s.id = o.id)"};
     if (!owner.empty() && owner != "ALL")
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner));
     if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
     sql.push_back("order by 2, 1");
     return sql;
+}
+
+std::vector<std::string> SourceDependenciesSql(const DdlServer& server, const std::string& typeCode) {
+    // From 2008 SQL Server records every reference of a module, also to one made after it;
+    // sysdepends only those that existed when it was created.
+    if (!server.IsAse() && server.Version() >= 20080)
+        return {"select d.referencing_id, d.referenced_id",
+                "from sys.sql_expression_dependencies d, sysobjects o",
+                "where o.id = d.referencing_id and " + TypeCondition("o.type", typeCode),
+                "and d.referenced_id is not null"};
+    return {"select distinct d.id, d.depid", "from sysdepends d, sysobjects o",
+            "where o.id = d.id and " + TypeCondition("o.type", typeCode)};
+}
+
+std::vector<size_t> DependencyOrder(size_t count, const std::vector<std::pair<size_t, size_t>>& dependsOn) {
+    std::vector<std::vector<size_t>> dependents(count);
+    std::vector<size_t> waiting(count, 0);
+    std::set<std::pair<size_t, size_t>> seen;
+    for (const auto& [item, on] : dependsOn) {
+        if (item >= count || on >= count || item == on || !seen.insert({item, on}).second) continue;
+        dependents[on].push_back(item);
+        ++waiting[item];
+    }
+    // Ready items in their listed order, so unrelated objects keep the order they were listed in.
+    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+    for (size_t i = 0; i < count; ++i)
+        if (waiting[i] == 0) ready.push(i);
+    std::vector<size_t> order;
+    order.reserve(count);
+    std::vector<bool> placed(count, false);
+    while (order.size() < count) {
+        if (ready.empty()) {
+            // A cycle, which the server would not have let stand: the rest in their listed order.
+            for (size_t i = 0; i < count; ++i)
+                if (!placed[i]) ready.push(i);
+        }
+        const size_t next = ready.top();
+        ready.pop();
+        if (placed[next]) continue;
+        placed[next] = true;
+        order.push_back(next);
+        for (size_t d : dependents[next])
+            if (waiting[d] > 0 && --waiting[d] == 0) ready.push(d);
+    }
+    return order;
 }
 
 namespace {
@@ -186,10 +236,33 @@ Status ScriptSourceObject(DdlHost& host, const std::string& typeCode) {
             if (!names.empty()) host.ShowNames(names);
             return;
         }
+        // A view made from another comes after it, and is dropped before it.
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) order[i] = i;
+        if (mode == "CREATE" || mode == "DROP") {
+            std::vector<std::string> deps = SourceDependenciesSql(run.server, typeCode);
+            if (run.settings.useLines)
+                deps.insert(deps.begin(), {"use " + run.Name(run.server.database), "go"});
+            std::unordered_map<long long, size_t> byId;
+            for (size_t i = 0; i < rows.size(); ++i) byId[CellInt(rows[i], 2)] = i;
+            std::vector<std::pair<size_t, size_t>> edges;
+            for (const OdbcRow& row :
+                 AllRows(run.Read(deps, run.server.database, "dependencies of type " + typeCode))) {
+                const auto item = byId.find(CellInt(row, 0)), on = byId.find(CellInt(row, 1));
+                if (item == byId.end() || on == byId.end()) continue;
+                // A drop goes the other way: what uses an object goes first.
+                if (mode == "DROP")
+                    edges.push_back({on->second, item->second});
+                else
+                    edges.push_back({item->second, on->second});
+            }
+            order = DependencyOrder(rows.size(), edges);
+        }
         std::unordered_set<std::string> dropped;
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t i = order[k];
             run.CheckStop();
-            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            host.Progress(static_cast<int>(k + 1), static_cast<int>(rows.size()));
             const std::string name = CellRight(rows[i], 0), owner = CellTrim(rows[i], 1);
             if (mode == "CREATE") {
                 WriteSchemaSource(run, typeCode, owner, name);

@@ -2,8 +2,10 @@
 // ODBC in colid order and joined whole, and the explorer's guarded drop and re-create of one object.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "schema/ddlframe.h"
@@ -30,10 +32,18 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
                            const std::string& name);
 
 // The objects of a type that have stored text (an empty owner or "ALL": every owner; a name of
-// "ALL": every name): name, owner; ordered by owner and name.
+// "ALL": every name): name, owner, id; ordered by owner and name.
 std::vector<std::string> SourceObjectsSql(const DdlServer& server, const std::string& typeCode,
                                           const std::string& owner, const std::string& name);
+// Which objects of a type depend on which (object id, id of the object it uses): SQL Server 2008's
+// sys.sql_expression_dependencies, else sysdepends.
+std::vector<std::string> SourceDependenciesSql(const DdlServer& server, const std::string& typeCode);
+// The items 0 .. count-1 ordered so that each follows the items it depends on (pairs of item and
+// the item it depends on), otherwise in their own order; a cycle leaves the rest in their order.
+// Linear in items and pairs, but for the log of the ready set.
+std::vector<size_t> DependencyOrder(size_t count, const std::vector<std::pair<size_t, size_t>>& dependsOn);
 // The schema window's procedures ("P"), views ("V"), triggers ("TR") and functions ("FN") in the
 // selection's mode: each object's text read whole, framed by a guarded drop and a creation report,
-// then its grants; DROP, GRANT and REVOKE; SHOW lists the names. Each object under its own owner.
+// then its grants; DROP, GRANT and REVOKE; SHOW lists the names. Each object under its own owner;
+// CREATE writes an object after those of its type it uses, DROP before them.
 Status ScriptSourceObject(DdlHost& host, const std::string& typeCode);

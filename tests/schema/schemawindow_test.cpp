@@ -285,9 +285,13 @@ TEST_F(SchemaWindowTest, ViewsAllIntoFilesOfTheirOwn) {
     const Lines sent = stub_->Statements();
     ASSERT_GE(sent.size(), 2u);
     EXPECT_EQ(sent[0],
-              "use pubs2\nselect o.name, user_name(o.uid)\nfrom sysobjects o\nwhere o.type = 'V'\n"
+              "use pubs2\nselect o.name, user_name(o.uid), o.id\nfrom sysobjects o\nwhere o.type = 'V'\n"
               "and exists (select 1 from syscomments s where s.id = o.id)\norder by 2, 1\n");
+    // The views' dependencies decide their order before any text is read.
     EXPECT_EQ(sent[1],
+              "use pubs2\nselect distinct d.id, d.depid\nfrom sysdepends d, sysobjects o\n"
+              "where o.id = d.id and o.type = 'V'\n");
+    EXPECT_EQ(sent[2],
               "use pubs2\nselect sc.text, sc.status & 1\nfrom sysobjects so, syscomments sc\n"
               "where so.type = 'V' and sc.id = so.id\nand so.name = 'v1'\nand user_name(so.uid) = 'dbo'\n"
               "order by sc.colid\n");

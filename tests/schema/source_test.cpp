@@ -86,6 +86,53 @@ TEST(SourceScripts, TheSettingAQuotedNameNeedsEndsWithItsPart) {
     EXPECT_FALSE(schema.quotedIdentifiers);
 }
 
+// Views in dependency order: v_all_orders reads v_open_orders, so it comes after it whatever the
+// names, and is dropped before it; unrelated objects keep their listed order.
+TEST(SourceScripts, ViewsInTheOrderTheyDependOnEachOther) {
+    EXPECT_EQ(DependencyOrder(4, {{0, 2}, {2, 3}, {1, 1}, {0, 2}}), (std::vector<size_t>{1, 3, 2, 0}));
+    EXPECT_EQ(DependencyOrder(3, {{0, 1}, {1, 0}}), (std::vector<size_t>{2, 0, 1}));
+    EXPECT_EQ(DependencyOrder(2, {{0, 7}}), (std::vector<size_t>{0, 1}));
+    for (const char* profile : {"SYB125", "SQL20080"}) {
+        SCOPED_TRACE(profile);
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+        stub.WriteScript(
+            StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
+                     {{{"n VARCHAR(30)", "o VARCHAR(30)", "i INT"},
+                       {{"v_all_orders", "dbo", "101"},
+                        {"v_open_orders", "dbo", "102"},
+                        {"v_x", "dbo", "103"}}}}) +
+            StubRule("from sysdepends d|from sys\\.sql_expression_dependencies d",
+                     {{{"id INT", "depid INT"}, {{"101", "102"}, {"101", "900"}}}}) +
+            StubRule("and so\\.name = 'v_all_orders'",
+                     {{{"text VARCHAR(255)", "s INT"},
+                       {{"create view v_all_orders as select * from v_open_orders", "0"}}}}) +
+            StubRule(
+                "and so\\.name = 'v_open_orders'",
+                {{{"text VARCHAR(255)", "s INT"}, {{"create view v_open_orders as select 1 x", "0"}}}}) +
+            StubRule("and so\\.name = 'v_x'",
+                     {{{"text VARCHAR(255)", "s INT"}, {{"create view v_x as select 2 y", "0"}}}}) +
+            StubOkRest());
+        TestHost schema(ServerOf(profile), DdlSettings::Schema("t1"));
+        schema.selection.mode = "CREATE";
+        ASSERT_TRUE(ScriptSourceObject(schema, "V").ok());
+        std::vector<std::string> creates, drops;
+        for (const std::string& line : schema.output)
+            if (line.rfind("create view ", 0) == 0)
+                creates.push_back(line.substr(12, line.find(' ', 12) - 12));
+        EXPECT_EQ(creates, (std::vector<std::string>{"v_open_orders", "v_all_orders", "v_x"}));
+        const std::string sent = Text(stub.Statements());
+        EXPECT_NE(sent.find(std::string(profile) == "SQL20080" ? "from sys.sql_expression_dependencies d"
+                                                               : "from sysdepends d"),
+                  std::string::npos);
+        TestHost drop(ServerOf(profile), DdlSettings::Schema("t1"));
+        drop.selection.mode = "DROP";
+        ASSERT_TRUE(ScriptSourceObject(drop, "V").ok());
+        for (const std::string& line : drop.output)
+            if (line.rfind("DROP VIEW ", 0) == 0) drops.push_back(line.substr(14));
+        EXPECT_EQ(drops, (std::vector<std::string>{"v_all_orders", "v_open_orders", "v_x"}));
+    }
+}
+
 // A SQL Server module made under ANSI_NULLS OFF (where c = @p finds NULL rows) or QUOTED_IDENTIFIER
 // OFF ("x" is a string) is created so again, and the settings it turned off are on again after it.
 TEST(SourceScripts, SqlServerModulesKeepTheirSettings) {
