@@ -124,17 +124,24 @@ std::string RenamedColumn(const TableDesign& d, const std::string& column) {
 // A changed Default/Ref/CheckConstraint cell of a loaded column: a DEFAULT is set; anything else is
 // said to be left to the user, so no change goes unmentioned.
 std::vector<std::string> PropertyChange(const TableDesign& d, const DesignColumn& now,
-                                        const DesignColumn& was) {
+                                        const DesignColumn& was, const std::string& defaultName) {
     const std::string column = Name(d, now.Cell(1));
     const std::string property = UpperCase(Trim(now.Cell(7)));
     const std::string details = Trim(now.Cell(8));
     const std::string value = details.empty() ? "NULL" : DefaultExpression(details);
+    // SQL Server refuses a second default on a column: the one it holds goes first.
+    std::vector<std::string> out;
+    if (!Ase(d) && !Trim(defaultName).empty() && UpperCase(Trim(was.Cell(7))) == "DEFAULT")
+        out = {"alter table " + Qualified(d), "drop constraint " + Name(d, defaultName)};
     if (property == "DEFAULT") {
         if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default " + value};
-        return {"alter table " + Qualified(d), "add default " + value + " for " + column};
+        out.insert(out.end(), {"alter table " + Qualified(d), "add default " + value + " for " + column});
+        return out;
     }
-    if (UpperCase(Trim(was.Cell(7))) == "DEFAULT" && property.empty() && Ase(d))
-        return {"alter table " + Qualified(d), "replace " + column + " default null"};
+    if (UpperCase(Trim(was.Cell(7))) == "DEFAULT" && property.empty()) {
+        if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default null"};
+        if (!out.empty()) return out;
+    }
     return {"-- " + Trim(now.Cell(1)) + ": the change of " +
             (property.empty() ? UpperCase(Trim(was.Cell(7))) : property) +
             " on an existing column is not scripted: write it by hand"};
@@ -167,12 +174,13 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
             modifies.push_back(Name(d, now) + " " + TypeText(d, current, collation) + " " +
                                Trim(current.Cell(6)));
         if (Trim(current.Cell(7)) != Trim(loaded.Cell(7)) || Trim(current.Cell(8)) != Trim(loaded.Cell(8)))
-            properties.push_back(PropertyChange(d, current, loaded));
+            properties.push_back(PropertyChange(
+                d, current, loaded, k < s.defaultNames.size() ? s.defaultNames[k] : std::string()));
     }
-    // Rows added below the loaded ones, up to the first blank name among them: a loaded column
-    // blanked above (dropped) does not end them.
-    for (size_t i = s.columns.size(); i < d.columns.size() && !Trim(d.columns[i].Cell(1)).empty(); ++i)
-        adds.push_back(ColumnDefinition(d, d.columns[i], adds.empty() ? 31 : 34));
+    // Rows added below the loaded ones: every one with a name, whatever blank rows stand between.
+    for (size_t i = s.columns.size(); i < d.columns.size(); ++i)
+        if (!Trim(d.columns[i].Cell(1)).empty())
+            adds.push_back(ColumnDefinition(d, d.columns[i], adds.empty() ? 31 : 34));
 
     for (const std::string& r : renames) out.push_back(r);
     if (!renames.empty()) out.push_back("go");
@@ -198,8 +206,9 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
     }
     for (const std::vector<std::string>& lines : properties)
         out.insert(out.end(), lines.begin(), lines.end());
-    // A changed constraint row is dropped and written anew, so no edit of it is lost.
-    std::vector<DesignConstraint> constraints = ConstraintRows(d.constraints);
+    // The constraint grid read by position, as the column pass is: a changed row is dropped and, unless
+    // it was blanked, written anew, so no edit of it is lost; the drops go first, so a key moved from
+    // one row to another is never dropped after its new form was added.
     std::vector<std::string> constraintAdds;
     for (size_t k = 0; k < s.constraints.size(); ++k) {
         const DesignConstraint current = k < d.constraints.size() ? d.constraints[k] : DesignConstraint{};
@@ -207,10 +216,11 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
         if (SameCells(current.cells, loaded.cells)) continue;
         out.push_back(head);
         out.push_back("drop constraint " + Name(d, loaded.Cell(2)));
-        if (k < constraints.size()) constraintAdds.push_back(ConstraintClause(d, constraints[k]));
+        if (!Trim(current.Cell(1)).empty()) constraintAdds.push_back(ConstraintClause(d, current));
     }
-    for (size_t i = s.constraints.size(); i < constraints.size(); ++i)
-        constraintAdds.push_back(ConstraintClause(d, constraints[i]));
+    for (size_t i = s.constraints.size(); i < d.constraints.size(); ++i)
+        if (!Trim(d.constraints[i].Cell(1)).empty())
+            constraintAdds.push_back(ConstraintClause(d, d.constraints[i]));
     for (const std::string& clause : constraintAdds) {
         if (clause.empty()) continue;
         out.push_back(head);
@@ -240,25 +250,37 @@ const std::string& DesignConstraint::Cell(size_t i) const { return i < cells.siz
 
 namespace {
 
-// The rows up to the first whose cell 1 (Field Name, Constraint Type) is blank.
+// The rows whose cell 1 (Field Name, Constraint Type) holds text.
 template <class Row>
-std::vector<Row> RowsToFirstBlank(const std::vector<Row>& grid) {
+std::vector<Row> NamedRows(const std::vector<Row>& grid) {
     std::vector<Row> out;
-    for (const Row& r : grid) {
-        if (Trim(r.Cell(1)).empty()) break;
-        out.push_back(r);
-    }
+    for (const Row& r : grid)
+        if (!Trim(r.Cell(1)).empty()) out.push_back(r);
     return out;
+}
+
+// The first row from `from` on with a blank cell 1 and text in another cell past the row number.
+template <class Row>
+int UnnamedRow(const std::vector<Row>& grid, size_t from) {
+    for (size_t i = from; i < grid.size(); ++i) {
+        if (!Trim(grid[i].Cell(1)).empty()) continue;
+        for (size_t c = 2; c < grid[i].cells.size(); ++c)
+            if (!Trim(grid[i].Cell(c)).empty()) return static_cast<int>(i + 1);
+    }
+    return 0;
 }
 
 }  // namespace
 
-std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid) {
-    return RowsToFirstBlank(grid);
-}
+std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid) { return NamedRows(grid); }
 
 std::vector<DesignConstraint> ConstraintRows(const std::vector<DesignConstraint>& grid) {
-    return RowsToFirstBlank(grid);
+    return NamedRows(grid);
+}
+
+int UnnamedColumnRow(const std::vector<DesignColumn>& grid, size_t from) { return UnnamedRow(grid, from); }
+int UntypedConstraintRow(const std::vector<DesignConstraint>& grid, size_t from) {
+    return UnnamedRow(grid, from);
 }
 
 std::string ColumnDefinition(const TableDesign& design, const DesignColumn& column, size_t width) {
@@ -294,6 +316,16 @@ std::string ConstraintClause(const TableDesign& design, const DesignConstraint& 
 
 namespace {
 
+// The statements among generated lines: each begins "alter table" or "exec".
+size_t StatementCount(const std::vector<std::string>& lines) {
+    size_t count = 0;
+    for (const std::string& line : lines) {
+        const std::string lower = LowerCase(line);
+        if (lower.rfind("alter table ", 0) == 0 || lower.rfind("exec ", 0) == 0) ++count;
+    }
+    return count;
+}
+
 // Every name the statements of the mode may carry.
 std::vector<std::string> NamesOf(const TableDesign& d, const TableSnapshot& s) {
     std::vector<std::string> names = {Trim(d.owner), Trim(d.table)};
@@ -314,6 +346,22 @@ GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& sn
     if (design.mode == DesignMode::None) return out;
     out.status = CheckOptions(design);
     if (!out.status.ok()) return out;
+    // A row with cells but no name would be left out of the statement without a word.
+    if (design.mode == DesignMode::Add || design.mode == DesignMode::Alter) {
+        const size_t loadedColumns = design.mode == DesignMode::Alter ? snapshot.columns.size() : 0;
+        const size_t loadedConstraints = design.mode == DesignMode::Alter ? snapshot.constraints.size() : 0;
+        if (const int row = UnnamedColumnRow(design.columns, loadedColumns)) {
+            out.status = Status::Error("Row " + IntToStr(row) +
+                                       " of the columns has no Field Name: name it or clear it.");
+            return out;
+        }
+        if (const int row = UntypedConstraintRow(design.constraints, loadedConstraints)) {
+            out.status =
+                Status::Error("Row " + IntToStr(row) +
+                              " of the constraints has no Constraint Type: choose one or clear the row.");
+            return out;
+        }
+    }
     switch (design.mode) {
         case DesignMode::Add:
             if (ColumnRows(design.columns).empty()) {
@@ -324,6 +372,12 @@ GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& sn
             break;
         case DesignMode::Alter:
             out.lines = AlterLines(design, snapshot);
+            // One change, whole or not at all: a statement SQL Server refuses rolls back the ones
+            // before it. ASE takes no ALTER TABLE inside a transaction.
+            if (!Ase(design) && StatementCount(out.lines) > 1) {
+                out.lines.insert(out.lines.begin(), {"set xact_abort on", "begin tran"});
+                out.lines.insert(out.lines.end(), {"commit tran", "set xact_abort off", "go"});
+            }
             break;
         case DesignMode::Drop:
             out.lines = {"drop table " + Qualified(design)};

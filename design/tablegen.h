@@ -25,8 +25,9 @@ struct DesignConstraint {
     const std::string& Cell(size_t i) const;
 };
 
-// The table as loaded, kept when Alter is chosen: rows and constraints as they stood, and the lock
-// scheme and segment the load read (none when no table was loaded).
+// The table as the server answered its load (none when no table was loaded): its rows and
+// constraints as they were put in the grids, the lock scheme and segment; Alter compares the grids
+// with it row by row, by position.
 struct TableSnapshot {
     std::vector<DesignColumn> columns;
     std::vector<DesignConstraint> constraints;
@@ -34,6 +35,9 @@ struct TableSnapshot {
     std::optional<std::string> segment;
     // By loaded column: its collation (SQL Server), restated when the column is altered.
     std::vector<std::string> collations;
+    // By loaded column: the name of its default constraint (SQL Server), dropped before another
+    // default is added; empty for none.
+    std::vector<std::string> defaultNames;
 };
 
 enum class DesignMode { None, Add, Alter, Drop };
@@ -42,7 +46,7 @@ struct TableDesign {
     std::string typeCode = "SYB";  // "SYB" ASE, "SQL" SQL Server
     int version = 0;               // normalised server version (125, 20000, ...)
     std::string owner, table;
-    // Grid rows from row 1; the rows end at the first blank Field Name / Constraint Type.
+    // Grid rows from row 1, by position; a row with a blank Field Name / Constraint Type is none.
     std::vector<DesignColumn> columns;
     std::vector<DesignConstraint> constraints;
     std::string lock = "allpages";
@@ -56,14 +60,21 @@ struct GeneratedDdl {
     std::vector<std::string> lines;
 };
 
-// Rows up to the first blank Field Name (columns) or Constraint Type (constraints).
+// The rows with a Field Name (columns) or a Constraint Type (constraints), in grid order: a blank row
+// between them ends nothing.
 std::vector<DesignColumn> ColumnRows(const std::vector<DesignColumn>& grid);
 std::vector<DesignConstraint> ConstraintRows(const std::vector<DesignConstraint>& grid);
+// A row that holds something but no Field Name (no Constraint Type), from `from` (0-based) on: its
+// number (from 1), or 0 when there is none; such a row would be lost from the statement.
+int UnnamedColumnRow(const std::vector<DesignColumn>& grid, size_t from = 0);
+int UntypedConstraintRow(const std::vector<DesignConstraint>& grid, size_t from = 0);
 
 // A column's line of CREATE TABLE or of an added column: name padded to `width`, type, property.
 std::string ColumnDefinition(const TableDesign& design, const DesignColumn& column, size_t width);
 // " CONSTRAINT n PRIMARY KEY x (k)" or " CONSTRAINT n FOREIGN KEY k"; "" for other types.
 std::string ConstraintClause(const TableDesign& design, const DesignConstraint& constraint);
 
-// The statements of Generate Syntax for the mode; Alter compares with `snapshot`.
+// The statements of Generate Syntax for the mode; Alter compares with `snapshot`. On SQL Server an
+// Alter of several statements is one transaction (xact_abort on): a statement the server refuses
+// leaves the table as it was.
 GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& snapshot);

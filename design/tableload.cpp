@@ -7,6 +7,7 @@
 #include "design/tableclient.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
+#include "schema/objecttext.h"
 
 namespace {
 
@@ -52,6 +53,37 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
             "and   i.id   = c.id   and i.groupid = g.groupid",
             "and   c.id = " + id,
             "order by a.colid"};
+}
+
+std::vector<std::string> DesignerDefaultsSql(const DdlServer& server, const std::string& owner,
+                                             const std::string& table) {
+    return {"select 'column'=" + WholeNameSql(server.typeCode, "c.name") +
+                ",'default'=" + WholeNameSql(server.typeCode, "object_name(c.cdefault)") + ",t.text",
+            "from syscolumns c, syscomments t", "where c.id = " + ObjectIdSql(server, owner, table),
+            "and c.cdefault > 0 and t.id = c.cdefault and t.colid = 1", "order by c.colid"};
+}
+
+void ApplyLoadedDefaults(const DdlServer& server, const std::vector<std::vector<std::string>>& rows,
+                         std::vector<DesignColumn>& columns, std::vector<std::string>& defaultNames) {
+    defaultNames.assign(columns.size(), std::string());
+    for (const std::vector<std::string>& f : rows) {
+        if (f.size() < 3) continue;
+        const std::string column = Trim(f[0]);
+        // The text may hold the separator: what follows the name is the text.
+        std::string text = f[2];
+        for (size_t i = 3; i < f.size(); ++i) text += "^" + f[i];
+        const std::optional<std::string> value = DefaultTextOf(server, {text});
+        if (!value || value->empty()) continue;
+        std::string details = *value;
+        // ASE keeps a declared default as its clause: the value follows the word.
+        if (server.IsAse()) details = Trim(details.substr(std::string("DEFAULT").size()));
+        for (size_t r = 0; r < columns.size(); ++r) {
+            if (Trim(columns[r].Cell(1)) != column) continue;
+            columns[r].cells[7] = "DEFAULT";
+            columns[r].cells[8] = details;
+            if (!server.IsAse()) defaultNames[r] = Trim(f[1]);
+        }
+    }
 }
 
 std::vector<std::string> DesignerStorageSql(const DdlServer& server, const std::string& owner,
@@ -218,11 +250,7 @@ std::optional<std::string> FillDownText(const std::vector<DesignColumn>& grid, i
 
 std::vector<std::string> KeyColumnChoices(const std::vector<DesignColumn>& grid) {
     std::vector<std::string> names;
-    for (const DesignColumn& c : grid) {
-        const std::string name = Trim(c.Cell(1));
-        if (name.empty()) break;
-        names.push_back(name);
-    }
+    for (const DesignColumn& c : ColumnRows(grid)) names.push_back(Trim(c.Cell(1)));
     return names;
 }
 

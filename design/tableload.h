@@ -22,6 +22,16 @@ std::vector<std::string> DesignerColumnsSql(const DdlServer& server, const std::
 std::vector<std::string> DesignerStorageSql(const DdlServer& server, const std::string& owner,
                                             const std::string& table);
 
+// The defaults of owner.table's columns: column, the default's name, the first piece of its text.
+std::vector<std::string> DesignerDefaultsSql(const DdlServer& server, const std::string& owner,
+                                             const std::string& table);
+// The defaults of that answer (rows split at "^") put into the loaded columns of their names:
+// Default/Ref/CheckConstraint "DEFAULT" and the value as Details. A default object bound with
+// sp_bindefault is no DEFAULT of the column and stays out; on SQL Server the constraint's name is
+// kept in `defaultNames` by column.
+void ApplyLoadedDefaults(const DdlServer& server, const std::vector<std::vector<std::string>>& rows,
+                         std::vector<DesignColumn>& columns, std::vector<std::string>& defaultNames);
+
 // The drop-down lists: owners of objects, data types (every answer line is a type), the owner's
 // user tables, and segments (ASE) or filegroups (SQL Server). The first cell of each answer row is
 // an item.
@@ -44,9 +54,9 @@ std::string PropertyTemplate(const std::string& property, const std::string& fie
 // when the cell stays as it is.
 std::optional<std::string> FillDownText(const std::vector<DesignColumn>& grid, int col, int row);
 
-// The constraint grid's key-column picker: the field names (trimmed) from row 1 down to the first
-// blank one; a pick adds the column to Key Details after a ","; leaving the picker turns a foreign
-// key's columns into its REFERENCES template, the referenced table left for the user to name (a
+// The constraint grid's key-column picker: the field names (trimmed) of every named row, as the
+// statements take them; a pick adds the column to Key Details after a ","; leaving the picker turns a
+// foreign key's columns into its REFERENCES template, the referenced table left for the user to name (a
 // foreign key that already has its REFERENCES part keeps its text).
 std::vector<std::string> KeyColumnChoices(const std::vector<DesignColumn>& grid);
 std::string AddKeyColumn(const std::string& details, const std::string& column);

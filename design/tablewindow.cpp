@@ -539,7 +539,8 @@ void TFTable::StartLoad() {
     shownTable_ = table;
     std::optional<ClientScriptRequest> columns = Request(DesignerColumnsSql(server, owner, table));
     std::optional<ClientScriptRequest> storage = Request(DesignerStorageSql(server, owner, table));
-    if (!columns || !storage) {
+    std::optional<ClientScriptRequest> defaults = Request(DesignerDefaultsSql(server, owner, table));
+    if (!columns || !storage || !defaults) {
         AppDialogs().ShowMessage(kServesOnly);
         return;
     }
@@ -549,8 +550,8 @@ void TFTable::StartLoad() {
     const long long sequence = ++loadSequence_;
     const ClientRunOptions options = RunOptions();
     const bool ase = server.IsAse();
-    auto work = [columns = *columns, storage = *storage, options, sequence, ase, server, owner,
-                 table](WorkerStop& stop) {
+    auto work = [columns = *columns, storage = *storage, defaults = *defaults, options, sequence, ase,
+                 server, owner, table](WorkerStop& stop) {
         ClientRunOptions o = options;
         o.cancel = &stop.flag;
         TableLoad load;
@@ -558,6 +559,8 @@ void TFTable::StartLoad() {
         load.columns = RunDesignerScript(columns, o);
         if (!load.columns.status.ok() || load.columns.rows.empty() || stop.Requested()) return load;
         if (ase) load.storage = RunDesignerScript(storage, o);
+        if (stop.Requested()) return load;
+        load.defaults = RunDesignerScript(defaults, o);
         std::vector<std::vector<std::string>> rows;
         for (const std::string& r : load.columns.rows) rows.push_back(DesignerFields(r));
         ClientDdlHost host(server, [&](const std::vector<std::string>& statements) {
@@ -601,7 +604,11 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
     const DdlServer server = Server();
     std::vector<std::vector<std::string>> rows;
     for (const std::string& r : load.columns.rows) rows.push_back(DesignerFields(r));
-    const DesignerTable table = LoadedColumns(server, rows);
+    DesignerTable table = LoadedColumns(server, rows);
+    std::vector<std::vector<std::string>> defaultRows;
+    for (const std::string& r : load.defaults.rows) defaultRows.push_back(DesignerFields(r));
+    std::vector<std::string> defaultNames;
+    ApplyLoadedDefaults(server, defaultRows, table.columns, defaultNames);
     ClearLoadedTable();
     StringGrid& k = SG2->Grid();
     StringGrid& g = SG1->Grid();
@@ -633,12 +640,19 @@ void TFTable::LoadDone(RunOutcome<TableLoad>&& outcome) {
             g.SetCells(7, c.row + 1, "CHECK CONSTRAINT");
             g.SetCells(8, c.row + 1, c.name + " CHECK " + c.condition);
         }
+        // The snapshot is the server's answer as the grids now show it, and nothing typed after.
+        const std::vector<DesignColumn> shown = Columns();
+        snapshot_.columns.assign(shown.begin(),
+                                 shown.begin() + static_cast<std::ptrdiff_t>(table.columns.size()));
+        snapshot_.constraints = ConstraintRows(Design().constraints);
         snapshot_.lock = Text(CBLockingS);
         snapshot_.segment = Trim(Text(CBSegS));
         snapshot_.collations = table.collations;
-        RBAlterSClick();
+        snapshot_.defaultNames = defaultNames;
         if (!constraints.status.ok())
             ShowErrors({constraints.status.message()}, "The constraints could not be read");
+        if (!load.defaults.status.ok())
+            ShowErrors({load.defaults.status.message()}, "The column defaults could not be read");
     }
     g.SetCells(0, 0, "Sr#");
     FitColumns(g, PlainCellWidth);
@@ -660,9 +674,9 @@ void TFTable::ClearLoadedTable() {
 }
 
 void TFTable::RBAlterSClick() {
-    const TableDesign d = Design();
-    snapshot_.columns = ColumnRows(d.columns);
-    snapshot_.constraints = ConstraintRows(d.constraints);
+    // The mode alone: a snapshot retaken from the grid would hold the edits made since the load, and
+    // Alter would leave them out.
+    RBAlterS->setChecked(true);
 }
 
 void TFTable::SBGenSyntaxClick() {
@@ -714,12 +728,10 @@ void TFTable::SBRunClick() {
         AppendLines(RichEdit1, PaneAnswer(out.result.rows, errors));
         generated_.clear();
         SBRun->setEnabled(false);
-        if (out.cancelled) return;
-        if (!out.result.status.ok()) {
+        // Whatever the Run did, done, failed or stopped part way, the table is read again, so the next
+        // Generate starts from what the server holds.
+        if (!out.cancelled && !out.result.status.ok())
             ShowErrors({out.result.status.message()}, "The script failed");
-            return;
-        }
-        // The change is made: the table is read again, so the next Generate starts from it.
         if (!Trim(Text(CBTableS)).empty()) StartLoad();
     };
     std::string refusal;

@@ -30,6 +30,7 @@ class DropDownComboBox;
 struct TableLoad {
     DesignerRun columns;
     DesignerRun storage;
+    DesignerRun defaults;
     TableConstraintLoad constraints;
     long long sequence = 0;
 };
@@ -55,6 +56,7 @@ class TFTable : public ModuleWindow {
     // A change of the table box: at once for a pick, after a pause for typing.
     void CBTableSChange();
     void SBGenSyntaxClick();
+    // Picks Alter; the snapshot it compares with is the server's answer to the last load.
     void RBAlterSClick();
     void SBRunClick();
     void SBCancelClick();

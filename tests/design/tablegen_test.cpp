@@ -59,6 +59,13 @@ struct Case {
 
 std::string P(const std::string& text, size_t width) { return PadToWidth(text, width); }
 
+// A SQL Server change of several statements, as one transaction.
+Lines Tran(Lines body) {
+    body.insert(body.begin(), {"set xact_abort on", "begin tran"});
+    body.insert(body.end(), {"commit tran", "set xact_abort off", "go"});
+    return body;
+}
+
 }  // namespace
 
 TEST(TableDdl, CasesPerServerKind) {
@@ -91,7 +98,7 @@ TEST(TableDdl, CasesPerServerKind) {
                      Col("cust_id", "int", "", "NOT NULL", "REFERENCES", "customer(cust_id)"),
                      Col("k", "int", "", "", "PRIMARY KEY")};
         d.constraints = {Con("UNIQUE", "uq_t", "d, amount", "NONCLUSTERED"),
-                         Con("FOREIGN KEY", "fk_t", "(k) REFERENCES o(k)"), Con("", "after the end", "x")};
+                         Con("FOREIGN KEY", "fk_t", "(k) REFERENCES o(k)")};
         d.lock = "datarows";
         d.maxRowsPerPage = "0";
         d.identityGap = "10";
@@ -171,26 +178,22 @@ TEST(TableDdl, CasesPerServerKind) {
                           "add CONSTRAINT uq_t UNIQUE (qty)"}});
         TableDesign m = d;
         m.typeCode = "SQL";
-        cases.push_back({"mss rename, alter column and two added rows",
-                         m,
-                         Loaded(m),
-                         {"exec sp_rename '[dbo].[t].[id]', 'ident', 'COLUMN'", "go", "alter table dbo.t",
-                          "alter column name varchar(40) NULL", "alter table dbo.t",
-                          "add " + P("extra", 31) + P("int", 15) + " NULL",
-                          "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
-                          "add CONSTRAINT uq_t UNIQUE (qty)"}});
+        cases.push_back({"mss rename, alter column and two added rows", m, Loaded(m),
+                         Tran({"exec sp_rename '[dbo].[t].[id]', 'ident', 'COLUMN'", "go",
+                               "alter table dbo.t", "alter column name varchar(40) NULL",
+                               "alter table dbo.t", "add " + P("extra", 31) + P("int", 15) + " NULL",
+                               "," + P("more", 34) + P("char(2)", 15) + " NULL", "alter table dbo.t",
+                               "add CONSTRAINT uq_t UNIQUE (qty)"})});
     }
     {
         TableDesign d = Design("SQL", DesignMode::Alter);
         d.columns = {Col("id", "bigint"), Col("", ""), Col("qty", "int", "", "NULL")};
         d.constraints = {Con("PRIMARY KEY", "pk_t2", "id", "CLUSTERED")};
-        cases.push_back({"mss drop column, one alter column each, renamed constraint",
-                         d,
-                         Loaded(d),
-                         {"alter table dbo.t", "drop column name", "alter table dbo.t",
-                          "alter column id bigint NOT NULL", "alter table dbo.t",
-                          "alter column qty int NULL", "alter table dbo.t", "drop constraint pk_t",
-                          "alter table dbo.t", "add CONSTRAINT pk_t2 PRIMARY KEY CLUSTERED (id)"}});
+        cases.push_back({"mss drop column, one alter column each, renamed constraint", d, Loaded(d),
+                         Tran({"alter table dbo.t", "drop column name", "alter table dbo.t",
+                               "alter column id bigint NOT NULL", "alter table dbo.t",
+                               "alter column qty int NULL", "alter table dbo.t", "drop constraint pk_t",
+                               "alter table dbo.t", "add CONSTRAINT pk_t2 PRIMARY KEY CLUSTERED (id)"})});
     }
     {
         TableDesign d = Design("SYB", DesignMode::Alter);
@@ -308,7 +311,7 @@ TEST(TableDdl, TypesDefaultsAndAddsSurviveAlter) {
         expected.insert(expected.end(), modifies.begin(), modifies.end());
         expected.insert(expected.end(), {"alter table dbo.t",
                                          "add " + P("added", 31) + P("nchar(10)", 15) + " DEFAULT getdate() NULL"});
-        EXPECT_EQ(ddl.lines, expected);
+        EXPECT_EQ(ddl.lines, ase ? expected : Tran(expected));
     }
 }
 
@@ -330,12 +333,52 @@ TEST(TableDdl, SqlServerAlterKeepsCollationAndFractionalSeconds) {
     for (size_t i = 2; i < 5; ++i) d.columns[i].cells[6] = "NOT NULL";
     const GeneratedDdl ddl = GenerateTableDdl(d, s);
     ASSERT_TRUE(ddl.status.ok()) << ddl.status.message();
-    EXPECT_EQ(ddl.lines,
-              (Lines{"alter table dbo.t", "alter column name varchar(40) COLLATE Latin1_General_CS_AS NULL",
-                     "alter table dbo.t", "alter column code int NULL", "alter table dbo.t",
-                     "alter column at datetime2(0) NOT NULL", "alter table dbo.t",
-                     "alter column t time(3) NOT NULL", "alter table dbo.t",
-                     "alter column z datetimeoffset(7) NOT NULL"}));
+    EXPECT_EQ(ddl.lines, Tran(Lines{"alter table dbo.t",
+                                    "alter column name varchar(40) COLLATE Latin1_General_CS_AS NULL",
+                                    "alter table dbo.t", "alter column code int NULL", "alter table dbo.t",
+                                    "alter column at datetime2(0) NOT NULL", "alter table dbo.t",
+                                    "alter column t time(3) NOT NULL", "alter table dbo.t",
+                                    "alter column z datetimeoffset(7) NOT NULL"}));
+}
+
+// The constraint grid is read by position, as the columns are: a unique key blanked above a primary
+// key made nonclustered drops both and adds the new key, and a key typed below the blank is added too.
+TEST(TableDdl, ABlankedConstraintRowLosesNoLaterRow) {
+    for (const char* kind : {"SYB", "SQL"}) {
+        SCOPED_TRACE(kind);
+        TableDesign d = Design(kind, DesignMode::Alter);
+        TableSnapshot s = Loaded(d);
+        s.constraints = {Con("UNIQUE", "uq_t", "name", "NONCLUSTERED"),
+                         Con("PRIMARY KEY", "pk_t", "id", "CLUSTERED")};
+        d.columns = s.columns;
+        d.constraints = {Con("", "", "", ""), Con("PRIMARY KEY", "pk_t", "id", "NONCLUSTERED"),
+                         Con("", "", "", ""), Con("UNIQUE", "uq_qty", "qty", "NONCLUSTERED")};
+        const GeneratedDdl ddl = GenerateTableDdl(d, s);
+        ASSERT_TRUE(ddl.status.ok()) << ddl.status.message();
+        const Lines body = {"alter table dbo.t", "drop constraint uq_t",
+                            "alter table dbo.t", "drop constraint pk_t",
+                            "alter table dbo.t", "add CONSTRAINT pk_t PRIMARY KEY NONCLUSTERED (id)",
+                            "alter table dbo.t", "add CONSTRAINT uq_qty UNIQUE NONCLUSTERED (qty)"};
+        EXPECT_EQ(ddl.lines, std::string(kind) == "SYB" ? body : Tran(body));
+    }
+}
+
+// A loaded SQL Server default is dropped by its name before another is added or when it is cleared:
+// the server holds one default a column.
+TEST(TableDdl, ALoadedDefaultIsDroppedFirst) {
+    TableDesign d = Design("SQL", DesignMode::Alter);
+    TableSnapshot s = Loaded(d);
+    s.columns[1] = Col("name", "varchar", "20", "NULL", "DEFAULT", "('none')");
+    s.defaultNames = {"", "DF__t__name__1A2B", ""};
+    d.columns = s.columns;
+    d.constraints = s.constraints;
+    d.columns[1].cells[8] = "'n/a'";
+    EXPECT_EQ(GenerateTableDdl(d, s).lines, Tran({"alter table dbo.t", "drop constraint DF__t__name__1A2B",
+                                                  "alter table dbo.t", "add default 'n/a' for name"}));
+    d.columns[1].cells[7] = "";
+    d.columns[1].cells[8] = "";
+    EXPECT_EQ(GenerateTableDdl(d, s).lines,
+              (Lines{"alter table dbo.t", "drop constraint DF__t__name__1A2B"}));
 }
 
 TEST(TableDdl, BadInputGeneratesNothing) {
@@ -355,9 +398,13 @@ TEST(TableDdl, BadInputGeneratesNothing) {
     d = Design("SYB", DesignMode::Add);
     d.columns.clear();
     bad.push_back({"no columns", d});
+    // A row with cells but no name would be lost from the statement: it is named instead.
     d = Design("SQL", DesignMode::Add);
     d.columns = {Col("", "int"), Col("after a blank", "int")};
-    bad.push_back({"no columns before the first blank name", d});
+    bad.push_back({"a column row without a name", d});
+    d = Design("SYB", DesignMode::Add);
+    d.constraints = {Con("", "after the end", "x")};
+    bad.push_back({"a constraint row without a type", d});
     d = Design("SQL", DesignMode::Add);
     d.columns = {Col("name", "varchar", "")};
     bad.push_back({"a varchar without a length", d});
@@ -366,5 +413,9 @@ TEST(TableDdl, BadInputGeneratesNothing) {
         EXPECT_FALSE(ddl.status.ok()) << b.name;
         EXPECT_TRUE(ddl.lines.empty()) << b.name;
     }
+    d = Design("SQL", DesignMode::Add);
+    d.columns = {Col("id", "int"), Col("", "", "", ""), Col("", "int")};
+    EXPECT_EQ(GenerateTableDdl(d, {}).status.message(),
+              "Row 3 of the columns has no Field Name: name it or clear it.");
     EXPECT_TRUE(GenerateTableDdl(Design("SYB", DesignMode::None), {}).lines.empty());
 }

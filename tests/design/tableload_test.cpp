@@ -201,8 +201,8 @@ TEST(DesignerLoad, KeyColumnPicker) {
     grid[1].cells[1] = "b";
     grid[2].cells[1] = "  ";
     grid[3].cells[1] = "d";
-    // The list stops at the first blank name.
-    EXPECT_EQ(KeyColumnChoices(grid), (std::vector<std::string>{"a", "b"}));
+    // Every named row, as the statements take them: a blank row between them ends nothing.
+    EXPECT_EQ(KeyColumnChoices(grid), (std::vector<std::string>{"a", "b", "d"}));
     std::string keys;
     for (const char* column : {"a", "b", "c"}) keys = AddKeyColumn(keys, column);
     EXPECT_EQ(keys, "a,b,c");
@@ -221,4 +221,33 @@ TEST(DesignerLoad, KeyColumnPicker) {
          "(cust) REFERENCES dbo.customer(cust_name)"},
     };
     for (const Case& c : cases) EXPECT_EQ(KeyDetailsOnLeave(c.type, c.details), c.left) << c.details;
+}
+
+// A loaded default: SQL Server's constraint text without its parentheses and its name kept, ASE's
+// declared clause without its word; a default object bound to the column is none of the column's own.
+TEST(DesignerLoad, ColumnDefaultsFromTheirText) {
+    std::vector<DesignColumn> columns(3);
+    columns[0].cells[1] = "id";
+    columns[1].cells[1] = "note";
+    columns[2].cells[1] = "flag";
+    std::vector<std::string> names;
+    ApplyLoadedDefaults(
+        {"SQL", "20080", "pubs2"},
+        {{"note", "DF_note", "('it''s')"}, {"flag", "DF_flag", "((0))"}, {"gone", "x", "(1)"}}, columns,
+        names);
+    EXPECT_EQ(columns[1].cells[7], "DEFAULT");
+    EXPECT_EQ(columns[1].cells[8], "'it''s'");
+    EXPECT_EQ(columns[2].cells[8], "(0)");
+    EXPECT_EQ(columns[0].cells[7], "");
+    EXPECT_EQ(names, (std::vector<std::string>{"", "DF_note", "DF_flag"}));
+    std::vector<DesignColumn> ase(2);
+    ase[0].cells[1] = "note";
+    ase[1].cells[1] = "flag";
+    ApplyLoadedDefaults(
+        {"SYB", "150", "pubs2"},
+        {{"note", "t_note_1", "DEFAULT  'create ^ me'"}, {"flag", "d_flag", "create default d_flag as 0"}},
+        ase, names);
+    EXPECT_EQ(ase[0].cells[8], "'create ^ me'");
+    EXPECT_EQ(ase[1].cells[7], "");
+    EXPECT_EQ(names, (std::vector<std::string>{"", ""}));
 }

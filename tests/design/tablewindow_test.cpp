@@ -26,6 +26,12 @@
 namespace {
 
 const char* const kScenario = R"([isql]
+match object_name(c.cdefault)
+match dbo.orders
+result column default text
+row name | orders_name_1234 | DEFAULT  'x'
+row flag | d_flag | create default d_flag as 0
+[isql]
 match sysstat2
 match joe.orders
 result column datatype length prec scale nulltype identity default rule name locking colid
@@ -119,11 +125,19 @@ row 5 | 0 | NULL | 0
 match create table
 msg 2714 16 1 There is already an object named 'neu' in the database.
 [isql]
+match drop constraint pk_orders
+msg 3712 16 1 Cannot drop constraint 'pk_orders': it is referenced.
+[isql]
 match hang
 hang
 [isql]
 match dbo.slow
 hang
+[osql]
+match object_name(c.cdefault)
+match dbo.orders
+result column default text
+row note | DF__orders__note | ('n/a')
 [osql]
 match isnullable
 match dbo.orders
@@ -243,6 +257,49 @@ TEST_F(TableWindowTest, AseTableLoadedAlteredAndRun) {
     EXPECT_EQ(pane.back(), kEndMarker);
     EXPECT_EQ(standins_->Log().back().passwordFrom, "stdin");
     adminwindow::KeepShot(*w, 1200, 640, "table-alter.png");
+}
+
+// Alter compares the grids with the server's answer to the load, by position: an edit made before
+// Alter is clicked stays a change, a blanked key row is dropped and a key typed below it added; a Run
+// the server refuses still reads the table again, so the next script starts from what it holds.
+TEST_F(TableWindowTest, AlterComparesWithTheServersAnswer) {
+    TFTable* w = Open();
+    Load(*w, "dbo", "orders");
+    auto loads = [this] {
+        size_t n = 0;
+        for (const auto& record : standins_->Log())
+            for (const auto& file : record.files)
+                for (const std::string& l : file.second)
+                    n += l.find("sysstat2 & 57344") != std::string::npos;
+        return n;
+    };
+    ASSERT_EQ(loads(), 1u);
+    const TableSnapshot loaded = w->Snapshot();
+    w->SG1->Grid().SetCells(3, 3, "30");
+    w->RBAlterS->click();
+    EXPECT_TRUE(w->RBAlterS->isChecked());
+    EXPECT_EQ(w->Snapshot().columns.size(), loaded.columns.size());
+    EXPECT_EQ(w->Snapshot().columns[2].cells, loaded.columns[2].cells);
+    StringGrid& k = w->SG2->Grid();
+    k.SetRows(1, {"1", "", "", "", ""});
+    k.SetRows(3, {"3", "UNIQUE", "uq_name", "name", "NONCLUSTERED"});
+    w->SBGenSyntaxClick();
+    const std::vector<std::string> expected = {
+        "alter table dbo.orders", "modify name varchar(30) NULL",
+        "alter table dbo.orders", "drop constraint pk_orders",
+        "alter table dbo.orders", "add CONSTRAINT uq_name UNIQUE NONCLUSTERED (name)"};
+    EXPECT_EQ(Pane(*w), expected);
+    dialogs_.Reset();
+    w->SBRunClick();
+    Settle(*w);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0].rfind("The script failed:\nError: Msg 3712", 0), 0u)
+        << dialogs_.Messages()[0];
+    // Read again after the refused Run: the grids and the snapshot are the server's once more.
+    EXPECT_EQ(loads(), 2u);
+    EXPECT_EQ(w->SG1->Grid().Cells(3, 3), "20");
+    EXPECT_EQ(w->SG2->Grid().Cells(1, 1), "PRIMARY KEY");
+    EXPECT_EQ(w->Snapshot().constraints.size(), 2u);
 }
 
 // What Alter and Drop act on is always the table the boxes name: another owner's table of the same
@@ -421,6 +478,31 @@ TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
     bool inPane = false;
     for (const std::string& l : Pane(*w)) inPane = inPane || l.rfind("Error: Msg 2714", 0) == 0;
     EXPECT_TRUE(inPane);
+}
+
+// A column's default is loaded as its DEFAULT: SQL Server's constraint by its name, dropped before
+// another is added; ASE's declared default, while a default object bound to a column is no DEFAULT.
+TEST_F(TableWindowTest, ColumnDefaultsAreLoaded) {
+    Session("SQL20080", "MSS1");
+    TFTable* w = Open();
+    Load(*w, "dbo", "orders");
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_EQ(g.RowCount(), 3);
+    EXPECT_EQ(g.Cells(7, 2), "DEFAULT");
+    EXPECT_EQ(g.Cells(8, 2), "'n/a'");
+    EXPECT_EQ(w->Snapshot().defaultNames, (std::vector<std::string>{"", "DF__orders__note"}));
+    w->SG1->Grid().SetCells(8, 2, "'none'");
+    w->SBGenSyntaxClick();
+    EXPECT_EQ(Pane(*w), (std::vector<std::string>{
+                            "set xact_abort on", "begin tran", "alter table dbo.orders",
+                            "drop constraint DF__orders__note", "alter table dbo.orders",
+                            "add default 'none' for note", "commit tran", "set xact_abort off", "go"}));
+    w->RichEdit1->clear();
+    Session("SYB150", "SYB1");
+    Load(*w, "dbo", "orders");
+    EXPECT_EQ(w->SG1->Grid().Cells(7, 3), "DEFAULT");
+    EXPECT_EQ(w->SG1->Grid().Cells(8, 3), "'x'");
+    EXPECT_EQ(w->SG1->Grid().Cells(7, 2), "CHECK CONSTRAINT");
 }
 
 TEST_F(TableWindowTest, CancelAndCloseStopAHangingClient) {
