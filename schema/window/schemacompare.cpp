@@ -481,18 +481,18 @@ std::vector<std::string> TableColumnsSql(const std::string& serverKind, int vers
         sql.push_back("order by c.name,a.colid ");
         return sql;
     }
-    sql = {"select distinct " + WholeNameSql("SQL", "a.name") + ",",
+    // The default's text and the collation (from 2000) are part of a column; its position is not: a
+    // table and its copy made after a DROP COLUMN are alike.
+    sql = {"select " + WholeNameSql("SQL", "a.name") + ",",
            WholeNameSql("SQL", "b.name") + ",a.length,a.prec,a.scale,",
-           "'NoSegment',convert(int,a.status & 0x80),a.isnullable,a.colid,'',0,'',0",
-           "from syscolumns a,systypes b,",
-           "sysobjects c,sysindexes s1i",
+           "'NoSegment',convert(int,a.status & 0x80),a.isnullable,m.text," +
+               std::string(version == 0 || version >= 20000 ? "a.collation" : "null") + ",a.colid",
+           "from syscolumns a join systypes b on a.usertype = b.usertype and a.xtype = b.xtype",
+           "join sysobjects c on a.id = c.id",
+           "left outer join syscomments m on m.id = a.cdefault and m.colid = 1",
            "where c.name =" + QuotedStr(table),
-           "and c.type in ('U','S')",
-           "and a.id=c.id",
-           "and a.usertype = b.usertype ",
-           "and s1i.id=c.id"};
+           "and c.type in ('U','S')"};
     if (!owner.empty()) sql.push_back(ownerLine);
-    sql.push_back("and a.xtype = b.xtype");
     sql.push_back("order by a.colid ");
     return sql;
 }
@@ -516,14 +516,17 @@ std::string TableColumnLine(const OdbcRow& row, bool ase) {
     // precision, SQL Server's fractional seconds) tells two columns apart, as does an identity of
     // any type.
     const std::string base = UpperCase(Trim(CellText(row, 1)));
-    const ColumnType model = CatalogueColumnType(ase ? "SYB" : "SQL", base, Trim(CellText(row, 2)),
-                                                 Trim(CellText(row, 3)), Trim(CellText(row, 4)));
-    std::string type = ColumnTypeSql(ase ? "SYB" : "SQL", model);
+    ColumnType model = CatalogueColumnType(ase ? "SYB" : "SQL", base, Trim(CellText(row, 2)),
+                                           Trim(CellText(row, 3)), Trim(CellText(row, 4)));
+    if (!ase) model.collation = Trim(CellText(row, 9));
+    std::string type =
+        ColumnTypeSql(ase ? "SYB" : "SQL", model) + ColumnCollateSql(ase ? "SYB" : "SQL", model);
     int identity = 0;
     if (!TryStrToInt(Trim(CellText(row, 6)), identity)) identity = 0;
     if (identity > 0) type += " IDENTITY";
-    std::string def = Trim(CellText(row, 8));
-    if (def == "KB") def.clear();
+    // No default: NULL, or ASE's "KB".
+    std::string def = row.size() > 8 && row[8] ? Trim(*row[8]) : std::string();
+    if (ase && def == "KB") def.clear();
     // ASE's column 7 is the whole status: bit 8 says null allowed, the other bits mean other things
     // (16 a check constraint), so a NOT NULL column with a check is no "0".
     const std::string nullFlag = Trim(CellText(row, 7));

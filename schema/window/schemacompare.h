@@ -93,7 +93,9 @@ CompareRows PairMissingObjects(CompareLayout layout, const std::vector<ListedObj
 // ---- structure ---------------------------------------------------------------------------------
 
 // The column list of one table in column order: name, type, length, prec, scale, segment,
-// identity flag, null flag, default text ("KB": none; the ordinal on SQL Server).
+// identity flag, null flag, default text (ASE "KB" for none, SQL Server NULL), and on SQL Server the
+// collation (from 2000, `version` the normalised version, 0 unknown) and the column id, which orders
+// the rows but is no part of a column's line.
 std::vector<std::string> TableColumnsSql(const std::string& serverKind, int version,
                                          const std::string& owner, const std::string& table);
 // The tables, views, triggers or procedures ("U", "V", "TR", "P") a structure compare walks: whole
@@ -104,7 +106,8 @@ std::vector<std::string> StructureObjectsSql(const std::string& serverKind, cons
 // One column's line: name, type as the shared column model writes it (upper case; a character
 // type's length in characters or (max), NUMERIC and DECIMAL with precision and scale, SQL Server's
 // datetime2, time and datetimeoffset with their scale), "IDENTITY" for an identity column of any
-// type, the default, and the null word: on ASE from the status bit 8, on SQL Server from isnullable.
+// type, SQL Server's collation, the default's whole text, and the null word: on ASE from the status bit
+// 8, on SQL Server from isnullable.
 std::string TableColumnLine(const OdbcRow& row, bool ase);
 // A table's lines: a line per column and, on ASE, "ON " + the segment.
 std::vector<std::string> TableStructureLines(const std::vector<OdbcRow>& rows, bool ase);

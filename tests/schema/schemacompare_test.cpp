@@ -351,13 +351,15 @@ TEST(StructureCompare, ColumnLines) {
          "id NUMERIC(10,0) IDENTITY  NOT NULL"},
         {Row({"amt", "decimal", "5", "9", "2", "default", "x", "8", " 0 "}), true,
          "amt DECIMAL(9,2) 0 NULL"},
-        // SQL Server counts a national column's bytes: the line shows its characters.
-        {Row({"n", "nvarchar", "60", nullptr, nullptr, "NoSegment", "0", "1", "3"}), false,
-         "n NVARCHAR(30) 3 NULL"},
-        {Row({"v", "varchar", "-1", nullptr, nullptr, "NoSegment", "0", "1", "4"}), false,
-         "v VARCHAR(max) 4 NULL"},
-        {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", "2"}), false,
-         "b BINARY(16) 2 NOT NULL"},
+        // SQL Server counts a national column's bytes: the line shows its characters; its collation
+        // and its default's whole text are in the line, its position never.
+        {Row({"n", "nvarchar", "60", nullptr, nullptr, "NoSegment", "0", "1", nullptr,
+              "Latin1_General_CS_AS", "3"}),
+         false, "n NVARCHAR(30) COLLATE Latin1_General_CS_AS  NULL"},
+        {Row({"v", "varchar", "-1", nullptr, nullptr, "NoSegment", "0", "1", "('n/a')", nullptr, "4"}),
+         false, "v VARCHAR(max) ('n/a') NULL"},
+        {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", nullptr, nullptr, "2"}), false,
+         "b BINARY(16)  NOT NULL"},
         {Row({"s", "varchar", "30", nullptr, nullptr, "seg1", "0", "0", "  'x'  "}), true,
          "s VARCHAR(30) 'x' NOT NULL"},
     };
@@ -372,18 +374,18 @@ TEST(StructureCompare, SqlServerIdentityAndFractionalSecondsTellColumnsApart) {
         std::string leftLine, rightLine;
     };
     const std::vector<Pair> pairs = {
-        {Row({"id", "int", "4", "10", "0", "NoSegment", "128", "0", "1"}),
-         Row({"id", "int", "4", "10", "0", "NoSegment", "0", "0", "1"}), "id INT IDENTITY 1 NOT NULL",
-         "id INT 1 NOT NULL"},
-        {Row({"at", "datetime2", "8", "27", "7", "NoSegment", "0", "1", "2"}),
-         Row({"at", "datetime2", "6", "19", "0", "NoSegment", "0", "1", "2"}), "at DATETIME2(7) 2 NULL",
-         "at DATETIME2(0) 2 NULL"},
-        {Row({"t", "time", "5", "16", "7", "NoSegment", "0", "1", "3"}),
-         Row({"t", "time", "3", "8", "0", "NoSegment", "0", "1", "3"}), "t TIME(7) 3 NULL",
-         "t TIME(0) 3 NULL"},
-        {Row({"z", "datetimeoffset", "10", "34", "7", "NoSegment", "0", "1", "4"}),
-         Row({"z", "datetimeoffset", "8", "26", "0", "NoSegment", "0", "1", "4"}),
-         "z DATETIMEOFFSET(7) 4 NULL", "z DATETIMEOFFSET(0) 4 NULL"},
+        {Row({"id", "int", "4", "10", "0", "NoSegment", "128", "0", nullptr, nullptr, "1"}),
+         Row({"id", "int", "4", "10", "0", "NoSegment", "0", "0", nullptr, nullptr, "1"}),
+         "id INT IDENTITY  NOT NULL", "id INT  NOT NULL"},
+        {Row({"at", "datetime2", "8", "27", "7", "NoSegment", "0", "1", nullptr, nullptr, "2"}),
+         Row({"at", "datetime2", "6", "19", "0", "NoSegment", "0", "1", nullptr, nullptr, "2"}),
+         "at DATETIME2(7)  NULL", "at DATETIME2(0)  NULL"},
+        {Row({"t", "time", "5", "16", "7", "NoSegment", "0", "1", nullptr, nullptr, "3"}),
+         Row({"t", "time", "3", "8", "0", "NoSegment", "0", "1", nullptr, nullptr, "3"}), "t TIME(7)  NULL",
+         "t TIME(0)  NULL"},
+        {Row({"z", "datetimeoffset", "10", "34", "7", "NoSegment", "0", "1", nullptr, nullptr, "4"}),
+         Row({"z", "datetimeoffset", "8", "26", "0", "NoSegment", "0", "1", nullptr, nullptr, "4"}),
+         "z DATETIMEOFFSET(7)  NULL", "z DATETIMEOFFSET(0)  NULL"},
     };
     for (const Pair& p : pairs) {
         EXPECT_EQ(TableColumnLine(p.left, false), p.leftLine);
@@ -408,9 +410,10 @@ TEST(StructureCompare, AseNullabilityFromTheStatusBit) {
     EXPECT_EQ(
         TableStructureLines({Row({"id", "int", "4", nullptr, nullptr, "seg1", "0", "0", "KB"})}, true),
         (Lines{"id INT  NOT NULL", "ON seg1"}));
-    EXPECT_EQ(
-        TableStructureLines({Row({"id", "int", "4", nullptr, nullptr, "NoSegment", "0", "0", "1"})}, false),
-        (Lines{"id INT 1 NOT NULL"}));
+    EXPECT_EQ(TableStructureLines(
+                  {Row({"id", "int", "4", nullptr, nullptr, "NoSegment", "0", "0", nullptr, nullptr, "1"})},
+                  false),
+              (Lines{"id INT  NOT NULL"}));
 }
 
 TEST(StructureCompare, SourceLinesIgnoreLayoutButNotText) {

@@ -215,6 +215,61 @@ end
     runner.Release();
 }
 
+// SQL Server tables compared column by column: a table and its copy made after a DROP COLUMN (the
+// column ids differ, the columns do not) are alike; a dropped default and another collation differ.
+TEST(SchemaRun, SqlServerTableColumnsComparedByWhatTheyAre) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(R"(
+server cur1
+  match regex where type in \('U','S'\)
+    columns CHAR(30) | CHAR(30)
+    row orders | dbo
+    row items | dbo
+  end
+  match regex c\.name ='orders'
+    columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
+    row id | int | 4 | 10 | 0 | NoSegment | 128 | 0 | \N | \N | 1
+    row note | varchar | 40 | 0 | 0 | NoSegment | 0 | 1 | ('n/a') | Latin1_General_CS_AS | 3
+  end
+  match regex c\.name ='items'
+    columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
+    row qty | int | 4 | 10 | 0 | NoSegment | 0 | 0 | ((0)) | \N | 1
+  end
+end
+server cmp1
+  match regex c\.name ='orders'
+    columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
+    row id | int | 4 | 10 | 0 | NoSegment | 128 | 0 | \N | \N | 1
+    row note | varchar | 40 | 0 | 0 | NoSegment | 0 | 1 | ('n/a') | Latin1_General_CS_AS | 2
+  end
+  match regex c\.name ='items'
+    columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
+    row qty | int | 4 | 10 | 0 | NoSegment | 0 | 0 | \N | \N | 1
+  end
+end
+)");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("SQL Server", "SQL", "TABLE");
+    q.server.version = q.compareVersion = "20080";
+    q.mode = q.selection.mode = "COMPAREDDL";
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunStructureCompare(host);
+    EXPECT_TRUE(out.status.ok()) << out.status.message();
+    EXPECT_EQ(out.rows.rows,
+              (std::vector<GridRow>{{"1", "< orders >", "< orders >", "OK"},
+                                    {"2", "id INT IDENTITY  NOT NULL", "id INT IDENTITY  NOT NULL", ""},
+                                    {"3", "note VARCHAR(40) COLLATE Latin1_General_CS_AS ('n/a') NULL",
+                                     "note VARCHAR(40) COLLATE Latin1_General_CS_AS ('n/a') NULL", ""},
+                                    {"", "", "", ""},
+                                    {"5", "< items >", "< items >", "MisMatch"},
+                                    {"6", "qty INT ((0)) NOT NULL", "qty INT  NOT NULL", "******"},
+                                    {"", "", "", ""}}));
+    const std::string sent = stub.StatementsOf("cur1")[1];
+    EXPECT_NE(sent.find("m.text,a.collation,a.colid"), std::string::npos) << sent;
+    runner.Release();
+}
+
 // The hostile catalogue's table names on one side: a listing that cuts names at 30 characters gets
 // them cut, as the server answers it; one of whole names gets them whole.
 std::string TableListing(const std::vector<std::pair<std::string, std::string>>& tables) {
