@@ -20,10 +20,11 @@
 
 namespace {
 
+// Values as the servers hold them, blanks at their ends aside: "/u01/Audit" is not "/u01/audit".
 std::vector<std::string> NormalisedRow(const std::vector<std::string>& row) {
     std::vector<std::string> out;
     out.reserve(row.size());
-    for (const std::string& v : row) out.push_back(UpperCase(Trim(v)));
+    for (const std::string& v : row) out.push_back(Trim(v));
     return out;
 }
 

@@ -36,9 +36,9 @@ ConfigTable TableFromClientLines(const std::vector<std::string>& lines);
 // table under the last row; "Sr#" at the top left and columns fitted (FinishGridLayout).
 void FillConfigGrid(StringGrid& grid, const std::vector<ConfigTable>& tables);
 
-// The rows of each side that have no equal row on the other: values trimmed, letter case ignored,
-// every value counts; equality is membership (a row twice on one side and once on the other is in
-// neither list).
+// The rows of each side that have no equal row on the other: values trimmed, compared exactly (a path
+// in another letter case is another path), every value counts; equality is membership (a row twice on one
+// side and once on the other is in neither list).
 struct RowDifference {
     std::vector<std::vector<std::string>> onlyCurrent, onlyTarget;
 };

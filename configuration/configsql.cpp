@@ -140,8 +140,8 @@ const std::vector<SqlEntry>& SqlTable() {
          125,
          INT_MAX,
          {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
-              ",'DefValue'=convert(varchar(10),c.defvalue),",
-          "'Config_Value'=b.value,'Run_Value'=isnull(convert(varchar(60),c.value2),'0'),c.type",
+              ",'DefValue'=convert(varchar(255),c.defvalue),",
+          "'Config_Value'=b.value,'Run_Value'=isnull(convert(varchar(255),c.value2),'0'),c.type",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.parent != 19 and b.config != 19",
           "and c.type is not NULL order by 1"}},
@@ -150,15 +150,16 @@ const std::vector<SqlEntry>& SqlTable() {
          1,
          124,
          {"select 'Parameter'=" + WholeNameSql("SYB", "b.name") +
-              ",'DefValue'=convert(varchar(10),c.defvalue),",
-          "'ConfigValue'=b.value,'RunValue'=isnull(convert(varchar(60),c.value2),'0')",
+              ",'DefValue'=convert(varchar(255),c.defvalue),",
+          "'ConfigValue'=b.value,'RunValue'=isnull(convert(varchar(255),c.value2),'0')",
           "from master..sysconfigures b, master..syscurconfigs c",
           "where b.config = c.config and b.config not in (19,20) order by 1"}},
         {ConfigPurpose::Comparison,
          "ORA",
          0,
          INT_MAX,
-         {"select " + WholeNameSql("ORA", "name") + " Parameter,substr(value,1,70) Value,",
+         // Values whole: control_files that differ past the 70th character differ.
+         {"select " + WholeNameSql("ORA", "name") + " Parameter,value Value,",
           "ISDEFAULT IS_DEFAULT,ISSES_MODIFIABLE Sess_Modifiable,ISSYS_MODIFIABLE Sys_Modifiable",
           ",DESCRIPTION ", "from v$parameter", "order by 1 ;"}},
         {ConfigPurpose::Comparison,
@@ -181,8 +182,8 @@ const std::vector<SqlEntry>& SqlTable() {
          INT_MAX,
          {"set nocount on", "go ",
           "select "
-          "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=convert(varchar(60),charvalue),"
-          "'RunValue'=convert(varchar(60),charvalue) into #xx ",
+          "'ConfigName'=optionname,'DefaultValue'=rv.dv,'ConfigValue'=convert(varchar(255),charvalue),"
+          "'RunValue'=convert(varchar(255),charvalue) into #xx ",
           "from <db>..rs_config rc, <db>..rs_tvalues rv ", "where rc.optionname = rv.name ",
           "and rv.type ='CF' ", "and rv.value < 3 ", "go ", "update #xx", "set RunValue = rv.cv ",
           "from <db>..rs_tvalues rv ", "where #xx.ConfigName=rv.name", "and rv.type ='CF'",

@@ -73,7 +73,7 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
     const std::string mssColumns =
         "parameter VARCHAR(60) | minimum INT | maximum INT | config_value INT | run_value INT";
     const Case cases[] = {
-        {"equal sides, case and blanks only",
+        {"equal sides, edge blanks only",
          "SYB125",
          "Adaptive Server Enterprise",
          "SYBASE",
@@ -81,10 +81,23 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "h2",
          "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
          aseColumns,
-         "row max memory | 100 | 200 | 200 | dynamic\n  row Locks | 5 | 5 | 5 | static\n",
-         "row MAX MEMORY  | 100 | 200 | 200 | Dynamic\n  row locks | 5 | 5 | 5 | static\n",
+         "row max memory | 100 | 200 | 200 | dynamic\n  row locks | 5 | 5 | 5 | static\n",
+         "row max memory  | 100 | 200 | 200 |  dynamic\n  row locks | 5 | 5 | 5 | static\n",
          {},
          {}},
+        // A value in another letter case is another value: a path on a case-sensitive file system.
+        {"letter case differs",
+         "SYB125",
+         "Adaptive Server Enterprise",
+         "SYBASE",
+         "SYB2",
+         "h2",
+         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         aseColumns,
+         "row dump dir | x | 0 | /u01/Audit | static\n",
+         "row dump dir | x | 0 | /u01/audit | static\n",
+         {{"1", "dump dir", "x", "0", "/u01/Audit", "static"}},
+         {{"1", "dump dir", "x", "0", "/u01/audit", "static"}}},
         {"ASE type differs",
          "SYB125",
          "Adaptive Server Enterprise",
@@ -248,7 +261,7 @@ match rssd2..rs_config
 password r2pw
 result ConfigName DefaultValue ConfigValue RunValue
 row BATCH_SZ | 256 | 1024 | 1024
-row cmd_direct | OFF | ON | ON
+row cmd_direct | off | on | on
 )";
     struct Case {
         std::string name, targetAnswer, message;

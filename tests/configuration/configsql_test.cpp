@@ -52,18 +52,18 @@ TEST(ConfigSql, EachListingReadsItsOwnRowsInOneBatch) {
          "'Parameter'=convert(varchar(255),b.name),'Run_Value'=isnull(convert(char(90),c.value2),'0')",
          "order by 1"},
         {ConfigPurpose::Comparison, "SYB", 124, 4,
-         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
+         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(varchar(255),c.defvalue),",
          "where b.config = c.config and b.config not in (19,20) order by 1"},
         {ConfigPurpose::Comparison, "SYB", 125, 5,
-         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(varchar(10),c.defvalue),",
+         "select 'Parameter'=convert(varchar(255),b.name),'DefValue'=convert(varchar(255),c.defvalue),",
          "and c.type is not NULL order by 1"},
         {ConfigPurpose::Comparison, "SQL", 20000, 7,
          "select 'parameter'=convert(nvarchar(128),v.name),'minimum'=v.low,'maximum'=v.high,",
          "order by 1 "},
         {ConfigPurpose::Comparison, "SQL", 20001, 4,
          "select 'parameter'=convert(nvarchar(128),name),minimum,maximum,", "order by 1"},
-        {ConfigPurpose::Comparison, "ORA", 92, 5, "select name Parameter,substr(value,1,70) Value,",
-         "order by 1 ;"},
+        // Whole values: no cut at 70 characters.
+        {ConfigPurpose::Comparison, "ORA", 92, 5, "select name Parameter,value Value,", "order by 1 ;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind + std::to_string(c.version) + " " + std::to_string(int(c.purpose)));
@@ -263,14 +263,30 @@ TEST(ConfigExtract, EveryModifiedRowIsOneCallWithItsNameQuoted) {
     EXPECT_TRUE(ExtractScript({}).empty());
 }
 
-TEST(ConfigDiff, RowsDifferByAnyValueIgnoringCaseAndBlanks) {
-    const std::vector<Lines> current = {
-        {"a", "1", "x"}, {"b", "2", "dynamic"}, {"c", "3", "y"}, {"d", "4", "z"}};
-    const std::vector<Lines> target = {
-        {"A ", " 1", "X"}, {"b", "2", "static"}, {"d", "4", "z"}, {"d", "4", "z"}};
+// Values compare as the servers hold them, blanks at their ends aside: a path in another letter
+// case, or one that differs only past its 70th character, is a difference.
+TEST(ConfigDiff, RowsDifferByAnyValueExactlyButForEdgeBlanks) {
+    const std::string files = "/u01/oradata/ORCL/control01.ctl, /u02/oradata/ORCL/control02.ctl, /u03/ora";
+    const std::vector<Lines> current = {{"a", "1", "x"},
+                                        {"b", "2", "dynamic"},
+                                        {"c", "3", "y"},
+                                        {"d", "4", "z"},
+                                        {"audit_file_dest", "/u01/Audit"},
+                                        {"control_files", files + "data/c3.ctl"}};
+    const std::vector<Lines> target = {{"a ", " 1", "x"},
+                                       {"b", "2", "static"},
+                                       {"d", "4", "z"},
+                                       {"d", "4", "z"},
+                                       {"audit_file_dest", "/u01/audit"},
+                                       {"control_files", files + "data/c4.ctl"}};
     const RowDifference d = DiffConfigRows(current, target);
-    EXPECT_EQ(d.onlyCurrent, (std::vector<Lines>{{"b", "2", "dynamic"}, {"c", "3", "y"}}));
-    EXPECT_EQ(d.onlyTarget, (std::vector<Lines>{{"b", "2", "static"}}));
+    EXPECT_EQ(d.onlyCurrent, (std::vector<Lines>{{"b", "2", "dynamic"},
+                                                 {"c", "3", "y"},
+                                                 {"audit_file_dest", "/u01/Audit"},
+                                                 {"control_files", files + "data/c3.ctl"}}));
+    EXPECT_EQ(d.onlyTarget, (std::vector<Lines>{{"b", "2", "static"},
+                                                {"audit_file_dest", "/u01/audit"},
+                                                {"control_files", files + "data/c4.ctl"}}));
 }
 
 TEST(ConfigGrid, TitlesNumbersAndWidths) {
