@@ -105,7 +105,7 @@ std::string FolderCatalogue() {
            StubRule("from master\\.\\.syssrvroles[\\s\\S]*where name = 'ops_role'",
                     {{{"n VARCHAR(30)", "i INT", "p INT"}, {{"ops_role", "40", "0"}}}}) +
            // SQL Server's index ix_emp as its options are read.
-           StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g[\\s\\S]*and s1i\\.name = 'ix_emp'",
+           StubRule("from sysindexes s1i,sysobjects o\\s[\\s\\S]*and s1i\\.name = 'ix_emp'",
                     {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
                        "st INT", "st2 INT", "fg VARCHAR(128)", "ff INT", "gap INT", "mr INT"},
                       {{"ix_emp", "dbo", "emp", "2024-01-02 10:00:00", "3", "3", "0", "PRIMARY", "0", "0",

@@ -240,7 +240,7 @@ TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
         Keys("joe.orders", 2, {"id", "at"}, {"ASC", "DESC"}, 31) +
         Keys("dbo.orders", 2, {"id"}, {"0"}, 16) +
         StubRule(
-            "from sysindexes s1i,sysobjects o,sysfilegroups g[\\s\\S]*and s1i\\.name = 'ix_o'",
+            "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and s1i\\.name = 'ix_o'",
             {{kIndexSpecs,
               {IndexRowCells("ix_o", "dbo", "orders", 2, 2 | 1 | 16777216, 0, "PRIMARY", 80, 0, 0)}}}) +
         StubOkRest());
@@ -290,7 +290,7 @@ TEST(IndexedViews, IndexesReadAndWrittenWithTheirView) {
             {{{"text VARCHAR(255)", "e INT"},
               {{"create view dbo.v_sales with schemabinding as select id, qty from dbo.sales", "0"}}}}) +
         StubRule(
-            "from sysindexes s1i,sysobjects o,sysfilegroups g[\\s\\S]*and o\\.name = 'v_sales'",
+            "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and o\\.name = 'v_sales'",
             {{kIndexSpecs, {IndexRowCells("cx_v_sales", "dbo", "v_sales", 1, 2, 0, "PRIMARY", 0, 0, 0)}}}) +
         Keys("dbo.v_sales", 1, {"id"}, {"0"}, 16) + StubOkRest();
     stub.WriteScript(catalogue);
