@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "common/kvo/catalogue.h"
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
+#include "common/text/fields.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/datetime.h"
@@ -185,8 +187,31 @@ std::string RepositoryHeader(const RepositoryChoice& c, const std::string& creat
            created;
 }
 
+Status RenameRepository(const std::string& file, const std::string& header,
+                        std::chrono::milliseconds lockWait) {
+    kvo::RecordFile records;
+    if (Status s = records.Open(file, lockWait); !s.ok())
+        return Status::Error("Unable to read the repository " + file + ": " + s.message());
+    if (records.RecordCount() == 0) return Status::Error("The repository " + file + " has no header record");
+    std::vector<std::string> kept = SplitFields(std::string(records.Text(0)), "~", FieldTrim::None);
+    std::vector<std::string> wanted = SplitFields(header, "~", FieldTrim::None);
+    kept.resize(std::max<size_t>(kept.size(), 9));
+    wanted.resize(9);
+    bool same = true;
+    for (size_t i = 1; i <= 5; ++i) {
+        same = same && kept[i] == wanted[i];
+        kept[i] = wanted[i];
+    }
+    if (same) return Status::Ok();
+    std::string text;
+    for (size_t i = 0; i < kept.size(); ++i) text += (i ? "~" : "") + kept[i];
+    if (Status s = records.Rewrite({{0, text}}); !s.ok())
+        return Status::Error("Unable to name the chosen repository in " + file + ": " + s.message());
+    return Status::Ok();
+}
+
 Status MakeRepository(const std::string& file, const std::string& header,
-                      const std::vector<std::string>& tables, const KvoRunOptions& options) {
+                      const std::vector<std::string>& tables, const KvoRunOptions& options, bool chosen) {
     std::error_code ec;
     const bool created = !fs::exists(file, ec);
     if (created) {
@@ -202,6 +227,8 @@ Status MakeRepository(const std::string& file, const std::string& header,
     }
     // A repository made before keeps working: what its tables hold narrower grows to today's width.
     if (made.ok() && !created) made = WidenRepositoryColumns(file, run.timeout);
+    // An install that chose another repository than the file names must not leave the old one named.
+    if (made.ok() && !created && chosen) made = RenameRepository(file, header, run.timeout);
     if (!made.ok() && created) DeleteFileIfExists(file);
     return made;
 }
@@ -221,7 +248,7 @@ KvoRunOptions InstalledEngine(const InstallRequest& request) {
 Status CreateRepository(const InstallRequest& request) {
     return MakeRepository(request.installDir + "/" + kRepositoryFile,
                           RepositoryHeader(request.repository, DateTimeToStr(Now())),
-                          RepositoryTableNames(), InstalledEngine(request));
+                          RepositoryTableNames(), InstalledEngine(request), !request.repository.type.empty());
 }
 
 RepositoryChoice JobRepositoryChoice(const RepositoryChoice& chosen) {
@@ -234,7 +261,7 @@ RepositoryChoice JobRepositoryChoice(const RepositoryChoice& chosen) {
 Status CreateJobRepository(const InstallRequest& request) {
     return MakeRepository(request.installDir + "/" + kJobRepositoryFile,
                           RepositoryHeader(JobRepositoryChoice(request.repository), DateTimeToStr(Now())),
-                          JobRepositoryTableNames(), InstalledEngine(request));
+                          JobRepositoryTableNames(), InstalledEngine(request), !request.repository.type.empty());
 }
 
 std::string DesktopExecValue(const std::string& program) {

@@ -60,9 +60,16 @@ std::string RepositoryHeader(const RepositoryChoice& choice, const std::string& 
 // another table with the wanted columns, fails the step and nothing is created, since the table may
 // be held there. A table not in the catalogue after its run fails the step with the engine's answer,
 // and a file made by this call is removed again, so a retry starts clean. A file made before gets
-// its narrower columns widened (WidenRepositoryColumns), its rows kept.
+// its narrower columns widened (WidenRepositoryColumns), its rows kept; with `chosen` (the install's
+// page chose the repository) its header names what `header` names (RenameRepository).
 Status MakeRepository(const std::string& file, const std::string& header,
-                      const std::vector<std::string>& tables, const KvoRunOptions& options);
+                      const std::vector<std::string>& tables, const KvoRunOptions& options,
+                      bool chosen = false);
+// The header of a repository made before takes fields 1 to 5 (type, server, database, user, password)
+// of `header`; its other fields, its tables and rows stay. Nothing is written when they agree. The
+// file's lock is waited for at most `lockWait`.
+Status RenameRepository(const std::string& file, const std::string& header,
+                        std::chrono::milliseconds lockWait = kvo::kLockWait);
 // velmora.sdb in the install folder with the workbench's tables, by the installed kvosql.
 Status CreateRepository(const InstallRequest& request);
 // The job repository's header values: the repository server the page chose, else the file store

@@ -76,6 +76,12 @@ TFKVOQJAMAIN::TFKVOQJAMAIN(AgentOptions options) : options_(std::move(options)) 
     panel->addStretch();
     panel->addWidget(Label1);
     tab->addLayout(panel);
+    LNote = new QLabel(jobs);
+    LNote->setObjectName("LNote");
+    LNote->setWordWrap(true);
+    LNote->setStyleSheet("QLabel { color: red; }");
+    LNote->hide();
+    tab->addWidget(LNote);
     JobGrid = new StringGridView(jobs);
     JobGrid->SetRowSelect(true);
     JobGrid->SetColSizing(true);
@@ -329,6 +335,9 @@ void TFKVOQJAMAIN::Timer1Timer() {
 
 void TFKVOQJAMAIN::ShowBoard() {
     if (!scheduler_) return;
+    const std::string note = scheduler_->BoardNote();
+    LNote->setText(QString::fromStdString(note));
+    LNote->setVisible(!note.empty());
     const std::vector<TodayEntry>& today = scheduler_->Today();
     StringGrid& g = JobGrid->Grid();
     g.SetRowCount(std::max<int>(2, int(today.size()) + 1));

@@ -76,6 +76,7 @@ class TFKVOQJAMAIN : public QWidget {
     QTabWidget* PageControl1 = nullptr;
     QLabel* LUpTime = nullptr;
     QLabel* Label1 = nullptr;
+    QLabel* LNote = nullptr;  // why the board may not show the jobs as they stand (BoardNote)
     StringGridView* JobGrid = nullptr;
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;

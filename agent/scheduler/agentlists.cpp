@@ -235,7 +235,10 @@ std::vector<TodayEntry> BuildTodaysList(const AgentLists& lists, const DateTime&
         }
         today.push_back(entry);
     }
-    for (const TodayEntry& old : previous)
-        if (old.status == "Running" && !listed(old.job.jobId)) today.push_back(old);
+    for (const TodayEntry& old : previous) {
+        if (old.status != "Running" || listed(old.job.jobId)) continue;
+        today.push_back(old);
+        today.back().boardOnly = true;
+    }
     return today;
 }

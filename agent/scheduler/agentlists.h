@@ -80,12 +80,15 @@ struct TodayEntry {
     std::string start, end;  // the window; the dispatch and end times once the job ran
     std::string nextRun;     // NextRunText
     std::string status = "waiting";
+    // A running entry whose job the lists no longer hold active and due today: shown until its run
+    // ends, never queued.
+    bool boardOnly = false;
     std::string FrequencyText() const;
 };
 
 // Today's list from the loaded lists: every active job with a schedule due on `now`'s day, in
 // schedule order (a job's first schedule row wins). An entry of `previous` for the same job keeps
 // its times and status when `sameDay`; a running entry is kept in any case, also when its job was
-// deleted, so that its end finds it.
+// deleted, set inactive or moved off the day, so that its end finds it: then only for the board.
 std::vector<TodayEntry> BuildTodaysList(const AgentLists& lists, const DateTime& now,
                                         const std::vector<TodayEntry>& previous, bool sameDay);

@@ -86,23 +86,62 @@ AgentScheduler::AgentScheduler(SchedulerSettings settings)
 
 std::string AgentScheduler::TimeText() const { return TimeToStr(s_.clock()); }
 
-bool AgentScheduler::Load(bool first) {
-    s_.log("GetRec " + s_.kind + (first ? "0" : "1") + "->0,0,0,0,0");
-    if (Status loaded = LoadJobTables(s_.repo, s_.kind, s_.dir, lists_, s_.log); !loaded)
-        s_.log(">>GetRec failed: " + MaskSecrets(loaded.message()));
-    std::vector<AgentDataSource> sources;
-    if (Status read = LoadDataSources(s_.dir, sources); read) {
-        lists_.dataSources = std::move(sources);
-    } else if (first) {
-        s_.log(read.message());
+bool AgentScheduler::LoadJobLists() {
+    s_.log("GetRec " + s_.kind + (listsLoaded_ ? "1" : "0") + "->0,0,0,0,0");
+    if (Status loaded = LoadJobTables(s_.repo, s_.kind, s_.dir, lists_, s_.log); !loaded) {
+        const std::string why = MaskSecrets(loaded.message());
+        s_.log(">>GetRec failed: " + why);
+        loadNote_ = "The job lists could not be read at " + TimeText() + ": " + why +
+                    (listsLoaded_ ? "; the jobs run as read before" : "; no job runs until they are read") +
+                    ", and they are read again at each tick";
         return false;
-    } else {
-        // The workbench rewrites the file at times: keep the list the agent has.
-        s_.log(">>reload kept the data sources: " + read.message());
     }
+    loadNote_.clear();
     s_.log("GetRec end" + DateTimeToStr(s_.clock()));
-    loaded_ = true;
     return true;
+}
+
+bool AgentScheduler::RefreshDataSources(bool first) {
+    const FileStamp stamp = StampOfFile(s_.dir + "/dsn9.dat");
+    // The workbench deletes the file when it closes: the list read last stays.
+    if (!first && (!stamp.exists || stamp == dsnStamp_)) return true;
+    std::vector<AgentDataSource> sources;
+    if (Status read = LoadDataSources(s_.dir, sources); !read) {
+        if (first) {
+            s_.log(read.message());
+            return false;
+        }
+        // Read again at each tick until it reads.
+        const std::string note = "The data-source list dsn9.dat could not be read: " + read.message() +
+                                 "; the jobs use the list read before";
+        if (note != dsnNote_) s_.log(">>" + note);
+        dsnNote_ = note;
+        return true;
+    }
+    if (!first) s_.log(">>>the data-source list dsn9.dat changed: read again");
+    lists_.dataSources = std::move(sources);
+    dsnStamp_ = stamp;
+    dsnNote_.clear();
+    return true;
+}
+
+const AgentJob* AgentScheduler::DispatchableJob(const std::string& jobId) {
+    const AgentJob* job = lists_.FindJob(jobId);
+    const TodayEntry* entry = Entry(jobId);
+    return job && entry && !entry->boardOnly ? job : nullptr;
+}
+
+void AgentScheduler::DropRun(const std::string& jobId) {
+    s_.log(">>job " + jobId + " is no longer active or due today: its waiting run is dropped");
+    pendingRun_.erase(jobId);
+    if (Status kept = dispatched_.NotWaiting(jobId); !kept) s_.log(">>" + kept.message());
+}
+
+std::string AgentScheduler::BoardNote() const {
+    std::string note;
+    for (const std::string* part : {&loadNote_, &dsnNote_, &dispatchNote_})
+        if (!part->empty()) note += (note.empty() ? "" : "\n") + *part;
+    return note;
 }
 
 bool AgentScheduler::Tick() {
@@ -111,53 +150,67 @@ bool AgentScheduler::Tick() {
     const int minute = MinuteOfDay(now);
     const long long nowAt = LocalInstant(now);
     historyFailed_ = false;
-    if (!loaded_) {
-        if (!Load(true)) return false;
+    bool newDay = false;
+    if (!started_) {
+        if (!RefreshDataSources(true)) return false;
         // Rows a run left unstored before the agent ended go first, in order.
         if (Status read = dispatched_.Load(); !read) s_.log(">>" + read.message());
         WritePendingHistory();
         RecordRunsLeftOpen();
-        today_ = BuildTodaysList(lists_, now, today_, false);
-        ShowRunsEndedToday(now);
-        ResumeWaitingRuns(now);
+        started_ = true;
+        listsWanted_ = true;
         day_ = day;
         lastMinute_ = minute - 1;
     } else if (nowAt < markAt_) {
         // The clock went back (set back, or the autumn change): nothing is caught up, and from the
         // minute it shows now the due times run again; the one run last is not run twice in the
         // minute the clock went back into, nor the single run of a day.
-        if (day != day_) {
-            Load(false);
-            today_ = BuildTodaysList(lists_, now, today_, false);
-            day_ = day;
-        }
+        newDay = day != day_;
         lastMinute_ = minute - 1;
         DateTime landed = now;
         landed.second = landed.millisecond = 0;
         steppedBackTo_ = LocalInstant(landed);
     } else if (day != day_) {
-        Load(false);
-        today_ = BuildTodaysList(lists_, now, today_, false);
-        day_ = day;
+        newDay = true;
         lastMinute_ = -1;
         steppedBackTo_.reset();
     }
     markAt_ = nowAt;
-    // Rows the repository did not store before are written again, at every tick until it does.
-    WritePendingHistory();
+    if (newDay) {
+        day_ = day;
+        listsWanted_ = true;
+    }
+    // The signal is taken before the read, so a change written meanwhile signals again; a read that
+    // fails keeps it wanted until one succeeds.
     if (FileExists(s_.dir + "/amd9.txt")) {
         DeleteFileIfExists(s_.dir + "/amd9.txt");
-        Load(false);
-        today_ = BuildTodaysList(lists_, now, today_, true);
-        // Queued runs of jobs that are still active wait on.
+        listsWanted_ = true;
+    }
+    bool firstLists = false;
+    bool rebuild = newDay;
+    if (listsWanted_ && LoadJobLists()) {
+        listsWanted_ = false;
+        firstLists = !listsLoaded_;
+        listsLoaded_ = true;
+        rebuild = true;
+    }
+    if (rebuild) {
+        today_ = BuildTodaysList(lists_, now, today_, !newDay);
+        if (firstLists) {
+            ShowRunsEndedToday(now);
+            ResumeWaitingRuns(now);
+        }
+        // Queued runs of jobs that are still active and due today wait on.
         std::erase_if(queue_, [this](const std::string& id) {
-            if (lists_.FindJob(id)) return false;
-            if (Status kept = dispatched_.NotWaiting(id); !kept) s_.log(">>" + kept.message());
+            if (DispatchableJob(id)) return false;
+            DropRun(id);
             return true;
         });
-        std::erase_if(pendingRun_, [this](const auto& p) { return !lists_.FindJob(p.first); });
     }
-    if (minute != lastMinute_) {
+    // Rows the repository did not store before are written again, at every tick until it does.
+    WritePendingHistory();
+    // Until the lists were read once, the due times wait: the first read catches them up.
+    if (listsLoaded_ && minute != lastMinute_) {
         for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute);
         lastMinute_ = minute;
     }
@@ -174,6 +227,9 @@ bool AgentScheduler::Tick() {
 }
 
 void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo) {
+    // An entry kept only for the board (its job deleted, set inactive or moved off today while it
+    // runs) has no due time.
+    if (entry.boardOnly) return;
     const std::optional<int> run = LastRunIn(entry.schedule, after, upTo);
     if (!run) return;
     DateTime at = now;
@@ -206,7 +262,7 @@ void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
     midnight.hour = midnight.minute = midnight.second = midnight.millisecond = 0;
     const long long today = LocalInstant(midnight);
     for (const auto& [id, run] : dispatched_.WaitingRuns()) {
-        if (*run.waiting >= today && Entry(id)) {
+        if (*run.waiting >= today && DispatchableJob(id)) {
             s_.log(">>job " + id + " waited for a slot when the agent ended: it runs now");
             if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) queue_.push_back(id);
             pendingRun_[id] = std::max(pendingRun_[id], *run.waiting);
@@ -281,21 +337,27 @@ void AgentScheduler::DispatchGuarded(const std::string& jobId) {
 }
 
 void AgentScheduler::Dispatch(const std::string& jobId) {
-    const TodayEntry* entry = Entry(jobId);
-    if (!entry || freeSlots_.empty()) return;
+    if (freeSlots_.empty()) return;
+    // Only a job as the last good read has it: a job deleted, set inactive or moved off today runs
+    // no more.
+    const AgentJob* active = DispatchableJob(jobId);
+    if (!active) return DropRun(jobId);
+    const AgentJob job = *active;
+    // A password changed or a data source removed in the workbench reaches this run.
+    RefreshDataSources(false);
     current_ = CurrentJob{};
     CurrentJob& c = current_;
     c.jobId = jobId;
-    c.storedServerType = entry->job.serverType;
-    c.source = entry->job.source;
-    c.jobType = entry->job.jobType;
-    c.param1 = entry->job.param1;
-    c.param2 = entry->job.param2;
-    c.outFormat = entry->job.outFormat;
+    c.storedServerType = job.serverType;
+    c.source = job.source;
+    c.jobType = job.jobType;
+    c.param1 = job.param1;
+    c.param2 = job.param2;
+    c.outFormat = job.outFormat;
     c.dumpLoadKind = DumpLoadKind(c.jobType);
     c.slot = freeSlots_.front();
     freeSlots_.pop_front();
-    c.saveHist = entry->job.saveHist;
+    c.saveHist = job.saveHist;
     running_.push_back({jobId, c.saveHist});
     c.dispatchTime = TimeText();
     // Kept before anything runs, so a restart, whenever it comes, dispatches this run no more.

@@ -18,6 +18,7 @@
 #include "agent/scheduler/dispatched.h"
 #include "agent/scheduler/handoff.h"
 #include "agent/scheduler/slots.h"
+#include "platform/files/files.h"
 
 struct ScriptJobKind;
 
@@ -69,8 +70,22 @@ class AgentScheduler {
     void EndJob(const std::string& time, const std::string& jobId, const std::string& result,
                 const std::string& message, int slot);
 
+    // What keeps the board from showing the jobs as they stand: a read of the job lists or of
+    // dsn9.dat that failed, a run that waits since its dispatch record cannot be saved. Empty when
+    // nothing does.
+    std::string BoardNote() const;
+
   private:
-    bool Load(bool first);
+    // Reads the job tables into the lists; a failure keeps the lists read before and says so on the
+    // board.
+    bool LoadJobLists();
+    // Reads dsn9.dat again when it is another file than the one read last (at the start: at once;
+    // false when it is missing). A read that fails keeps the list read before and is tried again.
+    bool RefreshDataSources(bool first);
+    // The job of a queued run when it may run: active in the last good read and due today.
+    const AgentJob* DispatchableJob(const std::string& jobId);
+    // A queued run whose job is no longer active or due today: out of the queue and the record.
+    void DropRun(const std::string& jobId);
     // Queues the entry's last run in (after, upTo] of the day of `now`, unless it was dispatched.
     void QueueRun(const TodayEntry& entry, const DateTime& now, int after, int upTo);
     // At start: the runs a dead agent left without an end get their history row, "Error".
@@ -111,7 +126,11 @@ class AgentScheduler {
 
     SchedulerSettings s_;
     AgentLists lists_;
-    bool loaded_ = false;
+    bool started_ = false;
+    bool listsLoaded_ = false;  // the job lists were read once
+    bool listsWanted_ = false;  // a change, a new day or a failed read wants them read
+    FileStamp dsnStamp_;        // the dsn9.dat read last
+    std::string loadNote_, dsnNote_, dispatchNote_;
     long long day_ = 0;
     int lastMinute_ = -1;
     long long markAt_ = 0;                         // the instant of the last tick

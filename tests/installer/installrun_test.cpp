@@ -128,6 +128,36 @@ TEST_F(InstallSource, TheJobRepositoryIsMadeWithItsHeaderAndTheJobTables) {
     }
 }
 
+// Installing the "Server" product again with another repository names it in the headers of the
+// repositories made before, their tables and rows kept; a "General" install, which chooses none, keeps
+// the repository named.
+TEST_F(InstallSource, AnotherRepositoryChosenAtASecondInstallIsNamedInTheHeader) {
+    request_.product.installType = "Server";
+    request_.repository = {"BRISABASE", "BrisaBase", "velmora", "dba", "pw"};
+    ASSERT_TRUE(RunInstall(request_).ok());
+    const std::string jobs = request_.installDir + "/brisajob.sdb";
+    const std::string created = HeaderRecord(jobs).substr(HeaderRecord(jobs).rfind('~'));
+    KvoRunOptions options;
+    options.program = request_.installDir + "/kvosql";
+    options.installDir = request_.installDir;
+    KvoResult answer;
+    ASSERT_TRUE(RunKvoSql("brisajob.sdb", "seed.sql",
+                          {"insert into qj_hosts values (\"Unix\",\"h1\",\"scott\",\"\",\"x\")"}, options,
+                          answer)
+                    .ok());
+    request_.repository = {"BRISABASE", "JobStore", "jobs", "dba2", "n3w"};
+    ASSERT_TRUE(RunInstall(request_).ok());
+    EXPECT_EQ(HeaderRecord(jobs), "~BRISABASE~JobStore~jobs~dba2~n3w~~" + created);
+    EXPECT_EQ(HeaderRecord(request_.installDir + "/velmora.sdb").rfind("~BRISABASE~JobStore~jobs~dba2~n3w~~", 0),
+              0u);
+    ASSERT_TRUE(RunKvoSql("brisajob.sdb", "check.sql", {"select name from qj_hosts "}, options, answer).ok());
+    EXPECT_EQ(answer.lines.size() > 1 ? answer.lines[1] : "", "h1");
+    request_.product.installType = "General";
+    request_.repository = {};
+    ASSERT_TRUE(RunInstall(request_).ok());
+    EXPECT_EQ(HeaderRecord(jobs), "~BRISABASE~JobStore~jobs~dba2~n3w~~" + created);
+}
+
 TEST_F(InstallSource, SecondRunFromTheInstalledFolderKeepsEveryFile) {
     ASSERT_TRUE(RunInstall(request_).ok());
     const std::string dir = request_.installDir;

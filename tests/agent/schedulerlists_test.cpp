@@ -1,0 +1,147 @@
+// The scheduler works from the job lists and data sources as they stand now: a job changed during its
+// run, reads of the repository that fail, a new dsn9.dat.
+#include <gtest/gtest.h>
+
+#include "agent/scheduler/dispatched.h"
+#include "tests/agent/schedulerfixture.h"
+
+using namespace schedulertest;
+
+namespace {
+
+class SchedulerLists : public SchedulerTest {
+  protected:
+    // One tick at the given time of the fixture's day, the finished runs taken after it.
+    void At(int h, int m, int s) {
+        now_.hour = h;
+        now_.minute = m;
+        now_.second = s;
+        ASSERT_TRUE(scheduler_->Tick());
+        SettleRuns();
+    }
+    void Signal() { ASSERT_TRUE(WriteTextLines(dir_ / "amd9.txt", {"x"}).ok()); }
+    // The job's run that the runner holds ends now.
+    void EndRun(size_t started) {
+        finished_.Push(MakeFinishedRecord(runner_.started.at(started).first, "Successful", "", "10:00:30 AM"));
+        scheduler_->TakeFinished();
+    }
+};
+
+}  // namespace
+
+// A job deleted, set inactive or moved to another day while it runs is not started again at the due
+// times after the change: its entry stays on the board until the run ends, and is never queued.
+TEST_F(SchedulerLists, AJobChangedDuringItsRunIsNotStartedAgain) {
+    struct Case {
+        const char* name;
+        Lines change;
+    } cases[] = {
+        {"deleted", {"delete from qj_procs where jobid = 1"}},
+        {"set inactive", {"update qj_procs set status=\"I\" where jobid = 1"}},
+        // 15 May 2024 is a Wednesday.
+        {"moved to Monday", {"update qj_schs set poccurs=\"W\",weekdays=\"1\" where jobid = 1"}},
+    };
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    for (const Case& c : cases) {
+        Seed({"delete from qj_procs"});
+        Seed({"delete from qj_schs"});
+        AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+        runner_.started.clear();
+        runner_.finishes = false;
+        DeleteFileIfExists(dir_ / kDispatchedRunsFile);
+        MakeScheduler();
+        At(9, 59, 1);
+        ASSERT_EQ(runner_.started.size(), 1u) << c.name;
+        Seed(c.change);
+        Signal();
+        At(10, 0, 1);
+        ASSERT_NE(Entry("1"), nullptr) << c.name;
+        EXPECT_EQ(Entry("1")->status, "Running") << c.name;
+        EXPECT_TRUE(scheduler_->Queue().empty()) << c.name;
+        EndRun(0);
+        At(10, 0, 4);
+        At(10, 1, 1);
+        At(10, 2, 1);
+        EXPECT_EQ(runner_.started.size(), 1u) << c.name;
+        EXPECT_TRUE(scheduler_->Queue().empty()) << c.name;
+        // Its run ended: the next rebuild no longer lists it.
+        Signal();
+        At(10, 2, 4);
+        EXPECT_EQ(Entry("1"), nullptr) << c.name;
+    }
+}
+
+// Reads of the job tables that the repository does not answer are tried again at each tick, the
+// board says why, and a change signal is kept until a read succeeds.
+TEST_F(SchedulerLists, ALoadTheRepositoryDidNotAnswerIsTriedAgainAtEachTick) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    bool answers = false;
+    int reads = 0;
+    repoFilter_ = [&](const Lines& batch, bool select) {
+        if (select && !answers) {
+            ++reads;
+            return RepoAnswer{Status::Error("Login failed: the server is starting"), {}, false, {}};
+        }
+        return repo_->Run(batch, select);
+    };
+    MakeScheduler();
+    // The server repository restarts at boot: the first reads fail.
+    At(9, 59, 1);
+    At(9, 59, 4);
+    EXPECT_EQ(reads, 2);
+    EXPECT_TRUE(runner_.started.empty());
+    EXPECT_TRUE(scheduler_->Today().empty());
+    EXPECT_NE(scheduler_->BoardNote().find("Login failed: the server is starting"), std::string::npos)
+        << scheduler_->BoardNote();
+    EXPECT_NE(scheduler_->BoardNote().find("no job runs until"), std::string::npos);
+    answers = true;
+    At(10, 0, 1);
+    // The due times since the start are caught up once: the job's last one.
+    ASSERT_EQ(runner_.started.size(), 1u);
+    EXPECT_EQ(Entry("1")->status, "Successful");
+    EXPECT_EQ(scheduler_->BoardNote(), "");
+
+    // A change whose read fails: the signal is kept, the lists read before go on.
+    AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    Signal();
+    answers = false;
+    At(10, 1, 1);
+    EXPECT_FALSE(FileExists(dir_ / "amd9.txt"));
+    EXPECT_EQ(Entry("2"), nullptr);
+    EXPECT_EQ(runner_.started.size(), 2u);  // job 1 as read before
+    EXPECT_NE(scheduler_->BoardNote().find("the jobs run as read before"), std::string::npos);
+    At(10, 1, 4);
+    answers = true;
+    At(10, 1, 7);
+    ASSERT_NE(Entry("2"), nullptr);
+    EXPECT_EQ(scheduler_->BoardNote(), "");
+    At(10, 2, 1);
+    EXPECT_EQ(runner_.started.size(), 4u);
+}
+
+// A password changed or a data source removed in the workbench (a new dsn9.dat) reaches the next run;
+// the file gone (the workbench closed) keeps the list read last.
+TEST_F(SchedulerLists, ANewDataSourceListReachesTheNextRun) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    MakeScheduler();
+    At(9, 59, 1);
+    ASSERT_EQ(runner_.started.size(), 1u);
+    EXPECT_EQ(runner_.started[0].second.parameters[5], "se\"cr~et");
+    std::string pass;
+    ASSERT_TRUE(ScramblePassword("n3w", kDefaultPwdAlphabet, pass).ok());
+    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~12.5.1~h~5000"}).ok());
+    At(10, 0, 1);
+    ASSERT_EQ(runner_.started.size(), 2u);
+    EXPECT_EQ(runner_.started[1].second.parameters[5], "n3w");
+    DeleteFileIfExists(dir_ / "dsn9.dat");
+    At(10, 1, 1);
+    ASSERT_EQ(runner_.started.size(), 3u);
+    EXPECT_EQ(runner_.started[2].second.parameters[5], "n3w");
+    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", {"xase1~XASE1~other~" + pass + "~P~N~N~N~SQLSERVER~15.0~h~1433"}).ok());
+    At(10, 2, 1);
+    EXPECT_EQ(runner_.started.size(), 3u);
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists where runstatus = \"Error\""),
+              Lines{"1~Error~DataSource_not_found..ASE1"});
+}
