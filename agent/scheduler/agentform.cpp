@@ -248,6 +248,9 @@ bool TFKVOQJAMAIN::FormCreate() {
     s.kind = record_.type;
     s.passwordAlphabet = ReadPasswordAlphabet();
     s.repo = [this](const std::vector<std::string>& batch, bool select) { return RunRepo(batch, select); };
+    s.historyRepo = [this](const std::vector<std::string>& batch, bool select) {
+        return RunRepo(batch, select, false);
+    };
     s.log = [this](const std::string& line) { AddLog(line); };
     s.clock = options_.clock;
     s.runner = options_.runner.get();
@@ -303,13 +306,14 @@ bool TFKVOQJAMAIN::AwaitOffThread(const std::function<void()>& work, bool abando
     return done;
 }
 
-RepoAnswer TFKVOQJAMAIN::RunRepo(const std::vector<std::string>& batch, bool select) {
+RepoAnswer TFKVOQJAMAIN::RunRepo(const std::vector<std::string>& batch, bool select, bool stoppable) {
     if (repoLeft_) return {Status::Error("the job repository did not answer the stop"), {}, true, {}};
-    // The engine and each server statement run up to their bound; a stop cancels a read (a write
-    // may be a run's history, which the stop still wants). The window keeps painting meanwhile.
+    // The engine and each server statement run up to their bound; a stop cancels a read, unless it is
+    // the history's (a write may be a run's history, which the stop still wants, and so are the
+    // counts read before it). The window keeps painting meanwhile.
     auto answer = std::make_shared<RepoAnswer>();
     const bool ended = AwaitOffThread(
-        [answer, repo = repo_, stop = select ? stopFlag_ : nullptr, batch, select] {
+        [answer, repo = repo_, stop = select && stoppable ? stopFlag_ : nullptr, batch, select] {
             *answer = repo->Run(batch, select, {stop.get(), nullptr});
         },
         true);

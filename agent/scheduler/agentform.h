@@ -91,7 +91,7 @@ class TFKVOQJAMAIN : public QWidget {
 
   private:
     void AddLog(const std::string& line);
-    RepoAnswer RunRepo(const std::vector<std::string>& batch, bool select);
+    RepoAnswer RunRepo(const std::vector<std::string>& batch, bool select, bool stoppable = true);
     // Runs `work` on a thread of its own while a local event loop keeps the window alive. With
     // `abandonable` (work that holds nothing of the caller's), a stop that the work outlasts by the
     // stop's bound leaves it behind: false.

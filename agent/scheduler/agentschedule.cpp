@@ -133,14 +133,19 @@ std::optional<long long> MakeTime(const DateTime& wall, int isDst) {
     return static_cast<long long>(t);
 }
 
-// The local wall clock at an instant, as SecondNumber counts it.
-long long WallSeconds(long long instant) {
+}  // namespace
+
+DateTime LocalWallTime(long long instant) {
     const std::time_t t = static_cast<std::time_t>(instant);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return SecondNumber(
-        DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
 }
+
+namespace {
+
+// The local wall clock at an instant, as SecondNumber counts it.
+long long WallSeconds(long long instant) { return SecondNumber(LocalWallTime(instant)); }
 
 }  // namespace
 

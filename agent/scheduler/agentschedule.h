@@ -59,6 +59,9 @@ bool RunsSeveralTimesADay(const AgentSchedule& schedule);
 // is the instant the clock jumped over it, the first after it.
 long long LocalInstant(const DateTime& wall);
 
+// The local wall clock at an instant (seconds since 1 January 1970, UTC).
+DateTime LocalWallTime(long long instant);
+
 // The board's next-run text: the hour without leading zero, two-digit minute and the seconds of
 // the start text ("93000" for 9:30 from a start of "8:00:00").
 std::string NextRunText(int minutes, const std::string& startText);

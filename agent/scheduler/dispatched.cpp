@@ -47,22 +47,43 @@ std::string Decoded(const std::string& text) {
 
 }  // namespace
 
-bool PendingHistory::operator==(const PendingHistory& other) const {
-    const HistoryRun& a = run;
-    const HistoryRun& b = other.run;
-    return a.jobId == b.jobId && a.jobType == b.jobType && a.date == b.date && a.start == b.start &&
-           a.end == b.end && a.result == b.result && a.message == b.message && report == other.report;
+namespace {
+
+// "N"; "P" or "R" (an older agent's); "P<rows>/<details>".
+bool ReadWriteState(const std::string& state, PendingHistory& h) {
+    if (state == "N") return true;
+    h.written = true;
+    if (state == "P" || state == "R") {
+        h.rowStored = state == "R";
+        return true;
+    }
+    const size_t slash = state.find('/');
+    if (state.size() < 4 || state[0] != 'P' || slash == std::string::npos) return false;
+    const std::string rows = state.substr(1, slash - 1), details = state.substr(slash + 1);
+    for (const std::string* n : {&rows, &details})
+        if (n->empty() || n->size() > 9 || n->find_first_not_of("0123456789") != std::string::npos) return false;
+    h.rowsBefore = std::stoi(rows);
+    h.detailsBefore = std::stoi(details);
+    return true;
 }
+
+std::string WriteState(const PendingHistory& h) {
+    if (!h.written) return "N";
+    if (!h.rowsBefore) return h.rowStored ? "R" : "P";
+    return "P" + std::to_string(*h.rowsBefore) + "/" + std::to_string(h.detailsBefore.value_or(0));
+}
+
+}  // namespace
 
 std::vector<PendingHistory> ReadPendingHistories(const std::vector<std::string>& lines) {
     std::vector<PendingHistory> pending;
     for (const std::string& line : lines) {
         const std::vector<std::string> f = SplitFields(line, "~", FieldTrim::None);
         if (f.size() < 9 || f[0] != "H" || f[1].empty() ||
-            f[1].find_first_not_of("0123456789") != std::string::npos || (f[2] != "P" && f[2] != "R"))
+            f[1].find_first_not_of("0123456789") != std::string::npos)
             continue;
         PendingHistory h;
-        h.rowStored = f[2] == "R";
+        if (!ReadWriteState(f[2], h)) continue;
         h.run = {
             "",           f[1], Decoded(f[3]), Decoded(f[4]), Decoded(f[5]), Decoded(f[6]), Decoded(f[7]),
             Decoded(f[8])};
@@ -76,7 +97,7 @@ std::vector<std::string> PendingHistoryLines(const std::vector<PendingHistory>& 
     std::vector<std::string> lines;
     for (const PendingHistory& h : pending) {
         const HistoryRun& r = h.run;
-        std::string line = "H~" + r.jobId + (h.rowStored ? "~R" : "~P");
+        std::string line = "H~" + r.jobId + "~" + WriteState(h);
         for (const std::string* field : {&r.jobType, &r.date, &r.start, &r.end, &r.result, &r.message})
             line += "~" + Encoded(*field);
         for (const std::string& report : h.report) line += "~" + Encoded(report);
@@ -127,8 +148,13 @@ Status DispatchedRuns::Load() {
     std::vector<std::string> lines;
     if (Status read = ReadTextLines(path_, lines); !read) return read;
     runs_ = ReadDispatchedRuns(lines);
-    pending_ = ReadPendingHistories(lines);
+    for (PendingHistory& h : ReadPendingHistories(lines)) AddPending(std::move(h));
     return Status::Ok();
+}
+
+void DispatchedRuns::AddPending(PendingHistory history) {
+    history.id = nextId_++;
+    pending_.push_back(std::move(history));
 }
 
 std::optional<long long> DispatchedRuns::Last(const std::string& jobId) const {
@@ -149,9 +175,18 @@ std::string DispatchedRuns::DateOf(const std::string& jobId) const {
 }
 
 Status DispatchedRuns::Started(const std::string& jobId, const DispatchedRun& run) {
+    const auto before = runs_.find(jobId);
+    const std::optional<DispatchedRun> was =
+        before == runs_.end() ? std::nullopt : std::optional<DispatchedRun>(before->second);
     runs_[jobId] = run;
     runs_[jobId].running = true;
-    return Save();
+    Status saved = Save();
+    if (saved) return saved;
+    if (was)
+        runs_[jobId] = *was;
+    else
+        runs_.erase(jobId);
+    return saved;
 }
 
 Status DispatchedRuns::Ended(const std::string& jobId, const std::string& result, const std::string& end,
@@ -159,10 +194,10 @@ Status DispatchedRuns::Ended(const std::string& jobId, const std::string& result
     const auto it = runs_.find(jobId);
     if (it == runs_.end() || !it->second.running) {
         if (!history) return Status::Ok();
-        pending_.push_back(*history);
+        AddPending(*history);
         return Save();
     }
-    if (history) pending_.push_back(*history);
+    if (history) AddPending(*history);
     it->second.running = false;
     // A field of its own: a "~" would shift the line.
     it->second.result = result.find('~') == std::string::npos ? result : "Error";
@@ -185,26 +220,29 @@ Status DispatchedRuns::Waiting(const std::string& jobId, long long instant, cons
 }
 
 Status DispatchedRuns::NotWaiting(const std::string& jobId, const std::optional<PendingHistory>& history) {
-    if (history) pending_.push_back(*history);
+    if (history) AddPending(*history);
     const auto it = runs_.find(jobId);
     if (it == runs_.end() || !it->second.waiting) return history ? Save() : Status::Ok();
     it->second.waiting.reset();
     return Save();
 }
 
-Status DispatchedRuns::HistoryRowStored(const PendingHistory& history) {
-    const auto it = std::find(pending_.begin(), pending_.end(), history);
-    if (it == pending_.end() || it->rowStored) return Status::Ok();
-    it->rowStored = true;
+Status DispatchedRuns::UpdatePending(const std::vector<PendingHistory>& rows) {
+    for (const PendingHistory& row : rows)
+        for (PendingHistory& h : pending_)
+            if (h.id == row.id) h = row;
     return Save();
 }
 
-Status DispatchedRuns::HistoryStored(const PendingHistory& history) {
-    const auto it = std::find(pending_.begin(), pending_.end(), history);
-    if (it == pending_.end()) return Status::Ok();
-    pending_.erase(it);
+Status DispatchedRuns::DropPending(const std::vector<long long>& ids) {
+    if (ids.empty()) return Status::Ok();
+    std::erase_if(pending_, [&](const PendingHistory& h) {
+        return std::find(ids.begin(), ids.end(), h.id) != ids.end();
+    });
     return Save();
 }
+
+Status DispatchedRuns::SaveIfUnsaved() { return unsaved_ ? Save() : Status::Ok(); }
 
 std::vector<std::pair<std::string, DispatchedRun>> DispatchedRuns::WaitingRuns() const {
     std::vector<std::pair<std::string, DispatchedRun>> waiting;
@@ -220,9 +258,12 @@ std::vector<std::pair<std::string, DispatchedRun>> DispatchedRuns::Running() con
     return open;
 }
 
-Status DispatchedRuns::Save() const {
+Status DispatchedRuns::Save() {
     std::vector<std::string> lines = DispatchedRunLines(runs_);
     const std::vector<std::string> pending = PendingHistoryLines(pending_);
     lines.insert(lines.end(), pending.begin(), pending.end());
-    return WriteTextLines(path_, lines, kSecretFileMode);
+    Status saved = WriteTextLines(path_, lines, kSecretFileMode);
+    unsaved_ = !saved;
+    if (!saved) return Status::Error("The dispatch record cannot be saved: " + saved.message());
+    return saved;
 }

@@ -8,9 +8,15 @@
 // an ended one shows its result on the restarted agent's board.
 // A run's history row (and the lines of its report) is kept in the same file from the write that
 // ends the run until the repository answered it stored: one line each, "H" first, then the job id,
-// "R" once the row is stored and only the report's rows wait (else "P"), job type, date, start, end,
-// result and message, and the report's lines, each field with "%", "~" and line breaks written as
-// "%25", "%7E", "%0D" and "%0A". An agent that kept no such lines passes them over.
+// its write state, job type, date, start, end, result and message, and the report's lines, each field
+// with "%", "~" and line breaks written as "%25", "%7E", "%0D" and "%0A". The write state is "N"
+// before any write, else "P" and the counts the repository held before its first write (rows equal to
+// it, "/", report rows with its start and end): which of it a write that got no answer stored is
+// told by the counts, not by a row alike, which an earlier run of the day may have left. "P" alone,
+// or "R" (its row stored), were written by an agent that kept no counts. An agent that kept no such
+// lines passes them over.
+// A change the file cannot take (a full disk) stays in memory and is saved again at the next change
+// or SaveIfUnsaved; a run's dispatch is never kept in memory alone (Started).
 // Threading: main thread (the scheduler's).
 #pragma once
 
@@ -35,9 +41,12 @@ struct DispatchedRun {
 struct PendingHistory {
     HistoryRun run;
     std::vector<std::string> report;  // the reported lines of a type that keeps them
-    bool rowStored = false;           // the run's row is in; the report's rows wait
-    // The same run's row (whatever is stored of it yet).
-    bool operator==(const PendingHistory& other) const;
+    bool rowStored = false;           // kept by an older agent: the run's row is in
+    bool written = false;             // a write of it may have reached the repository
+    // Before its first write: the rows equal to it, and the report rows with its start and end, the
+    // repository held (with those of the rows written before it in the same write).
+    std::optional<int> rowsBefore, detailsBefore;
+    long long id = 0;  // tells the pending rows apart while the agent runs
 };
 
 // The file's lines read back; unreadable lines are left out.
@@ -53,6 +62,8 @@ class DispatchedRuns {
     Status Load();
     // The instant of the job's last dispatched run.
     std::optional<long long> Last(const std::string& jobId) const;
+    // The run is dispatched: only once the file holds it, so that no restart runs it again; a failed
+    // save leaves the record as it was.
     Status Started(const std::string& jobId, const DispatchedRun& run);
     // With `history`, the run's row is kept pending in the same write that ends the run.
     Status Ended(const std::string& jobId, const std::string& result, const std::string& end,
@@ -73,14 +84,20 @@ class DispatchedRuns {
     std::vector<std::pair<std::string, DispatchedRun>> WaitingRuns() const;
     // The history rows not yet stored, oldest first.
     const std::vector<PendingHistory>& PendingHistories() const { return pending_; }
-    // The repository stored the run's row; its report's rows wait.
-    Status HistoryRowStored(const PendingHistory& history);
-    // The repository stored the row and its report's rows: it is pending no more.
-    Status HistoryStored(const PendingHistory& history);
+    // The rows (by id) as a write is about to send them: written, with their counts.
+    Status UpdatePending(const std::vector<PendingHistory>& rows);
+    // The repository stored these rows (by id) and their reports: pending no more.
+    Status DropPending(const std::vector<long long>& ids);
+    // A change the file could not take is saved again; its failure, or none.
+    Status SaveIfUnsaved();
+    bool Unsaved() const { return unsaved_; }
 
   private:
-    Status Save() const;
+    void AddPending(PendingHistory history);
+    Status Save();
     std::string path_;
     std::map<std::string, DispatchedRun> runs_;
     std::vector<PendingHistory> pending_;
+    long long nextId_ = 1;
+    bool unsaved_ = false;
 };

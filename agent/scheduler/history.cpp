@@ -1,7 +1,7 @@
 #include "agent/scheduler/history.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <optional>
 
 #include "common/client/clientoutput.h"
@@ -73,22 +73,22 @@ std::vector<std::string> RunHistoryBatch(const HistoryRun& run) {
 }
 
 std::string HistoryRowsSql(const HistoryRun& run) {
-    return "select runstart,runend,runstatus from qj_hists where jobid = " + run.jobId + " " +
-           RepoDayCondition(run.kind, run.date, DayConditionStyle::Rows);
+    return "select jobid,runstart,runend,runstatus from qj_hists " +
+           RepoDayCondition(run.kind, run.date, DayConditionStyle::JobList);
 }
 
-bool HistoryRowStored(const HistoryRun& run, const std::vector<std::string>& answer) {
+int StoredRowCount(const HistoryRun& run, const std::vector<std::string>& answer) {
     const std::string& k = run.kind;
-    // Servers pad char columns and the engine trims: compared trimmed.
-    const std::vector<std::string> row = {Trim(HistoryText(k, run.start, 20)),
+    const std::vector<std::string> row = {run.jobId, Trim(HistoryText(k, run.start, 20)),
                                           Trim(HistoryText(k, run.end, 20)),
                                           Trim(HistoryText(k, run.result, 20))};
+    int count = 0;
     for (const std::string& line : DataLines(answer)) {
         std::vector<std::string> fields = SplitFields(line, "~", FieldTrim::None);
         for (std::string& f : fields) f = Trim(f);
-        if (fields == row) return true;
+        if (fields == row) ++count;
     }
-    return false;
+    return count;
 }
 
 bool KeepsReportedLines(const std::string& jobType) {
@@ -104,13 +104,9 @@ namespace {
 
 bool CountsConnections(const HistoryRun& run) { return run.jobType == "MAX_CONNECTIONS"; }
 
-// One row of a report: its insert, and the value it stores as a select reads it back (trimmed).
-struct DetailRow {
-    std::string statement, stored;
-};
-
-std::vector<DetailRow> DetailRows(const HistoryRun& run, const std::vector<std::string>& report) {
-    std::vector<DetailRow> rows;
+// The inserts of a report's rows, in order.
+std::vector<std::string> DetailRows(const HistoryRun& run, const std::vector<std::string>& report) {
+    std::vector<std::string> rows;
     const std::string& k = run.kind;
     const std::string head = run.jobId + "," + HistoryValue(k, run.jobType, 20) + "," + HistoryDate(run) +
                              "," + HistoryValue(k, run.start, 20) + "," + HistoryValue(k, run.end, 20) +
@@ -124,24 +120,23 @@ std::vector<DetailRow> DetailRows(const HistoryRun& run, const std::vector<std::
             if (count.empty() || count.size() > 9 ||
                 count.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            rows.push_back({"insert into qj_counter values (" + head + count + ",0,0)", count});
+            rows.push_back("insert into qj_counter values (" + head + count + ",0,0)");
         } else {
-            rows.push_back({"insert into qj_hist_details values (" + head + HistoryValue(k, raw, 150) + ")",
-                            Trim(HistoryText(k, raw, 150))});
+            rows.push_back("insert into qj_hist_details values (" + head + HistoryValue(k, raw, 150) + ")");
         }
     }
     return rows;
 }
 
 std::vector<std::vector<std::string>> DetailBatches(const std::string& kind,
-                                                    const std::vector<DetailRow>& rows) {
+                                                    const std::vector<std::string>& rows) {
     std::vector<std::vector<std::string>> batches;
     std::vector<std::string> server;
-    for (const DetailRow& row : rows) {
+    for (const std::string& row : rows) {
         if (FileRepo(kind)) {
-            batches.push_back({row.statement});
+            batches.push_back({row});
         } else {
-            server.push_back(row.statement);
+            server.push_back(row);
             if (kind == "ORACLE") server.push_back("/");
         }
     }
@@ -152,39 +147,40 @@ std::vector<std::vector<std::string>> DetailBatches(const std::string& kind,
 }  // namespace
 
 std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run,
-                                                           const std::vector<std::string>& report) {
-    return DetailBatches(run.kind, DetailRows(run, report));
+                                                           const std::vector<std::string>& report,
+                                                           size_t from) {
+    std::vector<std::string> rows = DetailRows(run, report);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(from, rows.size())));
+    return DetailBatches(run.kind, rows);
+}
+
+size_t DetailRowCount(const HistoryRun& run, const std::vector<std::string>& report) {
+    return DetailRows(run, report).size();
 }
 
 std::string DetailRowsSql(const HistoryRun& run) {
     const std::string from =
         CountsConnections(run) ? "col1 from qj_counter" : "resultstr from qj_hist_details";
-    return "select runstart,runend," + from + " where jobid = " + run.jobId + " " +
-           RepoDayCondition(run.kind, run.date, DayConditionStyle::Rows);
+    return "select jobid,runstart,runend," + from + " " +
+           RepoDayCondition(run.kind, run.date, DayConditionStyle::JobList);
 }
 
-std::vector<std::vector<std::string>> MissingDetailBatches(const HistoryRun& run,
-                                                           const std::vector<std::string>& report,
-                                                           const std::vector<std::string>& answer) {
+int StoredDetailCount(const HistoryRun& run, const std::vector<std::string>& answer) {
     const std::string& k = run.kind;
-    const std::string start = Trim(HistoryText(k, run.start, 20)), end = Trim(HistoryText(k, run.end, 20));
-    // The run's stored values, each as often as it is stored. The value comes last: a server's line
-    // may hold the field separator.
-    std::map<std::string, int> stored;
+    const std::vector<std::string> wanted = {run.jobId, Trim(HistoryText(k, run.start, 20)),
+                                             Trim(HistoryText(k, run.end, 20))};
+    // The value comes last: a server's line may hold the field separator.
+    int count = 0;
     for (const std::string& line : DataLines(answer)) {
-        const size_t first = line.find('~');
-        const size_t second = first == std::string::npos ? first : line.find('~', first + 1);
-        if (second == std::string::npos) continue;
-        if (Trim(line.substr(0, first)) == start && Trim(line.substr(first + 1, second - first - 1)) == end)
-            ++stored[Trim(line.substr(second + 1))];
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (int i = 0; i < 3 && at != std::string::npos; ++i) {
+            const size_t tilde = line.find('~', at);
+            if (tilde == std::string::npos) break;
+            fields.push_back(Trim(line.substr(at, tilde - at)));
+            at = tilde + 1;
+        }
+        if (fields == wanted) ++count;
     }
-    std::vector<DetailRow> missing;
-    for (DetailRow& row : DetailRows(run, report)) {
-        const auto found = stored.find(row.stored);
-        if (found != stored.end() && found->second > 0)
-            --found->second;
-        else
-            missing.push_back(std::move(row));
-    }
-    return DetailBatches(k, missing);
+    return count;
 }

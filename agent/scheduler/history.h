@@ -25,31 +25,35 @@ std::string HistoryDate(const HistoryRun& run);
 // The qj_hists insert (an Oracle batch ends with its "/" line).
 std::vector<std::string> RunHistoryBatch(const HistoryRun& run);
 
-// A write that got no answer may have stored the row: before it goes again, the rows of the job on
-// the run's day are read (start, end and result) ...
+// Which of a run's rows the repository holds is told by counts: before the first write of a run, the
+// rows of the run's day are read (job id, start, end and result; one read serves every run of the
+// day) ...
 std::string HistoryRowsSql(const HistoryRun& run);
-// ... and the row counts as stored when one of them holds the run's start, end and result as the
-// insert wrote them. `answer`: the select's lines, header first.
-bool HistoryRowStored(const HistoryRun& run, const std::vector<std::string>& answer);
+// ... and those of the job that hold the run's start, end and result as the insert wrote them are
+// counted, then again after a write that got no answer: more than before, and the row is in.
+// `answer`: the select's lines, header first. Servers pad char columns and the engine trims: compared
+// trimmed.
+int StoredRowCount(const HistoryRun& run, const std::vector<std::string>& answer);
 
 // The types whose reported lines are kept.
 bool KeepsReportedLines(const std::string& jobType);
 // The line a report holds alone when its run found nothing to record (a connection peak no higher
 // than the one stored).
 inline constexpr const char* kNothingToRecord = "(0 ROWS";
-// The detail batches of a report: one per row on the file repository, one in all on a server.
-// None when a line reads kNothingToRecord, whole (any case): the run reported nothing. A client's
-// count line ("(3 rows affected)") is no row; every other line is one, whatever words it holds.
-// Each row holds the run's start and end, the counter's too, which tell the run's rows from the
-// day's others.
+// The detail batches of a report's rows from the `from`-th on: one per row on the file repository,
+// one in all on a server. None when a line reads kNothingToRecord, whole (any case): the run reported
+// nothing. A client's count line ("(3 rows affected)") is no row; every other line is one, whatever
+// words it holds. Each row holds the run's start and end, the counter's too, which tell the run's
+// rows from the day's others.
 std::vector<std::vector<std::string>> DetailHistoryBatches(const HistoryRun& run,
-                                                           const std::vector<std::string>& report);
-// A write of the report's rows that was cut midway, or whose answer was lost, may have stored some
-// of them: before they go again, the rows of the job on the run's day are read (start, end and the
-// line or count, last) ...
-std::string DetailRowsSql(const HistoryRun& run);
-// ... and only the rows `answer` (that select's lines, header first) does not hold with the run's
-// start and end go: a line the report holds twice is stored twice, once per row missing.
-std::vector<std::vector<std::string>> MissingDetailBatches(const HistoryRun& run,
                                                            const std::vector<std::string>& report,
-                                                           const std::vector<std::string>& answer);
+                                                           size_t from = 0);
+// The number of rows the report gives.
+size_t DetailRowCount(const HistoryRun& run, const std::vector<std::string>& report);
+// The report rows of the run's day in the run's table (job id, start, end and the line or count,
+// last) ...
+std::string DetailRowsSql(const HistoryRun& run);
+// ... counted where they hold the job's id and the run's start and end: a write stores a report's rows
+// in order, so the count beyond the one before the run's first write tells how many of its rows are
+// in.
+int StoredDetailCount(const HistoryRun& run, const std::vector<std::string>& answer);

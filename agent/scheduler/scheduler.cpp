@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 
 #include "agent/scheduler/dumpload.h"
@@ -21,6 +22,9 @@
 #include "platform/text/strings.h"
 
 namespace {
+
+// The pending history rows one write takes: a backlog goes in parts, none holding the tick long.
+constexpr size_t kHistoryRowsAWrite = 100;
 
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
@@ -85,6 +89,12 @@ AgentScheduler::AgentScheduler(SchedulerSettings settings)
     : s_(std::move(settings)), dispatched_(s_.dir + "/" + kDispatchedRunsFile) {}
 
 std::string AgentScheduler::TimeText() const { return TimeToStr(s_.clock()); }
+
+long long AgentScheduler::MonotonicMs() const {
+    if (s_.monotonicMs) return s_.monotonicMs();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 bool AgentScheduler::LoadJobLists() {
     s_.log("GetRec " + s_.kind + (listsLoaded_ ? "1" : "0") + "->0,0,0,0,0");
@@ -153,9 +163,8 @@ bool AgentScheduler::Tick() {
     bool newDay = false;
     if (!started_) {
         if (!RefreshDataSources(true)) return false;
-        // Rows a run left unstored before the agent ended go first, in order.
+        // Rows a run left unstored before the agent ended stay first, in order.
         if (Status read = dispatched_.Load(); !read) s_.log(">>" + read.message());
-        WritePendingHistory();
         RecordRunsLeftOpen();
         started_ = true;
         listsWanted_ = true;
@@ -163,17 +172,12 @@ bool AgentScheduler::Tick() {
         lastMinute_ = minute - 1;
     } else if (nowAt < markAt_) {
         // The clock went back (set back, or the autumn change): nothing is caught up, and from the
-        // minute it shows now the due times run again; the one run last is not run twice in the
-        // minute the clock went back into, nor the single run of a day.
+        // minute it shows now the due times run again, but none that ran within its period (QueueRun).
         newDay = day != day_;
         lastMinute_ = minute - 1;
-        DateTime landed = now;
-        landed.second = landed.millisecond = 0;
-        steppedBackTo_ = LocalInstant(landed);
     } else if (day != day_) {
         newDay = true;
         lastMinute_ = -1;
-        steppedBackTo_.reset();
     }
     markAt_ = nowAt;
     if (newDay) {
@@ -207,8 +211,10 @@ bool AgentScheduler::Tick() {
             return true;
         });
     }
-    // Rows the repository did not store before are written again, at every tick until it does.
-    WritePendingHistory();
+    // A change of the dispatch record a full disk refused is saved once there is room.
+    if (dispatched_.Unsaved()) {
+        if (Status saved = dispatched_.SaveIfUnsaved(); saved) dispatchNote_.clear();
+    }
     // Until the lists were read once, the due times wait: the first read catches them up.
     if (listsLoaded_ && minute != lastMinute_) {
         for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute);
@@ -223,6 +229,9 @@ bool AgentScheduler::Tick() {
         queue_.erase(std::find(queue_.begin(), queue_.end(), id));
         DispatchGuarded(id);
     }
+    // The rows the repository did not store yet go after the dispatches, a bounded part a tick: a
+    // backlog delays no due job.
+    WritePendingHistory();
     return true;
 }
 
@@ -236,16 +245,19 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
     at.hour = *run / 60;
     at.minute = *run % 60;
     at.second = at.millisecond = 0;
-    // The due time run last is not run again (a restart in its minute, the clock set back into it,
-    // a day's single run when the clock shows its hour twice). An earlier one runs: a clock set back
-    // must not silence the job until it passes its last run; nor a later one of a periodic job,
-    // whose turn comes round again once the clock passed the minute it was set back to.
+    // The due time run last is not run again (a restart in its minute, the clock set back a few
+    // seconds across it, a day's single run when the clock shows its hour twice) unless a whole
+    // period of the job went by since its dispatch, as the monotonic clock counts it: a clock set back
+    // further brings a periodic job's turn round again. An earlier due time runs: a clock set back
+    // must not silence the job until it passes its last run.
     const long long runAt = LocalInstant(at);
     const std::string& id = entry.job.jobId;
-    const bool comesRound =
-        steppedBackTo_ && runAt > *steppedBackTo_ && RunsSeveralTimesADay(entry.schedule);
-    if (const std::optional<long long> last = dispatched_.Last(id); last && runAt == *last && !comesRound)
-        return;
+    if (const std::optional<long long> last = dispatched_.Last(id); last && runAt == *last) {
+        const auto dispatched = dispatchedAtMs_.find(id);
+        const long long period = RunsSeveralTimesADay(entry.schedule) ? entry.schedule.frequency * 60000LL
+                                                                      : 86400000LL;
+        if (dispatched == dispatchedAtMs_.end() || MonotonicMs() - dispatched->second < period) return;
+    }
     if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) {
         queue_.push_back(id);
         pendingRun_[id] = runAt;
@@ -270,12 +282,14 @@ void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
         }
         s_.log(">>job " + id + " waited for a slot when the agent ended: it did not run");
         std::optional<PendingHistory> history;
-        if (run.saveHist == "Y")
-            history = PendingHistory{{"", id, "", DateText(now), TimeText(), TimeText(), "Error",
-                                      "agent_ended_before_the_run.."},
-                                     {}};
+        // Filed under its due time, the day it did not run.
+        const DateTime due = LocalWallTime(*run.waiting);
+        if (run.saveHist == "Y") {
+            history = PendingHistory{};
+            history->run = {"", id, "", DateText(due), TimeToStr(due), TimeToStr(due), "Error",
+                            "agent_ended_before_the_run.."};
+        }
         if (Status kept = dispatched_.NotWaiting(id, history); !kept) s_.log(">>" + kept.message());
-        if (history) WriteHistory(*history, false);
     }
 }
 
@@ -284,12 +298,12 @@ void AgentScheduler::RecordRunsLeftOpen() {
         s_.log(">>job " + id + " started " + run.start + " had no end: the agent ended during the run");
         std::optional<PendingHistory> history;
         const std::string end = TimeText();
-        if (run.saveHist == "Y")
-            history = PendingHistory{
-                {"", id, "", run.date, run.start, end, "Error", "agent_ended_during_the_run.."}, {}};
+        if (run.saveHist == "Y") {
+            history = PendingHistory{};
+            history->run = {"", id, "", run.date, run.start, end, "Error", "agent_ended_during_the_run.."};
+        }
         if (Status kept = dispatched_.Ended(id, "Error", end, history); !kept)
             s_.log(">>" + kept.message());
-        if (history) WriteHistory(*history, false);
     }
 }
 
@@ -345,6 +359,26 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     const AgentJob job = *active;
     // A password changed or a data source removed in the workbench reaches this run.
     RefreshDataSources(false);
+    // Kept before anything runs, so a restart, whenever it comes, dispatches this run no more; a
+    // record that cannot be saved (a full disk) keeps the run waiting, since a run without one would
+    // run again after a restart and lose its row.
+    const DateTime at = s_.clock();
+    DispatchedRun record;
+    const auto pending = pendingRun_.find(jobId);
+    record.instant = pending != pendingRun_.end() ? pending->second : LocalInstant(at);
+    record.saveHist = job.saveHist;
+    record.start = TimeToStr(at);
+    record.date = DateText(at);
+    if (Status kept = dispatched_.Started(jobId, record); !kept) {
+        const std::string note = "Job " + jobId + " waits: " + kept.message();
+        if (note != dispatchNote_) s_.log(">>" + note);
+        dispatchNote_ = note;
+        queue_.push_front(jobId);
+        return;
+    }
+    dispatchNote_.clear();
+    if (pending != pendingRun_.end()) pendingRun_.erase(pending);
+    dispatchedAtMs_[jobId] = MonotonicMs();
     current_ = CurrentJob{};
     CurrentJob& c = current_;
     c.jobId = jobId;
@@ -359,17 +393,8 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
     freeSlots_.pop_front();
     c.saveHist = job.saveHist;
     running_.push_back({jobId, c.saveHist});
-    c.dispatchTime = TimeText();
-    // Kept before anything runs, so a restart, whenever it comes, dispatches this run no more.
-    DispatchedRun record;
-    const auto pending = pendingRun_.find(jobId);
-    record.instant = pending != pendingRun_.end() ? pending->second : LocalInstant(s_.clock());
-    if (pending != pendingRun_.end()) pendingRun_.erase(pending);
+    c.dispatchTime = record.start;
     c.runInstant = record.instant;
-    record.saveHist = c.saveHist;
-    record.start = c.dispatchTime;
-    record.date = DateText(s_.clock());
-    if (Status kept = dispatched_.Started(jobId, record); !kept) s_.log(">>" + kept.message());
     if (IsHostJob(c.jobType)) {
         const AgentHost* host = lists_.FindHost(c.source);
         if (!host) {
@@ -687,7 +712,6 @@ void AgentScheduler::EndJob(const std::string& time, const std::string& jobId, c
             ComputeNextRun(sc.start, sc.end, sc.frequency, MinuteOfDay(s_.clock())), sc.startText);
         entry->status = result;
     }
-    if (history) WriteHistory(*history, false);
 }
 
 PendingHistory AgentScheduler::RunHistory(const std::string& jobId, const TodayEntry* entry,
@@ -710,61 +734,85 @@ PendingHistory AgentScheduler::RunHistory(const std::string& jobId, const TodayE
     return h;
 }
 
-bool AgentScheduler::WriteHistory(PendingHistory history, bool retry) {
+bool AgentScheduler::WritePendingHistory() {
     // The repository failed a write this tick: the rows wait for the next one.
     if (historyFailed_) return false;
-    HistoryRun run = history.run;
-    run.kind = s_.kind;
-    const auto failed = [&](const Status& why) {
+    const std::vector<PendingHistory>& all = dispatched_.PendingHistories();
+    if (all.empty()) return false;
+    std::vector<PendingHistory> rows(all.begin(), all.begin() + std::min(all.size(), kHistoryRowsAWrite));
+    const auto failed = [&](const std::string& why) {
         historyFailed_ = true;
-        s_.log(">>exec repoquery error:" + MaskSecrets(why.message()) +
-               "; the run's history is kept for later");
+        s_.log(">>exec repoquery error:" + MaskSecrets(why) + "; the run's history is kept for later");
         return false;
     };
     // The history stops when the repository has no room left: said in the log long before.
     const auto warn = [this](const std::string& line) { s_.log(">>" + line); };
-    std::vector<std::vector<std::string>> details = DetailHistoryBatches(run, history.report);
-    if (history.rowStored && !details.empty()) {
-        // The report's rows went before: a write cut midway, or whose answer was lost, may have
-        // stored some of them, which must not go twice.
-        const RepoAnswer read = s_.repo({DetailRowsSql(run)}, true);
-        if (!read.status.ok()) return failed(read.status);
-        details = MissingDetailBatches(run, history.report, read.lines);
-    } else if (!history.rowStored) {
-        bool found = false;
-        if (retry) {
-            // A write that got no answer may have stored it.
-            const RepoAnswer read = s_.repo({HistoryRowsSql(run)}, true);
-            if (!read.status.ok()) return failed(read.status);
-            found = HistoryRowStored(run, read.lines);
-        }
-        if (!found) {
-            s_.log("---savehist jobtype jobid " + run.jobType + "," + run.jobId);
-            if (Status s = RunRepoChange(s_.repo, s_.kind, RunHistoryBatch(run), warn); !s) return failed(s);
-        }
-        if (!details.empty()) {
-            if (Status kept = dispatched_.HistoryRowStored(history); !kept) s_.log(">>" + kept.message());
-            history.rowStored = true;
-        }
+    // What the repository holds of the rows' days, one read a day and table: the rows alike, and the
+    // report rows of a start and end, are counted.
+    const RepoRunFn& repo = s_.historyRepo ? s_.historyRepo : s_.repo;
+    std::map<std::string, std::vector<std::string>> held;
+    const auto read = [&](const std::string& sql) {
+        if (held.count(sql)) return true;
+        const RepoAnswer answer = repo({sql}, true);
+        if (!answer.status.ok()) return failed(answer.status.message());
+        held[sql] = answer.lines;
+        return true;
+    };
+    for (PendingHistory& h : rows) {
+        h.run.kind = s_.kind;
+        if (!read(HistoryRowsSql(h.run))) return false;
+        if (DetailRowCount(h.run, h.report) > 0 && !read(DetailRowsSql(h.run))) return false;
     }
-    // One engine run for the report's rows (each insert a batch of its own).
-    if (Status s = RunRepoChanges(s_.repo, s_.kind, details, warn); !s) return failed(s);
-    s_.log("savehist end " + run.jobType);
-    if (Status kept = dispatched_.HistoryStored(history); !kept) s_.log(">>" + kept.message());
+    // The rows and report rows of this write that go before a row alike: a first write counts them.
+    std::map<std::string, int> going, goingDetails;
+    std::vector<std::vector<std::string>> batches;
+    bool counted = false;
+    for (PendingHistory& h : rows) {
+        const HistoryRun& run = h.run;
+        const std::string day = run.jobId + "~" + run.date;
+        const std::string alike = day + "~" + run.start + "~" + run.end + "~" + run.result;
+        const std::string span = day + "~" + run.start + "~" + run.end;
+        const int stored = StoredRowCount(run, held[HistoryRowsSql(run)]);
+        const auto detailRows = held.find(DetailRowsSql(run));
+        const int details = detailRows == held.end() ? 0 : StoredDetailCount(run, detailRows->second);
+        if (!h.written) {
+            h.written = counted = true;
+            h.rowsBefore = stored + going[alike];
+            h.detailsBefore = details + goingDetails[span];
+        }
+        // Kept by an agent that counted nothing: any row alike is taken for it.
+        const bool rowIn = h.rowStored || stored > h.rowsBefore.value_or(0);
+        const size_t reported = DetailRowCount(run, h.report);
+        const size_t detailsIn = std::min<size_t>(reported, std::max(0, details - h.detailsBefore.value_or(0)));
+        if (!rowIn) {
+            s_.log("---savehist jobtype jobid " + run.jobType + "," + run.jobId);
+            batches.push_back(RunHistoryBatch(run));
+            ++going[alike];
+        }
+        for (std::vector<std::string>& batch : DetailHistoryBatches(run, h.report, detailsIn))
+            batches.push_back(std::move(batch));
+        goingDetails[span] += static_cast<int>(reported - detailsIn);
+    }
+    // The counts are kept before anything is written: a write whose answer is lost is told by them.
+    if (counted)
+        if (Status kept = dispatched_.UpdatePending(rows); !kept) return failed(kept.message());
+    // One engine run for all of them on the file repository (each insert a batch of its own).
+    if (Status s = RunRepoChanges(repo, s_.kind, batches, warn); !s) return failed(s.message());
+    std::vector<long long> ids;
+    for (const PendingHistory& h : rows) {
+        s_.log("savehist end " + h.run.jobType);
+        ids.push_back(h.id);
+    }
+    if (Status kept = dispatched_.DropPending(ids); !kept) s_.log(">>" + kept.message());
     return true;
-}
-
-void AgentScheduler::WritePendingHistory() {
-    const std::vector<PendingHistory> pending = dispatched_.PendingHistories();
-    for (const PendingHistory& history : pending)
-        if (!WriteHistory(history, true)) break;
 }
 
 void AgentScheduler::TakeFinished() {
     if (takingFinished_) return;
     takingFinished_ = true;
     AtExit done{[this] { takingFinished_ = false; }};
-    for (const FinishedJobRecord& r : s_.finished->TakeAll()) {
+    const std::vector<FinishedJobRecord> records = s_.finished->TakeAll();
+    for (const FinishedJobRecord& r : records) {
         s_.log(".....finished jobs " + FinishedRecordText(r));
         try {
             EndJob(r.endTime, r.jobId, r.status, r.message, r.slot);
@@ -773,9 +821,13 @@ void AgentScheduler::TakeFinished() {
         }
         DeleteJobWorkFiles(s_.dir, r.jobId);
     }
+    // The rows of the runs that ended, in one write.
+    if (!records.empty()) WritePendingHistory();
 }
 
 void AgentScheduler::EndRunsAtStop() {
+    // The last chance for the rows this agent holds: tried whatever the tick's writes met.
+    historyFailed_ = false;
     TakeFinished();
     std::vector<std::string> left;
     for (const auto& run : running_) left.push_back(run.first);
@@ -783,6 +835,9 @@ void AgentScheduler::EndRunsAtStop() {
         s_.log(">>job " + id + " had not ended at the stop");
         EndJob(TimeText(), id, "Error", "agent_stopped..", 0);
         DeleteJobWorkFiles(s_.dir, id);
+    }
+    // Every row the repository takes now; the others wait in the record for the next start.
+    while (WritePendingHistory()) {
     }
 }
 

@@ -29,10 +29,14 @@ struct SchedulerSettings {
     std::string kind = "BRISABASE";  // the repository kind
     std::string passwordAlphabet;
     RepoRunFn repo;
+    // The history's reads and writes, which a stop lets end (its rows are wanted); empty: `repo`.
+    RepoRunFn historyRepo;
     AgentLogFn log;
     AgentClock clock;
     SlotRunner* runner = nullptr;
     FinishedQueue* finished = nullptr;
+    // Milliseconds of a clock no one sets; empty: the system's steady clock.
+    std::function<long long()> monotonicMs;
     // Runs blocking work (a transfer) and returns when it is done; empty: runs it here.
     std::function<void(const std::function<void()>&)> await;
     int ftpPort = 21;
@@ -114,12 +118,12 @@ class AgentScheduler {
     // ("MM/DD/YYYY"), under which its row is filed, its report the lines of its output.
     PendingHistory RunHistory(const std::string& jobId, const TodayEntry* entry, const std::string& end,
                               const std::string& result, const std::string& message);
-    // Writes a pending row (and its report's rows) and drops it once the repository stored it;
-    // `retry`: an earlier write may have stored it, which is asked first. False when the repository
-    // failed: the row stays pending, and no further row is tried before the next tick.
-    bool WriteHistory(PendingHistory history, bool retry);
-    // The rows still pending, oldest first, until one fails.
-    void WritePendingHistory();
+    // Writes the oldest pending rows (a bounded part) with their reports' rows in one write, and drops
+    // them once the repository stored them. Counts read before decide what a write that got no
+    // answer stored. False when nothing was written: none pending, or the repository failed, and then
+    // the rows stay pending and no further row is tried before the next tick.
+    bool WritePendingHistory();
+    long long MonotonicMs() const;
     TodayEntry* Entry(const std::string& jobId);
     bool Running(const std::string& jobId) const;
     std::string TimeText() const;
@@ -134,9 +138,9 @@ class AgentScheduler {
     long long day_ = 0;
     int lastMinute_ = -1;
     long long markAt_ = 0;                         // the instant of the last tick
-    // The start of the minute the clock was last set back to: a periodic job's due times after it
-    // come round again, the one run last included.
-    std::optional<long long> steppedBackTo_;
+    // Per job the monotonic time of its last dispatch: the due time run last comes round again only
+    // a period after it.
+    std::map<std::string, long long> dispatchedAtMs_;
     std::map<std::string, long long> pendingRun_;  // queued job id: the instant of its run
     DispatchedRuns dispatched_;
     std::vector<TodayEntry> today_;

@@ -1,7 +1,8 @@
 // The agent's costs at rest and at work: an idle scheduler holding 1,000 jobs, driven by the
 // board's three timers, beside a bare program with the same three timers, over the same time; one
 // tick and one build of today's list over 1,000 schedules; and the agent's own CPU while a
-// two-second child is awaited, by the agent's event-loop wait and by a 2 ms poll.
+// two-second child is awaited, by the agent's event-loop wait and by a 2 ms poll; and a backlog of 400
+// history rows beside a due job on a file repository.
 // Usage: bench_agent [idle seconds, default 60]
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,13 +10,18 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "agent/scheduler/scheduler.h"
+#include "common/install/installfiles.h"
+#include "common/jobs/jobrepository.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/ui/uicall.h"
@@ -105,6 +111,85 @@ TimerRun RunTimers(Agent* agent, int seconds) {
     return {CpuMs() - cpu, wakeUps, Switches() - sw};
 }
 
+// The slots' runner that notes when a job reached it.
+class NotingRunner : public SlotRunner {
+  public:
+    explicit NotingRunner(FinishedQueue& queue) : queue_(queue) {}
+    void Start(const CurrentJob& job, const JobHandOff&) override {
+        if (!reached) reached = Clock::now();
+        queue_.Push(MakeFinishedRecord(job, "Successful", "", "10:00:02"));
+    }
+    void ReleaseAndJoin(std::chrono::milliseconds) override {}
+    std::optional<Clock::time_point> reached;
+
+  private:
+    FinishedQueue& queue_;
+};
+
+// 400 history rows a refusing repository left in the dispatch record, beside a job due at the first
+// tick, on a file repository through the real engine: the time until the job is dispatched, that
+// tick's, and the ticks and time until every row is stored.
+void Backlog() {
+    char dirTemplate[] = "/tmp/agentbacklogXXXXXX";
+    const std::string dir = mkdtemp(dirTemplate);
+    ProcessLaunch make;
+    make.program = std::string(VELMORA_BIN) + "/velmora-newrepo";
+    make.args = {dir + "/brisajob.sdb", "BRISABASE"};
+    RunProcess(make);
+    WriteTextLines(dir + "/dsn9.dat", {"ase1~ASE1~sa~~P~N~N~N~SYBASE~12.5.1~h~5000"});
+    WriteTextLines(dir + "/a.sql", {"select 1"});
+    JobRepoSettings settings;
+    settings.record.type = "BRISABASE";
+    settings.installDir = dir;
+    settings.program = std::string(VELMORA_BIN) + "/kvosql";
+    settings.workFile = "qja8.sql";
+    JobRepository repo(settings);
+    repo.Run({"insert into qj_procs values (1,\"SYBASE\",\"ASE1\",\"SQL_SCRIPT\",\"j\",\"N\",\"A\",\"" +
+                  dir + "/a.sql\",\"->\",\"x\",1,\".htm\")"},
+             false);
+    repo.Run({"insert into qj_schs values (1,\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\",0,"
+              "\"x\")"},
+             false);
+    std::vector<std::string> record;
+    for (int i = 0; i < 400; ++i) {
+        const std::string at = std::to_string(i / 60 % 24) + ":" + std::to_string(i % 60) + ":00";
+        record.push_back("H~" + std::to_string(7 + i % 4) + "~N~SQL_SCRIPT~05/15/2024~" + at + "~" + at +
+                         "~Successful~done");
+    }
+    WriteTextLines(dir + "/" + kDispatchedRunsFile, record, 0600);
+    FinishedQueue finished;
+    NotingRunner runner(finished);
+    DateTime now{2024, 5, 15, 10, 0, 1, 0};
+    SchedulerSettings s;
+    s.dir = dir;
+    s.repo = [&repo](const std::vector<std::string>& batch, bool select) { return repo.Run(batch, select); };
+    s.log = [](const std::string&) {};
+    s.clock = [&now] { return now; };
+    s.runner = &runner;
+    s.finished = &finished;
+    AgentScheduler scheduler(s);
+    const auto start = Clock::now();
+    scheduler.Tick();
+    const double tickMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double dispatchMs =
+        runner.reached ? std::chrono::duration<double, std::milli>(*runner.reached - start).count() : -1;
+    int ticks = 1;
+    for (; ticks < 50; ++ticks) {
+        scheduler.TakeFinished();
+        std::vector<std::string> left;
+        ReadTextLines(dir + "/" + kDispatchedRunsFile, left);
+        if (std::none_of(left.begin(), left.end(), [](const std::string& l) { return l.rfind("H~", 0) == 0; }))
+            break;
+        now.second += 3;
+        scheduler.Tick();
+    }
+    const double allMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf("400 waiting rows beside a due job: dispatched after %.1f ms, first tick %.1f ms, all rows "
+                "stored after %d ticks, %.1f ms\n",
+                dispatchMs, tickMs, ticks, allMs);
+    std::filesystem::remove_all(dir);
+}
+
 double AwaitChild(bool eventLoop) {
     ProcessLaunch launch;
     launch.program = "sleep";
@@ -168,6 +253,7 @@ int main(int argc, char** argv) {
 
     std::printf("CPU while a 2 s child is awaited: event-loop wait %.1f ms, 2 ms poll %.1f ms\n",
                 AwaitChild(true), AwaitChild(false));
+    Backlog();
     SweepAgentFiles(dir);
     std::remove((dir + "/dsn9.dat").c_str());
     ::rmdir(dir.c_str());

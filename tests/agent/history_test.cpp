@@ -118,64 +118,69 @@ TEST(AgentHistory, AServerRowHoldsItsRunsOwnDateAndTime) {
     }
 }
 
-// A retry of a report's rows writes those the repository does not hold yet for the run, each line as
-// often as the report has it more than the repository: rows of another run of the day do not count.
-TEST(AgentHistory, ARetryWritesTheReportsRowsNotYetStored) {
+// A report's rows go in order: the rows the repository holds with the run's start and end (padded by a
+// server, or beside another run's of the day), beyond those held before its first write, are its first
+// ones, and the rows from there on are written again.
+TEST(AgentHistory, AReportsRowsAreCountedByTheRunsStartAndEnd) {
     const Lines report = {"spid 1 blocked", "spid 2 ~ \"x\"", "spid 2 ~ \"x\"", "spid 3 blocked",
                           "(4 rows affected)"};
     struct Case {
         const char* kind;
         const char* select;
         Lines answer;  // header first
-        std::vector<Lines> missing;
+        int stored;
+        std::vector<Lines> rest;
     } cases[] = {
         {"BRISABASE",
-         "select runstart,runend,resultstr from qj_hist_details where jobid = 5 and rundate "
-         "=\"05/15/2024\"",
-         {"runstart~runend~resultstr", "09:59:01~10:00:04~spid 1 blocked", "09:59:01~10:00:04~spid 2   'x`",
-          "09:58:01~09:58:04~spid 3 blocked", "Rows Affected: 3"},
+         "select jobid,runstart,runend,resultstr from qj_hist_details where rundate=\"05/15/2024\"",
+         {"jobid~runstart~runend~resultstr", "5~09:59:01~10:00:04~spid 1 blocked", "5~09:59:01~10:00:04~spid 2   'x`",
+          "5~09:58:01~09:58:04~spid 3 blocked", "6~09:59:01~10:00:04~spid 9", "Rows Affected: 4"},
+         2,
          {{"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\",\"09:59:01\","
            "\"10:00:04\",\"spid 2   'x`\")"},
           {"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\",\"09:59:01\","
            "\"10:00:04\",\"spid 3 blocked\")"}}},
         // A server pads char columns and keeps "~" in a value.
         {"SQLSERVER",
-         "select runstart,runend,resultstr from qj_hist_details where jobid = 5 and "
-         "convert(char(10),rundate,101)='05/15/2024'",
-         {"runstart~runend~resultstr", "09:59:01  ~10:00:04  ~spid 2 ~ \"x\"   ",
-          "09:59:01~10:00:04~spid 3 blocked"},
+         "select jobid,runstart,runend,resultstr from qj_hist_details where "
+         "convert(char(10),rundate,101) = '05/15/2024'",
+         {"jobid~runstart~runend~resultstr", "5~09:59:01  ~10:00:04  ~spid 1 blocked   ",
+          "5~09:58:01~09:58:04~spid 2 ~ \"x\"", "5~09:59:01~10:00:04~spid 2 ~ \"x\""},
+         2,
          {{"insert into qj_hist_details values (5,'BLOCKED_PROCESSES','20240515 "
            "09:59:01','09:59:01','10:00:04',"
-           "'spid 1 blocked')\r\ninsert into qj_hist_details values (5,'BLOCKED_PROCESSES','20240515 "
+           "'spid 2 ~ \"x\"')\r\ninsert into qj_hist_details values (5,'BLOCKED_PROCESSES','20240515 "
            "09:59:01',"
-           "'09:59:01','10:00:04','spid 2 ~ \"x\"')"}}},
+           "'09:59:01','10:00:04','spid 3 blocked')"}}},
         {"ORACLE",
-         "select runstart,runend,resultstr from qj_hist_details where jobid = 5 and "
+         "select jobid,runstart,runend,resultstr from qj_hist_details where "
          "to_char(to_date(rundate),'mm/dd/yyyy') ='05/15/2024'",
-         {"RUNSTART~RUNEND~RESULTSTR", "09:59:01~10:00:04~spid 1 blocked",
-          "09:59:01~10:00:04~spid 2 ~ \"x\"", "09:59:01~10:00:04~spid 2 ~ \"x\"",
-          "09:59:01~10:00:04~spid 3 blocked"},
+         {"JOBID~RUNSTART~RUNEND~RESULTSTR", "5~09:59:01~10:00:04~spid 1 blocked",
+          "5~09:59:01~10:00:04~spid 2 ~ \"x\"", "5~09:59:01~10:00:04~spid 2 ~ \"x\"",
+          "5~09:59:01~10:00:04~spid 3 blocked"},
+         4,
          {}},
     };
     for (const Case& c : cases) {
         HistoryRun run{c.kind,     "5",        "BLOCKED_PROCESSES", "05/15/2024",
                        "09:59:01", "10:00:04", "Successful",        ""};
         EXPECT_EQ(DetailRowsSql(run), c.select) << c.kind;
-        std::vector<Lines> missing = MissingDetailBatches(run, report, c.answer);
+        EXPECT_EQ(DetailRowCount(run, report), 4u) << c.kind;
+        EXPECT_EQ(StoredDetailCount(run, c.answer), c.stored) << c.kind;
+        std::vector<Lines> rest = DetailHistoryBatches(run, report, c.stored);
         // A server's batch compared as the text it is sent as.
         if (!FileRepo(c.kind))
-            for (Lines& batch : missing) batch = {ServerBatchText(batch)};
-        EXPECT_EQ(missing, c.missing) << c.kind;
-        // Nothing stored yet: every row, as the first write sends them.
-        EXPECT_EQ(MissingDetailBatches(run, report, {}), DetailHistoryBatches(run, report)) << c.kind;
+            for (Lines& batch : rest) batch = {ServerBatchText(batch)};
+        EXPECT_EQ(rest, c.rest) << c.kind;
+        EXPECT_EQ(DetailHistoryBatches(run, report, 0), DetailHistoryBatches(run, report)) << c.kind;
     }
-    // The counter's rows are the run's by its start and end too; its count is compared.
+    // The counter's rows are the run's by its start and end too.
     HistoryRun counter{"BRISABASE", "6",        "MAX_CONNECTIONS", "05/15/2024",
                        "09:59:01",  "10:00:04", "Successful",      ""};
     EXPECT_EQ(DetailRowsSql(counter),
-              "select runstart,runend,col1 from qj_counter where jobid = 6 and rundate =\"05/15/2024\"");
-    EXPECT_TRUE(MissingDetailBatches(counter, {"42"}, {"h", "09:59:01~10:00:04~42"}).empty());
-    EXPECT_EQ(MissingDetailBatches(counter, {"42"}, {"h", "09:58:01~09:58:04~42"}).size(), 1u);
+              "select jobid,runstart,runend,col1 from qj_counter where rundate=\"05/15/2024\"");
+    EXPECT_EQ(StoredDetailCount(counter, {"h", "6~09:59:01~10:00:04~42"}), 1);
+    EXPECT_EQ(StoredDetailCount(counter, {"h", "6~09:58:01~09:58:04~42", "7~09:59:01~10:00:04~42"}), 0);
 }
 
 // The batches go in one engine run on the file repository, one by one to a server; a refusal among
@@ -341,38 +346,53 @@ TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
               "number of columns mismatch table, source 8,7");
 }
 
-TEST(AgentHistory, PendingRowsKeepEveryCharacterAndAreFoundStored) {
-    PendingHistory a{{"", "7", "BLOCKED_PROCESSES", "05/15/2024", "9:59:01 AM", "10:00:01 AM", "Error",
-                      "100% ~ done\r\nnext"},
-                     {"spid 12 ~x", "", "%7E"},
-                     true};
-    PendingHistory b{{"", "8", "", "05/15/2024", "", "", "Error", ""}, {}, false};
+TEST(AgentHistory, PendingRowsKeepEveryCharacterAndTheirCounts) {
+    PendingHistory a;
+    a.run = {"", "7", "BLOCKED_PROCESSES", "05/15/2024", "9:59:01 AM", "10:00:01 AM", "Error", "100% ~ done\r\nnext"};
+    a.report = {"spid 12 ~x", "", "%7E"};
+    a.written = true;
+    a.rowsBefore = 2;
+    a.detailsBefore = 15;
+    PendingHistory b;
+    b.run = {"", "8", "", "05/15/2024", "", "", "Error", ""};
     Lines lines = PendingHistoryLines({a, b});
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
-    // Among the runs' lines, and with a damaged one, which is passed over.
+    EXPECT_EQ(lines[1], "H~8~N~~05/15/2024~~~Error~");
+    // Among the runs' lines, with the lines of an agent that kept no counts, and with damaged ones,
+    // which are passed over.
     lines.insert(lines.begin(), "9~1715759941~E~Y~09:59:01~05/15/2024~");
-    lines.push_back("H~x~P~a~b");
+    lines.push_back("H~9~R~SQL_SCRIPT~05/15/2024~s~e~Error~");
+    lines.push_back("H~10~P~SQL_SCRIPT~05/15/2024~s~e~Error~");
+    for (const char* damaged : {"H~x~P~a~b", "H~11~P1~a~b~c~d~e~f", "H~11~Px/2~a~b~c~d~e~f", "H~11~Q~a~b~c~d~e~f"})
+        lines.push_back(damaged);
     const std::vector<PendingHistory> back = ReadPendingHistories(lines);
-    ASSERT_EQ(back.size(), 2u);
-    EXPECT_TRUE(back[0] == a);
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(back[0].run.message, a.run.message);
+    EXPECT_EQ(back[0].run.start, a.run.start);
     EXPECT_EQ(back[0].report, a.report);
-    EXPECT_TRUE(back[0].rowStored);
-    EXPECT_TRUE(back[1] == b);
-    EXPECT_FALSE(back[1].rowStored);
+    EXPECT_TRUE(back[0].written);
+    EXPECT_EQ(back[0].rowsBefore, 2);
+    EXPECT_EQ(back[0].detailsBefore, 15);
+    EXPECT_FALSE(back[1].written);
+    EXPECT_FALSE(back[1].rowsBefore.has_value());
+    EXPECT_TRUE(back[2].written && back[2].rowStored && !back[2].rowsBefore);
+    EXPECT_TRUE(back[3].written && !back[3].rowStored && !back[3].rowsBefore);
+    EXPECT_EQ(PendingHistoryLines({back[2], back[3]}),
+              (Lines{"H~9~R~SQL_SCRIPT~05/15/2024~s~e~Error~", "H~10~P~SQL_SCRIPT~05/15/2024~s~e~Error~"}));
     EXPECT_EQ(ReadDispatchedRuns(lines).size(), 1u);
 
-    // Found stored by start, end and result as the insert wrote them, trimmed as servers pad.
+    // Counted by start, end and result as the insert wrote them, trimmed as servers pad.
     HistoryRun run = a.run;
     for (const char* kind : {"BRISABASE", "SQLSERVER"}) {
         run.kind = kind;
-        EXPECT_TRUE(HistoryRowStored(
-            run, {"runstart~runend~runstatus", "9:59:01 AM   ~10:00:01 AM~Error", "Rows Affected: 1"}))
-            << kind;
-        EXPECT_FALSE(HistoryRowStored(run, {"runstart~runend~runstatus", "9:59:01 AM~10:00:02 AM~Error"}))
+        EXPECT_EQ(StoredRowCount(run, {"jobid~runstart~runend~runstatus", "7~9:59:01 AM   ~10:00:01 AM~Error",
+                                       "7~9:59:01 AM~10:00:01 AM~Error", "7~9:59:01 AM~10:00:02 AM~Error",
+                                       "8~9:59:01 AM~10:00:01 AM~Error", "Rows Affected: 4"}),
+                  2)
             << kind;
     }
     run.kind = "BRISABASE";
     EXPECT_EQ(HistoryRowsSql(run),
-              "select runstart,runend,runstatus from qj_hists where jobid = 7 and rundate =\"05/15/2024\"");
+              "select jobid,runstart,runend,runstatus from qj_hists where rundate=\"05/15/2024\"");
 }

@@ -160,8 +160,8 @@ TEST_F(SchedulerTest, AMonitoringJobsReportedLinesGoInOneEngineRun) {
     ASSERT_EQ(runner_.started.size(), 1u);
     const int before = changeRuns_;
     SettleRuns();
-    // The run's qj_hists row, then its reported lines.
-    EXPECT_EQ(changeRuns_ - before, 2);
+    // The run's qj_hists row and its reported lines.
+    EXPECT_EQ(changeRuns_ - before, 1);
     const Lines details = Rows("select resultstr from qj_hist_details where jobid=5");
     ASSERT_EQ(details.size(), 40u);
     EXPECT_EQ(details.front(), "spid 1 blocked");
@@ -282,6 +282,7 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
     const char* at230 = "\"D\",\"0 1 2 3 4 5 6\",\"02:30:00\",\"02:30:00\",99,\"x\",\"*\"";
     auto day = [](int month, int d, int h, int m, int s) { return DateTime{2024, month, d, h, m, s, 0}; };
     const char* every5 = "\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",\"23:55:00\",5,\"x\",\"*\"";
+    const char* hourly = "\"D\",\"0 1 2 3 4 5 6\",\"00:00:00\",\"23:00:00\",60,\"x\",\"*\"";
     // A tick a second into each of these minutes of one day.
     auto everyFive = [&](int month, int d, std::vector<std::pair<int, int>> minutes) {
         std::vector<Move> moves;
@@ -342,9 +343,26 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
          every5,
          everyFive(5, 15, {{10, 0}, {10, 5}, {10, 7}, {10, 2}, {10, 5}, {10, 10}}),
          4},
+        // Three minutes after its run, the run last is not run again: no period went by.
         {"every five minutes, the clock set back three minutes past the run last",
          every5,
-         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 6}, {10, 3}, {10, 4}, {10, 5}, {10, 6}}),
+         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 6}, {10, 3}, {10, 4}, {10, 5}, {10, 6}, {10, 10}}),
+         3},
+        // A step back of a few seconds across the minute of an hourly run does not bring it round.
+        {"hourly, the clock set back 5 s after the run",
+         hourly,
+         {{day(5, 15, 11, 0, 3)}, {day(5, 15, 10, 59, 58)}, {day(5, 15, 11, 0, 1)}, {day(5, 15, 11, 0, 4)},
+          {day(5, 15, 11, 1, 1)}},
+         1},
+        {"hourly, the clock set back 12 s after the run",
+         hourly,
+         {{day(5, 15, 11, 0, 3)}, {day(5, 15, 10, 59, 51)}, {day(5, 15, 10, 59, 57)}, {day(5, 15, 11, 0, 0)},
+          {day(5, 15, 11, 0, 3)}, {day(5, 15, 12, 0, 3)}},
+         2},
+        // Set back by more than an hour, the hourly run comes round once an hour went by.
+        {"hourly, the clock set back 61 minutes after the run",
+         hourly,
+         {{day(5, 15, 11, 0, 3)}, {day(5, 15, 11, 1, 3)}, {day(5, 15, 10, 0, 3)}, {day(5, 15, 11, 0, 3)}},
          3},
         {"every five minutes, the clock set back into the minute run last",
          every5,
@@ -365,8 +383,13 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
         ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
         runner_.started.clear();
         scheduler_.reset();
+        std::optional<long long> wall;
         for (const Move& move : c.moves) {
             if (!scheduler_ || move.restart) MakeScheduler();
+            // The monotonic clock goes on as the wall clock does, and by a tick across a step back.
+            const long long at = LocalInstant(move.at);
+            monotonicMs_ += wall && at > *wall ? (at - *wall) * 1000 : 3000;
+            wall = at;
             now_ = move.at;
             ASSERT_TRUE(scheduler_->Tick());
             SettleRuns();
@@ -474,20 +497,8 @@ TEST_F(SchedulerTest, AHistoryRowTheRepositoryDidNotStoreIsWrittenLaterOnce) {
 }
 
 TEST_F(SchedulerTest, HistoryWritesOnAFullDiskGoInOnceThereIsRoomAgain) {
-    if (::geteuid() != 0) GTEST_SKIP() << "a small filesystem of its own needs root to mount";
     // The install directory on a filesystem of its own, filled up by another file.
-    std::string bytes;
-    ASSERT_TRUE(ReadFileText(dir_ / "brisajob.sdb", bytes).ok());
-    Lines sources;
-    ASSERT_TRUE(ReadTextLines(dir_ / "dsn9.dat", sources).ok());
-    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
-        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-    } unmount{dir_.path()};
-    ASSERT_TRUE(WriteFileAtomic(dir_ / "brisajob.sdb", bytes, 0600).ok());
-    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", sources).ok());
+    if (const std::string why = MountSmallDisk(); !why.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
     AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
     AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
@@ -497,12 +508,7 @@ TEST_F(SchedulerTest, HistoryWritesOnAFullDiskGoInOnceThereIsRoomAgain) {
     ASSERT_EQ(runner_.started.size(), 2u);
     runner_.ReleaseAndJoin({});
     // The disk fills while the runs last; they end on it.
-    {
-        std::ofstream filler(dir_ / "filler", std::ios::binary);
-        const std::string block(64 * 1024, 'f');
-        while (filler.write(block.data(), block.size())) {
-        }
-    }
+    FillDisk();
     scheduler_->TakeFinished();
     EXPECT_NE(std::find_if(log_.begin(), log_.end(),
                            [](const std::string& l) {
@@ -594,6 +600,12 @@ TEST_F(SchedulerTest, ARunWaitingForASlotWhenTheAgentEndsRunsOrIsRecordedAtTheNe
         }
         const Lines fourth = Rows("select jobid,runstatus,runmessage from qj_hists where jobid = 4");
         EXPECT_EQ(fourth, c.fourthRow ? Lines{c.fourthRow} : Lines{"4~Successful~done, with a comma"}) << c.name;
+        // A run that did not run is filed under its due time, not the restart's.
+        if (c.fourthRow)
+            EXPECT_EQ(Rows("select rundate,runstart,runend from qj_hists where jobid = 4"),
+                      Lines{"05/15/2024~" + TimeToStr(DateTime{2024, 5, 15, 10, 0, 0, 0}) + "~" +
+                            TimeToStr(DateTime{2024, 5, 15, 10, 0, 0, 0})})
+                << c.name;
         // Once: a further restart neither runs nor records it again.
         MakeScheduler();
         ASSERT_TRUE(scheduler_->Tick());
@@ -782,14 +794,14 @@ TEST_F(SchedulerTest, AReportWriteCutMidwayIsCompletedWithoutRepeatingARow) {
                       "spid 3 blocked", "spid 4 blocked", "(5 rows affected)"};
     bool cut = true;
     repoFilter_ = [&](const Lines& batch, bool select) {
-        if (select || !cut || batch.at(0).rfind("insert into qj_hist_details", 0) != 0)
+        if (select || !cut || std::find(batch.begin(), batch.end(), "go") == batch.end())
             return repo_->Run(batch, select);
         cut = false;
-        // The first three of the five batches reach the file, then the run is gone.
+        // The run's row and the first three of the five report rows reach the file, then the run is gone.
         Lines first;
         int batches = 0;
         for (const std::string& line : batch) {
-            if (line == "go" && ++batches == 3) break;
+            if (line == "go" && ++batches == 4) break;
             first.push_back(line);
         }
         repo_->Run(first, false);
@@ -836,8 +848,15 @@ match prefix insert into qj_hists
   rowcount 1
 end
 )";
-    // The details' batch reaches the server, which stores two of its rows before the link goes.
+    // Before its first write the run's rows are counted: none yet. The details' batch reaches the
+    // server, which stores two of its rows before the link goes.
     stub.WriteScript(tables + R"(
+match prefix select jobid,runstart,runend,runstatus from qj_hists
+  columns jobid INT | runstart VARCHAR(20) | runend VARCHAR(20) | runstatus VARCHAR(20)
+end
+match prefix select jobid,runstart,runend,resultstr from qj_hist_details
+  columns jobid INT | runstart VARCHAR(20) | runend VARCHAR(20) | resultstr VARCHAR(150)
+end
 match prefix insert into qj_hist_details
   error 08S01 0 [Velmora][Stub]Communication link failure
 end
@@ -868,11 +887,15 @@ end
 
     // After midnight the server answers again: what it holds of the run, and a row of another run.
     stub.WriteScript(tables + R"(
-match prefix select runstart,runend,resultstr from qj_hist_details
-  columns runstart VARCHAR(20) | runend VARCHAR(20) | resultstr VARCHAR(150)
-  row 09:59:01 | 10:35:12 AM | spid 1 blocked
-  row 09:59:01 | 10:35:12 AM | spid 2 blocked
-  row 09:58:01 | 09:58:30 AM | spid 3 blocked
+match prefix select jobid,runstart,runend,runstatus from qj_hists
+  columns jobid INT | runstart VARCHAR(20) | runend VARCHAR(20) | runstatus VARCHAR(20)
+  row 2 | 09:59:01 | 10:35:12 AM | Successful
+end
+match prefix select jobid,runstart,runend,resultstr from qj_hist_details
+  columns jobid INT | runstart VARCHAR(20) | runend VARCHAR(20) | resultstr VARCHAR(150)
+  row 2 | 09:59:01 | 10:35:12 AM | spid 1 blocked
+  row 2 | 09:59:01 | 10:35:12 AM | spid 2 blocked
+  row 2 | 09:58:01 | 09:58:30 AM | spid 3 blocked
 end
 match prefix insert into qj_hist_details
   rowcount 1
@@ -884,8 +907,10 @@ end
     Lines written;
     for (const std::string& sent : stub.Statements())
         if (sent.find("qj_hist") != std::string::npos) written.push_back(sent);
-    EXPECT_EQ(written, (Lines{"select runstart,runend,resultstr from qj_hist_details where jobid = 2 and "
-                              "convert(char(10),rundate,101)='05/15/2024'",
+    EXPECT_EQ(written, (Lines{"select jobid,runstart,runend,runstatus from qj_hists where "
+                              "convert(char(10),rundate,101) = '05/15/2024'",
+                              "select jobid,runstart,runend,resultstr from qj_hist_details where "
+                              "convert(char(10),rundate,101) = '05/15/2024'",
                               "insert into qj_hist_details values " + row + "3 blocked')"}));
     // Stored: nothing is pending any more.
     stub.ClearLog();

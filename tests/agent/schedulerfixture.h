@@ -3,9 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -104,6 +109,7 @@ class SchedulerTest : public ::testing::Test {
         };
         s.log = [this](const std::string& line) { log_.push_back(line); };
         s.clock = [this] { return now_; };
+        s.monotonicMs = [this] { return monotonicMs_; };
         s.runner = &runner_;
         s.finished = &finished_;
         s.ftpPort = ftpPort;
@@ -114,6 +120,7 @@ class SchedulerTest : public ::testing::Test {
     // One tick of each timer, 3 s later.
     void Step() {
         now_.second += 3;
+        monotonicMs_ += 3000;
         if (now_.second >= 60) now_.second -= 60, ++now_.minute;
         if (now_.minute >= 60) now_.minute -= 60, ++now_.hour;
         ASSERT_TRUE(scheduler_->Tick());
@@ -123,18 +130,56 @@ class SchedulerTest : public ::testing::Test {
         runner_.ReleaseAndJoin({});
         scheduler_->TakeFinished();
     }
+    // One tick at the given time of the fixture's day, the finished runs taken after it; the
+    // monotonic clock goes on as the wall clock does, and by a tick across a step back.
+    void At(int h, int m, int s) {
+        const long long before = LocalInstant(now_);
+        now_.hour = h;
+        now_.minute = m;
+        now_.second = s;
+        const long long after = LocalInstant(now_);
+        monotonicMs_ += after > before ? (after - before) * 1000 : 3000;
+        ASSERT_TRUE(scheduler_->Tick());
+        SettleRuns();
+    }
     const TodayEntry* Entry(const std::string& id) {
         for (const TodayEntry& e : scheduler_->Today())
             if (e.job.jobId == id) return &e;
         return nullptr;
     }
     Lines Rows(const std::string& sql) { return DataLines(repo_->Run({sql}, true).lines); }
+    // Puts the install directory on a small filesystem of its own, its files copied; the reason when
+    // it cannot be (it needs root).
+    std::string MountSmallDisk() {
+        if (::geteuid() != 0) return "a small filesystem of its own needs root to mount";
+        std::string bytes;
+        Lines sources;
+        if (!ReadFileText(dir_ / "brisajob.sdb", bytes).ok() || !ReadTextLines(dir_ / "dsn9.dat", sources).ok())
+            return "the install directory cannot be read";
+        if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+            return std::string("tmpfs cannot be mounted here: ") + std::strerror(errno);
+        mounted_ = true;
+        if (!WriteFileAtomic(dir_ / "brisajob.sdb", bytes, 0600).ok() || !WriteTextLines(dir_ / "dsn9.dat", sources).ok())
+            return "the install directory cannot be copied";
+        return "";
+    }
+    // Fills the install directory's filesystem with the file "filler".
+    void FillDisk() {
+        std::ofstream filler(dir_ / "filler", std::ios::binary);
+        const std::string block(64 * 1024, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+    }
 
     TempDir dir_{"agentsched"};
     std::unique_ptr<JobRepository> repo_;
     FinishedQueue finished_;
     DelayedRunner runner_{finished_, dir_.path()};
     DateTime now_;
+    long long monotonicMs_ = 0;  // what the monotonic clock reads: tests move it with the wall clock
     Lines log_;
     int changeRuns_ = 0;  // the scheduler's repository runs that change rows
     std::unique_ptr<AgentScheduler> scheduler_;
@@ -143,6 +188,7 @@ class SchedulerTest : public ::testing::Test {
     // or one on a server, with its kind in kind_).
     std::function<RepoAnswer(const Lines&, bool)> repoFilter_;
     std::string kind_ = "BRISABASE";
+    bool mounted_ = false;
 };
 
 inline const char* kEveryMinute = "\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\"";

@@ -11,14 +11,6 @@ namespace {
 
 class SchedulerLists : public SchedulerTest {
   protected:
-    // One tick at the given time of the fixture's day, the finished runs taken after it.
-    void At(int h, int m, int s) {
-        now_.hour = h;
-        now_.minute = m;
-        now_.second = s;
-        ASSERT_TRUE(scheduler_->Tick());
-        SettleRuns();
-    }
     void Signal() { ASSERT_TRUE(WriteTextLines(dir_ / "amd9.txt", {"x"}).ok()); }
     // The job's run that the runner holds ends now.
     void EndRun(size_t started) {

@@ -1,0 +1,136 @@
+// Each due time runs once, with its row: a full disk, a stop and a restart; a backlog of rows beside a
+// due job; a row written again after the clock went back.
+#include <gtest/gtest.h>
+
+#include "agent/scheduler/dispatched.h"
+#include "tests/agent/schedulerfixture.h"
+
+using namespace schedulertest;
+
+namespace {
+
+class SchedulerRuns : public SchedulerTest {
+  protected:
+    Lines PendingLines() {
+        Lines record, pending;
+        ReadTextLines(dir_ / kDispatchedRunsFile, record);
+        for (const std::string& line : record)
+            if (line.rfind("H~", 0) == 0) pending.push_back(line);
+        return pending;
+    }
+};
+
+}  // namespace
+
+// A run whose dispatch cannot be recorded (a full disk) waits, and the board says why; the agent
+// stopped before there is room again runs each due time once after its restart, each run with its row.
+TEST_F(SchedulerRuns, ADueRunWaitsWhileItsDispatchCannotBeRecorded) {
+    if (const std::string why = MountSmallDisk(); !why.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    MakeScheduler();
+    At(9, 59, 1);
+    ASSERT_EQ(runner_.started.size(), 2u);
+    FillDisk();
+    At(10, 0, 1);
+    At(10, 0, 4);
+    EXPECT_EQ(runner_.started.size(), 2u);
+    EXPECT_EQ(scheduler_->FreeSlots().size(), 3u);
+    EXPECT_NE(scheduler_->BoardNote().find("waits: The dispatch record cannot be saved"), std::string::npos)
+        << scheduler_->BoardNote();
+    EXPECT_NE(scheduler_->BoardNote().find("No space left on device"), std::string::npos);
+    // Stopped before there is room; started again once there is.
+    scheduler_->EndRunsAtStop();
+    std::filesystem::remove(dir_ / "filler");
+    MakeScheduler();
+    At(10, 0, 40);
+    At(10, 0, 43);
+    ASSERT_EQ(runner_.started.size(), 4u);
+    EXPECT_EQ(runner_.started[2].first.runInstant, LocalInstant(DateTime{2024, 5, 15, 10, 0, 0, 0}));
+    EXPECT_EQ(scheduler_->BoardNote(), "");
+    Lines rows = Rows("select jobid,runstart from qj_hists");
+    std::sort(rows.begin(), rows.end());
+    const std::string at959 = TimeToStr(DateTime{2024, 5, 15, 9, 59, 1, 0});
+    const std::string at1000 = TimeToStr(DateTime{2024, 5, 15, 10, 0, 40, 0});
+    Lines expected = {"1~" + at1000, "1~" + at959, "2~" + at1000, "2~" + at959};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows, expected);
+}
+
+// Four hundred rows wait beside a due job: the job is dispatched first, and the rows go in a few
+// writes, each taking a part of them, until none waits.
+TEST_F(SchedulerRuns, ABacklogOfRowsWaitsBehindADueJobAndGoesInParts) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    Lines record;
+    for (int i = 0; i < 400; ++i) {
+        const DateTime start{2024, 5, 14 + i % 2, i / 60 % 24, i % 60, 0, 0};
+        record.push_back("H~" + std::to_string(7 + i % 4) + "~N~SQL_SCRIPT~" +
+                         (i % 2 ? "05/15/2024" : "05/14/2024") + "~" + TimeToStr(start) + "~" +
+                         TimeToStr(start) + "~Successful~done");
+    }
+    ASSERT_TRUE(WriteTextLines(dir_ / kDispatchedRunsFile, record, 0600).ok());
+    bool writtenBeforeDispatch = false;
+    repoFilter_ = [&](const Lines& batch, bool select) {
+        if (!select && runner_.started.empty()) writtenBeforeDispatch = true;
+        return repo_->Run(batch, select);
+    };
+    MakeScheduler();
+    Step();
+    ASSERT_EQ(runner_.started.size(), 1u);
+    EXPECT_FALSE(writtenBeforeDispatch);
+    for (int i = 0; i < 5; ++i) Step();
+    EXPECT_TRUE(PendingLines().empty());
+    EXPECT_EQ(Rows("select jobid from qj_hists").size(), 400u);
+    EXPECT_LE(changeRuns_, 4);
+}
+
+// The clock set back a minute brings a due time round again, dispatched at the same second as its
+// first run and ending alike: its row, written again after a write that got no answer, is told from
+// the first run's by the count read before its first write, whether that write stored it or not.
+TEST_F(SchedulerRuns, ARowWrittenAgainIsNotTakenForAnEarlierRunAlike) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    enum class Write { Answered, Refused, StoredUnanswered };
+    struct Case {
+        const char* name;
+        Write write;
+    } cases[] = {{"refused", Write::Refused}, {"stored, its answer lost", Write::StoredUnanswered}};
+    for (const Case& c : cases) {
+        Seed({"delete from qj_hists"});
+        DeleteFileIfExists(dir_ / kDispatchedRunsFile);
+        Seed({"delete from qj_procs"});
+        Seed({"delete from qj_schs"});
+        AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+        Write write = Write::Answered;
+        repoFilter_ = [&](const Lines& batch, bool select) {
+            const bool row = !select && batch.at(0).rfind("insert into qj_hists", 0) == 0;
+            if (row && write == Write::Refused) {
+                write = Write::Answered;
+                return RepoAnswer{Status::Error("The job repository did not answer within 60 s"), {}, false, {}};
+            }
+            RepoAnswer answer = repo_->Run(batch, select);
+            if (row && write == Write::StoredUnanswered) {
+                write = Write::Answered;
+                answer.status = Status::Error("The job repository did not answer within 60 s");
+            }
+            return answer;
+        };
+        runner_.started.clear();
+        MakeScheduler();
+        At(10, 0, 1);
+        At(10, 1, 1);
+        write = c.write;
+        At(10, 0, 1);  // set back a minute: 10:00 runs again
+        ASSERT_EQ(runner_.started.size(), 3u) << c.name;
+        EXPECT_EQ(PendingLines().size(), 1u) << c.name;
+        At(10, 0, 4);
+        EXPECT_TRUE(PendingLines().empty()) << c.name;
+        const std::string at1000 = TimeToStr(DateTime{2024, 5, 15, 10, 0, 1, 0});
+        Lines rows = Rows("select jobid,runstart,runend from qj_hists");
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ(rows, (Lines{"1~" + at1000 + "~10:35:12 AM", "1~" + at1000 + "~10:35:12 AM",
+                               "1~" + TimeToStr(DateTime{2024, 5, 15, 10, 1, 1, 0}) + "~10:35:12 AM"}))
+            << c.name;
+    }
+}
