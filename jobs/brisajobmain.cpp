@@ -182,6 +182,9 @@ void TFBrisaJobMain::SBAddClick() {
     Lines batch;  // History: the empty batch, which changes nothing
     NewJobBatch newJob;
     Status checked;
+    bool gone = false;
+    // The host password's column is widened first: the width it keeps decides what fits.
+    if (tab == TSHost && !WidenRepository(gone)) return;
     if (tab == TSHost) {
         HostAddition(k, batch, checked);
     } else if (tab == TSProcess) {
@@ -192,8 +195,6 @@ void TFBrisaJobMain::SBAddClick() {
         NotifyAddition(k, batch, checked);
     }
     if (!checked.ok()) return AppDialogs().ShowMessage(checked.message());
-    bool gone = false;
-    if (tab == TSHost && !WidenRepository(gone)) return;
     std::optional<Lines> answer = newJob ? RunNewJob(newJob, gone) : RunRepo(batch, false, gone);
     if (gone || !answer) return;
     // The agent reloads only for a row that was stored.
@@ -246,6 +247,8 @@ void TFBrisaJobMain::SBEditClick() {
     Lines kept = KeptRows;
     kept.resize(std::max<size_t>(kept.size(), 12));
     EditPlan plan;
+    bool gone = false;
+    if (tab == TSHost && !WidenRepository(gone)) return;
     if (tab == TSHost) {
         HostEditPlan(k, kept, plan);
     } else if (tab == TSProcess) {
@@ -258,7 +261,7 @@ void TFBrisaJobMain::SBEditClick() {
         return;
     }
     Status& checked = plan.checked;
-    if (checked.ok()) checked = CheckTabValues(k, plan.values);
+    if (checked.ok()) checked = CheckTabValues(k, plan.table, plan.values, NarrowColumns());
     if (!checked.ok()) {
         SBEdit->setEnabled(true);
         return AppDialogs().ShowMessage(checked.message());
@@ -279,18 +282,10 @@ void TFBrisaJobMain::SBEditClick() {
         if (Status s = AppendUniqueLine(InstallDir() + "/" + plan.journal, plan.journalKey); !s.ok())
             return AppDialogs().ShowMessage(s.message());
     }
-    bool gone = false;
-    if (tab == TSHost && !WidenRepository(gone)) return;
     std::optional<Lines> answer = RunRepo(batch, false, gone);
     if (gone || !answer) return;
-    bool counted = false;
-    for (const std::string& line : *answer) {
-        if (!IsKvoCountLine(line)) continue;
-        AppDialogs().ShowMessage(line);
-        counted = true;
-    }
-    // A failed update answers without a count: its lines are the error.
-    if (!counted) ShowAnswer(*answer);
+    // The whole answer, as Add and Delete show it: a refusal stands beside its count line.
+    ShowAnswer(*answer);
     if (AnswerChangedRows(*answer)) ChangeSignal();
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,7 @@ class TFBrisaJobMain : public ModuleWindow {
     QLineEdit *ENMailHost, *ENSubject, *ENAttempts;
     QRadioButton *RBFailed, *RBSuccessful, *RBBoth;
     QPushButton* SBAll;
+    QLabel* LNotSent;  // says that no notification is sent
     StringGridView* NotiGrid;
     // History
     QRadioButton *RBJobHist, *RBDtlHist, *RBEMailHist;
@@ -221,6 +223,8 @@ class TFBrisaJobMain : public ModuleWindow {
     // widened (JobRepository::WidenColumns), a refusal shown. False when the write must not go: the
     // repository did not answer (said), or the window went (`gone`).
     bool WidenRepository(bool& gone);
+    // The job tables' columns the repository holds narrower than today's (JobRepository::NarrowColumns).
+    std::map<std::string, int> NarrowColumns() const;
     // The passwords an answer shown may quote: the host's typed and listed ones, the repository's.
     std::vector<std::string> Secrets() const;
     std::string InstallDir() const;

@@ -98,7 +98,7 @@ std::vector<TabValue> HostFields(const TFBrisaJobMain& w, const std::string& kep
     return {{"type", Text(w.CBHHostType), true, true, "HostType"},
             {"name", Text(w.CBHHostName), true, true, "HostName"},
             {"login", Text(w.CBHLogin), true, true, "Login"},
-            {"host_pass", password, true, true, "Password"}};
+            {"host_pass", password, true, true, "Password (stored scrambled)"}};
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ void TFBrisaJobMain::HostAddition(const std::string& kind, Lines& batch, Status&
     // A host is found again by its type, name and login.
     checked = CheckConditions(kind, HostKeys(values[0].value, values[1].value, values[2].value));
     if (checked.ok()) checked = password;
-    if (checked.ok()) checked = CheckTabValues(kind, values);
+    if (checked.ok()) checked = CheckTabValues(kind, "qj_hosts", values, NarrowColumns());
     batch = InsertBatch(kind, "qj_hosts", values);
 }
 

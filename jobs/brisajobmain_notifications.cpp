@@ -62,7 +62,15 @@ void TFBrisaJobMain::BuildNotifyTab(const QFont& courier9) {
     top->addLayout(right);
     top->addStretch();
     NotiGrid = Grid(TSNotify, "NotiGrid", courier9, false);
+    // The agent reads the rows and mails nobody: a user counting on "notify on failure" must know.
+    LNotSent = new QLabel("Notifications are kept with the job, but the agent does not send them: "
+                          "no e-mail goes out when a job fails or succeeds.",
+                          TSNotify);
+    LNotSent->setObjectName("LNotSent");
+    LNotSent->setWordWrap(true);
+    LNotSent->setStyleSheet("QLabel { color: red; }");
     auto* v = new QVBoxLayout(TSNotify);
+    v->addWidget(LNotSent);
     v->addLayout(top);
     v->addWidget(NotiGrid, 1);
     CBNJobID->OnDropDown = [this] { CBNJobIDDropDown(); };
@@ -158,7 +166,7 @@ void TFBrisaJobMain::NotifyAddition(const std::string& kind, Lines& batch, Statu
     std::vector<TabValue> values = {{"jobid", Trim(Text(CBNJobID)), false, false, "JobID"}};
     for (const TabValue& v : NotifyFields(*this)) values.push_back(v);
     values.push_back({"created", Created()});
-    checked = CheckTabValues(kind, values);
+    checked = CheckTabValues(kind, "qj_notis", values, NarrowColumns());
     batch = InsertBatch(kind, "qj_notis", values);
 }
 

@@ -444,7 +444,7 @@ Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::s
         if (Status output = CheckJobOutputName(Text(EPParam2), InstallDir(),
                                                     JobInputFiles(Text(CBPProcType), Text(CBPParam1)));
             !output) return output;
-    return CheckTabValues(Kind(), values);
+    return CheckTabValues(Kind(), "qj_procs", values, NarrowColumns());
 }
 
 void TFBrisaJobMain::ProcessAddition(const std::string& kind, NewJobBatch& newJob, Status& checked) {

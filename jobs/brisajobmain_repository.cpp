@@ -143,6 +143,10 @@ bool TFBrisaJobMain::WidenRepository(bool& gone) {
     return true;
 }
 
+std::map<std::string, int> TFBrisaJobMain::NarrowColumns() const {
+    return repo_ ? repo_->NarrowColumns() : std::map<std::string, int>{};
+}
+
 void TFBrisaJobMain::FormCreate() {
     const std::string type = FData ? FData->ServerTypeSlot.substr(0, 3) : std::string();
     if (type == "SQL") RBPSqlServer->setChecked(true);

@@ -283,7 +283,7 @@ bool TFBrisaJobMain::ScheduleAddition(const std::string& kind, Lines& batch, Sta
                                           {"endtime", s.endtime},   {"frequency", s.frequency, false},
                                           {"hourmin", s.hourmin},   {"ddmmyy", s.ddmmyy},
                                           {"spare", "0", false},    {"created", Created()}};
-    if (checked.ok()) checked = CheckTabValues(kind, values);
+    if (checked.ok()) checked = CheckTabValues(kind, "qj_schs", values, NarrowColumns());
     batch = InsertBatch(kind, "qj_schs", values);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/reposql.h"
+#include "common/kvo/repotables.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -57,11 +58,22 @@ bool AnswerChangedRows(const std::vector<std::string>& lines) {
     return false;
 }
 
-Status CheckTabValues(const std::string& kind, const std::vector<TabValue>& values) {
+Status CheckTabValues(const std::string& kind, const std::string& table, const std::vector<TabValue>& values,
+                      const std::map<std::string, int>& narrower) {
     for (const TabValue& v : values) {
         const std::string field = v.field.empty() ? v.column : v.field;
         Status s = v.quoted ? CheckRepoValue(kind, field, v.value) : CheckWholeNumber(field, v.value);
         if (!s.ok()) return s;
+        if (!v.quoted) continue;
+        int width = 0;
+        for (const RepositoryColumn& c : RepositoryTableColumns(table))
+            if (c.name == v.column) width = c.width;
+        if (const auto narrow = narrower.find(table + "." + v.column); narrow != narrower.end())
+            width = narrow->second;
+        if (width > 0 && v.value.size() > static_cast<size_t>(width))
+            return Status::Error(field + ": " + std::to_string(v.value.size()) +
+                                 " characters, where the job repository's column " + table + "." + v.column +
+                                 " holds " + std::to_string(width) + "; nothing was written");
     }
     return Status::Ok();
 }

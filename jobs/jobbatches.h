@@ -4,6 +4,7 @@
 // History tab's lists; the growth report and the grids' column widths. Pure functions; any thread.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +21,11 @@ struct TabValue {
     std::string field;     // the control's label in messages
 };
 
-// Checks every value of the table: texts by CheckRepoValue, bare numbers as whole numbers.
-Status CheckTabValues(const std::string& kind, const std::vector<TabValue>& values);
+// Checks every value of the table: texts by CheckRepoValue and against the width of their column in
+// `table` (`narrower` names, as "table.column", those a repository made before holds narrower: ASE
+// would cut a wider value without a word), bare numbers as whole numbers.
+Status CheckTabValues(const std::string& kind, const std::string& table, const std::vector<TabValue>& values,
+                      const std::map<std::string, int>& narrower = {});
 
 // "insert into <table> values (" and the values; `lineStarts` are the indexes that begin the
 // second and later lines (the spread the repository's answers and the tests keep).

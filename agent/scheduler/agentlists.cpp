@@ -158,10 +158,11 @@ Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::s
     cache.clear();
     for (const auto& r : rows) {
         cache.push_back(Join(r));
-        if (std::optional<AgentSchedule> schedule = ReadAgentSchedule(Join(r)))
+        std::string problem;
+        if (std::optional<AgentSchedule> schedule = ReadAgentSchedule(Join(r), &problem))
             loaded.schedules.push_back(*schedule);
         else
-            log(">>bad schedule row " + Join(r));
+            log(">>bad schedule row " + Join(r) + ": " + problem + "; the job does not run");
     }
     WriteTextLines(dir + "/sch8.log", cache, 0600);
     log("GetRec adding notis");
@@ -218,7 +219,7 @@ std::vector<TodayEntry> BuildTodaysList(const AgentLists& lists, const DateTime&
     };
     for (const AgentSchedule& schedule : lists.schedules) {
         const AgentJob* job = lists.FindJob(schedule.jobId);
-        if (!job || listed(schedule.jobId) || !DueOnDay(schedule, now)) continue;
+        if (!job || listed(schedule.jobId) || !ListedOnDay(schedule, now)) continue;
         TodayEntry entry;
         entry.job = *job;
         entry.schedule = schedule;

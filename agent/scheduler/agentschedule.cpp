@@ -14,6 +14,8 @@ std::vector<std::string> SplitAgentFields(const std::string& line) {
 
 namespace {
 
+constexpr int kMinutesADay = 24 * 60;
+
 std::optional<int> WholeNumber(const std::string& text) {
     if (text.empty() || text.size() > 9) return std::nullopt;
     int value = 0;
@@ -26,9 +28,17 @@ std::optional<int> WholeNumber(const std::string& text) {
 
 }  // namespace
 
-std::optional<AgentSchedule> ReadAgentSchedule(const std::string& line) {
+std::optional<AgentSchedule> ReadAgentSchedule(const std::string& line, std::string* problem) {
     const std::vector<std::string> f = SplitAgentFields(line);
-    if (f.size() < 8) return std::nullopt;
+    if (f.size() < 8) {
+        if (problem) *problem = "the row has too few fields";
+        return std::nullopt;
+    }
+    // What the job window refuses to save, the agent does not run either.
+    if (Status runs = CheckScheduleValues({f[1], f[2], f[3], f[4], f[5], f[6], f[7]}); !runs) {
+        if (problem) *problem = runs.message();
+        return std::nullopt;
+    }
     AgentSchedule s;
     s.jobId = f[0];
     s.occurrence = f[1];
@@ -39,7 +49,10 @@ std::optional<AgentSchedule> ReadAgentSchedule(const std::string& line) {
     const std::optional<DayTime> start = ReadDayTime(f[3]);
     const std::optional<DayTime> end = ReadDayTime(f[4]);
     const std::optional<int> frequency = WholeNumber(f[5]);
-    if (!start || !end || !frequency || *frequency <= 0 || !WholeNumber(s.jobId)) return std::nullopt;
+    if (!start || !end || !frequency || *frequency <= 0 || !WholeNumber(s.jobId)) {
+        if (problem) *problem = "its job id or times do not read";
+        return std::nullopt;
+    }
     s.start = *start / 60;
     s.end = *end / 60;
     s.frequency = *frequency;
@@ -89,7 +102,32 @@ bool DueOnDay(const AgentSchedule& schedule, const DateTime& today) {
     return true;
 }
 
+bool Overnight(const AgentSchedule& schedule) {
+    return schedule.frequency != kSingleRun && schedule.frequency > 0 && schedule.end < schedule.start;
+}
+
+DateTime DayBefore(const DateTime& day) {
+    using namespace std::chrono;
+    const year_month_day before{sys_days(days(DayNumber(day) - 1))};
+    DateTime out = day;
+    out.year = int(before.year());
+    out.month = int(unsigned(before.month()));
+    out.day = int(unsigned(before.day()));
+    return out;
+}
+
+bool ListedOnDay(const AgentSchedule& schedule, const DateTime& day) {
+    return DueOnDay(schedule, day) || (Overnight(schedule) && DueOnDay(schedule, DayBefore(day)));
+}
+
 int ComputeNextRun(int start, int end, int frequency, int now) {
+    if (frequency != kSingleRun && frequency > 0 && end < start) {
+        // Past midnight the window of the day before goes on: counted from its start.
+        const int at = now < start ? now + kMinutesADay : now;
+        const int next = start + ((at - start) / frequency + 1) * frequency;
+        if (next > end + kMinutesADay) return start;
+        return next >= kMinutesADay ? next - kMinutesADay : next;
+    }
     if (frequency == kSingleRun || frequency <= 0 || now < start) return start;
     const int k = (now - start) / frequency + 1;
     const int next = start + k * frequency;
@@ -104,7 +142,8 @@ std::optional<int> LastRunIn(const AgentSchedule& schedule, int after, int upTo)
     if (upTo <= after || upTo < schedule.start) return std::nullopt;
     int last = schedule.start;
     if (schedule.frequency != kSingleRun && schedule.frequency > 0) {
-        const int until = std::min(upTo, schedule.end);
+        // A window past midnight runs to the day's end; the rest is the next day's night part.
+        const int until = std::min(upTo, Overnight(schedule) ? kMinutesADay - 1 : schedule.end);
         if (until < schedule.start) return std::nullopt;
         last = schedule.start + (until - schedule.start) / schedule.frequency * schedule.frequency;
     }
@@ -112,9 +151,35 @@ std::optional<int> LastRunIn(const AgentSchedule& schedule, int after, int upTo)
     return last;
 }
 
+namespace {
+
+// The last run in (after, upTo] of the night part of an overnight window: the runs of the day before's
+// window after midnight.
+std::optional<int> LastNightRunIn(const AgentSchedule& schedule, int after, int upTo) {
+    if (!Overnight(schedule) || upTo <= after) return std::nullopt;
+    const int f = schedule.frequency;
+    const int first = schedule.start + (kMinutesADay - schedule.start + f - 1) / f * f - kMinutesADay;
+    const int until = std::min(upTo, schedule.end);
+    if (first > until) return std::nullopt;
+    const int last = first + (until - first) / f * f;
+    if (last <= after) return std::nullopt;
+    return last;
+}
+
+}  // namespace
+
+std::optional<int> LastRunOnDay(const AgentSchedule& schedule, const DateTime& day, int after, int upTo) {
+    // The day's own window runs later than the night part of the day before's.
+    if (DueOnDay(schedule, day))
+        if (const std::optional<int> run = LastRunIn(schedule, after, upTo)) return run;
+    if (Overnight(schedule) && DueOnDay(schedule, DayBefore(day))) return LastNightRunIn(schedule, after, upTo);
+    return std::nullopt;
+}
+
 bool RunsSeveralTimesADay(const AgentSchedule& schedule) {
-    return schedule.frequency != kSingleRun && schedule.frequency > 0 &&
-           schedule.end - schedule.start >= schedule.frequency;
+    if (schedule.frequency == kSingleRun || schedule.frequency <= 0) return false;
+    const int length = schedule.end - schedule.start + (Overnight(schedule) ? kMinutesADay : 0);
+    return length >= schedule.frequency;
 }
 
 namespace {

@@ -26,9 +26,10 @@ struct AgentSchedule {
 // The fields of a text split at "~", each trimmed; n separators give n + 1 fields.
 std::vector<std::string> SplitAgentFields(const std::string& line);
 
-// A row's text (fields joined by "~"). None for a row whose times or frequency do not read: such a
-// row is left out and never stops the scheduler.
-std::optional<AgentSchedule> ReadAgentSchedule(const std::string& line);
+// A row's text (fields joined by "~"). None for a row that would not run (CheckScheduleValues, the job
+// window's check) or whose job id does not read, with the reason in `problem`: such a row is left out
+// and never stops the scheduler.
+std::optional<AgentSchedule> ReadAgentSchedule(const std::string& line, std::string* problem = nullptr);
 
 // Days since 1 January 1970 of a date, and its weekday (0 = Sunday).
 long long DayNumber(const DateTime& when);
@@ -40,17 +41,28 @@ inline int MinuteOfDay(const DateTime& when) { return when.hour * 60 + when.minu
 // Due on the day of `today` by its occurrence: every day, one of its weekdays, its day of the month
 // (compared as numbers) or its date (compared as a date).
 bool DueOnDay(const AgentSchedule& schedule, const DateTime& today);
+// A periodic window whose end is before its start: it runs past midnight, and its runs after
+// midnight belong to the day it started, whose occurrence decides them.
+bool Overnight(const AgentSchedule& schedule);
+DateTime DayBefore(const DateTime& day);
+// Whether the schedule has runs on the day of `day`: due that day, or an overnight window due the
+// day before.
+bool ListedOnDay(const AgentSchedule& schedule, const DateTime& day);
 
 // The run after `now`: for a periodic schedule the first start + k * frequency after now within
-// the window, else the window's start (today's, when now is before it; the next due day's, when
-// the window is over); a single run always answers its start.
+// the window (past midnight for an overnight one), else the window's start (today's, when now is
+// before it; the next due day's, when the window is over); a single run always answers its start.
 int ComputeNextRun(int start, int end, int frequency, int now);
 
 // The runs in (after, upTo]: whether any run of the schedule falls in that span of one day.
 // `after` may be -1 (nothing seen yet today).
 bool RunFallsIn(const AgentSchedule& schedule, int after, int upTo);
-// The last run in that span (minutes after midnight), if any.
+// The last run in that span (minutes after midnight), if any; of an overnight window, its runs
+// before midnight.
 std::optional<int> LastRunIn(const AgentSchedule& schedule, int after, int upTo);
+// The last run in (after, upTo] of the day of `day`: of the day's own window when the day is due, and
+// of the night part of the day before's window when that day was due.
+std::optional<int> LastRunOnDay(const AgentSchedule& schedule, const DateTime& day, int after, int upTo);
 // Whether the schedule runs more than once a day (a frequency whose second run is in the window).
 bool RunsSeveralTimesADay(const AgentSchedule& schedule);
 

@@ -239,7 +239,7 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
     // An entry kept only for the board (its job deleted, set inactive or moved off today while it
     // runs) has no due time.
     if (entry.boardOnly) return;
-    const std::optional<int> run = LastRunIn(entry.schedule, after, upTo);
+    const std::optional<int> run = LastRunOnDay(entry.schedule, now, after, upTo);
     if (!run) return;
     DateTime at = now;
     at.hour = *run / 60;
@@ -402,9 +402,15 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
             EndJob(TimeText(), jobId, "Error", "Host_not_found.." + c.storedServerType, c.slot);
             return;
         }
+        // A stored form a narrow column cut is no password to log in with.
+        const std::optional<std::string> password = TryHostPassword(host->password, s_.passwordAlphabet);
+        if (!password) {
+            EndJob(TimeText(), jobId, "Error", "invalid_password.." + host->name, c.slot);
+            return;
+        }
         c.server = host->name;
         c.login = host->login;
-        c.password = HostPassword(host->password, s_.passwordAlphabet);
+        c.password = *password;
         c.hostType = host->type;
     } else if (c.jobType != "EXTERNAL_EXE") {
         const AgentDataSource* source = lists_.FindDataSource(c.source);

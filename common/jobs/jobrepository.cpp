@@ -316,11 +316,20 @@ RepoAnswer JobRepository::WidenColumns(const RepoStop& stop) {
         if (std::stoi(have) >= wanted) continue;
         const RepoAnswer altered = Run({ServerWidenColumnSql(kind, w.table, w.column)}, false, stop);
         if (altered.cancelled) return altered;
-        if (!altered.status.ok())
+        if (!altered.status.ok()) {
             out.lines.push_back("The job repository's column " + w.table + "." + w.column + " holds " +
                                 have + " characters and could not be widened to " + std::to_string(wanted) +
                                 ": " + altered.status.message());
+            // A value wider than it stays is refused before it goes: ASE would cut it without a word.
+            std::lock_guard<std::mutex> lock(narrowMutex_);
+            narrow_[w.table + "." + w.column] = std::stoi(have);
+        }
     }
     widened_ = true;
     return out;
+}
+
+std::map<std::string, int> JobRepository::NarrowColumns() const {
+    std::lock_guard<std::mutex> lock(narrowMutex_);
+    return narrow_;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -96,6 +97,8 @@ class JobRepository {
     // Nothing on the file store, whose upgrade widens its catalogue.
     RepoAnswer WidenColumns(const RepoStop& stop = {});
     bool ColumnsWidened() const { return FileStore() || widened_; }
+    // The columns WidenColumns found narrower and could not widen, as "table.column": their width.
+    std::map<std::string, int> NarrowColumns() const;
 
   private:
     // The batch on the kept connection ("use" first), its calls on a thread of their own: a
@@ -108,4 +111,6 @@ class JobRepository {
     std::mutex mutex_;
     std::shared_ptr<OdbcConnection> connection_;
     std::atomic<bool> widened_{false};
+    mutable std::mutex narrowMutex_;
+    std::map<std::string, int> narrow_;
 };

@@ -88,6 +88,28 @@ std::optional<OnceDate> ReadOnceDate(const std::string& text) {
 
 int EveryMaximum(bool hours) { return hours ? 23 : 59; }
 
+Status CheckScheduleValues(const ScheduleValues& v) {
+    if (!ReadDayTime(v.sttime) || !ReadDayTime(v.endtime))
+        return Status::Error("The schedule's times '" + v.sttime + "' and '" + v.endtime + "' do not read");
+    const std::string frequency = Trim(v.frequency);
+    if (!Digits(frequency) || std::stoi(frequency) < 1)
+        return Status::Error("Every: '" + v.frequency + "' is not a whole number of minutes above 0");
+    if (v.poccurs == "W") {
+        bool day = false;
+        for (const std::string& d : Split(v.weekdays, ' '))
+            day = day || (d.size() == 1 && d[0] >= '0' && d[0] <= '6');
+        if (!day) return Status::Error("Weekly: tick at least one day; a weekly schedule without one never runs");
+    }
+    if (v.poccurs == "M") {
+        const std::string day = Trim(v.ddmmyy);
+        if (!Digits(day) || std::stoi(day) < 1 || std::stoi(day) > 31)
+            return Status::Error("On Day: '" + v.ddmmyy + "' is not a day from 1 to 31");
+    }
+    if (v.poccurs == "O" && !ReadOnceDate(v.ddmmyy))
+        return Status::Error("'" + v.ddmmyy + "' is not a valid date (MM/DD/YYYY)");
+    return Status::Ok();
+}
+
 Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values) {
     ScheduleValues v;
     if (input.onceAt) {
@@ -125,9 +147,7 @@ Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values) {
         case Occurrence::Monthly: {
             v.poccurs = "M";
             const std::string day = Trim(input.monthDay);
-            if (!Digits(day) || std::stoi(day) < 1 || std::stoi(day) > 31)
-                return Status::Error("On Day: '" + input.monthDay + "' is not a day from 1 to 31");
-            v.ddmmyy = std::to_string(std::stoi(day));
+            v.ddmmyy = Digits(day) ? std::to_string(std::stoi(day)) : input.monthDay;
             break;
         }
         case Occurrence::Once:
@@ -135,6 +155,7 @@ Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values) {
             v.ddmmyy = OnceDateText(input.onceDate);
             break;
     }
+    if (Status runs = CheckScheduleValues(v); !runs) return runs;
     values = v;
     return Status::Ok();
 }

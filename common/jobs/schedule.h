@@ -56,8 +56,15 @@ struct ScheduleValues {
 // the single-run mark).
 int EveryMaximum(bool hours);
 
+// Whether a row of these values runs: the one check of the job window, before it saves a row, and of
+// the agent, as it reads the rows. Times that read, a frequency of whole minutes above 0, a weekly
+// row with at least one day ticked, a monthly day from 1 to 31, a single run's date that reads. A
+// window of runs may pass midnight (its end before its start): its runs after midnight belong to the
+// day it started. The message names the field.
+Status CheckScheduleValues(const ScheduleValues& values);
+
 // The row values of the tab's choices. Fails, naming the field, when the number under "Every" is not
-// a whole number within its bounds or the day of the month is not 1 to 31.
+// a whole number within its bounds, or when the row would not run (CheckScheduleValues).
 Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values);
 
 // A stored row read back into the tab's choices; `fields` are the row's fields from the job id on.

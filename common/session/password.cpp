@@ -154,8 +154,16 @@ std::optional<std::string> MarkedHostPassword(const std::string& stored, const s
 
 }  // namespace
 
+std::optional<std::string> TryHostPassword(const std::string& stored, const std::string& alphabet) {
+    // The mark and at least a group of digits: a cut form, however long the column left it.
+    const bool marked = stored.size() > 6 && stored[0] == kHostPasswordMark &&
+                        stored.find_first_not_of("0123456789", 1) == std::string::npos;
+    if (!marked) return stored;
+    return MarkedHostPassword(stored, alphabet);
+}
+
 std::string HostPassword(const std::string& stored, const std::string& alphabet) {
-    return MarkedHostPassword(stored, alphabet).value_or(stored);
+    return TryHostPassword(stored, alphabet).value_or(std::string());
 }
 
 Status StoredHostPassword(const std::string& clear, const std::string& kept, const std::string& alphabet,

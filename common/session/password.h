@@ -54,7 +54,10 @@ inline constexpr char kHostPasswordMark = '#';
 // What the column of a repository made now holds (the mark and six digits a character).
 inline constexpr int kMaxHostPasswordLength = 22;
 // The clear password of a stored host_pass: the marked form unscrambled, an older row's text as it
-// is.
+// is. A marked form (the mark, then six digits or more and nothing else) that does not unscramble,
+// as a column too narrow cuts it, is no password: none.
+std::optional<std::string> TryHostPassword(const std::string& stored, const std::string& alphabet);
+// The same, reading no password as an empty one.
 std::string HostPassword(const std::string& stored, const std::string& alphabet);
 // The host_pass to store for `clear`: `kept` (the row's stored value) where it already holds that
 // password in the marked form, so an unchanged password is not rewritten; else `clear` scrambled and

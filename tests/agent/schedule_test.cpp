@@ -74,19 +74,115 @@ TEST(AgentSchedule, DueOnTheDayByKind) {
         {"1~D~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~*", wednesday, true},
         {"1~W~1 3 5~08:00:00~18:00:00~60~08:00:00~*", wednesday, true},
         {"1~W~1 3 5~08:00:00~18:00:00~60~08:00:00~*", Day(2024, 5, 14), false},
-        {"1~W~13~08:00:00~18:00:00~60~08:00:00~*", wednesday, false},
         {"1~M~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~15", wednesday, true},
         {"1~M~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~05", Day(2024, 5, 5), true},
         {"1~M~0 1 2 3 4 5 6~08:00:00~18:00:00~60~08:00:00~15", Day(2024, 5, 5), false},
         {"1~O~0 1 2 3 4 5 6~08:00:00~08:00:00~99~08:00:00~05/15/2024", wednesday, true},
         {"1~O~0 1 2 3 4 5 6~08:00:00~08:00:00~99~08:00:00~05/15/2024", Day(2025, 5, 15), false},
-        {"1~O~0 1 2 3 4 5 6~08:00:00~08:00:00~99~08:00:00~5/15/24", wednesday, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(DueOnDay(*ReadAgentSchedule(c.row), c.day), c.due) << c.row;
-    // Rows that do not read are left out, never fatal.
+    for (const Case& c : cases) {
+        const std::optional<AgentSchedule> s = ReadAgentSchedule(c.row);
+        ASSERT_TRUE(s) << c.row;
+        EXPECT_EQ(DueOnDay(*s, c.day), c.due) << c.row;
+    }
+    // Rows that do not read, or would never run, are left out, never fatal: "13" is no weekday.
+    EXPECT_FALSE(ReadAgentSchedule("1~W~13~08:00:00~18:00:00~60~08:00:00~*"));
+    EXPECT_FALSE(ReadAgentSchedule("1~O~0 1 2 3 4 5 6~08:00:00~08:00:00~99~08:00:00~5/15/24"));
     EXPECT_FALSE(ReadAgentSchedule("1~D~0~8 o'clock~18:00:00~60~x~*"));
     EXPECT_FALSE(ReadAgentSchedule("1~D~0~08:00:00~18:00:00~0~x~*"));
     EXPECT_FALSE(ReadAgentSchedule("1~D~0~08:00:00"));
+}
+
+// Every schedule the job window saves runs, or the window refuses it, by the one check both sides
+// make: the window's choices through EncodeSchedule, the row it saves through the agent's reading, and
+// the runs of a Wednesday and of the Thursday after it. A window past midnight runs on, its runs after
+// midnight belonging to the day it started.
+TEST(AgentSchedule, WhatTheWindowSavesRunsOrIsRefused) {
+    const auto every = [](int n, bool hours, int start, int end) {
+        ScheduleInput in;
+        in.every = std::to_string(n);
+        in.hours = hours;
+        in.start = start * 60;
+        in.end = end * 60;
+        return in;
+    };
+    ScheduleInput overnightWeekly = every(1, true, At(22, 0), At(2, 0));
+    overnightWeekly.occurrence = Occurrence::Weekly;
+    overnightWeekly.days[3] = true;  // Wednesday
+    ScheduleInput noDay;
+    noDay.occurrence = Occurrence::Weekly;
+    noDay.onceAt = true;
+    noDay.onceTime = 6 * 3600;
+    ScheduleInput badDay;
+    badDay.occurrence = Occurrence::Monthly;
+    badDay.monthDay = "32";
+    badDay.onceAt = true;
+    struct Case {
+        const char* name;
+        ScheduleInput in;
+        const char* refusal;            // part of the window's message; empty: saved
+        std::vector<int> wednesday;     // the runs of Wednesday 15 May 2024
+        std::vector<int> thursday;      // and of the Thursday after it
+    } cases[] = {
+        {"every 15 minutes between 22:00 and 02:00",
+         every(15, false, At(22, 0), At(2, 0)),
+         "",
+         {At(0, 0), At(0, 15), At(0, 30), At(0, 45), At(1, 0), At(1, 15), At(1, 30), At(1, 45), At(2, 0),
+          At(22, 0), At(22, 15), At(22, 30), At(22, 45), At(23, 0), At(23, 15), At(23, 30), At(23, 45)},
+         {At(0, 0), At(0, 15), At(0, 30), At(0, 45), At(1, 0), At(1, 15), At(1, 30), At(1, 45), At(2, 0),
+          At(22, 0), At(22, 15), At(22, 30), At(22, 45), At(23, 0), At(23, 15), At(23, 30), At(23, 45)}},
+        // Counted on from its start past midnight: 23:50, then 0:15 and 0:40.
+        {"every 25 minutes between 23:00 and 00:45",
+         every(25, false, At(23, 0), At(0, 45)),
+         "",
+         {At(0, 15), At(0, 40), At(23, 0), At(23, 25), At(23, 50)},
+         {At(0, 15), At(0, 40), At(23, 0), At(23, 25), At(23, 50)}},
+        {"Wednesdays, hourly between 22:00 and 02:00",
+         overnightWeekly,
+         "",
+         {At(22, 0), At(23, 0)},
+         {At(0, 0), At(1, 0), At(2, 0)}},
+        {"weekly with no day", noDay, "Weekly: tick at least one day", {}, {}},
+        {"monthly on day 32", badDay, "On Day: '32'", {}, {}},
+    };
+    const DateTime wednesday = Day(2024, 5, 15), thursday = Day(2024, 5, 16);
+    for (const Case& c : cases) {
+        ScheduleValues v;
+        const Status saved = EncodeSchedule(c.in, v);
+        if (*c.refusal) {
+            EXPECT_FALSE(saved.ok()) << c.name;
+            EXPECT_NE(saved.message().find(c.refusal), std::string::npos) << c.name << ": " << saved.message();
+            // A row saved so before is not run by the agent either, and says why.
+            ScheduleValues stored = v;
+            if (std::string(c.name) == "weekly with no day")
+                stored = {"W", "", "06:00:00", "06:00:00", "99", "06:00:00", "*"};
+            else
+                stored = {"M", "0 1 2 3 4 5 6", "00:00:00", "00:00:00", "99", "00:00:00", "32"};
+            std::string why;
+            std::string row = "1";
+            for (const std::string& col : stored.Columns()) row += "~" + col;
+            EXPECT_FALSE(ReadAgentSchedule(row, &why)) << c.name;
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << c.name << ": " << why;
+            continue;
+        }
+        ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.message();
+        std::string row = "1";
+        for (const std::string& col : v.Columns()) row += "~" + col;
+        const std::optional<AgentSchedule> s = ReadAgentSchedule(row);
+        ASSERT_TRUE(s) << c.name;
+        // The runs a tick a minute finds, with the day's list built at its first minute.
+        for (const auto& [day, expected] : {std::pair{wednesday, c.wednesday}, std::pair{thursday, c.thursday}}) {
+            std::vector<int> runs;
+            for (int m = 0; m < 24 * 60; ++m)
+                if (ListedOnDay(*s, day) && LastRunOnDay(*s, day, m - 1, m)) runs.push_back(m);
+            EXPECT_EQ(runs, expected) << c.name << " on the " << day.day;
+        }
+    }
+    // The board's next run goes on past midnight.
+    EXPECT_EQ(ComputeNextRun(At(22, 0), At(2, 0), 15, At(23, 50)), At(0, 0));
+    EXPECT_EQ(ComputeNextRun(At(22, 0), At(2, 0), 15, At(1, 20)), At(1, 30));
+    EXPECT_EQ(ComputeNextRun(At(22, 0), At(2, 0), 15, At(2, 0)), At(22, 0));
+    EXPECT_EQ(ComputeNextRun(At(22, 0), At(2, 0), 15, At(12, 0)), At(22, 0));
 }
 
 TEST(AgentSchedule, TodaysListIsRebuiltKeepingRunningEntries) {

@@ -121,6 +121,11 @@ TEST_F(SchedulerTest, JobsThatCannotRunEndWithTheirErrorAndFreeTheirSlot) {
     AddJob(2, "sql_script", "ASE1", "x", kEveryMinute);
     AddJob(3, "SQL_SCRIPT", "ASE1", dir_ / "missing.sql", kEveryMinute);
     AddJob(4, "SQL_SCRIPT", "ASE", "x", kEveryMinute);
+    // A host password's stored form a column of 40 cut: no password, never its digits as one.
+    std::string stored;
+    ASSERT_TRUE(StoredHostPassword("a password of twenty", "", kDefaultPwdAlphabet, stored).ok());
+    Seed({"insert into qj_hosts values (\"Ftp\",\"cut\",\"scott\",\"" + stored.substr(0, 40) + "\",\"x\")"});
+    AddJob(5, "FTP", "cut", "GET", kEveryMinute, "Y", "->/pub/x.txt");
     MakeScheduler();
     Step();
     Step();
@@ -131,7 +136,7 @@ TEST_F(SchedulerTest, JobsThatCannotRunEndWithTheirErrorAndFreeTheirSlot) {
     const Lines hists = Rows("select jobid,runstatus,runmessage from qj_hists");
     EXPECT_EQ(hists, (Lines{"1~Error~Host_not_found..SYBASE", "2~Error~Unknown job type sql_script",
                             "3~Error~File_Not_Found.." + (dir_ / "missing.sql"),
-                            "4~Error~DataSource_not_found..ASE"}));
+                            "4~Error~DataSource_not_found..ASE", "5~Error~invalid_password..cut"}));
 }
 
 TEST_F(SchedulerTest, ReportLinesBecomeDetailRows) {
@@ -503,7 +508,7 @@ TEST_F(SchedulerTest, HistoryWritesOnAFullDiskGoInOnceThereIsRoomAgain) {
     AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
     AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
     MakeScheduler();
-    now_.second += 3;
+    now_ = DateTime{2024, 5, 15, 9, 59, 1, 0};  // the next tick stays in this minute
     ASSERT_TRUE(scheduler_->Tick());
     ASSERT_EQ(runner_.started.size(), 2u);
     runner_.ReleaseAndJoin({});

@@ -134,3 +134,25 @@ TEST_F(SchedulerRuns, ARowWrittenAgainIsNotTakenForAnEarlierRunAlike) {
             << c.name;
     }
 }
+
+// "Every 60 Minute(s) between 22:00 and 02:00" runs through the night, the day's list keeping it
+// after midnight.
+TEST_F(SchedulerRuns, AWindowPastMidnightRunsThroughTheNight) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", "\"D\",\"0 1 2 3 4 5 6\",\"22:00:00\",\"02:00:00\",60,\"x\",\"*\"",
+           "N");
+    MakeScheduler();
+    At(21, 59, 1);
+    At(22, 0, 1);
+    At(23, 0, 1);
+    EXPECT_EQ(Entry("1")->nextRun, "00000");
+    now_.day = 16;
+    At(0, 0, 1);
+    ASSERT_NE(Entry("1"), nullptr);
+    At(1, 0, 1);
+    At(2, 0, 1);
+    At(3, 0, 1);
+    std::vector<int> hours;
+    for (const auto& [job, handOff] : runner_.started) hours.push_back(LocalWallTime(job.runInstant).hour);
+    EXPECT_EQ(hours, (std::vector<int>{22, 23, 0, 1, 2}));
+}

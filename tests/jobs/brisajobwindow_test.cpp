@@ -324,8 +324,10 @@ TEST_F(JobWindowTest, AHostAJobItsScheduleAndNotificationEndToEnd) {
     EXPECT_EQ(dialogs_.Messages(), Lines{"nothing changed..."});
     EXPECT_TRUE(w->SBEdit->isEnabled());
 
-    // Notify
+    // Notify: kept with the job, and said plainly that no mail goes out.
     Show(*w, w->TSNotify);
+    EXPECT_TRUE(w->LNotSent->isVisibleTo(w->TSNotify));
+    EXPECT_NE(w->LNotSent->text().toStdString().find("the agent does not send them"), std::string::npos);
     fs::remove(Path("amd9.txt"));
     w->CBNJobIDDropDown();
     Settle(*w);
@@ -494,11 +496,11 @@ TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
     Click(*w, &TFBrisaJobMain::SBAddClick);
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
     EXPECT_NE(dialogs_.Messages()[0].find("JobName"), std::string::npos);
-    // A name longer than its column: the engine's own line, and nothing stored.
+    // A name longer than its column: refused with the column's width, and nothing stored.
     Type(w->CBPJobName, std::string(255, 'n'));
     Click(*w, &TFBrisaJobMain::SBAddClick);
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
-    EXPECT_NE(dialogs_.Messages()[0].find("Column value exceeds limit for jobname"), std::string::npos);
+    EXPECT_NE(dialogs_.Messages()[0].find("qj_procs.jobname holds 30"), std::string::npos);
     EXPECT_EQ(Kvo({"select * from qj_procs "}).size(), 2u);
     // "^" and a single quote are plain text in the file repository.
     Type(w->CBPJobName, "it's ^ fine");
@@ -626,7 +628,43 @@ TEST_F(JobWindowTest, AnswersShowNoPasswordAndOnlyAChangeSignalsTheAgent) {
     FillJob(*w, "AUDITING", "S1", std::string(255, 'n'));
     fs::remove(Path("amd9.txt"));
     Click(*w, &TFBrisaJobMain::SBAddClick);
-    EXPECT_NE(dialogs_.Messages().at(0).find("Column value exceeds limit for jobname"), std::string::npos);
+    EXPECT_NE(dialogs_.Messages().at(0).find("JobName: 255 characters, where the job repository's column "
+                                             "qj_procs.jobname holds 30"),
+              std::string::npos)
+        << dialogs_.Messages().at(0);
+    EXPECT_FALSE(fs::exists(Path("amd9.txt")));
+}
+
+// Edit shows the whole answer, as Add and Delete do: the engine's refusal of a damaged row beside its
+// count line, not the count alone, which would read as no such row.
+TEST_F(JobWindowTest, EditOfADamagedRowShowsTheRefusal) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSHost);
+    Type(w->CBHHostName, "web01");
+    Type(w->CBHLogin, "root");
+    Type(w->EHPassword, "pw");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    w->CBHHostNameDropDown();
+    Settle(*w);
+    Type(w->CBHHostName, "web01");
+    w->CBHHostNameChange();
+    // The index of qj_hosts now also names record 1, an index record.
+    std::string bytes = Read("brisajob.sdb");
+    const size_t end = bytes.find('\0', 254);
+    const std::string index = bytes.substr(255, end - 255);
+    const std::string pair = index.substr(0, index.find(',') + 1) + "1,";
+    bytes.replace(end, pair.size(), pair);
+    ASSERT_TRUE(WriteFileAtomic(Path("brisajob.sdb"), bytes, 0600).ok());
+    Type(w->CBHLogin, "admin");
+    fs::remove(Path("amd9.txt"));
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("-> error: damaged index of qj_hosts"), std::string::npos)
+        << dialogs_.Messages()[0];
+    EXPECT_NE(dialogs_.Messages()[0].find("Rows Affected: 0"), std::string::npos);
     EXPECT_FALSE(fs::exists(Path("amd9.txt")));
 }
 
@@ -768,54 +806,66 @@ TEST_F(ServerJobWindowTest, AddsOverTheDataSourceWithTheKindsQuotes) {
 
 // A server repository made before holds the host password 40 wide, room for six scrambled
 // characters: before the first host write the column is widened, once for the window; a refused
-// widening is said and the write still goes, a value too long then refused by the server itself.
+// widening is said, and a password whose stored form is wider than the column kept is refused
+// before it goes (ASE would cut it without a word), one that fits is written.
 TEST_F(ServerJobWindowTest, AHostTableMadeBeforeIsWidenedBeforeItsFirstWrite) {
     const std::string widen = "alter table qj_hosts alter column host_pass varchar(133) null";
     const std::string insertsFine = "match prefix insert\n  rowcount 1\nend\n";
+    const std::string refusal =
+        "The job repository's column qj_hosts.host_pass holds 40 characters and could not be widened to 133: "
+        "User does not have permission to perform this action.";
+    const std::string tooWide =
+        "Password (stored scrambled): 121 characters, where the job repository's column qj_hosts.host_pass "
+        "holds 40; nothing was written";
     struct Case {
         const char* what;
         std::string script;  // the answers to the width and the alter
-        Lines shown;
-        Lines sent;  // but "use" and the inserts
+        Lines shown;         // of the first host, its password of 20 characters
+        Lines sent;          // but "use" and the inserts
+        bool written;        // the first host's insert went
     } cases[] = {
         {"narrow",
          "match prefix select col_length\n  columns INT\n  row 40\nend\nmatch prefix alter\nend\n",
          {"Rows Affected: 1"},
-         {"select col_length('qj_hosts','host_pass')", widen}},
+         {"select col_length('qj_hosts','host_pass')", widen},
+         true},
         {"refused",
          "match prefix select col_length\n  columns INT\n  row 40\nend\nmatch prefix alter\n  error 42000 "
          "5011 [FreeTDS][SQL Server]User does not have permission to perform this action.\nend\n",
-         {"The job repository's column qj_hosts.host_pass holds 40 characters and could not be widened to "
-          "133: "
-          "User does not have permission to perform this action.",
-          "Rows Affected: 1"},
-         {"select col_length('qj_hosts','host_pass')", widen}},
+         {refusal, tooWide},
+         {"select col_length('qj_hosts','host_pass')", widen},
+         false},
         // Another owner's table: no width to read, nothing altered.
         {"not the login's",
          "match prefix select col_length\n  columns INT\n  row \\N\nend\n",
          {"Rows Affected: 1"},
-         {"select col_length('qj_hosts','host_pass')"}},
+         {"select col_length('qj_hosts','host_pass')"},
+         true},
     };
     for (const Case& c : cases) {
         stub_->WriteScript("match regex ^use\nend\n" + c.script + insertsFine);
         TFBrisaJobMain* w = Open();
         ASSERT_NE(w, nullptr);
         Show(*w, w->TSHost);
-        for (const char* host : {"web01", "web02"}) {
+        // The second host's password of six characters fits a column of 40.
+        for (const auto& [host, password] : {std::pair{"web01", "a password of twenty"}, std::pair{"web02", "sixsix"}}) {
             Type(w->CBHHostName, host);
             Type(w->CBHLogin, "root");
-            Type(w->EHPassword, "a password of twenty");
+            Type(w->EHPassword, password);
             stub_->ClearLog();
             Click(*w, &TFBrisaJobMain::SBAddClick);
             Lines sent;
-            for (const std::string& statement : stub_->Statements())
+            int inserts = 0;
+            for (const std::string& statement : stub_->Statements()) {
+                if (statement.rfind("insert into qj_hosts", 0) == 0) ++inserts;
                 if (statement != "use jobdb" && statement.rfind("insert into qj_hosts", 0) != 0)
                     sent.push_back(statement);
+            }
+            const bool first = std::string(host) == "web01";
             // The second write of the window reads no width again.
-            EXPECT_EQ(sent, std::string(host) == "web01" ? c.sent : Lines{}) << c.what << " " << host;
-            EXPECT_EQ(dialogs_.Messages(),
-                      std::string(host) == "web01" ? c.shown : Lines{"Rows Affected: 1"})
-                << c.what << " " << host;
+            EXPECT_EQ(sent, first ? c.sent : Lines{}) << c.what << " " << host;
+            EXPECT_EQ(dialogs_.Messages(), first ? c.shown : Lines{"Rows Affected: 1"}) << c.what << " " << host;
+            EXPECT_EQ(inserts, first && !c.written ? 0 : 1) << c.what << " " << host;
         }
         QPointer<TFBrisaJobMain> alive(w);
         w->CloseFrame();

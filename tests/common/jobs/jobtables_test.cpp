@@ -31,8 +31,6 @@ TEST(Schedule, EncodesTheTabsChoices) {
     weekly.days = {false, true, false, true, false, true, false};
     weekly.onceAt = true;
     weekly.onceTime = T(6, 30);
-    ScheduleInput noDays = weekly;
-    noDays.days = {};
     ScheduleInput hours;
     hours.every = "2";
     hours.hours = true;
@@ -51,7 +49,6 @@ TEST(Schedule, EncodesTheTabsChoices) {
     const std::vector<Case> cases = {
         {"daily", daily, {"D", "0 1 2 3 4 5 6", "00:00:00", "23:59:00", "1", "00:00:00", "*"}},
         {"weekly", weekly, {"W", "1 3 5", "06:30:00", "06:30:00", "99", "06:30:00", "*"}},
-        {"no days", noDays, {"W", "", "06:30:00", "06:30:00", "99", "06:30:00", "*"}},
         {"hours", hours, {"D", "0 1 2 3 4 5 6", "08:00:00", "18:00:00", "120", "08:00:00", "*"}},
         {"monthly", monthly, {"M", "0 1 2 3 4 5 6", "23:59:00", "23:59:00", "99", "23:59:00", "15"}},
         // The date is month first whatever the workbench's short date format.

@@ -104,8 +104,16 @@ TEST(HostPasswords, StoredScrambledAfterTheMarkOlderRowsReadAsTheyAre) {
         EXPECT_EQ(HostPassword(again, alphabet), changed);
     }
     // Rows saved before hold the password in clear, digits and a "#" of their own included.
-    for (const std::string older : {"s3cret", "100101", "#", "#1", ""})
-        EXPECT_EQ(HostPassword(older, alphabet), older);
+    for (const std::string older : {"s3cret", "100101", "#", "#1", "#12345", "#1a2345678", ""})
+        EXPECT_EQ(TryHostPassword(older, alphabet), older);
+    // A stored form a narrow column cut (ASE cuts a value to its column) is no password, never the
+    // digits as a clear one.
+    std::string long20;
+    ASSERT_TRUE(StoredHostPassword("a password of twenty", "", alphabet, long20).ok());
+    for (size_t width : {40u, 39u, 30u}) {
+        EXPECT_FALSE(TryHostPassword(long20.substr(0, width), alphabet)) << width;
+        EXPECT_EQ(HostPassword(long20.substr(0, width), alphabet), "") << width;
+    }
     // An older clear password is stored scrambled at the next save, even where it looks stored.
     std::string stored;
     ASSERT_TRUE(StoredHostPassword("100101", "100101", alphabet, stored).ok());
