@@ -108,8 +108,8 @@ Status CreateTable(const std::string& file, const std::string& table, const KvoR
 
 // Entry files are programs in the menu's sense: the desktop starts only executable ones.
 Status WriteEntry(const std::string& path, const std::string& name, const std::string& comment,
-                  const std::string& program) {
-    Status s = WriteFileAtomic(path, DesktopEntryText(name, comment, program), 0700);
+                  const std::string& program, const std::string& arguments = {}) {
+    Status s = WriteFileAtomic(path, DesktopEntryText(name, comment, program, arguments), 0700);
     if (s.ok() && ::chmod(path.c_str(), 0700) != 0)
         return Status::Error("Unable to set the mode of " + path);
     return s;
@@ -192,7 +192,8 @@ Status RenameRepository(const std::string& file, const std::string& header,
     kvo::RecordFile records;
     if (Status s = records.Open(file, lockWait); !s.ok())
         return Status::Error("Unable to read the repository " + file + ": " + s.message());
-    if (records.RecordCount() == 0) return Status::Error("The repository " + file + " has no header record");
+    if (records.RecordCount() == 0)
+        return Status::Error("The repository " + file + " has no header record");
     std::vector<std::string> kept = SplitFields(std::string(records.Text(0)), "~", FieldTrim::None);
     std::vector<std::string> wanted = SplitFields(header, "~", FieldTrim::None);
     kept.resize(std::max<size_t>(kept.size(), 9));
@@ -248,7 +249,8 @@ KvoRunOptions InstalledEngine(const InstallRequest& request) {
 Status CreateRepository(const InstallRequest& request) {
     return MakeRepository(request.installDir + "/" + kRepositoryFile,
                           RepositoryHeader(request.repository, DateTimeToStr(Now())),
-                          RepositoryTableNames(), InstalledEngine(request), !request.repository.type.empty());
+                          RepositoryTableNames(), InstalledEngine(request),
+                          !request.repository.type.empty());
 }
 
 RepositoryChoice JobRepositoryChoice(const RepositoryChoice& chosen) {
@@ -261,7 +263,8 @@ RepositoryChoice JobRepositoryChoice(const RepositoryChoice& chosen) {
 Status CreateJobRepository(const InstallRequest& request) {
     return MakeRepository(request.installDir + "/" + kJobRepositoryFile,
                           RepositoryHeader(JobRepositoryChoice(request.repository), DateTimeToStr(Now())),
-                          JobRepositoryTableNames(), InstalledEngine(request), !request.repository.type.empty());
+                          JobRepositoryTableNames(), InstalledEngine(request),
+                          !request.repository.type.empty());
 }
 
 std::string DesktopExecValue(const std::string& program) {
@@ -287,9 +290,10 @@ std::string DesktopExecValue(const std::string& program) {
 }
 
 std::string DesktopEntryText(const std::string& name, const std::string& comment,
-                             const std::string& program) {
+                             const std::string& program, const std::string& arguments) {
     return "[Desktop Entry]\nType=Application\nName=" + name + "\nComment=" + comment +
-           "\nExec=" + DesktopExecValue(program) + "\nTerminal=false\n";
+           "\nExec=" + DesktopExecValue(program) + (arguments.empty() ? "" : " " + arguments) +
+           "\nTerminal=false\n";
 }
 
 Status CreateProgramShortcuts(const InstallRequest& request) {
@@ -308,8 +312,9 @@ Status CreateProgramShortcuts(const InstallRequest& request) {
     Status s = MakePrivateDirectory(menu);
     if (s.ok()) s = WriteEntry(menu + "/" + entryFile, description, description, program);
     if (s.ok())
+        // Started without a terminal: it asks first and shows what it did.
         s = WriteEntry(menu + "/Uninstall.desktop", "Uninstall " + folderName, "Uninstall " + folderName,
-                       request.installDir + "/" + p.uninstaller);
+                       request.installDir + "/" + p.uninstaller, "--ask");
     if (!s.ok()) return s;
     Registry reg(RootKey::CurrentUser);
     s = reg.OpenKey("SOFTWARE\\microsoft\\windows\\CurrentVersion\\Explorer\\User Shell Folders\\" +

@@ -81,10 +81,12 @@ Status CreateJobRepository(const InstallRequest& request);
 
 // The Exec value of a desktop entry starting `program`: quoted and escaped as the entry format asks.
 std::string DesktopExecValue(const std::string& program);
+// `arguments`, when given, follow the program on the Exec line as they stand.
 std::string DesktopEntryText(const std::string& name, const std::string& comment,
-                             const std::string& program);
-// The program's entry on the desktop and in the menu folder, the uninstaller's in the menu folder,
-// and the installation's Start Menu record in the registry.
+                             const std::string& program, const std::string& arguments = {});
+// The program's entry on the desktop and in the menu folder, the uninstaller's in the menu folder
+// (started with --ask: it has no terminal, so it asks in a box first and shows the outcome), and
+// the installation's Start Menu record in the registry.
 Status CreateProgramShortcuts(const InstallRequest& request);
 
 // "Server" installs: the user data source, then the server's test statement. The error holds the

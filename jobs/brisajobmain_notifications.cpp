@@ -63,9 +63,10 @@ void TFBrisaJobMain::BuildNotifyTab(const QFont& courier9) {
     top->addStretch();
     NotiGrid = Grid(TSNotify, "NotiGrid", courier9, false);
     // The agent reads the rows and mails nobody: a user counting on "notify on failure" must know.
-    LNotSent = new QLabel("Notifications are kept with the job, but the agent does not send them: "
-                          "no e-mail goes out when a job fails or succeeds.",
-                          TSNotify);
+    LNotSent = new QLabel(
+        "Notifications are kept with the job, but the agent does not send them: "
+        "no e-mail goes out when a job fails or succeeds.",
+        TSNotify);
     LNotSent->setObjectName("LNotSent");
     LNotSent->setWordWrap(true);
     LNotSent->setStyleSheet("QLabel { color: red; }");

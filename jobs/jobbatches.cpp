@@ -58,8 +58,8 @@ bool AnswerChangedRows(const std::vector<std::string>& lines) {
     return false;
 }
 
-Status CheckTabValues(const std::string& kind, const std::string& table, const std::vector<TabValue>& values,
-                      const std::map<std::string, int>& narrower) {
+Status CheckTabValues(const std::string& kind, const std::string& table,
+                      const std::vector<TabValue>& values, const std::map<std::string, int>& narrower) {
     for (const TabValue& v : values) {
         const std::string field = v.field.empty() ? v.column : v.field;
         Status s = v.quoted ? CheckRepoValue(kind, field, v.value) : CheckWholeNumber(field, v.value);
@@ -72,8 +72,8 @@ Status CheckTabValues(const std::string& kind, const std::string& table, const s
             width = narrow->second;
         if (width > 0 && v.value.size() > static_cast<size_t>(width))
             return Status::Error(field + ": " + std::to_string(v.value.size()) +
-                                 " characters, where the job repository's column " + table + "." + v.column +
-                                 " holds " + std::to_string(width) + "; nothing was written");
+                                 " characters, where the job repository's column " + table + "." +
+                                 v.column + " holds " + std::to_string(width) + "; nothing was written");
     }
     return Status::Ok();
 }

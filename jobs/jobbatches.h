@@ -24,8 +24,8 @@ struct TabValue {
 // Checks every value of the table: texts by CheckRepoValue and against the width of their column in
 // `table` (`narrower` names, as "table.column", those a repository made before holds narrower: ASE
 // would cut a wider value without a word), bare numbers as whole numbers.
-Status CheckTabValues(const std::string& kind, const std::string& table, const std::vector<TabValue>& values,
-                      const std::map<std::string, int>& narrower = {});
+Status CheckTabValues(const std::string& kind, const std::string& table,
+                      const std::vector<TabValue>& values, const std::map<std::string, int>& narrower = {});
 
 // "insert into <table> values (" and the values; `lineStarts` are the indexes that begin the
 // second and later lines (the spread the repository's answers and the tests keep).

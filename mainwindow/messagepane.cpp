@@ -140,9 +140,10 @@ void TFMain::SaveLogIfChanged() {
     // A failed append may have written part of the lines: the next try writes the log whole.
     logRewrite_ = true;
     // Said once per failure, not on every tick; the pane stays marked changed so the next tick
-    // tries again.
+    // tries again. Nothing here locks the file: the reason is the system's (a full disk, a folder in
+    // its place, no right to write).
     if (!logFailureShown_) {
         logFailureShown_ = true;
-        AppDialogs().ShowMessage("Multiple Velmora sessions are not supported.");
+        AppDialogs().ShowMessage("The message log was not saved: " + saved.message());
     }
 }

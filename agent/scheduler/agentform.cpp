@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -172,6 +174,16 @@ void TFKVOQJAMAIN::RequestStop() {
     });
 }
 
+bool TFKVOQJAMAIN::Refuse(const std::string& text) {
+    AddLog(text);
+    std::fprintf(stderr, "velmoraagent: %s\n", MaskSecrets(text).c_str());
+    std::fflush(stderr);
+    const QString platform = QGuiApplication::platformName();
+    const bool boxes = options_.boxes.value_or(platform != "offscreen" && platform != "minimal");
+    if (boxes && !stopRequested_) AppDialogs().ShowMessage(text);
+    return !stopRequested_;
+}
+
 bool TFKVOQJAMAIN::FormCreate() {
     startingUp_ = true;
     struct StartedUp {
@@ -180,8 +192,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     } startedUp{startingUp_};
     // A stop that came during a box ends the start-up.
     auto show = [this](const std::string& text) {
-        if (!stopRequested_) AppDialogs().ShowMessage(text);
-        if (!stopRequested_) return true;
+        if (Refuse(text)) return true;
         AddLog("agent stopped");
         stopped_ = true;
         return false;
@@ -198,7 +209,6 @@ bool TFKVOQJAMAIN::FormCreate() {
     }
     // Work files and passwords live here: a directory others can write is refused.
     if (Status usable = CheckInstallDirectory(dir_); !usable) {
-        AddLog(usable.message());
         show(usable.message());
         return false;
     }
@@ -211,7 +221,6 @@ bool TFKVOQJAMAIN::FormCreate() {
     // Two agents on one install directory would run every job twice.
     lockFd_ = ::open((dir_ + "/" + kAgentLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        AddLog(">>another agent runs in " + dir_);
         show("Another agent runs in " + dir_);
         return false;
     }
@@ -222,10 +231,7 @@ bool TFKVOQJAMAIN::FormCreate() {
     for (const std::string& line :
          ClientRecord(dir_).EndLeftOver(std::chrono::milliseconds(2000)))
         AddLog(line);
-    if (!FileExists(dir_ + "/velmora.env")) {
-        AddLog("open client error");
-        return show("open client error");
-    }
+    if (!FileExists(dir_ + "/velmora.env")) return show("open client error");
     if (Status read = ReadRepoFile(dir_, record_); !read) {
         AddLog(">>repo9: " + read.message());
         return false;
@@ -376,7 +382,9 @@ void TFKVOQJAMAIN::Timer2Timer() {
     // A finished job's history may be in a repository wait: the lists are its until it returns.
     if (waiting_ > 0) return;
     if (!scheduler_->Tick()) {
-        AppDialogs().ShowMessage("DataSource List missing...");
+        // Headless, a box would wait for nobody and the agent would never end.
+        Refuse("DataSource List missing...");
+        failed_ = true;
         stopRequested_ = true;
         *stopFlag_ = true;
         QTimer::singleShot(0, this, [this] { StopAgent(); });

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct AgentOptions {
     int ftpPort = 21;
     // The log lines kept in memory; older ones go to the log file beside qjs.log.
     size_t logLines = 10000;
+    // Whether a reason the agent cannot go on is also shown in a box; empty: where there is a screen
+    // (not on the offscreen or minimal platform), since nobody would close a box nobody sees.
+    std::optional<bool> boxes;
 };
 
 class TFKVOQJAMAIN : public QWidget {
@@ -41,8 +45,8 @@ class TFKVOQJAMAIN : public QWidget {
     explicit TFKVOQJAMAIN(AgentOptions options = {});
     ~TFKVOQJAMAIN() override;
 
-    // The start-up; false when the agent must end (its reason is logged and, where the user must
-    // act, shown).
+    // The start-up; false when the agent must end (its reason is logged, written to standard error
+    // and, where there is a screen and the user must act, shown).
     bool FormCreate();
     void Timer1Timer();
     void Timer2Timer();
@@ -71,6 +75,8 @@ class TFKVOQJAMAIN : public QWidget {
     const std::vector<std::string>& Log() const { return AgentLog; }
     AgentScheduler* Scheduler() const { return scheduler_.get(); }
     bool Stopped() const { return stopped_; }
+    // The agent ended because it could not go on (a missing data-source list).
+    bool Failed() const { return failed_; }
     FinishedQueue& Finished() { return finished_; }
 
     QTabWidget* PageControl1 = nullptr;
@@ -91,6 +97,9 @@ class TFKVOQJAMAIN : public QWidget {
 
   private:
     void AddLog(const std::string& line);
+    // A reason the agent cannot go on: to the log and standard error, and in a box where there is a
+    // screen (Options::boxes). False when a stop came meanwhile.
+    bool Refuse(const std::string& text);
     RepoAnswer RunRepo(const std::vector<std::string>& batch, bool select, bool stoppable = true);
     // Runs `work` on a thread of its own while a local event loop keeps the window alive. With
     // `abandonable` (work that holds nothing of the caller's), a stop that the work outlasts by the
@@ -119,6 +128,7 @@ class TFKVOQJAMAIN : public QWidget {
     // stopRequested_ for the runs off the main thread
     std::shared_ptr<std::atomic<bool>> stopFlag_ = std::make_shared<std::atomic<bool>>(false);
     bool stopped_ = false;
+    bool failed_ = false;
     int lockFd_ = -1;
     bool watchingSignals_ = false;
 };

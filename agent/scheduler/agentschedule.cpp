@@ -172,7 +172,8 @@ std::optional<int> LastRunOnDay(const AgentSchedule& schedule, const DateTime& d
     // The day's own window runs later than the night part of the day before's.
     if (DueOnDay(schedule, day))
         if (const std::optional<int> run = LastRunIn(schedule, after, upTo)) return run;
-    if (Overnight(schedule) && DueOnDay(schedule, DayBefore(day))) return LastNightRunIn(schedule, after, upTo);
+    if (Overnight(schedule) && DueOnDay(schedule, DayBefore(day)))
+        return LastNightRunIn(schedule, after, upTo);
     return std::nullopt;
 }
 

@@ -61,7 +61,8 @@ bool ReadWriteState(const std::string& state, PendingHistory& h) {
     if (state.size() < 4 || state[0] != 'P' || slash == std::string::npos) return false;
     const std::string rows = state.substr(1, slash - 1), details = state.substr(slash + 1);
     for (const std::string* n : {&rows, &details})
-        if (n->empty() || n->size() > 9 || n->find_first_not_of("0123456789") != std::string::npos) return false;
+        if (n->empty() || n->size() > 9 || n->find_first_not_of("0123456789") != std::string::npos)
+            return false;
     h.rowsBefore = std::stoi(rows);
     h.detailsBefore = std::stoi(details);
     return true;

@@ -254,8 +254,8 @@ void AgentScheduler::QueueRun(const TodayEntry& entry, const DateTime& now, int 
     const std::string& id = entry.job.jobId;
     if (const std::optional<long long> last = dispatched_.Last(id); last && runAt == *last) {
         const auto dispatched = dispatchedAtMs_.find(id);
-        const long long period = RunsSeveralTimesADay(entry.schedule) ? entry.schedule.frequency * 60000LL
-                                                                      : 86400000LL;
+        const long long period =
+            RunsSeveralTimesADay(entry.schedule) ? entry.schedule.frequency * 60000LL : 86400000LL;
         if (dispatched == dispatchedAtMs_.end() || MonotonicMs() - dispatched->second < period) return;
     }
     if (std::find(queue_.begin(), queue_.end(), id) == queue_.end()) {
@@ -286,7 +286,13 @@ void AgentScheduler::ResumeWaitingRuns(const DateTime& now) {
         const DateTime due = LocalWallTime(*run.waiting);
         if (run.saveHist == "Y") {
             history = PendingHistory{};
-            history->run = {"", id, "", DateText(due), TimeToStr(due), TimeToStr(due), "Error",
+            history->run = {"",
+                            id,
+                            "",
+                            DateText(due),
+                            TimeToStr(due),
+                            TimeToStr(due),
+                            "Error",
                             "agent_ended_before_the_run.."};
         }
         if (Status kept = dispatched_.NotWaiting(id, history); !kept) s_.log(">>" + kept.message());
@@ -789,7 +795,8 @@ bool AgentScheduler::WritePendingHistory() {
         // Kept by an agent that counted nothing: any row alike is taken for it.
         const bool rowIn = h.rowStored || stored > h.rowsBefore.value_or(0);
         const size_t reported = DetailRowCount(run, h.report);
-        const size_t detailsIn = std::min<size_t>(reported, std::max(0, details - h.detailsBefore.value_or(0)));
+        const size_t detailsIn =
+            std::min<size_t>(reported, std::max(0, details - h.detailsBefore.value_or(0)));
         if (!rowIn) {
             s_.log("---savehist jobtype jobid " + run.jobType + "," + run.jobId);
             batches.push_back(RunHistoryBatch(run));

@@ -202,6 +202,8 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     options.errorFile = errorFile;
     options.env.push_back(AgentClientMark(settings_.dir));
     options.env.push_back(AgentRunMark(current_.jobId, current_.runInstant));
+    // The job's own program, fed no password, writes its files as the user would.
+    options.usersProgram = program && job_.kind == "EE";
     pid_t pid = -1;
     if (settings_.clientRecord)
         options.started = [this, &pid](pid_t started) {

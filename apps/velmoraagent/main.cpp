@@ -3,12 +3,14 @@
 
 #include "agent/scheduler/agentform.h"
 #include "agent/worker/slotworker.h"
+#include "platform/files/files.h"
 #include "platform/process/coredumps.h"
 #include "platform/ui/guard.h"
 
 int main(int argc, char** argv) {
-    // What the agent and its clients write holds passwords and data: ours alone.
-    ::umask(077);
+    // What the agent and its clients write holds passwords and data: ours alone. A job's own program
+    // and the reports the jobs name take the umask the agent was started with.
+    UsePrivateUmask();
     // The agent holds logins: no core file may keep them.
     ForbidCoreDumps();
     GuardedApplication app(argc, argv);
@@ -23,6 +25,7 @@ int main(int argc, char** argv) {
         if (board.FormCreate()) {
             board.show();
             code = app.exec();
+            if (board.Failed()) code = 1;
         } else if (board.Stopped()) {
             code = 0;  // stopped during its start-up
         }

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -145,11 +145,12 @@ void Backlog() {
     settings.workFile = "qja8.sql";
     JobRepository repo(settings);
     repo.Run({"insert into qj_procs values (1,\"SYBASE\",\"ASE1\",\"SQL_SCRIPT\",\"j\",\"N\",\"A\",\"" +
-                  dir + "/a.sql\",\"->\",\"x\",1,\".htm\")"},
+              dir + "/a.sql\",\"->\",\"x\",1,\".htm\")"},
              false);
-    repo.Run({"insert into qj_schs values (1,\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\",0,"
-              "\"x\")"},
-             false);
+    repo.Run(
+        {"insert into qj_schs values (1,\"D\",\"0 1 2 3 4 5 6\",\"08:00:00\",\"20:00:00\",1,\"x\",\"*\",0,"
+         "\"x\")"},
+        false);
     std::vector<std::string> record;
     for (int i = 0; i < 400; ++i) {
         const std::string at = std::to_string(i / 60 % 24) + ":" + std::to_string(i % 60) + ":00";
@@ -162,7 +163,9 @@ void Backlog() {
     DateTime now{2024, 5, 15, 10, 0, 1, 0};
     SchedulerSettings s;
     s.dir = dir;
-    s.repo = [&repo](const std::vector<std::string>& batch, bool select) { return repo.Run(batch, select); };
+    s.repo = [&repo](const std::vector<std::string>& batch, bool select) {
+        return repo.Run(batch, select);
+    };
     s.log = [](const std::string&) {};
     s.clock = [&now] { return now; };
     s.runner = &runner;
@@ -178,15 +181,17 @@ void Backlog() {
         scheduler.TakeFinished();
         std::vector<std::string> left;
         ReadTextLines(dir + "/" + kDispatchedRunsFile, left);
-        if (std::none_of(left.begin(), left.end(), [](const std::string& l) { return l.rfind("H~", 0) == 0; }))
+        if (std::none_of(left.begin(), left.end(),
+                         [](const std::string& l) { return l.rfind("H~", 0) == 0; }))
             break;
         now.second += 3;
         scheduler.Tick();
     }
     const double allMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("400 waiting rows beside a due job: dispatched after %.1f ms, first tick %.1f ms, all rows "
-                "stored after %d ticks, %.1f ms\n",
-                dispatchMs, tickMs, ticks, allMs);
+    std::printf(
+        "400 waiting rows beside a due job: dispatched after %.1f ms, first tick %.1f ms, all rows "
+        "stored after %d ticks, %.1f ms\n",
+        dispatchMs, tickMs, ticks, allMs);
     std::filesystem::remove_all(dir);
 }
 

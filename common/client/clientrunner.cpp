@@ -178,7 +178,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     launch.env.insert(launch.env.end(), options.env.begin(), options.env.end());
     // The client's output file holds what it was sent, passwords of the script included: private
     // whatever the umask it would inherit.
-    launch.fileModeMask = 077;
+    launch.fileModeMask = options.usersProgram ? StartingUmask() : 077;
     if (options.consoleFile.empty()) {
         launch.stdoutTarget = OutputTarget::Capture();
         launch.stderrTarget = OutputTarget::Capture();

@@ -63,6 +63,10 @@ struct ClientRunOptions {
     std::function<void(pid_t)> started;
     // Added to the client's environment.
     std::vector<std::pair<std::string, std::string>> env;
+    // The user's own program (a job's external program), fed no password: it makes its files as a
+    // program the user starts would, with the umask the workbench or agent was started with
+    // (StartingUmask). A client's files are private whatever that umask.
+    bool usersProgram = false;
 };
 
 struct ClientRunResult {

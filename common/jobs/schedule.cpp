@@ -98,7 +98,8 @@ Status CheckScheduleValues(const ScheduleValues& v) {
         bool day = false;
         for (const std::string& d : Split(v.weekdays, ' '))
             day = day || (d.size() == 1 && d[0] >= '0' && d[0] <= '6');
-        if (!day) return Status::Error("Weekly: tick at least one day; a weekly schedule without one never runs");
+        if (!day)
+            return Status::Error("Weekly: tick at least one day; a weekly schedule without one never runs");
     }
     if (v.poccurs == "M") {
         const std::string day = Trim(v.ddmmyy);

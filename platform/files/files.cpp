@@ -335,19 +335,41 @@ mode_t CurrentUmask() {
     return 077;  // unknown: private is the safe guess
 }
 
-mode_t ModeForWrite(const std::string& path, mode_t mode) {
+namespace {
+
+// The umask the program started with, once UsePrivateUmask kept it; -1: none kept.
+std::atomic<int> g_startingUmask{-1};
+
+// ModeForWrite with a new file's mode taken less `mask`.
+mode_t ModeForWriteMasked(const std::string& path, mode_t mode, mode_t mask) {
     if (mode == kSecretFileMode) return mode;
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-    return mode & ~CurrentUmask() & 07777;
+    return mode & ~mask & 07777;
+}
+
+}  // namespace
+
+void UsePrivateUmask() { g_startingUmask = static_cast<int>(::umask(077)); }
+
+mode_t StartingUmask() {
+    const int kept = g_startingUmask;
+    return kept >= 0 ? static_cast<mode_t>(kept) : CurrentUmask();
+}
+
+void ForgetStartingUmask() { g_startingUmask = -1; }
+
+mode_t ModeForWrite(const std::string& path, mode_t mode) {
+    return ModeForWriteMasked(path, mode, CurrentUmask());
 }
 
 namespace {
 
 // `temp` empty: a new unique name beside the file; else that name, whatever a stopped writer left there.
+// `usersFile`: a new file takes the umask the program started with (StartingUmask).
 Status WriteContentAtomic(const std::string& path, const Content& content, mode_t requested,
-                          const std::string& temp = {}, bool syncFolder = true) {
-    const mode_t mode = ModeForWrite(path, requested);
+                          const std::string& temp = {}, bool syncFolder = true, bool usersFile = false) {
+    const mode_t mode = ModeForWriteMasked(path, requested, usersFile ? StartingUmask() : CurrentUmask());
     std::string tmpName = temp;
     int fd = temp.empty() ? MakeTempBeside(path, tmpName)
                           : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -383,8 +405,9 @@ Status MoveFileIntoPlace(const std::string& written, const std::string& target) 
     };
     const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return fail(errno);
-    // An existing file keeps its mode; a new one takes the umask.
-    if (::fchmod(fd, ModeForWrite(target)) != 0 || ::fsync(fd) != 0) {
+    // An existing file keeps its mode; a new one, the user's, takes the umask the program started with.
+    if (::fchmod(fd, ModeForWriteMasked(target, kPlainFileMode, StartingUmask())) != 0 ||
+        ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         return fail(err);
@@ -559,7 +582,7 @@ Status WriteUserContent(const std::string& path, const Content& content, mode_t 
     struct stat st;
     if (::stat(target.c_str(), &st) != 0) {
         if (errno != ENOENT) return Status::Error("Unable to write " + SysError(path, errno));
-        return WriteContentAtomic(target, content, newFileMode);
+        return WriteContentAtomic(target, content, newFileMode, {}, true, true);
     }
     if (!S_ISREG(st.st_mode)) return Status::Error("Unable to write " + path + ": not a regular file");
     if (st.st_nlink == 1) {

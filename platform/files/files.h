@@ -94,6 +94,14 @@ Status WriteTextCrLf(const std::string& path, const std::string& text, mode_t mo
 
 // The process's umask (read without changing it, so any thread may ask).
 mode_t CurrentUmask();
+// The programs make their own files private: at their start they keep the umask they were started
+// with and set 077. The user's own programs and the new files the user names (a saved result, a
+// job's named report, a download, a document) take the kept one, as with any program the user starts.
+void UsePrivateUmask();
+// The umask kept by UsePrivateUmask; the current one when none was kept.
+mode_t StartingUmask();
+// Forgets the kept umask (a test that set one).
+void ForgetStartingUmask();
 // The mode a file written to `path` gets: kSecretFileMode as it is; otherwise an existing file
 // keeps its mode and a new one gets `mode` less the umask.
 mode_t ModeForWrite(const std::string& path, mode_t mode = kPlainFileMode);
@@ -119,8 +127,9 @@ Status WriteFileAtomicVia(const std::string& path, const std::string& temp, cons
                           mode_t mode = kPlainFileMode, bool syncFolder = true);
 
 // Puts a file written whole under another name of the same folder (a download's part file) in place
-// of `target`: ModeForWrite(target), flushed, renamed, the folder flushed. On a failure the written
-// file is removed and the target left as it was.
+// of the user's file `target`: an existing target's mode, else 0666 less StartingUmask(); flushed,
+// renamed, the folder flushed. On a failure the written file is removed and the target left as it
+// was.
 Status MoveFileIntoPlace(const std::string& written, const std::string& target);
 
 // Flushes the folder holding `path`, so that a rename or a new name in it survives a crash. A file
@@ -149,7 +158,7 @@ Status ResolveUserFile(const std::string& path, std::string& target);
 // through a temporary file beside it when that keeps them all, else (a folder the user may not
 // write, a file owned by someone else, a file with several names, attributes that cannot be copied)
 // it is rewritten in place once the whole text is in memory, with the space reserved first. A new
-// file gets `newFileMode` less the umask (kSecretFileMode as it is).
+// file gets `newFileMode` less StartingUmask() (kSecretFileMode as it is).
 Status WriteUserFile(const std::string& path, const std::string& bytes,
                      mode_t newFileMode = kPlainFileMode);
 // The same with the bytes of the file `source` (not followed if a link), read as they are written:

@@ -1,13 +1,13 @@
 // The agent's board on a prepared install directory: start-up, the three ticks with an injected
 // clock, the stop file with jobs running, a second agent, and the start-up refusals.
 #include "agent/scheduler/agentform.h"
-#include "agent/scheduler/clientrecord.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <thread>
 
+#include "agent/scheduler/clientrecord.h"
 #include "agent/worker/slotworker.h"
 #include "common/jobs/outputnames.h"
 #include "common/jobs/repofiles.h"
@@ -169,7 +170,9 @@ TEST_F(AgentFormTest, RunsDueJobsOnTheBoardAndStopsOnTheStopFile) {
     // A second agent on the same directory is refused.
     {
         dialogs_.Reset();
-        TFKVOQJAMAIN second;
+        AgentOptions boxes;
+        boxes.boxes = true;
+        TFKVOQJAMAIN second(std::move(boxes));
         EXPECT_FALSE(second.FormCreate());
         ASSERT_EQ(dialogs_.Messages().size(), 1u);
         EXPECT_EQ(dialogs_.Messages()[0], "Another agent runs in " + home_.path());
@@ -287,10 +290,17 @@ TEST_F(AgentFormTest, TheMailComponentsEventsEachWriteTheirLogLine) {
 }
 
 TEST_F(AgentFormTest, StartUpRefusals) {
+    // Where there is a screen each reason is also shown in a box.
+    const auto withBoxes = [] {
+        AgentOptions options;
+        options.boxes = true;
+        options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+        return options;
+    };
     {
         // No velmora.env: one log line, one box, no timer.
         DeleteFileIfExists(home_ / "velmora.env");
-        TFKVOQJAMAIN form;
+        TFKVOQJAMAIN form(withBoxes());
         EXPECT_TRUE(form.FormCreate());
         EXPECT_EQ(form.Log(), Lines{"open client error"});
         EXPECT_EQ(dialogs_.Messages(), Lines{"open client error"});
@@ -299,7 +309,7 @@ TEST_F(AgentFormTest, StartUpRefusals) {
     dialogs_.Reset();
     {
         ::chmod(home_.path().c_str(), 0777);
-        TFKVOQJAMAIN form;
+        TFKVOQJAMAIN form(withBoxes());
         EXPECT_FALSE(form.FormCreate());
         ASSERT_EQ(dialogs_.Messages().size(), 1u);
         ::chmod(home_.path().c_str(), 0700);
@@ -309,7 +319,7 @@ TEST_F(AgentFormTest, StartUpRefusals) {
         Registry registry(RootKey::LocalMachine);
         ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
         ASSERT_TRUE(registry.WriteString("Path", "").ok());
-        TFKVOQJAMAIN form;
+        TFKVOQJAMAIN form(withBoxes());
         EXPECT_FALSE(form.FormCreate());
         EXPECT_EQ(dialogs_.Messages(), Lines{"Velmora Source Is Missing"});
     }
@@ -321,16 +331,36 @@ TEST_F(AgentFormTest, StartUpRefusals) {
         ASSERT_TRUE(registry.WriteString("Path", home_.path()).ok());
         ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {""}).ok());
         DeleteFileIfExists(home_ / "dsn9.dat");
-        AgentOptions options;
-        options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
-        TFKVOQJAMAIN form(std::move(options));
+        TFKVOQJAMAIN form(withBoxes());
         ASSERT_TRUE(form.FormCreate());
         form.Timer2Timer();
         EXPECT_EQ(dialogs_.Messages(), Lines{"DataSource List missing..."});
         EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
+        EXPECT_TRUE(form.Failed());
         EXPECT_FALSE(FileExists(home_ / "hosts8.log"));
     }
     EXPECT_EQ(UpTimeText(90061), "UpTime Days: 1 ,Hours: 1 ,Minutes: 1");
+}
+
+// An agent started without a screen shows no box that nobody would close: without dsn9.dat the
+// reason goes to its log and standard error, and it ends.
+TEST_F(AgentFormTest, AHeadlessAgentWithoutItsDataSourceListSaysWhyAndEnds) {
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {""}).ok());
+    DeleteFileIfExists(home_ / "dsn9.dat");
+    AgentOptions options;
+    options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
+    TFKVOQJAMAIN form(std::move(options));
+    ASSERT_TRUE(form.FormCreate());
+    testing::internal::CaptureStderr();
+    form.Timer2Timer();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    EXPECT_NE(said.find("velmoraagent: DataSource List missing..."), std::string::npos) << said;
+    EXPECT_NE(std::find(form.Log().begin(), form.Log().end(), "DataSource List missing..."),
+              form.Log().end());
+    EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
+    EXPECT_TRUE(form.Failed());
 }
 
 TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
@@ -573,6 +603,7 @@ TEST_F(AgentFormTest, AStopSignalEndsTheStartUpBox) {
     DeleteFileIfExists(home_ / "velmora.env");
     AgentOptions options;
     options.clock = [this] { return now_; };
+    options.boxes = true;  // a screen, where the box is shown
     TFKVOQJAMAIN form(std::move(options));
     form.WatchStopSignals();
     const auto start = std::chrono::steady_clock::now();

@@ -133,8 +133,9 @@ TEST(AgentHistory, AReportsRowsAreCountedByTheRunsStartAndEnd) {
     } cases[] = {
         {"BRISABASE",
          "select jobid,runstart,runend,resultstr from qj_hist_details where rundate=\"05/15/2024\"",
-         {"jobid~runstart~runend~resultstr", "5~09:59:01~10:00:04~spid 1 blocked", "5~09:59:01~10:00:04~spid 2   'x`",
-          "5~09:58:01~09:58:04~spid 3 blocked", "6~09:59:01~10:00:04~spid 9", "Rows Affected: 4"},
+         {"jobid~runstart~runend~resultstr", "5~09:59:01~10:00:04~spid 1 blocked",
+          "5~09:59:01~10:00:04~spid 2   'x`", "5~09:58:01~09:58:04~spid 3 blocked",
+          "6~09:59:01~10:00:04~spid 9", "Rows Affected: 4"},
          2,
          {{"insert into qj_hist_details values (5,\"BLOCKED_PROCESSES\",\"05/15/2024\",\"09:59:01\","
            "\"10:00:04\",\"spid 2   'x`\")"},
@@ -348,7 +349,14 @@ TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
 
 TEST(AgentHistory, PendingRowsKeepEveryCharacterAndTheirCounts) {
     PendingHistory a;
-    a.run = {"", "7", "BLOCKED_PROCESSES", "05/15/2024", "9:59:01 AM", "10:00:01 AM", "Error", "100% ~ done\r\nnext"};
+    a.run = {"",
+             "7",
+             "BLOCKED_PROCESSES",
+             "05/15/2024",
+             "9:59:01 AM",
+             "10:00:01 AM",
+             "Error",
+             "100% ~ done\r\nnext"};
     a.report = {"spid 12 ~x", "", "%7E"};
     a.written = true;
     a.rowsBefore = 2;
@@ -364,7 +372,8 @@ TEST(AgentHistory, PendingRowsKeepEveryCharacterAndTheirCounts) {
     lines.insert(lines.begin(), "9~1715759941~E~Y~09:59:01~05/15/2024~");
     lines.push_back("H~9~R~SQL_SCRIPT~05/15/2024~s~e~Error~");
     lines.push_back("H~10~P~SQL_SCRIPT~05/15/2024~s~e~Error~");
-    for (const char* damaged : {"H~x~P~a~b", "H~11~P1~a~b~c~d~e~f", "H~11~Px/2~a~b~c~d~e~f", "H~11~Q~a~b~c~d~e~f"})
+    for (const char* damaged :
+         {"H~x~P~a~b", "H~11~P1~a~b~c~d~e~f", "H~11~Px/2~a~b~c~d~e~f", "H~11~Q~a~b~c~d~e~f"})
         lines.push_back(damaged);
     const std::vector<PendingHistory> back = ReadPendingHistories(lines);
     ASSERT_EQ(back.size(), 4u);
@@ -386,10 +395,11 @@ TEST(AgentHistory, PendingRowsKeepEveryCharacterAndTheirCounts) {
     HistoryRun run = a.run;
     for (const char* kind : {"BRISABASE", "SQLSERVER"}) {
         run.kind = kind;
-        EXPECT_EQ(StoredRowCount(run, {"jobid~runstart~runend~runstatus", "7~9:59:01 AM   ~10:00:01 AM~Error",
-                                       "7~9:59:01 AM~10:00:01 AM~Error", "7~9:59:01 AM~10:00:02 AM~Error",
-                                       "8~9:59:01 AM~10:00:01 AM~Error", "Rows Affected: 4"}),
-                  2)
+        EXPECT_EQ(
+            StoredRowCount(run, {"jobid~runstart~runend~runstatus", "7~9:59:01 AM   ~10:00:01 AM~Error",
+                                 "7~9:59:01 AM~10:00:01 AM~Error", "7~9:59:01 AM~10:00:02 AM~Error",
+                                 "8~9:59:01 AM~10:00:01 AM~Error", "Rows Affected: 4"}),
+            2)
             << kind;
     }
     run.kind = "BRISABASE";

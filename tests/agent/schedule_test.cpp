@@ -120,9 +120,9 @@ TEST(AgentSchedule, WhatTheWindowSavesRunsOrIsRefused) {
     struct Case {
         const char* name;
         ScheduleInput in;
-        const char* refusal;            // part of the window's message; empty: saved
-        std::vector<int> wednesday;     // the runs of Wednesday 15 May 2024
-        std::vector<int> thursday;      // and of the Thursday after it
+        const char* refusal;         // part of the window's message; empty: saved
+        std::vector<int> wednesday;  // the runs of Wednesday 15 May 2024
+        std::vector<int> thursday;   // and of the Thursday after it
     } cases[] = {
         {"every 15 minutes between 22:00 and 02:00",
          every(15, false, At(22, 0), At(2, 0)),
@@ -151,7 +151,8 @@ TEST(AgentSchedule, WhatTheWindowSavesRunsOrIsRefused) {
         const Status saved = EncodeSchedule(c.in, v);
         if (*c.refusal) {
             EXPECT_FALSE(saved.ok()) << c.name;
-            EXPECT_NE(saved.message().find(c.refusal), std::string::npos) << c.name << ": " << saved.message();
+            EXPECT_NE(saved.message().find(c.refusal), std::string::npos)
+                << c.name << ": " << saved.message();
             // A row saved so before is not run by the agent either, and says why.
             ScheduleValues stored = v;
             if (std::string(c.name) == "weekly with no day")
@@ -171,7 +172,8 @@ TEST(AgentSchedule, WhatTheWindowSavesRunsOrIsRefused) {
         const std::optional<AgentSchedule> s = ReadAgentSchedule(row);
         ASSERT_TRUE(s) << c.name;
         // The runs a tick a minute finds, with the day's list built at its first minute.
-        for (const auto& [day, expected] : {std::pair{wednesday, c.wednesday}, std::pair{thursday, c.thursday}}) {
+        for (const auto& [day, expected] :
+             {std::pair{wednesday, c.wednesday}, std::pair{thursday, c.thursday}}) {
             std::vector<int> runs;
             for (int m = 0; m < 24 * 60; ++m)
                 if (ListedOnDay(*s, day) && LastRunOnDay(*s, day, m - 1, m)) runs.push_back(m);

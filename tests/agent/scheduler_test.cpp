@@ -124,7 +124,8 @@ TEST_F(SchedulerTest, JobsThatCannotRunEndWithTheirErrorAndFreeTheirSlot) {
     // A host password's stored form a column of 40 cut: no password, never its digits as one.
     std::string stored;
     ASSERT_TRUE(StoredHostPassword("a password of twenty", "", kDefaultPwdAlphabet, stored).ok());
-    Seed({"insert into qj_hosts values (\"Ftp\",\"cut\",\"scott\",\"" + stored.substr(0, 40) + "\",\"x\")"});
+    Seed(
+        {"insert into qj_hosts values (\"Ftp\",\"cut\",\"scott\",\"" + stored.substr(0, 40) + "\",\"x\")"});
     AddJob(5, "FTP", "cut", "GET", kEveryMinute, "Y", "->/pub/x.txt");
     MakeScheduler();
     Step();
@@ -333,36 +334,50 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
          1},
         // A job every five minutes is not silenced by a clock going back: each due time after the
         // step runs, the one run last excepted.
-        {"every five minutes through the autumn hour",
-         every5,
-         everyFive(10, 27, {{2, 50}, {2, 55}, {2, 0}, {2, 5}, {2, 10}, {2, 15}, {2, 20}, {2, 25}, {2, 30},
-                            {2, 35}, {2, 40}, {2, 45}, {2, 50}, {2, 55}, {3, 0}}),
+        {"every five minutes through the autumn hour", every5,
+         everyFive(10, 27,
+                   {{2, 50},
+                    {2, 55},
+                    {2, 0},
+                    {2, 5},
+                    {2, 10},
+                    {2, 15},
+                    {2, 20},
+                    {2, 25},
+                    {2, 30},
+                    {2, 35},
+                    {2, 40},
+                    {2, 45},
+                    {2, 50},
+                    {2, 55},
+                    {3, 0}}),
          15},
-        {"every five minutes, the clock set back 65 minutes",
-         every5,
-         everyFive(5, 15, {{11, 0}, {11, 5}, {10, 0}, {10, 5}, {10, 10}}),
-         5},
+        {"every five minutes, the clock set back 65 minutes", every5,
+         everyFive(5, 15, {{11, 0}, {11, 5}, {10, 0}, {10, 5}, {10, 10}}), 5},
         // Set back past the due time run last, the clock brings it round again: five minutes on,
         // not ten, the job runs.
-        {"every five minutes, the clock set back five minutes past the run last",
-         every5,
-         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 7}, {10, 2}, {10, 5}, {10, 10}}),
-         4},
+        {"every five minutes, the clock set back five minutes past the run last", every5,
+         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 7}, {10, 2}, {10, 5}, {10, 10}}), 4},
         // Three minutes after its run, the run last is not run again: no period went by.
-        {"every five minutes, the clock set back three minutes past the run last",
-         every5,
-         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 6}, {10, 3}, {10, 4}, {10, 5}, {10, 6}, {10, 10}}),
-         3},
+        {"every five minutes, the clock set back three minutes past the run last", every5,
+         everyFive(5, 15, {{10, 0}, {10, 5}, {10, 6}, {10, 3}, {10, 4}, {10, 5}, {10, 6}, {10, 10}}), 3},
         // A step back of a few seconds across the minute of an hourly run does not bring it round.
         {"hourly, the clock set back 5 s after the run",
          hourly,
-         {{day(5, 15, 11, 0, 3)}, {day(5, 15, 10, 59, 58)}, {day(5, 15, 11, 0, 1)}, {day(5, 15, 11, 0, 4)},
+         {{day(5, 15, 11, 0, 3)},
+          {day(5, 15, 10, 59, 58)},
+          {day(5, 15, 11, 0, 1)},
+          {day(5, 15, 11, 0, 4)},
           {day(5, 15, 11, 1, 1)}},
          1},
         {"hourly, the clock set back 12 s after the run",
          hourly,
-         {{day(5, 15, 11, 0, 3)}, {day(5, 15, 10, 59, 51)}, {day(5, 15, 10, 59, 57)}, {day(5, 15, 11, 0, 0)},
-          {day(5, 15, 11, 0, 3)}, {day(5, 15, 12, 0, 3)}},
+         {{day(5, 15, 11, 0, 3)},
+          {day(5, 15, 10, 59, 51)},
+          {day(5, 15, 10, 59, 57)},
+          {day(5, 15, 11, 0, 0)},
+          {day(5, 15, 11, 0, 3)},
+          {day(5, 15, 12, 0, 3)}},
          2},
         // Set back by more than an hour, the hourly run comes round once an hour went by.
         {"hourly, the clock set back 61 minutes after the run",
@@ -375,7 +390,10 @@ TEST_F(SchedulerTest, ClockStepsAndRestartsStartEachRunOnce) {
          3},
         {"every five minutes, a fast clock corrected by 18 hours",
          every5,
-         {{day(5, 16, 4, 0, 1)}, {day(5, 16, 4, 5, 1)}, {day(5, 15, 10, 0, 1)}, {day(5, 15, 10, 5, 1)},
+         {{day(5, 16, 4, 0, 1)},
+          {day(5, 16, 4, 5, 1)},
+          {day(5, 15, 10, 0, 1)},
+          {day(5, 15, 10, 5, 1)},
           {day(5, 15, 10, 10, 1)}},
          5},
     };

@@ -154,12 +154,14 @@ class SchedulerTest : public ::testing::Test {
         if (::geteuid() != 0) return "a small filesystem of its own needs root to mount";
         std::string bytes;
         Lines sources;
-        if (!ReadFileText(dir_ / "brisajob.sdb", bytes).ok() || !ReadTextLines(dir_ / "dsn9.dat", sources).ok())
+        if (!ReadFileText(dir_ / "brisajob.sdb", bytes).ok() ||
+            !ReadTextLines(dir_ / "dsn9.dat", sources).ok())
             return "the install directory cannot be read";
         if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
             return std::string("tmpfs cannot be mounted here: ") + std::strerror(errno);
         mounted_ = true;
-        if (!WriteFileAtomic(dir_ / "brisajob.sdb", bytes, 0600).ok() || !WriteTextLines(dir_ / "dsn9.dat", sources).ok())
+        if (!WriteFileAtomic(dir_ / "brisajob.sdb", bytes, 0600).ok() ||
+            !WriteTextLines(dir_ / "dsn9.dat", sources).ok())
             return "the install directory cannot be copied";
         return "";
     }

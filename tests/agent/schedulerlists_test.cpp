@@ -14,7 +14,8 @@ class SchedulerLists : public SchedulerTest {
     void Signal() { ASSERT_TRUE(WriteTextLines(dir_ / "amd9.txt", {"x"}).ok()); }
     // The job's run that the runner holds ends now.
     void EndRun(size_t started) {
-        finished_.Push(MakeFinishedRecord(runner_.started.at(started).first, "Successful", "", "10:00:30 AM"));
+        finished_.Push(
+            MakeFinishedRecord(runner_.started.at(started).first, "Successful", "", "10:00:30 AM"));
         scheduler_->TakeFinished();
     }
 };
@@ -123,7 +124,8 @@ TEST_F(SchedulerLists, ANewDataSourceListReachesTheNextRun) {
     EXPECT_EQ(runner_.started[0].second.parameters[5], "se\"cr~et");
     std::string pass;
     ASSERT_TRUE(ScramblePassword("n3w", kDefaultPwdAlphabet, pass).ok());
-    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~12.5.1~h~5000"}).ok());
+    ASSERT_TRUE(
+        WriteTextLines(dir_ / "dsn9.dat", {"ase1~ASE1~sa~" + pass + "~P~N~N~N~SYBASE~12.5.1~h~5000"}).ok());
     At(10, 0, 1);
     ASSERT_EQ(runner_.started.size(), 2u);
     EXPECT_EQ(runner_.started[1].second.parameters[5], "n3w");
@@ -131,7 +133,9 @@ TEST_F(SchedulerLists, ANewDataSourceListReachesTheNextRun) {
     At(10, 1, 1);
     ASSERT_EQ(runner_.started.size(), 3u);
     EXPECT_EQ(runner_.started[2].second.parameters[5], "n3w");
-    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", {"xase1~XASE1~other~" + pass + "~P~N~N~N~SQLSERVER~15.0~h~1433"}).ok());
+    ASSERT_TRUE(
+        WriteTextLines(dir_ / "dsn9.dat", {"xase1~XASE1~other~" + pass + "~P~N~N~N~SQLSERVER~15.0~h~1433"})
+            .ok());
     At(10, 2, 1);
     EXPECT_EQ(runner_.started.size(), 3u);
     EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists where runstatus = \"Error\""),

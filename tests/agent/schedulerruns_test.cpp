@@ -107,7 +107,8 @@ TEST_F(SchedulerRuns, ARowWrittenAgainIsNotTakenForAnEarlierRunAlike) {
             const bool row = !select && batch.at(0).rfind("insert into qj_hists", 0) == 0;
             if (row && write == Write::Refused) {
                 write = Write::Answered;
-                return RepoAnswer{Status::Error("The job repository did not answer within 60 s"), {}, false, {}};
+                return RepoAnswer{
+                    Status::Error("The job repository did not answer within 60 s"), {}, false, {}};
             }
             RepoAnswer answer = repo_->Run(batch, select);
             if (row && write == Write::StoredUnanswered) {
@@ -139,8 +140,8 @@ TEST_F(SchedulerRuns, ARowWrittenAgainIsNotTakenForAnEarlierRunAlike) {
 // after midnight.
 TEST_F(SchedulerRuns, AWindowPastMidnightRunsThroughTheNight) {
     ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
-    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", "\"D\",\"0 1 2 3 4 5 6\",\"22:00:00\",\"02:00:00\",60,\"x\",\"*\"",
-           "N");
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql",
+           "\"D\",\"0 1 2 3 4 5 6\",\"22:00:00\",\"02:00:00\",60,\"x\",\"*\"", "N");
     MakeScheduler();
     At(21, 59, 1);
     At(22, 0, 1);

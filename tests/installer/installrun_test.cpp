@@ -148,9 +148,11 @@ TEST_F(InstallSource, AnotherRepositoryChosenAtASecondInstallIsNamedInTheHeader)
     request_.repository = {"BRISABASE", "JobStore", "jobs", "dba2", "n3w"};
     ASSERT_TRUE(RunInstall(request_).ok());
     EXPECT_EQ(HeaderRecord(jobs), "~BRISABASE~JobStore~jobs~dba2~n3w~~" + created);
-    EXPECT_EQ(HeaderRecord(request_.installDir + "/velmora.sdb").rfind("~BRISABASE~JobStore~jobs~dba2~n3w~~", 0),
-              0u);
-    ASSERT_TRUE(RunKvoSql("brisajob.sdb", "check.sql", {"select name from qj_hosts "}, options, answer).ok());
+    EXPECT_EQ(
+        HeaderRecord(request_.installDir + "/velmora.sdb").rfind("~BRISABASE~JobStore~jobs~dba2~n3w~~", 0),
+        0u);
+    ASSERT_TRUE(
+        RunKvoSql("brisajob.sdb", "check.sql", {"select name from qj_hosts "}, options, answer).ok());
     EXPECT_EQ(answer.lines.size() > 1 ? answer.lines[1] : "", "h1");
     request_.product.installType = "General";
     request_.repository = {};

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "common/jobs/outputnames.h"
+#include "installer/uninstallask.h"
 #include "platform/files/filelock.h"
 #include "platform/process/process.h"
 #include "platform/registry/installdir.h"
+#include "platform/ui/scripteddialogs.h"
 #include "tests/installer/sourcefixture.h"
 
 namespace {
@@ -79,6 +81,30 @@ TEST_F(Uninstaller, TheProgramRemovesWhatTheInstallMadeAndSaysWhatItKept) {
     // The uninstaller is gone: the text does not send the user to it.
     EXPECT_EQ(ran.stdoutText.find("uninstall --all"), std::string::npos) << ran.stdoutText;
     EXPECT_NE(ran.stdoutText.find(dir_ + "/bin/velmora\n"), std::string::npos) << ran.stdoutText;
+}
+
+// The menu's entry has no terminal: it starts the uninstaller asking first, and the answer No removes
+// nothing; Yes removes and shows what went and what stayed.
+TEST_F(Uninstaller, TheMenuEntryAsksFirstAndShowsTheOutcome) {
+    const std::string entry = Slurp(Menu() + "/Uninstall.desktop");
+    EXPECT_NE(entry.find("\nExec=\"" + dir_ + "/uninstall\" --ask\n"), std::string::npos) << entry;
+    ScriptedDialogs dialogs;
+    ScopedAppDialogs scoped(&dialogs);
+    dialogs.Answer(DialogAnswer::No());
+    EXPECT_EQ(UninstallAsking(Request(false)), 0);
+    ASSERT_EQ(dialogs.Asked().size(), 1u);
+    EXPECT_EQ(dialogs.Asked()[0].text, UninstallQuestion(Request(false)));
+    EXPECT_EQ(dialogs.Asked()[0].caption, "Uninstall");
+    EXPECT_NE(dialogs.Asked()[0].text.find("the repositories, the saved definitions and the logs stay"),
+              std::string::npos);
+    EXPECT_TRUE(Exists(dir_ + "/bin/velmora"));
+    EXPECT_TRUE(Exists(Menu()));
+    dialogs.Reset();
+    dialogs.Answer(DialogAnswer::Yes());
+    EXPECT_EQ(UninstallAsking(Request(false)), 0);
+    EXPECT_FALSE(Exists(dir_ + "/bin/velmora"));
+    ASSERT_EQ(dialogs.Messages().size(), 2u);
+    EXPECT_NE(dialogs.Messages()[1].find("Kept in " + dir_), std::string::npos) << dialogs.Messages()[1];
 }
 
 TEST_F(Uninstaller, AskedForAllItRemovesTheFolderWithTheUsersFiles) {

@@ -812,7 +812,8 @@ TEST_F(ServerJobWindowTest, AHostTableMadeBeforeIsWidenedBeforeItsFirstWrite) {
     const std::string widen = "alter table qj_hosts alter column host_pass varchar(133) null";
     const std::string insertsFine = "match prefix insert\n  rowcount 1\nend\n";
     const std::string refusal =
-        "The job repository's column qj_hosts.host_pass holds 40 characters and could not be widened to 133: "
+        "The job repository's column qj_hosts.host_pass holds 40 characters and could not be widened to "
+        "133: "
         "User does not have permission to perform this action.";
     const std::string tooWide =
         "Password (stored scrambled): 121 characters, where the job repository's column qj_hosts.host_pass "
@@ -848,7 +849,8 @@ TEST_F(ServerJobWindowTest, AHostTableMadeBeforeIsWidenedBeforeItsFirstWrite) {
         ASSERT_NE(w, nullptr);
         Show(*w, w->TSHost);
         // The second host's password of six characters fits a column of 40.
-        for (const auto& [host, password] : {std::pair{"web01", "a password of twenty"}, std::pair{"web02", "sixsix"}}) {
+        for (const auto& [host, password] :
+             {std::pair{"web01", "a password of twenty"}, std::pair{"web02", "sixsix"}}) {
             Type(w->CBHHostName, host);
             Type(w->CBHLogin, "root");
             Type(w->EHPassword, password);
@@ -864,7 +866,8 @@ TEST_F(ServerJobWindowTest, AHostTableMadeBeforeIsWidenedBeforeItsFirstWrite) {
             const bool first = std::string(host) == "web01";
             // The second write of the window reads no width again.
             EXPECT_EQ(sent, first ? c.sent : Lines{}) << c.what << " " << host;
-            EXPECT_EQ(dialogs_.Messages(), first ? c.shown : Lines{"Rows Affected: 1"}) << c.what << " " << host;
+            EXPECT_EQ(dialogs_.Messages(), first ? c.shown : Lines{"Rows Affected: 1"})
+                << c.what << " " << host;
             EXPECT_EQ(inserts, first && !c.written ? 0 : 1) << c.what << " " << host;
         }
         QPointer<TFBrisaJobMain> alive(w);

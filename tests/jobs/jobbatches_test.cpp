@@ -106,8 +106,10 @@ TEST(JobBatches, EditSetsOnlyWhatChanged) {
 }
 
 TEST(JobBatches, ChecksValuesFirst) {
-    EXPECT_TRUE(CheckTabValues("BRISABASE", "qj_procs", {{"jobname", "a, b"}, {"fattempts", "3", false}}).ok());
-    const Status quote = CheckTabValues("BRISABASE", "qj_procs", {{"jobname", "a\"b", true, true, "JobName"}});
+    EXPECT_TRUE(
+        CheckTabValues("BRISABASE", "qj_procs", {{"jobname", "a, b"}, {"fattempts", "3", false}}).ok());
+    const Status quote =
+        CheckTabValues("BRISABASE", "qj_procs", {{"jobname", "a\"b", true, true, "JobName"}});
     EXPECT_FALSE(quote.ok());
     EXPECT_NE(quote.message().find("JobName"), std::string::npos);
     EXPECT_FALSE(CheckTabValues("ORACLE", "qj_notis", {{"fattempts", "3 or 1=1", false}}).ok());
@@ -115,9 +117,11 @@ TEST(JobBatches, ChecksValuesFirst) {
     // A value wider than its column is refused before it goes (ASE would cut it): today's width, or
     // the narrower one a repository made before kept.
     EXPECT_TRUE(CheckTabValues("SYBASE", "qj_procs", {{"jobname", std::string(30, 'j')}}).ok());
-    const Status wide = CheckTabValues("SYBASE", "qj_procs", {{"jobname", std::string(31, 'j'), true, true, "JobName"}});
-    EXPECT_EQ(wide.message(), "JobName: 31 characters, where the job repository's column qj_procs.jobname holds 30; "
-                              "nothing was written");
+    const Status wide =
+        CheckTabValues("SYBASE", "qj_procs", {{"jobname", std::string(31, 'j'), true, true, "JobName"}});
+    EXPECT_EQ(wide.message(),
+              "JobName: 31 characters, where the job repository's column qj_procs.jobname holds 30; "
+              "nothing was written");
     const std::vector<TabValue> password = {{"host_pass", "#" + std::string(60, '1')}};
     EXPECT_TRUE(CheckTabValues("SYBASE", "qj_hosts", password).ok());
     EXPECT_FALSE(CheckTabValues("SYBASE", "qj_hosts", password, {{"qj_hosts.host_pass", 40}}).ok());

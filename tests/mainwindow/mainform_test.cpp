@@ -235,14 +235,17 @@ TEST_F(MainFormTest, LogIsWrittenOnlyWhenThePaneChanged) {
     EXPECT_EQ(lines, (std::vector<std::string>{"untouched"}));
 }
 
-TEST_F(MainFormTest, LogFailureIsShownOnce) {
+// A log that cannot be written says so, and why, once: no other session is to blame.
+TEST_F(MainFormTest, LogFailureIsShownOnceWithItsReason) {
     fs::create_directory(dir_ + "/velmora.log");
     for (int i = 0; i < 3; ++i) {
         form_->AddMessageLine("line");
         form_->Timer1Timer();
     }
-    EXPECT_EQ(dialogs_.Messages(),
-              (std::vector<std::string>{"Multiple Velmora sessions are not supported."}));
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    const std::string said = dialogs_.Messages()[0];
+    EXPECT_EQ(said.rfind("The message log was not saved: Unable to write ", 0), 0u) << said;
+    EXPECT_NE(said.find("velmora.log: Is a directory"), std::string::npos) << said;
 }
 
 // A batch of many lines returns to the event loop before all of them are shown, and shows them all

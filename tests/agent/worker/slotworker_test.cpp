@@ -1429,6 +1429,42 @@ TEST_F(SlotWorkerTest, WithoutASettingTheDefaultBoundEndsAHungProgramWithItsGrou
         EXPECT_TRUE(WaitFor([&] { return !Alive(std::stoi(pid)); }, std::chrono::seconds(30))) << pid;
 }
 
+// The agent makes its own files private, but a job's external program writes its report as the user
+// would (the umask the agent was started with), and so does a new report the job names.
+TEST_F(SlotWorkerTest, TheUsersProgramAndNamedReportsTakeTheUmaskTheAgentStartedWith) {
+    const mode_t before = ::umask(022);
+    UsePrivateUmask();
+    struct Restore {
+        mode_t mask;
+        ~Restore() {
+            ForgetStartingUmask();
+            ::umask(mask);
+        }
+    } restore{before};
+    TempDir team("velmora-worker-team-");
+    ASSERT_EQ(::chmod(team.path().c_str(), 0755), 0);
+    RecordingPost post;
+    CurrentJob program;
+    program.slot = 1;
+    program.jobId = "74";
+    program.jobType = "EXTERNAL_EXE";
+    program.dumpLoadKind = "EE";
+    program.command = "/bin/sh -c \"echo report > '" + (team / "weekly.txt") + "'\"";
+    program.outputFile = "74.out8";
+    FinishedJobRecord record = RunOne(program, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    struct stat st {};
+    ASSERT_EQ(::stat((team / "weekly.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    RecordingPost scriptPost;
+    CurrentJob script = Script(1, "75", "select * from reportme", ".dlm");
+    script.param2 = script.outputFile = team / "ase.dlm";
+    record = RunOne(script, scriptPost);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    ASSERT_EQ(::stat((team / "ase.dlm").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
 TEST_F(SlotWorkerTest, AReportNamedByALinkIsWrittenThroughIt) {
     TempDir reports("velmora-worker-reports-");
     const std::string target = reports / "ase.dlm";

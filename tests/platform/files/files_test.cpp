@@ -196,6 +196,36 @@ TEST(FilesTest, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
     }
 }
 
+// A program made private (umask 077) keeps the umask it was started with for the files the user
+// names: a new user file, or a download put in place, takes it; its own files stay private, a secret
+// 0600, an existing file keeps its mode.
+TEST(FilesTest, UserFilesTakeTheUmaskTheProgramStartedWith) {
+    for (const mode_t started : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(testing::Message() << std::oct << "started with umask " << started);
+        ScopedUmask mask(started);
+        UsePrivateUmask();
+        struct Forget {
+            ~Forget() { ForgetStartingUmask(); }
+        } forget;
+        EXPECT_EQ(CurrentUmask(), 077u);
+        EXPECT_EQ(StartingUmask(), started);
+        TempDir dir{kTempPrefix};
+        ASSERT_TRUE(WriteUserFile(dir / "result.csv", "new").ok());
+        EXPECT_EQ(ModeOf(dir / "result.csv"), 0666u & ~started);
+        ASSERT_TRUE(WriteUserFile(dir / "secret.txt", "new", kSecretFileMode).ok());
+        EXPECT_EQ(ModeOf(dir / "secret.txt"), 0600u);
+        Put(dir / "kept.txt", "old");
+        ::chmod((dir / "kept.txt").c_str(), 0640);
+        ASSERT_TRUE(WriteUserFile(dir / "kept.txt", "new").ok());
+        EXPECT_EQ(ModeOf(dir / "kept.txt"), 0640u);
+        Put(dir / "download.part", "bytes");
+        ASSERT_TRUE(MoveFileIntoPlace(dir / "download.part", dir / "download.txt").ok());
+        EXPECT_EQ(ModeOf(dir / "download.txt"), 0666u & ~started);
+        ASSERT_TRUE(WriteFileAtomic(dir / "work9.sql", "own").ok());
+        EXPECT_EQ(ModeOf(dir / "work9.sql"), 0600u);
+    }
+}
+
 TEST(FilesTest, ReadersNeverSeeHalfAFile) {
     TempDir dir{kTempPrefix};
     const std::string a(200000, 'a');
