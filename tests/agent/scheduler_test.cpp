@@ -522,9 +522,12 @@ TEST_F(SchedulerTest, AHistoryRowTheRepositoryDidNotStoreIsWrittenLaterOnce) {
 TEST_F(SchedulerTest, HistoryWritesOnAFullDiskGoInOnceThereIsRoomAgain) {
     // The install directory on a filesystem of its own, filled up by another file.
     if (const std::string why = MountSmallDisk(); !why.empty()) GTEST_SKIP() << why;
-    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
-    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
-    AddJob(2, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    AddJob(1, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute, "Y", "1");
+    AddJob(2, "BLOCKED_PROCESSES", "ASE1", "x", kEveryMinute, "Y", "1");
+    // Reports longer than the room the repository file's last page has left, which a full disk
+    // still lets a write use.
+    runner_.report.clear();
+    for (int i = 1; i <= 30; ++i) runner_.report.push_back("spid " + std::to_string(i) + " blocked");
     MakeScheduler();
     now_ = DateTime{2024, 5, 15, 9, 59, 1, 0};  // the next tick stays in this minute
     ASSERT_TRUE(scheduler_->Tick());
@@ -544,6 +547,8 @@ TEST_F(SchedulerTest, HistoryWritesOnAFullDiskGoInOnceThereIsRoomAgain) {
     Lines rows = Rows("select jobid,runstatus from qj_hists");
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (Lines{"1~Successful", "2~Successful"}));
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=1").size(), 30u);
+    EXPECT_EQ(Rows("select resultstr from qj_hist_details where jobid=2").size(), 30u);
 }
 
 // After a restart the board shows the day's ended runs with their result, not as waiting: a single
