@@ -231,7 +231,7 @@ TEST_F(BrisaEditTest, RemoteFetchLandsInData) {
 // decode alike.
 TEST_F(BrisaEditTest, EveryFileReachesTheEditorDecoded) {
     const std::string latin1 = "select 'M\xFCller'\r\nfrom t\r\nwhere c = '\xE9t\xE9'";
-    const std::string binary = std::string("\x01\x02\0\xFF\xFEab\n\0", 10);
+    const std::string binary = std::string("\x01\x02\0\xFF\xFE", 5) + "ab\n" + std::string(1, '\0');
     fs::create_directories(tmp_ / "root/pub/docs");
     ASSERT_TRUE(WriteFileAtomic(tmp_ / "root/pub/docs/latin.sql", latin1).ok());
     ASSERT_TRUE(WriteFileAtomic(tmp_ / "root/pub/docs/blob.bin", binary).ok());
