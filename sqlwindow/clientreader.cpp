@@ -48,10 +48,7 @@ void SplitOutputLine(const std::string& line, const std::string& separator,
 ClientGridReader::ClientGridReader(ClientKind kind, std::string separator)
     : kind_(kind), sep_(separator.empty() ? std::string("^") : std::move(separator)) {}
 
-void ClientGridReader::SetStartMark(std::string mark) {
-    startMark_ = std::move(mark);
-    started_ = startMark_.empty();
-}
+void ClientGridReader::SetStartMark(std::string mark) { framing_ = StartMarkGate(std::move(mark)); }
 
 void ClientGridReader::SetBatchMarks(int firstLine, std::vector<BatchMark> marks) {
     marks_ = std::move(marks);
@@ -85,15 +82,9 @@ bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGri
             return false;
         }
         ++linesDone_;
-        if (!started_) {
-            // What the framing prints ahead of the run's start ("Changed database context to 'pubs'.")
-            // is no result; only an error there is shown, with the lines that say why.
-            if (TrimRight(raw) == startMark_) {
-                started_ = true;
-                continue;
-            }
-            if (!framingErrors_.Add(raw, IsErrorLine(raw, errorWords))) continue;
-        }
+        // What the framing prints ahead of the run's start ("Changed database context to 'pubs'.") is
+        // no result; only an error there is shown, with the lines that say why.
+        if (framing_.Read(raw, IsErrorLine(raw, errorWords)) == StartMarkGate::Line::Framing) continue;
         // A count is the client's own line, whole: a row that holds such words stays a row.
         if (IsRowCountLine(raw)) {
             if (!pending_.empty()) WriteRow(grid);

@@ -108,9 +108,7 @@ class ClientGridReader {
     std::string countText_;
     std::vector<int> starts_;
     long long linesDone_ = 0;
-    std::string startMark_;
-    bool started_ = true;
-    ErrorLineCollector framingErrors_;
+    StartMarkGate framing_{""};
     std::vector<BatchMark> marks_;
     size_t nextMark_ = 0;
     std::vector<GridRunSummary::BatchRow> batchRows_;

@@ -334,6 +334,10 @@ std::vector<std::string> FrameClientScript(const std::vector<std::string>& state
         script.push_back(framing.rowLimit);
         script.push_back("go");
     }
+    if (!framing.startMark.empty() && !script.empty()) {
+        script.push_back("print " + QuotedStr(framing.startMark));
+        script.push_back("go");
+    }
     script.insert(script.end(), statements.begin(), statements.end());
     if (!framing.terminateOnlyWhenOpen || GoTextCount(last) == 0) script.push_back("go");
     return script;

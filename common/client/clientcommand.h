@@ -143,6 +143,10 @@ struct ScriptFraming {
     std::string database;
     int version = 0;
     std::string rowLimit;          // isql/osql: a set command (and "go") after the use lines
+    // isql/osql with a database: a batch printing this text follows the use and row-limit lines, so a
+    // reader tells what the framing's "use" printed (osql's "Changed database context to 'pubs'.")
+    // from the results (OutputFilter::startMark).
+    std::string startMark;
     // The terminator ("go", "exit") only when the last line is not already it, and for Oracle a "/"
     // after a last line that holds neither "/" nor ";". In either case a PL/SQL block that starts
     // after the last "/" line gets its "/" (sqlplus runs it only there).
@@ -151,6 +155,9 @@ struct ScriptFraming {
     // failed one (isql and osql take an option instead, ClientScriptOptions::stopOnError).
     bool stopOnError = false;
 };
+
+// The text a framing's start mark prints (ScriptFraming::startMark) where RunClientScript sets one.
+inline constexpr const char* kFramingStartMark = "[the script starts here]";
 
 // The framing RunClientScript uses: isql/osql "go" at the end ("use" + "go" in front with a
 // database); Oracle the spool and set lines (linesize 10000, head on/off) in front and "exit" last.

@@ -309,6 +309,15 @@ bool ErrorLineCollector::Add(const std::string& line, bool error, bool row) {
     return true;
 }
 
+StartMarkGate::Line StartMarkGate::Read(const std::string& line, bool error) {
+    if (started_) return Line::Result;
+    if (TrimRight(line) == mark_) {
+        started_ = true;
+        return Line::Framing;
+    }
+    return message_.Add(line, error) ? Line::FramingError : Line::Framing;
+}
+
 std::vector<std::string> ErrorMessages(const std::vector<std::string>& errorLines) {
     std::vector<std::string> messages;
     bool goesOn = false;
@@ -341,6 +350,7 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
     size_t columnSeparators = 0;
     // serverMessagesOut: the lines of a server message still go on after its header.
     ServerMessageLines message;
+    StartMarkGate framing(filter.startMark);
     std::string cut;
     for (const std::string& rawLine : raw) {
         // A copy only where the line changes before the tests.
@@ -355,6 +365,11 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         const bool error = !framedRow && IsErrorLine(line, filter.errors);
         out.error = out.error || error;
         errors.Add(line, error, framedRow);
+        // What the framing printed is no result; an error there is shown as it came.
+        if (const StartMarkGate::Line at = framing.Read(line, error); at != StartMarkGate::Line::Result) {
+            if (at == StartMarkGate::Line::FramingError) out.lines.push_back(line);
+            continue;
+        }
         if (filter.serverMessagesOut && message.Holds(line, framedRow)) continue;
         std::string stripped = StripFrame(line, filter);
         if (IsUnderline(line, stripped, filter)) {
@@ -392,6 +407,11 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         // columns have between them is a message after its rows (under "set nocount on").
         if (filter.resultRowsOnly && Occurrences(stripped, filter.separator) < columnSeparators) continue;
         out.lines.push_back(std::move(stripped));
+    }
+    if (!framing.Started()) {
+        OutputFilter whole = filter;
+        whole.startMark.clear();
+        return FilterClientOutput(raw, whole);
     }
     out.errorLines = std::move(errors.lines);
     return out;

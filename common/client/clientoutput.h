@@ -65,6 +65,11 @@ struct OutputFilter {
     bool serverMessagesOut = false;
     // Error rules; a line that begins with the separator is a framed data row and never an error.
     std::vector<ErrorRule> errors;
+    // The line the framing prints once its own statements are done (ScriptFraming::startMark): what
+    // comes before it is the framing's ("Changed database context to 'pubs'."), no result; only an error
+    // there is kept, with the lines that say why. Output without the mark (a client stopped before it)
+    // is read whole: nothing of it is lost. Empty: the output is read from its first line.
+    std::string startMark;
 };
 
 struct ClientOutput {
@@ -136,6 +141,24 @@ class ErrorLineCollector {
   private:
     bool open_ = false;
     int taken_ = 0;  // lines taken after the header
+};
+
+// Tells the framing's lines of an output from its results by the framing's start mark
+// (OutputFilter::startMark): every line up to the mark is the framing's, the mark itself too; only an
+// error among them and the lines of its message are kept. Feed every line in turn.
+class StartMarkGate {
+  public:
+    explicit StartMarkGate(std::string mark) : mark_(std::move(mark)), started_(mark_.empty()) {}
+    enum class Line { Result, Framing, FramingError };
+    // `error`: the line is an error line by the reader's rules.
+    Line Read(const std::string& line, bool error);
+    // The mark came (or none was asked for).
+    bool Started() const { return started_; }
+
+  private:
+    std::string mark_;
+    bool started_;
+    ErrorLineCollector message_;
 };
 
 // Error lines gathered as above, one entry per message with its lines joined by blanks: what a box

@@ -328,14 +328,26 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     if (framing.version == 0) framing.version = login.version;
     OutputFilter filter = request.filter ? *request.filter : RunScriptFilter(login.kind, request.separator);
     filter.dropHeadings = HeadingsLeftIn(request);
+    const OutputFilter switchFilter = filter;
+    const std::vector<std::string> leading =
+        request.leadingSwitch ? LeadingDatabaseSwitch(request.statements) : std::vector<std::string>{};
+    std::vector<std::string> statements = request.statements;
+    // osql says "Changed database context to 'pubs'." for a switch the program puts in front: that is
+    // no row of the script's. A mark printed after the switch tells where the script's output starts.
+    if (login.kind == ClientKind::SqlServer && framing.startMark.empty() &&
+        (!leading.empty() || !FramingUseLines(framing).empty())) {
+        filter.startMark = kFramingStartMark;
+        if (leading.empty())
+            framing.startMark = kFramingStartMark;
+        else
+            statements.insert(statements.begin() + static_cast<std::ptrdiff_t>(leading.size()),
+                              {"print " + QuotedStr(kFramingStartMark), "go"});
+    }
     if (!request.readsOnly && !ClientStopsOnError(login.kind, login.program, framing.stopOnError)) {
         std::vector<std::string> switchLines = FramingUseLines(framing);
-        if (request.leadingSwitch) {
-            const std::vector<std::string> leading = LeadingDatabaseSwitch(request.statements);
-            switchLines.insert(switchLines.end(), leading.begin(), leading.end());
-        }
+        switchLines.insert(switchLines.end(), leading.begin(), leading.end());
         ClientRunResult switched = RunDatabaseSwitch(invocation, options, request.scriptFile,
-                                                     request.outputFile, switchLines, filter);
+                                                     request.outputFile, switchLines, switchFilter);
         if (ClientRunFailed(switched)) {
             // A stopped client's switch is no failed switch: the cancel or time-out says why.
             if (!switched.cancelled && !switched.timedOut && switched.status.ok()) {
@@ -346,7 +358,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
         }
     }
     std::string text;
-    for (const std::string& line : FrameClientScript(request.statements, framing)) text += line + "\n";
+    for (const std::string& line : FrameClientScript(statements, framing)) text += line + "\n";
     // Scripts may hold passwords of their own (sp_addlogin, create user ...).
     Status saved = WriteWorkScript(InDir(options.workDir, request.scriptFile), text);
     if (!saved.ok()) {

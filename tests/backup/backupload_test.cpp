@@ -22,6 +22,7 @@
 #include <QThread>
 #include <filesystem>
 
+#include "common/client/clientcommand.h"
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
@@ -1060,7 +1061,13 @@ password secret
     Lines order;
     for (const auto& rec : clients.Log()) {
         const auto s = rec.File("BackupLoad19.sql");
-        if (s && s->size() >= 3) order.push_back((*s)[2]);
+        if (s) {
+            // The script's own first line: after the framing's switch and the mark that ends it.
+            const auto mark =
+                std::find(s->begin(), s->end(), std::string("print '") + kFramingStartMark + "'");
+            const auto first = mark != s->end() ? mark + 2 : s->begin() + 2;
+            if (first < s->end()) order.push_back(*first);
+        }
         for (const std::string& a : rec.args) EXPECT_EQ(a.find("secret"), std::string::npos);
     }
     const auto kill = std::find(order.begin(), order.end(),

@@ -161,7 +161,12 @@ TEST(DesignerClient, UseQuotesTheDatabaseAndAFailedUseStopsTheScript) {
           "drop table dbo.t"},
          "--retserverror"},
         {ClientKind::Sybase, 150, "my db", {"use [my db]", "go", "drop table dbo.t"}, "--retserverror"},
-        {ClientKind::SqlServer, 20000, "order", {"use [order]", "go", "drop table dbo.t"}, "-b"},
+        // osql's script marks where its own output starts, after what the "use" printed.
+        {ClientKind::SqlServer,
+         20000,
+         "order",
+         {"use [order]", "go", "print '[the script starts here]'", "go", "drop table dbo.t"},
+         "-b"},
     };
     for (const Case& c : cases) {
         clientstandin::StandinFixture fx("[isql osql]\n");

@@ -209,6 +209,26 @@ TEST(WindowAndMainFiltersTest, LiveLoadAndMainReader) {
     EXPECT_EQ(main.errorLines, (Lines{" ct_connect(): failed"}));
 }
 
+// What the framing printed ahead of its start mark is no result; an error there stays, with the line
+// that says why. Output the mark never reached (a client stopped before it) is read whole.
+TEST(RunScriptFilterTest, TheFramingsLinesEndAtItsStartMark) {
+    OutputFilter f = RunScriptFilter(ClientKind::SqlServer);
+    f.startMark = "[start]";
+    const ClientOutput ran = FilterClientOutput(
+        {"Changed database context to 'pubs'.", "[start]", "abc", "(1 row affected)"}, f);
+    EXPECT_EQ(ran.lines, (Lines{"abc"}));
+    EXPECT_FALSE(ran.error);
+    const Lines failed = {"Msg 911, Level 16, State 1, Server S, Line 1",
+                          "Could not locate entry in sysdatabases for database 'nosuch'."};
+    const ClientOutput stopped = FilterClientOutput(failed, f);
+    EXPECT_TRUE(stopped.error);
+    EXPECT_EQ(stopped.lines, failed);
+    EXPECT_EQ(stopped.errorLines, failed);
+    // A row after the mark reading like the mark or the framing's line is a row.
+    EXPECT_EQ(FilterClientOutput({"[start]", "[start]", "Changed database context to 'x'."}, f).lines,
+              (Lines{"[start]", "Changed database context to 'x'."}));
+}
+
 class OutputFileTest : public ::testing::Test {
   protected:
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }

@@ -212,11 +212,14 @@ TEST(ClientRunnerTest, AFailedUseRunsNoStatement) {
         Lines firstScript;
     };
     const Lines alone = {"use nosuch", "go"}, whole = {"use nosuch", "go", "delete from orders", "go"};
+    // osql's script marks where its own output starts, after what the "use" printed.
+    const Lines marked = {"use nosuch", "go", "print '[the script starts here]'", "go",
+                          "delete from orders", "go"};
     const Case cases[] = {
         {ClientKind::Sybase, "isql", false, alone},
         {ClientKind::SqlServer, "osql", false, alone},
         {ClientKind::Sybase, "isql", true, whole},
-        {ClientKind::SqlServer, "osql", true, whole},
+        {ClientKind::SqlServer, "osql", true, marked},
     };
     for (const Case& c : cases) {
         StandinFixture fx(scenario);
@@ -234,6 +237,44 @@ TEST(ClientRunnerTest, AFailedUseRunsNoStatement) {
         ASSERT_EQ(log.size(), 1u) << name;
         EXPECT_EQ(log[0].File("SQL19.sql"), c.firstScript) << name;
     }
+}
+
+// osql says "Changed database context to 'pubs'." for a switch the program puts in front of a script,
+// the framing's database or the script's own leading switch: that is no row. A mark printed after the
+// switch tells where the script's own output starts; an error ahead of it is still shown.
+TEST(ClientRunnerTest, WhatOsqlSaysForTheSwitchIsNoRow) {
+    const std::string scenario =
+        "[osql]\nbatch use pubs\n| Changed database context to 'pubs'.\nbatch use nosuch\n"
+        "msg 911 16 1 Could not locate entry in sysdatabases for database 'nosuch'.\nbatch select name\n"
+        "result name\nrow abc\nrow def\n";
+    for (const bool leading : {false, true}) {
+        SCOPED_TRACE(leading);
+        StandinFixture fx(scenario);
+        ClientScriptRequest req = Request(Login(ClientKind::SqlServer, "osql"), {"select name from t"});
+        if (leading) {
+            req.statements.insert(req.statements.begin(), {"use pubs", "go"});
+            req.leadingSwitch = true;
+        } else {
+            req.database = "pubs";
+        }
+        ClientRunResult r = RunClientScript(req, InDir(fx));
+        ASSERT_FALSE(ClientRunFailed(r)) << r.status.message();
+        EXPECT_EQ(r.lines, (Lines{"abc ", "def "}));
+        const auto log = fx.Log();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[1].File("SQL19.sql"), (Lines{"use pubs", "go", "print '[the script starts here]'",
+                                                   "go", "select name from t", "go"}));
+    }
+    // Stopped at a failed switch: the error is shown, and nothing of the script runs.
+    StandinFixture fx(scenario);
+    ClientScriptRequest req = Request(Login(ClientKind::SqlServer, "osql"), {"select name from t"});
+    req.database = "nosuch";
+    req.stopOnError = true;
+    ClientRunResult r = RunClientScript(req, InDir(fx));
+    EXPECT_TRUE(ClientRunFailed(r));
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines.front().rfind("Msg 911", 0), 0u) << r.lines.front();
+    EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), "abc"), r.lines.end());
 }
 
 // With stopOnError the client ends at the first failed statement: nothing after it runs, and the
