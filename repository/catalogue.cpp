@@ -1,6 +1,9 @@
 // Catalogue and index operations of the engine: finding a table and its columns, reading a table's
 // rows through the index, finding room for an index pair, the system tables and the header record.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "repository/engine.h"
@@ -13,26 +16,60 @@ namespace {
 // A used index record: pairs of a table id and a record number, each number followed by a comma.
 bool ReadPairs(std::string_view text, std::vector<std::pair<int, int>>& pairs) {
     pairs.clear();
+    // Every number ends at a comma, the last one too: the digits of a number stop at the latest there.
+    if (text.empty() || text.back() != ',') return false;
     const char* p = text.data();
     const char* const end = p + text.size();
-    while (p < end) {
-        int numbers[2];
-        for (int& n : numbers) {
-            long long v = 0;
-            const char* const start = p;
-            while (p < end && static_cast<unsigned>(*p - '0') < 10 && p - start < 10)
-                v = v * 10 + (*p++ - '0');
-            if (p == start || p >= end || *p != ',' || v > 2147483647) return false;
-            n = static_cast<int>(v);
-            ++p;
+    auto number = [&](int& n) {
+        // Eight characters at once where the text has them: up to seven digits and a comma. The
+        // bytes before the first that is no digit are exact, whatever the borrows and carries past it.
+        if (std::endian::native == std::endian::little && end - p >= 8) {
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, p, 8);
+            const uint64_t t = bytes - 0x3030303030303030ull;
+            const uint64_t others = (t | (t + 0x7676767676767676ull)) & 0x8080808080808080ull;
+            const int digits = others ? __builtin_ctzll(others) / 8 : 8;
+            if (digits == 0) return false;
+            if (digits < 8) {
+                if (p[digits] != ',') return false;
+                // The digits moved to the high bytes, zeros before them; then pairs, fours, eight.
+                uint64_t v = t << (8 * (8 - digits));
+                v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+                v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+                v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+                n = static_cast<int>(v);
+                p += digits + 1;
+                return true;
+            }
         }
-        pairs.emplace_back(numbers[0], numbers[1]);
+        const char* const start = p;
+        unsigned long long v = 0;
+        for (unsigned d; (d = static_cast<unsigned>(*p - '0')) < 10; ++p) v = v * 10 + d;
+        // Up to ten digits and the comma behind them.
+        if (p == start || p - start > 10 || *p != ',' || v > 2147483647) return false;
+        n = static_cast<int>(v);
+        ++p;
+        return true;
+    };
+    while (p < end) {
+        int id = 0, recordNumber = 0;
+        if (!number(id) || p == end || !number(recordNumber)) return false;
+        pairs.emplace_back(id, recordNumber);
     }
     return !pairs.empty();
 }
 
+// Whether `text` begins with `prefix` (a table id and its separator, a few characters).
+bool StartsWithText(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (text[i] != prefix[i]) return false;
+    return true;
+}
+
 // A free index record: "idx", blanks around it allowed.
 bool FreeIndexRecord(std::string_view text) {
+    if (text == "idx") return true;
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
     return text == "idx";
@@ -73,10 +110,9 @@ IndexScan& Engine::Index() {
     std::vector<int>* rows = nullptr;
     int* highest = nullptr;
     for (int r = 1; r < end; ++r) {
-        const std::string_view text = file_.Text(r);
-        const bool intact = file_.Intact(r);
-        if (intact && FreeIndexRecord(text)) continue;
-        if (!intact || !ReadPairs(text, pairs)) {
+        const std::optional<std::string_view> text = file_.IntactText(r);
+        if (text && FreeIndexRecord(*text)) continue;
+        if (!text || !ReadPairs(*text, pairs)) {
             index_.damaged.push_back(r + 1);
             continue;
         }
@@ -190,14 +226,19 @@ void Engine::SayForeignRecord(int recordNumber, const std::string& table) {
         ", left unchanged");
 }
 
-void Engine::get_rows(const std::string& name) { ReadRows(name, true); }
+void Engine::get_rows(const std::string& name) { ReadRows(name, nullptr); }
 
-void Engine::ReadRows(const std::string& name, bool collect) {
+long Engine::PassRows(const std::string& name, const std::function<void(std::string_view)>& visit) {
+    return ReadRows(name, &visit);
+}
+
+long Engine::ReadRows(const std::string& name, const std::function<void(std::string_view)>* visit) {
     rows_.clear();
     rowRecords_.clear();
     damage_.clear();
     getstru(name);
-    if (!tableId_) return;
+    if (!tableId_) return 0;
+    long read = 0;
     const int firstData = FirstDataRecord();
     const IndexScan& index = Index();
     const auto pairs = index.rows.find(tableId_);
@@ -209,6 +250,7 @@ void Engine::ReadRows(const std::string& name, bool collect) {
     auto say = [&](const std::string& what) {
         if (damage_.empty()) damage_ = "-> error: damaged " + what;
     };
+    RecordPass pass(file_);
     for (const int recordNumber : records) {
         // A row of the table, or one already marked deleted: a damaged index may name the header, a
         // catalogue record or another table's row.
@@ -221,25 +263,34 @@ void Engine::ReadRows(const std::string& name, bool collect) {
             continue;
         }
         // A changed byte: the record's check value fails, or its form does not read.
-        const std::optional<std::string_view> intact = file_.IntactText(recordNumber - 1);
+        bool sealed = false;
+        const std::optional<std::string_view> intact = visit ? pass.IntactText(recordNumber - 1, &sealed)
+                                                             : file_.IntactText(recordNumber - 1, &sealed);
         if (!intact) {
             say("row of " + name + ": record " + std::to_string(recordNumber) + " cannot be read");
             continue;
         }
         const std::string_view text = *intact;
         if (text == "99") continue;
-        if (text.substr(0, prefix.size()) != prefix) {
+        if (!StartsWithText(text, prefix)) {
             say("index of " + name + ": record " + std::to_string(recordNumber) + " is not a row of " + name);
             continue;
         }
         const std::string_view row = text.substr(prefix.size());
-        // A NUL or a line break written into a row ends its text early: fewer values than the
-        // table's columns, or its last char value without its closing quote.
-        if (const std::string shape = RowShape(row, columns); !shape.empty()) {
-            say("row of " + name + ": record " + std::to_string(recordNumber) + " " + shape);
+        // A NUL or a line break written into a row without a check value ends its text early: fewer
+        // values than the table's columns, or its last char value without its closing quote. A row
+        // whose check value holds is as this engine wrote it, every value in its column.
+        if (!sealed) {
+            if (const std::string shape = RowShape(row, columns); !shape.empty()) {
+                say("row of " + name + ": record " + std::to_string(recordNumber) + " " + shape);
+                continue;
+            }
+        }
+        ++read;
+        if (visit) {
+            if (*visit) (*visit)(row);
             continue;
         }
-        if (!collect) continue;
         rows_.push_back(row);
         rowRecords_.push_back(recordNumber);
     }
@@ -275,6 +326,7 @@ void Engine::ReadRows(const std::string& name, bool collect) {
         rowRecords_.clear();
     }
     damageOf_[tableId_] = damage_;
+    return read;
 }
 
 std::string Engine::TableDamage(int tableId, const std::string& name) {
@@ -293,7 +345,7 @@ std::string Engine::TableDamage(int tableId, const std::string& name) {
     records.swap(rowRecords_);
     std::string damage;
     damage.swap(damage_);
-    ReadRows(name, false);
+    PassRows(name, nullptr);
     const std::string found = damage_;
     tableId_ = id;
     colname_.swap(names);

@@ -76,17 +76,16 @@ std::string RowShape(std::string_view row, const std::vector<ColumnKind>& column
     // One pass over the cells, from separator to separator.
     size_t values = 0;
     bool cut = false;
-    for (size_t start = 0;;) {
-        const void* tilde = std::memchr(row.data() + start, '~', row.size() - start);
-        const size_t end =
-            tilde ? static_cast<size_t>(static_cast<const char*>(tilde) - row.data()) : row.size();
+    size_t start = 0;
+    auto cell = [&](size_t end) {
         if (values < columns.size() && columns[values] == ColumnKind::kChar &&
             (end - start < 2 || row[start] != '"' || row[end - 1] != '"'))
             cut = true;
         ++values;
-        if (!tilde) break;
         start = end + 1;
-    }
+    };
+    ForEachPlaceOf(row, '~', cell);
+    cell(row.size());
     if (values < columns.size())
         return "holds " + std::to_string(values) + " of its " + std::to_string(columns.size()) + " values";
     if (values == columns.size() && cut) return "holds a value cut short";

@@ -77,8 +77,12 @@ class Engine {
     // that is not the table's row, or an index record that does not read while a row of the table is
     // named by no pair that does.
     void get_rows(const std::string& name);
-    // get_rows; without `collect` only the damage is read, rows_ stays empty.
-    void ReadRows(const std::string& name, bool collect);
+    // The rows of the table as get_rows reads them, each given to `visit` (valid during the call, when
+    // it has a target) and none kept: the table read a block at a time. Returns the rows read;
+    // `damage_` as get_rows says it, whatever rows were given before it was found; rows_ stays empty.
+    long PassRows(const std::string& name, const std::function<void(std::string_view)>& visit);
+    // get_rows without `visit`, else PassRows.
+    long ReadRows(const std::string& name, const std::function<void(std::string_view)>* visit);
     // A table's damage as get_rows says it, kept until a write other than an insert; the current
     // table and its rows stay as they were.
     std::string TableDamage(int tableId, const std::string& name);

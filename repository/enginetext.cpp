@@ -51,12 +51,12 @@ std::vector<std::string> SplitAll(const std::string& s, char sep) {
 
 void SplitCells(std::string_view row, std::vector<std::string_view>& cells) {
     cells.clear();
-    for (size_t start = 0;;) {
-        const size_t p = row.find('~', start);
-        cells.push_back(row.substr(start, p == std::string_view::npos ? row.npos : p - start));
-        if (p == std::string_view::npos) break;
+    size_t start = 0;
+    ForEachPlaceOf(row, '~', [&](size_t p) {
+        cells.push_back(row.substr(start, p - start));
         start = p + 1;
-    }
+    });
+    cells.push_back(row.substr(start));
 }
 
 std::vector<std::string> SplitBlanks(const std::string& s) {

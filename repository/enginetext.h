@@ -2,10 +2,15 @@
 // written in. Pure functions over byte strings; safe from any thread.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/kvo/recordfile.h"
 #include "platform/text/strings.h"
@@ -32,6 +37,39 @@ std::vector<std::string> SplitCommaText(const std::string& s);
 std::vector<std::string> SplitAll(const std::string& s, char sep);
 // SplitAll at "~" into `cells`, views into `row`: a row loop copies nothing.
 void SplitCells(std::string_view row, std::vector<std::string_view>& cells);
+// Calls `at(i)` for each place i of `c` in `s`, in order. Every row of a table is cut at its
+// separators: sixty-four bytes are looked at together and their places taken from one word, so the
+// steps depend on the places found, not on where they lie.
+template <class F>
+void ForEachPlaceOf(std::string_view s, char c, F&& at) {
+    const size_t n = s.size();
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    auto places = [&](const char* bytes) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        return static_cast<uint64_t>(
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))));
+    };
+    for (size_t base = 0; base < n; base += 64) {
+        uint64_t word = 0;
+        for (size_t k = base; k < base + 64 && k < n; k += 16) {
+            if (k + 16 <= n) {
+                word |= places(s.data() + k) << (k - base);
+            } else if (n >= 16) {
+                // The last sixteen bytes, those before k shifted out: nothing is read past the end.
+                word |= (places(s.data() + n - 16) >> (k + 16 - n)) << (k - base);
+            } else {
+                for (size_t i = k; i < n; ++i) word |= static_cast<uint64_t>(s[i] == c) << (i - base);
+            }
+        }
+        for (; word; word &= word - 1) at(base + static_cast<size_t>(__builtin_ctzll(word)));
+    }
+#else
+    for (size_t i = 0; i < n; ++i)
+        if (s[i] == c) at(i);
+#endif
+}
+
 // Pieces separated by runs of blanks; no empty pieces.
 std::vector<std::string> SplitBlanks(const std::string& s);
 std::string Join(const std::vector<std::string>& items, const std::string& sep);

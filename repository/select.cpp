@@ -76,7 +76,22 @@ void Engine::gen_select() {
     // The lines given so far, for distinct: each looked up once, whatever the number of rows.
     std::unordered_set<std::string> given;
     for (size_t t = 0; t < tables.size(); ++t) {
-        get_rows(tables[t]);
+        // A count reads its rows' cells only for the clause, and builds a line only for distinct: it
+        // keeps no row, so its table is read a block at a time.
+        std::vector<std::string_view> cells;
+        long counted = 0;
+        if (!countmode_ || distinctmode_) {
+            get_rows(tables[t]);
+        } else {
+            long held = 0;
+            const long read = PassRows(
+                tables[t], bound[t].kind == WhereNode::kAll ? std::function<void(std::string_view)>()
+                                                            : [&](std::string_view row) {
+                                                                  SplitCells(row, cells);
+                                                                  held += RowHolds(bound[t], cells) ? 1 : 0;
+                                                              });
+            counted = bound[t].kind == WhereNode::kAll ? read : held;
+        }
         // Rows the index names but the file no longer holds would be missing from the answer without
         // a word, and a caller would take the short list as the whole table.
         if (!damage_.empty()) {
@@ -92,18 +107,11 @@ void Engine::gen_select() {
             positions.push_back(IndexOfText(colname_, column));
             quoted.push_back(SameText(coltype_[static_cast<size_t>(positions.back())], "char"));
         }
-        // A count reads its rows' cells only for the clause, and builds a line only for distinct.
-        const bool lines = !countmode_ || distinctmode_;
-        const bool cellsNeeded = lines || bound[t].kind != WhereNode::kAll;
-        std::vector<std::string_view> cells;
+        rowsAffected_ += counted;
         std::string line;
         for (const std::string_view row : rows_) {
-            if (cellsNeeded) SplitCells(row, cells);
+            SplitCells(row, cells);
             if (!RowHolds(bound[t], cells)) continue;
-            if (!lines) {
-                ++rowsAffected_;
-                continue;
-            }
             line.clear();
             for (size_t k = 0; k < positions.size(); ++k) {
                 if (k) line += '~';

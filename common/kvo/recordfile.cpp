@@ -13,6 +13,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "common/text/fields.h"
 #include "platform/files/files.h"
 
@@ -20,8 +24,7 @@ namespace kvo {
 
 namespace {
 
-// Records a block: about a megabyte read at once.
-constexpr int kBlockRecords = 4096;
+constexpr int kBlockRecords = RecordBlock::kRecords;
 
 void CheckRecordText(const std::string& text) {
     if (static_cast<int>(text.size()) > MaxRecordText)
@@ -78,11 +81,19 @@ __attribute__((target("sse4.2"))) uint32_t Crc32cByInstruction(const unsigned ch
 }
 #endif
 
+bool HasCrcInstruction() {
+#if defined(__x86_64__)
+    static const bool instruction = __builtin_cpu_supports("sse4.2");
+    return instruction;
+#else
+    return false;
+#endif
+}
+
 uint32_t Crc32c(const char* data, size_t n) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
 #if defined(__x86_64__)
-    static const bool instruction = __builtin_cpu_supports("sse4.2");
-    if (instruction) return ~Crc32cByInstruction(p, n, ~0u);
+    if (HasCrcInstruction()) return ~Crc32cByInstruction(p, n, ~0u);
 #endif
     return ~Crc32cBySoftware(p, n, ~0u);
 }
@@ -97,29 +108,142 @@ uint64_t CheckValueOf(const char* record) {
     return (kCheckForm << 32) | Crc32c(record, kCheckAt);
 }
 
+#if defined(__x86_64__)
+bool HasProductInstruction() {
+    static const bool instruction = __builtin_cpu_supports("pclmul");
+    return instruction;
+}
+
+// x^n modulo the CRC-32C polynomial, in the bit order of the instruction.
+uint32_t PowerOfX(int n) {
+    uint32_t v = 0x80000000u;
+    for (int i = 0; i < n; ++i) v = (v >> 1) ^ (0x82F63B78u & (0u - (v & 1u)));
+    return v;
+}
+
+// Of m words of zeros from 1 to all the words before the check value, the factor that carries a
+// CRC past them: its product with the CRC, reduced by the CRC instruction, is the CRC after them.
+struct ZeroWordFactors {
+    uint32_t f[kCheckAt / 8 + 1] = {};
+    ZeroWordFactors() {
+        for (int m = 1; m <= kCheckAt / 8; ++m) f[m] = PowerOfX(64 * m - 33);
+    }
+};
+
+__attribute__((target("sse4.2,pclmul"))) inline uint64_t PastZeros(uint64_t crc, uint32_t factor) {
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(crc)),
+                                                 _mm_cvtsi32_si128(static_cast<int>(factor)), 0);
+    return __builtin_ia32_crc32di(0, static_cast<uint64_t>(_mm_cvtsi128_si64(product)));
+}
+
+// Four records' CRCs side by side: each instruction waits for the one before it on the same record,
+// so four chains keep the processor busy where one leaves it waiting. `words` of each is where its
+// text and NUL end; when the bytes from the last of them to the check value are zeros in all four (the
+// filler this layer writes), the CRCs are carried past those zeros at once.
+__attribute__((target("sse4.2,pclmul"))) void FourCrcsByInstruction(const char* const* records,
+                                                                    const int* words, uint32_t* crcs) {
+    static_assert(kCheckAt % 8 == 0);
+    static const ZeroWordFactors factors;
+    constexpr int kWords = kCheckAt / 8;
+    int reckoned = std::max(std::max(words[0], words[1]), std::max(words[2], words[3]));
+    __m128i rest = _mm_setzero_si128();
+    for (int k = 0; k < 4; ++k) {
+        int i = reckoned * 8;
+        if ((kCheckAt - i) % 16 != 0) {
+            rest = _mm_or_si128(rest, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(records[k] + i)));
+            i += 8;
+        }
+        for (; i < kCheckAt; i += 16)
+            rest = _mm_or_si128(rest, _mm_loadu_si128(reinterpret_cast<const __m128i*>(records[k] + i)));
+    }
+    if (!_mm_testz_si128(rest, rest) || !HasProductInstruction()) reckoned = kWords;
+    const char *r0 = records[0], *r1 = records[1], *r2 = records[2], *r3 = records[3];
+    uint64_t c0 = ~0u, c1 = ~0u, c2 = ~0u, c3 = ~0u;
+    for (int i = 0; i < reckoned * 8; i += 8) {
+        uint64_t v0, v1, v2, v3;
+        std::memcpy(&v0, r0 + i, 8);
+        std::memcpy(&v1, r1 + i, 8);
+        std::memcpy(&v2, r2 + i, 8);
+        std::memcpy(&v3, r3 + i, 8);
+        c0 = __builtin_ia32_crc32di(c0, v0);
+        c1 = __builtin_ia32_crc32di(c1, v1);
+        c2 = __builtin_ia32_crc32di(c2, v2);
+        c3 = __builtin_ia32_crc32di(c3, v3);
+    }
+    if (reckoned < kWords) {
+        const uint32_t factor = factors.f[kWords - reckoned];
+        c0 = PastZeros(c0, factor);
+        c1 = PastZeros(c1, factor);
+        c2 = PastZeros(c2, factor);
+        c3 = PastZeros(c3, factor);
+    }
+    crcs[0] = ~static_cast<uint32_t>(c0);
+    crcs[1] = ~static_cast<uint32_t>(c1);
+    crcs[2] = ~static_cast<uint32_t>(c2);
+    crcs[3] = ~static_cast<uint32_t>(c3);
+}
+#endif
+
+// The check values of up to four records, each with the place of its first NUL.
+void CheckValuesOf(const char* const* records, const long* nulAt, int n, uint64_t* values) {
+    uint32_t crcs[4];
+#if defined(__x86_64__)
+    if (HasCrcInstruction()) {
+        const char* four[4] = {records[0], records[0], records[0], records[0]};
+        int words[4] = {0, 0, 0, 0};
+        for (int k = 0; k < n; ++k) {
+            four[k] = records[k];
+            words[k] = static_cast<int>(std::min<long>(kCheckAt, nulAt[k] + 8) / 8);
+        }
+        FourCrcsByInstruction(four, words, crcs);
+    } else
+#endif
+    {
+        for (int k = 0; k < n; ++k) crcs[k] = Crc32c(records[k], kCheckAt);
+    }
+    for (int k = 0; k < n; ++k) values[k] = (kCheckForm << 32) | crcs[k];
+}
+
 void PutCheck(char* record) {
     const uint64_t v = CheckValueOf(record);
     record[kCheckAt] = static_cast<char>(kCheckMark);
     for (int i = 0; i < 5; ++i) record[kCheckAt + 1 + i] = static_cast<char>(0x80 | ((v >> (7 * i)) & 0x7F));
 }
 
-enum class Check { kNone, kHolds, kFails };
+enum class Check { kNone, kHolds, kFails, kClaimed };
 
-// Whether the record claims a check value and whether it holds. One byte changed anywhere cannot
-// make a record that carries one look like one that does not: its text still ends before the check
-// (or runs to the record's end), and either the mark or the five value bytes stay.
-Check CheckOf(const char* record) {
-    const auto* b = reinterpret_cast<const unsigned char*>(record);
+// The place of the record's first NUL after its newline byte; PageSize when it holds none.
+long NulOf(const char* record) {
     const void* nul = std::memchr(record + 1, '\0', PageSize - 1);
-    const long nulAt = nul ? static_cast<const char*>(nul) - record : PageSize;
+    return nul ? static_cast<const char*>(nul) - record : PageSize;
+}
+
+// Whether the record claims a check value, which `stored` then holds (kClaimed), or fails to be one
+// it claims (kFails). One byte changed anywhere cannot make a record that carries one look like one
+// that does not: its text still ends before the check (or runs to the record's end), and either the
+// mark or the five value bytes stay.
+inline Check ClaimOf(const char* record, long nulAt, uint64_t& stored) {
+    const auto* b = reinterpret_cast<const unsigned char*>(record);
     if (nulAt > kCheckAt - 1 && nulAt < PageSize) return Check::kNone;  // a text too long for one
-    bool high = true;
-    for (int i = 1; i <= 5; ++i) high = high && b[kCheckAt + i] >= 0x80;
-    if (b[kCheckAt] != kCheckMark && !(b[kCheckAt - 1] == 0 && high)) return Check::kNone;
-    if (b[kCheckAt] != kCheckMark || !high) return Check::kFails;
-    uint64_t v = 0;
-    for (int i = 0; i < 5; ++i) v |= static_cast<uint64_t>(b[kCheckAt + 1 + i] & 0x7F) << (7 * i);
-    return v == CheckValueOf(record) ? Check::kHolds : Check::kFails;
+    // The five value bytes, the high bit of each set.
+    static_assert(kCheckAt + 6 == PageSize);
+    const unsigned char* v = b + kCheckAt + 1;
+    const bool high = (v[0] & v[1] & v[2] & v[3] & v[4] & 0x80) != 0;
+    const bool mark = b[kCheckAt] == kCheckMark;
+    if (!mark && !(b[kCheckAt - 1] == 0 && high)) return Check::kNone;
+    if (!mark || !high) return Check::kFails;
+    stored = static_cast<uint64_t>(v[0] & 0x7F) | static_cast<uint64_t>(v[1] & 0x7F) << 7 |
+             static_cast<uint64_t>(v[2] & 0x7F) << 14 | static_cast<uint64_t>(v[3] & 0x7F) << 21 |
+             static_cast<uint64_t>(v[4] & 0x7F) << 28;
+    return Check::kClaimed;
+}
+
+// Whether the record claims a check value and whether it holds.
+Check CheckOf(const char* record) {
+    uint64_t stored = 0;
+    const Check claim = ClaimOf(record, NulOf(record), stored);
+    if (claim != Check::kClaimed) return claim;
+    return stored == CheckValueOf(record) ? Check::kHolds : Check::kFails;
 }
 
 // The filler behind a text's NUL is zeros as this engine writes it, or old bytes of no meaning as
@@ -182,6 +306,54 @@ std::string_view TextView(const char* record, size_t size) {
     return std::string_view(begin, newline ? static_cast<size_t>(newline - begin) : length);
 }
 
+// The length of the text of each of `count` records at `bytes` when the record reads
+// (RecordIntact), else RecordBlock::kUnreadable: the check values of four records reckoned at once.
+void MeasureRecords(const char* bytes, int count, uint8_t* lengths, uint8_t* sealed) {
+    const char* claimed[4];
+    long nuls[4];
+    uint64_t stored[4];
+    int at[4];
+    int n = 0;
+    auto settle = [&] {
+        uint64_t values[4];
+        CheckValuesOf(claimed, nuls, n, values);
+        for (int k = 0; k < n; ++k) {
+            if (values[k] == stored[k]) {
+                sealed[at[k]] = 1;
+            } else {
+                lengths[at[k]] = RecordBlock::kUnreadable;
+            }
+        }
+        n = 0;
+    };
+    for (int i = 0; i < count; ++i) {
+        const char* record = bytes + static_cast<size_t>(i) * PageSize;
+        const long nulAt = NulOf(record);
+        // Where a check value holds, the record is as this layer wrote it: its text up to its NUL, no
+        // line break in it; where it carries none, its form says that, and the same of its text.
+        uint8_t& length = lengths[i];
+        sealed[i] = 0;
+        switch (ClaimOf(record, nulAt, stored[n])) {
+            case Check::kNone:
+                length = FormReads(record, PageSize) ? static_cast<uint8_t>(nulAt - 1)
+                                                     : RecordBlock::kUnreadable;
+                break;
+            case Check::kClaimed:
+                length = nulAt < kCheckAt ? static_cast<uint8_t>(nulAt - 1)
+                                          : static_cast<uint8_t>(TextView(record, PageSize).size());
+                claimed[n] = record;
+                nuls[n] = nulAt;
+                at[n] = i;
+                if (++n == 4) settle();
+                break;
+            default:
+                length = RecordBlock::kUnreadable;
+                break;
+        }
+    }
+    if (n) settle();
+}
+
 long long SizeOf(int fd) {
     struct stat st {};
     return fd >= 0 && fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
@@ -201,14 +373,8 @@ std::string RecordBytes(const std::string& text) {
 }
 
 bool RecordIntact(const char* record) {
-    switch (CheckOf(record)) {
-        case Check::kHolds:
-            return true;
-        case Check::kFails:
-            return false;
-        case Check::kNone:
-            break;
-    }
+    const Check check = CheckOf(record);
+    if (check != Check::kNone) return check == Check::kHolds;
     return FormReads(record, PageSize);
 }
 
@@ -258,8 +424,6 @@ Status RecordFile::Open(const std::string& path, std::chrono::milliseconds lockW
 void RecordFile::Forget() {
     onDisk_ = 0;
     blocks_.clear();
-    blockRecords_.clear();
-    checked_.clear();
     written_.clear();
     appended_.clear();
     appendedOnDisk_ = 0;
@@ -273,8 +437,6 @@ void RecordFile::Reload() {
     // A last record cut short is no record: the next append writes over it.
     onDisk_ = static_cast<int>(size / PageSize);
     blocks_.resize(static_cast<size_t>((onDisk_ + kBlockRecords - 1) / kBlockRecords));
-    blockRecords_.assign(blocks_.size(), 0);
-    checked_.assign(static_cast<size_t>(onDisk_), 0);
 }
 
 void RecordFile::Close() {
@@ -285,32 +447,56 @@ void RecordFile::Close() {
     wrote_ = false;
 }
 
-const char* RecordFile::Bytes(int r) const {
-    const size_t b = static_cast<size_t>(r / kBlockRecords);
-    if (!blocks_[b]) {
-        const int first = static_cast<int>(b) * kBlockRecords;
-        const size_t size = static_cast<size_t>(std::min(kBlockRecords, onDisk_ - first)) * PageSize;
-        // Not zeroed first: the read fills it.
-        std::unique_ptr<char[]> block(new char[size]);
-        size_t got = 0;
-        while (got < size) {
-            const ssize_t n = pread(fd_, block.get() + got, size - got, static_cast<off_t>(first) * PageSize +
-                                                                           static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EngineError(std::string("the repository cannot be read: ") + std::strerror(errno));
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
-        blocks_[b] = std::move(block);
-        blockRecords_[b] = static_cast<int>(got / PageSize);
+void RecordFile::ReadBlock(size_t b, RecordBlock& block) const {
+    const int first = static_cast<int>(b) * kBlockRecords;
+    const size_t size = static_cast<size_t>(std::min(kBlockRecords, onDisk_ - first)) * PageSize;
+    // Not zeroed first: the read fills it.
+    if (!block.bytes) block.bytes.reset(new char[static_cast<size_t>(kBlockRecords) * PageSize]);
+    block.records = 0;
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd_, block.bytes.get() + got, size - got,
+                                static_cast<off_t>(first) * PageSize + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EngineError(std::string("the repository cannot be read: ") + std::strerror(errno));
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
+    block.records = static_cast<int>(got / PageSize);
+    block.lengths.resize(static_cast<size_t>(block.records));
+    block.sealed.resize(static_cast<size_t>(block.records));
+    MeasureRecords(block.bytes.get(), block.records, block.lengths.data(), block.sealed.data());
+}
+
+const char* RecordFile::BytesIn(const RecordBlock& block, int r) const {
     // Past the end of what the block could still be read of: another program shortened the file.
-    if (r % kBlockRecords >= blockRecords_[b]) {
+    if (r % kBlockRecords >= block.records) {
         const long long size = SizeOf(fd_);
         throw FileCutShort("the repository file is cut short: record " + std::to_string(r + 1) +
                            " is past its end (" + std::to_string(size < 0 ? 0 : size / PageSize) + " records)");
     }
-    return blocks_[b].get() + static_cast<size_t>(r % kBlockRecords) * PageSize;
+    return block.bytes.get() + static_cast<size_t>(r % kBlockRecords) * PageSize;
+}
+
+std::optional<std::string_view> RecordFile::IntactIn(const RecordBlock& block, const char* bytes, int r,
+                                                     bool* sealed) {
+    const uint8_t length = block.lengths[static_cast<size_t>(r % kBlockRecords)];
+    if (sealed) *sealed = block.sealed[static_cast<size_t>(r % kBlockRecords)] != 0;
+    if (length == RecordBlock::kUnreadable) return std::nullopt;
+    return std::string_view(bytes + 1, length);
+}
+
+const char* RecordFile::Bytes(int r) const {
+    RecordBlock& block = blocks_[static_cast<size_t>(r / kBlockRecords)];
+    if (!block.bytes) {
+        try {
+            ReadBlock(static_cast<size_t>(r / kBlockRecords), block);
+        } catch (...) {
+            block.bytes.reset();  // read again when next looked at
+            throw;
+        }
+    }
+    return BytesIn(block, r);
 }
 
 std::string_view RecordFile::Text(int r) const {
@@ -321,7 +507,11 @@ std::string_view RecordFile::Text(int r) const {
         const auto w = written_.find(r);
         if (w != written_.end()) return w->second;
     }
-    return TextView(Bytes(r), PageSize);
+    const char* bytes = Bytes(r);
+    // A record that reads was measured when its block was read.
+    if (const auto intact = IntactIn(blocks_[static_cast<size_t>(r / kBlockRecords)], bytes, r))
+        return *intact;
+    return TextView(bytes, PageSize);
 }
 
 bool RecordFile::TextStartsWith(int r, std::string_view prefix) const {
@@ -337,32 +527,31 @@ std::vector<std::string> RecordFile::Texts() const {
     return texts;
 }
 
-std::optional<std::string_view> RecordFile::IntactText(int r) const {
+std::optional<std::string_view> RecordFile::IntactText(int r, bool* sealed) const {
+    if (sealed) *sealed = false;
     if (r < 0 || r >= RecordCount()) return std::nullopt;
     if (Ours(r)) return Text(r);
     const char* bytes = Bytes(r);
-    uint8_t& known = checked_[static_cast<size_t>(r)];
-    if (!known) {
-        // A record whose check value holds is as this layer wrote it: the text up to its NUL, no line
-        // break in it.
-        const void* nul = std::memchr(bytes + 1, '\0', kCheckAt - 1);
-        if (nul && CheckOf(bytes) == Check::kHolds) {
-            known = 1;
-            return std::string_view(bytes + 1,
-                                    static_cast<size_t>(static_cast<const char*>(nul) - bytes - 1));
-        }
-        known = RecordIntact(bytes) ? 1 : 2;
-    }
-    if (known != 1) return std::nullopt;
-    return TextView(bytes, PageSize);
+    return IntactIn(blocks_[static_cast<size_t>(r / kBlockRecords)], bytes, r, sealed);
 }
 
 bool RecordFile::Intact(int r) const {
     if (r < 0 || r >= RecordCount()) return false;
     if (Ours(r)) return true;
-    uint8_t& known = checked_[static_cast<size_t>(r)];
-    if (!known) known = RecordIntact(Bytes(r)) ? 1 : 2;
-    return known == 1;
+    const char* bytes = Bytes(r);
+    return IntactIn(blocks_[static_cast<size_t>(r / kBlockRecords)], bytes, r).has_value();
+}
+
+std::optional<std::string_view> RecordPass::Read(int r, bool* sealed) {
+    if (r < 0 || r >= file_.RecordCount() || file_.Ours(r)) return file_.IntactText(r, sealed);
+    const long b = r / kBlockRecords;
+    if (b != block_) {
+        if (b < block_ || file_.blocks_[static_cast<size_t>(b)].bytes) return file_.IntactText(r, sealed);
+        block_ = -1;  // until the buffer holds the block whole
+        file_.ReadBlock(static_cast<size_t>(b), buffer_);
+        block_ = b;
+    }
+    return RecordFile::IntactIn(buffer_, file_.BytesIn(buffer_, r), r, sealed);
 }
 
 std::string RecordFile::BytesOf(int r) const {

@@ -9,7 +9,8 @@
 // Each record this layer writes carries a check value of its bytes in the last bytes of its filler,
 // when its text leaves room for it (up to MaxCheckedText characters): a record whose check value does
 // not hold, whatever byte changed, does not read (Intact). Records without one (written by earlier
-// engines, or too long for it) read as before, by their form alone.
+// engines, or too long for it) read as before, by their form alone. The records of a block are
+// checked together when it is read. A RecordPass reads many records once each without keeping them.
 // One thread.
 #pragma once
 
@@ -52,6 +53,19 @@ constexpr int MaxCheckedText = kCheckAt - 2;
 // callers give a whole engine run.
 constexpr std::chrono::milliseconds kLockWait{60000};
 
+// Records read from the file at once, each checked (RecordIntact) as it arrives.
+struct RecordBlock {
+    // Records a block: 127 KB read at once, which a pass's buffer keeps in the processor's cache.
+    static constexpr int kRecords = 500;
+    std::unique_ptr<char[]> bytes;
+    int records = 0;               // the whole records it could be read of
+    std::vector<uint8_t> lengths;  // of each, its text's length when it reads, else kUnreadable
+    std::vector<uint8_t> sealed;   // of each, 1 when it reads by its check value
+    static constexpr uint8_t kUnreadable = 0xFF;
+};
+
+class RecordPass;
+
 class RecordFile {
   public:
     RecordFile() = default;
@@ -77,7 +91,9 @@ class RecordFile {
     // Every record's text, in order (the installer's catalogue read, the LIST dump).
     std::vector<std::string> Texts() const;
     // Record r's text when the record is intact (Intact), else none: one look at its bytes for both.
-    std::optional<std::string_view> IntactText(int r) const;
+    // `sealed`, when given, says whether it read by its check value: its bytes are as this layer wrote
+    // them, where a record without one reads by its form alone.
+    std::optional<std::string_view> IntactText(int r, bool* sealed = nullptr) const;
     // Whether record r's bytes read as a record: its check value holds where it carries one; where
     // not, the newline byte first, no other newline byte, and behind the text's NUL nothing that
     // reads as index pairs (digits and commas), which a NUL written into an index record would hide.
@@ -119,12 +135,21 @@ class RecordFile {
     std::string ReadAll() const;
 
   private:
+    friend class RecordPass;
+
     void Reload();
     void Forget();
     Status WriteChanges();
     Status WriteNew();
     // The 254 bytes of on-disk record r (r < onDisk_), its block read when it is first looked at.
     const char* Bytes(int r) const;
+    // Reads block b into `block`, reusing its buffer, and checks its records.
+    void ReadBlock(size_t b, RecordBlock& block) const;
+    // Record r of the block read of its records: FileCutShort when it could not be read.
+    const char* BytesIn(const RecordBlock& block, int r) const;
+    // Record r's text when its bytes in `block` read, else none.
+    static std::optional<std::string_view> IntactIn(const RecordBlock& block, const char* bytes, int r,
+                                                    bool* sealed = nullptr);
     // The 254 bytes of record r as the file will hold them.
     std::string BytesOf(int r) const;
     bool Ours(int r) const { return r >= onDisk_ || written_.count(r) != 0; }
@@ -132,15 +157,42 @@ class RecordFile {
     int fd_ = -1;
     std::string path_;
     int onDisk_ = 0;                                       // whole records the file held when read
-    mutable std::vector<std::unique_ptr<char[]>> blocks_;  // the blocks read so far
-    mutable std::vector<int> blockRecords_;                // of each, the whole records it could be read of
-    mutable std::vector<uint8_t> checked_;                 // per on-disk record: 0 not yet, 1 intact, 2 not
+    mutable std::vector<RecordBlock> blocks_;              // the blocks read so far
     bool unsynced_ = false;
     bool wrote_ = false;
     std::unordered_map<int, std::string> written_;  // records before onDisk_ given a new text
     std::deque<std::string> appended_;              // records from onDisk_ on
     int appendedOnDisk_ = 0;                        // of appended_, those the file holds
     std::vector<int> changed_;                      // records of written_ not yet in the file
+};
+
+// A pass over records the caller does not keep, in ascending order (a whole table checked, its rows
+// counted): their blocks read into one buffer, each in turn, where the file keeps every block it read
+// for the run. A record of a block the file already holds, or behind the pass, is the file's own.
+class RecordPass {
+  public:
+    explicit RecordPass(const RecordFile& file) : file_(file) {}
+    // RecordFile::IntactText; the text valid until the next call.
+    std::optional<std::string_view> IntactText(int r, bool* sealed = nullptr) {
+        // The record read with the one before it, in the file as it was read.
+        if (r >= 0 && r / RecordBlock::kRecords == block_ && r < file_.onDisk_ && file_.written_.empty()) {
+            const size_t i = static_cast<size_t>(r % RecordBlock::kRecords);
+            if (i < static_cast<size_t>(buffer_.records)) {
+                const uint8_t length = buffer_.lengths[i];
+                if (sealed) *sealed = buffer_.sealed[i] != 0;
+                if (length == RecordBlock::kUnreadable) return std::nullopt;
+                return std::string_view(buffer_.bytes.get() + i * PageSize + 1, length);
+            }
+        }
+        return Read(r, sealed);
+    }
+
+  private:
+    std::optional<std::string_view> Read(int r, bool* sealed);
+
+    const RecordFile& file_;
+    long block_ = -1;  // the block the buffer holds
+    RecordBlock buffer_;
 };
 
 // The bytes of one record holding `text`, with its check value where the text leaves room for it.

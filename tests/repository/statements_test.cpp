@@ -524,6 +524,66 @@ TEST_F(StatementTest, AnyChangedRecordIsSaidAndItsTableIsNotWritten) {
     }
 }
 
+// A table over several blocks of the file is read whole by a count and by the check before an
+// insert, in whatever order its index names its rows: every row counted once, and one changed byte of
+// a row said wherever it lies, nothing written.
+TEST_F(StatementTest, ATableOverManyBlocksIsCheckedWholeInAnyOrder) {
+    struct Case {
+        const char* what;
+        bool reordered;  // the table's first and last index records swapped: its last rows named first
+        int changed;     // the row (from 0) a byte of whose value is changed; -1 none
+    } cases[] = {
+        {"as written", false, -1},
+        {"named out of order", true, -1},
+        {"a row of the last block", false, 1250},
+        {"a row named first, out of order", true, 1290},
+        {"a row named after the order turned back", true, 700},
+        {"a row of the first block, out of order", true, 3},
+    };
+    constexpr int kRows = 1300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateTable("t", {"n int null,", "a char(8) null"});
+        Lines batch;
+        for (int i = 0; i < kRows; ++i)
+            batch.push_back("insert into t values(" + std::to_string(i) + ",r" + std::to_string(i) + ")");
+        batch.push_back("go");
+        ASSERT_EQ(Run(batch).out, Lines{"Rows Affected: 1300"});
+        const Lines r = Records();
+        int last = 1;
+        while (r[static_cast<size_t>(last) + 1] != "idx") ++last;
+        ASSERT_GT(last, 40);
+        if (c.reordered) {
+            const std::string first = RecordBytes(1);
+            WriteRecordBytes(1, RecordBytes(last));
+            WriteRecordBytes(last, first);
+        }
+        if (c.changed < 0) {
+            Expect({
+                {"select count(*) from t", {"n~a", "1300"}},
+                {"select count(*) from t where n >= 1000", {"n~a", "300"}},
+                {"insert into t values(1300,r1300)", {"Rows Affected: 1"}},
+                {"select count(*) from t", {"n~a", "1301"}},
+            });
+            continue;
+        }
+        const int record = kFirstRow + c.changed;
+        std::string bytes = RecordBytes(record);
+        ASSERT_EQ(bytes.substr(1, 5), "1000~");
+        bytes[1 + 5] = bytes[1 + 5] == '7' ? '8' : '7';
+        WriteRecordBytes(record, bytes);
+        const std::string said =
+            "-> error: damaged row of t: record " + std::to_string(record + 1) + " cannot be read";
+        ExpectRefused({
+            {"select count(*) from t", {said, "0"}},
+            {"select count(*) from t where n >= 1000", {said, "0"}},
+            {"insert into t values(1300,r1300)", {said, "Rows Affected: 0"}},
+        });
+    }
+}
+
 // A damaged byte in the catalogue is reported as such, never as a missing table that a create would
 // then make again, empty, beside the old rows.
 TEST_F(StatementTest, ADamagedCatalogueIsReportedNotReadAsAMissingTable) {
@@ -570,6 +630,33 @@ TEST_F(StatementTest, ADamagedCatalogueIsReportedNotReadAsAMissingTable) {
         {"create table t2 ( a char(5) null )",
          {"-> error: damaged catalogue, record 507 cannot be read", "Rows Affected: 0"}},
     });
+}
+
+// An index record's pairs read only as a table id and a record number of up to ten digits each,
+// every number closed by a comma, eight characters looked at together where the record has them.
+TEST_F(StatementTest, IndexPairsReadOnlyInTheirForm) {
+    struct Case {
+        std::string pairs;  // index record 2, as an earlier engine wrote it
+        bool reads;
+    } cases[] = {
+        {"1000,578,", true},          {"01000,0000578,", true},    {"1000,0000000578,", true},
+        {"1000,00000000578,", false}, {"1000,2147483648,", false}, {"1000,578", false},
+        {"1000,57a,", false},         {"1000,,578,", false},       {"1000,578,1000,", false},
+        {",1000,578,", false},        {"1000;578,", false},
+    };
+    const std::string damaged = "-> error: damaged index of t: index record 2 cannot be read";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pairs);
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateTable("t", {"a char(5) null"});
+        ASSERT_EQ(Run({"insert into t values(x)", "go"}).out, Lines{"Rows Affected: 1"});
+        ASSERT_EQ(Records()[1], "1000,578,");
+        WriteRecord(1, c.pairs);
+        const Lines expected =
+            c.reads ? Lines{"a", "x", "Rows Affected: 1"} : Lines{damaged, "Rows Affected: 0"};
+        EXPECT_EQ(Run({"select * from t", "go"}).out, expected);
+    }
 }
 
 TEST_F(StatementTest, IndexRecordsKeepTheirNul) {

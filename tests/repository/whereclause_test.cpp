@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "repository/columnvalue.h"
+#include "repository/enginetext.h"
+
 namespace {
 
 std::vector<kvo::ColumnDef> Columns() {
@@ -91,4 +97,34 @@ TEST(WhereClause, LikePatterns) {
         {"%a%a%a%a%a%a%_b", std::string(200, 'a') + "\xC3\xA9", false},
     };
     for (const auto& [pattern, text, holds] : cases) EXPECT_EQ(kvo::LikeHolds(pattern, text), holds) << pattern << " " << text;
+}
+
+// A row is cut at every separator wherever it lies, whatever its length: the cells one look at each
+// byte gives, and nothing read past the row's end (each row its own allocation of its length).
+TEST(RowCells, EveryPlaceOfTheSeparatorCutsTheRow) {
+    for (size_t length = 0; length <= 140; ++length) {
+        for (const size_t step : {1u, 2u, 7u, 15u, 16u, 17u, 63u, 64u, 65u}) {
+            std::unique_ptr<char[]> bytes(new char[length]);
+            for (size_t i = 0; i < length; ++i) bytes[i] = (i + 1) % step == 0 ? '~' : '"';
+            const std::string_view row(bytes.get(), length);
+            std::vector<std::string_view> expected;
+            size_t start = 0;
+            for (size_t i = 0; i < length; ++i) {
+                if (row[i] != '~') continue;
+                expected.push_back(row.substr(start, i - start));
+                start = i + 1;
+            }
+            expected.push_back(row.substr(start));
+            std::vector<std::string_view> cells;
+            kvo::SplitCells(row, cells);
+            EXPECT_EQ(cells, expected) << "length " << length << ", a separator every " << step;
+            // Quoted values all: the shape reads when the row holds as many values as columns.
+            const std::vector<kvo::ColumnKind> columns(expected.size(), kvo::ColumnKind::kChar);
+            const bool quoted = std::all_of(expected.begin(), expected.end(), [](std::string_view c) {
+                return c.size() >= 2 && c.front() == '"' && c.back() == '"';
+            });
+            EXPECT_EQ(kvo::RowShape(row, columns).empty(), quoted)
+                << "length " << length << ", step " << step;
+        }
+    }
 }

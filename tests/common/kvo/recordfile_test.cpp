@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -57,6 +58,51 @@ TEST_F(RecordFileTest, AnyChangedByteOfACheckedRecordIsSaid) {
                 if (static_cast<unsigned char>(changed[static_cast<size_t>(at)]) == now) continue;
                 changed[static_cast<size_t>(at)] = static_cast<char>(now);
                 EXPECT_FALSE(kvo::RecordIntact(changed.data())) << text << " byte " << at << " now " << int(now);
+            }
+        }
+    }
+}
+
+// The records of a block are checked together when it is read, four at a time, the zeros behind
+// their texts reckoned at once: each reads as it does alone, whatever the length of its text and of
+// its neighbours', and any changed byte of one, a byte of its filler too, fails that one only.
+TEST_F(RecordFileTest, RecordsCheckedTogetherReadAsEachAlone) {
+    std::vector<std::string> texts;
+    for (const size_t length : {0u, 7u, 8u, 15u, 16u, 100u, 200u, 239u, 246u})
+        texts.push_back(std::string(length, static_cast<char>('a' + texts.size())));
+    for (size_t length = 0; length <= static_cast<size_t>(kvo::MaxCheckedText); ++length)
+        texts.push_back(std::string(length, 'x'));
+    texts.emplace_back("1000~\"last\"");  // a group of one at the end
+    std::string file;
+    for (const std::string& text : texts) file += kvo::RecordBytes(text);
+    std::ofstream(Path(), std::ios::binary | std::ios::trunc) << file;
+    auto reads = [&](std::vector<bool>& intact) {
+        kvo::RecordFile f;
+        ASSERT_TRUE(f.Open(Path()).ok());
+        ASSERT_EQ(f.RecordCount(), static_cast<int>(texts.size()));
+        intact.clear();
+        for (int r = 0; r < f.RecordCount(); ++r) {
+            const std::optional<std::string_view> text = f.IntactText(r);
+            intact.push_back(text.has_value());
+            if (text) EXPECT_EQ(*text, texts[static_cast<size_t>(r)]) << "record " << r;
+        }
+    };
+    std::vector<bool> intact;
+    reads(intact);
+    EXPECT_EQ(std::count(intact.begin(), intact.end(), true), static_cast<long>(texts.size()));
+    for (int r = 0; r < 9; ++r) {
+        const std::string record = file.substr(static_cast<size_t>(r) * PageSize, PageSize);
+        for (int at = 0; at < PageSize; ++at) {
+            for (const unsigned char flip : {0x01, 0x80}) {
+                std::string changed = record;
+                changed[static_cast<size_t>(at)] ^= static_cast<char>(flip);
+                Put(r, changed);
+                reads(intact);
+                Put(r, record);
+                for (int k = 0; k < static_cast<int>(texts.size()); ++k)
+                    ASSERT_EQ(intact[static_cast<size_t>(k)], k != r)
+                        << "record " << r << " byte " << at << " flipped by " << int(flip) << ", record "
+                        << k;
             }
         }
     }
