@@ -1570,7 +1570,7 @@ void TFDBAdmin::SBOKClick() {
     if (ActionRunStatus >= 0 && !replicate) {
         if (tab == "Login") ReadLoginAgain();
         if (tab == "ObjPermission" && PListBox->isVisible()) ReadObjectPermissions();
-        if (tab == "CmdPermission" && CmdSnapshot.Named()) ReadCommandGrants();
+        if (tab == "CmdPermission") ReadSnapshotAgain(CmdSnapshot, [this] { ReadCommandGrants(); });
     }
     // An action that found nothing to send says so, rather than nothing at all.
     if (ActionRunStatus < 0 && !ActionCaption.empty() && !RunStopped())

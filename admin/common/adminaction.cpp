@@ -16,12 +16,19 @@ void AdminSnapshot::Failed() {
     values_.clear();
     held_.clear();
     state_ = State::Failed;
+    stopped_ = false;
+}
+
+void AdminSnapshot::Stopped() {
+    Failed();
+    stopped_ = true;
 }
 
 std::string AdminSnapshot::Refusal(const std::string& what, const std::string& object) const {
     if (state_ == State::Failed && object == object_)
-        return "The read of " + what + " " + object +
-               " failed: nothing is sent until it is read again (pick it from the list)";
+        return (stopped_ ? "The action on " + what + " " + object + " was stopped before its end"
+                         : "The read of " + what + " " + object + " failed") +
+               ": nothing is sent until it is read again (pick it from the list)";
     if (!For(object)) return what + " " + object + " is not loaded: pick it from the list first";
     return "";
 }

@@ -57,6 +57,9 @@ class AdminSnapshot {
     void Loaded() { state_ = State::Loaded; }
     // It failed: the boxes and lists go, the object stays named so the window can read it again.
     void Failed();
+    // An action on the object was stopped before its end (a Cancel, which the server may have
+    // carried out late): what it holds now is unknown, so it is refused as after a failed read.
+    void Stopped();
     // Nothing is loaded (a typed name, a tab shown again).
     void Clear() { *this = AdminSnapshot(); }
 
@@ -88,6 +91,7 @@ class AdminSnapshot {
     enum class State { None, Reading, Loaded, Failed };
     std::string object_;
     State state_ = State::None;
+    bool stopped_ = false;  // failed by a stopped action rather than by a read
     std::vector<std::pair<std::string, std::string>> values_;
     std::vector<std::pair<std::string, std::vector<std::string>>> held_;
 };

@@ -469,16 +469,28 @@ bool AdminFormPattern::FillComboFromQuery(QComboBox* box, const std::vector<std:
     return true;
 }
 
-void AdminFormPattern::ReadSnapshotAgain(const AdminSnapshot& snapshot, QComboBox* box,
-                                         const std::string& added,
+void AdminFormPattern::ReadSnapshotAgain(AdminSnapshot& snapshot, QComboBox* box, const std::string& added,
                                          const std::function<void(const std::string&)>& read) {
     const std::string object = snapshot.Named() ? snapshot.Object() : Trim(added);
-    if (object.empty() || RunStopped()) return;
+    if (object.empty()) return;
+    if (RunStopped()) {
+        if (snapshot.Named()) snapshot.Stopped();
+        return;
+    }
     {
         const QSignalBlocker block(box);
         box->setEditText(QString::fromStdString(object));
     }
     read(object);
+}
+
+void AdminFormPattern::ReadSnapshotAgain(AdminSnapshot& snapshot, const std::function<void()>& read) {
+    if (!snapshot.Named()) return;
+    if (RunStopped()) {
+        snapshot.Stopped();
+        return;
+    }
+    read();
 }
 
 void AdminFormPattern::MakeSortable(StringGridView* grid) {

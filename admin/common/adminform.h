@@ -139,9 +139,12 @@ class AdminFormPattern : public ModuleWindow {
     bool FillComboFromQuery(QComboBox* box, const std::vector<std::string>& lines, bool inWindowDatabase);
     // After a run: the object the snapshot holds read again (or, after an Add, the one the typed name
     // made: `added` gives its catalogue name), its name box showing it, with the tab's own reader.
-    // Nothing for a tab that holds no object, or an action the window stopped.
-    void ReadSnapshotAgain(const AdminSnapshot& snapshot, QComboBox* box, const std::string& added,
+    // Nothing for a tab that holds no object. An action the window stopped reads nothing: the snapshot
+    // is left Stopped, so the next action waits for a read of what the server holds now.
+    void ReadSnapshotAgain(AdminSnapshot& snapshot, QComboBox* box, const std::string& added,
                            const std::function<void(const std::string&)>& read);
+    // The same for a snapshot whose reader takes its object from the tab's boxes.
+    void ReadSnapshotAgain(AdminSnapshot& snapshot, const std::function<void()>& read);
     // Double-click sorting, cell memory and the title-row mouse handlers for a list grid.
     void MakeSortable(StringGridView* grid);
 

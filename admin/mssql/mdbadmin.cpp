@@ -206,9 +206,8 @@ void TFMDBAdmin::LoadSessionParams() {
 }
 
 void TFMDBAdmin::SetBusy(bool busy) {
+    // The action's run guard keeps Get and OK disabled meanwhile; Cancel stays live to stop the run.
     SetBusyAnimation(busy ? "E" : "D");
-    // No toolbar button may start a second action while one runs.
-    Panel1->setEnabled(!busy);
 }
 
 void TFMDBAdmin::FormShow() {
@@ -667,11 +666,11 @@ void TFMDBAdmin::SBOKClick() {
     // The tab's object is read again after anything ran on this server, so the next action compares
     // with what the server holds now; OK stays as the read leaves it.
     const bool onTarget = action.runner == AdminRunner::Target;
-    if (report.outcome.ran > 0 && !onTarget && !RunStopped()) {
+    if (report.outcome.ran > 0 && !onTarget) {
         if (tab == "Login") ReadLoginAgain();
         if (tab == "User") ReadUserAgain();
-        if (tab == "ObjPermission" && PListBox->isVisible()) SBGetClick();
-        if (tab == "CmdPermission" && CmdSnapshot.Named()) CBUserGroup1Change();
+        if (tab == "ObjPermission" && PListBox->isVisible() && !RunStopped()) SBGetClick();
+        if (tab == "CmdPermission") ReadSnapshotAgain(CmdSnapshot, [this] { CBUserGroup1Change(); });
     }
     if (boxOnly) return;
     std::string text = AdminCompletionText(ActionCaption, report.outcome);

@@ -298,11 +298,10 @@ void TFODBAdmin::ReloadAfterRun(const std::string& caption) {
 }
 
 void TFODBAdmin::ReadObjectAgain(const std::string& caption) {
-    if (RunStopped()) return;
     if (caption == "User")
         ReadUserAgain();
-    else if (caption == "ObjPermission" && PListBox->isVisibleTo(this))
+    else if (caption == "ObjPermission" && PListBox->isVisibleTo(this) && !RunStopped())
         ObjPermissionGet();
-    else if (caption == "SysPermission" && SysSnapshot.Named())
-        CBUserGroup1Change();
+    else if (caption == "SysPermission")
+        ReadSnapshotAgain(SysSnapshot, [this] { CBUserGroup1Change(); });
 }

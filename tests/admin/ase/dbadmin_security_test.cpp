@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "admin/ase/dbadmin.h"
@@ -286,6 +287,60 @@ TEST_F(DBAdminSecurityTest, RoleGrantedThenTakenBack) {
               "use master\nexec sp_role 'revoke','oper_role','joe'\n"
               "exec sp_modifylogin joe,'drop default role',oper_role\n");
     EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"sa_role"}));
+}
+
+// A role grant cancelled while the server holds it, which the server carries out after all: what joe
+// holds now is unknown, so taking the role back is refused instead of being compared with the roles
+// read before the run (which would send nothing); once joe is read again the revoke goes.
+TEST_F(DBAdminSecurityTest, ACancelledModifyRefusesTheNextOkUntilTheLoginIsReadAgain) {
+    clientstandin::StandinFixture standin(kDetails);
+    const std::string gate = dir_.path() + "/grant-done";
+    std::string script = SessionHoldingRoles("    row sa_role\n");
+    script.insert(script.find("  match regex sp_role 'grant','sso_role'"),
+                  "  match regex sp_role 'grant','oper_role'\n    finish " + gate + "\n  end\n");
+    stub_->WriteScript(script);
+    TFDBAdmin* w = OpenLoginTab();
+    ASSERT_NE(w, nullptr);
+    PickJoe(*w);
+    Tick(*w, "oper_role");
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (!Has(SessionStatements(), "sp_role 'grant','oper_role'")) return;
+        poll.stop();
+        w->SBCancel->click();
+        cancelled = true;
+    });
+    poll.start(10);
+    stub_->ClearLog();
+    w->REMesg.Clear();
+    w->SBOKClick();
+    Settle(*w);
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(Has(Outbox(*w), "Successful"));
+    stub_->WriteScript(SessionHoldingRoles("    row sa_role\n    row oper_role\n"));
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+
+    w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_TRUE(SessionStatements().empty());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The action on Login joe was stopped before its end: nothing is sent until it is read again "
+              "(pick it from the list)");
+
+    PickJoe(*w);
+    EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"sa_role", "oper_role"}));
+    w->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    stub_->WriteScript(SessionHoldingRoles("    row sa_role\n"));
+    stub_->ClearLog();
+    w->SBOKClick();
+    Settle(*w);
+    EXPECT_TRUE(Has(SessionStatements(), "sp_role 'revoke','oper_role','joe'"));
 }
 
 // ann's read fails after joe's: nothing of joe stays in the boxes, and OK sends nothing for ann

@@ -134,6 +134,28 @@ TEST(AdminSnapshotState, ReadsReplaceAndAFailedReadRefuses) {
     EXPECT_FALSE(s.Named());
 }
 
+// An action stopped before its end leaves the object unknown: refused as after a failed read, with
+// its own reason, until a read of it goes through.
+TEST(AdminSnapshotState, AStoppedActionRefusesUntilTheObjectIsReadAgain) {
+    AdminSnapshot s("joe");
+    s.AddHeld("roles", "sa_role");
+    s.Stopped();
+    EXPECT_TRUE(s.Named());
+    EXPECT_FALSE(s.For("joe"));
+    EXPECT_TRUE(s.Held("roles").empty());
+    EXPECT_EQ(s.Refusal("Login", "joe"),
+              "The action on Login joe was stopped before its end: nothing is sent until it is read again "
+              "(pick it from the list)");
+    s.Begin("joe");
+    s.Failed();
+    EXPECT_EQ(
+        s.Refusal("Login", "joe"),
+        "The read of Login joe failed: nothing is sent until it is read again (pick it from the list)");
+    s.Begin("joe");
+    s.Loaded();
+    EXPECT_EQ(s.Refusal("Login", "joe"), "");
+}
+
 TEST(AdminSnapshotState, HeldListsCompareWithoutCase) {
     AdminSnapshot s("SCOTT");
     s.SetHeld("roles", {"CONNECT", "DBA"});

@@ -610,8 +610,8 @@ TEST_F(MDBAdminWindowTest, ReplicateTargetMustBeRegisteredAndConnectByItself) {
     EXPECT_TRUE(standin.Log().empty());
 }
 
-// The osql wait: OK and the pickers are refused, a close is refused and cancels osql, and the window
-// closes afterwards.
+// The osql wait: OK, Get and the pickers are refused while Cancel stays live, a close is refused and
+// cancels osql, and the window closes afterwards.
 TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     clientstandin::StandinFixture standin("[osql]\nhang\n");
     FData->OsqlSlot = clientstandin::ToolPath("osql");
@@ -620,7 +620,7 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     ChooseSalesCopy(*w);
     Type(w->CBDSrvrMove, "tgt1");
     dialogs_.Answer(DialogAnswer::Yes());
-    bool closed = true, panelDuring = true;
+    bool closed = true, startersDuring = true, cancelDuring = false;
     size_t sentDuring = 0, sentAfterRefused = 1;
     QPointer<TFMDBAdmin> guard(w);
     // Once osql has started and hangs, however slow the build.
@@ -631,7 +631,8 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
         if (standin.Log().empty() && waited.elapsed() < 20000) return;
         poll.stop();
         sentDuring = stub_->Statements().size();
-        panelDuring = w->Panel1->isEnabled();
+        startersDuring = w->SBOK->isEnabled() || w->SBGet->isEnabled();
+        cancelDuring = w->SBCancel->isEnabled();
         w->SBOKClick();
         w->CBDDatabaseDropDown();
         sentAfterRefused = stub_->Statements().size() - sentDuring;
@@ -641,7 +642,8 @@ TEST_F(MDBAdminWindowTest, CloseDuringTheOsqlWaitCancelsIt) {
     poll.start(10);
     w->SBOKClick();
     EXPECT_FALSE(closed);
-    EXPECT_FALSE(panelDuring);
+    EXPECT_FALSE(startersDuring);
+    EXPECT_TRUE(cancelDuring);
     EXPECT_EQ(sentAfterRefused, 0u);
     ASSERT_TRUE(guard);
     EXPECT_EQ(dialogs_.Messages().back().rfind("Database Move... Error", 0), 0u);
@@ -708,6 +710,70 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
         w->CBLLoginChange(true);
         adminwindow::KeepShot(*w, 1100, 640, "mdbadmin_login_" + std::to_string(GetParam()) + ".png");
     }
+}
+
+// A server role added to joe, cancelled while the server holds the statement, which it carries out
+// after all: what joe holds now is unknown, so taking the role back is refused instead of being
+// compared with the roles read before the run (which would send nothing); once joe is read again the
+// drop goes.
+TEST_F(MDBAdminWindowTest, ACancelledModifyRefusesTheNextOkUntilTheLoginIsReadAgain) {
+    FData->ServerTypeSlot = "SQL20050";
+    const std::string gate = dir_.path() + "/role-done";
+    const std::string held = "match prefix SELECT SP2.[name] AS 'ServerRole'\n  columns VARCHAR(128)\n";
+    const auto holding = [&](const std::string& rows) {
+        std::string script = kScript;
+        script.replace(script.find(held + "  row dbcreator\n"), held.size() + 16, held + rows);
+        return script;
+    };
+    stub_->WriteScript("match regex sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'\n  finish " +
+                       gate + "\nend\n" + holding("  row dbcreator\n"));
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 2);
+    Pick(w->CBLLogin, "joe");
+    w->CBLLoginChange(true);
+    ASSERT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"dbcreator"}));
+    w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (!Sent("@rolename='sysadmin'")) return;
+        poll.stop();
+        // A second OK meanwhile starts nothing; the window's Cancel stops the run.
+        w->SBOKClick();
+        EXPECT_TRUE(w->SBCancel->isEnabled());
+        w->SBCancel->click();
+        cancelled = true;
+    });
+    poll.start(10);
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(stub_->Statements(),
+              (Lines{"exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'\n"}));
+    for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
+    stub_->WriteScript(holding("  row dbcreator\n  row sysadmin\n"));
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+
+    w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOKClick();
+    EXPECT_TRUE(stub_->Statements().empty());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The action on Login joe was stopped before its end: nothing is sent until it is read again "
+              "(pick it from the list)");
+
+    Pick(w->CBLLogin, "joe");
+    w->CBLLoginChange(true);
+    EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"dbcreator", "sysadmin"}));
+    w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    stub_->ClearLog();
+    w->SBOKClick();
+    EXPECT_TRUE(Sent("exec sp_dropsrvrolemember @loginame='joe',@rolename='sysadmin'"));
 }
 
 // A role runs in the session's database; its replicate goes over ODBC to the target, whose password

@@ -26,6 +26,7 @@
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
+#include "platform/process/workers.h"
 #include "platform/text/strings.h"
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
@@ -370,6 +371,53 @@ TEST_F(ODBAdminPagesTest, TwoActionsInTurnEachFromTheServersState) {
     ClickOk(*w, DialogAnswer::Yes());
     EXPECT_TRUE(Changes("ORCL").empty());
     EXPECT_EQ(dialogs_.Messages().back(), "Alter User... nothing to change");
+}
+
+// An Alter cancelled while the server holds its GRANT, which the server carries out after all: the
+// window cannot know what SCOTT holds now, so the next OK (the role taken back) is refused rather
+// than compared with the roles read before the run; once SCOTT is read again the revoke goes.
+TEST_F(ODBAdminPagesTest, ACancelledAlterRefusesTheNextOkUntilTheUserIsReadAgain) {
+    const std::string gate = dir_.path() + "/grant-done";
+    const std::string held = "    row CONNECT | NO\n    row DBA | YES\n";
+    std::string script = ScottHolding("OPEN", held);
+    script.insert(script.find("  match prefix waitfor"),
+                  "  match prefix GRANT RESOURCE\n    finish " + gate + "\n  end\n");
+    stub_->WriteScript(script);
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    Tick(*w, "RESOURCE", true);
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (!SentStartingWith("GRANT RESOURCE")) return;
+        poll.stop();
+        w->SBCancel->click();
+        cancelled = true;
+    });
+    poll.start(10);
+    ClickOk(*w, DialogAnswer::Yes());
+    ASSERT_TRUE(cancelled);
+    EXPECT_FALSE(w->RunInProgress());
+    for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
+    // The server ends the GRANT it held: SCOTT holds RESOURCE now.
+    stub_->WriteScript(ScottHolding("OPEN", held + "    row RESOURCE | NO\n"));
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+
+    Tick(*w, "RESOURCE", false);
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_TRUE(Changes("ORCL").empty());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The action on User SCOTT was stopped before its end: nothing is sent until it is read again "
+              "(pick it from the list)");
+
+    w->CBOUserChange(true);
+    Tick(*w, "RESOURCE", false);
+    stub_->WriteScript(ScottHolding("OPEN", held));
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Changes("ORCL"), (Lines{"REVOKE RESOURCE FROM SCOTT\n"}));
+    EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
 }
 
 // A user whose read fails keeps nothing of the one read before: the boxes are empty, and OK is
