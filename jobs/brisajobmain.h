@@ -211,10 +211,12 @@ class TFBrisaJobMain : public ModuleWindow {
     void NotifyEditPlan(const std::vector<std::string>& kept, EditPlan& plan);
     // Runs `work` off the UI thread under the window's run guard and waits with the tabs disabled.
     // The answer, or none when it was refused, cancelled, timed out or failed (a message shown), or
-    // when the window went meanwhile (`gone` set: touch nothing then).
+    // when the window went meanwhile (`gone` set: touch nothing then). `unknown`, when given, is set
+    // when the work started and its outcome never came back whole (a Cancel, a close, a time-out).
     std::optional<std::vector<std::string>> Await(const std::string& what, Work work, bool server,
-                                                  bool& gone);
-    // The job repository's batch; `select`: it returns rows.
+                                                  bool& gone, bool* unknown = nullptr);
+    // The job repository's batch; `select`: it returns rows. A change whose outcome is not known
+    // tells the running agent to read its job lists again, since the repository may hold it.
     std::optional<std::vector<std::string>> RunRepo(const std::vector<std::string>& batch, bool select,
                                                     bool& gone);
     // A new job's insert with the id the repository gives it, which CBPJobID then shows.

@@ -34,8 +34,10 @@ void TFBrisaJobMain::SetBusy(bool busy) {
         b->setAttribute(Qt::WA_TransparentForMouseEvents, busy);
 }
 
-std::optional<Lines> TFBrisaJobMain::Await(const std::string& what, Work work, bool server, bool& gone) {
+std::optional<Lines> TFBrisaJobMain::Await(const std::string& what, Work work, bool server, bool& gone,
+                                           bool* unknown) {
     gone = false;
+    if (unknown) *unknown = false;
     struct State {
         std::atomic<bool> flag{false};
         OdbcCancel odbc;
@@ -63,6 +65,7 @@ std::optional<Lines> TFBrisaJobMain::Await(const std::string& what, Work work, b
     if (server) limit = std::chrono::seconds(ReadClientTimeoutSetting().value_or(std::chrono::seconds(60)));
     const RunWaitEnd end = WaitWhileRunning(
         guard, [state] { return state->done.load(); }, limit);
+    if (unknown) *unknown = end != RunWaitEnd::Done || state->answer.cancelled || state->answer.unanswered;
     if (end == RunWaitEnd::WindowGone) {
         gone = true;
         return std::nullopt;
@@ -88,14 +91,28 @@ std::optional<Lines> TFBrisaJobMain::Await(const std::string& what, Work work, b
     return a.lines;
 }
 
+namespace {
+
+// A change the window sent whose outcome it never learnt: the repository may hold it, so the agent
+// reads its job lists again. Without `show` (the window went) a failure is not shown.
+void SignalUnknownChange(const std::string& dir, bool show) {
+    Status s = WriteChangeSignal(dir);
+    if (!s.ok() && show) AppDialogs().ShowMessage(s.message());
+}
+
+}  // namespace
+
 std::optional<Lines> TFBrisaJobMain::RunRepo(const Lines& batch, bool select, bool& gone) {
     gone = false;
     if (!repo_) return std::nullopt;
     std::shared_ptr<JobRepository> repo = repo_;
+    const std::string dir = InstallDir();
+    bool unknown = false;
     std::optional<Lines> answer = Await(
         "The repository run",
         [repo, batch, select](const RepoStop& stop) { return repo->Run(batch, select, stop); },
-        !repo->FileStore(), gone);
+        !repo->FileStore(), gone, &unknown);
+    if (unknown && !select) SignalUnknownChange(dir, !gone);
     if (gone) return std::nullopt;
     // A statement given up still holds its connection: the next run opens another.
     if (abandoned_ && !repo->FileStore()) repo_ = std::make_shared<JobRepository>(repo->Settings());
@@ -109,6 +126,8 @@ std::optional<Lines> TFBrisaJobMain::RunNewJob(const NewJobBatch& batchFor, bool
     std::shared_ptr<JobRepository> repo = repo_;
     auto given = std::make_shared<long long>(0);
     const long long floor = MaxJobId;
+    const std::string dir = InstallDir();
+    bool unknown = false;
     std::optional<Lines> answer = Await(
         "The repository run",
         [repo, batchFor, floor, given](const RepoStop& stop) {
@@ -116,7 +135,8 @@ std::optional<Lines> TFBrisaJobMain::RunNewJob(const NewJobBatch& batchFor, bool
             *given = added.jobId;
             return added.answer;
         },
-        !repo->FileStore(), gone);
+        !repo->FileStore(), gone, &unknown);
+    if (unknown) SignalUnknownChange(dir, !gone);
     if (gone) return std::nullopt;
     if (abandoned_ && !repo->FileStore()) repo_ = std::make_shared<JobRepository>(repo->Settings());
     // The id is read only once the run has returned it; an id handed out is never given again.

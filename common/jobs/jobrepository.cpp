@@ -252,6 +252,7 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
         connection_.reset();
         RepoAnswer answer;
         answer.cancelled = !timedOut;
+        answer.unanswered = true;
         answer.status =
             Status::Error(timedOut ? NoAnswerText(bound) + "; its connection was given up" : "Cancelled");
         return answer;
@@ -260,6 +261,7 @@ RepoAnswer JobRepository::RunServer(const std::vector<std::string>& batch, bool 
     connection_ = run->connection;
     if (!answer.status.ok() && timedOut) {
         answer.cancelled = false;
+        answer.unanswered = true;
         answer.status = Status::Error(NoAnswerText(bound));
     }
     if (timedOut || run->linkLost) connection_.reset();

@@ -45,6 +45,8 @@ struct RepoAnswer {
     std::vector<std::string> lines;
     bool cancelled = false;
     std::string state;  // a server's SQLSTATE of a failed statement
+    // No answer came in time (given up, or cancelled at its bound): what the batch did is not known.
+    bool unanswered = false;
 };
 
 // What a run looks at to stop: `flag` ends an engine run, `odbc` a server statement.

@@ -197,8 +197,9 @@ TEST_F(JobWindowTest, ARepositoryThatWillRunOutOfRoomIsWarnedOfWhenTheWindowOpen
     EXPECT_TRUE(w->SBList->isEnabled());
     bool warned = false;
     for (const std::string& m : dialogs_.Messages())
-        warned = warned || (m.rfind("-> warning: the index of the repository has room for about ", 0) == 0 &&
-                            m.ends_with("cannot grow: its index record 6 cannot be read"));
+        warned =
+            warned || (m.rfind("-> warning: the index of the repository has room for about ", 0) == 0 &&
+                       m.ends_with("cannot grow: its index record 6 cannot be read"));
     EXPECT_TRUE(warned);
 }
 
@@ -980,6 +981,78 @@ TEST_F(ServerJobWindowTest, ARunIsCancelledRefusedTwiceAndSurvivesCloses) {
     QTimer::singleShot(300, w, [w] { w->CloseFrame(); });
     w->CBHHostNameDropDown();
     EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+}
+
+// A Delete, an Edit and an Add whose statement the server holds past a Cancel, the window's close or
+// the workbench's, and carries out after all: a second request meanwhile is refused and sends
+// nothing, and since the window cannot know what the repository now holds, the agent is told to read
+// its job lists again (amd9.txt), so it never runs a job deleted or changed behind its back.
+TEST_F(ServerJobWindowTest, AWriteWhoseAnswerNeverCameStillSignalsTheAgent) {
+    enum class End { Cancel, Close, Exit };
+    const std::string gate = Path("written");
+    const std::string script =
+        "match regex ^use\nend\nmatch prefix select max(jobid)\n  columns INT\n"
+        "  row 7\nend\nmatch regex ^(delete|update|insert)\n  finish " +
+        gate + "\n  rowcount 1\nend\n";
+    struct Case {
+        const char* what;
+        void (TFBrisaJobMain::*click)();
+        const char* statement;
+        End end;
+    } cases[] = {
+        {"delete, cancelled", &TFBrisaJobMain::SBDeleteClick, "delete from qj_procs", End::Cancel},
+        {"edit, closed", &TFBrisaJobMain::SBEditClick, "update qj_procs", End::Close},
+        {"add, workbench closed", &TFBrisaJobMain::SBAddClick, "insert into qj_procs", End::Exit},
+        {"add, cancelled", &TFBrisaJobMain::SBAddClick, "insert into qj_procs", End::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(gate);
+        stub_->WriteScript(script);
+        TFBrisaJobMain* w = Open();
+        ASSERT_NE(w, nullptr);
+        QPointer<TFBrisaJobMain> alive(w);
+        FillJob(*w, "AUDITING", "S1", "nightly");
+        Type(w->CBPJobID, "7");
+        w->KeptRows = {"7", "SYBASE", "S1", "AUDITING", "old"};
+        fs::remove(Path("amd9.txt"));
+        stub_->ClearLog();
+        size_t writes = 0;
+        bool refused = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, w, [&] {
+            if (!SentStartingWith(c.statement)) return;
+            poll.stop();
+            writes = stub_->Statements().size();
+            // A second request while the write lasts.
+            dialogs_.Reset();
+            w->SBListClick();
+            refused = dialogs_.Messages().size() == 1;
+            if (c.end == End::Cancel) w->SBCancelClick();
+            if (c.end == End::Close) {
+                dialogs_.Answer(DialogAnswer::Button(DialogButton::Yes));
+                w->CloseFrame();
+            }
+            if (c.end == End::Exit) CloseModuleWindowsForExit(*form_->MdiArea);
+        });
+        poll.start(10);
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Button(DialogButton::Yes));
+        (w->*c.click)();
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(stub_->Statements().size(), writes);
+        EXPECT_EQ(Read("amd9.txt"), "changed\r\n");
+        std::ofstream(gate) << "go";
+        if (c.end == End::Cancel) {
+            ASSERT_TRUE(alive);
+            EXPECT_FALSE(w->RunInProgress());
+            EXPECT_TRUE(w->PageControl7->isEnabled());
+            w->CloseFrame();
+        }
+        EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+        SetModuleWindowsClosing(false);
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+    }
 }
 
 TEST_F(ServerJobWindowTest, TheWorkbenchsCloseEndsARun) {
