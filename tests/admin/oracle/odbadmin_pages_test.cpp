@@ -23,6 +23,7 @@
 
 #include "admin/oracle/odbadmin.h"
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/modulewindow.h"
 #include "common/session/datasourceentry.h"
 #include "mainwindow/modulekinds.h"
 #include "mainwindow/services/services.h"
@@ -31,6 +32,7 @@
 #include "platform/ui/stringgridview.h"
 #include "tests/support/adminwindow/windowfixture.h"
 #include "tests/support/hostile/hostile.h"
+#include "tests/support/pumpuntil.h"
 
 namespace {
 
@@ -418,6 +420,45 @@ TEST_F(ODBAdminPagesTest, ACancelledAlterRefusesTheNextOkUntilTheUserIsReadAgain
     ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"), (Lines{"REVOKE RESOURCE FROM SCOTT\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
+}
+
+// The workbench closed while an Alter's GRANT waits on a server that then carries it out: the OK
+// returns at once, says nothing completed, reads nothing more, and the window goes.
+TEST_F(ODBAdminPagesTest, TheWorkbenchsCloseDuringAnAlterEndsIt) {
+    const std::string gate = dir_.path() + "/grant-done";
+    std::string script = kScript;
+    script.insert(script.find("  match prefix waitfor"),
+                  "  match prefix GRANT RESOURCE\n    finish " + gate + "\n  end\n");
+    stub_->WriteScript(script);
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    QPointer<TFODBAdmin> alive(w);
+    Tick(*w, "RESOURCE", true);
+    size_t sent = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (!SentStartingWith("GRANT RESOURCE")) return;
+        poll.stop();
+        sent = stub_->Statements().size();
+        // "Close Velmora ?", then the window's own question about its run.
+        dialogs_.Answer({DialogAnswer::Yes(), DialogAnswer::Yes()});
+        form_->CloseApplication();
+    });
+    poll.start(10);
+    QElapsedTimer took;
+    took.start();
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_LT(took.elapsed(), 15000);
+    ASSERT_GT(sent, 0u);
+    EXPECT_EQ(stub_->Statements().size(), sent);
+    for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
+    EXPECT_TRUE(PumpUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }));
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+    SetModuleWindowsClosing(false);
 }
 
 // A user whose read fails keeps nothing of the one read before: the boxes are empty, and OK is
