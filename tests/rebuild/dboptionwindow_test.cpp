@@ -405,4 +405,86 @@ TEST_F(DbOptionWindowTest, ARunMeetsASecondRequestCancelCloseAndExit) {
     }
 }
 
+// SQL Server 2012: the ALTER a double-click sends meets a second request, the window's close and the
+// workbench's while it lasts (its client ignoring the terminate): the second is refused and starts
+// no client, the close asks and the window goes once the run has returned, no outcome is shown and
+// the killed client leaves no worker behind.
+TEST_F(DbOptionWindowTest, SqlServer2012ChangeMeetsASecondRequestCloseAndExit) {
+    data_.ServerTypeSlot = "SQL20120";
+    enum class End { Close, Exit };
+    for (End end : {End::Close, End::Exit}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        clientstandin::StandinFixture clients(R"([osql]
+match convert(nvarchar(128),name)
+result name
+row read only
+row dbo use only
+[osql]
+match select type,number
+result type number
+row D | 1024
+row D2 | 8
+[osql]
+match sys.databases
+result recovery user_access state read_only
+row FULL | MULTI_USER | ONLINE | 0
+[osql]
+match alter database
+hang stubborn
+[osql]
+| 
+)");
+        QMdiArea area;
+        area.show();
+        auto* w = new TFDBOption("DBOption7");
+        QMdiSubWindow* frame = area.addSubWindow(w);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();  // the show starts the list
+        QPointer<TFDBOption> alive(w);
+        QPointer<QMdiSubWindow> frameAlive(frame);
+        QElapsedTimer t;
+        t.start();
+        while ((w->RunActive() || w->ListView1->topLevelItemCount() == 0) && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTreeWidgetItem* readOnly = Item(*w, "read only");
+        ASSERT_NE(readOnly, nullptr);
+        readOnly->setCheckState(0, Qt::Checked);
+        w->ListView1->setCurrentItem(readOnly);
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::No());  // WITH NO_WAIT
+        const size_t runs = clients.Log().size();
+        w->ListView1DblClick();
+        // The state read, then the change, whose client hangs.
+        t.restart();
+        while (clients.Log().size() < runs + 2 && t.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(clients.Log().size(), runs + 2);
+        ASSERT_TRUE(w->RunActive());
+        w->ListView1DblClick();
+        EXPECT_EQ(dialogs_.Messages().back(),
+                  "The option change is still running; wait for it to end or cancel it.");
+        w->SBRefresh->setEnabled(true);
+        w->SBRefreshClick();
+        EXPECT_NE(dialogs_.Messages().back().find("still running"), std::string::npos);
+        const size_t shown = dialogs_.Messages().size();
+        if (end == End::Close) {
+            dialogs_.Answer(DialogAnswer::Yes());
+            w->SBCancel->click();
+            ASSERT_TRUE(alive);
+        }
+        if (end == End::Exit) CloseModuleWindowsForExit(area);
+        t.restart();
+        while (t.elapsed() < 20000 && frameAlive) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(alive.isNull());
+        for (size_t i = shown; i < dialogs_.Messages().size(); ++i)
+            EXPECT_EQ(dialogs_.Messages()[i].find("DBOption has been set"), std::string::npos);
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
+        EXPECT_EQ(clients.Log().size(), runs + 2);
+        SetModuleWindowsClosing(false);
+    }
+}
+
 }  // namespace
