@@ -120,7 +120,9 @@ class AgentFormTest : public ::testing::Test {
         return options;
     }
     TempDir home_{"agenthome"};
-    ScopedEnv registryFile_{"VELMORA_REGISTRY", home_.path() + ".registry.ini"};
+    // Beside the agent's folder, whose files the agent clears, in a folder of its own that goes too.
+    TempDir registryHome_{"agentregistry"};
+    ScopedEnv registryFile_{"VELMORA_REGISTRY", registryHome_.path() + "/registry.ini"};
     std::unique_ptr<JobRepository> repo_;
     ScriptedDialogs dialogs_;
     ScopedAppDialogs scoped_{&dialogs_};
@@ -254,7 +256,7 @@ TEST_F(AgentFormTest, StopSignalsTakeTheWayOfTheStopFile) {
 
 // A registry line that does not read is said in the agent's log, once in the agent's life.
 TEST_F(AgentFormTest, ARegistryLineThatDoesNotReadIsLogged) {
-    const std::string file = home_.path() + ".registry.ini";
+    const std::string file = registryHome_.path() + "/registry.ini";
     ASSERT_TRUE(AppendToFile(file, "[HKEY_CURRENT_USER\\Software\\Velmora2.0\\Find\nItem0=x\n").ok());
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadTextLines(file, lines).ok());
