@@ -669,7 +669,8 @@ void TFMDBAdmin::SBOKClick() {
     if (report.outcome.ran > 0 && !onTarget) {
         if (tab == "Login") ReadLoginAgain();
         if (tab == "User") ReadUserAgain();
-        if (tab == "ObjPermission" && PListBox->isVisible() && !RunStopped()) SBGetClick();
+        // After a stopped action the Get reads nothing and the lists keep nothing of the one before.
+        if (tab == "ObjPermission" && PListBox->isVisibleTo(this)) SBGetClick();
         if (tab == "CmdPermission") ReadSnapshotAgain(CmdSnapshot, [this] { CBUserGroup1Change(); });
     }
     if (boxOnly) return;

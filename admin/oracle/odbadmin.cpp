@@ -300,7 +300,8 @@ void TFODBAdmin::ReloadAfterRun(const std::string& caption) {
 void TFODBAdmin::ReadObjectAgain(const std::string& caption) {
     if (caption == "User")
         ReadUserAgain();
-    else if (caption == "ObjPermission" && PListBox->isVisibleTo(this) && !RunStopped())
+    else if (caption == "ObjPermission" && PListBox->isVisibleTo(this))
+        // After a stopped action the Get reads nothing and the lists keep nothing of the one before.
         ObjPermissionGet();
     else if (caption == "SysPermission")
         ReadSnapshotAgain(SysSnapshot, [this] { CBUserGroup1Change(); });

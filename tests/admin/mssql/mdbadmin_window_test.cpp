@@ -904,9 +904,54 @@ TEST_P(MDBAdminOkTest, ObjectPermissionsGetGrantAndFail) {
     EXPECT_EQ(w->ObjLists.grant.back(), "Insert");
     w->SBOK->setEnabled(true);
     w->SBOKClick();
-    EXPECT_EQ(stub_->Statements(), (Lines{"GRANT Insert ON dbo.authors TO guest\n"}));
+    // The grant, then the held grants read again.
+    const Lines sent = stub_->Statements();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], "GRANT Insert ON dbo.authors TO guest\n");
+    EXPECT_EQ(sent[1].rfind("select ", 0), 0u) << sent[1];
     EXPECT_EQ(dialogs_.Messages().back(), "Error:1> Grantor does not have GRANT permission.");
     EXPECT_TRUE(w->SBOK->isEnabled());
+}
+
+// A grant cancelled while the server holds it, which the server may carry out after all: the lists
+// keep nothing of the Get before the run (which would take the grant for one not held, and refuse
+// its revoke with "Nothing to Revoke"); they wait for the next Get.
+TEST_F(MDBAdminWindowTest, ACancelledGrantKeepsNoListOfTheGetBefore) {
+    FData->ServerTypeSlot = "SQL20050";
+    const std::string gate = dir_.path() + "/grant-done";
+    stub_->WriteScript("match regex GRANT Insert ON dbo.authors TO guest\n  finish " + gate + "\nend\n" +
+                       std::string(kScript));
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 5);
+    Type(w->CBOwner, "dbo");
+    Type(w->CBUserGroup, "guest");
+    Type(w->CBObjType, "Table");
+    Type(w->CBObjectName, "authors");
+    w->SBGetClick();
+    ASSERT_EQ(w->ObjLists.grant, (Lines{"SELECT", "UPDATE"}));
+    w->LBPer1->setCurrentRow(2);
+    w->MoveClick(ListMove::SBGrant1);
+    ASSERT_EQ(w->ObjLists.grant.back(), "Insert");
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (!Sent("GRANT Insert")) return;
+        poll.stop();
+        w->SBCancel->click();
+        cancelled = true;
+    });
+    poll.start(10);
+    stub_->ClearLog();
+    dialogs_.Reset();
+    w->SBOK->setEnabled(true);
+    w->SBOKClick();
+    ASSERT_TRUE(cancelled);
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+    EXPECT_TRUE(w->ObjLists.grant.empty());
+    EXPECT_TRUE(w->ObjHeld.empty());
+    for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
 }
 
 TEST_P(MDBAdminOkTest, CommandPermissionsRevoke) {

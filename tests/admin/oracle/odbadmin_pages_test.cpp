@@ -933,6 +933,43 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
 
 // Get reads the held privileges with the window's own role (all_ views); OK grants only what was
 // moved in, so the held column privilege is not granted table-wide; a pattern grants as LIKE matches.
+// A grant cancelled while the server holds it, which the server may carry out after all: the lists
+// keep nothing of the Get before the run; they wait for the next Get.
+TEST_F(ODBAdminPagesTest, ACancelledGrantKeepsNoListOfTheGetBefore) {
+    const std::string gate = dir_.path() + "/grant-done";
+    std::string script = kScript;
+    script.insert(script.find("  match prefix waitfor"),
+                  "  match prefix GRANT INSERT ON SCOTT.EMP\n    finish " + gate + "\n  end\n");
+    stub_->WriteScript(script);
+    TFODBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowPage(*w, "ObjPermission");
+    w->CBOwner->setEditText("SCOTT");
+    w->CBUserGroup->setEditText("CLERK");
+    w->CBObjType->setEditText("Table");
+    w->CBObjectName->setEditText("EMP");
+    w->ObjPermissionGet();
+    ASSERT_EQ(w->LBGrant1->count(), 2);
+    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
+    w->SBGrant1->click();
+    bool cancelled = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, w, [&] {
+        if (!SentStartingWith("GRANT INSERT")) return;
+        poll.stop();
+        w->SBCancel->click();
+        cancelled = true;
+    });
+    poll.start(10);
+    ClickOk(*w);
+    ASSERT_TRUE(cancelled);
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+    EXPECT_EQ(w->LBGrant1->count(), 0);
+    EXPECT_TRUE(w->ObjHeld.empty());
+    for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
+}
+
 TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     TFODBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
