@@ -100,6 +100,15 @@ void SignalUnknownChange(const std::string& dir, bool show) {
     if (!s.ok() && show) AppDialogs().ShowMessage(s.message());
 }
 
+// Set once the window has given up on a change's answer. The agent may read its lists before a
+// repository that ignored the cancel makes the change, so the work signals again when it does end.
+struct GivenUp {
+    std::atomic<bool> flag{false};
+    void SignalIfGivenUp(const std::string& dir) const {
+        if (flag.load()) (void)WriteChangeSignal(dir);
+    }
+};
+
 }  // namespace
 
 std::optional<Lines> TFBrisaJobMain::RunRepo(const Lines& batch, bool select, bool& gone) {
@@ -108,11 +117,19 @@ std::optional<Lines> TFBrisaJobMain::RunRepo(const Lines& batch, bool select, bo
     std::shared_ptr<JobRepository> repo = repo_;
     const std::string dir = InstallDir();
     bool unknown = false;
+    auto givenUp = std::make_shared<GivenUp>();
     std::optional<Lines> answer = Await(
         "The repository run",
-        [repo, batch, select](const RepoStop& stop) { return repo->Run(batch, select, stop); },
+        [repo, batch, select, dir, givenUp](const RepoStop& stop) {
+            RepoAnswer a = repo->Run(batch, select, stop);
+            if (!select) givenUp->SignalIfGivenUp(dir);
+            return a;
+        },
         !repo->FileStore(), gone, &unknown);
-    if (unknown && !select) SignalUnknownChange(dir, !gone);
+    if (unknown && !select) {
+        givenUp->flag = true;
+        SignalUnknownChange(dir, !gone);
+    }
     if (gone) return std::nullopt;
     // A statement given up still holds its connection: the next run opens another.
     if (abandoned_ && !repo->FileStore()) repo_ = std::make_shared<JobRepository>(repo->Settings());
@@ -128,15 +145,20 @@ std::optional<Lines> TFBrisaJobMain::RunNewJob(const NewJobBatch& batchFor, bool
     const long long floor = MaxJobId;
     const std::string dir = InstallDir();
     bool unknown = false;
+    auto givenUp = std::make_shared<GivenUp>();
     std::optional<Lines> answer = Await(
         "The repository run",
-        [repo, batchFor, floor, given](const RepoStop& stop) {
+        [repo, batchFor, floor, given, dir, givenUp](const RepoStop& stop) {
             NewJobAnswer added = repo->InsertNewJob(floor, batchFor, stop);
             *given = added.jobId;
+            givenUp->SignalIfGivenUp(dir);
             return added.answer;
         },
         !repo->FileStore(), gone, &unknown);
-    if (unknown) SignalUnknownChange(dir, !gone);
+    if (unknown) {
+        givenUp->flag = true;
+        SignalUnknownChange(dir, !gone);
+    }
     if (gone) return std::nullopt;
     if (abandoned_ && !repo->FileStore()) repo_ = std::make_shared<JobRepository>(repo->Settings());
     // The id is read only once the run has returned it; an id handed out is never given again.

@@ -1042,6 +1042,8 @@ TEST_F(ServerJobWindowTest, AWriteWhoseAnswerNeverCameStillSignalsTheAgent) {
         EXPECT_TRUE(refused);
         EXPECT_EQ(stub_->Statements().size(), writes);
         EXPECT_EQ(Read("amd9.txt"), "changed\r\n");
+        // The agent reads its lists at once; the repository makes the change only later.
+        fs::remove(Path("amd9.txt"));
         std::ofstream(gate) << "go";
         if (c.end == End::Cancel) {
             ASSERT_TRUE(alive);
@@ -1052,6 +1054,7 @@ TEST_F(ServerJobWindowTest, AWriteWhoseAnswerNeverCameStillSignalsTheAgent) {
         EXPECT_TRUE(PumpUntil([&] { return alive.isNull(); }));
         SetModuleWindowsClosing(false);
         EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+        EXPECT_EQ(Read("amd9.txt"), "changed\r\n");
     }
 }
 
