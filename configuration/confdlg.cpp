@@ -53,6 +53,39 @@ ConfChangeRun ConfChangeClientRequest(const ConfRequest& request, const ConfChan
     return out;
 }
 
+ConfChangeResult RunConfChange(const ClientScriptRequest& request, bool showsAdvanced,
+                               const ClientRunOptions& options, const std::atomic<bool>* cancel) {
+    ConfChangeResult out;
+    ClientRunOptions o = options;
+    o.cancel = cancel;
+    std::optional<bool> shownBefore;
+    if (showsAdvanced) {
+        ClientScriptRequest read = request;
+        read.statements = ShowAdvancedReadStatements();
+        read.readsOnly = true;
+        const ClientRunResult r = RunClientScript(read, o);
+        if (r.cancelled || r.timedOut) {
+            out.run = r;
+            return out;
+        }
+        // Not read: the change runs as its batch alone puts the setting back.
+        if (!ClientRunFailed(r)) shownBefore = ShowAdvancedShown(r.lines);
+    }
+    out.run = RunClientScript(request, o);
+    if (shownBefore == false && (out.run.cancelled || out.run.timedOut)) {
+        // Not the user's stop: a close after the Cancel waits for this short run at most.
+        ClientRunOptions back = options;
+        back.cancel = nullptr;
+        back.timeout = std::chrono::seconds(15);
+        ClientScriptRequest restore = request;
+        restore.statements = ShowAdvancedRestoreStatements();
+        const ClientRunResult b = RunClientScript(restore, back);
+        out.afterStop = ClientRunFailed(b) ? "'show advanced options' may still be on: " + ClientFailureText(b)
+                                           : "'show advanced options' was turned off again.";
+    }
+    return out;
+}
+
 TFConfDlg::TFConfDlg(const std::string& key, QWidget* parent) : ModuleWindow(kConfDlgKind, key, parent) {
     setObjectName("FConfDlg");
     auto* layout = new QVBoxLayout(this);
@@ -179,15 +212,13 @@ void TFConfDlg::SBOKClick() {
     if (!AppDialogs().Confirm(text, "Execute ?")) return;
     ClientRunOptions options;
     options.workDir = SessionInstallDir();
-    auto work = [req = run.request, options](WorkerStop& stop) {
-        ClientRunOptions o = options;
-        o.cancel = &stop.flag;
-        return RunClientScript(req, o);
+    auto work = [req = run.request, options, advanced = change.showsAdvanced](WorkerStop& stop) {
+        return RunConfChange(req, advanced, options, &stop.flag);
     };
     std::string refusal;
     if (!run_.Start(
             *this, "The change", work,
-            [this](RunOutcome<ClientRunResult>&& outcome) { ShowResult(outcome); }, &refusal)) {
+            [this](RunOutcome<ConfChangeResult>&& outcome) { ShowResult(outcome); }, &refusal)) {
         AppDialogs().ShowMessage(refusal);
         return;
     }
@@ -204,9 +235,9 @@ void TFConfDlg::SBCancelClick() {
     CloseFrame();
 }
 
-void TFConfDlg::ShowResult(const RunOutcome<ClientRunResult>& outcome) {
+void TFConfDlg::ShowResult(const RunOutcome<ConfChangeResult>& outcome) {
     if (outcome.closing) return;
-    const ClientRunResult& r = outcome.result;
+    const ClientRunResult& r = outcome.result.run;
     std::string text;
     // Only a run stopped before it ended may be tried again; after a run the answer stays shown.
     bool again = false;
@@ -214,6 +245,7 @@ void TFConfDlg::ShowResult(const RunOutcome<ClientRunResult>& outcome) {
         text = outcome.failure;
     } else if (outcome.cancelled) {
         text = "Cancelled";
+        if (!outcome.result.afterStop.empty()) text += "\n" + outcome.result.afterStop;
         again = true;
     } else if (!r.status.ok()) {
         text = r.status.message();

@@ -8,6 +8,7 @@
 // Cancel stops it and a close waits for it.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ ConfChangeRun ConfChangeClientRequest(const ConfRequest& request, const ConfChan
                                       const std::optional<ClientLogin>& session, const std::string& isql,
                                       const std::string& scriptFile, const std::string& outputFile);
 
+// The change's run; for an advanced SQL Server option, what became of 'show advanced options' when
+// the change was stopped midway (`afterStop`, empty when nothing was left to set back).
+struct ConfChangeResult {
+    ClientRunResult run;
+    std::string afterStop;
+};
+ConfChangeResult RunConfChange(const ClientScriptRequest& request, bool showsAdvanced,
+                               const ClientRunOptions& options, const std::atomic<bool>* cancel);
+
 class TFConfDlg : public ModuleWindow {
     Q_OBJECT
   public:
@@ -54,11 +64,11 @@ class TFConfDlg : public ModuleWindow {
     void showEvent(QShowEvent* event) override;
 
   private:
-    void ShowResult(const RunOutcome<ClientRunResult>& outcome);
+    void ShowResult(const RunOutcome<ConfChangeResult>& outcome);
 
     ConfRequest request_;
     bool shown_ = false;
-    WorkerRun<ClientRunResult> run_;
+    WorkerRun<ConfChangeResult> run_;
 };
 
 inline constexpr const char* kConfDlgKind = "ConfDlg";

@@ -357,6 +357,7 @@ ConfChange ConfChangeStatements(const ConfRequest& r, const std::string& value) 
                                    "reconfigure with override ", "end", set, "reconfigure with override",
                                    "if @shown = 0", "begin", "exec sp_configure 'show advanced options',0",
                                    "reconfigure with override ", "end"});
+            out.showsAdvanced = true;
             return out;
         }
         out.statements.push_back(set);
@@ -385,6 +386,24 @@ ConfChange ConfChangeStatements(const ConfRequest& r, const std::string& value) 
         out.error = "Changes to this server kind are not made here.";
     }
     return out;
+}
+
+std::vector<std::string> ShowAdvancedReadStatements() {
+    return {"select 'shown=' + convert(varchar(12),convert(int,value_in_use)) from sys.configurations "
+            "where name = 'show advanced options'"};
+}
+
+std::optional<bool> ShowAdvancedShown(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string t = Trim(line);
+        if (t == "shown=0") return false;
+        if (t == "shown=1") return true;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ShowAdvancedRestoreStatements() {
+    return {"use master ", "go", "exec sp_configure 'show advanced options',0", "reconfigure with override"};
 }
 
 std::vector<std::string> ExtractScript(const std::vector<std::vector<std::string>>& rows) {

@@ -6,6 +6,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,17 @@ struct ConfChange {
     std::vector<std::string> statements;
     std::string error;
     std::string note;
+    // SQL Server's advanced option: the batch turns 'show advanced options' on and back off.
+    bool showsAdvanced = false;
 };
 ConfChange ConfChangeStatements(const ConfRequest& request, const std::string& value);
+
+// 'show advanced options' around an advanced change: its value read first ("shown=0" or "shown=1"
+// as a line of the answer), and the statements that turn it off again after a change stopped
+// between turning it on and off (the server ends a killed batch where it is).
+std::vector<std::string> ShowAdvancedReadStatements();
+std::optional<bool> ShowAdvancedShown(const std::vector<std::string>& lines);
+std::vector<std::string> ShowAdvancedRestoreStatements();
 
 // The extract script from the rows of the client's answer (name, running value): one
 // "sp_configure 'name',value" per row, the name a literal, a number as the client printed it and a

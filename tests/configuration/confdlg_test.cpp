@@ -214,8 +214,14 @@ TEST_F(ConfDlgTest, EachKindChangesThroughTheSessionsClient) {
         EXPECT_EQ(dialogs_.Last().text, asked);
         EXPECT_EQ(dialogs_.Last().caption, "Execute ?");
         WaitForRun(dialog);
-        const auto log = clients.Log();
-        ASSERT_EQ(log.size(), 1u);
+        auto log = clients.Log();
+        // An advanced option's change reads 'show advanced options' first.
+        const bool advanced = c.request.size() > 10 && c.request[10] == "Yes";
+        ASSERT_EQ(log.size(), advanced ? 2u : 1u);
+        if (advanced) {
+            EXPECT_EQ(log[0].File(dialog.WorkSqlFile()), (Lines{ShowAdvancedReadStatements()[0], "go"}));
+            log.erase(log.begin());
+        }
         EXPECT_EQ(log[0].tool, c.tool);
         EXPECT_EQ(log[0].passwordFrom, c.tool == "sqlplus" ? "connect" : "stdin");
         for (const std::string& a : log[0].args) EXPECT_EQ(a.find("sesspw"), std::string::npos) << a;
@@ -332,6 +338,80 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         }
         EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
         EXPECT_EQ(clients.Log().size(), 2u);
+        SetModuleWindowsClosing(false);
+    }
+}
+
+// An advanced option's change stopped between turning 'show advanced options' on and off again (a
+// Cancel, a close) turns it off once more, when it was off before; one that was on stays on.
+TEST_F(ConfDlgTest, AnAdvancedChangeStoppedMidwayLeavesShowAdvancedOptionsAsItWas) {
+    enum class End { Cancel, Close };
+    struct Case {
+        const char* shown;
+        End end;
+        bool restored;
+    } cases[] = {{"0", End::Cancel, true}, {"1", End::Cancel, false}, {"0", End::Close, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shown) + (c.end == End::Cancel ? " cancel" : " close"));
+        clientstandin::StandinFixture clients(std::string("[osql]\npassword sesspw\nmatch shown=\n| shown=") +
+                                              c.shown +
+                                              "\n\n[osql]\npassword sesspw\nmatch max degree\nhang\n\n"
+                                              "[osql]\npassword sesspw\n| done\n");
+        data_.ServerTypeSlot = "SQL20050";
+        data_.ServerSlot = "SRV1";
+        data_.LoginSlot = "sa";
+        data_.PasswordSlot = "sesspw";
+        data_.OsqlSlot = clientstandin::ToolPath("osql");
+        ASSERT_TRUE(WriteTextLines(dir_ / "confval9",
+                                   {"max degree", "0", "4", "Yes", "4", "SQL", "MSS1", "Config", "", "", "Yes"},
+                                   kSecretFileMode)
+                        .ok());
+        QMdiArea area;
+        area.show();
+        auto* dialog = new TFConfDlg("ConfDlg1");
+        QMdiSubWindow* frame = area.addSubWindow(dialog);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+        QPointer<TFConfDlg> alive(dialog);
+        QPointer<QMdiSubWindow> frameAlive(frame);
+        const std::string sqlFile = dialog->WorkSqlFile();
+        dialog->FormShow();
+        dialog->EConfigVal->setText("8");
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Yes());
+        dialog->SBOKClick();
+        QElapsedTimer t;
+        t.start();
+        while (clients.Log().size() < 2 && t.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(clients.Log().size(), 2u);
+        if (c.end == End::Cancel) {
+            dialog->SBCancel->click();
+        } else {
+            dialogs_.Answer(DialogAnswer::Yes());
+            EXPECT_FALSE(frame->close());
+        }
+        t.restart();
+        while (t.elapsed() < 30000 && (c.end == End::Close ? bool(frameAlive) : dialog->RunActive())) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+        const auto log = clients.Log();
+        ASSERT_EQ(log.size(), c.restored ? 3u : 2u);
+        if (c.restored)
+            EXPECT_EQ(log[2].File(sqlFile), (Lines{"use master ", "go",
+                                                             "exec sp_configure 'show advanced options',0",
+                                                             "reconfigure with override", "go"}));
+        if (c.end == End::Cancel) {
+            ASSERT_TRUE(alive);
+            EXPECT_EQ(dialog->Memo1->toPlainText().toStdString(),
+                      c.restored ? "Cancelled\n'show advanced options' was turned off again." : "Cancelled");
+            EXPECT_TRUE(frame->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            EXPECT_TRUE(alive.isNull());
+        }
         SetModuleWindowsClosing(false);
     }
 }
