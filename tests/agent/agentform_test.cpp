@@ -386,6 +386,8 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     options.clock = [this] { return now_; };
     options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
     options.makeRunner = MakeSlotWorkers;
+    // A stop that waited for the client that never ends would take this whole bound.
+    options.stopJoinMs = 60000;
     TFKVOQJAMAIN form(std::move(options));
     ASSERT_TRUE(form.FormCreate());
     form.Timer2Timer();  // three due jobs in three slots, the fourth waits
@@ -411,7 +413,7 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     ASSERT_TRUE(PumpUntil([&] { return standin.Log().size() == 4; }));
     const auto stop = std::chrono::steady_clock::now();
     form.StopAgent();
-    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(3));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(30));
     pid_t pid = -1;
     PumpUntil([&] {
         const std::string mark = "client left running at stop, pid ";
