@@ -104,6 +104,14 @@ TEST_F(ConfDlgTest, AReplicationServerChangeGoesToTheRssdAfterTheQuestion) {
               std::string::npos);
 }
 
+// The dialog in its own frame of `area`, deleted when it closes, as the main window shows it.
+QMdiSubWindow* ShowInArea(QMdiArea& area, TFConfDlg* dialog) {
+    QMdiSubWindow* frame = area.addSubWindow(dialog);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    return frame;
+}
+
 void WaitForRun(TFConfDlg& dialog) {
     QElapsedTimer t;
     t.start();
@@ -291,9 +299,7 @@ TEST_F(ConfDlgTest, ARunMeetsCancelCloseAndExit) {
         QMdiArea area;
         area.show();
         auto* dialog = new TFConfDlg("ConfDlg1");
-        QMdiSubWindow* frame = area.addSubWindow(dialog);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
+        QMdiSubWindow* frame = ShowInArea(area, dialog);
         QPointer<TFConfDlg> alive(dialog);
         QPointer<QMdiSubWindow> frameAlive(frame);
         dialogs_.Reset();
@@ -369,9 +375,7 @@ TEST_F(ConfDlgTest, AnAdvancedChangeStoppedMidwayLeavesShowAdvancedOptionsAsItWa
         QMdiArea area;
         area.show();
         auto* dialog = new TFConfDlg("ConfDlg1");
-        QMdiSubWindow* frame = area.addSubWindow(dialog);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        frame->show();
+        QMdiSubWindow* frame = ShowInArea(area, dialog);
         QPointer<TFConfDlg> alive(dialog);
         QPointer<QMdiSubWindow> frameAlive(frame);
         const std::string sqlFile = dialog->WorkSqlFile();

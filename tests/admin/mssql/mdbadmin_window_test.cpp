@@ -935,13 +935,7 @@ TEST_F(MDBAdminWindowTest, ACancelledGrantKeepsNoListOfTheGetBefore) {
     ASSERT_EQ(w->ObjLists.grant.back(), "Insert");
     bool cancelled = false;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, w, [&] {
-        if (!Sent("GRANT Insert")) return;
-        poll.stop();
-        w->SBCancel->click();
-        cancelled = true;
-    });
-    poll.start(10);
+    adminwindow::ClickOnceReady(w, poll, [&] { return Sent("GRANT Insert"); }, w->SBCancel, cancelled);
     stub_->ClearLog();
     dialogs_.Reset();
     w->SBOK->setEnabled(true);

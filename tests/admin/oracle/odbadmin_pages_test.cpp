@@ -390,13 +390,7 @@ TEST_F(ODBAdminPagesTest, ACancelledAlterRefusesTheNextOkUntilTheUserIsReadAgain
     Tick(*w, "RESOURCE", true);
     bool cancelled = false;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, w, [&] {
-        if (!SentStartingWith("GRANT RESOURCE")) return;
-        poll.stop();
-        w->SBCancel->click();
-        cancelled = true;
-    });
-    poll.start(10);
+    adminwindow::ClickOnceReady(w, poll, [&] { return SentStartingWith("GRANT RESOURCE"); }, w->SBCancel, cancelled);
     ClickOk(*w, DialogAnswer::Yes());
     ASSERT_TRUE(cancelled);
     EXPECT_FALSE(w->RunInProgress());
@@ -954,13 +948,7 @@ TEST_F(ODBAdminPagesTest, ACancelledGrantKeepsNoListOfTheGetBefore) {
     w->SBGrant1->click();
     bool cancelled = false;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, w, [&] {
-        if (!SentStartingWith("GRANT INSERT")) return;
-        poll.stop();
-        w->SBCancel->click();
-        cancelled = true;
-    });
-    poll.start(10);
+    adminwindow::ClickOnceReady(w, poll, [&] { return SentStartingWith("GRANT INSERT"); }, w->SBCancel, cancelled);
     ClickOk(*w);
     ASSERT_TRUE(cancelled);
     std::ofstream(gate) << "go";

@@ -4,12 +4,14 @@
 // the stub was sent.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QTabWidget>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +103,19 @@ std::vector<std::string> DefaultDrivers(Server kind);
 // through the stub: ASE SYB1 sa/pw on pubs2, SQL Server MSS1 sa/pw on pubs, Oracle ORCL system/manager
 // as DBA.
 void UseSession(Server kind, const odbcstub::StubFixture& stub, TFMain& form);
+
+// Clicks `button` from the event loop of a run once `ready` holds; `clicked` says it was. `poll` must
+// outlive the run.
+inline void ClickOnceReady(QObject* context, QTimer& poll, std::function<bool()> ready,
+                           QAbstractButton* button, bool& clicked) {
+    QObject::connect(&poll, &QTimer::timeout, context, [&poll, ready = std::move(ready), button, &clicked] {
+        if (!ready()) return;
+        poll.stop();
+        button->click();
+        clicked = true;
+    });
+    poll.start(10);
+}
 
 // Replaces the shared data source list with `entries`.
 void RegisterTargets(const std::vector<DataSourceEntry>& entries);
