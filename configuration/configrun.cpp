@@ -329,19 +329,17 @@ ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::st
     return out;
 }
 
-std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& registered) {
-    const DataSourceEntry entry = EntryWhereNow(registered);
+std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& registered,
+                                   std::string* refusal) {
+    const std::string type = TypeCodeOf(registered.serverGroup);
+    const std::string driver = type == "SQL"   ? context.mssDriver
+                               : type == "ORA" ? context.oraDriver
+                                               : context.aseDriver;
     ConnectionInput in;
-    in.typeCode = TypeCodeOf(entry.serverGroup);
-    in.driver = in.typeCode == "SQL"   ? context.mssDriver
-                : in.typeCode == "ORA" ? context.oraDriver
-                                       : context.aseDriver;
-    in.loginFlags = entry.loginFlags;
-    in.server = entry.server;
-    in.host = entry.host;
-    in.port = entry.port;
-    in.login = entry.login;
-    in.password = entry.password;
+    if (Status located = EntryConnectionInput(registered, driver, in); !located.ok()) {
+        if (refusal) *refusal = located.message();
+        return {};
+    }
     return RegisteredServerConnectionString(in, "");
 }
 
@@ -399,8 +397,15 @@ ComparisonResult RunComparison(const ConfigRunContext& context, const DataSource
             return out;
         }
     }
-    out.target = RunComparisonSide(context, rep ? std::string() : TargetConnectionString(context, target),
-                                   targetRssd, odbcCancel, cancel);
+    std::string refusal;
+    const std::string targetConnection =
+        rep ? std::string() : TargetConnectionString(context, target, &refusal);
+    if (!refusal.empty()) {
+        out.target.failed = true;
+        out.target.messages.push_back(refusal);
+        return out;
+    }
+    out.target = RunComparisonSide(context, targetConnection, targetRssd, odbcCancel, cancel);
     out.cancelled = out.target.cancelled;
     return out;
 }

@@ -33,8 +33,12 @@ EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string
         out.message = "Invalid server " + name;
         return out;
     }
-    // Where the server's client entry says it is now.
-    const DataSourceEntry e = EntryWhereNow(found.entry);
+    // Where the server's client entry says it is now; one gone from it is not reached.
+    DataSourceEntry e = found.entry;
+    if (const Status located = EntryWhereNow(e); !located.ok()) {
+        out.message = located.message();
+        return out;
+    }
     const std::string type = TypeCodeOf(Trim(e.serverGroup));
     const std::string kind = EtlKindCode(type);
     if (kind.empty()) {

@@ -59,6 +59,7 @@ std::string EtlSlotConnectionString(int slot, const EtlConnections& c, const std
     in.port = server.Port;
     in.login = server.Login;
     in.password = server.Password;
+    in.version = server.Version;
     return RegisteredServerConnectionString(in, type == "ORA" ? std::string() : database);
 }
 

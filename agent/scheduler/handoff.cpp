@@ -136,6 +136,7 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
     in.port = source.Field(11);
     in.login = source.Field(2);
     in.password = password;
+    in.version = NormaliseVersionOrZero(source.Field(9));
     return BuildConnectionString(in);
 }
 

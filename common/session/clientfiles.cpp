@@ -28,6 +28,31 @@ int FindExactSection(const std::vector<std::string>& lines, const std::string& s
     return -1;
 }
 
+// An address line of a section: its key ("QUERY", "MASTER") and its comma-separated fields after "=".
+struct AddressLine {
+    std::string key;
+    std::vector<std::string> fields;
+};
+// The one reader of a section's address lines, for every connection, the editor's form and its
+// changes: the key is the text before the first "=" (a comment or another key such as win3_query is
+// none of them), host and port its second and third fields; a line of fewer fields is no address.
+bool ReadAddressLine(const std::string& line, AddressLine& out) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    out.key = UpperCase(Trim(line.substr(0, eq)));
+    if (out.key != "QUERY" && out.key != "MASTER") return false;
+    out.fields.clear();
+    const std::string rest = line.substr(eq + 1);
+    size_t start = 0;
+    for (size_t comma = rest.find(',');; comma = rest.find(',', start)) {
+        out.fields.push_back(
+            rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out.fields.size() >= 3;
+}
+
 // The names a tnsnames.ora line gives its entry: the aliases before its first "=", comma-separated.
 std::vector<std::string> TnsLineNames(const std::string& line) {
     std::vector<std::string> names;
@@ -220,16 +245,10 @@ int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int sta
 }
 
 bool ParseQueryLine(const std::string& line, std::string& host, std::string& port, bool keepCase) {
-    if (Pos("QUERY", UpperCase(line)) == 0) return false;
-    const std::string up = keepCase ? line : UpperCase(line);
-    const size_t eq = up.find('=');
-    const std::string address = eq == std::string::npos ? up : up.substr(eq + 1);
-    const size_t first = address.find(',');
-    if (first == std::string::npos) return false;
-    const size_t second = address.find(',', first + 1);
-    host = Trim(
-        address.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
-    port = second == std::string::npos ? std::string() : Trim(address.substr(address.rfind(',') + 1));
+    AddressLine a;
+    if (!ReadAddressLine(line, a) || a.key != "QUERY") return false;
+    host = Trim(keepCase ? a.fields[1] : UpperCase(a.fields[1]));
+    port = Trim(keepCase ? a.fields[2] : UpperCase(a.fields[2]));
     return true;
 }
 
@@ -265,27 +284,6 @@ EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::strin
 }
 
 namespace {
-
-// An address line of a section: its key ("QUERY", "MASTER") and its comma-separated fields after "=".
-struct AddressLine {
-    std::string key;
-    std::vector<std::string> fields;
-};
-bool ReadAddressLine(const std::string& line, AddressLine& out) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
-    out.key = UpperCase(Trim(line.substr(0, eq)));
-    if (out.key != "QUERY" && out.key != "MASTER") return false;
-    out.fields.clear();
-    const std::string rest = line.substr(eq + 1);
-    size_t start = 0;
-    for (size_t comma = rest.find(','); ; comma = rest.find(',', start)) {
-        out.fields.push_back(rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out.fields.size() >= 3;
-}
 
 Status ChangeSection(ClientFileKind kind, std::vector<std::string>& lines, int start, int end,
                      const EntryValues& v) {

@@ -79,7 +79,10 @@ ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const st
 // tnsnames.ora: HOST and PORT of the primary address of the server's entry, read across its lines.
 ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::string& server);
 
-// "QUERY=TCP,host,port" (any case): host and port, upper-cased unless `keepCase`.
+// A line whose key before its first "=" is QUERY (any case, blanks around it) and that names at least
+// three fields ("TCP,host,port", more may follow): its second and third fields as host and port,
+// upper-cased unless `keepCase`. Comments and other keys are no address. The editor's change of an
+// entry reads its lines by the same rule.
 bool ParseQueryLine(const std::string& line, std::string& host, std::string& port, bool keepCase = false);
 
 // Adds "[local]" and "QUERY=TCP,<computer>,<port>" when sql.ms has no section of that name; false

@@ -3,8 +3,9 @@
 #include "common/session/clientfiles.h"
 #include "common/session/clientlocations.h"
 #include "common/session/datasourceentry.h"
-#include "common/session/servertype.h"
 #include "common/session/freetdsconfig.h"
+#include "common/session/servertype.h"
+#include "common/session/sessioncopy.h"
 #include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -25,15 +26,63 @@ std::string ClientEntryFileOf(const std::string& typeCode, const ClientEntryFile
     return {};
 }
 
-DataSourceEntry EntryWhereNow(DataSourceEntry entry) {
-    if (!FData || !IsServerGroup(entry.serverGroup)) return entry;
-    ConnectionInput where{TypeCodeOf(entry.serverGroup), "", entry.loginFlags, entry.server, entry.host, entry.port,
-                          "", ""};
-    if (LocateServerNow(where, ClientEntryFilesOf(*FData)).ok()) {
-        entry.host = where.host;
-        entry.port = where.port;
-    }
-    return entry;
+std::string SessionDriverOf(const TFData& data, const std::string& typeCode) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "SQL") return data.MssDriverSlot;
+    if (type == "ORA") return data.OraDriverSlot;
+    return data.AseDriverSlot;
+}
+
+Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& driver,
+                            const ClientEntryFiles& files, ConnectionInput& in) {
+    if (!IsServerGroup(Trim(entry.serverGroup)))
+        return Status::Error("The data source " + entry.Name() + " names no server kind ('" +
+                             entry.serverGroup + "')");
+    ConnectionInput where{TypeCodeOf(Trim(entry.serverGroup)),
+                          driver,
+                          entry.loginFlags,
+                          entry.server,
+                          entry.host,
+                          entry.port,
+                          entry.login,
+                          entry.password,
+                          NormaliseVersionOrZero(entry.version)};
+    if (Status located = LocateServerNow(where, files); !located.ok()) return located;
+    in = where;
+    return Status::Ok();
+}
+
+Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& driver, ConnectionInput& in) {
+    return EntryConnectionInput(entry, driver, FData ? ClientEntryFilesOf(*FData) : ClientEntryFiles{}, in);
+}
+
+Status EntryWhereNow(DataSourceEntry& entry) {
+    if (!FData || !IsServerGroup(Trim(entry.serverGroup))) return Status::Ok();
+    ConnectionInput where;
+    if (Status located = EntryConnectionInput(entry, "", where); !located.ok()) return located;
+    entry.host = where.host;
+    entry.port = where.port;
+    return Status::Ok();
+}
+
+Status SessionWhereNow(SessionCopy& session, const TFData& data) {
+    const std::string type = UpperCase(session.TypeCode.substr(0, 3));
+    if (ServerGroupOf(type).empty() || Trim(session.Server).empty()) return Status::Ok();
+    ConnectionInput in{type,
+                       SessionDriverOf(data, type),
+                       session.LoginFlags,
+                       session.Server,
+                       session.Host,
+                       session.Port,
+                       session.Login,
+                       session.Password,
+                       session.Version};
+    if (Status located = LocateServerNow(in, ClientEntryFilesOf(data)); !located.ok()) return located;
+    if (in.host == session.Host && in.port == session.Port) return Status::Ok();
+    session.Host = in.host;
+    session.Port = in.port;
+    session.ConnStr = BuildConnectionString(in);
+    return Status::Ok();
 }
 
 Status LocateServerNow(ConnectionInput& in, const ClientEntryFiles& files) {

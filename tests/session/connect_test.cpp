@@ -123,7 +123,7 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
     ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "master");
 
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw");
     EXPECT_EQ(stub.Statements(),
               (std::vector<std::string>{"select 'version'=convert(char(90),@@version)",
                                         "select convert(varchar(255),dbname) from master..syslogins\r\n"
@@ -182,7 +182,7 @@ TEST_F(ConnectTest, TheSessionReachesTheServerWhereItsClientEntrySaysNow) {
     ChooseDataSource(ctx, "syb1", "master");
     ASSERT_FALSE(stub.ConnectionStrings().empty());
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={Adaptive Server Enterprise};Server=newhost;Port=5100;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw");
     EXPECT_EQ(data.HostSlot, "newhost");
     EXPECT_EQ(data.PortSlot, "5100");
 
@@ -223,7 +223,7 @@ end
     Register({"MSS1", "mss_DSN", "sa", "pw", "DEV", "Y", "N", "LY", "SQLSERVER", "2005", "host1", "1433"});
     ToolbarUpdate u = ChooseDataSource(ctx, "mss", "");
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
+              "Driver={SQL Server};TDS_Version=7.2;Server=host1\\MSS1;trusted_connection=yes");
     EXPECT_EQ(data.ServerVersionSlot, "20050");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
     EXPECT_EQ(data.RoleSlot, " DB_OWNER");
@@ -416,7 +416,8 @@ TEST_F(ConnectTest, AnEntryWithoutAutoConnectAsksForThePassword) {
     ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "");
     EXPECT_TRUE(stub.Log().empty());
     EXPECT_EQ(data.PasswordSlot, "");
-    EXPECT_EQ(data.ConnStrSlot, "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=");
+    EXPECT_EQ(data.ConnStrSlot,
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=");
     EXPECT_EQ(u.commandFile, std::vector<std::string>{"ShowDBDlg"});
     EXPECT_EQ(data.CommandSlot.Front(), "ShowDBDlg");
     EXPECT_EQ(Lines(params.MOther), std::vector<std::string>{"ShowDBDlg"});
@@ -521,7 +522,8 @@ TEST_F(ConnectTest, SessionBlocksFollowTheSelectedWindow) {
     EXPECT_EQ(data.EConfirm, "");
     EXPECT_EQ(data.WindowKeySlot, "SQL1");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
-    EXPECT_EQ(data.ConnStrSlot, "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
+    EXPECT_EQ(data.ConnStrSlot,
+              "Driver={SQL Server};TDS_Version=7.2;Server=host1\\MSS1;trusted_connection=yes");
     EXPECT_EQ(u.dataSourceText, "mss");
     EXPECT_EQ(u.databaseText, "master");
     EXPECT_EQ(u.databaseEnabled, true);
