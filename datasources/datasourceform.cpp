@@ -702,10 +702,11 @@ void TFDataSource::CheckServerEntry() {
         if (!address.entryFound)
             AppDialogs().ShowMessage("Server entry missing for " + st.CurrentServer + " in " + file);
     } else if (st.ServerGroup == "ORACLE") {
-        if (!FileExists(file)) return;
-        address = FindTnsAddress(FileLines(file), st.CurrentServer);
-        if (!address.entryFound)
-            AppDialogs().ShowMessage("Instance entry missing for " + st.CurrentServer + " in " + file);
+        // As every connection reads it: a name the file does not hold goes to the client as it is.
+        ConnectionInput where{"ORA", "", "", st.CurrentServer, "X", "X", "", ""};
+        if (!LocateServerNow(where, ClientEntryFilesOf(*FData)).ok() || where.host.empty()) return;
+        address.host = where.host;
+        address.port = where.port;
     } else {
         return;
     }
@@ -748,6 +749,7 @@ void TFDataSource::TestOdbcConnection() {
         }
         request.host = where.host;
         request.port = where.port;
+        request.service = where.service;
     }
     std::string statement;
     for (const std::string& l : StatementList) statement += (statement.empty() ? "" : "\r\n") + l;
@@ -928,7 +930,8 @@ void TFDataSource::SBAddClick() {
         }
         // An entry without an address would be stored as "X" and connect to Server=X;Port=X. (A name
         // registered already was refused above: a failure here must not take its entry out of the list.)
-        if (st.ServerGroup != "REPSYBASE") {
+        // Oracle's client resolves a name its file does not hold (LDAP, Easy Connect, an include).
+        if (st.ServerGroup != "REPSYBASE" && st.ServerGroup != "ORACLE") {
             const Status address = CheckServerAddress(server, st.EntryHost, st.EntryPort, ServerFile());
             if (!address) {
                 if (!(FData && FData->DebugOn())) AppDialogs().ShowMessage("Error: " + address.message());
@@ -1225,7 +1228,7 @@ void TFDataSource::CBSrvrDropDown() {
     if (st.ServerGroup == "SYBASE" || st.ServerGroup == "REPSYBASE") {
         AddSqlIniNames(FileLines(FData->SqlIniSlot), names);
     } else if (st.ServerGroup == "ORACLE") {
-        AddTnsNames(FileLines(FData->TnsNamesSlot), names);
+        AddTnsNames(TnsNamesLines(FData->TnsNamesSlot), names);
     } else {
         Status listed = ListServerNames("SQLSERVER", names, {});
         if (!listed) {

@@ -35,7 +35,8 @@ EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string
     }
     // Where the server's client entry says it is now; one gone from it is not reached.
     DataSourceEntry e = found.entry;
-    if (const Status located = EntryWhereNow(e); !located.ok()) {
+    std::string service;
+    if (const Status located = EntryWhereNow(e, &service); !located.ok()) {
         out.message = located.message();
         return out;
     }
@@ -51,7 +52,8 @@ EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string
         return out;
     }
     out.found = true;
-    out.server = {e.server, e.login, e.password, e.host, e.port, e.loginFlags, type, *version, kind};
+    out.server = {e.server,     e.login, e.password, e.host, e.port,
+                  e.loginFlags, type,    *version,   kind,   service};
     return out;
 }
 

@@ -183,13 +183,14 @@ Status LookupTarget(const EtlConnections& base, const std::string& name, EtlServ
                              " server, which the run cannot reach");
     // Where the server's client entry says it is now: rows never go to the address it had at
     // registration, and to no server at all once its entry is gone.
-    if (const Status located = EntryWhereNow(e); !located.ok())
+    std::string service;
+    if (const Status located = EntryWhereNow(e, &service); !located.ok())
         return Status::Error("The target data source " + name + " cannot be reached: " + located.message());
     const std::optional<std::string> version = NormaliseVersion(e.version);
     if (!version)
         return Status::Error("The version \"" + e.version + "\" of the data source " + name +
                              " is not a number");
-    server = {e.server, e.login, e.password, e.host, e.port, e.loginFlags, type, *version, kind};
+    server = {e.server, e.login, e.password, e.host, e.port, e.loginFlags, type, *version, kind, service};
     EtlConnections c = base;
     c.target = server;
     conn = EtlSlotConnectionString(1, c, "");

@@ -292,8 +292,9 @@ std::string RepositoryConnectionString(const RepositoryChoice& c, const InstallD
     if (c.type == "SQLSERVER")
         return ConnectionDriverPart(drivers.mss.name, "SQL", "") + ";Server=" + ConnValue(c.server) +
                login + ";database=" + ConnValue(c.database);
+    // Oracle's drivers take the net service name as DBQ, as every connection of the programs.
     if (c.type == "ORACLE")
-        return "Driver={" + drivers.ora.name + "};Server=" + ConnValue(c.server) + login;
+        return BuildConnectionString({"ORA", drivers.ora.name, "NN", c.server, "", "", c.user, c.password});
     return {};
 }
 

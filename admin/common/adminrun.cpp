@@ -124,7 +124,8 @@ std::vector<std::vector<std::string>> AdminCellsOf(const ScriptRunResult& run, b
 AdminTarget AdminTargetOf(const DataSourceEntry& entry) {
     // Where the target's client entry says it is now.
     DataSourceEntry e = entry;
-    const Status located = EntryWhereNow(e);
+    std::string service;
+    const Status located = EntryWhereNow(e, &service);
     return {e.server,
             e.login,
             e.password,
@@ -132,6 +133,7 @@ AdminTarget AdminTargetOf(const DataSourceEntry& entry) {
             e.host,
             e.port,
             NormaliseVersionOrZero(e.version),
+            service,
             located.message()};
 }
 
@@ -142,7 +144,8 @@ std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& w
 
 ConnectionInput TargetConnectionInput(const std::string& typeCode, const std::string& driver,
                                       const AdminTarget& t) {
-    return {typeCode, driver, t.loginFlags, t.server, t.host, t.port, t.login, t.password, t.version};
+    return {typeCode, driver,  t.loginFlags, t.server,  t.host,
+            t.port,   t.login, t.password,   t.version, t.service};
 }
 
 AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,

@@ -38,6 +38,7 @@ std::vector<std::vector<std::string>> AdminCellsOf(const ScriptRunResult& run, b
 struct AdminTarget {
     std::string server, login, password, loginFlags, host, port;
     std::string version;  // normalised, as registered
+    std::string service;  // Oracle: its entry's service; empty where the name goes to the client
     // Why the target cannot be reached (its client entry gone or without an address): every run on
     // it is refused with this, before anything connects.
     std::string refused;

@@ -38,21 +38,22 @@ std::string SqlServerAddress(const ConnectionInput& in) {
     return "Server=" + ConnValue(in.host + "," + in.port);
 }
 
+// Oracle's drivers take the database as DBQ: the entry's address and service where they were read
+// (host:port/service, so no listener's default service is reached), else the net service name, which
+// the client resolves (tnsnames.ora, LDAP, its default domain). Microsoft's driver reads Server=.
 std::string OracleString(const ConnectionInput& in, bool testVariant) {
-    std::string up = UpperCase(in.driver);
+    const std::string up = UpperCase(in.driver);
     std::string s = DriverPart(in.driver);
-    if (Pos("IN XE", up) > 0) {
-        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.host + ":" + in.port) +
-             ";Pwd=" + ConnValue(in.password);
-    } else if (Pos("HOME", up) > 0) {
-        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.server) +
-             ";Pwd=" + ConnValue(in.password);
-    } else if (testVariant) {
-        s += ";Uid=" + ConnValue(in.login) + ";Server=" + ConnValue(in.server) +
-             ";Pwd=" + ConnValue(in.password);
+    if (Pos("MICROSOFT", up) > 0) {
+        s += testVariant ? ";Uid=" + ConnValue(in.login) + ";Server=" + ConnValue(in.server) +
+                               ";Pwd=" + ConnValue(in.password)
+                         : ";Server=" + ConnValue(in.server) + ";UID=" + ConnValue(in.login) +
+                               ";PWD=" + ConnValue(in.password);
     } else {
-        s += ";Server=" + ConnValue(in.server) + ";UID=" + ConnValue(in.login) +
-             ";PWD=" + ConnValue(in.password);
+        const bool address = KnownAddress(in.host) && KnownAddress(in.port) && !Trim(in.service).empty();
+        const std::string dbq =
+            address ? Trim(in.host) + ":" + Trim(in.port) + "/" + Trim(in.service) : in.server;
+        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(dbq) + ";Pwd=" + ConnValue(in.password);
     }
     if (TrustedFlag(in.loginFlags)) s += " as sysdba";
     return s;

@@ -25,6 +25,9 @@ struct ConnectionInput {
     std::string password;
     // The normalised version read at registration ("20050"); empty or "0" when not known.
     std::string version;
+    // Oracle: the service its entry names (SERVICE_NAME, or an Easy Connect name's); empty when the
+    // net service name goes to the client as it is.
+    std::string service;
 };
 
 // The protocol version a server kind speaks ("SYB", "REP": "5.0"; "SQL": by the version read at

@@ -56,12 +56,13 @@ Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& dri
     return EntryConnectionInput(entry, driver, FData ? ClientEntryFilesOf(*FData) : ClientEntryFiles{}, in);
 }
 
-Status EntryWhereNow(DataSourceEntry& entry) {
+Status EntryWhereNow(DataSourceEntry& entry, std::string* service) {
     if (!FData || !IsServerGroup(Trim(entry.serverGroup))) return Status::Ok();
     ConnectionInput where;
     if (Status located = EntryConnectionInput(entry, "", where); !located.ok()) return located;
     entry.host = where.host;
     entry.port = where.port;
+    if (service) *service = where.service;
     return Status::Ok();
 }
 
@@ -85,16 +86,47 @@ Status SessionWhereNow(SessionCopy& session, const TFData& data) {
     return Status::Ok();
 }
 
+namespace {
+
+// An Oracle name is reached as the client reaches it: an Easy Connect name by its own address, a
+// net service name by its entry (its IFILE includes too, and with the default domain sqlnet.ora
+// adds), and a name the file does not hold by the client itself (LDAP, another file). Nothing is
+// refused for want of an entry.
+Status LocateOracleName(ConnectionInput& in, const std::string& file) {
+    in.service.clear();
+    if (ParseEasyConnect(in.server, in.host, in.port, in.service)) return Status::Ok();
+    if (Trim(file).empty() || !FileExists(file)) return Status::Ok();
+    std::vector<std::string> check;
+    if (Status read = ReadTextLines(file, check); !read.ok())
+        return Status::Error("The address of " + in.server + " could not be read: " + read.message());
+    const std::vector<std::string> lines = TnsNamesLines(file);
+    ServerAddress a = FindTnsAddress(lines, in.server);
+    const std::string domain = TnsDefaultDomain(file);
+    if (!a.entryFound && !domain.empty() && in.server.find('.') == std::string::npos)
+        a = FindTnsAddress(lines, in.server + "." + domain);
+    if (a.entryFound && a.host != "X" && a.port != "X") {
+        in.host = Trim(a.host);
+        in.port = Trim(a.port);
+        in.service = Trim(a.service);
+    } else {
+        // The client resolves the name itself: no address of a registration is taken for it.
+        in.host.clear();
+        in.port.clear();
+    }
+    return Status::Ok();
+}
+
+}  // namespace
+
 Status LocateServerNow(ConnectionInput& in, const ClientEntryFiles& files) {
     const std::string file = ClientEntryFileOf(in.typeCode, files);
+    if (UpperCase(in.typeCode.substr(0, 3)) == "ORA") return LocateOracleName(in, file);
     if (Trim(file).empty() || !FileExists(file)) return Status::Ok();
     std::vector<std::string> lines;
     if (Status read = ReadTextLines(file, lines); !read.ok())
         return Status::Error("The address of " + in.server + " could not be read: " + read.message());
-    const bool oracle = UpperCase(in.typeCode.substr(0, 3)) == "ORA";
     // The host as the entry writes it: FreeTDS and the drivers resolve it, a case-sensitive name too.
-    const ServerAddress a = oracle ? FindTnsAddress(lines, in.server)
-                                   : FindSectionAddress(lines, in.server, {.keepCase = true});
+    const ServerAddress a = FindSectionAddress(lines, in.server, {.keepCase = true});
     if (!a.entryFound) return Status::Error("Server entry missing for " + in.server + " in " + file);
     if (a.host == "X" || Trim(a.host).empty() || a.port == "X" || Trim(a.port).empty())
         return Status::Error("The entry of " + in.server + " in " + file + " names no host and port");

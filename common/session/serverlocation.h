@@ -29,6 +29,11 @@ std::string ClientEntryFileOf(const std::string& typeCode, const ClientEntryFile
 // is not there (none configured, or missing) they stay as given. Refused, naming the server and the
 // file, where the file holds no entry of the server or one without an address: connecting to the
 // address a registration once read would reach a server the entry no longer names.
+// Oracle's names are reached as its client reaches them, and none is refused for want of an entry:
+// an Easy Connect name by its own host, port and service; a net service name by its entry's primary
+// address and SERVICE_NAME (its file's IFILE includes read, NAMES.DEFAULT_DOMAIN of the sqlnet.ora
+// beside it added to a name without a domain); any other name with no host, port or service, so that
+// it goes to the client as it is.
 Status LocateServerNow(ConnectionInput& in, const ClientEntryFiles& files);
 
 struct DataSourceEntry;
@@ -44,7 +49,8 @@ Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& dri
 // files (FData), for the windows that connect to a second registered server. Refused, the entry left
 // as it was, where the session's connect refuses it: an entry gone from the file, or one without an
 // address. The registration's copy serves only where no client file is there to read.
-Status EntryWhereNow(DataSourceEntry& entry);
+// An Oracle entry's service (empty where its name goes to the client as it is) in `service`.
+Status EntryWhereNow(DataSourceEntry& entry, std::string* service = nullptr);
 
 struct SessionCopy;
 // A window's copy of the session at the address its server's client entry names now: where the entry

@@ -224,7 +224,8 @@ std::string RebuildTargetConnectionString(const std::string& sourceKind, const s
     }
     if (sourceKind == "SQL")
         return ConnectionDriverPart(mssDriver, "SQL", "") + ";Server=" + ConnValue(t.server) + login;
-    if (sourceKind == "ORA") return "Driver={" + oraDriver + "};Server=" + ConnValue(t.server) + login;
+    if (sourceKind == "ORA")
+        return BuildConnectionString({"ORA", oraDriver, "NN", t.server, "", "", t.login, t.password});
     return {};
 }
 

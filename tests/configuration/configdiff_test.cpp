@@ -128,8 +128,9 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "Oracle in XE",
          "ORACLE",
          "ORA2",
-         "h2:5002",
-         "Driver={Oracle in XE};Uid=sa2;Dbq=h2:5002;Pwd={pw2;x}",
+         // Without a tnsnames.ora entry: the net service name, which the client resolves.
+         "ORA2",
+         "Driver={Oracle in XE};Uid=sa2;Dbq=ORA2;Pwd={pw2;x}",
          "Parameter VARCHAR(35) | Value VARCHAR(70) | IS_DEFAULT VARCHAR(9)",
          "row processes | 150 | TRUE\n",
          "row processes | 300 | FALSE\n",

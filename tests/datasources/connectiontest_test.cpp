@@ -58,7 +58,7 @@ TEST_F(ConnectionTestTest, ConnectionStringValuesAreBracedWhenTheyNeedIt) {
         {"SQLSERVER", "SQL Server", "MS1", "mshost", "1433", "sa", "x;Trusted=1",
          "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=mshost,1433;Pwd={x;Trusted=1}"},
         {"ORACLE", "Oracle in XE", "ORA1", "dbhost", "1521", "scott", "{tiger}",
-         "Driver={Oracle in XE};Uid=scott;Dbq=dbhost:1521;Pwd={{tiger}}}"},
+         "Driver={Oracle in XE};Uid=scott;Dbq=ORA1;Pwd={{tiger}}}"},
         {"SYBASE", "Adaptive Server Enterprise", "SYB1", "HOST1", "5000", "sa", "plain",
          "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=HOST1;Port=5000;Uid=sa;Pwd=plain"},
     };

@@ -233,7 +233,8 @@ TEST_F(DataSourceWindowTest, VersionQueriesOfEachKind) {
          // SQL Server at the host and port of its sql.ms entry.
          "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=mshost,1433;Pwd=secret", "2000"},
         {window_->RBOracle, "ORA1", "select banner from v$version;",
-         "Driver={Oracle in XE};Uid=sa;Dbq=dbhost:1521;Pwd=secret", "9.2.0.1"},
+         // Oracle at its entry's address and service.
+         "Driver={Oracle in XE};Uid=sa;Dbq=dbhost:1521/orcl;Pwd=secret", "9.2.0.1"},
     };
     // The SQL Server answer comes from the first matching rule: put the Microsoft one first.
     stub_->WriteScript(R"(

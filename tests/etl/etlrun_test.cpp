@@ -72,7 +72,8 @@ TEST(EtlSlotConnection, EveryForm) {
         {1, "M", "LN", "", "Driver={SQL Server};TDS_Version=7.4;Uid=etl;Server=tgthost\\TGT1;Pwd={p;w}"},
         {1, "M", "NY", "",
          "Driver={SQL Server};TDS_Version=7.4;Server=tgthost,5000;trusted_connection=yes"},
-        {1, "O", "NN", "ignored", "Driver={Oracle in XE};Uid=etl;Dbq=tgthost:5000;Pwd={p;w}"},
+        // Without a service read from its entry: the net service name, which the client resolves.
+        {1, "O", "NN", "ignored", "Driver={Oracle in XE};Uid=etl;Dbq=TGT1;Pwd={p;w}"},
         {1, "", "NN", "sales", ""},
         {2, "S", "NN", "lk",
          "Driver={Adaptive Server "

@@ -219,7 +219,7 @@ TEST_F(Installer, ConnectionStringsAndTestStatementsPerServerType) {
         {"SQLSERVER", "", "pw",
          "Driver={SQL Server};TDS_Version=7.4;Server=MS 1;UID=sa;PWD=pw;database=velmora",
          "select getdate()"},
-        {"ORACLE", "", "a=b", "Driver={Oracle in XE};Server=MS 1;UID=sa;PWD={a=b}",
+        {"ORACLE", "", "a=b", "Driver={Oracle in XE};Uid=sa;Dbq=MS 1;Pwd={a=b}",
          "select sysdate from dual;"},
         {"BRISABASE", "", "pw", "", ""},
     };
@@ -342,7 +342,8 @@ TEST(RepositoryPage, ServerListsOfTheInstaller) {
         std::vector<std::string> names;
     } cases[] = {
         {"SYBASE", {"DBSRV", "", "NEXT] "}},
-        {"ORACLE", {"# orcl", "XE", "XE", "listener_b"}},
+        // The server-entry editor's reader: no comment, each name once, every entry's.
+        {"ORACLE", {"XE", "LISTENER_XE", "listener_b", "MY_HTTP"}},
         {"SQLSERVER", {}},
         {"oracle", {}},
     };

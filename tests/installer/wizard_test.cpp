@@ -395,7 +395,7 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
          "select getdate()\r\n",
          146558},
         {{"ORACLE", "XE", "users", "system", "pw"},
-         "Driver={Oracle in XE};Server=XE;UID=system;PWD=pw",
+         "Driver={Oracle in XE};Uid=system;Dbq=XE;Pwd=pw",
          "select sysdate from dual\r\n",
          146558},
         {{"BRISABASE", "BrisaBase", "dunmere", "sa", "quelfin"}, "", "", 2559558},

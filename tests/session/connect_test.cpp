@@ -257,7 +257,8 @@ end
     Register({"XE", "ora1_DSN", "scott", "tiger", "QA", "Y", "N", "NN", "ORACLE", "10.2", "host1", "1521"});
     session.LoginDone = true;
     ToolbarUpdate u = ChooseDataSource(ctx, "ora1", "");
-    EXPECT_EQ(stub.ConnectionStrings().front(), "Driver={Oracle in XE};Uid=scott;Dbq=host1:1521;Pwd=tiger");
+    // No tnsnames.ora to read the service from: the net service name, which the client resolves.
+    EXPECT_EQ(stub.ConnectionStrings().front(), "Driver={Oracle in XE};Uid=scott;Dbq=XE;Pwd=tiger");
     EXPECT_EQ(data.ServerVersionSlot, "102");
     EXPECT_EQ(data.DatabaseSlot, "XE");
     EXPECT_EQ(data.RoleSlot, " DBA");
@@ -570,5 +571,5 @@ TEST_F(ConnectTest, AnOracleOrReplicationBlockDisablesTheDatabaseBox) {
     EXPECT_EQ(u.databaseEnabled, false);
     EXPECT_EQ(session.CurrentTypeCode, "ORA");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/oracle/bin/sqlplus scott/tiger@XE as sysdba");
-    EXPECT_EQ(data.ConnStrSlot, "Driver={Oracle in XE};Uid=scott;Dbq=:;Pwd=tiger as sysdba");
+    EXPECT_EQ(data.ConnStrSlot, "Driver={Oracle in XE};Uid=scott;Dbq=XE;Pwd=tiger as sysdba");
 }

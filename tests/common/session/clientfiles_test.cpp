@@ -448,3 +448,63 @@ TEST(SessionWhereNow, AWindowsSessionFollowsItsEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Oracle name is reached as its client reaches it, and none is refused for want of an entry: the
+// entry's primary address and service (an include's entries too, the default domain of sqlnet.ora
+// added), an Easy Connect name's own, and for any other name (LDAP, another file) nothing, so that
+// it goes to the client as it is.
+TEST(LocateServerNow, OracleNamesAsTheClientResolvesThem) {
+    TempDir dir("velmora-oranames-");
+    ClientEntryFiles files{"", "", dir.path() + "/tnsnames.ora"};
+    ASSERT_TRUE(WriteTextLines(files.tnsNames,
+                               {"# the local ones",
+                                "ONELINE = (DESCRIPTION = (ADDRESS = (HOST = h1)(PORT = 1521))"
+                                "(CONNECT_DATA = (SERVICE_NAME = one)))",
+                                "GAPPED =", "  (DESCRIPTION =", "",
+                                "    (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))",
+                                "    (CONNECT_DATA = (SERVICE_NAME = two)))",
+                                "A, A.WORLD = (DESCRIPTION = (ADDRESS = (HOST = h3)(PORT = 1523))"
+                                "(CONNECT_DATA = (SERVICE_NAME = three)))",
+                                "ORCL.EXAMPLE.COM = (DESCRIPTION = (ADDRESS = (HOST = h4)(PORT = 1524))"
+                                "(CONNECT_DATA = (SERVICE_NAME = orcl)))",
+                                "IFILE = central.ora"})
+                    .ok());
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/central.ora",
+                               {"HQ =", " (DESCRIPTION = (ADDRESS = (HOST = hq)(PORT = 1525))",
+                                "   (CONNECT_DATA = (SERVICE_NAME = hq.example.com)))"})
+                    .ok());
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/sqlnet.ora", {"NAMES.DIRECTORY_PATH = (TNSNAMES, LDAP)",
+                                                            "NAMES.DEFAULT_DOMAIN = example.com"})
+                    .ok());
+    const struct {
+        const char* name;
+        const char* where;  // host:port/service; empty: to the client as it is
+    } cases[] = {
+        {"ONELINE", "h1:1521/one"},
+        {"gapped", "h2:1522/two"},
+        {"A.WORLD", "h3:1523/three"},
+        {"HQ", "hq:1525/hq.example.com"},
+        {"ORCL", "h4:1524/orcl"},
+        {"dbhost:1521/orclpdb", "dbhost:1521/orclpdb"},
+        {"//dbhost2/sales.example.com", "dbhost2:1521/sales.example.com"},
+        {"LDAPONLY", ""},
+    };
+    for (const auto& c : cases) {
+        ConnectionInput in{"ORA", "Oracle in XE", "NN", c.name, "oldhost", "1999", "scott", "tiger"};
+        ASSERT_TRUE(LocateServerNow(in, files).ok()) << c.name;
+        const std::string where = in.host.empty() ? "" : in.host + ":" + in.port + "/" + in.service;
+        EXPECT_EQ(where, c.where) << c.name;
+    }
+    ConnectionInput ldap{"ORA", "Oracle in XE", "NN", "LDAPONLY", "oldhost", "1999", "scott", "tiger"};
+    ASSERT_TRUE(LocateServerNow(ldap, files).ok());
+    EXPECT_EQ(BuildConnectionString(ldap), "Driver={Oracle in XE};Uid=scott;Dbq=LDAPONLY;Pwd=tiger");
+    ConnectionInput easy{"ORA",  "Oracle 19 ODBC driver", "NN", "dbhost:1521/orclpdb", "", "", "scott",
+                         "tiger"};
+    ASSERT_TRUE(LocateServerNow(easy, files).ok());
+    EXPECT_EQ(BuildConnectionString(easy),
+              "Driver={Oracle 19 ODBC driver};Uid=scott;Dbq=dbhost:1521/orclpdb;Pwd=tiger");
+}
+
+}  // namespace

@@ -39,11 +39,11 @@ TEST(ConnectionString, SessionForms) {
          "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;NA=host1,5000;Uid=sa;Pwd=pw"},
         {In("SYB", "FreeTDS", "NN"),
          "Driver={FreeTDS};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
-        {In("ORA", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw"},
+        {In("ORA", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Oracle in OraHome92", "NN"), "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Microsoft ODBC for Oracle", "NN"),
          "Driver={Microsoft ODBC for Oracle};Server=SRV;UID=sa;PWD=pw"},
-        {In("ORA", "Oracle in XE", "NY"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw as sysdba"},
+        {In("ORA", "Oracle in XE", "NY"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
         {In("XYZ", "x", "NN"), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(BuildConnectionString(c.in), c.expected) << c.in.driver;
@@ -91,7 +91,7 @@ TEST(ConnectionString, RegistrationTestForms) {
          "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
         {"SYBASE", In("", kSybaseAse, "NN"),
          "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;Uid=sa;Pwd=pw;NA=host1,5000"},
-        {"ORACLE", In("", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw"},
+        {"ORACLE", In("", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw"},
         {"ORACLE", In("", "Oracle in OraHome92", "NY"),
          "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
         {"ORACLE", In("", "Microsoft ODBC for Oracle", "NN"),
@@ -116,7 +116,7 @@ TEST(ConnectionString, RegisteredServerForms) {
         {in("SQL", "MS", "LY"), "db",
          "Driver={MS};TDS_Version=7.4;Server=h\\srv;trusted_connection=yes;database=db"},
         {in("SQL", "MS", "NN"), " all ", "Driver={MS};TDS_Version=7.4;Uid=sa;Server=h,1433;Pwd=pw"},
-        {in("ORA", "Oracle in XE", "NY"), "db", "Driver={Oracle in XE};Uid=sa;Dbq=h:1433;Pwd=pw as sysdba"},
+        {in("ORA", "Oracle in XE", "NY"), "db", "Driver={Oracle in XE};Uid=sa;Dbq=srv;Pwd=pw as sysdba"},
         {in("SYB", kAse, "NN"), "pubs2",
          "Driver={Adaptive Server "
          "Enterprise};TDS_Version=5.0;Server=h;Port=1433;Uid=sa;Pwd=pw;database=pubs2"},
@@ -174,11 +174,11 @@ TEST(ConnectionString, AdministrationTargetForms) {
         {mss("NN"), "ALL", named,
          "Driver={SQL Server};TDS_Version=7.4;Uid=bob;Server=HOST;Pwd={p;w};database=ALL"},
         {ora("Oracle in XE", "NY"), "", plain,
-         "Driver={Oracle in XE};Uid=system;Dbq=db2.example:1521;Pwd={pw;x} as sysdba"},
+         "Driver={Oracle in XE};Uid=system;Dbq=ORCL2;Pwd={pw;x} as sysdba"},
         {ora("Oracle in OraHome92", "NN"), "", plain,
          "Driver={Oracle in OraHome92};Uid=system;Dbq=ORCL2;Pwd={pw;x}"},
         {ora("Oracle 19 ODBC driver", "NN"), "", plain,
-         "Driver={Oracle 19 ODBC driver};Uid=system;Server=ORCL2;Pwd={pw;x}"},
+         "Driver={Oracle 19 ODBC driver};Uid=system;Dbq=ORCL2;Pwd={pw;x}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RegisteredServerConnectionString(c.in, c.database, c.options), c.expected)
@@ -235,4 +235,32 @@ TEST(ConnectionString, EveryKindNamesItsProtocolVersion) {
               "Driver={FreeTDS};TDS_Version=7.2;Server=host1;Port=5000;Uid=sa;Pwd=pw");
     EXPECT_EQ(BuildTestConnectionString("SQLSERVER", sql2005),
               "Driver={FreeTDS};TDS_Version=7.2;Uid=sa;Server=host1;Port=5000;Pwd=pw");
+}
+
+// Every Oracle driver but Microsoft's (which reads Server=) takes the database as DBQ: the entry's
+// host, port and service where they were read, so no listener's default service is reached; else the
+// net service name, which the client resolves.
+TEST(ConnectionString, OracleDriversTakeTheEntrysServiceAsDbq) {
+    const struct {
+        const char* driver;
+        const char* service;
+        const char* expected;
+    } cases[] = {
+        {"Oracle in XE", "orclpdb", "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000/orclpdb;Pwd=pw"},
+        {"Oracle 19 ODBC driver", "orclpdb",
+         "Driver={Oracle 19 ODBC driver};Uid=sa;Dbq=host1:5000/orclpdb;Pwd=pw"},
+        {"Oracle in instantclient_21_1", "", "Driver={Oracle in instantclient_21_1};Uid=sa;Dbq=SRV;Pwd=pw"},
+        {"Oracle in OraHome92", "orcl", "Driver={Oracle in OraHome92};Uid=sa;Dbq=host1:5000/orcl;Pwd=pw"},
+        {"Microsoft ODBC for Oracle", "orcl",
+         "Driver={Microsoft ODBC for Oracle};Server=SRV;UID=sa;PWD=pw"},
+    };
+    for (const auto& c : cases) {
+        ConnectionInput in = In("ORA", c.driver, "NN");
+        in.service = c.service;
+        EXPECT_EQ(BuildConnectionString(in), c.expected) << c.driver;
+    }
+    ConnectionInput gone = In("ORA", "Oracle in XE", "NN");
+    gone.host = gone.port = "";
+    gone.service = "orcl";
+    EXPECT_EQ(BuildConnectionString(gone), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw");
 }
