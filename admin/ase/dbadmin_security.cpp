@@ -18,18 +18,13 @@
 
 namespace {
 
+using adminui::Items;
 using adminui::Q;
 using adminui::S;
 
 std::vector<std::string> VectorOf(const StringList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-    return out;
-}
-
-std::vector<std::string> Items(const QComboBox* box) {
-    std::vector<std::string> out;
-    for (int i = 0; i < box->count(); ++i) out.push_back(S(box->itemText(i)));
     return out;
 }
 

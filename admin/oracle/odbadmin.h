@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "admin/common/adminform.h"
+#include "admin/common/adminroles.h"
 #include "admin/common/grantlists.h"
 #include "admin/oracle/oraclerun.h"
 #include "admin/oracle/oracopy.h"
@@ -225,7 +226,7 @@ class TFODBAdmin : public AdminFormPattern {
     QPushButton *SBGrant1 = nullptr, *SBGrant2 = nullptr, *SBRevoke1 = nullptr, *SBRevoke2 = nullptr;
     StringGridView* SG7 = nullptr;
     PermissionLists ObjLists;
-    std::vector<std::string> ObjHeld;  // the privileges Get found held
+    std::vector<HeldGrant> ObjHeld;  // what Get found held, object by object, column by column
     void ObjPermissionShow();
     void CBObjectNameDropDown();
     void ShowObjLists();

@@ -32,6 +32,7 @@ namespace {
 
 const char* const kAllTables = "All_Tables_Marked_For_Replication";
 
+using adminui::Items;
 using adminui::Named;
 using adminui::Q;
 using adminui::S;
@@ -63,12 +64,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 void SetText(QComboBox* box, const std::string& text) {
     const QSignalBlocker block(box);
     box->setEditText(Q(text));
-}
-
-std::vector<std::string> Items(const QComboBox* box) {
-    std::vector<std::string> out;
-    for (int i = 0; i < box->count(); ++i) out.push_back(S(box->itemText(i)));
-    return out;
 }
 
 std::vector<std::string> Entries(const QListWidget* list) {

@@ -119,10 +119,10 @@ server ORCL
     columns OBJECT_TYPE VARCHAR | OWNER VARCHAR | OBJECT_NAME VARCHAR | GRANTEE VARCHAR
     row TABLE | SCOTT | EMP | CLERK
   end
-  match prefix select distinct privilege from all_tab_privs
-    columns VARCHAR
-    row SELECT
-    row UPDATE
+  match prefix select table_name,privilege,null,grantable from all_tab_privs
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row EMP | SELECT | \N | NO
+    row EMP | UPDATE | SAL | NO
   end
   match prefix Select object_name from all_objects
     columns VARCHAR
@@ -944,7 +944,7 @@ TEST_F(ODBAdminPagesTest, ACancelledGrantKeepsNoListOfTheGetBefore) {
     w->CBObjectName->setEditText("EMP");
     w->ObjPermissionGet();
     ASSERT_EQ(w->LBGrant1->count(), 2);
-    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
+    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES, UPDATE
     w->SBGrant1->click();
     bool cancelled = false;
     QTimer poll;
@@ -968,18 +968,21 @@ TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     w->CBObjectName->setEditText("EMP");
     stub_->ClearLog();
     w->ObjPermissionGet();
-    EXPECT_EQ(stub_->Statements().front().rfind("select distinct privilege from all_tab_privs", 0), 0u);
-    EXPECT_EQ(w->LBGrant1->count(), 2);
-    EXPECT_EQ(w->LBPer1->count(), 4);
-    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
+    const std::string held = "select table_name,privilege,null,grantable from all_tab_privs";
+    EXPECT_EQ(stub_->Statements().front().rfind(held, 0), 0u);
+    // CLERK's UPDATE is on SAL alone: it shows on its column, and UPDATE is still offered.
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "UPDATE"}));
+    EXPECT_EQ(w->ObjLists.column, (Lines{"", "SAL"}));
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALTER", "DELETE", "INSERT", "REFERENCES", "UPDATE"}));
+    w->LBPer1->setCurrentRow(2);  // INSERT
     w->SBGrant1->click();
     stub_->ClearLog();
     ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
     // The held privileges are read again after the run: the lists show what the server holds now.
-    EXPECT_EQ(stub_->Statements().back().rfind("select distinct privilege from all_tab_privs", 0), 0u);
-    ASSERT_EQ(w->LBPer1->count(), 4);
+    EXPECT_EQ(stub_->Statements().back().rfind(held, 0), 0u);
+    ASSERT_EQ(w->LBPer1->count(), 5);
     w->LBPer1->setCurrentRow(2);
     w->SBGrant1->click();
 
