@@ -1567,6 +1567,11 @@ void TFDBAdmin::SBOKClick() {
         if (tab == "Login") ReadLoginAgain();
         if (tab == "ObjPermission" && PListBox->isVisible()) ReadObjectPermissions();
         if (tab == "CmdPermission") ReadSnapshotAgain(CmdSnapshot, [this] { ReadCommandGrants(); });
+        // The layout read again: no marker row or row below it stays to be sent a second time.
+        if (tab == "Database" && action.runner == AdminRunner::Session)
+            ReadSnapshotAgain(DbSnapshot, CBDDatabase,
+                              RBDBAdd->isChecked() ? S(CBDDatabase->currentText()) : "",
+                              [this](const std::string&) { ReadDatabase(); });
     }
     // An action that found nothing to send says so, rather than nothing at all.
     if (ActionRunStatus < 0 && !ActionCaption.empty() && !RunStopped())
