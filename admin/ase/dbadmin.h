@@ -385,6 +385,8 @@ class TFDBAdmin : public AdminFormPattern {
         bool resetUpdates = false;
         bool existedOnTarget = false;
         std::string login, target, caption;
+        // The roles the login holds on the replicate's target (none for a login the run makes there).
+        std::vector<std::string> targetRoles;
     };
     LoginRunPlan loginPlan_;
     AseLoginBoxes LoginBoxes() const;
