@@ -316,17 +316,9 @@ std::vector<std::string> MssHeldServerRoles(MssVersionForm form,
     return held;
 }
 
-std::vector<std::string> MssLoginStatusSql(MssVersionForm form, const std::string& login) {
-    if (form == MssVersionForm::Y2005)
-        return {"select is_disabled ", "from sys.server_principals",
-                "where name = " + QuotedStr(login) + " and is_disabled > 0 "};
-    return {"select " + WholeNameSql("SQL", "name") + " from master..syslogins",
-            "where name = " + QuotedStr(login), "and status &2 = 2"};
-}
-
-std::vector<std::string> MssLoginExpiredSql(const std::string& login) {
-    return {"select " + WholeNameSql("SQL", "name") + " from master..syslogins",
-            "where name = " + QuotedStr(login), "and status &4 = 4"};
+std::vector<std::string> MssLoginStatusSql(const std::string& login) {
+    return {"select is_disabled ", "from sys.server_principals",
+            "where name = " + QuotedStr(login) + " and is_disabled > 0 "};
 }
 
 AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
@@ -387,9 +379,10 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
                 a.statements = {"alter login " + MssName(in.login) + (disable ? " disable" : " enable")};
                 a.caption = disable ? "Account Disabled" : "Account Enabled";
             } else {
-                const bool lock = in.lockCaption == "Lock";
-                a.statements = {"exec sp_locklogin " + MssArg(in.login) + (lock ? ",'lock'" : ",'unlock'")};
-                a.caption = lock ? "Account Locked" : "Account UnLocked";
+                // SQL Server has no sp_locklogin, and no lock of a login before ALTER LOGIN ... DISABLE.
+                return AdminAction::Stop(
+                    "SQL Server 7.0 and 2000 cannot lock or disable a login; nothing "
+                    "is sent (from SQL Server 2005 on it is disabled)");
             }
             break;
         case A::None:

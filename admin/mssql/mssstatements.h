@@ -81,8 +81,9 @@ std::vector<std::string> MssLoginDefaultDbSql(MssVersionForm form, const std::st
 std::vector<std::string> MssLoginRolesSql(MssVersionForm form, const std::string& login);
 std::vector<std::string> MssHeldServerRoles(MssVersionForm form,
                                             const std::vector<std::string>& resultLines);
-std::vector<std::string> MssLoginStatusSql(MssVersionForm form, const std::string& login);
-std::vector<std::string> MssLoginExpiredSql(const std::string& login);
+// A disabled login (2005 on). Before 2005 a login has no lock and no password expiry: syslogins'
+// status bits are no such states, and nothing is read for them.
+std::vector<std::string> MssLoginStatusSql(const std::string& login);
 
 struct MssLoginInput {
     enum class Action { None, Add, Modify, Drop, ChangePass, Lock } action = Action::None;

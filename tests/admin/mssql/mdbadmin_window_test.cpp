@@ -551,18 +551,16 @@ TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
                           "SIZE=1536KB,",
                           "MAXSIZE=UNLIMITED,",
                           "FILEGROWTH=10%)",
-                          "go",
-                          "exec sp_dboption 'sales','trunc. log on chkpt.',true",
-                          "go",
-                          "use sales",
-                          "go",
-                          "checkpoint",
                           "go"};
+    // The options last: a database one of them makes read only takes no owner change (Msg 3906).
+    const Lines options = {
+        "use master", "go", "exec sp_dboption 'sales','trunc. log on chkpt.',true", "go", "use sales", "go",
+        "checkpoint", "go"};
     const struct {
         std::string owner;  // as the stub's script writes it
         Lines ownerLines;
     } owners[] = {
-        {"DOM\\\\bob", {"Exec sp_changedbowner 'DOM\\bob'", "go"}},
+        {"DOM\\\\bob", {"use sales", "go", "Exec sp_changedbowner 'DOM\\bob'", "go"}},
         {"SA", {}},
     };
     for (size_t i = 0; i < std::size(owners); ++i) {
@@ -580,6 +578,7 @@ TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
         ASSERT_TRUE(script.has_value());
         Lines expected = layout;
         expected.insert(expected.end(), c.ownerLines.begin(), c.ownerLines.end());
+        expected.insert(expected.end(), options.begin(), options.end());
         EXPECT_EQ(*script, expected) << c.owner;
         EXPECT_EQ(dialogs_.Asked()[0].caption, "Database Move");
         const std::string last = dialogs_.Messages().back();
@@ -671,8 +670,13 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
     EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"dbcreator"}));
     EXPECT_EQ(w->ListView2->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(w->RBLModify->isChecked());
-    EXPECT_EQ(w->LStatus->text().toStdString(), ByForm("Account is Disabled ", "Account is Locked "));
-    EXPECT_EQ(w->RBLLock->text().toStdString(), ByForm("Enable", "Unlock"));
+    // A login is disabled from 2005 on; before, it has no lock (syslogins' status bits are none, and
+    // are not read) and the Lock action is not offered.
+    EXPECT_EQ(w->LStatus->text().toStdString(), ByForm("Account is Disabled ", ""));
+    EXPECT_EQ(w->RBLLock->text().toStdString(), ByForm("Enable", "Lock"));
+    EXPECT_EQ(w->RBLLock->isEnabled(), Y2005());
+    EXPECT_FALSE(Sent("status &2 = 2"));
+    EXPECT_FALSE(Sent("status &4 = 4"));
     w->ListView2->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
     stub_->ClearLog();

@@ -255,7 +255,6 @@ TEST(MssLoginTest, StatementsInBothForms) {
         {20050, Login(A::ChangePass), {"alter login joe with password ='n''w'"}, "Password Change"},
         {20000, Login(A::ChangePass), {"exec sp_password 'it''s','n''w','joe'"}, "Password Change"},
         {20050, Login(A::Lock), {"alter login joe enable"}, "Account Enabled"},
-        {20000, Login(A::Lock), {"exec sp_locklogin joe,'lock'"}, "Account Locked"},
     };
     for (const auto& c : cases) {
         const AdminAction a = MssLoginAction(MssForm(c.version), c.in);
@@ -282,8 +281,17 @@ TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
     in = Login(A::Lock);
     in.lockCaption = "Disable";
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements, (Lines{"alter login joe disable"}));
-    in.lockCaption = "Unlock";
-    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_locklogin joe,'unlock'"}));
+    // SQL Server never had sp_locklogin, and before 2005 no lock at all: refused, nothing sent.
+    for (int version : {20000, 70})
+        for (const char* caption : {"Lock", "Unlock"}) {
+            in.lockCaption = caption;
+            const AdminAction refused = MssLoginAction(MssForm(version), in);
+            EXPECT_TRUE(refused.statements.empty()) << version << caption;
+            EXPECT_EQ(refused.stop,
+                      "SQL Server 7.0 and 2000 cannot lock or disable a login; nothing is sent (from SQL "
+                      "Server 2005 on it is disabled)")
+                << version << caption;
+        }
     in = Login(A::Add);
     in.login = "DOM\\bob";
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements,
@@ -339,9 +347,8 @@ TEST(MssLoginTest, CatalogueReads) {
     EXPECT_EQ(MssHeldServerRoles(MssForm(70), {"master^0^0^0^0^0^0^1^1"}), (Lines{"dbcreator"}));
     EXPECT_EQ(MssHeldServerRoles(MssForm(20050), {"sysadmin", "dbcreator"}),
               (Lines{"sysadmin", "dbcreator"}));
-    EXPECT_EQ(MssLoginStatusSql(MssForm(20050), "joe"),
-              (Lines{"select is_disabled ", "from sys.server_principals",
-                     "where name = 'joe' and is_disabled > 0 "}));
+    EXPECT_EQ(MssLoginStatusSql("joe"), (Lines{"select is_disabled ", "from sys.server_principals",
+                                               "where name = 'joe' and is_disabled > 0 "}));
 }
 
 TEST(MssLoginTest, ServerRoleChangesAgainstTheHeldRoles) {
