@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "agent/scheduler/history.h"
@@ -368,16 +369,29 @@ std::vector<std::string> ScriptHeader(const std::string& title, const std::strin
     return lines;
 }
 
+namespace {
+
+// A configuration line as the job's history keeps it, to compare by: the first 150 characters
+// (the column's width), "~" and '"' as a file repository stores them, trimmed, in upper case. A
+// value longer than the history keeps would otherwise read as changed at every run.
+std::string StoredConfigurationKey(const std::string& line) {
+    std::string key = Trim(line);
+    for (char& c : key) {
+        if (c == '~' || c == '\r' || c == '\n') c = ' ';
+        if (c == '"') c = '\'';
+    }
+    if (key.size() > 150) key.resize(150);
+    return UpperCase(Trim(key));
+}
+
+}  // namespace
+
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
                                                const std::vector<std::string>& earlier) {
-    std::vector<std::string> known;
-    for (const std::string& e : earlier) known.push_back(UpperCase(Trim(e)));
+    std::set<std::string> known;
+    for (const std::string& e : earlier) known.insert(StoredConfigurationKey(e));
     std::vector<std::string> fresh;
-    for (const std::string& line : current) {
-        const std::string t = Trim(line);
-        bool seen = false;
-        for (const std::string& k : known) seen = seen || k == UpperCase(t);
-        if (!seen) fresh.push_back(t);
-    }
+    for (const std::string& line : current)
+        if (!known.count(StoredConfigurationKey(line))) fresh.push_back(Trim(line));
     return fresh;
 }

@@ -85,6 +85,7 @@ std::vector<std::string> ScriptHeader(const std::string& title, const std::strin
                                       const std::string& runDate, bool useMaster, bool closingDashes,
                                       const std::string& runDateLabel = "-- Run Date : ");
 
-// The configuration lines of `current` that no earlier line equals, ignoring case, trimmed.
+// The configuration lines of `current` that no earlier line equals, ignoring case, trimmed, as the
+// history keeps them (their first 150 characters).
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
                                                const std::vector<std::string>& earlier);

@@ -152,6 +152,18 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
     EXPECT_EQ(log,
               (Lines{"-- configuration_mon adding locks;6;", "-- configuration_mon adding new one;1;"}));
     EXPECT_EQ(Build(Job("CONFIGURATION_MON", "", {}), {"a~1"}), Lines{"a;1;"});
+    // A value whole beyond what the history keeps of a line (150 characters, "~" and '"' as a file
+    // repository stores them) is the same value at the next run; one changed within them is new.
+    const std::string files = "control_files~/u01/oradata/ORCL/control01.ctl, \"/u02/oradata/ORCL/control02.ctl\"" +
+                              std::string(80, 'x') + ", /u03/oradata/ORCL/control03.ctl";
+    Lines stored = Build(Job("CONFIGURATION_MON", "", {}), {files});
+    ASSERT_EQ(stored.size(), 1u);
+    std::string kept = stored[0].substr(0, 150);
+    for (char& c : kept) c = c == '"' ? '\'' : c;
+    EXPECT_TRUE(Build(Job("CONFIGURATION_MON", "", {kept}), {files}).empty());
+    std::string other = files;
+    other[20] = 'X';
+    EXPECT_EQ(Build(Job("CONFIGURATION_MON", "", {kept}), {other}).size(), 1u);
 
     EXPECT_EQ(Build(Job("IMPORT", "", {}, "IA"), {"12~345"}),
               (Lines{"alter system kill session '12,345';"}));
