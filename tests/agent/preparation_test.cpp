@@ -64,7 +64,8 @@ TEST_F(PreparationTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) 
     ASSERT_EQ(runner_.started.size(), 2u);
     const JobHandOff& counts = runner_.started[0].second;
     EXPECT_EQ(counts.extra, Lines{"40"});
-    EXPECT_EQ(counts.clientScript, (Lines{"select count(*) ", "from master..sysprocesses ", "go"}));
+    // The sessions the connection limit counts: an ASE's system tasks are none of them.
+    EXPECT_EQ(counts.clientScript, (Lines{"select count(*) from master..sysprocesses where suid > 0", "go"}));
     const JobHandOff& config = runner_.started[1].second;
     EXPECT_EQ(config.extra, (Lines{"select into  1", "max online engines  4"}));
     EXPECT_EQ(config.clientScript.back(), "go");
@@ -121,11 +122,12 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         } else {
             ASSERT_EQ(runner_.started.size(), 1u);
             const Lines& script = runner_.started[0].second.clientScript;
-            ASSERT_EQ(script.size(), 2 + 3 * c.names.size() + 4);
+            // Each database's used pages against its data files.
+            ASSERT_EQ(script.size(), 2 + 4 * c.names.size() + 4);
             EXPECT_EQ(script[3],
-                      "select 'pubs',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
-                      "convert(bigint,sum(used))*100/sum(reserved)");
-            EXPECT_EQ(script[7], "from [my db]]'x]..sysindexes where indid in (0,1,255)");
+                      "select N'pubs',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
+                      "convert(bigint,u.pages)*100/nullif(f.pages,0)");
+            EXPECT_NE(script[8].find("from [my db]]'x]"), std::string::npos) << script[8];
             EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
         }
         // The first pass: the list of the job's names, the password on standard input only.
