@@ -242,6 +242,7 @@ class TFBackupLoad : public ModuleWindow {
     bool historyClear_ = false;
     // The date and time a Run starts with: each run dates its files anew.
     std::function<DateTime()> clock_;
+    DateTime runWhen_;
 };
 
 inline constexpr const char* kBackupLoadKind = "BackupLoad";

@@ -147,7 +147,8 @@ void TFBackupLoad::SBRunClick() {
     }
     runStart_ = NowSeconds();
     // Each Run is dated when it starts: a run a minute later writes a file of its own.
-    suffixValue_ = DateSuffix(loaded_->suffix, clock_ ? clock_() : Now());
+    runWhen_ = clock_ ? clock_() : Now();
+    suffixValue_ = DateSuffix(loaded_->suffix, runWhen_);
     DeleteFileIfExists(InDir(WorkOutFile()));
     gridRowBase_ = 0;
     shownLines_ = 0;
@@ -364,6 +365,7 @@ std::optional<DumpLoadRunPlan> TFBackupLoad::PlanOfPanel() {
     req.op = operationCode_;
     req.lines = NonBlank(EditLines(RESyntax));
     req.suffix = {loaded_->suffix, suffixValue_};
+    req.when = runWhen_;
     if (panelCode_ == "S") {
         req.box = S(CBDatabaseS->currentText());
         req.cmptype = loaded_->cmptype;
@@ -414,14 +416,9 @@ void TFBackupLoad::RunPlan(RunGuard& guard) {
                                                   : "DUMP DATABASE ";
     SetStatus(0, word);
     // A password missing for the tool is said before anything runs.
-    std::vector<std::string> parfile;
-    if (serverKind_ == "ORA") {
-        const std::optional<std::vector<std::string>> filled = FilledParameters(LoadParameters(plan_, WorkOutFile()));
-        if (!filled) {
-            SetStatus(0, "Process Failed");
-            return;
-        }
-        parfile = *filled;
+    if (serverKind_ == "ORA" && !FilledParameters(plan_.statement)) {
+        SetStatus(0, "Process Failed");
+        return;
     }
     QPointer<TFBackupLoad> self(this);
     WindowRunner runner(*this, guard, plan_);
@@ -429,6 +426,8 @@ void TFBackupLoad::RunPlan(RunGuard& guard) {
     if (!self) return;
     if (out.end != WalkEnd::Done) return WalkEnded(out);
     SetStatus(2, "");
+    // A load dated as the dump it found.
+    suffixValue_ = plan_.suffix.value;
     sizeEstimate_ = walk_.sizeEstimate;
     std::vector<std::string> shown = serverKind_ == "ORA" ? MaskUseridLines(LoadParameters(plan_, WorkOutFile()))
                                                           : plan_.statement;
@@ -437,9 +436,10 @@ void TFBackupLoad::RunPlan(RunGuard& guard) {
     gridRowBase_ = SG1->Grid().RowCount() - 1;
     if (serverKind_ != "ORA") return StartClientRun(plan_.statement, std::move(guard));
     const std::optional<ClientLogin> login = FData ? SessionClientLogin(Session(), *FData) : std::nullopt;
-    if (!login) return;
-    // The statement the parameter file now holds, for this run only: ReadDump reads it again.
-    StartFinalRun(shown, std::move(guard), OracleToolWork(parfile),
+    // The parameter file of the statement as the walk left it (the dump it found dated in).
+    const std::optional<std::vector<std::string>> parfile = FilledParameters(LoadParameters(plan_, WorkOutFile()));
+    if (!login || !parfile) return;
+    StartFinalRun(shown, std::move(guard), OracleToolWork(*parfile),
                   login->program.substr(0, login->program.find_last_of('/') + 1) + plan_.tool);
 }
 
@@ -542,6 +542,22 @@ bool TFBackupLoad::WindowRunner::Confirm(const std::string& question) {
     const bool yes = AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) ==
                      DialogButton::Yes;
     return yes && window_;
+}
+
+std::vector<std::string> TFBackupLoad::WindowRunner::LocalFiles(const std::string& directory) {
+    return window_ ? FileNamesIn(directory, window_->Dir()) : std::vector<std::string>{};
+}
+
+std::string TFBackupLoad::WindowRunner::DumpDate(const std::string& file, const std::string& proposed) {
+    if (!window_) return "";
+    std::string value = proposed;
+    if (!AppDialogs().InputQuery("Dump to load",
+                                 "The server's folder cannot be listed from here: the date of the dump to load, "
+                                 "as its name " + file + " holds it:",
+                                 value) ||
+        !window_)
+        return "";
+    return Trim(value);
 }
 
 void TFBackupLoad::WindowRunner::Say(PlanStep, const std::string& text) {

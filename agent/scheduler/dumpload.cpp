@@ -26,6 +26,7 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
     r.cmptype = def.cmptype;
     r.cmplevel = def.cmplevel;
     r.suffix = {def.suffix, DateSuffix(def.suffix, now)};
+    r.when = now;
     r.online = def.onlinedb == "Y";
     r.keepUsers = def.agu == "Y";
     r.wholeUser = def.devtype == "A";
@@ -50,6 +51,11 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
             return p;
         }
         p.run.statement = filled;
+        // The statement is dated again from this when the newest dump is found.
+        if (Status again = FillUseridPasswords(p.run.composed, job.login, job.password,
+                                               DefinitionPassword(def, passwordAlphabet), filled);
+            again)
+            p.run.composed = filled;
     }
     p.log.push_back("Final DumpLoad SQL:");
     for (const std::string& line : shown) p.log.push_back(MaskSecrets(line));

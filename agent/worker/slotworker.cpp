@@ -274,6 +274,7 @@ std::string StepScript(const std::string& jobId, PlanStep step) {
         case PlanStep::CheckDatabase: return jobId + ".sql87";
         case PlanStep::SizeQuery: return jobId + ".sql88";
         case PlanStep::ReadUser: return jobId + ".sql89";
+        case PlanStep::FindDump: return jobId + ".dir8";
     }
     return jobId + ".sql8";
 }
@@ -314,6 +315,11 @@ class SlotWorker::PlanRunner : public DumpLoadRunner {
                        w_.job_.outputFile);
     }
     bool Confirm(const std::string&) override { return true; }
+    std::vector<std::string> LocalFiles(const std::string& directory) override {
+        return FileNamesIn(directory, w_.settings_.dir);
+    }
+    // Nobody to ask: the run's own date, and the read of the dump finds whether it is there.
+    std::string DumpDate(const std::string&, const std::string& proposed) override { return proposed; }
     void Say(PlanStep step, const std::string& text) override {
         w_.Log("--" + w_.profile_.lowerTag + " " + PlanStepText(step) + ": " + text);
     }

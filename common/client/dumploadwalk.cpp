@@ -155,6 +155,18 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     return r;
 }
 
+std::vector<std::string> FileNamesIn(const std::string& directory, const std::string& base) {
+    const std::string dir = directory.empty()                          ? base
+                            : directory[0] == '/' || base.empty() ? directory
+                                                                  : base + "/" + directory;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    return names;
+}
+
 StepAnswer StepAnswerOf(const ClientRunResult& run) {
     StepAnswer a;
     a.lines = run.lines;
@@ -231,6 +243,37 @@ class Walk {
 bool Walk::Step(PlanStep step) {
     StepAnswer a;
     switch (step) {
+        case PlanStep::FindDump: {
+            const DumpFilePattern pattern = DatedFilePattern(plan_);
+            const std::string shown =
+                pattern.directory + pattern.prefix + std::string(pattern.digits, '?') + pattern.postfix;
+            std::vector<std::string> names;
+            if (plan_.kind == "SQL") {
+                if (!Run(step, DumpDirectorySql(pattern.directory), &a)) return false;
+                for (const std::vector<std::string>& row : Rows(a.lines))
+                    if (row.size() >= 3 && row[2] == "1") names.push_back(row[0]);
+            } else if (plan_.kind == "ORA" && !plan_.dataPump) {
+                names = runner_.LocalFiles(pattern.directory);
+            } else {
+                // The server's folder cannot be listed from here: the date is asked for, or the run's
+                // own taken, and the read of the dump finds whether it is there.
+                const std::string value = runner_.DumpDate(shown, plan_.suffix.value);
+                if (value.empty()) {
+                    out_ = {WalkEnd::Declined, step, "", {}, false};
+                    return false;
+                }
+                if (value.size() != pattern.digits || value.find_first_not_of("0123456789") != std::string::npos)
+                    return Refuse(step, "\"" + value + "\" is no date of the dump's form " + plan_.suffix.tokens + ".");
+                DateStatement(plan_, value);
+                return true;
+            }
+            const std::optional<std::string> newest =
+                NewestDumpDate(pattern, plan_.suffix.tokens, names, plan_.when);
+            if (!newest) return Refuse(step, "No dump " + shown + " is there to load.");
+            DateStatement(plan_, *newest);
+            runner_.Say(step, "The newest dump: " + pattern.directory + pattern.prefix + *newest + pattern.postfix);
+            return true;
+        }
         case PlanStep::CheckDatabase: {
             if (!Run(step, CheckDatabaseSql(plan_), &a)) return false;
             if (plan_.kind == "ORA") return true;

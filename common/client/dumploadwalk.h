@@ -42,6 +42,10 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
                             const std::string& dumpWork, const ClientRunOptions& options,
                             std::string* refused = nullptr);
 
+// The names of the files in `directory` (`base` the folder a relative one is under); none when it
+// cannot be read.
+std::vector<std::string> FileNamesIn(const std::string& directory, const std::string& base);
+
 // What one step's client run answered.
 struct StepAnswer {
     bool stopped = false;             // cancelled, or left at a stop: nothing more runs, nothing is said
@@ -62,6 +66,13 @@ class DumpLoadRunner {
     virtual StepAnswer ReadDumpWithTool(const DumpLoadRunPlan& plan) = 0;
     // Before the first step that changes anything: the window asks, the agent goes on.
     virtual bool Confirm(const std::string& question) = 0;
+    // The names of the files in a folder of this machine (where exp and imp read their dumps); none
+    // when it cannot be read.
+    virtual std::vector<std::string> LocalFiles(const std::string& directory) = 0;
+    // The date of a dump whose folder cannot be listed from here (ASE's Backup Server, Data Pump's
+    // directory), as `file` holds it: the window asks, proposing `proposed`; the agent takes it.
+    // Empty: the user gave up.
+    virtual std::string DumpDate(const std::string& file, const std::string& proposed) = 0;
     // A line for the status and log of the run.
     virtual void Say(PlanStep step, const std::string& text) = 0;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <tuple>
 
 #include "common/sqltext/retainedusers.h"
 #include "common/sqltext/serverwatch.h"
@@ -81,6 +82,7 @@ bool ReadWholeNumber(const std::string& text, long long& value) {
 
 std::string PlanStepText(PlanStep step) {
     switch (step) {
+        case PlanStep::FindDump: return "the search for the newest dump";
         case PlanStep::CheckDatabase: return "the database check";
         case PlanStep::SizeQuery: return "the size query";
         case PlanStep::ReadDump: return "the read of the dump";
@@ -201,14 +203,21 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
                               : RunDatabase(statement, plan.kind, r.box, plan.target);
         !named)
         return named;
-    plan.statement = PlaceFileSuffix(statement, r.suffix, plan.kind);
+    plan.composed = statement;
+    plan.suffix = r.suffix;
+    plan.when = r.when;
+    plan.quotedIdentifier = NeedsQuotedIdentifier(plan.kind, r.version, plan.target);
+    DateStatement(plan, r.suffix.value);
+    // A load reads the dump its dump wrote, dated when that ran.
+    const bool reads = r.op == "LD" || r.op == "LT" || r.op == "I";
+    if (reads && DatedFilePattern(plan).found) plan.steps.push_back(PlanStep::FindDump);
     if (oracle) {
         plan.dataPump = UsesDataPump(r.version);
         plan.tool = OracleTool(r.op == "E", r.version);
         if (const std::string problem = OracleToolKeysProblem(statement, r.version); !problem.empty())
             return Status::Error(problem);
         plan.wholeUser = r.op == "I" && r.wholeUser;
-        plan.steps = {PlanStep::CheckDatabase, PlanStep::SizeQuery};
+        plan.steps.insert(plan.steps.end(), {PlanStep::CheckDatabase, PlanStep::SizeQuery});
         if (plan.wholeUser)
             plan.steps.insert(plan.steps.end(), {PlanStep::ReadDump, PlanStep::ReadUser, PlanStep::ListSessions,
                                                  PlanStep::EndSessions, PlanStep::RebuildUser});
@@ -225,13 +234,6 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
                                      "the log up to a file, or switch the database to the simple recovery "
                                      "model.");
         }
-    // A dated backup writes a file of its own: it starts the file rather than append to the one of the
-    // same date and time. An undated one appends, and its restore reads the newest set.
-    if (plan.kind == "SQL" && (r.op == "DD" || r.op == "DT") && plan.statement != statement)
-        plan.statement = WithStatementOption(plan.statement, "BACKUP", "INIT",
-                                             {"init", "noinit", "format", "noformat"});
-    plan.quotedIdentifier = NeedsQuotedIdentifier(plan.kind, r.version, plan.target);
-    plan.statement = DelimitForServer(plan.statement, plan.kind, r.version, plan.target);
     plan.optionOnly = r.op == "LD" && OptionOnlyLoad(statement);
     // Only a database load is brought online and keeps its users: a dump's definition may carry the
     // boxes checked.
@@ -507,4 +509,98 @@ Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vecto
 void ReadBackupSet(DumpLoadRunPlan& plan, const BackupSet& set) {
     plan.statement =
         WithStatementOption(plan.statement, "RESTORE", "FILE = " + std::to_string(set.position), {"file"});
+}
+
+void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {
+    plan.suffix.value = value;
+    plan.statement = PlaceFileSuffix(plan.composed, plan.suffix, plan.kind);
+    if (plan.kind == "ORA") return;
+    // A dated backup writes a file of its own: it starts the file rather than append to the one of the
+    // same date and time. An undated one appends, and its restore reads the newest set.
+    if (plan.kind == "SQL" && (plan.op == "DD" || plan.op == "DT") && plan.statement != plan.composed)
+        plan.statement =
+            WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
+    plan.statement = DelimitForServer(plan.statement, plan.kind, plan.version, plan.target);
+}
+
+namespace {
+
+// Stands for the date in a file while its pattern is read: no path holds it.
+constexpr char kDateMark = '\x7f';
+
+bool EndsFile(char c, bool oracle) {
+    if (c == '\'' || c == '"') return true;
+    return oracle && (c == ' ' || c == '\t' || c == ',' || c == '(' || c == ')' || c == '=');
+}
+
+}  // namespace
+
+DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan) {
+    DumpFilePattern p;
+    const std::string tokens = UpperCase(Trim(plan.suffix.tokens));
+    const std::string digits = DateSuffix(tokens, DateTime{});
+    if (digits.empty()) return p;
+    const bool oracle = plan.kind == "ORA";
+    const std::vector<std::string> marked =
+        PlaceFileSuffix(plan.composed, {plan.suffix.tokens, std::string(digits.size(), kDateMark)}, plan.kind);
+    for (const std::string& line : marked) {
+        const size_t at = line.find(kDateMark);
+        if (at == std::string::npos) continue;
+        size_t begin = at, end = at + digits.size();
+        while (begin > 0 && !EndsFile(line[begin - 1], oracle)) --begin;
+        while (end < line.size() && !EndsFile(line[end], oracle)) ++end;
+        const std::string file = line.substr(begin, end - begin);
+        const size_t slash = file.find_last_of("/\\", file.find(kDateMark));
+        p.directory = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        const size_t mark = name.find(kDateMark);
+        p.prefix = name.substr(0, mark);
+        p.postfix = name.substr(mark + digits.size());
+        p.digits = digits.size();
+        p.found = true;
+        return p;
+    }
+    return p;
+}
+
+std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
+                                          const std::vector<std::string>& names, const DateTime& now) {
+    if (!pattern.found) return std::nullopt;
+    const std::string t = UpperCase(Trim(tokens));
+    // Each field the tokens give, by significance: year, month, day, hour, minute.
+    const char* const codes[] = {"YY", "MM", "DD", "HH", "MI"};
+    const int current[] = {now.year % 100, now.month, now.day, now.hour, now.minute};
+    struct Candidate {
+        int cycle;  // 0: at or before now; -1: a value later than now is the cycle's before
+        std::vector<int> fields;
+        std::string digits;
+    };
+    std::optional<Candidate> best;
+    for (const std::string& raw : names) {
+        const std::string name = Trim(raw);
+        if (name.size() != pattern.prefix.size() + pattern.digits + pattern.postfix.size()) continue;
+        if (name.compare(0, pattern.prefix.size(), pattern.prefix) != 0) continue;
+        if (name.compare(name.size() - pattern.postfix.size(), pattern.postfix.size(), pattern.postfix) != 0)
+            continue;
+        const std::string digits = name.substr(pattern.prefix.size(), pattern.digits);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::vector<int> fields(5, -1), nowFields(5, -1);
+        size_t k = 0;
+        for (size_t i = 0; i + 1 < t.size() && k + 2 <= digits.size(); i += 2)
+            for (int f = 0; f < 5; ++f)
+                if (t.compare(i, 2, codes[f]) == 0) {
+                    fields[f] = std::stoi(digits.substr(k, 2));
+                    nowFields[f] = current[f];
+                    k += 2;
+                }
+        Candidate c{fields > nowFields ? -1 : 0, fields, digits};
+        if (!best || std::tie(c.cycle, c.fields) > std::tie(best->cycle, best->fields)) best = c;
+    }
+    if (!best) return std::nullopt;
+    return best->digits;
+}
+
+std::vector<std::string> DumpDirectorySql(const std::string& directory) {
+    // Names, depth and whether each is a file, one level deep.
+    return {"exec master..xp_dirtree " + QuotedStr(directory.empty() ? "." : directory) + ", 1, 1"};
 }

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "common/sqltext/dumpstatement.h"
+#include "platform/text/datetime.h"
 #include "platform/text/status.h"
 
 // The steps of a run, in the order a plan holds them.
 enum class PlanStep {
+    FindDump,       // a dated load: the newest dump of its file's pattern, before anything else
     CheckDatabase,  // ASE, SQL Server: the database is there in a state the operation works on; Oracle: the instance answers
     SizeQuery,      // ASE dump and load: the size; Oracle: the user's table count (progress only)
     ReadDump,       // loads and whole-user imports: the dump read whole (headeronly, SHOW=Y, SQLFILE=)
@@ -84,6 +86,7 @@ struct DumpLoadRequest {
     std::string box;                 // its database, or Oracle user
     std::string cmptype, cmplevel;   // ASE compression
     DateSuffixText suffix;           // the tokens and this run's value
+    DateTime when;                   // the run's start, which the value dates
     bool online = false;             // ASE: bring a loaded database online
     bool keepUsers = false;          // ASE: aliases, users, attributes, grants; SQL Server: users
                                      // with their permissions
@@ -108,6 +111,10 @@ struct DumpLoadRunPlan {
     // SQL Server restore names its backup set once ReadDump has chosen it.
     std::vector<std::string> statement;
     std::vector<PlanStep> steps;
+    // The statement before its files are dated, with the suffix and the moment it was dated at.
+    std::vector<std::string> composed;
+    DateSuffixText suffix;
+    DateTime when;
 };
 
 // The plan of a request. Refused, with nothing to run: a statement that names no database or user, or
@@ -115,6 +122,26 @@ struct DumpLoadRunPlan {
 // tool's keys; a Backup Log option the server no longer takes; users kept on SQL Server 2005 and later,
 // whose catalogue is read-only.
 Status PlanDumpLoadRun(const DumpLoadRequest& request, DumpLoadRunPlan& plan);
+
+// Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, a
+// dated backup starting its file, the database delimited for the server.
+void DateStatement(DumpLoadRunPlan& plan, const std::string& value);
+
+// The name of the first file the plan dates, around its date: the folder as written, and the name's
+// text before and after the date's digits. `found` is false for a plan that dates no file.
+struct DumpFilePattern {
+    bool found = false;
+    std::string directory, prefix, postfix;
+    size_t digits = 0;
+};
+DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan);
+// The date digits of the newest of `names` that fit the pattern, read by its `tokens`: a value later
+// than `now` in the fields the tokens give is of the cycle before (the 23:00 dump of an HHMI pattern,
+// seen at 03:00, is yesterday's, older than 02:00 of today). None when no name fits.
+std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
+                                          const std::vector<std::string>& names, const DateTime& now);
+// SQL Server's list of the files in a folder of its own (xp_dirtree): name, depth, 1 for a file.
+std::vector<std::string> DumpDirectorySql(const std::string& directory);
 
 // The statements of the steps that need nothing but the plan.
 // CheckDatabase: one row "1" when the database is there (a dump opens it; a load finds it as the load

@@ -169,7 +169,7 @@ TEST_F(PreparationTest, LoadJobsRunTheirSavedDefinition) {
     ASSERT_TRUE(handOff.dumpLoad);
     EXPECT_EQ(handOff.dumpLoad->statement, (Lines{"load database pubs", "from '/d/pubs.240515'"}));
     EXPECT_EQ(handOff.dumpLoad->steps,
-              (std::vector<PlanStep>{PlanStep::SizeQuery, PlanStep::ReadDump,
+              (std::vector<PlanStep>{PlanStep::FindDump, PlanStep::SizeQuery, PlanStep::ReadDump,
                                      PlanStep::ListSessions, PlanStep::CopyUsers, PlanStep::EndSessions,
                                      PlanStep::Load, PlanStep::Online, PlanStep::RestoreUsers,
                                      PlanStep::DropCopies}));

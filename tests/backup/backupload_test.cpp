@@ -395,6 +395,31 @@ TEST_F(BackupWindowTest, TwoRunsAMinuteApartWriteTwoFiles) {
                             "Dump Tran sales TO '" + (dir_ / "t.trn") + ".2301'"}));
 }
 
+// A dated ASE load asks for the date of the dump it loads, its Backup Server's folder being out of
+// reach, before anything runs: the dump of last night, not one of the run's own moment; given up, it
+// runs nothing.
+TEST_F(BackupWindowTest, ADatedLoadAsksWhichDumpBeforeAnythingRuns) {
+    StandinFixture clients(Section("match Load Database\n| Backup Server: LOAD is complete (database sales).\n"));
+    TFBackupLoad w("BackupLoad1");
+    w.SetClock([] { return DateTime{2026, 1, 13, 3, 0, 0, 0}; });
+    SaveTypedAndPick(w, dialogs_, "LD", "nightly", "sales",
+                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"}, "YYMMDD");
+    const size_t before = clients.Log().size();
+    dialogs_.Answer(DialogAnswer::Cancel());
+    w.SBRunClick();
+    EXPECT_EQ(clients.Log().size(), before);
+    EXPECT_EQ(dialogs_.Last().text.find("the date of the dump to load") != std::string::npos, true)
+        << dialogs_.Last().text;
+    dialogs_.Answer(DialogAnswer::Accept("260112"));
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    const auto script = clients.Log().back().File("BackupLoad19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(Has(*script, "From '" + (dir_ / "s.dmp") + ".260112'"));
+}
+
 // A load naming sales while the Database box says hr is refused before anything runs: no session of
 // hr is killed, no copy of hr's users is made, sales is not loaded.
 TEST_F(BackupWindowTest, ALoadWhoseBoxNamesAnotherDatabaseIsRefused) {
@@ -1013,6 +1038,14 @@ row 0
 
 [osql]
 password secret
+match xp_dirtree
+result subdirectory depth:n file:n
+row sales.bak.2200 | 1 | 1
+row sales.bak.2300 | 1 | 1
+row sales.bak.0400 | 1 | 1
+
+[osql]
+password secret
 match restore headeronly
 result BackupName BackupType:n ExpirationDate Position:n DatabaseName BackupFinishDate
 row sales full | 1 | NULL | 1 | sales | 2026-01-10 23:01:05.000
@@ -1057,8 +1090,8 @@ password secret
     w.CBoxAGUM->setChecked(true);
     w.CBoxGrantM->setChecked(true);
     dialogs_.Answer(DialogAnswer::Yes());
-    // The run reads the clock once for its suffix; a minute may turn while it lasts.
-    const std::string hhmiBefore = DateSuffix("HHMI", Now());
+    // The 03:00 restore of last night's 23:00 backup.
+    w.SetClock([] { return DateTime{2026, 1, 13, 3, 0, 0, 0}; });
     w.SBRunClick();
     EXPECT_NE(dialogs_.Last().text.find("51 (joe)"), std::string::npos);
     // The newest database backup of the file, named with its date before anything runs.
@@ -1087,15 +1120,12 @@ password secret
     const auto kill = std::find(order.begin(), order.end(),
                                 "if exists (select 1 from master..sysprocesses where spid = 51");
     ASSERT_NE(kill, order.end());
-    const std::string hhmiAfter = DateSuffix("HHMI", Now());
     ASSERT_GE(order.end() - kill, 6);
     // Both tables copied anew, then put in place of the older copies, before the kill.
     EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
-    // The suffix goes into the file literal, not over the WITH option; the set read is named.
-    const auto restoreWith = [](const std::string& hhmi) {
-        return "Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery, FILE = 3";
-    };
-    EXPECT_TRUE(kill[1] == restoreWith(hhmiBefore) || kill[1] == restoreWith(hhmiAfter)) << kill[1];
+    // The newest backup of the pattern, its date in the file literal, not over the WITH option; the set
+    // read is named.
+    EXPECT_EQ(kill[1], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
     EXPECT_EQ(kill[3], "exec sp_configure 'allow updates', 1");
     EXPECT_EQ(kill[4], "declare @e int");
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
@@ -1353,6 +1383,8 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("hrimp");
     ASSERT_TRUE(w.SBRun->isEnabled());
+    // The dated dump of the export: its date is asked for, the server's directory out of reach.
+    dialogs_.Answer(DialogAnswer::Accept(yy));
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
     EXPECT_NE(dialogs_.Last().text.find("dropped with its objects"), std::string::npos) << dialogs_.Last().text;
@@ -1364,6 +1396,7 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
             rebuilt = rebuilt || Has(*f, "CREATE USER HR2 IDENTIFIED BY VALUES 'F894844C34402B67'");
     EXPECT_TRUE(rebuilt);
     EXPECT_EQ(clients.Log().back().tool, "impdp");
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "DUMPFILE=SCOTT.dmp." + yy));
     EXPECT_FALSE(FileExists(dir_ / "bnr9.schema.sql"));
 }
 

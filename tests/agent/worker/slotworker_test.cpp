@@ -1129,6 +1129,33 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
     }
 }
 
+// A dated nightly restore reads the newest dump of its pattern that the server's folder holds, found
+// before anything else runs, not a dump of the run's own moment.
+TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {
+    standin_.SetScenario(std::string("[osql]\nmatch xp_dirtree\nresult subdirectory depth:n file:n\n"
+                                     "row p.bak.240101 | 1 | 1\nrow p.bak.240315 | 1 | 1\nrow p.bak.231231 | 1 | 1\n"
+                                     "row older | 1 | 0\n") +
+                         kLoadServer);
+    CurrentJob job = AseJob(1, "91", "RESTORE_DATABASE", "LD", "load.out");
+    job.serverType = "SQL";
+    job.version = "20000";
+    DumpLoadDefinition def = LoadDefinition("SQL");
+    def.agu = "N";
+    def.suffix = "YYMMDD";
+    RecordingPost post;
+    const FinishedJobRecord record = RunPlanned(job, def, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const auto runs = Scripts();
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(runs[0].first, "91.dir8");
+    const auto header = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == "91.sql80"; });
+    ASSERT_NE(header, runs.end());
+    EXPECT_NE(header->second.find("restore headeronly from DISK='/b/p.bak.240315'"), std::string::npos);
+    EXPECT_NE(runs.back().second.find("Restore Database pubs2 From DISK='/b/p.bak.240315' WITH replace, FILE = 2"),
+              std::string::npos)
+        << runs.back().second;
+}
+
 // A stop while a step runs starts nothing more.
 TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
     standin_.SetScenario(std::string("[isql]\nmatch headeronly\nhang\n") + kLoadServer);

@@ -40,6 +40,8 @@ class FakeRunner : public DumpLoadRunner {
         asked.push_back(question);
         return confirm;
     }
+    std::vector<std::string> LocalFiles(const std::string&) override { return {}; }
+    std::string DumpDate(const std::string&, const std::string& proposed) override { return proposed; }
     void Say(PlanStep, const std::string& text) override { said.push_back(text); }
 
     // Every statement run after the run of `step` holding `failed`, as one text.

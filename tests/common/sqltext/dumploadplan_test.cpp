@@ -326,3 +326,46 @@ TEST(DumpLoadPlan, ReadsAndKillsOfTheSteps) {
     EXPECT_EQ(ListSessionsSql(imp), (Lines{"select sid,serial# ", "from v$session where USERNAME ='SCOTT';"}));
     EXPECT_EQ(EndSessionsSql(imp, {{"31", "7"}, {"1"}}), Lines{"alter system kill session '31,7';"});
 }
+
+// A dated load reads the newest dump of its file's pattern, found before anything else runs, not a
+// dump of its own moment: the 03:00 restore of the 23:00 dump takes yesterday's 23:00.
+TEST(DumpLoadPlan, ADatedLoadTakesTheNewestDumpOfItsPattern) {
+    DumpLoadRequest r = Request("SQL", 20080, "LD", {"Restore Database sales From DISK='/b/s.bak' WITH replace"}, "sales");
+    r.suffix = {"HHMI", "0300"};
+    r.when = DateTime{2026, 1, 13, 3, 0, 0, 0};
+    DumpLoadRunPlan plan = Planned(r);
+    EXPECT_EQ(plan.steps.front(), PlanStep::FindDump);
+    const DumpFilePattern pattern = DatedFilePattern(plan);
+    EXPECT_EQ(pattern.directory, "/b/");
+    EXPECT_EQ(pattern.prefix, "s.bak.");
+    EXPECT_EQ(pattern.postfix, "");
+    EXPECT_EQ(DumpDirectorySql(pattern.directory), Lines{"exec master..xp_dirtree '/b/', 1, 1"});
+    struct Case {
+        std::string tokens;
+        Lines names;
+        std::string newest;
+    };
+    const Case cases[] = {
+        // Later than 03:00 in the hour and minute is yesterday's.
+        {"HHMI", {"s.bak.2200", "s.bak.2300", "s.bak.1300", "other.bak.2359", "s.bak.23x0"}, "2300"},
+        {"HHMI", {"s.bak.2300", "s.bak.0200"}, "0200"},
+        {"YYMMDD", {"s.bak.251231", "s.bak.260112", "s.bak.260111"}, "260112"},
+        {"DDMMYY", {"s.bak.311225", "s.bak.120126", "s.bak.110126"}, "120126"},
+        {"HHMI", {"s.bak"}, ""},
+    };
+    for (const Case& c : cases) {
+        DumpFilePattern p = pattern;
+        p.digits = c.tokens.size();
+        EXPECT_EQ(NewestDumpDate(p, c.tokens, c.names, r.when).value_or(""), c.newest) << c.tokens << " " << c.names[0];
+    }
+    DateStatement(plan, "2300");
+    EXPECT_EQ(plan.statement, Lines{"Restore Database sales From DISK='/b/s.bak.2300' WITH replace"});
+    // The placeholder form, and an import's file; a dump dates nothing to find.
+    r = Request("ORA", 92, "I", {"FILE=/exp/scott.$YYMMDD.dmp", "FROMUSER=SCOTT"}, "SCOTT");
+    r.suffix = {"YYMMDD", "260113"};
+    const DumpFilePattern imp = DatedFilePattern(Planned(r));
+    EXPECT_EQ(imp.prefix + "|" + imp.postfix, "scott.|.dmp");
+    r = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
+    r.suffix = {"HHMI", "0300"};
+    EXPECT_NE(Planned(r).steps.front(), PlanStep::FindDump);
+}
