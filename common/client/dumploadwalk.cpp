@@ -382,23 +382,15 @@ bool Walk::Step(PlanStep step) {
             for (const std::vector<std::string>& row : Rows(a.lines))
                 if (long long v = 0; old.empty() && !row.empty() && ReadWholeNumber(row[0], v)) old = row[0];
             if (old.empty()) return Refuse(step, "'allow updates' did not read as a number");
-            runner_.Say(step, "Allowing updates");
-            bool restored = false;
-            if (Run(step, AllowUpdatesSql(plan_.kind, "1"))) {
-                runner_.Say(step, plan_.retained.size() == 1 ? plan_.retained[0].restoring
-                                                             : "Restoring Aliases/Groups/Users/Permissions");
-                restored = Run(step, RestoreUsersSql(plan_));
-            }
-            if (out_.end == WalkEnd::Stopped) return false;
-            const WalkOutcome failed = out_;
-            // Back as it was, failures included.
-            runner_.Say(step, "Setting allow updates back");
-            const bool back = Run(step, AllowUpdatesSql(plan_.kind, old));
-            if (!restored) {
-                if (out_.end != WalkEnd::Stopped) out_ = failed;
-                return false;
-            }
-            return back;
+            // On, the copies put back and back as it was in one run: a failed put-back, or one
+            // stopped half-way, leaves 'allow updates' no longer on than the run lasts.
+            std::vector<std::string> sql = AllowUpdatesSql(plan_.kind, "1");
+            const std::vector<std::string> restore = RestoreUsersSql(plan_), back = AllowUpdatesSql(plan_.kind, old);
+            sql.insert(sql.end(), restore.begin(), restore.end());
+            sql.insert(sql.end(), back.begin(), back.end());
+            runner_.Say(step, plan_.retained.size() == 1 ? plan_.retained[0].restoring
+                                                         : "Restoring Aliases/Groups/Users/Permissions");
+            return Run(step, sql);
         }
         case PlanStep::DropCopies:
             if (!Run(step, DropCopiesSql(plan_))) return false;

@@ -98,8 +98,9 @@ struct WalkOutcome {
 
 // The steps before Load, in the plan's order; a SQL Server restore's plan then names its backup set.
 WalkOutcome WalkBeforeLoad(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkState& state);
-// The steps after Load. 'allow updates' is set back once it was set on, whatever failed after it;
-// the copies are dropped only when they are back.
+// The steps after Load. 'allow updates' is set on, the copies put back and the setting back as it
+// was in one client run, so it is set back whatever failed between; the copies are dropped only when
+// they are back.
 WalkOutcome WalkAfterLoad(const DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkState& state);
 // Whether a step's answer fails it (what the plan excuses left out): the text saying why, or empty.
 std::string StepFailure(PlanStep step, const StepAnswer& answer, std::vector<std::string>* errors = nullptr);

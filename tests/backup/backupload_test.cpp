@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 
 #include "common/client/clientcommand.h"
@@ -599,6 +600,81 @@ TEST_F(BackupWindowTest, HangStoppedThroughCancelLeavesRunEnabled) {
     EXPECT_FALSE(FileExists(dir_ / "dlhist.dat"));
 }
 
+// A step before the load that the server never answers (a dump read that hangs, a stop it ignores):
+// a second Run meanwhile is refused, Cancel ends the step, and nothing after it is sent: no copy, no
+// kill, no load. A close meanwhile closes the window with nothing more sent either.
+TEST_F(BackupWindowTest, ACancelOrCloseDuringAStepSendsNothingAfterIt) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Cancel");
+        StandinFixture clients(std::string(kServer).replace(std::string(kServer).find("match headeronly"), 16,
+                                                            "match headeronly\nhang stubborn") +
+                               "\n[isql]\npassword secret\n| done\n");
+        QMdiArea area;
+        auto* w = new TFBackupLoad("BackupLoad1");
+        area.addSubWindow(w)->show();
+        QPointer<TFBackupLoad> alive(w);
+        if (!close) {
+            ComposeKeepingLoad(*w);
+        } else {
+            w->RBLoadDBS->setChecked(true);
+            w->CBNameS->showPopup();
+            w->CBNameS->hidePopup();
+            w->CBNameS->setEditText("reload");
+        }
+        ASSERT_TRUE(w->SBRun->isEnabled());
+        const auto headerSent = [&] {
+            for (const auto& rec : clients.Log())
+                if (const auto f = rec.File("BackupLoad19.sql"); f && Has(*f, "with headeronly")) return true;
+            return false;
+        };
+        std::string refusal;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!headerSent()) return;
+            poll.stop();
+            w->SBRunClick();
+            refusal = dialogs_.Messages().empty() ? "" : dialogs_.Messages().back();
+            if (close) {
+                dialogs_.Answer(DialogAnswer::Yes());
+                w->SBCancelClick();
+            } else {
+                w->CancelRun();
+            }
+        });
+        poll.start();
+        w->SBRunClick();
+        QElapsedTimer t;
+        t.start();
+        while (alive && alive->RunInProgress() && t.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_NE(refusal.find("The run"), std::string::npos) << refusal;
+        if (close) {
+            while (alive && t.elapsed() < 20000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_FALSE(alive);
+        } else {
+            ASSERT_TRUE(alive);
+            EXPECT_EQ(w->StatusText(0), "Process Stopped");
+            EXPECT_TRUE(w->SBRun->isEnabled());
+        }
+        for (const auto& rec : clients.Log())
+            if (const auto f = rec.File("BackupLoad19.sql")) {
+                EXPECT_FALSE(Has(*f, "select * into")) << "copied";
+                EXPECT_FALSE(Has(*f, "kill")) << "killed";
+            }
+        for (const auto& rec : clients.Log()) {
+            const auto f = rec.File("BackupLoad19.sql");
+            EXPECT_FALSE(f && Has(*f, "Load Database sales") && !Has(*f, "with headeronly")) << "loaded";
+        }
+        if (alive) delete w;
+    }
+}
+
 TEST_F(BackupWindowTest, CloseDuringARunAsksThenStopsAndCloses) {
     StandinFixture clients(Section("match Dump Database\nhang stubborn\n"));
     QMdiArea area;
@@ -930,8 +1006,6 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
                             "Load Database sales",
                             "select value from master..sysconfigures where name like 'allow updates%'",
                             "exec sp_configure 'allow updates', 1",
-                            "declare @e int",
-                            "exec sp_configure 'allow updates', 0",
                             "if exists (select 1 from tempdb..sysobjects where name = 'sales_alias' and type = 'U')"};
     EXPECT_EQ(Lines(kill, order.end()), expected);
     const Lines grid = GridColumn(w, 1);
@@ -1120,14 +1194,14 @@ password secret
     const auto kill = std::find(order.begin(), order.end(),
                                 "if exists (select 1 from master..sysprocesses where spid = 51");
     ASSERT_NE(kill, order.end());
-    ASSERT_GE(order.end() - kill, 6);
+    ASSERT_GE(order.end() - kill, 5);
     // Both tables copied anew, then put in place of the older copies, before the kill.
     EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
     // The newest backup of the pattern, its date in the file literal, not over the WITH option; the set
     // read is named.
     EXPECT_EQ(kill[1], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
+    // 'allow updates' on, the copies put back, the setting back, in one run.
     EXPECT_EQ(kill[3], "exec sp_configure 'allow updates', 1");
-    EXPECT_EQ(kill[4], "declare @e int");
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
 }
 
@@ -1823,6 +1897,13 @@ TEST_F(BackupWindowTest, Pictures) {
         data_.ServerTypeSlot = type;
         TFBackupLoad w("BackupLoad1");
         shot(w, std::string("backup-") + type + ".png");
+    }
+    // Backup Log on SQL Server 2008: no_truncate alone.
+    data_.ServerTypeSlot = "SQL20080";
+    {
+        TFBackupLoad w("BackupLoad1");
+        w.RBDumpTranM->setChecked(true);
+        shot(w, "backup-SQL20080-log.png");
     }
     data_.ServerTypeSlot = "SYB125";
     StandinFixture clients(Section(kDumpOutput));

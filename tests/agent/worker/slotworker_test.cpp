@@ -1031,16 +1031,15 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
         Lines scripts;
         std::string load;
     };
-    const Lines restore(4, "91.sql85");
     const Case cases[] = {
         {"SYB", "157",
          {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
-          "91.sql85", "91.sql85", "91.sql85", "91.sql85", "91.sql86"},
+          "91.sql85", "91.sql85", "91.sql86"},
          "Load Database pubs2 From '/d/pubs2.dmp'"},
         // The newest set of the file, not the oldest.
         {"SQL", "20000",
          {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
-          "91.sql85", "91.sql85", "91.sql86"},
+          "91.sql86"},
          "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
     };
     for (const Case& c : cases) {

@@ -133,8 +133,14 @@ TEST(DumpLoadWalk, AFailedStepStopsEveryLaterOne) {
         EXPECT_EQ(after.find("delete from"), std::string::npos) << after;
         EXPECT_EQ(after.find("drop table tempdb..sales_"), std::string::npos) << after;
         if (c.step == PlanStep::RestoreUsers) {
-            // Once on, 'allow updates' goes back to what it was, and only that runs.
-            EXPECT_EQ(after, "exec sp_configure 'allow updates', 0\ngo\n");
+            // 'allow updates' goes back to what it was in the put-back's own run, whatever failed in it.
+            const Lines& putBack = std::find_if(runner.ran.begin(), runner.ran.end(), [](const auto& r) {
+                                       return std::find(r.second.begin(), r.second.end(), "begin tran") !=
+                                              r.second.end();
+                                   })->second;
+            EXPECT_EQ(putBack.front(), "exec sp_configure 'allow updates', 1");
+            EXPECT_EQ(Lines(putBack.end() - 2, putBack.end()), (Lines{"exec sp_configure 'allow updates', 0", "go"}));
+            EXPECT_EQ(after, "");
         }
     }
 }
