@@ -5,8 +5,10 @@
 // across a load and records the run in dlhist.dat and the run logs.
 //
 // Units: backupload.cpp the form; backupload_definitions.cpp the saved definitions; backupload_ase.cpp,
-// backupload_mssql.cpp and backupload_oracle.cpp each server kind's panel and run; backupload_run.cpp
-// the client steps, the final run and its monitor; backupload_epilogue.cpp the load epilogue.
+// backupload_mssql.cpp and backupload_oracle.cpp each server kind's panel; backupload_run.cpp Run,
+// which walks the definition's plan (common/client's dumploadwalk.h) with the window as its runner
+// (backupload_runner.h), the final run and its monitor; backupload_epilogue.cpp the steps after the
+// load.
 //
 // Threading: user-interface thread. Repository runs wait with the events pumped and user input held
 // back; client runs go to a worker while the window waits through WaitWhileRunning; the final run goes

@@ -1,7 +1,7 @@
-// The backup and restore window's logic over plain values: the ASE dump and load composer with its
-// stripes, the size queries, the date suffix put into file names, the session kill scripts, the
-// copies of a load target's users and grants and their restore, the history file dlhist.dat and the
-// reading of a run's answer lines. The window reads its controls into these and shows the results.
+// The backup and restore window's logic over plain values: the ASE, SQL Server and Oracle composers
+// (stripes, the replacing restore, parameter lines), the history file dlhist.dat and the reading of a
+// run's answer lines. What a run does is the plan of common/sqltext's dumploadplan.h, which the job
+// agent walks too. The window reads its controls into these and shows the results.
 //
 // Threading: pure functions apart from the history file's reader and writer; any thread.
 #pragma once
