@@ -8,26 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sqltext/oracleuser.h"
 #include "schema/ddlframe.h"
-
-// A size as a storage clause takes it: whole megabytes as "nM", anything else in kilobytes "nK".
-// 64-bit, so sizes past 2 GB keep their value.
-std::string OraSizeText(long long bytes);
-// A quota: "UNLIMITED" for a negative byte count, else OraSizeText.
-std::string OraQuotaText(long long bytes);
-
-// What a user's account status as the dictionary shows it ("OPEN", "LOCKED(TIMED)", "EXPIRED &
-// LOCKED", "EXPIRED(GRACE)" ...) asks of the account: locked for any LOCKED status, expired for an
-// expired password that is not in its grace period.
-struct OraAccountControls {
-    bool lock = false;
-    bool expire = false;
-};
-OraAccountControls OraAccountFromStatus(const std::string& status);
-// The account lines that give a user that state: "ACCOUNT LOCK" or "ACCOUNT UNLOCK", then
-// "PASSWORD EXPIRE" for an expired password of a user identified by one (`hash` not EXTERNAL or
-// GLOBAL: those have no password to expire).
-std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash);
 
 // What a grantee holds of roles and system privileges, as one read gives it (OraGranteeGrantsSql): a
 // role granted to a user or to a role, with its admin option and, for a user, whether it is one of its
@@ -52,10 +34,6 @@ std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version
 // follow: nothing is to be sent, as a list would end it), none when no role is (DEFAULT ROLE NONE),
 // else the default ones. A user without roles needs nothing.
 std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants);
-
-// The IDENTIFIED clause of a user from its stored hash: EXTERNALLY, GLOBALLY, BY VALUES 'hash', or
-// BY the placeholder when the dictionary shows no hash.
-std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder);
 
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode);
 std::vector<std::string> OraQuotasSql(const std::string& user);
