@@ -56,42 +56,12 @@ std::vector<std::string> OraQuotasSql(const std::string& user) {
             "order by 1"};
 }
 
-std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version) {
-    const bool named = version >= 90;
-    return {"select 'ROLE',granted_role," + std::string(named ? "admin_option,default_role" : "adm,def"),
-            "from dba_role_privs",
-            "where grantee = " + QuotedStr(grantee),
-            "union all",
-            "select 'PRIVILEGE',privilege," + std::string(named ? "admin_option" : "adm") + ",'NO'",
-            "from dba_sys_privs",
-            "where grantee = " + QuotedStr(grantee),
-            "order by 1 desc,2"};
-}
-
-std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version) {
-    return {"select 'ROLE',granted_role,'NO'," + std::string(version >= 90 ? "default_role" : "def"),
-            "from dba_role_privs", "where grantee = " + QuotedStr(user), "order by 2"};
-}
-
 std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows) {
     std::vector<OraHeldGrant> grants;
     for (const OdbcRow& row : rows)
         grants.push_back({CellTrim(row, 0) == "ROLE", CellRight(row, 1), CellTrim(row, 2) == "YES",
                           CellTrim(row, 3) == "YES"});
     return grants;
-}
-
-std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants) {
-    std::vector<std::string> defaults;
-    bool any = false, all = true;
-    for (const OraHeldGrant& g : grants) {
-        if (!g.role) continue;
-        any = true;
-        all = all && g.isDefault;
-        if (g.isDefault) defaults.push_back(g.name);
-    }
-    if (!any || all) return std::nullopt;
-    return defaults;
 }
 
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version) {

@@ -4,36 +4,15 @@
 // alone as it carries the password hash).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/sqltext/oracleuser.h"
 #include "schema/ddlframe.h"
 
-// What a grantee holds of roles and system privileges, as one read gives it (OraGranteeGrantsSql): a
-// role granted to a user or to a role, with its admin option and, for a user, whether it is one of its
-// default roles; a system privilege with its admin option. The user page, the user copy, the role copy
-// and the scripts of users and roles all go by it.
-struct OraHeldGrant {
-    bool role = false;  // a granted role, else a system privilege
-    std::string name;
-    bool admin = false;
-    bool isDefault = false;
-    bool operator==(const OraHeldGrant&) const = default;
-};
-// kind ('ROLE' or 'PRIVILEGE'), name, admin option, default flag; roles first, each kind by name.
-// Short column names before 9i.
-std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version);
+// A grantee's grants (OraGranteeGrantsSql, common/sqltext/oracleuser.h) from the ODBC rows of its
+// read.
 std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows);
-// A user's roles alone with their default flags, in the shape of OraGranteeGrantsSql (no admin
-// option): what a grant made of the user's default roles.
-std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version);
-// The default roles that give a copy of the user the setting the source has: nullopt when every
-// granted role is a default one (the setting ALL, which a new user has and which roles granted later
-// follow: nothing is to be sent, as a list would end it), none when no role is (DEFAULT ROLE NONE),
-// else the default ones. A user without roles needs nothing.
-std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants);
 
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode);
 std::vector<std::string> OraQuotasSql(const std::string& user);
