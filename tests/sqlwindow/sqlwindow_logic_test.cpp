@@ -147,7 +147,7 @@ TEST(Dialect, SetCommandsAndNativeScripts) {
         NativeRunScript({"select 1", "GO"}, ClientKind::SqlServer, "o", "^", "db", "set rowcount 100"),
         (Lines{"use db", "go", "set rowcount 100", "go", "select 1", "GO"}));
     Lines ora = NativeRunScript({"select 1 from dual;"}, ClientKind::Oracle, "SQL19.out", "^", "", "");
-    EXPECT_EQ(ora.front(), "spool SQL19.out");
+    EXPECT_EQ(ora.at(4), "spool SQL19.out");
     EXPECT_EQ(ora.back(), "exit");
     EXPECT_EQ(ora[ora.size() - 2], "select 1 from dual;");
     // isql ends its batches at the user's go lines; sqlplus gets none.
@@ -459,6 +459,59 @@ TEST(ClientReader, RowsHoldingCountWordsStayRows) {
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(reader.countText(), c.count);
         EXPECT_FALSE(reader.failed());
+    }
+}
+
+// Rows that read like the client's messages stay rows: an alert-log query's ORA- lines, a value
+// reading as a server message, a one-column "(1 row affected)". The run keeps its history; only the
+// client's own error form, or a message outside the sets, fails it.
+TEST(ClientReader, RowsReadingAsMessagesStayRowsAndPassTheRun) {
+    struct Case {
+        const char* name;
+        ClientKind kind;
+        Lines output;
+        Lines rows;  // column 1 of rows 1 on
+        std::string count;
+        bool failed;
+    } cases[] = {
+        {"alert log", ClientKind::Oracle,
+         {"", "MESSAGE_TEXT", "--------------------------------------", "ORA-00942: table or view does not exist",
+          "ORA-01555: snapshot too old", "", "2 rows selected."},
+         {"ORA-00942: table or view does not exist", "ORA-01555: snapshot too old"},
+         "Rows Affected: 2",
+         false},
+        {"osql value reading as a message", ClientKind::SqlServer,
+         {"note^code", "----^----", "Msg 208, Level 16, State 1^1", "", "(1 row affected)"},
+         {"Msg 208, Level 16, State 1"},
+         "Rows Affected: 1 ",
+         false},
+        {"osql one-column count words", ClientKind::SqlServer,
+         {"note", "----", "(1 row affected)", "", "(1 row affected)"},
+         {"(1 row affected)"},
+         "Rows Affected: 1 ",
+         false},
+        {"sqlplus one-column NULL", ClientKind::Oracle,
+         {"NOTE", "----", "first", "", "third", "", "3 rows selected."},
+         {"first", "", "third"},
+         "Rows Affected: 3",
+         false},
+        {"sqlplus error form in a set", ClientKind::Oracle,
+         {"N", "-", "1", "ERROR:", "ORA-01722: invalid number", "", "", "1 row selected."},
+         {"1", "***** Error *** ERROR:", "***** Error *** ORA-01722: invalid number"},
+         "Rows Affected: 1",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        Lines rows;
+        for (int r = 1; r < reader.NextRow(); ++r) rows.push_back(grid.Cells(1, r));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(reader.countText(), c.count);
+        EXPECT_EQ(reader.failed(), c.failed);
     }
 }
 
