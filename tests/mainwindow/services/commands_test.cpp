@@ -60,10 +60,12 @@ class PdfDialogs : public ScriptedDialogs {
     std::string pdf;
     int from = 0, to = 0;
     bool a4 = false;
+    bool landscape = false;  // the user turns the paper in the dialog
     bool AskChoice(const ChoiceRequest& request) override {
         if (request.kind != ChoiceKind::Print) return ScriptedDialogs::AskChoice(request);
         request.printer->setOutputFormat(QPrinter::PdfFormat);
         if (a4) request.printer->setPageSize(QPageSize(QPageSize::A4));
+        if (landscape) request.printer->setPageOrientation(QPageLayout::Landscape);
         request.printer->setOutputFileName(QString::fromStdString(pdf));
         if (from > 0) {
             request.printer->setPrintRange(QPrinter::PageRange);
@@ -726,6 +728,35 @@ TEST_F(CommandsTest, PrintsAnEditorToPdfInPagesAndBands) {
     pdf.to = 2;
     services_->Print1Click();
     EXPECT_EQ(PdfPages(Path("range.pdf")), 2);
+}
+
+// The dialog turns A4 to landscape: fewer lines go on a page, so "All" is counted again after it and
+// the last lines are printed too, of an editor and of a grid.
+TEST_F(CommandsTest, AllPagesAfterTheDialogChangedThePaper) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    pdf.landscape = true;
+    SqlRunStandIn* sql = OpenSql();
+    QStringList lines;
+    for (int i = 1; i <= 400; ++i) lines << QString("line %1").arg(i);
+    sql->RichEdit1->setPlainText(lines.join("\n"));
+    sql->RichEdit1->setFocus();
+    pdf.pdf = Path("landscape.pdf");
+    services_->Print1Click();
+    const std::string text = PdfText(pdf.pdf);
+    EXPECT_NE(text.find("line 400"), std::string::npos);
+    EXPECT_NE(text.find("line 276"), std::string::npos);
+
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(2);
+    g.SetRowCount(401);
+    g.SetCells(1, 0, "value");
+    for (int r = 1; r <= 400; ++r) g.SetRows(r, {std::to_string(r), "row" + std::to_string(r)});
+    sql->SG1->setFocus();
+    pdf.pdf = Path("landscape-grid.pdf");
+    services_->Print1Click();
+    EXPECT_NE(PdfText(pdf.pdf).find("row400"), std::string::npos);
 }
 
 TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {
