@@ -728,6 +728,26 @@ TEST(GenerateInsert, GridColumnsPairWithTheTablesByTitle) {
     EXPECT_TRUE(text.empty());
 }
 
+// A native run prints an Oracle DATE whole ("15-JAN-1930 10:00:00") and Generate Insert writes it with
+// the mask that reads it whole, and a CLOB cell longer than a literal takes in pieces; a two-digit
+// year, whose century the server would guess, refuses the script naming the row and column.
+TEST(GenerateInsert, OracleDatesAsPrintedOrRefusedNamingTheColumn) {
+    const InsertCatalogue catalogue = {{"ID", "HIRED", "NOTES"}, {"NUMBER", "DATE", "CLOB"}, {}};
+    StringGrid grid(4, 2);
+    grid.SetRows(0, {"", "ID", "HIRED", "NOTES"});
+    grid.SetRows(1, {"1", "7", "15-JAN-1930 10:00:00", std::string(4001, 'n')});
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("ORA", 190, "APP", "EMP", catalogue, grid, text).ok());
+    EXPECT_NE(text.find("TO_DATE('15-JAN-1930 10:00:00','DD-MON-YYYY HH24:MI:SS'),TO_CLOB('"),
+              std::string::npos);
+    EXPECT_NE(text.find("') || TO_CLOB('n'));\n"), std::string::npos);
+    grid.SetCells(2, 1, "15-JAN-30");
+    const Status refused = GenerateInsertStatements("ORA", 190, "APP", "EMP", catalogue, grid, text);
+    EXPECT_EQ(refused.message().rfind("Row 1, column HIRED: '15-JAN-30' is no whole DATE", 0), 0u)
+        << refused.message();
+    EXPECT_TRUE(text.empty());
+}
+
 // The client's count line is no table and no column; a name holding its words is one.
 TEST(GenerateInsert, NamesHoldingCountWordsAreNames) {
     EXPECT_EQ(InsertTableNames({"orders", "  rows affected ", "(2 rows affected)", "qty selected", ""}),
