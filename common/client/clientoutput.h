@@ -1,7 +1,8 @@
 // Reading what a command-line client (or KVOSQL) wrote: one filter, whose parameters carry the few
 // ways the windows differ (separator frame, heading underline, row-count lines, error words), and the
-// readers built on it. Every line is scanned for error words, whatever the filter keeps, and an error
-// once seen stays: a later row count never clears it. Pure apart from the file readers; thread-safe.
+// readers built on it. Every line is scanned for error words, whatever the filter keeps (output read
+// by its result sets: every line but their rows), and an error once seen stays: a later row count
+// never clears it. Pure apart from the file readers; thread-safe.
 #pragma once
 
 #include <string>
