@@ -24,11 +24,13 @@
 #include "common/client/clientoutput.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/odbc/cellformat.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/session/clientlogin.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/serverwatch.h"
 #include "common/text/secrets.h"
 #include "monitoring/repactions.h"
 #include "platform/files/files.h"
@@ -525,7 +527,11 @@ void TFProcessMon::RunView(const std::string& view) {
     const std::vector<std::string> lines = q.lines;
     // Read ahead of the view: a row's session that started after this read is no session of it.
     const std::vector<std::string> sessionRead = KillTargetsSql(server_.kind, server_.version, "spid > 0");
-    auto work = [target, lines, fill, sessionRead](WorkerStop& stop) {
+    // The count against the limit is of user sessions, which the view's rows do not tell apart.
+    const std::vector<std::string> sessions =
+        maxConnections_ > 0 && view == "Processes" ? UserSessionCountSql(server_.kind, server_.version)
+                                                   : std::vector<std::string>();
+    auto work = [target, lines, fill, sessionRead, sessions](WorkerStop& stop) {
         ViewResult r;
         if (!sessionRead.empty()) {
             // Without it the view still shows; only a kill is refused.
@@ -536,6 +542,12 @@ void TFProcessMon::RunView(const std::string& view) {
         }
         r.run = RunOnMonitoredServer(target, lines, true, nullptr, stop);
         r.fill = FillMonitorGrid(r.run.lines, fill);
+        if (!sessions.empty() && r.run.errors.empty() && !stop.Requested()) {
+            const MonitorRunResult count = RunOnMonitoredServer(target, sessions, true, nullptr, stop);
+            long long n = 0;
+            if (count.errors.empty() && count.lines.size() >= 2 && ParseIntegerText(Trim(count.lines[1]), n))
+                r.userSessions = n;
+        }
         return r;
     };
     std::string refusal;
@@ -579,8 +591,10 @@ void TFProcessMon::ShowView(const std::string& view, const std::string& started,
             reselecting_ = false;
             if (selectedRow_ > 0) selectedRow_ = -1;
         } else {
-            Label3->setText(QString::fromStdString(CountLabelText(
-                outcome.result.fill.total, maxConnections_, view == "Processes" || view == "who")));
+            const bool limit = view == "who" || (view == "Processes" && outcome.result.userSessions);
+            Label3->setText(QString::fromStdString(
+                CountLabelText(outcome.result.userSessions.value_or(outcome.result.fill.total), maxConnections_,
+                               limit)));
             SelectPicked();
         }
         SetMonitorBusy("D");

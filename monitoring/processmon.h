@@ -112,6 +112,9 @@ class TFProcessMon : public ModuleWindow {
         // ASE and SQL Server: every session's start, read just before the view (KillTargetsSql).
         std::vector<KillTarget> sessions;
         bool sessionsRead = false;
+        // The user sessions the connection limit counts, read beside a view that shows every
+        // session (system tasks too); none where not read.
+        std::optional<long long> userSessions;
     };
     struct OpenResult {
         int maxConnections = 0;
