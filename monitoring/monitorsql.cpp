@@ -380,7 +380,8 @@ ViewQuery BuildViewQuery(const MonitorServer& s, const std::string& view, const 
         LongRunningQuery(s, q);
     } else if (view == "Phantom" && !IsKind(s, "REP")) {
         vq.run = true;
-        AddLines(q, {"select 'object'=object_name(l.id),'database'=db_name(l.dbid),l.*",
+        // A lock's object is named in its own database, not the connection's.
+        AddLines(q, {"select 'object'=object_name(l.id,l.dbid),'database'=db_name(l.dbid),l.*",
                 "from master..syslocks l where l.spid not in (select p.spid from master..sysprocesses p where "
                 "l.spid = p.spid )"});
     } else if (IsKind(s, "REP")) {
@@ -558,8 +559,11 @@ PickedSessionCheck CheckPickedSessions(const std::vector<KillTarget>& picked,
         bool same = false;
         for (const KillTarget& n : now) {
             if (n.session != t.session) continue;
-            // The number alone is no session: ended sessions hand theirs on.
-            if ((!t.login.empty() && n.login != t.login) || (!t.host.empty() && n.host != t.host)) continue;
+            // The number alone is no session: ended sessions hand theirs on, to the same login and
+            // host too where a pool connects.
+            if ((!t.login.empty() && n.login != t.login) || (!t.host.empty() && n.host != t.host) ||
+                t.started.empty() || n.started != t.started)
+                continue;
             check.found.push_back(n);
             same = true;
         }
