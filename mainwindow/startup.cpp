@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "common/client/clienttimeout.h"
+#include "common/install/installfiles.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/password.h"
 #include "common/session/servernames.h"
@@ -76,6 +77,8 @@ bool TFMain::FormShow() {
         return false;
     }
     QDir::setCurrent(QString::fromStdString(installDir));
+    // What a killed workbench or agent left: engine scripts with passwords, writes not yet in place.
+    SweepAtStart(installDir);
     MainInstallDir = installDir;
     FData->InstallDirSlot = installDir;
     DownMessageWindow->setEnabled(false);
