@@ -207,8 +207,9 @@ class TFBackupLoad : public ModuleWindow {
     // Puts the copies back around "allow updates"; the step that failed, or empty.
     std::string RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables);
     // `commandLine`, when given, follows the lines in <name>.log9.
+    // `judged`: a bulk tool whose work leaves its own verdict in the result (OracleToolWork).
     void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
-                       const std::string& tool, const std::string& commandLine = {});
+                       const std::string& tool, const std::string& commandLine = {}, bool judged = false);
     // The final run of ASE and SQL Server: the statement through the session's client.
     void StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard);
     void RunOracle(RunGuard& guard);

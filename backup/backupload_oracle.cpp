@@ -233,7 +233,7 @@ void TFBackupLoad::RunOracle(RunGuard& guard) {
     if (!suffixValue_.empty())
         for (const std::string& l : logged) AddGridRow(l);
     gridRowBase_ = SG1->Grid().RowCount() - 1;
-    StartFinalRun(logged, std::move(guard), OracleToolWork(tool, parfile, dataPump), tool.program);
+    StartFinalRun(logged, std::move(guard), OracleToolWork(tool, parfile, dataPump), tool.program, "", true);
 }
 
 TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const ClientInvocation& tool,
@@ -262,20 +262,23 @@ TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const ClientInvocation& too
         options.workDir = dir;
         options.timeout = std::chrono::milliseconds(0);
         options.cancel = stop;
+        options.keepFds = staged.KeepFds();
         // Data Pump logs on the server; its console carries the same lines.
         if (dataPump) options.consoleFile = answer;
-        const std::vector<ErrorRule> rules = BackupErrorRules(ClientKind::Oracle);
-        r = RunClientCommand(tool, options, dataPump ? "" : answer, rules);
+        r = RunClientCommand(tool, options, dataPump ? "" : answer, BackupErrorRules(ClientKind::Oracle));
         DeleteFileIfExists(parfilePath);
-        // The classic tools say what went wrong in their log.
+        // The tool's own verdict, from its log (Data Pump's console, which carries the same lines): an
+        // export with warnings got through, its dump is kept and the warnings said.
         std::vector<std::string> log;
-        if (!dataPump && r.status.ok() &&
-            ReadTextLines(dir.empty() ? answer : dir + "/" + answer, log).ok())
-            for (const std::string& l : log)
-                if (IsErrorLine(l, rules)) {
-                    r.error = true;
-                    r.errorLines.push_back(l);
-                }
+        if (r.status.ok() && r.started && !r.cancelled && !r.timedOut) {
+            ReadTextLines(dir.empty() ? answer : dir + "/" + answer, log);
+            const ToolVerdict verdict =
+                JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal);
+            r.error = verdict.failed;
+            r.errorLines = verdict.errors;
+            if (verdict.failed && r.errorLines.empty()) r.errorLines.push_back(verdict.reason);
+            r.warnings = verdict.warnings;
+        }
         if (Status placed = EndStagedFiles(staged, !ClientRunFailed(r)); !placed) {
             r.error = true;
             r.errorLines.push_back(placed.message());

@@ -531,12 +531,7 @@ std::string DumpDirectoryOf(const std::vector<std::string>& lines) {
     return dir;
 }
 
-std::vector<ErrorRule> BackupErrorRules(ClientKind kind) {
-    std::vector<ErrorRule> rules = ClientErrorWords(kind);
-    rules.push_back({{"IMP-"}, true, ErrorRule::At::Head});
-    rules.push_back({{"EXP-"}, true, ErrorRule::At::Head});
-    return rules;
-}
+std::vector<ErrorRule> BackupErrorRules(ClientKind kind) { return ClientErrorWords(kind); }
 
 ScriptFraming BackupFraming(ClientKind kind, const std::string& answerFile, bool quotedIdentifier) {
     ScriptFraming f;

@@ -178,8 +178,8 @@ Status OracleUserDdl(const std::string& user, const std::vector<std::vector<std:
 // The Data Pump server directory named by the "#DIRECTORY_LOCATION=" lines (the last one).
 std::string DumpDirectoryOf(const std::vector<std::string>& lines);
 
-// The error words of the window's runs: the clients' shared rule (server messages of level 11 and
-// above), and "IMP-" and "EXP-" for the Oracle tools.
+// The error words of the window's script runs: the clients' shared rule (server messages of level 11
+// and above). The Oracle tools' runs are judged by their own verdict (ToolJudge).
 std::vector<ErrorRule> BackupErrorRules(ClientKind kind);
 // The window's framing and output filter: ASE and SQL Server in master, "go" only when missing (with
 // `quotedIdentifier`, "set quoted_identifier on" first); Oracle the spool, separator "~", linesize

@@ -14,6 +14,7 @@
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
+#include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
@@ -192,7 +193,7 @@ std::string ClientFailureMessage(const ClientRunResult& run, const std::string& 
 
 bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
                            const std::string& consoleFile, int* exitCode, const std::string& errorFile,
-                           ClientRunResult* result, bool program) {
+                           ClientRunResult* result, bool program, bool judged) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
     options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
@@ -202,6 +203,8 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     options.errorFile = errorFile;
     options.env.push_back(AgentClientMark(settings_.dir));
     options.env.push_back(AgentRunMark(current_.jobId, current_.runInstant));
+    // The folders of the job's files the client reaches through their descriptors.
+    options.keepFds = staged_.KeepFds();
     // The job's own program, fed no password, writes its files as the user would.
     options.usersProgram = program && job_.kind == "EE";
     pid_t pid = -1;
@@ -228,7 +231,7 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
                    (why == std::string::npos ? "" : " " + text.substr(why + 9));
     } else if (run.timedOut) {
         message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
-    } else if (!program && ClientRunFailed(run)) {
+    } else if (!program && !judged && ClientRunFailed(run)) {
         status_ = "Error";
         message_ = ClientFailureMessage(run, invocation.program);
         Log(profile_.writeErr + message_);
@@ -255,11 +258,41 @@ bool SlotWorker::RunProgram(const ClientInvocation& invocation) {
     return false;
 }
 
-bool SlotWorker::RunStep(int digit, const ClientInvocation& invocation, int* exitCode) {
+bool SlotWorker::RunStep(int digit, const ClientInvocation& invocation, int* exitCode, ClientRunResult* result,
+                         bool judged) {
     const std::string slot = std::to_string(profile_.slot);
     const std::string display = CommandLineText(invocation);
     Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + display);
-    return RunClient(invocation, display, job_.jobId + ".log8", exitCode);
+    return RunClient(invocation, display, job_.jobId + ".log8", exitCode, "", result, false, judged);
+}
+
+bool SlotWorker::JudgeTool(BulkTool tool, const ClientRunResult& run, const std::string& consoleFile) {
+    // exp and imp write the same lines to their log as to the console; bcp has only the console.
+    const std::string log = Path(job_.outputFile);
+    const std::string read = tool != BulkTool::Bcp && FileExists(log) ? log : Path(consoleFile);
+    std::vector<std::string> lines;
+    ReadTextLines(read, lines);
+    if (tool == BulkTool::Bcp) lines = WithoutPasswordPrompt(lines);
+    // A copy in of 0 rows from a data file that holds some copied nothing.
+    long long inputBytes = -1;
+    if (tool == BulkTool::Bcp && job_.outFormat == "in") {
+        const FileStamp data = StampOfFile(Path(BcpDataFile(job_.folder, job_.server, job_.table)));
+        if (data.exists) inputBytes = static_cast<long long>(data.size);
+    }
+    const ToolVerdict verdict = JudgeToolRun(tool, lines, run.exitCode, run.signal, inputBytes);
+    if (verdict.failed) {
+        status_ = "Error";
+        // As every failed client's: how it ended, then the line that says why.
+        message_ = run.signal != 0 || run.exitCode != 0
+                       ? EndedMessage(run.signal, run.exitCode, verdict.errors.empty() ? "" : verdict.reason)
+                       : ReduceErrorMessage(verdict.reason);
+        Log(profile_.writeErr + message_);
+        result_ = ScanWorkerLines(lines, job_.serverType).kept;
+        return false;
+    }
+    for (const std::string& warning : verdict.warnings) Log(profile_.lowerTag + ">>warning " + warning);
+    if (!verdict.warnings.empty()) message_ = "warnings.." + ReduceErrorMessage(verdict.warnings.front());
+    return true;
 }
 
 bool SlotWorker::RetainedUserLoad(const std::string& main) {
@@ -304,8 +337,14 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         }
         if (!part.bcp) DeleteFileIfExists(Path(part.output));
         int exitCode = 0;
+        ClientRunResult run;
         loadRan = loadRan || i == loadPart;
-        const bool ran = RunStep(4, part.invocation, &exitCode);
+        // A copy in judged by the data file it reads: its size before bcp runs.
+        long long inputBytes = -1;
+        if (part.bcp && part.bcp->direction == "in")
+            if (const FileStamp data = StampOfFile(Path(part.bcp->dataFile)); data.exists)
+                inputBytes = static_cast<long long>(data.size);
+        const bool ran = RunStep(4, part.invocation, &exitCode, &run, part.bcp != nullptr);
         // At stop nothing more starts.
         if (!ran && settings_.release && *settings_.release) {
             result_ = gathered;
@@ -321,16 +360,18 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
         if (part.bcp) lines = WithoutPasswordPrompt(lines);
         gathered.insert(gathered.end(), lines.begin(), lines.end());
         if (!failure.empty()) continue;
-        const auto bcpFailure = std::find_if(lines.begin(), lines.end(), IsBcpFailureLine);
-        if (const std::optional<std::string> error = LoadErrorLine(lines))
+        if (part.bcp) {
+            // bcp's own verdict: a copy that refused every row fails the load, whatever it exits with.
+            const ToolVerdict copied = JudgeToolRun(BulkTool::Bcp, lines, exitCode, run.signal, inputBytes);
+            if (!clientFailure.empty())
+                failure = clientFailure;
+            else if (copied.failed)
+                failure = ReduceErrorMessage(copied.reason);
+        } else if (const std::optional<std::string> error = LoadErrorLine(lines)) {
             failure = ReduceErrorMessage(*error);
-        else if (part.bcp && bcpFailure != lines.end())
-            failure = ReduceErrorMessage(Trim(*bcpFailure));
-        else if (part.bcp && exitCode != 0)
-            // bcp may fail with a line no rule knows; its exit code is what says so.
-            failure = "bcp_failed.." + table(*part.bcp);
-        else if (!clientFailure.empty())
+        } else if (!clientFailure.empty()) {
             failure = clientFailure;
+        }
         if (!failure.empty()) Log(profile_.writeErr + failure);
     }
     result_ = gathered;
@@ -384,7 +425,9 @@ void SlotWorker::LoadSteps() {
             message_ = "File_Not_Found.." + parfile;
             return Finish();
         }
-        if (!RunStep(5, ImportCommand(job_, settings_.clients))) return Finish();
+        ClientRunResult imported;
+        if (!RunStep(5, ImportCommand(job_, settings_.clients), nullptr, &imported, true)) return Finish();
+        if (!JudgeTool(BulkTool::Import, imported, job_.jobId + ".log8")) return Finish();
     }
     std::vector<std::string> output;
     if (FileExists(Path(job_.outputFile))) {
@@ -393,7 +436,9 @@ void SlotWorker::LoadSteps() {
             output.clear();
         }
         result_ = output;
-        const std::optional<std::string> error = LoadErrorLine(output);
+        // An import was judged by imp's own verdict above.
+        const std::optional<std::string> error =
+            job_.kind == "IA" ? std::nullopt : LoadErrorLine(output);
         if (error) {
             status_ = "Error";
             message_ = ReduceErrorMessage(*error);
@@ -414,15 +459,16 @@ void SlotWorker::LoadSteps() {
     End();
 }
 
-bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console, bool dropHeadings) {
+bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console, bool dropHeadings,
+                            bool judged) {
     std::vector<std::string> lines;
     if (!console)
         scan = ScanWorkerOutput(Path(out), job_.serverType, dropHeadings);
     else if (ReadTextLines(Path(out), lines).ok())
-        scan = ScanBcpConsole(lines, job_.serverType);
+        scan = ScanWorkerLines(WithoutPasswordPrompt(lines), job_.serverType);
     else
         scan = {};
-    if (scan.errors.empty()) return true;
+    if (scan.errors.empty() || judged) return true;
     message_ = ReduceErrorMessage(scan.errors.front());
     Log(profile_.writeErr + message_);
     status_ = "Error";
@@ -508,11 +554,12 @@ void SlotWorker::CreateDatabase() {
 bool SlotWorker::StageClientFiles() {
     if (job_.jobType == "BCP") {
         const std::string data = BcpDataFile(job_.folder, job_.server, job_.table);
+        // Where nothing can be made beside the data file.
         const std::string work = Path(job_.jobId + ".bcp8");
         if (job_.outFormat == "in") {
             ClientFile input;
-            if (Status copied = ClientInputFile(Path(data), work, input); !copied) {
-                Log(">>" + copied.message());
+            if (Status read = ClientInputFile(Path(data), work, input); !read) {
+                Log(">>" + read.message());
                 status_ = "Error";
                 message_ = "unsafe_data_file.." + data;
                 return false;
@@ -551,9 +598,30 @@ bool SlotWorker::StageClientFiles() {
     return true;
 }
 
+namespace {
+
+// The bulk tool whose own verdict judges the job's run.
+std::optional<BulkTool> JudgedTool(const WorkerJob& job) {
+    if (job.jobType == "BCP") return BulkTool::Bcp;
+    if (job.kind == "E") return BulkTool::Export;
+    if (job.kind == "I") return BulkTool::Import;
+    return std::nullopt;
+}
+
+}  // namespace
+
 void SlotWorker::Body() {
-    // A table bcp would cut or misread is refused before anything runs.
+    // A table bcp would cut or misread is refused before anything runs, and so is a direction bcp
+    // would not read as the job meant it.
     if (job_.jobType == "BCP") {
+        const std::optional<std::string> direction = BcpDirection(job_.outFormat);
+        if (!direction) {
+            Log(">>a bulk copy's direction is in or out, not '" + job_.outFormat + "'");
+            status_ = "Error";
+            message_ = "invalid_bcp_direction.." + job_.outFormat;
+            return Finish();
+        }
+        job_.outFormat = *direction;
         BcpTableParts table;
         Status named = BcpJobTable(job_, table);
         if (named.ok()) BcpCommand(job_, settings_.clients, table, job_.outFormat, "", &named);
@@ -587,23 +655,27 @@ void SlotWorker::Body() {
         message_ = "'unable_to_execute.." + display_ + "'";
         return Finish();
     }
-    // An output of an earlier run must not pass for this one's.
-    if (Status cleared = ClearOldOutput(Path(out)); !cleared) {
+    // An output of an earlier run must not pass for this one's: the job's own work file.
+    if (Status cleared = DeleteFileIfExists(Path(out)); !cleared) {
         Log(">>" + cleared.message());
         status_ = "Error";
         message_ = "invalid_output_file.." + out;
         job_.target.clear();
         return Finish();
     }
-    // bcp writes no output file of its own: its console is the output the scan judges.
+    // bcp writes no output file of its own: its console is the output the scan reads.
+    const std::optional<BulkTool> tool = JudgedTool(job_);
+    const std::string console = bcp ? out : job_.jobId + ".log8";
     if (job_.jobType == "EXTERNAL_EXE") {
         if (!RunProgram(command->invocation)) return Finish();
     } else if (ClientRunResult run;
-               !RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8", nullptr, "", &run)) {
+               !RunClient(command->invocation, display_, console, nullptr, "", &run, false, tool.has_value())) {
         // A client that ran and failed: an error line of its output says more than its exit code.
         WorkerScan scan;
-        if (run.started && !run.released && !run.timedOut && FileExists(Path(out)))
+        if (!tool && run.started && !run.released && !run.timedOut && FileExists(Path(out)))
             ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients));
+        return Finish();
+    } else if (tool && !JudgeTool(*tool, run, console)) {
         return Finish();
     }
     Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
@@ -618,7 +690,8 @@ void SlotWorker::Body() {
     }
     Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
     WorkerScan scan;
-    const bool clean = ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients));
+    const bool clean =
+        ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients), tool.has_value());
     Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
     if (!clean) return Finish();
     ReportBuilder report(job_);
@@ -678,7 +751,13 @@ void SlotWorker::Finish() {
         message_ = "unable_to_save_file..." + target;
     }
     const std::string out = job_.target;
-    if (!out.empty()) {
+    // The report or script a job names is the last good one until a run gets through; a dump's or
+    // load's output is its run's log, the failed run's too.
+    const bool runsLog = job_.kind == "DD" || job_.kind == "DT" || job_.kind == "LD" || job_.kind == "LT" ||
+                         job_.kind == "E" || job_.kind == "I" || job_.kind == "IA";
+    if (!out.empty() && status_ != "Successful" && !runsLog && out != job_.jobId + ".out8") {
+        Log(">>the run failed: " + out + " is left as it was");
+    } else if (!out.empty()) {
         // A user script holds password hashes.
         const mode_t mode = job_.jobType == "SCHEMA" ? kSecretFileMode : kPlainFileMode;
         if (Status saved = SaveOutput(result_, mode); !saved) {
@@ -755,17 +834,14 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
                                             std::function<void(const std::string&)> log) {
     WorkerSettings settings;
     settings.dir = dir;
+    // The data source dispatch found: a dsn9.dat rewritten or gone since changes nothing of a run.
     settings.connectionString = [dir, log](const CurrentJob& job) -> std::optional<std::string> {
-        std::vector<AgentDataSource> sources;
-        if (!LoadDataSources(dir, sources)) return std::nullopt;
-        for (const AgentDataSource& source : sources) {
-            if (source.Field(1) != job.source) continue;
-            std::string problem;
-            std::optional<std::string> connection = JobConnectionStringNow(dir, source, job.password, problem);
-            if (!connection && log) log(">>" + job.source + ": " + problem);
-            return connection;
-        }
-        return std::nullopt;
+        if (job.sourceRow.empty()) return std::nullopt;
+        std::string problem;
+        std::optional<std::string> connection =
+            JobConnectionStringNow(dir, AgentDataSource{job.sourceRow}, job.password, problem);
+        if (!connection && log) log(">>" + job.source + ": " + problem);
+        return connection;
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
     settings.clientRecord = std::make_shared<ClientRecord>(dir);
