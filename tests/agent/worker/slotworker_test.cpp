@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -882,6 +884,47 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
     EXPECT_EQ(names, (Lines{"ASE1_pubs2..authors.bcp", "exp.log", "scott.dmp"}));
     EXPECT_FALSE(FileExists(standin_.Path("74.bcp8")));
     EXPECT_FALSE(FileExists(standin_.Path("75.dmp8")));
+}
+
+// An export larger than the disk of the install folder: the dump is written beside its file, on the
+// disk it goes to, and placed there whole; nothing of it passes through the install folder.
+TEST_F(SlotWorkerTest, AnExportLargerThanTheInstallFoldersDiskIsWrittenBesideItsFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small filesystem of its own needs root to mount";
+    TempDir install("velmora-smallinstall-");
+    if (::mount("tmpfs", install.path().c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{install.path()};
+    settings_.dir = install.path();
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    const std::string row(100, 'd');
+    std::string scenario = "[exp]\n";
+    for (int i = 0; i < 30000; ++i) scenario += "> " + row + "\n";
+    standin_.SetScenario(scenario + "| Export terminated successfully without warnings.\n");
+    CurrentJob job;
+    job.slot = 1;
+    job.jobId = "81";
+    job.serverType = "ORA";
+    job.server = "orcl";
+    job.login = "scott";
+    job.password = kPassword;
+    job.jobType = "EXPORT";
+    job.dumpLoadKind = "E";
+    job.param2 = job.outputFile = mine + "/exp.log";
+    ASSERT_TRUE(WriteFileAtomic(install / "81.sql8", "USERID=scott/pw@orcl\nFILE=" + mine + "/big.dmp\nLOG=" +
+                                                       job.param2 + "\n",
+                                kSecretFileMode)
+                    .ok());
+    RecordingPost post;
+    const FinishedJobRecord record = RunOne(job, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const FileStamp dump = StampOfFile(mine + "/big.dmp");
+    ASSERT_TRUE(dump.exists);
+    EXPECT_GE(dump.size, 30000u * 100u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), std::filesystem::directory_iterator()), 2);
 }
 
 // An import whose INDEXFILE= lies in a folder others can write, on the FILE= line: imp writes a work
