@@ -938,3 +938,22 @@ end
     for (const std::string& sent : stub.Statements())
         EXPECT_EQ(sent.find("qj_hist"), std::string::npos) << sent;
 }
+
+// A dispatched script job's named report is last night's until its run puts a whole one in its place:
+// dispatch deletes nothing, also where its run then fails.
+TEST_F(SchedulerTest, ADispatchedScriptJobKeepsYesterdaysReport) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    // Outside the install directory, in a path the job table's column holds.
+    TempDir reports("rp");
+    const std::string report = reports / "s.htm";
+    ASSERT_TRUE(WriteTextLines(report, {"yesterday"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "Y", "->" + report);
+    runner_.finishes = false;
+    MakeScheduler();
+    At(9, 59, 1);
+    ASSERT_EQ(runner_.started.size(), 1u);
+    EXPECT_EQ(runner_.started[0].first.outputFile, report);
+    Lines kept;
+    ASSERT_TRUE(ReadTextLines(report, kept).ok());
+    EXPECT_EQ(kept, Lines{"yesterday"});
+}
