@@ -80,6 +80,19 @@ bool TFMain::FormShow() {
     // What a killed workbench or agent left: engine scripts with passwords, writes not yet in place.
     SweepAtStart(installDir);
     MainInstallDir = installDir;
+    // A second workbench here shares the work files and the log: said at once, the log kept.
+    Status lockWhy;
+    sessionLock_.reset();
+    sessionLock_ = SharedLock::Take(installDir + "/" + kWorkbenchLockFile, lockWhy);
+    logOnlyAdded_ = !sessionLock_;
+    if (!sessionLock_ || !sessionLock_->Alone()) {
+        REError.Add(sessionLock_ ? "Error:Another Velmora session runs in " + installDir +
+                                       ": its work files may meet this one's, and the messages of both "
+                                       "are added to velmora.log"
+                                 : "Error:" + lockWhy.message() + ": velmora.log is only added to");
+        AddMessageLine("");
+        ShowMessage("Multiple Velmora sessions are not supported.");
+    }
     FData->InstallDirSlot = installDir;
     DownMessageWindow->setEnabled(false);
 
