@@ -727,8 +727,11 @@ bool ToolJudge::Add(const std::string& raw) {
         } else if (upper.rfind("JOB \"", 0) == 0 && (Contains(upper, " SUCCESSFULLY COMPLETED") ||
                                                       Contains(upper, " COMPLETED WITH ") ||
                                                       Contains(upper, " STOPPED DUE TO FATAL ERROR"))) {
-            // Data Pump's last line: errors of its own count make it a failed run, as its exit code says.
-            summary_ = Contains(upper, " SUCCESSFULLY COMPLETED") ? Summary::Clean : Summary::Failed;
+            // Data Pump's last line: a job it completed with errors got through, the errors said.
+            dataPumpCompleted_ = Contains(upper, " COMPLETED WITH ");
+            summary_ = Contains(upper, " SUCCESSFULLY COMPLETED") ? Summary::Clean
+                       : dataPumpCompleted_                       ? Summary::Warned
+                                                                  : Summary::Failed;
             if (summary_ == Summary::Failed && reason_.empty()) reason_ = line;
             summarised = true;
         }
@@ -763,7 +766,9 @@ ToolVerdict ToolJudge::End(int exitCode, int signal) const {
         return v;
     };
     if (signal != 0) return fail("ended by signal " + std::to_string(signal));
-    if (exitCode != 0) return fail("ended with exit code " + std::to_string(exitCode));
+    const bool completedWithErrors = exitCode == kDataPumpCompletedWithErrors && tool_ != BulkTool::Bcp &&
+                                     dataPumpCompleted_ && summary_ == Summary::Warned;
+    if (exitCode != 0 && !completedWithErrors) return fail("ended with exit code " + std::to_string(exitCode));
     if (tool_ == BulkTool::Bcp) {
         if (!errorLines_.empty()) return fail(reason_);
         if (!rowsCopied_) return fail("bcp ended without its count of rows copied");

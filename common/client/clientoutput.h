@@ -250,6 +250,9 @@ ClientOutput ScanClientOutput(const std::string& scriptFile, const std::string& 
 // (ASE's and SQL Server's), exp and imp, and Data Pump's expdp and impdp with them.
 enum class BulkTool { Bcp, Export, Import };
 
+// expdp's and impdp's exit code for a job completed with errors (EX_SUCC_ERR).
+inline constexpr int kDataPumpCompletedWithErrors = 5;
+
 // What a bulk tool said of its run.
 struct ToolVerdict {
     bool failed = false;
@@ -268,7 +271,10 @@ struct ToolVerdict {
 // ended. The tool's summary line and its exit code come first: exp and imp end "... terminated
 // successfully [with|without] warnings." or "... terminated unsuccessfully", Data Pump "Job ...
 // successfully completed", "... completed with N error(s)" or "... stopped due to fatal error"; a run
-// that ended otherwise than with exit code 0 failed whatever it said. Then the tool's error form: the
+// that ended otherwise than with exit code 0 failed whatever it said, but for Data Pump's 5, its code for
+// a job it completed with the errors it lists: those are warnings, as exp's and imp's "successfully
+// with warnings" are for the same things (an object already there, a table skipped). Then the tool's
+// error form: the
 // numbered EXP-, IMP-, ORA-, UDE-, UDI- and LRM- lines fail a run without a successful summary and are
 // warnings of one that has it. bcp fails on its own failure lines ("bcp copy in failed", "3 rows
 // rejected by server", a server message of level 11 and up, a Client-Library error), on SQL Server's
@@ -290,6 +296,7 @@ class ToolJudge {
     BulkTool tool_;
     long long inputBytes_;
     Summary summary_ = Summary::None;
+    bool dataPumpCompleted_ = false;  // Data Pump's "completed with N error(s)"
     std::optional<long long> rowsCopied_;
     std::vector<std::string> errorLines_;  // every error line with its message's lines
     std::string reason_;                   // the line that says why, of the first error

@@ -143,6 +143,8 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
         const ToolVerdict verdict =
             JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal);
         r.error = verdict.failed;
+        // The verdict is the run's outcome: Data Pump's code for a job completed with errors too.
+        if (!verdict.failed) r.exitCode = 0;
         r.errorLines = verdict.errors;
         if (verdict.failed && r.errorLines.empty()) r.errorLines.push_back(verdict.reason);
         r.warnings = verdict.warnings;

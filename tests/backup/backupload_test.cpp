@@ -1635,31 +1635,47 @@ password tiger
 
 // An export's own verdict: "terminated successfully with warnings" (EXP-00091, every night on many
 // servers) got through: its dump is placed and the warning said; one that ended "unsuccessfully"
-// leaves last night's dump.
+// leaves last night's dump. An import's alike.
 TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
     data_.ServerTypeSlot = "ORA81";
     data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
     const std::string exported = dir_ / "scott.dmp";
     const struct Case {
         const char* name;
-        std::string exp;
+        std::string tool;  // its section of the scenario
         std::string status, dump, said;
     } cases[] = {
         {"warned",
-         "> tonight\n| . . exporting table EMP 14 rows exported\n"
+         "[exp]\npassword tiger\n> tonight\n| . . exporting table EMP 14 rows exported\n"
          "| EXP-00091: Exporting questionable statistics.\n| Export terminated successfully with warnings.\n",
          "Process Complete", "tonight", "The run completed with warnings:\nEXP-00091: Exporting questionable statistics."},
         {"failed",
-         "> half\n| EXP-00002: error in writing to export file\n| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
+         "[exp]\npassword tiger\n> half\n| EXP-00002: error in writing to export file\n"
+         "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
          "Process Failed", "last night", "The run reported errors:\nEXP-00002: error in writing to export file"},
+        // IMP-00015: the object was there.
+        {"warnedimp",
+         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "| Import terminated successfully with warnings.\n",
+         "Process Complete", "last night",
+         "The run completed with warnings:\nIMP-00015: following statement failed because the object already exists:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(WriteTextLines(exported, {"last night"}).ok());
-        StandinFixture clients(std::string(kOracle) + "\n[exp]\npassword tiger\n" + c.exp);
+        StandinFixture clients(std::string(kOracle) + "\n" + c.tool);
         TFBackupLoad w("BackupLoad1");
+        const bool import = c.tool.rfind("[imp]", 0) == 0;
+        if (import) {
+            w.RBImp->setChecked(true);
+            w.RBSingleTbl->setChecked(true);
+        }
         w.CBNameO->setEditText(c.name);
         w.CBUser->setEditText("SCOTT");
+        if (import) {
+            w.CBFUser->setEditText("SCOTT");
+            w.CBTable->setEditText("EMP");
+        }
         w.EPass->setText("tiger");
         w.EFile->setText(QString::fromStdString(exported));
         w.SBLocOClick();
@@ -1672,6 +1688,7 @@ TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
         dialogs_.Answer(DialogAnswer::Yes());
         w.SBRunClick();
         TickUntilEnded(w);
+        EXPECT_EQ(clients.Log().back().tool, import ? "imp" : "exp");
         EXPECT_EQ(w.StatusText(0), c.status);
         Lines dump;
         ASSERT_TRUE(ReadTextLines(exported, dump).ok());

@@ -356,10 +356,25 @@ TEST(ToolJudgeTest, TheToolsOwnVerdict) {
          {"Job \"SCOTT\".\"SYS_EXPORT_SCHEMA_01\" successfully completed at Tue Mar 3 02:00:14 2026 elapsed 0 "
           "00:00:41"},
          0, -1, false, ""},
+        // Data Pump's job completed with errors (exit code 5) got through, as imp's "with warnings".
         {"data pump errors", BulkTool::Import,
          {"ORA-31684: Object type USER:\"SCOTT\" already exists",
           "Job \"SYSTEM\".\"SYS_IMPORT_FULL_01\" completed with 1 error(s) at Tue Mar 3 02:00:14 2026"},
-         5, -1, true, "ORA-31684: Object type USER:\"SCOTT\" already exists"},
+         5, -1, false, "ORA-31684: Object type USER:\"SCOTT\" already exists"},
+        {"data pump export errors", BulkTool::Export,
+         {"ORA-31693: Table data object \"SCOTT\".\"BIG\" failed to load/unload and is being skipped due to error:",
+          "ORA-01555: snapshot too old", "Job \"SCOTT\".\"SYS_EXPORT_SCHEMA_01\" completed with 1 error(s) at 02:00"},
+         5, -1, false,
+         "ORA-31693: Table data object \"SCOTT\".\"BIG\" failed to load/unload and is being skipped due to error: "
+         "ORA-01555: snapshot too old"},
+        {"data pump fatal", BulkTool::Import,
+         {"ORA-39002: invalid operation", "ORA-39070: Unable to open the log file.",
+          "Job \"SYSTEM\".\"SYS_IMPORT_FULL_01\" stopped due to fatal error at 02:00"},
+         1, -1, true, "ORA-39002: invalid operation"},
+        {"5 without data pump's summary", BulkTool::Import, {"ORA-39002: invalid operation"}, 5, -1, true,
+         "ORA-39002: invalid operation"},
+        {"5 after a classic summary", BulkTool::Export, {"Export terminated successfully with warnings."}, 5, -1,
+         true, "ended with exit code 5"},
     };
     for (const Case& c : cases) {
         const ToolVerdict v = JudgeToolRun(c.tool, c.lines, c.exitCode, 0, c.inputBytes);
