@@ -512,6 +512,32 @@ TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
     EXPECT_NE(rows[1].find("it's ^ fine"), std::string::npos);
 }
 
+// A bulk copy's direction is stored as bcp and the agent read it: "IN" and " Out " folded, anything
+// else refused naming it, nothing stored.
+TEST_F(JobWindowTest, ABulkCopysDirectionIsStoredFoldedOrRefused) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    FillJob(*w, "BCP", "S1", "copy");
+    Type(w->CBPParam1, "pubs2..authors");
+    Type(w->EPParam2, Path("Data"));
+    w->CBPOutFmt->setEditText("sideways");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(),
+              Lines{"in/out: 'sideways' is no direction of a bulk copy; choose in or out"});
+    EXPECT_EQ(Kvo({"select * from qj_procs "}).size(), 2u);
+    for (const std::string& typed : {std::string("IN"), std::string(" Out ")}) {
+        w->CBPOutFmt->setEditText(QString::fromStdString(typed));
+        Click(*w, &TFBrisaJobMain::SBAddClick);
+        EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"}) << typed;
+    }
+    const Lines rows = Kvo({"select * from qj_procs "});
+    ASSERT_EQ(rows.size(), 4u);
+    // The direction is the row's last field.
+    EXPECT_EQ(rows[1].substr(rows[1].rfind('~') + 1), "in") << rows[1];
+    EXPECT_EQ(rows[2].substr(rows[2].rfind('~') + 1), "out") << rows[2];
+}
+
 TEST_F(JobWindowTest, AnOutputFileOfTheInstallIsRefusedWhenTheJobIsSaved) {
     NewRepo("brisajob.sdb", "BRISABASE");
     TFBrisaJobMain* w = Open();
