@@ -75,7 +75,9 @@ class FileSource : public EtlSource {
                 OdbcRow picked;
                 for (size_t f : fields) picked.push_back(values[f]);
                 return row(picked);
-            });
+            },
+            // The lines an unclosed quote swallowed fail as one record, saying how many they are.
+            rejected);
         if (!titled.ok()) return titled;
         if (read.ok() && width == 0) return Status::Error("The flat file " + path_ + " holds no line.");
         return read;

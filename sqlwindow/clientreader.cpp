@@ -120,7 +120,8 @@ bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGri
         }
         std::string text = TrimRight(line);
         // Every line is looked at: an error in a later statement must not pass for success.
-        if (IsErrorLine(raw, errorWords)) {
+        const bool error = IsErrorLine(raw, errorWords);
+        if (error) {
             failed_ = true;
             text = "***** Error *** " + text;
         }
@@ -143,6 +144,11 @@ bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGri
         if (state == State::Skip || state == State::Continuation) continue;
         SplitOutputLine(text, sep_, pending_);
         WriteRow(grid);
+        // The client's error is no row of a result: what copies the rows leaves it out by the mark.
+        if (error) {
+            grid.SetMark(0, nextRow_ - 1, CellMark::Message);
+            grid.SetMark(1, nextRow_ - 1, CellMark::Message);
+        }
     }
     grid.EndUpdate();
     return true;

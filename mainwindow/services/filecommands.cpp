@@ -286,7 +286,8 @@ void OpenDocument(const FileTarget& t) {
             LoadDocument(t.window, target, name, text, true);
         }
     } else if (auto* grid = qobject_cast<StringGridView*>(target)) {
-        ImportDelimitedText(text, name, grid->Grid());
+        const Status imported = ImportDelimitedText(text, name, grid->Grid());
+        if (!imported.ok()) AppDialogs().ShowMessage("Error9: " + imported.message());
     }
 }
 

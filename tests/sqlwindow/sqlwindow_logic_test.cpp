@@ -402,8 +402,12 @@ TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
     EXPECT_TRUE(reader.failed());
     EXPECT_EQ(reader.countText(), "Rows Affected: 0 ");
     bool marked = false;
-    for (int r = 0; r < reader.NextRow(); ++r)
-        marked = marked || grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+    for (int r = 0; r < reader.NextRow(); ++r) {
+        const bool error = grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+        marked = marked || error;
+        // The client's error is the run's own row, kept out of every copy of the result's rows.
+        EXPECT_EQ(IsMessageRow(grid, r), error) << grid.Cells(1, r);
+    }
     EXPECT_TRUE(marked);
     EXPECT_EQ(ErrorLineNumber("***** Error *** Msg 208, Level 16, State 1, Server S, Line 3:"), 3);
     // osql's header ends with the number.
