@@ -296,19 +296,12 @@ ValueDomain DescribedDomain(const ColumnInfo& c, bool utcSession) {
         case SQL_REAL:
         case SQL_FLOAT:
         case SQL_DOUBLE:
-            // What the runner reads as a float is one; a wider float (Oracle's FLOAT of 126 bits)
-            // or an exact number a driver describes as a float comes as the driver's digits.
-            switch (OdbcFloatBits(c)) {
-                case 24:
-                    d = Float(24);
-                    break;
-                case 53:
-                    d = Float(53);
-                    break;
-                default:
-                    d = Decimal(-1, 0);
-                    break;
-            }
+            // A float wider than a double (Oracle's FLOAT of 126 bits) or Oracle's NUMBER a driver
+            // describes as a float comes as the driver's digits, more than a double holds.
+            if ((c.sqlType == SQL_FLOAT && c.size > 53) || type == "number")
+                d = Decimal(-1, 0);
+            else
+                d = Float(c.sqlType == SQL_REAL ? 24 : 53);
             break;
         case SQL_BIT:
             d = Family(DomainFamily::Bit);
