@@ -8,8 +8,6 @@
 
 namespace {
 
-const long long kMegabyte = 1024LL * 1024LL;
-
 // Users, roles, profiles and tablespaces: quoted when their case or characters need it, but bare
 // when they read like a keyword (CONNECT, RESOURCE, DEFAULT), where the statements take them so.
 std::string Name(const std::string& name) {
@@ -40,40 +38,6 @@ void WriteStatements(DdlRun& run, const std::vector<std::vector<std::string>>& s
 }
 
 }  // namespace
-
-std::string OraSizeText(long long bytes) {
-    if (bytes % kMegabyte == 0) return std::to_string(bytes / kMegabyte) + "M";
-    return std::to_string(bytes / 1024) + "K";
-}
-
-std::string OraQuotaText(long long bytes) { return bytes < 0 ? "UNLIMITED" : OraSizeText(bytes); }
-
-OraAccountControls OraAccountFromStatus(const std::string& status) {
-    const std::string s = UpperCase(status);
-    OraAccountControls c;
-    c.lock = s.find("LOCKED") != std::string::npos;
-    size_t at = s.find("EXPIRED");
-    while (at != std::string::npos && s.compare(at, 14, "EXPIRED(GRACE)") == 0)
-        at = s.find("EXPIRED", at + 1);
-    c.expire = at != std::string::npos;
-    return c;
-}
-
-std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash) {
-    const OraAccountControls c = OraAccountFromStatus(status);
-    std::vector<std::string> lines = {c.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK"};
-    const std::string identified = Trim(hash);
-    if (c.expire && identified != "EXTERNAL" && identified != "GLOBAL") lines.push_back("PASSWORD EXPIRE");
-    return lines;
-}
-
-std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder) {
-    const std::string value = Trim(hash);
-    if (value == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
-    if (value == "GLOBAL") return "IDENTIFIED GLOBALLY";
-    if (value.empty()) return "IDENTIFIED BY " + Name(placeholder);
-    return "IDENTIFIED BY VALUES " + QuotedStr(value);
-}
 
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode) {
     std::vector<std::string> sql;

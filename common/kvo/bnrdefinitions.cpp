@@ -171,7 +171,9 @@ std::vector<std::string> MaskUseridLines(const std::vector<std::string>& lines,
             out.push_back(line);
             continue;
         }
-        if (clear) clear->push_back({u->user, password});
+        // A password typed in the quotes the tools read it in is the password inside them.
+        const bool quoted = password.size() >= 2 && password.front() == '"' && password.back() == '"';
+        if (clear) clear->push_back({u->user, quoted ? password.substr(1, password.size() - 2) : password});
         out.push_back(line.substr(0, u->passwordAt) + kMaskedPassword + line.substr(u->passwordEnd));
     }
     return out;
@@ -193,7 +195,15 @@ Status FillUseridPasswords(const std::vector<std::string>& lines, const std::str
             return Status::Error("The password of " + u->user +
                                  " is not kept with the definition: type it in Password before Run.");
         }
-        out.push_back(line.substr(0, u->passwordAt) + password + line.substr(u->passwordEnd));
+        // Quoted as sqlplus takes it: unquoted, the tools end a password at "@" or "/" and a value
+        // at a blank. Nothing holds a double quote inside the quotes.
+        if (password.find_first_of("\"\r\n") != std::string::npos) {
+            out.clear();
+            return Status::Error("The password of " + u->user +
+                                 " holds a double quote or a line break, which a parameter file cannot "
+                                 "carry: change it to run the definition.");
+        }
+        out.push_back(line.substr(0, u->passwordAt) + "\"" + password + "\"" + line.substr(u->passwordEnd));
     }
     return Status::Ok();
 }

@@ -458,25 +458,29 @@ TEST(BnrStatementsTest, ExactText) {
     EXPECT_TRUE(DefinitionsFromRows(BnrTable::SqlSyb, {"n1", "n1~x"}).empty());
 }
 
-// USERID's password: masked for the store and the pane, filled only for the parameter file.
+// USERID's password: masked for the store and the pane, filled only for the parameter file, in double
+// quotes (the tools end an unquoted one at "@" or "/", a value at a blank); one the quotes cannot hold
+// is refused.
 TEST(BnrStatementsTest, UseridPasswordsMaskedAndFilled) {
     struct Case {
         std::string line, masked, clearUser, clearPassword, filled;
     };
     const Case cases[] = {
         {"USERID=SCOTT/tiger@ORCL", "USERID=SCOTT/********@ORCL", "SCOTT", "tiger",
-         "USERID=SCOTT/typed@ORCL"},
+         "USERID=SCOTT/\"typed\"@ORCL"},
         {"userid=scott/p@ss/w@ORCL.example.com", "userid=scott/********@ORCL.example.com", "scott",
-         "p@ss/w", "userid=scott/typed@ORCL.example.com"},
-        {"USERID=\"a/b\"/x y@O", "USERID=\"a/b\"/********@O", "\"a/b\"", "x y", "USERID=\"a/b\"/typed@O"},
-        {"USERID=SCOTT/tiger", "USERID=SCOTT/********", "SCOTT", "tiger", "USERID=SCOTT/typed"},
-        {"USERID=SA/pw@ORCL", "USERID=SA/********@ORCL", "SA", "pw", "USERID=SA/session@ORCL"},
+         "p@ss/w", "userid=scott/\"typed\"@ORCL.example.com"},
+        {"USERID=\"a/b\"/x y@O", "USERID=\"a/b\"/********@O", "\"a/b\"", "x y", "USERID=\"a/b\"/\"typed\"@O"},
+        {"USERID=SCOTT/tiger", "USERID=SCOTT/********", "SCOTT", "tiger", "USERID=SCOTT/\"typed\""},
+        {"USERID=SA/pw@ORCL", "USERID=SA/********@ORCL", "SA", "pw", "USERID=SA/\"session\"@ORCL"},
         {"USERID=\"sa\"/pw@ORCL", "USERID=\"sa\"/********@ORCL", "\"sa\"", "pw",
-         "USERID=\"sa\"/session@ORCL"},
+         "USERID=\"sa\"/\"session\"@ORCL"},
         {"USERID=\"SA\"/pw@ORCL", "USERID=\"SA\"/********@ORCL", "\"SA\"", "pw",
-         "USERID=\"SA\"/typed@ORCL"},
+         "USERID=\"SA\"/\"typed\"@ORCL"},
         {"FILE=/exp/a/b@c.dmp", "FILE=/exp/a/b@c.dmp", "", "", "FILE=/exp/a/b@c.dmp"},
-        {"USERID=SCOTT/********@ORCL", "USERID=SCOTT/********@ORCL", "", "", "USERID=SCOTT/typed@ORCL"},
+        {"USERID=SCOTT/\"Spring 2026\"@ORCL", "USERID=SCOTT/********@ORCL", "SCOTT", "Spring 2026",
+         "USERID=SCOTT/\"typed\"@ORCL"},
+        {"USERID=SCOTT/********@ORCL", "USERID=SCOTT/********@ORCL", "", "", "USERID=SCOTT/\"typed\"@ORCL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -499,6 +503,9 @@ TEST(BnrStatementsTest, UseridPasswordsMaskedAndFilled) {
     EXPECT_EQ(st.message(),
               "The password of SCOTT is not kept with the definition: type it in Password before Run.");
     EXPECT_TRUE(filled.empty());
+    EXPECT_EQ(FillUseridPasswords({"USERID=SCOTT/********@ORCL"}, "sa", "session", "ti\"ger", filled).message(),
+              "The password of SCOTT holds a double quote or a line break, which a parameter file cannot carry: "
+              "change it to run the definition.");
 }
 
 }  // namespace

@@ -361,15 +361,16 @@ TEST(ListSql, OracleTablespacesListTheFullOnes) {
     const FolderList* list = FindFolderList("ShowOraTablespaces", "ORA", 102);
     ASSERT_NE(list, nullptr);
     const Lines sql = ListViewSql(*list, Args({"ShowOraTablespaces", "ORA", 102, "", "", {}, {}}));
-    ASSERT_EQ(sql.size(), 20u);
-    // The free percent from the bytes: a tablespace under half a MB (size_mb 0) fails no list.
+    ASSERT_EQ(sql.size(), 26u);
+    // The free percent from the bytes, of the most the files may grow to: a tablespace under half a
+    // MB (size_mb 0) fails no list, an autoextending one is not listed as full.
     EXPECT_EQ(sql[0],
-              "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.size_bytes > 0 then "
-              "round(a.free_bytes*100/a.size_bytes,0) end FREE_PCT");
-    EXPECT_EQ(sql[4], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
-    EXPECT_EQ(sql[6], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
-    EXPECT_EQ(sql[8], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
-    EXPECT_EQ(sql[9], "union");
+              "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
+              "round((a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FREE_PCT,a.max_mb");
+    EXPECT_EQ(sql[7], "                FROM dba_data_files");
+    EXPECT_EQ(sql[9], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
+    EXPECT_EQ(sql[11], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+    EXPECT_EQ(sql[12], "union all");
     EXPECT_EQ(sql.back(), "order by 1 ;");
 }
 
