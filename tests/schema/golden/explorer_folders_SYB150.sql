@@ -50,7 +50,7 @@ go
 exec sp_addumpdevice 'DISK','dump1','/backup/d1'
 go
 -- Defaults
-exec sp_unbindefault 'titles.price'
+exec sp_unbindefault 'dbo.titles.price'
 go
 IF OBJECT_ID('dbo.d1') IS NOT NULL
 Begin
@@ -59,7 +59,7 @@ End
 go
 create default d1 as 'abc'
 go
-exec sp_bindefault d1,'titles.price'
+exec sp_bindefault 'dbo.d1','dbo.titles.price'
 go
 -- FKey Constraints
 ALTER TABLE joe.orders
