@@ -1269,8 +1269,11 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     RecordingPost post;
     const FinishedJobRecord record = RunOne(job, post);
     EXPECT_EQ(record.status, "Successful") << record.message;
+    // The header, the user's create statement and its one "/" (no second one to run it again).
     const Lines file = File(job.outputFile);
-    ASSERT_EQ(file.size(), 11u);
+    ASSERT_EQ(file.size(), 10u);
+    EXPECT_EQ(file.back(), "/");
+    EXPECT_NE(file[file.size() - 2], "/");
     EXPECT_EQ(file[0], "-- schema script for server : ORA1");
     EXPECT_EQ(file[4], "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'");
     struct stat st {};

@@ -16,15 +16,19 @@ Create Database pubs2
 	On datadev = 100
 	Log On logdev = 20
 go
+use pubs2
+go
+Exec sp_changedbowner sa_owner
+go
+Exec sp_addsegment idxseg,pubs2,datadev
+go
+use master
+go
 exec sp_dboption 'pubs2','select into/bulkcopy/pllsort',true
 go
 use pubs2
 go
 checkpoint
-go
-Exec sp_changedbowner sa_owner
-go
-Exec sp_addsegment idxseg,pubs2,datadev
 go
 -- DatabaseDevices
 IF EXISTS (select * from master..sysdevices Where name = 'data1')
