@@ -151,12 +151,15 @@ class InsertFormatImpl : public ExportFormat {
                 missing = NotKeptWhole(titles_[static_cast<size_t>(j)], "no statements were made");
                 return false;
             }
-            if (v.Hex())
-                values += BinaryLiteral(type_, v.text);
-            else if (v.keep == ValueKeep::AsideText)
-                AppendInsertQuotedLiteral(values, rule, v.text);
-            else
-                AppendInsertCellLiteral(values, rule, v.text, v.null);
+            const Status written = v.null              ? AppendInsertCellLiteral(values, rule, "", true)
+                                   : v.Hex()                ? AppendInsertBinaryLiteral(values, rule, v.text)
+                                   : v.keep == ValueKeep::AsideText ? AppendInsertTextLiteral(values, rule, v.text)
+                                                                    : AppendInsertCellLiteral(values, rule, v.text, false);
+            if (!written.ok()) {
+                missing = "The value of " + titles_[static_cast<size_t>(j)] + " cannot be written: " +
+                          written.message() + "; no statements were made.";
+                return false;
+            }
         }
         lines.push_back(insert_);
         lines.push_back(values + (type_ == "ORA" ? ");" : ")"));
