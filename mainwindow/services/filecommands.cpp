@@ -352,7 +352,8 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
                 return run->Ended();
             }
             FeedExport(
-                *run, next, last, [&](int r) { return ResultRowValues(view->Grid(), rows[static_cast<size_t>(r - 1)], switches); },
+                *run, next, last,
+                [&](int r) { return ResultRowValues(view->Grid(), rows[static_cast<size_t>(r - 1)], switches); },
                 std::chrono::milliseconds(20));
             if (const long long written = run->Written(); written != shown && window) {
                 shown = written;
