@@ -43,8 +43,10 @@ ValueRule QuoteRule(const std::string& columnClass, const QuoteOptions& options)
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal) {
     TransferValue read;
-    if (Status s = ReadTransferValue(value, QuoteRule(columnClass, options), read); !s.ok()) return s;
-    literal = TransferLiteral(read, options.targetKind) + suffix;
+    const ValueRule rule = QuoteRule(columnClass, options);
+    if (Status s = ReadTransferValue(value, rule, read); !s.ok()) return s;
+    if (Status s = TransferLiteral(read, options.targetKind, BoundFormOf(rule), literal); !s.ok()) return s;
+    literal += suffix;
     return Status::Ok();
 }
 
@@ -273,10 +275,17 @@ Status RowStatementOf(const TransferTableShape& table, const std::string& target
                       RowStatement& statement) {
     if (Status s = InsertHeader(table, targetKind, quote.targetVersion, statement.header); !s.ok())
         return s;
-    std::string text;
-    for (const TransferValue& v : values) {
+    std::string text, literal;
+    for (size_t j = 0, at = 0; j < table.classes.size() && at < values.size(); ++j) {
+        if (LeftOut(table, j)) continue;
+        // The column's rule gives the literal the form its parameter would be bound through.
+        if (Status s = TransferLiteral(values[at++], targetKind, BoundFormOf(RuleAt(table, j, quote)), literal);
+            !s.ok()) {
+            const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
+            return Status::Error("column " + column + ": " + s.message());
+        }
         if (!text.empty()) text += ",";
-        text += TransferLiteral(v, targetKind);
+        text += literal;
     }
     statement.values = text + ")";
     return Status::Ok();

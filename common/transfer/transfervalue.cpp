@@ -785,43 +785,50 @@ Status ReadTransferValue(const OdbcValue& value, const ValueRule& rule, Transfer
     return ReadNumber(trimmed, rule, out);
 }
 
-std::string TransferLiteral(const TransferValue& value, const std::string& kind) {
+Status TransferLiteral(const TransferValue& value, const std::string& kind, BoundForm form,
+                       std::string& literal) {
     const std::string k = TransferKind(kind);
     const bool tsql = k == "SYB" || k == "SQL";
-    std::string out;
+    literal.clear();
     switch (value.kind) {
         case TransferValue::Kind::Null:
-            return "NULL";
+            literal = "NULL";
+            break;
         case TransferValue::Kind::None:
-            return "null";
+            literal = "null";
+            break;
         case TransferValue::Kind::Text: {
             InsertColumnRule rule;
             rule.sqlServer = k == "SQL";
-            AppendInsertQuotedLiteral(out, rule, value.text);
-            return out;
+            AppendInsertQuotedLiteral(literal, rule, value.text);
+            break;
         }
         case TransferValue::Kind::Number:
-            if (AppendFloatSpecialLiteral(out, kind, value.text) == FloatSpecial::Written) return out;
-            return value.text;
+            if (AppendFloatSpecialLiteral(literal, kind, value.text) != FloatSpecial::Written) literal = value.text;
+            break;
         case TransferValue::Kind::Bit:
             // A generic target's boolean and Oracle's NUMBER(1) or VARCHAR2(1) read '1' and '0'.
-            return tsql ? (value.bit ? "1" : "0") : (value.bit ? "'1'" : "'0'");
+            literal = tsql ? (value.bit ? "1" : "0") : (value.bit ? "'1'" : "'0'");
+            break;
         case TransferValue::Kind::Bytes:
-            return BinaryLiteral(kind, value.text);
+            literal = BinaryLiteral(kind, value.text);
+            break;
         case TransferValue::Kind::Instant: {
-            const TransferInstant& t = value.instant;
-            if (k != "ORA") return QuotedStr(InstantText(t, k));
-            if (t.hasOffset)
-                return "TO_TIMESTAMP_TZ(" + QuotedStr(OracleText(t, true, true)) + "," +
-                       QuotedStr(kOracleZoneMask) + ")";
-            if (SignificantFraction(t))
-                return "TO_TIMESTAMP(" + QuotedStr(OracleText(t, true, false)) + "," +
-                       QuotedStr(kOracleTimestampMask) + ")";
-            return "TO_DATE(" + QuotedStr(OracleText(t, false, false)) + "," + QuotedStr(kOracleDateMask) +
-                   ")";
+            if (k != "ORA") {
+                literal = QuotedStr(InstantText(value.instant, k));
+                break;
+            }
+            // The column's one conversion, never one picked by the value: the array sender binds
+            // the same text through it.
+            OdbcValue bound;
+            if (Status s = TransferBound(value, kind, form, bound); !s.ok()) return s;
+            const std::string marker = BoundMarker(form);
+            const size_t at = marker.find('?');
+            literal = marker.substr(0, at) + QuotedStr(bound ? *bound : std::string()) + marker.substr(at + 1);
+            break;
         }
     }
-    return "NULL";
+    return Status::Ok();
 }
 
 BoundForm BoundFormOf(const ValueRule& rule) {

@@ -76,12 +76,15 @@ Status ReadTransferValue(const OdbcValue& value, const ValueRule& rule, Transfer
 bool IsDateFormat(const std::string& format);
 Status CheckDateFormat(const std::string& format);
 
-// The value as the target kind's INSERT literal.
-std::string TransferLiteral(const TransferValue& value, const std::string& kind);
-
 // How a column's parameter is marked in a prepared INSERT and what its values are bound as: plain
 // ("?", the value's text or bytes), or on Oracle through the conversion its column needs.
 enum class BoundForm { Plain, OracleDate, OracleTimestamp, OracleTimestampTz };
+
+// The value as the target kind's INSERT literal for a column of `form` (BoundFormOf): an Oracle
+// instant goes through the conversion its parameter is bound through, with the text it is bound as,
+// so both senders write one reading of it. An error where that conversion cannot carry the value.
+Status TransferLiteral(const TransferValue& value, const std::string& kind, BoundForm form,
+                       std::string& literal);
 BoundForm BoundFormOf(const ValueRule& rule);
 // Whether the column's values are bound as bytes (binary data) rather than text.
 bool BoundAsBytes(const ValueRule& rule);

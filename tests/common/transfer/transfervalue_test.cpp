@@ -91,7 +91,7 @@ const ValueCase kValues[] = {
     {"day first into SQL Server", "SQL", "DATE", true, "DD/MM/YYYY", "01/02/2024", "'20240201'", "20240201",
      ""},
     {"day first into Oracle", "ORA", "DATE", true, "DD/MM/YYYY", "01/02/2024",
-     "TO_DATE('2024-02-01 00:00:00','YYYY-MM-DD HH24:MI:SS')", "2024-02-01 00:00:00.0", ""},
+     "TO_TIMESTAMP_TZ('2024-02-01 00:00:00.0','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-02-01 00:00:00.0", ""},
     {"day first into PostgreSQL", "PostgreSQL", "DATE", true, "DD/MM/YYYY", "01/02/2024", "'2024-02-01'",
      "2024-02-01", ""},
     {"a day over twelve where the month goes",
@@ -106,17 +106,20 @@ const ValueCase kValues[] = {
     {"a text column given a date format is read as a date", "SQL", "STRING", true, "DD-MM-YYYY HH:MM:SS",
      "31-01-2024 17:05:09", "'2024-01-31T17:05:09'", "2024-01-31T17:05:09", ""},
     {"a format with dots", "ORA", "DATE", true, "DD.MM.YYYY", "01.02.2024",
-     "TO_DATE('2024-02-01 00:00:00','YYYY-MM-DD HH24:MI:SS')", "2024-02-01 00:00:00.0", ""},
+     "TO_TIMESTAMP_TZ('2024-02-01 00:00:00.0','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-02-01 00:00:00.0", ""},
     {"a format with dots, with time", "SYB", "DATE", true, "DD.MM.YYYY HH24:MI:SS",
      "01.02.2024 13:14:15.25", "'20240201 13:14:15.25'", "20240201 13:14:15.25", ""},
-    // Oracle: the fraction and the offset kept.
+    // Oracle, a column of no known type: the fraction and the offset kept, through the one conversion
+    // its parameter takes too.
     {"a fraction into Oracle", "ORA", "DATE", false, "", "2024-01-31 10:00:00.123",
-     "TO_TIMESTAMP('2024-01-31 10:00:00.123','YYYY-MM-DD HH24:MI:SS.FF')", "2024-01-31 10:00:00.123", ""},
+     "TO_TIMESTAMP_TZ('2024-01-31 10:00:00.123','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-01-31 10:00:00.123",
+     ""},
     {"an offset into Oracle", "ORA", "DATE", true, "", "2024-01-31 10:00:00.123+05:45",
      "TO_TIMESTAMP_TZ('2024-01-31 10:00:00.123 +05:45','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')",
      "2024-01-31 10:00:00.123 +05:45", ""},
     {"whole seconds into Oracle", "ORA", "DATE", false, "", "2024-01-31 10:00:00.000",
-     "TO_DATE('2024-01-31 10:00:00','YYYY-MM-DD HH24:MI:SS')", "2024-01-31 10:00:00.000", ""},
+     "TO_TIMESTAMP_TZ('2024-01-31 10:00:00.000','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-01-31 10:00:00.000",
+     ""},
     // SQL Server and ASE read these forms alike under every login language and date format.
     {"SQL Server under a dmy login", "SQL", "DATE", false, "", "2024-02-03 10:00:00",
      "'2024-02-03T10:00:00'", "2024-02-03T10:00:00", ""},
@@ -165,7 +168,9 @@ void ExpectReading(const char* what, const ValueRule& rule, const OdbcValue& val
         return;
     }
     ASSERT_TRUE(s.ok()) << what << ": " << s.message();
-    EXPECT_EQ(TransferLiteral(v, rule.kind), literal) << what;
+    std::string text;
+    ASSERT_TRUE(TransferLiteral(v, rule.kind, BoundFormOf(rule), text).ok()) << what;
+    EXPECT_EQ(text, literal) << what;
     OdbcValue written;
     ASSERT_TRUE(TransferBound(v, rule.kind, BoundFormOf(rule), written).ok()) << what;
     EXPECT_EQ(written, bound) << what;
