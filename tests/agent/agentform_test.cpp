@@ -407,7 +407,9 @@ TEST_F(AgentFormTest, AWorkerConnectsByTheDataSourceDispatchFound) {
     }));
     EXPECT_EQ(records[0].status, "Successful") << records[0].message;
     ASSERT_FALSE(stub.Log().empty());
-    EXPECT_EQ(stub.Log()[0].text, "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw");
+    // ASE named in its protocol, as every connection names it.
+    EXPECT_EQ(stub.Log()[0].text,
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=5000;Uid=sa;Pwd=pw");
     runner->ReleaseAndJoin(std::chrono::seconds(10));
 }
 
