@@ -188,7 +188,7 @@ std::vector<std::string> SqlSpaceFinal(const SpaceTables& t) {
 
 std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version) {
     std::vector<std::string> where;
-    if (Scoped(scope)) where.push_back(ScopeLine("a.tablespace_name=", scope));
+    if (Scoped(scope)) where.push_back(OracleTablespaceIs(ScopeLine("=", scope), version));
     std::vector<std::string> q = OracleTablespaceSpaceSql(
         "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct,a.max_mb",
         where, true, version);

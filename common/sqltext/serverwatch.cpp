@@ -61,6 +61,13 @@ std::string GroupByTablespace(bool cdb) {
     return std::string("                GROUP BY ") + (cdb ? kContainerTablespace : "tablespace_name");
 }
 
+// The tablespace's own name without its container: a job naming "USERS" finds it in every
+// container when run at the root.
+std::string ShortNameColumn(bool containers, bool cdb) {
+    if (!containers) return "";
+    return cdb ? "x.tablespace_name short_name," : "tablespace_name short_name,";
+}
+
 }  // namespace
 
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
@@ -88,19 +95,20 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
             // Two tablespaces of one size and free space are two rows.
             if (!q.empty()) q.push_back("union all");
             q.push_back(select);
-            q.push_back("FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,");
+            q.push_back(std::string("FROM   (SELECT d.tablespace_name,") + (containers ? "d.short_name," : "") +
+                        "round((d.bytes/1024/1024),0) size_mb,");
             q.push_back("               round((" + freeBytes + "/1024/1024),0) free_mb,");
             q.push_back("               round((d.max_bytes/1024/1024),0) max_mb,");
             q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes");
             q.push_back("        FROM   (SELECT " +
                         (cdb ? std::string(kContainerTablespace) + " tablespace_name" : "tablespace_name") +
-                        ",Sum(" + x + "bytes) bytes,");
+                        "," + ShortNameColumn(containers, cdb) + "Sum(" + x + "bytes) bytes,");
             q.push_back("                       Sum(case when " + x + "autoextensible = 'YES' then greatest(" + x +
                         "bytes," + x + "maxbytes) else " + x + "bytes end) max_bytes");
             const std::string files = part == 0 ? "data_files" : "temp_files";
             q.push_back("                FROM " + (cdb ? "cdb_" + files + " x, v$containers c WHERE x.con_id = c.con_id"
                                                        : "dba_" + files));
-            q.push_back(GroupByTablespace(cdb) + ") d,");
+            q.push_back(GroupByTablespace(cdb) + (containers && cdb ? ",x.tablespace_name" : "") + ") d,");
             q.push_back("               (" + free);
             q.push_back(sorts ? "                GROUP BY ss.tablespace_name) f"
                               : GroupByTablespace(cdb) + ") f");
@@ -111,6 +119,11 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
         }
     }
     return q;
+}
+
+std::string OracleTablespaceIs(const std::string& test, int version) {
+    if (version < 120) return "a.tablespace_name" + test;
+    return "(a.tablespace_name" + test + " or a.short_name" + test + ")";
 }
 
 std::string OracleTablespacePercent(bool used) {

@@ -36,6 +36,10 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                                                   const std::vector<std::string>& conditions,
                                                   bool temporary, int version);
+// A condition on the tablespace of OracleTablespaceSpaceSql's `a` (" in ('USERS')", " = 'TEMP'"): from
+// 12c, at a container database's root, the name "PDB1.USERS" or the name alone, which every
+// container may have.
+std::string OracleTablespaceIs(const std::string& test, int version);
 // The whole percent of `a`'s tablespace that is taken (`used`) or free, of the most its files may
 // hold (max_bytes), from its bytes: a tablespace under half a MB has size_mb 0, and a percent from
 // it would fail the whole statement (ORA-01476). Empty (null) for a maximum of 0, which has no share

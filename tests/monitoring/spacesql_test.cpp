@@ -177,19 +177,19 @@ TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
     const auto part = [&](const std::string& name, const std::string& x, const std::string& from,
                           const std::string& free, const std::string& group, const std::string& where) {
         return Lines{select,
-                     "FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
+                     "FROM   (SELECT d.tablespace_name,d.short_name,round((d.bytes/1024/1024),0) size_mb,",
                      "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
                      "               round((d.max_bytes/1024/1024),0) max_mb,",
                      "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes",
-                     "        FROM   (SELECT " + name + ",Sum(" + x + "bytes) bytes,",
+                     "        FROM   (SELECT " + name + "," + x + "tablespace_name short_name,Sum(" + x + "bytes) bytes,",
                      "                       Sum(case when " + x + "autoextensible = 'YES' then greatest(" + x +
                          "bytes," + x + "maxbytes) else " + x + "bytes end) max_bytes",
                      "                FROM " + from,
-                     "                GROUP BY " + group + ") d,",
+                     "                GROUP BY " + group + (x.empty() ? "" : ",x.tablespace_name") + ") d,",
                      "               (" + free,
                      "                GROUP BY " + group + ") f",
                      "        WHERE  d.tablespace_name = f.tablespace_name(+)) a",
-                     "WHERE  a.tablespace_name='USERS'",
+                     "WHERE  (a.tablespace_name='USERS' or a.short_name='USERS')",
                      where};
     };
     const std::string cdb = "c.name||'.'||x.tablespace_name";

@@ -182,6 +182,23 @@ TEST_F(ServerWatchSqlite, TheRootReadsEveryContainersTablespaces) {
                             {"CDB$ROOT.SYSTEM", "50"}, {"PDB1.USERS", "100"}, {"PDB2.USERS", "100"}}));
     container_ = "PDB1";
     EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"USERS", "100"}}));
+
+    // A check naming a tablespace finds it at the root by its own name in every container, or by
+    // the container's name before it, and in a container by its name.
+    const auto named = [&](const std::string& test) {
+        std::map<std::string, std::string> got;
+        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name," +
+                                                               OracleTablespacePercent(true) + " FULL_PCT",
+                                                           {OracleTablespaceIs(test, 190)}, false, 190)))
+            got[r[0].value_or("NULL")] = Whole(r[1]).value_or("NULL");
+        return got;
+    };
+    container_ = "CDB$ROOT";
+    EXPECT_EQ(named(" = 'USERS'"),
+              (std::map<std::string, std::string>{{"PDB1.USERS", "100"}, {"PDB2.USERS", "100"}}));
+    EXPECT_EQ(named(" in ('PDB2.USERS')"), (std::map<std::string, std::string>{{"PDB2.USERS", "100"}}));
+    container_ = "PDB1";
+    EXPECT_EQ(named(" = 'USERS'"), (std::map<std::string, std::string>{{"USERS", "100"}}));
 }
 
 // A SQL Server database's fill level is its tables' used pages against its data files: an empty
