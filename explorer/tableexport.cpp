@@ -151,12 +151,15 @@ class InsertFormatImpl : public ExportFormat {
                 missing = NotKeptWhole(titles_[static_cast<size_t>(j)], "no statements were made");
                 return false;
             }
-            if (v.Hex())
-                values += BinaryLiteral(type_, v.text);
-            else if (v.keep == ValueKeep::AsideText)
-                AppendInsertQuotedLiteral(values, rule, v.text);
-            else
-                AppendInsertCellLiteral(values, rule, v.text, v.null);
+            const Status written = v.null              ? AppendInsertCellLiteral(values, rule, "", true)
+                                   : v.Hex()                ? AppendInsertBinaryLiteral(values, rule, v.text)
+                                   : v.keep == ValueKeep::AsideText ? AppendInsertTextLiteral(values, rule, v.text)
+                                                                    : AppendInsertCellLiteral(values, rule, v.text, false);
+            if (!written.ok()) {
+                missing = "The value of " + titles_[static_cast<size_t>(j)] + " cannot be written: " +
+                          written.message() + "; no statements were made.";
+                return false;
+            }
         }
         lines.push_back(insert_);
         lines.push_back(values + (type_ == "ORA" ? ");" : ")"));
@@ -274,7 +277,8 @@ std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int vers
         names.push_back(columnNames[k]);
         f->written_.push_back(static_cast<int>(j));
     }
-    f->head_ = QuotedIdentifierPreamble(type, version, names);
+    const SettingsFrame quoted = QuotedIdentifierSettings(type, version, names);
+    f->head_ = quoted.before;
     const std::string target =
         type == "SQL"
             ? QuoteIdentifier("SQL", owner) + ".[" + StringReplace(table, "]", "]]", ReplaceAll) + "]"
@@ -284,6 +288,7 @@ std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int vers
         f->head_.push_back("set identity_insert " + target + " on");
         f->tail_.push_back("set identity_insert " + target + " off");
     }
+    for (const std::string& line : FrameClose(quoted, false)) f->tail_.push_back(line);
     return f;
 }
 

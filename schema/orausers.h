@@ -10,11 +10,12 @@
 #include "common/sqltext/oracleuser.h"
 #include "schema/ddlframe.h"
 
+// A grantee's grants (OraGranteeGrantsSql, common/sqltext/oracleuser.h) from the ODBC rows of its
+// read.
+std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows);
+
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode);
 std::vector<std::string> OraQuotasSql(const std::string& user);
-// Roles granted to a user with their admin and default flags (short column names before 9i).
-std::vector<std::string> OraRoleGrantsSql(const std::string& user, int version);
-std::vector<std::string> OraSysPrivsSql(const std::string& grantee, int version, bool adminOption);
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
 std::vector<std::string> OraRolesSql(const std::string& role);
 

@@ -44,7 +44,9 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     std::vector<std::string> names = catalogue.names;
     names.push_back(table);
     if (!Trim(owner).empty()) names.push_back(Trim(owner));
-    for (const std::string& line : QuotedIdentifierPreamble(typeCode, version, names)) out += line + "\n";
+    // A name only double quotes delimit sets quoted_identifier on for the statements, and off after them.
+    const SettingsFrame quoted = QuotedIdentifierSettings(typeCode, version, names);
+    for (const std::string& line : quoted.before) out += line + "\n";
     const std::string target = (Trim(owner).empty() ? "" : QuoteIdentifier(typeCode, Trim(owner), version) + ".") +
                                QuoteIdentifier(typeCode, table, version);
     const int cols = grid.ColCount();
@@ -86,6 +88,8 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     bool reserved = false;
     for (int row = 1; row < grid.RowCount(); ++row) {
         if (grid.CellView(0, row).find("b@") != std::string_view::npos) break;
+        // A count, a message or an error the run wrote is no row of the result.
+        if (IsMessageRow(grid, row)) continue;
         bool blank = true;
         for (int col = 0; col < cols && blank; ++col)
             for (char c : grid.CellView(col, row))
@@ -100,7 +104,13 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
             const int col = written[i];
             if (i > 0) values += ',';
             // The grid marks its NULLs: a cell reading "NULL" without the mark is that text.
-            AppendInsertCellLiteral(values, rules[i], grid.CellView(col, row), grid.Mark(col, row) == CellMark::Null);
+            const Status written = AppendInsertCellLiteral(values, rules[i], grid.CellView(col, row),
+                                                           grid.Mark(col, row) == CellMark::Null);
+            if (!written.ok()) {
+                out.clear();
+                return Status::Error("Row " + std::to_string(row) + ", column " + titles[static_cast<size_t>(col - 1)] +
+                                     ": " + written.message() + ". No statement was written.");
+            }
             ends.push_back(values.size());
         }
         const size_t before = out.size();
@@ -115,5 +125,6 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
         }
     }
     if (identity) out += "set identity_insert " + target + " off\n";
+    for (const std::string& line : FrameClose(quoted, false)) out += line + "\n";
     return Status::Ok();
 }

@@ -1,9 +1,11 @@
 // Reading what a command-line client (or KVOSQL) wrote: one filter, whose parameters carry the few
 // ways the windows differ (separator frame, heading underline, row-count lines, error words), and the
-// readers built on it. Every line is scanned for error words, whatever the filter keeps, and an error
-// once seen stays: a later row count never clears it. Pure apart from the file readers; thread-safe.
+// readers built on it. Every line is scanned for error words, whatever the filter keeps (output read
+// by its result sets: every line but their rows), and an error once seen stays: a later row count
+// never clears it. Pure apart from the file readers; thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,13 +52,14 @@ struct OutputFilter {
     bool dropBlank = false;     // drop lines of blanks too, not only empty ones
     // A client that cannot leave its headings out: the line above each underline goes with it.
     bool dropHeadings = false;
-    // Output with headings, told apart by its structure: a result set is a heading (the line right
-    // above an underline, blank for an unnamed column) and the rows under it up to its count line;
-    // the first heading stays and later ones go; every line outside a result set is one of the
-    // client's messages ("DBCC execution completed.", a PRINT) and goes too, whatever words the rows
-    // hold, and so does a line inside one with fewer separators than its underline (a message after
-    // the rows where no count line ends them). Needs `underline`.
+    // Output with headings, told apart by its structure (ResultSetReader): each result set's heading
+    // (ClientOutput::headings says where) and its rows stay, whatever words the rows hold; every line
+    // outside a result set is one of the client's messages ("DBCC execution completed.", a PRINT) and
+    // goes, and so does a line in one in the client's error form. Only the messages are judged by
+    // the error words. Needs `underline`.
     bool resultRowsOnly = false;
+    // sqlplus's result sets (ResultSetReader::Shape::sqlplus).
+    bool sqlplusSets = false;
     // The client frames every row and heading with the separator (isql): a line without the frame is
     // one of its messages and goes, with or without headings.
     bool framedRows = false;
@@ -75,6 +78,8 @@ struct OutputFilter {
 struct ClientOutput {
     bool found = false;  // the output file was there and could be read
     std::vector<std::string> lines;
+    // resultRowsOnly: where in `lines` each result set's heading stands, in order.
+    std::vector<size_t> headings;
     bool error = false;
     // Every line that matched an error rule, as written, each followed by the lines of its message
     // (ErrorLineCollector).
@@ -143,6 +148,68 @@ class ErrorLineCollector {
     int taken_ = 0;  // lines taken after the header
 };
 
+// The one reading of a client's output with headings by its structure, a line at a time. A result
+// set starts at an underline (a line of dashes, separators and blanks), the line above it its
+// heading (blank for an unnamed column); from there each line is a row, whatever words it holds,
+// unless it is in the client's error form there: a line without isql's frame, one with fewer
+// separators than the underline, an osql message header ("Msg 8115, Level 16, State 2, Server S,
+// Line 1") with the lines that go with it, or sqlplus's "ERROR:" with the "ORA-" line under it, which
+// ends the rows. The rows end at a blank line, or at a count line that is not in the form of a row;
+// the count after them is the set's. Outside a set every line is a message of the client's, and only
+// messages are judged by the error words. sqlplus prints a one-column NULL as an empty line and
+// repeats the heading after a blank line at a page's end: blank lines in its sets are rows where
+// another row follows, and a repeated heading is no new set.
+class ResultSetReader {
+  public:
+    struct Shape {
+        std::string separator = "^";
+        bool framedRows = false;  // isql: every row carries the separator frame
+        bool sqlplus = false;
+        std::vector<ErrorRule> errors;
+    };
+    // The shape of a kind's output: isql frames (ASE, Replication Server), sqlplus (Oracle), the
+    // kind's error words.
+    static Shape ShapeOf(ClientKind kind, const std::string& separator);
+
+    enum class Kind {
+        Message,    // outside a set, or in the client's error form in one
+        Underline,  // a set starts; the line read before it, a Message or Blank, was its heading
+        Row,
+        Count,      // a count line: a set's, or a statement's outside any set
+        Blank,      // a blank line outside a set's rows, or the one ending them
+    };
+    struct Line {
+        std::string text;
+        Kind kind = Kind::Message;
+        bool error = false;  // a message matching the error words
+    };
+
+    explicit ResultSetReader(Shape shape) : shape_(std::move(shape)) {}
+    // The next line, its frame already cut (`framed`: it carried isql's frame). A line may wait for
+    // the next one to tell what it is: the lines decided so far are appended to `out`, in order.
+    void Read(const std::string& text, bool framed, std::vector<Line>& out);
+    // The end of the output (or of a batch): what waits is decided. The reader is outside any set.
+    void Finish(std::vector<Line>& out);
+    bool InSet() const { return inSet_; }
+
+  private:
+    void Outside(const std::string& text, std::vector<Line>& out);
+    void InSetLine(const std::string& text, bool framed, std::vector<Line>& out);
+    void ReleaseBlanks(size_t rows, std::vector<Line>& out);
+    void Emit(std::vector<Line>& out, const std::string& text, Kind kind) const;
+
+    Shape shape_;
+    bool inSet_ = false;
+    size_t separators_ = 0;  // between the columns of the set's underline
+    std::string heading_, lastOutside_;
+    bool lastWasOutside_ = false;
+    size_t blanks_ = 0;          // sqlplus: blank lines of a set waiting for the next line
+    bool pageHeading_ = false;   // sqlplus: the set's heading again after them, waiting for its underline
+    bool errorWord_ = false;     // sqlplus: "ERROR:" in a set, waiting for the "ORA-" line
+    bool messageGoesOn_ = false; // a message in a set whose next line is still its own
+    int messageLines_ = 0;
+};
+
 // Tells the framing's lines of an output from its results by the framing's start mark
 // (OutputFilter::startMark): every line up to the mark is the framing's, the mark itself too; only an
 // error among them and the lines of its message are kept. Feed every line in turn.
@@ -178,3 +245,67 @@ ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filte
 // Reads `scriptFile` + ".out" with ScanFilter after deleting `scriptFile` + ".done"; when the output
 // was there, deletes the script, the marker and the output afterwards.
 ClientOutput ScanClientOutput(const std::string& scriptFile, const std::string& separator = "~");
+
+// The bulk tools, each judged by its own words rather than by the script clients' error words: bcp
+// (ASE's and SQL Server's), exp and imp, and Data Pump's expdp and impdp with them.
+enum class BulkTool { Bcp, Export, Import };
+
+// expdp's and impdp's exit code for a job completed with errors (EX_SUCC_ERR).
+inline constexpr int kDataPumpCompletedWithErrors = 5;
+
+// What a bulk tool said of its run.
+struct ToolVerdict {
+    bool failed = false;
+    // The lines that fail it, each followed by the lines of its message; none for a failure that no
+    // line of its own says (an exit code, a signal, a count of 0 rows).
+    std::vector<std::string> errors;
+    // What a run that got through reported on the way (exp's "EXP-00091: Exporting questionable
+    // statistics."), each once: no failure.
+    std::vector<std::string> warnings;
+    // Why it failed, in one line: the line that says why (SQL Server bcp's "Error = [...] ..." rather
+    // than the SQLState line before it), or how it ended.
+    std::string reason;
+};
+
+// Judges a bulk tool's run from the lines it wrote (its log and its console, fed in order) and how it
+// ended. The tool's summary line and its exit code come first: exp and imp end "... terminated
+// successfully [with|without] warnings." or "... terminated unsuccessfully", Data Pump "Job ...
+// successfully completed", "... completed with N error(s)" or "... stopped due to fatal error"; a run
+// that ended otherwise than with exit code 0 failed whatever it said, but for Data Pump's 5, its code for
+// a job it completed with the errors it lists: those are warnings, as exp's and imp's "successfully
+// with warnings" are for the same things (an object already there, a table skipped). Then the tool's
+// error form: the
+// numbered EXP-, IMP-, ORA-, UDE-, UDI- and LRM- lines fail a run without a successful summary and are
+// warnings of one that has it. bcp fails on its own failure lines ("bcp copy in failed", "3 rows
+// rejected by server", a server message of level 11 and up, a Client-Library error), on SQL Server's
+// "SQLState = 22001, NativeError = 0" with its "Error = ..." line (a SQLState of class 01 comes with
+// "Warning = ..." and is a warning), when it ends without its "N rows copied." count, and when it
+// copied 0 rows in from a data file that holds some.
+class ToolJudge {
+  public:
+    // `inputBytes`: the size of the data file a bcp in reads (-1: not a bcp in, or not known).
+    explicit ToolJudge(BulkTool tool, long long inputBytes = -1);
+    // One line as the tool wrote it; true when it is one of its error lines (or of their message).
+    bool Add(const std::string& line);
+    void AddLines(const std::vector<std::string>& lines);
+    // The verdict once the tool has ended: `exitCode` and `signal` as it ended (signal 0: by exit).
+    ToolVerdict End(int exitCode, int signal) const;
+
+  private:
+    enum class Summary { None, Clean, Warned, Failed };
+    BulkTool tool_;
+    long long inputBytes_;
+    Summary summary_ = Summary::None;
+    bool dataPumpCompleted_ = false;  // Data Pump's "completed with N error(s)"
+    std::optional<long long> rowsCopied_;
+    std::vector<std::string> errorLines_;  // every error line with its message's lines
+    std::string reason_;                   // the line that says why, of the first error
+    std::vector<std::string> warnings_;
+    ErrorLineCollector collector_;
+    bool sqlStatePair_ = false;   // the last line was a failing SQLState: its "Error =" line says why
+    bool reasonIsState_ = false;  // the reason is such a SQLState line, until its "Error =" line
+};
+
+// Judges whole lines read back (a tool's log and console, in order).
+ToolVerdict JudgeToolRun(BulkTool tool, const std::vector<std::string>& lines, int exitCode, int signal,
+                         long long inputBytes = -1);

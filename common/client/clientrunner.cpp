@@ -179,6 +179,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     // The client's output file holds what it was sent, passwords of the script included: private
     // whatever the umask it would inherit.
     launch.fileModeMask = options.usersProgram ? StartingUmask() : 077;
+    launch.keepFds = options.keepFds;
     if (options.consoleFile.empty()) {
         launch.stdoutTarget = OutputTarget::Capture();
         launch.stderrTarget = OutputTarget::Capture();
@@ -374,6 +375,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     // A stopped client's partial output is still worth showing.
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;
+    result.headings = output.headings;
     result.error = result.error || output.error;
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;

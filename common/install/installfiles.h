@@ -21,6 +21,8 @@ inline constexpr const char* kAgentLockFile = "velmoraagent.lock";
 inline constexpr const char* kAgentOldLogFile = "qjsold.log";
 // The clients the agent's workers run, so a stop or the next start can end those left running.
 inline constexpr const char* kAgentClientsFile = "qjclients9.dat";
+// The folders the programs write beside the user's files in (SetWorkPlaceRecord), for the start sweep.
+inline constexpr const char* kWorkPlacesFile = "workplaces.dat";
 
 // What a window's script name gets for the dump files an exp or imp run writes or reads through a
 // work file of its own ("BackupLoad19.sql.dmp"): the first one so, a second and later one followed
@@ -55,3 +57,11 @@ class RunWorkFiles {
 // stop signals, the agent's lock, log, caches and work files, a job's work files (its id followed
 // by a suffix with an 8), and the workbench's work files.
 bool IsInstallOwnFile(const std::string& name);
+
+// A program's start on its install directory: removes what processes gone left behind, and notes this
+// one's places from now on. A kill leaves an engine run's work files in the install directory (the
+// script with the statements and passwords it carried, the answer with the rows it read: the names
+// of RunKvoSql's runs of the programs' own scripts, of processes gone) and, beside the user's files,
+// what a write or a client's run had not yet put in place (SweepWorkPlaces). Then every such place of
+// this process is noted in kWorkPlacesFile. The paths removed, for the program's log.
+std::vector<std::string> SweepAtStart(const std::string& installDir);

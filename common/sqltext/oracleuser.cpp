@@ -111,6 +111,45 @@ std::string OraIdentifiedClause(const std::string& hash, const std::string& plac
     return "IDENTIFIED BY VALUES " + QuotedStr(value);
 }
 
+std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version) {
+    const bool named = version == 0 || version >= 90;
+    return {"select 'ROLE',granted_role," + std::string(named ? "admin_option,default_role" : "adm,def"),
+            "from dba_role_privs",
+            "where grantee = " + QuotedStr(grantee),
+            "union all",
+            "select 'PRIVILEGE',privilege," + std::string(named ? "admin_option" : "adm") + ",'NO'",
+            "from dba_sys_privs",
+            "where grantee = " + QuotedStr(grantee),
+            "order by 1 desc,2"};
+}
+
+std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version) {
+    return {"select 'ROLE',granted_role,'NO'," +
+                std::string(version == 0 || version >= 90 ? "default_role" : "def"),
+            "from dba_role_privs", "where grantee = " + QuotedStr(user), "order by 2"};
+}
+
+std::vector<OraHeldGrant> OraGranteeGrantsFromText(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<OraHeldGrant> grants;
+    for (const std::vector<std::string>& row : rows)
+        grants.push_back(
+            {Field(row, 0) == "ROLE", Field(row, 1), Field(row, 2) == "YES", Field(row, 3) == "YES"});
+    return grants;
+}
+
+std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants) {
+    std::vector<std::string> defaults;
+    bool any = false, all = true;
+    for (const OraHeldGrant& g : grants) {
+        if (!g.role) continue;
+        any = true;
+        all = all && g.isDefault;
+        if (g.isDefault) defaults.push_back(g.name);
+    }
+    if (!any || all) return std::nullopt;
+    return defaults;
+}
+
 std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version) {
     const std::string u = QuotedStr(user);
     // Before 9i the flags have their short names and dba_tab_privs no hierarchy option.
@@ -188,17 +227,20 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
     if (byPassword && UpperCase(Field(first, 1)).find("EXPIRED") != std::string::npos)
         ddl.push_back("PASSWORD EXPIRE");
     ddl.push_back(";");
-    std::string defaults;
+    std::vector<OraHeldGrant> roles;
     for (const std::vector<std::string>& row : rows.roles) {
         if (Field(row, 0).empty()) continue;
         const std::string role = RoleName(Field(row, 0));
         ddl.push_back("GRANT " + role + " TO " + u + (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : ";"));
-        if (Field(row, 2) == "YES") defaults += (defaults.empty() ? "" : ",") + role;
+        roles.push_back({true, Field(row, 0), Field(row, 1) == "YES", Field(row, 2) == "YES"});
     }
-    // A role granted is a default role unless the user says otherwise: only the user's own defaults
-    // are on at its logins, none when it had none.
-    if (!rows.roles.empty())
-        ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + (defaults.empty() ? "NONE" : defaults) + ";");
+    // Only the user's own defaults are on at its logins, none when it had none; under ALL nothing is
+    // said, as the new user has it and a list would keep the roles granted later from it.
+    if (const auto defaults = OraDefaultRoles(roles)) {
+        std::string list;
+        for (const std::string& role : *defaults) list += (list.empty() ? "" : ",") + RoleName(role);
+        ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + (list.empty() ? "NONE" : list) + ";");
+    }
     for (const std::vector<std::string>& row : rows.systemPrivileges)
         if (!Field(row, 0).empty())
             ddl.push_back("GRANT " + Field(row, 0) + " TO " + u +

@@ -7,6 +7,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,32 @@ OraAccountControls OraAccountFromStatus(const std::string& status);
 // "PASSWORD EXPIRE" for an expired password of a user identified by one (`hash` not EXTERNAL or
 // GLOBAL: those have no password to expire).
 std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash);
+
+// What a grantee holds of roles and system privileges, as one read gives it (OraGranteeGrantsSql): a
+// role granted to a user or to a role, with its admin option and, for a user, whether it is one of its
+// default roles; a system privilege with its admin option. The administration window's user page,
+// its user and role copies, the scripts of users and roles and the rebuild before an import all go by
+// it.
+struct OraHeldGrant {
+    bool role = false;  // a granted role, else a system privilege
+    std::string name;
+    bool admin = false;
+    bool isDefault = false;
+    bool operator==(const OraHeldGrant&) const = default;
+};
+// kind ('ROLE' or 'PRIVILEGE'), name, admin option, default flag; roles first, each kind by name.
+// Short column names before 9i (`version` 90; 0 for a version not known takes the later names).
+std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version);
+// A user's roles alone with their default flags, in the shape of OraGranteeGrantsSql (no admin
+// option): what a grant made of the user's default roles.
+std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version);
+// The rows of OraGranteeGrantsSql as text, each value trimmed.
+std::vector<OraHeldGrant> OraGranteeGrantsFromText(const std::vector<std::vector<std::string>>& rows);
+// The default roles that give a copy of the user the setting the source has: nullopt when every
+// granted role is a default one (the setting ALL, which a new user has and which roles granted later
+// follow: nothing is to be sent, as a list would end it), none when no role is (DEFAULT ROLE NONE),
+// else the default ones. A user without roles needs nothing.
+std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants);
 
 // The IDENTIFIED clause of a user from its stored hash: EXTERNALLY, GLOBALLY, BY VALUES 'hash', or
 // BY the placeholder when the dictionary shows no hash.

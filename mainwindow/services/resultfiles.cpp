@@ -1,6 +1,8 @@
 #include "mainwindow/services/resultfiles.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "common/text/fields.h"
@@ -150,66 +152,121 @@ std::string ResultCell(const std::string& cell, ResultFormat format) {
     return cell;
 }
 
+namespace {
+
+std::vector<RowCell> CellsOf(const std::vector<ExportValue>& values) {
+    std::vector<RowCell> cells;
+    cells.reserve(values.size());
+    for (const ExportValue& v : values) cells.push_back({v.text, v.null});
+    return cells;
+}
+
+class ResultFormatLines : public ExportFormat {
+  public:
+    ResultFormatLines(ResultFormat format, const SaveSwitches& switches, const ResultInfo& info,
+                      const std::vector<ExportValue>& headings)
+        : format_(format) {
+        const bool html = format == ResultFormat::Htm;
+        StringList out;
+        if (html)
+            for (const std::string& l : HtmlResultOpening()) out.Add(l);
+        if (switches.serverInfo) {
+            if (html) {
+                out.Add("</TR>");
+                out.Add("<P>");
+            }
+            std::string line = "DataSource: " + info.dataSource;
+            if (!info.database.empty()) line += "     Database: " + info.database;
+            line += "   RunDate:" + info.runDate;
+            out.Add(html ? HtmlEscape(line) : line);
+            if (html) {
+                out.Add("</P>");
+                out.Add("<TR>");
+            }
+            out.Add(" ");
+        }
+        if (switches.sqlText && !info.sqlText.Empty()) {
+            if (html) {
+                out.Add("</TR>");
+                out.Add("<P>");
+            }
+            for (const std::string& l : info.sqlText) {
+                out.Add(html ? HtmlEscape(l) : l);
+                out.Add("");
+            }
+            if (html) {
+                out.Add("</P>");
+                out.Add("<TR>");
+            }
+            out.Add(" ");
+        }
+        if (switches.headings) {
+            AddRow(out, CellsOf(headings), format, false);
+            if (html) {
+                out.Add("");
+                out.Add("</TR>");
+            }
+        }
+        head_ = out.Lines();
+        if (html) tail_ = HtmlResultClosing();
+    }
+    std::vector<std::string> Head() const override { return head_; }
+    bool Row(const std::vector<ExportValue>& values, std::vector<std::string>& lines,
+             std::string&) const override {
+        const bool html = format_ == ResultFormat::Htm;
+        StringList out;
+        if (html) out.Add("<TR>");
+        AddRow(out, CellsOf(values), format_, true);
+        if (html) out.Add("</TR>");
+        for (const std::string& l : out) lines.push_back(l);
+        return true;
+    }
+    std::vector<std::string> Tail() const override { return tail_; }
+
+  private:
+    ResultFormat format_;
+    std::vector<std::string> head_, tail_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportFormat> ResultFileFormat(ResultFormat format, const SaveSwitches& switches,
+                                               const ResultInfo& info, const std::vector<ExportValue>& headings) {
+    return std::make_unique<ResultFormatLines>(format, switches, info, headings);
+}
+
+std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const SaveSwitches& switches) {
+    std::vector<ExportValue> values;
+    const int firstCol = switches.rowNumbers ? 0 : 1;
+    for (int c = firstCol; c < grid.ColCount(); ++c) {
+        const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
+        ExportValue v;
+        v.null = mark == CellMark::Null;
+        v.text = ExportedValue(grid.CellView(c, row), mark);
+        values.push_back(std::move(v));
+    }
+    return values;
+}
+
+std::vector<int> ResultDataRows(const StringGrid& grid) {
+    std::vector<int> rows;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        // A count, a message or an error the run wrote is no row of the result.
+        if (!IsMessageRow(grid, r)) rows.push_back(r);
+    return rows;
+}
+
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
                            const ResultInfo& info) {
-    StringList out;
-    const bool html = format == ResultFormat::Htm;
-    const int firstCol = switches.rowNumbers ? 0 : 1;
-    auto rowCells = [&](int row) {
-        std::vector<RowCell> cells;
-        for (int c = firstCol; c < grid.ColCount(); ++c) {
-            const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
-            cells.push_back({ExportedValue(grid.CellView(c, row), mark), mark == CellMark::Null});
-        }
-        return cells;
-    };
-    if (html)
-        for (const std::string& l : HtmlResultOpening()) out.Add(l);
-    if (switches.serverInfo) {
-        if (html) {
-            out.Add("</TR>");
-            out.Add("<P>");
-        }
-        std::string line = "DataSource: " + info.dataSource;
-        if (!info.database.empty()) line += "     Database: " + info.database;
-        line += "   RunDate:" + info.runDate;
-        out.Add(html ? HtmlEscape(line) : line);
-        if (html) {
-            out.Add("</P>");
-            out.Add("<TR>");
-        }
-        out.Add(" ");
-    }
-    if (switches.sqlText && !info.sqlText.Empty()) {
-        if (html) {
-            out.Add("</TR>");
-            out.Add("<P>");
-        }
-        for (const std::string& l : info.sqlText) {
-            out.Add(html ? HtmlEscape(l) : l);
-            out.Add("");
-        }
-        if (html) {
-            out.Add("</P>");
-            out.Add("<TR>");
-        }
-        out.Add(" ");
-    }
-    if (switches.headings) {
-        AddRow(out, rowCells(0), format, false);
-        if (html) {
-            out.Add("");
-            out.Add("</TR>");
-        }
-    }
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        if (html) out.Add("<TR>");
-        AddRow(out, rowCells(r), format, true);
-        if (html) out.Add("</TR>");
-    }
-    if (html)
-        for (const std::string& l : HtmlResultClosing()) out.Add(l);
-    return out;
+    const std::unique_ptr<ExportFormat> lines = ResultFileFormat(format, switches, info, ResultRowValues(grid, 0, switches));
+    std::vector<std::string> out = lines->Head();
+    std::string none;
+    for (int r : ResultDataRows(grid)) lines->Row(ResultRowValues(grid, r, switches), out, none);
+    const std::vector<std::string> tail = lines->Tail();
+    out.insert(out.end(), tail.begin(), tail.end());
+    StringList list;
+    for (std::string& l : out) list.Add(std::move(l));
+    return list;
 }
 
 Status WriteResultFile(const std::string& path, const StringList& lines) {
@@ -226,7 +283,7 @@ char ImportSeparatorOf(const std::string& fileName) {
     return ' ';
 }
 
-void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
+Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
     const char sep = ImportSeparatorOf(fileName);
     const bool xls = fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".xls";
     const std::string separator(1, sep);
@@ -234,28 +291,30 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
     // them, the last one included.
     const bool quoting = QuotesFieldsWith(separator);
 
-    struct Record {
-        std::vector<std::string> fields;
-        std::vector<bool> nulls;
-    };
+    using Record = std::vector<std::optional<std::string>>;
     std::vector<Record> records;
     DelimitedRecords reader(separator, quoting, quoting);
     bool spacer = false;  // an ".xls" file's next empty line is the one its writer puts after a record
+    size_t width = 0;     // the fields of the titles
     auto add = [&](std::vector<std::string>& fields) {
         if (xls && spacer && fields.empty()) {
             spacer = false;
             return true;
         }
         spacer = true;
-        Record r;
-        // Row 0 holds the titles, and a title is never NULL.
-        for (size_t i = 0; i < fields.size(); ++i) r.nulls.push_back(!records.empty() && reader.Null(i));
-        r.fields = std::move(fields);
-        records.push_back(std::move(r));
+        if (records.empty()) {
+            // Row 0 holds the titles, and a title is never NULL.
+            width = fields.size();
+            records.emplace_back(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+        } else {
+            records.push_back(reader.Values(fields, width));
+        }
         return true;
     };
     reader.Feed(text, add);
     reader.Finish(add);
+    // The lines an unclosed quote swallowed would be one value made of other records.
+    if (reader.Unclosed()) return Status::Error(reader.UnclosedText(fileName) + ".");
 
     grid.BeginUpdate();
     grid.Clear();
@@ -273,16 +332,16 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
         number = IntToStr(row + 1);
         cells.assign(1, number);
         marks.assign(1, CellMark::None);
-        const Record& r = records[i];
-        for (size_t f = 0; f < r.fields.size(); ++f) {
-            if (xls && r.fields[f].find_first_of("\r\n") != std::string::npos) continue;
+        for (const std::optional<std::string>& field : records[i]) {
+            if (xls && field && field->find_first_of("\r\n") != std::string::npos) continue;
             // Shown as every result grid shows a NULL.
-            cells.push_back(r.nulls[f] ? std::string_view("NULL") : std::string_view(r.fields[f]));
-            marks.push_back(r.nulls[f] ? CellMark::Null : CellMark::None);
+            cells.push_back(field ? std::string_view(*field) : std::string_view("NULL"));
+            marks.push_back(field ? CellMark::None : CellMark::Null);
         }
         if (static_cast<int>(cells.size()) > grid.ColCount())
             grid.SetColCount(static_cast<int>(cells.size()));
         grid.SetRowCells(row, cells.data(), static_cast<int>(cells.size()), marks.data());
     }
     grid.EndUpdate();
+    return Status::Ok();
 }

@@ -610,6 +610,35 @@ TEST(TableExport, InsertStatementsAskTheLoadAndPairByTitle) {
     }
 }
 
+// An Oracle BLOB set aside longer than a RAW literal takes refuses the export naming its column (SQL
+// joins no BLOB pieces); a CLOB set aside goes in pieces; a NULL binary value is NULL, never an empty
+// literal.
+TEST(TableExport, InsertStatementsOfOracleLobs) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"1", "(text)", "(image)"};
+    rows[0].nulls = {false, false, false};
+    rows[0].keeps = {ValueKeep::Cell, ValueKeep::AsideText, ValueKeep::AsideBytes};
+    const std::string notes(4001, 'n');
+    std::string bytes(2000, '\x01');
+    rows[0].text = [&](int) -> std::optional<std::string> { return notes; };
+    rows[0].bytes = [&](int) -> std::optional<std::string> { return bytes; };
+    const Lines names = {"ID", "NOTES", "PHOTO"};
+    const Lines types = {"NUMBER", "CLOB", "BLOB"};
+    InsertExport e = InsertStatements("ORA", 190, "APP", "T", names, types, names, rows);
+    ASSERT_TRUE(e.missing.empty()) << e.missing;
+    EXPECT_EQ(e.lines.at(1), "values (1,TO_CLOB('" + std::string(4000, 'n') + "') || TO_CLOB('n'),HEXTORAW('" +
+                                 HexText(bytes) + "'));");
+    bytes += '\x02';
+    e = InsertStatements("ORA", 190, "APP", "T", names, types, names, rows);
+    EXPECT_TRUE(e.lines.empty());
+    EXPECT_NE(e.missing.find("PHOTO"), std::string::npos) << e.missing;
+    EXPECT_NE(e.missing.find("2001 bytes"), std::string::npos) << e.missing;
+    rows[0].nulls = {false, false, true};
+    e = InsertStatements("SQL", 0, "dbo", "t", names, {"int", "text", "image"}, names, rows);
+    ASSERT_EQ(e.lines.size(), 2u);
+    EXPECT_EQ(e.lines[1].substr(e.lines[1].rfind(',')), ",NULL)");
+}
+
 // The export leaves out what the server fills (a row version, an Oracle virtual column or identity
 // GENERATED ALWAYS) and writes an ASE or SQL Server identity inside identity_insert, so the
 // statements run.

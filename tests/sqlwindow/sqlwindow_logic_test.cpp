@@ -147,7 +147,7 @@ TEST(Dialect, SetCommandsAndNativeScripts) {
         NativeRunScript({"select 1", "GO"}, ClientKind::SqlServer, "o", "^", "db", "set rowcount 100"),
         (Lines{"use db", "go", "set rowcount 100", "go", "select 1", "GO"}));
     Lines ora = NativeRunScript({"select 1 from dual;"}, ClientKind::Oracle, "SQL19.out", "^", "", "");
-    EXPECT_EQ(ora.front(), "spool SQL19.out");
+    EXPECT_EQ(ora.at(4), "spool SQL19.out");
     EXPECT_EQ(ora.back(), "exit");
     EXPECT_EQ(ora[ora.size() - 2], "select 1 from dual;");
     // isql ends its batches at the user's go lines; sqlplus gets none.
@@ -383,6 +383,8 @@ TEST(ClientReader, WrappedRowAndSecondResultSet) {
     EXPECT_EQ(grid.Cells(1, 2), "x");
     EXPECT_EQ(grid.Cells(0, 2), "b@2");
     EXPECT_EQ(grid.Cells(1, 3), "v");
+    // A later set's titles are read as a message until their underline comes: they stay unmarked.
+    for (int r = 1; r < reader.NextRow(); ++r) EXPECT_FALSE(IsMessageRow(grid, r)) << r;
 }
 
 TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
@@ -402,8 +404,13 @@ TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
     EXPECT_TRUE(reader.failed());
     EXPECT_EQ(reader.countText(), "Rows Affected: 0 ");
     bool marked = false;
-    for (int r = 0; r < reader.NextRow(); ++r)
-        marked = marked || grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+    for (int r = 0; r < reader.NextRow(); ++r) {
+        const bool error = grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+        marked = marked || error;
+        // The client's messages, its error among them, are the run's own rows, kept out of every
+        // copy of the result's rows; the titles and the set's row are not.
+        EXPECT_EQ(IsMessageRow(grid, r), r > 1) << grid.Cells(1, r);
+    }
     EXPECT_TRUE(marked);
     EXPECT_EQ(ErrorLineNumber("***** Error *** Msg 208, Level 16, State 1, Server S, Line 3:"), 3);
     // osql's header ends with the number.
@@ -459,6 +466,59 @@ TEST(ClientReader, RowsHoldingCountWordsStayRows) {
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(reader.countText(), c.count);
         EXPECT_FALSE(reader.failed());
+    }
+}
+
+// Rows that read like the client's messages stay rows: an alert-log query's ORA- lines, a value
+// reading as a server message, a one-column "(1 row affected)". The run keeps its history; only the
+// client's own error form, or a message outside the sets, fails it.
+TEST(ClientReader, RowsReadingAsMessagesStayRowsAndPassTheRun) {
+    struct Case {
+        const char* name;
+        ClientKind kind;
+        Lines output;
+        Lines rows;  // column 1 of rows 1 on
+        std::string count;
+        bool failed;
+    } cases[] = {
+        {"alert log", ClientKind::Oracle,
+         {"", "MESSAGE_TEXT", "--------------------------------------", "ORA-00942: table or view does not exist",
+          "ORA-01555: snapshot too old", "", "2 rows selected."},
+         {"ORA-00942: table or view does not exist", "ORA-01555: snapshot too old"},
+         "Rows Affected: 2",
+         false},
+        {"osql value reading as a message", ClientKind::SqlServer,
+         {"note^code", "----^----", "Msg 208, Level 16, State 1^1", "", "(1 row affected)"},
+         {"Msg 208, Level 16, State 1"},
+         "Rows Affected: 1 ",
+         false},
+        {"osql one-column count words", ClientKind::SqlServer,
+         {"note", "----", "(1 row affected)", "", "(1 row affected)"},
+         {"(1 row affected)"},
+         "Rows Affected: 1 ",
+         false},
+        {"sqlplus one-column NULL", ClientKind::Oracle,
+         {"NOTE", "----", "first", "", "third", "", "3 rows selected."},
+         {"first", "", "third"},
+         "Rows Affected: 3",
+         false},
+        {"sqlplus error form in a set", ClientKind::Oracle,
+         {"N", "-", "1", "ERROR:", "ORA-01722: invalid number", "", "", "1 row selected."},
+         {"1", "***** Error *** ERROR:", "***** Error *** ORA-01722: invalid number"},
+         "Rows Affected: 1",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        Lines rows;
+        for (int r = 1; r < reader.NextRow(); ++r) rows.push_back(grid.Cells(1, r));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(reader.countText(), c.count);
+        EXPECT_EQ(reader.failed(), c.failed);
     }
 }
 
@@ -672,6 +732,26 @@ TEST(GenerateInsert, GridColumnsPairWithTheTablesByTitle) {
     const Status refused = GenerateInsertStatements("SQL", 20080, "", "people", catalogue, grid, text);
     EXPECT_EQ(refused.message(),
               "The target table people has no column named surname. No statement was written.");
+    EXPECT_TRUE(text.empty());
+}
+
+// A native run prints an Oracle DATE whole ("15-JAN-1930 10:00:00") and Generate Insert writes it with
+// the mask that reads it whole, and a CLOB cell longer than a literal takes in pieces; a two-digit
+// year, whose century the server would guess, refuses the script naming the row and column.
+TEST(GenerateInsert, OracleDatesAsPrintedOrRefusedNamingTheColumn) {
+    const InsertCatalogue catalogue = {{"ID", "HIRED", "NOTES"}, {"NUMBER", "DATE", "CLOB"}, {}};
+    StringGrid grid(4, 2);
+    grid.SetRows(0, {"", "ID", "HIRED", "NOTES"});
+    grid.SetRows(1, {"1", "7", "15-JAN-1930 10:00:00", std::string(4001, 'n')});
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("ORA", 190, "APP", "EMP", catalogue, grid, text).ok());
+    EXPECT_NE(text.find("TO_DATE('15-JAN-1930 10:00:00','DD-MON-YYYY HH24:MI:SS'),TO_CLOB('"),
+              std::string::npos);
+    EXPECT_NE(text.find("') || TO_CLOB('n'));\n"), std::string::npos);
+    grid.SetCells(2, 1, "15-JAN-30");
+    const Status refused = GenerateInsertStatements("ORA", 190, "APP", "EMP", catalogue, grid, text);
+    EXPECT_EQ(refused.message().rfind("Row 1, column HIRED: '15-JAN-30' is no whole DATE", 0), 0u)
+        << refused.message();
     EXPECT_TRUE(text.empty());
 }
 

@@ -30,37 +30,34 @@ TEST(SchemaScriptsTest, Users) {
     std::vector<std::string> asked;
     const CatalogScript script = BuildSchemaScript(
         {"SCOTT~OPEN~USERS~TEMP~DEFAULT~F894844C34402B67", "SCOTT~OPEN~USERS~TEMP~DEFAULT~x",
-         "O'Hara~EXPIRED & LOCKED~USERS~TEMP~DEFAULT~"},
+         "O'Hara~EXPIRED & LOCKED~USERS~TEMP~DEFAULT~", "OPS$JOE~OPEN~USERS~TEMP~DEFAULT~EXTERNAL"},
         Dictionary({{"dba_ts_quotas q\nwhere q.username = 'SCOTT'",
                      {{"USERS", "-1"}, {"TOOLS", "5368709120"}, {"", "5"}, {"X", "1000"}}},
-                    {"dba_role_privs\nwhere grantee = 'SCOTT'", {{"CONNECT"}, {"RESOURCE"}}},
-                    {"dba_sys_privs\nwhere grantee = 'SCOTT'", {{"UNLIMITED TABLESPACE"}}}},
-                   &asked));
+                    {"dba_role_privs\nwhere grantee = 'SCOTT'",
+                     {{"ROLE", "CONNECT", "NO", "YES"},
+                      {"ROLE", "RESOURCE", "YES", "NO"},
+                      {"PRIVILEGE", "UNLIMITED TABLESPACE", "YES", "NO"}}}},
+                   &asked),
+        "MARBLEOX");
     ASSERT_TRUE(script.ok);
-    EXPECT_EQ(script.lines, (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
-                                   "DEFAULT TABLESPACE USERS",
-                                   "TEMPORARY TABLESPACE TEMP",
-                                   "QUOTA UNLIMITED ON USERS",
-                                   "QUOTA 5120M ON TOOLS",
-                                   "QUOTA 0M ON X",
-                                   "PROFILE DEFAULT",
-                                   "ACCOUNT UNLOCK",
-                                   "/",
-                                   "GRANT CONNECT TO SCOTT",
-                                   "/",
-                                   "GRANT RESOURCE TO SCOTT",
-                                   "/",
-                                   "ALTER USER SCOTT DEFAULT ROLE CONNECT,RESOURCE",
-                                   "/",
-                                   "GRANT UNLIMITED TABLESPACE TO SCOTT",
-                                   "/",
-                                   "CREATE USER \"O'Hara\" IDENTIFIED BY VALUES ''",
-                                   "DEFAULT TABLESPACE USERS",
-                                   "TEMPORARY TABLESPACE TEMP",
-                                   "PROFILE DEFAULT",
-                                   "ACCOUNT LOCK",
-                                   "/",
-                                   "/"}));
+    EXPECT_EQ(
+        script.lines,
+        (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "QUOTA 5120M ON TOOLS",
+               // 1000 bytes: in kilobytes, not cut to "0M".
+               "QUOTA 0K ON X", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/",
+               // The admin option kept; RESOURCE not made a default role.
+               "GRANT CONNECT TO SCOTT", "/", "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION", "/",
+               "ALTER USER SCOTT DEFAULT ROLE CONNECT", "/",
+               "GRANT UNLIMITED TABLESPACE TO SCOTT WITH ADMIN OPTION", "/",
+               // No hash in the dictionary (11g on): the placeholder to replace, never "BY VALUES ''".
+               "CREATE USER \"O'Hara\" IDENTIFIED BY MARBLEOX", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT",
+               // Locked and expired as it is; one "/" (a second runs it again).
+               "ACCOUNT LOCK", "PASSWORD EXPIRE", "/",
+               // An OS login stays one.
+               "CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/"}));
     EXPECT_NE(std::find(asked.begin(), asked.end(), QuotaSql("O'Hara")), asked.end());
     EXPECT_NE(QuotaSql("O'Hara").find("where q.username = 'O''Hara' order by 1"), std::string::npos);
     for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);
@@ -69,7 +66,8 @@ TEST(SchemaScriptsTest, Users) {
         {"A~OPEN~U~T~P~h", "B~OPEN~U~T~P~h"}, [](const std::string&, CatalogRows&, std::string& error) {
             error = "ORA-00942: table or view does not exist";
             return false;
-        });
+        },
+        "MARBLEOX");
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.lines.size(), 3u);
     EXPECT_EQ(failed.statement, QuotaSql("A"));

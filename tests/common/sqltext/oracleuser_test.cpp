@@ -103,6 +103,10 @@ TEST(OracleUserRebuild, RolesAndWhatOthersGranted) {
     rows.roles = {{"DBA", "NO", "NO"}};
     ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
     EXPECT_NE(std::find(ddl.begin(), ddl.end(), "ALTER USER SCOTT DEFAULT ROLE NONE;"), ddl.end());
+    // Every role a default one (DEFAULT ROLE ALL): the rebuilt user keeps ALL, no list is written.
+    rows.roles = {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}};
+    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
+    for (const std::string& line : ddl) EXPECT_EQ(line.find("DEFAULT ROLE"), std::string::npos) << line;
 }
 
 // What cannot be written again refuses the rebuild, the user left as it is.
