@@ -448,6 +448,11 @@ TEST_F(DataGraphTest, OnePointLinesAndPiesPerResultSet) {
     ASSERT_EQ(pie->count(), static_cast<int>(kMostPieSlices));
     EXPECT_EQ(pie->slices().last()->label(), "Other");
     EXPECT_DOUBLE_EQ(pie->sum(), 30.0 * 4950);
+    EXPECT_TRUE(chart->axes().isEmpty()) << chart->axes().size();
+    if (shots) {
+        QApplication::processEvents();
+        w->grab().save(QString(shots) + "/datagraph-pie-many.png");
+    }
     if (shots) {
         QApplication::processEvents();
         w->grab().save(QString(shots) + "/datagraph-pies.png");
