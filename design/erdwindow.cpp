@@ -496,6 +496,8 @@ void TFERD::SBOKClick() {
     request.base = DiagramBaseOf(CBBase->currentText().toStdString());
     request.owner = Trim(CBOwner->currentText().toStdString());
     request.highlightKeys = CheckBox1->isChecked();
+    // The session's roles as its connect read them (" DBA" for an Oracle login that holds it).
+    request.dbaRole = (" " + UpperCase(Session().Role) + " ").find(" DBA ") != std::string::npos;
     const std::string text = Trim(CBTable->currentText().toStdString());
     std::vector<std::string> listSql;
     if (text.find('%') != std::string::npos) {

@@ -50,7 +50,7 @@ AlertColumns SpaceAlertColumns(const MonitorServer& s, bool segments) {
 std::vector<std::string> SpaceScopeQuery(const MonitorServer& s, const std::string& rssdDatabase) {
     if (s.kind == "SYB" || s.kind == "SQL")
         return {"select " + WholeNameSql(s.kind, "name") + " from master.dbo.sysdatabases order by 1"};
-    if (s.kind == "ORA") return OracleTablespaceNamesSql();
+    if (s.kind == "ORA") return OracleTablespaceNamesSql(s.version);
     if (!IsPlainIdentifier(rssdDatabase)) return {};
     return {"select logical_name", "from " + rssdDatabase + "..rs_diskpartitions where status=1"};
 }

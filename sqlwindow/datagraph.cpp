@@ -249,6 +249,8 @@ void TFDataGraph::FormShow() {
 
 void TFDataGraph::StartRun(const std::vector<std::string>& query, bool catalogue) {
     ReloadSession();
+    // The session's server is no longer in its client file: nothing reaches where it stood.
+    if (!Session().AddressRefusal.empty()) return Say(Session().AddressRefusal);
     const std::string conn =
         SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
     const int timeout = FData ? FData->LoginTimeout : 0;

@@ -68,7 +68,7 @@ TEST_F(StatementTest, InstallerCreatesItsTablesInSlotOrder) {
         r[kFirstColumnSlot],
         "1031000 1 server char 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 200 1 5 envtype char 5 0 "
         "6 autoconn char 1 0 7 confirmact char 1 0 8 savehist char 2 0 9 srvrgrp char 10 0 "
-        "10 version char 10 0 11 hostip char 30 0 12 port char 6 0 ");
+        "10 version char 30 0 11 hostip char 253 0 12 port char 6 0 ");
     EXPECT_EQ(r[kFirstColumnSlot + 1], "1031001 1 a char 10 0 ");
     EXPECT_EQ(r[kFirstColumnSlot + 2],
               "1031002 1 a char 10 0 2 n int 19 1 3 d double 19 0 4 f FLOAT 19 0 ");
@@ -1002,8 +1002,8 @@ TEST_F(UpdateTest, Messages) {
          {"syntax error in table list kvo_dsns,t", "Rows Affected: 0"}},
         {"update kvo_dsns set hostip = \"a~b\" where dsn = \"d1\"",
          {"Column value holds the separator ~ for hostip-->a~b", "Rows Affected: 0"}},
-        {"update kvo_dsns set hostip = \"123456789012345678901234567890X\" where dsn = \"d1\"",
-         {"Column value exceeds limit for hostip->123456789012345678901234567890X", "Rows Affected: 0"}},
+        {"update kvo_dsns set version = \"123456789012345678901234567890X\" where dsn = \"d1\"",
+         {"Column value exceeds limit for version->123456789012345678901234567890X", "Rows Affected: 0"}},
         {"update kvo_dsns set server = \"\" where dsn = \"d1\"",
          {"Column does not accept null values for server-->", "Rows Affected: 0"}},
         {"update t set nothere = 1 where n = 1", {"Invalid column, t->nothere", "Rows Affected: 0"}},
