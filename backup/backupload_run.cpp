@@ -5,6 +5,7 @@
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
 #include "common/client/clientrunner.h"
+#include "common/install/installfiles.h"
 #include "common/session/clientlogin.h"
 #include "common/sqltext/dumpstatement.h"
 #include "common/text/fields.h"
@@ -207,6 +208,10 @@ void TFBackupLoad::SBRunClick() {
                 Session().Server + " (" + nowKind + "): Run refused.");
         return;
     }
+    // The run's log is a file of the install directory named after the definition.
+    std::string logFile;
+    if (Status named = DefinitionLogFile(loaded_->name, ".log", logFile); !named.ok())
+        return Message(named.message());
     runStart_ = NowSeconds();
     quotedIdentifier_ = false;
     DeleteFileIfExists(InDir(WorkOutFile()));
@@ -396,11 +401,11 @@ void TFBackupLoad::EndRun(const std::string& status, bool history) {
     monitorState_ = 2;
     Timer25->stop();
     SetStatus(0, status);
-    const std::string logName = SafeFileComponent(runName_);
-    if (!logName.empty()) {
+    std::string logFile;
+    if (DefinitionLogFile(runName_, ".log", logFile).ok()) {
         std::vector<std::string> masked;
         for (const std::string& l : runLog_) masked.push_back(Mask(l));
-        WriteTextLines(InDir(logName + ".log"), masked);
+        WriteTextLines(InDir(logFile), masked);
     }
     if (history) {
         // The outcome goes with the line: a failed run is never taken for the last good one.

@@ -14,6 +14,7 @@
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
 #include "common/client/clienttimeout.h"
+#include "common/install/installfiles.h"
 #include "common/jobs/outputnames.h"
 #include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
@@ -349,7 +350,7 @@ bool SlotWorker::RetainedUserLoad(const std::string& main) {
 void SlotWorker::LoadSteps() {
     const std::string family = ServerFamily(job_.serverType);
     // Kill the listed sessions.
-    const std::string kill = job_.jobId + ".kill", killOut = kill + ".out";
+    const std::string kill = job_.jobId + kKillScriptEnding, killOut = kill + ".out";
     std::vector<std::string> killScript = result_;
     if (family == "ORA") {
         killScript.insert(killScript.begin(), "spool " + killOut);
