@@ -142,9 +142,9 @@ std::vector<std::string> PropertyChange(const TableDesign& d, const DesignColumn
         if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default null"};
         if (!out.empty()) return out;
     }
-    return {"-- " + Trim(now.Cell(1)) + ": the change of " +
-            (property.empty() ? UpperCase(Trim(was.Cell(7))) : property) +
-            " on an existing column is not scripted: write it by hand"};
+    return {LineComment(Trim(now.Cell(1)) + ": the change of " +
+                        (property.empty() ? UpperCase(Trim(was.Cell(7))) : property) +
+                        " on an existing column is not scripted: write it by hand")};
 }
 
 // One ALTER TABLE per kind of change: SQL Server takes no mix, and one column per "alter column".

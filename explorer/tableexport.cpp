@@ -94,6 +94,13 @@ std::string MarkupContent(const ExportValue& v, bool& hex) {
     return v.Hex() ? v.text : HexText(v.text);
 }
 
+// A value holding line breaks that the server would cut once they are written apart from its text.
+std::string UnwritableValue(const std::string& title) {
+    return "The value of " + title +
+           " holds line breaks and is longer than the server keeps of a joined text: no statements were "
+           "made.";
+}
+
 std::string NotKeptWhole(const std::string& title, const char* what) {
     return "The value of " + title + " was not kept whole by the load; " + what;
 }
@@ -140,6 +147,7 @@ class InsertFormatImpl : public ExportFormat {
     std::vector<std::string> Head() const override { return head_; }
     bool Row(const std::vector<ExportValue>& row, std::vector<std::string>& lines,
              std::string& missing) const override {
+        ++rowsSeen_;
         std::string values = "values (";
         for (const int j : written_) {
             if (j != written_.front()) values += ',';
@@ -151,12 +159,15 @@ class InsertFormatImpl : public ExportFormat {
                 missing = NotKeptWhole(titles_[static_cast<size_t>(j)], "no statements were made");
                 return false;
             }
-            if (v.Hex())
-                values += BinaryLiteral(type_, v.text);
-            else if (v.keep == ValueKeep::AsideText)
-                AppendInsertQuotedLiteral(values, rule, v.text);
-            else
-                AppendInsertCellLiteral(values, rule, v.text, v.null);
+            const bool written = v.Hex() ? (values += BinaryLiteral(type_, v.text), true)
+                                 : v.keep == ValueKeep::AsideText
+                                     ? AppendInsertQuotedLiteral(values, rule, v.text)
+                                     : AppendInsertCellLiteral(values, rule, v.text, v.null);
+            if (!written) {
+                missing = "Row " + std::to_string(rowsSeen_) + ": " +
+                          UnwritableValue(titles_[static_cast<size_t>(j)]);
+                return false;
+            }
         }
         lines.push_back(insert_);
         lines.push_back(values + (type_ == "ORA" ? ");" : ")"));
@@ -168,6 +179,7 @@ class InsertFormatImpl : public ExportFormat {
     std::vector<std::string> titles_, head_, tail_;
     std::vector<InsertColumnRule> rules_;  // by grid column
     std::vector<int> written_;             // the grid columns written
+    mutable size_t rowsSeen_ = 0;          // rows come one after another: the one refused is named
 };
 
 // A whole document of the rows, in memory.

@@ -55,7 +55,7 @@ std::vector<std::string> AliasesSql(const DdlServer& server, const std::string& 
     std::vector<std::string> sql{"select 'user'=suser_name(a.suid),'aliased_to'=user_name(b.uid)",
                                  "from sysalternates a, sysusers b",
                                  "where suser_name(a.altsuid) is not NULL", "and a.altsuid = b.suid"};
-    if (login != "ALL") sql.push_back("and suser_name(a.suid) = " + QuotedStr(login));
+    if (login != "ALL") sql.push_back("and suser_name(a.suid) = " + SqlLiteral(server.typeCode, login));
     sql.push_back("order by 1");
     return sql;
 }
@@ -66,7 +66,7 @@ std::vector<std::string> GroupsSql(const DdlServer& server, const std::string& g
         sql = {"select name from sysusers", "where uid = gid and (uid >= 16384 or uid = 0)"};
     else
         sql = {"select name from sysusers", "where issqlrole = 1 and gid > 0"};
-    if (group != "ALL") sql.push_back("and name = " + QuotedStr(group));
+    if (group != "ALL") sql.push_back("and name = " + SqlLiteral(server.typeCode, group));
     sql.push_back("order by 1");
     return sql;
 }
@@ -75,16 +75,19 @@ Status ExtractAlias(DdlHost& host, const std::string& login, const std::string& 
     DdlRun run(host);
     return RunGenerator([&] {
         run.Out(ExplorerDrop("IF EXISTS (select * from " + Db(run) +
-                                 "..sysalternates Where suid = SUSER_ID(" + QuotedStr(login) + "))",
-                             "exec sp_dropalias " + QuotedStr(login)));
-        run.Out({"Exec sp_addalias " + QuotedStr(login) + "," + QuotedStr(user), "go"});
+                                 "..sysalternates Where suid = SUSER_ID(" +
+                                 SqlLiteral(run.server.typeCode, login) + "))",
+                             "exec sp_dropalias " + SqlLiteral(run.server.typeCode, login)));
+        run.Out({"Exec sp_addalias " + SqlLiteral(run.server.typeCode, login) + "," +
+                     SqlLiteral(run.server.typeCode, user),
+                 "go"});
     });
 }
 
 Status ExtractGroup(DdlHost& host, const std::string& group) {
     DdlRun run(host);
     return RunGenerator([&] {
-        const std::string name = QuotedStr(group);
+        const std::string name = SqlLiteral(run.server.typeCode, group);
         run.Out(
             ExplorerDrop("IF EXISTS (select * from " + Db(run) + "..sysusers Where name = " + name + ")",
                          std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + name));
@@ -161,7 +164,7 @@ std::vector<std::string> UserDatatypesSql(const DdlServer& server, const std::st
     }
     sql.insert(sql.end(), {"from systypes t, master..spt_values v",
                            "where t.usertype > 100 and v.low = t.type and v.type = 'J'"});
-    if (name != "ALL") sql.push_back("and t.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and t.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1");
     return sql;
 }
@@ -201,9 +204,10 @@ Status ExtractUserDatatype(DdlHost& host, const std::string& name) {
     DdlRun run(host);
     return RunGenerator([&] {
         DdlResult result = ReadDb(run, UserDatatypesSql(run.server, name), "datatype " + name);
-        std::vector<std::string> drop = ExplorerDrop(
-            "IF EXISTS (select * from " + Db(run) + "..systypes Where name = " + QuotedStr(name) + ")",
-            "exec sp_droptype " + QuotedStr(name));
+        std::vector<std::string> drop =
+            ExplorerDrop("IF EXISTS (select * from " + Db(run) +
+                             "..systypes Where name = " + SqlLiteral(run.server.typeCode, name) + ")",
+                         "exec sp_droptype " + SqlLiteral(run.server.typeCode, name));
         const std::vector<OdbcRow> rows = AllRows(result);
         if (rows.empty()) {
             run.Unread(drop, "datatype " + name,
@@ -260,7 +264,7 @@ std::vector<std::string> TextObjectsSql(const DdlServer& server, const std::stri
     if (!made.empty()) sql.push_back("and " + made);
     if (!owner.empty() && owner != "ALL")
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner));
-    if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and o.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 2, 1, 4");
     return sql;
 }
@@ -390,7 +394,8 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             const std::vector<TextObject> objects = ReadTextObjects(run.server, AllRows(result));
             if (objects.empty()) {
                 const std::string qualified = run.Qualified(owner, name);
-                run.Unread(ExplorerDrop("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
+                run.Unread(ExplorerDrop("IF OBJECT_ID(" + SqlLiteral(run.server.typeCode, qualified) +
+                                            ") IS NOT NULL",
                                         "drop " + word + " " + qualified),
                            (owner.empty() ? name : owner + "." + name),
                            "definition not read (" +
@@ -451,7 +456,7 @@ std::vector<std::string> SegmentDevicesSql(const DdlServer& server, const std::s
     return {"select d.name",
             "from master..sysdevices d, master..sysusages du",
             "where " + AseDeviceJoin(server, "du", "d"),
-            "and d.status & 2 = 2 and du.dbid = db_id(" + QuotedStr(database) + ")",
+            "and d.status & 2 = 2 and du.dbid = db_id(" + SqlLiteral(server.typeCode, database) + ")",
             "and du.segmap & " + bit + " = " + bit,
             "order by du.lstart"};
 }

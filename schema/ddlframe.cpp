@@ -127,12 +127,7 @@ std::vector<std::string> WriteDropBlock(const std::string& test, const std::stri
     return {test, "begin", " " + drop, "end", "go"};
 }
 
-std::vector<std::string> CommentedOut(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    out.reserve(lines.size());
-    for (const std::string& line : lines) out.push_back("-- " + line);
-    return out;
-}
+std::vector<std::string> CommentedOut(const std::vector<std::string>& lines) { return CommentLines(lines); }
 
 bool NeedsSetuser(const std::string& owner) {
     std::string o = Trim(owner);
@@ -308,7 +303,7 @@ std::vector<std::string> DdlRun::TakeCollected() {
 void DdlRun::Unread(const std::vector<std::string>& lines, const std::string& what,
                     const std::string& reason) {
     Out(CommentedOut(lines));
-    Out("-- " + what + ": " + reason);
+    Out(LineComment(what + ": " + reason));
     Error(what + ": " + reason);
 }
 

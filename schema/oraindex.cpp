@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/oratable.h"
 
@@ -167,7 +168,7 @@ Status ScriptOraIndex(DdlHost& host) {
                 const std::string type = CellTrim(rows[i], 15);
                 if (OraUnscriptableIndex(type)) {
                     // A comment alone: a "/" after it would run the previous statement again.
-                    run.Out("-- " + OraQualified(owner, index) + ": " + type + " index, not scripted");
+                    run.Out(LineComment(OraQualified(owner, index) + ": " + type + " index, not scripted"));
                     run.EndObject(owner, table + "." + index);
                     continue;
                 }

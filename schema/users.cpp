@@ -21,7 +21,7 @@ std::vector<std::string> UsersSql(const DdlServer& server, const std::string& na
                "where du.uid < 16383 and du.uid > 0 and du.uid not in (1, 3, 4)",
                "and (du.uid <> 2 or du.hasdbaccess = 1)"};
     }
-    if (name != "ALL") sql.push_back("and du.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and du.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1");
     return sql;
 }
@@ -41,8 +41,8 @@ std::string AddUserLine(const DdlServer& server, const std::string& user, const 
 }
 
 std::vector<std::string> UserRolesSql(const std::string& user) {
-    return {"select user_name(groupuid) from sysmembers", "where user_name(memberuid) = " + QuotedStr(user),
-            "order by 1"};
+    return {"select user_name(groupuid) from sysmembers",
+            "where user_name(memberuid) = " + SqlLiteral("SQL", user), "order by 1"};
 }
 
 namespace {
@@ -60,7 +60,9 @@ void WriteCreate(DdlRun& run, const OdbcRow& row, bool quoted) {
     if (run.Ase()) return;
     DdlResult roles = ReadInDatabase(run, UserRolesSql(user), "roles of user " + user);
     for (const OdbcRow& role : AllRows(roles))
-        run.Out({"EXEC SP_ADDROLEMEMBER " + QuotedStr(CellTrim(role, 0)) + "," + QuotedStr(user), "go"});
+        run.Out({"EXEC SP_ADDROLEMEMBER " + SqlLiteral(run.server.typeCode, CellTrim(role, 0)) + "," +
+                     SqlLiteral(run.server.typeCode, user),
+                 "go"});
 }
 
 }  // namespace
@@ -80,14 +82,14 @@ Status ScriptUser(DdlHost& host, const std::string& explorerUser) {
             for (const OdbcRow& row : rows)
                 if (CellRight(row, 0) == explorerUser) found = &row;
             if (!found) {
-                run.Unread({"EXEC sp_adduser " + QuotedStr(explorerUser), "go"}, "user " + explorerUser,
-                           "not found in " + run.server.database);
+                run.Unread({"EXEC sp_adduser " + SqlLiteral(run.server.typeCode, explorerUser), "go"},
+                           "user " + explorerUser, "not found in " + run.server.database);
                 return;
             }
             const std::string db = run.Name(run.server.database);
-            run.Out(WriteDropBlock("IF EXISTS (select * from " + db +
-                                       "..sysusers where name = " + QuotedStr(explorerUser) + ")",
-                                   "exec sp_dropuser " + QuotedStr(explorerUser)));
+            run.Out(WriteDropBlock("IF EXISTS (select * from " + db + "..sysusers where name = " +
+                                       SqlLiteral(run.server.typeCode, explorerUser) + ")",
+                                   "exec sp_dropuser " + SqlLiteral(run.server.typeCode, explorerUser)));
             WriteCreate(run, *found, true);
             return;
         }

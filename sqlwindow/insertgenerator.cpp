@@ -100,7 +100,14 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
             const int col = written[i];
             if (i > 0) values += ',';
             // The grid marks its NULLs: a cell reading "NULL" without the mark is that text.
-            AppendInsertCellLiteral(values, rules[i], grid.CellView(col, row), grid.Mark(col, row) == CellMark::Null);
+            if (!AppendInsertCellLiteral(values, rules[i], grid.CellView(col, row),
+                                         grid.Mark(col, row) == CellMark::Null)) {
+                out.clear();
+                return Status::Error(
+                    "Row " + std::to_string(row) + ", column " + titles[static_cast<size_t>(col - 1)] +
+                    ": the value holds line breaks and is longer than the server keeps of a "
+                    "joined text. No statement was written.");
+            }
             ends.push_back(values.size());
         }
         const size_t before = out.size();

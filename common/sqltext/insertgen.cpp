@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
@@ -44,7 +45,7 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
         q.push_back("where a.id = c.id and a.usertype = b.usertype");
         if (!ownerLine.empty()) q.push_back(ownerLine);
         q.push_back(
-            "and c.name = " + QuotedStr(table) +
+            "and c.name = " + SqlLiteral(kind, table) +
             (typeNames ? " and a.usertype <= 100 " : " and b.type = v.low and v.type ='J' order by 3"));
     };
     select(true);
@@ -302,11 +303,69 @@ bool HasNonAscii(std::string_view text) {
     return false;
 }
 
-void AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
+namespace {
+
+bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// Characters of UTF-8 text as UTF-16 counts them (one outside the basic plane counts two).
+size_t Utf16Length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++n;
+        if (c >= 0xF0) ++n;
+    }
+    return n;
+}
+
+// `text` in quoted pieces with each line break a piece of its own outside the quotes, joined as the
+// kind joins strings: no line of the script starts inside a literal. False, with nothing written,
+// where the joined value would be longer than the server keeps a joined string: SQL Server cuts it
+// at 8,000 bytes (4,000 characters of N'..') without a word, ASE at 16,384 bytes.
+bool AppendLineBreakPieces(std::string& out, const std::string& kind, bool national,
+                           std::string_view text) {
+    const bool oracle = kind == "ORA";
+    if (kind == "SQL" && (national ? Utf16Length(text) > 4000 : text.size() > 8000)) return false;
+    if (kind == "SYB" && text.size() > 16384) return false;
+    const char* join = oracle ? "||" : "+";
+    bool first = true;
+    auto next = [&] {
+        if (!first) out += join;
+        first = false;
+    };
+    size_t from = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        if (!end && text[i] != '\r' && text[i] != '\n') continue;
+        if (i > from) {
+            next();
+            if (national) out += 'N';
+            AppendQuoted(out, text.substr(from, i - from));
+        }
+        if (!end) {
+            next();
+            out += oracle ? "CHR(" : national ? "nchar(" : "char(";
+            out += text[i] == '\r' ? "13)" : "10)";
+        }
+        from = i + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
     // A varchar column converts an N literal to its code page as it would the plain one, so text
     // beyond ASCII goes as N'..' whatever the column: nothing is lost on the way in.
-    if (rule.national || (rule.sqlServer && HasNonAscii(text))) out += 'N';
+    const bool national = rule.national || (rule.sqlServer && HasNonAscii(text));
+    if (HoldsLineBreak(text)) {
+        if (rule.kind == "SYB" || rule.kind == "SQL" || rule.kind == "ORA")
+            return AppendLineBreakPieces(out, rule.kind, national, text);
+        // Replication Server joins no strings: a line its client would read as a command is refused.
+        if (rule.kind == "REP" && !CheckClientScriptName(rule.kind, std::string(text)).ok()) return false;
+    }
+    if (national) out += 'N';
     AppendQuoted(out, text);
+    return true;
 }
 
 void AppendQuotedText(std::string& out, std::string_view text) { AppendQuoted(out, text); }
@@ -396,7 +455,7 @@ FloatSpecial AppendFloatSpecialLiteral(std::string& out, const std::string& kind
     return FloatSpecial::Written;
 }
 
-void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
+bool AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
                              bool isNull) {
     const std::string_view v = TrimView(cell);
     // A saved file holds a NULL as an empty cell: an empty number, date or bit is no value, never 0
@@ -404,19 +463,22 @@ void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std
     const bool text = rule.valueClass == InsertValueClass::Quoted && !rule.temporal;
     if (isNull || (v.empty() && !text && rule.valueClass != InsertValueClass::Binary)) {
         out += "NULL";
-        return;
+        return true;
     }
     // Text is written as it stands, blanks and all; the other classes are read from the cell's text.
+    // One of those holding a line break is no number, date or bytes: text for the server to refuse,
+    // written as text is.
     if (rule.valueClass == InsertValueClass::Quoted) return AppendInsertQuotedLiteral(out, rule, cell);
+    if (HoldsLineBreak(v)) return AppendInsertQuotedLiteral(out, rule, v);
     switch (rule.valueClass) {
         case InsertValueClass::Number:
-            if (AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return;
+            if (AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return true;
             if (ReadsAsNumber(v)) {
                 out += v;
             } else {
                 AppendQuoted(out, v);
             }
-            return;
+            return true;
         case InsertValueClass::Bit:
             // Any number but zero is a set bit (-1, 2); a text that is no bit goes for the server to
             // refuse.
@@ -427,28 +489,31 @@ void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std
             } else {
                 AppendQuoted(out, v);
             }
-            return;
+            return true;
         case InsertValueClass::Binary: {
             std::string_view hex = v;
             if (hex.size() >= 2 && (hex[0] == '0' || hex[0] == '\\') && (hex[1] == 'x' || hex[1] == 'X'))
                 hex.remove_prefix(2);
             if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos || hex.size() % 2) {
                 AppendQuoted(out, v);
-                return;
+                return true;
             }
             out += BinaryLiteral(rule.kind, std::string(hex));
-            return;
+            return true;
         }
         case InsertValueClass::OracleDate:
-            return AppendOracleDate(out, v);
+            AppendOracleDate(out, v);
+            return true;
         case InsertValueClass::OracleTimestamp:
-            return AppendOracleTimestamp(out, v);
+            AppendOracleTimestamp(out, v);
+            return true;
         case InsertValueClass::SqlServerDateTime:
-            return AppendSqlServerDateTime(out, v);
+            AppendSqlServerDateTime(out, v);
+            return true;
         case InsertValueClass::Quoted:
             break;
     }
-    AppendInsertQuotedLiteral(out, rule, v);
+    return AppendInsertQuotedLiteral(out, rule, v);
 }
 
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,

@@ -58,10 +58,18 @@ InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::stri
 
 // A text as a quoted literal of the column, its quotes doubled, nothing trimmed: on SQL Server as
 // N'..' for a national type or for any text beyond ASCII, so characters outside the database's code
-// page survive.
+// page survive. A line break goes as a piece of its own outside the quotes, joined to the rest as the
+// kind joins strings (ASE and SQL Server 'a'+char(10)+'b', nchar(10) between N'..' pieces, Oracle
+// 'a'||CHR(10)||'b'): isql, osql and sqlplus read a script line by line whatever the quotes, and a
+// "go", "!!" or ";" line of a value would end the statement there and run the rest. A rule without a
+// kind (a row copy over ODBC, which no client reads) keeps the line breaks in the literal.
+// False, with nothing written, where the value cannot be written so: on SQL Server longer than the
+// 8,000 bytes (4,000 characters of N'..') it keeps of a joined string, on ASE than 16,384 bytes, and
+// on Replication Server, which joins no strings, a value with a line its client reads as a command
+// (CheckClientScriptName).
 std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
                                 const std::string& text);
-void AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text);
+bool AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text);
 bool HasNonAscii(std::string_view text);
 // 'text' with its quotes doubled.
 void AppendQuotedText(std::string& out, std::string_view text);
@@ -96,8 +104,10 @@ void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value);
 // TIMESTAMP becomes TIMESTAMP '..', of a SQL Server datetime as above; other forms are quoted.
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
                               const std::string& cell, bool isNull = false);
-// The same for a column whose rule is known, appended to `out`.
-void AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
+// The same for a column whose rule is known, appended to `out`; false where the value cannot be
+// written (AppendInsertQuotedLiteral), with nothing appended. A value of another class holding a line
+// break is written as text is.
+bool AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
                              bool isNull);
 
 // The pieces joined by ",", cut into lines only between pieces: a text shorter than `width` is one

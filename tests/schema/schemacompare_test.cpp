@@ -78,7 +78,7 @@ TEST(SchemaKinds, ListQueriesQuoteWhatWasTyped) {
     EXPECT_EQ(
         OwnerListSql("SQL", "VIEW", "sales", 20050),
         (Lines{"use sales", "go", "select distinct schema_name(uid) from sysobjects", "order by 1 "}));
-    EXPECT_EQ(TableNamesSql("SQL", "sales", "staging", 20050)[3], "and schema_name(uid) = 'staging'");
+    EXPECT_EQ(TableNamesSql("SQL", "sales", "staging", 20050)[3], "and schema_name(uid) = N'staging'");
     EXPECT_EQ(OwnerListSql("SQL", "VIEW", "sales", 20000)[2],
               "select distinct user_name(uid) from sysobjects");
 }
@@ -191,7 +191,7 @@ TEST(MissingObjects, UsersWithoutALoginAreListed) {
     EXPECT_EQ(MissingObjectsSql({"SQL", "20050", "pubs2", "USER", "", "guest", false, ""}),
               (Lines{"select distinct 'user'=convert(nvarchar(128),du.name)",
                      "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid ",
-                     "where du.uid < 16383 and du.uid > 0", "and du.name = 'guest'", "order by 1"}));
+                     "where du.uid < 16383 and du.uid > 0", "and du.name = N'guest'", "order by 1"}));
 }
 
 TEST(MissingObjects, OracleListings) {

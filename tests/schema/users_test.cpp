@@ -42,7 +42,7 @@ TEST(UserLines, LoginFirstAndUsersWithoutLogin) {
                   "select 'user'=du.name, 'login'=dl.name, du.createdate, du.uid",
                   "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid",
                   "where du.uid < 16383 and du.uid > 0 and du.uid not in (1, 3, 4)",
-                  "and (du.uid <> 2 or du.hasdbaccess = 1)", "and du.name = 'mary'", "order by 1"}));
+                  "and (du.uid <> 2 or du.hasdbaccess = 1)", "and du.name = N'mary'", "order by 1"}));
     EXPECT_EQ(UsersSql(kAse, "ALL")[2], "where du.suid *= dl.suid and du.uid > 1 ");
     EXPECT_EQ(UsersSql(kAse, "ALL")[1], "from pubs2..sysusers du, master..syslogins dl,pubs2..sysusers g");
 }

@@ -1,4 +1,4 @@
-IF OBJECT_ID('dbo.orders') IS NOT NULL
+IF OBJECT_ID(N'dbo.orders') IS NOT NULL
 begin
  Drop Table dbo.[orders]
 end

@@ -21,7 +21,7 @@ SIZE=512KB,
 MAXSIZE=2097152MB,
 FILEGROWTH=1MB)
 go
-exec sp_dboption 'sales','read only',true
+exec sp_dboption N'sales',N'read only',true
 go
 use sales
 go

@@ -18,30 +18,30 @@ go
 EXEC sp_dropuser mary
 go
 -- explorer SQL20050
-IF EXISTS (select * from pubs2..sysusers where name = 'mary')
+IF EXISTS (select * from pubs2..sysusers where name = N'mary')
 begin
- exec sp_dropuser 'mary'
+ exec sp_dropuser N'mary'
 end
 go
 EXEC SP_GRANTDBACCESS 'mary_l','mary'
 go
-EXEC SP_ADDROLEMEMBER 'db_datareader','mary'
+EXEC SP_ADDROLEMEMBER N'db_datareader',N'mary'
 go
-EXEC SP_ADDROLEMEMBER 'db_owner','mary'
+EXEC SP_ADDROLEMEMBER N'db_owner',N'mary'
 go
 -- SHOW
 -- CREATE
 EXEC SP_GRANTDBACCESS mary_l,mary
 go
-EXEC SP_ADDROLEMEMBER 'db_datareader','mary'
+EXEC SP_ADDROLEMEMBER N'db_datareader',N'mary'
 go
-EXEC SP_ADDROLEMEMBER 'db_owner','mary'
+EXEC SP_ADDROLEMEMBER N'db_owner',N'mary'
 go
 EXEC SP_GRANTDBACCESS orphan
 go
-EXEC SP_ADDROLEMEMBER 'db_datareader','orphan'
+EXEC SP_ADDROLEMEMBER N'db_datareader',N'orphan'
 go
-EXEC SP_ADDROLEMEMBER 'db_owner','orphan'
+EXEC SP_ADDROLEMEMBER N'db_owner',N'orphan'
 go
 -- DROP
 EXEC sp_dropuser mary
