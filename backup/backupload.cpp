@@ -326,7 +326,8 @@ void TFBackupLoad::SBHistClick() {
     SBHist->setText(show ? "Clear" : "History");
     std::vector<std::string> lines;
     if (Status st = ReadHistoryFile(InDir("dlhist.dat"), lines); !st) return Message(st.message());
-    HistoryEntry of{operationCode_, Session().Server, loaded_->name, loaded_->dbname, "", ""};
+    // The key the run writes: the database or user its statement acts on.
+    HistoryEntry of{operationCode_, Session().Server, loaded_->name, HistoryTarget(*loaded_), "", "", ""};
     std::vector<HistoryEntry> mine;
     SplitHistory(lines, of, &mine, nullptr);
     ShowGrid(true);

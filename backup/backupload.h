@@ -5,8 +5,10 @@
 // across a load and records the run in dlhist.dat and the run logs.
 //
 // Units: backupload.cpp the form; backupload_definitions.cpp the saved definitions; backupload_ase.cpp,
-// backupload_mssql.cpp and backupload_oracle.cpp each server kind's panel and run; backupload_run.cpp
-// the client steps, the final run and its monitor; backupload_epilogue.cpp the load epilogue.
+// backupload_mssql.cpp and backupload_oracle.cpp each server kind's panel; backupload_run.cpp Run,
+// which walks the definition's plan (common/client's dumploadwalk.h) with the window as its runner
+// (backupload_runner.h), the final run and its monitor; backupload_epilogue.cpp the steps after the
+// load.
 //
 // Threading: user-interface thread. Repository runs wait with the events pumped and user input held
 // back; client runs go to a worker while the window waits through WaitWhileRunning; the final run goes
@@ -28,6 +30,7 @@
 #include "common/kvo/bnrdefinitions.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/sqltext/dumpstatement.h"
+#include "platform/text/datetime.h"
 
 class QCheckBox;
 class QComboBox;
@@ -129,10 +132,10 @@ class TFBackupLoad : public ModuleWindow {
     std::string StatusText(int panel) const;
     bool RunInProgress() const { return RunActive(); }
     bool Monitoring() const { return monitorState_ == 1; }
-    // The value the run puts into file names (empty without a suffix format).
+    // The value the last run put into file names (empty without a suffix format).
     const std::string& SuffixValue() const { return suffixValue_; }
-    // The loaded definition's suffix tokens with that value, as the statement's files take it.
-    DateSuffixText RunSuffix() const { return {loaded_ ? loaded_->suffix : "", suffixValue_}; }
+    // Where Run takes its date and time from; tests set it.
+    void SetClock(std::function<DateTime()> clock) { clock_ = std::move(clock); }
 
     // A double click on the password shows it, the next one masks it again.
     void EPassDblClick();
@@ -143,6 +146,7 @@ class TFBackupLoad : public ModuleWindow {
 
   private:
     struct FinalRun;
+    class WindowRunner;
 
     void BuildForm();
     QWidget* BuildSybasePanel();
@@ -178,48 +182,30 @@ class TFBackupLoad : public ModuleWindow {
     // One client run of the window: framed, on a worker, the window waiting. None when the run was
     // stopped or the window went meanwhile (then nothing of it may be touched).
     std::optional<ClientRunResult> RunStep(const std::vector<std::string>& statements, RunGuard& guard);
-    // A step of a run that must succeed: a stop or a failure is shown in the status; none then.
-    std::optional<ClientRunResult> RequiredStep(const std::vector<std::string>& sql,
-                                                const std::string& what, RunGuard& guard);
-    // A step that must succeed: errors are reported and end the run.
+    // A run of the panel's lists and lookups that must succeed: errors are reported.
     bool StepOk(const std::optional<ClientRunResult>& r, const std::string& what);
     void StepFailed(const std::string& what, const std::string& why);
-    // The database check of a run of `op` (DatabaseCheckQuery): false, said and the run marked
-    // failed, when the server does not list the database in a state the operation can work on.
-    bool DatabaseCheck(const std::string& database, const std::string& kind, int version,
-                       const std::string& op, RunGuard& guard);
-    // The kills before a load, one rule for every server kind (KillFailures): false, said and the
-    // run marked stopped or failed, when a kill was refused.
-    bool KillSessions(const std::vector<std::string>& kills, RunGuard& guard);
     std::vector<std::vector<std::string>> Rows(const ClientRunResult& r) const;
     using FinalWork = std::function<ClientRunResult(const std::atomic<bool>* stop)>;
     // Runs `work` on a worker, the window waiting as for a step; none when stopped or the window went.
     std::optional<ClientRunResult> RunWork(const FinalWork& work, RunGuard& guard);
 
-    // The database (ASE, SQL Server) or user (Oracle) a run acts on: the statement's, checked against
-    // the box (RunDatabase, RunOracleUser); none, said and the run marked failed, when refused.
-    std::optional<std::string> RunTarget(const std::string& kind, const std::string& box,
-                                         const std::vector<std::string>& composed, bool import = false);
-    void RunAse(RunGuard& guard);
-    void RunMss(RunGuard& guard);
-    // The retained tables' copies before a load; false when the user chose not to load.
-    bool CopyRetained(RunGuard& guard, const std::vector<RetainedTable>& tables);
-    // Puts the copies back around "allow updates"; the step that failed, or empty.
-    std::string RestoreRetained(RunGuard& guard, ClientKind kind, const std::vector<RetainedTable>& tables);
+    // The plan of the picked definition as the panel shows it; none, said and the run marked failed,
+    // when it is refused.
+    std::optional<DumpLoadRunPlan> PlanOfPanel();
+    // Walks the plan up to its load, then starts the load; the steps after it run from FinishLoad.
+    void RunPlan(RunGuard& guard);
+    // The end of a walk that did not get through: said in the status, the grid and the log.
+    void WalkEnded(const WalkOutcome& out);
     // `commandLine`, when given, follows the lines in <name>.log9.
     void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
                        const std::string& tool, const std::string& commandLine = {});
     // The final run of ASE and SQL Server: the statement through the session's client.
     void StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard);
-    void RunOracle(RunGuard& guard);
-    bool RebuildOracleUser(RunGuard& guard, const std::string& user);
-    // A whole-schema import reads its dump with the tool first (SHOW=Y, or Data Pump's SQLFILE=), so
-    // an unreadable dump stops the run before the user is dropped.
-    bool CheckImportDump(RunGuard& guard, const ClientInvocation& tool, std::vector<std::string> parfile,
-                         bool dataPump);
+    // The parameter file's lines with the passwords of its USERID lines; none, said, when one is missing.
+    std::optional<std::vector<std::string>> FilledParameters(const std::vector<std::string>& lines);
     // The tool's run on a parameter file written 0600 and deleted when the tool has ended.
-    FinalWork OracleToolWork(const ClientInvocation& tool, const std::vector<std::string>& parfile,
-                             bool dataPump) const;
+    FinalWork OracleToolWork(const std::vector<std::string>& parfile) const;
     int OracleVersion() const;
     void FinalRunReturned();
     void EndRun(const std::string& status, bool history);
@@ -251,13 +237,14 @@ class TFBackupLoad : public ModuleWindow {
     std::vector<std::string> progressLines_;  // "n,m" lines of bnr.log
     std::vector<std::string> sentLines_;      // the statement the final run sends
     ErrorLineCollector toolErrors_;  // the tool's error lines as they come, with their messages' text
-    bool retainUsers_ = false;
-    std::vector<RetainedTable> retained_;  // the copies this run made
-    bool onlineAfterLoad_ = false;
-    std::string runName_, runDatabase_, runOperation_;
+    // The run's plan and what its walk learned, for the steps after the load.
+    DumpLoadRunPlan plan_;
+    WalkState walk_;
+    std::string runName_, runDatabase_, runOperation_, runHistoryKey_;
     bool historyClear_ = false;
-    // The run's database is delimited in double quotes (ASE before 15.0): its scripts say so first.
-    bool quotedIdentifier_ = false;
+    // The date and time a Run starts with: each run dates its files anew.
+    std::function<DateTime()> clock_;
+    DateTime runWhen_;
 };
 
 inline constexpr const char* kBackupLoadKind = "BackupLoad";

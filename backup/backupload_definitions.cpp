@@ -284,7 +284,6 @@ void TFBackupLoad::NameChange() {
 void TFBackupLoad::LoadDefinition(const DumpLoadDefinition& d) {
     loaded_ = d;
     operationCode_ = d.dltype;
-    suffixValue_ = DateSuffix(d.suffix, Now());
     std::vector<std::string> lines = d.lines;
     std::string compressionRefused;
     if (panelCode_ == "S") {

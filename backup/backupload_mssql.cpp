@@ -1,5 +1,5 @@
 // The SQL Server panel of the backup window (PSqlServer): backup and restore composer, the file list
-// and the replacing restore, and the run's checks, kills and copies before the final run.
+// and the replacing restore.
 #include <QGridLayout>
 #include <QVBoxLayout>
 
@@ -96,10 +96,10 @@ void TFBackupLoad::OperationSwitchM(const std::string& op) {
         CBNameM->clear();
     }
     RESyntax->clear();
-    const std::vector<std::vector<const char*>> captions = {{},
-                                                            {"recovery", "norecovery", "replace"},
-                                                            {"no_log", "truncate_only", "no_truncate"},
-                                                            {"recovery", "norecovery"}};
+    // A Backup Log offers only what the server takes (no_log and truncate_only went in 2008).
+    const std::vector<std::vector<std::string>> captions = {
+        {}, {"recovery", "norecovery", "replace"}, MssBackupLogOptions(VersionNumber(Session().Version)),
+        {"recovery", "norecovery"}};
     const size_t at = op == "LD" ? 1 : op == "DT" ? 2 : op == "LT" ? 3 : 0;
     QRadioButton* with[3] = {RB1M, RB2M, RB3M};
     for (int i = 0; i < 3; ++i) {
@@ -107,7 +107,7 @@ void TFBackupLoad::OperationSwitchM(const std::string& op) {
         with[i]->setChecked(false);
         with[i]->setAutoExclusive(true);
         const bool shown = static_cast<size_t>(i) < captions[at].size();
-        with[i]->setText(shown ? captions[at][i] : "");
+        with[i]->setText(shown ? Q(captions[at][i]) : "");
         with[i]->setVisible(shown);
     }
     if (op == "LD") RB3M->setChecked(true);
@@ -203,68 +203,4 @@ void TFBackupLoad::SBLocMClick() {
     if (Status st = MssReplacingRestore(db, backupFile, logical, physical, lines); !st)
         return Message(st.message());
     for (const std::string& l : lines) RESyntax->appendPlainText(Q(l));
-}
-
-void TFBackupLoad::RunMss(RunGuard& guard) {
-    const std::string box = S(CBDatabaseM->currentText());
-    const std::string op = operationCode_;
-    const std::vector<std::string> composed = NonBlank(EditLines(RESyntax));
-    // The sessions ended and the users kept are the statement's database's.
-    const std::optional<std::string> target = RunTarget("SQL", box, composed);
-    if (!target) return;
-    const std::string db = *target;
-    runDatabase_ = db;
-    SetStatus(0, op == "LD"   ? "LOAD DATABASE "
-                 : op == "DT" ? "DUMP TRAN "
-                 : op == "LT" ? "LOAD TRAN "
-                              : "DUMP DATABASE ");
-    QPointer<TFBackupLoad> self(this);
-    const auto step = [&](const std::vector<std::string>& sql, const std::string& what) {
-        return RequiredStep(sql, what, guard);
-    };
-    if (!DatabaseCheck(db, "SQL", 0, op, guard)) return;
-    std::string question = "Start Process ?";
-    std::vector<std::string> kills;
-    if (op == "LD") {
-        const auto sessions = step(MssSessionQuery(db), "The session list");
-        if (!sessions) return;
-        kills = KillScript(ClientKind::SqlServer, 0, Rows(*sessions));
-        std::string named;
-        for (const auto& row : Rows(*sessions))
-            if (!row.empty()) named += "\n  " + row[0] + (row.size() > 1 ? " (" + row[1] + ")" : "");
-        if (!named.empty()) question += "\nSessions on " + db + " to be killed:" + named;
-    }
-    std::vector<RetainedTable> keep;
-    for (const RetainedTable& t : MssRetainedTables())
-        if ((t.copySuffix == "_users" && CBoxAGUM->isChecked()) ||
-            (t.copySuffix == "_grants" && CBoxGrantM->isChecked()))
-            keep.push_back(t);
-    if (op == "LD" && !keep.empty()) {
-        // Refused before anything runs: the restore would go through and its epilogue fail after it.
-        const std::string problem = MssRetainedUsersProblem(VersionNumber(Session().Version));
-        if (!problem.empty()) {
-            AppDialogs().ShowMessage(problem);
-            SetStatus(0, "");
-            return;
-        }
-    }
-    if (!keep.empty())
-        question += "\nThe copies of " + db + "'s users and permissions in tempdb are made again.";
-    if (AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) !=
-        DialogButton::Yes) {
-        if (self) SetStatus(0, "");
-        return;
-    }
-    if (!self) return;
-    if (!kills.empty() && !KillSessions(kills, guard)) return;
-    retained_.clear();
-    retainUsers_ = op == "LD" && !keep.empty();
-    onlineAfterLoad_ = false;
-    if (!keep.empty() && !CopyRetained(guard, keep)) return;
-    if (!self) return;
-    const std::vector<std::string> statement = PlaceFileSuffix(composed, RunSuffix(), "SQL");
-    if (!suffixValue_.empty())
-        for (const std::string& l : statement) AddGridRow(l);
-    gridRowBase_ = SG1->Grid().RowCount() - 1;
-    StartClientRun(statement, std::move(guard));
 }

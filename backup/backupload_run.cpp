@@ -1,9 +1,14 @@
-// The backup window's runs: the client steps, Run, the final run on its worker and the monitor's
-// ticks (Timer25), the end of a run with its logs and history line.
+// The backup window's runs: the client steps, Run walking the definition's plan, the final run on its
+// worker and the monitor's ticks (Timer25), the end of a run with its logs and history line.
 #include <chrono>
 
 #include "backup/backupload.h"
 #include "backup/backupload_parts.h"
+#include "backup/backupload_runner.h"
+#include "common/install/installfiles.h"
+#include "common/session/servertype.h"
+#include "common/text/secrets.h"
+#include "platform/ui/dialogs.h"
 #include "common/client/clientrunner.h"
 #include "common/install/installfiles.h"
 #include "common/session/clientlogin.h"
@@ -54,8 +59,8 @@ std::optional<ClientScriptRequest> TFBackupLoad::StepRequest(
     req.scriptFile = WorkSqlFile();
     req.outputFile = WorkOutFile();
     req.separator = "~";
-    req.framing = BackupFraming(login->kind, WorkOutFile(), quotedIdentifier_);
-    req.filter = BackupFilter(login->kind);
+    req.framing = DumpLoadFraming(login->kind, WorkOutFile());
+    req.filter = DumpLoadFilter(login->kind);
     return req;
 }
 
@@ -95,22 +100,6 @@ std::optional<ClientRunResult> TFBackupLoad::RunWork(const FinalWork& work, RunG
     return state->result;
 }
 
-std::optional<ClientRunResult> TFBackupLoad::RequiredStep(const std::vector<std::string>& sql,
-                                                          const std::string& what, RunGuard& guard) {
-    QPointer<TFBackupLoad> self(this);
-    std::optional<ClientRunResult> r = RunStep(sql, guard);
-    if (!self) return std::nullopt;
-    if (!r) {
-        SetStatus(0, "Process Stopped");
-        return std::nullopt;
-    }
-    if (!StepOk(r, what)) {
-        SetStatus(0, "Process Failed");
-        return std::nullopt;
-    }
-    return r;
-}
-
 bool TFBackupLoad::StepOk(const std::optional<ClientRunResult>& r, const std::string& what) {
     if (!r) return false;
     std::string why;
@@ -129,61 +118,10 @@ void TFBackupLoad::StepFailed(const std::string& what, const std::string& why) {
     Message(what + " failed:\n" + why);
 }
 
-bool TFBackupLoad::DatabaseCheck(const std::string& database, const std::string& kind, int version,
-                                 const std::string& op, RunGuard& guard) {
-    QPointer<TFBackupLoad> self(this);
-    const std::optional<ClientRunResult> r =
-        RequiredStep(DatabaseCheckQuery(database, kind, version, op), "The database check", guard);
-    if (!r || !self) return false;
-    for (const auto& row : Rows(*r))
-        if (!row.empty() && Trim(row[0]) == "1") return true;
-    StepFailed("The database check", "the server " + Session().Server + " lists no database " + database);
-    SetStatus(0, "Process Failed");
-    return false;
-}
-
-bool TFBackupLoad::KillSessions(const std::vector<std::string>& kills, RunGuard& guard) {
-    QPointer<TFBackupLoad> self(this);
-    AddGridRow("Killing Sessions...");
-    SetStatus(2, "Killing Sessions...");
-    const std::optional<ClientRunResult> r = RunStep(kills, guard);
-    if (!self) return false;
-    if (!r) {
-        SetStatus(0, "Process Stopped");
-        return false;
-    }
-    // A session that logged out before its kill is no failure; a refused kill leaves it on.
-    const std::vector<std::string> failures = KillFailures(*r);
-    if (!failures.empty()) {
-        std::string why;
-        for (const std::string& f : failures) why += (why.empty() ? "" : "\n") + f;
-        StepFailed("The session kill", why);
-        SetStatus(0, "Process Failed");
-        return false;
-    }
-    SetStatus(2, "");
-    return true;
-}
-
 std::vector<std::vector<std::string>> TFBackupLoad::Rows(const ClientRunResult& r) const {
     std::vector<std::vector<std::string>> rows;
     for (const std::string& line : r.lines) rows.push_back(SplitFields(line, "~"));
     return rows;
-}
-
-std::optional<std::string> TFBackupLoad::RunTarget(const std::string& kind, const std::string& box,
-                                                   const std::vector<std::string>& composed, bool import) {
-    const std::string field = kind == "ORA" ? "user" : "database";
-    std::string target;
-    Status st = CheckBackupName(field, box, kind);
-    if (st)
-        st = kind == "ORA" ? RunOracleUser(composed, import, box, target)
-                           : RunDatabase(composed, kind, box, target);
-    if (st) st = CheckBackupName(field, target, kind);
-    if (st) return target;
-    SetStatus(0, "Process Failed");
-    Message(st.message());
-    return std::nullopt;
 }
 
 void TFBackupLoad::SBRunClick() {
@@ -213,7 +151,9 @@ void TFBackupLoad::SBRunClick() {
     if (Status named = DefinitionLogFile(loaded_->name, ".log", logFile); !named.ok())
         return Message(named.message());
     runStart_ = NowSeconds();
-    quotedIdentifier_ = false;
+    // Each Run is dated when it starts: a run a minute later writes a file of its own.
+    runWhen_ = clock_ ? clock_() : Now();
+    suffixValue_ = DateSuffix(loaded_->suffix, runWhen_);
     DeleteFileIfExists(InDir(WorkOutFile()));
     gridRowBase_ = 0;
     shownLines_ = 0;
@@ -233,13 +173,10 @@ void TFBackupLoad::SBRunClick() {
     SG1->setColumnWidth(1, 600);
     runName_ = loaded_->name;
     runOperation_ = operationCode_;
+    runHistoryKey_ = HistoryTarget(*loaded_);
     QPointer<TFBackupLoad> self(this);
-    if (serverKind_ == "SYB")
-        RunAse(guard);
-    else if (serverKind_ == "SQL")
-        RunMss(guard);
-    else if (serverKind_ == "ORA")
-        RunOracle(guard);
+    if (serverKind_ == "SYB" || serverKind_ == "SQL" || serverKind_ == "ORA")
+        RunPlan(guard);
     else
         Message("Runs of this server kind are not built yet.");
     if (!self) return;
@@ -247,8 +184,11 @@ void TFBackupLoad::SBRunClick() {
 }
 
 void TFBackupLoad::StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard) {
-    const std::optional<ClientScriptRequest> request = StepRequest(lines);
-    if (!request) return;
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(Session(), *FData) : std::nullopt;
+    if (!login) return;
+    // Framed as every step of the plan: the database delimited as the server reads it.
+    const std::optional<ClientScriptRequest> request =
+        DumpLoadStepRequest(*login, plan_, lines, WorkSqlFile(), WorkOutFile());
     const std::string dir = Dir();
     FinalWork work = [req = *request, dir](const std::atomic<bool>* stop) {
         ClientRunOptions options;
@@ -334,7 +274,7 @@ void TFBackupLoad::FinalRunReturned() {
 
 void TFBackupLoad::ShowToolLines(const std::vector<std::string>& lines) {
     const std::optional<ClientKind> kind = ClientKindFromType(serverKind_);
-    const std::vector<ErrorRule> rules = BackupErrorRules(kind ? *kind : ClientKind::Sybase);
+    const std::vector<ErrorRule> rules = DumpLoadErrorRules(kind ? *kind : ClientKind::Sybase);
     for (const std::string& line : lines) {
         Log(line);
         AddGridRow(line);
@@ -412,7 +352,7 @@ void TFBackupLoad::EndRun(const std::string& status, bool history) {
         HistoryEntry e{runOperation_,
                        Session().Server,
                        runName_,
-                       runDatabase_,
+                       runHistoryKey_,
                        DurationText(NowSeconds() - runStart_),
                        DateTimeToStr(Now()),
                        status};
@@ -421,4 +361,213 @@ void TFBackupLoad::EndRun(const std::string& status, bool history) {
     SBRun->setEnabled(true);
     final_.reset();
     runGuard_.Release();
+}
+
+std::optional<DumpLoadRunPlan> TFBackupLoad::PlanOfPanel() {
+    DumpLoadRequest req;
+    req.kind = serverKind_;
+    req.version = serverKind_ == "ORA" ? OracleVersion() : VersionNumber(Session().Version);
+    req.op = operationCode_;
+    req.lines = NonBlank(EditLines(RESyntax));
+    req.suffix = {loaded_->suffix, suffixValue_};
+    req.when = runWhen_;
+    if (panelCode_ == "S") {
+        req.box = S(CBDatabaseS->currentText());
+        req.cmptype = loaded_->cmptype;
+        req.cmplevel = loaded_->cmplevel;
+        req.online = CBoxOnlineS->isChecked();
+        req.keepUsers = CBoxAGUS->isChecked();
+    } else if (panelCode_ == "M") {
+        req.box = S(CBDatabaseM->currentText());
+        req.keepUsers = CBoxAGUM->isChecked();
+        req.keepGrants = CBoxGrantM->isChecked();
+    } else {
+        req.box = S(CBUser->currentText());
+        req.op = RBExp->isChecked() ? "E" : "I";
+        req.wholeUser = RBAllTbl->isChecked();
+    }
+    const std::string field = serverKind_ == "ORA" ? "user" : "database";
+    DumpLoadRunPlan plan;
+    Status st = CheckBackupName(field, req.box, serverKind_);
+    if (st) st = PlanDumpLoadRun(req, plan);
+    if (st) st = CheckBackupName(field, plan.target, serverKind_);
+    if (st) return plan;
+    SetStatus(0, "Process Failed");
+    Message(st.message());
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> TFBackupLoad::FilledParameters(const std::vector<std::string>& lines) {
+    // The stored lines hold the passwords masked; the parameter file gets them, nothing else does.
+    std::vector<std::string> filled;
+    if (Status st = FillUseridPasswords(lines, Session().Login, Session().Password, S(EPass->text()), filled);
+        !st) {
+        Message(st.message());
+        return std::nullopt;
+    }
+    return filled;
+}
+
+void TFBackupLoad::RunPlan(RunGuard& guard) {
+    std::optional<DumpLoadRunPlan> planned = PlanOfPanel();
+    if (!planned) return;
+    plan_ = *planned;
+    walk_ = WalkState{};
+    runDatabase_ = plan_.target;
+    const std::string word = serverKind_ == "ORA" ? (plan_.op == "E" ? "Export " : "Import ")
+                             : plan_.op == "LD"   ? "LOAD DATABASE "
+                             : plan_.op == "DT"   ? "DUMP TRAN "
+                             : plan_.op == "LT"   ? "LOAD TRAN "
+                                                  : "DUMP DATABASE ";
+    SetStatus(0, word);
+    // A password missing for the tool is said before anything runs.
+    if (serverKind_ == "ORA" && !FilledParameters(plan_.statement)) {
+        SetStatus(0, "Process Failed");
+        return;
+    }
+    QPointer<TFBackupLoad> self(this);
+    WindowRunner runner(*this, guard, plan_);
+    const WalkOutcome out = WalkBeforeLoad(plan_, runner, walk_);
+    if (!self) return;
+    if (out.end != WalkEnd::Done) return WalkEnded(out);
+    SetStatus(2, "");
+    // A load dated as the dump it found.
+    suffixValue_ = plan_.suffix.value;
+    sizeEstimate_ = walk_.sizeEstimate;
+    std::vector<std::string> shown = serverKind_ == "ORA" ? MaskUseridLines(LoadParameters(plan_, WorkOutFile()))
+                                                          : plan_.statement;
+    if (!suffixValue_.empty() || walk_.backupSet.position > 0)
+        for (const std::string& l : shown) AddGridRow(l);
+    gridRowBase_ = SG1->Grid().RowCount() - 1;
+    if (serverKind_ != "ORA") return StartClientRun(plan_.statement, std::move(guard));
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(Session(), *FData) : std::nullopt;
+    // The parameter file of the statement as the walk left it (the dump it found dated in).
+    const std::optional<std::vector<std::string>> parfile = FilledParameters(LoadParameters(plan_, WorkOutFile()));
+    if (!login || !parfile) return;
+    StartFinalRun(shown, std::move(guard), OracleToolWork(*parfile),
+                  login->program.substr(0, login->program.find_last_of('/') + 1) + plan_.tool);
+}
+
+void TFBackupLoad::WalkEnded(const WalkOutcome& out) {
+    switch (out.end) {
+        case WalkEnd::Stopped:
+            SetStatus(0, "Process Stopped");
+            break;
+        case WalkEnd::Declined:
+            SetStatus(0, "");
+            break;
+        case WalkEnd::Failed: {
+            SetStatus(0, "Process Failed");
+            AddGridRow(out.why.substr(0, out.why.find('\n')));
+            // The plan's own judgement says itself; a client's or server's failure names its step.
+            if (out.refused) {
+                Log(Mask(DateTimeToStr(Now()) + "->" + out.why));
+                Message(out.why);
+            } else {
+                std::string what = PlanStepText(out.step);
+                what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
+                StepFailed(what, out.why);
+            }
+            break;
+        }
+        case WalkEnd::Done:
+            break;
+    }
+    SetStatus(2, "");
+}
+
+TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const std::vector<std::string>& parfile) const {
+    const std::optional<ClientLogin> login = FData ? SessionClientLogin(Session(), *FData) : std::nullopt;
+    ClientInvocation tool;
+    if (login) tool.program = login->program.substr(0, login->program.find_last_of('/') + 1) + plan_.tool;
+    tool.args = {"parfile=" + WorkSqlFile()};
+    const std::string dir = Dir(), parfilePath = WorkSqlFile(), answer = WorkOutFile();
+    const std::string dumpWork = WorkSqlFile() + kDumpWorkEnding;
+    const bool dataPump = plan_.dataPump;
+    return [tool, dir, parfilePath, parfile, dataPump, answer, dumpWork](const std::atomic<bool>* stop) {
+        if (tool.program.empty()) {
+            ClientRunResult r;
+            r.status = Status::Error("Unable to Execute: no sqlplus is known to find the tool beside.");
+            return r;
+        }
+        ClientRunOptions options;
+        options.workDir = dir;
+        options.timeout = std::chrono::milliseconds(0);
+        options.cancel = stop;
+        return RunDumpTool(tool, parfile, dataPump, parfilePath, answer, dumpWork, options);
+    };
+}
+
+StepAnswer TFBackupLoad::WindowRunner::Run(PlanStep step, const std::vector<std::string>& sql, bool headings) {
+    StepAnswer stopped;
+    stopped.stopped = true;
+    if (!window_ || !FData) return stopped;
+    const std::optional<ClientLogin> login = SessionClientLogin(window_->Session(), *FData);
+    if (!login) return stopped;
+    const ClientScriptRequest req =
+        DumpLoadStepRequest(*login, plan_, sql, window_->WorkSqlFile(), window_->WorkOutFile(), headings);
+    const std::string dir = window_->Dir();
+    std::optional<ClientRunResult> r = window_->RunWork(
+        [req, dir](const std::atomic<bool>* cancel) {
+            ClientRunOptions options;
+            options.workDir = dir;
+            options.cancel = cancel;
+            return RunClientScript(req, options);
+        },
+        guard_);
+    if (!r || !window_) return stopped;
+    StepAnswer a = StepAnswerOf(*r);
+    // What the steps after the load answer is shown as the epilogue's rows.
+    if (step == PlanStep::Online || step == PlanStep::RestoreUsers || step == PlanStep::DropCopies)
+        for (const std::string& l : a.lines) {
+            window_->AddGridRow(l);
+            window_->Log(l);
+        }
+    return a;
+}
+
+StepAnswer TFBackupLoad::WindowRunner::ReadDumpWithTool(const DumpLoadRunPlan& plan) {
+    StepAnswer stopped;
+    stopped.stopped = true;
+    if (!window_) return stopped;
+    const std::optional<std::vector<std::string>> parfile = window_->FilledParameters(
+        ReadDumpParameters(plan, window_->WorkOutFile(), window_->WorkSqlFile() + ".check"));
+    if (!parfile) {
+        StepAnswer failed;
+        failed.failure = "a password of the parameter file is not known";
+        return failed;
+    }
+    std::optional<ClientRunResult> r = window_->RunWork(window_->OracleToolWork(*parfile), guard_);
+    if (!r || !window_) return stopped;
+    return StepAnswerOf(*r);
+}
+
+bool TFBackupLoad::WindowRunner::Confirm(const std::string& question) {
+    if (!window_) return false;
+    const bool yes = AppDialogs().MessageBox(question, "Confirm", dlg::kYesNo, MsgDlgType::Confirmation) ==
+                     DialogButton::Yes;
+    return yes && window_;
+}
+
+std::vector<std::string> TFBackupLoad::WindowRunner::LocalFiles(const std::string& directory) {
+    return window_ ? FileNamesIn(directory, window_->Dir()) : std::vector<std::string>{};
+}
+
+std::string TFBackupLoad::WindowRunner::DumpDate(const std::string& file, const std::string& proposed) {
+    if (!window_) return "";
+    std::string value = proposed;
+    if (!AppDialogs().InputQuery("Dump to load",
+                                 "The server's folder cannot be listed from here: the date of the dump to load, "
+                                 "as its name " + file + " holds it:",
+                                 value) ||
+        !window_)
+        return "";
+    return Trim(value);
+}
+
+void TFBackupLoad::WindowRunner::Say(PlanStep, const std::string& text) {
+    if (!window_) return;
+    window_->SetStatus(2, text);
+    window_->AddGridRow(text);
+    window_->Log(DateTimeToStr(Now()) + ": " + text);
 }

@@ -168,20 +168,28 @@ void TFConfigDiff::CBServerChange() {
 
 void TFConfigDiff::ShowComparison(const std::string& target, const ComparisonResult& r) {
     const bool failed = r.current.failed || r.target.failed;
-    const std::vector<std::string> titles =
-        r.current.tables.empty() ? std::vector<std::string>() : r.current.tables[0].titles;
-    RowDifference d;
+    const ConfigTable none;
+    const ConfigTable& current = r.current.tables.empty() ? none : r.current.tables[0];
+    const ConfigTable& other = r.target.tables.empty() ? none : r.target.tables[0];
+    ConfigDifference d;
     // A failed side has no rows to compare: nothing is listed as a difference.
-    if (!failed) {
-        d = DiffConfigRows(r.current.tables.empty() ? decltype(d.onlyCurrent)() : r.current.tables[0].rows,
-                           r.target.tables.empty() ? decltype(d.onlyTarget)() : r.target.tables[0].rows);
-    }
-    FillDiffGrid(SG1->Grid(), Session().Server, r.current.failed, titles, d.onlyCurrent);
-    FillDiffGrid(SG2->Grid(), target, r.target.failed, titles, d.onlyTarget);
+    if (!failed) d = DiffConfigTables(current, other);
+    // Each side under its own titles: two versions name their columns apart.
+    FillDiffGrid(SG1->Grid(), Session().Server, r.current.failed, current.titles, d.rows.onlyCurrent);
+    FillDiffGrid(SG2->Grid(), target, r.target.failed, other.titles.empty() ? current.titles : other.titles,
+                 d.rows.onlyTarget);
     if (r.cancelled) return;
     std::string text;
     for (const auto* side : {&r.current, &r.target})
         for (const std::string& m : side->messages) text += (text.empty() ? "" : "\n") + m;
+    const auto names = [&](const std::string& server, const std::vector<std::string>& list) {
+        if (list.empty()) return;
+        std::string line = "Settings only " + server + " has (" + std::to_string(list.size()) + "):";
+        for (size_t i = 0; i < list.size(); ++i) line += (i ? ", " : " ") + list[i];
+        text += (text.empty() ? "" : "\n") + line;
+    };
+    names(Session().Server, d.onlyCurrentNames);
+    names(target, d.onlyTargetNames);
     if (!text.empty()) AppDialogs().ShowMessage(text);
 }
 

@@ -1,7 +1,9 @@
 #include "configuration/configrun.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <set>
 
 #include "common/client/clientoutput.h"
 #include "common/gridsort/gridhandlers.h"
@@ -156,6 +158,65 @@ RowDifference DiffConfigRows(const std::vector<std::vector<std::string>>& curren
     return d;
 }
 
+namespace {
+
+std::string TitleKey(const std::string& title) {
+    std::string key;
+    for (char c : Trim(title))
+        if (c != '_' && c != ' ') key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+}  // namespace
+
+ConfigDifference DiffConfigTables(const ConfigTable& current, const ConfigTable& target) {
+    ConfigDifference d;
+    std::vector<std::string> currentKeys, targetKeys;
+    for (const std::string& t : current.titles) currentKeys.push_back(TitleKey(t));
+    for (const std::string& t : target.titles) targetKeys.push_back(TitleKey(t));
+    if (current.titles == target.titles) {
+        d.rows = DiffConfigRows(current.rows, target.rows);
+        return d;
+    }
+    // The columns both have, by their place on each side; the first is the setting's name.
+    std::vector<std::pair<size_t, size_t>> shared;
+    for (size_t c = 1; c < currentKeys.size(); ++c)
+        for (size_t t = 1; t < targetKeys.size(); ++t)
+            if (currentKeys[c] == targetKeys[t]) shared.emplace_back(c, t);
+    auto cell = [](const std::vector<std::string>& row, size_t i) {
+        return i < row.size() ? Trim(row[i]) : std::string();
+    };
+    std::map<std::string, std::vector<size_t>> targetRows;
+    for (size_t r = 0; r < target.rows.size(); ++r) targetRows[cell(target.rows[r], 0)].push_back(r);
+    std::set<std::string> currentNames;
+    std::vector<char> targetMatched(target.rows.size(), 0);
+    for (const auto& row : current.rows) {
+        const std::string name = cell(row, 0);
+        currentNames.insert(name);
+        const auto found = targetRows.find(name);
+        if (found == targetRows.end()) {
+            d.rows.onlyCurrent.push_back(row);
+            d.onlyCurrentNames.push_back(name);
+            continue;
+        }
+        for (const size_t r : found->second) {
+            bool same = true;
+            for (const auto& [c, t] : shared) same = same && cell(row, c) == cell(target.rows[r], t);
+            if (same) targetMatched[r] = 1;
+        }
+        const bool anySame = std::any_of(found->second.begin(), found->second.end(),
+                                         [&](size_t r) { return targetMatched[r] != 0; });
+        if (!anySame) d.rows.onlyCurrent.push_back(row);
+    }
+    for (size_t r = 0; r < target.rows.size(); ++r) {
+        if (targetMatched[r]) continue;
+        d.rows.onlyTarget.push_back(target.rows[r]);
+        const std::string name = cell(target.rows[r], 0);
+        if (!currentNames.count(name)) d.onlyTargetNames.push_back(name);
+    }
+    return d;
+}
+
 ClientScriptRequest RssdNameRequest(const ClientLogin& rep, const std::string& scriptFile,
                                     const std::string& outputFile) {
     ClientScriptRequest r;
@@ -292,11 +353,9 @@ ConfigRunResult RunConfigClient(const ConfigRunContext& context, const ClientScr
     return ClientTable(RunClientScript(request, RunOptions(context, cancel)), {context.session.Password});
 }
 
-ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::string& connectionString,
-                                  const RssdLogin& rssd, OdbcCancel* odbcCancel,
-                                  const std::atomic<bool>* cancel) {
-    const std::string& kind = context.session.TypeCode;
-    const int version = VersionNumber(context.session.Version);
+ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::string& kind, int version,
+                                  const std::string& connectionString, const RssdLogin& rssd,
+                                  OdbcCancel* odbcCancel, const std::atomic<bool>* cancel) {
     const ConfigStatements sql = ConfigSql(ConfigPurpose::Comparison, kind, version, rssd.database);
     if (!sql.error.empty()) {
         ConfigRunResult out;
@@ -386,7 +445,9 @@ ComparisonResult RunComparison(const ConfigRunContext& context, const DataSource
             return out;
         }
     }
-    out.current = RunComparisonSide(context, context.session.ConnStr, currentRssd, odbcCancel, cancel);
+    const std::string& kind = context.session.TypeCode;
+    out.current = RunComparisonSide(context, kind, VersionNumber(context.session.Version), context.session.ConnStr,
+                                    currentRssd, odbcCancel, cancel);
     if (out.current.cancelled || (cancel && cancel->load())) {
         out.cancelled = true;
         return out;
@@ -399,8 +460,14 @@ ComparisonResult RunComparison(const ConfigRunContext& context, const DataSource
             return out;
         }
     }
-    out.target = RunComparisonSide(context, rep ? std::string() : TargetConnectionString(context, target),
-                                   targetRssd, odbcCancel, cancel);
+    // The target is read with the statement of its own version: a 2000 server has no
+    // sys.configurations, an ASE 12.0 no parent column.
+    // A registered version that does not read leaves the current side's statement.
+    int targetVersion = VersionNumber(NormaliseVersionOrZero(target.version));
+    if (targetVersion == 0) targetVersion = VersionNumber(context.session.Version);
+    out.target = RunComparisonSide(context, kind, targetVersion,
+                                   rep ? std::string() : TargetConnectionString(context, target), targetRssd,
+                                   odbcCancel, cancel);
     out.cancelled = out.target.cancelled;
     return out;
 }

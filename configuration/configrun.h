@@ -45,6 +45,17 @@ struct RowDifference {
 RowDifference DiffConfigRows(const std::vector<std::vector<std::string>>& current,
                              const std::vector<std::vector<std::string>>& target);
 
+// Two sides' tables compared. Of one layout (the same titles), row by row as DiffConfigRows. Of two
+// layouts (two versions of a kind name their columns apart, "Run_Value" and "RunValue", and have
+// columns of their own), by setting: the rows of a name on both sides compared in the columns both
+// have (titles alike but for case and "_"), a row listed on each side where one of them differs, and
+// the names of one side only listed on it and named in onlyCurrentNames or onlyTargetNames.
+struct ConfigDifference {
+    RowDifference rows;
+    std::vector<std::string> onlyCurrentNames, onlyTargetNames;
+};
+ConfigDifference DiffConfigTables(const ConfigTable& current, const ConfigTable& target);
+
 // What a run takes from its window.
 struct ConfigRunContext {
     SessionCopy session;
@@ -87,16 +98,17 @@ ClientScriptRequest ExtractRequest(const ConfigRunContext& context);
 ConfigRunResult RunConfigClient(const ConfigRunContext& context, const ClientScriptRequest& request,
                                 const std::atomic<bool>* cancel);
 
-// One side of a comparison: over ODBC with `connectionString` for ASE, SQL Server and Oracle; for a
-// Replication Server through isql on the RSSD that `rssd` names. `version` is the current side's.
-ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::string& connectionString,
-                                  const RssdLogin& rssd, OdbcCancel* odbcCancel,
-                                  const std::atomic<bool>* cancel);
+// One side of a comparison, with the statement of the side's own server kind `kind` and `version`
+// (normalised): over ODBC with `connectionString` for ASE, SQL Server and Oracle; for a Replication
+// Server through isql on the RSSD that `rssd` names.
+ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::string& kind, int version,
+                                  const std::string& connectionString, const RssdLogin& rssd,
+                                  OdbcCancel* odbcCancel, const std::atomic<bool>* cancel);
 
 // A whole comparison: the current side (the session; a Replication Server's own RSSD) and the target
-// (`target`, its registered entry; a Replication Server's RSSD asked of it), with the current side's
-// statement text on both. A side whose RSSD cannot be found fails with the reason and the target is
-// not read then.
+// (`target`, its registered entry; a Replication Server's RSSD asked of it), each read with the
+// statement of its own version (the target's as registered). A side whose RSSD cannot be found fails
+// with the reason and the target is not read then.
 struct ComparisonResult {
     ConfigRunResult current, target;
     bool cancelled = false;
@@ -104,8 +116,8 @@ struct ComparisonResult {
 ComparisonResult RunComparison(const ConfigRunContext& context, const DataSourceEntry& target,
                                OdbcCancel* odbcCancel, const std::atomic<bool>* cancel);
 
-// A comparison grid: row 0 the side's name (marked when its run failed) and the current side's
-// titles, then the rows numbered from 1 and one empty row; columns as wide as their longest text
+// A comparison grid: row 0 the side's name (marked when its run failed) and the side's titles,
+// then the rows numbered from 1 and one empty row; columns as wide as their longest text
 // (8 pixels a character plus 5).
 void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed,
                   const std::vector<std::string>& titles,

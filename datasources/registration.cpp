@@ -62,7 +62,7 @@ Status CheckPasswordRoom(const DsnRow& row, const std::string& clear, const std:
                                  &row.savehist, &row.srvrgrp, &row.hostip, &row.port})
         others += v->size() + 3;
     others += std::max<size_t>(row.version.size(), 10) + 3;
-    const size_t room = static_cast<size_t>(kvo::MaxRecordText) > others + 3 ? kvo::MaxRecordText - others - 3 : 0;
+    const size_t room = static_cast<size_t>(kvo::MaxCheckedText) > others + 3 ? kvo::MaxCheckedText - others - 3 : 0;
     const size_t longest = std::min<size_t>(kMaxPasswordBytes, room > 4 ? (room - 4) / 2 : 0);
     if (clear.size() <= static_cast<size_t>(kMaxPasswordBytes) &&
         ScrambledPasswordLength(clear, alphabet) <= room)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "design/erdlayout.h"
 #include "platform/text/strings.h"
@@ -122,41 +123,69 @@ std::string RenamedColumn(const TableDesign& d, const std::string& column) {
 }
 
 // A changed Default/Ref/CheckConstraint cell of a loaded column: a DEFAULT is set; anything else is
-// said to be left to the user, so no change goes unmentioned.
+// said to be left to the user, so no change goes unmentioned. SQL Server's loaded default has been
+// dropped already (DefaultDropped).
 std::vector<std::string> PropertyChange(const TableDesign& d, const DesignColumn& now,
-                                        const DesignColumn& was, const std::string& defaultName) {
+                                        const DesignColumn& was, bool defaultDropped) {
     const std::string column = Name(d, now.Cell(1));
     const std::string property = UpperCase(Trim(now.Cell(7)));
     const std::string details = Trim(now.Cell(8));
     const std::string value = details.empty() ? "NULL" : DefaultExpression(details);
-    // SQL Server refuses a second default on a column: the one it holds goes first.
-    std::vector<std::string> out;
-    if (!Ase(d) && !Trim(defaultName).empty() && UpperCase(Trim(was.Cell(7))) == "DEFAULT")
-        out = {"alter table " + Qualified(d), "drop constraint " + Name(d, defaultName)};
     if (property == "DEFAULT") {
         if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default " + value};
-        out.insert(out.end(), {"alter table " + Qualified(d), "add default " + value + " for " + column});
-        return out;
+        return {"alter table " + Qualified(d), "add default " + value + " for " + column};
     }
     if (UpperCase(Trim(was.Cell(7))) == "DEFAULT" && property.empty()) {
         if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default null"};
-        if (!out.empty()) return out;
+        if (defaultDropped) return {};
     }
     return {LineComment(Trim(now.Cell(1)) + ": the change of " +
                         (property.empty() ? UpperCase(Trim(was.Cell(7))) : property) +
                         " on an existing column is not scripted: write it by hand")};
 }
 
+// SQL Server's loaded default of a column goes before anything that needs it gone: the drop of the
+// column (Msg 5074), a change of its type (ALTER COLUMN is refused while a default names the column)
+// or another default (one a column).
+bool DefaultDropped(const TableDesign& d, const DesignColumn& now, const DesignColumn& was,
+                    const std::string& defaultName, bool typeChanged) {
+    if (Ase(d) || Trim(defaultName).empty() || UpperCase(Trim(was.Cell(7))) != "DEFAULT") return false;
+    return Trim(now.Cell(1)).empty() || typeChanged || Trim(now.Cell(7)) != Trim(was.Cell(7)) ||
+           Trim(now.Cell(8)) != Trim(was.Cell(8));
+}
+
 // One ALTER TABLE per kind of change: SQL Server takes no mix, and one column per "alter column".
+// What names a column goes before the column's own change: constraint and default drops first, then
+// renames, column drops, type changes and added columns, then defaults and constraints.
 std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s) {
     const std::string head = "alter table " + Qualified(d);
-    std::vector<std::string> renames, drops, modifies, adds, out;
+    std::vector<std::string> renames, drops, modifies, adds, out, earlyDrops;
     std::vector<std::vector<std::string>> properties;
+    // The constraint grid read by position, as the column pass is: a changed row is dropped and, unless
+    // it was blanked, written anew, so no edit of it is lost; the drops go first, so a key moved from
+    // one row to another is never dropped after its new form was added, and no column a key names is
+    // dropped while the key stands.
+    std::vector<std::string> constraintAdds;
+    for (size_t k = 0; k < s.constraints.size(); ++k) {
+        const DesignConstraint current = k < d.constraints.size() ? d.constraints[k] : DesignConstraint{};
+        const DesignConstraint& loaded = s.constraints[k];
+        if (SameCells(current.cells, loaded.cells)) continue;
+        earlyDrops.insert(earlyDrops.end(), {head, "drop constraint " + Name(d, loaded.Cell(2))});
+        if (!Trim(current.Cell(1)).empty()) constraintAdds.push_back(ConstraintClause(d, current));
+    }
+    for (size_t i = s.constraints.size(); i < d.constraints.size(); ++i)
+        if (!Trim(d.constraints[i].Cell(1)).empty())
+            constraintAdds.push_back(ConstraintClause(d, d.constraints[i]));
     for (size_t k = 0; k < s.columns.size(); ++k) {
         const DesignColumn current = k < d.columns.size() ? d.columns[k] : DesignColumn{};
         const DesignColumn& loaded = s.columns[k];
         if (SameCells(current.cells, loaded.cells)) continue;
         const std::string now = Trim(current.Cell(1)), was = Trim(loaded.Cell(1));
+        bool changed = false;
+        for (size_t i = 2; i <= 6; ++i) changed = changed || Trim(current.Cell(i)) != Trim(loaded.Cell(i));
+        const std::string defaultName = k < s.defaultNames.size() ? s.defaultNames[k] : std::string();
+        const bool defaultDropped = DefaultDropped(d, current, loaded, defaultName, changed);
+        if (defaultDropped) earlyDrops.insert(earlyDrops.end(), {head, "drop constraint " + Name(d, defaultName)});
         if (now.empty()) {
             drops.push_back(Name(d, was));
             continue;
@@ -166,22 +195,22 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
             renames.push_back("exec sp_rename " + QuotedStr(RenamedColumn(d, was)) + ", " + QuotedStr(now) +
                               (Ase(d) ? "" : ", 'COLUMN'"));
         }
-        bool changed = false;
-        for (size_t i = 2; i <= 6; ++i) changed = changed || Trim(current.Cell(i)) != Trim(loaded.Cell(i));
         // The column keeps the collation it was loaded with, not the database's default.
         const std::string collation = k < s.collations.size() ? s.collations[k] : std::string();
         if (changed)
             modifies.push_back(Name(d, now) + " " + TypeText(d, current, collation) + " " +
                                Trim(current.Cell(6)));
-        if (Trim(current.Cell(7)) != Trim(loaded.Cell(7)) || Trim(current.Cell(8)) != Trim(loaded.Cell(8)))
-            properties.push_back(PropertyChange(
-                d, current, loaded, k < s.defaultNames.size() ? s.defaultNames[k] : std::string()));
+        const bool propertyChanged =
+            Trim(current.Cell(7)) != Trim(loaded.Cell(7)) || Trim(current.Cell(8)) != Trim(loaded.Cell(8));
+        if (propertyChanged || (defaultDropped && UpperCase(Trim(current.Cell(7))) == "DEFAULT"))
+            properties.push_back(PropertyChange(d, current, loaded, defaultDropped));
     }
     // Rows added below the loaded ones: every one with a name, whatever blank rows stand between.
     for (size_t i = s.columns.size(); i < d.columns.size(); ++i)
         if (!Trim(d.columns[i].Cell(1)).empty())
             adds.push_back(ColumnDefinition(d, d.columns[i], adds.empty() ? 31 : 34));
 
+    out = earlyDrops;
     for (const std::string& r : renames) out.push_back(r);
     if (!renames.empty()) out.push_back("go");
     if (!drops.empty()) {
@@ -206,21 +235,6 @@ std::vector<std::string> AlterLines(const TableDesign& d, const TableSnapshot& s
     }
     for (const std::vector<std::string>& lines : properties)
         out.insert(out.end(), lines.begin(), lines.end());
-    // The constraint grid read by position, as the column pass is: a changed row is dropped and, unless
-    // it was blanked, written anew, so no edit of it is lost; the drops go first, so a key moved from
-    // one row to another is never dropped after its new form was added.
-    std::vector<std::string> constraintAdds;
-    for (size_t k = 0; k < s.constraints.size(); ++k) {
-        const DesignConstraint current = k < d.constraints.size() ? d.constraints[k] : DesignConstraint{};
-        const DesignConstraint& loaded = s.constraints[k];
-        if (SameCells(current.cells, loaded.cells)) continue;
-        out.push_back(head);
-        out.push_back("drop constraint " + Name(d, loaded.Cell(2)));
-        if (!Trim(current.Cell(1)).empty()) constraintAdds.push_back(ConstraintClause(d, current));
-    }
-    for (size_t i = s.constraints.size(); i < d.constraints.size(); ++i)
-        if (!Trim(d.constraints[i].Cell(1)).empty())
-            constraintAdds.push_back(ConstraintClause(d, d.constraints[i]));
     for (const std::string& clause : constraintAdds) {
         if (clause.empty()) continue;
         out.push_back(head);
@@ -375,8 +389,16 @@ GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& sn
             // One change, whole or not at all: a statement SQL Server refuses rolls back the ones
             // before it. ASE takes no ALTER TABLE inside a transaction.
             if (!Ase(design) && StatementCount(out.lines) > 1) {
-                out.lines.insert(out.lines.begin(), {"set xact_abort on", "begin tran"});
-                out.lines.insert(out.lines.end(), {"commit tran", "set xact_abort off", "go"});
+                // A batch after a go would run outside the transaction a refused statement rolled
+                // back: it goes on only while the transaction stands. The setting goes off in a batch
+                // of its own, reached whatever came before.
+                std::vector<std::string> body{"set xact_abort on", "begin tran"};
+                for (const std::string& line : out.lines) {
+                    body.push_back(line);
+                    if (GoTextCount(line) > 0) body.push_back("if @@trancount = 0 return");
+                }
+                body.insert(body.end(), {"commit tran", "go", "set xact_abort off", "go"});
+                out.lines = body;
             }
             break;
         case DesignMode::Drop:

@@ -74,7 +74,8 @@ std::string ColumnDefinition(const TableDesign& design, const DesignColumn& colu
 // " CONSTRAINT n PRIMARY KEY x (k)" or " CONSTRAINT n FOREIGN KEY k"; "" for other types.
 std::string ConstraintClause(const TableDesign& design, const DesignConstraint& constraint);
 
-// The statements of Generate Syntax for the mode; Alter compares with `snapshot`. On SQL Server an
+// The statements of Generate Syntax for the mode; Alter compares with `snapshot`, and drops what names
+// a column (a constraint, SQL Server's default) before the column's own change. On SQL Server an
 // Alter of several statements is one transaction (xact_abort on): a statement the server refuses
-// leaves the table as it was.
+// leaves the table as it was, and no later batch runs.
 GeneratedDdl GenerateTableDdl(const TableDesign& design, const TableSnapshot& snapshot);

@@ -240,7 +240,10 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
     // Names in double quotes (ASE before 15.0) are read as names only under this setting.
     std::vector<std::string> names = {in.owner, in.table};
     for (const std::vector<std::string>& f : in.rows) names.push_back(TrimRight(Field(f, 0)));
-    if (!oracleTarget) out.lines = QuotedIdentifierPreamble(in.targetType, v, names);
+    // Turned off again after the table, so the next part of the script runs as it would alone.
+    const SettingsFrame quoted =
+        oracleTarget ? SettingsFrame{} : QuotedIdentifierSettings(in.targetType, v, names);
+    out.lines = quoted.before;
     if (in.dropIfExists) {
         if (oracleTarget) {
             out.lines.insert(out.lines.end(), {"drop table " + name, ";"});
@@ -303,6 +306,7 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
         for (const std::string& a : in.attributes)
             if (UpperCase(Trim(a)) != "ON SEGMENT") out.lines.push_back(a);
         out.lines.push_back("GO");
+        for (const std::string& line : FrameClose(quoted, true)) out.lines.push_back(line);
     }
     return out;
 }

@@ -236,7 +236,7 @@ std::vector<FolderList> OracleLists() {
          .countWord = "Tablespaces",
          // From the files: a full tablespace is listed too.
          .query = OracleTablespaceSpaceSql(
-             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(false) + " FREE_PCT",
+             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(false) + " FREE_PCT,a.max_mb",
              // The list has no version: the sort segments' form holds for every version.
              {}, true, 0),
          .orderBy = "order by 1 ;"},

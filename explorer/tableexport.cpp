@@ -286,7 +286,8 @@ std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int vers
         names.push_back(columnNames[k]);
         f->written_.push_back(static_cast<int>(j));
     }
-    f->head_ = QuotedIdentifierPreamble(type, version, names);
+    const SettingsFrame quoted = QuotedIdentifierSettings(type, version, names);
+    f->head_ = quoted.before;
     const std::string target =
         type == "SQL"
             ? QuoteIdentifier("SQL", owner) + ".[" + StringReplace(table, "]", "]]", ReplaceAll) + "]"
@@ -296,6 +297,7 @@ std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int vers
         f->head_.push_back("set identity_insert " + target + " on");
         f->tail_.push_back("set identity_insert " + target + " off");
     }
+    for (const std::string& line : FrameClose(quoted, false)) f->tail_.push_back(line);
     return f;
 }
 

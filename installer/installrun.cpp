@@ -194,6 +194,10 @@ Status RenameRepository(const std::string& file, const std::string& header,
         return Status::Error("Unable to read the repository " + file + ": " + s.message());
     if (records.RecordCount() == 0)
         return Status::Error("The repository " + file + " has no header record");
+    // A header that fails its check would be sealed afresh with the text it was changed to.
+    if (!records.Intact(0))
+        return Status::Error("The header record of the repository " + file +
+                             " cannot be read (it was changed outside the programs): nothing was written");
     std::vector<std::string> kept = SplitFields(std::string(records.Text(0)), "~", FieldTrim::None);
     std::vector<std::string> wanted = SplitFields(header, "~", FieldTrim::None);
     kept.resize(std::max<size_t>(kept.size(), 9));

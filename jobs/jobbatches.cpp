@@ -75,6 +75,22 @@ Status CheckTabValues(const std::string& kind, const std::string& table,
                                  " characters, where the job repository's column " + table + "." +
                                  v.column + " holds " + std::to_string(width) + "; nothing was written");
     }
+    // A file repository keeps a row in one record: a row of many wide values may not fit it.
+    if (FileRepo(kind)) {
+        const std::vector<RepositoryColumn>& columns = RepositoryTableColumns(table);
+        std::vector<std::string> row;
+        for (const RepositoryColumn& c : columns) {
+            const auto given = std::find_if(values.begin(), values.end(),
+                                            [&](const TabValue& v) { return v.column == c.name; });
+            if (given == values.end()) break;
+            row.push_back(given->value);
+        }
+        if (row.size() == columns.size() && !StoredRowFits(table, row))
+            return Status::Error("These values make a row of " + std::to_string(StoredRowLength(table, row)) +
+                                 " characters, where the job repository keeps at most " +
+                                 std::to_string(StoredRowRoom()) +
+                                 " in a row of " + table + ": shorten one of them; nothing was written");
+    }
     return Status::Ok();
 }
 

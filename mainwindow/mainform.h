@@ -21,6 +21,7 @@
 #include "mainwindow/messagelines.h"
 #include "mainwindow/windowkeylocks.h"
 #include "mainwindow/windowregistry.h"
+#include "platform/files/filelock.h"
 #include "platform/text/stringlist.h"
 #include "platform/ui/dropdowncombo.h"
 #include "session/mainsession.h"
@@ -301,6 +302,10 @@ class TFMain : public QMainWindow, public MessageSink {
     // Lines of paneLines_ that velmora.log holds; a new line is appended, a cleared pane rewrites it.
     int logWritten_ = 0;
     bool logRewrite_ = true;
+    // This workbench's share of the install directory's session lock: while another workbench runs
+    // there, velmora.log is only appended to, so neither empties the other's lines.
+    std::unique_ptr<SharedLock> sessionLock_;
+    bool logOnlyAdded_ = false;  // the lock could not be taken: whether others run is not known
     bool logFailureShown_ = false;
     bool tickRunning_ = false;
     int waitDepth_ = 0;

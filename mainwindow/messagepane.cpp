@@ -98,6 +98,7 @@ void TFMain::ClearPane() {
     paneLines_.Clear();
     paneChanged_ = true;
     logRewrite_ = true;
+    logWritten_ = 0;
 }
 
 void TFMain::AddMessageLine(const std::string& text) {
@@ -126,7 +127,13 @@ void TFMain::SaveLogIfChanged() {
     const std::vector<std::string>& lines = paneLines_.Lines();
     // Only what was added goes to the end of the log: rewriting a log of megabytes at every message
     // would cost in proportion to all the session's messages.
-    const bool rewrite = logRewrite_ || logWritten_ > static_cast<int>(lines.size());
+    bool rewrite = logRewrite_ || logWritten_ > static_cast<int>(lines.size());
+    // The log is rewritten only while no other workbench of this folder adds to it; otherwise the
+    // pane's lines not yet in it are added.
+    if (rewrite && (logOnlyAdded_ || (sessionLock_ && !sessionLock_->Alone()))) {
+        rewrite = false;
+        logWritten_ = std::min(logWritten_, static_cast<int>(lines.size()));
+    }
     const Status saved = rewrite ? WriteTextLines(kLogFile, lines, kPlainFileMode)
                                  : AppendToFile(kLogFile, JoinCrLf(std::vector<std::string>(
                                                               lines.begin() + logWritten_, lines.end())));

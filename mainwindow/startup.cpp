@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include "common/client/clienttimeout.h"
+#include "common/install/installfiles.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/password.h"
 #include "common/session/servernames.h"
@@ -77,6 +78,19 @@ bool TFMain::FormShow() {
     }
     QDir::setCurrent(QString::fromStdString(installDir));
     MainInstallDir = installDir;
+    // A second workbench here shares the work files and the log: said at once, the log kept.
+    Status lockWhy;
+    sessionLock_.reset();
+    sessionLock_ = SharedLock::Take(installDir + "/" + kWorkbenchLockFile, lockWhy);
+    logOnlyAdded_ = !sessionLock_;
+    if (!sessionLock_ || !sessionLock_->Alone()) {
+        REError.Add(sessionLock_ ? "Error:Another Velmora session runs in " + installDir +
+                                       ": its work files may meet this one's, and the messages of both "
+                                       "are added to velmora.log"
+                                 : "Error:" + lockWhy.message() + ": velmora.log is only added to");
+        AddMessageLine("");
+        ShowMessage("Multiple Velmora sessions are not supported.");
+    }
     FData->InstallDirSlot = installDir;
     DownMessageWindow->setEnabled(false);
 

@@ -203,12 +203,9 @@ Lines ConfiguredConnectionsQuery(const MonitorServer& s, const std::string& rssd
 }
 
 Lines UsedConnectionsQuery(const MonitorServer& s) {
-    if (s.kind == "SYB") return {"select count(*) as countp", "from master..sysprocesses p"};
-    if (s.kind == "SQL") return {"select count(*) as countp", "from master..sysprocesses"};
-    if (s.kind == "ORA")
-        return {"select count(*) as countp", "from v$SESSION s, v$sess_io i, v$SESSION_WAIT w, audit_actions a",
-                "where s.sid = i.sid and s.sid = w.sid (+) ", "and s.command = a.action"};
-    return {"admin who", "go"};
+    if (s.kind == "REP") return {"admin who", "go"};
+    // The sessions the limit counts: a dozen of an ASE's rows are its own system tasks.
+    return UserSessionCountSql(s.kind, s.version);
 }
 
 Lines ResourceQuery() {

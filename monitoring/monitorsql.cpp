@@ -380,7 +380,8 @@ ViewQuery BuildViewQuery(const MonitorServer& s, const std::string& view, const 
         LongRunningQuery(s, q);
     } else if (view == "Phantom" && !IsKind(s, "REP")) {
         vq.run = true;
-        AddLines(q, {"select 'object'=object_name(l.id),'database'=db_name(l.dbid),l.*",
+        // A lock's object is named in its own database, not the connection's.
+        AddLines(q, {"select 'object'=object_name(l.id,l.dbid),'database'=db_name(l.dbid),l.*",
                 "from master..syslocks l where l.spid not in (select p.spid from master..sysprocesses p where "
                 "l.spid = p.spid )"});
     } else if (IsKind(s, "REP")) {

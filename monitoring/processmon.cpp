@@ -24,11 +24,13 @@
 #include "common/client/clientoutput.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/gridsort/gridsort.h"
+#include "common/odbc/cellformat.h"
 #include "common/modulewindow/messagerelay.h"
 #include "common/modulewindow/sqlhandoff.h"
 #include "common/session/clientlogin.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/sessionrecord.h"
+#include "common/sqltext/serverwatch.h"
 #include "common/text/secrets.h"
 #include "monitoring/repactions.h"
 #include "platform/files/files.h"
@@ -523,10 +525,20 @@ void TFProcessMon::RunView(const std::string& view) {
         };
     }
     const std::vector<std::string> lines = q.lines;
-    auto work = [target, lines, fill](WorkerStop& stop) {
+    // The count against the limit is of user sessions, which the view's rows do not tell apart.
+    const std::vector<std::string> sessions =
+        maxConnections_ > 0 && view == "Processes" ? UserSessionCountSql(server_.kind, server_.version)
+                                                   : std::vector<std::string>();
+    auto work = [target, lines, fill, sessions](WorkerStop& stop) {
         ViewResult r;
         r.run = RunOnMonitoredServer(target, lines, true, nullptr, stop);
         r.fill = FillMonitorGrid(r.run.lines, fill);
+        if (!sessions.empty() && r.run.errors.empty() && !stop.Requested()) {
+            const MonitorRunResult count = RunOnMonitoredServer(target, sessions, true, nullptr, stop);
+            long long n = 0;
+            if (count.errors.empty() && count.lines.size() >= 2 && ParseIntegerText(Trim(count.lines[1]), n))
+                r.userSessions = n;
+        }
         return r;
     };
     std::string refusal;
@@ -565,8 +577,10 @@ void TFProcessMon::ShowView(const std::string& view, const std::string& started,
             if (selectedRow_ > 0) selectedRow_ = -1;
         } else {
             LRefresh->setText(QString::fromStdString("Last Refresh: " + started));
-            Label3->setText(QString::fromStdString(CountLabelText(
-                outcome.result.fill.total, maxConnections_, view == "Processes" || view == "who")));
+            const bool limit = view == "who" || (view == "Processes" && outcome.result.userSessions);
+            Label3->setText(QString::fromStdString(
+                CountLabelText(outcome.result.userSessions.value_or(outcome.result.fill.total), maxConnections_,
+                               limit)));
             SelectPicked();
         }
         SetMonitorBusy("D");

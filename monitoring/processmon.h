@@ -108,6 +108,9 @@ class TFProcessMon : public ModuleWindow {
     struct ViewResult {
         MonitorRunResult run;
         GridFill fill;
+        // The user sessions the connection limit counts, read beside a view that shows every
+        // session (system tasks too); none where not read.
+        std::optional<long long> userSessions;
     };
     struct OpenResult {
         int maxConnections = 0;

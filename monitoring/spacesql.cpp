@@ -131,13 +131,17 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::stri
     q.insert(q.end(), from.begin(), from.end());
     q.push_back("where ds.name not in ('system','logsegment')");
     q.insert(q.end(), where.begin(), where.end());
+    // The log's free space is the whole log's: one row for it, however many devices it spans, so
+    // its percent is the whole against the whole.
     q.insert(q.end(), {"and usg.segmap != 7", "union all",
-                       "select db.name,ds.name,dv.name,'size_MB'=sum(usg.size/" + mb + "),'free_MB'=" + logFree,
+                       "select db.name,ds.name,case when count(distinct dv.name) > 1 then "
+                       "convert(varchar(10),count(distinct dv.name)) + ' devices' else max(dv.name) end,"
+                       "'size_MB'=sum(usg.size/" + mb + "),'free_MB'=" + logFree,
                        ",'pct_USED'= 100 - round(" + logFree + "*100 / sum(usg.size/" + mb + "),0) "});
     q.insert(q.end(), from.begin(), from.end());
     q.push_back("where ds.name in ('logsegment')");
     q.insert(q.end(), where.begin(), where.end());
-    q.insert(q.end(), {"and usg.segmap != 7", "group by db.name,ds.name,dv.name", "union all",
+    q.insert(q.end(), {"and usg.segmap != 7", "group by db.name,ds.name", "union all",
                        "select  db.name,'data+log',dv.name,'size_MB'=usg.size/" + mb + ",'free_MB'=" + free, line2});
     q.insert(q.end(), from.begin(), from.end());
     q.push_back("where ds.name not in ('system','logsegment')");
@@ -186,7 +190,7 @@ std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version)
     std::vector<std::string> where;
     if (Scoped(scope)) where.push_back(ScopeLine("a.tablespace_name=", scope));
     std::vector<std::string> q = OracleTablespaceSpaceSql(
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct",
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct,a.max_mb",
         where, true, version);
     q.push_back("order by 1 ;");
     return q;

@@ -241,9 +241,12 @@ void TFDBOption::ShowState(RunOutcome<DbOptionRun>&& outcome, QTreeWidgetItem* i
     const DbOptionPlan plan =
         PlanDbOptionChange(s.Database, option, on, version, ReadDbOptionState(r.rows));
     if (!plan.refusal.empty() || !plan.nothing.empty()) {
-        back();
+        // Nothing is sent. What the server holds decides the boxes, not the click: where the setting
+        // holds already the box is not turned against it, and the ticks are read again.
+        if (!plan.refusal.empty()) back();
         AppDialogs().ShowMessage(plan.refusal.empty() ? plan.nothing + ": nothing to change"
                                                       : plan.refusal);
+        SBRefreshClick();
         return;
     }
     std::vector<std::string> sql = plan.statements;
@@ -291,16 +294,18 @@ void TFDBOption::ShowSet(RunOutcome<DbOptionRun>&& outcome, QTreeWidgetItem* ite
     const bool done = !outcome.cancelled && outcome.failure.empty() && !r.failed;
     // Items are only removed by a show, which cannot run meanwhile.
     if (!done) item->setCheckState(0, on ? Qt::Unchecked : Qt::Checked);
-    if (outcome.cancelled) return;
-    if (!outcome.failure.empty())
-        ShowLines({outcome.failure});
-    else if (r.failed)
-        ShowLines(r.failure.empty() ? r.lines : std::vector<std::string>{r.failure});
-    else
-        AppDialogs().ShowMessage(DbOptionSetMessage(on));
-    // What ran may have changed more than its own box (two options share a setting): the ticks are
-    // read again from the server.
-    if (done) SBRefreshClick();
+    if (!outcome.cancelled) {
+        if (!outcome.failure.empty())
+            ShowLines({outcome.failure});
+        else if (r.failed)
+            ShowLines(r.failure.empty() ? r.lines : std::vector<std::string>{r.failure});
+        else
+            AppDialogs().ShowMessage(DbOptionSetMessage(on));
+    }
+    // Whatever became of the change (it may have changed more than its own box, or been carried out
+    // by the server after a cancel or a failure the client reported), the ticks are read again from
+    // the server.
+    SBRefreshClick();
 }
 
 void TFDBOption::SBCancelClick() { CloseFrame(); }

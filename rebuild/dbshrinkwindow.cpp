@@ -246,11 +246,20 @@ void TFDBShrink::FormShow() {
 void TFDBShrink::CBDatabaseSChange() {
     const std::string db = Text(CBDatabaseS);
     if (db.empty()) return;
+    sourceSpace_.clear();
+    ShowSpace();
     StartLookup("The space check", false, RebuildSpaceSql(0, db), false, [this](ShrinkLookup&& space) {
         if (space.failed) return;
         for (const OdbcRow& row : space.rows)
-            Label8->setText(QString::fromStdString("Source Used DataSize(MB) :" + TrimValueRight(row.empty() || !row[0] ? "" : *row[0])));
+            sourceSpace_ = "Source Used DataSize(MB) :" + TrimValueRight(row.empty() || !row[0] ? "" : *row[0]);
+        ShowSpace();
     });
+}
+
+void TFDBShrink::ShowSpace() {
+    std::string text = sourceSpace_;
+    if (!targetSpace_.empty()) text += (text.empty() ? "" : " , ") + targetSpace_;
+    Label8->setText(QString::fromStdString(text));
 }
 
 void TFDBShrink::CBDataSrcTDropDown() {
@@ -266,6 +275,8 @@ void TFDBShrink::CBDataSrcTDropDown() {
 
 void TFDBShrink::CBDataSrcTChange() {
     // Whatever was chosen before is forgotten first: a run never goes to an earlier target.
+    targetSpace_.clear();
+    ShowSpace();
     targetKnown_ = false;
     target_ = {};
     targetVersion_.clear();
@@ -291,11 +302,14 @@ void TFDBShrink::CBDatabaseTChange() {
     const std::string db = Text(CBDatabaseT);
     if (db.empty() || !targetKnown_) return;
     // Only figures are read here; the target's settings change when a run starts.
+    // The figure of the database chosen now, never one after another.
+    targetSpace_.clear();
+    ShowSpace();
     StartLookup("The space check", true, RebuildSpaceSql(1, db), true, [this](ShrinkLookup&& space) {
         if (space.failed) return;
         for (const OdbcRow& row : space.rows)
-            Label8->setText(Label8->text() + QString::fromStdString(" , Target Available DataSize(MB) :" +
-                                                                    TrimValueRight(row.empty() || !row[0] ? "" : *row[0])));
+            targetSpace_ = "Target Available DataSize(MB) :" + TrimValueRight(row.empty() || !row[0] ? "" : *row[0]);
+        ShowSpace();
         for (const OdbcRow& row : space.packetRows) {
             int size = 0;
             if (!row.empty() && row[0] && TryStrToInt(Trim(*row[0]), size)) packetSize_ = size;

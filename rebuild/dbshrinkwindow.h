@@ -101,6 +101,10 @@ class TFDBShrink : public ModuleWindow {
 
     bool shown_ = false;
     bool targetKnown_ = false;
+    // The space label's two figures, the source database's and the chosen target's; each replaced
+    // by its own check, the target's emptied when another target is chosen.
+    std::string sourceSpace_, targetSpace_;
+    void ShowSpace();
     bool running_ = false;
     RebuildTarget target_;
     std::string targetVersion_;  // the target's registered version, normalised

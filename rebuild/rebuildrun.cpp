@@ -536,17 +536,36 @@ std::vector<std::string> TriggerTableSql(const std::string& stagedObjects, const
 }
 
 std::vector<std::string> TableTriggersSql(const std::string& n, const std::string& insertTrigger,
-                                          const std::string& updateTrigger,
-                                          const std::string& deleteTrigger) {
+                                          const std::string& updateTrigger, const std::string& deleteTrigger,
+                                          long long disabledBits) {
+    const std::string bits = IntToStr(kAseDisabledTriggerBits);
     return {"update sysobjects set instrig = " + insertTrigger + ", updtrig = " + updateTrigger +
-            ", deltrig = " + deleteTrigger + " where id = " + n};
+            ", deltrig = " + deleteTrigger + ", sysstat2 = (sysstat2 & ~" + bits + ") | " +
+            IntToStr(disabledBits & kAseDisabledTriggerBits) + " where id = " + n};
 }
 
 std::vector<std::string> TableCatalogueCountsSql() {
     return {"select user_name(o.uid),o.name,", "(select count(*) from sysprotects p where p.id = o.id),",
             "(select count(*) from sysconstraints c where c.tableid = o.id),",
-            "(select count(*) from sysobjects t where t.type = 'TR' and t.deltrig = o.id)",
+            "(select count(*) from sysobjects t where t.type = 'TR' and t.deltrig = o.id),",
+            "(select count(*) from syskeys k where k.id = o.id),",
+            "o.sysstat2 & " + IntToStr(kAseDisabledTriggerBits),
             "from sysobjects o where o.type = 'U' order by 1,2"};
+}
+
+const std::vector<std::string>& TableCataloguePartNames() {
+    static const std::vector<std::string> names = {"grants", "constraints", "triggers", "common keys",
+                                                   "disabled triggers"};
+    return names;
+}
+
+std::vector<std::string> ColumnBindingsSql() {
+    return {"select user_name(o.uid),o.name,c.name,isnull(object_name(c.domain),''),",
+            "case when c.cdefault = 0 then '' when exists (select 1 from syscomments t where t.id = c.cdefault "
+            "and t.colid = 1 and " +
+                DeclaredDefaultSql("SYB", "", "t.text") + ") then 'DEFAULT' else object_name(c.cdefault) end",
+            "from sysobjects o, syscolumns c",
+            "where o.type = 'U' and c.id = o.id and (c.domain != 0 or c.cdefault != 0)", "order by 1,2,3"};
 }
 
 std::string ObjectCountLine(const std::string& kind, const std::string& source, const std::string& target) {
@@ -875,11 +894,13 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     // Tables, then defaults, rules and keys.
     run.Pane("Moving User Objects: " + run.Now());
     BatchRows ids =
-        run.Source({"select user_name(uid),name,id,instrig,updtrig,deltrig from sysobjects where type = "
-                    "'U' order by 2,1"});
+        run.Source({"select user_name(uid),name,id,instrig,updtrig,deltrig,sysstat2 & " +
+                        IntToStr(kAseDisabledTriggerBits) + " from sysobjects where type = 'U' order by 2,1"});
     std::map<std::string, std::string> sourceIds, newIds;
-    // Each table's insert, update and delete triggers as the source numbers them.
+    // Each table's insert, update and delete triggers as the source numbers them, and which are
+    // disabled.
     std::map<std::string, std::vector<std::string>> sourceTriggers;
+    std::map<std::string, long long> disabledTriggers;
     std::vector<std::pair<std::string, std::string>> tables;
     std::vector<std::string> tableIds;
     long long maxId = 0;
@@ -893,6 +914,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         tableIds.push_back(IntToStr(id));
         sourceTriggers[key] = {IntToStr(CellInt(row, 3)), IntToStr(CellInt(row, 4)),
                                IntToStr(CellInt(row, 5))};
+        disabledTriggers[key] = CellInt(row, 6);
         maxId = std::max(maxId, id);
     }
     // The copied rows that name a source table are set apart before any table takes an id here.
@@ -941,13 +963,14 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
             ScriptDefaultsAndRules(host, kind);
             host.Flush();
         }
+        // What each table needs after its CREATE TABLE, as the schema window writes it, in its owner's
+        // frame: sp_primarykey and sp_bindrule name a table as its owner finds it.
         DdlRun ddl(host);
         for (const auto& t : tables) {
             if (run.Stopped()) return finish(false);
-            RunGenerator([&] {
-                ScriptTableKeys(ddl, t.first, t.second);
-                ScriptDefaultBindings(ddl, t.first, t.second);
-            });
+            ddl.Collect();
+            RunGenerator([&] { ScriptTableCompanions(ddl, t.first, t.second); });
+            ddl.Out(WithSetuser(ddl.server, t.first, ddl.TakeCollected()));
         }
         host.Flush();
     }
@@ -1017,7 +1040,7 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
         if (ids.size() != 3 || (ids[0] == "0" && ids[1] == "0" && ids[2] == "0")) continue;
         for (std::string& id : ids)
             if (renumbered.count(id)) id = renumbered[id];
-        run.Target(TableTriggersSql(newId, ids[0], ids[1], ids[2]));
+        run.Target(TableTriggersSql(newId, ids[0], ids[1], ids[2], disabledTriggers[key]));
     }
     run.Target(UnparkSql());
     parked = false;
@@ -1117,22 +1140,43 @@ bool RunSteps(RebuildState& run, RebuildSink& sink, const std::atomic<bool>* sto
     run.Pane("=============Verifing Grants, Constraints and Triggers");
     std::vector<CountCheck> partChecks;
     {
-        const char* const parts[] = {"grants", "constraints", "triggers"};
-        std::map<std::string, std::vector<std::string>> targetParts;
-        for (const OdbcRow& row : run.Target(TableCatalogueCountsSql()).rows)
-            targetParts[Trim(Cell0(row, 0)) + "." + Trim(Cell0(row, 1))] = {
-                Trim(Cell0(row, 2)), Trim(Cell0(row, 3)), Trim(Cell0(row, 4))};
-        for (const OdbcRow& row : run.Source(TableCatalogueCountsSql()).rows) {
-            const std::string name = Trim(Cell0(row, 0)) + "." + Trim(Cell0(row, 1));
-            const auto there = targetParts.find(name);
-            for (size_t k = 0; k < 3; ++k) {
-                CountCheck check{name + " " + parts[k], Trim(Cell0(row, 2 + k)),
-                                 there == targetParts.end() ? std::string() : there->second[k]};
-                if (check.source != check.target)
-                    run.Pane(RowCountLine(check.name, check.source, check.target));
-                partChecks.push_back(check);
+        const std::vector<std::string>& parts = TableCataloguePartNames();
+        // Cells from `first` on, keyed by the cells before it.
+        auto keyed = [](const std::vector<OdbcRow>& rows, size_t first, size_t count) {
+            std::map<std::string, std::vector<std::string>> out;
+            for (const OdbcRow& row : rows) {
+                std::string key;
+                for (size_t i = 0; i < first; ++i) key += (i ? "." : "") + Trim(Cell0(row, i));
+                std::vector<std::string>& cells = out[key];
+                for (size_t i = 0; i < count; ++i) cells.push_back(Trim(Cell0(row, first + i)));
             }
-        }
+            return out;
+        };
+        auto compare = [&](const std::map<std::string, std::vector<std::string>>& source,
+                           const std::map<std::string, std::vector<std::string>>& target,
+                           const std::vector<std::string>& names, bool whole) {
+            std::set<std::string> keys;
+            for (const auto& [key, cells] : source) keys.insert(key);
+            // A binding the target holds and the source does not is a difference too.
+            if (whole)
+                for (const auto& [key, cells] : target) keys.insert(key);
+            for (const std::string& key : keys) {
+                const auto s = source.find(key), t = target.find(key);
+                for (size_t k = 0; k < names.size(); ++k) {
+                    CountCheck check{key + " " + names[k], s == source.end() ? std::string() : s->second[k],
+                                     t == target.end() ? std::string() : t->second[k]};
+                    if (check.source != check.target)
+                        run.Pane(RowCountLine(check.name, check.source, check.target));
+                    partChecks.push_back(check);
+                }
+            }
+        };
+        compare(keyed(run.Source(TableCatalogueCountsSql()).rows, 2, parts.size()),
+                keyed(run.Target(TableCatalogueCountsSql()).rows, 2, parts.size()), parts, false);
+        // Each column's rule and default by name: a count of one could not tell a lost binding from
+        // another one.
+        compare(keyed(run.Source(ColumnBindingsSql()).rows, 3, 2), keyed(run.Target(ColumnBindingsSql()).rows, 3, 2),
+                {"rule", "default"}, true);
     }
     for (const std::string& failure :
          VerificationFailures(objectChecks, missingIndexes, rowChecks, partChecks))

@@ -150,13 +150,22 @@ std::vector<std::string> DropParkedSql();
 std::vector<std::string> ParkTriggerTablesSql(const std::string& stagedObjects);
 std::vector<std::string> TriggerTableSql(const std::string& stagedObjects, const std::string& sourceId,
                                          const std::string& newId);
-// A new table's links to its triggers (insert, update, delete), their ids as the target holds them.
+// A new table's links to its triggers (insert, update, delete), their ids as the target holds them,
+// and which of them are disabled: the source table's sysstat2 bits of kAseDisabledTriggerBits, which a
+// new table has clear (every trigger would fire).
 std::vector<std::string> TableTriggersSql(const std::string& newId, const std::string& insertTrigger,
-                                          const std::string& updateTrigger,
-                                          const std::string& deleteTrigger);
-// Per user table: owner, name, grants (sysprotects rows), constraints (sysconstraints rows) and
-// triggers: what the last phase compares table by table.
+                                          const std::string& updateTrigger, const std::string& deleteTrigger,
+                                          long long disabledBits = 0);
+// Per user table: owner, name, grants (sysprotects rows), constraints (sysconstraints rows),
+// triggers, common keys (syskeys rows) and the disabled-trigger bits: what the last phase compares
+// table by table, the table's companions among them.
 std::vector<std::string> TableCatalogueCountsSql();
+// The part names of TableCatalogueCountsSql's cells from 2 on, as the report names them.
+const std::vector<std::string>& TableCataloguePartNames();
+// Per user-table column bound to a rule or a default: owner, table, column, the rule's name (empty
+// when none) and the default's (its name for a default object, "DEFAULT" for one declared with the
+// column, whose name the server makes anew): compared column by column.
+std::vector<std::string> ColumnBindingsSql();
 
 // The counts report: an object kind, or a table, with its source and target counts.
 std::string ObjectCountLine(const std::string& kind, const std::string& source, const std::string& target);

@@ -459,6 +459,12 @@ bool Engine::ReorganiseIndex(int newPairs, std::string& why) {
         }
         count *= 2;
     }
+    // The header is carried into the new file as text and sealed there afresh: one that fails its
+    // check would come out vouched for.
+    if (!file_.Intact(0)) {
+        why = "-> error: damaged header, record 1 cannot be read, so the index is not rebuilt";
+        return false;
+    }
     std::vector<std::string> head = {std::string(file_.Text(0))};
     for (int r = 0; r < count; ++r) head.push_back(r < static_cast<int>(records.size()) ? records[r] : "idx");
     const Status rewritten = file_.Rewrite(head, idxEnd);
@@ -500,7 +506,9 @@ void Engine::get_systable(const std::string& name) {
 
 void Engine::get_repo() {
     mdata_.clear();
-    if (file_.RecordCount() > 0) mdata_.emplace_back(file_.Text(0));
+    if (file_.RecordCount() == 0 || !file_.Intact(0))
+        return Say("-> error: damaged header, record 1 cannot be read");
+    mdata_.emplace_back(file_.Text(0));
 }
 
 int Engine::RecordOfSlot(const std::string& text) const {

@@ -98,8 +98,8 @@ void Engine::gen_create() {
     const int tableSlot = RecordOfSlot("sysobjid" + std::to_string(nextTableId_));
     const int colSlot = RecordOfSlot("syscolid");
     if (tableSlot < 0 || colSlot < 0) return Say("-> no free table slot, table not created " + name);
-    if (tableRec.size() + 3 > static_cast<size_t>(MaxRecordText) ||
-        colRec.size() + 3 > static_cast<size_t>(MaxRecordText))
+    if (tableRec.size() + 3 > static_cast<size_t>(MaxCheckedText) ||
+        colRec.size() + 3 > static_cast<size_t>(MaxCheckedText))
         return Say("-> table structure exceeds record size, table not created " + name);
 
     Log("-- do_create " + tableRec + " " + colRec);

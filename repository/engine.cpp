@@ -122,6 +122,11 @@ void Engine::RunBatch() {
     if (const std::string mixed = MixedKinds(); !mixed.empty()) {
         Say("-> syntax error, one batch holds statements of several kinds (" + mixed +
             "): nothing run, end each kind with go");
+    } else if (const std::string damage = kind == kKinds ? std::string() : FileDamage(); !damage.empty()) {
+        // Every statement reads its table through the catalogue and may write the file the header
+        // names: one that does not read whole answers nothing, or rows would read as empty lines and
+        // a delete would lose its condition's columns.
+        Say("-> error: damaged " + damage);
     } else if (kind != kKinds) {
         for (const std::string& entry : batchlist_) {
             statement_ = entry;
@@ -151,6 +156,14 @@ void Engine::RunBatch() {
     countmode_ = false;
     batchlist_.clear();
     reset_lists();
+}
+
+std::string Engine::FileDamage() {
+    try {
+        return RepositoryDamage(file_, Catalogue());
+    } catch (const FileCutShort& e) {
+        return std::string("repository: ") + e.what();
+    }
 }
 
 void Engine::RunStatement(Kind kind) {

@@ -70,6 +70,8 @@ class Engine {
     // The 1-based number of the first catalogue record that does not read as what its place holds
     // (a marker, a system entry, a free or dropped slot, a table entry or its columns); 0 when whole.
     int DamagedCatalogueRecord();
+    // RepositoryDamage of the file, or that it was cut short meanwhile; empty when it reads whole.
+    std::string FileDamage();
     void SayDamagedCatalogue(int recordNumber);
     std::vector<ColumnDef> Columns() const;
     // The rows of the table through the index, with their record numbers. `damage_` says why some

@@ -47,8 +47,8 @@ void Engine::gen_insert() {
                        std::to_string(values.size()));
         row += "~" + cell;
     }
-    if (static_cast<int>(row.size()) > MaxRecordText)
-        return Say("Row exceeds record size " + std::to_string(MaxRecordText) + " for " + name + "-->" +
+    if (static_cast<int>(row.size()) > MaxCheckedText)
+        return Say("Row exceeds record size " + std::to_string(MaxCheckedText) + " for " + name + "-->" +
                    std::to_string(row.size()));
 
     // A row added to a table whose rows do not all read would make a part of it look whole; a row

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/recordfile.h"
 #include "platform/files/files.h"
@@ -74,13 +76,24 @@ void ListDump(const RecordFile& file, const std::string& dumpFile) {
 
 }  // namespace
 
+const char* const kUsage =
+    "usage: kvosql REPOSITORY,SCRIPT [-d]\n"
+    "  runs the statements of SCRIPT against the repository file REPOSITORY and answers in\n"
+    "  SCRIPT.out, then SCRIPT.done; SCRIPT LIST dumps the records into LISTxxx9.log; -d also\n"
+    "  writes the engine's trace into SCRIPT.trace9\n";
+
 int RunKvoSqlProgram(const std::vector<std::string>& args) {
-    if (args.empty()) return 0;
+    // A first argument other than "file,script" is a slip (a lone file, --help): answer files named
+    // after it would land where nobody reads them, beside a repository or in the current folder.
+    const size_t comma = args.empty() ? std::string::npos : args[0].find(',');
+    if (args.empty() || comma == std::string::npos || comma == 0 || comma + 1 == args[0].size()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     const std::string& arg = args[0];
     const bool debug = args.size() > 1 && args[1] == "-d";
-    const size_t comma = arg.find(',');
-    const std::string dbFile = comma == std::string::npos ? std::string() : arg.substr(0, comma);
-    const std::string sqlFile = comma == std::string::npos ? arg : arg.substr(comma + 1);
+    const std::string dbFile = arg.substr(0, comma);
+    const std::string sqlFile = arg.substr(comma + 1);
     const AnswerFiles answer(sqlFile);
 
     if (!FileExists(dbFile)) return answer.Answer({"Database <" + dbFile + "> is missing..."});

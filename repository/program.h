@@ -12,8 +12,10 @@
 
 namespace kvo {
 
-// `args` are the program's arguments without the program name. Returns the process exit code: 0, or 1
-// when the answer could not be saved (no done file then).
+// `args` are the program's arguments without the program name. Returns the process exit code: 0, 1
+// when the answer could not be saved (no done file then), or 2 for a first argument it cannot use
+// (none, no comma, an empty side of it): a usage line on standard error, and no file written.
+// Arguments after the first but "-d" are ignored.
 int RunKvoSqlProgram(const std::vector<std::string>& args);
 
 }  // namespace kvo

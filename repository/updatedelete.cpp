@@ -138,8 +138,8 @@ void Engine::gen_update() {
         }
         std::string text = id;
         for (const std::string& cell : cells) text += "~" + cell;
-        if (static_cast<int>(text.size()) > MaxRecordText)
-            return Say("Row exceeds record size " + std::to_string(MaxRecordText) + " for " + table + "-->" +
+        if (static_cast<int>(text.size()) > MaxCheckedText)
+            return Say("Row exceeds record size " + std::to_string(MaxCheckedText) + " for " + table + "-->" +
                        std::to_string(text.size()));
         newTexts.push_back(text);
     }

@@ -21,14 +21,47 @@ std::string AseUniqueBits(const DdlServer& server) {
     return server.Version() >= 125 ? "s1i.status&2 = 2" : "s1i.status&130 = 130";
 }
 
+// The ConstraintState cells of constraint `id`; 7.0 keeps no trust of its own: a disabled constraint
+// is the untrusted one there.
+std::string StateColumns(const DdlServer& server, const std::string& id) {
+    const std::string disabled = "objectproperty(" + id + ",'CnstIsDisabled')";
+    return disabled + "," +
+           (server.Version() >= 20000 ? "objectproperty(" + id + ",'CnstIsNotTrusted')" : disabled) +
+           ",objectproperty(" + id + ",'CnstIsNotRepl')";
+}
+
 }  // namespace
+
+std::vector<std::string> ConstraintStateSql(const DdlServer& server, const std::string& owner,
+                                            const std::string& constraint) {
+    return {"select " + StateColumns(server, ObjectIdSql(server, owner, constraint))};
+}
+
+ConstraintState ConstraintStateOf(const DdlServer& server, const OdbcRow& row, size_t first) {
+    ConstraintState state;
+    if (server.IsAse()) return state;
+    state.disabled = CellInt(row, first) != 0;
+    state.notTrusted = CellInt(row, first + 1) != 0 || state.disabled;
+    state.notForReplication = CellInt(row, first + 2) != 0;
+    return state;
+}
+
+std::vector<std::string> DisabledConstraintLines(const DdlServer& server, const std::string& owner,
+                                                 const std::string& table, const std::string& constraint,
+                                                 const ConstraintState& state) {
+    if (!state.disabled) return {};
+    return {"ALTER TABLE " + DdlQualified(server, owner, table) + " NOCHECK CONSTRAINT " +
+                DdlName(server, constraint),
+            "go"};
+}
 
 std::vector<std::string> ConstraintListSql(const DdlServer& server, const std::string& owner,
                                            const std::string& table) {
     const std::string object = ObjectIdSql(server, owner, table);
     if (!server.IsAse()) {
-        return {"select convert(" + VarcharName(server) + ",name),xtype", "from sysobjects",
-                "where parent_obj = " + object, "and xtype in ('PK','F','UQ','C')", "order by 2 desc,1"};
+        return {"select convert(" + VarcharName(server) + ",name),xtype," + StateColumns(server, "id"),
+                "from sysobjects", "where parent_obj = " + object, "and xtype in ('PK','F','UQ','C')",
+                "order by 2 desc,1"};
     }
     return {"select s1i.name,'P'",
             "from sysindexes s1i",
@@ -128,14 +161,16 @@ ReferentialRule ForeignKeyRuleOf(const DdlServer& server, const OdbcRow& row) {
 
 std::vector<std::string> CheckClauseLines(const DdlServer& server, const DdlSettings& settings,
                                           const std::string& constraint,
-                                          const std::vector<std::string>& text) {
+                                          const std::vector<std::string>& text,
+                                          const ConstraintState& state) {
     std::vector<std::string> lines;
     if (text.empty()) return lines;
     std::string whole;
     for (const std::string& line : text) whole += line + "\n";
     if (!server.IsAse())
         // SQL Server keeps the expression alone.
-        lines.push_back(",CONSTRAINT " + DdlName(server, constraint) + " CHECK " + text[0]);
+        lines.push_back(",CONSTRAINT " + DdlName(server, constraint) + " CHECK " +
+                        (state.notForReplication ? "NOT FOR REPLICATION " : "") + text[0]);
     else if (settings.namedCheckClause && UpperCase(whole).find("CONSTRAINT ") == std::string::npos)
         lines.push_back(",CONSTRAINT " + DdlName(server, constraint) + " " + text[0]);
     else
@@ -185,14 +220,26 @@ bool WriteKeyConstraint(DdlRun& run, const std::string& owner, const std::string
     KeyColumns keys = ListIndexKeyColumns(run, owner, table, index.indexId);
     std::string key = std::string("   ") + (primary ? "PRIMARY KEY " : "UNIQUE ") + index.type + " (" +
                       keys.Text(run.server) + ")";
-    if (!run.Ase() && index.fillFactor > 0) key += " WITH FILLFACTOR=" + IntToStr(index.fillFactor);
-    std::vector<std::string> lines{head, key};
-    if (primary) {
-        if (!run.Ase())
-            lines.push_back("   " + SqlServerOnClause(index.segment, index.partitionColumn));
-        else if (UpperCase(index.segment) != "DEFAULT")
-            lines.push_back("   ON " + run.Name(index.segment));
+    // From 2008 a nonclustered key's index keeps its own compression (a clustered one is the table's,
+    // which the table's storage clause writes).
+    std::string compression;
+    if (!run.Ase() && run.server.Version() >= 20080 && index.indexId > 1) {
+        const DdlResult read =
+            run.Read(DataCompressionSql(run.ObjectId(owner, table), "= " + IntToStr(index.indexId)),
+                     run.server.database, what);
+        compression = DataCompressionOption(AllRows(read));
     }
+    if (!compression.empty())
+        key += " WITH (" + (index.fillFactor > 0 ? "FILLFACTOR = " + IntToStr(index.fillFactor) + ", " : "") +
+               compression + ")";
+    else if (!run.Ase() && index.fillFactor > 0)
+        key += " WITH FILLFACTOR=" + IntToStr(index.fillFactor);
+    // A unique key's index has its filegroup or segment as a primary key's has.
+    std::vector<std::string> lines{head, key};
+    if (!run.Ase())
+        lines.push_back("   " + SqlServerOnClause(index.segment, index.partitionColumn));
+    else if (UpperCase(index.segment) != "DEFAULT")
+        lines.push_back("   ON " + run.Name(index.segment));
     if (!keys.status.ok()) {
         run.Unread(lines, what, "key columns not read (" + keys.status.message() + ")");
         return false;
@@ -248,17 +295,31 @@ ForeignKey ReadForeignKey(DdlRun& run, const std::string& owner, const std::stri
     return key;
 }
 
+// The key as the server keeps it: an untrusted one added WITH NOCHECK (the rows it never checked stay
+// loadable), NOT FOR REPLICATION after its actions, and a disabled one disabled again.
 std::vector<std::string> ForeignKeyAlterLines(DdlRun& run, const std::string& owner,
                                               const std::string& table, const std::string& constraint,
-                                              const ForeignKey& key) {
-    std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(owner, table),
-                                   "ADD CONSTRAINT " + run.Name(constraint),
-                                   "FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
-                                   "REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" +
-                                       JoinNames(run.server, key.refColumns) + ")"};
+                                              const ForeignKey& key, const ConstraintState& state) {
+    std::vector<std::string> lines{
+        "ALTER TABLE " + run.Qualified(owner, table) + (state.notTrusted ? " WITH NOCHECK" : ""),
+        "ADD CONSTRAINT " + run.Name(constraint), "FOREIGN KEY (" + JoinNames(run.server, key.columns) + ")",
+        "REFERENCES " + run.Qualified(key.refOwner, key.refTable) + "(" + JoinNames(run.server, key.refColumns) +
+            ")"};
     lines.insert(lines.end(), key.actions.lines.begin(), key.actions.lines.end());
+    if (state.notForReplication) lines.push_back("NOT FOR REPLICATION");
     lines.push_back("go");
+    const std::vector<std::string> disabled = DisabledConstraintLines(run.server, owner, table, constraint, state);
+    lines.insert(lines.end(), disabled.begin(), disabled.end());
     return lines;
+}
+
+// The state of one constraint, read on SQL Server; ASE's constraints are always checked.
+ConstraintState ReadConstraintState(DdlRun& run, const std::string& owner, const std::string& constraint) {
+    if (run.Ase()) return {};
+    const DdlResult read = run.Read(ConstraintStateSql(run.server, owner, constraint), run.server.database,
+                                    "state of constraint " + owner + "." + constraint);
+    const std::vector<OdbcRow> rows = AllRows(read);
+    return rows.empty() ? ConstraintState{} : ConstraintStateOf(run.server, rows.front(), 0);
 }
 
 // Every name the statement writes.
@@ -283,9 +344,10 @@ bool ScriptUniqueKeys(DdlRun& run, const std::string& owner, const std::string& 
 }
 
 bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::string& table,
-                             const std::string& constraint, TableConstraints& out) {
+                             const std::string& constraint, TableConstraints& out,
+                             const ConstraintState& state) {
     ForeignKey key = ReadForeignKey(run, owner, table, constraint);
-    std::vector<std::string> lines = ForeignKeyAlterLines(run, owner, table, constraint, key);
+    std::vector<std::string> lines = ForeignKeyAlterLines(run, owner, table, constraint, key, state);
     if (!key.status.ok()) {
         const std::string what = "foreign key " + owner + "." + table + "." + constraint;
         for (const std::string& line : CommentedOut(lines)) out.foreignKeys.push_back(line);
@@ -301,11 +363,12 @@ bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::s
 }
 
 bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::string& table,
-                           const std::string& constraint, const std::vector<std::string>& columns) {
+                           const std::string& constraint, const std::vector<std::string>& columns,
+                           const ConstraintState& state) {
     const std::string what = "check constraint " + owner + "." + table + "." + constraint;
     DdlResult result = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
-    std::vector<std::string> lines = CheckClauseLines(run.server, run.settings, constraint,
-                                                      run.CatalogueText(ReadObjectText(result), columns));
+    std::vector<std::string> lines = CheckClauseLines(
+        run.server, run.settings, constraint, run.CatalogueText(ReadObjectText(result), columns), state);
     if (lines.empty()) {
         run.Unread({",CONSTRAINT " + run.Name(constraint)}, what, "text not read");
         return false;
@@ -325,14 +388,14 @@ TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, c
     }
     std::vector<ConstraintEntry> entries;
     for (const OdbcRow& row : AllRows(result))
-        entries.push_back({CellRight(row, 0), ConstraintKindOf(Cell(row, 1))});
+        entries.push_back({CellRight(row, 0), ConstraintKindOf(Cell(row, 1)), ConstraintStateOf(run.server, row, 2)});
     std::vector<std::string> unread;
     for (const ConstraintEntry& entry : entries) {
         run.CheckStop();
         bool whole = true;
         switch (entry.kind) {
             case 'F':
-                whole = ScriptForeignKeyColumns(run, owner, table, entry.name, out);
+                whole = ScriptForeignKeyColumns(run, owner, table, entry.name, out, entry.state);
                 break;
             case 'U':
                 whole = ScriptUniqueKeys(run, owner, table, entry.name);
@@ -341,7 +404,9 @@ TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, c
                 whole = ScriptPrimaryKeys(run, owner, table, entry.name);
                 break;
             case 'C':
-                whole = ScriptCheckConstraint(run, owner, table, entry.name, columns);
+                // An untrusted check follows the table as its companion.
+                if (!entry.state.notTrusted)
+                    whole = ScriptCheckConstraint(run, owner, table, entry.name, columns, entry.state);
                 break;
             default:
                 break;
@@ -354,6 +419,33 @@ TableConstraints ScriptTableConstraints(DdlRun& run, const std::string& owner, c
         out.status = Status::Error("constraints not read (" + names + ")");
     }
     return out;
+}
+
+void ScriptCheckStates(DdlRun& run, const std::string& owner, const std::string& table) {
+    if (run.Ase()) return;
+    const DdlResult listed = run.Read(ConstraintListSql(run.server, owner, table), run.server.database,
+                                      "constraints of " + owner + "." + table);
+    for (const OdbcRow& row : AllRows(listed)) {
+        const ConstraintState state = ConstraintStateOf(run.server, row, 2);
+        if (ConstraintKindOf(Cell(row, 1)) != 'C' || !state.notTrusted) continue;
+        run.CheckStop();
+        const std::string constraint = CellRight(row, 0);
+        const std::string what = "check constraint " + owner + "." + table + "." + constraint;
+        const DdlResult text = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
+        std::vector<std::string> clause = CheckClauseLines(run.server, run.settings, constraint,
+                                                           run.CatalogueText(ReadObjectText(text)), state);
+        std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(owner, table) + " WITH NOCHECK"};
+        if (clause.empty()) {
+            run.Unread(lines, what, "text not read");
+            continue;
+        }
+        clause.front() = "ADD " + clause.front().substr(1);  // ",CONSTRAINT ..." as an ADD
+        lines.insert(lines.end(), clause.begin(), clause.end());
+        lines.push_back("go");
+        const std::vector<std::string> off = DisabledConstraintLines(run.server, owner, table, constraint, state);
+        lines.insert(lines.end(), off.begin(), off.end());
+        run.Out(lines);
+    }
 }
 
 Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std::string& table,
@@ -376,11 +468,19 @@ Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std
         if (QuotesInDoubleQuotes(run.server.typeCode, run.server.ScriptVersion()) ||
             run.host.quotedIdentifiers)
             columns = ReadTableColumnNames(run, owner, table);
+        const ConstraintState state = ReadConstraintState(run, owner, constraint);
+        if (state.notTrusted) lines.front() += " with nocheck";
         const auto add = [&](const std::vector<std::string>& clause) {
             std::vector<std::string> out = lines;
             out.push_back(run.Ase() ? "add " + clause[0]
-                                    : "add constraint " + run.Name(constraint) + " check " + clause[0]);
+                                    : "add constraint " + run.Name(constraint) + " check " +
+                                          (state.notForReplication ? "not for replication " : "") + clause[0]);
             out.insert(out.end(), clause.begin() + 1, clause.end());
+            if (state.disabled) {
+                const std::vector<std::string> off =
+                    DisabledConstraintLines(run.server, owner, table, constraint, state);
+                out.insert(out.end(), {"go", off.front()});
+            }
             return out;
         };
         if (!columns.status.ok()) {
@@ -400,7 +500,8 @@ Status ExtractFkConstraint(DdlHost& host, const std::string& owner, const std::s
     DdlRun run(host);
     return RunGenerator([&] {
         ForeignKey key = ReadForeignKey(run, owner, table, constraint);
-        std::vector<std::string> lines = ForeignKeyAlterLines(run, owner, table, constraint, key);
+        std::vector<std::string> lines = ForeignKeyAlterLines(run, owner, table, constraint, key,
+                                                              ReadConstraintState(run, owner, constraint));
         if (!key.status.ok()) {
             run.Unread(lines, "foreign key " + owner + "." + table + "." + constraint,
                        key.status.message());
@@ -425,7 +526,7 @@ Status ExtractKeyConstraint(DdlHost& host, const KeyConstraintRow& row, bool pri
         std::vector<std::string> names = keys.names;
         names.insert(names.end(), {row.owner, row.table, row.name});
         std::string segment = Trim(row.segment);
-        if (primary && !segment.empty() && UpperCase(segment) != "DEFAULT") {
+        if (!segment.empty() && UpperCase(segment) != "DEFAULT") {
             // A key on a partition scheme names its partitioning column too.
             std::string column;
             if (HasDataSpaces(run.server)) {
@@ -445,7 +546,7 @@ Status ExtractKeyConstraint(DdlHost& host, const KeyConstraintRow& row, bool pri
                        "no key columns listed");
             return;
         }
-        run.OutQuoted(names, WithSetuser(row.owner, lines));
+        run.OutQuoted(names, WithSetuser(run.server, row.owner, lines));
     });
 }
 

@@ -270,7 +270,6 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
                            int targetVersion) {
     const std::string& writtenTo = target.empty() ? database : target;
     const int version = targetVersion > 0 ? targetVersion : run.server.Version();
-    bool written = false;
     DdlResult masks =
         run.Read({"select type,number  from master..spt_values where type in ('D','D2')  and name "
                   "='ALL SETTABLE OPTIONS'"},
@@ -280,25 +279,29 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
         if (CellTrim(row, 0) == "D") maskD = CellInt(row, 1);
         if (CellTrim(row, 0) == "D2") maskD2 = CellInt(row, 1);
     }
-    if (maskD != 0) {
-        DdlResult options = run.Read(DatabaseOptionsSql(run.server.typeCode, database, maskD, maskD2), "",
-                                     "options of " + database);
-        for (const OdbcRow& row : AllRows(options)) {
-            // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
-            const std::vector<std::string> lines =
-                DatabaseOptionLines(run.server.typeCode, writtenTo, CellTrim(row, 0), true, version);
-            if (lines.empty()) {
-                run.Out(
-                    LineComment(CellTrim(row, 0) + ": no ALTER DATABASE form on this SQL Server version"));
-                continue;
-            }
-            run.Out(lines);
-            run.Out("go");
-            written = true;
+    if (maskD == 0) return;
+    DdlResult options = run.Read(DatabaseOptionsSql(run.server.typeCode, database, maskD, maskD2), "",
+                                 "options of " + database);
+    std::vector<std::string> out;
+    bool written = false, offline = false;
+    for (const OdbcRow& row : AllRows(options)) {
+        // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
+        const std::vector<std::string> lines =
+            DatabaseOptionLines(run.server.typeCode, writtenTo, CellTrim(row, 0), true, version);
+        if (lines.empty()) {
+            out.push_back(LineComment(CellTrim(row, 0) + ": no ALTER DATABASE form on this SQL Server version"));
+            continue;
         }
+        out.insert(out.end(), lines.begin(), lines.end());
+        out.push_back("go");
+        written = true;
+        offline = offline || SameText(CellTrim(row, 0), "offline");
     }
-    run.Out({"use " + run.Name(writtenTo), "go"});
-    if (written) run.Out({"checkpoint", "go"});
+    if (out.empty()) return;
+    run.Out({"use master", "go"});
+    run.Out(out);
+    // A changed option takes at the database's next checkpoint; an offline database is not used.
+    if (written && !offline) run.Out({"use " + run.Name(writtenTo), "go", "checkpoint", "go"});
 }
 
 bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
@@ -361,7 +364,9 @@ void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std:
 
 namespace {
 
-// The layout, options, owner and segments of one database.
+// The layout, owner, segments and options of one database. The options come last: a database set
+// read only (or offline, or single user) takes no sp_changedbowner or segment change after it (Msg
+// 3906 on SQL Server).
 void WriteDatabase(DdlRun& run, const std::string& database, const std::vector<AseFragment>& fragments) {
     const bool schema = run.settings.form == DdlForm::Schema;
     run.Out({"use master", "go"});
@@ -374,10 +379,12 @@ void WriteDatabase(DdlRun& run, const std::string& database, const std::vector<A
         } else {
             run.Out(layout);
         }
-        ScriptDatabaseOptions(run, database);
         // A database created for load takes its owner and segments from the dump loaded into it.
-        if (schema && !fragments.empty() && fragments.front().forLoad) return;
-        if (ScriptDatabaseOwner(run, database)) ScriptDatabaseSegments(run, database);
+        if (!(schema && !fragments.empty() && fragments.front().forLoad)) {
+            run.Out({"use " + run.Name(database), "go"});
+            if (ScriptDatabaseOwner(run, database)) ScriptDatabaseSegments(run, database);
+        }
+        ScriptDatabaseOptions(run, database);
         return;
     }
     DdlResult files = ReadIn(run, database, SqlServerFilesSql(), "files of " + database);
@@ -388,11 +395,9 @@ void WriteDatabase(DdlRun& run, const std::string& database, const std::vector<A
                    "layout not read");
     else
         run.Out(layout);
-    if (schema)
-        ScriptDatabaseOptions(run, database);
-    else
-        run.Out({"use " + run.Name(database), "go"});
+    run.Out({"use " + run.Name(database), "go"});
     ScriptDatabaseOwner(run, database);
+    if (schema) ScriptDatabaseOptions(run, database);
 }
 
 }  // namespace
@@ -419,7 +424,6 @@ Status ScriptDatabaseCopy(DdlHost& host, const std::string& database, int target
             throw DdlStop{Status::Error("No files of " + database)};
         }
         run.Out(layout);
-        ScriptDatabaseOptions(run, database, "", targetVersion);
         DdlResult db = run.Read({"select suser_sname(d.sid)", "from master..sysdatabases d",
                                  "where d.name = " + SqlLiteral(run.server.typeCode, database)},
                                 "", "owner of " + database);
@@ -427,7 +431,8 @@ Status ScriptDatabaseCopy(DdlHost& host, const std::string& database, int target
         for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
         // A Windows login ("DOM\user") is no identifier: the owner always goes as a literal.
         if (!owner.empty() && !SameText(owner, "sa"))
-            run.Out({"Exec sp_changedbowner " + SqlLiteral(run.server.typeCode, owner), "go"});
+            run.Out({"use " + run.Name(database), "go", "Exec sp_changedbowner " + SqlLiteral(run.server.typeCode, owner), "go"});
+        ScriptDatabaseOptions(run, database, "", targetVersion);
     });
 }
 
@@ -561,14 +566,15 @@ Status ScriptDatabase(DdlHost& host, const AseDatabaseCopy& copy) {
         for (const OdbcRow& row : AllRows(layout))
             fragments.push_back({CellInt(row, 2), CellTrim(row, 3), CellInt(row, 4)});
         run.Out(AseCopyLayoutLines(run.server, copy.target, fragments, copy.forLoad));
-        ScriptDatabaseOptions(run, copy.source, copy.target);
-        DdlResult owner = run.Read({"select suser_name(suid) from master..sysdatabases where name = " +
-                                    SqlLiteral(run.server.typeCode, copy.source)},
-                                   "", "owner of " + copy.source);
+        DdlResult owner = run.Read(
+            {"select suser_name(suid) from master..sysdatabases where name = " + SqlLiteral(run.server.typeCode, copy.source)},
+            "", "owner of " + copy.source);
         std::string login;
         for (const OdbcRow& row : AllRows(owner)) login = CellTrim(row, 0);
+        run.Out({"use " + run.Name(copy.target), "go"});
         if (!login.empty() && login != copy.creator)
             run.Out({"exec sp_changedbowner " + ProcArg(login), "go"});
         ScriptDatabaseSegments(run, copy.source, copy.target);
+        ScriptDatabaseOptions(run, copy.source, copy.target);
     });
 }

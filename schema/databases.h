@@ -93,7 +93,9 @@ Status ScriptDatabases(DdlHost& host);
 
 // Parts of a database script, in a generator already running. The options and segments read
 // `database` and are written for `target` (empty: the same database); the options in the form of a
-// server of `targetVersion` (0: the one read).
+// server of `targetVersion` (0: the one read), from master and followed by the database's checkpoint
+// (nothing when no option is set). They come last in a script: a database read only takes no owner
+// or segment change after it.
 void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target = "",
                            int targetVersion = 0);
 // ASE: false when the database is loading, offline or suspect (its own catalogue is not read).

@@ -1,11 +1,15 @@
 #include "schema/dbobjects.h"
 
+#include <map>
+
 #include "common/sqltext/sqltext.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "schema/databases.h"
 #include "schema/grants.h"
 #include "schema/objecttext.h"
+#include "schema/roles.h"
+#include "schema/tablekeys.h"
 #include "schema/typetable.h"
 
 namespace {
@@ -33,13 +37,6 @@ bool SystemPrincipal(const std::string& name) {
 
 std::string Db(const DdlRun& run) { return run.Name(run.server.database); }
 
-void ShowRowNames(DdlHost& host, const std::vector<OdbcRow>& rows, size_t column) {
-    std::vector<std::string> names;
-    for (const OdbcRow& row : rows)
-        if (!CellTrim(row, column).empty()) names.push_back(CellTrim(row, column));
-    names = DistinctNames(names);
-    if (!names.empty()) host.ShowNames(names);
-}
 
 // The name a selection reads: SHOW lists every object.
 std::string SelectedName(const DdlSelection& selection) {
@@ -62,11 +59,9 @@ std::vector<std::string> AliasesSql(const DdlServer& server, const std::string& 
 
 std::vector<std::string> GroupsSql(const DdlServer& server, const std::string& group) {
     std::vector<std::string> sql;
-    if (server.IsAse())
-        sql = {"select name from sysusers", "where uid = gid and (uid >= 16384 or uid = 0)"};
-    else
-        sql = {"select name from sysusers", "where issqlrole = 1 and gid > 0"};
-    if (group != "ALL") sql.push_back("and name = " + SqlLiteral(server.typeCode, group));
+    if (!server.IsAse()) return DatabaseRolesSql(server, group);
+    sql = {"select name from sysusers", "where uid = gid and (uid >= 16384 or uid = 0)"};
+    if (group != "ALL") sql.push_back("and name = " + QuotedStr(group));
     sql.push_back("order by 1");
     return sql;
 }
@@ -103,7 +98,7 @@ Status ScriptAlias(DdlHost& host) {
         DdlResult result = ReadDb(run, AliasesSql(run.server, SelectedName(selection)), "aliases");
         if (!result.status.ok()) return;
         const std::vector<OdbcRow> rows = AllRows(result);
-        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        if (selection.mode == "SHOW") return ShowNamesOf(host, rows, 0);
         for (const OdbcRow& row : rows) {
             run.CheckStop();
             const std::string login = CellTrim(row, 0), user = CellTrim(row, 1);
@@ -126,7 +121,7 @@ Status ScriptGroup(DdlHost& host) {
         DdlResult result = ReadDb(run, GroupsSql(run.server, SelectedName(selection)), "groups");
         if (!result.status.ok()) return;
         const std::vector<OdbcRow> rows = AllRows(result);
-        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        if (selection.mode == "SHOW") return ShowNamesOf(host, rows, 0);
         for (size_t i = 0; i < rows.size(); ++i) {
             run.CheckStop();
             host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
@@ -229,7 +224,7 @@ Status ScriptDatatype(DdlHost& host) {
         DdlResult result = ReadDb(run, UserDatatypesSql(run.server, SelectedName(selection)), "datatypes");
         if (!result.status.ok()) return;
         const std::vector<OdbcRow> rows = AllRows(result);
-        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        if (selection.mode == "SHOW") return ShowNamesOf(host, rows, 0);
         for (size_t i = 0; i < rows.size(); ++i) {
             run.CheckStop();
             host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
@@ -292,58 +287,48 @@ std::vector<TextObject> ReadTextObjects(const DdlServer& server, const std::vect
     return kept;
 }
 
-std::vector<std::string> DefaultColumnBindingsSql(const DdlServer& server, const std::string& owner,
-                                                  const std::string& name) {
+std::vector<std::string> ColumnBindingsOfSql(const DdlServer& server, bool isDefault, const std::string& owner,
+                                             const std::string& name) {
     return {"select " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + ", o.name, c.name",
             "from syscolumns c, sysobjects o",
-            "where o.id = c.id and c.cdefault = " + ObjectIdSql(server, owner, name), "order by 1, 2, 3"};
-}
-
-std::vector<std::string> DefaultTypeBindingsSql(const DdlServer& server, const std::string& owner,
-                                                const std::string& name) {
-    return {"select s.name from systypes s", "where s.tdefault = " + ObjectIdSql(server, owner, name),
-            "order by 1"};
-}
-
-std::vector<std::string> RuleBindingsOfRuleSql(const DdlServer& server, const std::string& owner,
-                                               const std::string& rule) {
-    return {"select " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + ", o.name, c.name",
-            "from syscolumns c, sysobjects o",
-            "where o.type = 'U' and o.id = c.id and c.domain = " + ObjectIdSql(server, owner, rule),
+            "where o.type = 'U' and o.id = c.id and c." + std::string(isDefault ? "cdefault" : "domain") +
+                " = " + ObjectIdSql(server, owner, name),
             "order by 1, 2, 3"};
 }
 
+std::vector<std::string> TypeBindingsOfSql(const DdlServer& server, bool isDefault, const std::string& owner,
+                                           const std::string& name) {
+    return {"select s.name from systypes s",
+            "where s." + std::string(isDefault ? "tdefault" : "domain") + " = " + ObjectIdSql(server, owner, name),
+            "order by 1"};
+}
+
 namespace {
-
-// "table.column", the table qualified when another user owns it.
-std::string ColumnArg(const OdbcRow& row) {
-    const std::string owner = CellTrim(row, 0);
-    const std::string table = CellRight(row, 1) + "." + CellRight(row, 2);
-    return QuotedStr(owner.empty() || owner == "dbo" ? table : owner + "." + table);
-}
-
-std::string ObjectArg(const std::string& owner, const std::string& name) {
-    return ProcArg(owner.empty() || owner == "dbo" ? name : owner + "." + name);
-}
 
 struct Bindings {
     std::vector<std::string> unbind, bind;
 };
 
-Bindings DefaultBindings(DdlRun& run, const TextObject& object) {
+// A datatype's binding first: binding the datatype binds its columns that had its old default or rule
+// too, and a column bound on its own after it keeps its own.
+Bindings ObjectBindings(DdlRun& run, bool isDefault, const TextObject& object) {
     Bindings b;
-    const std::string what = "bindings of default " + object.owner + "." + object.name;
-    const std::string def = ObjectArg(object.owner, object.name);
+    const std::string what =
+        std::string(isDefault ? "bindings of default " : "bindings of rule ") + object.owner + "." + object.name;
+    const std::string bound = BoundObjectArg(object.owner, object.name);
+    const std::string bindProc = isDefault ? "exec sp_bindefault " : "exec sp_bindrule ";
+    const std::string unbindProc = isDefault ? "exec sp_unbindefault " : "exec sp_unbindrule ";
     for (const OdbcRow& row :
-         AllRows(ReadDb(run, DefaultColumnBindingsSql(run.server, object.owner, object.name), what))) {
-        b.unbind.insert(b.unbind.end(), {"exec sp_unbindefault " + ColumnArg(row), "go"});
-        b.bind.insert(b.bind.end(), {"exec sp_bindefault " + def + "," + ColumnArg(row), "go"});
+         AllRows(ReadDb(run, TypeBindingsOfSql(run.server, isDefault, object.owner, object.name), what))) {
+        const std::string type = QuotedStr(CellTrim(row, 0));
+        b.unbind.insert(b.unbind.end(), {unbindProc + type, "go"});
+        b.bind.insert(b.bind.end(), {bindProc + bound + "," + type, "go"});
     }
     for (const OdbcRow& row :
-         AllRows(ReadDb(run, DefaultTypeBindingsSql(run.server, object.owner, object.name), what))) {
-        const std::string type = QuotedStr(CellTrim(row, 0));
-        b.unbind.insert(b.unbind.end(), {"exec sp_unbindefault " + type, "go"});
-        b.bind.insert(b.bind.end(), {"exec sp_bindefault " + def + "," + type, "go"});
+         AllRows(ReadDb(run, ColumnBindingsOfSql(run.server, isDefault, object.owner, object.name), what))) {
+        const std::string column = BoundColumnArg(CellTrim(row, 0), CellRight(row, 1), CellRight(row, 2));
+        b.unbind.insert(b.unbind.end(), {unbindProc + column, "go"});
+        b.bind.insert(b.bind.end(), {bindProc + bound + "," + column, "go"});
     }
     return b;
 }
@@ -351,13 +336,12 @@ Bindings DefaultBindings(DdlRun& run, const TextObject& object) {
 // The create text as the catalogue keeps it, for where it goes (DdlRun::CatalogueText): its own name,
 // which it could only give in double quotes under quoted_identifier on, stays a name.
 std::vector<std::string> CreatedText(const DdlRun& run, const TextObject& object) {
-    return run.CatalogueText(object.lines, {object.owner, object.name});
+    return InOwnersSchema(run.server, object.owner, run.CatalogueText(object.lines, {object.owner, object.name}));
 }
 
 void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     const std::string qualified = run.Qualified(object.owner, object.name);
-    Bindings bindings;
-    if (isDefault) bindings = DefaultBindings(run, object);
+    const Bindings bindings = ObjectBindings(run, isDefault, object);
     const bool quoted = run.OpenQuoted({object.owner, object.name});
     run.Out(bindings.unbind);
     std::vector<std::string> body = ExplorerDrop(
@@ -366,20 +350,12 @@ void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     const std::vector<std::string> text = CreatedText(run, object);
     body.insert(body.end(), text.begin(), text.end());
     body.push_back("go");
-    run.Out(WithSetuser(object.owner, body));
+    run.Out(WithSetuser(run.server, object.owner, body));
     run.Out(bindings.bind);
-    if (!isDefault) ScriptBindingsOfRule(run, object.owner, object.name);
     run.CloseQuoted(quoted);
 }
 
 }  // namespace
-
-void ScriptBindingsOfRule(DdlRun& run, const std::string& owner, const std::string& rule) {
-    DdlResult result = ReadDb(run, RuleBindingsOfRuleSql(run.server, owner, rule),
-                              "bindings of rule " + owner + "." + rule);
-    for (const OdbcRow& row : AllRows(result))
-        run.Out({"exec sp_bindrule " + ObjectArg(owner, rule) + "," + ColumnArg(row), "go"});
-}
 
 Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std::string& owner,
                               const std::string& name) {
@@ -423,16 +399,16 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             host.Progress(static_cast<int>(i + 1), static_cast<int>(objects.size()));
             const TextObject& object = objects[i];
             if (selection.mode == "CREATE") {
-                Bindings bindings;
-                if (isDefault) bindings = DefaultBindings(run, object);
+                const Bindings bindings = ObjectBindings(run, isDefault, object);
                 const bool quoted = run.OpenQuoted({object.owner, object.name});
                 std::vector<std::string> body = CreatedText(run, object);
                 body.push_back("go");
-                run.Out(WithSetuser(object.owner, body));
+                run.Out(WithSetuser(run.server, object.owner, body));
                 run.Out(bindings.bind);
                 run.CloseQuoted(quoted);
             } else if (selection.mode == "DROP") {
-                if (isDefault) run.Out(DefaultBindings(run, object).unbind);
+                // A bound default or rule is not dropped (Msg 3716 on SQL Server).
+                run.Out(ObjectBindings(run, isDefault, object).unbind);
                 run.OutQuoted({object.owner, object.name},
                               {std::string(isDefault ? "DROP DEFAULT " : "DROP RULE ") +
                                    run.Qualified(object.owner, object.name),
@@ -519,6 +495,36 @@ std::vector<std::string> SegmentsSql(const DdlServer& server, const std::string&
     return sql;
 }
 
+std::vector<std::string> DeviceSegmentMapsSql(const DdlServer& server) {
+    return {"select v.name, usg.segmap",
+            "from master..sysdevices v, master..sysdatabases db, master..sysusages usg",
+            "where db.dbid = usg.dbid and " + AseDeviceJoin(server, "usg", "v"),
+            "and db.name = " + QuotedStr(server.database), "order by 1"};
+}
+
+std::vector<std::string> SystemSegmentDropLines(const std::string& database, const std::vector<OdbcRow>& rows) {
+    // Segments 0 (system), 1 (default) and 2 (logsegment) are bits 1, 2 and 4 of a segmap.
+    std::map<std::string, long long> maps;
+    std::vector<std::string> devices;
+    for (const OdbcRow& row : rows) {
+        const std::string device = CellTrim(row, 0);
+        if (!maps.count(device)) devices.push_back(device);
+        maps[device] |= CellInt(row, 1);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& device : devices) {
+        const long long map = maps[device];
+        // A device of the log alone holds no data segment to take off.
+        if ((map & ~4LL) == 0) continue;
+        for (const auto& [bit, segment] : {std::pair<long long, const char*>{1, "system"}, {2, "default"}})
+            if ((map & bit) == 0)
+                lines.insert(lines.end(), {"exec sp_dropsegment " + QuotedStr(segment) + "," + ProcArg(database) +
+                                               "," + ProcArg(device),
+                                           "go"});
+    }
+    return lines;
+}
+
 Status ScriptSegment(DdlHost& host) {
     DdlRun run(host);
     const DdlSelection selection = host.Selection();
@@ -528,7 +534,7 @@ Status ScriptSegment(DdlHost& host) {
         DdlResult result = ReadDb(run, SegmentsSql(run.server, SelectedName(selection)), "segments");
         if (!result.status.ok()) return;
         const std::vector<OdbcRow> rows = AllRows(result);
-        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        if (selection.mode == "SHOW") return ShowNamesOf(host, rows, 0);
         if (selection.mode != "CREATE" && selection.mode != "DROP") return;
         const std::string database = run.server.database;
         size_t i = 0;
@@ -544,6 +550,15 @@ Status ScriptSegment(DdlHost& host) {
                 run.Out({"exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database), "go"});
             run.EndObject("", segment);
         }
+        // Where the system and default segments are not: after the user segments, so no device is
+        // left without one.
+        const std::string name = SelectedName(selection);
+        if (selection.mode != "CREATE" || (name != "ALL" && name != "system" && name != "default")) return;
+        const std::vector<std::string> drops = SystemSegmentDropLines(
+            database, AllRows(ReadDb(run, DeviceSegmentMapsSql(run.server), "segments of the devices")));
+        if (drops.empty()) return;
+        run.Out(drops);
+        run.EndObject("", "default");
     });
 }
 
@@ -573,7 +588,7 @@ Status ScriptUserMessage(DdlHost& host) {
             ReadDb(run, UserMessagesSql(run.server, SelectedName(selection)), "user messages");
         if (!result.status.ok()) return;
         const std::vector<OdbcRow> rows = AllRows(result);
-        if (selection.mode == "SHOW") return ShowRowNames(host, rows, 0);
+        if (selection.mode == "SHOW") return ShowNamesOf(host, rows, 0);
         for (const OdbcRow& row : rows) {
             run.CheckStop();
             const std::string number = IntToStr(CellInt(row, 0));

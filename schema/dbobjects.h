@@ -65,23 +65,20 @@ struct TextObject {
 // in capitals is kept.
 std::vector<TextObject> ReadTextObjects(const DdlServer& server, const std::vector<OdbcRow>& rows);
 
-// The columns (owner, table, column) and user datatypes (name) a default is bound to.
-std::vector<std::string> DefaultColumnBindingsSql(const DdlServer& server, const std::string& owner,
-                                                  const std::string& name);
-std::vector<std::string> DefaultTypeBindingsSql(const DdlServer& server, const std::string& owner,
-                                                const std::string& name);
+// The user-table columns (owner, table, column) and the user datatypes (name) a default or rule is
+// bound to (the table script's ScriptDefaultBindings and ScriptRuleBindings go the other way: what is
+// bound to one table).
+std::vector<std::string> ColumnBindingsOfSql(const DdlServer& server, bool isDefault, const std::string& owner,
+                                             const std::string& name);
+std::vector<std::string> TypeBindingsOfSql(const DdlServer& server, bool isDefault, const std::string& owner,
+                                           const std::string& name);
 
 // Defaults ("DEFAULT") and rules ("RULE"). Explorer: the objects of that name (of `owner` when
-// given): unbinds, a guarded drop, the text, one "go", the bindings. Schema: SHOW, CREATE and DROP of
-// the selection.
+// given): unbinds, a guarded drop, the text, one "go", the bindings to datatypes, then to columns.
+// Schema: SHOW, CREATE (the text, then the bindings) and DROP (unbinds first) of the selection.
 Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std::string& owner = "",
                               const std::string& name = "");
 Status ExtractRule(DdlHost& host, const std::string& name);
-// The user-table columns bound to the rule owner.name: "exec sp_bindrule" and "go" for each (the
-// table script's ScriptRuleBindings goes the other way: the rules bound to one table).
-std::vector<std::string> RuleBindingsOfRuleSql(const DdlServer& server, const std::string& owner,
-                                               const std::string& rule);
-void ScriptBindingsOfRule(DdlRun& run, const std::string& owner, const std::string& rule);
 
 // ---- segments --------------------------------------------------------------------------------------
 
@@ -97,7 +94,14 @@ Status ExtractSegment(DdlHost& host, const std::string& segment, const std::stri
 // The user segments of the database ("ALL": every one) on their devices: segment, device; a segment
 // on several devices gives one row per device, next to each other.
 std::vector<std::string> SegmentsSql(const DdlServer& server, const std::string& segment);
-// The schema window's SEGMENT kind (ASE): SHOW, CREATE (add and extend), DROP (once per segment).
+// The database's devices and the segments each carries (its sysusages segmap, the device's fragments
+// together): device, segmap.
+std::vector<std::string> DeviceSegmentMapsSql(const DdlServer& server);
+// "exec sp_dropsegment" of 'system' and 'default' from each data device of the rows that no longer
+// carries them: a new database has both on every data device, so tables would go back there.
+std::vector<std::string> SystemSegmentDropLines(const std::string& database, const std::vector<OdbcRow>& rows);
+// The schema window's SEGMENT kind (ASE): SHOW, CREATE (add and extend, then the system and default
+// segments taken off a device), DROP (once per segment).
 Status ScriptSegment(DdlHost& host);
 
 // ---- user messages ---------------------------------------------------------------------------------

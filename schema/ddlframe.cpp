@@ -1,6 +1,9 @@
 #include "schema/ddlframe.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <set>
 #include <unordered_set>
 
 #include "common/odbc/scriptrunner.h"
@@ -129,18 +132,103 @@ std::vector<std::string> WriteDropBlock(const std::string& test, const std::stri
 
 std::vector<std::string> CommentedOut(const std::vector<std::string>& lines) { return CommentLines(lines); }
 
-bool NeedsSetuser(const std::string& owner) {
-    std::string o = Trim(owner);
-    return !o.empty() && o != "dbo";
+bool NeedsSetuser(const DdlServer& server, const std::string& owner) {
+    return SetuserFramesOwner(server.typeCode, server.Version(), owner) &&
+           SetuserFramesOwner(server.typeCode, server.ScriptVersion(), owner);
 }
 
-std::vector<std::string> WithSetuser(const std::string& owner, const std::vector<std::string>& lines) {
-    if (!NeedsSetuser(owner)) return lines;
+std::vector<std::string> WithSetuser(const DdlServer& server, const std::string& owner,
+                                     const std::vector<std::string>& lines) {
+    if (!NeedsSetuser(server, owner)) return lines;
     std::vector<std::string> out{"setuser " + QuotedStr(Trim(owner)), "go"};
     out.insert(out.end(), lines.begin(), lines.end());
     out.push_back("setuser");
     out.push_back("go");
     return out;
+}
+
+namespace {
+
+bool NameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#' || c == '$';
+}
+
+// The words of a text's code (literals, quoted names and comments read as the scanner leaves them: a
+// quoted name is a run of "_"), each with where it starts.
+struct Word {
+    size_t at;
+    std::string text;
+};
+std::vector<Word> CodeWords(const std::string& code) {
+    std::vector<Word> words;
+    for (size_t i = 0; i < code.size();) {
+        if (NameChar(code[i])) {
+            size_t end = i;
+            while (end < code.size() && NameChar(code[end])) ++end;
+            words.push_back({i, code.substr(i, end - i)});
+            i = end;
+        } else {
+            if (code[i] == '.') words.push_back({i, "."});
+            ++i;
+        }
+    }
+    return words;
+}
+
+// Where a name starting at word k ends (the next word after its parts) and how many parts it has.
+size_t NameParts(const std::vector<Word>& words, size_t k, size_t& parts) {
+    parts = 0;
+    while (k < words.size() && words[k].text != ".") {
+        ++parts;
+        ++k;
+        if (k < words.size() && words[k].text == ".") ++k;
+        else break;
+    }
+    return k;
+}
+
+}  // namespace
+
+std::vector<std::string> InOwnersSchema(const DdlServer& server, const std::string& owner,
+                                        const std::vector<std::string>& lines) {
+    if (!OwnerIsSchema(server.typeCode, server.ScriptVersion()) || Trim(owner).empty()) return lines;
+    std::string text, code;
+    for (const ScannedLine& line : ScanScript(lines, SqlDialect::TransactSql)) {
+        if (!text.empty()) {
+            text += '\n';
+            code += '\n';
+        }
+        text += line.text;
+        code += line.code;
+    }
+    if (code.size() != text.size()) return lines;
+    const std::vector<Word> words = CodeWords(code);
+    std::vector<size_t> inserts;  // positions that take "schema."
+    for (size_t k = 0; k + 1 < words.size(); ++k) {
+        if (LowerCase(words[k].text) != "create") continue;
+        size_t w = k + 1;
+        if (w + 1 < words.size() && LowerCase(words[w].text) == "or" && LowerCase(words[w + 1].text) == "alter")
+            w += 2;
+        if (w >= words.size()) break;
+        const std::string kind = LowerCase(words[w].text);
+        static const std::set<std::string> kinds = {"proc", "procedure", "view", "trigger",
+                                                    "function", "default", "rule"};
+        if (!kinds.count(kind)) break;  // the first CREATE of the code is the object's own
+        size_t parts = 0;
+        const size_t after = NameParts(words, w + 1, parts);
+        if (parts == 1) inserts.push_back(words[w + 1].at);
+        if (kind == "trigger" && after < words.size() && LowerCase(words[after].text) == "on" &&
+            after + 1 < words.size()) {
+            size_t tableParts = 0;
+            NameParts(words, after + 1, tableParts);
+            if (tableParts == 1) inserts.push_back(words[after + 1].at);
+        }
+        break;
+    }
+    if (inserts.empty()) return lines;
+    const std::string schema = DdlName(server, Trim(owner)) + ".";
+    for (auto at = inserts.rbegin(); at != inserts.rend(); ++at) text.insert(*at, schema);
+    return SplitTextLines(text);
 }
 
 Status SaveObjectFile(const std::string& location, const std::string& name, const std::string& extension,
@@ -214,6 +302,14 @@ std::vector<std::string> DistinctNames(const std::vector<std::string>& names) {
     for (const std::string& name : names)
         if (seen.insert(name).second) distinct.push_back(name);
     return distinct;
+}
+
+void ShowNamesOf(DdlHost& host, const std::vector<OdbcRow>& rows, size_t column) {
+    std::vector<std::string> names;
+    for (const OdbcRow& row : rows)
+        if (!CellTrim(row, column).empty()) names.push_back(CellTrim(row, column));
+    names = DistinctNames(names);
+    if (!names.empty()) host.ShowNames(names);
 }
 
 DdlRun::DdlRun(DdlHost& h) : host(h), server(h.Server()), settings(h.Settings()) {}
@@ -341,6 +437,35 @@ std::string SqlServerOnClause(const std::string& dataSpace, const std::string& p
     const std::string space = Bracketed(Trim(dataSpace));
     if (Trim(partitionColumn).empty()) return "ON " + space;
     return "ON " + space + "(" + QuoteIdentifier("SQL", Trim(partitionColumn)) + ")";
+}
+
+std::vector<std::string> DataCompressionSql(const std::string& objectId, const std::string& indexCondition) {
+    return {"select p.partition_number, p.data_compression_desc from sys.partitions p",
+            "where p.object_id = " + objectId + " and p.index_id " + indexCondition,
+            "order by p.partition_number"};
+}
+
+std::string DataCompressionOption(const std::vector<OdbcRow>& rows) {
+    std::vector<std::string> kinds;
+    std::vector<std::string> partitions;  // by kind, as "1, 2"
+    for (const OdbcRow& row : rows) {
+        const std::string kind = UpperCase(CellTrim(row, 1));
+        if (kind.empty()) continue;
+        const auto at = std::find(kinds.begin(), kinds.end(), kind);
+        const size_t k = static_cast<size_t>(at - kinds.begin());
+        if (at == kinds.end()) {
+            kinds.push_back(kind);
+            partitions.emplace_back();
+        }
+        partitions[k] += (partitions[k].empty() ? "" : ", ") + IntToStr(CellInt(row, 0));
+    }
+    if (kinds.empty() || (kinds.size() == 1 && kinds[0] == "NONE")) return "";
+    if (kinds.size() == 1) return "DATA_COMPRESSION = " + kinds[0];
+    std::string option;
+    for (size_t k = 0; k < kinds.size(); ++k)
+        option += (option.empty() ? "" : ", ") + std::string("DATA_COMPRESSION = ") + kinds[k] +
+                  " ON PARTITIONS (" + partitions[k] + ")";
+    return option;
 }
 
 Status DropTempdbTable(DdlHost& host, const std::string& name) {

@@ -68,6 +68,15 @@ std::string IndexPartitionColumnSql(const std::string& tableId, const std::strin
 // filegroup in brackets.
 std::string SqlServerOnClause(const std::string& dataSpace, const std::string& partitionColumn);
 
+// SQL Server 2008 on: the compression of each partition of object `objectId`'s indexes whose id meets
+// `indexCondition` ("< 2": the table's heap or clustered index; "= 3": one index): partition number,
+// compression ("NONE", "ROW", "PAGE").
+std::vector<std::string> DataCompressionSql(const std::string& objectId, const std::string& indexCondition);
+// The DATA_COMPRESSION option of those rows: nothing when no partition is compressed,
+// "DATA_COMPRESSION = PAGE" when every one is alike, else one "DATA_COMPRESSION = X ON PARTITIONS (n,
+// ...)" per kind, so no partition is made otherwise than it is.
+std::string DataCompressionOption(const std::vector<OdbcRow>& rows);
+
 // Drops one work table in the login's default database (nothing on Oracle); a failure is noted.
 Status DropTempdbTable(DdlHost& host, const std::string& name);
 
@@ -77,10 +86,19 @@ Status DropTempdbTable(DdlHost& host, const std::string& name);
 std::vector<std::string> WriteDropBlock(const std::string& test, const std::string& drop);
 // Every line with "-- " in front: a block that must not run.
 std::vector<std::string> CommentedOut(const std::vector<std::string>& lines);
-// The lines between "setuser 'owner'" / "go" and "setuser" / "go" when the owner is neither "dbo"
-// nor empty.
-std::vector<std::string> WithSetuser(const std::string& owner, const std::vector<std::string>& lines);
-bool NeedsSetuser(const std::string& owner);
+// The lines between "setuser 'owner'" / "go" and "setuser" / "go" when the owner is a user other than
+// dbo (SetuserFramesOwner, on the server read and the one written for); on SQL Server 2005 and later an
+// owner is a schema, whose objects the lines name by it instead.
+std::vector<std::string> WithSetuser(const DdlServer& server, const std::string& owner,
+                                     const std::vector<std::string>& lines);
+bool NeedsSetuser(const DdlServer& server, const std::string& owner);
+// The stored text of a procedure, view, trigger, function, default or rule of `owner` as it must run
+// where the owner is a schema (SQL Server 2005 on): the name in its CREATE header qualified by the
+// schema when it was written without one, as is a trigger's table after ON, since the server would
+// make the object in the default schema of whoever runs the script. Anywhere else, or with no such
+// header in the text's code, the lines as they are.
+std::vector<std::string> InOwnersSchema(const DdlServer& server, const std::string& owner,
+                                        const std::vector<std::string>& lines);
 
 // ---- object files ------------------------------------------------------------------------------
 
@@ -110,6 +128,9 @@ long long CellInt(const OdbcRow& row, size_t i);
 std::vector<OdbcRow> AllRows(const DdlResult& result);
 // The names in their first order, each once. A set: listings run to tens of thousands of objects.
 std::vector<std::string> DistinctNames(const std::vector<std::string>& names);
+// A SHOW run's answer: the names in cell `column` of the rows, each once, trimmed, empty ones left out,
+// handed to the host when there are any.
+void ShowNamesOf(DdlHost& host, const std::vector<OdbcRow>& rows, size_t column);
 
 // ---- the run -----------------------------------------------------------------------------------
 

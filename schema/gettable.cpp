@@ -1,6 +1,9 @@
 #include "schema/gettable.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/sqltext/columntype.h"
@@ -10,6 +13,7 @@
 #include "schema/grants.h"
 #include "schema/indexes.h"
 #include "schema/objecttext.h"
+#include "schema/source.h"
 #include "schema/tablekeys.h"
 #include "schema/typetable.h"
 
@@ -121,15 +125,11 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
     if (server.IsAse()) {
         sql.insert(sql.end(), {update, "set txt = rtrim(txt) + ' Identity '", "where ident > 0"});
         // ASE 15 keeps a computed column's expression as an object of its own; it takes no null clause
-        // (ident 2) and keeps whether it is materialized.
+        // (ident 2). The expression, of any length, is read whole by the client (ComputedColumnsSql):
+        // here only its mark.
         if (AseComputedColumns(server))
-            sql.insert(
-                sql.end(),
-                {update,
-                 "set txt = 'AS ' + t.text + case when a.materialized != 0 then ' materialized' else '' "
-                 "end, ident = 2",
-                 "from " + w1 + " a, syscomments t",
-                 "where a.computed != 0 and t.id = a.computed and t.colid = 1"});
+            sql.insert(sql.end(), {update, "set txt = '" + std::string(kComputedMark) + "', ident = 2",
+                                   "where computed != 0"});
     } else {
         // SQL Server keeps each identity's own seed and increment.
         const std::string table = "quotename(tblowner) + '.' + quotename(tblname)";
@@ -137,11 +137,12 @@ std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSett
                                "set txt = rtrim(txt) + ' Identity(' + convert(varchar(40),ident_seed(" + table +
                                    ")) + ',' + convert(varchar(40),ident_incr(" + table + ")) + ') '",
                                "where ident > 0"});
-        // A computed column is its expression; like an identity it takes no null clause (ident 2).
-        sql.insert(sql.end(), {update, "set txt = 'AS ' + t.text, ident = 2, collation = null",
-                               "from " + w1 + " a, syscomments t",
-                               "where t.id = object_id(quotename(a.tblowner) + '.' + quotename(a.tblname))",
-                               "and t.number = a.colid and t.colid = 1"});
+        // A computed column is its expression, read whole by the client; like an identity it takes no
+        // null clause (ident 2).
+        sql.insert(sql.end(), {update, "set txt = '" + std::string(kComputedMark) + "', ident = 2, collation = null",
+                               "from " + w1 + " a, syscolumns c",
+                               "where c.id = object_id(quotename(a.tblowner) + '.' + quotename(a.tblname))",
+                               "and c.colid = a.colid and c.iscomputed = 1"});
     }
     if (server.IsAse()) {
         // Only a default declared with the column; a created default object is bound instead.
@@ -204,12 +205,64 @@ std::vector<std::string> TableListSql(const DdlServer& server, const DdlSettings
     if (settings.useLines) sql = {"use " + DdlName(server, server.database), "go"};
     const std::string n = VarcharName(server);
     sql.insert(sql.end(), {"select convert(" + n + ",c.name),convert(" + n + "," +
-                               ObjectOwnerSql(server.typeCode, server.Version(), "c.uid") + ")",
+                               ObjectOwnerSql(server.typeCode, server.Version(), "c.uid") + "),c.id",
                            "from sysobjects c", "where c.type = 'U'"});
     if (!owner.empty())
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner));
     if (name != "ALL") sql.push_back("and c.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1,2");
+    return sql;
+}
+
+std::vector<std::string> ComputedColumnsSql(const DdlServer& server, const std::string& owner,
+                                            const std::string& table) {
+    const std::string id = ObjectIdSql(server, owner, table);
+    if (server.IsAse())
+        return {"select a.colid, t.text, a.status2 & 32", "from syscolumns a, syscomments t",
+                "where a.id = " + id + " and t.id = a.computedcol", "order by a.colid, t.colid"};
+    if (HasDataSpaces(server))
+        return {"select c.column_id, c.definition, c.is_persisted", "from sys.computed_columns c",
+                "where c.object_id = " + id, "order by c.column_id"};
+    return {"select c.colid, m.text, 0", "from syscolumns c, syscomments m",
+            "where c.id = " + id + " and c.iscomputed = 1 and m.id = c.id and m.number = c.colid",
+            "order by c.colid, m.colid"};
+}
+
+std::vector<std::string> SqlServerTableStorageSql(const DdlServer& server, const std::string& owner,
+                                                  const std::string& table) {
+    const std::string id = ObjectIdSql(server, owner, table);
+    if (!HasDataSpaces(server))
+        return {"select g.groupname from sysindexes i, sysfilegroups g",
+                "where i.id = " + id + " and i.indid = 255 and g.groupid = i.groupid"};
+    std::vector<std::string> sql{"select ds.name from sys.tables t, sys.data_spaces ds",
+                                 "where t.object_id = " + id + " and ds.data_space_id = t.lob_data_space_id"};
+    // Compression came with 2008.
+    if (server.Version() >= 20080) {
+        const std::vector<std::string> compression = DataCompressionSql(id, "< 2");
+        sql.insert(sql.end(), compression.begin(), compression.end());
+    }
+    return sql;
+}
+
+std::vector<std::string> AsePartitionsSql(const DdlServer& server, const std::string& owner,
+                                          const std::string& table) {
+    const std::string id = ObjectIdSql(server, owner, table);
+    return {"select i.partitiontype, p.name, s.name",
+            "from sysindexes i, syspartitions p, syssegments s",
+            "where i.id = " + id + " and i.indid < 2 and p.id = i.id and p.indid = i.indid",
+            "and s.segment = p.segment",
+            "order by p.partitionid",
+            "select c.name from sysindexes i, syspartitionkeys k, syscolumns c",
+            "where i.id = " + id + " and i.indid < 2 and k.id = i.id and k.indid = i.indid",
+            "and c.id = k.id and c.colid = k.colid",
+            "order by k.position"};
+}
+
+std::vector<std::string> TableReferencesSql(const DdlServer& server, const DdlSettings& settings) {
+    std::vector<std::string> sql;
+    if (settings.useLines) sql = {"use " + DdlName(server, server.database), "go"};
+    sql.push_back(server.IsAse() ? "select tableid, reftabid from sysreferences"
+                                 : "select fkeyid, rkeyid from sysreferences");
     return sql;
 }
 
@@ -330,11 +383,31 @@ struct ColumnRow {
     long long defaultId = 0;
     std::string collation, baseType;  // SQL Server's
     std::string partitionColumn;      // SQL Server 2005 on: the column its partition scheme takes
+    long long colid = 0;
 };
 
 ColumnRow ColumnRowOf(const OdbcRow& row) {
-    return {CellRight(row, 0), CellRight(row, 1), CellRight(row, 2), CellRight(row, 3), CellRight(row, 7),
-            CellInt(row, 6),   Cell(row, 8),      Cell(row, 9),      CellTrim(row, 10)};
+    return {CellRight(row, 0), CellRight(row, 1), CellRight(row, 2),  CellRight(row, 3), CellRight(row, 7),
+            CellInt(row, 6),   Cell(row, 8),      Cell(row, 9),       CellTrim(row, 10), CellInt(row, 4)};
+}
+
+// The expressions of a table's computed columns by column id, each read whole, and whether it is kept.
+struct ComputedColumns {
+    Status status;
+    std::map<long long, std::string> text;
+    std::set<long long> kept;
+};
+
+ComputedColumns ReadComputedColumns(DdlRun& run, const std::string& owner, const std::string& table) {
+    ComputedColumns out;
+    const DdlResult read = run.Read(ComputedColumnsSql(run.server, owner, table), run.server.database,
+                                    "computed columns of " + owner + "." + table);
+    out.status = read.status;
+    for (const OdbcRow& row : AllRows(read)) {
+        out.text[CellInt(row, 0)] += Cell(row, 1);
+        if (CellInt(row, 2) != 0) out.kept.insert(CellInt(row, 0));
+    }
+    return out;
 }
 
 std::vector<std::string> ColumnNamesOf(const std::vector<ColumnRow>& rows) {
@@ -343,11 +416,26 @@ std::vector<std::string> ColumnNamesOf(const std::vector<ColumnRow>& rows) {
     return names;
 }
 
-// The column lines of one table, defaults spliced in.
-std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& rows) {
+// The column lines of one table, defaults and computed expressions spliced in. An expression that
+// could not be read is an error in `status`: the column would be written wrong.
+std::vector<std::string> ColumnLines(DdlRun& run, const std::vector<ColumnRow>& rows, Status& status) {
     std::vector<ColumnText> columns;
+    std::optional<ComputedColumns> computed;
     for (const ColumnRow& row : rows) {
         ColumnText column = SplitColumnText(row.text);
+        if (column.type + " " + column.rest.substr(0, 1) == kComputedMark) {
+            if (!computed) computed = ReadComputedColumns(run, row.owner, row.table);
+            const auto text = computed->text.find(row.colid);
+            const std::string end = column.rest.substr(1);  // "," or ")"
+            if (text == computed->text.end() || Trim(text->second).empty()) {
+                status = Status::Error("expression of computed column " + column.name + " not read" +
+                                       (computed->status.ok() ? "" : " (" + computed->status.message() + ")"));
+            } else {
+                const bool kept = computed->kept.count(row.colid) > 0;
+                column.rest = run.CatalogueText(Trim(text->second)) +
+                              (kept ? (run.server.IsAse() ? " materialized" : " PERSISTED") : "") + end;
+            }
+        }
         // Only a column whose text holds the server's DEFAULT marker has a declared default; a
         // bound default object is bound after the table.
         if (row.defaultId > 0 && column.rest.find("DEFAULT") != std::string::npos) {
@@ -385,6 +473,61 @@ bool HasLockScheme(const std::string& scheme) {
 bool HasSegment(const std::string& segment) {
     std::string s = Trim(segment);
     return !s.empty() && UpperCase(s) != "DEFAULT";
+}
+
+// ASE 15's partition clause of the table: round-robin and hash partitions each on its segment; a
+// range or list partition's bounds are not read, so the clause is left to the user, said so.
+std::vector<std::string> AsePartitionLines(DdlRun& run, const std::string& owner, const std::string& table) {
+    if (!AseComputedColumns(run.server)) return {};
+    const DdlResult read = run.Read(AsePartitionsSql(run.server, owner, table), run.server.database,
+                                    "partitions of " + owner + "." + table);
+    const std::vector<OdbcRow> partitions = read.resultSets.empty() ? std::vector<OdbcRow>{} : read.resultSets[0];
+    if (partitions.empty()) return {};
+    const long long type = CellInt(partitions.front(), 0);
+    // One round-robin partition is an unpartitioned table.
+    if (type == 3 && partitions.size() < 2) return {};
+    std::string keys;
+    if (read.resultSets.size() > 1)
+        for (const OdbcRow& row : read.resultSets[1]) keys += (keys.empty() ? "" : ", ") + run.Name(CellRight(row, 0));
+    std::string list;
+    for (const OdbcRow& row : partitions) {
+        const std::string segment = CellRight(row, 2);
+        list += (list.empty() ? "" : ", ") + run.Name(CellRight(row, 1)) +
+                (HasSegment(segment) ? " on " + run.Name(segment) : "");
+    }
+    if (type == 3) return {"partition by roundrobin (" + list + ")"};
+    if (type == 2) return {"partition by hash (" + keys + ") (" + list + ")"};
+    const std::string what = "partitions of " + owner + "." + table;
+    run.Error(what + ": the bounds of its " + (type == 1 ? "range" : "list") +
+              " partitions are not scripted: partition the table by hand");
+    return {"-- partition by " + std::string(type == 1 ? "range" : "list") + " (" + keys + ") (" + list +
+            "): the bounds of each partition are not scripted"};
+}
+
+// What follows the column list of a table: ASE's lock scheme, storage options, segment and partitions;
+// SQL Server's filegroup or partition scheme, the filegroup of its text and image data and its
+// compression. One clause for the explorer's and the schema window's CREATE TABLE.
+void WriteTableStorage(DdlRun& run, const ColumnRow& first) {
+    const std::string& owner = first.owner;
+    const std::string& table = first.table;
+    if (run.Ase()) {
+        // ASE wants lock, then with, then the segment, then the partitions.
+        if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
+        WriteStorageOptions(run, owner, table);
+        if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
+        run.Out(AsePartitionLines(run, owner, table));
+        return;
+    }
+    if (HasSegment(first.segment) || !first.partitionColumn.empty())
+        run.Out(SqlServerOnClause(first.segment, first.partitionColumn));
+    const DdlResult storage = run.Read(SqlServerTableStorageSql(run.server, owner, table), run.server.database,
+                                       "storage of " + owner + "." + table);
+    if (!storage.resultSets.empty() && !storage.resultSets[0].empty() && !CellTrim(storage.resultSets[0][0], 0).empty())
+        run.Out("TEXTIMAGE_ON " + Bracketed(CellTrim(storage.resultSets[0][0], 0)));
+    if (storage.resultSets.size() > 1) {
+        const std::string compression = DataCompressionOption(storage.resultSets[1]);
+        if (!compression.empty()) run.Out("WITH (" + compression + ")");
+    }
 }
 
 // The names of the table that decide whether its script sets quoted_identifier on (ASE before 15.0).
@@ -434,7 +577,7 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
             for (const std::string& line : ProxyTableLines(server, owner, name, CellRight(row, 2)))
                 lines.push_back(line);
         }
-        run.Out(WithSetuser(owner, lines));
+        run.Out(WithSetuser(run.server, owner, lines));
         return Status::Ok();
     }
 
@@ -456,34 +599,26 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
     const ColumnRow& first = rows.front();
     const bool quoted = run.OpenQuoted(TableNames(rows));
     run.Out(drop);
-    if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(Trim(owner)), "go"});
+    if (NeedsSetuser(run.server, owner)) run.Out({"setuser " + QuotedStr(Trim(owner)), "go"});
     std::string header = server.IsAse()
                              ? "create table " + run.Qualified(first.owner, first.table)
                              : "Create Table " + run.Name(first.owner) + "." + Bracketed(first.table);
     if (folder == TableFolder::SysTables) header = LineComment(header, "--");
     run.Out({header, "("});
-    run.Out(ColumnLines(run, rows));
+    Status columns;
+    run.Out(ColumnLines(run, rows, columns));
     TableConstraints constraints = ScriptTableConstraints(run, owner, name, ColumnNamesOf(rows));
     run.Out(")");
-    if (!constraints.status.ok()) {
+    if (!columns.ok() || !constraints.status.ok()) {
         run.CloseQuoted(quoted);
-        return constraints.status;
+        return columns.ok() ? constraints.status : columns;
     }
     foreignKeys = ForeignKeyBlock(constraints);
-    if (server.IsAse()) {
-        // ASE wants lock, then with, then the segment.
-        if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
-        WriteStorageOptions(run, owner, name);
-        if (HasSegment(first.segment)) run.Out("ON " + run.Name(Trim(first.segment)));
-    } else if (HasSegment(first.segment) || !first.partitionColumn.empty()) {
-        run.Out(SqlServerOnClause(first.segment, first.partitionColumn));
-    }
+    WriteTableStorage(run, first);
     run.Out("go");
-    if (server.IsAse()) ScriptTableKeys(run, owner, name);
-    ScriptDefaultBindings(run, owner, name);
-    if (server.IsAse()) ScriptRuleBindings(run, owner, name);
+    ScriptTableCompanions(run, owner, name);
     ScriptIndexesOfTable(run, owner, name);
-    if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
+    if (NeedsSetuser(run.server, owner)) run.Out({"setuser", "go"});
     run.CloseQuoted(quoted);
     return Status::Ok();
 }
@@ -496,7 +631,7 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableCon
     const std::string& owner = first.owner;
     const std::string& table = first.table;
     const bool quoted = run.OpenQuoted(TableNames(rows));
-    if (NeedsSetuser(owner)) run.Out({"setuser " + QuotedStr(owner), "go"});
+    if (NeedsSetuser(run.server, owner)) run.Out({"setuser " + QuotedStr(owner), "go"});
     bool proxy = false;
     if (server.IsAse()) {
         DdlResult status = run.Read(ProxyStatusSql(server, owner, table), server.database,
@@ -505,26 +640,22 @@ void SchemaCreateTable(DdlRun& run, const std::vector<ColumnRow>& rows, TableCon
     }
     run.Out({std::string(proxy ? "CREATE EXISTING TABLE " : "CREATE TABLE ") + run.Qualified(owner, table),
              "("});
-    run.Out(ColumnLines(run, rows));
+    Status columns;
+    run.Out(ColumnLines(run, rows, columns));
+    if (!columns.ok()) {
+        // A column written without its expression would make another table.
+        run.Error(owner + "." + table + ": " + columns.message());
+        throw DdlStop{columns};
+    }
     TableConstraints constraints = ScriptTableConstraints(run, owner, table, ColumnNamesOf(rows));
     foreignKeys.foreignKeys.insert(foreignKeys.foreignKeys.end(), constraints.foreignKeys.begin(),
                                    constraints.foreignKeys.end());
     foreignKeys.quotedIdentifiers = foreignKeys.quotedIdentifiers || constraints.quotedIdentifiers;
     run.Out(")");
-    if (server.IsAse()) {
-        if (HasLockScheme(first.lockScheme)) run.Out("LOCK " + Trim(first.lockScheme));
-        WriteStorageOptions(run, owner, table);
-    }
-    if (!server.IsAse() && !first.partitionColumn.empty())
-        run.Out(SqlServerOnClause(first.segment, first.partitionColumn));
-    else if (HasSegment(first.segment))
-        run.Out("ON " + run.Name(Trim(first.segment)));
+    WriteTableStorage(run, first);
     run.Out("GO");
-    if (run.settings.tableCompanions) {
-        if (server.IsAse()) ScriptTableKeys(run, owner, table);
-        ScriptDefaultBindings(run, owner, table);
-    }
-    if (NeedsSetuser(owner)) run.Out({"setuser", "go"});
+    if (run.settings.tableCompanions) ScriptTableCompanions(run, owner, table);
+    if (NeedsSetuser(run.server, owner)) run.Out({"setuser", "go"});
     run.CloseQuoted(quoted);
     run.EndObject(owner, table);
 }
@@ -543,16 +674,33 @@ void SchemaTables(DdlRun& run, const DdlSelection& selection) {
             if (!names.empty()) run.host.ShowNames(names);
             return;
         }
+        std::vector<size_t> order(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) order[i] = i;
+        if (selection.mode == "DROP") {
+            // A table goes after every table whose foreign key references it (the server refuses to
+            // drop one still referenced, Msg 3726 / 3712).
+            std::unordered_map<long long, size_t> byId;
+            for (size_t i = 0; i < rows.size(); ++i) byId[CellInt(rows[i], 2)] = i;
+            std::vector<std::pair<size_t, size_t>> edges;
+            for (const OdbcRow& row : AllRows(run.Read(TableReferencesSql(server, run.settings),
+                                                       server.database, "references between tables"))) {
+                const auto referencing = byId.find(CellInt(row, 0)), referenced = byId.find(CellInt(row, 1));
+                if (referencing != byId.end() && referenced != byId.end())
+                    edges.push_back({referenced->second, referencing->second});
+            }
+            order = DependencyOrder(rows.size(), edges);
+        }
         std::unordered_set<std::string> dropped;
         std::string previous;
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t k = 0; k < order.size(); ++k) {
+            const size_t i = order[k];
             run.CheckStop();
-            run.host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            run.host.Progress(static_cast<int>(k + 1), static_cast<int>(rows.size()));
             std::string table = CellRight(rows[i], 0), tableOwner = CellRight(rows[i], 1);
             if (selection.mode == "DROP") {
                 std::string line = "DROP TABLE " + run.Qualified(tableOwner, table);
                 if (!dropped.insert(line).second) continue;
-                run.Out({line, "go"});
+                run.OutQuoted({tableOwner, table}, {line, "go"});
             } else if (selection.mode == "GRANT" || selection.mode == "REVOKE") {
                 if (tableOwner + "." + table == previous) continue;
                 previous = tableOwner + "." + table;

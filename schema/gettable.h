@@ -32,9 +32,28 @@ std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSetti
 // system type it is stored as. The script writes the collation of every character column.
 std::vector<std::string> ColumnShapingSql(const DdlServer& server, const DdlSettings& settings,
                                           const std::string& columns, const std::string& tables);
-// The tables of the selection for DROP, GRANT and REVOKE: name, owner.
+// The tables of the selection for DROP, GRANT and REVOKE: name, owner, id.
 std::vector<std::string> TableListSql(const DdlServer& server, const DdlSettings& settings,
                                       const std::string& owner, const std::string& name);
+// Which table's foreign key references which: referencing table id, referenced table id. DROP writes a
+// referenced table after the tables that reference it.
+std::vector<std::string> TableReferencesSql(const DdlServer& server, const DdlSettings& settings);
+// What the column shaping writes for a computed column: its expression, of any length, is read whole
+// by the client (ComputedColumnsSql) and put in its place.
+inline constexpr const char* kComputedMark = "AS ?";
+// The computed columns of owner.table: column id, a piece of its expression (pieces in order), 1 when
+// it is kept (SQL Server 2005's PERSISTED, ASE's materialized). SQL Server 2005 on reads
+// sys.computed_columns' definition, whole; before, syscomments' pieces.
+std::vector<std::string> ComputedColumnsSql(const DdlServer& server, const std::string& owner,
+                                            const std::string& table);
+// SQL Server: the filegroup of the table's text and image data (TEXTIMAGE_ON; from 2005 its LOB data
+// space); from 2008 a second result set, the compression of each partition (DataCompressionSql).
+std::vector<std::string> SqlServerTableStorageSql(const DdlServer& server, const std::string& owner,
+                                                  const std::string& table);
+// ASE 15 on: the partitions of the table (partition type, name, segment) in their order, then its
+// partition key columns in theirs.
+std::vector<std::string> AsePartitionsSql(const DdlServer& server, const std::string& owner,
+                                          const std::string& table);
 // ASE storage options of a table: max rows per page, expected row size, reserve page gap, identity gap.
 std::vector<std::string> StorageOptionsSql(const DdlServer& server, const std::string& owner,
                                            const std::string& table);

@@ -5,6 +5,19 @@
 
 namespace {
 
+// 1 for an index SQL Server builds only under ARITHABORT ON, which ODBC and osql leave off (Msg 1934):
+// one of an indexed view, or one whose key or included column is computed. Before 2000 there is none.
+std::string ArithAbortIndexSql(const DdlServer& server) {
+    if (server.Version() < 20000) return "0";
+    const std::string computed =
+        HasDataSpaces(server)
+            ? "select 1 from sys.index_columns ic, sys.columns c where ic.object_id = s1i.id and ic.index_id "
+              "= s1i.indid and c.object_id = ic.object_id and c.column_id = ic.column_id and c.is_computed = 1"
+            : "select 1 from sysindexkeys k, syscolumns c where k.id = s1i.id and k.indid = s1i.indid and "
+              "c.id = k.id and c.colid = k.colid and c.iscomputed = 1";
+    return "case when o.type = 'V' or exists (" + computed + ") then 1 else 0 end";
+}
+
 bool IsDefaultSegment(const std::string& segment) {
     std::string s = Trim(segment);
     return s == "default" || s == "system";
@@ -18,7 +31,16 @@ std::string SqlServerIndexOptions(const IndexRow& row) {
     if (row.fillFactor > 0) add("FILLFACTOR = " + IntToStr(row.fillFactor));
     if (!row.dupOption.empty()) add(DupOptionWord(row.dupOption));
     if ((row.status & 16777216) != 0) add("STATISTICS_NORECOMPUTE");
+    if (!row.compression.empty()) add(row.compression);
     return with;
+}
+
+// The statement of an index SQL Server builds only under ARITHABORT ON (a filtered one too), with
+// the setting on for it and off after it.
+std::vector<std::string> ArithAbortFramed(const DdlServer& server, const IndexRow& row,
+                                          const std::vector<std::string>& lines) {
+    if (server.IsAse() || (!row.arithAbort && Trim(row.filter).empty())) return lines;
+    return Framed(SessionSettingFrame("ARITHABORT"), lines);
 }
 
 }  // namespace
@@ -44,14 +66,14 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
     } else if (HasDataSpaces(server)) {
         // A partitioned index has no filegroup id: its data space is read by the index's ids.
         sql.push_back("s1i.indid,s1i.status,0," + IndexDataSpaceSql("s1i.id", "s1i.indid") +
-                      ",s1i.origfillfactor,0,0");
+                      ",s1i.origfillfactor,0,0," + ArithAbortIndexSql(server));
         sql.push_back("from sysindexes s1i,sysobjects o");
         sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
         // An indexed view's indexes are the view's data: they go with the tables'.
         sql.push_back("and o.type in ('U','V')");
         sql.push_back("and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0");
     } else {
-        sql.push_back("s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0");
+        sql.push_back("s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0," + ArithAbortIndexSql(server));
         sql.push_back("from sysindexes s1i,sysobjects o,sysfilegroups g");
         sql.push_back("where o.id = s1i.id and s1i.indid between 1 and 250");
         // An indexed view's indexes are the view's data: they go with the tables'.
@@ -70,15 +92,21 @@ std::vector<std::string> IndexDetailsSql(const DdlServer& server, const std::str
                                          const std::string& table, long long indexId) {
     const std::string id = ObjectIdSql(server, owner, table);
     const std::string which = " and x.index_id = " + IntToStr(indexId);
-    // Filtered indexes came with 2008.
-    return {"select " + IndexPartitionColumnSql("x.object_id", "x.index_id") + "," +
-                (server.Version() >= 20080 ? "x.filter_definition" : "null"),
-            "from sys.indexes x where x.object_id = " + id + which,
-            "select c.name from sys.indexes x, sys.index_columns ic, sys.columns c",
-            "where x.object_id = " + id + which,
-            "and ic.object_id = x.object_id and ic.index_id = x.index_id and ic.is_included_column = 1",
-            "and c.object_id = ic.object_id and c.column_id = ic.column_id",
-            "order by ic.index_column_id"};
+    // Filtered indexes and compression came with 2008.
+    std::vector<std::string> sql{"select " + IndexPartitionColumnSql("x.object_id", "x.index_id") + "," +
+                                     (server.Version() >= 20080 ? "x.filter_definition" : "null"),
+                                 "from sys.indexes x where x.object_id = " + id + which,
+                                 "select c.name from sys.indexes x, sys.index_columns ic, sys.columns c",
+                                 "where x.object_id = " + id + which,
+                                 "and ic.object_id = x.object_id and ic.index_id = x.index_id and "
+                                 "ic.is_included_column = 1",
+                                 "and c.object_id = ic.object_id and c.column_id = ic.column_id",
+                                 "order by ic.index_column_id"};
+    if (server.Version() >= 20080) {
+        const std::vector<std::string> compression = DataCompressionSql(id, "= " + IntToStr(indexId));
+        sql.insert(sql.end(), compression.begin(), compression.end());
+    }
+    return sql;
 }
 
 void ReadIndexDetails(DdlRun& run, IndexRow& row) {
@@ -92,6 +120,7 @@ void ReadIndexDetails(DdlRun& run, IndexRow& row) {
     }
     if (details.resultSets.size() > 1)
         for (const OdbcRow& r : details.resultSets[1]) row.included.push_back(CellRight(r, 0));
+    if (details.resultSets.size() > 2) row.compression = DataCompressionOption(details.resultSets[2]);
 }
 
 std::string DupOptionWord(const std::string& text) {
@@ -121,9 +150,10 @@ IndexRow IndexRowOf(const DdlServer& server, const OdbcRow& row) {
         if (index.status & 1) index.dupOption = "ignore_dup_key";
         if (index.status & 4) index.dupOption = "ignore_dup_row";
         if (index.status & 64) index.dupOption = "allow_dup_row";
-    } else if (index.status & 1) {
+    } else {
         // A load that relies on duplicates being passed over fails without it.
-        index.dupOption = "IGNORE_DUP_KEY";
+        if (index.status & 1) index.dupOption = "IGNORE_DUP_KEY";
+        index.arithAbort = CellInt(row, 11) != 0;
     }
     return index;
 }
@@ -166,7 +196,7 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
                 lines.push_back(SqlServerOnClause(segment, row.partitionColumn));
         }
         lines.push_back("go");
-        return lines;
+        return ArithAbortFramed(server, row, lines);
     }
     lines.push_back("CREATE " + row.kind + " " + " INDEX " + DdlName(server, row.name));
     lines.push_back(on);
@@ -179,6 +209,7 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
         if (ase && row.maxRowsPerPage > 0) add("max_rows_per_page = " + IntToStr(row.maxRowsPerPage));
         if (!dup.empty()) add(dup);
         if (!ase && (row.status & 16777216) != 0) add("STATISTICS_NORECOMPUTE");
+        if (!ase && !row.compression.empty()) add(row.compression);
         if (!with.empty()) lines.push_back(with);
     } else {
         bool with = false;
@@ -192,6 +223,7 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
             style == IndexStyle::Recreate ? row.status == 16777218 : !ase && (row.status & 16777216) != 0;
         if (noRecompute) add("STATISTICS_NORECOMPUTE");
         if (!dup.empty()) add(dup);
+        if (!ase && !row.compression.empty()) add(row.compression);
     }
     if (!segment.empty()) {
         if (!ase)
@@ -200,7 +232,7 @@ std::vector<std::string> IndexStatementLines(const DdlServer& server, IndexStyle
             lines.push_back("ON " + DdlName(server, segment));
     }
     lines.push_back("GO");
-    return lines;
+    return ArithAbortFramed(server, row, lines);
 }
 
 std::vector<std::string> IndexNames(const IndexRow& row, const std::vector<std::string>& keys) {
@@ -234,7 +266,7 @@ void WriteIndex(DdlRun& run, IndexStyle style, IndexRow row, bool framed) {
                    "key columns not read (" + keys.status.message() + ")");
         return;
     }
-    run.OutQuoted(IndexNames(row, keys.names), framed ? WithSetuser(row.owner, lines) : lines);
+    run.OutQuoted(IndexNames(row, keys.names), framed ? WithSetuser(run.server, row.owner, lines) : lines);
 }
 
 std::vector<IndexRow> ReadIndexes(DdlRun& run, const IndexFilter& filter, const std::string& what) {
@@ -276,7 +308,7 @@ Status SchemaIndexes(DdlHost& host, bool tableKind) {
             host.Progress(i + 1, count);
             if (selection.mode == "DROP") {
                 run.OutQuoted({row.owner, row.table, row.name},
-                              WithSetuser(row.owner, {"DROP INDEX " + DropTarget(run, row), "go"}));
+                              WithSetuser(run.server, row.owner, {"DROP INDEX " + DropTarget(run, row), "go"}));
             } else if (selection.mode == "CREATE") {
                 WriteIndex(run, tableKind ? IndexStyle::SchemaTable : IndexStyle::Schema, row, true);
                 run.EndObject(row.owner, row.table + "." + row.name);
@@ -324,7 +356,7 @@ Status ScriptIndexes(DdlHost& host, const std::string& owner, const std::string&
             for (const std::string& line :
                  IndexStatementLines(run.server, IndexStyle::Recreate, row, keys.Text(run.server)))
                 lines.push_back(line);
-            run.OutQuoted(IndexNames(row, keys.names), WithSetuser(row.owner, lines));
+            run.OutQuoted(IndexNames(row, keys.names), WithSetuser(run.server, row.owner, lines));
         }
     });
 }
@@ -364,6 +396,6 @@ Status ExtractIndex(DdlHost& host, const IndexRow& listed) {
         }
         std::vector<std::string> names = IndexNames(row, keys.names);
         names.push_back(server.database);
-        run.OutQuoted(names, WithSetuser(row.owner, lines));
+        run.OutQuoted(names, WithSetuser(run.server, row.owner, lines));
     });
 }

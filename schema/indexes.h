@@ -23,8 +23,8 @@ struct IndexFilter {
 
 // "use" lines (when the host wants them) and the select of the indexes; rows: 0 index, 1 owner,
 // 2 table, 3 creation date, 4 index id, 5 status, 6 status2 (ASE; 0 on SQL Server), 7 segment or
-// filegroup, 8 fill factor, 9 reserve page gap (ASE), 10 maximum rows per page (ASE), ordered by
-// index, owner and table. Indexes of primary-key and unique constraints are left out, and on
+// filegroup, 8 fill factor, 9 reserve page gap (ASE), 10 maximum rows per page (ASE), 11 (SQL Server)
+// 1 for an index built only under ARITHABORT ON, ordered by index, owner and table. Indexes of primary-key and unique constraints are left out, and on
 // SQL Server statistics and hypothetical indexes.
 std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings& settings,
                                       const IndexFilter& filter);
@@ -38,16 +38,20 @@ struct IndexRow {
     // partition scheme, the included columns and (2008 on) a filtered index's WHERE.
     std::string partitionColumn, filter;
     std::vector<std::string> included;
+    std::string compression;  // 2008 on: its DATA_COMPRESSION option (DataCompressionOption), if any
     long long indexId = 0;
     long long status = 0;
     long long fillFactor = 0;
     long long reservePageGap = 0;
     long long maxRowsPerPage = 0;
+    // SQL Server: an index of an indexed view or over a computed column, which the server builds
+    // only under ARITHABORT ON (as it does a filtered one); the statement sets it for itself.
+    bool arithAbort = false;
 };
 
 IndexRow IndexRowOf(const DdlServer& server, const OdbcRow& row);
 // SQL Server 2005 and later: the partitioning column and the filter of one index of owner.table,
-// then its included columns in their order (two result sets).
+// then its included columns in their order, and from 2008 its partitions' compression.
 std::vector<std::string> IndexDetailsSql(const DdlServer& server, const std::string& owner,
                                          const std::string& table, long long indexId);
 // Fills those of `row` on SQL Server 2005 and later (nothing elsewhere): without them a partitioned

@@ -8,8 +8,6 @@
 
 namespace {
 
-const long long kMegabyte = 1024LL * 1024LL;
-
 // Users, roles, profiles and tablespaces: quoted when their case or characters need it, but bare
 // when they read like a keyword (CONNECT, RESOURCE, DEFAULT), where the statements take them so.
 std::string Name(const std::string& name) {
@@ -41,40 +39,6 @@ void WriteStatements(DdlRun& run, const std::vector<std::vector<std::string>>& s
 
 }  // namespace
 
-std::string OraSizeText(long long bytes) {
-    if (bytes % kMegabyte == 0) return std::to_string(bytes / kMegabyte) + "M";
-    return std::to_string(bytes / 1024) + "K";
-}
-
-std::string OraQuotaText(long long bytes) { return bytes < 0 ? "UNLIMITED" : OraSizeText(bytes); }
-
-OraAccountControls OraAccountFromStatus(const std::string& status) {
-    const std::string s = UpperCase(status);
-    OraAccountControls c;
-    c.lock = s.find("LOCKED") != std::string::npos;
-    size_t at = s.find("EXPIRED");
-    while (at != std::string::npos && s.compare(at, 14, "EXPIRED(GRACE)") == 0)
-        at = s.find("EXPIRED", at + 1);
-    c.expire = at != std::string::npos;
-    return c;
-}
-
-std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash) {
-    const OraAccountControls c = OraAccountFromStatus(status);
-    std::vector<std::string> lines = {c.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK"};
-    const std::string identified = Trim(hash);
-    if (c.expire && identified != "EXTERNAL" && identified != "GLOBAL") lines.push_back("PASSWORD EXPIRE");
-    return lines;
-}
-
-std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder) {
-    const std::string value = Trim(hash);
-    if (value == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
-    if (value == "GLOBAL") return "IDENTIFIED GLOBALLY";
-    if (value.empty()) return "IDENTIFIED BY " + Name(placeholder);
-    return "IDENTIFIED BY VALUES " + QuotedStr(value);
-}
-
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode) {
     std::vector<std::string> sql;
     if (mode == "SHOW")
@@ -92,15 +56,12 @@ std::vector<std::string> OraQuotasSql(const std::string& user) {
             "order by 1"};
 }
 
-std::vector<std::string> OraRoleGrantsSql(const std::string& user, int version) {
-    return {version >= 90 ? "select granted_role,admin_option,default_role" : "select granted_role,adm,def",
-            "from dba_role_privs", "where grantee = " + QuotedStr(user), "order by 1"};
-}
-
-std::vector<std::string> OraSysPrivsSql(const std::string& grantee, int version, bool adminOption) {
-    std::string select = "select privilege";
-    if (adminOption) select += version >= 90 ? ",admin_option" : ",adm";
-    return {select, "from dba_sys_privs", "where grantee = " + QuotedStr(grantee), "order by 1"};
+std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows) {
+    std::vector<OraHeldGrant> grants;
+    for (const OdbcRow& row : rows)
+        grants.push_back({CellTrim(row, 0) == "ROLE", CellRight(row, 1), CellTrim(row, 2) == "YES",
+                          CellTrim(row, 3) == "YES"});
+    return grants;
 }
 
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version) {
@@ -267,6 +228,26 @@ Status ScriptOraTablespaces(DdlHost& host) {
 
 namespace {
 
+// GRANT statements of the roles, then for a user its DEFAULT ROLE statement where its setting is not
+// ALL, then the privileges; WITH ADMIN OPTION where held so.
+void AddGrantStatements(std::vector<std::vector<std::string>>& statements, const std::string& grantee,
+                        bool user, const std::vector<OraHeldGrant>& grants) {
+    const std::string name = Name(grantee);
+    for (bool roles : {true, false}) {
+        for (const OraHeldGrant& g : grants)
+            if (g.role == roles)
+                statements.push_back({"GRANT " + (g.role ? Name(g.name) : g.name) + " TO " + name +
+                                      (g.admin ? " WITH ADMIN OPTION" : "")});
+        if (!roles || !user) continue;
+        if (const auto defaults = OraDefaultRoles(grants)) {
+            std::string list;
+            for (const std::string& r : *defaults) list += (list.empty() ? "" : ",") + Name(r);
+            statements.push_back(
+                {"ALTER USER " + name + " DEFAULT ROLE " + (list.empty() ? "NONE" : list)});
+        }
+    }
+}
+
 void ScriptRole(DdlRun& run, const std::string& role) {
     const int version = run.server.Version();
     const std::vector<OdbcRow> roles = AllRows(run.Read(OraRolesSql(role), "", "role " + role));
@@ -283,10 +264,10 @@ void ScriptRole(DdlRun& run, const std::string& role) {
         // The dictionary keeps no password: the placeholder stands for it.
         head += " IDENTIFIED BY " + Name(ReadPlaceholders().link);
     std::vector<std::vector<std::string>> statements = {{head}};
-    for (const OdbcRow& row :
-         AllRows(run.Read(OraSysPrivsSql(role, version, true), "", "privileges of " + role)))
-        statements.push_back({"GRANT " + CellTrim(row, 0) + " TO " + Name(role) +
-                              (CellTrim(row, 1) == "NO" ? "" : " WITH ADMIN OPTION")});
+    // The roles granted to the role as well as its privileges, each with its admin option.
+    AddGrantStatements(statements, role, false,
+                       OraGranteeGrants(AllRows(
+                           run.Read(OraGranteeGrantsSql(role, version), "", "privileges of " + role))));
     WriteStatements(run, statements);
 }
 
@@ -308,28 +289,10 @@ void ScriptUser(DdlRun& run, const OdbcRow& row) {
     // whatever its password's state stays open.
     for (const std::string& line : OraAccountLines(CellTrim(row, 1), Cell(row, 5))) create.push_back(line);
     std::vector<std::vector<std::string>> statements = {create};
-    if (schema) {
-        std::vector<std::string> sql = OraSysPrivsSql(user, version, false);
-        sql.pop_back();
-        sql.insert(sql.end(), {"union", "select granted_role", "from dba_role_privs",
-                               "where grantee = " + QuotedStr(user), "order by 1"});
-        for (const OdbcRow& priv : AllRows(run.Read(sql, "", "privileges of " + user)))
-            statements.push_back({"GRANT " + CellTrim(priv, 0) + " TO " + name});
-    } else {
-        std::string defaults;
-        for (const OdbcRow& role :
-             AllRows(run.Read(OraRoleGrantsSql(user, version), "", "roles of " + user))) {
-            const std::string granted = Name(CellRight(role, 0));
-            statements.push_back({"GRANT " + granted + " TO " + name +
-                                  (CellTrim(role, 1) == "YES" ? " WITH ADMIN OPTION" : "")});
-            if (CellTrim(role, 2) == "YES") defaults += (defaults.empty() ? "" : ",") + granted;
-        }
-        statements.push_back(
-            {"ALTER USER " + name + " DEFAULT ROLE " + (defaults.empty() ? "NONE" : defaults)});
-        for (const OdbcRow& priv :
-             AllRows(run.Read(OraSysPrivsSql(user, version, false), "", "privileges of " + user)))
-            statements.push_back({"GRANT " + CellTrim(priv, 0) + " TO " + name});
-    }
+    // Roles and privileges with their admin options, and the default roles as the user holds them.
+    AddGrantStatements(statements, user, true,
+                       OraGranteeGrants(AllRows(
+                           run.Read(OraGranteeGrantsSql(user, version), "", "privileges of " + user))));
     for (const OdbcRow& priv : AllRows(
              run.Read(OraObjectPrivsSql(user, schema ? 90 : version), "", "object privileges of " + user)))
         statements.push_back({"GRANT " + CellTrim(priv, 2) + " ON " +

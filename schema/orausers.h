@@ -7,36 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "common/sqltext/oracleuser.h"
 #include "schema/ddlframe.h"
 
-// A size as a storage clause takes it: whole megabytes as "nM", anything else in kilobytes "nK".
-// 64-bit, so sizes past 2 GB keep their value.
-std::string OraSizeText(long long bytes);
-// A quota: "UNLIMITED" for a negative byte count, else OraSizeText.
-std::string OraQuotaText(long long bytes);
-
-// What a user's account status as the dictionary shows it ("OPEN", "LOCKED(TIMED)", "EXPIRED &
-// LOCKED", "EXPIRED(GRACE)" ...) asks of the account: locked for any LOCKED status, expired for an
-// expired password that is not in its grace period.
-struct OraAccountControls {
-    bool lock = false;
-    bool expire = false;
-};
-OraAccountControls OraAccountFromStatus(const std::string& status);
-// The account lines that give a user that state: "ACCOUNT LOCK" or "ACCOUNT UNLOCK", then
-// "PASSWORD EXPIRE" for an expired password of a user identified by one (`hash` not EXTERNAL or
-// GLOBAL: those have no password to expire).
-std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash);
-
-// The IDENTIFIED clause of a user from its stored hash: EXTERNALLY, GLOBALLY, BY VALUES 'hash', or
-// BY the placeholder when the dictionary shows no hash.
-std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder);
+// A grantee's grants (OraGranteeGrantsSql, common/sqltext/oracleuser.h) from the ODBC rows of its
+// read.
+std::vector<OraHeldGrant> OraGranteeGrants(const std::vector<OdbcRow>& rows);
 
 std::vector<std::string> OraUsersSql(const std::string& name, const std::string& mode);
 std::vector<std::string> OraQuotasSql(const std::string& user);
-// Roles granted to a user with their admin and default flags (short column names before 9i).
-std::vector<std::string> OraRoleGrantsSql(const std::string& user, int version);
-std::vector<std::string> OraSysPrivsSql(const std::string& grantee, int version, bool adminOption);
 std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int version);
 std::vector<std::string> OraRolesSql(const std::string& role);
 

@@ -1,8 +1,10 @@
 #include "schema/roles.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
 #include "schema/logins.h"
+#include "schema/users.h"
 
 std::vector<std::string> ServerRoleSql(const std::string& role) {
     return {"select name, srid, case when password is null then 0 else 1 end", "from master..syssrvroles",
@@ -105,7 +107,10 @@ std::vector<std::string> DatabaseRolesSql(const DdlServer& server, const std::st
                "from master..syssrvroles s, " + db + "..sysroles r, " + db + "..sysusers u",
                "where r.id = s.srid and r.lrid = u.uid and s.name <> u.name"};
     } else {
-        sql = {"select u.name from sysusers u", "where u.issqlrole = 1 and u.uid > 16393"};
+        // By kind: from 2005 a role made by CREATE ROLE takes a small id, as users do.
+        sql = {OwnerIsSchema(server.typeCode, server.Version()) ? "select u.name from sys.database_principals u"
+                                                                : "select u.name from sysusers u",
+               "where " + PrincipalKindSql(server, PrincipalKind::Role, "u")};
     }
     if (role != "ALL") sql.push_back("and u.name = " + SqlLiteral(server.typeCode, role));
     sql.push_back("order by 1");

@@ -12,6 +12,7 @@
 #include "platform/text/strings.h"
 #include "schema/grants.h"
 #include "schema/indexes.h"
+#include "schema/tablekeys.h"
 
 namespace {
 
@@ -56,9 +57,11 @@ SourceText ReadSourceText(const DdlServer& server, const std::vector<OdbcRow>& r
 
 namespace {
 
-// A SQL Server view's indexes: an indexed view without them is a plain view again.
-void WriteViewIndexes(DdlRun& run, const std::string& typeCode, const std::string& owner,
-                      const std::string& name) {
+// What an object needs after its CREATE: a SQL Server view's indexes (an indexed view without them is
+// a plain view again); a trigger's state and order (CREATE TRIGGER makes it enabled and of no order).
+void WriteObjectCompanions(DdlRun& run, const std::string& typeCode, const std::string& owner,
+                           const std::string& name) {
+    if (typeCode == "TR") ScriptTriggerState(run, owner, name);
     if (typeCode != "V" || run.Ase()) return;
     ScriptIndexesOfTable(run, owner, name);
 }
@@ -101,13 +104,14 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
             return;
         }
         std::vector<std::string> body = lines;
-        body.insert(body.end(), source.lines.begin(), source.lines.end());
+        const std::vector<std::string> text = InOwnersSchema(run.server, owner, source.lines);
+        body.insert(body.end(), text.begin(), text.end());
         body.push_back("go");
         const SettingsFrame settings = ModuleSettingsFrame(source.ansiNulls, source.quotedIdentifier);
         run.Out(settings.before);
-        run.OutQuoted({owner, name}, WithSetuser(owner, body));
+        run.OutQuoted({owner, name}, WithSetuser(run.server, owner, body));
         run.Out(settings.after);
-        WriteViewIndexes(run, typeCode, owner, name);
+        WriteObjectCompanions(run, typeCode, owner, name);
     });
 }
 
@@ -136,35 +140,112 @@ std::vector<std::string> SourceDependenciesSql(const DdlServer& server, const st
             "where o.id = d.id and " + TypeCondition("o.type", typeCode)};
 }
 
+namespace {
+
+// The strongly connected component of each item over the edges item -> what it depends on (Tarjan's,
+// without recursion: a long chain of views must not exhaust the stack). Numbered from 0.
+std::vector<size_t> Components(const std::vector<std::vector<size_t>>& dependsOn) {
+    const size_t count = dependsOn.size();
+    const size_t unseen = static_cast<size_t>(-1);
+    std::vector<size_t> index(count, unseen), low(count, 0), component(count, unseen);
+    std::vector<bool> onStack(count, false);
+    std::vector<size_t> stack;
+    std::vector<std::pair<size_t, size_t>> walk;  // item, next edge to follow
+    size_t next = 0, components = 0;
+    for (size_t root = 0; root < count; ++root) {
+        if (index[root] != unseen) continue;
+        walk.push_back({root, 0});
+        index[root] = low[root] = next++;
+        stack.push_back(root);
+        onStack[root] = true;
+        while (!walk.empty()) {
+            auto& [item, edge] = walk.back();
+            if (edge < dependsOn[item].size()) {
+                const size_t on = dependsOn[item][edge++];
+                if (index[on] == unseen) {
+                    index[on] = low[on] = next++;
+                    stack.push_back(on);
+                    onStack[on] = true;
+                    walk.push_back({on, 0});
+                } else if (onStack[on]) {
+                    low[item] = std::min(low[item], index[on]);
+                }
+                continue;
+            }
+            const size_t done = item;
+            walk.pop_back();
+            if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[done]);
+            if (low[done] != index[done]) continue;
+            size_t member;
+            do {
+                member = stack.back();
+                stack.pop_back();
+                onStack[member] = false;
+                component[member] = components;
+            } while (member != done);
+            ++components;
+        }
+    }
+    return component;
+}
+
+}  // namespace
+
 std::vector<size_t> DependencyOrder(size_t count, const std::vector<std::pair<size_t, size_t>>& dependsOn) {
-    std::vector<std::vector<size_t>> dependents(count);
+    std::vector<std::vector<size_t>> dependents(count), uses(count);
     std::vector<size_t> waiting(count, 0);
     std::set<std::pair<size_t, size_t>> seen;
     for (const auto& [item, on] : dependsOn) {
         if (item >= count || on >= count || item == on || !seen.insert({item, on}).second) continue;
         dependents[on].push_back(item);
+        uses[item].push_back(on);
         ++waiting[item];
     }
+    // What a cycle waits for outside itself: it may be broken only once nothing outside it is left
+    // to wait for, or an item that uses one of its members would be released with it.
+    const std::vector<size_t> component = Components(uses);
+    size_t components = 0;
+    for (size_t c : component) components = std::max(components, c + 1);
+    std::vector<std::vector<size_t>> members(components);
+    std::vector<size_t> waitingOutside(components, 0);
+    for (size_t item = 0; item < count; ++item) {
+        members[component[item]].push_back(item);
+        for (size_t on : uses[item])
+            if (component[on] != component[item]) ++waitingOutside[component[item]];
+    }
     // Ready items in their listed order, so unrelated objects keep the order they were listed in.
-    std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>> ready;
+    using MinHeap = std::priority_queue<size_t, std::vector<size_t>, std::greater<size_t>>;
+    MinHeap ready, releasable;
+    const auto offer = [&](size_t c) {
+        for (size_t m : members[c])
+            if (waiting[m] > 0) releasable.push(m);
+    };
     for (size_t i = 0; i < count; ++i)
         if (waiting[i] == 0) ready.push(i);
+    for (size_t c = 0; c < components; ++c)
+        if (waitingOutside[c] == 0) offer(c);
     std::vector<size_t> order;
     order.reserve(count);
     std::vector<bool> placed(count, false);
     while (order.size() < count) {
         if (ready.empty()) {
-            // A cycle, which the server would not have let stand: the rest in their listed order.
-            for (size_t i = 0; i < count; ++i)
-                if (!placed[i]) ready.push(i);
+            // A cycle, which the server would not have let stand: its first listed member goes first,
+            // and the rest of it follows as it becomes ready.
+            while (!releasable.empty() && placed[releasable.top()]) releasable.pop();
+            if (releasable.empty()) break;  // cannot be: some cycle waits on nothing outside it
+            ready.push(releasable.top());
+            releasable.pop();
         }
         const size_t next = ready.top();
         ready.pop();
         if (placed[next]) continue;
         placed[next] = true;
         order.push_back(next);
-        for (size_t d : dependents[next])
+        for (size_t d : dependents[next]) {
             if (waiting[d] > 0 && --waiting[d] == 0) ready.push(d);
+            if (component[d] != component[next] && --waitingOutside[component[d]] == 0)
+                offer(component[d]);
+        }
     }
     return order;
 }
@@ -203,13 +284,14 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
         return;
     }
     std::vector<std::string> body = head;
-    body.insert(body.end(), source.lines.begin(), source.lines.end());
+    const std::vector<std::string> text = InOwnersSchema(run.server, owner, source.lines);
+    body.insert(body.end(), text.begin(), text.end());
     body.push_back("go");
     const SettingsFrame settings = ModuleSettingsFrame(source.ansiNulls, source.quotedIdentifier);
     run.Out(settings.before);
-    run.OutQuoted({owner, name}, WithSetuser(owner, body));
+    run.OutQuoted({owner, name}, WithSetuser(run.server, owner, body));
     run.Out(settings.after);
-    WriteViewIndexes(run, typeCode, owner, name);
+    WriteObjectCompanions(run, typeCode, owner, name);
     run.Out({"if object_id(" + literal + ") is not null", "begin",
              " print " + SqlLiteral(run.server.typeCode, word + " " + qualified + " created") + " ", "end",
              "go"});

@@ -39,8 +39,9 @@ std::vector<std::string> SourceObjectsSql(const DdlServer& server, const std::st
 // sys.sql_expression_dependencies, else sysdepends.
 std::vector<std::string> SourceDependenciesSql(const DdlServer& server, const std::string& typeCode);
 // The items 0 .. count-1 ordered so that each follows the items it depends on (pairs of item and
-// the item it depends on), otherwise in their own order; a cycle leaves the rest in their order.
-// Linear in items and pairs, but for the log of the ready set.
+// the item it depends on), otherwise in their own order. A cycle, once nothing outside it is left to
+// wait for, is broken at its first listed member; what waits on the cycle still follows it. Linear in
+// items and pairs, but for the log of the ready sets.
 std::vector<size_t> DependencyOrder(size_t count, const std::vector<std::pair<size_t, size_t>>& dependsOn);
 // The schema window's procedures ("P"), views ("V"), triggers ("TR") and functions ("FN") in the
 // selection's mode: each object's text read whole, framed by a guarded drop and a creation report,

@@ -2,6 +2,7 @@
 
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
+#include "schema/constraints.h"
 #include "schema/keycolumns.h"
 
 namespace {
@@ -52,12 +53,20 @@ std::vector<std::string> DefaultBindingsSql(const DdlServer& server, const DdlSe
 
 std::vector<std::string> RuleBindingsSql(const DdlServer& server, const std::string& owner,
                                          const std::string& table) {
-    return {"select 'column'=a.name,'rule'=object_name(a.domain)",
-            "from syscolumns a, sysobjects c",
+    return {"select 'column'=a.name,'rule'=r.name," + ObjectOwnerSql(server.typeCode, server.Version(), "r.uid"),
+            "from syscolumns a, sysobjects c, sysobjects r",
             "where c.type = 'U' and a.id = c.id",
             "and " + TableCondition(server, owner, table, "c.id"),
-            "and object_name(a.domain) is not NULL",
+            "and r.id = a.domain",
             "order by a.colid"};
+}
+
+std::string BoundObjectArg(const std::string& owner, const std::string& name) {
+    return QuotedStr(Trim(owner).empty() ? name : Trim(owner) + "." + name);
+}
+
+std::string BoundColumnArg(const std::string& owner, const std::string& table, const std::string& column) {
+    return QuotedStr((Trim(owner).empty() ? "" : Trim(owner) + ".") + table + "." + column);
 }
 
 std::vector<std::string> PrimaryKeyLines(const std::string& table,
@@ -71,17 +80,19 @@ std::vector<std::string> ForeignKeyLines(const std::string& table, const std::st
             "go"};
 }
 
-std::vector<std::string> DefaultBindingLines(const std::string& defaultOwner,
-                                             const std::string& defaultName, const std::string& table,
+std::vector<std::string> DefaultBindingLines(const std::string& defaultOwner, const std::string& defaultName,
+                                             const std::string& tableOwner, const std::string& table,
                                              const std::string& column) {
-    return {"exec sp_bindefault " + QuotedStr(defaultOwner + "." + defaultName) + "," +
-                QuotedStr(table + "." + column),
+    return {"exec sp_bindefault " + BoundObjectArg(defaultOwner, defaultName) + "," +
+                BoundColumnArg(tableOwner, table, column),
             "go"};
 }
 
-std::vector<std::string> RuleBindingLines(const std::string& rule, const std::string& table,
+std::vector<std::string> RuleBindingLines(const std::string& ruleOwner, const std::string& rule,
+                                          const std::string& tableOwner, const std::string& table,
                                           const std::string& column) {
-    return {"exec sp_bindrule " + ProcArg(rule) + "," + QuotedStr(table + "." + column), "go"};
+    return {"exec sp_bindrule " + BoundObjectArg(ruleOwner, rule) + "," + BoundColumnArg(tableOwner, table, column),
+            "go"};
 }
 
 namespace {
@@ -144,7 +155,7 @@ void ScriptDefaultBindings(DdlRun& run, const std::string& owner, const std::str
     for (const OdbcRow& row : AllRows(rows)) {
         std::string name = CellRight(row, 0);
         if (name.empty()) continue;
-        run.Out(DefaultBindingLines(CellRight(row, 1), name, table, CellRight(row, 2)));
+        run.Out(DefaultBindingLines(CellRight(row, 1), name, owner, table, CellRight(row, 2)));
     }
 }
 
@@ -152,7 +163,62 @@ void ScriptRuleBindings(DdlRun& run, const std::string& owner, const std::string
     DdlResult rows = run.Read(RuleBindingsSql(run.server, owner, table), run.server.database,
                               "rule bindings of " + owner + "." + table);
     for (const OdbcRow& row : AllRows(rows))
-        run.Out(RuleBindingLines(CellRight(row, 1), table, CellRight(row, 0)));
+        run.Out(RuleBindingLines(CellRight(row, 2), CellRight(row, 1), owner, table, CellRight(row, 0)));
+}
+
+void ScriptTableCompanions(DdlRun& run, const std::string& owner, const std::string& table) {
+    ScriptTableKeys(run, owner, table);
+    ScriptDefaultBindings(run, owner, table);
+    ScriptRuleBindings(run, owner, table);
+    ScriptCheckStates(run, owner, table);
+}
+
+std::vector<std::string> TriggerStateSql(const DdlServer& server, const std::string& owner,
+                                         const std::string& trigger) {
+    const std::string tableOwner = ObjectOwnerSql(server.typeCode, server.Version(), "t.uid");
+    const std::string id = ObjectIdSql(server, owner, trigger);
+    if (server.IsAse())
+        return {"select " + tableOwner + ",t.name,",
+                "case when (t.instrig = o.id and t.sysstat2 & 1048576 != 0) or (t.deltrig = o.id and t.sysstat2 & "
+                "2097152 != 0) or (t.updtrig = o.id and t.sysstat2 & 4194304 != 0) then 1 else 0 end,0,0,0,0,0,0",
+                "from sysobjects o, sysobjects t", "where o.id = " + id + " and t.id = o.deltrig"};
+    // A trigger's first or last place came with 2000.
+    std::string order = "0,0,0,0,0,0";
+    if (server.Version() >= 20000) {
+        order.clear();
+        for (const char* action : {"Insert", "Update", "Delete"})
+            for (const char* place : {"First", "Last"})
+                order += std::string(order.empty() ? "" : ",") + "objectproperty(o.id,'ExecIs" + place + action +
+                         "Trigger')";
+    }
+    return {"select " + tableOwner + ",t.name,objectproperty(o.id,'ExecIsTriggerDisabled')," + order,
+            "from sysobjects o, sysobjects t", "where o.id = " + id + " and t.id = o.parent_obj"};
+}
+
+std::vector<std::string> TriggerStateLines(const DdlServer& server, const std::string& owner,
+                                           const std::string& trigger, const OdbcRow& row) {
+    std::vector<std::string> lines;
+    if (CellInt(row, 2) != 0)
+        lines.insert(lines.end(), {"alter table " + DdlQualified(server, CellRight(row, 0), CellRight(row, 1)) +
+                                       " disable trigger " + DdlName(server, trigger),
+                                   "go"});
+    if (server.IsAse()) return lines;
+    const char* const actions[] = {"INSERT", "UPDATE", "DELETE"};
+    for (size_t i = 0; i < 6; ++i) {
+        if (CellInt(row, 3 + i) == 0) continue;
+        lines.insert(lines.end(), {"exec sp_settriggerorder " + BoundObjectArg(owner, trigger) + ", " +
+                                       (i % 2 == 0 ? "'First'" : "'Last'") + ", " + QuotedStr(actions[i / 2]),
+                                   "go"});
+    }
+    return lines;
+}
+
+void ScriptTriggerState(DdlRun& run, const std::string& owner, const std::string& trigger) {
+    const DdlResult read = run.Read(TriggerStateSql(run.server, owner, trigger), run.server.database,
+                                    "state of trigger " + owner + "." + trigger);
+    for (const OdbcRow& row : AllRows(read))
+        run.OutQuoted({owner, trigger, CellRight(row, 0), CellRight(row, 1)},
+                      TriggerStateLines(run.server, owner, trigger, row));
 }
 
 Status ExtractPrimaryKey(DdlHost& host, const std::string& owner, const std::string& table) {

@@ -44,7 +44,9 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     std::vector<std::string> names = catalogue.names;
     names.push_back(table);
     if (!Trim(owner).empty()) names.push_back(Trim(owner));
-    for (const std::string& line : QuotedIdentifierPreamble(typeCode, version, names)) out += line + "\n";
+    // A name only double quotes delimit sets quoted_identifier on for the statements, and off after them.
+    const SettingsFrame quoted = QuotedIdentifierSettings(typeCode, version, names);
+    for (const std::string& line : quoted.before) out += line + "\n";
     const std::string target = (Trim(owner).empty() ? "" : QuoteIdentifier(typeCode, Trim(owner), version) + ".") +
                                QuoteIdentifier(typeCode, table, version);
     const int cols = grid.ColCount();
@@ -122,5 +124,6 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
         }
     }
     if (identity) out += "set identity_insert " + target + " off\n";
+    for (const std::string& line : FrameClose(quoted, false)) out += line + "\n";
     return Status::Ok();
 }

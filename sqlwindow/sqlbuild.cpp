@@ -479,9 +479,8 @@ void TFSqlBuild::SBHelpClick() {
 }
 
 void TFSqlBuild::HandOver() {
-    std::vector<std::string> preamble =
-        BuilderPreamble(typeCode_, version_, Items(TrgTable), Items(TrgColumn), joinColumns_);
-    memo2_.insert(memo2_.begin(), preamble.begin(), preamble.end());
+    memo2_ = Framed(BuilderSettings(typeCode_, version_, Items(TrgTable), Items(TrgColumn), joinColumns_),
+                    memo2_);
     std::string script;
     for (const std::string& line : memo2_) script += line + "\n";
     if (!FData) return;

@@ -198,17 +198,16 @@ std::string BuilderJoinLine(const std::string& typeCode, int version, const std:
     return "and " + firstAlias + "." + name + " = " + secondAlias + "." + name;
 }
 
-std::vector<std::string> BuilderPreamble(const std::string& typeCode, int version,
-                                         const std::vector<std::string>& tables,
-                                         const std::vector<std::string>& columns,
-                                         const std::vector<std::string>& joinColumns) {
+SettingsFrame BuilderSettings(const std::string& typeCode, int version, const std::vector<std::string>& tables,
+                              const std::vector<std::string>& columns,
+                              const std::vector<std::string>& joinColumns) {
     std::vector<std::string> names = joinColumns;
     for (const std::string& table : tables) {
         const auto [owner, name] = SplitAtDot(table);
         names.insert(names.end(), {owner, name});
     }
     for (const std::string& column : columns) names.push_back(SplitAtDot(column).second);
-    return QuotedIdentifierPreamble(typeCode, version, names);
+    return QuotedIdentifierSettings(typeCode, version, names);
 }
 
 std::vector<std::string> BuilderNames(const std::vector<std::string>& lines) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/sqltext/sqltext.h"
+
 // The alias letter of a target table: "A" for 0 ... "Z" for 25, empty past the alphabet.
 std::string AliasLetter(int index);
 
@@ -54,12 +56,12 @@ std::vector<std::string> BuilderSelectText(const std::string& typeCode, int vers
                                            const std::vector<std::string>& columns);
 std::string BuilderJoinLine(const std::string& typeCode, int version, const std::string& firstAlias,
                             const std::string& secondAlias, const std::string& column);
-// "set quoted_identifier on" and "go" where the query needs them (ASE before 15.0 with a delimited
-// name among the tables, the picked columns and the join columns), else nothing.
-std::vector<std::string> BuilderPreamble(const std::string& typeCode, int version,
-                                         const std::vector<std::string>& tables,
-                                         const std::vector<std::string>& columns,
-                                         const std::vector<std::string>& joinColumns);
+// The quoted_identifier frame of the query: on before it and off after it where it needs them (ASE
+// before 15.0 with a delimited name among the tables, the picked columns and the join columns), else
+// nothing.
+SettingsFrame BuilderSettings(const std::string& typeCode, int version, const std::vector<std::string>& tables,
+                              const std::vector<std::string>& columns,
+                              const std::vector<std::string>& joinColumns);
 
 // The lines the builder reads from a client's output: its count and feedback lines left out
 // (" AFFECTED", " SELECTED", " CREATED.", " DROPPED."), each split at "^" and field 0 trimmed.

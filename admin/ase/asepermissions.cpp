@@ -228,6 +228,13 @@ std::vector<GrantListRow> AseObjectPermissionRows(const PermissionLists& lists, 
     return grant ? GrantListRows(lists) : lists.revoke;
 }
 
+std::vector<std::string> AsePermissionObjects(const std::string& objectBox,
+                                              const std::vector<std::string>& listedObjects) {
+    if (objectBox != "ALL") return {Trim(objectBox)};
+    if (listedObjects.size() < 2) return {};
+    return {listedObjects.begin() + 1, listedObjects.end()};
+}
+
 AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows,
                                             const std::vector<HeldGrant>& held, const std::string& owner,
                                             const std::string& objectBox,
@@ -245,18 +252,14 @@ AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& row
         return run;
     }
     run.caption = grant ? "Grant..." : "Revoke...";
-    std::vector<std::string> objects;
-    if (objectBox == "ALL") {
-        for (size_t i = 1; i < listedObjects.size(); ++i) objects.push_back(listedObjects[i]);
-    } else {
-        objects.push_back(Trim(objectBox));
-    }
+    const std::vector<std::string> objects = AsePermissionObjects(objectBox, listedObjects);
     run.objects = objects.size();
     // The database as the server of `version` reads it, quoted_identifier first where it needs it.
     const std::vector<std::string> use = UseDatabaseLines("SYB", database, version);
     for (std::vector<std::string>& statement :
          GrantChangeStatements(rows, held, objects, Trim(owner), Trim(grantee),
-                               grant ? GrantMode::Grant : GrantMode::Revoke)) {
+                               grant ? GrantMode::Grant : GrantMode::Revoke)
+             .statements) {
         std::vector<std::string> script = use;
         script.insert(script.end(), statement.begin(), statement.end());
         script.push_back("go");

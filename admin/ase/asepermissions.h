@@ -73,9 +73,14 @@ struct AsePermissionRun {
 // run short); in revoke mode the revoke entries.
 std::vector<GrantListRow> AseObjectPermissionRows(const PermissionLists& lists, bool grant);
 
+// The objects a statement of the object tab acts on: "ALL" (exactly) every listed object after the
+// first entry, else the trimmed box.
+std::vector<std::string> AsePermissionObjects(const std::string& objectBox,
+                                              const std::vector<std::string>& listedObjects);
+
 // The object tab: "No Object Name" for an empty object box; "No User/Group " when owner or grantee
-// is blank. "ALL" (exactly) takes every listed object after the first entry, else the trimmed box.
-// Only what changed against `held` (what Get read) is sent: GrantChangeStatements. One script per
+// is blank; the objects of AsePermissionObjects. Only what changed against `held` (what Get read) is
+// sent, object by object: GrantChangeStatements. One script per
 // statement: "use <database>", "go" (UseDatabaseLines of `version`), the statement (and its option
 // line), "go".
 AsePermissionRun AseObjectPermissionScripts(const std::vector<GrantListRow>& rows,

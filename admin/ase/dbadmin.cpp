@@ -44,6 +44,7 @@ using adminui::Actions;
 using adminui::Caption;
 using adminui::Combo;
 using adminui::Edit;
+using adminui::Items;
 using adminui::kTypingPauseMs;
 using adminui::ListBox;
 using adminui::Named;
@@ -1350,11 +1351,7 @@ void TFDBAdmin::ReadObjectPermissions() {
             }
             if (read) {
                 ObjHeld = GrantRowsFromLines(ResultList);
-                for (const GrantListRow& row : DistinctGrantRows(ObjHeld)) {
-                    ObjLists.grant.push_back(row.permission);
-                    ObjLists.column.push_back(row.column);
-                    ObjLists.option.push_back(row.option);
-                }
+                ShowHeldGrants(ObjLists, ObjHeld);
             }
         }
         if (!RunRefused) DropWorkTables({work.grants, work.columns});
@@ -1364,11 +1361,10 @@ void TFDBAdmin::ReadObjectPermissions() {
             return;
         }
     }
-    for (const std::string& word : AsePermissionWords(f.objectType)) {
-        bool granted = false;
-        for (const std::string& g : ObjLists.grant) granted = granted || UpperCase(g) == UpperCase(word);
-        if (!granted) ObjLists.per.push_back(word);
-    }
+    // A permission is offered until every object the statements act on holds it: under "ALL" one
+    // held on t1 is still offered for t2 and t3.
+    ObjLists.per = OfferedPermissions(AsePermissionWords(f.objectType), ObjHeld,
+                                      AsePermissionObjects(f.object, Items(CBObjectName)));
     ShowPermissionLists();
     SBGrant2->setEnabled(!ObjLists.grant.empty());
     SBGrantt->setEnabled(!CmdLists.grant.empty());
@@ -1571,6 +1567,11 @@ void TFDBAdmin::SBOKClick() {
         if (tab == "Login") ReadLoginAgain();
         if (tab == "ObjPermission" && PListBox->isVisible()) ReadObjectPermissions();
         if (tab == "CmdPermission") ReadSnapshotAgain(CmdSnapshot, [this] { ReadCommandGrants(); });
+        // The layout read again: no marker row or row below it stays to be sent a second time.
+        if (tab == "Database" && action.runner == AdminRunner::Session)
+            ReadSnapshotAgain(DbSnapshot, CBDDatabase,
+                              RBDBAdd->isChecked() ? S(CBDDatabase->currentText()) : "",
+                              [this](const std::string&) { ReadDatabase(); });
     }
     // An action that found nothing to send says so, rather than nothing at all.
     if (ActionRunStatus < 0 && !ActionCaption.empty() && !RunStopped())

@@ -148,6 +148,7 @@ class TFDBAdmin : public AdminFormPattern {
     // "minpwdlen", "maxfailed", "locked" and "expired" ("Y"/"N"), and its server roles (held list
     // "roles").
     AdminSnapshot LoginSnapshot;
+    AdminSnapshot DbSnapshot;        // the Database tab's database as its layout was read
     std::string SourcePasswordHash;  // its stored password value as isql printed it
     void CBLogin1Change();
     // Reads the login into the tab and the snapshot; a failed read leaves both empty.
@@ -183,6 +184,8 @@ class TFDBAdmin : public AdminFormPattern {
     void DatabaseShow();
     void CBDDatabaseDropDown();
     void CBDDatabaseExit();
+    // The database in the box as the server holds it: status, layout into the size grid, radios.
+    void ReadDatabase();
     void CBoxDevDropDown();
     void CBoxDevChange();
     void SG2SelectCell(int col, int row);
@@ -382,6 +385,8 @@ class TFDBAdmin : public AdminFormPattern {
         bool resetUpdates = false;
         bool existedOnTarget = false;
         std::string login, target, caption;
+        // The roles the login holds on the replicate's target (none for a login the run makes there).
+        std::vector<std::string> targetRoles;
     };
     LoginRunPlan loginPlan_;
     AseLoginBoxes LoginBoxes() const;

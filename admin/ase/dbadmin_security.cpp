@@ -18,18 +18,13 @@
 
 namespace {
 
+using adminui::Items;
 using adminui::Q;
 using adminui::S;
 
 std::vector<std::string> VectorOf(const StringList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
-    return out;
-}
-
-std::vector<std::string> Items(const QComboBox* box) {
-    std::vector<std::string> out;
-    for (int i = 0; i < box->count(); ++i) out.push_back(S(box->itemText(i)));
     return out;
 }
 
@@ -385,6 +380,14 @@ AdminAction TFDBAdmin::LoginReplicateSection(const AseLoginBoxes& b) {
     RunOdbcScript(9);
     if (RunErrorFlag == 1) return failed();
     const bool existed = !ResultList.empty();
+    // What the login holds there: the source's roles hold nothing on the target.
+    std::vector<std::string> targetRoles;
+    if (existed) {
+        StatementList = AseLoginRolesSql(Trim(b.login));
+        RunOdbcScript(9);
+        if (RunErrorFlag == 1) return failed();
+        for (const std::string& line : ResultList) targetRoles.push_back(FirstField({line}));
+    }
     if (existed) {
         // An add would fail and the write after it replace the target's password unasked.
         const std::string question = "Login " + Trim(b.login) + " exists on " + Trim(target) +
@@ -406,7 +409,8 @@ AdminAction TFDBAdmin::LoginReplicateSection(const AseLoginBoxes& b) {
     a.followUpsApart = true;
     a.caption = caption;
     a.runner = AdminRunner::Target;
-    loginPlan_ = {LoginRunPlan::Replicate, switchUpdates, existed, Trim(b.login), target, caption};
+    loginPlan_ = {
+        LoginRunPlan::Replicate, switchUpdates, existed, Trim(b.login), target, caption, targetRoles};
     return a;
 }
 
@@ -476,9 +480,13 @@ void TFDBAdmin::LoginAfterRun(const AdminAction& action) {
     // The script's own reset is its last batch: a time-out, a cancel or a lost connection skips it.
     if (plan.resetUpdates || failed) PutRightLoginReplicate(plan);
     if (failed || RunStopped()) return;
+    // Every ticked role the login does not hold on the target is granted there, the source's own
+    // roles too: the copy carries them.
+    std::vector<std::string> ticked;
+    for (const CheckedRole& item : RoleItems())
+        if (item.checked) ticked.push_back(item.role);
     std::vector<RoleChange> grants;
-    for (const RoleChange& c : DiffCheckedRoles(RoleItems(), LoginSnapshot.Held("roles")))
-        if (c.grant) grants.push_back(c);
+    for (const std::string& role : AddedEntries(ticked, plan.targetRoles)) grants.push_back({role, true});
     const std::vector<std::string> script = AseLoginRoleScript(grants, plan.login);
     if (script.empty()) return;
     Runner.DatabaseRunFlag = false;

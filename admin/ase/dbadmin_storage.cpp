@@ -115,6 +115,13 @@ AdminAction TFDBAdmin::DatabaseSection() {
     for (const AseSizeRow& row : in.rows)
         if (const std::string problem = BoxTextProblem("Device", row.device); !problem.empty())
             return AdminAction::Stop(problem);
+    // Alter sends the rows below its marker against the layout read: the database as the server
+    // holds it now. A read that failed, or an action stopped before its end, leaves every action on
+    // the database to wait for a read.
+    const std::string name = Trim(in.name);
+    if (in.action == "Alter" || (DbSnapshot.ReadFailed() && DbSnapshot.Object() == name))
+        if (const std::string why = DbSnapshot.Refusal("Database", name); !why.empty())
+            return AdminAction::Stop(why);
     AdminAction a = AseDatabaseAction(in);
     if (!a.stop.empty()) {
         setFocus();
@@ -190,9 +197,15 @@ void TFDBAdmin::ShowOverCell(QWidget* box, int col, int row) {
 
 void TFDBAdmin::CBDDatabaseExit() {
     if (RunInProgress()) return;
+    ReadDatabase();
+}
+
+void TFDBAdmin::ReadDatabase() {
     const std::string name = Trim(S(CBDDatabase->currentText()));
     if (!CheckBoxText("Database", name)) return;
     FoundFlag = false;
+    // Nothing of a layout read before stays: the grid shows this database as the server holds it.
+    DbSnapshot.Begin(name);
     StringGrid& g = SG2->Grid();
     g.SetRowCount(100);
     for (int r = 1; r < g.RowCount(); ++r)
@@ -202,6 +215,7 @@ void TFDBAdmin::CBDDatabaseExit() {
     StatementList = AseDatabaseStatusSql(name);
     RunOdbcScript(0);
     if (RunErrorFlag == 1) {
+        DbSnapshot.Failed();
         AppDialogs().ShowMessage(Joined(ResultList));
         return;
     }
@@ -214,7 +228,7 @@ void TFDBAdmin::CBDDatabaseExit() {
         if (!name.empty()) {
             LayoutPairs.clear();
             StatementList = AseDatabaseLayoutSql(VersionNumber, name);
-            if (!RunRead(0)) return;
+            if (!RunRead(0)) return DbSnapshot.Failed();
             for (const std::string& line : ResultList) {
                 const std::vector<std::string> f = SplitAdminFields(line);
                 auto field = [&f](size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -232,11 +246,13 @@ void TFDBAdmin::CBDDatabaseExit() {
         NextSizeRow = FirstNewRow;
     }
     if (FoundFlag) {
+        DbSnapshot.Loaded();
         SetActionRadios(true, RBDBAdd, {RBDBDrop, RBDBAlter, RBDBMove});
         NewDatabaseFlag = "F";
         CheckBox1->setEnabled(false);
         EDBname->setText(Q(name));
     } else {
+        DbSnapshot.Clear();
         CheckBox1->setEnabled(true);
         CheckBox1->setChecked(true);
         SetActionRadios(false, RBDBAdd, {RBDBDrop, RBDBAlter, RBDBMove});

@@ -123,6 +123,13 @@ std::string AdminCompletionText(const std::string& caption, const AdminOutcome& 
            " statements failed";
 }
 
+std::string AdminNotesText(const std::vector<std::string>& notes) {
+    if (notes.empty()) return "";
+    std::string text = "\n\nLeft out:";
+    for (const std::string& note : notes) text += "\n" + note;
+    return text;
+}
+
 std::string AdminRanBeforeText(const std::vector<std::string>& ran, size_t total) {
     if (ran.empty()) return "";
     std::string text = std::to_string(ran.size()) + " of " + std::to_string(total) +

@@ -31,6 +31,9 @@ struct AdminAction {
     // The statements are confirmed first even where the section runs them unconfirmed otherwise:
     // permission changes over more than one object.
     bool confirm = false;
+    // What the section left out and why (a grant a DENY keeps away): shown with the confirmation and
+    // the outcome.
+    std::vector<std::string> notes;
 
     static AdminAction Stop(const std::string& message) {
         AdminAction a;
@@ -116,6 +119,10 @@ struct AdminOutcome {
 // than one was sent. `detail` (what failed where, from ":" on) replaces that count when given.
 std::string AdminCompletionText(const std::string& caption, const AdminOutcome& outcome,
                                 const std::string& detail = "");
+// What an action left out (AdminAction::notes), below what it shows: a blank line and "Left out:" with
+// one line each; empty when nothing was.
+std::string AdminNotesText(const std::vector<std::string>& notes);
+
 // What a failed run of several statements tells beside the server's own text: which of them ran
 // before the one that failed (`ran` of `statements`, the failed one last), so the DBA knows what the
 // server now holds. Empty when the first one failed.

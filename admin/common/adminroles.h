@@ -29,7 +29,14 @@ std::vector<RoleChange> DiffCheckedRoles(const std::vector<CheckedRole>& items,
 
 enum class GrantMode { Grant, Revoke };
 
-// A grant a Get read: its row and the object it is held on.
+// What a grant row a Get read holds: a grant, a grant with its grant option ("YES" in the row's option),
+// or a DENY ("DENY" there: SQL Server keeps the permission from the grantee).
+enum class GrantState { Granted, WithGrantOption, Denied };
+GrantState StateOf(const GrantListRow& row);
+
+// A grant a Get read: its row (permission, column, option) and the object it is held on. A row is held
+// only where it was read: on its object, its column (a grant on the whole object holds each column
+// too) and in its state.
 struct HeldGrant {
     GrantListRow row;
     std::string object;
@@ -40,16 +47,35 @@ struct HeldGrant {
 // shows of the held grants, a permission held on two columns as two rows.
 std::vector<GrantListRow> DistinctGrantRows(const std::vector<HeldGrant>& held);
 
-// What OK on an object tab sends, so only what the DBA changed reaches the server: grant mode grants
-// each row Get did not read as held (on any object) on every object; revoke mode revokes each row on
-// the objects that hold it. Rows match on permission and column without regard to case. Statements as
-// BuildGrantStatements writes them, rows first to last and for each row the objects in order.
-std::vector<std::vector<std::string>> GrantChangeStatements(const std::vector<GrantListRow>& rows,
-                                                            const std::vector<HeldGrant>& held,
-                                                            const std::vector<std::string>& objects,
-                                                            const std::string& owner,
-                                                            const std::string& grantee, GrantMode mode,
-                                                            const std::string& typeCode = "SYB");
+// The grant list, column list and option list of an object tab as Get shows what is held: one row per
+// DistinctGrantRows entry.
+void ShowHeldGrants(PermissionLists& lists, const std::vector<HeldGrant>& held);
+
+// The permission words an object tab offers: `words` less those held (granted or denied) on the whole
+// object of every one of `objects`, so a permission one object of "ALL" lacks is still offered. With no
+// object every word is offered.
+std::vector<std::string> OfferedPermissions(const std::vector<std::string>& words,
+                                            const std::vector<HeldGrant>& held,
+                                            const std::vector<std::string>& objects);
+
+// What OK on an object tab sends, judged object by object against what Get read, so only what the DBA
+// changed reaches the server and nothing held elsewhere stands for a grant here. The grant list starts
+// as DistinctGrantRows(held); a row beyond those is one the DBA added. Grant mode grants each added row
+// on every object that does not hold it (a row asking for the grant option holds only where the option
+// is held); an object where the permission is denied is left out and said in `skipped`, as a grant
+// would lift the DENY. Revoke mode revokes each row on the objects that hold it, with CASCADE where it is
+// held with its grant option. Rows match on permission and column without regard to case. Statements
+// as BuildGrantStatements writes them, rows first to last and for each row the objects in order; a
+// statement already written is not written again.
+struct GrantChange {
+    std::vector<std::vector<std::string>> statements;
+    // "<permission>[(column)] on <owner>.<object>: denied to <grantee>, not granted"
+    std::vector<std::string> skipped;
+};
+GrantChange GrantChangeStatements(const std::vector<GrantListRow>& rows, const std::vector<HeldGrant>& held,
+                                  const std::vector<std::string>& objects, const std::string& owner,
+                                  const std::string& grantee, GrantMode mode,
+                                  const std::string& typeCode = "SYB", const std::string& objectClass = "");
 
 // One statement per row and object, rows first to last and for each row the objects in order:
 // "GRANT perm ON owner.object[(column)] TO grantee" or "REVOKE ... FROM grantee", followed by the
@@ -57,7 +83,9 @@ std::vector<std::vector<std::string>> GrantChangeStatements(const std::vector<Gr
 // statement is its lines (one or two). A row whose permission is empty (a place kept in the grant
 // list) gives none. Owner, object, column and grantee go through QuoteIdentifier of `typeCode`, so
 // plain names keep their text; the permission is inserted as the list holds it. An `objectClass` of
-// "DIRECTORY" (an Oracle directory, owned by no schema) is named "ON DIRECTORY object".
+// "DIRECTORY" (an Oracle directory, owned by no schema) is named "ON DIRECTORY object". Oracle revokes an
+// object privilege on the whole object only and cascades a grant option by itself: its revokes name no
+// column and carry no CASCADE.
 std::vector<std::vector<std::string>> BuildGrantStatements(const std::vector<GrantListRow>& rows,
                                                            const std::vector<std::string>& objects,
                                                            const std::string& owner,

@@ -29,6 +29,12 @@ inline std::string S(const QString& s) { return s.toStdString(); }
 // The text a box holds, as the sections read it.
 inline std::string Text(const QComboBox* c) { return S(c->currentText()); }
 inline std::string Text(const QLineEdit* e) { return S(e->text()); }
+// The items of a box's list, in order.
+inline std::vector<std::string> Items(const QComboBox* c) {
+    std::vector<std::string> out;
+    for (int i = 0; i < c->count(); ++i) out.push_back(S(c->itemText(i)));
+    return out;
+}
 
 template <class T>
 T* Named(T* w, const char* name) {

@@ -604,7 +604,8 @@ void TFMDBAdmin::SBOKClick() {
         // The permission tabs run their batch unconfirmed unless it spans several objects; a failure
         // ends the action with the runner's box alone and OK still enabled.
         if (action.confirm && !AdminScriptText(action.statements).empty() &&
-            !ConfirmScript(ActionCaption, AdminScriptText(action.statements))) {
+            !ConfirmScript(ActionCaption,
+                           AdminScriptText(action.statements) + AdminNotesText(action.notes))) {
             SetBusy(false);
             return;
         }
@@ -680,7 +681,7 @@ void TFMDBAdmin::SBOKClick() {
         if (tab == "CmdPermission") ReadSnapshotAgain(CmdSnapshot, [this] { CBUserGroup1Change(); });
     }
     if (boxOnly) return;
-    std::string text = AdminCompletionText(ActionCaption, report.outcome);
+    std::string text = AdminCompletionText(ActionCaption, report.outcome) + AdminNotesText(action.notes);
     for (const std::string& e : report.errors) text += "\n" + e;
     AppDialogs().ShowMessage(text);
     if (report.outcome.ran > 0 && tab != "Login" && tab != "User" && tab != "ObjPermission" &&

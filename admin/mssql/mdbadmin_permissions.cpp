@@ -291,23 +291,18 @@ void TFMDBAdmin::SBGetClick() {
         PListBox->show();
         LBRevoke1->setEnabled(false);
         SBRevoke1->setEnabled(false);
-        // Under "ALL" the lists show what the grantee holds on no object in particular.
-        if (object != "ALL") {
-            if (!ReadMss(MssHeldGrantsSql(Form(), Session().Database, owner, object, grantee), false))
-                return;
-            for (const std::string& line : ResultList) {
-                std::vector<std::string> f = SplitAdminFields(line);
-                f.resize(3);
-                ObjHeld.push_back({{Trim(f[0]), Trim(f[1]), Trim(f[2])}, object});
-                ObjLists.grant.push_back(Trim(f[0]));
-                ObjLists.column.push_back(Trim(f[1]));
-                ObjLists.option.push_back(Trim(f[2]));
-            }
-        }
+        // What the grantee holds on the object, or under "ALL" on each of the listed objects, denies
+        // too: the grant list shows it, and OK judges each object by it.
+        if (!ReadMss(MssHeldGrantsSql(Form(), Session().Database, owner, type, object, grantee), false))
+            return;
+        ObjHeld = MssHeldGrants(ResultList);
+        ShowHeldGrants(ObjLists, ObjHeld);
     }
     // A grantee alone (no owner, no object) reads nothing; every Get that did not fail offers the
     // type's permissions and OK.
-    ObjLists.per = MssOfferedPermissions(type, ObjLists.grant);
+    ObjLists.per = OfferedPermissions(
+        MssPermissionWords(type), ObjHeld,
+        lists ? MssGrantObjects(object, Items(CBObjectName)) : std::vector<std::string>{});
     ShowPermissionLists();
     SBGrant2->setEnabled(!ObjLists.grant.empty());
     SBGrantt->setEnabled(!CmdLists.grant.empty());
@@ -330,15 +325,20 @@ void TFMDBAdmin::CBUserGroup1Change() {
     if (!ReadMss(MssCommandPermissionsSql(Form(), Session().Database), false)) return CmdSnapshot.Failed();
     for (const std::string& line : ResultList) CmdLists.per.push_back(FirstField(line));
     // Grants that could not be read are not "none": nothing is offered then.
-    if (!ReadMss(MssHeldCommandsSql(Session().Database, grantee), false)) {
+    if (!ReadMss(MssHeldCommandsSql(Form(), Session().Database, grantee), false)) {
         CmdLists = PermissionLists();
         ShowPermissionLists();
         return CmdSnapshot.Failed();
     }
+    // A DENY is read to be kept, not shown as a grant.
     for (const std::string& line : ResultList) {
-        CmdLists.grant.push_back(FirstField(line));
-        CmdSnapshot.AddHeld("commands", FirstField(line));
+        std::vector<std::string> f = SplitAdminFields(line);
+        f.resize(2);
+        if (StateOf({f[0], "", f[1]}) != GrantState::Denied) CmdLists.grant.push_back(Trim(f[0]));
+        CmdSnapshot.AddHeld("commands", Trim(f[0]));
+        CmdSnapshot.AddHeld("command options", Trim(f[1]));
     }
+
     CmdSnapshot.Loaded();
     ShowPermissionLists();
 }
@@ -373,8 +373,7 @@ AdminAction TFMDBAdmin::ObjPermissionSection() {
     in.owner = S(CBOwner->currentText());
     in.grantee = S(CBUserGroup->currentText());
     in.object = S(CBObjectName->currentText());
-    for (int i = 0; i < CBObjectName->count(); ++i)
-        in.listedObjects.push_back(S(CBObjectName->itemText(i)));
+    in.listedObjects = Items(CBObjectName);
     in.lists = ObjLists;
     in.held = ObjHeld;
     return MssObjectGrantAction(in);
@@ -389,6 +388,9 @@ AdminAction TFMDBAdmin::CmdPermissionSection() {
     if (!in.grantee.empty())
         if (const std::string why = CmdSnapshot.Refusal("User/Group/Role", in.grantee); !why.empty())
             return AdminAction::Stop(why);
-    in.held = CmdSnapshot.Held("commands");
+    const std::vector<std::string>& names = CmdSnapshot.Held("commands");
+    const std::vector<std::string>& options = CmdSnapshot.Held("command options");
+    for (size_t i = 0; i < names.size(); ++i)
+        in.held.push_back({names[i], "", i < options.size() ? options[i] : std::string()});
     return MssCommandGrantAction(in);
 }

@@ -160,7 +160,9 @@ void TFMDBAdmin::ReadLogin(const std::string& login) {
     RBLAdd->setEnabled(false);
     RBLModify->setEnabled(true);
     RBLModify->setChecked(true);
-    for (QRadioButton* r : {RBLDrop, RBLChangePass, RBLLock}) r->setEnabled(true);
+    for (QRadioButton* r : {RBLDrop, RBLChangePass}) r->setEnabled(true);
+    // Only from 2005 on can a login be disabled.
+    RBLLock->setEnabled(y2005);
     // A login cannot be replicated yet: its password is not readable in a form another server takes.
     RBLCopy->setEnabled(false);
     if (!ReadMss(MssLoginRolesSql(Form(), login), false)) return failed();
@@ -172,19 +174,13 @@ void TFMDBAdmin::ReadLogin(const std::string& login) {
         item->setCheckState(0, Qt::Checked);
         snap.AddHeld("roles", caption);
     }
-    if (!ReadMss(MssLoginStatusSql(Form(), login), false)) return failed();
-    std::string status;
-    if (!ResultList.empty()) {
-        status = y2005 ? "Account is Disabled " : "Account is Locked ";
-        RBLLock->setText(y2005 ? "Enable" : "Unlock");
-    }
-    if (!y2005) {
-        if (!ReadMss(MssLoginExpiredSql(login), false)) return failed();
-        if (!ResultList.empty()) status += " ( Password is Expired ) ";
-    }
-    if (!status.empty()) {
-        LStatus->setText(Q(status));
-        LStatus->show();
+    if (y2005) {
+        if (!ReadMss(MssLoginStatusSql(login), false)) return failed();
+        if (!ResultList.empty()) {
+            LStatus->setText("Account is Disabled ");
+            LStatus->show();
+            RBLLock->setText("Enable");
+        }
     }
     snap.Loaded();
     SBOK->setEnabled(true);

@@ -16,6 +16,7 @@ using adminui::ArrowPair;
 using adminui::Caption;
 using adminui::Combo;
 using adminui::Group;
+using adminui::Items;
 using adminui::kTypingPauseMs;
 using adminui::ListBox;
 using adminui::Named;

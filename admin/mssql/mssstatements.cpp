@@ -316,17 +316,9 @@ std::vector<std::string> MssHeldServerRoles(MssVersionForm form,
     return held;
 }
 
-std::vector<std::string> MssLoginStatusSql(MssVersionForm form, const std::string& login) {
-    if (form == MssVersionForm::Y2005)
-        return {"select is_disabled ", "from sys.server_principals",
-                "where name = " + SqlLiteral("SQL", login) + " and is_disabled > 0 "};
-    return {"select " + WholeNameSql("SQL", "name") + " from master..syslogins",
-            "where name = " + SqlLiteral("SQL", login), "and status &2 = 2"};
-}
-
-std::vector<std::string> MssLoginExpiredSql(const std::string& login) {
-    return {"select " + WholeNameSql("SQL", "name") + " from master..syslogins",
-            "where name = " + SqlLiteral("SQL", login), "and status &4 = 4"};
+std::vector<std::string> MssLoginStatusSql(const std::string& login) {
+    return {"select is_disabled ", "from sys.server_principals",
+            "where name = " + SqlLiteral("SQL", login) + " and is_disabled > 0 "};
 }
 
 AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
@@ -389,9 +381,10 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
                 a.statements = {"alter login " + MssName(in.login) + (disable ? " disable" : " enable")};
                 a.caption = disable ? "Account Disabled" : "Account Enabled";
             } else {
-                const bool lock = in.lockCaption == "Lock";
-                a.statements = {"exec sp_locklogin " + MssArg(in.login) + (lock ? ",'lock'" : ",'unlock'")};
-                a.caption = lock ? "Account Locked" : "Account UnLocked";
+                // SQL Server has no sp_locklogin, and no lock of a login before ALTER LOGIN ... DISABLE.
+                return AdminAction::Stop(
+                    "SQL Server 7.0 and 2000 cannot lock or disable a login; nothing "
+                    "is sent (from SQL Server 2005 on it is disabled)");
             }
             break;
         case A::None:
@@ -640,6 +633,14 @@ std::string TypeCode(const std::string& type) {
 }  // namespace
 
 namespace {
+// A permission action with nothing left to send stops with `nothing` and what was left out; one that
+// spans several objects, or leaves something out, is confirmed first.
+AdminAction NothingLeft(AdminAction a, const std::string& nothing, bool severalObjects) {
+    if (a.statements.empty()) return AdminAction::Stop(nothing + AdminNotesText(a.notes));
+    a.confirm = severalObjects || !a.notes.empty();
+    return a;
+}
+
 // An object's owner as the form's servers keep it (the owner rule): its schema from 2005 on.
 std::string OwnerOf(MssVersionForm form, const std::string& uid) {
     return ObjectOwnerSql("SQL", form == MssVersionForm::Y2005 ? 20050 : 20000, uid);
@@ -692,54 +693,69 @@ std::vector<std::string> MssColumnsSql(MssVersionForm form, const std::string& d
 }
 
 std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string& database,
-                                          const std::string& owner, const std::string& object,
-                                          const std::string& grantee) {
-    if (form == MssVersionForm::Y2005)
-        return {"select p.permission_name,",
-                "case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
-                "case p.state when 'W' then 'YES' else 'NO' end",
-                "from sys.database_permissions p, sys.objects o",
-                "where p.class = 1 and p.major_id = o.object_id",
-                "and p.state in ('G','W')",
-                "and schema_name(o.schema_id) = " + SqlLiteral("SQL", owner),
-                "and o.name = " + SqlLiteral("SQL", object),
-                "and user_name(p.grantee_principal_id) = " + SqlLiteral("SQL", grantee),
-                "order by 1"};
-    // 204 grant with grant option, 205 grant; 206 is a deny and no grant to keep. A column grant
-    // gives one row per column of its mask, so it never comes back as a grant on the whole object.
+                                          const std::string& owner, const std::string& type,
+                                          const std::string& object, const std::string& grantee) {
+    // "ALL" reads every object of the owner (of the type) the statements may act on.
+    const bool all = object == "ALL";
+    const std::string code = TypeCode(type);
+    if (form == MssVersionForm::Y2005) {
+        std::vector<std::string> sql = {
+            "select p.permission_name,",
+            "case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
+            "case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end,o.name",
+            "from sys.database_permissions p, sys.objects o",
+            "where p.class = 1 and p.major_id = o.object_id",
+            "and p.state in ('G','W','D')",
+            "and schema_name(o.schema_id) = " + SqlLiteral("SQL", owner)};
+        if (!all) sql.push_back("and o.name = " + SqlLiteral("SQL", object));
+        if (all && !code.empty()) sql.push_back("and o.type = '" + code + "'");
+        sql.push_back("and user_name(p.grantee_principal_id) = " + SqlLiteral("SQL", grantee));
+        sql.push_back("order by 4,1");
+        return sql;
+    }
+    // 204 grant with grant option, 205 grant, 206 deny. A column grant gives one row per column of its
+    // mask, so it never comes back as a grant on the whole object.
     const std::string db = MssName(database);
-    return {
-        "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' else "
-        "'NO' "
-        "end",
+    std::vector<std::string> sql = {
+        "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' when "
+        "206 "
+        "then 'DENY' else 'NO' end,o.name",
         "from " + db + "..sysprotects p join " + db + "..sysobjects o on p.id = o.id",
         "join master..spt_values v on v.type = 'T' and v.number = p.action",
         "left join master..spt_values c on c.type = 'P' and c.number != 0",
         " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0",
-        "where p.protecttype in (204,205)",
-        "and user_name(o.uid) = " + SqlLiteral("SQL", owner),
-        "and o.name = " + SqlLiteral("SQL", object),
-        "and p.uid = user_id(" + SqlLiteral("SQL", grantee) + ")",
-        "order by 1"};
+        "where p.protecttype in (204,205,206)",
+        "and " + OwnerOf(form, "o.uid") + " = " + SqlLiteral("SQL", owner)};
+    if (!all) sql.push_back("and o.name = " + SqlLiteral("SQL", object));
+    if (all && !code.empty()) sql.push_back("and o.type = '" + code + "'");
+    sql.push_back("and p.uid = user_id(" + SqlLiteral("SQL", grantee) + ")");
+    sql.push_back("order by 4,1");
+    return sql;
 }
 
-std::vector<std::string> MssOfferedPermissions(const std::string& type,
-                                               const std::vector<std::string>& held) {
-    std::vector<std::string> offer;
-    if (type == "Table")
-        offer = {"ALL", "Delete", "Insert", "References", "Select", "Update"};
-    else if (type == "View")
-        offer = {"ALL", "Delete", "Insert", "Select", "Update"};
-    else if (type == "Column")
-        offer = {"ALL", "References", "Select", "Update"};
-    else if (type == "SProc")
-        offer = {"Execute"};
-    for (const std::string& h : held) {
-        auto it =
-            std::find_if(offer.begin(), offer.end(), [&](const std::string& o) { return SameText(o, h); });
-        if (it != offer.end()) offer.erase(it);
+std::vector<HeldGrant> MssHeldGrants(const std::vector<std::string>& lines) {
+    std::vector<HeldGrant> held;
+    for (const std::string& line : lines) {
+        std::vector<std::string> f = SplitAdminFields(line);
+        f.resize(4);
+        held.push_back({{Trim(f[0]), Trim(f[1]), Trim(f[2])}, Trim(f[3])});
     }
-    return offer;
+    return held;
+}
+
+std::vector<std::string> MssPermissionWords(const std::string& type) {
+    if (type == "Table") return {"ALL", "Delete", "Insert", "References", "Select", "Update"};
+    if (type == "View") return {"ALL", "Delete", "Insert", "Select", "Update"};
+    if (type == "Column") return {"ALL", "References", "Select", "Update"};
+    if (type == "SProc") return {"Execute"};
+    return {};
+}
+
+std::vector<std::string> MssGrantObjects(const std::string& object,
+                                         const std::vector<std::string>& listedObjects) {
+    if (object != "ALL") return {object};
+    if (listedObjects.size() < 2) return {};
+    return {listedObjects.begin() + 1, listedObjects.end()};
 }
 
 std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std::string& database) {
@@ -755,15 +771,39 @@ std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std
     return sql;
 }
 
-std::vector<std::string> MssHeldCommandsSql(const std::string& database, const std::string& grantee) {
+std::vector<std::string> MssHeldCommandsSql(MssVersionForm form, const std::string& database,
+                                            const std::string& grantee) {
     const std::string db = MssName(database);
-    return {"use " + db, "go",
-            "select convert(sysname,v.name),convert(char(40),p.action) from " + db +
-                "..sysprotects p,master..spt_values v",
-            "where p.uid = user_id(" + SqlLiteral("SQL", grantee) + ")", "and v.name like 'create%' ",
-            "and p.action = v.number",
-            // Grants only (205, and 204 with grant option): a DENY (206) is no held command.
-            "and p.protecttype in (204,205)", "order by 1"};
+    // Every database permission the grantee is granted or denied, as the offer lists them: from 2005
+    // they are more than the CREATE commands (BACKUP DATABASE, ALTER ANY SCHEMA ...).
+    if (form == MssVersionForm::Y2005)
+        return {"use " + db,
+                "go",
+                "select p.permission_name,",
+                "case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end",
+                "from sys.database_permissions p",
+                "where p.class = 0",
+                "and p.grantee_principal_id = database_principal_id(" + SqlLiteral("SQL", grantee) + ")",
+                "and p.state in ('G','W','D')",
+                "order by 1"};
+    return {
+        "use " + db,
+        "go",
+        "select convert(sysname,v.name),case p.protecttype when 204 then 'YES' when 206 then 'DENY' else "
+        "'NO' end from " +
+            db + "..sysprotects p,master..spt_values v",
+        "where p.uid = user_id(" + SqlLiteral("SQL", grantee) + ")",
+        "and v.name like 'create%' ",
+        "and p.action = v.number",
+        "and p.protecttype in (204,205,206)",
+        "order by 1"};
+}
+
+std::vector<std::string> MssHeldCommandNames(const std::vector<GrantListRow>& held) {
+    std::vector<std::string> names;
+    for (const GrantListRow& row : held)
+        if (StateOf(row) != GrantState::Denied) names.push_back(row.permission);
+    return names;
 }
 
 AdminAction MssObjectGrantAction(const MssObjectGrantInput& in) {
@@ -781,44 +821,54 @@ AdminAction MssObjectGrantAction(const MssObjectGrantInput& in) {
         if (in.lists.revoke.empty()) return AdminAction::Stop("Nothing to Revoke ");
         rows = in.lists.revoke;
     }
-    std::vector<std::string> objects;
-    if (in.object == "ALL")
-        objects.assign(in.listedObjects.size() > 1 ? in.listedObjects.begin() + 1 : in.listedObjects.end(),
-                       in.listedObjects.end());
-    else
-        objects = {in.object};
+    const std::vector<std::string> objects = MssGrantObjects(in.object, in.listedObjects);
     AdminAction a;
     a.runner = AdminRunner::Own;
     a.useMaster = false;
     a.caption = in.grant ? "Grant" : "Revoke";
-    for (const auto& statement :
-         GrantChangeStatements(rows, in.held, objects, in.owner, in.grantee,
-                               in.grant ? GrantMode::Grant : GrantMode::Revoke, "SQL"))
+    const GrantChange change =
+        GrantChangeStatements(rows, in.held, objects, in.owner, in.grantee,
+                              in.grant ? GrantMode::Grant : GrantMode::Revoke, "SQL");
+    for (const auto& statement : change.statements)
         a.statements.insert(a.statements.end(), statement.begin(), statement.end());
-    // Everything listed was held already: nothing changed.
-    if (a.statements.empty())
-        return AdminAction::Stop(in.grant ? "Nothing to Grant ?" : "Nothing to Revoke ");
-    a.confirm = objects.size() > 1;
-    return a;
+    a.notes = change.skipped;
+    return NothingLeft(std::move(a), in.grant ? "Nothing to Grant ?" : "Nothing to Revoke ",
+                       objects.size() > 1);
 }
 
 AdminAction MssCommandGrantAction(const MssCommandGrantInput& in) {
     if (in.grantee.empty()) return AdminAction::Stop("must select user/group");
     std::string problem = FirstBoxProblem({{"User/Group/Role", in.grantee}});
     if (!problem.empty()) return AdminAction::Stop(problem);
-    const std::vector<std::string> entries =
-        in.grant ? AddedEntries(in.grants, in.held) : HeldEntries(in.revokes, in.held);
-    if (entries.empty()) return AdminAction::Stop(in.grant ? "Nothing to Grant " : "Nothing to Revoke ");
+    const auto heldAs = [&in](const std::string& entry) -> const GrantListRow* {
+        for (const GrantListRow& h : in.held)
+            if (SameText(Trim(h.permission), Trim(entry))) return &h;
+        return nullptr;
+    };
     AdminAction a;
     a.runner = AdminRunner::Own;
     a.useMaster = false;
     a.caption = in.grant ? "Grant" : "Revoke";
+    const std::string who = MssName(in.grantee);
+    const std::vector<std::string> entries = in.grant
+                                                 ? AddedEntries(in.grants, MssHeldCommandNames(in.held))
+                                                 : HeldEntries(in.revokes, MssHeldCommandNames(in.held));
     for (const std::string& e : entries) {
-        if (Trim(e).empty()) continue;
-        a.statements.push_back(in.grant ? "GRANT " + e + " TO " + MssName(in.grantee)
-                                        : "REVOKE " + e + " FROM " + MssName(in.grantee));
+        const GrantListRow* held = heldAs(e);
+        if (in.grant) {
+            // A grant would lift the DENY: left out, and said.
+            if (held && StateOf(*held) == GrantState::Denied) {
+                a.notes.push_back(Trim(e) + ": denied to " + Trim(in.grantee) + ", not granted");
+                continue;
+            }
+            a.statements.push_back("GRANT " + e + " TO " + who);
+        } else {
+            // One held with its grant option goes with CASCADE (Msg 4611 without it).
+            const bool option = held && StateOf(*held) == GrantState::WithGrantOption;
+            a.statements.push_back("REVOKE " + e + " FROM " + who + (option ? " CASCADE" : ""));
+        }
     }
-    return a;
+    return NothingLeft(std::move(a), in.grant ? "Nothing to Grant " : "Nothing to Revoke ", false);
 }
 
 std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKind kind,

@@ -81,8 +81,9 @@ std::vector<std::string> MssLoginDefaultDbSql(MssVersionForm form, const std::st
 std::vector<std::string> MssLoginRolesSql(MssVersionForm form, const std::string& login);
 std::vector<std::string> MssHeldServerRoles(MssVersionForm form,
                                             const std::vector<std::string>& resultLines);
-std::vector<std::string> MssLoginStatusSql(MssVersionForm form, const std::string& login);
-std::vector<std::string> MssLoginExpiredSql(const std::string& login);
+// A disabled login (2005 on). Before 2005 a login has no lock and no password expiry: syslogins'
+// status bits are no such states, and nothing is read for them.
+std::vector<std::string> MssLoginStatusSql(const std::string& login);
 
 struct MssLoginInput {
     enum class Action { None, Add, Modify, Drop, ChangePass, Lock } action = Action::None;
@@ -149,38 +150,51 @@ std::vector<std::string> MssObjectNamesSql(MssVersionForm form, const std::strin
                                            const std::string& type, const std::string& owner);
 std::vector<std::string> MssColumnsSql(MssVersionForm form, const std::string& database,
                                        const std::string& object, const std::string& owner);
-// The grants (no denies) the grantee holds on the object: permission, column ("" for the whole
-// object), "YES" or "NO" for the grant option; ordered by permission.
+// What the grantee holds on the owner's object (on every object of the owner and type for "ALL"),
+// grants and denies: permission, column ("" for the whole object), "YES" or "NO" for the grant option
+// or "DENY", the object; by object and permission.
 std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string& database,
-                                          const std::string& owner, const std::string& object,
-                                          const std::string& grantee);
-// The permissions the type offers, less those held (compared without regard to case).
-std::vector<std::string> MssOfferedPermissions(const std::string& type,
-                                               const std::vector<std::string>& held);
+                                          const std::string& owner, const std::string& type,
+                                          const std::string& object, const std::string& grantee);
+// The rows of MssHeldGrantsSql as held grants.
+std::vector<HeldGrant> MssHeldGrants(const std::vector<std::string>& lines);
+// The permissions a type offers ("Table", "View", "SProc", "Column"; none for another).
+std::vector<std::string> MssPermissionWords(const std::string& type);
+// The objects a statement acts on: "ALL" every listed object after the first entry, else the object.
+std::vector<std::string> MssGrantObjects(const std::string& object,
+                                         const std::vector<std::string>& listedObjects);
 
 std::vector<std::string> MssCommandPermissionsSql(MssVersionForm form, const std::string& database);
-// The commands the grantee is granted (a DENY is not held).
-std::vector<std::string> MssHeldCommandsSql(const std::string& database, const std::string& grantee);
+// The database permissions the grantee is granted or denied: name, then "YES" or "NO" for the grant
+// option, or "DENY". From 2005 every permission of the database class (what the offer lists), before
+// the CREATE commands.
+std::vector<std::string> MssHeldCommandsSql(MssVersionForm form, const std::string& database,
+                                            const std::string& grantee);
+// The names of the held rows that are grants (a DENY is no held command).
+std::vector<std::string> MssHeldCommandNames(const std::vector<GrantListRow>& held);
 
 struct MssObjectGrantInput {
     bool grant = true;
     std::string owner, grantee, object;
     std::vector<std::string> listedObjects;  // CBObjectName's list: "ALL" first
     PermissionLists lists;
-    std::vector<HeldGrant> held;  // what Get read the grantee holds on the object
+    std::vector<HeldGrant> held;  // what Get read the grantee holds, object by object, denies too
 };
 // Runner Own: the statements run once, as one batch, in the session's database. Only what changed
-// against `held` is sent (GrantChangeStatements); over more than one object it is confirmed first.
+// against `held` is sent, object by object (GrantChangeStatements); an object where the permission
+// is denied is left out and named in `notes`. Over more than one object, or with something left
+// out, it is confirmed first.
 AdminAction MssObjectGrantAction(const MssObjectGrantInput& in);
 
 struct MssCommandGrantInput {
     bool grant = true;
     std::string grantee;
     std::vector<std::string> grants, revokes;
-    std::vector<std::string> held;  // what the grantee was read to hold (grants only)
+    std::vector<GrantListRow> held;  // what the grantee was read to hold: name and option ("DENY" too)
 };
-// Only the change: a GRANT of each entry the grantee does not hold, a REVOKE of each it holds, so a
-// held grant is not restated and a DENY is not lifted by a grant the DBA did not ask for.
+// Only the change: a GRANT of each entry the grantee does not hold, a REVOKE of each it holds (with
+// CASCADE where it holds the grant option), so a held grant is not restated. An entry the grantee is
+// denied is not granted, as that would lift the DENY: it is named in `notes` instead.
 AdminAction MssCommandGrantAction(const MssCommandGrantInput& in);
 
 // The permission report of the ObjPermission tab, one select in the session's database (no work

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "admin/common/adminform.h"
+#include "admin/common/adminroles.h"
 #include "admin/common/grantlists.h"
 #include "admin/oracle/oraclerun.h"
 #include "admin/oracle/oracopy.h"
@@ -160,8 +161,6 @@ class TFODBAdmin : public AdminFormPattern {
     StringGridView* SG4 = nullptr;
     std::vector<std::string> CBTemp;  // the tablespaces the quota grid's chooser offers
     // The quota row the default tablespace box proposed (0 none) and the name it holds.
-    int DefaultQuotaRow = 0;
-    std::string DefaultQuotaName;
     bool UserListReady = false;
     // What the server holds for the loaded user: its boxes, and its roles (held list "roles") with
     // their admin options (held list "admin options", at the same places).
@@ -179,7 +178,6 @@ class TFODBAdmin : public AdminFormPattern {
     void ReadUser(const std::string& user);
     // The tab's state for a typed name: Add, nothing of a loaded user held.
     void NewUserState();
-    void CBOTblspcChange();
     void CBTempChange(int row, const std::string& text);
     void UserActionClick(QRadioButton* button);
     void UserResetClick(OraReset reset);
@@ -225,7 +223,7 @@ class TFODBAdmin : public AdminFormPattern {
     QPushButton *SBGrant1 = nullptr, *SBGrant2 = nullptr, *SBRevoke1 = nullptr, *SBRevoke2 = nullptr;
     StringGridView* SG7 = nullptr;
     PermissionLists ObjLists;
-    std::vector<std::string> ObjHeld;  // the privileges Get found held
+    std::vector<HeldGrant> ObjHeld;  // what Get found held, object by object, column by column
     void ObjPermissionShow();
     void CBObjectNameDropDown();
     void ShowObjLists();

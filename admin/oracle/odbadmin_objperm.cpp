@@ -212,7 +212,6 @@ void TFODBAdmin::ObjPermissionGet() {
         LBRevoke1->setEnabled(false);
         SBRevoke1->setEnabled(false);
         ObjLists = {};
-        ObjLists.per = OraObjectPrivileges(type);
         ObjHeld.clear();
         StatementList = OraHeldObjectPrivilegesSql(prefix, owner, grantee, name);
         RunOdbcScript(0);
@@ -220,16 +219,12 @@ void TFODBAdmin::ObjPermissionGet() {
             ShowObjLists();
             return;
         }
-        for (const std::string& line : ResultList) {
-            const std::string privilege = Field(OraFields(line), 0);
-            ObjLists.grant.push_back(privilege);
-            ObjHeld.push_back(privilege);
-            for (size_t i = 0; i < ObjLists.per.size(); ++i)
-                if (UpperCase(ObjLists.per[i]) == UpperCase(privilege)) {
-                    ObjLists.per.erase(ObjLists.per.begin() + static_cast<long>(i));
-                    break;
-                }
-        }
+        // Read as values: a table privilege's column is none, never the text "NULL".
+        ObjHeld = OraHeldObjectPrivileges(ResultRows);
+        ShowHeldGrants(ObjLists, ObjHeld);
+        // A privilege is offered until each object the statements act on holds it table-wide.
+        ObjLists.per = OfferedPermissions(OraObjectPrivileges(type), ObjHeld,
+                                          OraPrivilegeObjects(name, Items(CBObjectName)));
         ShowObjLists();
     } else if (!type.empty()) {
         PGrid->show();
@@ -254,22 +249,14 @@ AdminAction TFODBAdmin::ObjPermissionSection() {
             return {};
         }
     const bool grant = RBGrant->isChecked();
-    std::vector<std::string> privileges;
-    if (grant) {
-        // The held privileges Get read (column ones included) are not granted again table-wide.
-        privileges = AddedEntries(ObjLists.grant, ObjHeld);
-    } else {
-        for (const GrantListRow& r : ObjLists.revoke) privileges.push_back(r.permission);
-    }
-    std::vector<std::string> objects;
-    for (int i = 0; i < CBObjectName->count(); ++i) objects.push_back(S(CBObjectName->itemText(i)));
-    const OraObjectPrivilegeRun run = OraObjectPrivilegeStatements(grant, privileges, owner, name, objects,
-                                                                   grantee, S(CBObjType->currentText()));
+    const GrantChange change = OraObjectPrivilegeStatements(
+        grant, grant ? GrantListRows(ObjLists) : ObjLists.revoke, ObjHeld, owner, name, Items(CBObjectName),
+        grantee, S(CBObjType->currentText()));
     AdminAction a;
     a.caption = grant ? "Permission Grant " : "Permission Revoke ";
     // Each statement, naming its object, and its outcome go to the pane: over "ALL" or a pattern
     // the DBA learns which objects were changed and which failed.
-    const RunEachOutcome outcome = RunEach(run.statements, false, false, a.caption, true);
+    const RunEachOutcome outcome = RunEach(change.statements, false, false, a.caption, true);
     a.runner = AdminRunner::Own;
     Outcome.ran += outcome.runs;
     Outcome.failed += outcome.failed;

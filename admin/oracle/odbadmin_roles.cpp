@@ -171,13 +171,14 @@ AdminAction TFODBAdmin::RoleSection() {
     }
     AdminAction probe = OraRoleCopyScript(f, {});
     if (!probe.stop.empty()) return probe;
-    StatementList = OraRoleSysPrivsSql(f.role);
+    // The roles granted to the role as well as its privileges, each with its admin option.
+    StatementList = OraGranteeGrantsSql(f.role, VersionNumber);
     RunOdbcScript(0);
     if (RunErrorFlag != 0) {
         ActionEnded = true;
         return {};
     }
-    AdminAction script = OraRoleCopyScript(f, ResultList);
+    AdminAction script = OraRoleCopyScript(f, OraGranteeGrants(ResultRows));
     RichEdit1.Clear();
     for (const std::string& line : script.statements) RichEdit1.Add(line);
     return ReplayCopy(script, target, "Replicating role to -> ", "Replicating Role to -> ", true);

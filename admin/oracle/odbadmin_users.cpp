@@ -152,8 +152,6 @@ QWidget* TFODBAdmin::BuildUserPage() {
     CBUserMove->OnDropDown = [this] { CBUserMoveDropDown(); };
     connect(CBOUser, &QComboBox::textActivated, this, Guarded([this] { CBOUserChange(true); }));
     connect(CBOUser->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBOUserChange(false); }));
-    connect(CBOTblspc, &QComboBox::textActivated, this, Guarded([this] { CBOTblspcChange(); }));
-    connect(CBOTblspc->lineEdit(), &QLineEdit::textEdited, this, Guarded([this] { CBOTblspcChange(); }));
     for (QRadioButton* b : {RBUserAdd, RBUserDrop, RBUserAlter, RBUserMove, RBChngPass})
         connect(b, &QRadioButton::clicked, this, Guarded([this, b] { UserActionClick(b); }));
     connect(RBUChngTemp, &QRadioButton::clicked, this, Guarded([this] { UserResetClick(OraReset::Temp); }));
@@ -234,28 +232,6 @@ void TFODBAdmin::CBUserMoveDropDown() {
     CBUserMove->setEditText(text);
 }
 
-void TFODBAdmin::CBOTblspcChange() {
-    const std::string def = S(CBOTblspc->currentText());
-    // The default tablespace is offered a quota of its own in a free row; a row that names it, or
-    // holds another tablespace's quota, stays as it is.
-    StringGrid& q = SGQuota->Grid();
-    std::vector<OraQuotaRow> rows;
-    for (int row = 1; row < q.RowCount(); ++row) rows.push_back({q.Cells(0, row), q.Cells(1, row)});
-    // The box's own proposal follows its text while it is typed, in the row it took.
-    const int was = DefaultQuotaRow;
-    DefaultQuotaRow = 0;
-    const bool ours = was > 0 && was <= static_cast<int>(rows.size()) &&
-                      rows[was - 1].tablespace == DefaultQuotaName && rows[was - 1].quota == "UNLIMITED";
-    if (ours) rows[was - 1] = {};
-    const int free = OraDefaultQuotaRow(rows, def);
-    if (ours && free + 1 != was) q.ClearRow(was);
-    if (free < 0) return;
-    DefaultQuotaRow = free + 1;
-    DefaultQuotaName = def;
-    q.SetCells(0, DefaultQuotaRow, def);
-    q.SetCells(1, DefaultQuotaRow, "UNLIMITED");
-}
-
 void TFODBAdmin::CBTempChange(int row, const std::string& text) {
     if (text.empty() || row < 1 || row >= SGQuota->Grid().RowCount()) return;
     SGQuota->Grid().SetCells(0, row, text);
@@ -324,7 +300,6 @@ void TFODBAdmin::ReadUser(const std::string& user) {
         ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     StringGrid& q = SGQuota->Grid();
     for (int row = 1; row < q.RowCount(); ++row) q.ClearRow(row);
-    DefaultQuotaRow = 0;
     {
         const QSignalBlocker b1(CBOTblspc), b2(CBTTblspc), b3(CBProfile);
         CBOTblspc->setEditText("");
@@ -370,6 +345,7 @@ void TFODBAdmin::ReadUser(const std::string& user) {
         q.SetCells(0, static_cast<int>(i) + 1, tablespace);
         q.SetCells(1, static_cast<int>(i) + 1, quota);
         snap.Set(OraQuotaBox(tablespace), quota);
+        snap.AddHeld("quotas", tablespace);
     }
 
     CBTemp.clear();
@@ -380,16 +356,16 @@ void TFODBAdmin::ReadUser(const std::string& user) {
         if (OraQuotaChooserKeeps(VersionNumber, Field(cf, 1))) CBTemp.push_back(Field(cf, 0));
     }
 
-    StatementList = OraUserRolesSql(user);
+    StatementList = OraGranteeGrantsSql(user, VersionNumber);
     if (!RunRead(0)) return failed();
-    for (const std::string& line : ResultList) {
-        const auto rf = FieldsOf(line);
+    for (const OraHeldGrant& g : OraGranteeGrants(ResultRows)) {
+        if (!g.role) continue;
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             QTreeWidgetItem* item = ListView1->topLevelItem(i);
-            if (S(item->text(0)) != Field(rf, 0)) continue;
+            if (S(item->text(0)) != g.name) continue;
             item->setCheckState(0, Qt::Checked);
-            snap.AddHeld("roles", Field(rf, 0));
-            snap.AddHeld("admin options", Field(rf, 1));
+            snap.AddHeld("roles", g.name);
+            snap.AddHeld("admin options", g.admin ? "YES" : "NO");
         }
     }
     snap.Loaded();
@@ -449,20 +425,36 @@ bool TFODBAdmin::UserAfterRun(const AdminAction& action) {
         ticks.push_back({S(item->text(0)), item->checkState(0) == Qt::Checked});
     }
     const OraRoleStep step = OraRoleStepStatements(user, ticks, UserSnapshot.boxes.Held("roles"));
-    std::vector<std::vector<std::string>> scripts;
-    for (const std::string& s : step.statements) scripts.push_back({s});
-    const auto count = [this](const RunEachOutcome& o) {
+    // The statement of the action and the role statements are one action: a failure says which of
+    // them the server carried out before it.
+    std::vector<std::string> ran;
+    if (!AdminScriptText(action.statements).empty() && Outcome.failed == 0)
+        ran.push_back(AdminScriptText(action.statements));
+    const size_t total = ran.size() + step.statements.size();
+    for (const std::string& statement : step.statements) {
+        const RunEachOutcome o = RunEach({{statement}}, false, true);
         Outcome.ran += o.runs;
         Outcome.failed += o.failed;
-        return o.failed == 0;
-    };
-    if (!count(RunEach(scripts, false, true))) return false;
+        if (o.failed > 0 || o.runs == 0) {
+            if (o.failed > 0)
+                if (const std::string before = AdminRanBeforeText(ran, total); !before.empty())
+                    AppDialogs().ShowMessage(ActionCaption + ": " + before);
+            return false;
+        }
+        ran.push_back(statement);
+    }
     if (step.newRoles.empty()) return true;
-    StatementList = OraOtherDefaultRolesSql(user, step.newRoles);
+    // A role just granted is a default role when the user's setting is ALL: nothing more is sent, so
+    // the setting stays ALL. Otherwise the default roles are the ones now and the new ones.
+    StatementList = OraRoleDefaultsSql(user, VersionNumber);
     if (!RunRead(0)) return false;
-    std::vector<std::string> roles = step.newRoles;
-    for (const std::string& line : ResultList) roles.push_back(Field(FieldsOf(line), 0));
-    return count(RunEach({{OraDefaultRoleLine(user, roles)}}, false, true));
+    const std::string line = OraDefaultRoleAfterGrants(user, step.newRoles, OraGranteeGrants(ResultRows));
+    if (line.empty()) return true;
+    const RunEachOutcome o = RunEach({{line}}, false, true);
+    Outcome.ran += o.runs;
+    Outcome.failed += o.failed;
+    if (o.failed > 0) AppDialogs().ShowMessage(ActionCaption + ": " + AdminRanBeforeText(ran, total + 1));
+    return o.failed == 0 && o.runs > 0;
 }
 
 AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
@@ -473,8 +465,7 @@ AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
     }
     RichEdit1.Clear();
     std::vector<std::vector<OdbcRow>> rows;
-    for (const auto& sql : {OraUserCopySourceSql(user), OraUserCopyRolesSql(user, VersionNumber),
-                            OraUserCopySysPrivsSql(user)}) {
+    for (const auto& sql : {OraUserCopySourceSql(user), OraGranteeGrantsSql(user, VersionNumber)}) {
         StatementList = sql;
         RunOdbcScript(0);
         if (RunErrorFlag != 0) {
@@ -482,11 +473,11 @@ AdminAction TFODBAdmin::UserReplicate(const std::string& user) {
             return {};
         }
         rows.push_back(ResultRows);
-        // A user the server no longer returns has no roles to read.
+        // A user the server no longer returns has no grants to read.
         if (rows.size() == 1 && rows[0].empty()) break;
     }
-    rows.resize(3);
-    AdminAction script = OraUserCopyScript(user, rows[0], rows[1], rows[2]);
+    rows.resize(2);
+    AdminAction script = OraUserCopyScript(user, rows[0], OraGranteeGrants(rows[1]));
     if (!script.stop.empty()) return script;
     for (const std::string& line : script.statements) RichEdit1.Add(line);
     if (FData) {

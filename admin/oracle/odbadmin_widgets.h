@@ -11,6 +11,7 @@ using adminui::CheckAndClick;
 using adminui::Combo;
 using adminui::Edit;
 using adminui::Group;
+using adminui::Items;
 using adminui::kTypingPauseMs;
 using adminui::ListGrid;
 using adminui::Named;

@@ -27,18 +27,25 @@ std::vector<std::string> OraUserCopySourceSql(const std::string& user) {
         "order by 1 ; "};
 }
 
-std::vector<std::string> OraUserCopyRolesSql(const std::string& user, int version) {
-    return OraRoleGrantsSql(user, version);
-}
-
-std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user) {
-    return {"select privilege ", "from dba_sys_privs",
-            "where GRANTEE = " + QuotedStr(user) + " order by 1;"};
+std::vector<std::string> OraGrantCopyLines(const std::vector<OraHeldGrant>& grants,
+                                           const std::string& grantee, bool user) {
+    std::vector<std::string> lines;
+    for (const OraHeldGrant& g : grants)
+        if (g.role) lines.push_back(OraGrantLine(OraPickedRoleName(g.name), grantee, g.admin));
+    // Under ALL nothing is sent: a new user has it, and a list would keep later grants from it.
+    if (const auto defaults = user ? OraDefaultRoles(grants) : std::nullopt) {
+        std::vector<std::string> names;
+        for (const std::string& r : *defaults) names.push_back(OraPickedRoleName(r));
+        lines.push_back("ALTER USER " + grantee + " DEFAULT ROLE " +
+                        (names.empty() ? std::string("NONE") : JoinLines(names, ",")) + ";");
+    }
+    for (const OraHeldGrant& g : grants)
+        if (!g.role) lines.push_back(OraGrantLine(OraPrivilegeName(g.name), grantee, g.admin));
+    return lines;
 }
 
 AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow>& sourceRows,
-                              const std::vector<OdbcRow>& roleRows,
-                              const std::vector<OdbcRow>& privilegeRows) {
+                              const std::vector<OraHeldGrant>& grants) {
     if (sourceRows.empty()) return AdminAction::Stop("User " + user + " not found: nothing was sent");
     AdminAction a;
     a.caption = "Replicate User ";
@@ -69,19 +76,8 @@ AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow
     // The copy's account is the source's: locked only when it is, its password expired when it is.
     for (const std::string& line : OraAccountLines(Field(last, 1), Field(last, 7))) s.push_back(line);
     s.push_back(";");
-    const std::string grantee = OraPickedName(Field(last, 0));
-    std::vector<std::string> defaults;
-    for (const OdbcRow& f : roleRows) {
-        s.push_back(OraGrantLine(OraPickedRoleName(Field(f, 0)), grantee, Field(f, 1) != "NO"));
-        if (Field(f, 2) == "YES") defaults.push_back(OraPickedRoleName(Field(f, 0)));
-    }
-    // A granted role is a default role unless the user says otherwise: the copy's defaults are the
-    // source's, none when it has none.
-    if (!roleRows.empty())
-        s.push_back("ALTER USER " + grantee + " DEFAULT ROLE " +
-                    (defaults.empty() ? std::string("NONE") : JoinLines(defaults, ",")) + ";");
-    for (const OdbcRow& row : privilegeRows)
-        s.push_back(OraGrantLine(OraPrivilegeName(Field(row, 0)), grantee));
+    for (const std::string& line : OraGrantCopyLines(grants, OraPickedName(Field(last, 0)), true))
+        s.push_back(line);
     return a;
 }
 

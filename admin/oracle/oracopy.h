@@ -11,24 +11,26 @@
 #include "admin/common/adminaction.h"
 #include "admin/common/adminrun.h"
 #include "platform/text/stringlist.h"
+#include "schema/orausers.h"
 
 // ---- user copy ----------------------------------------------------------------------------------
 
 // The user with its quotas, one row per quota: name, status, default ts, temp ts, profile, quota
 // ts, max_bytes, password hash.
 std::vector<std::string> OraUserCopySourceSql(const std::string& user);
-// The user's roles: granted_role, admin option, default role (the version's column names).
-std::vector<std::string> OraUserCopyRolesSql(const std::string& user, int version);
-std::vector<std::string> OraUserCopySysPrivsSql(const std::string& user);
 
-// The copy script ("Replicate User "): the create statement with the source's account state, a
-// grant per role row (granted_role, admin_option, default_role), the source's default roles (NONE
-// when it has none), a grant per system privilege row. The rows are values: a NULL
-// hash (later versions show none) is no hash. Stops for a user the server no longer returns and for
-// one without a password hash; quotas are whole MB as "nM", else "nK".
+// What a copy grants `grantee` (its name as written) of what the source holds (OraGranteeGrants): each
+// role with its admin option, for a user then the DEFAULT ROLE statement its setting needs (none under
+// ALL, OraDefaultRoles), then each system privilege with its admin option; one statement a line.
+std::vector<std::string> OraGrantCopyLines(const std::vector<OraHeldGrant>& grants,
+                                           const std::string& grantee, bool user);
+
+// The copy script ("Replicate User "): the create statement with the source's account state, then
+// OraGrantCopyLines of the user's grants. The rows are values: a NULL hash (later versions show
+// none) is no hash. Stops for a user the server no longer returns and for one without a password
+// hash; quotas are whole MB as "nM", else "nK".
 AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow>& sourceRows,
-                              const std::vector<OdbcRow>& roleRows,
-                              const std::vector<OdbcRow>& privilegeRows);
+                              const std::vector<OraHeldGrant>& grants);
 
 // ---- tablespace resets --------------------------------------------------------------------------
 

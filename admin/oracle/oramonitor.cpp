@@ -61,9 +61,11 @@ const std::vector<OraMonitor>& OraMonitors() {
           "round(sum(reloads)*100/decode(sum(pins),0,null,sum(pins)),2) Ratio",
           "from v$librarycache"},
          "if Ratio > 1 then increase SHARED_POOL_SIZE"},
+        // An operation that has not counted its work yet has TOTALWORK 0 (ORA-01476 for the view).
         {"LONG_RUNNING",
          {"select sid,serial#,username,opname", ",to_char(start_time,'HH24:MI:SS') Started",
-          ",to_char(last_update_time,'HH24:MI:SS') Finished", ",(sofar/totalwork)*100 PCT_COMPLETE ",
+          ",to_char(last_update_time,'HH24:MI:SS') Finished",
+          ",(sofar/decode(totalwork,0,null,totalwork))*100 PCT_COMPLETE ",
           ",elapsed_seconds", "from v$session_longops "},
          ""},
         {"PGA_ADVICE",

@@ -1,6 +1,7 @@
 #include "admin/oracle/oraprivileges.h"
 
 #include "admin/common/adminroles.h"
+#include "admin/common/adminrun.h"
 #include "admin/oracle/oralines.h"
 #include "common/session/roles.h"
 #include "platform/text/strings.h"
@@ -78,19 +79,48 @@ std::vector<std::string> OraObjectNamesSql(const std::string& prefix, const std:
 
 std::vector<std::string> OraHeldObjectPrivilegesSql(const std::string& prefix, const std::string& owner,
                                                     const std::string& grantee, const std::string& name) {
-    // The object by its owner, whoever granted the privilege (the owner, or a grantee holding it with
-    // the grant option).
-    const std::string byOwner = "and " + OwnerColumn(prefix) + " = " + QuotedStr(owner) + " ";
-    return {"select distinct privilege from " + prefix + "_tab_privs",
-            "where grantee = " + QuotedStr(grantee),
-            byOwner,
-            "and table_name = " + QuotedStr(name) + " ",
-            "union",
-            "select distinct privilege from " + prefix + "_col_privs",
-            "where grantee = " + QuotedStr(grantee),
-            byOwner,
-            "and table_name = " + QuotedStr(name) + " ",
-            "order by 1 ;"};
+    // The objects by their owner, whoever granted the privilege (the owner, or a grantee holding it
+    // with the grant option); "ALL" every object of the owner, a name holding "%" those it matches.
+    std::string byName;
+    if (name.find('%') != std::string::npos)
+        byName = "and table_name like " + QuotedStr(name) + " ";
+    else if (name != "ALL")
+        byName = "and table_name = " + QuotedStr(name) + " ";
+    const auto part = [&](const std::string& select, const std::string& view) {
+        std::vector<std::string> lines{select + " from " + prefix + view,
+                                       "where grantee = " + QuotedStr(grantee),
+                                       "and " + OwnerColumn(prefix) + " = " + QuotedStr(owner) + " "};
+        if (!byName.empty()) lines.push_back(byName);
+        return lines;
+    };
+    // A table privilege and a column privilege stay apart: a column's holds that column only.
+    std::vector<std::string> sql = part("select table_name,privilege,null,grantable", "_tab_privs");
+    sql.push_back("union");
+    for (const std::string& line : part("select table_name,privilege,column_name,grantable", "_col_privs"))
+        sql.push_back(line);
+    sql.push_back("order by 1,2,3 ;");
+    return sql;
+}
+
+std::vector<HeldGrant> OraHeldObjectPrivileges(const std::vector<OdbcRow>& rows) {
+    std::vector<HeldGrant> held;
+    for (const OdbcRow& row : rows)
+        held.push_back({{Trim(AdminValue(row, 1)), Trim(AdminValue(row, 2)),
+                         UpperCase(Trim(AdminValue(row, 3))) == "YES" ? "YES" : "NO"},
+                        AdminValue(row, 0)});
+    return held;
+}
+
+std::vector<std::string> OraPrivilegeObjects(const std::string& name,
+                                             const std::vector<std::string>& objects) {
+    if (name != "ALL" && name.find('%') == std::string::npos) return {name};
+    std::vector<std::string> targets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (i == 0 && objects[i] == "ALL") continue;
+        if (objects[i].empty()) continue;
+        if (name == "ALL" || OraLikeMatch(name, objects[i])) targets.push_back(objects[i]);
+    }
+    return targets;
 }
 
 std::vector<std::string> OraObjectReportSql(const std::string& prefix, const std::string& owner,
@@ -112,28 +142,12 @@ bool OraLikeMatch(const std::string& pattern, const std::string& name) {
     return LikeAt(pattern, 0, name, 0);
 }
 
-OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector<std::string>& privileges,
-                                                   const std::string& owner, const std::string& name,
-                                                   const std::vector<std::string>& objects,
-                                                   const std::string& grantee,
-                                                   const std::string& objectType) {
-    OraObjectPrivilegeRun run;
-    std::vector<std::string> targets;
-    const bool pattern = name.find('%') != std::string::npos;
-    if (name == "ALL" || pattern) {
-        for (size_t i = 0; i < objects.size(); ++i) {
-            if (i == 0 && objects[i] == "ALL") continue;
-            if (objects[i].empty()) continue;
-            if (name == "ALL" || OraLikeMatch(name, objects[i])) targets.push_back(objects[i]);
-        }
-    } else {
-        targets.push_back(name);
-    }
-    std::vector<GrantListRow> rows;
-    for (const std::string& p : privileges) rows.push_back({p, "", ""});
-    run.statements = BuildGrantStatements(rows, targets, owner, grantee,
-                                          grant ? GrantMode::Grant : GrantMode::Revoke, "ORA", objectType);
-    return run;
+GrantChange OraObjectPrivilegeStatements(bool grant, const std::vector<GrantListRow>& rows,
+                                         const std::vector<HeldGrant>& held, const std::string& owner,
+                                         const std::string& name, const std::vector<std::string>& objects,
+                                         const std::string& grantee, const std::string& objectType) {
+    return GrantChangeStatements(rows, held, OraPrivilegeObjects(name, objects), owner, grantee,
+                                 grant ? GrantMode::Grant : GrantMode::Revoke, "ORA", objectType);
 }
 
 std::vector<std::string> OraAllSysPrivilegesSql() {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "admin/common/adminroles.h"
+#include "common/odbc/odbc.h"
+
 // "dba" when the window's role text holds DBA as a word, else "all".
 std::string OraCatalogPrefix(const std::string& windowRole);
 
@@ -21,10 +24,17 @@ std::vector<std::string> OraObjectPrivileges(const std::string& objectType);
 // Object names of an owner and type; empty (nothing to run) when either is empty.
 std::vector<std::string> OraObjectNamesSql(const std::string& prefix, const std::string& owner,
                                            const std::string& objectType);
-// The privileges the grantee holds on the owner's object, from any grantor (table and column
-// privileges).
+// The privileges the grantee holds on the owner's objects, from any grantor: object, privilege, column
+// (none for a table privilege), grantable. `name` one object, "ALL" every one, a name holding "%"
+// those it matches as LIKE.
 std::vector<std::string> OraHeldObjectPrivilegesSql(const std::string& prefix, const std::string& owner,
                                                     const std::string& grantee, const std::string& name);
+// Its rows as held grants, a column privilege on its column and the grant option "YES" or "NO".
+std::vector<HeldGrant> OraHeldObjectPrivileges(const std::vector<OdbcRow>& rows);
+// The objects a statement acts on: `name` "ALL" every listed object, a name holding "%" the listed
+// objects it matches as LIKE, else the name; the "ALL" entry of `objects` is never an object.
+std::vector<std::string> OraPrivilegeObjects(const std::string& name,
+                                             const std::vector<std::string>& objects);
 // The report of granted object privileges (column names first); empty filters are left out.
 std::vector<std::string> OraObjectReportSql(const std::string& prefix, const std::string& owner,
                                             const std::string& grantee, const std::string& objectType,
@@ -33,20 +43,14 @@ std::vector<std::string> OraObjectReportSql(const std::string& prefix, const std
 // True when `name` matches the LIKE pattern ("%" any run, "_" one character; case counts).
 bool OraLikeMatch(const std::string& pattern, const std::string& name);
 
-struct OraObjectPrivilegeRun {
-    std::vector<std::vector<std::string>> statements;  // each run alone
-};
-
-// OK of the object tab. `privileges`: grant mode the Grants entries moved in from Permissions (the
-// held ones are not granted again), revoke mode the Revokes entries; empty entries are skipped.
-// `name` "ALL" covers every listed object, a name holding "%" the listed objects it matches as LIKE;
-// the "ALL" entry of `objects` is never an object. A directory (`objectType` "Directory") is named
-// ON DIRECTORY, without its owner.
-OraObjectPrivilegeRun OraObjectPrivilegeStatements(bool grant, const std::vector<std::string>& privileges,
-                                                   const std::string& owner, const std::string& name,
-                                                   const std::vector<std::string>& objects,
-                                                   const std::string& grantee,
-                                                   const std::string& objectType = "");
+// OK of the object tab: grant mode the rows of the grant list, revoke mode the Revokes entries, judged
+// object by object against `held` (GrantChangeStatements), so a privilege held on one column is no
+// grant of the table and nothing held is granted again. A directory (`objectType` "Directory") is
+// named ON DIRECTORY, without its owner.
+GrantChange OraObjectPrivilegeStatements(bool grant, const std::vector<GrantListRow>& rows,
+                                         const std::vector<HeldGrant>& held, const std::string& owner,
+                                         const std::string& name, const std::vector<std::string>& objects,
+                                         const std::string& grantee, const std::string& objectType = "");
 
 // ---- system privileges --------------------------------------------------------------------------
 

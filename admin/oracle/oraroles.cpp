@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "admin/oracle/oracopy.h"
 #include "admin/oracle/oralines.h"
 #include "platform/text/strings.h"
 
@@ -80,12 +81,7 @@ AdminAction OraDropRoleAction(const std::string& role) {
     return a;
 }
 
-std::vector<std::string> OraRoleSysPrivsSql(const std::string& role) {
-    return {"select distinct privilege,admin_option", "from dba_sys_privs",
-            "where GRANTEE = " + QuotedStr(role) + ";"};
-}
-
-AdminAction OraRoleCopyScript(const OraRoleForm& f, const std::vector<std::string>& privilegeRows) {
+AdminAction OraRoleCopyScript(const OraRoleForm& f, const std::vector<OraHeldGrant>& grants) {
     const std::vector<std::string> known = OraRoleIdentifications();
     if (std::find(known.begin(), known.end(), f.identification) == known.end())
         return AdminAction::Stop("Role " + f.role + " is identified " + f.identification +
@@ -98,10 +94,6 @@ AdminAction OraRoleCopyScript(const OraRoleForm& f, const std::vector<std::strin
     if (!a.stop.empty()) return a;
     a.caption = "Replicate Role";
     a.runner = AdminRunner::Own;
-    for (const std::string& row : privilegeRows) {
-        const auto fields = OraFields(row);
-        a.statements.push_back(
-            OraGrantLine(OraPrivilegeName(Field(fields, 0)), role, Field(fields, 1) != "NO"));
-    }
+    for (const std::string& line : OraGrantCopyLines(grants, role, false)) a.statements.push_back(line);
     return a;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "admin/common/adminaction.h"
+#include "schema/orausers.h"
 
 // The role grid (column names first).
 std::vector<std::string> OraRoleListSql();
@@ -30,9 +31,7 @@ AdminAction OraAddRoleAction(const OraRoleForm& form);
 AdminAction OraAlterRoleAction(const OraRoleForm& form);
 AdminAction OraDropRoleAction(const std::string& role);
 
-// privilege, admin_option granted to the role.
-std::vector<std::string> OraRoleSysPrivsSql(const std::string& role);
-// The copy script: the create statement, then one grant per system privilege row ("^" lines of
-// OraRoleSysPrivsSql). A password role without a password stops: the create would be refused on
-// every target.
-AdminAction OraRoleCopyScript(const OraRoleForm& form, const std::vector<std::string>& privilegeRows);
+// The copy script: the create statement, then a grant of each role and system privilege the role
+// holds (OraGranteeGrants), each with its admin option. A password role without a password stops: the
+// create would be refused on every target.
+AdminAction OraRoleCopyScript(const OraRoleForm& form, const std::vector<OraHeldGrant>& grants);

@@ -1,5 +1,7 @@
 #include "admin/oracle/orausers.h"
 
+#include <algorithm>
+
 #include "admin/common/adminroles.h"
 #include "admin/common/adminrun.h"
 #include "admin/oracle/oralines.h"
@@ -76,11 +78,6 @@ bool OraQuotaChooserKeeps(int version, const std::string& contents) {
     return version <= 89 || contents == "PERMANENT";
 }
 
-std::vector<std::string> OraUserRolesSql(const std::string& user) {
-    return {"select granted_role,admin_option", "from dba_role_privs", "where GRANTEE =" + QuotedStr(user),
-            "order by 1;"};
-}
-
 std::string OraLoadedQuotaText(const std::string& maxBytes) {
     const std::string value = Trim(maxBytes);
     if (value.empty()) return "";
@@ -89,16 +86,6 @@ std::string OraLoadedQuotaText(const std::string& maxBytes) {
     const auto bytes = WholeNumber(value, problem);
     if (!bytes || *bytes < 0) return value;
     return std::to_string((*bytes + 1023) / 1024);
-}
-
-int OraDefaultQuotaRow(const std::vector<OraQuotaRow>& rows, const std::string& tablespace) {
-    int free = -1;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if (SameText(Trim(rows[r].tablespace), Trim(tablespace))) return -1;
-        if (free < 0 && Trim(rows[r].tablespace).empty() && Trim(rows[r].quota).empty())
-            free = static_cast<int>(r);
-    }
-    return free;
 }
 
 std::string OraQuotaBox(const std::string& tablespace) { return "quota " + UpperCase(Trim(tablespace)); }
@@ -154,11 +141,19 @@ AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap
     if (!f.tempTablespace.empty() && was.Changed("temp", f.tempTablespace, true))
         s.push_back("TEMPORARY TABLESPACE " + OraName(f.tempTablespace));
     if (!f.password.empty()) s.push_back("IDENTIFIED BY " + *password);
-    for (const OraQuotaRow& row : WrittenQuotas(f.quotas)) {
+    const std::vector<OraQuotaRow> written = WrittenQuotas(f.quotas);
+    for (const OraQuotaRow& row : written) {
         if (!was.Changed(OraQuotaBox(row.tablespace), row.quota, true)) continue;
         const auto line = QuotaLine(row, problem);
         if (!line) return AdminAction::Stop(problem);
         s.push_back(*line);
+    }
+    // A quota the user holds whose row was cleared is taken away, not left as it was.
+    for (const std::string& held : was.Held("quotas")) {
+        const bool kept = std::any_of(written.begin(), written.end(), [&](const OraQuotaRow& row) {
+            return SameText(Trim(row.tablespace), Trim(held));
+        });
+        if (!kept) s.push_back("QUOTA 0 ON " + OraPickedName(held));
     }
     if (!f.profile.empty() && was.Changed("profile", f.profile, true))
         s.push_back("PROFILE " + OraRoleName(f.profile));
@@ -205,16 +200,22 @@ OraRoleStep OraRoleStepStatements(const std::string& user, const std::vector<Ora
     return step;
 }
 
-std::vector<std::string> OraOtherDefaultRolesSql(const std::string& user,
-                                                 const std::vector<std::string>& newRoles) {
-    std::vector<std::string> quoted;
-    for (const std::string& r : newRoles) quoted.push_back(QuotedStr(r));
-    return {"select granted_role", "from dba_role_privs", "where GRANTEE=" + QuotedStr(user),
-            "and granted_role not in (" + JoinLines(quoted, ",") + ")", "and DEFAULT_ROLE='YES';"};
-}
-
-std::string OraDefaultRoleLine(const std::string& user, const std::vector<std::string>& roles) {
+std::string OraDefaultRoleAfterGrants(const std::string& user, const std::vector<std::string>& newRoles,
+                                      const std::vector<OraHeldGrant>& grants) {
+    const auto defaultNow = [&grants](const std::string& role) {
+        for (const OraHeldGrant& g : grants)
+            if (g.role && SameText(g.name, role)) return g.isDefault;
+        return false;
+    };
+    bool allDefault = true;
+    for (const std::string& r : newRoles) allDefault = allDefault && defaultNow(r);
+    if (allDefault) return "";
     std::vector<std::string> names;
-    for (const std::string& r : roles) names.push_back(OraPickedRoleName(r));
+    for (const std::string& r : newRoles) names.push_back(OraPickedRoleName(r));
+    for (const OraHeldGrant& g : grants) {
+        const bool isNew = std::any_of(newRoles.begin(), newRoles.end(),
+                                       [&g](const std::string& r) { return SameText(r, g.name); });
+        if (g.role && g.isDefault && !isNew) names.push_back(OraPickedRoleName(g.name));
+    }
     return "ALTER USER " + OraPickedName(user) + " DEFAULT ROLE " + JoinLines(names, ",") + ";";
 }

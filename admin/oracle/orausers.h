@@ -31,8 +31,7 @@ std::vector<std::string> OraUserQuotasSql(const std::string& user);
 std::vector<std::string> OraQuotaChooserSql();
 // Whether a row of OraQuotaChooserSql goes into the chooser: above version 89 permanent ones only.
 bool OraQuotaChooserKeeps(int version, const std::string& contents);
-// The loaded user's roles: granted_role, admin_option.
-std::vector<std::string> OraUserRolesSql(const std::string& user);
+// The loaded user's roles come from the one read of its grants, OraGranteeGrantsSql.
 
 // ---- a loaded user ----------------------------------------------------------------------------
 
@@ -58,11 +57,6 @@ std::string OraQuotaBox(const std::string& tablespace);
 struct OraQuotaRow {
     std::string tablespace, quota;
 };
-
-// Where a default tablespace picked in the box gets its quota row: the first empty row (index into
-// `rows`), or -1 when a row names it already (its quota stays as it is) or none is free. No row
-// is overwritten; a temporary tablespace gets none at all (a quota on it is ORA-30041).
-int OraDefaultQuotaRow(const std::vector<OraQuotaRow>& rows, const std::string& tablespace);
 
 // The tab's controls as plain values.
 struct OraUserForm {
@@ -101,8 +95,9 @@ struct OraRoleStep {
 // was loaded (empty for a new user).
 OraRoleStep OraRoleStepStatements(const std::string& user, const std::vector<OraRoleTick>& roles,
                                   const std::vector<std::string>& granted);
-// The user's other default roles, read before the default-role statement.
-std::vector<std::string> OraOtherDefaultRolesSql(const std::string& user,
-                                                 const std::vector<std::string>& newRoles);
-// "ALTER USER u DEFAULT ROLE a,b;"
-std::string OraDefaultRoleLine(const std::string& user, const std::vector<std::string>& roles);
+// The default-role statement after the role step granted `newRoles`, from the user's roles read after
+// it (OraRoleDefaultsSql): none when each new role is a default role already, as the user's setting
+// ALL (or ALL EXCEPT) made it, so the setting is kept; else "ALTER USER u DEFAULT ROLE" with the new
+// roles and those that are default now.
+std::string OraDefaultRoleAfterGrants(const std::string& user, const std::vector<std::string>& newRoles,
+                                      const std::vector<OraHeldGrant>& grants);

@@ -32,6 +32,7 @@ namespace {
 
 const char* const kAllTables = "All_Tables_Marked_For_Replication";
 
+using adminui::Items;
 using adminui::Named;
 using adminui::Q;
 using adminui::S;
@@ -63,12 +64,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 void SetText(QComboBox* box, const std::string& text) {
     const QSignalBlocker block(box);
     box->setEditText(Q(text));
-}
-
-std::vector<std::string> Items(const QComboBox* box) {
-    std::vector<std::string> out;
-    for (int i = 0; i < box->count(); ++i) out.push_back(S(box->itemText(i)));
-    return out;
 }
 
 std::vector<std::string> Entries(const QListWidget* list) {
@@ -594,9 +589,14 @@ void TFSRDBAdmin::CheckRadio(QRadioButton* radio) {
 }
 
 void TFSRDBAdmin::SBRunClick() {
+    if (RunInProgress()) return;
     BusyCursorScope busy;
     const QString text = RichEdit1->toPlainText();
     if (text.isEmpty()) return;
+    // The run and the readings after it are one action: a Cancel of it leaves the definitions to be
+    // read again before an Alter is generated from them.
+    ActionScope scope(*this);
+    if (!scope) return;
     RsLines pane;
     for (const QString& l : text.split('\n')) pane.push_back(S(l));
     ReloadSession();
@@ -621,6 +621,16 @@ void TFSRDBAdmin::SBRunClick() {
     // What a Generate appends later stands below this line, and a Run sends only that.
     answer.push_back(kRsResultEndMarker);
     AppendPane(answer);
+    // Whatever ran, failed or was stopped, the pages compare with what the RSSD holds now: a
+    // definition read before the run is read again, its boxes, marks and options with it.
+    ReadSnapshotAgain(DbSnapshot, [this] {
+        SetText(CBDName, DbSnapshot.Object());
+        CBDNameExit();
+    });
+    ReadSnapshotAgain(RepSnapshot, [this] {
+        SetText(CBRName, RepSnapshot.Object());
+        CBRNameExit();
+    });
 }
 
 // --- database replication definitions ----------------------------------------------------------
@@ -645,8 +655,10 @@ void TFSRDBAdmin::CBDNameDropDown() {
 void TFSRDBAdmin::CBDNameExit() {
     BusyCursorScope busy;
     if (!LocateRssd()) return;
-    ScriptList = DbRepDefReadQuery(RepServer.server, Text(CBDName));
-    if (!RunClientScript(RsRunTarget::Rssd, false)) return;
+    const std::string name = Text(CBDName);
+    DbSnapshot.Begin(name);
+    ScriptList = DbRepDefReadQuery(RepServer.server, name);
+    if (!RunClientScript(RsRunTarget::Rssd, false)) return DbSnapshot.Failed();
     DbFound = 0;
     const DbRepDefReading r = ReadDbRepDef(OutputList);
     if (r.found) {
@@ -669,9 +681,12 @@ void TFSRDBAdmin::CBDNameExit() {
             if (r.checks[i]) checks[i]->setChecked(*r.checks[i]);
         }
         for (const std::string& s : r.subsets) ListBox2->addItem(Q(s));
-        DbRemembered = DbRepDefFlagWord({CBoxDDL->isChecked(), CBoxFunctions->isChecked(),
-                                         CBoxTransactions->isChecked(), CBoxSysProcs->isChecked(),
-                                         CBoxTables->isChecked()});
+        DbSnapshot.Set("flags", DbRepDefFlagWord({CBoxDDL->isChecked(), CBoxFunctions->isChecked(),
+                                                  CBoxTransactions->isChecked(), CBoxSysProcs->isChecked(),
+                                                  CBoxTables->isChecked()}));
+        DbSnapshot.Loaded();
+    } else {
+        DbSnapshot.Clear();
     }
     if (r.found) {
         RBDCreate->setEnabled(false);
@@ -737,7 +752,13 @@ void TFSRDBAdmin::SBDGenSyntaxClick() {
     in.selection = Entries(ListBox2);
     if (RBDCreate->isChecked()) AppendPane(DbRepDefCreateText(in));
     if (RBDAlter->isChecked()) {
-        const RsLines lines = DbRepDefAlterText(in, DbRemembered);
+        // The alter goes from the definition as the RSSD holds it now.
+        if (const std::string why = DbSnapshot.Refusal("Database replication definition", in.name);
+            !why.empty()) {
+            AppDialogs().ShowMessage(why);
+            return;
+        }
+        const RsLines lines = DbRepDefAlterText(in, DbSnapshot.Value("flags"));
         DbFound = lines.empty() ? 0 : 1;
         AppendPane(lines);
     }
@@ -819,8 +840,9 @@ void TFSRDBAdmin::CBRNameExit() {
         WriteGrid(g);
         if (!LocateRssd()) return;
         RepFound = 0;
+        RepSnapshot.Begin(name);
         ScriptList = RepDefReadQuery(RepServer.server, name);
-        if (!RunClientScript(RsRunTarget::Rssd, false)) return;
+        if (!RunClientScript(RsRunTarget::Rssd, false)) return RepSnapshot.Failed();
         const RepDefReading r = ReadRepDef(OutputList);
         if (r.found) {
             RepFound = 1;
@@ -829,9 +851,15 @@ void TFSRDBAdmin::CBRNameExit() {
             SetText(CBROwner, r.owner);
             SetText(CBRTable, r.table);
             WriteGrid(r.grid);
-            if (r.minimal) RBRRMinimal->setChecked(true);
-            if (r.standbyAll) RBRSSAll->setChecked(true);
-            if (r.standbyRepDef) RBRSSRepDef->setChecked(true);
+            // Every option as the definition holds it, the ones it leaves off too: nothing of the
+            // definition read before stays checked.
+            (r.minimal ? RBRRMinimal : RBRRAll)->setChecked(true);
+            if (r.standbyAll)
+                RBRSSAll->setChecked(true);
+            else if (r.standbyRepDef)
+                RBRSSRepDef->setChecked(true);
+            else
+                for (QRadioButton* b : {RBRSSAll, RBRSSRepDef}) Uncheck(b);
         }
     }
     if (RepFound != 0) {
@@ -851,7 +879,12 @@ void TFSRDBAdmin::CBRNameExit() {
         SetText(CBRTable, "");
     }
     RSG1->Grid().SetCells(0, 0, "Sr#");
-    RepRemembered = RepDefOptionWords(RepDefValues().options);
+    if (RepFound != 0 && name != "ALL") {
+        RepSnapshot.SetHeld("options", RepDefOptionWords(RepDefValues().options));
+        RepSnapshot.Loaded();
+    } else if (!RepSnapshot.ReadFailed()) {
+        RepSnapshot.Clear();
+    }
 }
 
 void TFSRDBAdmin::CBRPServerDropDown() {
@@ -959,6 +992,7 @@ bool TFSRDBAdmin::CBRTableChange() {
     if (RepFound == 0) {
         ERRTable->setText(Q(table));
         RBRRMinimal->setChecked(true);
+        for (QRadioButton* b : {RBRSSAll, RBRSSRepDef}) Uncheck(b);
         grid = EmptyRepDefGrid();
     }
     WriteGrid(grid);
@@ -1006,8 +1040,14 @@ void TFSRDBAdmin::SBRGenSyntaxClick() {
         GenerateRepDefSyntax(0);
     }
     if (RBRAlter->isChecked()) {
+        // The alter goes from the definition as the RSSD holds it now.
+        if (const std::string why = RepSnapshot.Refusal("Replication definition", Text(CBRName));
+            !why.empty()) {
+            AppDialogs().ShowMessage(why);
+            return;
+        }
         WorkList.clear();
-        const RepDefAlter a = RepDefAlterText(RepDefValues(), ReadGrid(), RepRemembered);
+        const RepDefAlter a = RepDefAlterText(RepDefValues(), ReadGrid(), RepSnapshot.Held("options"));
         RepFound = a.changed ? 2 : 0;
         if (!a.changed)
             AppDialogs().ShowMessage("Nothing Changed ?...");

@@ -74,8 +74,9 @@ class TFSRDBAdmin : public AdminFormPattern {
     std::string RssdDatabase, PrimaryDatabase;
     // One found state per page, so one page's reading never turns another's into a merge.
     int DbFound = 0, RepFound = 0, SubFound = 0;
-    std::string DbRemembered;                // the database page's five flags
-    std::vector<std::string> RepRemembered;  // the table page's option words
+    // The definition each page read, as the RSSD holds it: the database page's five flags ("flags"),
+    // the table page's option words (held "options"). Read again after every Run.
+    AdminSnapshot DbSnapshot, RepSnapshot;
 
     // The RSSD lookup; false (and a message shown) when the RSSD cannot be named or reached.
     bool LocateRssd();

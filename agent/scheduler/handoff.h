@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/client/clientcommand.h"
+#include "common/sqltext/dumploadplan.h"
 #include "platform/text/status.h"
 
 struct AgentDataSource;
@@ -36,14 +37,6 @@ struct CurrentJob {
     long long runInstant = 0;  // the run's due instant, as the dispatch record keeps it
 };
 
-// A bcp copy the worker runs between two parts of a restore script: the client gets its login
-// as for every run, the password on its standard input.
-struct BcpStep {
-    BcpTableParts table;    // {"tempdb", "", "AGU_7"}, {"pubs", "", "sysusers"}
-    std::string direction;  // "out" or "in"
-    std::string dataFile;   // a work file of the job
-};
-
 // What the slot's worker receives.
 struct JobHandOff {
     std::string jobLine;
@@ -52,11 +45,8 @@ struct JobHandOff {
     std::vector<std::string> extra;       // extra lines
     std::vector<std::string> clientScript;
     int headerSwitch = 0;
-    // A SQL Server restore that keeps its users, in this order: the script file `beforeBcpScript`
-    // (the users copied in tempdb), the first copy (out to a file), the job's script (the load), the
-    // second copy (back in), the script file `afterBcpScript`; each a work file of the job.
-    std::vector<BcpStep> bcpSteps;
-    std::string beforeBcpScript, afterBcpScript;
+    // A dump, load, export or import: the plan the worker walks, step by step.
+    std::optional<DumpLoadRunPlan> dumpLoad;
 };
 
 // A job's end as the finished-jobs tick takes it.

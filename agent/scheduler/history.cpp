@@ -7,6 +7,7 @@
 #include "common/client/clientoutput.h"
 #include "common/jobs/reposql.h"
 #include "common/jobs/schedule.h"
+#include "common/kvo/repotables.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
@@ -31,6 +32,17 @@ std::string HistoryText(const std::string& kind, const std::string& value, size_
         if (last != std::string::npos && clean[last] == '\'') clean[last] = '`';
     }
     return clean;
+}
+
+// The width of a row's last value: its column's, less where a file repository's record would not
+// keep the row whole with the values before it (as HistoryText stores them).
+size_t LastValueWidth(const std::string& kind, const std::string& table, std::vector<std::string> before,
+                      size_t width) {
+    if (!FileRepo(kind)) return width;
+    before.emplace_back();
+    const size_t used = StoredRowLength(table, before);
+    const size_t room = StoredRowRoom() > used ? StoredRowRoom() - used : 0;
+    return std::min(width, room);
 }
 
 }  // namespace
@@ -63,11 +75,16 @@ std::string HistoryDate(const HistoryRun& run) {
 
 std::vector<std::string> RunHistoryBatch(const HistoryRun& run) {
     const std::string& k = run.kind;
+    const size_t messageWidth =
+        LastValueWidth(k, "qj_hists",
+                       {run.jobId, HistoryText(k, run.date, 10), HistoryText(k, run.start, 20),
+                        HistoryText(k, run.end, 20), HistoryText(k, run.result, 20)},
+                       150);
     std::vector<std::string> batch = {
         "insert into qj_hists", "values (" + run.jobId + "," + HistoryDate(run) + "," +
                                     HistoryValue(k, run.start, 20) + "," + HistoryValue(k, run.end, 20) +
                                     "," + HistoryValue(k, run.result, 20) + "," +
-                                    HistoryValue(k, run.message, 150) + ")"};
+                                    HistoryValue(k, run.message, messageWidth) + ")"};
     if (k == "ORACLE") batch.push_back("/");
     return batch;
 }
@@ -111,6 +128,11 @@ std::vector<std::string> DetailRows(const HistoryRun& run, const std::vector<std
     const std::string head = run.jobId + "," + HistoryValue(k, run.jobType, 20) + "," + HistoryDate(run) +
                              "," + HistoryValue(k, run.start, 20) + "," + HistoryValue(k, run.end, 20) +
                              ",";
+    const size_t lineWidth =
+        LastValueWidth(k, "qj_hist_details",
+                       {run.jobId, HistoryText(k, run.jobType, 20), HistoryText(k, run.date, 10),
+                        HistoryText(k, run.start, 20), HistoryText(k, run.end, 20)},
+                       150);
     for (const std::string& raw : report) {
         if (SameText(Trim(raw), kNothingToRecord)) return {};
         if (raw.empty() || IsRowCountLine(raw)) continue;
@@ -122,7 +144,7 @@ std::vector<std::string> DetailRows(const HistoryRun& run, const std::vector<std
                 continue;
             rows.push_back("insert into qj_counter values (" + head + count + ",0,0)");
         } else {
-            rows.push_back("insert into qj_hist_details values (" + head + HistoryValue(k, raw, 150) + ")");
+            rows.push_back("insert into qj_hist_details values (" + head + HistoryValue(k, raw, lineWidth) + ")");
         }
     }
     return rows;

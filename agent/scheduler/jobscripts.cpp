@@ -106,10 +106,10 @@ ScriptLines ConfigurationMon(const CurrentJob& job) {
         Add(s, {"order by 1", "go"});
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
-        Add(s, {"select " + WholeNameSql("ORA", "name") + " parameter,substr(value,1,70) value",
-                "from v$parameter",
-                "where ISSES_MODIFIABLE != 'FALSE' and ISSYS_MODIFIABLE != 'FALSE' and value is not NULL",
-                "order by 1;"});
+        // Every parameter, its value whole: processes, sga_target and control_files change too,
+        // though no session may change them.
+        Add(s, {"select " + WholeNameSql("ORA", "name") + " parameter,value", "from v$parameter",
+                "where value is not NULL", "order by 1;"});
     } else {
         Add(s, {"select " + WholeNameSql("SQL", "v.name") + ",b.value,b.status",
                 "from master..sysconfigures b, master..spt_values v", "where b.config = v.number",
@@ -142,7 +142,7 @@ ScriptLines DatabaseGrowth(const CurrentJob& job) {
         std::vector<std::string> where;
         if (OneName(job)) where.push_back("a.tablespace_name = " + SqlLiteral(job.param1));
         const ScriptLines q = OracleTablespaceSpaceSql(
-            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT",
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT,a.max_mb",
             where, false, Version(job));
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
@@ -172,7 +172,7 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         if (!all) where.push_back("a.tablespace_name in (" + names + ")");
         where.push_back(OracleTablespacePercent(true) + " > " + job.param2);
         const ScriptLines q = OracleTablespaceSpaceSql(
-            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT",
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT,a.max_mb",
             where, true, Version(job));
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
@@ -191,21 +191,41 @@ ScriptLines LongRunningTrans(const CurrentJob& job) {
                 "where s.spid = h.spid and s.dbid = h.dbid and h.name not like '%truncation_point%'"});
         s.push_back("and datediff(minute,starttime,getdate()) > " + job.param2);
         s.push_back("go");
+    } else if (job.serverType == "SQL" && Version(job) >= 20050) {
+        // The age of each session's open transaction, whatever the session does now: one idle in
+        // it for hours holds the log and its locks and waits for nothing.
+        const std::string age = "datediff(minute,min(at.transaction_begin_time),getdate())";
+        Add(s, {"select p.spid,'loginame'=" + WholeNameSql("SQL", "p.loginame") +
+                    ",'Program'=convert(char(30),p.program_name),",
+                "p.cmd,'DBName'=" + WholeNameSql("SQL", "db_name(p.dbid)") + ",'RunningFor(Min) '=" + age,
+                "from sys.dm_tran_session_transactions st",
+                "join sys.dm_tran_active_transactions at on at.transaction_id = st.transaction_id",
+                "join sys.dm_exec_sessions es on es.session_id = st.session_id and es.is_user_process = 1",
+                "join master..sysprocesses p on p.spid = st.session_id and p.ecid = 0",
+                "group by p.spid,p.loginame,p.program_name,p.cmd,p.dbid"});
+        s.push_back("having " + age + " > " + job.param2);
+        s.push_back("go");
     } else if (job.serverType == "SQL") {
+        // Before 2005 a session's open transaction is told by open_tran; it began at its last batch
+        // at the latest.
         Add(s, {"select spid,'loginame'=" + WholeNameSql("SQL", "loginame") +
                     ",'Program'=convert(char(30),program_name),",
                 "cmd,'DBName'=" + WholeNameSql("SQL", "db_name(dbid)") +
-                    ",'RunningFor(Min) '= (waittime/1000)/60",
-                "from master..sysprocesses ", "where spid > 50 "});
-        s.push_back("and (waittime / 1000) / 60  > " + job.param2);
+                    ",'RunningFor(Min) '=datediff(minute,last_batch,getdate())",
+                "from master..sysprocesses ", "where spid > 50 and ecid = 0 and open_tran > 0"});
+        s.push_back("and datediff(minute,last_batch,getdate()) > " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "ORA") {
+        // The sessions with a transaction, by its start: a pooled session idle without one holds
+        // nothing and is not listed.
+        const std::string age = "round((sysdate-to_date(t.start_time,'MM/DD/YY HH24:MI:SS'))*1440)";
         s.push_back(Spool(job));
         Add(s, {"select s.sid,s.status," + WholeNameSql("ORA", "s.username") + " username,s.serial#,",
                 "substr(a.name,1,30) cmd,substr(s.osuser,1,30) osuser,server,",
-                "substr(s.machine,1,30) machine,substr(s.program,1,30) program", ",w.seconds_in_wait ",
-                "from v$SESSION s, v$SESSION_WAIT w,audit_actions a", "where s.sid = w.sid "});
-        s.push_back("and w.seconds_in_wait/60 >" + job.param2);
+                "substr(s.machine,1,30) machine,substr(s.program,1,30) program", "," + age + " tran_minutes ",
+                "from v$session s, v$transaction t, audit_actions a",
+                "where s.taddr = t.addr "});
+        s.push_back("and " + age + " >" + job.param2);
         Add(s, {"and s.command = a.action", ";"});
     }
     return s;
@@ -214,11 +234,12 @@ ScriptLines LongRunningTrans(const CurrentJob& job) {
 ScriptLines MaxConnections(const CurrentJob& job) {
     ScriptLines s;
     if (job.serverType == "ORA") Add(s, {Spool(job).c_str(), "set head off"});
-    s.push_back("select count(*) ");
-    if (job.serverType == "ORA")
-        s.push_back("from v$session;");
-    else
-        Add(s, {"from master..sysprocesses ", "go"});
+    // The sessions the connection limit counts: an ASE's system tasks are none of them.
+    ScriptLines count = UserSessionCountSql(job.serverType, Version(job));
+    if (count.empty()) return {};
+    if (job.serverType == "ORA") count.back() += ";";
+    else count.push_back("go");
+    s.insert(s.end(), count.begin(), count.end());
     return s;
 }
 
@@ -404,13 +425,13 @@ ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& d
     ScriptLines s = {"create table " + table + " (dbname " + WholeNameType("SQL") + " null,datasize int," +
                          (growth ? " " : "") + "datafree int,fullpct int null)",
                      "go"};
+    // Each database's used pages against its data files: the share of the tables' own reserved pages
+    // in use is near 100 in every database whatever room its files have.
     for (const std::string& line : databases) {
         const std::string name = Trim(line);
         s.push_back("insert into " + table);
-        s.push_back("select " + SqlLiteral(name) + "," + SqlServerPagesToMb("sum(used)") + "," +
-                    SqlServerPagesToMb("sum(reserved)") + "," +
-                    SqlServerPagesPercent("sum(used)", "sum(reserved)"));
-        s.push_back("from " + QuoteIdentifier("SQL", name) + "..sysindexes where indid in (0,1,255)");
+        const ScriptLines space = SqlServerDataSpaceSql(name, Version(job));
+        s.insert(s.end(), space.begin(), space.end());
     }
     s.push_back("go");
     if (growth) {

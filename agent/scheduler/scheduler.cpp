@@ -12,6 +12,7 @@
 #include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
 #include "common/client/clientoutput.h"
+#include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/jobs/reposql.h"
@@ -28,9 +29,17 @@ constexpr size_t kHistoryRowsAWrite = 100;
 
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
-    static const std::vector<std::string> suffixes = {
-        ".sql8",     ".out8", ".sql81", ".sql82", ".sql83",    ".sql84",     ".bcp8",
-        ".sql8.out", ".log8", ".err8",  ".kill",  ".kill.out", ".sql81.out", ".sql82.out"};
+    static const std::vector<std::string> suffixes = [] {
+        const std::string kill = kKillScriptEnding;
+        std::vector<std::string> s = {".sql8", ".out8", ".bcp8", ".sql8.out", ".log8",
+                                      ".err8", kill,    kill + ".out", ".dir8", ".dir8.out"};
+        // A dump or load job's steps, each its script and its answer.
+        for (char step = '0'; step <= '9'; ++step) {
+            s.push_back(std::string(".sql8") + step);
+            s.push_back(std::string(".sql8") + step + ".out");
+        }
+        return s;
+    }();
     return suffixes;
 }
 
@@ -593,55 +602,15 @@ bool AgentScheduler::PrepareDumpLoad(JobHandOff& handOff) {
         if (d.name == c.param1) def = &d;
     // Without its definition the worker would get an empty frame to run.
     if (!def) return Fail("definition_not_found.." + c.param1);
-    const DumpLoadPlan plan = PlanDumpLoad(c, *def, s_.clock(), s_.passwordAlphabet);
+    DumpLoadPlan plan = PlanDumpLoad(c, *def, s_.clock(), s_.passwordAlphabet);
     for (const std::string& line : plan.log) s_.log(line);
     if (!plan.failure.empty()) return Fail(plan.failure);
     c.command = plan.command;
     c.flagA = plan.flagA;
     c.flagB = plan.flagB;
     c.dumpLoadKind = plan.kind;
-    if (plan.wholeUserImport) {
-        const AgentDataSource* source = lists_.FindDataSource(c.source);
-        if (!source) return Fail("DataSource_not_found.." + c.source);
-        std::string problem;
-        const std::optional<std::string> now = JobConnectionStringNow(s_.dir, *source, c.password, problem);
-        if (!now) {
-            s_.log(">>" + c.source + ": " + problem);
-            return Fail("unable_to_open_database.." + c.server);
-        }
-        const std::string connection = *now;
-        std::vector<DictionaryRows> answers;
-        Status asked;
-        const std::vector<std::string> queries = OracleUserQueries(plan.importUser);
-        Await([&] {
-            asked = s_.dictionary ? s_.dictionary(connection, queries, answers)
-                                  : ReadDictionary(connection, queries, answers);
-        });
-        if (!asked) {
-            s_.log(">>Unable to connect: " + c.server + DateTimeToStr(s_.clock()) + " " +
-                   MaskSecrets(asked.message()));
-            return Fail("unable_to_open_database.." + c.server);
-        }
-        answers.resize(3);
-        if (answers[0].empty()) return Fail("import_user_not_found.." + plan.importUser);
-        std::vector<std::string> userScript;
-        if (Status built =
-                OracleUserScript(c.jobId, plan.importUser, answers[0], answers[1], answers[2], userScript);
-            !built)
-            return Fail(built.message());
-        if (!SaveScript(".sql82", userScript)) return false;
-    }
-    if (!SaveScript(".sql8", plan.script)) return false;
-    if (!plan.sessionList.empty() && !SaveScript(".sql81", plan.sessionList)) return false;
-    if (!plan.afterBcp.empty()) {
-        if (!SaveScript(".sql83", plan.afterBcp) || !SaveScript(".sql84", plan.beforeBcp)) return false;
-        handOff.bcpSteps = plan.bcpSteps;
-        handOff.beforeBcpScript = c.jobId + ".sql84";
-        handOff.afterBcpScript = c.jobId + ".sql83";
-    }
-    handOff.scripts = plan.definition;
-    handOff.extra = plan.script;
-    handOff.clientScript = plan.sessionList;
+    // The worker walks the plan, each step's script written when it runs.
+    handOff.dumpLoad = std::move(plan.run);
     return true;
 }
 

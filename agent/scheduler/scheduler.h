@@ -43,10 +43,6 @@ struct SchedulerSettings {
     std::string kvosql;  // the engine program; empty: the install directory's bin/kvosql
     // Set when the agent is to stop: a preparation's own client run, transfer or read ends.
     const std::atomic<bool>* stop = nullptr;
-    // Reads an Oracle user's dictionary rows for a whole-user import; empty: over ODBC.
-    using DictionaryRead = std::function<Status(const std::string&, const std::vector<std::string>&,
-                                                std::vector<std::vector<std::vector<std::string>>>&)>;
-    DictionaryRead dictionary;
 };
 
 class AgentScheduler {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/sqltext/oracleuser.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
@@ -31,12 +32,10 @@ std::string QuotaSql(const std::string& user) {
            QuotedStr(user) + " order by 1";
 }
 
-std::string RoleSql(const std::string& user) {
-    return "select granted_role\nfrom dba_role_privs\nwhere grantee = " + QuotedStr(user) + " order by 1";
-}
-
-std::string PrivilegeSql(const std::string& user) {
-    return "select privilege \nfrom dba_sys_privs\nwhere grantee = " + QuotedStr(user) + " order by 1";
+std::string GrantsSql(const std::string& user) {
+    std::string sql;
+    for (const std::string& line : OraGranteeGrantsSql(user, 0)) sql += (sql.empty() ? "" : "\n") + line;
+    return sql;
 }
 
 std::string TablespaceDetailSql(const std::string& tablespace) {
@@ -75,23 +74,29 @@ CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const 
         for (const auto& r : rows) {
             const std::string tablespace = TrimmedField(r, 0);
             if (tablespace.empty()) continue;
-            const long long bytes = std::atoll(TrimmedField(r, 1).c_str());
-            add({bytes < 0
-                     ? "QUOTA UNLIMITED ON " + OracleName(tablespace)
-                     : "QUOTA " + std::to_string(bytes / 1048576) + "M ON " + OracleName(tablespace)});
+            // In its own unit: a quota of less than a megabyte is no "0M".
+            add({"QUOTA " + OraQuotaText(std::atoll(TrimmedField(r, 1).c_str())) + " ON " +
+                 OracleName(tablespace)});
         }
-        add({"PROFILE " + OracleName(TrimmedField(f, 4)),
-             std::string("ACCOUNT ") + (TrimmedField(f, 1) == "OPEN" ? "UNLOCK" : "LOCK"), "/"});
-        if (!AskCatalog(query, RoleSql(user), rows, script)) return script;
-        std::string roles;
-        for (const auto& r : rows) {
-            add({"GRANT " + OracleName(TrimmedField(r, 0)) + " TO " + u, "/"});
-            roles += "," + OracleName(TrimmedField(r, 0));
-        }
-        if (!roles.empty()) add({"ALTER USER " + u + " DEFAULT ROLE " + roles.substr(1)});
-        if (!AskCatalog(query, PrivilegeSql(user), rows, script)) return script;
-        for (const auto& r : rows) add({"/", "GRANT " + TrimmedField(r, 0) + " TO " + u});
+        add({"PROFILE " + OracleName(TrimmedField(f, 4))});
+        // The account as the dictionary holds it: locked only when locked, an expired password expired.
+        for (const std::string& line : OraAccountLines(TrimmedField(f, 1), TrimmedField(f, 5))) add({line});
         add({"/"});
+        // The roles and privileges with their admin options, and the default roles as the user holds
+        // them (nothing under ALL); each statement ended by its own "/".
+        if (!AskCatalog(query, GrantsSql(user), rows, script)) return script;
+        const std::vector<OraHeldGrant> grants = OraGranteeGrantsFromText(rows);
+        for (const OraHeldGrant& g : grants)
+            if (g.role)
+                add({"GRANT " + OracleName(g.name) + " TO " + u + (g.admin ? " WITH ADMIN OPTION" : ""),
+                     "/"});
+        if (const auto defaults = OraDefaultRoles(grants)) {
+            std::string list;
+            for (const std::string& role : *defaults) list += (list.empty() ? "" : ",") + OracleName(role);
+            add({"ALTER USER " + u + " DEFAULT ROLE " + (list.empty() ? "NONE" : list), "/"});
+        }
+        for (const OraHeldGrant& g : grants)
+            if (!g.role) add({"GRANT " + g.name + " TO " + u + (g.admin ? " WITH ADMIN OPTION" : ""), "/"});
     }
     return script;
 }

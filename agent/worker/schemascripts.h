@@ -12,8 +12,8 @@
 std::string OracleName(const std::string& name);
 
 std::string QuotaSql(const std::string& user);
-std::string RoleSql(const std::string& user);
-std::string PrivilegeSql(const std::string& user);
+// The user's roles and system privileges with their options, one read (OraGranteeGrantsSql).
+std::string GrantsSql(const std::string& user);
 std::string TablespaceDetailSql(const std::string& tablespace);
 
 // "CREATE USER" blocks for the user rows (name, status, default and temporary tablespace, profile,

@@ -13,6 +13,7 @@
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
+#include "common/client/dumploadwalk.h"
 #include "common/client/clienttimeout.h"
 #include "common/install/installfiles.h"
 #include "common/jobs/outputnames.h"
@@ -27,9 +28,9 @@
 const SlotProfile& ProfileOf(int slot) {
     // Slot 2 reports a missing listing as slot 1 does and names its segment line after slot 1.
     static const SlotProfile profiles[] = {
-        {1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21", "ex1-3 f1rec>>", "query :", "", false},
-        {2, "EX2", "ex2", "writeerr2 ->", false, "ex11>>", "EX2-22", "", "", "--ex1-segment ", true},
-        {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33", "", "", "", false}};
+        {1, "EX1", "ex1", "writeerr1 ->", true, "ex11>>", "EX1-21", "ex1-3 f1rec>>", "", false},
+        {2, "EX2", "ex2", "writeerr2 ->", false, "ex11>>", "EX2-22", "", "--ex1-segment ", true},
+        {3, "EX3", "ex3", "writeerr3 ->", false, "ex31>>", "EX3-33", "", "", false}};
     return profiles[slot >= 1 && slot <= 3 ? slot - 1 : 0];
 }
 
@@ -256,163 +257,190 @@ bool SlotWorker::RunProgram(const ClientInvocation& invocation) {
     return false;
 }
 
-bool SlotWorker::RunStep(int digit, const ClientInvocation& invocation, int* exitCode) {
-    const std::string slot = std::to_string(profile_.slot);
-    const std::string display = CommandLineText(invocation);
-    Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + display);
-    return RunClient(invocation, display, job_.jobId + ".log8", exitCode);
+namespace {
+
+// The script a step writes, after the job's id: the load is the job's own ".sql8", the kill its
+// ".kill"; the others ".sql8" and a digit of their own.
+std::string StepScript(const std::string& jobId, PlanStep step) {
+    switch (step) {
+        case PlanStep::Load: return jobId + ".sql8";
+        case PlanStep::EndSessions: return jobId + kKillScriptEnding;
+        case PlanStep::ReadDump: return jobId + ".sql80";
+        case PlanStep::ListSessions: return jobId + ".sql81";
+        case PlanStep::RebuildUser: return jobId + ".sql82";
+        case PlanStep::CopyUsers: return jobId + ".sql83";
+        case PlanStep::Online: return jobId + ".sql84";
+        case PlanStep::RestoreUsers: return jobId + ".sql85";
+        case PlanStep::DropCopies: return jobId + ".sql86";
+        case PlanStep::CheckDatabase: return jobId + ".sql87";
+        case PlanStep::SizeQuery: return jobId + ".sql88";
+        case PlanStep::ReadUser: return jobId + ".sql89";
+        case PlanStep::FindDump: return jobId + ".dir8";
+    }
+    return jobId + ".sql8";
 }
 
-bool SlotWorker::RetainedUserLoad(const std::string& main) {
-    struct Part {
-        ClientInvocation invocation;
-        std::string output;  // what is judged: the script's output, or bcp's console
-        const BcpStep* bcp;
-        Status named = Status::Ok();  // a table bcp cannot name
-    };
-    const ClientLocations& clients = settings_.clients;
-    auto script = [&](const std::string& name) {
-        return Part{StepCommand(job_, clients, name, name + ".out"), name + ".out", nullptr};
-    };
-    auto copy = [&](const BcpStep& step) {
-        Part part{{}, job_.jobId + ".log8", &step};
-        part.invocation = BcpCommand(job_, clients, step.table, step.direction, step.dataFile, &part.named);
-        return part;
-    };
-    auto table = [](const BcpStep& step) { return step.table.database + ".." + step.table.table; };
-    std::vector<Part> parts = {script(job_.beforeBcpScript), copy(job_.bcpSteps.front()), script(main)};
-    for (size_t i = 1; i < job_.bcpSteps.size(); ++i) parts.push_back(copy(job_.bcpSteps[i]));
-    parts.push_back(script(job_.afterBcpScript));
-    // The load part turns 'allow updates' on; once it has run, the last part, which turns it off
-    // again, runs even after a failed step.
-    const size_t loadPart = 2, lastPart = parts.size() - 1;
-    std::vector<std::string> gathered;
-    std::string failure;  // the first failed part's message
-    bool loadRan = false;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (!failure.empty() && !(i == lastPart && loadRan)) continue;
-        const Part& part = parts[i];
-        if (!part.named.ok()) {
-            Log(">>" + part.named.message());
-            if (failure.empty()) failure = "invalid_bcp_table.." + table(*part.bcp);
-            continue;
+// The digit of a step's log line ("ex-13 f1rec>>" for the kill of slot 1).
+int StepDigit(PlanStep step, const std::string& kind) {
+    if (step == PlanStep::EndSessions) return 3;
+    if (step == PlanStep::Load) return kind == "IA" ? 5 : 4;
+    if (step == PlanStep::RebuildUser) return 4;
+    return 2;
+}
+
+}  // namespace
+
+class SlotWorker::PlanRunner : public DumpLoadRunner {
+  public:
+    explicit PlanRunner(SlotWorker& worker) : w_(worker) {}
+
+    StepAnswer Run(PlanStep step, const std::vector<std::string>& sql, bool headings) override {
+        const std::string script = StepScript(w_.job_.jobId, step);
+        const std::string out = step == PlanStep::Load ? w_.job_.outputFile : script + ".out";
+        const ClientScriptRequest req =
+            DumpLoadStepRequest(JobClientLogin(w_.job_, w_.settings_.clients), *w_.job_.dumpLoad, sql,
+                                script, out, headings);
+        if (req.login.program.empty()) return Unstarted("'unable_to_execute.." + PlanStepText(step) + "'");
+        DeleteFileIfExists(w_.Path(out));
+        last_ = w_.RunScript(req, StepDigit(step, w_.job_.kind));
+        return Answer(step);
+    }
+    StepAnswer ReadDumpWithTool(const DumpLoadRunPlan& plan) override {
+        const std::string parfile = StepScript(w_.job_.jobId, PlanStep::ReadDump);
+        return RunTool(PlanStep::ReadDump, ReadDumpParameters(plan, parfile + ".out", w_.job_.jobId + ".chk8"),
+                       parfile, parfile + ".out");
+    }
+    // The load of an export or import: the tool on the job's parameter file, its log the job's output.
+    StepAnswer Load(const DumpLoadRunPlan& plan) {
+        return RunTool(PlanStep::Load, LoadParameters(plan, w_.job_.outputFile), w_.job_.jobId + ".sql8",
+                       w_.job_.outputFile);
+    }
+    bool Confirm(const std::string&) override { return true; }
+    std::vector<std::string> LocalFiles(const std::string& directory) override {
+        return FileNamesIn(directory, w_.settings_.dir);
+    }
+    // Nobody to ask: the run's own date, and the read of the dump finds whether it is there.
+    std::string DumpDate(const std::string&, const std::string& proposed) override { return proposed; }
+    void Say(PlanStep step, const std::string& text) override {
+        w_.Log("--" + w_.profile_.lowerTag + " " + PlanStepText(step) + ": " + text);
+    }
+    const ClientRunResult& Last() const { return last_; }
+
+  private:
+    StepAnswer RunTool(PlanStep step, const std::vector<std::string>& parameters, const std::string& parfile,
+                       const std::string& log) {
+        const ClientInvocation tool = DumpToolCommand(w_.job_, w_.settings_.clients, parfile);
+        if (tool.program.empty()) return Unstarted("'unable_to_execute.." + w_.job_.dumpLoad->tool + "'");
+        DeleteFileIfExists(w_.Path(log));
+        std::string refused;
+        last_ = w_.RunTool(tool, parameters, parfile, log, StepDigit(step, w_.job_.kind), &refused);
+        if (!refused.empty()) {
+            w_.Log(">>" + last_.status.message());
+            return Unstarted("unsafe_dump_file.." + refused);
         }
-        if (part.invocation.program.empty()) {
-            // velmora.env names no client folder to run it from.
-            const std::string what = part.bcp ? "bcp " + table(*part.bcp) : part.output;
-            if (failure.empty()) failure = "'unable_to_execute.." + what + "'";
-            continue;
-        }
-        if (!part.bcp) DeleteFileIfExists(Path(part.output));
-        int exitCode = 0;
-        loadRan = loadRan || i == loadPart;
-        const bool ran = RunStep(4, part.invocation, &exitCode);
-        // At stop nothing more starts.
-        if (!ran && settings_.release && *settings_.release) {
-            result_ = gathered;
-            return false;
-        }
-        // A failed client is a failed part; what it wrote still goes into the output.
-        const std::string clientFailure = ran ? "" : message_;
+        return Answer(step);
+    }
+    StepAnswer Answer(PlanStep step) {
+        StepAnswer a = StepAnswerOf(last_);
+        // Every step's answer is the job's output, in the order the steps ran.
         std::vector<std::string> lines;
-        if (!ReadTextLines(Path(part.output), lines).ok()) {
-            if (failure.empty()) failure = clientFailure.empty() ? "outfile_not_found.." + part.output : clientFailure;
-            continue;
-        }
-        if (part.bcp) lines = WithoutPasswordPrompt(lines);
-        gathered.insert(gathered.end(), lines.begin(), lines.end());
-        if (!failure.empty()) continue;
-        const auto bcpFailure = std::find_if(lines.begin(), lines.end(), IsBcpFailureLine);
-        if (const std::optional<std::string> error = LoadErrorLine(lines))
-            failure = ReduceErrorMessage(*error);
-        else if (part.bcp && bcpFailure != lines.end())
-            failure = ReduceErrorMessage(Trim(*bcpFailure));
-        else if (part.bcp && exitCode != 0)
-            // bcp may fail with a line no rule knows; its exit code is what says so.
-            failure = "bcp_failed.." + table(*part.bcp);
-        else if (!clientFailure.empty())
-            failure = clientFailure;
-        if (!failure.empty()) Log(profile_.writeErr + failure);
+        const std::string out = step == PlanStep::Load ? w_.job_.outputFile : StepScript(w_.job_.jobId, step) + ".out";
+        if (ReadTextLines(w_.Path(out), lines).ok()) w_.result_.insert(w_.result_.end(), lines.begin(), lines.end());
+        return a;
     }
-    result_ = gathered;
-    if (!failure.empty()) {
-        status_ = "Error";
-        message_ = failure;
-        return false;
+    StepAnswer Unstarted(const std::string& why) {
+        last_ = ClientRunResult{};
+        last_.status = Status::Error(why);
+        StepAnswer a;
+        a.failure = why;
+        return a;
     }
-    // What the steps after it read as the load's output.
-    if (Status written = WriteScratchFile(Path(job_.outputFile), JoinCrLf(gathered), kSecretFileMode);
-        !written)
-        throw std::runtime_error("unable_to_save_file..." + job_.outputFile);
-    return true;
+
+    SlotWorker& w_;
+    ClientRunResult last_;
+};
+
+ClientRunOptions SlotWorker::RunOptions(pid_t& pid) {
+    ClientRunOptions options;
+    options.workDir = settings_.dir;
+    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
+    options.release = settings_.release;
+    options.pumpInterval = settings_.waitInterval;
+    // A client left running at a stop writes on into it.
+    options.consoleFile = job_.jobId + ".log8";
+    options.env.push_back(AgentClientMark(settings_.dir));
+    options.env.push_back(AgentRunMark(current_.jobId, current_.runInstant));
+    if (settings_.clientRecord)
+        options.started = [this, &pid](pid_t started) {
+            pid = started;
+            settings_.clientRecord->Started(job_.jobId, started);
+        };
+    return options;
 }
 
-void SlotWorker::LoadSteps() {
-    const std::string family = ServerFamily(job_.serverType);
-    // Kill the listed sessions.
-    const std::string kill = job_.jobId + kKillScriptEnding, killOut = kill + ".out";
-    std::vector<std::string> killScript = result_;
-    if (family == "ORA") {
-        killScript.insert(killScript.begin(), "spool " + killOut);
-        killScript.push_back("exit");
+ClientRunResult SlotWorker::RunScript(const ClientScriptRequest& request, int digit) {
+    const std::string slot = std::to_string(profile_.slot);
+    Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" +
+        CommandLineText(ClientScriptInvocation(request)));
+    pid_t pid = -1;
+    const ClientRunResult run = RunClientScript(request, RunOptions(pid));
+    if (settings_.clientRecord && pid > 0 && !run.released) settings_.clientRecord->Ended(pid);
+    return run;
+}
+
+ClientRunResult SlotWorker::RunTool(const ClientInvocation& tool, const std::vector<std::string>& parameters,
+                                    const std::string& parfile, const std::string& log, int digit,
+                                    std::string* refused) {
+    const std::string slot = std::to_string(profile_.slot);
+    Log("ex-" + slot + std::to_string(digit) + " f" + slot + "rec>>" + CommandLineText(tool));
+    pid_t pid = -1;
+    ClientRunOptions options = RunOptions(pid);
+    const ClientRunResult run =
+        RunDumpTool(tool, parameters, job_.dumpLoad->dataPump, parfile, log, job_.jobId + kDumpWorkSuffix, options,
+                    refused);
+    if (settings_.clientRecord && pid > 0 && !run.released) settings_.clientRecord->Ended(pid);
+    return run;
+}
+
+void SlotWorker::DumpLoadJob() {
+    DumpLoadRunPlan plan = *job_.dumpLoad;
+    PlanRunner runner(*this);
+    WalkState state;
+    WalkOutcome out = WalkBeforeLoad(plan, runner, state);
+    if (out.end == WalkEnd::Done) {
+        job_.dumpLoad = plan;
+        StepAnswer load = plan.kind == "ORA" ? runner.Load(plan) : runner.Run(PlanStep::Load, plan.statement, false);
+        std::vector<std::string> errors;
+        if (load.stopped) {
+            out = {WalkEnd::Stopped, PlanStep::Load, "", {}, false};
+        } else if (const std::string why = StepFailure(PlanStep::Load, load, &errors); !why.empty()) {
+            out = {WalkEnd::Failed, PlanStep::Load, why, errors, false};
+        } else {
+            out = WalkAfterLoad(plan, runner, state);
+        }
+    }
+    if (out.end == WalkEnd::Done) return End();
+    status_ = "Error";
+    const ClientRunResult& last = runner.Last();
+    if (out.end == WalkEnd::Stopped || last.released) {
+        message_ = "agent_stopped..";
+        if (last.released)
+            Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(last.pid));
+    } else if (!out.errors.empty()) {
+        message_ = JobErrorMessage(out.errors.front());
+    } else if (last.timedOut) {
+        message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
+    } else if (!last.started && !last.status.ok()) {
+        const std::string& why = last.status.message();
+        message_ = why.rfind("'unable_to_execute..", 0) == 0 || why.rfind("unsafe_dump_file..", 0) == 0
+                       ? why
+                       : "'unable_to_execute.." + PlanStepText(out.step) + "' " + why;
     } else {
-        killScript.insert(killScript.begin(), {"use master", "go"});
+        // A refusal of the plan's own ("the user is not dropped"), said as it is.
+        message_ = out.why.substr(0, out.why.find('\n'));
     }
-    if (Status written = WriteTextLines(Path(kill), killScript, kSecretFileMode); !written)
-        throw std::runtime_error("unable_to_save_file..." + kill);
-    if (!RunStep(3, StepCommand(job_, settings_.clients, kill, killOut))) return Finish();
-    // The load itself; a missing script would leave a client waiting for input.
-    const std::string main = family == "ORA" ? job_.jobId + ".sql82" : job_.jobId + ".sql8";
-    const bool keepUsers = family == "SQL" && !job_.bcpSteps.empty();
-    std::vector<std::string> scripts = {main};
-    if (keepUsers) scripts = {job_.beforeBcpScript, main, job_.afterBcpScript};
-    for (const std::string& script : scripts)
-        if (!FileExists(Path(script))) {
-            status_ = "Error";
-            message_ = "File_Not_Found.." + script;
-            return Finish();
-        }
-    if (keepUsers) {
-        if (!RetainedUserLoad(main)) return Finish();
-    } else if (!RunStep(4, StepCommand(job_, settings_.clients, main, job_.outputFile))) {
-        return Finish();
-    }
-    if (job_.kind == "IA") {
-        DeleteFileIfExists(Path(job_.outputFile));
-        const std::string parfile = job_.jobId + ".sql8";
-        if (!FileExists(Path(parfile))) {
-            status_ = "Error";
-            message_ = "File_Not_Found.." + parfile;
-            return Finish();
-        }
-        if (!RunStep(5, ImportCommand(job_, settings_.clients))) return Finish();
-    }
-    std::vector<std::string> output;
-    if (FileExists(Path(job_.outputFile))) {
-        if (!ReadTextLines(Path(job_.outputFile), output).ok()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            output.clear();
-        }
-        result_ = output;
-        const std::optional<std::string> error = LoadErrorLine(output);
-        if (error) {
-            status_ = "Error";
-            message_ = ReduceErrorMessage(*error);
-            Log(profile_.writeErr + message_);
-        }
-    }
-    if (status_ == "Successful" && job_.flagB == "Y" && (family == "SYB" || family == "SQL")) {
-        if (!session_) throw std::runtime_error("no_session.." + job_.server);
-        const std::string drops = RetainedUserDrops(family, job_.jobId);
-        if (!profile_.dropsQuery.empty()) Log(profile_.dropsQuery + drops);
-        CatalogRows rows;
-        std::string error;
-        if (!Query(drops, rows, error)) {
-            SessionFailure(error, drops);
-            return Finish();
-        }
-    }
-    End();
+    Log(profile_.writeErr + message_);
+    Finish();
 }
 
 bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console, bool dropHeadings) {
@@ -424,7 +452,7 @@ bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool conso
     else
         scan = {};
     if (scan.errors.empty()) return true;
-    message_ = ReduceErrorMessage(scan.errors.front());
+    message_ = JobErrorMessage(scan.messages.empty() ? scan.errors.front() : scan.messages.front());
     Log(profile_.writeErr + message_);
     status_ = "Error";
     result_ = scan.kept;
@@ -526,29 +554,6 @@ bool SlotWorker::StageClientFiles() {
             if (output.Staged()) job_.bcpDataFile = output.client;
         }
     }
-    if (job_.kind != "E" && job_.kind != "I" && job_.kind != "IA") return true;
-    // The tool's dump files, and its log, which is the run's output read from the job's own work file.
-    const std::string parfile = Path(job_.jobId + ".sql8");
-    std::vector<std::string> lines;
-    // A missing file is said where the tool would run on it.
-    if (!FileExists(parfile) || !ReadTextLines(parfile, lines).ok()) return true;
-    const std::vector<std::string> read = lines;
-    if (Status staged = StageParameterFile(lines, settings_.dir, job_.kind == "E",
-                                           job_.jobId + kDumpWorkSuffix, job_.outputFile, staged_);
-        !staged) {
-        Log(">>" + staged.message());
-        status_ = "Error";
-        message_ = "unsafe_dump_file.." + staged_.refused;
-        return false;
-    }
-    if (lines == read) return true;
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    if (Status saved = WriteFileAtomic(parfile, text, kSecretFileMode); !saved) {
-        status_ = "Error";
-        message_ = "unable_to_save_file..." + job_.jobId + ".sql8";
-        return false;
-    }
     return true;
 }
 
@@ -567,8 +572,13 @@ void SlotWorker::Body() {
     }
     // Where the job's files lie in a folder others can change, its clients get work files instead.
     if (!StageClientFiles()) return Finish();
-    const std::optional<WorkerCommand> command = BuildWorkerCommand(job_, settings_.clients);
+    // A dump or load walks its plan, a client run a step.
+    const std::optional<WorkerCommand> command =
+        job_.dumpLoad ? std::nullopt : BuildWorkerCommand(job_, settings_.clients);
     display_ = command ? command->display : "";
+    if (job_.dumpLoad)
+        for (const PlanStep step : job_.dumpLoad->steps)
+            display_ += (display_.empty() ? "plan: " : ", ") + PlanStepText(step);
     if (profile_.constructionLines) {
         Log("--> " + profile_.lowerTag + " outfmt,dltype,proctype   >>" + job_.outFormat + "," + job_.kind +
             "," + job_.jobType);
@@ -580,8 +590,18 @@ void SlotWorker::Body() {
     if (job_.jobType != "EXTERNAL_EXE" && job_.jobType != "FTP" && settings_.connectionString &&
         !OpenSession(out))
         return Finish();
-    if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "E" && job_.kind != "I" &&
-        job_.kind != "EE" && !RewriteOracleScript())
+    if (job_.dumpLoad) {
+        // An output of an earlier run must not pass for this one's.
+        if (Status cleared = ClearOldOutput(Path(out)); !cleared) {
+            Log(">>" + cleared.message());
+            status_ = "Error";
+            message_ = "invalid_output_file.." + out;
+            job_.target.clear();
+            return Finish();
+        }
+        return DumpLoadJob();
+    }
+    if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "EE" && !RewriteOracleScript())
         return Finish();
     if (!command) {
         status_ = "Error";
@@ -629,7 +649,6 @@ void SlotWorker::Body() {
     report.Finish(logLines, DateTimeToStr(Now()));
     for (const std::string& line : logLines) Log(line);
     result_ = report.Lines();
-    if (job_.kind == "LD" || job_.kind == "IA") return LoadSteps();
     if (job_.jobType == "CREATE_DATABASE") return CreateDatabase();
     if (const CatalogStep* step = CatalogStepOf(job_.jobType)) {
         if (!session_) throw std::runtime_error("no_session.." + job_.server);

@@ -20,6 +20,7 @@
 #include "agent/scheduler/slots.h"
 #include "agent/worker/workercommand.h"
 #include "common/client/clientfiles.h"
+#include "common/client/clientrunner.h"
 #include "platform/text/status.h"
 
 class ClientRecord;
@@ -35,7 +36,6 @@ struct SlotProfile {
     std::string listingMissing;  // "ex11>>": a create-database listing left no output
     std::string listingFound;    // "EX1-21"
     std::string listingRun;      // "ex1-3 f1rec>>" + the listing's command line
-    std::string dropsQuery;      // "query :" + the drops of a load's user copies
     std::string segmentListing;  // "--ex1-segment " + database, before an ASE segment listing
     bool handOverBeforeEnd;      // the record goes before the end line
 };
@@ -72,8 +72,9 @@ class SlotWorker {
 
   private:
     void Body();
-    // Stages the job's files that lie where other users can change them (a bulk copy's data file,
-    // an export's or import's dump and log files); false (status and message set) when one cannot be.
+    // Stages the files of a bulk copy that lie where other users can change them (its data file);
+    // false (status and message set) when one cannot be. An export's or import's go through
+    // RunDumpTool.
     bool StageClientFiles();
     bool RewriteOracleScript();
     bool OpenSession(const std::string& out);
@@ -87,13 +88,16 @@ class SlotWorker {
     // An EXTERNAL_EXE job's program; false (status and message set) also when it ended with a
     // non-zero exit code or by a signal.
     bool RunProgram(const ClientInvocation& invocation);
-    // A step of a load, logged with its digit; false as RunClient.
-    bool RunStep(int digit, const ClientInvocation& invocation, int* exitCode = nullptr);
-    // Kill, load (and import) steps of a load after its session listing, the judgement and the drops.
-    void LoadSteps();
-    // A SQL Server load that keeps its users, in its parts around the bcp steps; false when a part
-    // failed (status, message and result set).
-    bool RetainedUserLoad(const std::string& main);
+    class PlanRunner;
+    // A dump, load, export or import: the plan's steps before the load, the load, the steps after
+    // it; the first that fails or is stopped ends the job, nothing after it runs.
+    void DumpLoadJob();
+    ClientRunOptions RunOptions(pid_t& pid);
+    // One step's client run, logged with its digit ("ex-13 f1rec>>" and the command line).
+    ClientRunResult RunScript(const ClientScriptRequest& request, int digit);
+    ClientRunResult RunTool(const ClientInvocation& tool, const std::vector<std::string>& parameters,
+                            const std::string& parfile, const std::string& log, int digit,
+                            std::string* refused = nullptr);
     // A create-database script: a listing run per database, then the rows' statements.
     void CreateDatabase();
     // Reads a client's output file; false when it holds a client error, which then ends the job with

@@ -31,9 +31,7 @@ WorkerJob WorkerJobFrom(const CurrentJob& current, const JobHandOff& handOff) {
     job.version = std::atoi(current.version.c_str());
     job.headerSwitch = handOff.headerSwitch;
     job.saved = handOff.extra;
-    job.bcpSteps = handOff.bcpSteps;
-    job.beforeBcpScript = handOff.beforeBcpScript;
-    job.afterBcpScript = handOff.afterBcpScript;
+    job.dumpLoad = handOff.dumpLoad;
     return job;
 }
 
@@ -53,15 +51,20 @@ std::string Folder(const std::string& path) {
 
 bool DumpKind(const std::string& kind) { return kind == "DD" || kind == "DT" || kind == "LT"; }
 
-// The login part: -U and -S with the password as standard input; sqlplus /nolog and its connect line.
-ClientInvocation Login(ClientKind kind, const std::string& program, const WorkerJob& job) {
+ClientLogin LoginOf(ClientKind kind, const std::string& program, const WorkerJob& job) {
     ClientLogin login;
     login.kind = kind;
     login.program = program;
     login.login = job.login;
     login.password = job.password;
     login.server = job.server;
-    return SessionClientCommand(login);
+    login.version = job.version;
+    return login;
+}
+
+// The login part: -U and -S with the password as standard input; sqlplus /nolog and its connect line.
+ClientInvocation Login(ClientKind kind, const std::string& program, const WorkerJob& job) {
+    return SessionClientCommand(LoginOf(kind, program, job));
 }
 
 void Add(ClientInvocation& inv, std::initializer_list<std::string> args) {
@@ -100,24 +103,14 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         if (client.empty()) return std::nullopt;
         ClientInvocation inv = Login(kind, client, job);
         if (ase) {
-            if (DumpKind(job.kind))
-                AddTaken(inv, kind, {"-w8000", sql8, out});
-            else if (job.kind == "LD")
-                // The sessions' fields apart: each kill checks the login, host and start listed.
-                AddTaken(inv, kind, {"-b", "-s~", "-w8000", "-i" + job.jobId + ".sql81", out});
-            else if (job.kind == "SS")
+            if (job.kind == "SS")
                 AddTaken(inv, kind, {"-w2000", "-s~", "-i" + job.script, out});
             else if (job.headerSwitch == 1)
                 AddTaken(inv, kind, {"-s~", "-w2000", sql8, out});
             else
                 AddTaken(inv, kind, {"-b", "-w2000", "-s~", sql8, out});
         } else {
-            if (DumpKind(job.kind))
-                AddTaken(inv, kind, {"-n", "-w8000", sql8, out});
-            else if (job.kind == "LD")
-                // The session listing without headings (a heading row is no session), fields apart.
-                AddTaken(inv, kind, {"-h-1", "-s~", "-n", "-w8000", "-i" + job.jobId + ".sql81", out});
-            else if (job.kind == "SS")
+            if (job.kind == "SS")
                 AddTaken(inv, kind, {"-s~", "-n", "-w8000", "-i" + job.script, out});
             else if (job.headerSwitch == 1)
                 AddTaken(inv, kind, {"-s~", "-n", "-w2000", sql8, out});
@@ -127,11 +120,6 @@ std::optional<ClientInvocation> Invocation(const WorkerJob& job, const ClientLoc
         return inv;
     }
     if (family == "ORA") {
-        if (job.kind == "E" || job.kind == "I") {
-            const std::string tool = job.kind == "E" ? clients.Exp() : clients.Imp();
-            if (tool.empty()) return std::nullopt;
-            return ClientInvocation{tool, {"parfile=" + job.jobId + ".sql8"}, ""};
-        }
         if (clients.sqlPlus.empty()) return std::nullopt;
         ClientInvocation inv = Login(ClientKind::Oracle, clients.sqlPlus, job);
         inv.stdinText += SqlPlusScriptInput(OracleScriptTarget(job));
@@ -218,18 +206,15 @@ bool WorkerHeadingsLeftIn(const WorkerJob& job, const ClientLocations& clients, 
                                        ase ? clients.isql : clients.osql, ase ? "-b" : "-h-1");
 }
 
-ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients) {
-    return {clients.Imp(), {"parfile=" + job.jobId + ".sql8"}, ""};
+ClientLogin JobClientLogin(const WorkerJob& job, const ClientLocations& clients) {
+    const std::string family = ServerFamily(job.serverType);
+    if (family == "ORA") return LoginOf(ClientKind::Oracle, clients.sqlPlus, job);
+    if (family == "SQL") return LoginOf(ClientKind::SqlServer, clients.osql, job);
+    return LoginOf(ClientKind::Sybase, clients.isql, job);
 }
 
-std::string RetainedUserDrops(const std::string& family, const std::string& jobId) {
-    std::vector<std::string> names = {"AGU_", "AGUP_"};
-    if (family == "SYB") names.insert(names.end(), {"AGUA_", "AGUR_", "AGUB_"});
-    std::string batch;
-    for (const std::string& name : names) {
-        const std::string table = "tempdb.." + name + jobId;
-        batch += (batch.empty() ? "" : "\n") + std::string("if object_id('") + table +
-                 "') is not null drop table " + table;
-    }
-    return batch;
+ClientInvocation DumpToolCommand(const WorkerJob& job, const ClientLocations& clients,
+                                 const std::string& parfile) {
+    if (clients.sqlPlus.empty() || !job.dumpLoad) return {};
+    return {Folder(clients.sqlPlus) + job.dumpLoad->tool, {"parfile=" + parfile}, ""};
 }

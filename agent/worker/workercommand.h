@@ -27,10 +27,8 @@ struct WorkerJob {
     std::string bcpDataFile;    // what bcp is given for its data file; empty: BcpDataFile's
     int headerSwitch = 0;
     std::vector<std::string> saved;  // earlier results the preparation handed over
-    // A SQL Server load that keeps its users: the copies script, the two bcp steps around the load,
-    // the script after them.
-    std::vector<BcpStep> bcpSteps;
-    std::string beforeBcpScript, afterBcpScript;
+    // A dump, load, export or import: the plan its worker walks.
+    std::optional<DumpLoadRunPlan> dumpLoad;
 };
 
 WorkerJob WorkerJobFrom(const CurrentJob& job, const JobHandOff& handOff);
@@ -68,16 +66,18 @@ std::vector<std::string> OracleScriptLines(const std::vector<std::string>& scrip
 // in place.
 std::string OracleScriptTarget(const WorkerJob& job);
 
-// A further client run of a load: isql -b -w2000 -s~, osql -h-1 -n -w2000 -s~ (-i script -o output),
-// or sqlplus on the script (which spools itself).
+// A further client run of a create-database listing: isql -b -w2000 -s~, osql -h-1 -n -w2000 -s~ (-i
+// script -o output), or sqlplus on the script (which spools itself).
 ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients,
                              const std::string& script, const std::string& outputFile);
+// The login of the job's client of its server type, for a script the client runner frames; an empty
+// program where velmora.env names none.
+ClientLogin JobClientLogin(const WorkerJob& job, const ClientLocations& clients);
 // Whether the output of the job's own client run (`step`: of a further StepCommand run) keeps the
 // headings it asked away with isql -b or osql -h-1: a client that does not take the option
 // (FreeTDS's fisql has no -b) leaves them in, and the scan drops them.
 bool WorkerHeadingsLeftIn(const WorkerJob& job, const ClientLocations& clients, bool step = false);
-// The import of an Oracle whole-user import: imp with the job's parameter file.
-ClientInvocation ImportCommand(const WorkerJob& job, const ClientLocations& clients);
-// The drops of a load's retained-user copies ("AGU_" + job id and siblings), each only where the
-// table exists, so a copy never made cannot fail a good load.
-std::string RetainedUserDrops(const std::string& family, const std::string& jobId);
+// The Oracle tool a dump or load plan runs (exp, imp, expdp, impdp), beside sqlplus; an empty program
+// where velmora.env names no sqlplus.
+ClientInvocation DumpToolCommand(const WorkerJob& job, const ClientLocations& clients,
+                                 const std::string& parfile);

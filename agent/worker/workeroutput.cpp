@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <stdexcept>
 
 #include "agent/scheduler/history.h"
@@ -115,8 +116,13 @@ WorkerScan ScanTrimmed(const std::vector<std::string>& trimmed, const std::strin
                        bool dropHeadings) {
     WorkerScan scan;
     scan.found = true;
-    for (const std::string& line : trimmed)
-        if (IsWorkerErrorLine(line)) scan.errors.push_back(line);
+    ErrorLineCollector collected;
+    for (const std::string& line : trimmed) {
+        const bool error = IsWorkerErrorLine(line);
+        if (error) scan.errors.push_back(line);
+        collected.Add(line, error);
+    }
+    scan.messages = ErrorMessages(collected.lines);
     scan.kept = FilterClientOutput(trimmed, WorkerFilter(serverType, dropHeadings)).lines;
     return scan;
 }
@@ -186,6 +192,8 @@ WorkerScan ScanBcpConsole(const std::vector<std::string>& console, const std::st
         const std::string line = Trim(raw);
         if (IsWorkerErrorLine(line) || IsBcpFailureLine(line)) scan.errors.push_back(line);
     }
+    // bcp says what failed on the failure's own line.
+    scan.messages = scan.errors;
     return scan;
 }
 
@@ -198,27 +206,6 @@ std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console)
     else
         console.front() = rest;
     return console;
-}
-
-std::optional<std::string> LoadErrorLine(const std::vector<std::string>& lines) {
-    struct Found {
-        std::string line;
-        bool cleared = false;
-    };
-    std::vector<Found> errors;
-    int block = -1;  // the "Msg" error whose block the following lines belong to
-    for (const std::string& raw : lines) {
-        const std::string line = Trim(raw);
-        if (IsWorkerErrorLine(line)) {
-            errors.push_back({line});
-            block = UpperCase(line).rfind("MSG ", 0) == 0 ? static_cast<int>(errors.size()) - 1 : -1;
-        } else if (block >= 0 && line.find(" already ") != std::string::npos) {
-            errors[block].cleared = true;
-        }
-    }
-    for (const Found& e : errors)
-        if (!e.cleared) return e.line;
-    return std::nullopt;
 }
 
 std::string ReduceErrorMessage(const std::string& line) {
@@ -235,6 +222,38 @@ std::string ReduceErrorMessage(const std::string& line) {
     }
     return result + "_" + s;
 }
+
+std::string ErrorReason(const std::string& message) {
+    const std::string text = Trim(message);
+    const std::string upper = UpperCase(text);
+    if (upper.rfind("MSG ", 0) != 0) return text;
+    const size_t digits = text.find_first_not_of("0123456789", 4);
+    const std::string number = text.substr(4, digits == std::string::npos ? std::string::npos : digits - 4);
+    // The header runs to its state ("State 1:", isql), or on to the line it names (", Server X, Line 1",
+    // osql); isql names the server and line on a line of its own ("Server 'X', Line 2:").
+    size_t at = upper.find("STATE ");
+    if (number.empty() || at == std::string::npos) return text;
+    at = upper.find_first_not_of("0123456789", at + 6);
+    if (at == std::string::npos) return text;
+    if (upper.compare(at, 9, ", SERVER ") == 0 || upper.compare(at, 10, ", PROCEDURE") == 0) {
+        const size_t line = upper.find("LINE ", at);
+        if (line == std::string::npos) return text;
+        at = upper.find_first_not_of("0123456789", line + 5);
+        if (at == std::string::npos) return text;
+    }
+    if (text[at] == ':') ++at;
+    std::string rest = Trim(text.substr(at));
+    const std::string restUpper = UpperCase(rest);
+    if (restUpper.rfind("SERVER '", 0) == 0 || restUpper.rfind("PROCEDURE '", 0) == 0) {
+        // "Server 'X', Line 2:" or "Server 'X', Procedure 'p', Line 2:": up to its colon after the line.
+        const size_t line = restUpper.find("LINE ");
+        const size_t colon = line == std::string::npos ? std::string::npos : rest.find(':', line);
+        if (colon != std::string::npos) rest = Trim(rest.substr(colon + 1));
+    }
+    return rest.empty() ? text : "Msg " + number + ": " + rest;
+}
+
+std::string JobErrorMessage(const std::string& message) { return ReduceErrorMessage(ErrorReason(message)); }
 
 std::vector<std::string> RowFields(const std::string& line) {
     return SplitFields(line, "~", FieldTrim::All);
@@ -368,16 +387,29 @@ std::vector<std::string> ScriptHeader(const std::string& title, const std::strin
     return lines;
 }
 
+namespace {
+
+// A configuration line as the job's history keeps it, to compare by: the first 150 characters
+// (the column's width), "~" and '"' as a file repository stores them, trimmed, in upper case. A
+// value longer than the history keeps would otherwise read as changed at every run.
+std::string StoredConfigurationKey(const std::string& line) {
+    std::string key = Trim(line);
+    for (char& c : key) {
+        if (c == '~' || c == '\r' || c == '\n') c = ' ';
+        if (c == '"') c = '\'';
+    }
+    if (key.size() > 150) key.resize(150);
+    return UpperCase(Trim(key));
+}
+
+}  // namespace
+
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
                                                const std::vector<std::string>& earlier) {
-    std::vector<std::string> known;
-    for (const std::string& e : earlier) known.push_back(UpperCase(Trim(e)));
+    std::set<std::string> known;
+    for (const std::string& e : earlier) known.insert(StoredConfigurationKey(e));
     std::vector<std::string> fresh;
-    for (const std::string& line : current) {
-        const std::string t = Trim(line);
-        bool seen = false;
-        for (const std::string& k : known) seen = seen || k == UpperCase(t);
-        if (!seen) fresh.push_back(t);
-    }
+    for (const std::string& line : current)
+        if (!known.count(StoredConfigurationKey(line))) fresh.push_back(Trim(line));
     return fresh;
 }

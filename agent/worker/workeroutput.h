@@ -13,6 +13,8 @@ struct WorkerScan {
     bool found = false;               // the output file could be read
     std::vector<std::string> kept;    // the data lines, in order
     std::vector<std::string> errors;  // every client error line, as trimmed
+    // Each error with the lines of its message that say why, joined by blanks (ErrorMessages).
+    std::vector<std::string> messages;
 };
 
 // The error lines of isql, osql, sqlplus, exp and imp at the head of a line: "Msg n, Level n,
@@ -39,14 +41,15 @@ WorkerScan ScanBcpConsole(const std::vector<std::string>& console, const std::st
 // starts with, the password having come on standard input.
 std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console);
 
-// The error line that fails a load or import, if any: "Msg ... Level ... State" (level 11 and up),
-// "ORA-nnnnn", "IMP-nnnnn", "EXP-nnnnn". A " already " line clears only the "Msg" block it stands in
-// (a database already online), never an Oracle or import error.
-std::optional<std::string> LoadErrorLine(const std::vector<std::string>& lines);
-
 // The job's message from an error line: the text after the last "]", its blanks turned into "_"
 // (leading blanks dropped; a text without a blank gets a leading "_").
 std::string ReduceErrorMessage(const std::string& line);
+// What a client's error message (its lines joined by blanks, ErrorMessages) says went wrong: a server
+// message's number and the text after its header, without the level, state, server and line it names
+// ("Msg 8009: Error encountered by Backup Server."); any other message as it is.
+std::string ErrorReason(const std::string& message);
+// The job's message from a client's error message: ReduceErrorMessage of its ErrorReason.
+std::string JobErrorMessage(const std::string& message);
 
 // The fields of a kept line: split at "~", each trimmed, the text after the last "~" included.
 std::vector<std::string> RowFields(const std::string& line);
@@ -85,6 +88,7 @@ std::vector<std::string> ScriptHeader(const std::string& title, const std::strin
                                       const std::string& runDate, bool useMaster, bool closingDashes,
                                       const std::string& runDateLabel = "-- Run Date : ");
 
-// The configuration lines of `current` that no earlier line equals, ignoring case, trimmed.
+// The configuration lines of `current` that no earlier line equals, ignoring case, trimmed, as the
+// history keeps them (their first 150 characters).
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
                                                const std::vector<std::string>& earlier);

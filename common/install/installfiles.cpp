@@ -80,7 +80,7 @@ const char* const kOwnFiles[] = {
     // The job front end's and the agent's signals, journals, logs, lock and caches.
     "amd9.txt", "qjakill", "qjs.log", "proc.txt", "sched.txt", "hist8.in", "hosts8.log", "active8.log",
     "sch8.log", "noti8.log", "dsns8.log", kAgentLockFile, kDispatchedRunsFile, kAgentOldLogFile,
-    kAgentClientsFile};
+    kAgentClientsFile, kWorkbenchLockFile};
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 
 // The agent's record of the last run it dispatched per job; one of the install directory's own files.
 inline constexpr const char* kDispatchedRunsFile = "qjruns9.dat";
+// The lock every running workbench shares on its install directory.
+inline constexpr const char* kWorkbenchLockFile = "velmora.lock";
 // The lock the running agent holds on its install directory.
 inline constexpr const char* kAgentLockFile = "velmoraagent.lock";
 // The agent's log lines that no longer fit in its memory, oldest first.

@@ -9,10 +9,6 @@
 
 namespace {
 
-// The engine's record: the table id, then "~" and the quoted trimmed value per column
-// (repository/insert.cpp); a record holds 252 characters.
-constexpr int kRecordText = 252;
-constexpr int kTableIdDigits = 4;
 
 std::string Q(const std::string& v) { return "\"" + v + "\""; }
 
@@ -175,7 +171,9 @@ std::vector<std::string> MaskUseridLines(const std::vector<std::string>& lines,
             out.push_back(line);
             continue;
         }
-        if (clear) clear->push_back({u->user, password});
+        // A password typed in the quotes the tools read it in is the password inside them.
+        const bool quoted = password.size() >= 2 && password.front() == '"' && password.back() == '"';
+        if (clear) clear->push_back({u->user, quoted ? password.substr(1, password.size() - 2) : password});
         out.push_back(line.substr(0, u->passwordAt) + kMaskedPassword + line.substr(u->passwordEnd));
     }
     return out;
@@ -197,7 +195,15 @@ Status FillUseridPasswords(const std::vector<std::string>& lines, const std::str
             return Status::Error("The password of " + u->user +
                                  " is not kept with the definition: type it in Password before Run.");
         }
-        out.push_back(line.substr(0, u->passwordAt) + password + line.substr(u->passwordEnd));
+        // Quoted as sqlplus takes it: unquoted, the tools end a password at "@" or "/" and a value
+        // at a blank. Nothing holds a double quote inside the quotes.
+        if (password.find_first_of("\"\r\n") != std::string::npos) {
+            out.clear();
+            return Status::Error("The password of " + u->user +
+                                 " holds a double quote or a line break, which a parameter file cannot "
+                                 "carry: change it to run the definition.");
+        }
+        out.push_back(line.substr(0, u->passwordAt) + "\"" + password + "\"" + line.substr(u->passwordEnd));
     }
     return Status::Ok();
 }
@@ -225,7 +231,6 @@ Status CheckDefinition(const DumpLoadDefinition& def) {
         const std::vector<std::string> values =
             DefinitionRowValues(def, StoredCommand(def.table, def.lines[n]));
         const std::string lineNo = "line " + std::to_string(n + 1);
-        int record = kTableIdDigits;
         for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
             const RepositoryColumn& c = columns[i];
             const std::string where = c.name == "cmd" ? c.name + " (" + lineNo + ")" : c.name;
@@ -240,18 +245,20 @@ Status CheckDefinition(const DumpLoadDefinition& def) {
                                      std::to_string(c.width) + " characters.");
             if (c.notNull && stored.empty())
                 return Status::Error("The value of \"" + where + "\" may not be empty.");
-            record += 3 + static_cast<int>(stored.size());
         }
-        if (record > kRecordText)
+        if (const size_t record = StoredRowLength(BnrTableName(def.table), values); record > StoredRowRoom())
             return Status::Error("The row of " + lineNo + " is " + std::to_string(record) +
                                  " characters long; the repository keeps at most " +
-                                 std::to_string(kRecordText) + ": shorten the line or the other fields.");
+                                 std::to_string(StoredRowRoom()) + ": shorten the line or the other fields.");
     }
     if (def.table == BnrTable::Ora) {
         if (Status st = CheckStatementValue("password", def.storedPassword); !st) return st;
         if (def.storedPassword.size() > 6u * kMaxDefinitionPasswordLength)
             return Status::Error("The password is longer than " +
                                  std::to_string(kMaxDefinitionPasswordLength) + " characters.");
+        if (!StoredRowFits("qj_bnr_orapw", {def.name, def.dltype, def.srvrname, def.storedPassword}))
+            return Status::Error("The password is too long to be kept with the name and server of this "
+                                 "definition: shorten one of the three.");
     }
     return Status::Ok();
 }

@@ -73,9 +73,10 @@ inline constexpr const char* kMaskedPassword = "********";
 // each user ("SCOTT", or "\"sales-2024\"" as written) whose password was in clear, with it.
 std::vector<std::string> MaskUseridLines(const std::vector<std::string>& lines,
                                          std::vector<std::pair<std::string, std::string>>* clear = nullptr);
-// The parameter file's lines: each masked "USERID=" password filled, with `loginPassword` for the
-// user `login` (compared without regard to case unless quoted), else with `userPassword`. Refused,
-// naming the user, when that is empty. A password written in clear stays as it is.
+// The parameter file's lines: each masked "USERID=" password filled, in double quotes (a password
+// may hold "@", "/" or a blank), with `loginPassword` for the user `login` (compared without regard to
+// case unless quoted), else with `userPassword`. Refused, naming the user, when that is empty or holds a
+// double quote or a line break. A password written in clear stays as it is.
 Status FillUseridPasswords(const std::vector<std::string>& lines, const std::string& login,
                            const std::string& loginPassword, const std::string& userPassword,
                            std::vector<std::string>& out);

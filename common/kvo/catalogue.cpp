@@ -122,6 +122,7 @@ RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
     const int colEnd = find("syscolend", objEnd + 6);
     if (colEnd == count) {
         damaged(count);
+        out.tables.clear();
         return out;
     }
     std::vector<bool> hasColumns(out.tables.size(), false);
@@ -163,11 +164,18 @@ RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
     return out;
 }
 
+std::string RepositoryDamage(const kvo::RecordFile& file, const RepositoryCatalogue& catalogue) {
+    if (file.RecordCount() == 0 || !file.Intact(0)) return "header, record 1 cannot be read";
+    if (!catalogue.damaged.empty())
+        return "catalogue, record " + std::to_string(catalogue.damaged.front()) + " cannot be read";
+    return std::string();
+}
+
 Status WidenRepositoryColumns(const std::string& file, std::chrono::milliseconds lockWait) {
     kvo::RecordFile records;
     if (Status s = records.Open(file, lockWait); !s.ok()) return s;
     const RepositoryCatalogue catalogue = ReadCatalogue(records);
-    if (!catalogue.damaged.empty()) return Status::Ok();
+    if (!RepositoryDamage(records, catalogue).empty()) return Status::Ok();
     std::unordered_map<int, std::string> widened;
     std::string said;
     for (const CatalogueTable& table : catalogue.tables) {

@@ -36,8 +36,15 @@ struct RepositoryCatalogue {
     const CatalogueTable* Find(const std::string& name) const;
 };
 
-// Reads the records it needs, from the start of the file to "datarows".
+// Reads the records it needs, from the start of the file to "datarows". A catalogue that does not
+// read to "datarows" keeps no table: a table without its column record cannot be served.
 RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file);
+
+// Whether the file reads whole where every statement depends on it: its header record (the job
+// repository's kind, server, login and password) and its catalogue. Empty when it does, else what
+// does not read ("header, record 1 cannot be read", "catalogue, record 7 cannot be read"). The engine
+// asks it before every statement and the installer before it changes the file.
+std::string RepositoryDamage(const kvo::RecordFile& file, const RepositoryCatalogue& catalogue);
 
 // Gives each column of WidenedColumns() that the repository file's table holds narrower the width
 // of its table here: that table's column record is rewritten, its rows and every other record stay.

@@ -27,8 +27,9 @@ namespace {
 constexpr int kBlockRecords = RecordBlock::kRecords;
 
 void CheckRecordText(const std::string& text) {
-    if (static_cast<int>(text.size()) > MaxRecordText)
-        throw EngineError("record text exceeds " + std::to_string(MaxRecordText) + " characters");
+    // Every record written carries its check value: a longer text would leave no room for it.
+    if (static_cast<int>(text.size()) > MaxCheckedText)
+        throw EngineError("record text exceeds " + std::to_string(MaxCheckedText) + " characters");
     if (text.find('\n') != std::string::npos || text.find('\0') != std::string::npos)
         throw EngineError("record text holds a line break or NUL");
 }
@@ -368,7 +369,7 @@ std::string RecordBytes(const std::string& text) {
     std::string bytes(PageSize, '\0');
     bytes[0] = '\n';
     text.copy(&bytes[1], text.size());
-    if (static_cast<int>(text.size()) <= MaxCheckedText) PutCheck(bytes.data());
+    PutCheck(bytes.data());
     return bytes;
 }
 

@@ -7,9 +7,9 @@
 // in one write), all or nothing, and Sync makes them durable before an answer says they happened.
 //
 // Each record this layer writes carries a check value of its bytes in the last bytes of its filler,
-// when its text leaves room for it (up to MaxCheckedText characters): a record whose check value does
-// not hold, whatever byte changed, does not read (Intact). Records without one (written by earlier
-// engines, or too long for it) read as before, by their form alone. The records of a block are
+// so it takes texts of up to MaxCheckedText characters: a record whose check value does not hold,
+// whatever byte changed, does not read (Intact). Records without one (written by earlier engines,
+// some of them longer) read as before, by their form alone. The records of a block are
 // checked together when it is read. A RecordPass reads many records once each without keeping them.
 // One thread.
 #pragma once
@@ -45,7 +45,8 @@ class FileCutShort : public EngineError {
 constexpr int PageSize = 254;
 // The longest text a record holds with its newline byte and NUL inside the record.
 constexpr int MaxRecordText = PageSize - 2;
-// Where a record's check value begins, and the longest text that leaves room for it.
+// Where a record's check value begins, and the longest text that leaves room for it: the longest
+// text this layer writes, and so the longest row a table stores.
 constexpr int kCheckAt = PageSize - 6;
 constexpr int MaxCheckedText = kCheckAt - 2;
 
@@ -100,7 +101,7 @@ class RecordFile {
     // Records this run wrote read.
     bool Intact(int r) const;
 
-    // Rewrites record r in place. Texts over MaxRecordText, or holding a line break or NUL, are
+    // Rewrites record r in place. Texts over MaxCheckedText, or holding a line break or NUL, are
     // refused (EngineError) and change nothing.
     void Write(int r, const std::string& text);
     // Adds a record at the end of the file; returns its position counted from 0.

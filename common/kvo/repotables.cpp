@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "common/kvo/recordfile.h"
+#include "platform/text/strings.h"
+
 namespace {
 
 constexpr RepositoryColumnType Int = RepositoryColumnType::Int;
@@ -147,6 +150,20 @@ const std::vector<RepositoryColumn>& RepositoryTableColumns(const std::string& t
     const auto found = Tables().find(table);
     return found == Tables().end() ? none : found->second;
 }
+
+size_t StoredRowLength(const std::string& table, const std::vector<std::string>& values) {
+    const std::vector<RepositoryColumn>& columns = RepositoryTableColumns(table);
+    // A table id has four digits (1000 on).
+    size_t length = 4;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const bool number = i < columns.size() && columns[i].type == RepositoryColumnType::Int;
+        // A char value goes between double quotes, which keep its blanks.
+        length += 1 + (number ? Trim(values[i]).size() : values[i].size() + 2);
+    }
+    return length;
+}
+
+size_t StoredRowRoom() { return static_cast<size_t>(kvo::MaxCheckedText); }
 
 const std::vector<WidenedColumn>& WidenedColumns() {
     // The host password was 40 wide while it was kept in clear; its scrambled form takes 133. A data

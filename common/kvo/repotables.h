@@ -23,12 +23,23 @@ struct RepositoryColumn {
 // gains it keeps the slots of the others.
 const std::vector<std::string>& RepositoryTableNames();
 
-// The eight tables of the job repository brisajob.sdb, in their order of creation; their widths keep
-// a full row inside the engine's record.
+// The eight tables of the job repository brisajob.sdb, in their order of creation. A row of the
+// widest values of some of them is longer than a record keeps (StoredRowFits).
 const std::vector<std::string>& JobRepositoryTableNames();
 
 // The columns of a table in order (either repository); empty for a table not listed.
 const std::vector<RepositoryColumn>& RepositoryTableColumns(const std::string& table);
+
+// The characters a row of `table` takes in a repository file's record, as the engine stores it: its
+// table id, then for each column "~" and the value: a number trimmed, a char value as written
+// between double quotes. The values are given in column order.
+size_t StoredRowLength(const std::string& table, const std::vector<std::string>& values);
+// The most a stored row may take: a record keeps its check value behind it.
+size_t StoredRowRoom();
+// Whether such a row fits a record.
+inline bool StoredRowFits(const std::string& table, const std::vector<std::string>& values) {
+    return StoredRowLength(table, values) <= StoredRowRoom();
+}
 
 // A char column that repositories made before hold narrower than their table here: each upgrade of
 // a repository widens it (a file's catalogue, a server's table) and keeps its rows.

@@ -483,14 +483,16 @@ bool StartsStatement(const std::vector<Token>& t, size_t k) {
     return word.rfind("SP_", 0) == 0;
 }
 
-// The dump or load statements of a definition (`verb` "DUMP" or "LOAD", then DATABASE, TRAN or
-// TRANSACTION) that name a device (TO or FROM): their first and last token.
+// The dump, load, backup or restore statements of a definition (`verb` "DUMP", "LOAD", "BACKUP" or
+// "RESTORE", then DATABASE, TRAN, TRANSACTION or LOG) that name a device (TO or FROM): their first and
+// last token.
 std::vector<std::pair<size_t, size_t>> DeviceStatements(const std::vector<Token>& t, const char* verb) {
     std::vector<std::pair<size_t, size_t>> out;
-    const char* device = std::string(verb) == "DUMP" ? "TO" : "FROM";
+    const std::string v = verb;
+    const char* device = v == "DUMP" || v == "BACKUP" ? "TO" : "FROM";
     for (size_t k = 0; k + 1 < t.size(); ++k) {
-        if (!IsWord(t, k, verb) ||
-            !(IsWord(t, k + 1, "DATABASE") || IsWord(t, k + 1, "TRAN") || IsWord(t, k + 1, "TRANSACTION")))
+        if (!IsWord(t, k, verb) || !(IsWord(t, k + 1, "DATABASE") || IsWord(t, k + 1, "TRAN") ||
+                                     IsWord(t, k + 1, "TRANSACTION") || IsWord(t, k + 1, "LOG")))
             continue;
         size_t end = k + 2;
         bool named = false;
@@ -559,4 +561,63 @@ Status HeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<st
     if (out.empty())
         return Status::Error("The statement holds no load from a file or device to read the header of.");
     return Status::Ok();
+}
+
+Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    out.clear();
+    const std::vector<Token> t = Tokens(lines);
+    for (const auto& [first, last] : DeviceStatements(t, "RESTORE")) {
+        size_t from = first;
+        while (from <= last && !IsWord(t, from, "FROM")) ++from;
+        size_t end = from + 1;
+        while (end <= last && !IsWord(t, end, "WITH")) ++end;
+        if (from + 1 >= end) continue;
+        // The devices as written, over as many lines as they take.
+        std::vector<std::string> devices(lines.begin() + static_cast<long>(t[from + 1].openLine),
+                                         lines.begin() + static_cast<long>(t[end - 1].endLine) + 1);
+        devices.back().erase(std::min(t[end - 1].end, devices.back().size()));
+        devices.front().erase(0, t[from + 1].open);
+        devices.front() = "restore headeronly from " + devices.front();
+        out = devices;
+        return Status::Ok();
+    }
+    return Status::Error("The statement holds no restore from a file or device to read the header of.");
+}
+
+std::vector<std::string> WithStatementOption(const std::vector<std::string>& lines, const char* verb,
+                                             const std::string& option,
+                                             const std::vector<std::string>& unless) {
+    std::vector<std::string> out = lines;
+    const std::vector<Token> t = Tokens(lines);
+    std::vector<Edit> edits;
+    for (const auto& [first, last] : DeviceStatements(t, verb)) {
+        const std::vector<std::string> options = OptionsIn(t, first, last);
+        bool named = false;
+        for (const std::string& u : unless)
+            named = named || std::find(options.begin(), options.end(), u) != options.end();
+        if (!named) edits.push_back(WithOptionEdit(t, first, last, option));
+    }
+    ApplyEdits(out, edits);
+    return out;
+}
+
+std::optional<std::string> WithOptionValue(const std::vector<std::string>& lines, const std::string& option) {
+    const std::vector<Token> t = Tokens(lines);
+    bool inWith = false, expect = false;
+    for (size_t k = 0; k < t.size(); ++k) {
+        if (IsWord(t, k, "WITH")) {
+            inWith = expect = true;
+            continue;
+        }
+        if (!inWith) continue;
+        if (IsPunct(t, k, ',')) {
+            expect = true;
+        } else if (expect) {
+            expect = false;
+            if (t[k].kind == Tk::Word && LowerCase(t[k].text) == option && IsPunct(t, k + 1, '=') &&
+                k + 2 < t.size())
+                return t[k + 2].text;
+        }
+    }
+    return std::nullopt;
 }

@@ -8,6 +8,7 @@
 // Threading: pure; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,3 +80,16 @@ Status WithCompressionLevel(const std::vector<std::string>& lines, const std::st
 // headeronly in its own WITH clause (a second clause is refused by the server), nothing else of it.
 // Refused when the statement holds no such load.
 Status HeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out);
+
+// The header read of a SQL Server restore: "restore headeronly from" and the devices of the first
+// restore from a file or device. Refused when the statement holds none.
+Status RestoreHeaderOnlyStatement(const std::vector<std::string>& lines, std::vector<std::string>& out);
+
+// `option` ("INIT", "FILE = 3") in the WITH clause of each statement of `verb` ("BACKUP", "RESTORE",
+// "DUMP", "LOAD") that names a file or device, a clause of its own where it has none; a statement
+// whose options name one of `unless` (lower case) as it is.
+std::vector<std::string> WithStatementOption(const std::vector<std::string>& lines, const char* verb,
+                                             const std::string& option,
+                                             const std::vector<std::string>& unless);
+// The value of `option` (lower case: "file") in a WITH clause ("with replace, file = 3" gives "3").
+std::optional<std::string> WithOptionValue(const std::vector<std::string>& lines, const std::string& option);

@@ -317,13 +317,41 @@ size_t Utf16Length(std::string_view text) {
     return n;
 }
 
-// `text` in quoted pieces with each line break a piece of its own outside the quotes, joined as the
-// kind joins strings: no line of the script starts inside a literal. False, with nothing written,
-// where the joined value would be longer than the server keeps a joined string: SQL Server cuts it
-// at 8,000 bytes (4,000 characters of N'..') without a word, ASE at 16,384 bytes.
+// Whether the line break at `at` (its "\r\n" taken whole) must stand outside the quotes: the line it
+// starts is one a client reads as a command of its own wherever it stands (a "go", "!!", "/" or host
+// line; a blank one for sqlplus), or, for sqlplus, the line it ends ends in ";", where sqlplus ends
+// the statement. Any other line break stays inside the literal, which then keeps its length.
+bool BreakLeavesTheQuotes(std::string_view text, size_t at, size_t lineStart, bool oracle) {
+    size_t next = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+    size_t nextEnd = text.find_first_of("\r\n", next);
+    if (nextEnd == std::string_view::npos) nextEnd = text.size();
+    const std::string following(text.substr(next, nextEnd - next));
+    if (ClientReadsAsCommand(oracle ? SqlDialect::Oracle : SqlDialect::TransactSql, following)) return true;
+    if (!oracle) return false;
+    const std::string before = Trim(std::string(text.substr(lineStart, at - lineStart)));
+    return !before.empty() && before.back() == ';';
+}
+
+// `text` in quoted pieces with each line break a client would misread (BreakLeavesTheQuotes) a piece
+// of its own outside the quotes, joined as the kind joins strings: no line of the script that starts
+// inside a literal is read as a command. False, with nothing written, where such a joined value would
+// be longer than the server keeps a joined string: SQL Server cuts it at 8,000 bytes (4,000 characters
+// of N'..') without a word, ASE at 16,384 bytes.
 bool AppendLineBreakPieces(std::string& out, const std::string& kind, bool national,
                            std::string_view text) {
     const bool oracle = kind == "ORA";
+    std::vector<size_t> breaks;  // each break to write outside the quotes, "\r\n" as one
+    for (size_t i = 0, lineStart = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        if (BreakLeavesTheQuotes(text, i, lineStart, oracle)) breaks.push_back(i);
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lineStart = i + 1;
+    }
+    if (breaks.empty()) {
+        if (national) out += 'N';
+        AppendQuoted(out, text);
+        return true;
+    }
     if (kind == "SQL" && (national ? Utf16Length(text) > 4000 : text.size() > 8000)) return false;
     if (kind == "SYB" && text.size() > 16384) return false;
     const char* join = oracle ? "||" : "+";
@@ -332,22 +360,24 @@ bool AppendLineBreakPieces(std::string& out, const std::string& kind, bool natio
         if (!first) out += join;
         first = false;
     };
+    auto piece = [&](size_t from, size_t to) {
+        if (to <= from) return;
+        next();
+        if (national) out += 'N';
+        AppendQuoted(out, text.substr(from, to - from));
+    };
     size_t from = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (!end && text[i] != '\r' && text[i] != '\n') continue;
-        if (i > from) {
-            next();
-            if (national) out += 'N';
-            AppendQuoted(out, text.substr(from, i - from));
-        }
-        if (!end) {
+    for (size_t at : breaks) {
+        piece(from, at);
+        size_t end = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+        for (size_t i = at; i < end; ++i) {
             next();
             out += oracle ? "CHR(" : national ? "nchar(" : "char(";
             out += text[i] == '\r' ? "13)" : "10)";
         }
-        from = i + 1;
+        from = end;
     }
+    piece(from, text.size());
     return true;
 }
 

@@ -58,12 +58,14 @@ InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::stri
 
 // A text as a quoted literal of the column, its quotes doubled, nothing trimmed: on SQL Server as
 // N'..' for a national type or for any text beyond ASCII, so characters outside the database's code
-// page survive. A line break goes as a piece of its own outside the quotes, joined to the rest as the
-// kind joins strings (ASE and SQL Server 'a'+char(10)+'b', nchar(10) between N'..' pieces, Oracle
-// 'a'||CHR(10)||'b'): isql, osql and sqlplus read a script line by line whatever the quotes, and a
-// "go", "!!" or ";" line of a value would end the statement there and run the rest. A rule without a
-// kind (a row copy over ODBC, which no client reads) keeps the line breaks in the literal.
-// False, with nothing written, where the value cannot be written so: on SQL Server longer than the
+// page survive. isql, osql and sqlplus read a script line by line whatever the quotes, and a "go",
+// "!!" or ";" line of a value would end the statement there and run the rest: a line break before a
+// line the client reads as a command (after one ending in ";" for sqlplus) goes as a piece of its own
+// outside the quotes, joined to the rest as the kind joins strings (ASE and SQL Server
+// 'a'+char(10)+'go', nchar(10) between N'..' pieces, Oracle 'a;'||CHR(10)||'b'). Other line breaks
+// stay in the literal, so a long text of harmless lines keeps its length. A rule without a kind (a
+// row copy over ODBC, which no client reads) keeps every line break in the literal.
+// False, with nothing written, where the value cannot be written so: joined, on SQL Server longer than the
 // 8,000 bytes (4,000 characters of N'..') it keeps of a joined string, on ASE than 16,384 bytes, and
 // on Replication Server, which joins no strings, a value with a line its client reads as a command
 // (CheckClientScriptName).

@@ -57,13 +57,17 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                         "= t.tablespace_name"
                       : "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space";
         const std::string freeBytes = sorts ? "(d.bytes-nvl(f.bytes,0))" : "nvl(f.bytes,0)";
-        if (part) q.push_back("union");
+        // Two tablespaces of one size and free space are two rows.
+        if (part) q.push_back("union all");
         q.push_back(select);
         q.push_back("FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,");
         q.push_back("               round((" + freeBytes + "/1024/1024),0) free_mb,");
-        q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes");
-        q.push_back(std::string("        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM ") +
-                    (part == 0 ? "dba_data_files" : "dba_temp_files"));
+        q.push_back("               round((d.max_bytes/1024/1024),0) max_mb,");
+        q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes");
+        q.push_back("        FROM   (SELECT tablespace_name,Sum(bytes) bytes,");
+        q.push_back("                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
+                    "else bytes end) max_bytes");
+        q.push_back(std::string("                FROM ") + (part == 0 ? "dba_data_files" : "dba_temp_files"));
         q.push_back("                GROUP BY tablespace_name) d,");
         q.push_back("               (" + free);
         q.push_back(sorts ? "                GROUP BY ss.tablespace_name) f"
@@ -76,8 +80,10 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
 }
 
 std::string OracleTablespacePercent(bool used) {
-    const std::string free = "a.free_bytes*100/a.size_bytes";
-    return "case when a.size_bytes > 0 then round(" + (used ? "100-" + free : free) + ",0) end";
+    // The bytes in use are the files' less their free space; what may still come is the rest of
+    // the maximum.
+    const std::string free = "(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes";
+    return "case when a.max_bytes > 0 then round(" + (used ? "100-" + free : free) + ",0) end";
 }
 
 std::vector<std::string> OracleTablespaceNamesSql() {
@@ -92,6 +98,32 @@ std::string ProcessBlockedCondition(const std::string& alias) {
 
 std::string AseFreePagesSql(const std::string& alias) {
     return "curunreservedpgs(" + alias + ".dbid," + alias + ".lstart," + alias + ".unreservedpgs)";
+}
+
+std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version) {
+    const std::string db = QuoteIdentifier("SQL", database);
+    const std::string files =
+        version >= 20050 ? "(select sum(convert(bigint,size)) pages from " + db + ".sys.database_files where type = 0) f,"
+                         : "(select sum(convert(bigint,size)) pages from " + db + "..sysfiles where status & 0x40 = 0) f,";
+    const std::string used =
+        version >= 20050 ? "(select isnull(sum(convert(bigint,used_pages)),0) pages from " + db +
+                               ".sys.allocation_units) u"
+                         : "(select isnull(sum(convert(bigint,used)),0) pages from " + db +
+                               "..sysindexes where indid in (0,1,255)) u";
+    // The name as a Unicode literal: one outside the database's code page would read as "?".
+    return {"select N" + QuotedStr(database) + "," + SqlServerPagesToMb("f.pages") + "," +
+                SqlServerPagesToMb("f.pages-u.pages") + "," +
+                SqlServerPagesPercent("u.pages", "nullif(f.pages,0)"),
+            "from " + files, "     " + used};
+}
+
+std::vector<std::string> UserSessionCountSql(const std::string& kind, int version) {
+    if (kind == "SYB") return {"select count(*) from master..sysprocesses where suid > 0"};
+    if (kind == "SQL" && version >= 20050)
+        return {"select count(*) from sys.dm_exec_sessions where is_user_process = 1"};
+    if (kind == "SQL") return {"select count(*) from master..sysprocesses where spid > 50 and ecid = 0"};
+    if (kind == "ORA") return {"select count(*) from v$session"};
+    return {};
 }
 
 std::string SqlServerPagesToKb(const std::string& pages) { return "convert(bigint," + pages + ")*8"; }

@@ -18,9 +18,12 @@
 std::vector<std::string> OracleBlockedSessionsSql(int version);
 
 // Oracle tablespaces with their size and free space: `select` (a select list over the derived table
-// `a`: tablespace_name, size_mb, free_mb, MB rounded to whole numbers, and size_bytes, free_bytes as
-// the files count them) over the permanent tablespaces and, with `temporary`, after a union over the
-// temporary ones; `conditions` (each a condition on `a`) filter both. Driven from the data and temp
+// `a`: tablespace_name, size_mb, free_mb, max_mb, MB rounded to whole numbers, and size_bytes,
+// free_bytes, max_bytes as the files count them) over the permanent tablespaces and, with
+// `temporary`, after a union all over the temporary ones; `conditions` (each a condition on `a`)
+// filter both. max is what the files may grow to: an autoextending file counts its maxbytes (its
+// size where that is larger), the others their size; an autoextending tablespace grows only when it
+// is full, so against its size alone it reads full while it still has room. Driven from the data and temp
 // files with the free space outer-joined: a full tablespace has no free extent and still has its
 // row, free_mb 0. A temporary tablespace's free space is what its sorts can still take: extents
 // allocated once and free again count as free. From 11g (`version` 110 on) dba_temp_free_space
@@ -29,9 +32,10 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                                                   const std::vector<std::string>& conditions,
                                                   bool temporary, int version);
-// The whole percent of `a`'s tablespace that is taken (`used`) or free, from its bytes: a tablespace
-// under half a MB has size_mb 0, and a percent from it would fail the whole statement (ORA-01476).
-// Empty (null) for a size of 0, which has no share to show.
+// The whole percent of `a`'s tablespace that is taken (`used`) or free, of the most its files may
+// hold (max_bytes), from its bytes: a tablespace under half a MB has size_mb 0, and a percent from
+// it would fail the whole statement (ORA-01476). Empty (null) for a maximum of 0, which has no share
+// to show.
 std::string OracleTablespacePercent(bool used);
 // Every tablespace, for a choice list: the full ones and the temporary ones too.
 std::vector<std::string> OracleTablespaceNamesSql();
@@ -46,6 +50,20 @@ std::string AseFreePagesSql(const std::string& alias);
 // sysprocesses of ASE and SQL Server: the condition on one row (its columns unqualified, or qualified
 // by `alias` when given) that keeps the sessions blocked and the sessions blocking them.
 std::string ProcessBlockedCondition(const std::string& alias = "");
+
+// One SQL Server database's data space, as one row: the literal name, its data files' size in MB
+// (datasize), what of it is free (datafree) and the whole percent in use (fullpct): the pages used
+// by its tables and indexes against the pages of its data files (the log's are left out). 2005 on
+// (`version` 20050 on) from sys.allocation_units and sys.database_files, before from sysindexes and
+// sysfiles. `database` is a name as the catalogue gives it. No terminator.
+std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version);
+
+// The sessions that count against the server's limit of user connections, as one count: ASE's user
+// sessions (suid > 0: its system tasks have none), SQL Server's user processes (from 2005
+// is_user_process, before spid 51 on, the first 50 being the server's own), every Oracle session
+// (the processes parameter counts the background ones too). `kind` "SYB", "SQL" or "ORA"; empty
+// for another. No terminator.
+std::vector<std::string> UserSessionCountSql(const std::string& kind, int version);
 
 // SQL Server figures from counts of 8 KB pages, in bigint: int arithmetic fails the whole statement
 // with Msg 8115 once pages * 8 or pages * 100 passes 2^31 (a database above 164 GB for a percent, a

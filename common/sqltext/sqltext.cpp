@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/sqltext/sqlscan.h"
+
 std::string SqlLiteral(const std::string& typeCode, const std::string& text) {
     return (UpperCase(typeCode.substr(0, 3)) == "SQL" ? "N" : "") + QuotedStr(text);
 }
@@ -239,17 +241,44 @@ std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, i
 
 std::vector<std::string> QuotedIdentifierOff() { return {"set quoted_identifier off", "go"}; }
 
+SettingsFrame QuotedIdentifierSettings(const std::string& typeCode, int version,
+                                       const std::vector<std::string>& names) {
+    SettingsFrame frame;
+    frame.before = QuotedIdentifierPreamble(typeCode, version, names);
+    if (!frame.before.empty()) frame.after = QuotedIdentifierOff();
+    return frame;
+}
+
+SettingsFrame SessionSettingFrame(const std::string& setting) {
+    return {{"SET " + setting + " ON", "go"}, {"SET " + setting + " OFF", "go"}};
+}
+
+std::vector<std::string> FrameClose(const SettingsFrame& frame, bool batchEnded) {
+    if (frame.after.empty()) return {};
+    std::vector<std::string> out;
+    if (!batchEnded) out.push_back("go");
+    out.insert(out.end(), frame.after.begin(), frame.after.end());
+    return out;
+}
+
+std::vector<std::string> Framed(const SettingsFrame& frame, const std::vector<std::string>& lines) {
+    std::vector<std::string> out = frame.before;
+    out.insert(out.end(), lines.begin(), lines.end());
+    bool batchEnded = false;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (Trim(*line).empty()) continue;
+        batchEnded = GoTextCount(*line) > 0;
+        break;
+    }
+    const std::vector<std::string> close = FrameClose(frame, batchEnded);
+    out.insert(out.end(), close.begin(), close.end());
+    return out;
+}
+
 std::vector<std::string> QuotedIdentifierFrame(const std::string& typeCode, int version,
                                                const std::vector<std::string>& names,
                                                const std::vector<std::string>& lines) {
-    std::vector<std::string> out = QuotedIdentifierPreamble(typeCode, version, names);
-    const bool turnedOn = !out.empty();
-    out.insert(out.end(), lines.begin(), lines.end());
-    if (turnedOn) {
-        const std::vector<std::string> off = QuotedIdentifierOff();
-        out.insert(out.end(), off.begin(), off.end());
-    }
-    return out;
+    return Framed(QuotedIdentifierSettings(typeCode, version, names), lines);
 }
 
 SettingsFrame ModuleSettingsFrame(std::optional<bool> ansiNulls, std::optional<bool> quotedIdentifier) {
@@ -312,6 +341,11 @@ bool OwnerIsSchema(const std::string& typeCode, int version) {
     return UpperCase(typeCode.substr(0, 3)) == "SQL" && version > 20000;
 }
 
+bool SetuserFramesOwner(const std::string& typeCode, int version, const std::string& owner) {
+    const std::string o = Trim(owner);
+    return !o.empty() && o != "dbo" && !OwnerIsSchema(typeCode, version);
+}
+
 std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::string& uid) {
     return (OwnerIsSchema(typeCode, version) ? "schema_name(" : "user_name(") + uid + ")";
 }
@@ -359,4 +393,34 @@ std::string DeclaredDefaultSql(const std::string& typeCode, const std::string& o
 std::string CreatedRuleSql(const std::string& typeCode, const std::string& object) {
     if (UpperCase(typeCode.substr(0, 3)) == "SQL") return {};
     return "not exists (select 1 from sysconstraints k where k.constrid = " + object + ".id)";
+}
+
+std::string DefaultExpressionText(const std::string& text) {
+    std::string t = Trim(text);
+    while (t.size() >= 2 && t.front() == '(' && t.back() == ')') {
+        // The code of the text at its own positions: literals and quoted names read as "_".
+        std::vector<std::string> lines(1);
+        for (char c : t) {
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back() += c;
+        }
+        std::string code;
+        for (const ScannedLine& line : ScanScript(lines, SqlDialect::TransactSql))
+            code += (code.empty() ? "" : "\n") + line.code;
+        if (code.size() != t.size()) break;
+        int depth = 0;
+        size_t closing = std::string::npos;
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (code[i] == '(') ++depth;
+            if (code[i] == ')' && --depth == 0) {
+                closing = i;
+                break;
+            }
+        }
+        if (closing != t.size() - 1) break;
+        t = Trim(t.substr(1, t.size() - 2));
+    }
+    return t;
 }

@@ -59,9 +59,26 @@ std::vector<std::string> QuotedIdentifierPreamble(const std::string& typeCode, i
                                                   const std::vector<std::string>& names);
 // "set quoted_identifier off" and "go": the end of a part that turned the setting on.
 std::vector<std::string> QuotedIdentifierOff();
-// `lines` framed by QuotedIdentifierPreamble and, where that turned the setting on, "set
-// quoted_identifier off" and "go" after them: a script of several parts leaves no later part (a
-// procedure printing "done") under a setting only this one needed.
+// The lines a part of a script runs under: its settings before it, each batch ended by "go", and
+// after it what puts them back, so no later part (a procedure printing "done") runs under a setting
+// only this one needed. Every setting a script turns on for a part goes through one of these.
+struct SettingsFrame {
+    std::vector<std::string> before, after;
+};
+// The quoted_identifier frame of a part naming `names`: QuotedIdentifierPreamble before it and, where
+// that turned the setting on, "set quoted_identifier off" and "go" after it.
+SettingsFrame QuotedIdentifierSettings(const std::string& typeCode, int version,
+                                       const std::vector<std::string>& names);
+// A session setting a statement needs and a client leaves off: "SET <setting> ON" and "go" before
+// it, "SET <setting> OFF" and "go" after it.
+SettingsFrame SessionSettingFrame(const std::string& setting);
+// The lines that end a frame after its part: a "go" first where the part ended no batch of its own
+// (`batchEnded` false; the setting would otherwise change inside the batch it served), then the
+// frame's after lines; nothing for a frame with none.
+std::vector<std::string> FrameClose(const SettingsFrame& frame, bool batchEnded);
+// `lines` inside the frame; the part ends its batch when its last line that is not blank is a go line.
+std::vector<std::string> Framed(const SettingsFrame& frame, const std::vector<std::string>& lines);
+// `lines` inside QuotedIdentifierSettings of `names`.
 std::vector<std::string> QuotedIdentifierFrame(const std::string& typeCode, int version,
                                                const std::vector<std::string>& names,
                                                const std::vector<std::string>& lines);
@@ -69,9 +86,6 @@ std::vector<std::string> QuotedIdentifierFrame(const std::string& typeCode, int 
 // it was created under: "SET ANSI_NULLS ON|OFF", "SET QUOTED_IDENTIFIER ON|OFF" and "go" before its
 // CREATE (a batch of their own, as the server reads them when it parses the next one), and after it
 // the ON of each setting the frame turned OFF. A setting not known (nullopt) is not written.
-struct SettingsFrame {
-    std::vector<std::string> before, after;
-};
 SettingsFrame ModuleSettingsFrame(std::optional<bool> ansiNulls, std::optional<bool> quotedIdentifier);
 
 // `batch` with "set quoted_identifier on" at its head, in the same batch, where one of `names` needs it
@@ -109,6 +123,11 @@ std::string WholeNameType(const std::string& typeCode);
 // that happens to have that number (another one, or none). On ASE and on SQL Server 2000 and before the
 // owner is a user. A version of 0 (unknown) takes the older form.
 bool OwnerIsSchema(const std::string& typeCode, int version);
+// Whether an object of `owner` is made, or written into, as that owner under "setuser": on ASE and on
+// SQL Server before 2005 an owner other than dbo is a user the Database Owner may become. Where the
+// owner is a schema (OwnerIsSchema) there is no user to become (setuser fails, Msg 15157, or becomes
+// another principal of the name): the object is named by its schema instead.
+bool SetuserFramesOwner(const std::string& typeCode, int version, const std::string& owner);
 // The owner's name from an owner id column (`uid`, as "o.uid"): "schema_name(uid)" where the owner is a
 // schema, else "user_name(uid)". Every catalogue read of an object's or a type's owner goes through it.
 std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::string& uid);
@@ -132,6 +151,11 @@ std::string DeclaredDefaultSql(const std::string& typeCode, const std::string& o
 // The condition that rule object `object` was made by create rule: on ASE no check constraint row of
 // sysconstraints names it; empty on SQL Server, whose checks are objects of a type of their own.
 std::string CreatedRuleSql(const std::string& typeCode, const std::string& object);
+// A column default's expression as the catalogue keeps it, made comparable between versions: SQL
+// Server 2000 keeps "(0)" and 2005 on "((0))" for one DEFAULT 0, so parentheses that enclose the whole
+// text are taken off as often as they do ("(1)+(2)" keeps its own); one inside a literal, a quoted
+// name or a comment counts for nothing. Blanks at either end go too.
+std::string DefaultExpressionText(const std::string& text);
 
 // What "drop index" names for index `index` of owner.table on a server of the kind and `version`, each
 // name through QuoteIdentifier: "index ON owner.table" on SQL Server 2005 and later, whose older form

@@ -54,15 +54,15 @@ std::string TargetIdentifier(const std::string& kind, const std::string& name, i
 
 namespace {
 
-bool NeedsSetuser(const FrameOptions& options) {
-    return !options.owner.empty() && Trim(options.owner) != "dbo";
+bool NeedsSetuser(const std::string& kind, const FrameOptions& options) {
+    return SetuserFramesOwner(TransferKind(kind), options.version, options.owner);
 }
 
 // The identity and setuser lines of an ASE or SQL Server frame.
 std::vector<std::string> SessionLines(const std::string& kind, const FrameOptions& options) {
     std::vector<std::string> lines;
     // The owner first: as the login, a bare table name is the login's own (or dbo's) table.
-    if (NeedsSetuser(options)) lines.push_back("setuser " + Quoted(Trim(options.owner)));
+    if (NeedsSetuser(kind, options)) lines.push_back("setuser " + Quoted(Trim(options.owner)));
     if (options.identity)
         lines.push_back("set identity_insert " +
                         (options.identityName.empty()
@@ -111,7 +111,7 @@ std::vector<std::string> FrameBatch(const std::string& kind, const std::vector<R
         lines.insert(lines.end(),
                      {"if (@sts=0) ", "    commit tran xx ", "else ", "    rollback tran xx "});
         // The connection is kept for the next batch: it goes back to its own user.
-        if (NeedsSetuser(options)) lines.push_back("setuser");
+        if (NeedsSetuser(kind, options)) lines.push_back("setuser");
         return lines;
     }
     if (TransferKind(kind) == "ORA") {
@@ -142,7 +142,7 @@ std::vector<std::string> RetryBatch(const std::string& kind, const RowStatement&
         for (std::string& l : SessionLines(kind, options)) lines.push_back(std::move(l));
     lines.push_back(statement.header);
     lines.push_back(statement.values);
-    if (IsTsql(kind) && NeedsSetuser(options)) lines.push_back("setuser");
+    if (IsTsql(kind) && NeedsSetuser(kind, options)) lines.push_back("setuser");
     return lines;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "platform/files/files.h"
 
@@ -65,4 +66,31 @@ bool FileLock::Held(const std::string& path) {
     const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return held;
+}
+
+SharedLock::~SharedLock() { ::close(fd_); }
+
+std::unique_ptr<SharedLock> SharedLock::Take(const std::string& path, Status& why) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);
+    if (fd < 0) {
+        why = Status::Error("Unable to open " + path + ": " + std::strerror(errno));
+        return nullptr;
+    }
+    // Another holder keeps the lock exclusive only for the moment of its Alone.
+    for (int round = 0; round < 200; ++round) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return std::unique_ptr<SharedLock>(new SharedLock(fd));
+        if (errno != EWOULDBLOCK && errno != EINTR) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    why = Status::Error("Unable to lock " + path + ": " + std::strerror(errno));
+    ::close(fd);
+    return nullptr;
+}
+
+bool SharedLock::Alone() {
+    // The lock turns exclusive only where no other holder has it; then back to shared.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
+    while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return true;
 }

@@ -39,3 +39,26 @@ class FileLock {
     int fd_;
     std::string path_;
 };
+
+// A lock every holder of one path shares, for programs that may run side by side on one folder but
+// must know whether they do: each holds it for as long as it runs, and Alone asks whether any other
+// holder has it now. The file stays (an empty 0600 file): another holder may still have it open.
+//
+// Threading: one thread at a time.
+class SharedLock {
+  public:
+    ~SharedLock();
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
+
+    // Joins the holders of `path`, creating the file when missing; nothing, with the reason in
+    // `why`, when it cannot be opened or locked within about two seconds.
+    static std::unique_ptr<SharedLock> Take(const std::string& path, Status& why);
+    // Whether no other holder has the lock now (two holders asking at the same instant may both
+    // hear "no").
+    bool Alone();
+
+  private:
+    explicit SharedLock(int fd) : fd_(fd) {}
+    int fd_;
+};

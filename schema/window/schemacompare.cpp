@@ -10,6 +10,7 @@
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
+#include "schema/users.h"
 
 namespace {
 
@@ -176,6 +177,14 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
             sql.push_back("and " + CreatedRuleSql(c.serverKind, "sysobjects"));
         ownerLine("uid");
         nameLine("and name=");
+    } else if (k == "ROLE" && !ase) {
+        // By kind, as the ROLE script lists them: from 2005 a role made by CREATE ROLE has a user's id.
+        const DdlServer server{c.serverKind, c.version, c.database};
+        sql.push_back("select " + whole("u.name"));
+        sql.push_back(OwnerIsSchema(c.serverKind, serverVersion) ? "from sys.database_principals u"
+                                                                 : "from sysusers u");
+        sql.push_back("where " + PrincipalKindSql(server, PrincipalKind::Role, "u"));
+        nameLine("and u.name = ");
     } else if (k == "ROLE") {
         const int version = VersionNumber(c.version);
         const std::string db = QuoteIdentifier(c.serverKind, c.database, version);
@@ -201,14 +210,13 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
         if (ase) {
             add({"from sysusers du, master..syslogins dl,sysusers g",
                  "where du.suid *= dl.suid and du.uid != 0 ", "and du.gid *= g.uid and du.uid <= 16383"});
-        } else if (Trim(c.version) <= std::string("20000")) {
-            add({"from master..syslogins dl,sysusers du", "where du.sid *= dl.sid ",
-                 "and du.uid < 16383 and du.uid > 0"});
         } else {
-            // Every database user from the user's side: users without a login, guest and users made
-            // WITHOUT LOGIN have no syslogins row.
-            add({"from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid ",
-                 "where du.uid < 16383 and du.uid > 0"});
+            // The users the USER script lists, by kind (a role is none, whatever its id), with or
+            // without a login.
+            const DdlServer server{c.serverKind, c.version, c.database};
+            sql.push_back(OwnerIsSchema(c.serverKind, serverVersion) ? "from sys.database_principals du"
+                                                                     : "from sysusers du");
+            sql.push_back("where " + PrincipalKindSql(server, PrincipalKind::User, "du"));
         }
         nameLine("and du.name = ");
     } else {
@@ -524,8 +532,8 @@ std::string TableColumnLine(const OdbcRow& row, bool ase) {
     int identity = 0;
     if (!TryStrToInt(Trim(CellText(row, 6)), identity)) identity = 0;
     if (identity > 0) type += " IDENTITY";
-    // No default: NULL, or ASE's "KB".
-    std::string def = row.size() > 8 && row[8] ? Trim(*row[8]) : std::string();
+    // No default: NULL, or ASE's "KB". One default reads alike whichever version keeps it.
+    std::string def = row.size() > 8 && row[8] ? DefaultExpressionText(*row[8]) : std::string();
     if (ase && def == "KB") def.clear();
     // ASE's column 7 is the whole status: bit 8 says null allowed, the other bits mean other things
     // (16 a check constraint), so a NOT NULL column with a check is no "0".

@@ -42,6 +42,7 @@ const std::vector<SchemaKind>& TsqlKinds() {
         {"MESSAGE", ".msg", false, false},
         {"ROLE", ".rol", false, false},
         {"RULE", ".rul", false, false},
+        {"SCHEMA", ".sch", false, false},
         {"SEGMENT", ".seg", false, false},
         {"STORED PROCEDURE", ".sp", true, true},
         {"TABLE", ".tbl", true, true},
@@ -85,7 +86,8 @@ bool OfferedTsql(const std::string& serverKind, const std::string& kind) {
     const bool ase = serverKind == "SYB";
     if (aseOnly.count(kind)) return ase;
     if (kind == "FUNCTION") return serverKind == "SQL";
-    if (kind == "ROLE") return !ase;
+    // SQL Server's schemas came with 2005; the generator says so to an older server.
+    if (kind == "ROLE" || kind == "SCHEMA") return !ase;
     return true;
 }
 
@@ -245,6 +247,7 @@ SchemaGenerator TsqlGenerator(const std::string& serverKind, const std::string& 
     if (kind == "LOGIN") return ScriptLogin;
     if (kind == "MESSAGE") return ScriptUserMessage;
     if (kind == "ROLE") return ScriptRole;
+    if (kind == "SCHEMA") return ScriptSchema;
     if (kind == "SEGMENT") return ScriptSegment;
     if (kind == "TRIGGER") return source("TR");
     return {};

@@ -18,8 +18,8 @@ struct SchemaKind {
     bool compare = true;       // Oracle: choosing it enables Compare (false disables it)
 };
 
-// "SYB" ASE, "ORA" Oracle; any other code takes the SQL Server list (with ROLE, without FUNCTION
-// unless it is "SQL").
+// "SYB" ASE, "ORA" Oracle; any other code takes the SQL Server list (with ROLE and SCHEMA, without
+// FUNCTION unless it is "SQL").
 bool IsOracleKind(const std::string& serverKind);
 // The kind words offered to a session of this kind, sorted as the box shows them.
 std::vector<std::string> SchemaKindNames(const std::string& serverKind);

@@ -48,6 +48,26 @@ TEST(AgentHistory, RunRowPerKind) {
     EXPECT_EQ(HistoryValue("SQLSERVER", std::string(200, 'm'), 150).size(), 152u);
 }
 
+// A file repository keeps each history row in one record with its check value: a long message is
+// cut to what the row has room for, so the engine never refuses the run's history.
+TEST(AgentHistory, AFileRepositorysRowsFitTheirRecord) {
+    HistoryRun run{"BRISABASE",          "123456789",         std::string(20, 'T'), "05/15/2024",
+                   std::string(20, 's'), std::string(20, 'e'), std::string(20, 'E'), std::string(300, 'm')};
+    const Lines batch = RunHistoryBatch(run);
+    ASSERT_EQ(batch.size(), 2u);
+    const std::string values = batch[1].substr(8, batch[1].size() - 9);
+    // The row as stored: the table's id, then each value after a "~" (the commas between them).
+    EXPECT_EQ(4 + 1 + values.size(), 246u) << values;
+    const std::vector<Lines> details = DetailHistoryBatches(run, {std::string(300, 'r')});
+    ASSERT_EQ(details.size(), 1u);
+    const std::string& insert = details[0][0];
+    const size_t open = insert.find("values (") + 8;
+    EXPECT_EQ(4 + 1 + insert.size() - open - 1, 246u) << insert;
+    // A server repository takes the column's width.
+    run.kind = "SQLSERVER";
+    EXPECT_NE(RunHistoryBatch(run)[1].find(std::string(150, 'm')), std::string::npos);
+}
+
 TEST(AgentHistory, ReportedLines) {
     HistoryRun run{"BRISABASE", "5", "BLOCKED_PROCESSES", "05/15/2024", "s", "e", "Successful", ""};
     const Lines report = {"a", "b", "c", "(3 rows affected)"};

@@ -101,8 +101,19 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
         {Job("BLOCKED_PROCESSES", "SQL", "2005", "", "999999999"), 4, "and waittime > 59999999940000"},
         {Job("BLOCKED_PROCESSES", "SYB", "125", "", "5"), 3, "and time_blocked > 300"},
         {Job("BLOCKED_PROCESSES", "SYB", "125", "", "40000000"), 3, "and time_blocked > 2400000000"},
-        {Job("LONG_RUNNING_TRANS", "SQL", "2005", "", "30"), 4, "and (waittime / 1000) / 60  > 30"},
-        {Job("LONG_RUNNING_TRANS", "ORA", "92", "", "30"), 7, "and w.seconds_in_wait/60 >30"},
+        // A transaction's age, not the session's current wait: from its begin time from 2005, from
+        // the last batch of a session holding one before, from v$transaction on Oracle.
+        {Job("LONG_RUNNING_TRANS", "SQL", "20050", "", "30"), 7,
+         "having datediff(minute,min(at.transaction_begin_time),getdate()) > 30"},
+        {Job("LONG_RUNNING_TRANS", "SQL", "20050", "", "30"), 2, "from sys.dm_tran_session_transactions st"},
+        {Job("LONG_RUNNING_TRANS", "SQL", "20000", "", "30"), 2,
+         "from master..sysprocesses "},
+        {Job("LONG_RUNNING_TRANS", "SQL", "20000", "", "30"), 3, "where spid > 50 and ecid = 0 and open_tran > 0"},
+        {Job("LONG_RUNNING_TRANS", "SQL", "20000", "", "30"), 4,
+         "and datediff(minute,last_batch,getdate()) > 30"},
+        {Job("LONG_RUNNING_TRANS", "ORA", "92", "", "30"), 6, "where s.taddr = t.addr "},
+        {Job("LONG_RUNNING_TRANS", "ORA", "92", "", "30"), 7,
+         "and round((sysdate-to_date(t.start_time,'MM/DD/YY HH24:MI:SS'))*1440) >30"},
         {Job("DATABASE_GROWTH", "SYB", "125", "''", ""), 3, "group by a.name"},
         {Job("DATABASE_GROWTH", "SYB", "125", "pub's", ""), 3, "and a.name = 'pub''s'"},
         {Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), 1, "go"},
@@ -124,8 +135,17 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
          "select convert(nvarchar(128),name) from master..sysdatabases order by 1"},
         {Job("DBOPTIONS", "SYB", "125", "", ""), 0,
          "select convert(varchar(255),name) from master..sysdatabases order by 1"},
-        {Job("MAX_CONNECTIONS", "ORA", "92", "", ""), 3, "from v$session;"},
-        {Job("MAX_CONNECTIONS", "SQL", "2005", "", ""), 1, "from master..sysprocesses "},
+        // The sessions the connection limit counts: user sessions, not an ASE's system tasks.
+        {Job("MAX_CONNECTIONS", "ORA", "92", "", ""), 2, "select count(*) from v$session;"},
+        {Job("MAX_CONNECTIONS", "SQL", "20050", "", ""), 0,
+         "select count(*) from sys.dm_exec_sessions where is_user_process = 1"},
+        {Job("MAX_CONNECTIONS", "SQL", "20000", "", ""), 0,
+         "select count(*) from master..sysprocesses where spid > 50 and ecid = 0"},
+        {Job("MAX_CONNECTIONS", "SYB", "157", "", ""), 0, "select count(*) from master..sysprocesses where suid > 0"},
+        {Job("MAX_CONNECTIONS", "SYB", "157", "", ""), 1, "go"},
+        // Every Oracle parameter, its value whole.
+        {Job("CONFIGURATION_MON", "ORA", "190", "", ""), 2, "from v$parameter"},
+        {Job("CONFIGURATION_MON", "ORA", "190", "", ""), 3, "where value is not NULL"},
     };
     for (const Case& c : cases) {
         const Lines s = Script(c.job);
@@ -140,22 +160,25 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
 // row; its percent comes from the bytes, so a tablespace under half a MB (size_mb 0) divides by no
 // zero; the blocked sessions are the lock chain's, never rollback segments that wrap.
 TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
+    // Against the most the files may hold: an autoextending tablespace is not full at its size.
     const std::string full =
-        "case when a.size_bytes > 0 then round(100-a.free_bytes*100/a.size_bytes,0) end";
+        "case when a.max_bytes > 0 then round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end";
     const Lines s = Script(Job("DBSPACE_FULL", "ORA", "92", "USERS,O'X", "85"));
-    ASSERT_EQ(s.size(), 25u);
-    EXPECT_EQ(s[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full + " FULL_PCT");
-    EXPECT_EQ(s[4], "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes");
-    EXPECT_EQ(s[5], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
-    EXPECT_EQ(s[9], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
-    EXPECT_EQ(s[10], "WHERE  a.tablespace_name in ('USERS','O''X')");
-    EXPECT_EQ(s[11], "AND    " + full + " > 85");
-    EXPECT_EQ(s[12], "union");
-    EXPECT_EQ(s[17], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files");
-    EXPECT_EQ(s[23], "AND    " + full + " > 85");
+    ASSERT_EQ(s.size(), 31u);
+    EXPECT_EQ(s[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full + " FULL_PCT,a.max_mb");
+    EXPECT_EQ(s[5], "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes");
+    EXPECT_EQ(s[7], "                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
+                    "else bytes end) max_bytes");
+    EXPECT_EQ(s[8], "                FROM dba_data_files");
+    EXPECT_EQ(s[12], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+    EXPECT_EQ(s[13], "WHERE  a.tablespace_name in ('USERS','O''X')");
+    EXPECT_EQ(s[14], "AND    " + full + " > 85");
+    EXPECT_EQ(s[15], "union all");
+    EXPECT_EQ(s[23], "                FROM dba_temp_files");
+    EXPECT_EQ(s[29], "AND    " + full + " > 85");
     EXPECT_EQ(s.back(), ";");
     const Lines growth = Script(Job("DATABASE_GROWTH", "ORA", "92", "USERS", ""));
-    EXPECT_EQ(growth[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full + " FULL_PCT");
+    EXPECT_EQ(growth[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full + " FULL_PCT,a.max_mb");
     EXPECT_EQ(growth[growth.size() - 2], "WHERE  a.tablespace_name = 'USERS'");
     for (const Lines& script : {s, growth, Script(Job("DATABASE_GROWTH", "ORA", "92", "ALL", ""))})
         for (const std::string& line : script) EXPECT_EQ(line.find("/a.size_mb"), std::string::npos);
@@ -170,19 +193,29 @@ TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
     for (const std::string& line : blocked9) EXPECT_EQ(line.find("rollstat"), std::string::npos);
 }
 
+// Each database's used pages against its data files' size (not the tables' own reserved pages,
+// nearly all in use in every database), the log's files left out; names quoted as each context
+// reads them.
 TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
-    const CurrentJob j = Job("DBSPACE_FULL", "SQL", "2005", "ALL", "80");
+    const CurrentJob j = Job("DBSPACE_FULL", "SQL", "20050", "ALL", "80");
     EXPECT_EQ(
         SpaceScript(j, {"pubs  ", "my db]'x"}),
         (Lines{"create table #temp1 (dbname nvarchar(128) null,datasize int,datafree int,fullpct int null)",
                "go", "insert into #temp1",
-               "select 'pubs',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
-               "convert(bigint,sum(used))*100/sum(reserved)",
-               "from pubs..sysindexes where indid in (0,1,255)", "insert into #temp1",
-               "select 'my db]''x',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
-               "convert(bigint,sum(used))*100/sum(reserved)",
-               "from [my db]]'x]..sysindexes where indid in (0,1,255)", "go",
-               "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
+               "select N'pubs',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
+               "convert(bigint,u.pages)*100/nullif(f.pages,0)",
+               "from (select sum(convert(bigint,size)) pages from pubs.sys.database_files where type = 0) f,",
+               "     (select isnull(sum(convert(bigint,used_pages)),0) pages from pubs.sys.allocation_units) u",
+               "insert into #temp1",
+               "select N'my db]''x',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
+               "convert(bigint,u.pages)*100/nullif(f.pages,0)",
+               "from (select sum(convert(bigint,size)) pages from [my db]]'x].sys.database_files where type = 0) f,",
+               "     (select isnull(sum(convert(bigint,used_pages)),0) pages from [my db]]'x].sys.allocation_units) u",
+               "go", "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
+    const Lines before2005 = SpaceScript(Job("DBSPACE_FULL", "SQL", "20000", "ALL", "80"), {"pubs"});
+    EXPECT_EQ(before2005[4], "from (select sum(convert(bigint,size)) pages from pubs..sysfiles where status & 0x40 = 0) f,");
+    EXPECT_EQ(before2005[5],
+              "     (select isnull(sum(convert(bigint,used)),0) pages from pubs..sysindexes where indid in (0,1,255)) u");
     const Lines growth = SpaceScript(Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), {});
     EXPECT_EQ(
         growth,
@@ -198,15 +231,15 @@ TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
 TEST(AgentJobScripts, SpaceJobsCarryDatabaseNamesWhole) {
     using servernames::AsTheServerReads;
     for (const char* type : {"DBSPACE_FULL", "DATABASE_GROWTH"}) {
-        const CurrentJob j = Job(type, "SQL", "2005", "ALL", "80");
+        const CurrentJob j = Job(type, "SQL", "20050", "ALL", "80");
         const std::string list = servernames::Joined(DatabaseListScript(j));
         std::vector<std::string> listed;
         for (const std::string& name : servernames::LongNames("sales_archive"))
             listed.push_back(AsTheServerReads(list, "name", name));
         const std::string script = servernames::Joined(SpaceScript(j, listed));
         for (const std::string& name : servernames::LongNames("sales_archive")) {
-            EXPECT_NE(script.find("select '" + name + "',"), std::string::npos) << type << " " << name;
-            EXPECT_NE(script.find("from " + name + "..sysindexes"), std::string::npos)
+            EXPECT_NE(script.find("select N'" + name + "',"), std::string::npos) << type << " " << name;
+            EXPECT_NE(script.find("from " + name + ".sys.database_files"), std::string::npos)
                 << type << " " << name;
             EXPECT_EQ(AsTheServerReads(script, "dbname", name), name) << type;
         }

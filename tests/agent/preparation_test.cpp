@@ -64,7 +64,8 @@ TEST_F(PreparationTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) 
     ASSERT_EQ(runner_.started.size(), 2u);
     const JobHandOff& counts = runner_.started[0].second;
     EXPECT_EQ(counts.extra, Lines{"40"});
-    EXPECT_EQ(counts.clientScript, (Lines{"select count(*) ", "from master..sysprocesses ", "go"}));
+    // The sessions the connection limit counts: an ASE's system tasks are none of them.
+    EXPECT_EQ(counts.clientScript, (Lines{"select count(*) from master..sysprocesses where suid > 0", "go"}));
     const JobHandOff& config = runner_.started[1].second;
     EXPECT_EQ(config.extra, (Lines{"select into  1", "max online engines  4"}));
     EXPECT_EQ(config.clientScript.back(), "go");
@@ -121,11 +122,12 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         } else {
             ASSERT_EQ(runner_.started.size(), 1u);
             const Lines& script = runner_.started[0].second.clientScript;
-            ASSERT_EQ(script.size(), 2 + 3 * c.names.size() + 4);
+            // Each database's used pages against its data files.
+            ASSERT_EQ(script.size(), 2 + 4 * c.names.size() + 4);
             EXPECT_EQ(script[3],
-                      "select 'pubs',convert(bigint,sum(used))*8/1024,convert(bigint,sum(reserved))*8/1024,"
-                      "convert(bigint,sum(used))*100/sum(reserved)");
-            EXPECT_EQ(script[7], "from [my db]]'x]..sysindexes where indid in (0,1,255)");
+                      "select N'pubs',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
+                      "convert(bigint,u.pages)*100/nullif(f.pages,0)");
+            EXPECT_NE(script[8].find("from [my db]]'x]"), std::string::npos) << script[8];
             EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
         }
         // The first pass: the list of the job's names, the password on standard input only.
@@ -164,21 +166,20 @@ TEST_F(PreparationTest, LoadJobsRunTheirSavedDefinition) {
     Step();
     ASSERT_EQ(runner_.started.size(), 1u);
     const auto& [job, handOff] = runner_.started[0];
-    EXPECT_EQ(handOff.extra.size(), 46u);
-    EXPECT_EQ(handOff.extra[20], "from '/d/pubs.240515'");
-    EXPECT_EQ(handOff.extra[24], "online database pubs");
-    Lines file;
-    ASSERT_TRUE(ReadTextLines(dir_ / "9.sql8", file).ok());
-    EXPECT_EQ(file, handOff.extra);
-    ASSERT_TRUE(ReadTextLines(dir_ / "9.sql81", file).ok());
-    EXPECT_EQ(file[3], "from master..sysprocesses where db_name(dbid) = 'pubs'");
+    // The worker walks the plan the window's Run walks: the dump read before the users are copied
+    // and the sessions ended, the load dated.
+    ASSERT_TRUE(handOff.dumpLoad);
+    EXPECT_EQ(handOff.dumpLoad->statement, (Lines{"load database pubs", "from '/d/pubs.240515'"}));
+    EXPECT_EQ(handOff.dumpLoad->steps,
+              (std::vector<PlanStep>{PlanStep::FindDump, PlanStep::SizeQuery, PlanStep::ReadDump,
+                                     PlanStep::ListSessions, PlanStep::CopyUsers, PlanStep::EndSessions,
+                                     PlanStep::Load, PlanStep::Online, PlanStep::RestoreUsers,
+                                     PlanStep::DropCopies}));
     EXPECT_EQ(handOff.parameters[9], "pubs");
     EXPECT_EQ(handOff.parameters[10], "LD");
     EXPECT_EQ(handOff.parameters[12], "YY");
     SettleRuns();
     Step();
-    EXPECT_FALSE(FileExists(dir_ / "9.sql8"));
-    EXPECT_FALSE(FileExists(dir_ / "9.sql81"));
     EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
               (Lines{"10~Error~definition_not_found..weekly", "9~Successful~done, with a comma"}));
 }
@@ -194,9 +195,11 @@ TEST_F(PreparationTest, OracleExportsTakeThePasswordKeptWithTheirDefinition) {
         std::string name, kept, orapass, history;
     };
     const Case cases[] = {
-        {7, "keptrow", "ti}ger~\"x", "", "7~Successful~done, with a comma"},
+        {7, "keptrow", "ti}ger~ x@1", "", "7~Successful~done, with a comma"},
         {8, "olderrow", "", "tiger", "8~Successful~done, with a comma"},
         {9, "nopassword", "", "", "9~Error~password_not_stored..SCOTT"},
+        {10, "quoted", "ti\"ger", "", "10~Error~The password of SCOTT holds a double quote or a line break, which "
+                                     "a parameter file cannot carry: change it to run the definition."},
     };
     for (const Case& c : cases) {
         DumpLoadDefinition def;
@@ -219,17 +222,18 @@ TEST_F(PreparationTest, OracleExportsTakeThePasswordKeptWithTheirDefinition) {
     MakeScheduler();
     Step();
     ASSERT_EQ(runner_.started.size(), 2u);
-    for (const auto& [id, userid] :
-         {std::pair<std::string, std::string>{"7", "USERID=SCOTT/ti}ger~\"x@ora1"},
-          {"8", "USERID=SCOTT/tiger@ora1"}}) {
-        const Lines& lines = runner_.scriptsAtStart[id];
-        ASSERT_FALSE(lines.empty()) << id;
-        EXPECT_EQ(lines[0], userid);
+    // In double quotes, as the tools read a password of "@" or blanks.
+    const std::map<std::string, std::string> userids = {{"7", "USERID=SCOTT/\"ti}ger~ x@1\"@ora1"},
+                                                        {"8", "USERID=SCOTT/\"tiger\"@ora1"}};
+    for (const auto& [job, handOff] : runner_.started) {
+        ASSERT_TRUE(handOff.dumpLoad) << job.jobId;
+        EXPECT_EQ(handOff.dumpLoad->statement[0], userids.at(job.jobId));
     }
     SettleRuns();
     Step();
     std::vector<std::string> histories;
     for (const Case& c : cases) histories.push_back(c.history);
+    std::sort(histories.begin(), histories.end());
     Lines found = Rows("select jobid,runstatus,runmessage from qj_hists");
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, histories);
@@ -363,7 +367,7 @@ TEST_F(PreparationTest, LogScansGoOnFromWhereTheLastScanStopped) {
     EXPECT_NE(server.Log().find("REST 19"), std::string::npos) << server.Log();
 }
 
-TEST_F(PreparationTest, WholeUserImportsRecreateTheUserFromTheDictionary) {
+TEST_F(PreparationTest, WholeUserImportsReadTheirDumpBeforeTheUserIsDropped) {
     const BnrStoreOptions store = DefinitionStore();
     OracleSource();
     DumpLoadDefinition def;
@@ -377,53 +381,23 @@ TEST_F(PreparationTest, WholeUserImportsRecreateTheUserFromTheDictionary) {
     def.orauser = "SCOTT";
     def.orapass = "tiger";
     def.orafuser = "SCOTT";
-    def.lines = {"FILE=/exp/scott.dmp", "FROMUSER=SCOTT"};
+    def.lines = {"USERID=SCOTT/********@ora1", "FILE=/exp/scott.dmp", "FROMUSER=SCOTT"};
     const Status saved = SaveDefinition(def, false, store);
     ASSERT_TRUE(saved.ok()) << saved.message();
-    std::vector<std::string> asked;
-    std::string connection;
-    bool refuse = false;
-    dictionary_ = [&](const std::string& c, const Lines& sql, std::vector<std::vector<Lines>>& answers) {
-        if (refuse) return Status::Error("ORA-12541: TNS:no listener");
-        connection = c;
-        asked = sql;
-        answers = {{{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "-1", "F894844C34402B67"}},
-                   {{"CONNECT", "NO", "YES"}},
-                   {}};
-        return Status::Ok();
-    };
     AddJob(7, "IMPORT", "ORA1", "scott", kEveryMinute, "Y", dir_ / "imp7.log");
     runner_.delay = std::chrono::seconds(1);
     MakeScheduler();
     Step();
     ASSERT_EQ(runner_.started.size(), 1u);
-    const Lines& parameters = runner_.started[0].second.parameters;
-    EXPECT_EQ(parameters[10], "IA");
-    EXPECT_EQ(parameters[11], "7.sql81");
-    // The registered server as the workbench reaches it (no Oracle driver is installed here).
-    EXPECT_EQ(connection, "Driver={};Server=ora1;UID=system;PWD={ora}}pw}");
-    ASSERT_EQ(asked.size(), 3u);
-    EXPECT_NE(asked[0].find("and u.username ='SCOTT' order by 1"), std::string::npos);
-    Lines file;
-    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql8", file).ok());
-    EXPECT_EQ(file, (Lines{"FILE=/exp/scott.dmp", "FROMUSER=SCOTT", "LOG=" + (dir_ / "imp7.log")}));
-    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql82", file).ok());
-    EXPECT_EQ(file, (Lines{"spool 7.sql82.out", "drop user SCOTT cascade ;",
-                           "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
-                           "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
-                           "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";",
-                           "GRANT CONNECT TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE CONNECT;", "exit"}));
-    ASSERT_TRUE(ReadTextLines(dir_ / "7.sql81", file).ok());
-    EXPECT_EQ(file[0], "select s.sid,s.serial# from v$SESSION s where s.username = 'SCOTT'");
-    SettleRuns();
-    refuse = true;
-    for (int i = 0; i < 21; ++i) Step();
-    EXPECT_EQ(runner_.started.size(), 1u);
-    EXPECT_FALSE(FileExists(dir_ / "7.sql8"));
-    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists"),
-              (Lines{"7~Successful~done, with a comma", "7~Error~unable_to_open_database..ora1"}));
-    for (const std::string& line : log_) {
-        EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
-        EXPECT_EQ(line.find("ora}pw"), std::string::npos) << line;
-    }
+    const JobHandOff& handOff = runner_.started[0].second;
+    EXPECT_EQ(handOff.parameters[10], "IA");
+    ASSERT_TRUE(handOff.dumpLoad);
+    EXPECT_EQ(handOff.dumpLoad->steps,
+              (std::vector<PlanStep>{PlanStep::CheckDatabase, PlanStep::SizeQuery, PlanStep::ReadDump,
+                                     PlanStep::ReadUser, PlanStep::ListSessions, PlanStep::EndSessions,
+                                     PlanStep::RebuildUser, PlanStep::Load}));
+    // The parameter file's password goes to the worker, in quotes; the log keeps it masked.
+    EXPECT_EQ(handOff.dumpLoad->statement[0], "USERID=SCOTT/\"tiger\"@ora1");
+    EXPECT_FALSE(FileExists(dir_ / "7.sql82"));
+    for (const std::string& line : log_) EXPECT_EQ(line.find("tiger"), std::string::npos) << line;
 }

@@ -114,7 +114,6 @@ class SchedulerTest : public ::testing::Test {
         s.finished = &finished_;
         s.ftpPort = ftpPort;
         s.kvosql = std::string(VELMORA_BIN) + "/kvosql";
-        s.dictionary = dictionary_;
         scheduler_ = std::make_unique<AgentScheduler>(s);
     }
     // One tick of each timer, 3 s later.
@@ -185,7 +184,6 @@ class SchedulerTest : public ::testing::Test {
     Lines log_;
     int changeRuns_ = 0;  // the scheduler's repository runs that change rows
     std::unique_ptr<AgentScheduler> scheduler_;
-    SchedulerSettings::DictionaryRead dictionary_;
     // Stands between the scheduler and the repository when set (a refusing or silent repository,
     // or one on a server, with its kind in kind_).
     std::function<RepoAnswer(const Lines&, bool)> repoFilter_;

@@ -60,8 +60,26 @@ const char* const kFtpPassword = "Ftp7secret";
 // the create-database script, the sessions a load kills, the report; each slow enough that three
 // jobs overlap.
 const char* const kClients = R"([isql]
+match sysdatabases where name
+result one
+row 1
+[isql]
+match sysusers
+result one
+row 1
+[isql]
+match numeric(19,0)
+result size:n page:n
+row 102400 | 2
+[isql]
+match headeronly
+| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x
+[isql]
 match load database pubs2
 delay 700
+| Backup Server: 3.42.1.1: LOAD is complete (database pubs2).
+[isql]
+match online database pubs2
 | Msg 5082, Level 16, State 1:
 | Server 'ASE1', Line 1:
 | Database 'pubs2' is already online.
@@ -413,7 +431,7 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     // The scan found a line of its words: that is the job's failure.
     EXPECT_EQ(first["4"][2], "Error");
     EXPECT_EQ(first["7"][2], "Error");
-    EXPECT_EQ(first["7"][3], "Msg_208,_Level_16,_State_1:");
+    EXPECT_EQ(first["7"][3], "Msg_208:_Invalid_object_name_'nosuch'.");
     // The three server jobs ran at once, one per slot.
     EXPECT_LT(std::max({first["1"][0], first["2"][0], first["3"][0]}),
               std::min({first["1"][1], first["2"][1], first["3"][1]}));
@@ -464,7 +482,8 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
         return Lines{};
     };
     EXPECT_EQ(argsOf("report.sql"), (Lines{"-Usa", "-Sase1", "-w2000", "-s~", "-ireport.sql", "-o1.out8"}));
-    EXPECT_EQ(argsOf("6.sql8"), (Lines{"-Usa", "-Sase1", "-w8000", "-i6.sql8", "-o6.out8"}));
+    // A dump runs through the client runner every step of its plan runs through, as the window's does.
+    EXPECT_EQ(argsOf("6.sql8"), (Lines{"-Usa", "-Sase1", "-s~", "-b", "-w8000", "-i6.sql8", "-o6.out8"}));
     // The definitions' date token is expanded.
     EXPECT_TRUE(std::regex_search(clients.LogText(), std::regex("from '/d/pubs2\\.[0-9]{6}'")))
         << clients.LogText();
@@ -492,7 +511,7 @@ TEST_F(AgentTrialTest, TheWorkbenchStartsTheAgentItsJobsRunAndItStops) {
     w->CBHJobIDChange();
     Settle(*w);
     EXPECT_EQ(grid.Cells(5, 1), "Error");
-    EXPECT_EQ(grid.Cells(6, 1), "Msg_208,_Level_16,_State_1:");
+    EXPECT_EQ(grid.Cells(6, 1), "Msg_208:_Invalid_object_name_'nosuch'.");
     if (adminwindow::ShotsWanted()) {
         QWidget* frame = w->parentWidget() ? w->parentWidget() : w;
         frame->resize(1000, 640);

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QThread>
+#include <QTimer>
 #include <filesystem>
 
 #include "common/client/clientcommand.h"
@@ -375,6 +376,51 @@ TEST_F(BackupWindowTest, RunDatesEveryFileTheStatementNames) {
     }
 }
 
+// Each Run of a dated definition is dated when it starts: a Dump Tran run again a minute later writes
+// a file of its own, not the earlier run's, so no dump of the log chain is overwritten.
+TEST_F(BackupWindowTest, TwoRunsAMinuteApartWriteTwoFiles) {
+    StandinFixture clients(Section(kDumpOutput));
+    TFBackupLoad w("BackupLoad1");
+    DateTime now{2026, 1, 12, 23, 0, 0, 0};
+    w.SetClock([&now] { return now; });
+    SaveTypedAndPick(w, dialogs_, "DT", "logs", "sales", {"Dump Tran sales TO '" + (dir_ / "t.trn") + "'"},
+                     "HHMI");
+    Lines files;
+    for (int run = 0; run < 2; ++run) {
+        const auto script = RunToTheEnd(w, clients);
+        ASSERT_TRUE(script);
+        files.push_back((*script)[2]);
+        now.minute += 1;
+    }
+    EXPECT_EQ(files, (Lines{"Dump Tran sales TO '" + (dir_ / "t.trn") + ".2300'",
+                            "Dump Tran sales TO '" + (dir_ / "t.trn") + ".2301'"}));
+}
+
+// A dated ASE load asks for the date of the dump it loads, its Backup Server's folder being out of
+// reach, before anything runs: the dump of last night, not one of the run's own moment; given up, it
+// runs nothing.
+TEST_F(BackupWindowTest, ADatedLoadAsksWhichDumpBeforeAnythingRuns) {
+    StandinFixture clients(Section("match Load Database\n| Backup Server: LOAD is complete (database sales).\n"));
+    TFBackupLoad w("BackupLoad1");
+    w.SetClock([] { return DateTime{2026, 1, 13, 3, 0, 0, 0}; });
+    SaveTypedAndPick(w, dialogs_, "LD", "nightly", "sales",
+                     {"Load Database sales", "From '" + (dir_ / "s.dmp") + "'"}, "YYMMDD");
+    const size_t before = clients.Log().size();
+    dialogs_.Answer(DialogAnswer::Cancel());
+    w.SBRunClick();
+    EXPECT_EQ(clients.Log().size(), before);
+    EXPECT_EQ(dialogs_.Last().text.find("the date of the dump to load") != std::string::npos, true)
+        << dialogs_.Last().text;
+    dialogs_.Answer(DialogAnswer::Accept("260112"));
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    EXPECT_EQ(w.StatusText(0), "Process Complete");
+    const auto script = clients.Log().back().File("BackupLoad19.sql");
+    ASSERT_TRUE(script);
+    EXPECT_TRUE(Has(*script, "From '" + (dir_ / "s.dmp") + ".260112'"));
+}
+
 // A load naming sales while the Database box says hr is refused before anything runs: no session of
 // hr is killed, no copy of hr's users is made, sales is not loaded.
 TEST_F(BackupWindowTest, ALoadWhoseBoxNamesAnotherDatabaseIsRefused) {
@@ -554,6 +600,81 @@ TEST_F(BackupWindowTest, HangStoppedThroughCancelLeavesRunEnabled) {
     EXPECT_FALSE(FileExists(dir_ / "dlhist.dat"));
 }
 
+// A step before the load that the server never answers (a dump read that hangs, a stop it ignores):
+// a second Run meanwhile is refused, Cancel ends the step, and nothing after it is sent: no copy, no
+// kill, no load. A close meanwhile closes the window with nothing more sent either.
+TEST_F(BackupWindowTest, ACancelOrCloseDuringAStepSendsNothingAfterIt) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "Cancel");
+        StandinFixture clients(std::string(kServer).replace(std::string(kServer).find("match headeronly"), 16,
+                                                            "match headeronly\nhang stubborn") +
+                               "\n[isql]\npassword secret\n| done\n");
+        QMdiArea area;
+        auto* w = new TFBackupLoad("BackupLoad1");
+        area.addSubWindow(w)->show();
+        QPointer<TFBackupLoad> alive(w);
+        if (!close) {
+            ComposeKeepingLoad(*w);
+        } else {
+            w->RBLoadDBS->setChecked(true);
+            w->CBNameS->showPopup();
+            w->CBNameS->hidePopup();
+            w->CBNameS->setEditText("reload");
+        }
+        ASSERT_TRUE(w->SBRun->isEnabled());
+        const auto headerSent = [&] {
+            for (const auto& rec : clients.Log())
+                if (const auto f = rec.File("BackupLoad19.sql"); f && Has(*f, "with headeronly")) return true;
+            return false;
+        };
+        std::string refusal;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!headerSent()) return;
+            poll.stop();
+            w->SBRunClick();
+            refusal = dialogs_.Messages().empty() ? "" : dialogs_.Messages().back();
+            if (close) {
+                dialogs_.Answer(DialogAnswer::Yes());
+                w->SBCancelClick();
+            } else {
+                w->CancelRun();
+            }
+        });
+        poll.start();
+        w->SBRunClick();
+        QElapsedTimer t;
+        t.start();
+        while (alive && alive->RunInProgress() && t.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_NE(refusal.find("The run"), std::string::npos) << refusal;
+        if (close) {
+            while (alive && t.elapsed() < 20000) {
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_FALSE(alive);
+        } else {
+            ASSERT_TRUE(alive);
+            EXPECT_EQ(w->StatusText(0), "Process Stopped");
+            EXPECT_TRUE(w->SBRun->isEnabled());
+        }
+        for (const auto& rec : clients.Log())
+            if (const auto f = rec.File("BackupLoad19.sql")) {
+                EXPECT_FALSE(Has(*f, "select * into")) << "copied";
+                EXPECT_FALSE(Has(*f, "kill")) << "killed";
+            }
+        for (const auto& rec : clients.Log()) {
+            const auto f = rec.File("BackupLoad19.sql");
+            EXPECT_FALSE(f && Has(*f, "Load Database sales") && !Has(*f, "with headeronly")) << "loaded";
+        }
+        if (alive) delete w;
+    }
+}
+
 TEST_F(BackupWindowTest, CloseDuringARunAsksThenStopsAndCloses) {
     StandinFixture clients(Section("match Dump Database\nhang stubborn\n"));
     QMdiArea area;
@@ -727,6 +848,9 @@ TEST_F(BackupWindowTest, ALogLoadsIntoTheDatabaseTheLoadBeforeLeft) {
         const std::string section = "[" + c.tool + "]\npassword secret\n";
         StandinFixture clients(section + "match sysusers\n" + c.refused + "\n\n" + section +
                                "match master..sysdatabases\nresult one\nrow 1\n\n" + section +
+                               "match restore headeronly\nresult BackupType:n Position:n DatabaseName "
+                               "BackupFinishDate\nrow 2 | 1 | sales | 2026-01-11 12:00:00.000\n\n" +
+                               section +
                                "match Load Tran\n" + c.loaded + "\n\n" + section + "match Restore Log\n" +
                                c.loaded + "\n");
         TFBackupLoad w("BackupLoad1");
@@ -873,43 +997,25 @@ TEST_F(BackupWindowTest, LoadKeepsUsersThroughTheEpilogue) {
             checked = true;
         }
     EXPECT_TRUE(checked);
-    Lines expected = {kKillOf17,
-                      "use tempdb",
-                      "use tempdb",
-                      "use tempdb",
-                      "use tempdb",
-                      "use tempdb",
-                      "use tempdb",
-                      "use tempdb",
-                      "use tempdb",
-                      "Load Database sales",
-                      "select value from master..sysconfigures where name like 'allow updates%'",
-                      "exec sp_configure 'allow updates', 1"};
-    for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"}) {
-        expected.push_back(std::string("select count(*) from tempdb..sysobjects where name = '") + copy +
-                           "' and type = 'U'");
-        expected.push_back("declare @e int");
-    }
-    expected.push_back("exec sp_configure 'allow updates', 0");
-    for (const char* copy : {"sales_alias", "sales_users", "sales_attrib", "sales_grants"})
-        expected.push_back(std::string("if exists (select 1 from tempdb..sysobjects where name = '") +
-                           copy + "' and type = 'U')");
+    // The users copied anew and put in place of the older copies before any session is killed; after
+    // the load, every table put back in one transaction between 'allow updates' on and back, then the
+    // copies dropped.
+    ASSERT_GE(kill - order.begin(), 2);
+    EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
+    const Lines expected = {kKillOf17,
+                            "Load Database sales",
+                            "select value from master..sysconfigures where name like 'allow updates%'",
+                            "exec sp_configure 'allow updates', 1",
+                            "if exists (select 1 from tempdb..sysobjects where name = 'sales_alias' and type = 'U')"};
     EXPECT_EQ(Lines(kill, order.end()), expected);
-    // Each restore step is announced with its own words, in the order it runs.
-    Lines steps;
-    for (const std::string& row : GridColumn(w, 1))
-        if (row.rfind("----- ", 0) == 0 && row.find("updates") == std::string::npos &&
-            row.find("Checking") == std::string::npos && row.find("Dropping") == std::string::npos)
-            steps.push_back(row);
-    EXPECT_EQ(steps,
-              (Lines{"----- Creating Aliases ", "----- Creating Users", "----- Restoring Sysattributes",
-                     "----- Granting Permissions", "----- Restored Aliases/Groups/Users/Permissions"}));
+    const Lines grid = GridColumn(w, 1);
+    EXPECT_TRUE(Has(grid, "Restoring Aliases/Groups/Users/Permissions"));
+    EXPECT_TRUE(Has(grid, "----- Restored Aliases/Groups/Users/Permissions"));
 }
 
-// A load run again after a failed one: each table is copied under a new name and replaces the older
-// copy only once it exists. The users' copy fails on the server between the two batches: nothing of
-// the older users' copy is dropped, the question says so, and No loads nothing.
-TEST_F(BackupWindowTest, AFailedCopyKeepsTheOlderCopy) {
+// The users' copy fails on the server (tempdb full): the run ends there, before anything of the
+// database changes: no older copy is replaced, no session killed, nothing loaded.
+TEST_F(BackupWindowTest, AFailedCopyEndsTheRunBeforeAnythingChanges) {
     StandinFixture clients(std::string(kServer) +
                            "\n[isql]\npassword secret\nmatch into tempdb..sales_users_new\n"
                            "msg 1105 17 2 Can't allocate space for object 'sales_users_new' in database "
@@ -918,32 +1024,27 @@ TEST_F(BackupWindowTest, AFailedCopyKeepsTheOlderCopy) {
     TFBackupLoad w("BackupLoad1");
     ComposeKeepingLoad(w);
     dialogs_.Answer(DialogAnswer::Yes());
-    dialogs_.Answer(DialogAnswer::No());
     w.SBRunClick();
     TickUntilEnded(w);
-    EXPECT_NE(dialogs_.Last().text.find("an older copy in tempdb stays as it was"), std::string::npos)
-        << dialogs_.Last().text;
-    EXPECT_EQ(w.StatusText(0), "Process Stopped");
-    // The scripts from the session kill on, without the runner's "use master" and "go".
-    std::vector<Lines> sent;
+    EXPECT_EQ(w.StatusText(0), "Process Failed");
+    EXPECT_NE(dialogs_.Last().text.find("Can't allocate space"), std::string::npos) << dialogs_.Last().text;
+    std::vector<std::string> sent;
     for (const auto& rec : clients.Log())
-        if (const auto s = rec.File("BackupLoad19.sql"); s && s->size() > 2)
-            sent.push_back(Lines(s->begin() + 2, s->end()));
-    const auto kill =
-        std::find_if(sent.begin(), sent.end(), [](const Lines& s) { return s[0] == kKillOf17; });
-    ASSERT_NE(kill, sent.end());
-    const RetainedTable alias = AseRetainedTables()[0], users = AseRetainedTables()[1];
-    const auto framed = [](Lines l) {
-        if (l.back() != "go") l.push_back("go");
-        return l;
-    };
-    const std::vector<Lines> expected = {framed(CopyTableScript("sales", alias, "SYB", 125)),
-                                         framed(ReplaceCopyScript("sales", alias)),
-                                         framed(CopyTableScript("sales", users, "SYB", 125))};
-    EXPECT_EQ(std::vector<Lines>(kill + 1, sent.end()), expected);
-    EXPECT_TRUE(std::none_of(kill + 1, sent.end(), [](const Lines& s) {
-        return std::find(s.begin(), s.end(), "        drop table sales_users") != s.end();
-    }));
+        if (const auto s = rec.File("BackupLoad19.sql")) {
+            std::string text;
+            for (const std::string& l : *s) text += l + "\n";
+            sent.push_back(text);
+        }
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("select * into tempdb..sales_users_new from sales..sysusers"), std::string::npos)
+        << sent.back();
+    for (const std::string& script : sent) {
+        for (const char* change : {"sp_rename", "kill "}) EXPECT_EQ(script.find(change), std::string::npos) << script;
+        // The load is not sent; its header was read before the copies.
+        EXPECT_TRUE(script.find("Load Database sales") == std::string::npos ||
+                    script.find("headeronly") != std::string::npos)
+            << script;
+    }
 }
 
 // The words of the definitions' name boxes and of a repository engine that cannot start.
@@ -1011,8 +1112,24 @@ row 0
 
 [osql]
 password secret
+match xp_dirtree
+result subdirectory depth:n file:n
+row sales.bak.2200 | 1 | 1
+row sales.bak.2300 | 1 | 1
+row sales.bak.0400 | 1 | 1
+
+[osql]
+password secret
+match restore headeronly
+result BackupName BackupType:n ExpirationDate Position:n DatabaseName BackupFinishDate
+row sales full | 1 | NULL | 1 | sales | 2026-01-10 23:01:05.000
+row sales log | 2 | NULL | 2 | sales | 2026-01-11 12:00:00.000
+row sales full | 1 | NULL | 3 | sales | 2026-01-12 23:01:05.000
+
+[osql]
+password secret
 match Restore Database
-| Processed 200 pages for database 'sales', file 'sales_data' on file 1.
+| Processed 200 pages for database 'sales', file 'sales_data' on file 3.
 | RESTORE DATABASE successfully processed 201 pages in 0.2 seconds.
 
 [osql]
@@ -1047,10 +1164,14 @@ password secret
     w.CBoxAGUM->setChecked(true);
     w.CBoxGrantM->setChecked(true);
     dialogs_.Answer(DialogAnswer::Yes());
-    // The run reads the clock once for its suffix; a minute may turn while it lasts.
-    const std::string hhmiBefore = DateSuffix("HHMI", Now());
+    // The 03:00 restore of last night's 23:00 backup.
+    w.SetClock([] { return DateTime{2026, 1, 13, 3, 0, 0, 0}; });
     w.SBRunClick();
     EXPECT_NE(dialogs_.Last().text.find("51 (joe)"), std::string::npos);
+    // The newest database backup of the file, named with its date before anything runs.
+    EXPECT_NE(dialogs_.Last().text.find("Restoring backup set 3 of sales, finished 2026-01-12 23:01:05.000."),
+              std::string::npos)
+        << dialogs_.Last().text;
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Complete");
     // The run's log keeps the client's command line; the password is nowhere in it.
@@ -1073,20 +1194,57 @@ password secret
     const auto kill = std::find(order.begin(), order.end(),
                                 "if exists (select 1 from master..sysprocesses where spid = 51");
     ASSERT_NE(kill, order.end());
-    const std::string hhmiAfter = DateSuffix("HHMI", Now());
-    ASSERT_GE(order.end() - kill, 10);
-    // Two tables, each copied and then put in place of its older copy.
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(kill[k], "use tempdb");
-    // The suffix goes into the file literal, not over the WITH option.
-    const auto restoreWith = [](const std::string& hhmi) {
-        return ("Restore Database sales From DISK='/bak/sales.bak." + hhmi + "' WITH norecovery")
-            .substr(0, 60);
-    };
-    const std::string restore = kill[5].substr(0, 60);
-    EXPECT_TRUE(restore == restoreWith(hhmiBefore) || restore == restoreWith(hhmiAfter)) << restore;
-    EXPECT_EQ(kill[7], "exec sp_configure 'allow updates', 1");
-    EXPECT_TRUE(Has(Lines(kill, order.end()), "declare @e int"));
+    ASSERT_GE(order.end() - kill, 5);
+    // Both tables copied anew, then put in place of the older copies, before the kill.
+    EXPECT_EQ(Lines(kill - 2, kill), (Lines{"use tempdb", "use tempdb"}));
+    // The newest backup of the pattern, its date in the file literal, not over the WITH option; the set
+    // read is named.
+    EXPECT_EQ(kill[1], "Restore Database sales From DISK='/bak/sales.bak.2300' WITH norecovery, FILE = 3");
+    // 'allow updates' on, the copies put back, the setting back, in one run.
+    EXPECT_EQ(kill[3], "exec sp_configure 'allow updates', 1");
     EXPECT_NE(Read("dlhist.dat").find("LD,SYBPROD,\"restore1\",\"sales\""), std::string::npos);
+}
+
+// BACKUP LOG WITH no_log and truncate_only went with SQL Server 2008: the panel offers them up to 2005
+// only, and a definition holding one is refused on 2008 and later before anything runs.
+TEST_F(BackupWindowTest, BackupLogOffersWhatTheServerTakes) {
+    data_.OsqlSlot = clientstandin::ToolPath("osql");
+    struct Case {
+        std::string type;
+        Lines shown;
+    };
+    const Case cases[] = {{"SQL20050", {"no_log", "truncate_only", "no_truncate"}}, {"SQL20080", {"no_truncate"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        data_.ServerTypeSlot = c.type;
+        StandinFixture clients("[osql]\npassword secret\nmatch sysusers\nresult one\nrow 1\n");
+        TFBackupLoad w("BackupLoad1");
+        w.RBDumpTranM->setChecked(true);
+        Lines shown;
+        for (QRadioButton* b : {w.RB1M, w.RB2M, w.RB3M})
+            if (b->isVisibleTo(&w)) shown.push_back(b->text().toStdString());
+        EXPECT_EQ(shown, c.shown);
+        w.CBNameM->setEditText("nolog");
+        w.CBDatabaseM->setEditText("sales");
+        w.RESyntax->setPlainText("Backup Log sales TO DISK='/b/l.trn' WITH no_log");
+        w.SBAddClick();
+        w.CBNameM->showPopup();
+        w.CBNameM->hidePopup();
+        w.CBNameM->setEditText("");
+        w.CBNameM->setEditText("nolog");
+        ASSERT_TRUE(w.SBRun->isEnabled());
+        const size_t runs = clients.Log().size();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        if (c.type == "SQL20080") {
+            EXPECT_EQ(w.StatusText(0), "Process Failed");
+            EXPECT_EQ(dialogs_.Messages().back().rfind("BACKUP LOG WITH no_log was removed in SQL Server 2008", 0), 0u)
+                << dialogs_.Messages().back();
+            EXPECT_EQ(clients.Log().size(), runs);
+        }
+        w.CloseFrame();
+    }
 }
 
 // From SQL Server 2005 sysusers and syspermissions are read-only: a restore that would keep the
@@ -1173,6 +1331,27 @@ password secret
 match kill session
 ora 31 session marked for kill
 
+[sqlplus]
+password secret
+match dba_role_privs
+result ROLE ADM DEF
+row CONNECT | NO | YES
+
+[sqlplus]
+password secret
+match dba_sys_privs
+result PRIVILEGE ADM
+
+[sqlplus]
+password secret
+match dba_tab_privs
+result O T P G H K
+
+[sqlplus]
+password secret
+match dba_col_privs
+result O T C P G
+
 [expdp]
 password secret
 | Starting "SA"."SYS_EXPORT_SCHEMA_01":  sa/******** parfile=BackupLoad19.sql
@@ -1239,7 +1418,7 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     ASSERT_TRUE(parfile);
     const std::string yy = DateSuffix("YY", Now());
     EXPECT_TRUE(Has(*parfile, "DUMPFILE=SCOTT.dmp." + yy));
-    EXPECT_TRUE(Has(*parfile, "logfile=BackupLoad19.sql.out"));
+    EXPECT_TRUE(Has(*parfile, "LOGFILE=BackupLoad19.sql.out"));
     EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql"));
     EXPECT_TRUE(FileExists(serverDir / "BackupLoad19.sql.out"));
     EXPECT_EQ(Read("bnr.log").find("secret"), std::string::npos);
@@ -1278,9 +1457,11 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
     w.CBNameO->setEditText("");
     w.CBNameO->setEditText("hrimp");
     ASSERT_TRUE(w.SBRun->isEnabled());
+    // The dated dump of the export: its date is asked for, the server's directory out of reach.
+    dialogs_.Answer(DialogAnswer::Accept(yy));
     dialogs_.Answer(DialogAnswer::Yes());
     w.SBRunClick();
-    EXPECT_NE(dialogs_.Last().text.find("dropped with its objects"), std::string::npos);
+    EXPECT_NE(dialogs_.Last().text.find("dropped with its objects"), std::string::npos) << dialogs_.Last().text;
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Complete");
     bool rebuilt = false;
@@ -1289,7 +1470,59 @@ TEST_F(BackupWindowTest, OracleDataPumpExportAndImport) {
             rebuilt = rebuilt || Has(*f, "CREATE USER HR2 IDENTIFIED BY VALUES 'F894844C34402B67'");
     EXPECT_TRUE(rebuilt);
     EXPECT_EQ(clients.Log().back().tool, "impdp");
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "DUMPFILE=SCOTT.dmp." + yy));
     EXPECT_FALSE(FileExists(dir_ / "bnr9.schema.sql"));
+}
+
+// The history of a definition is the lines its runs wrote: an Oracle definition's under its user,
+// whatever its table box holds, and a SQL Server one's under the database its statement names, in
+// the statement's case; Clear removes them.
+TEST_F(BackupWindowTest, HistoryShowsAndClearsTheRunsOfTheDefinition) {
+    data_.ServerTypeSlot = "ORA92";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    StandinFixture clients(std::string(kOracle) +
+                           "\n[exp]\npassword tiger\n| Export terminated successfully without warnings.\n");
+    TFBackupLoad w("BackupLoad1");
+    w.CBNameO->setEditText("scottexp");
+    w.CBUser->setEditText("SCOTT");
+    w.RBSingleTbl->setChecked(true);
+    w.CBTable->setEditText("EMP");
+    w.EPass->setText("tiger");
+    w.EFile->setText(QString::fromStdString(dir_ / "emp.dmp"));
+    w.SBLocOClick();
+    w.SBAddClick();
+    w.CBNameO->showPopup();
+    w.CBNameO->hidePopup();
+    w.CBNameO->setEditText("");
+    w.CBNameO->setEditText("scottexp");
+    ASSERT_TRUE(w.SBRun->isEnabled());
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBRunClick();
+    TickUntilEnded(w);
+    ASSERT_EQ(w.StatusText(0), "Process Complete");
+    EXPECT_EQ(clients.Log().back().tool, "exp");
+    w.SBHistClick();
+    EXPECT_EQ(w.SG1->Grid().Cells(3, 1), "Process Complete");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w.SBHistClick();
+    EXPECT_EQ(Read("dlhist.dat"), "");
+
+    const std::string older = "LD,SYBPROD,\"restore2\",\"Sales\",0:0:9,\"01/02/2026 03:00:00\",\"Process Complete\"";
+    ASSERT_TRUE(AppendToFile(dir_ / "dlhist.dat", older + "\r\n").ok());
+    data_.ServerTypeSlot = "SQL20080";
+    data_.OsqlSlot = clientstandin::ToolPath("osql");
+    TFBackupLoad m("BackupLoad2");
+    m.RBLoadDBM->setChecked(true);
+    m.CBNameM->setEditText("restore2");
+    m.CBDatabaseM->setEditText("SALES");
+    m.RESyntax->setPlainText("Restore Database Sales From DISK='/b/s.bak' WITH replace");
+    m.SBAddClick();
+    m.CBNameM->showPopup();
+    m.CBNameM->hidePopup();
+    m.CBNameM->setEditText("");
+    m.CBNameM->setEditText("restore2");
+    m.SBHistClick();
+    EXPECT_EQ(m.SG1->Grid().Cells(1, 1), "0:0:9");
 }
 
 TEST_F(BackupWindowTest, OracleClassicToolsLogLocally) {
@@ -1337,7 +1570,7 @@ password tiger
     TickUntilEnded(w);
     EXPECT_EQ(w.StatusText(0), "Process Complete");
     EXPECT_EQ(clients.Log().back().tool, "exp");
-    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "log=BackupLoad19.sql.out"));
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "LOG=BackupLoad19.sql.out"));
     EXPECT_TRUE(Has(GridColumn(w, 1), "exporting table"));
     // The table count is the bar's end, where a completed run leaves it.
     EXPECT_EQ(w.ProgressBar1->maximum(), 3);
@@ -1432,7 +1665,8 @@ TEST_F(BackupWindowTest, OracleDefinitionKeepsThePasswordMasked) {
     while (t.elapsed() < 20000 && (clients.Log().empty() || clients.Log().back().tool != "exp"))
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_EQ(clients.Log().back().tool, "exp");
-    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "USERID=SCOTT/tiger@SYBPROD"));
+    // In double quotes, the form the tools read a password of "@", "/" or blanks in.
+    EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"), "USERID=SCOTT/\"tiger\"@SYBPROD"));
     const std::filesystem::path parfile = dir_ / "BackupLoad19.sql";
     ASSERT_TRUE(std::filesystem::exists(parfile));
     EXPECT_EQ(std::filesystem::status(parfile).permissions() & std::filesystem::perms::all,
@@ -1463,7 +1697,7 @@ TEST_F(BackupWindowTest, OracleDefinitionKeepsThePasswordMasked) {
 TEST_F(BackupWindowTest, OraclePasswordIsKeptScrambledForTheNextRun) {
     data_.ServerTypeSlot = "ORA81";
     data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
-    const std::string password = "ti}ger~\"x";
+    const std::string password = "ti}ger~ x@1";
     StandinFixture clients(std::string(kOracle) + "\n[exp]\npassword " + password +
                            "\n| Export terminated successfully without warnings.\n");
     struct Case {
@@ -1523,8 +1757,8 @@ TEST_F(BackupWindowTest, OraclePasswordIsKeptScrambledForTheNextRun) {
         TickUntilEnded(w);
         EXPECT_EQ(w.StatusText(0), "Process Complete");
         ASSERT_EQ(clients.Log().back().tool, "exp");
-        EXPECT_TRUE(
-            Has(*clients.Log().back().File("BackupLoad19.sql"), "USERID=SCOTT/" + password + "@SYBPROD"));
+        EXPECT_TRUE(Has(*clients.Log().back().File("BackupLoad19.sql"),
+                        "USERID=SCOTT/\"" + password + "\"@SYBPROD"));
         for (const char* file : {"kept.log9", "bnr.log"})
             EXPECT_EQ(Read(file).find("ti}ger"), std::string::npos) << file;
     }
@@ -1663,6 +1897,13 @@ TEST_F(BackupWindowTest, Pictures) {
         data_.ServerTypeSlot = type;
         TFBackupLoad w("BackupLoad1");
         shot(w, std::string("backup-") + type + ".png");
+    }
+    // Backup Log on SQL Server 2008: no_truncate alone.
+    data_.ServerTypeSlot = "SQL20080";
+    {
+        TFBackupLoad w("BackupLoad1");
+        w.RBDumpTranM->setChecked(true);
+        shot(w, "backup-SQL20080-log.png");
     }
     data_.ServerTypeSlot = "SYB125";
     StandinFixture clients(Section(kDumpOutput));

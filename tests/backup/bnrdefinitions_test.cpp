@@ -222,7 +222,7 @@ TEST_F(BnrStoreTest, RefusalsNameTheFieldAndSendNothing) {
         {"blank in name", blankName, "\"Name\" may not hold a blank"},
         {"empty text", empty, "nothing to save"},
         {"not null", noDev, "\"devtype\" may not be empty"},
-        {"record size", ora, "at most 252"},
+        {"record size", ora, "at most 246"},
     };
     for (const Case& c : cases) {
         const Status st = SaveDefinition(c.def, false, options_);
@@ -346,8 +346,14 @@ TEST_F(BnrStoreTest, AnOracleDefinitionKeepsItsPasswordScrambledInItsOwnRow) {
             if (d.name == name) return UnscramblePassword(d.storedPassword, kDefaultPwdAlphabet);
         return std::string("(not listed)");
     };
+    // A password row keeps its check value in its record: with a 30-character password and server,
+    // the name takes 18 characters at the most.
     DumpLoadDefinition wide = OraExport(std::string(20, 'n'), longest);
     wide.srvrname = server30;
+    const Status tooWide = SaveDefinition(wide, false, options_);
+    EXPECT_EQ(tooWide.message(), "The password is too long to be kept with the name and server of this definition: "
+                                 "shorten one of the three.");
+    wide.name = std::string(18, 'n');
     int saved = 0;
     bool kept = false;
     for (const DumpLoadDefinition& d : {OraExport("nightly", "tiger"), OraExport("weekly", "lion"), wide}) {
@@ -365,7 +371,7 @@ TEST_F(BnrStoreTest, AnOracleDefinitionKeepsItsPasswordScrambledInItsOwnRow) {
     EXPECT_EQ(passwordOf("weekly"), "lion");
     EXPECT_TRUE(found[0].orapass.empty());
     list(server30);
-    EXPECT_EQ(passwordOf(std::string(20, 'n')), longest);
+    EXPECT_EQ(passwordOf(std::string(18, 'n')), longest);
     list("");
     EXPECT_EQ(found.size(), 3u);
     EXPECT_EQ(passwordOf("nightly"), "tiger");
@@ -373,7 +379,7 @@ TEST_F(BnrStoreTest, AnOracleDefinitionKeepsItsPasswordScrambledInItsOwnRow) {
     ASSERT_TRUE(SaveDefinition(OraExport("nightly", "puma"), true, options_, &saved, &kept).ok());
     ASSERT_TRUE(SaveDefinition(OraExport("weekly", ""), true, options_, &saved, &kept).ok());
     EXPECT_TRUE(kept);
-    ASSERT_TRUE(DeleteDefinition(BnrTable::Ora, server30, "E", "ORA", std::string(20, 'n'), options_).ok());
+    ASSERT_TRUE(DeleteDefinition(BnrTable::Ora, server30, "E", "ORA", std::string(18, 'n'), options_).ok());
     list("");
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(passwordOf("nightly"), "puma");
@@ -452,25 +458,29 @@ TEST(BnrStatementsTest, ExactText) {
     EXPECT_TRUE(DefinitionsFromRows(BnrTable::SqlSyb, {"n1", "n1~x"}).empty());
 }
 
-// USERID's password: masked for the store and the pane, filled only for the parameter file.
+// USERID's password: masked for the store and the pane, filled only for the parameter file, in double
+// quotes (the tools end an unquoted one at "@" or "/", a value at a blank); one the quotes cannot hold
+// is refused.
 TEST(BnrStatementsTest, UseridPasswordsMaskedAndFilled) {
     struct Case {
         std::string line, masked, clearUser, clearPassword, filled;
     };
     const Case cases[] = {
         {"USERID=SCOTT/tiger@ORCL", "USERID=SCOTT/********@ORCL", "SCOTT", "tiger",
-         "USERID=SCOTT/typed@ORCL"},
+         "USERID=SCOTT/\"typed\"@ORCL"},
         {"userid=scott/p@ss/w@ORCL.example.com", "userid=scott/********@ORCL.example.com", "scott",
-         "p@ss/w", "userid=scott/typed@ORCL.example.com"},
-        {"USERID=\"a/b\"/x y@O", "USERID=\"a/b\"/********@O", "\"a/b\"", "x y", "USERID=\"a/b\"/typed@O"},
-        {"USERID=SCOTT/tiger", "USERID=SCOTT/********", "SCOTT", "tiger", "USERID=SCOTT/typed"},
-        {"USERID=SA/pw@ORCL", "USERID=SA/********@ORCL", "SA", "pw", "USERID=SA/session@ORCL"},
+         "p@ss/w", "userid=scott/\"typed\"@ORCL.example.com"},
+        {"USERID=\"a/b\"/x y@O", "USERID=\"a/b\"/********@O", "\"a/b\"", "x y", "USERID=\"a/b\"/\"typed\"@O"},
+        {"USERID=SCOTT/tiger", "USERID=SCOTT/********", "SCOTT", "tiger", "USERID=SCOTT/\"typed\""},
+        {"USERID=SA/pw@ORCL", "USERID=SA/********@ORCL", "SA", "pw", "USERID=SA/\"session\"@ORCL"},
         {"USERID=\"sa\"/pw@ORCL", "USERID=\"sa\"/********@ORCL", "\"sa\"", "pw",
-         "USERID=\"sa\"/session@ORCL"},
+         "USERID=\"sa\"/\"session\"@ORCL"},
         {"USERID=\"SA\"/pw@ORCL", "USERID=\"SA\"/********@ORCL", "\"SA\"", "pw",
-         "USERID=\"SA\"/typed@ORCL"},
+         "USERID=\"SA\"/\"typed\"@ORCL"},
         {"FILE=/exp/a/b@c.dmp", "FILE=/exp/a/b@c.dmp", "", "", "FILE=/exp/a/b@c.dmp"},
-        {"USERID=SCOTT/********@ORCL", "USERID=SCOTT/********@ORCL", "", "", "USERID=SCOTT/typed@ORCL"},
+        {"USERID=SCOTT/\"Spring 2026\"@ORCL", "USERID=SCOTT/********@ORCL", "SCOTT", "Spring 2026",
+         "USERID=SCOTT/\"typed\"@ORCL"},
+        {"USERID=SCOTT/********@ORCL", "USERID=SCOTT/********@ORCL", "", "", "USERID=SCOTT/\"typed\"@ORCL"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -493,6 +503,9 @@ TEST(BnrStatementsTest, UseridPasswordsMaskedAndFilled) {
     EXPECT_EQ(st.message(),
               "The password of SCOTT is not kept with the definition: type it in Password before Run.");
     EXPECT_TRUE(filled.empty());
+    EXPECT_EQ(FillUseridPasswords({"USERID=SCOTT/********@ORCL"}, "sa", "session", "ti\"ger", filled).message(),
+              "The password of SCOTT holds a double quote or a line break, which a parameter file cannot carry: "
+              "change it to run the definition.");
 }
 
 }  // namespace

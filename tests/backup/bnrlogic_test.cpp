@@ -1,8 +1,10 @@
-// The backup window's logic over plain values: composer, stripes, suffix, kills, epilogue scripts,
-// history lines and progress; names real servers hold (30 and 255 characters, reserved words).
+// The backup window's logic over plain values: composer, stripes, suffix, history lines and progress;
+// names real servers hold (30 and 255 characters, reserved words).
 #include "backup/bnrlogic.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "common/sqltext/dumpstatement.h"
 #include "common/sqltext/retainedusers.h"
@@ -71,8 +73,6 @@ TEST(AseComposer, SizesAndNames) {
         HeaderSourcePages({"x", "This is a database dump of database ID 5, name 'a', from lsize=70000 y"}),
         70000);
     EXPECT_EQ(HeaderSourcePages({"Database contains 4096 pages"}), 4096);
-    EXPECT_EQ(AseRunSizeQuery("LD", "it's", 157)[2], "where b.dbid = db_id ('it''s')");
-    EXPECT_TRUE(AseRunSizeQuery("DT", "a", 157).empty());
     EXPECT_FALSE(CheckBackupDevice("device", "a b").ok());
     EXPECT_FALSE(CheckBackupDevice("device", "x;drop").ok());
     EXPECT_TRUE(CheckBackupDevice("device", "dumpdev_2").ok());
@@ -111,76 +111,15 @@ TEST(AseComposer, SizesInTheServersPages) {
               "select 'size'=convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024) - "
               "convert(int,sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs))*(@@maxpagesize/1024.)/1024),"
               "'totsize'=convert(int,sum(b.size)*(@@maxpagesize/1024.)/1024)");
-    EXPECT_EQ(
-        AseRunSizeQuery("DD", "pubs", 157)[0],
-        "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)))*(@@maxpagesize/1024.))");
-    EXPECT_EQ(AseRunSizeQuery("LD", "pubs", 157)[0],
-              "select convert(numeric(19,0),sum(b.size)*(@@maxpagesize/1024.)),@@maxpagesize/1024");
-    // Before 12.5 every page is 2 KB and @@maxpagesize does not exist.
-    EXPECT_EQ(AseRunSizeQuery("LD", "pubs", 119)[0],
-              "select convert(numeric(19,0),sum(b.size)*(2048/1024.)),2048/1024");
-}
-
-// Each listed session is killed only while its number is still that login's from that host, started
-// then; one whose number another login took meanwhile is left alone with a line, and the load goes on.
-TEST(Kills, IntegerSessionsOnlyEachCheckedAsListed) {
-    Lines refused;
-    const Lines kills = KillScript(
-        ClientKind::Sybase, 157,
-        {{"12", "sa", "h1", "Jan  1 2026 10:00:00:000AM"}, {"x; shutdown", "u"}, {"14", "ann", "", ""}},
-        &refused);
-    ASSERT_EQ(kills.size(), 16u);
-    EXPECT_EQ(
-        Lines(kills.begin(), kills.begin() + 8),
-        (Lines{"if exists (select 1 from master..sysprocesses where spid = 12",
-               "and isnull(suser_name(suid),'') = 'sa'", "and isnull(rtrim(hostname),'') = 'h1'",
-               "and isnull(convert(varchar(30),loggedindatetime,109),'') = 'Jan  1 2026 10:00:00:000AM')",
-               "  kill 12", "else", "  print 'Session 12 is no longer the one confirmed: not killed'",
-               "go"}));
-    EXPECT_EQ(kills[8], "if exists (select 1 from master..sysprocesses where spid = 14");
-    EXPECT_EQ(refused, Lines{"x; shutdown u"});
-    EXPECT_EQ(KillScript(ClientKind::SqlServer, 0, {{"51", "joe", "h2", "2026-01-01 10:00:00.000"}})[3],
-              "and convert(varchar(23),login_time,121) = '2026-01-01 10:00:00.000')");
-    EXPECT_EQ(KillScript(ClientKind::Oracle, 0, {{"31", "7"}, {"1"}}),
-              Lines{"alter system kill session '31,7';"});
-    EXPECT_EQ(AseSessionQuery("it's", 157)[1], "from master..sysprocesses where db_name(dbid) ='it''s'");
-    EXPECT_EQ(AseSessionQuery("it's", 157)[0],
-              "select convert(varchar(12),spid),isnull(suser_name(suid),''),isnull(rtrim(hostname),''),"
-              "isnull(convert(varchar(30),loggedindatetime,109),'')");
-}
-
-TEST(Epilogue, ExactCopiesOnly) {
-    const RetainedTable users = AseRetainedTables()[1];
-    // Made under a name of its own; the older copy goes only once the new one exists.
-    EXPECT_EQ(CopyTableScript("sales", users, "SYB", 157),
-              (Lines{"use tempdb", "go",
-                     "if exists (select 1 from sysobjects where name = 'sales_users_new' and type = 'U')",
-                     "    drop table sales_users_new", "go",
-                     "select * into tempdb..sales_users_new from sales..sysusers", "go"}));
-    EXPECT_EQ(ReplaceCopyScript("sales", users),
-              (Lines{"use tempdb", "go",
-                     "if exists (select 1 from sysobjects where name = 'sales_users_new' and type = 'U')",
-                     "begin",
-                     "    if exists (select 1 from sysobjects where name = 'sales_users' and type = 'U')",
-                     "        drop table sales_users",
-                     "    exec sp_rename 'sales_users_new', 'sales_users'", "end", "go"}));
-    const Lines restore = RestoreTableScript("sales", users, "SYB", 157);
-    EXPECT_EQ(restore[2], "delete from sales..sysusers where suid > 2");
-    EXPECT_EQ(restore[6],
-              "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2");
-    EXPECT_EQ(restore[9], "if @e = 0 commit tran else rollback tran");
-    EXPECT_EQ(DropCopyScript("sales", AseRetainedTables()[3])[1], "    drop table tempdb..sales_grants");
-    EXPECT_EQ(AllowUpdatesScript("0")[0], "exec sp_configure 'allow updates', 0");
-    EXPECT_EQ(AllowUpdatesScript("x")[0], "exec sp_configure 'allow updates', 0");
 }
 
 TEST(RunOutput, ErrorsAndProgress) {
-    const std::vector<ErrorRule> rules = BackupErrorRules(ClientKind::Sybase);
+    const std::vector<ErrorRule> rules = DumpLoadErrorRules(ClientKind::Sybase);
     EXPECT_TRUE(IsErrorLine("Msg 911, Level 11, State 2:", rules));
     EXPECT_FALSE(IsErrorLine("Msg 5701, Level 10, State 1:", rules));
     EXPECT_TRUE(IsErrorLine("CT-LIBRARY error:", rules));
     EXPECT_TRUE(
-        IsErrorLine("IMP-00003: ORACLE error 1017 encountered", BackupErrorRules(ClientKind::Oracle)));
+        IsErrorLine("IMP-00003: ORACLE error 1017 encountered", DumpLoadErrorRules(ClientKind::Oracle)));
     EXPECT_EQ(AseProgressKb("Backup Server: 4.58.1.1: Database sales: 20480 kilobytes DUMPED.", "sales"),
               20480);
     EXPECT_EQ(AseProgressKb("Backup Server: 3.43.1.1: Dump phase number 1 completed.", "sales"),
@@ -220,49 +159,6 @@ TEST(History, TheOutcomeIsKeptAndTheLastGoodRunReadApart) {
         EXPECT_EQ(last.good ? last.good->when : "", c.good) << c.name;
         EXPECT_EQ(last.failed ? last.failed->when : "", c.failed) << c.name;
     }
-}
-
-// The kills before a load: a session gone before its kill (it logged out meanwhile) or marked to end
-// by itself is no failure; a refused kill or a failed client is, with the server's words.
-TEST(Kills, ASessionAlreadyGoneIsNoFailure) {
-    auto ran = [](Lines errorLines, int exitCode = 0) {
-        ClientRunResult r;
-        r.started = true;
-        r.exitCode = exitCode;
-        r.error = !errorLines.empty();
-        r.errorLines = std::move(errorLines);
-        return r;
-    };
-    const Lines gone = {"Msg 6106, Level 16, State 1:", "Server 'SYB1', Line 1:",
-                        "Process id 12 is not an active process id."};
-    const Lines refused = {"Msg 6102, Level 14, State 1, Server MSS1, Line 1",
-                           "User does not have permission to use the KILL command."};
-    EXPECT_TRUE(KillFailures(ran({})).empty());
-    EXPECT_TRUE(KillFailures(ran(gone)).empty());
-    EXPECT_TRUE(KillFailures(ran({"ORA-00031: session marked for kill"})).empty());
-    EXPECT_TRUE(KillFailures(ran({"ORA-00030: User session ID does not exist."})).empty());
-    Lines both = gone;
-    both.insert(both.end(), refused.begin(), refused.end());
-    EXPECT_EQ(KillFailures(ran(both)),
-              Lines{"Msg 6102, Level 14, State 1, Server MSS1, Line 1 User does not have permission to use "
-                    "the KILL command."});
-    // A client that failed is a failure, whatever it printed.
-    EXPECT_FALSE(KillFailures(ran(gone, 1)).empty());
-    ClientRunResult notStarted;
-    notStarted.status = Status::Error("Unable to Execute: isql");
-    EXPECT_EQ(KillFailures(notStarted), Lines{"Unable to Execute: isql"});
-}
-
-// A load of a log finds its database where the load before left it (offline, restoring): the check
-// asks the server's list of databases; a dump still needs the database to open.
-TEST(DatabaseCheck, ByOperation) {
-    EXPECT_EQ(DatabaseCheckQuery("o'db", "SYB", 157, "LT"),
-              Lines{"select distinct '1' from master..sysdatabases where name = 'o''db'"});
-    for (const char* op : {"LD", "LT"})
-        EXPECT_EQ(DatabaseCheckQuery("sales", "SQL", 0, op),
-                  Lines{"select distinct '1' from master..sysdatabases where name = 'sales'"});
-    EXPECT_EQ(DatabaseCheckQuery("sales", "SYB", 157, "DT"),
-              Lines{"select distinct '1' from sales..sysusers"});
 }
 
 TEST(History, LinesReadBackAndSplit) {
@@ -317,9 +213,6 @@ TEST(MssComposer, LinesAndReplacingRestore) {
     EXPECT_NE(st.message().find("holds 2 files"), std::string::npos);
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(MssReplacingRestore("sales", "/b", {}, {}, lines).ok());
-    // 'show advanced options' stays as it was: 'allow updates' is none of them where it can be set.
-    EXPECT_EQ(AllowUpdatesScript("0", ClientKind::SqlServer),
-              (Lines{"exec sp_configure 'allow updates', 0", "reconfigure with override", "go"}));
     EXPECT_EQ(MssRetainedUsersProblem(20000), "");
     EXPECT_NE(MssRetainedUsersProblem(20050).find("read-only"), std::string::npos);
 }
@@ -338,8 +231,12 @@ TEST(OracleComposer, LinesPerVersion) {
     // The password is never part of the composed lines: the run puts it in.
     EXPECT_EQ(OracleParameterLines(c),
               (Lines{"USERID=SCOTT/********@ORCL", "FILE=/exp/scott.dmp", "DIRECT=Y "}));
+    // Data Pump came with Oracle 10g: 9.2 exports and imports with exp and imp.
     EXPECT_EQ(OracleTool(true, 90), "exp");
-    EXPECT_EQ(OracleTool(false, 92), "impdp");
+    EXPECT_EQ(OracleTool(false, 92), "imp");
+    EXPECT_EQ(OracleTool(false, 100), "impdp");
+    c.version = 92;
+    EXPECT_EQ(OracleParameterLines(c)[1], "FILE=/exp/scott.dmp");
     c.version = 102;
     c.exportOp = false;
     c.singleTable = true;
@@ -355,79 +252,6 @@ TEST(OracleComposer, LinesPerVersion) {
                      "SCHEMAS=SCOTT", "REMAP_SCHEMA=SCOTT:HR2"}));
     EXPECT_EQ(DumpDirectoryOf({"#DIRECTORY_LOCATION=/u01/dp", "x", "#DIRECTORY_LOCATION=/u02/dp"}),
               "/u02/dp");
-}
-
-TEST(OracleComposer, UserDdl) {
-    Lines ddl;
-    ASSERT_TRUE(
-        OracleUserDdl(
-            "SCOTT",
-            {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "-1", "F894844C34402B67"},
-             {"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "TOOLS", "10485760", "F894844C34402B67"}},
-            {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}}, {{"CREATE TABLE"}}, ddl)
-            .ok());
-    EXPECT_EQ(
-        ddl,
-        (Lines{"drop user SCOTT cascade ;", "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
-               "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
-               "QUOTA 10M ON TOOLS", "PROFILE \"DEFAULT\"", "ACCOUNT UNLOCK", ";",
-               "GRANT \"CONNECT\" TO SCOTT;", "GRANT DBA TO SCOTT WITH ADMIN OPTION ;",
-               "ALTER USER SCOTT DEFAULT ROLE \"CONNECT\",DBA;", "GRANT CREATE TABLE TO SCOTT ;"}));
-    // No rows, or no hash: nothing is dropped.
-    EXPECT_FALSE(OracleUserDdl("SCOTT", {}, {}, {}, ddl).ok());
-    EXPECT_TRUE(ddl.empty());
-    EXPECT_FALSE(OracleUserDdl("SCOTT", {{"SCOTT", "OPEN", "USERS", "TEMP", "DEFAULT", "USERS", "0", ""}},
-                               {}, {}, ddl)
-                     .ok());
-    EXPECT_EQ(KillScript(ClientKind::Oracle, 0, {{"31", "7"}}), Lines{"alter system kill session '31,7';"});
-}
-
-// Every dictionary name of the user's DDL goes in as Oracle reads it; one that cannot (a line break, a
-// double quote) refuses the whole DDL, so nothing is dropped.
-TEST(OracleComposer, UserDdlNamesFromTheDictionary) {
-    struct Case {
-        std::string name, quoted;  // quoted empty: refused
-    };
-    const Case cases[] = {{"USERS", "USERS"},         {"lower", "\"lower\""},          {"a b", "\"a b\""},
-                          {"Mixed$1", "\"Mixed$1\""}, {"TS\nGRANT DBA TO PUBLIC", ""}, {"x\" y", ""}};
-    const auto user = [](const std::string& ts, const std::string& profile) {
-        return std::vector<Lines>{{"SCOTT", "OPEN", ts, ts, profile, ts, "-1", "H1"}};
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        struct Place {
-            std::vector<Lines> users, roles;
-            std::string line;
-        };
-        const Place places[] = {
-            {user(c.name, "P"), {}, "DEFAULT TABLESPACE " + c.quoted},
-            {user("USERS", c.name), {}, "PROFILE " + c.quoted},
-            {user("USERS", "P"), {{c.name, "NO", "YES"}}, "GRANT " + c.quoted + " TO SCOTT;"},
-        };
-        for (const Place& p : places) {
-            Lines ddl = {"left over"};
-            const Status st = OracleUserDdl("SCOTT", p.users, p.roles, {}, ddl);
-            if (c.quoted.empty()) {
-                EXPECT_FALSE(st.ok());
-                EXPECT_NE(st.message().find("the user is not dropped"), std::string::npos) << st.message();
-                EXPECT_TRUE(ddl.empty());
-                continue;
-            }
-            ASSERT_TRUE(st.ok()) << st.message();
-            EXPECT_NE(std::find(ddl.begin(), ddl.end(), p.line), ddl.end()) << p.line;
-        }
-        // The user itself.
-        Lines ddl;
-        const Status st = OracleUserDdl(c.name, user("USERS", "P"), {}, {}, ddl);
-        EXPECT_EQ(st.ok(), !c.quoted.empty());
-        if (st.ok()) EXPECT_EQ(ddl[0], "drop user " + c.quoted + " cascade ;");
-    }
-    // A privilege is dictionary words, never anything else.
-    Lines ddl;
-    EXPECT_TRUE(OracleUserDdl("SCOTT", user("USERS", "P"), {}, {{"CREATE ANY TABLE"}}, ddl).ok());
-    EXPECT_EQ(ddl.back(), "GRANT CREATE ANY TABLE TO SCOTT ;");
-    EXPECT_FALSE(OracleUserDdl("SCOTT", user("USERS", "P"), {}, {{"DBA TO PUBLIC;--"}}, ddl).ok());
-    EXPECT_TRUE(ddl.empty());
 }
 
 TEST(RunGrid, HeaderReleaseTogglesTheFixedCells) {
@@ -523,16 +347,9 @@ TEST(HostileBackupNames, StatementsNameTheDatabaseSoTheServerReadsIt) {
     EXPECT_EQ(AseStripeLines("LD", "user", "/d/u?.dmp", 2, Compression::None, "", "", 0),
               (Lines{"Load Database [user]", " From '/d/u1.dmp'", "Stripe on '/d/u2.dmp'"}));
     EXPECT_EQ(MssTargetFilesQuery("order")[0], "select filename from [order]..sysfiles order by fileid");
-    EXPECT_EQ(OnlineDatabaseScript("user")[0], "online database [user]");
-    EXPECT_EQ(DatabaseCheckQuery("user", "SYB", 157, "DD"),
-              (Lines{"select distinct '1' from [user]..sysusers"}));
-    EXPECT_EQ(DatabaseCheckQuery(kDb255, "SQL", 0, "DT"),
-              (Lines{"select distinct '1' from " + kDb255 + "..sysusers"}));
     Lines restore;
     ASSERT_TRUE(MssReplacingRestore("order", "/b/o.bak", {"d"}, {"/m/o.mdf"}, restore).ok());
     EXPECT_EQ(restore[0], "restore database [order]");
-    // Catalogue reads take the name as a literal, as it is.
-    EXPECT_EQ(MssSessionQuery("order")[1], "from master..sysprocesses where db_name(dbid) ='order'");
 }
 
 // A device name that cannot go into a statement is refused with a message, and so is a database or
@@ -574,7 +391,7 @@ TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
         std::string delimited;
         bool quotedIdentifier;
     };
-    const Case cases[] = {{"SQL", 20050, "[sales-2024]", false},
+    const Case cases[] = {{"SQL", 20000, "[sales-2024]", false},
                           {"SYB", 157, "[sales-2024]", false},
                           {"SYB", 0, "[sales-2024]", false},
                           {"SYB", 125, "\"sales-2024\"", true}};
@@ -583,36 +400,36 @@ TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
         EXPECT_TRUE(CheckBackupName("database", db, c.kind).ok());
         EXPECT_EQ(BackupDatabaseName(c.kind, c.version, db), c.delimited);
         EXPECT_EQ(NeedsQuotedIdentifier(c.kind, c.version, db), c.quotedIdentifier);
-        EXPECT_EQ(DatabaseCheckQuery(db, c.kind, c.version, "DD"),
-                  Lines{"select distinct '1' from " + c.delimited + "..sysusers"});
-        const RetainedTable users = AseRetainedTables()[1];
+        // The composer writes brackets (a saved definition holds no double quote); the run sends the
+        // database as the server reads it.
+        const Lines composed = c.kind == "SYB" ? AseLocationLines({"LD", db, true, "/d/s.dmp", "", Compression::None, ""}, 0)
+                                               : Lines{MssStatementLine("LD", db, true, "/b/s.bak", "replace")};
+        EXPECT_EQ(composed[0], c.kind == "SYB" ? "Load Database [sales-2024]"
+                                               : "Restore Database [sales-2024] From DISK='/b/s.bak' WITH replace");
+        DumpLoadRequest r;
+        r.kind = c.kind;
+        r.version = c.version;
+        r.op = "LD";
+        r.lines = composed;
+        r.box = db;
+        r.keepUsers = true;
+        DumpLoadRunPlan plan;
+        ASSERT_TRUE(PlanDumpLoadRun(r, plan).ok());
+        EXPECT_EQ(plan.statement[0], c.kind == "SYB" ? "Load Database " + c.delimited : composed[0]);
+        const RetainedTable users = c.kind == "SYB" ? AseRetainedTables()[1] : MssRetainedTables()[0];
         const std::string copy = RetainedCopyName(db, users);
         EXPECT_EQ(copy.rfind("sales_2024_", 0), 0u) << copy;
-        EXPECT_EQ(CopyTableScript(db, users, c.kind, c.version)[5],
-                  "select * into tempdb.." + RetainedNewCopyName(db, users) + " from " + c.delimited +
-                      "..sysusers");
-        EXPECT_EQ(RestoreTableScript(db, users, c.kind, c.version)[2],
-                  "delete from " + c.delimited + "..sysusers where suid > 2");
-        EXPECT_EQ(CopyExistsQuery(db, users)[0],
-                  "select count(*) from tempdb..sysobjects where name = '" + copy + "' and type = 'U'");
+        const Lines copies = CopyUsersSql(plan);
+        EXPECT_NE(std::find(copies.begin(), copies.end(),
+                            "select * into tempdb.." + RetainedNewCopyName(db, users) + " from " + c.delimited +
+                                "..sysusers"),
+                  copies.end());
+        // Catalogue reads take the name as a literal.
+        EXPECT_EQ(ListSessionsSql(plan)[1], "from master..sysprocesses where db_name(dbid) = 'sales-2024'");
         if (c.kind == "SYB") {
-            // Composed with brackets (a saved definition holds no double quote), sent as the server
-            // reads it.
-            const Lines composed =
-                AseLocationLines({"DD", db, true, "/d/s.dmp", "", Compression::None, ""}, 0);
-            EXPECT_EQ(composed, (Lines{"Dump Database [sales-2024]", " TO '/d/s.dmp'"}));
-            EXPECT_EQ(DelimitForServer(composed, c.kind, c.version, db),
-                      (Lines{"Dump Database " + c.delimited, " TO '/d/s.dmp'"}));
-            EXPECT_EQ(AseStripeLines("LD", db, "/d/s?.dmp", 1, Compression::None, "", "", 0)[0],
-                      "Load Database [sales-2024]");
-            EXPECT_EQ(OnlineDatabaseScript(db, c.version)[0], "online database " + c.delimited);
-        } else {
-            EXPECT_EQ(MssStatementLine("LD", db, true, "/b/s.bak", "replace"),
-                      "Restore Database [sales-2024] From DISK='/b/s.bak' WITH replace");
+            EXPECT_EQ(OnlineSql(plan)[0], "online database " + c.delimited);
         }
     }
-    // The catalogue reads take it as a literal.
-    EXPECT_EQ(AseSessionQuery(db, 157)[1], "from master..sysprocesses where db_name(dbid) ='sales-2024'");
     // Oracle: the user and the table in double quotes in the parameter lines, plain upper case as it is.
     OracleCompose o;
     o.version = 102;
@@ -628,38 +445,6 @@ TEST(HostileBackupNames, ANameLikeSales2024IsQuotedPerKind) {
     const Lines import = OracleParameterLines(o);
     EXPECT_EQ(import[3], "TABLES=SALES.\"Emp\"");
     EXPECT_EQ(import[4], "REMAP_SCHEMA=SALES:\"sales-2024\"");
-    Lines ddl;
-    ASSERT_TRUE(
-        OracleUserDdl(db, {{db, "OPEN", "USERS", "TEMP", "DEFAULT", "", "0", "H"}}, {}, {}, ddl).ok());
-    EXPECT_EQ(ddl[0], "drop user \"sales-2024\" cascade ;");
-}
-
-// The copies a load keeps in tempdb: one name from copy to restore to drop, at most 30 characters,
-// and two long names that start alike still get two copies.
-TEST(HostileBackupNames, KeptTablesOfLongDatabaseNamesFitEveryServer) {
-    const std::string twin = kDb30.substr(0, 29) + "z";
-    for (const RetainedTable& t : AseRetainedTables()) {
-        for (const std::string& db : {kDb30, kDb255, twin}) {
-            const std::string copy = CopyTableScript(db, t, "SYB", 157)[5];
-            const std::string name = copy.substr(copy.find("tempdb..") + 8);
-            const std::string copyName = name.substr(0, name.find(' '));
-            EXPECT_EQ(copyName, RetainedNewCopyName(db, t));
-            EXPECT_LE(copyName.size(), 30u) << copyName;
-            EXPECT_EQ(copy, "select * into tempdb.." + copyName + " from " + db + ".." + t.source);
-            EXPECT_EQ(ReplaceCopyScript(db, t)[6],
-                      "    exec sp_rename '" + copyName + "', '" + RetainedCopyName(db, t) + "'");
-            const std::string kept = RetainedCopyName(db, t);
-            EXPECT_LE(kept.size(), 30u) << kept;
-            EXPECT_EQ(DropCopyScript(db, t)[1], "    drop table tempdb.." + kept);
-            EXPECT_NE(RestoreTableScript(db, t, "SYB", 157)[6].find("from tempdb.." + kept),
-                      std::string::npos);
-            EXPECT_EQ(CopyExistsQuery(db, t)[0],
-                      "select count(*) from tempdb..sysobjects where name = '" + kept + "' and type = 'U'");
-        }
-        EXPECT_NE(CopyTableScript(kDb30, t, "SYB", 157)[5], CopyTableScript(twin, t, "SYB", 157)[5]);
-    }
-    EXPECT_EQ(CopyTableScript("user", AseRetainedTables()[1], "SYB", 157)[5],
-              "select * into tempdb..user_users_new from [user]..sysusers");
 }
 
 }  // namespace

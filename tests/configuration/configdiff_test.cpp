@@ -182,6 +182,54 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
     }
 }
 
+// Each side is read with the statement of its own version: an ASE 12.0 target gets the statement of
+// 12.0, which has no parent column and names its value columns apart; the rows are then compared by
+// setting, in the columns both sides have, and the settings of one side only are named.
+TEST_F(ConfigDiffTest, EachSideIsReadByItsOwnVersionAndComparedBySetting) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server CUR
+  match prefix select 'Parameter'=
+    columns Parameter VARCHAR(30) | DefValue VARCHAR(10) | Config_Value INT | Run_Value VARCHAR(60) | type VARCHAR(10)
+    row max memory | 100 | 200 | 200 | dynamic
+    row locks | 5 | 5 | 5 | static
+    row enable monitoring | 0 | 1 | 1 | dynamic
+  end
+end
+server h2
+  match regex b\.config not in \(19,20\)
+    columns Parameter VARCHAR(30) | DefValue VARCHAR(10) | ConfigValue INT | RunValue VARCHAR(60)
+    row max memory | 100 | 200 | 200
+    row locks | 5 | 5 | 7
+    row old option | 0 | 0 | 0
+  end
+end
+)");
+    data_.ServerTypeSlot = "SYB157";
+    data_.ConnStrSlot = stub.ConnectionString("Server=CUR;UID=sa;PWD=pw1");
+    params_.MDataSrc.Clear();
+    RegisterSource("cur", "CUR", "SYBASE", "sa", "h1", "5000", "pw1", "15.7");
+    RegisterSource("old12", "SYB12", "SYBASE", "sa2", "h2", "5002", "pw2", "12.0");
+    dialogs_.Reset();
+    TFConfigDiff w("CfgDiff1");
+    w.FormShow();
+    Compare(w, "old12");
+    const auto statements = stub.Statements();
+    ASSERT_EQ(statements.size(), 2u);
+    EXPECT_NE(statements[0].find("b.parent != 19"), std::string::npos);
+    EXPECT_NE(statements[1].find("b.config not in (19,20)"), std::string::npos) << statements[1];
+    EXPECT_EQ(Row(w.SG1, 0), (Lines{"CUR", "Parameter", "DefValue", "Config_Value", "Run_Value", "type"}));
+    EXPECT_EQ(Row(w.SG2, 0), (Lines{"old12", "Parameter", "DefValue", "ConfigValue", "RunValue"}));
+    EXPECT_EQ(Row(w.SG1, 1), (Lines{"1", "locks", "5", "5", "5", "static"}));
+    EXPECT_EQ(Row(w.SG1, 2), (Lines{"2", "enable monitoring", "0", "1", "1", "dynamic"}));
+    EXPECT_EQ(Row(w.SG2, 1), (Lines{"1", "locks", "5", "5", "7"}));
+    EXPECT_EQ(Row(w.SG2, 2), (Lines{"2", "old option", "0", "0", "0"}));
+    EXPECT_EQ(w.SG1->Grid().RowCount(), 4);
+    EXPECT_EQ(w.SG2->Grid().RowCount(), 4);
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Settings only CUR has (1): enable monitoring\n"
+                                          "Settings only old12 has (1): old option"}));
+}
+
 // With the session's own server the only one of its kind, the empty target list says what is missing;
 // once a second one is registered the hint goes.
 TEST_F(ConfigDiffTest, ASingleServerOfTheKindSaysASecondIsNeeded) {

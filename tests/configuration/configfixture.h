@@ -39,9 +39,10 @@ class ConfigWindowFixture : public ::testing::Test {
     }
     void RegisterSource(const std::string& name, const std::string& server, const std::string& group,
                         const std::string& login, const std::string& host, const std::string& port,
-                        const std::string& password) {
+                        const std::string& password, const std::string& version = "") {
         DataSourceEntry e;
         e.server = server;
+        e.version = version;
         e.key = DataSourceKey(name);
         e.login = login;
         e.password = password;

@@ -59,11 +59,16 @@ struct Case {
 
 std::string P(const std::string& text, size_t width) { return PadToWidth(text, width); }
 
-// A SQL Server change of several statements, as one transaction.
-Lines Tran(Lines body) {
-    body.insert(body.begin(), {"set xact_abort on", "begin tran"});
-    body.insert(body.end(), {"commit tran", "set xact_abort off", "go"});
-    return body;
+// A SQL Server change of several statements, as one transaction: a batch after a go goes on only
+// while the transaction stands.
+Lines Tran(const Lines& body) {
+    Lines out = {"set xact_abort on", "begin tran"};
+    for (const std::string& line : body) {
+        out.push_back(line);
+        if (line == "go") out.push_back("if @@trancount = 0 return");
+    }
+    out.insert(out.end(), {"commit tran", "go", "set xact_abort off", "go"});
+    return out;
 }
 
 }  // namespace
@@ -190,10 +195,10 @@ TEST(TableDdl, CasesPerServerKind) {
         d.columns = {Col("id", "bigint"), Col("", ""), Col("qty", "int", "", "NULL")};
         d.constraints = {Con("PRIMARY KEY", "pk_t2", "id", "CLUSTERED")};
         cases.push_back({"mss drop column, one alter column each, renamed constraint", d, Loaded(d),
-                         Tran({"alter table dbo.t", "drop column name", "alter table dbo.t",
-                               "alter column id bigint NOT NULL", "alter table dbo.t",
-                               "alter column qty int NULL", "alter table dbo.t", "drop constraint pk_t",
-                               "alter table dbo.t", "add CONSTRAINT pk_t2 PRIMARY KEY CLUSTERED (id)"})});
+                         Tran({"alter table dbo.t", "drop constraint pk_t", "alter table dbo.t",
+                               "drop column name", "alter table dbo.t", "alter column id bigint NOT NULL",
+                               "alter table dbo.t", "alter column qty int NULL", "alter table dbo.t",
+                               "add CONSTRAINT pk_t2 PRIMARY KEY CLUSTERED (id)"})});
     }
     {
         TableDesign d = Design("SYB", DesignMode::Alter);
@@ -233,13 +238,13 @@ TEST(TableDdl, CasesPerServerKind) {
                          d,
                          {},
                          {"set quoted_identifier on", "go", "create table \"my owner\".t", "(",
-                          P("id", 31) + P("int", 15) + " NOT NULL", ")", "lock allpages",
+                          P("id", 31) + P("int", 15) + " NOT NULL", ")", "lock allpages", "go",
                           "set quoted_identifier off", "go"}});
         d.mode = DesignMode::Drop;
         cases.push_back({"ase 12.5 drop with a quoted owner",
                          d,
                          {},
-                         {"set quoted_identifier on", "go", "drop table \"my owner\".t",
+                         {"set quoted_identifier on", "go", "drop table \"my owner\".t", "go",
                           "set quoted_identifier off", "go"}});
         TableDesign plain = Design("SYB", DesignMode::Drop);
         plain.version = 125;
@@ -253,7 +258,7 @@ TEST(TableDdl, CasesPerServerKind) {
                          alter,
                          Loaded(alter),
                          {"set quoted_identifier on", "go", "alter table dbo.t",
-                          "add " + P("\"the note\"", 31) + P("varchar(9)", 15) + " NULL",
+                          "add " + P("\"the note\"", 31) + P("varchar(9)", 15) + " NULL", "go",
                           "set quoted_identifier off", "go"}});
     }
     {
@@ -379,6 +384,41 @@ TEST(TableDdl, ALoadedDefaultIsDroppedFirst) {
     d.columns[1].cells[8] = "";
     EXPECT_EQ(GenerateTableDdl(d, s).lines,
               (Lines{"alter table dbo.t", "drop constraint DF__t__name__1A2B"}));
+}
+
+// What names a column goes before the column's change: blanking code and the unique key on it drops
+// the key first; a blanked, retyped or redefaulted SQL Server column loses its loaded default first,
+// and a retyped one gets it back after the type change.
+TEST(TableDdl, WhatNamesAColumnIsDroppedBeforeIt) {
+    for (const char* kind : {"SYB", "SQL"}) {
+        SCOPED_TRACE(kind);
+        const bool ase = std::string(kind) == "SYB";
+        TableDesign d = Design(kind, DesignMode::Alter);
+        TableSnapshot s;
+        s.columns = {Col("id", "int"), Col("code", "char", "4", "NULL", "DEFAULT", "('x')"),
+                     Col("qty", "int", "", "NOT NULL", "DEFAULT", "((0))"),
+                     Col("amt", "int", "", "NULL", "DEFAULT", "((1))")};
+        s.constraints = {Con("UNIQUE", "uq_code", "code", "NONCLUSTERED")};
+        if (!ase) s.defaultNames = {"", "DF_code", "DF_qty", "DF_amt"};
+        d.columns = s.columns;
+        d.columns[1] = Col("", "");                 // code blanked
+        d.columns[2].cells[2] = "bigint";           // qty retyped, its default kept
+        d.columns[3].cells[8] = "((2))";            // amt's default changed
+        d.constraints = {Con("", "", "", "")};      // uq_code blanked
+        const GeneratedDdl ddl = GenerateTableDdl(d, s);
+        ASSERT_TRUE(ddl.status.ok()) << ddl.status.message();
+        const Lines expected =
+            ase ? Lines{"alter table dbo.t", "drop constraint uq_code", "alter table dbo.t", "drop code",
+                        "alter table dbo.t", "modify qty bigint NOT NULL", "alter table dbo.t",
+                        "replace amt default ((2))"}
+                : Tran({"alter table dbo.t", "drop constraint uq_code", "alter table dbo.t",
+                        "drop constraint DF_code", "alter table dbo.t", "drop constraint DF_qty",
+                        "alter table dbo.t", "drop constraint DF_amt", "alter table dbo.t",
+                        "drop column code", "alter table dbo.t", "alter column qty bigint NOT NULL",
+                        "alter table dbo.t", "add default ((0)) for qty", "alter table dbo.t",
+                        "add default ((2)) for amt"});
+        EXPECT_EQ(ddl.lines, expected);
+    }
 }
 
 TEST(TableDdl, BadInputGeneratesNothing) {

@@ -284,9 +284,10 @@ TEST_F(TableWindowTest, AlterComparesWithTheServersAnswer) {
     k.SetRows(1, {"1", "", "", "", ""});
     k.SetRows(3, {"3", "UNIQUE", "uq_name", "name", "NONCLUSTERED"});
     w->SBGenSyntaxClick();
+    // The key goes before the column it may name is changed.
     const std::vector<std::string> expected = {
-        "alter table dbo.orders", "modify name varchar(30) NULL",
         "alter table dbo.orders", "drop constraint pk_orders",
+        "alter table dbo.orders", "modify name varchar(30) NULL",
         "alter table dbo.orders", "add CONSTRAINT uq_name UNIQUE NONCLUSTERED (name)"};
     EXPECT_EQ(Pane(*w), expected);
     dialogs_.Reset();
@@ -331,7 +332,7 @@ TEST_F(TableWindowTest, AlterNamesTheTableTheBoxesShow) {
          "orders",
          addQuoted,
          {"set quoted_identifier on", "go", "alter table dbo.orders",
-          "add " + PadToWidth("\"the note\"", 31) + PadToWidth("varchar(9)", 15) + " NULL",
+          "add " + PadToWidth("\"the note\"", 31) + PadToWidth("varchar(9)", 15) + " NULL", "go",
           "set quoted_identifier off", "go"}},
     };
     for (const Case& c : cases) {
@@ -449,8 +450,12 @@ TEST_F(TableWindowTest, SqlServerTableLoadsAndNewTableIsRefused) {
     EXPECT_EQ(w->CBSegS->currentText().toStdString(), "PRIMARY");
     w->SG1->Grid().SetCells(3, 2, "120");
     w->SBGenSyntaxClick();
-    EXPECT_EQ(Pane(*w),
-              (std::vector<std::string>{"alter table dbo.orders", "alter column note nvarchar(120) NULL"}));
+    // The server refuses ALTER COLUMN while a default names the column: it goes first and comes back.
+    EXPECT_EQ(Pane(*w), (std::vector<std::string>{"set xact_abort on", "begin tran", "alter table dbo.orders",
+                                                  "drop constraint DF__orders__note", "alter table dbo.orders",
+                                                  "alter column note nvarchar(120) NULL",
+                                                  "alter table dbo.orders", "add default 'n/a' for note",
+                                                  "commit tran", "go", "set xact_abort off", "go"}));
 
     // A table that does not exist: Add with numbered rows; the server refuses the Create. The
     // change of dbo.orders not run goes first, once the user agrees.
@@ -496,7 +501,7 @@ TEST_F(TableWindowTest, ColumnDefaultsAreLoaded) {
     EXPECT_EQ(Pane(*w), (std::vector<std::string>{
                             "set xact_abort on", "begin tran", "alter table dbo.orders",
                             "drop constraint DF__orders__note", "alter table dbo.orders",
-                            "add default 'none' for note", "commit tran", "set xact_abort off", "go"}));
+                            "add default 'none' for note", "commit tran", "go", "set xact_abort off", "go"}));
     w->RichEdit1->clear();
     Session("SYB150", "SYB1");
     Load(*w, "dbo", "orders");

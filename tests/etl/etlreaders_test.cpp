@@ -215,7 +215,8 @@ TEST(EtlTableScript, EveryPairOfKinds) {
     EXPECT_EQ(ScriptTargetTable(old).lines,
               (Lines{"set quoted_identifier on", "go", "IF OBJECT_ID('user.order') IS NOT NULL",
                      "drop table \"user\".\"order\"", "GO", "create table \"user\".\"order\"", "(",
-                     Pad("\"key\"", 30) + Pad("INT", 20) + "NULL", ")", "GO"}));
+                     Pad("\"key\"", 30) + Pad("INT", 20) + "NULL", ")", "GO", "set quoted_identifier off",
+                     "go"}));
     old.targetVersion = 157;
     EXPECT_EQ(Lines(ScriptTargetTable(old).lines).front(), "IF OBJECT_ID('[user].[order]') IS NOT NULL");
 }

@@ -155,6 +155,10 @@ std::string Catalogue() {
            StubRule("from sysusers du left outer join",
                     {{{"u VARCHAR(30)", "l VARCHAR(30)", "d VARCHAR(30)"},
                       {{"mary", "mary_l", "2020-01-01"}}}}) +
+           // From 2005 a user is read by its kind, with its default schema.
+           StubRule("from sys\\.database_principals du",
+                    {{{"u VARCHAR(30)", "l VARCHAR(30)", "s VARCHAR(30)", "id INT", "t CHAR(1)", "w INT"},
+                      {{"mary", "mary_l", "sales", "5", "S", "0"}}}}) +
            StubRule("from sysmembers", {{{"r VARCHAR(30)"}, {{"db_datareader"}}}}) +
            StubRule("o\\.id = p\\.id[\\s\\S]*user_name\\(p\\.uid\\) = N?'mary'",
                     {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)", "a VARCHAR(30)",
@@ -281,8 +285,9 @@ TEST_F(ExplorerExtractTest, SqlServerRowsAndADoubleClickIntoMemo1) {
     EXPECT_EQ(Core().Pane, ExplorerPane::Memo);
     const Lines memo = Core().Memo1.Lines();
     ASSERT_FALSE(memo.empty());
-    EXPECT_EQ(memo.front(), "setuser 'joe'");
-    EXPECT_NE(std::find(memo.begin(), memo.end(), "create procedure p1 as"), memo.end());
+    // joe is a schema from 2005: the procedure is made in it, not as a user joe.
+    EXPECT_EQ(memo.front(), "IF OBJECT_ID(N'joe.p1') IS NOT NULL");
+    EXPECT_NE(std::find(memo.begin(), memo.end(), "create procedure joe.p1 as"), memo.end());
 }
 
 // One row of a folder as its list shows it (cell 0 the row number).
@@ -398,7 +403,7 @@ TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
                 {hostile::ColumnTextRow(fk.table, "id\tint NOT NULL,", "dbo", 1),
                  hostile::ColumnTextRow(fk.table, std::string(fk.column) + "\tint NULL)", "dbo", 2)}) +
         columns(fk.refTable, {hostile::ColumnTextRow(fk.refTable, "id\tint NOT NULL)", "dbo", 1)}) +
-        StubRule("xtype\\s+from sysobjects\\s+where parent_obj = object_id\\(N?'dbo\\.items'\\)",
+        StubRule("xtype[^\\n]*\\s+from sysobjects\\s+where parent_obj = object_id\\(N?'dbo\\.items'\\)",
                  {{{"name VARCHAR(128)", "xtype CHAR(2)"}, {{fk.constraint, "F "}}}}) +
         StubRule("where constid = object_id", {{ids, {idRow}}}) +
         StubRule("where r\\.constid = object_id", {{refs, {refRow}}}) + names(fk.table, 2, fk.column) +

@@ -361,15 +361,16 @@ TEST(ListSql, OracleTablespacesListTheFullOnes) {
     const FolderList* list = FindFolderList("ShowOraTablespaces", "ORA", 102);
     ASSERT_NE(list, nullptr);
     const Lines sql = ListViewSql(*list, Args({"ShowOraTablespaces", "ORA", 102, "", "", {}, {}}));
-    ASSERT_EQ(sql.size(), 20u);
-    // The free percent from the bytes: a tablespace under half a MB (size_mb 0) fails no list.
+    ASSERT_EQ(sql.size(), 26u);
+    // The free percent from the bytes, of the most the files may grow to: a tablespace under half a
+    // MB (size_mb 0) fails no list, an autoextending one is not listed as full.
     EXPECT_EQ(sql[0],
-              "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.size_bytes > 0 then "
-              "round(a.free_bytes*100/a.size_bytes,0) end FREE_PCT");
-    EXPECT_EQ(sql[4], "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files");
-    EXPECT_EQ(sql[6], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
-    EXPECT_EQ(sql[8], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
-    EXPECT_EQ(sql[9], "union");
+              "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
+              "round((a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FREE_PCT,a.max_mb");
+    EXPECT_EQ(sql[7], "                FROM dba_data_files");
+    EXPECT_EQ(sql[9], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
+    EXPECT_EQ(sql[11], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+    EXPECT_EQ(sql[12], "union all");
     EXPECT_EQ(sql.back(), "order by 1 ;");
 }
 
@@ -443,7 +444,7 @@ TEST(ListSql, SqlServerTablesCountFromTheCatalogue) {
             "'filegroup'=d.name,'tbltype'=convert(char(8),'Regular')", "into tempdb..t9",
             "from sys.tables o, sys.indexes i, sys.data_spaces d",
             "where i.object_id = o.object_id and i.index_id in (0,1) and d.data_space_id = i.data_space_id",
-            "and schema_name(o.schema_id) = 'o''k'"}));
+            "and schema_name(o.schema_id) = N'o''k'"}));
     EXPECT_EQ(
         SqlServerTablesSql(20000, "tempdb..t9", ""),
         (Lines{"select 'tablename'='['+o.name+']','owner'=user_name(o.uid),",
@@ -566,11 +567,11 @@ TEST(ListSql, ColumnReadPerKind) {
     EXPECT_EQ(ase[5], "and user_name(c.uid) = 'dbo'");
     const Lines sql2000 = ColumnViewSql("SQL", 20000, "U", "dbo", "t");
     EXPECT_EQ(sql2000.size(), 17u);
-    EXPECT_EQ(sql2000[5], "and user_name(c.uid) = 'dbo'");
+    EXPECT_EQ(sql2000[5], "and user_name(c.uid) = N'dbo'");
     // 2005 on: the table's schema, so staging.orders shows its own columns.
     const Lines sql2005 = ColumnViewSql("SQL", 20050, "U", "staging", "orders");
-    EXPECT_EQ(sql2005[5], "and schema_name(c.uid) = 'staging'");
-    EXPECT_EQ(sql2005[13], "and schema_name(c.uid) = 'staging'");
+    EXPECT_EQ(sql2005[5], "and schema_name(c.uid) = N'staging'");
+    EXPECT_EQ(sql2005[13], "and schema_name(c.uid) = N'staging'");
     EXPECT_EQ(ColumnViewSql("ORA", 92, "U", "SCOTT", "EMP"),
               (Lines{"select column_name,data_type,data_length,data_precision as precision,",
                      "data_scale as scale,nullable from all_tab_columns ", "where owner = 'SCOTT'",

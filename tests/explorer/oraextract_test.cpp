@@ -190,19 +190,18 @@ match regex from dba_users
   row SCOTT|LOCKED|USERS|TEMP|DEFAULT|F894844C34402B67
 end
 match regex from dba_sys_privs
-  columns privilege VARCHAR(40)
-  row CREATE SESSION
+  columns kind VARCHAR(10)|name VARCHAR(40)|admin_option VARCHAR(3)|default_role VARCHAR(3)
+  row PRIVILEGE|CREATE SESSION|NO|NO
 end
 match regex .
   columns x VARCHAR(1)
 end
 )");
     data_.RoleSlot = " CONNECT DBA";
-    EXPECT_EQ(
-        Extract("OUsers", {"1", "SCOTT", ""}),
-        (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'", "DEFAULT TABLESPACE USERS",
-               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT LOCK", "/",
-               "ALTER USER SCOTT DEFAULT ROLE NONE", "/", "GRANT CREATE SESSION TO SCOTT", "/"}));
+    EXPECT_EQ(Extract("OUsers", {"1", "SCOTT", ""}),
+              (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
+                     "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT",
+                     "ACCOUNT LOCK", "/", "GRANT CREATE SESSION TO SCOTT", "/"}));
 }
 
 TEST_F(OraExtractTest, EveryFolderKeyReachesItsGenerator) {

@@ -292,6 +292,19 @@ TEST_F(InstallSource, AServerInstallSendsTheTableScriptAndItsMarker) {
                   0u);
     }
     EXPECT_TRUE(notes.empty()) << notes.front();
+    // A header changed outside the programs is never written again with a fresh check value: the
+    // install into that folder says so and leaves the file as it is.
+    const std::string job = request_.installDir + "/brisajob.sdb";
+    std::string bytes = Slurp(job);
+    bytes[3] ^= 0x01;
+    std::ofstream(job, std::ios::binary | std::ios::trunc) << bytes;
+    request_.repository = cases[0].choice;
+    const Status refused = RunInstall(request_);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_NE(refused.message().find("The header record of the repository " + job + " cannot be read"),
+              std::string::npos)
+        << refused.message();
+    EXPECT_TRUE(Slurp(job) == bytes);
 }
 
 TEST(DesktopEntry, ExecIsQuotedAndEscaped) {

@@ -127,6 +127,26 @@ TEST(JobBatches, ChecksValuesFirst) {
     EXPECT_FALSE(CheckTabValues("SYBASE", "qj_hosts", password, {{"qj_hosts.host_pass", 40}}).ok());
 }
 
+// The file repository keeps a row in one record with its check value: a host of every value at its
+// column's width makes a row of 252 characters, refused before it goes; a server repository takes it.
+TEST(JobBatches, AFileRepositoryRowMustFitItsRecord) {
+    const auto host = [](size_t nameLength) {
+        return std::vector<TabValue>{{"type", std::string(10, 't')},
+                                     {"name", std::string(nameLength, 'n')},
+                                     {"login", std::string(30, 'l')},
+                                     {"host_pass", "#" + std::string(132, '1')},
+                                     {"created", "12/17/2026 10:00:00 "}};
+    };
+    const Status wide = CheckTabValues("BRISABASE", "qj_hosts", host(40));
+    EXPECT_EQ(wide.message(),
+              "These values make a row of 252 characters, where the job repository keeps at most 246 in a "
+              "row of qj_hosts: shorten one of them; nothing was written");
+    EXPECT_TRUE(CheckTabValues("BRISABASE", "qj_hosts", host(34)).ok());
+    EXPECT_TRUE(CheckTabValues("SYBASE", "qj_hosts", host(40)).ok());
+    // An edit names only what it changes: the engine judges the row it makes.
+    EXPECT_TRUE(CheckTabValues("BRISABASE", "qj_hosts", {{"name", std::string(40, 'n')}}).ok());
+}
+
 TEST(JobBatches, HistoryStatementsPerKind) {
     EXPECT_EQ(HistoryJobListBatch("BRISABASE", HistoryView::Job, "", ""),
               (Lines{"select * from qj_hists", "where 1=1"}));

@@ -16,6 +16,7 @@
 #include "explorer/dbexplore.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/modulekinds.h"
+#include "platform/files/filelock.h"
 #include "platform/files/files.h"
 #include "platform/ui/scripteddialogs.h"
 #include "tests/mainwindow/formfixture.h"
@@ -101,6 +102,57 @@ TEST_F(StartupTest, AnInstallDirectoryOthersCanWriteIsRefused) {
     ASSERT_EQ(dialogs_.Messages().size(), 1u);
     EXPECT_NE(dialogs_.Messages()[0].find(install.dir()), std::string::npos) << dialogs_.Messages()[0];
     EXPECT_FALSE(form_->Session.LoginDone);
+}
+
+// A second workbench on one install directory says so at once and adds its messages to the log the
+// first one keeps; while both run, neither rewrites it, a cleared pane included.
+TEST_F(StartupTest, ASecondWorkbenchKeepsTheFirstOnesLog) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseScript);
+    InstallFixture install;
+    PrepareInstall(install, {AseSource("syb1", "N")});
+    const std::string log = install.dir() + "/velmora.log";
+    // The first workbench: its share of the lock and its log.
+    Status why;
+    std::unique_ptr<SharedLock> first = SharedLock::Take(install.dir() + "/velmora.lock", why);
+    ASSERT_TRUE(first) << why.message();
+    const std::string firstLine = "1 Info: DataSource syb9 registered";
+    ASSERT_TRUE(WriteTextLines(log, {firstLine}).ok());
+
+    ASSERT_TRUE(form_->FormShow());
+    EXPECT_EQ(dialogs_.Messages(), (std::vector<std::string>{"Multiple Velmora sessions are not supported."}));
+    EXPECT_TRUE(PaneHas(*form_, "Another Velmora session runs in " + install.dir()));
+    auto logLines = [&] {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(ReadTextLines(log, lines).ok());
+        return lines;
+    };
+    form_->AddMessageLine("the second one's line");
+    form_->Timer1Timer();
+    std::vector<std::string> expected = {firstLine};
+    for (const std::string& line : form_->PaneLines()) expected.push_back(line);
+    EXPECT_EQ(logLines(), expected);
+    form_->ClearPane();
+    form_->AddMessageLine("after a clear");
+    form_->Timer1Timer();
+    expected.push_back(form_->PaneLines()[0]);
+    EXPECT_EQ(logLines(), expected);
+
+    // The first one ends: a clear starts the log over again; another one joins: it is kept.
+    first.reset();
+    form_->ClearPane();
+    form_->AddMessageLine("alone");
+    form_->Timer1Timer();
+    EXPECT_EQ(logLines(), form_->PaneLines().Lines());
+    std::unique_ptr<SharedLock> third = SharedLock::Take(install.dir() + "/velmora.lock", why);
+    ASSERT_TRUE(third);
+    ASSERT_TRUE(AppendToFile(log, "1 Info: the third one's line\r\n").ok());
+    form_->ClearPane();
+    form_->AddMessageLine("kept beside it");
+    form_->Timer1Timer();
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "1 Info: the third one's line");
 }
 
 TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {

@@ -42,7 +42,7 @@ match prefix select c.value2
   columns value2 INT
   row 40
 end
-match prefix select count(*) as countp
+match prefix select count(*) from master..sysprocesses where suid > 0
   columns countp INT
   row 31
 end

@@ -322,6 +322,16 @@ TEST(ProcessViews, QueriesAreExact) {
     }
 }
 
+// A lock left by a session gone is named in its own database, as the Locks view names it: in the
+// connection's database (master) its id names nothing, or another object.
+TEST(ProcessViews, PhantomLocksAreNamedInTheirDatabase) {
+    std::string order = "order by 1";
+    const ViewQuery q = BuildViewQuery({"SYB", 157}, "Phantom", "", order);
+    ASSERT_TRUE(q.run);
+    ASSERT_FALSE(q.lines.empty());
+    EXPECT_EQ(q.lines[0], "select 'object'=object_name(l.id,l.dbid),'database'=db_name(l.dbid),l.*");
+}
+
 TEST(ProcessViews, UnknownNamesAndTypedRepViews) {
     std::string order = "order by 1";
     EXPECT_FALSE(BuildViewQuery({"SYB", 125}, "Nonsense", "", order).run);

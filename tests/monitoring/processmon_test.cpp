@@ -59,6 +59,10 @@ server SYB1
     columns value2 INT
     row 100
   end
+  match prefix select count(*) from master..sysprocesses where suid > 0
+    columns INT
+    row 2
+  end
   match prefix select p.spid
     )" + pause +
            R"(
@@ -187,6 +191,36 @@ TEST_F(ProcessMonTest, FirstViewWithTheConnectionLimit) {
     for (const std::string& c : stub_->ConnectionStrings()) master |= c.find(";database=master") != std::string::npos;
     EXPECT_TRUE(master);
     adminwindow::KeepShot(*w, 968, 353, "processmon.png");
+}
+
+// The Processes view lists every row of sysprocesses, an ASE's system tasks among them; what counts
+// against the limit of user connections are the user sessions, read beside the view.
+TEST_F(ProcessMonTest, SystemTasksAreNoUserConnections) {
+    StartSession(Server::Ase, R"(
+server SYB1
+  match prefix select c.value2
+    columns value2 INT
+    row 25
+  end
+  match prefix select count(*) from master..sysprocesses where suid > 0
+    columns INT
+    row 1
+  end
+  match prefix select p.spid
+    columns spid SMALLINT | status VARCHAR(12) | login VARCHAR(30)
+    row 2 | sleeping | \N
+    row 3 | sleeping | \N
+    row 4 | sleeping | \N
+    row 15 | running | sa
+  end
+end
+)");
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    EXPECT_EQ(w->Label3->text().toStdString(), "1/25 : 4% Used ");
+    // Another view counts its own rows, against no limit.
+    ASSERT_TRUE(ChooseView(w, "Running"));
+    EXPECT_EQ(w->Label3->text().toStdString().rfind(" Count: ", 0), 0u) << w->Label3->text().toStdString();
 }
 
 // The monitor of SYB1 keeps its server after another window made SYB2 the current session.
@@ -356,6 +390,10 @@ match prefix select convert(char(20),case when value_in_use = 0
   columns conn CHAR(20)
   row 100
 end
+match prefix select count(*) from sys.dm_exec_sessions where is_user_process = 1
+  columns INT
+  row 2
+end
 match regex FROM sys\.dm_exec_sessions es\s+LEFT OUTER JOIN sys\.dm_exec_requests er
   columns SPID SMALLINT | status VARCHAR(30) | database VARCHAR(128) | login_name VARCHAR(128) | host_name VARCHAR(128) | command VARCHAR(32) | blocking_session_id SMALLINT
   row 52 | sleeping | sales | carol | h3 | \N | \N
@@ -467,6 +505,10 @@ server SYB1
   match prefix select c.value2
     columns value2 INT
     row 100
+  end
+  match prefix select count(*) from master..sysprocesses where suid > 0
+    columns INT
+    row 2
   end
   match prefix select p.spid
     error 42000 10330 [Stub]SELECT permission denied on object sysprocesses

@@ -117,11 +117,11 @@ match prefix SELECT tablespace_name FROM dba_tablespaces
   row SYSTEM
   row USERS
 end
-match regex Sum\(bytes\) bytes FROM dba_data_files
-  columns TABLESPACE_NAME VARCHAR(30) | SIZE_MB NUMERIC(10) | FREE_MB NUMERIC(10) | FULL_PCT NUMERIC(10)
-  row SYSTEM | 800 | 120 | 85
-  row USERS | 100 | 0 | 100
-  row SCRATCH | \N | \N | \N
+match regex FROM dba_data_files
+  columns TABLESPACE_NAME VARCHAR(30) | SIZE_MB NUMERIC(10) | FREE_MB NUMERIC(10) | FULL_PCT NUMERIC(10) | MAX_MB NUMERIC(10)
+  row SYSTEM | 800 | 120 | 85 | 800
+  row USERS | 100 | 0 | 100 | 100
+  row SCRATCH | \N | \N | \N | \N
 end
 )");
     TFHelpDB* w = Open();

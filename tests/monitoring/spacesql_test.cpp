@@ -68,6 +68,20 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
     EXPECT_EQ(q125.back(), "and usg.segmap = 7");
     const Lines odd = AseSegmentQuery({"SYB", 150}, "my db");
     EXPECT_EQ(odd[2], "from [my db]..syssegments ds, master..sysdevices dv,");
+    // The log is one row, its whole free space against its whole size, however many devices hold
+    // it: a row per device put the whole log's free space against each device's part.
+    const auto logGroup = std::find(q126.begin(), q126.end(), "group by db.name,ds.name");
+    EXPECT_NE(logGroup, q126.end());
+    EXPECT_EQ(std::find(q126.begin(), q126.end(), "group by db.name,ds.name,dv.name"), q126.end());
+    const auto logSelect = std::find_if(q126.begin(), q126.end(), [](const std::string& l) {
+        return l.rfind("select db.name,ds.name,", 0) == 0;
+    });
+    ASSERT_NE(logSelect, q126.end());
+    EXPECT_EQ(*logSelect,
+              "select db.name,ds.name,case when count(distinct dv.name) > 1 then "
+              "convert(varchar(10),count(distinct dv.name)) + ' devices' else max(dv.name) end,"
+              "'size_MB'=sum(usg.size/(1048576/@@maxpagesize)),'free_MB'=convert(int,"
+              "lct_admin('logsegment_freepages',db_id('pubs2'))*(@@maxpagesize/1024)/1024)");
     EXPECT_EQ(AseSegmentQuery({"SYB", 120}, "pubs2")[0],
               "select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=usg.size/512,'free_MB'=convert(int,"
               "curunreservedpgs(usg.dbid,usg.lstart,usg.unreservedpgs)*2048.0/1048576)");
@@ -94,51 +108,54 @@ TEST(SpaceSql, SqlServerCountsUsedPagesOncePerDatabase) {
 }
 
 // Driven from the files: a tablespace without a free extent (full) keeps its row, free 0, 100 %. The
-// percent comes from the bytes: one under half a MB has size_mb 0 and still its percent, one of no
-// bytes an empty one, and neither fails the refresh.
+// percent comes from the bytes, of the most the files may grow to: an autoextending tablespace is
+// measured against its files' maxbytes, and its maximum is shown beside its size. One under half a
+// MB has size_mb 0 and still its percent, one of no bytes an empty one, and neither fails the
+// refresh. Temporary tablespaces follow after a union all.
 TEST(SpaceSql, OracleListsAFullTablespace) {
-    const Lines permanent = {"FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
-                             "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
-                             "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes",
-                             "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_data_files",
-                             "                GROUP BY tablespace_name) d,",
-                             "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space",
-                             "                GROUP BY tablespace_name) f",
-                             "        WHERE  d.tablespace_name = f.tablespace_name(+)) a"};
+    const auto part = [](const char* files, const std::string& freeBytes, const std::string& free,
+                         const char* group) {
+        return Lines{"FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
+                     "               round((" + freeBytes + "/1024/1024),0) free_mb,",
+                     "               round((d.max_bytes/1024/1024),0) max_mb,",
+                     "               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes",
+                     "        FROM   (SELECT tablespace_name,Sum(bytes) bytes,",
+                     "                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
+                     "else bytes end) max_bytes",
+                     std::string("                FROM ") + files,
+                     "                GROUP BY tablespace_name) d,",
+                     "               (" + free,
+                     group,
+                     "        WHERE  d.tablespace_name = f.tablespace_name(+)) a"};
+    };
+    const Lines permanent = part("dba_data_files", "nvl(f.bytes,0)",
+                                 "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space",
+                                 "                GROUP BY tablespace_name) f");
     const std::string select =
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.size_bytes > 0 then "
-        "round(100-a.free_bytes*100/a.size_bytes,0) end FULL_pct";
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
+        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb";
     Lines expected = {select};
     expected.insert(expected.end(), permanent.begin(), permanent.end());
-    expected.insert(expected.end(),
-                    {"WHERE  a.tablespace_name='USERS'", "union", select,
-                     "FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
-                     "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
-                     "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes",
-                     "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files",
-                     "                GROUP BY tablespace_name) d,",
-                     "               (SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space",
-                     "                GROUP BY tablespace_name) f",
-                     "        WHERE  d.tablespace_name = f.tablespace_name(+)) a",
-                     "WHERE  a.tablespace_name='USERS'", "order by 1 ;"});
+    expected.insert(expected.end(), {"WHERE  a.tablespace_name='USERS'", "union all", select});
+    const Lines temp = part("dba_temp_files", "nvl(f.bytes,0)",
+                            "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space",
+                            "                GROUP BY tablespace_name) f");
+    expected.insert(expected.end(), temp.begin(), temp.end());
+    expected.insert(expected.end(), {"WHERE  a.tablespace_name='USERS'", "order by 1 ;"});
     EXPECT_EQ(OracleSpaceQuery("USERS", 112), expected);
     EXPECT_EQ(OracleSpaceQuery("all", 190).size(), expected.size() - 2);
     // TEMP after a large sort: its header counts the sort's extents as used for good. Before 11g
     // the free space is the files' bytes less the blocks the sort segments hold now.
     const Lines old = OracleSpaceQuery("TEMP", 102);
-    const Lines oldTemp(old.begin() + 11, old.end());
-    EXPECT_EQ(oldTemp,
-              (Lines{select,
-                     "FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
-                     "               round(((d.bytes-nvl(f.bytes,0))/1024/1024),0) free_mb,",
-                     "               d.bytes size_bytes,(d.bytes-nvl(f.bytes,0)) free_bytes",
-                     "        FROM   (SELECT tablespace_name,Sum(bytes) bytes FROM dba_temp_files",
-                     "                GROUP BY tablespace_name) d,",
-                     "               (SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes FROM "
-                     "v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name = t.tablespace_name",
-                     "                GROUP BY ss.tablespace_name) f",
-                     "        WHERE  d.tablespace_name = f.tablespace_name(+)) a",
-                     "WHERE  a.tablespace_name='TEMP'", "order by 1 ;"}));
+    const Lines oldTemp(old.begin() + 14, old.end());
+    Lines expectedOld = {select};
+    const Lines sorts = part("dba_temp_files", "(d.bytes-nvl(f.bytes,0))",
+                             "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes FROM "
+                             "v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name = t.tablespace_name",
+                             "                GROUP BY ss.tablespace_name) f");
+    expectedOld.insert(expectedOld.end(), sorts.begin(), sorts.end());
+    expectedOld.insert(expectedOld.end(), {"WHERE  a.tablespace_name='TEMP'", "order by 1 ;"});
+    EXPECT_EQ(oldTemp, expectedOld);
     for (const int version : {0, 92, 102, 112, 190})
         for (const std::string& l : OracleSpaceQuery("all", version))
             EXPECT_EQ(l.find("v$temp_space_header"), std::string::npos) << version << l;

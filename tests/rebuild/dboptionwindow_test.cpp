@@ -61,6 +61,21 @@ row D2 | 13
 row D3 | 5
 )";
 
+// A SQL Server 2012 server for the window on the osql stand-in: the settable `names`, the answer to
+// the read of the database's setting (`state`: its result lines, or "hang"), what an ALTER DATABASE
+// gets, and the options set.
+std::string Sql2012(const Lines& names, const std::string& state, const std::string& alter,
+                    const Lines& set) {
+    std::string s = "[osql]\nmatch convert(nvarchar(128),name)\nresult name\n";
+    for (const std::string& n : names) s += "row " + n + "\n";
+    s += "[osql]\nmatch select type,number\nresult type number\nrow D | 1024\nrow D2 | 8\n";
+    s += "[osql]\nmatch sys.databases\n" + state + "\n";
+    s += "[osql]\nmatch alter database\n" + alter + "\n";
+    s += "[osql]\nmatch d.status&number\nresult name\n";
+    for (const std::string& n : set) s += "row " + n + "\n";
+    return s;
+}
+
 class DbOptionWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -96,6 +111,18 @@ class DbOptionWindowTest : public ::testing::Test {
                 items.push_back(item->text(0).toStdString());
         }
         return items;
+    }
+    // Whether a run after the first `runs` sent an ALTER DATABASE.
+    static bool AlterSentSince(const clientstandin::StandinFixture& clients, const TFDBOption& w,
+                               size_t runs) {
+        const auto log = clients.Log();
+        for (size_t i = runs; i < log.size(); ++i) {
+            const auto script = log[i].File(w.WorkSqlFile());
+            if (!script) continue;
+            for (const std::string& line : *script)
+                if (line.rfind("alter database", 0) == 0) return true;
+        }
+        return false;
     }
     static QTreeWidgetItem* Item(TFDBOption& w, const std::string& text) {
         for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i) {
@@ -227,30 +254,10 @@ TEST_F(DbOptionWindowTest, AFailedClientRunShowsWhy) {
 // server did not change goes back, and after a change the ticks are read again.
 TEST_F(DbOptionWindowTest, SqlServer2012SetsThroughAlterDatabase) {
     data_.ServerTypeSlot = "SQL20120";
-    clientstandin::StandinFixture clients(R"([osql]
-match convert(nvarchar(128),name)
-result name
-row read only
-row distributed
-row select into/bulkcopy
-row dbo use only
-[osql]
-match select type,number
-result type number
-row D | 1024
-row D2 | 8
-[osql]
-match sys.databases
-result recovery user_access state read_only
-row SIMPLE | SINGLE_USER | ONLINE | 0
-[osql]
-match alter database
-| 
-[osql]
-match d.status&number
-result name
-row select into/bulkcopy
-)");
+    clientstandin::StandinFixture clients(
+        Sql2012({"read only", "distributed", "select into/bulkcopy", "dbo use only"},
+                "result recovery user_access state read_only\nrow SIMPLE | SINGLE_USER | ONLINE | 0", "| ",
+                {"select into/bulkcopy"}));
     TFDBOption w("DBOption5");
     w.FormShow();
     WaitIdle(w);
@@ -283,7 +290,7 @@ row select into/bulkcopy
     WaitIdle(w);
     EXPECT_NE(dialogs_.Messages().back().find("SIMPLE"), std::string::npos) << dialogs_.Messages().back();
     EXPECT_NE(dialogs_.Messages().back().find("nothing to change"), std::string::npos);
-    EXPECT_EQ(clients.Log().size(), runs + 1);
+    EXPECT_FALSE(AlterSentSince(clients, w, runs));
     EXPECT_EQ(bulk->checkState(0), Qt::Checked);
 
     // SINGLE_USER holds: RESTRICTED_USER would end it; refused.
@@ -294,7 +301,7 @@ row select into/bulkcopy
     w.ListView1DblClick();
     WaitIdle(w);
     EXPECT_NE(dialogs_.Messages().back().find("SINGLE_USER"), std::string::npos);
-    EXPECT_EQ(clients.Log().size(), runs + 1);
+    EXPECT_FALSE(AlterSentSince(clients, w, runs));
     EXPECT_EQ(dbo->checkState(0), Qt::Unchecked);
 
     runs = clients.Log().size();
@@ -307,6 +314,52 @@ row select into/bulkcopy
               std::string::npos);
     EXPECT_EQ(distributed->checkState(0), Qt::Unchecked);
     EXPECT_EQ(clients.Log().size(), runs);
+}
+
+// SQL Server 2012: where the state read says the setting holds already ("READ_ONLY already") nothing
+// is sent and the box shows what the server holds, not the reverse of the click; a change cancelled
+// while the server runs it (which it may carry out all the same) has the ticks read again too.
+TEST_F(DbOptionWindowTest, TheBoxesShowWhatTheServerHoldsAfterEveryChange) {
+    data_.ServerTypeSlot = "SQL20120";
+    const std::string state =
+        "result recovery user_access state read_only\nrow FULL | MULTI_USER | ONLINE | 1";
+    const std::string scenario = Sql2012({"read only", "offline"}, state, "hang", {"read only"});
+    clientstandin::StandinFixture clients(scenario);
+    TFDBOption w("DBOption8");
+    w.FormShow();
+    WaitIdle(w);
+    QTreeWidgetItem* readOnly = Item(w, "read only");
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_EQ(readOnly->checkState(0), Qt::Checked);
+    // The window's tick went stale (another session set the option); the DBA ticks it again.
+    readOnly->setCheckState(0, Qt::Unchecked);
+    readOnly->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(readOnly);
+    size_t runs = clients.Log().size();
+    w.ListView1DblClick();
+    WaitIdle(w);
+    EXPECT_EQ(dialogs_.Messages().back(), "The database pubs2 is READ_ONLY already: nothing to change");
+    EXPECT_FALSE(AlterSentSince(clients, w, runs));
+    EXPECT_EQ(readOnly->checkState(0), Qt::Checked);
+
+    // Offline, cancelled while the ALTER waits; the server had taken the database offline after all.
+    QTreeWidgetItem* offline = Item(w, "offline");
+    offline->setCheckState(0, Qt::Checked);
+    w.ListView1->setCurrentItem(offline);
+    dialogs_.Answer(DialogAnswer::No());  // WITH NO_WAIT
+    runs = clients.Log().size();
+    w.ListView1DblClick();
+    QElapsedTimer t;
+    t.start();
+    while (!AlterSentSince(clients, w, runs) && t.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(w.RunActive());
+    clients.SetScenario(Sql2012({"read only", "offline"}, state, "hang", {"offline", "read only"}));
+    w.CancelRun();
+    WaitIdle(w);
+    EXPECT_EQ(offline->checkState(0), Qt::Checked);
+    EXPECT_EQ(readOnly->checkState(0), Qt::Checked);
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(20)));
 }
 
 // SQL Server 2012: a cancel while the database's setting is read sends nothing and puts the box
@@ -414,26 +467,10 @@ TEST_F(DbOptionWindowTest, SqlServer2012ChangeMeetsASecondRequestCloseAndExit) {
     enum class End { Close, Exit };
     for (End end : {End::Close, End::Exit}) {
         SCOPED_TRACE(static_cast<int>(end));
-        clientstandin::StandinFixture clients(R"([osql]
-match convert(nvarchar(128),name)
-result name
-row read only
-row dbo use only
-[osql]
-match select type,number
-result type number
-row D | 1024
-row D2 | 8
-[osql]
-match sys.databases
-result recovery user_access state read_only
-row FULL | MULTI_USER | ONLINE | 0
-[osql]
-match alter database
-hang stubborn
-[osql]
-| 
-)");
+        clientstandin::StandinFixture clients(
+            Sql2012({"read only", "dbo use only"},
+                    "result recovery user_access state read_only\nrow FULL | MULTI_USER | ONLINE | 0",
+                    "hang stubborn", {}));
         QMdiArea area;
         area.show();
         auto* w = new TFDBOption("DBOption7");

@@ -201,6 +201,15 @@ TEST_F(DbShrinkWindowTest, ChoicesReadOnlyFiguresAndARunPaints) {
     EXPECT_EQ(Items(w.CBDatabaseT), (Lines{"master", "pubs3"}));
     EXPECT_EQ(w.Label8->text().toStdString(),
               "Source Used DataSize(MB) :12 , Target Available DataSize(MB) :200");
+    // A second choice of the target database shows its figure in place of the first one's.
+    w.CBDatabaseT->setCurrentText("master");
+    w.CBDatabaseTChange();
+    WaitIdle(w);
+    EXPECT_EQ(w.Label8->text().toStdString(),
+              "Source Used DataSize(MB) :12 , Target Available DataSize(MB) :200");
+    w.CBDatabaseT->setCurrentText("pubs3");
+    w.CBDatabaseTChange();
+    WaitIdle(w);
     EXPECT_TRUE(w.SBRun->isEnabled());
     // Choosing a target reads figures only.
     for (const std::string& s : stub_.StatementsOf("TGT")) {
@@ -288,6 +297,8 @@ TEST_F(DbShrinkWindowTest, AnUnknownTargetClearsTheOldOne) {
         EXPECT_FALSE(w.TargetKnown()) << name;
         EXPECT_FALSE(w.SBRun->isEnabled()) << name;
         EXPECT_EQ(w.CBDatabaseT->count(), 0) << name;
+        // The figure of the target given up goes with it.
+        EXPECT_EQ(w.Label8->text().toStdString(), "Source Used DataSize(MB) :12") << name;
     }
     EXPECT_EQ(dialogs_.Messages().front(), "Invalid server nosuch");
     w.SBRunClick();

@@ -44,13 +44,14 @@ std::string AgreeingCounts() {
 )";
 }
 
-// Each table's grants, constraints and triggers, alike on both sides.
-std::string TableParts() {
+// Each table's grants, constraints, triggers, common keys and disabled-trigger bits, alike on both
+// sides; `orders` the dbo.orders row's cells.
+std::string TableParts(const std::string& orders = "2 | 1 | 1 | 0 | 0") {
     return R"(
-  match prefix select user_name(o.uid),o.name,
-    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT
-    row dbo | orders | 2 | 1 | 1
-    row fred | orders | 0 | 0 | 0
+  match regex ^select user_name\(o\.uid\),o\.name,\s+\(select count
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
+    row dbo | orders | )" + orders + R"(
+    row fred | orders | 0 | 0 | 0 | 0 | 0
   end
 )";
 }
@@ -79,12 +80,12 @@ server SRC
     columns INT
     row 30
   end
-  match prefix select user_name(uid),name,id,instrig,updtrig,deltrig from sysobjects where type = 'U'
-    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT
+  match prefix select user_name(uid),name,id,instrig,updtrig,deltrig,
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
     row dbo | )" +
-           kLong + R"( | 48003173 | 0 | 0 | 0
-    row dbo | orders | 16003059 | 0 | 0 | 16003059
-    row fred | orders | 32003116 | 0 | 0 | 0
+           kLong + R"( | 48003173 | 0 | 0 | 0 | 0
+    row dbo | orders | 16003059 | 0 | 0 | 16003059 | 0
+    row fred | orders | 32003116 | 0 | 0 | 0 | 0
   end
   match prefix select user_name(uid),name from sysobjects where type = 'U'
     columns VARCHAR(30) | VARCHAR(255)
@@ -431,10 +432,10 @@ TEST_F(RebuildRunTest, TheComparisonDecidesTheVerdict) {
         // A table without its grants or its trigger is no copy of it, whatever its rows.
         {"a table without its grants and trigger",
          agreeing + R"(
-  match prefix select user_name(o.uid),o.name,
-    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT
-    row dbo | orders | 0 | 1 | 0
-    row fred | orders | 0 | 0 | 0
+  match regex ^select user_name\(o\.uid\),o\.name,\s+\(select count
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
+    row dbo | orders | 0 | 1 | 0 | 0 | 0
+    row fred | orders | 0 | 0 | 0 | 0 | 0
   end
 )",
          {"Verification: the target is 0 objects and 0 rows short of the source",
@@ -548,6 +549,63 @@ TEST_F(RebuildRunTest, WithoutBcpRowsGoAsInsertBatches) {
     EXPECT_NE(batch->find("(id,note)"), std::string::npos) << *batch;
     EXPECT_NE(batch->find("NULL"), std::string::npos) << *batch;
     EXPECT_NE(batch->find("'NULL'"), std::string::npos) << *batch;
+}
+
+// dbo.orders keeps a rule bound to qty and a disabled delete trigger. The rebuild binds the rule in
+// the table's owner's frame and copies the trigger's disabled bit with its link; the last phase
+// compares each column's rule and default and the trigger bits, so a target that lost the binding,
+// or fires the trigger, fails the run instead of ending "Process Complete".
+TEST_F(RebuildRunTest, ABoundRuleAndADisabledTriggerComeBackOrTheRunFails) {
+    const std::string source = R"(
+  match prefix select user_name(uid),name,id,instrig,updtrig,deltrig,
+    columns VARCHAR(30) | VARCHAR(255) | INT | INT | INT | INT | INT
+    row dbo | orders | 16003059 | 0 | 0 | 16003059 | 2097152
+    row fred | orders | 32003116 | 0 | 0 | 0 | 0
+  end
+  match regex 'rule'=r\.name[\s\S]*object_id\('dbo\.orders'\)
+    columns VARCHAR(255) | VARCHAR(255) | VARCHAR(30)
+    row qty | r_qty | dbo
+  end
+  match regex ^select user_name\(o\.uid\),o\.name,c\.name
+    columns VARCHAR(30) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255)
+    row dbo | orders | qty | r_qty | 
+  end
+)" + TableParts("2 | 1 | 1 | 0 | 2097152");
+    const std::string kept = R"(
+  match regex ^select user_name\(o\.uid\),o\.name,c\.name
+    columns VARCHAR(30) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255) | VARCHAR(255)
+    row dbo | orders | qty | r_qty | 
+  end
+)" + TableParts("2 | 1 | 1 | 0 | 2097152");
+    struct Case {
+        std::string name, target;
+        Lines failures;
+    } cases[] = {
+        {"kept", kept, {}},
+        {"the binding and the trigger's state lost", "",
+         {"Verification: the target is 0 objects and 0 rows short of the source",
+          "Verification: dbo.orders disabled triggers: source 2097152, target 0",
+          "Verification: dbo.orders.qty rule: source r_qty, target none"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stub_.WriteScript(Script(AgreeingCounts() + c.target, source));
+        clientstandin::StandinFixture clients("[bcp]\n| 30 rows copied.\n");
+        RecordingSink sink;
+        const RebuildOutcome out = RunRebuild(Request(), sink, nullptr, nullptr);
+        EXPECT_TRUE(out.completed);
+        const Lines target = Target();
+        EXPECT_TRUE(Has(target, Crlf({"exec sp_bindrule 'dbo.r_qty','dbo.orders.qty'"}))) << Crlf(target);
+        EXPECT_TRUE(Has(target, Crlf(TableTriggersSql("16003059", "0", "0", "16008059", 2097152))));
+        EXPECT_EQ(TableTriggersSql("16003059", "0", "0", "16008059", 2097152),
+                  Lines{"update sysobjects set instrig = 0, updtrig = 0, deltrig = 16008059, sysstat2 = "
+                        "(sysstat2 & ~7340032) | 2097152 where id = 16003059"});
+        Lines verdict;
+        for (const std::string& f : out.failures)
+            if (f.rfind("Verification: ", 0) == 0) verdict.push_back(f);
+        EXPECT_EQ(verdict, c.failures);
+        EXPECT_EQ(sink.phases.back(), c.failures.empty() ? "Process Complete" : "Process Failed");
+    }
 }
 
 TEST(RebuildRefusalTest, EmptyBoxesAndTheSourceItself) {

@@ -141,20 +141,38 @@ TEST_F(KvoSqlTest, MissingFilesAndArguments) {
     EXPECT_EQ(a.outRaw, "Database <nothere.sdb> is missing...\r\n");
     EXPECT_TRUE(a.doneExists);
     EXPECT_EQ(a.doneRaw, "");
-    // No comma: the whole argument is the script and the repository name is empty.
+}
+
+// A first argument that is not "repository,script" is a slip of a hand at the command line: a usage
+// line on standard error, a failing exit code, and no answer file anywhere.
+TEST_F(KvoSqlTest, AnArgumentItCannotUseGetsAUsageLineAndNoFile) {
+    NewRepository();
     Run({"repo", "go"});
     std::filesystem::remove(Path("kvo9.sql.out"));
     std::filesystem::remove(Path("kvo9.sql.done"));
-    a = RunArgs({"kvo9.sql"}, "kvo9.sql");
-    EXPECT_EQ(a.outRaw, "Database <> is missing...\r\n");
-    EXPECT_TRUE(a.doneExists);
-    // No argument: nothing at all.
-    auto before =
-        std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator());
-    RunArgs({}, "none");
-    EXPECT_EQ(
-        std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
-        before);
+    const std::vector<std::vector<std::string>> slips = {
+        {}, {"--help"}, {"velmora.sdb"}, {"kvo9.sql"}, {"velmora.sdb,"}, {",kvo9.sql"}, {"--help", "-d"}};
+    for (const std::vector<std::string>& args : slips) {
+        const std::string said = args.empty() ? "(none)" : args[0];
+        SCOPED_TRACE(said);
+        const auto before = std::distance(std::filesystem::directory_iterator(dir_),
+                                          std::filesystem::directory_iterator());
+        ProcessLaunch launch;
+        launch.program = std::string(VELMORA_BIN) + "/kvosql";
+        launch.args = args;
+        launch.workingDir = dir_;
+        launch.stderrTarget = OutputTarget::Capture();
+        WaitOptions wait;
+        wait.timeout = std::chrono::milliseconds(60000);
+        const ProcessResult r = RunProcess(launch, wait);
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.stderrText.rfind("usage: kvosql REPOSITORY,SCRIPT [-d]\n", 0), 0u) << r.stderrText;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+                  before);
+    }
+    // A run as the callers make it still answers.
+    EXPECT_EQ(Run({"repo", "go"}).out.back(), "Rows Affected: 0");
 }
 
 TEST_F(KvoSqlTest, RepositoryThatCannotBeWrittenRunsNothing) {
@@ -349,7 +367,7 @@ TEST_F(KvoSqlTest, ABatchThatFailsAfterARebuildLeavesNoRow) {
     EXPECT_EQ(Run({"select count(*) from t", "go"}).out, (Lines{"a", "10"}));
 }
 
-// The job repository's 10,000 index records hold about 210,000 rows, every one of them used here
+// The job repository's 10,000 index records hold about 200,000 rows, every one of them used here
 // (written directly, as the engine writes rows and pairs): the history goes on past them, the index
 // grown once, and every row read back.
 TEST_F(KvoSqlTest, TheJobHistoryGoesOnPastTenThousandIndexRecords) {
@@ -364,7 +382,7 @@ TEST_F(KvoSqlTest, TheJobHistoryGoesOnPastTenThousandIndexRecords) {
         std::string index;
         for (int r = 1; r <= 10000;) {
             const std::string pair = "1000," + std::to_string(file.RecordCount() + 1) + ",";
-            if (index.size() + pair.size() > static_cast<size_t>(kvo::MaxRecordText)) {
+            if (index.size() + pair.size() > static_cast<size_t>(kvo::MaxCheckedText)) {
                 file.Write(r++, index);
                 index.clear();
                 continue;
@@ -375,7 +393,7 @@ TEST_F(KvoSqlTest, TheJobHistoryGoesOnPastTenThousandIndexRecords) {
         }
         ASSERT_TRUE(file.Sync().ok());
     }
-    ASSERT_GT(rows, 200000);
+    ASSERT_GT(rows, 190000);
     Lines batch;
     for (int i = rows; i < rows + 100; ++i)
         batch.push_back("insert into qj_hist_details values (" + std::to_string(i) +

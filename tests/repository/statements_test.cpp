@@ -1,6 +1,7 @@
 // Every statement kind through the real binary: main paths, each message, and the mended faults.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/kvo/recordfile.h"
@@ -275,7 +276,91 @@ TEST_F(StatementTest, InsertRefusesARowLongerThanItsRecord) {
     for (int width : {30, 30, 30, 60, 5, 1, 1, 2, 10, 10, 30, 6})
         insert += "\"" + std::string(width, 'w') + "\",";
     insert.back() = ')';
-    ExpectRefused({{insert, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}}});
+    ExpectRefused({{insert, {"Row exceeds record size 246 for kvo_dsns-->255", "Rows Affected: 0"}}});
+}
+
+// A record keeps its check value behind its text, so a row is at most 246 characters: one of 247 to
+// 252, which a record once held without a check value, is refused by insert and update alike.
+TEST_F(StatementTest, EveryRowKeepsItsCheckValue) {
+    NewRepository();
+    CreateTable("t", {"n int null,", "a char(250) null"});
+    // "1000~1~" and the quotes take 9 characters.
+    const auto insert = [](size_t length) { return "insert into t values(1,\"" + std::string(length, 'v') + "\")"; };
+    ASSERT_EQ(Run({insert(237), "go"}).out, Lines{"Rows Affected: 1"});
+    for (size_t length : {238u, 240u, 243u}) {
+        SCOPED_TRACE(length);
+        ExpectRefused({
+            {insert(length),
+             {"Row exceeds record size 246 for t-->" + std::to_string(length + 9), "Rows Affected: 0"}},
+            {"update t set a = \"" + std::string(length, 'u') + "\" where n = 1",
+             {"Row exceeds record size 246 for t-->" + std::to_string(length + 9), "Rows Affected: 0"}},
+        });
+    }
+    // The longest row reads by its check value: one changed byte of it is said.
+    const int last = static_cast<int>(Records().size()) - 1;
+    std::string bytes = RecordBytes(last);
+    bytes[200] = 'w';
+    WriteRecordBytes(last, bytes);
+    EXPECT_EQ(Run({"select n from t", "go"}).out,
+              (Lines{"-> error: damaged row of t: record " + std::to_string(last + 1) + " cannot be read",
+                     "Rows Affected: 0"}));
+}
+
+// One changed byte in a marker the catalogue is read up to, or in the header record (the job
+// repository's server, login and password): every statement says so before it reads or writes, a
+// where-less delete deletes nothing, and an index rebuild never seals the changed header afresh.
+TEST_F(StatementTest, ACatalogueOrHeaderThatDoesNotReadWholeIsSaidByEveryStatement) {
+    struct Case {
+        const char* what;
+        bool header;
+        std::string said;
+    } cases[] = {
+        {"the column end marker", false, ""},
+        {"the header", true, "-> error: damaged header, record 1 cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateKvoDsns();
+        CreateTable("t", {"a char(5) null"});
+        ASSERT_EQ(Run({Dsn("1"), Dsn("2"), "go"}).out, Lines{"Rows Affected: 2"});
+        const Lines records = Records();
+        const int marker = static_cast<int>(std::find(records.begin(), records.end(), "syscolend") - records.begin());
+        const int record = c.header ? 0 : marker;
+        std::string bytes = RecordBytes(record);
+        bytes[c.header ? 3 : 6] ^= 0x01;
+        WriteRecordBytes(record, bytes);
+        // A marker not found counts as the record after the last.
+        const std::string said = c.header ? c.said
+                                          : "-> error: damaged catalogue, record " +
+                                                std::to_string(records.size() + 1) + " cannot be read";
+        ExpectRefused({
+            {"select * from kvo_dsns", {said, "Rows Affected: 0"}},
+            {"select count(*) from kvo_dsns", {said, "Rows Affected: 0"}},
+            {"delete from kvo_dsns", {said, "Rows Affected: 0"}},
+            {"update kvo_dsns set port = \"1\" where dsn = \"d1\"", {said, "Rows Affected: 0"}},
+            {"insert into t values(x)", {said, "Rows Affected: 0"}},
+            {"drop table t", {said, "Rows Affected: 0"}},
+            {"create table t2 ( a char(5) null )", {said, "Rows Affected: 0"}},
+            {"repo", {said, "Rows Affected: 0"}},
+        });
+    }
+    // A changed header in a file whose index is full: the insert that would rebuild the index, and
+    // with it write the header again, is refused, and the header stays said.
+    std::filesystem::remove(Path("velmora.sdb"));
+    NewRepository();
+    CreateTable("t", {"a char(5) null"});
+    const int gone = DroppedTable();
+    long next = 1000000;
+    for (int r = 1; r <= 500; ++r) WriteRecord(r, PairsOf(gone, next, 240));
+    std::string header = RecordBytes(0);
+    header[2] = 'Q';  // "~SYBASE" now "~QYBASE"
+    WriteRecordBytes(0, header);
+    const Lines refused = {cases[1].said, "Rows Affected: 0"};
+    EXPECT_EQ(Run({"insert into t values(x)", "go"}).out, refused);
+    EXPECT_EQ(Run({"repo", "go"}).out, refused);
+    EXPECT_EQ(Records()[1].rfind(std::to_string(gone) + ",", 0), 0u) << "the index was not rebuilt";
 }
 
 // Inserted and deleted rows leave their index pairs behind; the insert that finds the index full
@@ -616,17 +701,17 @@ TEST_F(StatementTest, ADamagedCatalogueIsReportedNotReadAsAMissingTable) {
             {"create table kvo_dsns ( a char(5) null )", {damaged, "Rows Affected: 0"}},
             {"create table other ( a char(5) null )", {damaged, "Rows Affected: 0"}},
         });
-        // A table whose own entry reads is still served.
-        EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "Rows Affected: 0"})) << c.text;
+        // A table whose own entry reads is not served either: the catalogue does not read whole.
+        ExpectRefused({{"select * from t", {damaged, "Rows Affected: 0"}}});
     }
-    // Damage elsewhere in the catalogue: kvo_dsns is served, no table is created.
+    // Damage elsewhere in the catalogue: no table is served, none is created.
     std::filesystem::remove(Path("velmora.sdb"));
     NewRepository();
     CreateKvoDsns();
     Run({Dsn("1"), "go"});
     WriteRecord(kFirstTableSlot - 1, "105 syst\x01pes");
     ExpectRefused({
-        {"select pass from kvo_dsns", {"pass", "123456", "Rows Affected: 1"}},
+        {"select pass from kvo_dsns", {"-> error: damaged catalogue, record 507 cannot be read", "Rows Affected: 0"}},
         {"create table t2 ( a char(5) null )",
          {"-> error: damaged catalogue, record 507 cannot be read", "Rows Affected: 0"}},
     });
@@ -887,7 +972,7 @@ TEST_F(UpdateTest, Messages) {
          {"-> syntax error in set clause a = \"z\" wher n = 1", "Rows Affected: 0"}},
         {"update t set a = \"x\ny\" where n = 1",
          {"Column value holds a line break for a", "Rows Affected: 0"}},
-        {wide, {"Row exceeds record size 252 for kvo_dsns-->255", "Rows Affected: 0"}},
+        {wide, {"Row exceeds record size 246 for kvo_dsns-->255", "Rows Affected: 0"}},
         {"update kvo_dsns set port = \"1\" where dsn = d1",
          {"invalid char column value in condition kvo_dsns->dsn->d1", "Rows Affected: 0"}},
         {"update t set a = \"x\" where n = x",

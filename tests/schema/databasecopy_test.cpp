@@ -107,7 +107,9 @@ TEST(AseDatabaseCopy, AFailedReadEndsTheScript) {
     TestHost host(ServerOf("SYB150", "master"), DdlSettings::Schema("w1"));
     const Status status = ScriptDatabase(host, {"sales", "sales", false, "sa"});
     EXPECT_FALSE(status.ok());
-    EXPECT_EQ(Text(host.output), "Create Database sales\n\tOn dev1 = 20\ngo\n");
+    // The options are read last: what came before them stands, nothing after.
+    EXPECT_EQ(Text(host.output),
+              "Create Database sales\n\tOn dev1 = 20\ngo\nuse sales\ngo\nexec sp_changedbowner joe\ngo\n");
     // The work table still goes.
     EXPECT_NE(host.batches.back().first.find("temp_dev_w1"), std::string::npos);
 }

@@ -178,9 +178,12 @@ TEST(DatabaseScripts, ExplorerAseDatabaseWithOptionsOwnerAndSegments) {
     ASSERT_TRUE(ScriptDatabase(offline, "sales").ok());
     std::string text = Text(offline.output);
     EXPECT_EQ(text.find("sp_addsegment"), std::string::npos);
+    // The owner before the options: a database an option makes read only takes no owner change.
     EXPECT_NE(
-        text.find("exec sp_dboption 'sales','trunc log on chkpt',true\ngo\nuse sales\ngo\ncheckpoint\ngo\n"
-                  "Exec sp_changedbowner joe\ngo\n"),
+        text.find(
+            "use sales\ngo\nExec sp_changedbowner joe\ngo\nuse master\ngo\n"
+            "exec sp_dboption 'sales','select into/bulkcopy/pllsort',true\ngo\n"
+            "exec sp_dboption 'sales','trunc log on chkpt',true\ngo\nuse sales\ngo\ncheckpoint\ngo\n"),
         std::string::npos)
         << text;
     for (const auto& batch : offline.batches)
@@ -286,12 +289,15 @@ TEST(DatabaseScripts, SchemaForLoad) {
     const std::string layout =
         "Create Database sales\n\tOn datadev = 100\n\tLog On logdev = 20\n\tfor load\ngo\n"
         "Alter Database sales\n\tOn datadev = 10\n\tfor load\ngo\n";
+    // The options last, from master.
     const std::string options =
-        "exec sp_dboption 'sales','trunc log on chkpt',true\ngo\nuse sales\ngo\n"
+        "use master\ngo\nexec sp_dboption 'sales','trunc log on chkpt',true\ngo\nuse sales\ngo\n"
         "checkpoint\ngo\n";
     const std::vector<Case> cases = {
         {"For Load checked", "0", true,
-         layout + options + "Exec sp_changedbowner joe\ngo\nExec sp_addsegment idxseg,sales,datadev\ngo\n"},
+         layout +
+             "use sales\ngo\nExec sp_changedbowner joe\ngo\nExec sp_addsegment idxseg,sales,datadev\ngo\n" +
+             options},
         {"created for load", "1", false, layout + options},
     };
     for (const Case& c : cases) {

@@ -181,7 +181,7 @@ std::string Catalogue() {
         StubRule("from sysalternates a", {{{"l VARCHAR(30)", "u VARCHAR(30)"},
                                            {{"bob", "dbo"}, {std::nullopt, "x"}, {"o'k", "dbo"}}}}) +
         // SQL Server lists its own roles, never the fixed public.
-        StubRule("issqlrole = 1", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
+        StubRule("issqlrole = 1|u\\.type = N?'R'", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
         StubRule("select name from sysusers", {{{"n VARCHAR(30)"}, {{"public"}, {"sales"}}}}) +
         // Datatypes: ASE with a bound default, SQL Server without.
         StubRule("from systypes t[\\s\\S]*t\\.name = N?'nope'", {noRows}) +

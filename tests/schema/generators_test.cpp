@@ -47,7 +47,7 @@ std::string ColumnNameRule(const std::string& object, int colid, const std::stri
 // The constraint list of one SQL Server table.
 std::string ConstraintListRule(const std::string& table, const std::vector<hostile::Row>& rows) {
     return StubRule(
-        "xtype\\nfrom sysobjects\\nwhere parent_obj = object_id\\(N?'dbo\\." + Literal(table) + "'\\)",
+        "xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj = object_id\\(N?'dbo\\." + Literal(table) + "'\\)",
         {{{"name VARCHAR(128)", "xtype CHAR(2)"}, rows}});
 }
 
@@ -157,7 +157,7 @@ TEST(ForeignKeysAfterTables, OneTableOfTheExplorerKeepsThemAfterItsCreate) {
 // fails: running the script would drop the table and lose its keys.
 TEST(ConstraintReadRefused, TheTableIsCommentedOutAndTheRunFails) {
     odbcstub::StubFixture stub({"SQL Server", "Adaptive Server Enterprise"});
-    stub.WriteScript(StubError("xtype\\nfrom sysobjects\\nwhere parent_obj", "[Stub]Permission denied") +
+    stub.WriteScript(StubError("xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj", "[Stub]Permission denied") +
                      ForeignKeyScript("items"));
     TestHost host(ServerOf("SQL20000"), DdlSettings::Explorer("t1"));
     Status status = GetTable(host, "dbo", "items", TableFolder::Tables);
@@ -242,7 +242,7 @@ TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     ExpectGolden("explorer_SQL20080_orders.sql", Text(host.output));
     const size_t key = IndexOf(host.output, "\t[key]   int           NOT NULL,");
     EXPECT_LT(key, host.output.size());
-    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault 'dbo.dflt_zero','orders.key'", key),
+    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault 'dbo.dflt_zero','dbo.orders.key'", key),
               host.output.size());
     // The shaping asked the server for the seed and increment and the fractional seconds.
     std::string sent;
@@ -250,7 +250,7 @@ TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     EXPECT_NE(sent.find("ident_seed(quotename(tblowner) + '.' + quotename(tblname))"), std::string::npos);
     EXPECT_NE(sent.find("ident_incr(quotename(tblowner) + '.' + quotename(tblname))"), std::string::npos);
     EXPECT_NE(sent.find("where type in ('datetime2','time','datetimeoffset')"), std::string::npos);
-    EXPECT_NE(sent.find("set txt = 'AS ' + t.text, ident = 2"), std::string::npos);
+    EXPECT_NE(sent.find("set txt = 'AS ?', ident = 2"), std::string::npos);
     EXPECT_NE(sent.find("and o.parent_obj = 0"), std::string::npos);
 }
 
@@ -447,7 +447,8 @@ TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
 }
 
 // ASE 15 keeps a computed column's expression in an object of its own (syscolumns.computedcol): the
-// column is written AS its expression, materialized where it is, never as a plain column of its type.
+// column is marked as computed, never written as a plain column of its type; its expression, every
+// piece of it, is read apart (ComputedColumnsSql) with whether it is materialized.
 TEST(AseTableDetails, ComputedColumnsAreWrittenAsTheirExpression) {
     const std::string w1 = "tempdb..w1", w2 = "tempdb..w2";
     for (const char* profile : {"SYB150", "SYB157"}) {
@@ -460,12 +461,12 @@ TEST(AseTableDetails, ComputedColumnsAreWrittenAsTheirExpression) {
         EXPECT_NE(insert[2].find(",isnull(a.computedcol,0),a.status2 & 32"), std::string::npos)
             << insert[2];
         const Lines shaping = ColumnShapingSql(server, DdlSettings::Schema("t1"), "w1", "w2");
-        const auto at =
-            std::find(shaping.begin(), shaping.end(),
-                      "set txt = 'AS ' + t.text + case when a.materialized != 0 then ' materialized' "
-                      "else '' end, ident = 2");
+        const auto at = std::find(shaping.begin(), shaping.end(), "set txt = 'AS ?', ident = 2");
         ASSERT_NE(at, shaping.end());
-        EXPECT_EQ(*(at + 2), "where a.computed != 0 and t.id = a.computed and t.colid = 1");
+        EXPECT_EQ(*(at + 1), "where computed != 0");
+        EXPECT_EQ(ComputedColumnsSql(server, "dbo", "t"),
+                  (Lines{"select a.colid, t.text, a.status2 & 32", "from syscolumns a, syscomments t",
+                         "where a.id = object_id('dbo.t') and t.id = a.computedcol", "order by a.colid, t.colid"}));
     }
     // Before 15.0 syscolumns has no computedcol.
     const Lines old = ColumnInsertSql(ServerOf("SYB125"), DdlSettings::Schema("t1"), "w1", "dbo", "t");

@@ -116,7 +116,8 @@ std::string AseOrdersScript() {
                   {{IntColumns(8, {"ref VARCHAR(255)"}), {Ids({6}, 8, {"customers"})}}});
     s += StubRule("'dfltname'", {{{"d VARCHAR(255)", "o VARCHAR(255)", "c VARCHAR(255)"},
                                   {{"d_region", "dbo", "region"}}}});
-    s += StubRule("'rule'=object_name", {{{"c VARCHAR(255)", "r VARCHAR(255)"}, {{"region", "r_region"}}}});
+    s += StubRule("'rule'=r\\.name", {{{"c VARCHAR(255)", "r VARCHAR(255)", "o VARCHAR(255)"},
+                                        {{"region", "r_region", "dbo"}}}});
     s += StubRule(
         "from sysindexes s1i,sysobjects o,syssegments s",
         {{{"i VARCHAR(255)", "o VARCHAR(255)", "t VARCHAR(255)", "cr DATETIME", "indid INT", "st INT",
@@ -428,7 +429,7 @@ TEST(GetTableSchema, DropAndGrantModes) {
     ASSERT_TRUE(GetTable(drop).ok());
     EXPECT_EQ(Text(drop.output), "DROP TABLE dbo.orders\ngo\nDROP TABLE joe.orders\ngo\n");
     EXPECT_EQ(drop.batches.front().first,
-              "use pubs2\nselect convert(nvarchar(128),c.name),convert(nvarchar(128),schema_name(c.uid))\n"
+              "use pubs2\nselect convert(nvarchar(128),c.name),convert(nvarchar(128),schema_name(c.uid)),c.id\n"
               "from sysobjects c\nwhere c.type = 'U'\norder by 1,2\n");
 
     TestHost show(ServerOf("SQL20050"), DdlSettings::Schema("t1"));
@@ -478,8 +479,10 @@ TEST(GetTableProfiles, OneTableOnEveryProfile) {
                      "-- explorer\n" + Text(host.output) + "-- schema\n" + Text(schema.output));
         ExpectGolden(std::string("profile_") + profile + ".batches", BatchLog(schema.batches));
         // What one explorer table costs: the drops, the column batch, the constraint list, the
-        // storage, key and rule reads on ASE, the default bindings, the index list, the final drops.
-        EXPECT_EQ(host.batches.size(), ase ? 10u : 6u);
+        // storage (ASE's options and from 15 its partitions, SQL Server's text and image filegroup), the
+        // key reads on ASE, the default and rule bindings, SQL Server's check states, the index list, the
+        // final drops.
+        EXPECT_EQ(host.batches.size(), std::string(profile) == "SYB150" ? 11u : ase ? 10u : 9u);
     }
 }
 

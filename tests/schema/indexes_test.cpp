@@ -313,4 +313,56 @@ TEST(IndexedViews, IndexesReadAndWrittenWithTheirView) {
         << Text(schema.output);
 }
 
+// SQL Server builds an index of an indexed view, or one over a computed column, only under ARITHABORT
+// ON, which ODBC and osql leave off (Msg 1934): such an index's statement turns it on for itself and
+// off after it; any other index, and every ASE index, is written as it was.
+TEST(IndexedViews, IndexesOfViewsAndComputedColumnsAreBuiltUnderArithAbort) {
+    std::vector<std::string> specs = kIndexSpecs;
+    specs.push_back("aa INT");
+    auto cells = [](const std::string& index, const std::string& table, int indid, int arithAbort) {
+        auto row = IndexRowCells(index, "dbo", table, indid, 0, 0, "PRIMARY", 0, 0, 0);
+        row.push_back(std::to_string(arithAbort));
+        return row;
+    };
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        StubRule("and so\\.name = N?'v_tot'",
+                 {{{"text VARCHAR(255)", "e INT"},
+                   {{"create view dbo.v_tot with schemabinding as select id, count_big(*) n from dbo.t "
+                     "group by id",
+                     "0"}}}}) +
+        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = N?'v_tot'",
+                 {{specs, {cells("cx_tot", "v_tot", 1, 1)}}}) +
+        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = N?'orders'",
+                 {{specs, {cells("ix_total", "orders", 2, 1), cells("ix_plain", "orders", 3, 0)}}}) +
+        Keys("dbo.v_tot", 1, {"id"}, {"0"}, 16) + Keys("dbo.orders", 2, {"total"}, {"0"}, 16) +
+        Keys("dbo.orders", 3, {"id"}, {"0"}, 16) + StubOkRest());
+    TestHost view(ServerOf("SQL20000"), DdlSettings::Explorer("t1"));
+    ASSERT_TRUE(ExtractSourceObject(view, "V", "dbo", "v_tot").ok());
+    const std::string viewText = Text(view.output);
+    EXPECT_NE(viewText.find("go\nSET ARITHABORT ON\ngo\nCreate Clustered Index cx_tot\n"
+                            "ON dbo.v_tot(id)\nON [PRIMARY]\ngo\nSET ARITHABORT OFF\ngo\n"),
+              std::string::npos)
+        << viewText;
+    EXPECT_NE(Text(stub.Statements()).find("case when o.type = 'V' or exists (select 1 from sysindexkeys k"),
+              std::string::npos);
+
+    TestHost table(ServerOf("SQL20000"), DdlSettings::Schema("t1"));
+    table.selection.kind = "TBLINDEX";
+    table.selection.owner = "dbo";
+    table.selection.name = "orders";
+    ASSERT_TRUE(ScriptTableIndexes(table).ok());
+    EXPECT_EQ(Text(table.output),
+              "SET ARITHABORT ON\ngo\nCREATE NonClustered  INDEX ix_total\nON dbo.orders(total)\n"
+              "ON [PRIMARY]\nGO\nSET ARITHABORT OFF\ngo\n"
+              "CREATE NonClustered  INDEX ix_plain\nON dbo.orders(id)\nON [PRIMARY]\nGO\n");
+
+    // ASE has no such setting: an ASE row never sets it.
+    IndexRow ase = IndexRowOf(ServerOf("SYB150"), OdbcRow{"i", "dbo", "t", "d", "2", "0", "0", "default",
+                                                         "0", "0", "0", "1"});
+    EXPECT_FALSE(ase.arithAbort);
+    EXPECT_EQ(Text(IndexStatementLines(ServerOf("SYB150"), IndexStyle::Explorer, ase, "a")),
+              "Create NonClustered Index i\nON dbo.t(a)\ngo\n");
+}
+
 }  // namespace

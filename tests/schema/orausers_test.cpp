@@ -46,12 +46,11 @@ std::string UserScript(const std::string& rolesSelect, const std::string& object
            StubRule(Literal("from dba_ts_quotas"),
                     {{{"tablespace_name VARCHAR(30)", "max_bytes BIGINT"}, {}}}) +
            StubRule(Literal(rolesSelect + "\nfrom dba_role_privs\nwhere grantee = 'SCOTT'"),
-                    {{{"granted_role VARCHAR(30)", "admin_option VARCHAR(3)", "default_role VARCHAR(3)"},
-                      {{"CONNECT", "NO", "YES"}, {"RESOURCE", "YES", "NO"}}}}) +
-           StubRule(Literal("select privilege\nfrom dba_sys_privs\nwhere grantee = 'SCOTT'\nunion"),
-                    {{{"privilege VARCHAR(40)"}, {{"CONNECT"}, {"CREATE VIEW"}}}}) +
-           StubRule(Literal("select privilege\nfrom dba_sys_privs\nwhere grantee = 'SCOTT'\norder by 1"),
-                    {{{"privilege VARCHAR(40)"}, {{"CREATE VIEW"}}}}) +
+                    {{{"kind VARCHAR(10)", "granted_role VARCHAR(30)", "admin_option VARCHAR(3)",
+                       "default_role VARCHAR(3)"},
+                      {{"ROLE", "CONNECT", "NO", "YES"},
+                       {"ROLE", "RESOURCE", "YES", "NO"},
+                       {"PRIVILEGE", "CREATE VIEW", "NO", "NO"}}}}) +
            StubRule(Literal(objectSelect + "\nfrom dba_tab_privs\nwhere grantee = 'SCOTT'"),
                     {{{"owner VARCHAR(30)", "table_name VARCHAR(30)", "privilege VARCHAR(40)",
                        "grantable VARCHAR(3)"},
@@ -91,11 +90,10 @@ TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
         {OraQuotasSql("O'Brien"),
          {"select tablespace_name,max_bytes", "from dba_ts_quotas", "where username = 'O''Brien'",
           "order by 1"}},
-        {OraRoleGrantsSql("MixedCase", 92),
-         {"select granted_role,admin_option,default_role", "from dba_role_privs",
-          "where grantee = 'MixedCase'", "order by 1"}},
-        {OraSysPrivsSql("R'1", 81, true),
-         {"select privilege,adm", "from dba_sys_privs", "where grantee = 'R''1'", "order by 1"}},
+        {OraGranteeGrantsSql("R'1", 81),
+         {"select 'ROLE',granted_role,adm,def", "from dba_role_privs", "where grantee = 'R''1'",
+          "union all", "select 'PRIVILEGE',privilege,adm,'NO'", "from dba_sys_privs",
+          "where grantee = 'R''1'", "order by 1 desc,2"}},
         {OraObjectPrivsSql("R'1", 92),
          {"select owner,table_name,privilege,grantable", "from dba_tab_privs", "where grantee = 'R''1'",
           "order by 1,2,3"}},
@@ -112,9 +110,9 @@ TEST(OracleDictionarySql, NamesAreLiteralsInEveryRead) {
 TEST(OracleUser, ExplorerFormOn9iAnd8i) {
     struct Case {
         std::string profile, rolesSelect, objectSelect;
-    } cases[] = {{"ORA92", "select granted_role,admin_option,default_role",
+    } cases[] = {{"ORA92", "select 'ROLE',granted_role,admin_option,default_role",
                   "select owner,table_name,privilege,grantable"},
-                 {"ORA81", "select granted_role,adm,def", "select owner,table_name,privilege,gr"}};
+                 {"ORA81", "select 'ROLE',granted_role,adm,def", "select owner,table_name,privilege,gr"}};
     for (const Case& c : cases) {
         odbcstub::StubFixture stub({"Oracle in XE"});
         stub.WriteScript(UserScript(c.rolesSelect, c.objectSelect));
@@ -136,7 +134,7 @@ TEST(OracleUser, ExplorerFormOn9iAnd8i) {
 
 TEST(OracleUser, SchemaFormEveryUserEachStatementClosedFilesPrivate) {
     odbcstub::StubFixture stub({"Oracle in XE"});
-    stub.WriteScript(UserScript("select granted_role,admin_option,default_role",
+    stub.WriteScript(UserScript("select 'ROLE',granted_role,admin_option,default_role",
                                 "select owner,table_name,privilege,grantable"));
     TempDir dir("velmora-orauser-");
     TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
@@ -156,6 +154,7 @@ TEST(OracleUser, SchemaFormEveryUserEachStatementClosedFilesPrivate) {
               "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67' \nDEFAULT TABLESPACE USERS\n"
               "TEMPORARY TABLESPACE TEMP\nQUOTA 3072M ON DATA\nQUOTA 1536K ON SMALL\n"
               "QUOTA UNLIMITED ON USERS\nPROFILE DEFAULT\nACCOUNT UNLOCK\n/\nGRANT CONNECT TO SCOTT\n/\n"
+              "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION\n/\nALTER USER SCOTT DEFAULT ROLE CONNECT\n/\n"
               "GRANT CREATE VIEW TO SCOTT\n/\nGRANT SELECT ON HR.EMP TO SCOTT\n/\n");
     EXPECT_EQ(ModeOf(dir / "SCOTT.sql"), 0600);
     EXPECT_EQ(ModeOf(dir / "OPS$JOE.sql"), 0600);
@@ -177,16 +176,21 @@ TEST(OracleRole, PasswordRolesGetTheirCreateLine) {
         stub.WriteScript(
             StubRule(Literal("from dba_roles\nwhere role = 'APP_ROLE'"),
                      {{{"role VARCHAR(30)", "password_required VARCHAR(8)"}, {{"APP_ROLE", c.required}}}}) +
-            StubRule(
-                Literal("select privilege,admin_option\nfrom dba_sys_privs\nwhere grantee = 'APP_ROLE'"),
-                {{{"privilege VARCHAR(40)", "admin_option VARCHAR(3)"},
-                  {{"CREATE SESSION", "NO"}, {"CREATE TABLE", "YES"}}}}) +
+            StubRule(Literal("select 'ROLE',granted_role,admin_option,default_role\nfrom dba_role_privs\n"
+                             "where grantee = 'APP_ROLE'"),
+                     {{{"kind VARCHAR(10)", "name VARCHAR(40)", "admin_option VARCHAR(3)",
+                        "default_role VARCHAR(3)"},
+                       {{"ROLE", "CONNECT", "YES", "NO"},
+                        {"PRIVILEGE", "CREATE SESSION", "NO", "NO"},
+                        {"PRIVILEGE", "CREATE TABLE", "YES", "NO"}}}}) +
             StubOkRest());
         TestHost host(ServerOf("ORA92", ""), DdlSettings::Explorer(""));
         host.selection = Select("ROLE", "CREATE", "APP_ROLE");
         ASSERT_TRUE(ScriptOraUser(host).ok());
+        // The roles granted to the role come with its privileges, each with its admin option.
         EXPECT_EQ(Text(host.output), c.head +
-                                         "\n/\nGRANT CREATE SESSION TO APP_ROLE\n/\n"
+                                         "\n/\nGRANT CONNECT TO APP_ROLE WITH ADMIN OPTION\n/\n"
+                                         "GRANT CREATE SESSION TO APP_ROLE\n/\n"
                                          "GRANT CREATE TABLE TO APP_ROLE WITH ADMIN OPTION\n");
     }
 }

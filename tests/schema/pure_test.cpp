@@ -66,16 +66,20 @@ TEST(SchemaBlocks, DropBlockSetuserFrameAndComments) {
     EXPECT_EQ(WriteDropBlock("IF x", "drop t"),
               (std::vector<std::string>{"IF x", "begin", " drop t", "end", "go"}));
     EXPECT_EQ(CommentedOut({"a", ""}), (std::vector<std::string>{"-- a", "-- "}));
+    // An owner is a user on ASE and SQL Server 2000; from 2005 a schema, which setuser cannot become.
     struct {
+        DdlServer server;
         std::string owner;
         std::vector<std::string> lines;
     } cases[] = {
-        {"dbo", {"x"}},
-        {"", {"x"}},
-        {" joe ", {"setuser 'joe'", "go", "x", "setuser", "go"}},
-        {"o'neil", {"setuser 'o''neil'", "go", "x", "setuser", "go"}},
+        {kAse150, "dbo", {"x"}},
+        {kAse150, "", {"x"}},
+        {kAse150, " joe ", {"setuser 'joe'", "go", "x", "setuser", "go"}},
+        {kAse150, "o'neil", {"setuser 'o''neil'", "go", "x", "setuser", "go"}},
+        {kSql2000, "joe", {"setuser 'joe'", "go", "x", "setuser", "go"}},
+        {kSql2008, "staging", {"x"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(WithSetuser(c.owner, {"x"}), c.lines) << c.owner;
+    for (const auto& c : cases) EXPECT_EQ(WithSetuser(c.server, c.owner, {"x"}), c.lines) << c.owner;
 }
 
 TEST(SchemaFiles, OneSafeComponentUnderTheFolder) {
@@ -268,7 +272,11 @@ TEST(SchemaIndexes, ListSqlPerKind) {
               "use pubs2\ngo\n"
               "select convert(nvarchar(128),s1i.name),convert(nvarchar(128),user_name(o.uid)),"
               "convert(nvarchar(128),o.name),o.crdate,\n"
-              "s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0\n"
+              // 1 for an index built only under ARITHABORT ON: an indexed view's, one over a computed
+              // column.
+              "s1i.indid,s1i.status,0,g.groupname,s1i.origfillfactor,0,0,case when o.type = 'V' or "
+              "exists (select 1 from sysindexkeys k, syscolumns c where k.id = s1i.id and k.indid = "
+              "s1i.indid and c.id = k.id and c.colid = k.colid and c.iscomputed = 1) then 1 else 0 end\n"
               "from sysindexes s1i,sysobjects o,sysfilegroups g\n"
               "where o.id = s1i.id and s1i.indid between 1 and 250\n"
               // An indexed view's indexes too.
@@ -371,10 +379,12 @@ TEST(SchemaKeys, SyskeysBindingsAndTheirLines) {
               (std::vector<std::string>{"exec sp_primarykey 'o''rders',a,'b c'", "go"}));
     EXPECT_EQ(ForeignKeyLines("t", "r", {"a"}),
               (std::vector<std::string>{"exec sp_foreignkey 't','r',a", "go"}));
-    EXPECT_EQ(DefaultBindingLines("dbo", "d'x", "t", "c"),
-              (std::vector<std::string>{"exec sp_bindefault 'dbo.d''x','t.c'", "go"}));
-    EXPECT_EQ(RuleBindingLines("r x", "t", "c"),
-              (std::vector<std::string>{"exec sp_bindrule 'r x','t.c'", "go"}));
+    // Each side named whole by its owner: under setuser another owner's default of the name is never
+    // taken for it.
+    EXPECT_EQ(DefaultBindingLines("dbo", "d'x", "joe", "t", "c"),
+              (std::vector<std::string>{"exec sp_bindefault 'dbo.d''x','joe.t.c'", "go"}));
+    EXPECT_EQ(RuleBindingLines("sue", "r x", "dbo", "t", "c"),
+              (std::vector<std::string>{"exec sp_bindrule 'sue.r x','dbo.t.c'", "go"}));
 }
 
 TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {
@@ -385,10 +395,14 @@ TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {
     EXPECT_NE(
         ase119.find("where s1i.status2&2 = 2 and s1i.status&130 = 130 and s1i.status &2048 != 2048\n"),
         std::string::npos);
+    // With each constraint's state: 7.0 keeps no trust of its own, a disabled constraint is untrusted.
     EXPECT_EQ(Joined(ConstraintListSql(kSql70, "dbo", "t")),
-              "select convert(nvarchar(128),name),xtype\nfrom sysobjects\nwhere parent_obj = "
-              "object_id(N'dbo.t')\n"
-              "and xtype in ('PK','F','UQ','C')\norder by 2 desc,1\n");
+              "select convert(nvarchar(128),name),xtype,objectproperty(id,'CnstIsDisabled'),"
+              "objectproperty(id,'CnstIsDisabled'),objectproperty(id,'CnstIsNotRepl')\nfrom sysobjects\n"
+              "where parent_obj = object_id(N'dbo.t')\nand xtype in ('PK','F','UQ','C')\norder by 2 desc,1\n");
+    EXPECT_EQ(ConstraintListSql(kSql2000, "dbo", "t").front(),
+              "select convert(nvarchar(128),name),xtype,objectproperty(id,'CnstIsDisabled'),"
+              "objectproperty(id,'CnstIsNotTrusted'),objectproperty(id,'CnstIsNotRepl')");
     struct {
         std::string code;
         char kind;
@@ -501,7 +515,7 @@ TEST(SchemaTableText, WorkTablesAndFiltersPerSetting) {
     EXPECT_EQ(schemaInsert.find("c.name ="), std::string::npos);
     EXPECT_EQ(schemaInsert.find("user_name(c.uid) ="), std::string::npos);
     EXPECT_EQ(Joined(TableListSql(kAse150, schema, "joe", "ALL")),
-              "use pubs2\ngo\nselect convert(varchar(255),c.name),convert(varchar(255),user_name(c.uid))\n"
+              "use pubs2\ngo\nselect convert(varchar(255),c.name),convert(varchar(255),user_name(c.uid)),c.id\n"
               "from sysobjects c\nwhere c.type = 'U'\nand user_name(c.uid) = 'joe'\norder by 1,2\n");
     std::string shaping = Joined(ColumnShapingSql(kSql2000, schema, "w1", "w2"));
     EXPECT_EQ(shaping.find("lockscheme = 'Allpages'"), std::string::npos);
@@ -515,7 +529,9 @@ TEST(SchemaTableText, WorkTablesAndFiltersPerSetting) {
               std::string::npos);
     EXPECT_NE(Joined(ColumnInsertSql(kSql70, schema, "w1", "", "ALL")).find(",'',\nnull,null\nfrom"),
               std::string::npos);
-    EXPECT_NE(shaping.find("set txt = 'AS ' + t.text, ident = 2, collation = null\n"), std::string::npos);
+    // A computed column is marked only: its expression, of any length, is read whole apart.
+    EXPECT_NE(shaping.find("set txt = 'AS ?', ident = 2, collation = null\n"), std::string::npos);
+    EXPECT_EQ(shaping.find("syscomments"), std::string::npos);
     EXPECT_NE(
         shaping.find("select tblname,rtrim(txt),segmnt,tblowner,colid,sr,cdefault,lockscheme,collation,"
                      "basetype from tempdb..w1"),

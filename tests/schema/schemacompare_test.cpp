@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sqltext/sqltext.h"
+#include "schema/users.h"
 #include "schema/window/schemakinds.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/servernames.h"
@@ -30,8 +32,8 @@ TEST(SchemaKinds, OfferedPerServerKind) {
                      "STORED PROCEDURE", "TABLE", "TBLINDEX", "TRIGGER", "USER", "VIEW"}));
     EXPECT_EQ(SchemaKindNames("SQL"),
               (Lines{"DATABASE", "DATATYPE", "DEFAULT", "DUMP DISK DEVICE", "DUMP TAPE DEVICE", "FUNCTION",
-                     "INDEX", "LOGIN", "ROLE", "RULE", "STORED PROCEDURE", "TABLE", "TBLINDEX", "TRIGGER",
-                     "USER", "VIEW"}));
+                     "INDEX", "LOGIN", "ROLE", "RULE", "SCHEMA", "STORED PROCEDURE", "TABLE", "TBLINDEX",
+                     "TRIGGER", "USER", "VIEW"}));
     EXPECT_EQ(SchemaKindNames("ORA").size(), 21u);
     EXPECT_EQ(SchemaKindNames("ORA").front(), "CHECK CONSTRAINT");
     // Kinds are exact words: small letters are no kind.
@@ -118,7 +120,8 @@ TEST(MissingObjects, ListingSql) {
     EXPECT_EQ(MissingObjectsSql(c)[3], "and name='x''y'");
     EXPECT_EQ(MissingObjectsSql(c)[4], "and (sysstat & -32768) = -32768");
     c = {"SQL", "20000", "pubs2", "USER", "", "", false, ""};
-    EXPECT_EQ(MissingObjectsSql(c)[2], "where du.sid *= dl.sid ");
+    EXPECT_EQ(MissingObjectsSql(c)[1], "from sysusers du");
+    EXPECT_EQ(MissingObjectsSql(c)[2], "where " + PrincipalKindSql({"SQL", "20000", "pubs2"}, PrincipalKind::User, "du"));
     c.kind = "FUNCTION";
     EXPECT_TRUE(MissingObjectsSql(c).empty());
     // Defaults made by "create default" only; the owner box does not narrow them.
@@ -185,13 +188,18 @@ TEST(MissingObjects, TheComparedDatabaseAndItsObjectsAreNamedWhole) {
     }
 }
 
-// SQL Server 2005 on: every database user, read from the users' side, so users without a login, guest
-// and users made WITHOUT LOGIN are compared as on ASE and 2000.
+// SQL Server 2005 on: every database user, read from the users' side, so users without a login and
+// users made WITHOUT LOGIN are compared as on ASE and 2000; by kind, as the USER and ROLE scripts list
+// them, so a role made by CREATE ROLE (a small id, as a user's) is compared as a role.
 TEST(MissingObjects, UsersWithoutALoginAreListed) {
+    const DdlServer server{"SQL", "20050", "pubs2"};
     EXPECT_EQ(MissingObjectsSql({"SQL", "20050", "pubs2", "USER", "", "guest", false, ""}),
-              (Lines{"select distinct 'user'=convert(nvarchar(128),du.name)",
-                     "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid ",
-                     "where du.uid < 16383 and du.uid > 0", "and du.name = N'guest'", "order by 1"}));
+              (Lines{"select distinct 'user'=convert(nvarchar(128),du.name)", "from sys.database_principals du",
+                     "where " + PrincipalKindSql(server, PrincipalKind::User, "du"), "and du.name = N'guest'",
+                     "order by 1"}));
+    EXPECT_EQ(MissingObjectsSql({"SQL", "20050", "pubs2", "ROLE", "", "ALL", false, ""}),
+              (Lines{"select convert(nvarchar(128),u.name)", "from sys.database_principals u",
+                     "where " + PrincipalKindSql(server, PrincipalKind::Role, "u"), "order by 1"}));
 }
 
 TEST(MissingObjects, OracleListings) {
@@ -357,13 +365,41 @@ TEST(StructureCompare, ColumnLines) {
               "Latin1_General_CS_AS", "3"}),
          false, "n NVARCHAR(30) COLLATE Latin1_General_CS_AS  NULL"},
         {Row({"v", "varchar", "-1", nullptr, nullptr, "NoSegment", "0", "1", "('n/a')", nullptr, "4"}),
-         false, "v VARCHAR(max) ('n/a') NULL"},
+         false, "v VARCHAR(max) 'n/a' NULL"},
         {Row({"b", "binary", "16", nullptr, nullptr, "NoSegment", "0", "0", nullptr, nullptr, "2"}), false,
          "b BINARY(16)  NOT NULL"},
         {Row({"s", "varchar", "30", nullptr, nullptr, "seg1", "0", "0", "  'x'  "}), true,
          "s VARCHAR(30) 'x' NOT NULL"},
     };
     for (const Case& c : cases) EXPECT_EQ(TableColumnLine(c.row, c.ase), c.line);
+}
+
+// One default as SQL Server 2000 keeps it beside 2005's: the same line; another value stays another.
+TEST(StructureCompare, DefaultsReadAlikeWhicheverVersionKeepsThem) {
+    const struct {
+        const char* left;
+        const char* right;
+        bool same;
+    } cases[] = {
+        {"(0)", "((0))", true},
+        {"(0)", "((1))", false},
+        {"(getdate())", "(getdate())", true},
+        {"('a)(b')", "(('a)(b'))", true},
+        {"((1)+(2))", "(1)+(2)", true},
+        {"((1)+(2))", "((1)+(3))", false},
+        {"(N'x')", "N'x'", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " / " + c.right);
+        const std::string left = TableColumnLine(
+            Row({"q", "int", "4", "10", "0", "NoSegment", "0", "0", c.left, nullptr, "1"}), false);
+        const std::string right = TableColumnLine(
+            Row({"q", "int", "4", "10", "0", "NoSegment", "0", "0", c.right, nullptr, "1"}), false);
+        EXPECT_EQ(left == right, c.same) << left << " / " << right;
+    }
+    EXPECT_EQ(DefaultExpressionText(" (('a)(b')) "), "'a)(b'");
+    EXPECT_EQ(DefaultExpressionText("(1)+(2)"), "(1)+(2)");
+    EXPECT_EQ(DefaultExpressionText("([a)]+(1))"), "[a)]+(1)");
 }
 
 // SQL Server tables that differ give different lines: an identity int beside a plain one, and

@@ -259,11 +259,11 @@ end
     EXPECT_EQ(out.rows.rows,
               (std::vector<GridRow>{{"1", "< orders >", "< orders >", "OK"},
                                     {"2", "id INT IDENTITY  NOT NULL", "id INT IDENTITY  NOT NULL", ""},
-                                    {"3", "note VARCHAR(40) COLLATE Latin1_General_CS_AS ('n/a') NULL",
-                                     "note VARCHAR(40) COLLATE Latin1_General_CS_AS ('n/a') NULL", ""},
+                                    {"3", "note VARCHAR(40) COLLATE Latin1_General_CS_AS 'n/a' NULL",
+                                     "note VARCHAR(40) COLLATE Latin1_General_CS_AS 'n/a' NULL", ""},
                                     {"", "", "", ""},
                                     {"5", "< items >", "< items >", "MisMatch"},
-                                    {"6", "qty INT ((0)) NOT NULL", "qty INT  NOT NULL", "******"},
+                                    {"6", "qty INT 0 NOT NULL", "qty INT  NOT NULL", "******"},
                                     {"", "", "", ""}}));
     const std::string sent = stub.StatementsOf("cur1")[1];
     EXPECT_NE(sent.find("m.text,a.collation,a.colid"), std::string::npos) << sent;

@@ -186,7 +186,7 @@ TEST_F(SchemaWindowTest, OpensIdleInCreateModeWithTheKindsOfItsServer) {
     EXPECT_EQ(w->CBObjType->itemText(0).toStdString(), "ALIAS");
     FData->ServerTypeSlot = "SQL20000";
     w->CBObjTypeDropDown();
-    EXPECT_EQ(w->CBObjType->count(), 16);
+    EXPECT_EQ(w->CBObjType->count(), 17);
     FData->ServerTypeSlot = "SYB150";
     // A kind with an owner lists the owners; the only one is chosen.
     Choose(w->CBObjType, "VIEW");

@@ -122,7 +122,10 @@ TEST(SourceScripts, ViewsInTheOrderTheyDependOnEachOther) {
         for (const std::string& line : schema.output)
             if (line.rfind("create view ", 0) == 0)
                 creates.push_back(line.substr(12, line.find(' ', 12) - 12));
-        EXPECT_EQ(creates, (std::vector<std::string>{"v_open_orders", "v_all_orders", "v_x"}));
+        // From 2005 each view is made in its owner's schema, whoever runs the script.
+        const std::string schemaOf = std::string(profile) == "SQL20080" ? "dbo." : "";
+        EXPECT_EQ(creates, (std::vector<std::string>{schemaOf + "v_open_orders", schemaOf + "v_all_orders",
+                                                     schemaOf + "v_x"}));
         const std::string sent = Text(stub.Statements());
         EXPECT_NE(sent.find(std::string(profile) == "SQL20080" ? "from sys.sql_expression_dependencies d"
                                                                : "from sysdepends d"),
@@ -134,6 +137,26 @@ TEST(SourceScripts, ViewsInTheOrderTheyDependOnEachOther) {
             if (line.rfind("DROP VIEW ", 0) == 0) drops.push_back(line.substr(14));
         EXPECT_EQ(drops, (std::vector<std::string>{"v_all_orders", "v_open_orders", "v_x"}));
     }
+}
+
+// A cycle is broken only where it stands: what uses a member of it still waits for it, and a cycle
+// that waits on another item comes after that item.
+TEST(SourceScripts, ACycleIsReleasedAloneAndWhatUsesItFollows) {
+    const struct {
+        size_t count;
+        std::vector<std::pair<size_t, size_t>> uses;
+        std::vector<size_t> order;
+    } cases[] = {
+        // 0 and 1 use each other, 3 uses 0, 2 uses 3.
+        {4, {{0, 1}, {1, 0}, {3, 0}, {2, 3}}, {0, 1, 3, 2}},
+        // The cycle 1, 2 uses 3, which waits on nothing: 3 first.
+        {4, {{1, 2}, {2, 1}, {1, 3}, {0, 2}}, {3, 1, 2, 0}},
+        // Two cycles, the second using the first; a third item between them.
+        {6, {{4, 5}, {5, 4}, {2, 3}, {3, 2}, {4, 1}, {1, 3}, {0, 5}}, {2, 3, 1, 4, 5, 0}},
+        // A cycle of three entered through its last member.
+        {4, {{0, 1}, {1, 2}, {2, 0}, {3, 2}}, {0, 2, 1, 3}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DependencyOrder(c.count, c.uses), c.order);
 }
 
 // A SQL Server module made under ANSI_NULLS OFF (where c = @p finds NULL rows) or QUOTED_IDENTIFIER
@@ -154,11 +177,11 @@ TEST(SourceScripts, SqlServerModulesKeepTheirSettings) {
     EXPECT_EQ(Text(sql.output),
               "SET ANSI_NULLS OFF\nSET QUOTED_IDENTIFIER OFF\ngo\n"
               "IF OBJECT_ID(N'dbo.p_old') IS NOT NULL\nBegin\n Drop Procedure dbo.p_old\nEnd\ngo\n"
-              "create procedure p_old @p int as select * from t where c = @p print \"done\"\ngo\n"
+              "create procedure dbo.p_old @p int as select * from t where c = @p print \"done\"\ngo\n"
               "SET ANSI_NULLS ON\nSET QUOTED_IDENTIFIER ON\ngo\n"
               "SET ANSI_NULLS ON\nSET QUOTED_IDENTIFIER ON\ngo\n"
               "IF OBJECT_ID(N'dbo.p_new') IS NOT NULL\nBegin\n Drop Procedure dbo.p_new\nEnd\ngo\n"
-              "create procedure p_new as select 1\ngo\n");
+              "create procedure dbo.p_new as select 1\ngo\n");
     // The schema window's form writes the same frame around each module.
     TestHost schema(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
     schema.selection.mode = "CREATE";
@@ -171,7 +194,7 @@ TEST(SourceScripts, SqlServerModulesKeepTheirSettings) {
     ASSERT_TRUE(ScriptSourceObject(schema, "P").ok());
     const std::string text = Text(schema.output);
     EXPECT_EQ(text.rfind("SET ANSI_NULLS OFF\nSET QUOTED_IDENTIFIER ON\ngo\n-------", 0), 0u) << text;
-    EXPECT_NE(text.find("create procedure p_old as select 1\ngo\nSET ANSI_NULLS ON\ngo\n"),
+    EXPECT_NE(text.find("create procedure dbo.p_old as select 1\ngo\nSET ANSI_NULLS ON\ngo\n"),
               std::string::npos)
         << text;
 }

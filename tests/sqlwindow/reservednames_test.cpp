@@ -36,8 +36,11 @@ TEST(ReservedNames, EveryGeneratorDelimitsThemForTheKind) {
         SCOPED_TRACE(std::string(c.kind) + std::to_string(c.version));
         auto q = [&](const std::string& name) { return c.open + name + c.close; };
         const Lines preamble = c.preamble ? Lines{"set quoted_identifier on", "go"} : Lines{};
-        std::string head;
+        // What turned the setting on turns it off after the statements, in a batch of its own.
+        const Lines closing = c.preamble ? Lines{"go", "set quoted_identifier off", "go"} : Lines{};
+        std::string head, tail;
         for (const std::string& line : preamble) head += line + "\n";
+        for (const std::string& line : closing) tail += line + "\n";
 
         StringGrid grid(3, 2);
         grid.SetRows(0, {"", keyColumn, descColumn});
@@ -47,7 +50,7 @@ TEST(ReservedNames, EveryGeneratorDelimitsThemForTheKind) {
                                              {{keyColumn, descColumn}, {"int", "varchar"}}, grid, text)
                         .ok());
         EXPECT_EQ(text, head + "insert into " + q(order) + " (" + q(keyColumn) + "," + q(descColumn) +
-                            ")\n" + "values  (7,'it''s'" + c.end + "\n");
+                            ")\n" + "values  (7,'it''s'" + c.end + "\n" + tail);
 
         ExportRow row;
         row.cells = {"7", "it's"};
@@ -56,6 +59,7 @@ TEST(ReservedNames, EveryGeneratorDelimitsThemForTheKind) {
         exported.push_back("insert into " + std::string(c.owner) + "." + q(order) + " (" + q(keyColumn) +
                            "," + q(descColumn) + ")");
         exported.push_back(std::string("values (7,'it''s'") + c.end);
+        exported.insert(exported.end(), closing.begin(), closing.end());
         EXPECT_EQ(InsertStatements(c.kind, c.version, c.owner, order, {keyColumn, descColumn},
                                    {"int", "varchar"}, {keyColumn, descColumn}, {row})
                       .lines,
@@ -68,12 +72,20 @@ TEST(ReservedNames, EveryGeneratorDelimitsThemForTheKind) {
         EXPECT_EQ(query, (Lines{"select", "A." + q(keyColumn) + ",", "B." + q(descColumn),
                                 "From " + owner + "." + q(order) + " A , ", owner + "." + q(key) + " B",
                                 "where 1 = 1", "and A." + q(keyColumn) + " = B." + q(keyColumn)}));
-        EXPECT_EQ(
-            BuilderPreamble(c.kind, c.version, {owner + "." + order}, {"A." + keyColumn}, {keyColumn}),
-            preamble);
+        Lines framed = preamble;
+        framed.insert(framed.end(), query.begin(), query.end());
+        framed.insert(framed.end(), closing.begin(), closing.end());
+        EXPECT_EQ(Framed(BuilderSettings(c.kind, c.version, {owner + "." + order}, {"A." + keyColumn},
+                                         {keyColumn}),
+                         query),
+                  framed);
     }
-    // Plain names stay bare, and need no preamble on ASE 12.5.
-    EXPECT_EQ(BuilderPreamble("SYB", 125, {"dbo.orders"}, {"A.id"}, {"id"}), Lines{});
+    // Plain names stay bare, and need no setting on ASE 12.5.
+    EXPECT_EQ(Framed(BuilderSettings("SYB", 125, {"dbo.orders"}, {"A.id"}, {"id"}), {"select 1"}),
+              Lines{"select 1"});
+    // A part that ends its own batch is not given another go.
+    EXPECT_EQ(QuotedIdentifierFrame("SYB", 125, {"key"}, {"select 1", "go"}),
+              (Lines{"set quoted_identifier on", "go", "select 1", "go", "set quoted_identifier off", "go"}));
 }
 
 }  // namespace

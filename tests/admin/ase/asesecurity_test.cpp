@@ -364,11 +364,7 @@ TEST(AsePermissionsOk, AllObjectsSendOnlyTheChange) {
         GrantRowsFromLines({"Table^select^t1^^NO^joe^dbo^USER", "Table^update^t1^^NO^joe^dbo^USER",
                             "Table^select^t2^^NO^joe^dbo^USER"});
     PermissionLists lists;
-    for (const GrantListRow& r : DistinctGrantRows(held)) {
-        lists.grant.push_back(r.permission);
-        lists.column.push_back(r.column);
-        lists.option.push_back(r.option);
-    }
+    ShowHeldGrants(lists, held);
     const std::vector<std::string> listed = {"ALL", "t1", "t2"};
     // Nothing moved: nothing sent, though t2 does not hold update.
     EXPECT_TRUE(AseObjectPermissionScripts(AseObjectPermissionRows(lists, true), held, "dbo", "ALL", listed,

@@ -518,11 +518,14 @@ TEST_F(DBAdminSecurityTest, ReplicateEndToEnd) {
         ASSERT_TRUE(writeFile.has_value());
         if (c.switched) write.push_back("go");
         EXPECT_EQ(*writeFile, write);
-        // The reset runs again on its own when the option was switched; the ticked role the source
-        // lacks is granted on the target after the success.
+        // The reset runs again on its own when the option was switched; after the success every
+        // ticked role is granted on the target, the source's own sa_role as well as oper_role: the
+        // login just made there holds none.
         EXPECT_EQ(Has(onTarget, "exec sp_configure 'allow updates',0"), c.switched);
         EXPECT_TRUE(Has(onTarget, "exec sp_role 'grant','oper_role','joe'"));
-        EXPECT_FALSE(Has(onTarget, "'sa_role'"));
+        EXPECT_TRUE(Has(onTarget,
+                        "exec sp_role 'grant','sa_role','joe'\nexec sp_modifylogin joe,'add default "
+                        "role',sa_role"));
         EXPECT_FALSE(Has(onTarget, "sp_locklogin"));
         const Lines box = Outbox(*w);
         for (const std::string& l : box) EXPECT_EQ(l.find("Kwelpond7"), std::string::npos) << l;
@@ -603,6 +606,8 @@ TEST_F(DBAdminSecurityTest, ReplicateOfAnExistingLoginAsksFirst) {
     std::string existing = kTargetOff;
     const std::string exists = "where name = 'joe'\\s*$\n  columns CHAR(30)\n";
     existing.replace(existing.find(exists), exists.size(), exists + "  row joe\n");
+    // joe holds sso_role there.
+    existing = "match prefix select s.name\n  columns VARCHAR(30)\n  row sso_role\nend\n" + existing;
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
         Script(existing);
@@ -625,6 +630,10 @@ TEST_F(DBAdminSecurityTest, ReplicateOfAnExistingLoginAsksFirst) {
         ASSERT_TRUE(file.has_value());
         EXPECT_FALSE(Has(*file, "sp_addlogin"));
         EXPECT_TRUE(Has(*file, "update master..syslogins"));
+        // The ticked roles are granted as the target lacks them: sa_role, not the sso_role it holds.
+        const Lines onTarget = TargetStatements();
+        EXPECT_TRUE(Has(onTarget, "exec sp_role 'grant','sa_role','joe'"));
+        EXPECT_FALSE(Has(onTarget, "'grant','sso_role'"));
     }
     // The target made the login meanwhile: the add fails and the write does not follow.
     Script(kTargetOff);

@@ -45,6 +45,22 @@ match any
 end
 )";
 
+// The database sales on dev1 and log1 (its layout rule left open for more rows), 50 MB free on any
+// device.
+const char* const kSales = R"(match prefix Select status from master..sysdatabases where name = 'sales'
+  columns INT
+  row 0
+end
+match prefix select (high-low+1)/512-isnull(sum(u.size)/(1048576/@@maxpagesize),0)
+  columns INT
+  row 50
+end
+match prefix select 'Device'=d.name,'SizeMB'=u.size/(1048576/@@maxpagesize)
+  columns VARCHAR(30) | INT | INT
+  row dev1 | 100 | 3
+  row log1 | 20 | 4
+)";
+
 class DBAdminStorageTest : public adminwindow::WindowFixture {
   protected:
     DBAdminStorageTest() : WindowFixture("velmora-dbadmin-storage-") {}
@@ -323,20 +339,7 @@ TEST_F(DBAdminStorageTest, NoSecondOkDuringARun) {
 // and proposed use; a use that differs from the layout's warns; OK alters with the rows after the
 // marker. A new name proposes Add for load.
 TEST_F(DBAdminStorageTest, DatabaseTabLayoutAlterAndAdd) {
-    Script(R"(match prefix Select status from master..sysdatabases where name = 'sales'
-  columns INT
-  row 0
-end
-match prefix select 'Device'=d.name,'SizeMB'=u.size/(1048576/@@maxpagesize)
-  columns VARCHAR(30) | INT | INT
-  row dev1 | 100 | 3
-  row log1 | 20 | 4
-end
-match prefix select (high-low+1)/512-isnull(sum(u.size)/(1048576/@@maxpagesize),0)
-  columns INT
-  row 50
-end
-)");
+    Script(std::string(kSales) + "end\n");
     Tab("Database");
     w_->CBDDatabase->setEditText("sales");
     w_->CBDDatabaseExit();
@@ -391,6 +394,73 @@ end
     w_->SBOKClick();
     EXPECT_EQ(dialogs_.Last().caption, "Database Add...");
     EXPECT_EQ(dialogs_.Last().text, "create database newdb\nfor load");
+}
+
+// Two Alters in turn: after the first ran, the layout is read again, so the grid holds no marker row
+// and the second sends its own row alone; the database does not grow by the first row twice.
+TEST_F(DBAdminStorageTest, SecondAlterSendsOnlyItsOwnRow) {
+    const std::string status = kSales;
+    Script(status + "end\n");
+    Tab("Database");
+    w_->CBDDatabase->setEditText("sales");
+    w_->CBDDatabaseExit();
+    const StringGrid& g = w_->SG2->Grid();
+    w_->CBoxDev->addItems({"dev2", "log1"});
+    const auto addRow = [this](int device) {
+        w_->RBDBAlter->setChecked(true);
+        w_->RBDBAlterClick();
+        w_->CBoxDev->setCurrentIndex(device);
+        w_->CBoxDevChange();
+    };
+    addRow(0);
+    EXPECT_EQ(g.Cells(0, 3), "Alter");
+    // The server once the alter ran: the usage on dev2 is there.
+    Script(status + "  row dev2 | 50 | 3\nend\n");
+    ClickOk(*w_, DialogAnswer::Yes());
+    Settle();
+    EXPECT_EQ(dialogs_.Last().text, "alter database sales\non dev2 = 50");
+    EXPECT_TRUE(Sent("alter database sales\non dev2 = 50"));
+    EXPECT_TRUE(Sent("select 'Device'=d.name"));
+    EXPECT_EQ(g.Cells(0, 3) + "|" + g.Cells(1, 3) + "|" + g.Cells(2, 3), "dev2|50|Data");
+    EXPECT_EQ(g.Cells(0, 4), " ");
+    EXPECT_FALSE(w_->RBDBAlter->isChecked());
+
+    addRow(1);
+    ClickOk(*w_, DialogAnswer::Yes());
+    Settle();
+    EXPECT_EQ(dialogs_.Last().text, "alter database sales\nlog on log1 = 50");
+    EXPECT_FALSE(Sent("on dev2 = 50"));
+    // OK with no action chosen after the read sends nothing.
+    ClickOk(*w_);
+    Settle();
+    EXPECT_FALSE(Sent("alter database"));
+
+    // An Alter cancelled while the server holds it (and carries it out after all): the next Alter
+    // waits for the layout to be read again.
+    const std::string gate = dir_.path() + "/alter-done";
+    Script("match regex alter database sales\n  finish " + gate + "\nend\n" + status + "end\n");
+    addRow(0);
+    bool cancelled = false;
+    QTimer poll;
+    adminwindow::ClickOnceReady(
+        w_, poll, [this] { return Sent("alter database sales"); }, w_->SBCancel, cancelled);
+    dialogs_.Answer(DialogAnswer::Yes());
+    w_->SBOKClick();
+    ASSERT_TRUE(cancelled);
+    std::ofstream(gate) << "go";
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
+    addRow(1);
+    ClickOk(*w_);
+    Settle();
+    EXPECT_FALSE(Sent("alter database"));
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The action on Database sales was stopped before its end: nothing is sent until it is read "
+              "again (pick it from the list)");
+    w_->CBDDatabaseExit();
+    addRow(1);
+    ClickOk(*w_, DialogAnswer::Yes());
+    Settle();
+    EXPECT_EQ(dialogs_.Last().text, "alter database sales\nlog on log1 = 50");
 }
 
 // Show Procedure Text: a hidden source says so; another comes through isql and is rebuilt.

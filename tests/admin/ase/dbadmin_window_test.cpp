@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -489,7 +490,8 @@ TEST_F(DBAdminWindowTest, GetLoadsGrantsOrTheReport) {
     EXPECT_EQ(w->ObjLists.grant, (Lines{"select", "update", "update"}));
     EXPECT_EQ(w->ObjLists.column, (Lines{"", "price", "notes"}));
     EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO", "NO"}));
-    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "delete", "insert", "references"}));
+    // update is held on two columns, not on the table: it is still offered for the whole table.
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "delete", "insert", "references", "update"}));
     EXPECT_EQ(w->LBGrant1->count(), 3);
     EXPECT_TRUE(w->RBRevoke->isEnabled());
     EXPECT_TRUE(w->SBOK->isEnabled());
@@ -589,25 +591,39 @@ TEST_F(DBAdminWindowTest, AllObjectsGrantOnlyWhatWasAdded) {
     ShowTabAt(*w, 7);
     w->CBOwner->setEditText("dbo");
     w->CBObjType->setCurrentText("Table");
-    w->CBObjectName->addItems({"ALL", "titles", "sales"});
+    w->CBObjectName->addItems({"ALL", "titles", "sales", "stores"});
     w->CBObjectName->setEditText("ALL");
     w->CBUserGroup->setEditText("public");
     w->SBGetClick();
     ASSERT_EQ(w->LBGrant1->count(), 3);
-    w->LBPer1->setCurrentRow(1);  // delete
-    w->MoveClick(ListMove::SBGrant1);
+    // public holds select on titles alone: select is still offered for sales and stores.
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "delete", "insert", "references", "select", "update"}));
+    for (const char* permission : {"delete", "select"}) {
+        w->LBPer1->setCurrentRow(
+            static_cast<int>(std::find(w->ObjLists.per.begin(), w->ObjLists.per.end(), permission) -
+                             w->ObjLists.per.begin()));
+        w->MoveClick(ListMove::SBGrant1);
+    }
     stub_->ClearLog();
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBOKClick();
     Settle(*w);
-    EXPECT_EQ(stub_->Statements(), (Lines{"use pubs2\nGRANT delete ON dbo.titles TO public\n",
-                                          "use pubs2\nGRANT delete ON dbo.sales TO public\n"}));
+    // Each permission where it lacks: select not again on titles, which holds it with its option.
+    const Lines sent = {"GRANT delete ON dbo.titles TO public", "GRANT delete ON dbo.sales TO public",
+                        "GRANT delete ON dbo.stores TO public", "GRANT select ON dbo.sales TO public",
+                        "GRANT select ON dbo.stores TO public"};
+    Lines batches;
+    for (const std::string& statement : sent) batches.push_back("use pubs2\n" + statement + "\n");
+    EXPECT_EQ(stub_->Statements(), batches);
     const auto asked = dialogs_.Asked();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().caption, "Grant...");
-    EXPECT_EQ(asked.back().text,
-              "GRANT delete ON dbo.titles TO public\nGRANT delete ON dbo.sales TO public");
+    std::string shown;
+    for (const std::string& statement : sent) shown += (shown.empty() ? "" : "\n") + statement;
+    EXPECT_EQ(asked.back().text, shown);
     // Declined: nothing runs.
+    w->LBPer1->setCurrentRow(2);  // insert
+    w->MoveClick(ListMove::SBGrant1);
     stub_->ClearLog();
     dialogs_.Answer(DialogAnswer::No());
     w->SBOKClick();

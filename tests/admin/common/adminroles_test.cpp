@@ -121,4 +121,100 @@ TEST(BuildGrantStatements, RowsObjectsOptionsAndQuoting) {
     }
 }
 
+// What OK sends, judged object by object: joe holds select on t1 with its option, update on t1's
+// price and qty alone, and is denied delete on t2. A row is held only on its object, its column (a grant
+// on the whole object holds each column) and its state.
+TEST(GrantChangeStatements, HeldOnlyWhereTheStatementActs) {
+    const std::vector<HeldGrant> held = {{{"select", "", "YES"}, "t1"},
+                                         {{"update", "price", "NO"}, "t1"},
+                                         {{"update", "qty", "NO"}, "t1"},
+                                         {{"delete", "", "DENY"}, "t2"}};
+    // The grant list as Get shows it; what the DBA adds comes after.
+    std::vector<GrantListRow> shown;
+    for (const GrantListRow& r : DistinctGrantRows(held)) shown.push_back(r);
+    const auto with = [&shown](std::vector<GrantListRow> added) {
+        std::vector<GrantListRow> rows = shown;
+        rows.insert(rows.end(), added.begin(), added.end());
+        return rows;
+    };
+    struct Case {
+        const char* what;
+        std::vector<GrantListRow> rows;
+        GrantMode mode;
+        std::string typeCode;
+        Statements want;
+        Lines skipped;
+    };
+    const std::vector<Case> cases = {
+        {"nothing added", shown, GrantMode::Grant, "SYB", {}, {}},
+        {"select added: where it lacks",
+         with({{"select", "", ""}}),
+         GrantMode::Grant,
+         "SYB",
+         {{"GRANT select ON dbo.t2 TO joe"}, {"GRANT select ON dbo.t3 TO joe"}},
+         {}},
+        {"a column held by the grant on the whole object",
+         with({{"select", "qty", ""}}),
+         GrantMode::Grant,
+         "SYB",
+         {{"GRANT select ON dbo.t2(qty) TO joe"}, {"GRANT select ON dbo.t3(qty) TO joe"}},
+         {}},
+        {"a column grant is no grant of the object",
+         with({{"update", "", ""}}),
+         GrantMode::Grant,
+         "SYB",
+         {{"GRANT update ON dbo.t1 TO joe"},
+          {"GRANT update ON dbo.t2 TO joe"},
+          {"GRANT update ON dbo.t3 TO joe"}},
+         {}},
+        {"the grant option asked where it is not held",
+         with({{"update", "price", "YES"}}),
+         GrantMode::Grant,
+         "SQL",
+         {{"GRANT update ON dbo.t1(price) TO joe", "WITH GRANT OPTION"},
+          {"GRANT update ON dbo.t2(price) TO joe", "WITH GRANT OPTION"},
+          {"GRANT update ON dbo.t3(price) TO joe", "WITH GRANT OPTION"}},
+         {}},
+        {"a DENY is not lifted by a grant",
+         with({{"delete", "", ""}}),
+         GrantMode::Grant,
+         "SQL",
+         {{"GRANT delete ON dbo.t1 TO joe"}, {"GRANT delete ON dbo.t3 TO joe"}},
+         {"delete on dbo.t2: denied to joe, not granted"}},
+        {"revokes where held, CASCADE where held with the option",
+         {{"select", "", ""}, {"update", "price", ""}},
+         GrantMode::Revoke,
+         "SQL",
+         {{"REVOKE select ON dbo.t1 FROM joe", "CASCADE"}, {"REVOKE update ON dbo.t1(price) FROM joe"}},
+         {}},
+        {"revoking the DENY lifts it",
+         {{"delete", "", "DENY"}},
+         GrantMode::Revoke,
+         "SQL",
+         {{"REVOKE delete ON dbo.t2 FROM joe"}},
+         {}},
+        {"Oracle revokes the whole object, without CASCADE, once",
+         {{"select", "", "YES"}, {"update", "price", ""}, {"update", "qty", ""}},
+         GrantMode::Revoke,
+         "ORA",
+         {{"REVOKE select ON DBO.\"t1\" FROM JOE"}, {"REVOKE update ON DBO.\"t1\" FROM JOE"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const bool ora = c.typeCode == "ORA";
+        const GrantChange change = GrantChangeStatements(
+            c.rows, held, {"t1", "t2", "t3"}, ora ? "DBO" : "dbo", ora ? "JOE" : "joe", c.mode, c.typeCode);
+        EXPECT_EQ(change.statements, c.want) << c.what;
+        EXPECT_EQ(change.skipped, c.skipped) << c.what;
+    }
+    // The words offered: those every object holds on the whole object (or is denied) are not.
+    EXPECT_EQ(OfferedPermissions({"delete", "select", "update"}, held, {"t1"}),
+              (Lines{"delete", "update"}));
+    EXPECT_EQ(OfferedPermissions({"delete", "select", "update"}, held, {"t2"}),
+              (Lines{"select", "update"}));
+    EXPECT_EQ(OfferedPermissions({"delete", "select", "update"}, held, {"t1", "t2"}),
+              (Lines{"delete", "select", "update"}));
+    EXPECT_EQ(OfferedPermissions({"select"}, held, {}), (Lines{"select"}));
+}
+
 }  // namespace

@@ -205,14 +205,14 @@ match prefix select distinct convert(sysname,user_name(groupuid))
   row clerks
 end
 match prefix select p.permission_name,
-  columns VARCHAR(128) | VARCHAR(128) | CHAR(3)
-  row SELECT | | YES
-  row UPDATE | au_id | NO
+  columns VARCHAR(128) | VARCHAR(128) | CHAR(4) | VARCHAR(128)
+  row SELECT | | YES | authors
+  row UPDATE | au_id | NO | authors
 end
 match prefix select v.name, isnull(col_name(p.id, c.number),'')
-  columns VARCHAR(35) | VARCHAR(128) | CHAR(3)
-  row Select | | YES
-  row Update | au_id | NO
+  columns VARCHAR(35) | VARCHAR(128) | CHAR(4) | VARCHAR(128)
+  row Select | | YES | authors
+  row Update | au_id | NO | authors
 end
 match prefix select 'ObjType'=case o.type
   columns ObjType VARCHAR(5) | Permission VARCHAR(128) | Object VARCHAR(128) | Column VARCHAR(128) | WithGrantOption VARCHAR(4) | grantedto VARCHAR(128) | grantor VARCHAR(128) | UserType VARCHAR(5)
@@ -239,9 +239,13 @@ match regex use pubs\nselect convert\(sysname,name\) from master\.\.spt_values w
   row CREATE TABLE
   row CREATE VIEW
 end
-match regex select convert\(sysname,v.name\),convert\(char\(40\),p.action\)
-  columns VARCHAR(128) | CHAR(40)
-  row CREATE TABLE | 198
+match regex select convert\(sysname,v.name\),case p.protecttype
+  columns VARCHAR(128) | CHAR(4)
+  row CREATE TABLE | NO
+end
+match regex use pubs\nselect p.permission_name,
+  columns VARCHAR(128) | CHAR(4)
+  row CREATE TABLE | NO
 end
 match any
   rowcount 0
@@ -547,18 +551,16 @@ TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
                           "SIZE=1536KB,",
                           "MAXSIZE=UNLIMITED,",
                           "FILEGROWTH=10%)",
-                          "go",
-                          "exec sp_dboption N'sales',N'trunc. log on chkpt.',true",
-                          "go",
-                          "use sales",
-                          "go",
-                          "checkpoint",
                           "go"};
+    // The options last: a database one of them makes read only takes no owner change (Msg 3906).
+    const Lines options = {
+        "use master", "go", "exec sp_dboption N'sales',N'trunc. log on chkpt.',true", "go", "use sales", "go",
+        "checkpoint", "go"};
     const struct {
         std::string owner;  // as the stub's script writes it
         Lines ownerLines;
     } owners[] = {
-        {"DOM\\\\bob", {"Exec sp_changedbowner N'DOM\\bob'", "go"}},
+        {"DOM\\\\bob", {"use sales", "go", "Exec sp_changedbowner N'DOM\\bob'", "go"}},
         {"SA", {}},
     };
     for (size_t i = 0; i < std::size(owners); ++i) {
@@ -576,6 +578,7 @@ TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
         ASSERT_TRUE(script.has_value());
         Lines expected = layout;
         expected.insert(expected.end(), c.ownerLines.begin(), c.ownerLines.end());
+        expected.insert(expected.end(), options.begin(), options.end());
         EXPECT_EQ(*script, expected) << c.owner;
         EXPECT_EQ(dialogs_.Asked()[0].caption, "Database Move");
         const std::string last = dialogs_.Messages().back();
@@ -667,8 +670,13 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
     EXPECT_EQ(w->LoginSnapshot.Held("roles"), (Lines{"dbcreator"}));
     EXPECT_EQ(w->ListView2->topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_TRUE(w->RBLModify->isChecked());
-    EXPECT_EQ(w->LStatus->text().toStdString(), ByForm("Account is Disabled ", "Account is Locked "));
-    EXPECT_EQ(w->RBLLock->text().toStdString(), ByForm("Enable", "Unlock"));
+    // A login is disabled from 2005 on; before, it has no lock (syslogins' status bits are none, and
+    // are not read) and the Lock action is not offered.
+    EXPECT_EQ(w->LStatus->text().toStdString(), ByForm("Account is Disabled ", ""));
+    EXPECT_EQ(w->RBLLock->text().toStdString(), ByForm("Enable", "Lock"));
+    EXPECT_EQ(w->RBLLock->isEnabled(), Y2005());
+    EXPECT_FALSE(Sent("status &2 = 2"));
+    EXPECT_FALSE(Sent("status &4 = 4"));
     w->ListView2->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Checked);
     stub_->ClearLog();
@@ -926,7 +934,8 @@ TEST_P(MDBAdminOkTest, ObjectPermissionsGetGrantAndFail) {
     EXPECT_EQ(w->ObjLists.grant, (Lines{select, update}));
     EXPECT_EQ(w->ObjLists.column, (Lines{"", "au_id"}));
     EXPECT_EQ(w->ObjLists.option, (Lines{"YES", "NO"}));
-    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References"}));
+    // Update is held on au_id alone: still offered for the whole table.
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References", "Update"}));
     EXPECT_TRUE(w->RBRevoke->isEnabled());
     EXPECT_TRUE(w->SBOK->isEnabled());
     // Nothing moved: the held grants are not granted again.
@@ -947,6 +956,102 @@ TEST_P(MDBAdminOkTest, ObjectPermissionsGetGrantAndFail) {
     EXPECT_EQ(sent[1].rfind("select ", 0), 0u) << sent[1];
     EXPECT_EQ(dialogs_.Messages().back(), "Error:1> Grantor does not have GRANT permission.");
     EXPECT_TRUE(w->SBOK->isEnabled());
+}
+
+// SQL Server 2016: joe is denied SELECT on dbo.salaries and holds it on dbo.staff. Get over "ALL" reads
+// the grants and denies of every object of the owner and type; SELECT is still offered, and the grant
+// goes to orders alone: the DENY stays, and the confirmation and the outcome say so. Then, a second
+// action in turn, nothing is left to grant.
+TEST_F(MDBAdminWindowTest, ADenyUnderAllIsKeptAndSaid) {
+    FData->ServerTypeSlot = "SQL20160";
+    stub_->WriteScript(R"(
+match prefix select p.permission_name,
+  columns VARCHAR(128) | VARCHAR(128) | CHAR(4) | VARCHAR(128)
+  row SELECT | | DENY | salaries
+  row SELECT | | NO | staff
+end
+)" + std::string(kScript));
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 5);
+    Type(w->CBOwner, "dbo");
+    Type(w->CBUserGroup, "joe");
+    Type(w->CBObjType, "Table");
+    {
+        QSignalBlocker block(w->CBObjectName);
+        w->CBObjectName->addItems({"ALL", "orders", "salaries", "staff"});
+    }
+    Type(w->CBObjectName, "ALL");
+    stub_->ClearLog();
+    w->SBGetClick();
+    const Lines read = stub_->Statements();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].find("o.name ="), std::string::npos) << read[0];
+    EXPECT_NE(read[0].find("and o.type = 'U'"), std::string::npos) << read[0];
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT"}));
+    EXPECT_EQ(w->ObjLists.option, (Lines{"DENY"}));
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References", "Select", "Update"}));
+    w->LBPer1->setCurrentRow(4);
+    w->MoveClick(ListMove::SBGrant1);
+    ASSERT_EQ(w->ObjLists.grant.back(), "Select");
+    const std::string leftOut = "\n\nLeft out:\nSelect on dbo.salaries: denied to joe, not granted";
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(dialogs_.Asked().front().text, "GRANT Select ON dbo.orders TO joe" + leftOut);
+    const Lines sent = stub_->Statements();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "GRANT Select ON dbo.orders TO joe\n");
+    for (const std::string& statement : sent) EXPECT_EQ(statement.find("salaries TO"), std::string::npos);
+    EXPECT_EQ(dialogs_.Messages().back(), "Grant... Completed" + leftOut);
+    // The lists were read again: the Select added is no longer in them.
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT"}));
+}
+
+// SQL Server 2016: the database permissions joe holds are read from sys.database_permissions with
+// their state, so BACKUP DATABASE and ALTER ANY SCHEMA granted before show as held and can be
+// revoked; the one held WITH GRANT OPTION goes with CASCADE. A DENY is not shown as held.
+TEST_F(MDBAdminWindowTest, DatabasePermissionsHeldWithTheirState) {
+    FData->ServerTypeSlot = "SQL20160";
+    stub_->WriteScript(R"(
+match regex use pubs\nselect permission_name from fn_builtin_permissions
+  columns VARCHAR(128)
+  row ALTER ANY SCHEMA
+  row BACKUP DATABASE
+  row CREATE PROCEDURE
+  row CREATE TABLE
+end
+match regex use pubs\nselect p.permission_name,
+  columns VARCHAR(128) | CHAR(4)
+  row ALTER ANY SCHEMA | NO
+  row BACKUP DATABASE | YES
+  row CREATE PROCEDURE | DENY
+end
+)" + std::string(kScript));
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 6);
+    Type(w->CBUserGroup1, "joe");
+    w->RBRevoke1->setChecked(true);
+    w->RBRevoke1Click();
+    EXPECT_EQ(w->CmdLists.grant, (Lines{"ALTER ANY SCHEMA", "BACKUP DATABASE"}));
+    EXPECT_TRUE(Sent("where p.class = 0\nand p.grantee_principal_id = database_principal_id(N'joe')"));
+    w->LBGrant->setCurrentRow(1);
+    w->MoveClick(ListMove::SBRevoke);
+    w->LBGrant->setCurrentRow(0);
+    w->MoveClick(ListMove::SBRevoke);
+    ClickOk(*w);
+    const Lines sent = stub_->Statements();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], "REVOKE BACKUP DATABASE FROM joe CASCADE\nREVOKE ALTER ANY SCHEMA FROM joe\n");
+    // Granting the denied one is left out and said; nothing else was asked.
+    w->RBGrant1->setChecked(true);
+    w->RBGrant1Click();
+    w->LBPer->setCurrentRow(2);
+    w->MoveClick(ListMove::SBGrant);
+    ASSERT_EQ(w->CmdLists.grant.back(), "CREATE PROCEDURE");
+    ClickOk(*w);
+    EXPECT_TRUE(stub_->Statements().empty());
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "Nothing to Grant \n\nLeft out:\nCREATE PROCEDURE: denied to joe, not granted");
 }
 
 // A grant cancelled while the server holds it, which the server may carry out after all: the lists
@@ -1001,7 +1106,7 @@ TEST_P(MDBAdminOkTest, CommandPermissionsRevoke) {
     // The revoke, then guest's commands read again.
     EXPECT_EQ(stub_->Statements(), (Lines{"REVOKE CREATE TABLE FROM guest\n",
                                           Join(MssCommandPermissionsSql(MssForm(GetParam()), "pubs")),
-                                          Join(MssHeldCommandsSql("pubs", "guest"))}));
+                                          Join(MssHeldCommandsSql(MssForm(GetParam()), "pubs", "guest"))}));
     EXPECT_EQ(dialogs_.Messages().back(), "Revoke... Completed");
 }
 

@@ -256,7 +256,6 @@ TEST(MssLoginTest, StatementsInBothForms) {
         {20050, Login(A::ChangePass), {"alter login joe with password =N'n''w'"}, "Password Change"},
         {20000, Login(A::ChangePass), {"exec sp_password N'it''s',N'n''w',N'joe'"}, "Password Change"},
         {20050, Login(A::Lock), {"alter login joe enable"}, "Account Enabled"},
-        {20000, Login(A::Lock), {"exec sp_locklogin joe,'lock'"}, "Account Locked"},
     };
     for (const auto& c : cases) {
         const AdminAction a = MssLoginAction(MssForm(c.version), c.in);
@@ -285,8 +284,17 @@ TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
     in = Login(A::Lock);
     in.lockCaption = "Disable";
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements, (Lines{"alter login joe disable"}));
-    in.lockCaption = "Unlock";
-    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_locklogin joe,'unlock'"}));
+    // SQL Server never had sp_locklogin, and before 2005 no lock at all: refused, nothing sent.
+    for (int version : {20000, 70})
+        for (const char* caption : {"Lock", "Unlock"}) {
+            in.lockCaption = caption;
+            const AdminAction refused = MssLoginAction(MssForm(version), in);
+            EXPECT_TRUE(refused.statements.empty()) << version << caption;
+            EXPECT_EQ(refused.stop,
+                      "SQL Server 7.0 and 2000 cannot lock or disable a login; nothing is sent (from SQL "
+                      "Server 2005 on it is disabled)")
+                << version << caption;
+        }
     in = Login(A::Add);
     in.login = "DOM\\bob";
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements,
@@ -342,9 +350,8 @@ TEST(MssLoginTest, CatalogueReads) {
     EXPECT_EQ(MssHeldServerRoles(MssForm(70), {"master^0^0^0^0^0^0^1^1"}), (Lines{"dbcreator"}));
     EXPECT_EQ(MssHeldServerRoles(MssForm(20050), {"sysadmin", "dbcreator"}),
               (Lines{"sysadmin", "dbcreator"}));
-    EXPECT_EQ(MssLoginStatusSql(MssForm(20050), "joe"),
-              (Lines{"select is_disabled ", "from sys.server_principals",
-                     "where name = N'joe' and is_disabled > 0 "}));
+    EXPECT_EQ(MssLoginStatusSql("joe"), (Lines{"select is_disabled ", "from sys.server_principals",
+                                               "where name = N'joe' and is_disabled > 0 "}));
 }
 
 TEST(MssLoginTest, ServerRoleChangesAgainstTheHeldRoles) {
@@ -528,54 +535,135 @@ TEST(MssPermissionTest, ObjectGrantsAndRevokes) {
     EXPECT_EQ(MssObjectGrantAction(in).stop, "No User/Group ");
 }
 
-TEST(MssPermissionTest, CommandGrantsAndRevokes) {
-    EXPECT_EQ(MssCommandGrantAction(
-                  {false, "guest", {}, {"Create Table", "Create View"}, {"create table", "Create View"}})
-                  .statements,
-              (Lines{"REVOKE Create Table FROM guest", "REVOKE Create View FROM guest"}));
-    EXPECT_EQ(MssCommandGrantAction({true, "guest", {"CREATE VIEW"}, {}}).statements,
-              (Lines{"GRANT CREATE VIEW TO guest"}));
-    // joe holds CREATE TABLE and is denied CREATE PROCEDURE (a DENY is not read as held): adding
-    // CREATE VIEW grants that alone, and the deny stays.
-    EXPECT_EQ(MssCommandGrantAction({true, "joe", {"CREATE TABLE", "CREATE VIEW"}, {}, {"Create Table"}})
-                  .statements,
-              (Lines{"GRANT CREATE VIEW TO joe"}));
-    EXPECT_EQ(MssCommandGrantAction({true, "joe", {"CREATE TABLE"}, {}, {"Create Table"}}).stop,
-              "Nothing to Grant ");
-    // A revoke goes only for what is held.
-    EXPECT_EQ(MssCommandGrantAction({false, "joe", {}, {"CREATE VIEW"}, {"Create Table"}}).stop,
-              "Nothing to Revoke ");
-    EXPECT_EQ(MssHeldCommandsSql("pubs", "joe"),
+// What the grantee holds of the database's permissions, read with its state: a grant, one with its
+// grant option (revoked with CASCADE, else Msg 4611) and a DENY, which a grant would lift and is left
+// out, said. From 2005 every permission of the database class, as offered, not the CREATE ones alone.
+TEST(MssPermissionTest, CommandGrantsAndRevokesByHeldState) {
+    struct Case {
+        const char* what;
+        MssCommandGrantInput in;
+        Lines statements;
+        std::string stop;
+        Lines notes;
+    };
+    const std::vector<GrantListRow> held = {{"ALTER ANY SCHEMA", "", "NO"},
+                                            {"BACKUP DATABASE", "", "YES"},
+                                            {"CREATE PROCEDURE", "", "DENY"},
+                                            {"create table", "", "NO"}};
+    const std::vector<Case> cases = {
+        {"revokes as held, CASCADE for a grant option",
+         {false, "joe", {}, {"BACKUP DATABASE", "ALTER ANY SCHEMA", "CREATE TABLE"}, held},
+         {"REVOKE BACKUP DATABASE FROM joe CASCADE", "REVOKE ALTER ANY SCHEMA FROM joe",
+          "REVOKE CREATE TABLE FROM joe"},
+         "",
+         {}},
+        {"a DENY is no grant to revoke",
+         {false, "joe", {}, {"CREATE PROCEDURE"}, held},
+         {},
+         "Nothing to Revoke ",
+         {}},
+        {"a grant of what is not held",
+         {true, "joe", {"BACKUP DATABASE", "CREATE VIEW"}, {}, held},
+         {"GRANT CREATE VIEW TO joe"},
+         "",
+         {}},
+        {"a grant over a DENY is left out and said",
+         {true, "joe", {"CREATE PROCEDURE", "CREATE VIEW"}, {}, held},
+         {"GRANT CREATE VIEW TO joe"},
+         "",
+         {"CREATE PROCEDURE: denied to joe, not granted"}},
+        {"nothing but a DENY to grant",
+         {true, "joe", {"CREATE PROCEDURE"}, {}, held},
+         {},
+         "Nothing to Grant \n\nLeft out:\nCREATE PROCEDURE: denied to joe, not granted",
+         {}},
+        {"no grantee", {true, "", {"x"}, {}, {}}, {}, "must select user/group", {}},
+        {"nothing moved", {true, "guest", {}, {}, {}}, {}, "Nothing to Grant ", {}},
+        {"a revoke of what is not held", {false, "guest", {"x"}, {}, {}}, {}, "Nothing to Revoke ", {}},
+    };
+    for (const Case& c : cases) {
+        const AdminAction a = MssCommandGrantAction(c.in);
+        EXPECT_EQ(a.statements, c.statements) << c.what;
+        EXPECT_EQ(a.stop, c.stop) << c.what;
+        EXPECT_EQ(a.notes, c.notes) << c.what;
+        EXPECT_EQ(a.confirm, !c.notes.empty()) << c.what;
+    }
+    EXPECT_EQ(MssHeldCommandsSql(MssForm(20130), "pubs", "o'neil"),
+              (Lines{"use pubs", "go", "select p.permission_name,",
+                     "case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end",
+                     "from sys.database_permissions p", "where p.class = 0",
+                     "and p.grantee_principal_id = database_principal_id(N'o''neil')",
+                     "and p.state in ('G','W','D')", "order by 1"}));
+    EXPECT_EQ(MssHeldCommandsSql(MssForm(20000), "pubs", "joe"),
               (Lines{"use pubs", "go",
-                     "select convert(sysname,v.name),convert(char(40),p.action) from pubs..sysprotects p,"
-                     "master..spt_values v",
+                     "select convert(sysname,v.name),case p.protecttype when 204 then 'YES' when 206 then "
+                     "'DENY' else 'NO' end from pubs..sysprotects p,master..spt_values v",
                      "where p.uid = user_id(N'joe')", "and v.name like 'create%' ",
-                     "and p.action = v.number", "and p.protecttype in (204,205)", "order by 1"}));
-    EXPECT_EQ(MssCommandGrantAction({true, "", {"x"}, {}}).stop, "must select user/group");
-    EXPECT_EQ(MssCommandGrantAction({true, "guest", {}, {}}).stop, "Nothing to Grant ");
-    EXPECT_EQ(MssCommandGrantAction({false, "guest", {"x"}, {}}).stop, "Nothing to Revoke ");
+                     "and p.action = v.number", "and p.protecttype in (204,205,206)", "order by 1"}));
 }
 
-TEST(MssPermissionTest, HeldGrantsLeaveDeniesOut) {
-    const Lines y05 = MssHeldGrantsSql(MssForm(20050), "pubs", "dbo", "authors", "guest");
+// joe is denied SELECT on dbo.salaries and holds SELECT on dbo.staff: a grant of SELECT over "ALL"
+// goes to the other objects, and the DENY stays, said; on salaries alone nothing is sent. Get reads
+// grants and denies of every listed object, by object.
+TEST(MssPermissionTest, ADenyUnderAllIsKept) {
+    const std::vector<HeldGrant> held = MssHeldGrants({"SELECT^^DENY^salaries", "SELECT^^NO^staff"});
+    EXPECT_EQ(held, (std::vector<HeldGrant>{{{"SELECT", "", "DENY"}, "salaries"},
+                                            {{"SELECT", "", "NO"}, "staff"}}));
+    MssObjectGrantInput in = Grant(true);
+    in.grantee = "joe";
+    in.object = "ALL";
+    in.listedObjects = {"ALL", "orders", "salaries", "staff"};
+    in.held = held;
+    // The grant list shows what Get read; SELECT is still offered (orders lacks it) and added.
+    ShowHeldGrants(in.lists, held);
+    EXPECT_EQ(
+        OfferedPermissions(MssPermissionWords("Table"), held, MssGrantObjects("ALL", in.listedObjects)),
+        (Lines{"ALL", "Delete", "Insert", "References", "Select", "Update"}));
+    in.lists.grant.push_back("Select");
+    const AdminAction a = MssObjectGrantAction(in);
+    EXPECT_EQ(a.statements, (Lines{"GRANT Select ON dbo.orders TO joe"}));
+    EXPECT_EQ(a.notes, (Lines{"Select on dbo.salaries: denied to joe, not granted"}));
+    EXPECT_TRUE(a.confirm);
+    // On salaries alone: the DENY shows in the grant list, SELECT is not offered, and a Select added
+    // anyway is refused with the reason.
+    in.object = "salaries";
+    in.held = {held[0]};
+    EXPECT_EQ(OfferedPermissions(MssPermissionWords("Table"), in.held, {"salaries"}),
+              (Lines{"ALL", "Delete", "Insert", "References", "Update"}));
+    in.lists = {};
+    in.lists.grant = {"SELECT", "Select"};
+    in.lists.option = {"DENY", ""};
+    EXPECT_EQ(MssObjectGrantAction(in).stop,
+              "Nothing to Grant ?\n\nLeft out:\nSelect on dbo.salaries: denied to joe, not granted");
+    // Revoking the DENY row lifts it, as asked.
+    in.grant = false;
+    in.lists.revoke = {{"SELECT", "", "DENY"}};
+    EXPECT_EQ(MssObjectGrantAction(in).statements, (Lines{"REVOKE SELECT ON dbo.salaries FROM joe"}));
+}
+
+TEST(MssPermissionTest, HeldGrantsAndDeniesByObject) {
+    const Lines y05 = MssHeldGrantsSql(MssForm(20050), "pubs", "dbo", "Table", "authors", "guest");
     EXPECT_EQ(y05, (Lines{"select p.permission_name,",
                           "case when p.minor_id > 0 then col_name(p.major_id, p.minor_id) else '' end,",
-                          "case p.state when 'W' then 'YES' else 'NO' end",
+                          "case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end,o.name",
                           "from sys.database_permissions p, sys.objects o",
-                          "where p.class = 1 and p.major_id = o.object_id", "and p.state in ('G','W')",
+                          "where p.class = 1 and p.major_id = o.object_id", "and p.state in ('G','W','D')",
                           "and schema_name(o.schema_id) = N'dbo'", "and o.name = N'authors'",
-                          "and user_name(p.grantee_principal_id) = N'guest'", "order by 1"}));
-    const Lines y00 = MssHeldGrantsSql(MssForm(20000), "pubs", "dbo", "o'x", "guest");
+                          "and user_name(p.grantee_principal_id) = N'guest'", "order by 4,1"}));
+    // "ALL": every object of the owner and type.
+    const Lines all = MssHeldGrantsSql(MssForm(20050), "pubs", "dbo", "View", "ALL", "guest");
+    EXPECT_EQ(all[7], "and o.type = 'V'");
+    EXPECT_EQ(all[8], "and user_name(p.grantee_principal_id) = N'guest'");
+    const Lines y00 = MssHeldGrantsSql(MssForm(20000), "pubs", "dbo", "Table", "o'x", "guest");
     EXPECT_EQ(y00[0],
               "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' "
-              "else 'NO' end");
+              "when 206 then 'DENY' else 'NO' end,o.name");
     EXPECT_EQ(y00[4], " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0");
-    EXPECT_EQ(y00[5], "where p.protecttype in (204,205)");
+    EXPECT_EQ(y00[5], "where p.protecttype in (204,205,206)");
+    EXPECT_EQ(y00[6], "and user_name(o.uid) = N'dbo'");
     EXPECT_EQ(y00[7], "and o.name = N'o''x'");
-    EXPECT_EQ(MssOfferedPermissions("Table", {"select", "Update"}),
-              (Lines{"ALL", "Delete", "Insert", "References"}));
-    EXPECT_EQ(MssOfferedPermissions("SProc", {}), (Lines{"Execute"}));
-    EXPECT_TRUE(MssOfferedPermissions("Other", {}).empty());
+    EXPECT_EQ(MssPermissionWords("SProc"), (Lines{"Execute"}));
+    EXPECT_TRUE(MssPermissionWords("Other").empty());
     EXPECT_EQ(MssObjectNamesSql(MssForm(20000), "pubs", "View", "dbo"),
               (Lines{"Select 'name'=convert(sysname,name) from pubs..sysobjects where type = 'V' ",
                      "and user_name(uid) = N'dbo'", "order by 1"}));

@@ -75,28 +75,25 @@ server ORCL
     row TOOLS | PERMANENT
     row USERS | PERMANENT
   end
-  match prefix select granted_role,admin_option,default_role
-    columns VARCHAR | VARCHAR | VARCHAR
-    row CONNECT | NO | YES
-    row DBA | YES | YES
+  match regex ^select 'ROLE',granted_role,admin_option[^]*grantee = 'SECRET'
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row ROLE | CONNECT | NO | NO
+    row PRIVILEGE | CREATE SESSION | NO | NO
   end
-  match prefix select granted_role,admin_option
-    columns VARCHAR | VARCHAR
-    row CONNECT | NO
-    row DBA | YES
+  match prefix select 'ROLE',granted_role,admin_option
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row ROLE | CONNECT | NO | YES
+    row ROLE | DBA | YES | YES
+    row PRIVILEGE | CREATE SESSION | NO | NO
   end
-  match prefix select granted_role
-    columns VARCHAR
-    row DBA
+  match prefix select 'ROLE',granted_role,'NO'
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row ROLE | DBA | NO | YES
   end
   match prefix select u.username,u.account_status,u.default_tablespace,
     columns VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | VARCHAR | INT | VARCHAR
     row SCOTT | OPEN | USERS | TEMP | DEFAULT | USERS | 524288 | F894844C34402B67
     row SCOTT | OPEN | USERS | TEMP | DEFAULT | TOOLS | -1 | F894844C34402B67
-  end
-  match prefix select privilege
-    columns VARCHAR
-    row CREATE SESSION
   end
   match prefix select username from dba_users where TEMPORARY_TABLESPACE='TEMP'
     columns VARCHAR
@@ -107,10 +104,6 @@ server ORCL
   match prefix Alter user ADAMS
     error 42000 959 [Oracle][ODBC][Ora]ORA-00959: tablespace 'TEMP2' does not exist
   end
-  match prefix select distinct privilege,admin_option
-    columns VARCHAR | VARCHAR
-    row CREATE SESSION | NO
-  end
   match prefix select role,password_required from dba_roles
     columns VARCHAR | VARCHAR
     row SECRET | YES
@@ -119,10 +112,10 @@ server ORCL
     columns OBJECT_TYPE VARCHAR | OWNER VARCHAR | OBJECT_NAME VARCHAR | GRANTEE VARCHAR
     row TABLE | SCOTT | EMP | CLERK
   end
-  match prefix select distinct privilege from all_tab_privs
-    columns VARCHAR
-    row SELECT
-    row UPDATE
+  match prefix select table_name,privilege,null,grantable from all_tab_privs
+    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR
+    row EMP | SELECT | \N | NO
+    row EMP | UPDATE | SAL | NO
   end
   match prefix Select object_name from all_objects
     columns VARCHAR
@@ -286,6 +279,26 @@ TEST_F(ODBAdminPagesTest, AlterThenTheRoleStep) {
     EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
 }
 
+// SCOTT's default-role setting is ALL: the role granted now is a default role by it, so nothing more
+// is sent (a DEFAULT ROLE list would end ALL, and the roles granted to him later would not be default).
+TEST_F(ODBAdminPagesTest, AGrantUnderDefaultRoleAllSendsNoList) {
+    std::string script = kScript;
+    const std::string defaults =
+        "  match prefix select 'ROLE',granted_role,'NO'\n"
+        "    columns VARCHAR | VARCHAR | VARCHAR | VARCHAR\n"
+        "    row ROLE | DBA | NO | YES\n";
+    script.replace(script.find(defaults), defaults.size(),
+                   defaults + "    row ROLE | CONNECT | NO | YES\n    row ROLE | RESOURCE | NO | YES\n");
+    stub_->WriteScript(script);
+    TFODBAdmin* w = LoadScott();
+    ASSERT_NE(w, nullptr);
+    Tick(*w, "RESOURCE", true);
+    ClickOk(*w, DialogAnswer::Yes());
+    EXPECT_EQ(Changes("ORCL"), (Lines{"GRANT RESOURCE TO SCOTT\n"}));
+    EXPECT_TRUE(SentStartingWith("select 'ROLE',granted_role,'NO',default_role"));
+    EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
+}
+
 // A user loaded in each status, on a server whose dictionary shows no hash (NULL) and on one that
 // shows it: an Alter of the default tablespace alone sends that clause alone, with no password and
 // no account clause; an EXPIRED user picked after a LOCKED one is not locked by an Alter.
@@ -329,17 +342,15 @@ std::string ScottHolding(const std::string& status, const std::string& roleRows)
     std::string script = kScript;
     const std::string loaded = "row USERS | TEMP | OPEN | DEFAULT | F894844C34402B67";
     script.replace(script.find(loaded), loaded.size(), "row USERS | TEMP | " + status + " | DEFAULT | \\N");
-    const std::string roles =
-        "    row CONNECT | NO\n    row DBA | YES\n  end\n  match prefix select granted_role\n";
-    script.replace(script.find(roles), roles.size(),
-                   roleRows + "  end\n  match prefix select granted_role\n");
+    const std::string roles = "    row ROLE | CONNECT | NO | YES\n    row ROLE | DBA | YES | YES\n";
+    script.replace(script.find(roles), roles.size(), roleRows);
     return script;
 }
 
 // Every action starts from what the server holds after the one before: a lock and then an unlock
 // both reach the server, a role granted and then taken back is revoked; each OK reads SCOTT again.
 TEST_F(ODBAdminPagesTest, TwoActionsInTurnEachFromTheServersState) {
-    const std::string held = "    row CONNECT | NO\n    row DBA | YES\n";
+    const std::string held = "    row ROLE | CONNECT | NO | YES\n    row ROLE | DBA | YES | YES\n";
     stub_->WriteScript(ScottHolding("OPEN", held));
     TFODBAdmin* w = LoadScott();
     ASSERT_NE(w, nullptr);
@@ -357,7 +368,7 @@ TEST_F(ODBAdminPagesTest, TwoActionsInTurnEachFromTheServersState) {
     EXPECT_EQ(dialogs_.Messages().back(), "Alter User... Completed");
 
     Tick(*w, "RESOURCE", true);
-    stub_->WriteScript(ScottHolding("OPEN", held + "    row RESOURCE | NO\n"));
+    stub_->WriteScript(ScottHolding("OPEN", held + "    row ROLE | RESOURCE | NO | YES\n"));
     ClickOk(*w, DialogAnswer::Yes());
     EXPECT_EQ(Changes("ORCL"),
               (Lines{"GRANT RESOURCE TO SCOTT\n", "ALTER USER SCOTT DEFAULT ROLE RESOURCE,DBA\n"}));
@@ -380,7 +391,7 @@ TEST_F(ODBAdminPagesTest, TwoActionsInTurnEachFromTheServersState) {
 // than compared with the roles read before the run; once SCOTT is read again the revoke goes.
 TEST_F(ODBAdminPagesTest, ACancelledAlterRefusesTheNextOkUntilTheUserIsReadAgain) {
     const std::string gate = dir_.path() + "/grant-done";
-    const std::string held = "    row CONNECT | NO\n    row DBA | YES\n";
+    const std::string held = "    row ROLE | CONNECT | NO | YES\n    row ROLE | DBA | YES | YES\n";
     std::string script = ScottHolding("OPEN", held);
     script.insert(script.find("  match prefix waitfor"),
                   "  match prefix GRANT RESOURCE\n    finish " + gate + "\n  end\n");
@@ -396,7 +407,7 @@ TEST_F(ODBAdminPagesTest, ACancelledAlterRefusesTheNextOkUntilTheUserIsReadAgain
     EXPECT_FALSE(w->RunInProgress());
     for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
     // The server ends the GRANT it held: SCOTT holds RESOURCE now.
-    stub_->WriteScript(ScottHolding("OPEN", held + "    row RESOURCE | NO\n"));
+    stub_->WriteScript(ScottHolding("OPEN", held + "    row ROLE | RESOURCE | NO | YES\n"));
     std::ofstream(gate) << "go";
     EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(30)));
 
@@ -483,9 +494,9 @@ TEST_F(ODBAdminPagesTest, AFailedReadClearsTheBoxesAndRefusesOk) {
         "The read of User SYSTEM failed: nothing is sent until it is read again (pick it from the list)");
 }
 
-// The quota grid: a temporary tablespace takes no quota row (ORA-30041), the default tablespace a free
-// row of its own that follows the box while it is typed, never a row holding another quota; every
-// row with a quota is sent, the fifth and beyond too.
+// The quota grid: picking a default or temporary tablespace writes no quota row (an unlimited quota
+// nobody asked for; on a temporary one ORA-30041), so Alter sends no quota for it; the rows held stay
+// as loaded; every row with a quota is sent, the fifth and beyond too.
 TEST_F(ODBAdminPagesTest, QuotaRowsFromTheTablespaceBoxes) {
     TFODBAdmin* w = LoadScott();
     ASSERT_NE(w, nullptr);
@@ -500,13 +511,10 @@ TEST_F(ODBAdminPagesTest, QuotaRowsFromTheTablespaceBoxes) {
     }
     EXPECT_EQ(q.Cells(0, 1), "USERS");
     EXPECT_EQ(q.Cells(1, 1), "10240");
-    EXPECT_EQ(q.Cells(0, 3), "DATA");
-    EXPECT_EQ(q.Cells(1, 3), "UNLIMITED");
-    EXPECT_EQ(q.Cells(0, 4), "");
-    // A default already holding a quota row keeps it.
+    EXPECT_EQ(q.Cells(0, 3), "");
+    EXPECT_EQ(q.Cells(1, 3), "");
     w->CBOTblspc->lineEdit()->setText("TOOLS");
     emit w->CBOTblspc->lineEdit()->textEdited("TOOLS");
-    EXPECT_EQ(q.Cells(0, 3), "");
     EXPECT_EQ(q.Cells(1, 2), "UNLIMITED");
     w->SGQuota->Grid().SetCells(0, 6, "IDX");
     w->SGQuota->Grid().SetCells(1, 6, "64");
@@ -560,7 +568,8 @@ TEST_F(ODBAdminPagesTest, AddAfterALoadedUserGrantsTheTicks) {
 }
 
 // A failed grant or revoke of the role step after Add or Alter ends the action there: no further
-// role statement, no default-role statement, no completion.
+// role statement, no default-role statement, no completion. Beside the server's text the DBA is told
+// what of the action ran before it (the user was created).
 TEST_F(ODBAdminPagesTest, RoleStepFailureEndsTheAction) {
     std::string script = kScript;
     script.insert(script.find("  match prefix waitfor"),
@@ -578,6 +587,7 @@ TEST_F(ODBAdminPagesTest, RoleStepFailureEndsTheAction) {
         std::function<void()> prepare;
         Lines sent;
         std::string error;
+        std::string ranBefore;  // how the last message starts ("": the server's text is the last)
     };
     const std::vector<Case> cases = {
         {"Add of a typed name, the loaded ticks granted",
@@ -589,7 +599,8 @@ TEST_F(ODBAdminPagesTest, RoleStepFailureEndsTheAction) {
          {"CREATE USER SCOTT2 IDENTIFIED BY tiger\nDEFAULT TABLESPACE USERS\nTEMPORARY TABLESPACE TEMP\n"
           "QUOTA 10240K ON USERS\nQUOTA UNLIMITED ON TOOLS\nPROFILE DEFAULT\nACCOUNT UNLOCK\n",
           "GRANT CONNECT TO SCOTT2\n"},
-         "Error:1> ORA-01919: role 'CONNECT' does not exist"},
+         "Error:1> ORA-01919: role 'CONNECT' does not exist",
+         "Add User : 1 of 3 statements ran before the one that failed:\nCREATE USER SCOTT2 IDENTIFIED BY "},
         {"Alter revoking before it grants",
          [&] {
              w->CBOUser->setEditText("SCOTT");
@@ -598,7 +609,8 @@ TEST_F(ODBAdminPagesTest, RoleStepFailureEndsTheAction) {
              Tick(*w, "RESOURCE", true);
          },
          {"REVOKE CONNECT FROM SCOTT\n"},
-         "Error:1> ORA-01951: ROLE 'CONNECT' not granted"},
+         "Error:1> ORA-01951: ROLE 'CONNECT' not granted",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -607,8 +619,15 @@ TEST_F(ODBAdminPagesTest, RoleStepFailureEndsTheAction) {
         EXPECT_EQ(Changes("ORCL"), c.sent);
         const Lines messages = dialogs_.Messages();
         ASSERT_FALSE(messages.empty());
-        EXPECT_EQ(messages.back(), c.error);
-        for (const std::string& m : messages) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
+        EXPECT_NE(std::find(messages.begin(), messages.end(), c.error), messages.end());
+        if (c.ranBefore.empty())
+            EXPECT_EQ(messages.back(), c.error);
+        else
+            EXPECT_EQ(messages.back().rfind(c.ranBefore, 0), 0u) << messages.back();
+        for (const std::string& m : messages) {
+            EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
+            EXPECT_EQ(m.find("tiger"), std::string::npos) << m;
+        }
     }
 }
 
@@ -658,7 +677,8 @@ TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
         "TEMPORARY TABLESPACE TEMP\nQUOTA 512K ON USERS\nQUOTA UNLIMITED ON TOOLS\n"
         "PROFILE DEFAULT\nACCOUNT UNLOCK\n",
         "GRANT CONNECT TO SCOTT\n", "GRANT DBA TO SCOTT WITH ADMIN OPTION\n",
-        "ALTER USER SCOTT DEFAULT ROLE CONNECT,DBA\n", "GRANT CREATE SESSION TO SCOTT\n"};
+        // Every role of SCOTT is a default one (DEFAULT ROLE ALL): the copy keeps ALL, no list.
+        "GRANT CREATE SESSION TO SCOTT\n"};
     EXPECT_EQ(Execs("h2:1522"), script);
     EXPECT_EQ(Execs("h4:1524"), script);
     EXPECT_EQ(Execs("h5:1525"), script);
@@ -671,10 +691,10 @@ TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
     EXPECT_EQ(asked[0].text.find("F894844C34402B67"), std::string::npos);
     EXPECT_EQ(dialogs_.Messages().back(),
               "Replicate User ... Error:\n"
-              "ora2: 0 of 5 statements failed\n"
+              "ora2: 0 of 4 statements failed\n"
               "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
-              "ora4: 1 of 5 statements failed\n"
-              "ora5: 0 of 5 statements failed");
+              "ora4: 1 of 4 statements failed\n"
+              "ora5: 0 of 4 statements failed");
     const std::string xx9 = dir_.path() + "/xx9.sql";
     ASSERT_TRUE(std::filesystem::exists(xx9));
     EXPECT_EQ(std::filesystem::status(xx9).permissions() & std::filesystem::perms::all,
@@ -739,10 +759,10 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyToAllStillReportsEachTarget) {
     while (std::optional<StringList> batch = TakeCommandFile())
         for (int i = 1; i < batch->Count(); ++i) report += (*batch)[i] + "\n";
     EXPECT_NE(report.find("Replicate User ... Cancelled:\n"
-                          "ora2: 0 of 5 statements failed\n"
+                          "ora2: 0 of 4 statements failed\n"
                           "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
-                          "ora4: 1 of 5 statements failed\n"
-                          "ora5: cut short at statement 2 of 5, 0 failed before"),
+                          "ora4: 1 of 4 statements failed\n"
+                          "ora5: cut short at statement 2 of 4, 0 failed before"),
               std::string::npos)
         << report;
 }
@@ -913,16 +933,18 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
     w->SBOKClick();
     // Every registered target that connects by itself gets the whole copy over its own string; the
     // one that would ask for its password is not tried.
-    const Lines copy = {"CREATE ROLE SECRET\nIDENTIFIED BY s3cret\n", "GRANT CREATE SESSION TO SECRET\n"};
+    // The roles granted to SECRET come with its privileges.
+    const Lines copy = {"CREATE ROLE SECRET\nIDENTIFIED BY s3cret\n", "GRANT CONNECT TO SECRET\n",
+                        "GRANT CREATE SESSION TO SECRET\n"};
     for (const char* target : {"h2:1522", "h4:1524", "h5:1525"}) EXPECT_EQ(Execs(target), copy) << target;
     EXPECT_TRUE(Execs("h3:1523").empty());
     ExpectTheThreeTargetsConnected();
     EXPECT_EQ(dialogs_.Messages().back(),
               "Replicate Role... Error:\n"
-              "ora2: 0 of 2 statements failed\n"
+              "ora2: 0 of 3 statements failed\n"
               "ora3: not reached (You Must Register DataSource with AutoConnect Mode)\n"
-              "ora4: 0 of 2 statements failed\n"
-              "ora5: 0 of 2 statements failed");
+              "ora4: 0 of 3 statements failed\n"
+              "ora5: 0 of 3 statements failed");
 }
 
 // Get reads the held privileges with the window's own role (all_ views); OK grants only what was
@@ -944,7 +966,7 @@ TEST_F(ODBAdminPagesTest, ACancelledGrantKeepsNoListOfTheGetBefore) {
     w->CBObjectName->setEditText("EMP");
     w->ObjPermissionGet();
     ASSERT_EQ(w->LBGrant1->count(), 2);
-    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
+    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES, UPDATE
     w->SBGrant1->click();
     bool cancelled = false;
     QTimer poll;
@@ -968,18 +990,21 @@ TEST_F(ODBAdminPagesTest, ObjectGrantsOnlyWhatWasMovedIn) {
     w->CBObjectName->setEditText("EMP");
     stub_->ClearLog();
     w->ObjPermissionGet();
-    EXPECT_EQ(stub_->Statements().front().rfind("select distinct privilege from all_tab_privs", 0), 0u);
-    EXPECT_EQ(w->LBGrant1->count(), 2);
-    EXPECT_EQ(w->LBPer1->count(), 4);
-    w->LBPer1->setCurrentRow(2);  // ALTER, DELETE, INSERT, REFERENCES
+    const std::string held = "select table_name,privilege,null,grantable from all_tab_privs";
+    EXPECT_EQ(stub_->Statements().front().rfind(held, 0), 0u);
+    // CLERK's UPDATE is on SAL alone: it shows on its column, and UPDATE is still offered.
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "UPDATE"}));
+    EXPECT_EQ(w->ObjLists.column, (Lines{"", "SAL"}));
+    EXPECT_EQ(w->ObjLists.per, (Lines{"ALTER", "DELETE", "INSERT", "REFERENCES", "UPDATE"}));
+    w->LBPer1->setCurrentRow(2);  // INSERT
     w->SBGrant1->click();
     stub_->ClearLog();
     ClickOk(*w);
     EXPECT_EQ(Changes("ORCL"), (Lines{"GRANT INSERT ON SCOTT.EMP TO CLERK\n"}));
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
     // The held privileges are read again after the run: the lists show what the server holds now.
-    EXPECT_EQ(stub_->Statements().back().rfind("select distinct privilege from all_tab_privs", 0), 0u);
-    ASSERT_EQ(w->LBPer1->count(), 4);
+    EXPECT_EQ(stub_->Statements().back().rfind(held, 0), 0u);
+    ASSERT_EQ(w->LBPer1->count(), 5);
     w->LBPer1->setCurrentRow(2);
     w->SBGrant1->click();
 

@@ -27,6 +27,9 @@ std::vector<OdbcRow> Rows(const Lines& lines) {
     return rows;
 }
 
+// A grantee's grants as OraGranteeGrantsSql returns them: kind, name, admin option, default flag.
+std::vector<OraHeldGrant> Grants(const Lines& lines) { return OraGranteeGrants(Rows(lines)); }
+
 TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
     const std::vector<OdbcRow> source = Rows({
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^USERS^10485760^F894844C34402B67",
@@ -35,8 +38,9 @@ TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^DATA^524288^F894844C34402B67",
         "SCOTT2^OPEN^USERS^TEMP^DEFAULT^IDX^1572864^F894844C34402B67",
     });
-    const AdminAction a = OraUserCopyScript("SCOTT2", source, Rows({"CONNECT^NO^YES", "DBA^YES^NO"}),
-                                            Rows({"CREATE SESSION"}));
+    const AdminAction a = OraUserCopyScript(
+        "SCOTT2", source,
+        Grants({"ROLE^CONNECT^NO^YES", "ROLE^DBA^YES^NO", "PRIVILEGE^CREATE SESSION^NO^NO"}));
     EXPECT_EQ(a.caption, "Replicate User ");
     EXPECT_EQ(a.runner, AdminRunner::Own);
     EXPECT_EQ(
@@ -58,34 +62,78 @@ TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
         {"EXPIRED(GRACE)", {"ACCOUNT UNLOCK"}}, {"EXPIRED & LOCKED", {"ACCOUNT LOCK", "PASSWORD EXPIRE"}}};
     for (const auto& c : statuses) {
         const AdminAction plain = OraUserCopyScript(
-            "LOCKY", Rows({std::string("LOCKY^") + c.status + "^USERS^TEMP^APP_PROF^SYSTEM^0^ABC"}), {},
-            {});
+            "LOCKY", Rows({std::string("LOCKY^") + c.status + "^USERS^TEMP^APP_PROF^SYSTEM^0^ABC"}), {});
         Lines want = {"CREATE USER LOCKY",         "IDENTIFIED BY VALUES 'ABC'", "DEFAULT TABLESPACE USERS",
                       "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON SYSTEM",         "PROFILE APP_PROF"};
         want.insert(want.end(), c.account.begin(), c.account.end());
         want.push_back(";");
         EXPECT_EQ(plain.statements, want) << c.status;
     }
-    // Roles none of which is a default role stay so on the copy.
-    const AdminAction none = OraUserCopyScript("SCOTT2", {source[0]}, Rows({"CONNECT^NO^NO"}), {});
-    EXPECT_EQ(none.statements.back(), "ALTER USER SCOTT2 DEFAULT ROLE NONE;");
-    EXPECT_EQ(OraUserCopyRolesSql("SCOTT2", 92),
-              (Lines{"select granted_role,admin_option,default_role", "from dba_role_privs",
-                     "where grantee = 'SCOTT2'", "order by 1"}));
+}
+
+// What a user copy and a role copy grant, from one read of the source's grants: every role and system
+// privilege with its admin option, the roles granted to a role too, and a user's default roles as it
+// holds them: nothing under the setting ALL (a list would keep later grants from being default roles),
+// NONE when no role is a default one.
+TEST(OraGrantCopy, EveryGrantWithItsOptionAndTheDefaultRoles) {
+    struct Case {
+        const char* what;
+        bool user;
+        Lines grants, want;
+    };
+    const std::vector<Case> cases = {
+        {"user: privileges keep their admin option",
+         true,
+         {"ROLE^CONNECT^NO^YES", "PRIVILEGE^CREATE SESSION^NO^NO", "PRIVILEGE^CREATE TABLE^YES^NO"},
+         {"GRANT CONNECT TO SCOTT2;", "GRANT CREATE SESSION TO SCOTT2;",
+          "GRANT CREATE TABLE TO SCOTT2 WITH ADMIN OPTION;"}},
+        {"user: every role a default one (ALL): no default-role statement",
+         true,
+         {"ROLE^CONNECT^NO^YES", "ROLE^RESOURCE^NO^YES"},
+         {"GRANT CONNECT TO SCOTT2;", "GRANT RESOURCE TO SCOTT2;"}},
+        {"user: some default roles: the list",
+         true,
+         {"ROLE^CONNECT^NO^YES", "ROLE^DBA^YES^NO", "ROLE^app role^NO^YES"},
+         {"GRANT CONNECT TO SCOTT2;", "GRANT DBA TO SCOTT2 WITH ADMIN OPTION;",
+          "GRANT \"app role\" TO SCOTT2;", "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,\"app role\";"}},
+        {"user: no default role",
+         true,
+         {"ROLE^CONNECT^NO^NO"},
+         {"GRANT CONNECT TO SCOTT2;", "ALTER USER SCOTT2 DEFAULT ROLE NONE;"}},
+        {"user without roles",
+         true,
+         {"PRIVILEGE^CREATE SESSION^NO^NO"},
+         {"GRANT CREATE SESSION TO SCOTT2;"}},
+        {"role: the roles granted to it as well as its privileges",
+         false,
+         {"ROLE^CONNECT^YES^NO", "ROLE^RESOURCE^NO^NO", "PRIVILEGE^CREATE TABLE^YES^NO"},
+         {"GRANT CONNECT TO SCOTT2 WITH ADMIN OPTION;", "GRANT RESOURCE TO SCOTT2;",
+          "GRANT CREATE TABLE TO SCOTT2 WITH ADMIN OPTION;"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OraGrantCopyLines(Grants(c.grants), "SCOTT2", c.user), c.want) << c.what;
+    // The one read, both kinds, the role granted first; short column names before 9i.
+    EXPECT_EQ(
+        OraGranteeGrantsSql("SCOTT2", 92),
+        (Lines{"select 'ROLE',granted_role,admin_option,default_role", "from dba_role_privs",
+               "where grantee = 'SCOTT2'", "union all", "select 'PRIVILEGE',privilege,admin_option,'NO'",
+               "from dba_sys_privs", "where grantee = 'SCOTT2'", "order by 1 desc,2"}));
+    EXPECT_EQ(OraGranteeGrantsSql("O'X", 81)[0], "select 'ROLE',granted_role,adm,def");
+    EXPECT_EQ(OraGranteeGrantsSql("O'X", 81)[2], "where grantee = 'O''X'");
 }
 
 TEST(OraUserCopy, VanishedUserEmptyHashAndBadQuotaStop) {
-    EXPECT_EQ(OraUserCopyScript("GONE", std::vector<OdbcRow>{}, {}, {}).stop,
+    EXPECT_EQ(OraUserCopyScript("GONE", std::vector<OdbcRow>{}, {}).stop,
               "User GONE not found: nothing was sent");
     // An empty hash, and the NULL a later version's dictionary gives, are no hash: never the text.
     for (const char* row :
          {"NEW19^OPEN^USERS^TEMP^DEFAULT^SYSTEM^0^", "NEW19^OPEN^USERS^TEMP^DEFAULT^SYSTEM^0^<NULL>"}) {
-        const AdminAction noHash = OraUserCopyScript("NEW19", Rows({row}), {}, {});
+        const AdminAction noHash = OraUserCopyScript("NEW19", Rows({row}), {});
         EXPECT_EQ(noHash.stop, "User NEW19 has no password hash on this server: it cannot be copied")
             << row;
         EXPECT_TRUE(noHash.statements.empty()) << row;
     }
-    EXPECT_EQ(OraUserCopyScript("A", Rows({"A^OPEN^U^T^P^USERS^x1^H"}), {}, {}).stop,
+    EXPECT_EQ(OraUserCopyScript("A", Rows({"A^OPEN^U^T^P^USERS^x1^H"}), {}).stop,
               "'x1' is not a valid integer value");
 }
 

@@ -50,6 +50,8 @@ TEST(OraMonitor, CatalogueNamesAndStatements) {
                      "from v$librarycache", "order by 1;"}));
     EXPECT_EQ(OraMonitorSql("SORT")[0],
               "SELECT d.value Disk,m.value Memory,round(d.value*100/decode(m.value,0,null,m.value),0) ratio");
+    // An operation that has not counted its work (TOTALWORK 0) leaves its row without a percent.
+    EXPECT_EQ(OraMonitorSql("LONG_RUNNING")[3], ",(sofar/decode(totalwork,0,null,totalwork))*100 PCT_COMPLETE ");
     EXPECT_EQ(OraMonitorSql("sort"), Lines{});
     EXPECT_EQ(OraMonitorSql(""), Lines{});
 }

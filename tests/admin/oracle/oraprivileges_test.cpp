@@ -18,11 +18,16 @@ TEST(OraPrivilegeReads, PrefixFollowsTheWindowRoleAndValuesAreLiterals) {
     // Held privileges of SCOTT's EMP, whoever granted them; the all views name the owner
     // table_schema, the dba views owner.
     EXPECT_EQ(OraHeldObjectPrivilegesSql("all", "SCOTT", "O'BRIEN", "EMP"),
-              (Lines{"select distinct privilege from all_tab_privs", "where grantee = 'O''BRIEN'",
-                     "and table_schema = 'SCOTT' ", "and table_name = 'EMP' ", "union",
-                     "select distinct privilege from all_col_privs", "where grantee = 'O''BRIEN'",
-                     "and table_schema = 'SCOTT' ", "and table_name = 'EMP' ", "order by 1 ;"}));
+              (Lines{"select table_name,privilege,null,grantable from all_tab_privs",
+                     "where grantee = 'O''BRIEN'", "and table_schema = 'SCOTT' ", "and table_name = 'EMP' ",
+                     "union", "select table_name,privilege,column_name,grantable from all_col_privs",
+                     "where grantee = 'O''BRIEN'", "and table_schema = 'SCOTT' ", "and table_name = 'EMP' ",
+                     "order by 1,2,3 ;"}));
     EXPECT_EQ(OraHeldObjectPrivilegesSql("dba", "SCOTT", "CLERK", "EMP")[2], "and owner = 'SCOTT' ");
+    // "ALL" reads every object of the owner, a pattern those it matches.
+    EXPECT_EQ(OraHeldObjectPrivilegesSql("dba", "SCOTT", "CLERK", "ALL")[3], "union");
+    EXPECT_EQ(OraHeldObjectPrivilegesSql("dba", "SCOTT", "CLERK", "EMP%")[3],
+              "and table_name like 'EMP%' ");
     const std::string head =
         "select o.object_type,o.owner,o.object_name,t.grantee,t.grantor,t.privilege,t.grantable from "
         "dba_objects "
@@ -90,27 +95,80 @@ TEST(OraObjectGrants, AllPatternAndOneObject) {
          "Mixed Case",
          {"GRANT SELECT ON SCOTT.\"Mixed Case\" TO CLERK;"}},
     };
+    const auto rowsOf = [](const Lines& privileges) {
+        std::vector<GrantListRow> rows;
+        for (const std::string& p : privileges) rows.push_back({p, "", ""});
+        return rows;
+    };
     for (const Case& c : cases) {
-        const auto run =
-            OraObjectPrivilegeStatements(c.grant, c.privileges, "SCOTT", c.name, objects, "CLERK");
+        // A revoke goes where the privilege is held: here on every listed object.
+        std::vector<HeldGrant> held;
+        if (!c.grant)
+            for (const std::string& p : c.privileges)
+                for (const std::string& o : objects)
+                    if (!p.empty()) held.push_back({{p, "", "NO"}, o});
+        const auto run = OraObjectPrivilegeStatements(c.grant, rowsOf(c.privileges), held, "SCOTT", c.name,
+                                                      objects, "CLERK");
         std::vector<Lines> expected;
         for (const std::string& line : c.statements) expected.push_back({line.substr(0, line.size() - 1)});
         EXPECT_EQ(run.statements, expected) << c.what;
     }
-    EXPECT_TRUE(OraObjectPrivilegeStatements(true, {"SELECT"}, "SCOTT", "%ALL", {"ALL"}, "CLERK")
-                    .statements.empty());
+    EXPECT_TRUE(
+        OraObjectPrivilegeStatements(true, rowsOf({"SELECT"}), {}, "SCOTT", "%ALL", {"ALL"}, "CLERK")
+            .statements.empty());
     // A directory belongs to no schema: ON DIRECTORY, never ON SYS.DATA_PUMP_DIR.
-    EXPECT_EQ(OraObjectPrivilegeStatements(true, {"READ", "WRITE"}, "SYS", "DATA_PUMP_DIR", {}, "CLERK",
-                                           "Directory")
+    EXPECT_EQ(OraObjectPrivilegeStatements(true, rowsOf({"READ", "WRITE"}), {}, "SYS", "DATA_PUMP_DIR", {},
+                                           "CLERK", "Directory")
                   .statements,
               (std::vector<Lines>{{"GRANT READ ON DIRECTORY DATA_PUMP_DIR TO CLERK"},
                                   {"GRANT WRITE ON DIRECTORY DATA_PUMP_DIR TO CLERK"}}));
-    EXPECT_EQ(
-        OraObjectPrivilegeStatements(false, {"READ"}, "SYS", "DATA_PUMP_DIR", {}, "CLERK", "Directory")
-            .statements,
-        (std::vector<Lines>{{"REVOKE READ ON DIRECTORY DATA_PUMP_DIR FROM CLERK"}}));
+    EXPECT_EQ(OraObjectPrivilegeStatements(false, rowsOf({"READ"}), {{{"READ", "", "NO"}, "DATA_PUMP_DIR"}},
+                                           "SYS", "DATA_PUMP_DIR", {}, "CLERK", "Directory")
+                  .statements,
+              (std::vector<Lines>{{"REVOKE READ ON DIRECTORY DATA_PUMP_DIR FROM CLERK"}}));
     EXPECT_TRUE(OraLikeMatch("%", ""));
     EXPECT_FALSE(OraLikeMatch("emp%", "EMP"));
+}
+
+// JOE holds UPDATE on SAL of EMP alone, and SELECT on EMP with the grant option. The Get shows the
+// column privilege on its column; the table-wide UPDATE is still offered and, added, is granted; a
+// revoke names the table (Oracle revokes no single column) and carries no CASCADE.
+TEST(OraObjectGrants, AColumnPrivilegeIsNoTablePrivilege) {
+    auto value = [](const char* v) { return v ? OdbcValue(v) : OdbcValue(); };
+    const std::vector<HeldGrant> held =
+        OraHeldObjectPrivileges({{value("EMP"), value("SELECT"), value(nullptr), value("YES")},
+                                 {value("EMP"), value("UPDATE"), value("SAL"), value("NO")},
+                                 {value("EMP"), value("UPDATE"), value("COMM"), value("NO")}});
+    EXPECT_EQ(DistinctGrantRows(held),
+              (std::vector<GrantListRow>{
+                  {"SELECT", "", "YES"}, {"UPDATE", "SAL", "NO"}, {"UPDATE", "COMM", "NO"}}));
+    EXPECT_EQ(OfferedPermissions(OraObjectPrivileges("Table"), held, {"EMP"}),
+              (Lines{"ALTER", "DELETE", "INSERT", "REFERENCES", "UPDATE"}));
+    struct Case {
+        const char* what;
+        bool grant;
+        std::vector<GrantListRow> rows;
+        std::vector<Lines> want;
+    };
+    std::vector<GrantListRow> shown = DistinctGrantRows(held);
+    std::vector<GrantListRow> withUpdate = shown;
+    withUpdate.push_back({"UPDATE", "", ""});
+    const std::vector<Case> cases = {
+        {"nothing added", true, shown, {}},
+        {"UPDATE added for the table", true, withUpdate, {{"GRANT UPDATE ON SCOTT.EMP TO JOE"}}},
+        {"the column rows revoked: one revoke of the table",
+         false,
+         {{"UPDATE", "SAL", "NO"}, {"UPDATE", "COMM", "NO"}},
+         {{"REVOKE UPDATE ON SCOTT.EMP FROM JOE"}}},
+        {"a grant held with its option",
+         false,
+         {{"SELECT", "", "YES"}},
+         {{"REVOKE SELECT ON SCOTT.EMP FROM JOE"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OraObjectPrivilegeStatements(c.grant, c.rows, held, "SCOTT", "EMP", {}, "JOE").statements,
+                  c.want)
+            << c.what;
 }
 
 TEST(OraSysPrivileges, ListsBasicAndStatements) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/common/adminlist.h"
 #include "admin/oracle/oralines.h"
 #include "admin/oracle/oraroles.h"
 
@@ -43,8 +44,6 @@ TEST(OraUserReads, LookupsQuoteTheNameAsALiteral) {
         (Lines{"select u.default_tablespace,u.temporary_tablespace,u.account_status,u.profile,u.password",
                "from dba_users u ", "where u.USERNAME ='SCOTT2';"}));
     EXPECT_EQ(OraUserQuotasSql("O'NEIL")[2], "where q.USERNAME ='O''NEIL' ;");
-    EXPECT_EQ(OraUserRolesSql("SCOTT2"), (Lines{"select granted_role,admin_option", "from dba_role_privs",
-                                                "where GRANTEE ='SCOTT2'", "order by 1;"}));
     EXPECT_TRUE(OraQuotaChooserKeeps(92, "PERMANENT"));
     EXPECT_FALSE(OraQuotaChooserKeeps(92, "TEMPORARY"));
     EXPECT_TRUE(OraQuotaChooserKeeps(81, "TEMPORARY"));
@@ -117,6 +116,7 @@ TEST(OraUserActions, AddWritesEveryPartOnce) {
 OraUserSnapshot Loaded(const std::string& status, const OdbcValue& hash) {
     OraUserSnapshot s = OraLoadedUser("SCOTT2", {"USERS", "TEMP", status, "DEFAULT", hash});
     s.boxes.Set(OraQuotaBox("USERS"), "10240");
+    s.boxes.AddHeld("quotas", "USERS");
     return s;
 }
 
@@ -174,6 +174,11 @@ TEST(OraUserActions, AlterPerChangedBox) {
     // The default tablespace takes the temporary one's name: still a change of the default.
     OraUserForm swapped = AsLoaded("OPEN");
     swapped.defaultTablespace = "TEMP";
+    // The loaded quota row cleared, whole or its quota alone: the quota goes.
+    OraUserForm cleared = AsLoaded("OPEN");
+    cleared.quotas = {{"", ""}};
+    OraUserForm quotaCleared = AsLoaded("OPEN");
+    quotaCleared.quotas[0].quota = "";
     const std::vector<Case> cases = {
         {"a typed password", "OPEN", typed, {"Alter USER SCOTT2", "IDENTIFIED BY newpw", ";"}},
         {"open to locked and expired",
@@ -194,6 +199,8 @@ TEST(OraUserActions, AlterPerChangedBox) {
          "OPEN",
          swapped,
          {"Alter USER SCOTT2", "DEFAULT TABLESPACE TEMP", ";"}},
+        {"a cleared quota row", "OPEN", cleared, {"Alter USER SCOTT2", "QUOTA 0 ON USERS", ";"}},
+        {"a cleared quota", "OPEN", quotaCleared, {"Alter USER SCOTT2", "QUOTA 0 ON USERS", ";"}},
     };
     for (const Case& c : cases) {
         const AdminAction a = OraAlterUserAction(c.form, Loaded(c.status, OdbcValue()));
@@ -226,13 +233,40 @@ TEST(OraUserRoleStep, NewRolesWithoutAdminOptionHeldOnesLeftAlone) {
     EXPECT_EQ(step.statements, (Lines{"GRANT CONNECT TO SCOTT2;", "GRANT RESOURCE TO SCOTT2;",
                                       "REVOKE EXP_FULL FROM SCOTT2;"}));
     EXPECT_EQ(step.newRoles, (Lines{"CONNECT", "RESOURCE"}));
-    EXPECT_EQ(OraOtherDefaultRolesSql("SCOTT2", step.newRoles),
-              (Lines{"select granted_role", "from dba_role_privs", "where GRANTEE='SCOTT2'",
-                     "and granted_role not in ('CONNECT','RESOURCE')", "and DEFAULT_ROLE='YES';"}));
-    EXPECT_EQ(OraDefaultRoleLine("SCOTT2", {"CONNECT", "RESOURCE", "app role"}),
-              "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,RESOURCE,\"app role\";");
     // A new user (nothing held): only grants.
     EXPECT_EQ(OraRoleStepStatements("NEWU", ticks, {}).statements.size(), 3u);
+}
+
+// After the grants, the user's roles as read then: under DEFAULT ROLE ALL the new roles are default
+// ones already and nothing is sent, so the setting stays ALL; under a list (or NONE) the new roles join
+// the default ones.
+TEST(OraUserRoleStep, DefaultRolesAfterTheGrants) {
+    struct Case {
+        const char* what;
+        Lines read;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"ALL", {"ROLE^CONNECT^NO^YES", "ROLE^RESOURCE^NO^YES", "ROLE^DBA^NO^YES"}, ""},
+        {"ALL EXCEPT DBA", {"ROLE^CONNECT^NO^YES", "ROLE^RESOURCE^NO^YES", "ROLE^DBA^NO^NO"}, ""},
+        {"a list",
+         {"ROLE^CONNECT^NO^NO", "ROLE^RESOURCE^NO^NO", "ROLE^DBA^NO^YES", "ROLE^app role^NO^YES"},
+         "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,RESOURCE,DBA,\"app role\";"},
+        {"NONE",
+         {"ROLE^CONNECT^NO^NO", "ROLE^RESOURCE^NO^NO"},
+         "ALTER USER SCOTT2 DEFAULT ROLE CONNECT,RESOURCE;"},
+    };
+    for (const Case& c : cases) {
+        std::vector<OdbcRow> rows;
+        for (const std::string& line : c.read) {
+            OdbcRow row;
+            for (const std::string& f : SplitAdminFields(line)) row.push_back(OdbcValue(f));
+            rows.push_back(row);
+        }
+        EXPECT_EQ(OraDefaultRoleAfterGrants("SCOTT2", {"CONNECT", "RESOURCE"}, OraGranteeGrants(rows)),
+                  c.want)
+            << c.what;
+    }
 }
 
 TEST(OraRoleActions, Identifications) {
@@ -276,7 +310,8 @@ TEST(OraRoleActions, Identifications) {
 
 TEST(OraRoleCopy, CreateThenOneGrantPerPrivilege) {
     const AdminAction a =
-        OraRoleCopyScript({"APP", "NOT IDENTIFIED", ""}, {"CREATE SESSION^NO", "CREATE TABLE^YES"});
+        OraRoleCopyScript({"APP", "NOT IDENTIFIED", ""},
+                          {{false, "CREATE SESSION", false, false}, {false, "CREATE TABLE", true, false}});
     EXPECT_EQ(a.caption, "Replicate Role");
     EXPECT_EQ(a.statements, (Lines{"CREATE ROLE APP", "NOT IDENTIFIED", ";", "GRANT CREATE SESSION TO APP;",
                                    "GRANT CREATE TABLE TO APP WITH ADMIN OPTION;"}));

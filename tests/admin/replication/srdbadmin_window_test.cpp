@@ -317,12 +317,13 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
         EXPECT_EQ(r.passwordFrom, "stdin");
         for (const std::string& a : r.args) EXPECT_NE(a.rfind("-P", 0), 0u);
     }
+    // The definition was read, and read again after the Run.
     const auto reads = RunsWith("o.objname ='rd_cust'");
-    ASSERT_EQ(reads.size(), 1u);
+    ASSERT_EQ(reads.size(), 2u);
     EXPECT_TRUE(HasArg(reads[0], "-Urssd_sa") && HasArg(reads[0], "-SSRV1"));
     EXPECT_EQ(reads[0].files[0].second.front(), "use rssd1");
     const auto columns = RunsWith("From syscolumns a");
-    ASSERT_EQ(columns.size(), 1u);
+    ASSERT_EQ(columns.size(), 2u);
     EXPECT_TRUE(HasArg(columns[0], "-Uds_sa") && HasArg(columns[0], "-SPDS"));
     EXPECT_EQ(columns[0].files[0].second.front(), "use pdb");
     EXPECT_NE(std::find(columns[0].files[0].second.begin(), columns[0].files[0].second.end(),
@@ -351,11 +352,123 @@ TEST_F(SRDBAdminWindowTest, TableDefinitionReadAlteredAndRun) {
     EXPECT_EQ(RunsWith("alter replication definition").size(), 2u);
     EXPECT_EQ(RunsWith("alter replication definition").back().files[0].second, second);
     // "ALL" after a reading offers the drop of every definition and merges no stale table.
+    const size_t tableReads = RunsWith("From syscolumns a").size();
     w->CBRName->setEditText("ALL");
     w->CBRNameExit();
-    EXPECT_EQ(RunsWith("From syscolumns a").size(), 1u);
+    EXPECT_EQ(RunsWith("From syscolumns a").size(), tableReads);
     EXPECT_EQ(w->RSG1->Grid().Rows(1), Lines(9));
     EXPECT_TRUE(w->RBRDrop->isChecked());
+}
+
+// Every Run reads again the definitions the pages hold, so the next Generate compares with what the
+// RSSD holds now: a column added by the Run is no longer marked and is not added twice; an option
+// switched by the Run and switched back is an alter again; a table taken out of a database definition
+// is not taken out a second time.
+TEST_F(SRDBAdminWindowTest, DefinitionsAreReadAgainAfterEveryRun) {
+    const std::string added =
+        "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^added^  0^char^2^4^0^0^0^0^0^added^0^\n";
+    const std::string nameRow =
+        "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^name^  0^varchar^30^4^0^0^0^0^0^name^0^\n";
+    std::string scenario = kClients;
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRName->setEditText("rd_cust");
+    w->CBRNameExit();
+    ASSERT_EQ(w->RSG1->Grid().Rows(3), (Lines{"3", "->added", "", "->char", "->2", "", "", "", ""}));
+    w->RBRAlter->setChecked(true);
+    w->SBRGenSyntaxClick();
+    // The RSSD once the alter ran: the column is in the definition.
+    scenario.replace(scenario.find(nameRow), nameRow.size(), nameRow + added);
+    clients_->SetScenario(scenario);
+    w->SBRunClick();
+    EXPECT_EQ(RunsWith("o.objname ='rd_cust'").size(), 2u);
+    EXPECT_EQ(w->RSG1->Grid().Rows(3), (Lines{"3", "added", "added", "char", "2", "", "", "", ""}));
+    const Lines ran = Pane(w);
+    w->RBRAlter->setChecked(true);
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Nothing Changed ?...");
+    EXPECT_EQ(Pane(w), ran);
+
+    // All columns replicated by a Run, then minimal asked for again: an alter, not "nothing".
+    w->RBRRAll->setChecked(true);
+    w->SBRGenSyntaxClick();
+    for (const std::string& row : {nameRow, added}) {
+        const std::string all = std::string(row).replace(row.find("^4^0^0^0^0^0^"), 13, "^0^0^0^0^0^0^");
+        scenario.replace(scenario.find(row), row.size(), all);
+    }
+    const std::string idRow = "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^0^0^0^0^0^id^0^";
+    scenario.replace(scenario.find(idRow), idRow.size(),
+                     "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^0^0^0^0^0^0^id^0^");
+    clients_->SetScenario(scenario);
+    w->SBRunClick();
+    EXPECT_TRUE(w->RBRRAll->isChecked());
+    w->RBRRMinimal->setChecked(true);
+    w->RBRAlter->setChecked(true);
+    const size_t before = Pane(w).size();
+    w->SBRGenSyntaxClick();
+    const Lines pane = Pane(w);
+    ASSERT_GT(pane.size(), before);
+    EXPECT_EQ(Lines(pane.begin() + static_cast<long>(before), pane.end()),
+              (Lines{"alter replication definition rd_cust", "replicate minimal columns", "go"}));
+
+    // The database page: t1 taken out and run; read again, nothing is left to take out.
+    w->RichEdit1->clear();
+    w->PageControl1->setCurrentWidget(w->DatabaseRepDef);
+    w->CBDName->setEditText("dbr1");
+    w->CBDNameExit();
+    w->ListBox2->setCurrentRow(0);
+    w->ListBox2DblClick();
+    w->RBDAlter->setChecked(true);
+    w->SBDGenSyntaxClick();
+    ASSERT_EQ(Pane(w), (Lines{"alter database replication definition dbr1", "with primary at PDS.pdb",
+                              "not replicate tables in ", "(", "t1", ")"}));
+    const std::string t1 = "| ^dbr1^PDS^pdb^t1^0^0^0^0^1^T^\n";
+    scenario.replace(scenario.find(t1), t1.size(), "");
+    clients_->SetScenario(scenario);
+    w->SBRunClick();
+    ASSERT_EQ(w->ListBox2->count(), 1);
+    EXPECT_EQ(w->ListBox2->item(0)->text().toStdString(), "t2");
+    for (int i = 0; i < w->ListBox1->count(); ++i)
+        EXPECT_FALSE(w->ListBox1->item(i)->text().startsWith("->")) << i;
+    w->RBDAlter->setChecked(true);
+    w->SBDGenSyntaxClick();
+    EXPECT_EQ(Pane(w), (Lines{""}));
+}
+
+// A reading sets every option of the definition, the ones it leaves off too: a definition of all
+// columns without standby columns read after a minimal one with standby all shows All and no standby,
+// and asking for minimal again makes the alter.
+TEST_F(SRDBAdminWindowTest, AReadingSetsEveryOption) {
+    std::string scenario = kClients;
+    const std::string idRow = "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^0^0^0^0^0^id^0^";
+    scenario.replace(scenario.find(idRow), idRow.size(),
+                     "| ^PDS^pdb^rd_cust^dbo^cust^dbo^cust^id  ^  1^int^4^4^1^0^0^0^0^id^0^");
+    scenario.insert(scenario.find("[isql]\nmatch from rs_objects o, rs_databases d,rs_sites s"),
+                    "[isql]\nmatch o.objname ='rd_all'\n"
+                    "| ^PDS^pdb^rd_all^dbo^ord^dbo^ord^id  ^  1^int^4^0^0^0^0^0^0^id^0^\n\n");
+    clients_->SetScenario(scenario);
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRName->setEditText("rd_cust");
+    w->CBRNameExit();
+    EXPECT_TRUE(w->RBRRMinimal->isChecked());
+    EXPECT_TRUE(w->RBRSSAll->isChecked());
+    w->CBRName->setEditText("rd_all");
+    w->CBRNameExit();
+    EXPECT_TRUE(w->RBRRAll->isChecked());
+    EXPECT_FALSE(w->RBRRMinimal->isChecked());
+    EXPECT_FALSE(w->RBRSSAll->isChecked());
+    EXPECT_FALSE(w->RBRSSRepDef->isChecked());
+    w->RBRRMinimal->setChecked(true);
+    w->RBRAlter->setChecked(true);
+    w->SBRGenSyntaxClick();
+    // (The primary's table has columns the definition lacks: their add comes first.)
+    const Lines pane = Pane(w);
+    ASSERT_GE(pane.size(), 3u);
+    EXPECT_EQ(Lines(pane.end() - 3, pane.end()),
+              (Lines{"alter replication definition rd_all", "replicate minimal columns", "go"}));
 }
 
 // A new definition from the drop-downs: the registered servers, the primary's databases, its one
@@ -833,6 +946,44 @@ TEST_F(SRDBAdminWindowTest, CancelledReadStopsWhatDependsOnIt) {
     EXPECT_TRUE(w->RBDDrop->isEnabled());
     EXPECT_EQ(w->DbFound, 1);
     EXPECT_EQ(w->ListBox2->count(), 2);
+}
+
+// A Run cancelled while the Replication Server works (it may carry the commands out all the same):
+// a second Run meanwhile starts nothing, and afterwards the definition read before it is not compared
+// with: an Alter waits for it to be read again.
+TEST_F(SRDBAdminWindowTest, ACancelledRunLeavesTheDefinitionToBeReadAgain) {
+    TFSRDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    w->PageControl1->setCurrentWidget(w->ReplicationDefinition);
+    w->CBRName->setEditText("rd_cust");
+    w->CBRNameExit();
+    w->RichEdit1->setPlainText("hangme");
+    const size_t started = clients_->Log().size();
+    size_t secondRuns = 0;
+    WhenReady(
+        w, [this, started] { return clients_->Log().size() > started; },
+        [this, w, &secondRuns] {
+            const size_t runs = clients_->Log().size();
+            w->SBRunClick();
+            secondRuns = clients_->Log().size() - runs;
+            w->SBCancelClick();
+        });
+    w->SBRunClick();
+    EXPECT_EQ(secondRuns, 0u);
+    EXPECT_EQ(RunsWith("o.objname ='rd_cust'").size(), 1u);
+    const Lines pane = Pane(w);
+    w->RBRAlter->setChecked(true);
+    w->SBRGenSyntaxClick();
+    EXPECT_EQ(
+        dialogs_.Messages().back(),
+        "The action on Replication definition rd_cust was stopped before its end: nothing is sent until "
+        "it is read again (pick it from the list)");
+    EXPECT_EQ(Pane(w), pane);
+    w->CBRNameExit();
+    w->RBRAlter->setChecked(true);
+    w->SBRGenSyntaxClick();
+    EXPECT_GT(Pane(w).size(), pane.size());
+    EXPECT_TRUE(WaitForWorkerThreads(std::chrono::seconds(60)));
 }
 
 // Cancel, the close box (answered Yes) and a deletion during a run stop the client; a close or a

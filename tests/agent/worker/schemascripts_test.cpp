@@ -33,34 +33,26 @@ TEST(SchemaScriptsTest, Users) {
          "O'Hara~EXPIRED & LOCKED~USERS~TEMP~DEFAULT~"},
         Dictionary({{"dba_ts_quotas q\nwhere q.username = 'SCOTT'",
                      {{"USERS", "-1"}, {"TOOLS", "5368709120"}, {"", "5"}, {"X", "1000"}}},
-                    {"dba_role_privs\nwhere grantee = 'SCOTT'", {{"CONNECT"}, {"RESOURCE"}}},
-                    {"dba_sys_privs\nwhere grantee = 'SCOTT'", {{"UNLIMITED TABLESPACE"}}}},
+                    {"dba_role_privs\nwhere grantee = 'SCOTT'",
+                     {{"ROLE", "CONNECT", "NO", "YES"},
+                      {"ROLE", "RESOURCE", "YES", "NO"},
+                      {"PRIVILEGE", "UNLIMITED TABLESPACE", "YES", "NO"}}}},
                    &asked));
     ASSERT_TRUE(script.ok);
-    EXPECT_EQ(script.lines, (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'",
-                                   "DEFAULT TABLESPACE USERS",
-                                   "TEMPORARY TABLESPACE TEMP",
-                                   "QUOTA UNLIMITED ON USERS",
-                                   "QUOTA 5120M ON TOOLS",
-                                   "QUOTA 0M ON X",
-                                   "PROFILE DEFAULT",
-                                   "ACCOUNT UNLOCK",
-                                   "/",
-                                   "GRANT CONNECT TO SCOTT",
-                                   "/",
-                                   "GRANT RESOURCE TO SCOTT",
-                                   "/",
-                                   "ALTER USER SCOTT DEFAULT ROLE CONNECT,RESOURCE",
-                                   "/",
-                                   "GRANT UNLIMITED TABLESPACE TO SCOTT",
-                                   "/",
-                                   "CREATE USER \"O'Hara\" IDENTIFIED BY VALUES ''",
-                                   "DEFAULT TABLESPACE USERS",
-                                   "TEMPORARY TABLESPACE TEMP",
-                                   "PROFILE DEFAULT",
-                                   "ACCOUNT LOCK",
-                                   "/",
-                                   "/"}));
+    EXPECT_EQ(
+        script.lines,
+        (Lines{"CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "QUOTA 5120M ON TOOLS",
+               // 1000 bytes: in kilobytes, not cut to "0M".
+               "QUOTA 0K ON X", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/",
+               // The admin option kept; RESOURCE not made a default role.
+               "GRANT CONNECT TO SCOTT", "/", "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION", "/",
+               "ALTER USER SCOTT DEFAULT ROLE CONNECT", "/",
+               "GRANT UNLIMITED TABLESPACE TO SCOTT WITH ADMIN OPTION", "/",
+               "CREATE USER \"O'Hara\" IDENTIFIED BY VALUES ''", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT",
+               // Locked and expired as it is; one "/" (a second runs it again).
+               "ACCOUNT LOCK", "PASSWORD EXPIRE", "/"}));
     EXPECT_NE(std::find(asked.begin(), asked.end(), QuotaSql("O'Hara")), asked.end());
     EXPECT_NE(QuotaSql("O'Hara").find("where q.username = 'O''Hara' order by 1"), std::string::npos);
     for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);

@@ -12,8 +12,10 @@
 #include <mutex>
 #include <thread>
 
+#include "agent/scheduler/dumpload.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientrunner.h"
+#include "common/session/password.h"
 #include "common/session/clientlocations.h"
 #include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
@@ -171,6 +173,67 @@ class SlotWorkerTest : public ::testing::Test {
         return handOff;
     }
 
+    // A dump or load job of `def` as its preparation hands it over: the plan the window's Run walks.
+    JobHandOff Planned(CurrentJob& job, DumpLoadDefinition def) {
+        def.dltype = job.dumpLoadKind;
+        def.srvrtype = job.serverType;
+        DumpLoadPlan plan = PlanDumpLoad(job, def, Now(), kDefaultPwdAlphabet);
+        EXPECT_EQ(plan.failure, "");
+        job.dumpLoadKind = plan.kind;
+        job.command = plan.command;
+        job.flagA = plan.flagA;
+        job.flagB = plan.flagB;
+        JobHandOff handOff = HandOff(job);
+        handOff.dumpLoad = plan.run;
+        return handOff;
+    }
+
+    // An Oracle definition of the user SCOTT, of one table (no whole-user import).
+    static DumpLoadDefinition OracleDefinition(const Lines& lines) {
+        DumpLoadDefinition d;
+        d.table = BnrTable::Ora;
+        d.name = "scott";
+        d.devtype = "T";
+        d.orauser = "SCOTT";
+        d.lines = lines;
+        return d;
+    }
+
+    FinishedJobRecord RunPlanned(CurrentJob job, const DumpLoadDefinition& def, RecordingPost& post) {
+        const JobHandOff handOff = Planned(job, def);
+        SlotWorker(job, handOff, settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {})).Run();
+        EXPECT_EQ(post.Records().size(), 1u);
+        return post.Records().empty() ? FinishedJobRecord{} : post.Records().front();
+    }
+
+    // The client runs of the stand-ins since `from`, each as its script's name (a bare switch of
+    // database left out) and what the script holds.
+    std::vector<std::pair<std::string, std::string>> Scripts(size_t from = 0) {
+        std::vector<std::pair<std::string, std::string>> runs;
+        const std::vector<clientstandin::LogRecord> log = standin_.Log();
+        for (size_t i = from; i < log.size(); ++i) {
+            std::string name;
+            for (const std::string& a : log[i].args) {
+                if (a.rfind("-i", 0) == 0) name = a.substr(2);
+                if (a.rfind("parfile=", 0) == 0) name = a.substr(8);
+            }
+            for (const std::string& l : log[i].stdinLines)
+                if (l.rfind("@", 0) == 0) name = l.substr(1);
+            std::string text;
+            bool switchOnly = true;
+            for (const auto& [file, lines] : log[i].files)
+                for (const std::string& l : lines) {
+                    text += l + "\n";
+                    const std::string t = Trim(l);
+                    switchOnly = switchOnly && (t.empty() || t == "go" || t.rfind("use ", 0) == 0 ||
+                                                t.rfind("set quoted_identifier", 0) == 0 || t.rfind("print ", 0) == 0);
+                }
+            if (log[i].tool != "isql" && log[i].tool != "osql") switchOnly = false;
+            if (!switchOnly) runs.push_back({name, text});
+        }
+        return runs;
+    }
+
     FinishedJobRecord RunOne(const CurrentJob& job, RecordingPost& post) {
         SlotWorker(job, HandOff(job), settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {}))
             .Run();
@@ -287,14 +350,14 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         {"select * from nosuchtable",
          "",
          {},
-         "Msg_208,_Level_16,_State_1:",
+         "Msg_208:_Invalid_object_name_'nosuchtable'.",
          {"Msg 208, Level 16, State 1:", "Server 'ase_" + kLong + "', Line 1:",
           "Invalid object name 'nosuchtable'."}},
         // An error below the tenth line; the kept lines are the result, unchanged.
         {"select line12",
          "",
          {},
-         "Msg_229,_Level_14,_State_5:",
+         "Msg_229:_Permission_denied_on_object_'x'.",
          {"name~id", "a1  ~ 1", "a2  ~ 2", "a3  ~ 3", "a4  ~ 4", "a5  ~ 5", "a6  ~ 6", "a7  ~ 7", "a8  ~ 8",
           "Msg 229, Level 14, State 5:", "Server 'ase_" + kLong + "', Line 1:",
           "Permission denied on object 'x'."}},
@@ -686,17 +749,15 @@ TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkF
         job.jobType = kind == "E" ? "EXPORT" : "IMPORT";
         job.dumpLoadKind = kind;
         job.param2 = job.outputFile = shared + "/" + kind + ".log";
-        ASSERT_TRUE(WriteFileAtomic(standin_.Path("72.sql8"),
-                                    "USERID=scott/pw@orcl\nFILE=" + shared +
-                                        "/scott.dmp\nOWNER=scott\nLOG=" + job.param2 + "\n",
-                                    kSecretFileMode)
-                        .ok());
-        const FinishedJobRecord record = RunOne(job, post);
+        job.version = "92";
+        const std::string owner = kind == "E" ? "OWNER=scott" : "FROMUSER=scott";
+        const FinishedJobRecord record =
+            RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + shared + "/scott.dmp", owner}), post);
         EXPECT_EQ(record.status, "Successful") << record.message;
         const clientstandin::LogRecord run = standin_.Log().back();
         EXPECT_EQ(run.args, Lines{"parfile=72.sql8"});
-        EXPECT_EQ(run.File("72.sql8"), (Lines{"USERID=scott/pw@orcl", "FILE=" + standin_.Path("72.dmp8"),
-                                              "OWNER=scott", "LOG=72.out8"}));
+        EXPECT_EQ(run.File("72.sql8"),
+                  (Lines{"USERID=scott/pw@orcl", "FILE=" + standin_.Path("72.dmp8"), owner, "LOG=72.out8"}));
         EXPECT_EQ(File(shared + "/scott.dmp"), Lines{"dump bytes"});
         if (kind == "I") {
             EXPECT_EQ(run.File("72.dmp8"), Lines{"dump bytes"});
@@ -740,11 +801,9 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
         job.jobType = "EXPORT";
         job.dumpLoadKind = "E";
         job.param2 = job.outputFile = mine + "/exp.log";
-        ASSERT_TRUE(WriteFileAtomic(standin_.Path("75.sql8"),
-                                    "USERID=scott/pw@orcl\nFILE=" + dump + " OWNER=scott\nLOG=" + job.param2 + "\n",
-                                    kSecretFileMode)
-                        .ok());
-        EXPECT_EQ(RunOne(job, post).status, "Error");
+        job.version = "92";
+        EXPECT_EQ(RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump + " OWNER=scott"}), post).status,
+                  "Error");
         EXPECT_EQ(standin_.Log().back().File("75.sql8"),
                   (Lines{"USERID=scott/pw@orcl", "FILE=" + standin_.Path("75.dmp8") + " OWNER=scott", "LOG=75.out8"}));
     }
@@ -777,23 +836,24 @@ TEST_F(SlotWorkerTest, AnImportsIndexFileInASharedFolderGoesThroughAWorkFile) {
         job.jobType = "IMPORT";
         job.dumpLoadKind = "I";
         job.param2 = job.outputFile = standin_.Path("imp.log");
+        job.version = "92";
         const std::string second = parfile ? "PARFILE=" + shared + "/more.par" : "INDEXFILE=" + shared + "/idx.sql";
-        ASSERT_TRUE(WriteFileAtomic(standin_.Path("76.sql8"),
-                                    "USERID=scott/pw@orcl\nFILE=" + standin_.Path("scott.dmp") + " " + second +
-                                        "\nLOG=" + job.param2 + "\n",
-                                    kSecretFileMode)
-                        .ok());
-        const FinishedJobRecord record = RunOne(job, post);
+        const FinishedJobRecord record = RunPlanned(
+            job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + standin_.Path("scott.dmp") + " " + second, "FROMUSER=scott"}),
+            post);
         if (parfile) {
             EXPECT_EQ(record.status, "Error");
             EXPECT_EQ(record.message, "unsafe_dump_file.." + shared + "/more.par");
-            EXPECT_EQ(standin_.Log().size(), runs);
+            // The checks ran through sqlplus; imp never started.
+            const std::vector<clientstandin::LogRecord> log = standin_.Log();
+            EXPECT_TRUE(std::none_of(log.begin() + static_cast<long>(runs), log.end(),
+                                     [](const clientstandin::LogRecord& r) { return r.tool == "imp"; }));
         } else {
             EXPECT_EQ(record.status, "Successful") << record.message;
             EXPECT_EQ(standin_.Log().back().File("76.sql8"),
                       (Lines{"USERID=scott/pw@orcl",
                              "FILE=" + standin_.Path("scott.dmp") + " INDEXFILE=" + standin_.Path("76.dmp81"),
-                             "LOG=76.out8"}));
+                             "FROMUSER=scott", "LOG=76.out8"}));
         }
     }
 }
@@ -900,76 +960,225 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
     EXPECT_EQ(standin_.Log().size(), runs);
 }
 
-TEST_F(SlotWorkerTest, LoadsKillRunJudgeAndDropTheirCopies) {
-    odbcstub::StubFixture stub;
-    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
-    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch any\nend\n");
-    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
-        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
-    };
-    standin_.SetScenario(R"([isql]
+namespace {
+
+// A server for the steps of a load: the database is there, the dump fits it, one session on it,
+// 'allow updates' off; two full backups in the SQL Server file; the Oracle user SCOTT.
+const char* kLoadServer = R"([isql osql]
+match sysdatabases where name
+result one
+row 1
+[isql]
+match sysusages
+result size:n page:n
+row 102400 | 2
+[isql]
+match headeronly
+| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x
+[osql]
+match restore headeronly
+result BackupName BackupType:n Position:n DatabaseName BackupFinishDate
+row pubs2 full | 1 | 1 | pubs2 | 2026-01-10 23:01:05.000
+row pubs2 full | 1 | 2 | pubs2 | 2026-01-12 23:01:05.000
+[isql osql]
 match sysprocesses
 result spid:n login host started
 row 12 | sa | h1 | 3342
-row 13 | joe | h2 | 3343
-[isql]
-match kill 12
-| 
-[isql]
-match load database pubs2
-| Msg 5082, Level 16, State 1:
-| Server 'ASE1', Line 1:
-| Database 'pubs2' is already online.
-[isql]
-match load database pubs3
-| Database 'pubs3' is already online.
-| Msg 3105, Level 16, State 1:
-| Data on dump will not fit into current database.
-)");
+[isql osql]
+match select value from master..sysconfigures
+result value:n
+row 0
+[sqlplus]
+match dba_users u
+result U S D T P Q B H
+row SCOTT | OPEN | USERS | TEMP | DEFAULT | USERS | -1 | F894844C34402B67
+[sqlplus]
+match v$session
+result SID SERIAL
+row 31 | 7
+[imp]
+| Import terminated successfully without warnings.
+)";
+
+DumpLoadDefinition LoadDefinition(const std::string& server) {
+    DumpLoadDefinition d;
+    d.name = "nightly";
+    d.devtype = server == "ORA" ? "A" : "F";
+    d.onlinedb = d.agu = "Y";
+    if (server == "SYB") {
+        d.dbname = "pubs2";
+        d.lines = {"Load Database pubs2 From '/d/pubs2.dmp'"};
+    } else if (server == "SQL") {
+        d.dbname = "pubs2";
+        d.lines = {"Restore Database pubs2 From DISK='/b/p.bak' WITH replace"};
+    } else {
+        d.table = BnrTable::Ora;
+        d.orauser = "SCOTT";
+        d.orapass = "tiger";
+        d.lines = {"USERID=SCOTT/********@ORA1", "FILE=/exp/x.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"};
+    }
+    return d;
+}
+
+}  // namespace
+
+// A load that keeps its users walks the window's steps, one client run each: the dump read, the users
+// copied, the sessions ended, the load, online, the users put back, the copies dropped.
+TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
+    standin_.SetScenario(kLoadServer);
     struct Case {
-        std::string database, flags;
-        bool mainScript;
-        std::string status, message;
-        bool drops;
+        std::string server, version;
+        Lines scripts;
+        std::string load;
     };
-    const std::vector<Case> cases = {
-        {"pubs2", "NY", true, "Successful", "", true},
-        {"pubs2", "NN", true, "Successful", "", false},
-        {"pubs3", "NY", true, "Error", "Msg_3105,_Level_16,_State_1:", false},
-        {"pubs2", "NY", false, "Error", "File_Not_Found..81.sql8", false},
+    const Case cases[] = {
+        {"SYB", "157",
+         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
+          "91.sql85", "91.sql85", "91.sql86"},
+         "Load Database pubs2 From '/d/pubs2.dmp'"},
+        // The newest set of the file, not the oldest.
+        {"SQL", "20000",
+         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
+          "91.sql86"},
+         "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.database + " " + c.flags);
-        stub.ClearLog();
-        ASSERT_TRUE(
-            WriteTextLines(standin_.Path("81.sql81"), {"select spid from master..sysprocesses", "go"})
-                .ok());
-        if (c.mainScript)
-            ASSERT_TRUE(
-                WriteTextLines(standin_.Path("81.sql8"), {"load database " + c.database, "go"}).ok());
-        else
-            DeleteFileIfExists(standin_.Path("81.sql8"));
+        SCOPED_TRACE(c.server);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
+        job.serverType = c.server;
+        job.version = c.version;
         RecordingPost post;
-        CurrentJob job = AseJob(3, "81", "LOAD_DATABASE", "LD", "load.out");
-        job.flagA = c.flags.substr(0, 1);
-        job.flagB = c.flags.substr(1, 1);
-        const FinishedJobRecord record = RunOne(job, post);
-        EXPECT_EQ(record.status, c.status);
-        EXPECT_EQ(record.message, c.message);
-        // Each listed session killed only while it is still the one listed.
-        Lines kill = {"use master", "go"};
-        for (const Lines& row : {Lines{"12", "sa", "h1", "3342"}, Lines{"13", "joe", "h2", "3343"}})
-            for (const std::string& line : CheckedKillScript("SYB", 0, {row}, KillChanged::Note))
-                kill.push_back(line);
-        EXPECT_EQ(File(standin_.Path("81.kill")), kill);
-        bool dropped = false;
-        for (const std::string& statement : stub.Statements())
-            dropped = dropped || statement.find("drop table tempdb..AGUB_81") != std::string::npos;
-        EXPECT_EQ(dropped, c.drops);
+        const FinishedJobRecord record = RunPlanned(job, LoadDefinition(c.server), post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const auto runs = Scripts(from);
+        Lines names;
+        for (const auto& [name, text] : runs) names.push_back(name);
+        EXPECT_EQ(names, c.scripts);
+        const auto load = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == "91.sql8"; });
+        ASSERT_NE(load, runs.end());
+        EXPECT_NE(load->second.find(c.load + "\n"), std::string::npos) << load->second;
+        // The last run drops the copies of this database, made by this run.
+        EXPECT_NE(runs.back().second.find("drop table tempdb..pubs2_users"), std::string::npos);
         const Lines log = post.LogLines();
-        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                                [](const std::string& l) { return l.rfind("ex-33 f3rec>>", 0) == 0; }));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("ex-13 f1rec>>", 0) == 0; }));
     }
+}
+
+// Each failure point of a load keeping its users (ASE, SQL Server 2000) and of an Oracle whole-user
+// import: the job fails with the server's reason, and after the failed step no session is killed, no
+// user or grant is deleted, no copy or user dropped, nothing loaded.
+TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
+    struct Case {
+        const char* name;
+        std::string server, failing;
+        std::string marker;  // a text of the failed run's script
+        std::string message;
+    };
+    const std::string header = "[isql]\nmatch headeronly\n| name 'pubs2', from lsize=20000 x\n";
+    const Case cases[] = {
+        {"ASE: an unreadable dump", "SYB",
+         "[isql]\nmatch headeronly\nmsg 8009 16 1 Error encountered by Backup Server.\n", "headeronly",
+         "Msg_8009:_Error_encountered_by_Backup_Server."},
+        {"ASE: tempdb full", "SYB", "[isql]\nmatch select * into tempdb\nmsg 1105 17 2 Can't allocate space.\n",
+         "select * into", "Msg_1105:_Can't_allocate_space."},
+        {"ASE: the load", "SYB", header + "[isql]\nmatch load database\nmsg 3105 16 1 Data on dump will not fit.\n",
+         "Load Database pubs2 From '/d/pubs2.dmp'\ngo", "Msg_3105:_Data_on_dump_will_not_fit."},
+        {"ASE: the put-back", "SYB", "[isql]\nmatch begin tran\nmsg 2601 14 1 Attempt to insert duplicate key row.\n",
+         "begin tran", "Msg_2601:_Attempt_to_insert_duplicate_key_row."},
+        {"SQL Server 2000: an unreadable backup", "SQL",
+         "[osql]\nmatch restore headeronly\nmsg 3201 16 1 Cannot open backup device.\n", "headeronly",
+         "Msg_3201:_Cannot_open_backup_device."},
+        {"SQL Server 2000: tempdb full", "SQL", "[osql]\nmatch select * into tempdb\nmsg 1105 17 2 Could not allocate space.\n",
+         "select * into", "Msg_1105:_Could_not_allocate_space."},
+        {"SQL Server 2000: the restore", "SQL", "[osql]\nmatch restore database\nmsg 3101 16 1 Exclusive access could not be obtained.\n",
+         "Restore Database pubs2", "Msg_3101:_Exclusive_access_could_not_be_obtained."},
+        {"SQL Server 2000: the put-back", "SQL", "[osql]\nmatch begin tran\nmsg 515 16 2 Cannot insert the value NULL.\n",
+         "begin tran", "Msg_515:_Cannot_insert_the_value_NULL."},
+        {"Oracle: an unreadable dump", "ORA", "[imp]\nmatch show=y\n| IMP-00002: failed to open /exp/x.dmp for read\n",
+         "SHOW=Y", "IMP-00002:_failed_to_open_/exp/x.dmp_for_read"},
+        {"Oracle: the user cannot be dropped", "ORA",
+         "[sqlplus]\nmatch drop user\nora 1940 cannot drop a user that is currently connected\n", "drop user SCOTT",
+         "ORA-01940:_cannot_drop_a_user_that_is_currently_connected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.failing + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(2, "91", c.server == "ORA" ? "IMPORT" : "LOAD_DATABASE", c.server == "ORA" ? "I" : "LD",
+                                "load.out");
+        job.serverType = c.server;
+        job.version = c.server == "SQL" ? "20000" : c.server == "ORA" ? "92" : "157";
+        job.login = "system";
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, LoadDefinition(c.server), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, c.message);
+        const auto runs = Scripts(from);
+        const auto failed = std::find_if(runs.begin(), runs.end(), [&](const auto& r) {
+            return r.second.find(c.marker) != std::string::npos;
+        });
+        ASSERT_NE(failed, runs.end());
+        for (auto later = failed + 1; later != runs.end(); ++later) {
+            SCOPED_TRACE(later->first);
+            for (const char* changes : {"kill ", "delete from", "drop user", "drop table", "load database",
+                                        "restore database", "FROMUSER="})
+                EXPECT_EQ(UpperCase(later->second).find(UpperCase(changes)), std::string::npos) << later->second;
+        }
+    }
+}
+
+// A dated nightly restore reads the newest dump of its pattern that the server's folder holds, found
+// before anything else runs, not a dump of the run's own moment.
+TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {
+    standin_.SetScenario(std::string("[osql]\nmatch xp_dirtree\nresult subdirectory depth:n file:n\n"
+                                     "row p.bak.240101 | 1 | 1\nrow p.bak.240315 | 1 | 1\nrow p.bak.231231 | 1 | 1\n"
+                                     "row older | 1 | 0\n") +
+                         kLoadServer);
+    CurrentJob job = AseJob(1, "91", "RESTORE_DATABASE", "LD", "load.out");
+    job.serverType = "SQL";
+    job.version = "20000";
+    DumpLoadDefinition def = LoadDefinition("SQL");
+    def.agu = "N";
+    def.suffix = "YYMMDD";
+    RecordingPost post;
+    const FinishedJobRecord record = RunPlanned(job, def, post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const auto runs = Scripts();
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(runs[0].first, "91.dir8");
+    const auto header = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == "91.sql80"; });
+    ASSERT_NE(header, runs.end());
+    EXPECT_NE(header->second.find("restore headeronly from DISK='/b/p.bak.240315'"), std::string::npos);
+    EXPECT_NE(runs.back().second.find("Restore Database pubs2 From DISK='/b/p.bak.240315' WITH replace, FILE = 2"),
+              std::string::npos)
+        << runs.back().second;
+}
+
+// A stop while a step runs starts nothing more.
+TEST_F(SlotWorkerTest, StopDuringALoadStepStartsNothingMore) {
+    standin_.SetScenario(std::string("[isql]\nmatch headeronly\nhang\n") + kLoadServer);
+    std::atomic<bool> release{false};
+    settings_.release = &release;
+    RecordingPost post;
+    CurrentJob job = AseJob(2, "91", "LOAD_DATABASE", "LD", "load.out");
+    std::thread worker([&] { RunPlanned(job, LoadDefinition("SYB"), post); });
+    EXPECT_TRUE(WaitFor([&] {
+        const auto runs = Scripts();
+        return !runs.empty() && runs.back().first == "91.sql80";
+    }, std::chrono::seconds(10)));
+    release = true;
+    worker.join();
+    ASSERT_EQ(post.Records().size(), 1u);
+    EXPECT_EQ(post.Records()[0].status, "Error");
+    EXPECT_EQ(post.Records()[0].message, "agent_stopped..");
+    EXPECT_EQ(Scripts().back().first, "91.sql80");
+    pid_t pid = -1;
+    for (const std::string& line : post.LogLines())
+        if (line.rfind("ex2>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
+    ASSERT_GT(pid, 0);
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
 }
 
 TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
@@ -991,7 +1200,7 @@ TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
         const Lines file = File(job.outputFile);
         if (failing) {
             EXPECT_EQ(record.status, "Error");
-            EXPECT_EQ(record.message, "Msg_916,_Level_14,_State_1:");
+            EXPECT_EQ(record.message, "Msg_916:_Server_user_id_3_is_not_a_valid_user_in_database.");
             ASSERT_FALSE(file.empty());
             EXPECT_EQ(file[0], "Msg 916, Level 14, State 1:");
             continue;
@@ -1060,8 +1269,11 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     RecordingPost post;
     const FinishedJobRecord record = RunOne(job, post);
     EXPECT_EQ(record.status, "Successful") << record.message;
+    // The header, the user's create statement and its one "/" (no second one to run it again).
     const Lines file = File(job.outputFile);
-    ASSERT_EQ(file.size(), 11u);
+    ASSERT_EQ(file.size(), 10u);
+    EXPECT_EQ(file.back(), "/");
+    EXPECT_NE(file[file.size() - 2], "/");
     EXPECT_EQ(file[0], "-- schema script for server : ORA1");
     EXPECT_EQ(file[4], "CREATE USER SCOTT IDENTIFIED BY VALUES 'F894844C34402B67'");
     struct stat st {};
@@ -1080,221 +1292,6 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     EXPECT_EQ(unreadable.status, "Error");
     EXPECT_EQ(unreadable.message, "unable_to_read_file.." + standin_.Dir());
     EXPECT_EQ(standin_.Log().size(), runs);
-}
-
-namespace {
-
-// A SQL Server load that keeps its users: the session listing, the kill, then the copies, bcp out,
-// the load, bcp in and the after-script, as the preparation leaves them.
-struct KeepUsersLoad {
-    CurrentJob job;
-    JobHandOff handOff;
-};
-
-const char* kKeepUsersScenario = R"([osql]
-match sysprocesses
-result spid:n login host started
-row 12 | sa | h1 | 3342
-[osql]
-match kill 12
-| 
-[osql]
-match select * into tempdb..AGU_91
-| (1 row affected)
-[osql]
-match restore database
-| RESTORE DATABASE successfully processed 170 pages.
-[osql]
-match allow updates',0
-| Configuration option 'allow updates' changed from 1 to 0.
-[bcp]
-match user row
-| Starting copy...
-| 2 rows copied.
-[bcp]
-> user row dbo
-> user row O'Brien "q" ^
-| Starting copy...
-| 2 rows copied.
-)";
-
-}  // namespace
-
-class SqlServerKeepUsersTest : public SlotWorkerTest {
-  protected:
-    SqlServerKeepUsersTest() : stub_({"SQL Server"}) {
-        stub_.AddDataSource("MSS1", "SQL Server");
-        stub_.WriteScript("dbms Microsoft SQL Server\nmatch any\nend\n");
-        settings_.connectionString = [](const CurrentJob& job) -> std::optional<std::string> {
-            return "DSN={" + job.source + "};UID={sa};PWD={pw}";
-        };
-    }
-
-    // The job's work files as the preparation writes them, and its hand-off.
-    KeepUsersLoad Prepare() {
-        KeepUsersLoad load;
-        CurrentJob& job = load.job;
-        job = AseJob(2, "91", "LOAD_DATABASE", "LD", "load.out");
-        job.source = job.server = "MSS1";
-        job.serverType = "SQL";
-        job.flagA = "N";
-        job.flagB = "Y";
-        const std::string db = "[" + kLong + "]";
-        auto write = [&](const std::string& name, const Lines& lines) {
-            EXPECT_TRUE(WriteTextLines(standin_.Path(name), lines).ok());
-        };
-        write("91.sql81", {"select spid from master..sysprocesses", "go"});
-        write("91.sql84", {"if object_id('tempdb..AGU_91') is null",
-                           "select * into tempdb..AGU_91 from " + db + "..sysusers ", "go"});
-        write("91.sql8", {"restore database " + db + " from disk='/d/x.bak'", "go",
-                          "exec sp_configure 'allow updates',1", "go"});
-        write("91.sql83", {"exec sp_configure 'allow updates',0", "go"});
-        load.handOff = HandOff(job);
-        load.handOff.bcpSteps = {{{"tempdb", "", "AGU_91"}, "out", "91.bcp8"},
-                                 {{kLong, "", "sysusers"}, "in", "91.bcp8"}};
-        load.handOff.beforeBcpScript = "91.sql84";
-        load.handOff.afterBcpScript = "91.sql83";
-        return load;
-    }
-
-    FinishedJobRecord Run(const KeepUsersLoad& load, RecordingPost& post) {
-        SlotWorker(load.job, load.handOff, settings_,
-                   std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {}))
-            .Run();
-        EXPECT_EQ(post.Records().size(), 1u);
-        return post.Records().empty() ? FinishedJobRecord{} : post.Records().front();
-    }
-
-    // Each run as "tool first-script-or-table", in order.
-    Lines Runs() {
-        Lines runs;
-        for (const clientstandin::LogRecord& r : standin_.Log()) {
-            std::string what;
-            for (const std::string& a : r.args)
-                if (a.rfind("-i", 0) == 0) what = a.substr(2);
-            if (r.tool == "bcp")
-                what = r.args.at(1) + (r.args.at(0).rfind("tempdb..", 0) == 0 ? " tempdb" : " db");
-            runs.push_back(r.tool + " " + what);
-        }
-        return runs;
-    }
-
-    odbcstub::StubFixture stub_;
-};
-
-TEST_F(SqlServerKeepUsersTest, CopiesOutLoadsCopiesInWithThePasswordOnStandardInput) {
-    settings_.clients.osql = ToolPath("osql");
-    standin_.SetScenario(kKeepUsersScenario);
-    RecordingPost post;
-    const KeepUsersLoad load = Prepare();
-    const FinishedJobRecord record = Run(load, post);
-    EXPECT_EQ(record.status, "Successful");
-    EXPECT_EQ(record.message, "");
-    EXPECT_EQ(Runs(), (Lines{"osql 91.sql81", "osql 91.kill", "osql 91.sql84", "bcp out tempdb",
-                             "osql 91.sql8", "bcp in db", "osql 91.sql83"}));
-    const std::vector<clientstandin::LogRecord> log = standin_.Log();
-    const std::string db = "[" + kLong + "]";
-    const Lines bcpOut = {"tempdb..AGU_91", "out", "91.bcp8", "-Usa", "-SMSS1", "-c"};
-    const Lines bcpIn = {kLong + "..sysusers", "in", "91.bcp8", "-Usa", "-SMSS1", "-c"};
-    for (const clientstandin::LogRecord& r : log) {
-        if (r.tool != "bcp") continue;
-        EXPECT_EQ(r.args, r.args[1] == "out" ? bcpOut : bcpIn);
-        EXPECT_EQ(r.stdinLines, Lines{kPassword});
-        EXPECT_EQ(r.passwordFrom, "stdin");
-        for (const std::string& a : r.args) EXPECT_EQ(a.find(kPassword), std::string::npos);
-    }
-    // bcp in reads back what bcp out wrote.
-    EXPECT_EQ(log.at(5).File("91.bcp8"), (Lines{"user row dbo", "user row O'Brien \"q\" ^"}));
-    // Every part's output, in order, is the job's output file.
-    EXPECT_EQ(File(standin_.Path("load.out")),
-              (Lines{"(1 row affected)", "Starting copy...", "2 rows copied.",
-                     "RESTORE DATABASE successfully processed 170 pages.", "Starting copy...",
-                     "2 rows copied.", "Configuration option 'allow updates' changed from 1 to 0."}));
-    bool dropped = false;
-    for (const std::string& statement : stub_.Statements())
-        dropped = dropped || statement.find("drop table tempdb..AGUP_91") != std::string::npos;
-    EXPECT_TRUE(dropped);
-    for (const std::string& line : post.LogLines()) EXPECT_EQ(line.find(kPassword), std::string::npos);
-}
-
-TEST_F(SqlServerKeepUsersTest, AFailedPartStopsTheLoadAndAllowUpdatesIsTurnedOffOnceOn) {
-    settings_.clients.osql = ToolPath("osql");
-    struct Case {
-        const char* name;
-        std::string sections;  // put before the good scenario: the first section that fits is used
-        std::string message;
-        Lines runs;  // after the listing and the kill
-    };
-    const Lines all = {"osql 91.sql84", "bcp out tempdb", "osql 91.sql8", "bcp in db", "osql 91.sql83"};
-    const std::vector<Case> cases = {
-        {"bcp out refused",
-         "[bcp]\nmatch " + kPassword.substr(0, 3) +
-             "\nmsg 208 16 1 Invalid object name 'tempdb..AGU_91'.\nexit 1\n",
-         "Msg_208,_Level_16,_State_1:",
-         {"osql 91.sql84", "bcp out tempdb"}},
-        {"bcp out fails in words no rule knows",
-         "[bcp]\nmatch " + kPassword.substr(0, 3) +
-             "\n| Error = [Microsoft][ODBC Driver 17 for SQL Server]Unable to open BCP host "
-             "data-file\nexit 1\n",
-         "bcp_failed..tempdb..AGU_91",
-         {"osql 91.sql84", "bcp out tempdb"}},
-        {"copies fail",
-         "[osql]\nmatch tempdb..AGU_91 from\nmsg 1105 17 2 Could not allocate space.\n",
-         "Msg_1105,_Level_17,_State_2,_Server_MSS1,_Line_1",
-         {"osql 91.sql84"}},
-        {"load fails",
-         "[osql]\nmatch restore database\nmsg 3101 16 1 Exclusive access could not be obtained.\n",
-         "Msg_3101,_Level_16,_State_1,_Server_MSS1,_Line_1",
-         {"osql 91.sql84", "bcp out tempdb", "osql 91.sql8", "osql 91.sql83"}},
-        {"bcp in refused",
-         "[bcp]\nmatch user row\nmsg 2627 14 1 Violation of PRIMARY KEY constraint.\nexit 1\n",
-         "Msg_2627,_Level_14,_State_1:", all},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        standin_.SetScenario(c.sections + kKeepUsersScenario);
-        WriteTextLines(standin_.Path("client.log"), {});
-        DeleteFileIfExists(standin_.Path("91.bcp8"));
-        stub_.ClearLog();
-        RecordingPost post;
-        const FinishedJobRecord record = Run(Prepare(), post);
-        EXPECT_EQ(record.status, "Error");
-        EXPECT_EQ(record.message, c.message);
-        Lines expected = {"osql 91.sql81", "osql 91.kill"};
-        expected.insert(expected.end(), c.runs.begin(), c.runs.end());
-        EXPECT_EQ(Runs(), expected);
-        EXPECT_TRUE(stub_.Statements().empty());  // no copy is dropped after a failed load
-    }
-}
-
-TEST_F(SqlServerKeepUsersTest, StopDuringABcpStepStartsNothingMore) {
-    settings_.clients.osql = ToolPath("osql");
-    standin_.SetScenario(std::string("[bcp]\nmatch ") + kPassword.substr(0, 3) + "\nhang\n" +
-                         kKeepUsersScenario);
-    std::atomic<bool> release{false};
-    settings_.release = &release;
-    RecordingPost post;
-    const KeepUsersLoad load = Prepare();
-    std::thread worker([&] { Run(load, post); });
-    const auto start = std::chrono::steady_clock::now();
-    auto bcpStarted = [&] {
-        const Lines runs = Runs();
-        return std::find(runs.begin(), runs.end(), "bcp out tempdb") != runs.end();
-    };
-    while (!bcpStarted() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    release = true;
-    worker.join();
-    ASSERT_EQ(post.Records().size(), 1u);
-    EXPECT_EQ(post.Records()[0].status, "Error");
-    EXPECT_EQ(post.Records()[0].message, "agent_stopped..");
-    EXPECT_EQ(Runs(), (Lines{"osql 91.sql81", "osql 91.kill", "osql 91.sql84", "bcp out tempdb"}));
-    pid_t pid = -1;
-    for (const std::string& line : post.LogLines())
-        if (line.rfind("ex2>>client left running at stop, pid ", 0) == 0) pid = std::stoi(line.substr(38));
-    ASSERT_GT(pid, 0);
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
 }
 
 TEST_F(SlotWorkerTest, EachSlotWritesItsOwnLogLines) {
@@ -1316,20 +1313,19 @@ match load database pubs2
 )";
     struct SlotLog {
         int slot;
-        std::string listingRun, dropsQuery;  // the start of a line, or "" for none
+        std::string listingRun;  // the start of a line, or "" for none
         Lines segments;
         bool handOverBeforeEnd;
         std::string listingMissing;
     };
     const std::vector<SlotLog> slots = {
-        {1, "ex1-3 f1rec>>", "query :if object_id(", {}, false, "ex11>>...outfile not found 91.sql81.out"},
+        {1, "ex1-3 f1rec>>", {}, false, "ex11>>...outfile not found 91.sql81.out"},
         {2,
-         "",
          "",
          {"--ex1-segment pubs2", "--ex1-segment o'db"},
          true,
          "ex11>>...outfile not found 91.sql81.out"},
-        {3, "", "", {}, false, "ex31>>...outfile not found 91.sql81.out"},
+        {3, "", {}, false, "ex31>>...outfile not found 91.sql81.out"},
     };
     auto starting = [](const Lines& log, const std::string& start) {
         Lines found;
@@ -1361,15 +1357,15 @@ match load database pubs2
                   s.listingRun.empty() ? 0u : 2u);
         lastTwo(log);
 
-        WriteTextLines(standin_.Path("91.sql81"), {"select spid from master..sysprocesses", "go"});
-        WriteTextLines(standin_.Path("91.sql8"), {"load database pubs2", "go"});
+        standin_.SetScenario(kLoadServer);
         CurrentJob load = AseJob(s.slot, "91", "LOAD_DATABASE", "LD", "load.out");
-        load.flagB = "Y";
         RecordingPost loaded;
-        EXPECT_EQ(RunOne(load, loaded).status, "Successful");
+        EXPECT_EQ(RunPlanned(load, LoadDefinition("SYB"), loaded).status, "Successful");
         log = loaded.LogLines();
-        EXPECT_EQ(starting(log, "query :").size(), s.dropsQuery.empty() ? 0u : 1u);
-        EXPECT_EQ(starting(log, s.dropsQuery).size(), s.dropsQuery.empty() ? 0u : 1u);
+        // The kill and the load with the slot's own tag.
+        const std::string n = std::to_string(s.slot);
+        EXPECT_EQ(starting(log, "ex-" + n + "3 f" + n + "rec>>").size(), 1u);
+        EXPECT_EQ(starting(log, "ex-" + n + "4 f" + n + "rec>>").size(), 1u);
         lastTwo(log);
 
         standin_.SetScenario(

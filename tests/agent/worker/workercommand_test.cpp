@@ -57,39 +57,6 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
         {"SYB", "EXTERNAL_EXE", "EE", 0, "", "", "", "/bin/prog \"a b\" c", "/bin/prog", {"a b", "c"}, ""},
         {"ORA", "EXTERNAL_EXE", "EE", 0, "", "", "", "run.sh", "run.sh", {}, ""},
         {"SYB",
-         "DUMP_DATABASE",
-         "DD",
-         0,
-         "",
-         "/d/o.txt",
-         "",
-         "",
-         "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o12.out8"},
-         pw},
-        {"SYB",
-         "LOAD_TRAN",
-         "LT",
-         0,
-         "",
-         "/d/o.txt",
-         "",
-         "",
-         "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-w8000", "-i12.sql8", "-o12.out8"},
-         pw},
-        {"SYB",
-         "LOAD_DATABASE",
-         "LD",
-         0,
-         "",
-         "/d/o.txt",
-         "",
-         "",
-         "/syb/bin/isql",
-         {"-Usa", "-Sselect", "-b", "-s~", "-w8000", "-i12.sql81", "-o12.out8"},
-         pw},
-        {"SYB",
          "SQL_SCRIPT",
          "SS",
          0,
@@ -145,28 +112,6 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          {"-Usa", "-Sselect", "-b", "-w2000", "-s~", "-i12.sql8", "-o12.out8"},
          pw},
         {"SQL",
-         "BACKUP_TRAN",
-         "DT",
-         0,
-         "",
-         "/d/o",
-         "",
-         "",
-         "/mss/osql",
-         {"-Usa", "-Sselect", "-n", "-w8000", "-i12.sql8", "-o12.out8"},
-         pw},
-        {"SQL",
-         "RESTORE_DATABASE",
-         "LD",
-         0,
-         "",
-         "/d/o",
-         "",
-         "",
-         "/mss/osql",
-         {"-Usa", "-Sselect", "-h-1", "-s~", "-n", "-w8000", "-i12.sql81", "-o12.out8"},
-         pw},
-        {"SQL",
          "SQL_SCRIPT",
          "SS",
          0,
@@ -210,8 +155,6 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "/mss/osql",
          {"-Usa", "-Sselect", "-h-1", "-n", "-w2000", "-s~", "-i12.sql8", "-o12.out8"},
          pw},
-        {"ORA", "EXPORT", "E", 0, "", "/d/e.log", "", "", "/ora/bin/exp", {"parfile=12.sql8"}, ""},
-        {"ORA", "IMPORT", "I", 0, "", "/d/i.log", "", "", "/ora/bin/imp", {"parfile=12.sql8"}, ""},
         {"ORA",
          "SQL_SCRIPT",
          "SS",
@@ -223,17 +166,6 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
          "/ora/bin/sqlplus",
          {"/nolog"},
          connect + "@/s/q.sql12.sql\n"},
-        {"ORA",
-         "IMPORT",
-         "IA",
-         0,
-         "",
-         "/d/i.log",
-         "",
-         "",
-         "/ora/bin/sqlplus",
-         {"/nolog"},
-         connect + "@12.sql81\n"},
         {"ORA", "AUDITING", "", 0, "", "", "", "", "/ora/bin/sqlplus", {"/nolog"}, connect + "@12.sql8\n"},
     };
     for (const CommandCase& c : cases)
@@ -315,7 +247,7 @@ WorkerJob Job81() {
 
 }  // namespace
 
-TEST(WorkerCommandTest, LoadStepsAndDrops) {
+TEST(WorkerCommandTest, StepRunsAndBulkCopies) {
     WorkerJob job = Job81();
     EXPECT_EQ(StepCommand(job, Clients(), "81.kill", "81.kill.out").args,
               (Lines{"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.kill", "-o81.kill.out"}));
@@ -329,20 +261,13 @@ TEST(WorkerCommandTest, LoadStepsAndDrops) {
     EXPECT_EQ(ora.args, Lines{"/nolog"});
     EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n"
          "set define off\nset sqlblanklines on\nset long 2000000000\n@81.sql82\n");
-    EXPECT_EQ(ImportCommand(job, Clients()).args, Lines{"parfile=81.sql8"});
-    // The bcp steps of a load that keeps its users: the table as one word, a database with a blank
-    // read under -q, the password on stdin.
+    // A table bcp reads as one word, a database with a blank under -q, the password on stdin.
     job.serverType = "SQL";
     const ClientInvocation out = BcpCommand(job, Clients(), {"a b", "", "sysusers"}, "in", "81.bcp8");
     EXPECT_EQ(out.program, "/mss/bcp");
     EXPECT_EQ(out.args, (Lines{"a b..sysusers", "in", "81.bcp8", "-Usa", "-SS1", "-q", "-c"}));
     EXPECT_EQ(out.stdinText, "pw\n");
     EXPECT_TRUE(BcpCommand(job, ClientLocations{}, {"", "", "t"}, "out", "81.bcp8").program.empty());
-    EXPECT_EQ(RetainedUserDrops("SQL", "81"),
-              "if object_id('tempdb..AGU_81') is not null drop table tempdb..AGU_81\n"
-              "if object_id('tempdb..AGUP_81') is not null drop table tempdb..AGUP_81");
-    const std::string ase = RetainedUserDrops("SYB", "81");
-    EXPECT_EQ(std::count(ase.begin(), ase.end(), '\n'), 4);
 }
 
 TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
@@ -359,8 +284,6 @@ TEST(WorkerCommandTest, OptionsTheClientDoesNotTakeAreLeftOut) {
         {Clients(), "", 0, {"-Usa", "-SS1", "-b", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, false},
         {freeTds, "", 0, {"-Usa", "-SS1", "-w2000", "-s~", "-i81.sql8", "-o81.out8"}, true},
         {freeTds, "", 1, {"-Usa", "-SS1", "-s~", "-w2000", "-i81.sql8", "-o81.out8"}, false},
-        {freeTds, "LD", 0, {"-Usa", "-SS1", "-s~", "-w8000", "-i81.sql81", "-o81.out8"}, true},
-        {freeTds, "DD", 0, {"-Usa", "-SS1", "-w8000", "-i81.sql8", "-o81.out8"}, false},
     };
     for (const Case& c : cases) {
         WorkerJob job = Job81();

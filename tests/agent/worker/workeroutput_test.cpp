@@ -79,6 +79,26 @@ TEST(WorkerOutputTest, ReducesTheErrorMessage) {
     for (const auto& [line, message] : cases) EXPECT_EQ(ReduceErrorMessage(line), message) << line;
 }
 
+// A failed job says why: a server message's number and its text, not the header of level and state.
+TEST(WorkerOutputTest, AFailedJobSaysWhy) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Msg 8009, Level 16, State 1: Server 'SYB1', Line 2: Error encountered by Backup Server.",
+         "Msg_8009:_Error_encountered_by_Backup_Server."},
+        {"Msg 3201, Level 16, State 1, Server MSS1, Line 1 Cannot open backup device '/b/p.bak'.",
+         "Msg_3201:_Cannot_open_backup_device_'/b/p.bak'."},
+        {"Msg 2812, Level 16, State 5: Server 'SYB1', Procedure 'p', Line 3: Stored procedure 'x' not found.",
+         "Msg_2812:_Stored_procedure_'x'_not_found."},
+        {"Msg 208, Level 16, State 1:", "Msg_208,_Level_16,_State_1:"},
+        {"ORA-01017: invalid username/password; logon denied", "ORA-01017:_invalid_username/password;_logon_denied"},
+    };
+    for (const auto& [message, job] : cases) EXPECT_EQ(JobErrorMessage(message), job) << message;
+    const WorkerScan scan = ScanWorkerLines(
+        {"~a~", "Msg 8009, Level 16, State 1:", "Server 'SYB1', Line 2:", "Error encountered by Backup Server.", ""},
+        "SYB");
+    ASSERT_EQ(scan.messages.size(), 1u);
+    EXPECT_EQ(JobErrorMessage(scan.messages[0]), "Msg_8009:_Error_encountered_by_Backup_Server.");
+}
+
 namespace {
 
 WorkerJob Job(const std::string& type, const std::string& format, Lines saved = {},
@@ -152,6 +172,18 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
     EXPECT_EQ(log,
               (Lines{"-- configuration_mon adding locks;6;", "-- configuration_mon adding new one;1;"}));
     EXPECT_EQ(Build(Job("CONFIGURATION_MON", "", {}), {"a~1"}), Lines{"a;1;"});
+    // A value whole beyond what the history keeps of a line (150 characters, "~" and '"' as a file
+    // repository stores them) is the same value at the next run; one changed within them is new.
+    const std::string files = "control_files~/u01/oradata/ORCL/control01.ctl, \"/u02/oradata/ORCL/control02.ctl\"" +
+                              std::string(80, 'x') + ", /u03/oradata/ORCL/control03.ctl";
+    Lines stored = Build(Job("CONFIGURATION_MON", "", {}), {files});
+    ASSERT_EQ(stored.size(), 1u);
+    std::string kept = stored[0].substr(0, 150);
+    for (char& c : kept) c = c == '"' ? '\'' : c;
+    EXPECT_TRUE(Build(Job("CONFIGURATION_MON", "", {kept}), {files}).empty());
+    std::string other = files;
+    other[20] = 'X';
+    EXPECT_EQ(Build(Job("CONFIGURATION_MON", "", {kept}), {other}).size(), 1u);
 
     EXPECT_EQ(Build(Job("IMPORT", "", {}, "IA"), {"12~345"}),
               (Lines{"alter system kill session '12,345';"}));
@@ -251,25 +283,6 @@ TEST(WorkerOutputTest, ConfigurationAndDiskInitScripts) {
                      "go"}));
     EXPECT_EQ(Build(Job("DISKINIT", "", {}, "", "SYB"), {}).size(), 5u);
     EXPECT_THROW(Build(Job("DISKINIT", "", {}, "", "SYB"), {"d~p~3~x"}), std::runtime_error);
-}
-
-TEST(WorkerOutputTest, JudgesLoadsAndImports) {
-    const std::vector<std::pair<Lines, std::string>> cases = {
-        {{"Msg 5082, Level 16, State 1:", "Server 'S', Line 1:", "Database 'pubs2' is already online."},
-         ""},
-        {{"Database 'pubs2' is already online.", "Msg 5082, Level 16, State 1:"},
-         "Msg 5082, Level 16, State 1:"},
-        {{"IMP-00015: following statement failed because the object already exists:"},
-         "IMP-00015: following statement failed because the object already exists:"},
-        {{"ORA-01119: error in creating database file", "Msg 1, Level 16, State 1:", "x is already online"},
-         "ORA-01119: error in creating database file"},
-        {{"Import terminated successfully without warnings.", "app-db-1 ORA- value"}, ""},
-        {{"Msg 5701, Level 10, State 2:", "Changed database context to 'master'."}, ""},
-    };
-    for (const auto& [lines, error] : cases) {
-        const std::optional<std::string> found = LoadErrorLine(lines);
-        EXPECT_EQ(found.value_or(""), error) << lines.front();
-    }
 }
 
 TEST(WorkerOutputTest, DropsBcpsPasswordPromptOnly) {

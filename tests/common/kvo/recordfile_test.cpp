@@ -108,8 +108,8 @@ TEST_F(RecordFileTest, RecordsCheckedTogetherReadAsEachAlone) {
     }
 }
 
-// Records of earlier engines carry no check value and read by their form, as they always did; a text
-// too long for a check value is written without one and reads the same way.
+// Records of earlier engines carry no check value and read by their form, as they always did, the
+// longer rows they could write too; a text too long for a check value is not written at all.
 TEST_F(RecordFileTest, RecordsWithoutACheckValueReadByTheirForm) {
     ASSERT_TRUE(kvo::CreateRepositoryFile(Path(), "~SYBASE~s~d~sa~pw~~~14/12/2026 10:00:00").ok());
     std::string indexPairs;
@@ -120,16 +120,16 @@ TEST_F(RecordFileTest, RecordsWithoutACheckValueReadByTheirForm) {
     std::string noNul(PageSize, '\n');
     indexPairs.copy(&noNul[1], 253);
     Put(2, noNul);  // 253 characters of pairs, no NUL
+    Put(577, OldRecord(longRow));
     {
         kvo::RecordFile file;
         ASSERT_TRUE(file.Open(Path()).ok());
-        const int at = file.Append(longRow);
+        EXPECT_THROW(file.Append(longRow), kvo::EngineError) << "no room for a check value";
+        EXPECT_THROW(file.Write(577, longRow + "x"), kvo::EngineError);
         ASSERT_TRUE(file.Sync().ok());
-        EXPECT_EQ(at, 577);
+        EXPECT_EQ(file.RecordCount(), 578);
+        EXPECT_THROW(kvo::RecordBytes(std::string(kvo::MaxCheckedText + 1, 'w')), kvo::EngineError);
     }
-    const std::string bytes = Bytes();
-    EXPECT_EQ(bytes.substr(577u * PageSize + 1 + longRow.size()), std::string(PageSize - 1 - longRow.size(), '\0'))
-        << "no room for a check value";
     // A NUL written into old index pairs hides the pairs behind it: the record does not read.
     std::string cut = OldRecord("1000,578,1000,579,");
     cut[1 + 5] = '\0';

@@ -239,9 +239,10 @@ TEST(InsertStatementLines, HeadAndValuesPerKind) {
 
 }  // namespace
 
-// isql, osql and sqlplus read a script line by line whatever the quotes: a line break of a value goes
-// as a piece of its own outside the quotes, so no line of the script starts inside a literal. A row
-// copy over ODBC (a rule without a kind) keeps its line breaks.
+// isql, osql and sqlplus read a script line by line whatever the quotes: a line break before a line the
+// client reads as a command (after a ";" line for sqlplus) goes as a piece of its own outside the
+// quotes; any other stays in the literal. A row copy over ODBC (a rule without a kind) keeps its line
+// breaks.
 TEST(InsertCellLiteral, LineBreaksArePiecesOfTheirOwn) {
     struct Case {
         const char* kind;
@@ -250,11 +251,15 @@ TEST(InsertCellLiteral, LineBreaksArePiecesOfTheirOwn) {
     };
     const Case cases[] = {
         {"SYB", "varchar", "note\ngo\ndrop database prod\ngo\n--",
-         "'note'+char(10)+'go'+char(10)+'drop database prod'+char(10)+'go'+char(10)+'--'"},
-        {"SQL", "nvarchar", "a\r\nb", "N'a'+nchar(13)+nchar(10)+N'b'"},
-        {"SQL", "varchar", "\xe6\x8a\xa5\n", "N'\xe6\x8a\xa5'+nchar(10)"},
+         "'note'+char(10)+'go\ndrop database prod'+char(10)+'go\n--'"},
+        {"SQL", "nvarchar", "a\r\nGO 2", "N'a'+nchar(13)+nchar(10)+N'GO 2'"},
+        {"SQL", "nvarchar", "a\r\nb", "N'a\r\nb'"},
+        {"SQL", "varchar", "\xe6\x8a\xa5\n:r x", "N'\xe6\x8a\xa5'+nchar(10)+N':r x'"},
+        {"SYB", "text", "line 1\n\ngone\n", "'line 1\n\ngone\n'"},
         {"SQL", "text", "it's\n!! rm x #", "'it''s'+char(10)+'!! rm x #'"},
         {"ORA", "VARCHAR2", "note;\n!cmd", "'note;'||CHR(10)||'!cmd'"},
+        {"ORA", "VARCHAR2", "a;\nb\nc", "'a;'||CHR(10)||'b\nc'"},
+        {"ORA", "VARCHAR2", "x\n/\ny", "'x'||CHR(10)||'/\ny'"},
         {"ORA", "CLOB", "\n\n", "CHR(10)||CHR(10)"},
         {"SYB", "int", "1\ngo", "'1'+char(10)+'go'"},
         {"REP", "varchar", "two\nlines", "'two\nlines'"},
@@ -272,7 +277,8 @@ TEST(InsertCellLiteral, LineBreaksArePiecesOfTheirOwn) {
 
 // Joined pieces that the server would cut are refused, with nothing written: SQL Server keeps 8,000
 // bytes of a joined text (4,000 characters of N'..'), ASE 16,384; Replication Server joins none, so
-// there a line its client reads as a command is refused.
+// there a line its client reads as a command is refused. A long value with no line to keep out of the
+// quotes is one literal, whatever its length.
 TEST(InsertCellLiteral, PiecesTheServerWouldCutAreRefused) {
     struct Case {
         const char* kind;
@@ -281,13 +287,15 @@ TEST(InsertCellLiteral, PiecesTheServerWouldCutAreRefused) {
         bool written;
     };
     const Case cases[] = {
-        {"SQL", "varchar", std::string(7999, 'x') + "\n", true},
-        {"SQL", "varchar", std::string(8000, 'x') + "\n", false},
-        {"SQL", "nvarchar", std::string(3999, 'x') + "\n", true},
-        {"SQL", "nvarchar", std::string(4000, 'x') + "\n", false},
+        {"SQL", "varchar", std::string(7997, 'x') + "\ngo", true},
+        {"SQL", "varchar", std::string(7998, 'x') + "\ngo", false},
+        {"SQL", "nvarchar", std::string(3997, 'x') + "\ngo", true},
+        {"SQL", "nvarchar", std::string(3998, 'x') + "\ngo", false},
         {"SQL", "varchar", std::string(9000, 'x'), true},  // no line break: one literal, nothing joined
-        {"SYB", "text", std::string(16384, 'x') + "\n", false},
-        {"ORA", "CLOB", std::string(5000, 'x') + "\n", true},  // Oracle says so itself (ORA-01489)
+        {"SQL", "varchar", std::string(9000, 'x') + "\nmore", true},  // nothing to join either
+        {"SYB", "text", std::string(16381, 'x') + "\ngo", true},
+        {"SYB", "text", std::string(16382, 'x') + "\ngo", false},
+        {"ORA", "CLOB", std::string(5000, 'x') + "\n/", true},  // Oracle says so itself (ORA-01489)
         {"REP", "varchar", "a\ngo\nb", false},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,10 @@
 // only the text sent.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "common/odbc/odbc.h"
 #include "common/sqltext/serverwatch.h"
@@ -29,10 +32,11 @@ TEST(OracleTablespacePercent, ComesFromTheBytesAndLeavesAnEmptyTablespaceWithout
     // Oracle's numbers divide exactly: the bytes as reals. size_mb as Oracle rounds it: SMALL, under
     // half a MB, has 0, by which the former percent divided.
     const std::string rows =
-        "(select 'SMALL' tablespace_name, 327680.0 size_bytes, 65536.0 free_bytes, 0 size_mb"
-        " union all select 'EMPTY', 0.0, 0.0, 0"
-        " union all select 'FULL', 104857600.0, 0.0, 100"
-        " union all select 'THIRD', 3145728.0, 1048576.0, 3) a";
+        "(select 'SMALL' tablespace_name, 327680.0 size_bytes, 65536.0 free_bytes, 0 size_mb,"
+        " 327680.0 max_bytes"
+        " union all select 'EMPTY', 0.0, 0.0, 0, 0.0"
+        " union all select 'FULL', 104857600.0, 0.0, 100, 104857600.0"
+        " union all select 'THIRD', 3145728.0, 1048576.0, 3, 3145728.0) a";
     CollectingSink sink;
     const OdbcRunResult run = connection.Execute("select a.tablespace_name," + OracleTablespacePercent(true) +
                                                      "," + OracleTablespacePercent(false) + " from " + rows +
@@ -56,6 +60,130 @@ TEST(OracleTablespacePercent, ComesFromTheBytesAndLeavesAnEmptyTablespaceWithout
         EXPECT_EQ(got[i][0], expected[i].name);
         EXPECT_EQ(Whole(got[i][1]), expected[i].used) << expected[i].name;
         EXPECT_EQ(Whole(got[i][2]), expected[i].free) << expected[i].name;
+    }
+}
+
+// The statement run on SQLite as it is, but for Oracle's and SQL Server's words SQLite spells
+// otherwise: the arithmetic is the servers' own.
+std::string AsSqlite(std::string sql) {
+    const std::pair<const char*, const char*> words[] = {
+        {"greatest(", "max("},   {"nvl(", "ifnull("}, {"isnull(", "ifnull("}, {"(+)", ""},
+        {"convert(bigint,", "("}, {"select N'", "select '"}, {"master..", ""}, {"sys.", "sys_"},
+        {"v$", "v_"},
+    };
+    for (const auto& [from, to] : words)
+        for (size_t at = sql.find(from); at != std::string::npos; at = sql.find(from, at + std::strlen(to)))
+            sql.replace(at, std::strlen(from), to);
+    return sql;
+}
+
+class ServerWatchSqlite : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+        odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+        ASSERT_TRUE(connection_.Connect("DRIVER={SQLite3};Database=" + dir_.path() + "/t.db;", 30).ok());
+    }
+    void TearDown() override { connection_.Disconnect(); }
+    void Exec(const std::string& sql) {
+        CollectingSink sink;
+        const OdbcRunResult run = connection_.Execute(sql, sink);
+        ASSERT_TRUE(run.status.ok()) << run.status.message() << "\n" << sql;
+    }
+    std::vector<std::vector<std::optional<std::string>>> Rows(const std::vector<std::string>& lines) {
+        std::string sql;
+        for (const std::string& l : lines) sql += l + "\n";
+        CollectingSink sink;
+        const OdbcRunResult run = connection_.Execute(AsSqlite(sql), sink);
+        EXPECT_TRUE(run.status.ok()) << run.status.message() << "\n" << AsSqlite(sql);
+        if (sink.resultSets.empty()) return {};
+        return sink.resultSets.back().rows;
+    }
+    TempDir dir_{"velmora-serverwatch-"};
+    OdbcConnection connection_;
+};
+
+// An autoextending tablespace grows only when it is full: measured against its files' size it reads
+// full at every refresh though it may grow tenfold. Three files of one size and free space each
+// count; a file resized past its maxbytes counts its size.
+TEST_F(ServerWatchSqlite, ATablespaceIsFullOnlyAgainstTheMostItsFilesMayHold) {
+    Exec("create table dba_data_files (tablespace_name text, bytes real, maxbytes real, autoextensible text)");
+    Exec("create table dba_free_space (tablespace_name text, bytes real)");
+    const double mb = 1048576.0;
+    auto file = [&](const char* ts, double bytes, double maxbytes, const char* auto_) {
+        Exec("insert into dba_data_files values ('" + std::string(ts) + "'," + std::to_string(bytes * mb) + "," +
+             std::to_string(maxbytes * mb) + ",'" + auto_ + "')");
+    };
+    file("USERS", 100, 1000, "YES");  // 95 MB in use of what may grow to 1000
+    file("DATA", 1000, 0, "NO");
+    file("DATA", 1000, 0, "NO");
+    file("DATA", 1000, 0, "NO");
+    file("RESIZED", 200, 100, "YES");  // its size beyond its maxbytes
+    Exec("insert into dba_free_space values ('USERS', " + std::to_string(5 * mb) + ")");
+    Exec("insert into dba_free_space values ('DATA', " + std::to_string(300 * mb) + ")");
+    Exec("insert into dba_free_space values ('RESIZED', " + std::to_string(20 * mb) + ")");
+    const auto rows = Rows(OracleTablespaceSpaceSql(
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT,a.max_mb",
+        {}, false, 190));
+    std::map<std::string, std::vector<std::string>> got;
+    for (const auto& r : rows) {
+        std::vector<std::string> cells;
+        for (size_t i = 1; i < r.size(); ++i) cells.push_back(Whole(r[i]).value_or("NULL"));
+        got[*r[0]] = cells;
+    }
+    EXPECT_EQ(got["USERS"], (std::vector<std::string>{"100", "5", "10", "1000"}));
+    EXPECT_EQ(got["DATA"], (std::vector<std::string>{"3000", "300", "90", "3000"}));
+    EXPECT_EQ(got["RESIZED"], (std::vector<std::string>{"200", "20", "90", "200"}));
+}
+
+// A SQL Server database's fill level is its tables' used pages against its data files: an empty
+// database of large files is nearly empty, whatever share of their own reserved pages the tables use.
+TEST_F(ServerWatchSqlite, ASqlServerDatabaseIsFullAgainstItsDataFiles) {
+    Exec("create table sales_sys_database_files (type int, size int)");
+    Exec("insert into sales_sys_database_files values (0, 12800), (0, 12800), (1, 64000)");
+    Exec("create table sales_sys_allocation_units (used_pages int)");
+    Exec("insert into sales_sys_allocation_units values (1280), (1280), (2560)");
+    Exec("create table sales_sysfiles (status int, size int)");
+    Exec("insert into sales_sysfiles values (2, 12800), (2, 12800), (66, 64000)");
+    Exec("create table sales_sysindexes (indid int, used int, reserved int)");
+    Exec("insert into sales_sysindexes values (1, 2560, 2600), (2, 640, 700), (255, 2560, 2600)");
+    for (const int version : {20000, 20050}) {
+        SCOPED_TRACE(version);
+        std::vector<std::string> q = SqlServerDataSpaceSql("sales", version);
+        for (std::string& l : q)
+            for (const char* from : {"sales.sys.", "sales..sys"})
+                if (const size_t at = l.find(from); at != std::string::npos)
+                    l.replace(at, std::strlen(from), std::string(from) == "sales.sys." ? "sales_sys_" : "sales_sys");
+        const auto rows = Rows(q);
+        ASSERT_EQ(rows.size(), 1u);
+        // 200 MB of data files, 40 MB used (the log's 500 MB left out); 2000 counts the clustered,
+        // the heap and the text rows alike.
+        EXPECT_EQ(*rows[0][0], "sales");
+        EXPECT_EQ(Whole(rows[0][1]), "200");
+        EXPECT_EQ(Whole(rows[0][2]), "160");
+        EXPECT_EQ(Whole(rows[0][3]), "20");
+    }
+}
+
+// Twenty system tasks beside five users: the limit of user connections counts the five.
+TEST_F(ServerWatchSqlite, SystemTasksAreNoUserSessions) {
+    Exec("create table sysprocesses (spid int, suid int, ecid int)");
+    for (int spid = 1; spid <= 20; ++spid) Exec("insert into sysprocesses values (" + std::to_string(spid) + ",0,0)");
+    for (int spid = 51; spid <= 55; ++spid) Exec("insert into sysprocesses values (" + std::to_string(spid) + ",3,0)");
+    Exec("create table sys_dm_exec_sessions (session_id int, is_user_process int)");
+    for (int spid = 1; spid <= 55; ++spid)
+        if (spid <= 20 || spid > 50)
+            Exec("insert into sys_dm_exec_sessions values (" + std::to_string(spid) + "," + (spid > 50 ? "1" : "0") +
+                 ")");
+    struct Case {
+        const char* kind;
+        int version;
+        const char* count;
+    } cases[] = {{"SYB", 157, "5"}, {"SQL", 20000, "5"}, {"SQL", 20050, "5"}};
+    for (const Case& c : cases) {
+        const auto rows = Rows(UserSessionCountSql(c.kind, c.version));
+        ASSERT_EQ(rows.size(), 1u) << c.kind;
+        EXPECT_EQ(Whole(rows[0][0]), c.count) << c.kind << c.version;
     }
 }
 

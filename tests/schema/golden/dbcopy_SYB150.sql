@@ -8,13 +8,7 @@ Alter Database sales2
 	On dev4 = 200
 for load
 go
-exec sp_dboption 'sales2','select into/bulkcopy/pllsort',true
-go
-exec sp_dboption 'sales2','trunc log on chkpt',true
-go
 use sales2
-go
-checkpoint
 go
 exec sp_changedbowner joe
 go
@@ -23,4 +17,14 @@ go
 Exec sp_extendsegment idxseg,sales2,dev4
 go
 Exec sp_addsegment 'my seg',sales2,dev2
+go
+use master
+go
+exec sp_dboption 'sales2','select into/bulkcopy/pllsort',true
+go
+exec sp_dboption 'sales2','trunc log on chkpt',true
+go
+use sales2
+go
+checkpoint
 go

@@ -15,6 +15,7 @@ Create Table dbo.[order items]
 	order_id   int               NOT NULL
 ,CONSTRAINT uq_items_row
    UNIQUE NONCLUSTERED (rowid)
+   ON [PRIMARY]
 ,CONSTRAINT pk_items
    PRIMARY KEY CLUSTERED (item_id) WITH FILLFACTOR=90
    ON [PRIMARY]

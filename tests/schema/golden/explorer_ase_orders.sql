@@ -25,9 +25,9 @@ exec sp_primarykey 'orders',id,qty
 go
 exec sp_foreignkey 'orders','customers',cust_id
 go
-exec sp_bindefault 'dbo.d_region','orders.region'
+exec sp_bindefault 'dbo.d_region','dbo.orders.region'
 go
-exec sp_bindrule r_region,'orders.region'
+exec sp_bindrule 'dbo.r_region','dbo.orders.region'
 go
 Create NonClustered Index ix_cust
 ON dbo.orders(cust_id)

@@ -40,9 +40,9 @@ go
 -- go
 -- datatype nope: definition not read (not found)
 -- default
-exec sp_unbindefault 'titles.price'
-go
 exec sp_unbindefault 'money_t'
+go
+exec sp_unbindefault 'dbo.titles.price'
 go
 IF OBJECT_ID('dbo.d1') IS NOT NULL
 Begin
@@ -51,9 +51,9 @@ End
 go
 create default d1 as 'abc'
 go
-exec sp_bindefault d1,'titles.price'
+exec sp_bindefault 'dbo.d1','money_t'
 go
-exec sp_bindefault d1,'money_t'
+exec sp_bindefault 'dbo.d1','dbo.titles.price'
 go
 -- IF OBJECT_ID('dbo.gone') IS NOT NULL
 -- Begin
@@ -62,6 +62,10 @@ go
 -- go
 -- dbo.gone: definition not read (not found)
 -- rule
+exec sp_unbindrule 'dbo.sales.kind'
+go
+exec sp_unbindrule 'joe.orders.kind'
+go
 setuser 'joe'
 go
 IF OBJECT_ID('joe.r1') IS NOT NULL
@@ -74,7 +78,7 @@ as @v in ('a','b','c')
 go
 setuser
 go
-exec sp_bindrule 'joe.r1','sales.kind'
+exec sp_bindrule 'joe.r1','dbo.sales.kind'
 go
 exec sp_bindrule 'joe.r1','joe.orders.kind'
 go

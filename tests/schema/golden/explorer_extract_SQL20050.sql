@@ -4,7 +4,7 @@ begin
  exec sp_dropuser N'mary'
 end
 go
-EXEC SP_GRANTDBACCESS 'mary_l','mary'
+CREATE USER mary FOR LOGIN mary_l WITH DEFAULT_SCHEMA = sales
 go
 EXEC SP_ADDROLEMEMBER N'db_datareader',N'mary'
 go

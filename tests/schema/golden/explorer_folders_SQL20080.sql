@@ -43,16 +43,16 @@ go
 exec sp_addumpdevice 'DISK','dump1','/backup/d1'
 go
 -- Defaults
-exec sp_unbindefault 'titles.price'
+exec sp_unbindefault 'dbo.titles.price'
 go
 IF OBJECT_ID(N'dbo.d1') IS NOT NULL
 Begin
  drop default dbo.d1
 End
 go
-create default d1 as 'abc'
+create default dbo.d1 as 'abc'
 go
-exec sp_bindefault d1,'titles.price'
+exec sp_bindefault 'dbo.d1','dbo.titles.price'
 go
 -- FKey Constraints
 ALTER TABLE joe.orders
@@ -67,7 +67,7 @@ Begin
  Drop Function dbo.f1
 End
 go
-create function f1() returns int as begin return 1 end
+create function dbo.f1() returns int as begin return 1 end
 go
 -- Groups
 IF EXISTS (select * from pubs2..sysusers Where name = N'sales')
@@ -110,17 +110,13 @@ ON [PRIMARY]
 go
 -- Primary Keys
 -- Procedures
-setuser 'joe'
-go
 IF OBJECT_ID(N'joe.p1') IS NOT NULL
 Begin
  Drop Procedure joe.p1
 End
 go
-create procedure p1 as
+create procedure joe.p1 as
 select 1 -- 2 rows affected
-go
-setuser
 go
 grant Execute on joe.p1 to public
 go
@@ -131,7 +127,7 @@ Begin
  drop rule dbo.r1
 End
 go
-create rule r1
+create rule dbo.r1
 as @v in ('a','b')
 go
 -- Segments
@@ -141,7 +137,7 @@ Begin
  Drop Trigger dbo.tr1
 End
 go
-create trigger tr1 on emp for insert as print 'x'
+create trigger dbo.tr1 on dbo.emp for insert as print 'x'
 go
 -- Users
 IF EXISTS (select * from pubs2..sysusers where name = N'mary')
@@ -149,7 +145,7 @@ begin
  exec sp_dropuser N'mary'
 end
 go
-EXEC SP_GRANTDBACCESS 'mary_l','mary'
+CREATE USER mary FOR LOGIN mary_l WITH DEFAULT_SCHEMA = sales
 go
 EXEC SP_ADDROLEMEMBER N'db_datareader',N'mary'
 go
@@ -159,6 +155,7 @@ go
 ALTER TABLE dbo.emp
 ADD CONSTRAINT uk_emp
 UNIQUE NONCLUSTERED (name)
+ON [PRIMARY]
 go
 -- UserDatatypes
 IF EXISTS (select * from pubs2..systypes Where name = N'money_t')
@@ -197,5 +194,5 @@ Begin
  Drop View dbo.v1
 End
 go
-create view v1 as select 1 x
+create view dbo.v1 as select 1 x
 go

@@ -16,15 +16,19 @@ Create Database pubs2
 	On datadev = 100
 	Log On logdev = 20
 go
+use pubs2
+go
+Exec sp_changedbowner sa_owner
+go
+Exec sp_addsegment idxseg,pubs2,datadev
+go
+use master
+go
 exec sp_dboption 'pubs2','select into/bulkcopy/pllsort',true
 go
 use pubs2
 go
 checkpoint
-go
-Exec sp_changedbowner sa_owner
-go
-Exec sp_addsegment idxseg,pubs2,datadev
 go
 -- DatabaseDevices
 IF EXISTS (select * from master..sysdevices Where name = 'data1')
@@ -50,7 +54,7 @@ go
 exec sp_addumpdevice 'DISK','dump1','/backup/d1'
 go
 -- Defaults
-exec sp_unbindefault 'titles.price'
+exec sp_unbindefault 'dbo.titles.price'
 go
 IF OBJECT_ID('dbo.d1') IS NOT NULL
 Begin
@@ -59,7 +63,7 @@ End
 go
 create default d1 as 'abc'
 go
-exec sp_bindefault d1,'titles.price'
+exec sp_bindefault 'dbo.d1','dbo.titles.price'
 go
 -- FKey Constraints
 ALTER TABLE joe.orders

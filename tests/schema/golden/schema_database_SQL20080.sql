@@ -21,11 +21,15 @@ SIZE=512KB,
 MAXSIZE=2097152MB,
 FILEGROWTH=1MB)
 go
+use sales
+go
+Exec sp_changedbowner ann
+go
+use master
+go
 exec sp_dboption N'sales',N'read only',true
 go
 use sales
 go
 checkpoint
-go
-Exec sp_changedbowner ann
 go

@@ -16,13 +16,7 @@ go
 Alter Database sales
 	On datadev = 10
 go
-exec sp_dboption 'sales','select into/bulkcopy/pllsort',true
-go
-exec sp_dboption 'sales','trunc log on chkpt',true
-go
 use sales
-go
-checkpoint
 go
 Exec sp_changedbowner joe
 go
@@ -31,4 +25,14 @@ go
 Exec sp_extendsegment idxseg,sales,dev2
 go
 Exec sp_addsegment 'my seg',sales,datadev
+go
+use master
+go
+exec sp_dboption 'sales','select into/bulkcopy/pllsort',true
+go
+exec sp_dboption 'sales','trunc log on chkpt',true
+go
+use sales
+go
+checkpoint
 go

@@ -9,19 +9,19 @@
 -- DATATYPE SHOW
 -- names: code_t
 -- DEFAULT CREATE
-create default d1 as 'abc'
+create default dbo.d1 as 'abc'
 go
-exec sp_bindefault d1,'titles.price'
+exec sp_bindefault 'dbo.d1','money_t'
 go
-exec sp_bindefault d1,'money_t'
+exec sp_bindefault 'dbo.d1','dbo.titles.price'
 go
 -- RULE CREATE
-setuser 'joe'
-go
-create rule r1
+create rule joe.r1
 as @v in ('a','b','c')
 go
-setuser
+exec sp_bindrule 'joe.r1','dbo.sales.kind'
+go
+exec sp_bindrule 'joe.r1','joe.orders.kind'
 go
 -- ALIAS CREATE
 exec sp_addalias bob,dbo
@@ -35,13 +35,17 @@ go
 exec sp_addtype code_t,'binary(8)','NOT NULL'
 go
 -- DEFAULT DROP
-exec sp_unbindefault 'titles.price'
-go
 exec sp_unbindefault 'money_t'
+go
+exec sp_unbindefault 'dbo.titles.price'
 go
 DROP DEFAULT dbo.d1
 go
 -- RULE DROP
+exec sp_unbindrule 'dbo.sales.kind'
+go
+exec sp_unbindrule 'joe.orders.kind'
+go
 DROP RULE joe.r1
 go
 -- ALIAS DROP

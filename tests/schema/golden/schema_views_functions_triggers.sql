@@ -87,7 +87,7 @@ begin
  drop view dbo.v1
 end
 go
-create view v1 as
+create view dbo.v1 as
 select 1 x
 go
 if object_id(N'dbo.v1') is not null
@@ -109,18 +109,14 @@ go
 -- SQL20080 FUNCTION SHOW
 -- names: f1
 -- SQL20080 FUNCTION CREATE
-setuser 'ann'
-go
 --------------------------------ann.f1
 if object_id(N'ann.f1') is not null
 begin
  drop function ann.f1
 end
 go
-create function f1() returns int
+create function ann.f1() returns int
 as begin return 1 end
-go
-setuser
 go
 if object_id(N'ann.f1') is not null
 begin
@@ -147,7 +143,7 @@ begin
  drop trigger dbo.tr1
 end
 go
-create trigger tr1 on emp for insert
+create trigger dbo.tr1 on dbo.emp for insert
 as print 'x'
 go
 if object_id(N'dbo.tr1') is not null

@@ -23,7 +23,7 @@ begin
  exec sp_dropuser N'mary'
 end
 go
-EXEC SP_GRANTDBACCESS 'mary_l','mary'
+CREATE USER mary FOR LOGIN mary_l WITH DEFAULT_SCHEMA = staging
 go
 EXEC SP_ADDROLEMEMBER N'db_datareader',N'mary'
 go
@@ -31,20 +31,20 @@ EXEC SP_ADDROLEMEMBER N'db_owner',N'mary'
 go
 -- SHOW
 -- CREATE
-EXEC SP_GRANTDBACCESS mary_l,mary
+CREATE USER etl_proxy WITHOUT LOGIN WITH DEFAULT_SCHEMA = etl
+go
+EXEC SP_ADDROLEMEMBER N'db_datareader',N'etl_proxy'
+go
+EXEC SP_ADDROLEMEMBER N'db_owner',N'etl_proxy'
+go
+CREATE USER mary FOR LOGIN mary_l WITH DEFAULT_SCHEMA = staging
 go
 EXEC SP_ADDROLEMEMBER N'db_datareader',N'mary'
 go
 EXEC SP_ADDROLEMEMBER N'db_owner',N'mary'
 go
-EXEC SP_GRANTDBACCESS orphan
-go
-EXEC SP_ADDROLEMEMBER N'db_datareader',N'orphan'
-go
-EXEC SP_ADDROLEMEMBER N'db_owner',N'orphan'
-go
 -- DROP
-EXEC sp_dropuser mary
+EXEC sp_dropuser etl_proxy
 go
-EXEC sp_dropuser orphan
+EXEC sp_dropuser mary
 go

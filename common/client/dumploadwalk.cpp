@@ -1,0 +1,432 @@
+#include "common/client/dumploadwalk.h"
+
+#include <filesystem>
+
+#include "common/sqltext/oracleuser.h"
+#include "platform/files/files.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+std::vector<std::vector<std::string>> Rows(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : lines) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        while (true) {
+            const size_t tilde = line.find('~', start);
+            fields.push_back(Trim(line.substr(start, tilde == std::string::npos ? std::string::npos : tilde - start)));
+            if (tilde == std::string::npos) break;
+            start = tilde + 1;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    return text;
+}
+
+// The steps that change the target or what a later step reads back: the question comes before them.
+bool Changes(PlanStep step) {
+    return step == PlanStep::CopyUsers || step == PlanStep::EndSessions || step == PlanStep::RebuildUser;
+}
+
+std::string Question(const DumpLoadRunPlan& plan, const WalkState& state) {
+    std::string q = "Start Process ?";
+    if (state.backupSet.position > 0)
+        q += "\nRestoring backup set " + std::to_string(state.backupSet.position) + " of " +
+             state.backupSet.database + ", finished " + state.backupSet.finished + ".";
+    if (!state.sessions.empty()) {
+        q += "\nSessions " + std::string(plan.kind == "ORA" ? "of " : "on ") + plan.target + " to be killed:";
+        for (const std::vector<std::string>& row : state.sessions)
+            if (!row.empty())
+                q += "\n  " + row[0] + (row.size() > 1 && !row[1].empty() ? " (" + row[1] + ")" : "");
+    }
+    if (!plan.retained.empty())
+        q += "\nThe copies of the users and grants of " + plan.target + " in tempdb are made again.";
+    if (plan.wholeUser)
+        q += "\nThe user " + plan.target + " is dropped with its objects and created again before the import.";
+    return q;
+}
+
+}  // namespace
+
+std::vector<ErrorRule> DumpLoadErrorRules(ClientKind kind) {
+    std::vector<ErrorRule> rules = ClientErrorWords(kind);
+    rules.push_back({{"IMP-"}, true, ErrorRule::At::Head});
+    rules.push_back({{"EXP-"}, true, ErrorRule::At::Head});
+    return rules;
+}
+
+ScriptFraming DumpLoadFraming(ClientKind kind, const std::string& outputFile, bool quotedIdentifier,
+                              bool headings) {
+    ScriptFraming f;
+    f.kind = kind;
+    f.terminateOnlyWhenOpen = true;
+    if (kind == ClientKind::Oracle) {
+        f.outputFile = outputFile;
+        f.separator = "~";
+        f.lineSize = 1000;
+        f.headings = headings;
+    } else {
+        f.database = "master";
+        // A set command and its "go" after the use lines.
+        if (quotedIdentifier) f.rowLimit = "set quoted_identifier on";
+    }
+    return f;
+}
+
+OutputFilter DumpLoadFilter(ClientKind kind) {
+    OutputFilter f;
+    f.separator = "~";
+    f.frame = kind == ClientKind::Sybase ? OutputFilter::Frame::Both : OutputFilter::Frame::Keep;
+    f.underline = OutputFilter::Underline::Dashes;
+    f.dropRowCounts = true;
+    f.trimTrailing = true;
+    f.dropBlank = true;
+    f.errors = DumpLoadErrorRules(kind);
+    return f;
+}
+
+ClientScriptRequest DumpLoadStepRequest(const ClientLogin& login, const DumpLoadRunPlan& plan,
+                                        const std::vector<std::string>& statements,
+                                        const std::string& scriptFile, const std::string& outputFile,
+                                        bool headings) {
+    ClientScriptRequest req;
+    req.login = login;
+    req.statements = statements;
+    req.scriptFile = scriptFile;
+    req.outputFile = outputFile;
+    req.separator = "~";
+    req.headings = headings;
+    req.framing = DumpLoadFraming(login.kind, outputFile, plan.quotedIdentifier, headings);
+    req.filter = DumpLoadFilter(login.kind);
+    return req;
+}
+
+ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std::string>& parameters,
+                            bool dataPump, const std::string& parfile, const std::string& logFile,
+                            const std::string& dumpWork, const ClientRunOptions& given, std::string* refused) {
+    const std::string& dir = given.workDir;
+    const auto path = [&dir](const std::string& name) {
+        return dir.empty() || (!name.empty() && name[0] == '/') ? name : dir + "/" + name;
+    };
+    ClientRunResult r;
+    // exp and imp open their dump files themselves: one where another user could plant a link or a
+    // file goes through a work file here (Data Pump's are the server's).
+    std::vector<std::string> lines = parameters;
+    StagedFiles staged;
+    const bool exporting = std::filesystem::path(tool.program).filename().string().rfind("exp", 0) == 0;
+    if (!dataPump)
+        if (Status st = StageParameterFile(lines, dir, exporting, dumpWork, logFile, staged); !st) {
+            if (refused) *refused = staged.refused;
+            r.status = st;
+            return r;
+        }
+    if (Status st = WriteTextLines(path(parfile), lines, kSecretFileMode); !st) {
+        EndStagedFiles(staged, false);
+        r.status = st;
+        return r;
+    }
+    ClientRunOptions options = given;
+    // Data Pump logs on the server; its console carries the same lines.
+    if (dataPump) options.consoleFile = logFile;
+    const std::vector<ErrorRule> rules = DumpLoadErrorRules(ClientKind::Oracle);
+    r = RunClientCommand(tool, options, dataPump ? "" : logFile, rules);
+    DeleteFileIfExists(path(parfile));
+    // The classic tools say what went wrong in their log.
+    std::vector<std::string> log;
+    if (!dataPump && r.status.ok() && ReadTextLines(path(logFile), log).ok()) {
+        ErrorLineCollector collected;
+        for (const std::string& l : log) collected.Add(l, IsErrorLine(l, rules));
+        for (const std::string& l : collected.lines) {
+            r.error = true;
+            r.errorLines.push_back(l);
+        }
+    }
+    if (Status placed = EndStagedFiles(staged, !ClientRunFailed(r)); !placed) {
+        r.error = true;
+        r.errorLines.push_back(placed.message());
+    }
+    return r;
+}
+
+std::vector<std::string> FileNamesIn(const std::string& directory, const std::string& base) {
+    const std::string dir = directory.empty()                          ? base
+                            : directory[0] == '/' || base.empty() ? directory
+                                                                  : base + "/" + directory;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir.empty() ? "." : dir, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    return names;
+}
+
+StepAnswer StepAnswerOf(const ClientRunResult& run) {
+    StepAnswer a;
+    a.lines = run.lines;
+    if (run.cancelled || run.released) {
+        a.stopped = true;
+        return a;
+    }
+    const bool clientFailed = !run.status.ok() || !run.started || run.timedOut || run.signal != 0 ||
+                              run.exitCode != 0;
+    if (clientFailed && ClientRunFailed(run)) {
+        a.failure = Joined(ClientFailureLines(run));
+        return a;
+    }
+    a.errors = ErrorMessages(run.errorLines);
+    return a;
+}
+
+std::string StepFailure(PlanStep step, const StepAnswer& answer, std::vector<std::string>* errors) {
+    if (!answer.failure.empty()) return answer.failure;
+    std::vector<std::string> left;
+    for (const std::string& e : answer.errors)
+        if (!ExcusedStepError(step, e)) left.push_back(e);
+    if (errors) *errors = left;
+    return Joined(left);
+}
+
+namespace {
+
+// Runs one step and judges it; false ends the walk with `out` set.
+class Walk {
+  public:
+    Walk(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkState& state, WalkOutcome& out)
+        : plan_(plan), runner_(runner), state_(state), out_(out) {}
+
+    bool Run(PlanStep step, const std::vector<std::string>& sql, StepAnswer* answer = nullptr,
+             bool headings = false) {
+        StepAnswer a = runner_.Run(step, sql, headings);
+        return Judge(step, a, answer);
+    }
+    bool Judge(PlanStep step, StepAnswer& a, StepAnswer* answer) {
+        if (answer) *answer = a;
+        if (a.stopped) {
+            out_ = {WalkEnd::Stopped, step, "", {}, false};
+            return false;
+        }
+        std::vector<std::string> errors;
+        const std::string why = StepFailure(step, a, &errors);
+        if (why.empty()) return true;
+        return Fail(step, why, errors);
+    }
+    bool Fail(PlanStep step, const std::string& why, const std::vector<std::string>& errors = {}) {
+        out_ = {WalkEnd::Failed, step, why, errors, false};
+        return false;
+    }
+    bool Refuse(PlanStep step, const std::string& why) {
+        out_ = {WalkEnd::Failed, step, why, {}, true};
+        return false;
+    }
+    bool Confirm(PlanStep step) {
+        if (state_.confirmed) return true;
+        state_.confirmed = true;
+        if (runner_.Confirm(Question(plan_, state_))) return true;
+        out_ = {WalkEnd::Declined, step, "", {}, false};
+        return false;
+    }
+    bool Step(PlanStep step);
+
+    DumpLoadRunPlan& plan_;
+    DumpLoadRunner& runner_;
+    WalkState& state_;
+    WalkOutcome& out_;
+};
+
+bool Walk::Step(PlanStep step) {
+    StepAnswer a;
+    switch (step) {
+        case PlanStep::FindDump: {
+            const DumpFilePattern pattern = DatedFilePattern(plan_);
+            const std::string shown =
+                pattern.directory + pattern.prefix + std::string(pattern.digits, '?') + pattern.postfix;
+            std::vector<std::string> names;
+            if (plan_.kind == "SQL") {
+                if (!Run(step, DumpDirectorySql(pattern.directory), &a)) return false;
+                for (const std::vector<std::string>& row : Rows(a.lines))
+                    if (row.size() >= 3 && row[2] == "1") names.push_back(row[0]);
+            } else if (plan_.kind == "ORA" && !plan_.dataPump) {
+                names = runner_.LocalFiles(pattern.directory);
+            } else {
+                // The server's folder cannot be listed from here: the date is asked for, or the run's
+                // own taken, and the read of the dump finds whether it is there.
+                const std::string value = runner_.DumpDate(shown, plan_.suffix.value);
+                if (value.empty()) {
+                    out_ = {WalkEnd::Declined, step, "", {}, false};
+                    return false;
+                }
+                if (value.size() != pattern.digits || value.find_first_not_of("0123456789") != std::string::npos)
+                    return Refuse(step, "\"" + value + "\" is no date of the dump's form " + plan_.suffix.tokens + ".");
+                DateStatement(plan_, value);
+                return true;
+            }
+            const std::optional<std::string> newest =
+                NewestDumpDate(pattern, plan_.suffix.tokens, names, plan_.when);
+            if (!newest) return Refuse(step, "No dump " + shown + " is there to load.");
+            DateStatement(plan_, *newest);
+            runner_.Say(step, "The newest dump: " + pattern.directory + pattern.prefix + *newest + pattern.postfix);
+            return true;
+        }
+        case PlanStep::CheckDatabase: {
+            if (!Run(step, CheckDatabaseSql(plan_), &a)) return false;
+            if (plan_.kind == "ORA") return true;
+            for (const std::vector<std::string>& row : Rows(a.lines))
+                if (!row.empty() && row[0] == "1") return true;
+            return Refuse(step, "the server lists no database " + plan_.target +
+                                  (plan_.op == "LD" || plan_.op == "LT" ? "" : " it can open"));
+        }
+        case PlanStep::SizeQuery: {
+            // Oracle's count only scales the progress: a failure lets the run go on.
+            if (plan_.kind == "ORA") {
+                a = runner_.Run(step, SizeQuerySql(plan_), false);
+                if (a.stopped) return Judge(step, a, nullptr);
+                for (const std::vector<std::string>& row : Rows(a.lines))
+                    if (long long n = 0; !row.empty() && ReadWholeNumber(row[0], n)) state_.sizeEstimate = n;
+                return true;
+            }
+            if (!Run(step, SizeQuerySql(plan_), &a)) return false;
+            bool read = false;
+            for (const std::vector<std::string>& row : Rows(a.lines)) {
+                long long v = 0;
+                if (row.empty() || !ReadWholeNumber(row[0], v)) continue;
+                // A dump's estimate has a tenth more for the log it carries.
+                state_.sizeEstimate = plan_.op == "DD" ? v + v / 10 : v;
+                read = true;
+                if (long long kb = 0; row.size() > 1 && ReadWholeNumber(row[1], kb) && kb > 0) state_.pageKb = kb;
+            }
+            if (!read) return Refuse(step, "the size of " + plan_.target + " did not read as a number");
+            return true;
+        }
+        case PlanStep::ReadDump: {
+            if (plan_.kind == "ORA") {
+                runner_.Say(step, "Reading the dump");
+                a = runner_.ReadDumpWithTool(plan_);
+                if (!Judge(step, a, nullptr)) {
+                    out_.why = "The dump could not be read; the user is not dropped and nothing is imported:\n" +
+                               out_.why;
+                    return false;
+                }
+                return true;
+            }
+            std::vector<std::string> sql;
+            if (Status st = ReadDumpSql(plan_, sql); !st) return Refuse(step, st.message());
+            if (plan_.kind == "SQL") sql.push_back("go");
+            if (!Run(step, sql, &a, plan_.kind == "SQL")) return false;
+            if (plan_.kind == "SQL") {
+                if (Status st = ChooseBackupSet(plan_, Rows(a.lines), state_.backupSet); !st)
+                    return Refuse(step, st.message());
+                ReadBackupSet(plan_, state_.backupSet);
+                runner_.Say(step, "Backup set " + std::to_string(state_.backupSet.position) + " (" +
+                                      state_.backupSet.database + ", finished " + state_.backupSet.finished +
+                                      ")");
+                return true;
+            }
+            if (plan_.op == "LD") {
+                const std::string mismatch =
+                    AseSizeMismatch(state_.sizeEstimate, HeaderSourcePages(a.lines), state_.pageKb);
+                if (!mismatch.empty()) return Refuse(step, mismatch);
+            }
+            return true;
+        }
+        case PlanStep::ReadUser: {
+            OracleUserRows rows;
+            std::vector<std::vector<std::vector<std::string>>*> into = {
+                &rows.user, &rows.roles, &rows.systemPrivileges, &rows.objectPrivileges, &rows.columnPrivileges};
+            const std::vector<std::vector<std::string>> reads = OracleUserReads(plan_.target, plan_.version);
+            for (size_t i = 0; i < reads.size(); ++i) {
+                if (!Run(step, reads[i], &a)) return false;
+                if (i < into.size())
+                    *into[i] = Rows(a.lines);
+                else
+                    rows.serverDdl = a.lines;
+            }
+            if (Status st = OracleUserRebuild(plan_.target, plan_.version, rows, state_.userDdl); !st)
+                return Refuse(step, st.message());
+            return true;
+        }
+        case PlanStep::ListSessions:
+            if (!Run(step, ListSessionsSql(plan_), &a)) return false;
+            state_.sessions.clear();
+            for (const std::vector<std::string>& row : Rows(a.lines))
+                if (!row.empty() && !row[0].empty()) state_.sessions.push_back(row);
+            return true;
+        case PlanStep::CopyUsers:
+            runner_.Say(step, "Copying the users and grants of " + plan_.target);
+            // The older copies go only once every new one is there.
+            return Run(step, CopyUsersSql(plan_)) && Run(step, PlaceCopiesSql(plan_));
+        case PlanStep::EndSessions: {
+            const std::vector<std::string> kills = EndSessionsSql(plan_, state_.sessions);
+            if (kills.empty()) return true;
+            runner_.Say(step, "Killing Sessions...");
+            return Run(step, kills);
+        }
+        case PlanStep::RebuildUser:
+            runner_.Say(step, "Creating user " + plan_.target + " again");
+            return Run(step, state_.userDdl);
+        case PlanStep::Online:
+            runner_.Say(step, "Bringing Database Online");
+            if (!Run(step, OnlineSql(plan_))) return false;
+            runner_.Say(step, "Database is Online");
+            return true;
+        case PlanStep::RestoreUsers: {
+            runner_.Say(step, "Reading allow updates");
+            if (!Run(step, AllowUpdatesQuery(plan_.kind), &a)) return false;
+            std::string old;
+            for (const std::vector<std::string>& row : Rows(a.lines))
+                if (long long v = 0; old.empty() && !row.empty() && ReadWholeNumber(row[0], v)) old = row[0];
+            if (old.empty()) return Refuse(step, "'allow updates' did not read as a number");
+            // On, the copies put back and back as it was in one run: a failed put-back, or one
+            // stopped half-way, leaves 'allow updates' no longer on than the run lasts.
+            std::vector<std::string> sql = AllowUpdatesSql(plan_.kind, "1");
+            const std::vector<std::string> restore = RestoreUsersSql(plan_), back = AllowUpdatesSql(plan_.kind, old);
+            sql.insert(sql.end(), restore.begin(), restore.end());
+            sql.insert(sql.end(), back.begin(), back.end());
+            runner_.Say(step, plan_.retained.size() == 1 ? plan_.retained[0].restoring
+                                                         : "Restoring Aliases/Groups/Users/Permissions");
+            return Run(step, sql);
+        }
+        case PlanStep::DropCopies:
+            if (!Run(step, DropCopiesSql(plan_))) return false;
+            runner_.Say(step, "----- Restored Aliases/Groups/Users/Permissions");
+            return true;
+        case PlanStep::Load:
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
+WalkOutcome WalkBeforeLoad(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkState& state) {
+    WalkOutcome out;
+    Walk walk(plan, runner, state, out);
+    for (const PlanStep step : plan.steps) {
+        if (step == PlanStep::Load) break;
+        if (Changes(step) && !walk.Confirm(step)) return out;
+        if (!walk.Step(step)) return out;
+    }
+    walk.Confirm(PlanStep::Load);
+    return out;
+}
+
+WalkOutcome WalkAfterLoad(const DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkState& state) {
+    WalkOutcome out;
+    DumpLoadRunPlan copy = plan;
+    Walk walk(copy, runner, state, out);
+    bool after = false;
+    for (const PlanStep step : plan.steps) {
+        if (step == PlanStep::Load) {
+            after = true;
+            continue;
+        }
+        if (after && !walk.Step(step)) return out;
+    }
+    return out;
+}

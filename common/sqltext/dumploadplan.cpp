@@ -1,0 +1,606 @@
+#include "common/sqltext/dumploadplan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <tuple>
+
+#include "common/sqltext/retainedusers.h"
+#include "common/sqltext/serverwatch.h"
+#include "common/sqltext/sessionkill.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+bool IsLoad(const std::string& op) { return op == "LD" || op == "LT"; }
+
+// The bytes of one ASE page: the server's own from 12.5 on; before, always 2 KB.
+std::string PageBytes(int version) { return version == 0 || version >= 125 ? "@@maxpagesize" : "2048"; }
+
+// The keys of a parameter file, upper case, comments left out.
+std::vector<std::string> ParameterKeys(const std::vector<std::string>& lines) {
+    std::vector<std::string> keys;
+    for (const std::string& line : lines) {
+        const std::string t = Trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        size_t k = 0;
+        while (k < t.size()) {
+            while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+            const size_t start = k;
+            while (k < t.size() && t[k] != '=' && t[k] != ' ' && t[k] != '\t') ++k;
+            size_t eq = k;
+            while (eq < t.size() && (t[eq] == ' ' || t[eq] == '\t')) ++eq;
+            if (eq < t.size() && t[eq] == '=' && k > start) keys.push_back(UpperCase(t.substr(start, k - start)));
+            // Past the value: a quoted or parenthesised one may hold blanks.
+            k = eq + 1;
+            while (k < t.size() && (t[k] == ' ' || t[k] == '\t')) ++k;
+            char close = '\0';
+            while (k < t.size() && (close || (t[k] != ' ' && t[k] != '\t'))) {
+                if (close && t[k] == close)
+                    close = '\0';
+                else if (!close && (t[k] == '\'' || t[k] == '"'))
+                    close = t[k];
+                else if (!close && t[k] == '(')
+                    close = ')';
+                ++k;
+            }
+        }
+    }
+    return keys;
+}
+
+std::string ListText(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : ", ") + w + "=";
+    return text;
+}
+
+// A value of a HEADERONLY row by its column's name.
+std::string Column(const std::vector<std::string>& heading, const std::vector<std::string>& row,
+                   const char* name) {
+    for (size_t i = 0; i < heading.size() && i < row.size(); ++i)
+        if (UpperCase(Trim(heading[i])) == UpperCase(name)) return Trim(row[i]);
+    return "";
+}
+
+std::string Exists(const std::string& copy) {
+    return "exists (select 1 from tempdb..sysobjects where name = " + QuotedStr(copy) + " and type = 'U')";
+}
+
+}  // namespace
+
+bool ReadWholeNumber(const std::string& text, long long& value) {
+    const std::string t = Trim(text);
+    if (t.empty() || t.size() > 19) return false;
+    const size_t first = t[0] == '-' ? 1 : 0;
+    if (first == t.size() || t.find_first_not_of("0123456789", first) != std::string::npos) return false;
+    value = std::stoll(t);
+    return true;
+}
+
+std::string PlanStepText(PlanStep step) {
+    switch (step) {
+        case PlanStep::FindDump: return "the search for the newest dump";
+        case PlanStep::CheckDatabase: return "the database check";
+        case PlanStep::SizeQuery: return "the size query";
+        case PlanStep::ReadDump: return "the read of the dump";
+        case PlanStep::ReadUser: return "the read of the user's definition";
+        case PlanStep::ListSessions: return "the session list";
+        case PlanStep::CopyUsers: return "the copy of the users";
+        case PlanStep::EndSessions: return "the session kill";
+        case PlanStep::RebuildUser: return "the user's rebuild";
+        case PlanStep::Load: return "the load";
+        case PlanStep::Online: return "online database";
+        case PlanStep::RestoreUsers: return "the restore of the users";
+        case PlanStep::DropCopies: return "the drop of the copies";
+    }
+    return "";
+}
+
+std::vector<RetainedTable> AseRetainedTables() {
+    return {{"_alias", "sysalternates", "", "Creating Aliases "},
+            {"_users", "sysusers", "suid > 2", "Creating Users"},
+            {"_attrib", "sysattributes", "", "Restoring Sysattributes"},
+            {"_grants", "sysprotects", "", "Granting Permissions"}};
+}
+
+std::vector<RetainedTable> MssRetainedTables() {
+    return {{"_users", "sysusers", "uid > 2", "Creating Users"},
+            {"_grants", "syspermissions", "grantee > 2", "Granting Permissions"}};
+}
+
+// Held to 30 characters so every server version takes it: a longer database name keeps its start and
+// a hash of the whole, so two databases never share a copy.
+std::string RetainedCopyName(const std::string& database, const RetainedTable& t) {
+    constexpr size_t kMaxName = 30;
+    if (database.size() + t.copySuffix.size() <= kMaxName && IsPlainIdentifier(database))
+        return database + t.copySuffix;
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : database) hash = (hash ^ c) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    // Plain in tempdb whatever the database's own name holds ("sales-2024" keeps "sales_2024").
+    std::string start = database.substr(0, kMaxName - t.copySuffix.size() - 9);
+    for (char& c : start)
+        if (!std::isalnum(static_cast<unsigned char>(c)) || static_cast<unsigned char>(c) > 127) c = '_';
+    if (!start.empty() && std::isdigit(static_cast<unsigned char>(start[0]))) start[0] = '_';
+    return start + "_" + hex + t.copySuffix;
+}
+
+std::string RetainedNewCopyName(const std::string& database, const RetainedTable& t) {
+    RetainedTable fresh = t;
+    fresh.copySuffix += "_new";
+    return RetainedCopyName(database, fresh);
+}
+
+std::string BackupDatabaseName(const std::string& kind, int version, const std::string& database) {
+    return QuoteIdentifier(kind, database, version);
+}
+
+bool NeedsQuotedIdentifier(const std::string& kind, int version, const std::string& database) {
+    return QuotesInDoubleQuotes(kind, version) && BackupDatabaseName(kind, version, database) != database;
+}
+
+std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines, const std::string& kind,
+                                          int version, const std::string& database) {
+    if (!NeedsQuotedIdentifier(kind, version, database)) return lines;
+    const std::string composed = BackupDatabaseName(kind, 0, database);
+    const std::string sent = BackupDatabaseName(kind, version, database);
+    std::vector<std::string> out;
+    for (const std::string& l : lines) out.push_back(StringReplace(l, composed, sent, ReplaceAll));
+    // Under quoted_identifier a file in double quotes would be read as a name.
+    return SingleQuotedFiles(out);
+}
+
+bool UsesDataPump(int version) { return version >= 100; }
+
+std::string OracleTool(bool exportOp, int version) {
+    if (!UsesDataPump(version)) return exportOp ? "exp" : "imp";
+    return exportOp ? "expdp" : "impdp";
+}
+
+std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version) {
+    static const std::vector<std::string> classic = {"FILE",     "LOG",     "FROMUSER", "TOUSER", "OWNER",
+                                                     "DIRECT",   "SHOW",    "INDEXFILE", "IGNORE", "ROWS",
+                                                     "CONSTRAINTS", "BUFFER", "COMMIT", "CONSISTENT"};
+    static const std::vector<std::string> dataPump = {
+        "DUMPFILE", "LOGFILE",  "DIRECTORY",           "SCHEMAS",      "REMAP_SCHEMA", "REMAP_TABLESPACE",
+        "SQLFILE",  "CONTENT",  "TABLE_EXISTS_ACTION", "NETWORK_LINK", "JOB_NAME",     "REUSE_DUMPFILES",
+        "PARALLEL", "NOLOGFILE"};
+    const bool pump = UsesDataPump(version);
+    std::vector<std::string> foreign;
+    for (const std::string& key : ParameterKeys(lines)) {
+        const std::vector<std::string>& other = pump ? classic : dataPump;
+        if (std::find(other.begin(), other.end(), key) != other.end() &&
+            std::find(foreign.begin(), foreign.end(), key) == foreign.end())
+            foreign.push_back(key);
+    }
+    if (foreign.empty()) return "";
+    return "The parameter file holds " + ListText(foreign) + " which only " +
+           (pump ? "exp and imp read" : "Data Pump reads") + ", but this server (version " +
+           std::to_string(version) + ") runs " + (pump ? "Data Pump (expdp, impdp)" : "exp and imp") +
+           ": compose the definition again for it.";
+}
+
+std::vector<std::string> MssBackupLogOptions(int version) {
+    if (version > 0 && version < 20080) return {"no_log", "truncate_only", "no_truncate"};
+    return {"no_truncate"};
+}
+
+Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
+    plan = DumpLoadRunPlan{};
+    plan.kind = UpperCase(r.kind.substr(0, 3));
+    plan.version = r.version;
+    plan.op = r.op;
+    const bool oracle = plan.kind == "ORA";
+    std::vector<std::string> statement;
+    if (Status composed = WithCompressionLevel(r.lines, r.cmptype, r.cmplevel, statement); !composed)
+        return composed;
+    // The sessions ended, the users kept and the database brought online are the statement's.
+    if (Status named = oracle ? RunOracleUser(statement, r.op == "I", r.box, plan.target)
+                              : RunDatabase(statement, plan.kind, r.box, plan.target);
+        !named)
+        return named;
+    plan.composed = statement;
+    plan.suffix = r.suffix;
+    plan.when = r.when;
+    plan.quotedIdentifier = NeedsQuotedIdentifier(plan.kind, r.version, plan.target);
+    DateStatement(plan, r.suffix.value);
+    // A load reads the dump its dump wrote, dated when that ran.
+    const bool reads = r.op == "LD" || r.op == "LT" || r.op == "I";
+    if (reads && DatedFilePattern(plan).found) plan.steps.push_back(PlanStep::FindDump);
+    if (oracle) {
+        plan.dataPump = UsesDataPump(r.version);
+        plan.tool = OracleTool(r.op == "E", r.version);
+        if (const std::string problem = OracleToolKeysProblem(statement, r.version); !problem.empty())
+            return Status::Error(problem);
+        plan.wholeUser = r.op == "I" && r.wholeUser;
+        plan.steps.insert(plan.steps.end(), {PlanStep::CheckDatabase, PlanStep::SizeQuery});
+        if (plan.wholeUser)
+            plan.steps.insert(plan.steps.end(), {PlanStep::ReadDump, PlanStep::ReadUser, PlanStep::ListSessions,
+                                                 PlanStep::EndSessions, PlanStep::RebuildUser});
+        plan.steps.push_back(PlanStep::Load);
+        return Status::Ok();
+    }
+    if (plan.kind == "SQL" && r.op == "DT")
+        for (const std::string& option : WithOptions(statement)) {
+            const std::vector<std::string> taken = MssBackupLogOptions(r.version);
+            if ((option == "no_log" || option == "truncate_only") &&
+                std::find(taken.begin(), taken.end(), option) == taken.end())
+                return Status::Error("BACKUP LOG WITH " + option +
+                                     " was removed in SQL Server 2008: this server does not take it. Back "
+                                     "the log up to a file, or switch the database to the simple recovery "
+                                     "model.");
+        }
+    plan.optionOnly = r.op == "LD" && OptionOnlyLoad(statement);
+    // Only a database load is brought online and keeps its users: a dump's definition may carry the
+    // boxes checked.
+    const bool replaces = r.op == "LD" && !plan.optionOnly;
+    plan.online = replaces && plan.kind == "SYB" && r.online;
+    if (replaces && plan.kind == "SYB" && r.keepUsers) plan.retained = AseRetainedTables();
+    if (replaces && plan.kind == "SQL")
+        for (const RetainedTable& t : MssRetainedTables())
+            // The users kept keep their permissions: the backup's name other users' ids.
+            if ((t.source == "sysusers" && r.keepUsers) ||
+                (t.source == "syspermissions" && (r.keepUsers || r.keepGrants)))
+                plan.retained.push_back(t);
+    if (plan.kind == "SQL" && !plan.retained.empty())
+        if (const std::string problem = MssRetainedUsersProblem(r.version); !problem.empty())
+            return Status::Error(problem + ".");
+    // An ASE database load's size query finds the database itself.
+    if (!(plan.kind == "SYB" && r.op == "LD")) plan.steps.push_back(PlanStep::CheckDatabase);
+    if (plan.kind == "SYB" && (r.op == "DD" || r.op == "LD") && !plan.optionOnly)
+        plan.steps.push_back(PlanStep::SizeQuery);
+    if (IsLoad(r.op) && !plan.optionOnly) plan.steps.push_back(PlanStep::ReadDump);
+    if (replaces) plan.steps.push_back(PlanStep::ListSessions);
+    if (!plan.retained.empty()) plan.steps.push_back(PlanStep::CopyUsers);
+    if (replaces) plan.steps.push_back(PlanStep::EndSessions);
+    plan.steps.push_back(PlanStep::Load);
+    if (plan.online) plan.steps.push_back(PlanStep::Online);
+    if (!plan.retained.empty()) plan.steps.insert(plan.steps.end(), {PlanStep::RestoreUsers, PlanStep::DropCopies});
+    return Status::Ok();
+}
+
+std::vector<std::string> CheckDatabaseSql(const DumpLoadRunPlan& plan) {
+    if (plan.kind == "ORA") return {"select sysdate from dual;"};
+    if (IsLoad(plan.op))
+        return {"select distinct '1' from master..sysdatabases where name = " + QuotedStr(plan.target)};
+    return {"select distinct '1' from " + BackupDatabaseName(plan.kind, plan.version, plan.target) +
+            "..sysusers"};
+}
+
+std::vector<std::string> SizeQuerySql(const DumpLoadRunPlan& plan) {
+    if (plan.kind == "ORA")
+        return {"select count(*) from all_tables where OWNER =" + QuotedStr(plan.target) + ";"};
+    if (plan.kind != "SYB") return {};
+    const std::string page = PageBytes(plan.version);
+    // Numeric: pages times 16 KB overflow an int past 2 TB.
+    if (plan.op == "LD")
+        return {"select convert(numeric(19,0),sum(b.size)*(" + page + "/1024.))," + page + "/1024",
+                "from master.dbo.sysusages b", "where b.dbid = db_id (" + QuotedStr(plan.target) + ")",
+                "group by b.dbid "};
+    if (plan.op == "DD")
+        return {"select 'size'=convert(numeric(19,0),(sum(b.size)-sum(" + AseFreePagesSql("b") + "))*(" +
+                    page + "/1024.))",
+                "from master.dbo.sysdatabases a, master.dbo.sysusages b",
+                "where a.dbid = b.dbid and b.segmap != 4", "and a.name = " + QuotedStr(plan.target),
+                "group by a.dbid "};
+    return {};
+}
+
+Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql) {
+    if (plan.kind == "SQL") return RestoreHeaderOnlyStatement(plan.statement, sql);
+    return HeaderOnlyStatement(plan.statement, sql);
+}
+
+std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const std::string& logFile,
+                                            const std::string& checkFile) {
+    std::vector<std::string> lines = plan.statement;
+    // SHOW=Y and SQLFILE= read the whole dump and import nothing.
+    lines.push_back(plan.dataPump ? "SQLFILE=" + checkFile : "SHOW=Y");
+    lines.push_back((plan.dataPump ? "LOGFILE=" : "LOG=") + logFile);
+    return lines;
+}
+
+std::vector<std::string> LoadParameters(const DumpLoadRunPlan& plan, const std::string& logFile) {
+    std::vector<std::string> lines = plan.statement;
+    lines.push_back((plan.dataPump ? "LOGFILE=" : "LOG=") + logFile);
+    return lines;
+}
+
+std::vector<std::string> ListSessionsSql(const DumpLoadRunPlan& plan) {
+    if (plan.kind == "ORA")
+        return {"select sid,serial# ", "from v$session where USERNAME =" + QuotedStr(plan.target) + ";"};
+    return KillTargetsSql(plan.kind, plan.version, "db_name(dbid) = " + QuotedStr(plan.target));
+}
+
+std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
+                                        const std::vector<std::vector<std::string>>& rows,
+                                        std::vector<std::string>* refused) {
+    // A session that left, or whose number another login took meanwhile, is not killed; the load
+    // goes on and meets whoever is still there.
+    return CheckedKillScript(plan.kind, plan.version, rows, KillChanged::Note, refused);
+}
+
+std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan) {
+    const std::string db = BackupDatabaseName(plan.kind, plan.version, plan.target);
+    std::vector<std::string> sql = {"use tempdb", "go"};
+    for (const RetainedTable& t : plan.retained) {
+        const std::string copy = RetainedNewCopyName(plan.target, t);
+        sql.insert(sql.end(), {"if " + Exists(copy), "    drop table tempdb.." + copy, "go",
+                               "select * into tempdb.." + copy + " from " + db + ".." + t.source, "go"});
+    }
+    return sql;
+}
+
+std::vector<std::string> PlaceCopiesSql(const DumpLoadRunPlan& plan) {
+    std::vector<std::string> sql = {"use tempdb", "go"};
+    for (const RetainedTable& t : plan.retained) {
+        const std::string copy = RetainedCopyName(plan.target, t), fresh = RetainedNewCopyName(plan.target, t);
+        sql.insert(sql.end(), {"if " + Exists(fresh), "begin", "    if " + Exists(copy),
+                               "        drop table " + copy,
+                               "    exec sp_rename " + QuotedStr(fresh) + ", " + QuotedStr(copy), "end",
+                               "go"});
+    }
+    return sql;
+}
+
+std::vector<std::string> OnlineSql(const DumpLoadRunPlan& plan) {
+    return {"online database " + BackupDatabaseName("SYB", plan.version, plan.target), "go"};
+}
+
+std::vector<std::string> AllowUpdatesQuery(const std::string& kind) {
+    if (kind == "SQL") return {"select value from master..sysconfigures where comment like 'Allow updates%'"};
+    return {"select value from master..sysconfigures where name like 'allow updates%'"};
+}
+
+std::vector<std::string> AllowUpdatesSql(const std::string& kind, const std::string& value) {
+    long long v = 0;
+    const std::string set =
+        "exec sp_configure 'allow updates', " + std::to_string(ReadWholeNumber(value, v) && v != 0 ? 1 : 0);
+    // 'allow updates' is no advanced option on the SQL Server versions that take it (up to 2000): the
+    // advanced options are left as they are.
+    if (kind == "SQL") return {set, "reconfigure with override", "go"};
+    return {set, "go"};
+}
+
+std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan) {
+    const bool mss = plan.kind == "SQL";
+    const std::string db = BackupDatabaseName(plan.kind, plan.version, plan.target);
+    std::vector<std::string> sql = {"declare @e int"};
+    if (mss)
+        for (size_t i = 0; i < plan.retained.size(); ++i) sql.push_back("declare @c" + std::to_string(i) + " varchar(4000)");
+    // Nothing is deleted unless every copy is there to put back.
+    std::string missing;
+    for (const RetainedTable& t : plan.retained)
+        missing += (missing.empty() ? "if not " : " or not ") + Exists(RetainedCopyName(plan.target, t));
+    const std::string why = "The copies of the users of " + plan.target + " in tempdb are missing: nothing is put back.";
+    sql.insert(sql.end(), {missing, "begin",
+                           mss ? "    raiserror(" + QuotedStr(why) + ", 16, 1)"
+                               : "    raiserror 20001 " + QuotedStr(why),
+                           "    return", "end"});
+    // SQL Server 2000's sysusers has computed columns, which take no value: the others are named.
+    if (mss)
+        for (size_t i = 0; i < plan.retained.size(); ++i) {
+            const std::string c = "@c" + std::to_string(i);
+            const std::string table = db + ".." + plan.retained[i].source;
+            sql.push_back("select " + c + " = isnull(" + c + " + ',', '') + name from " + db +
+                          "..syscolumns where id = object_id(" + QuotedStr(table) +
+                          ") and iscomputed = 0 order by colid");
+        }
+    sql.push_back("begin tran");
+    sql.push_back("select @e = 0");
+    for (size_t i = 0; i < plan.retained.size(); ++i) {
+        const RetainedTable& t = plan.retained[i];
+        const std::string target = db + ".." + t.source;
+        const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
+        const std::string copy = "tempdb.." + RetainedCopyName(plan.target, t);
+        std::string insert;
+        if (mss) {
+            const std::string c = "@c" + std::to_string(i);
+            insert = "    exec('insert into " + StringReplace(target, "'", "''", ReplaceAll) + " (' + " + c +
+                     " + ') select ' + " + c + " + ' from " + copy + StringReplace(where, "'", "''", ReplaceAll) +
+                     "')";
+        } else {
+            insert = "    insert into " + target + " select * from " + copy + where;
+        }
+        sql.insert(sql.end(), {"if @e = 0", "begin", "    delete from " + target + where, "    select @e = @@error",
+                               "end", "if @e = 0", "begin", insert, "    select @e = @@error", "end"});
+    }
+    sql.insert(sql.end(), {"if @e = 0 commit tran else rollback tran", "go"});
+    return sql;
+}
+
+std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan) {
+    std::vector<std::string> sql;
+    for (const RetainedTable& t : plan.retained) {
+        const std::string copy = RetainedCopyName(plan.target, t);
+        sql.insert(sql.end(), {"if " + Exists(copy), "    drop table tempdb.." + copy, "go"});
+    }
+    return sql;
+}
+
+bool ExcusedStepError(PlanStep step, const std::string& message) {
+    const std::string upper = UpperCase(Trim(message));
+    switch (step) {
+        case PlanStep::EndSessions:
+            return upper.rfind("MSG 6106,", 0) == 0 || upper.rfind("ORA-00030", 0) == 0 ||
+                   upper.rfind("ORA-00031", 0) == 0;
+        case PlanStep::Online:
+            return upper.find(" ALREADY ONLINE") != std::string::npos;
+        case PlanStep::RebuildUser:
+            return upper.rfind("ORA-01918", 0) == 0;
+        default:
+            return false;
+    }
+}
+
+std::string AseSizeMismatch(long long targetKb, long long sourcePages, long long pageKb) {
+    // A dump loads only into a server of its own page size: its pages are the target's.
+    const long long sourceMb = sourcePages * pageKb / 1024;
+    if (sourceMb <= targetKb / 1024) return "";
+    return "Size Mismatch, Target DBSize: " + std::to_string(targetKb / 1024) +
+           " MB, Source DBSize: " + std::to_string(sourceMb) + " MB";
+}
+
+long long HeaderSourcePages(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        size_t at = line.find("lsize=");
+        size_t len = 6;
+        if (at == std::string::npos) {
+            at = UpperCase(line).find("DATABASE CONTAINS ");
+            len = 18;
+        }
+        if (at == std::string::npos) continue;
+        std::string rest = line.substr(at + len);
+        const size_t blank = rest.find(' ');
+        if (blank != std::string::npos) rest = rest.substr(0, blank);
+        long long v = 0;
+        return ReadWholeNumber(rest, v) ? v : 0;
+    }
+    return 0;
+}
+
+Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vector<std::string>>& rows,
+                       BackupSet& set) {
+    set = BackupSet{};
+    const int wanted = plan.op == "LT" ? 2 : 1;
+    const char* kindText = wanted == 2 ? "log backup" : "database backup";
+    std::vector<BackupSet> sets;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        BackupSet s;
+        long long position = 0, type = 0;
+        if (!ReadWholeNumber(Column(rows[0], rows[r], "Position"), position) ||
+            !ReadWholeNumber(Column(rows[0], rows[r], "BackupType"), type))
+            continue;
+        s.position = static_cast<int>(position);
+        s.type = static_cast<int>(type);
+        s.database = Column(rows[0], rows[r], "DatabaseName");
+        s.finished = Column(rows[0], rows[r], "BackupFinishDate");
+        sets.push_back(s);
+    }
+    if (const std::optional<std::string> picked = WithOptionValue(plan.statement, "file")) {
+        for (const BackupSet& s : sets)
+            if (std::to_string(s.position) == Trim(*picked)) {
+                if (s.type != wanted)
+                    return Status::Error("Backup set " + *picked + " of the file is no " + kindText + ".");
+                set = s;
+                return Status::Ok();
+            }
+        return Status::Error("The file holds no backup set " + *picked + ".");
+    }
+    const BackupSet* newest = nullptr;
+    bool ofTarget = false;
+    for (const BackupSet& s : sets) {
+        if (s.type != wanted) continue;
+        const bool mine = SameDatabase("SQL", s.database, plan.target);
+        // Sets of the database restored come before any other database's.
+        if (ofTarget && !mine) continue;
+        if (!newest || (mine && !ofTarget) || s.position > newest->position) newest = &s;
+        ofTarget = ofTarget || mine;
+    }
+    if (!newest) return Status::Error("The backup file holds no " + std::string(kindText) + ".");
+    set = *newest;
+    return Status::Ok();
+}
+
+void ReadBackupSet(DumpLoadRunPlan& plan, const BackupSet& set) {
+    plan.statement =
+        WithStatementOption(plan.statement, "RESTORE", "FILE = " + std::to_string(set.position), {"file"});
+}
+
+void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {
+    plan.suffix.value = value;
+    plan.statement = PlaceFileSuffix(plan.composed, plan.suffix, plan.kind);
+    if (plan.kind == "ORA") return;
+    // A dated backup writes a file of its own: it starts the file rather than append to the one of the
+    // same date and time. An undated one appends, and its restore reads the newest set.
+    if (plan.kind == "SQL" && (plan.op == "DD" || plan.op == "DT") && plan.statement != plan.composed)
+        plan.statement =
+            WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
+    plan.statement = DelimitForServer(plan.statement, plan.kind, plan.version, plan.target);
+}
+
+namespace {
+
+// Stands for the date in a file while its pattern is read: no path holds it.
+constexpr char kDateMark = '\x7f';
+
+bool EndsFile(char c, bool oracle) {
+    if (c == '\'' || c == '"') return true;
+    return oracle && (c == ' ' || c == '\t' || c == ',' || c == '(' || c == ')' || c == '=');
+}
+
+}  // namespace
+
+DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan) {
+    DumpFilePattern p;
+    const std::string tokens = UpperCase(Trim(plan.suffix.tokens));
+    const std::string digits = DateSuffix(tokens, DateTime{});
+    if (digits.empty()) return p;
+    const bool oracle = plan.kind == "ORA";
+    const std::vector<std::string> marked =
+        PlaceFileSuffix(plan.composed, {plan.suffix.tokens, std::string(digits.size(), kDateMark)}, plan.kind);
+    for (const std::string& line : marked) {
+        const size_t at = line.find(kDateMark);
+        if (at == std::string::npos) continue;
+        size_t begin = at, end = at + digits.size();
+        while (begin > 0 && !EndsFile(line[begin - 1], oracle)) --begin;
+        while (end < line.size() && !EndsFile(line[end], oracle)) ++end;
+        const std::string file = line.substr(begin, end - begin);
+        const size_t slash = file.find_last_of("/\\", file.find(kDateMark));
+        p.directory = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+        const size_t mark = name.find(kDateMark);
+        p.prefix = name.substr(0, mark);
+        p.postfix = name.substr(mark + digits.size());
+        p.digits = digits.size();
+        p.found = true;
+        return p;
+    }
+    return p;
+}
+
+std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
+                                          const std::vector<std::string>& names, const DateTime& now) {
+    if (!pattern.found) return std::nullopt;
+    const std::string t = UpperCase(Trim(tokens));
+    // Each field the tokens give, by significance: year, month, day, hour, minute.
+    const char* const codes[] = {"YY", "MM", "DD", "HH", "MI"};
+    const int current[] = {now.year % 100, now.month, now.day, now.hour, now.minute};
+    struct Candidate {
+        int cycle;  // 0: at or before now; -1: a value later than now is the cycle's before
+        std::vector<int> fields;
+        std::string digits;
+    };
+    std::optional<Candidate> best;
+    for (const std::string& raw : names) {
+        const std::string name = Trim(raw);
+        if (name.size() != pattern.prefix.size() + pattern.digits + pattern.postfix.size()) continue;
+        if (name.compare(0, pattern.prefix.size(), pattern.prefix) != 0) continue;
+        if (name.compare(name.size() - pattern.postfix.size(), pattern.postfix.size(), pattern.postfix) != 0)
+            continue;
+        const std::string digits = name.substr(pattern.prefix.size(), pattern.digits);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::vector<int> fields(5, -1), nowFields(5, -1);
+        size_t k = 0;
+        for (size_t i = 0; i + 1 < t.size() && k + 2 <= digits.size(); i += 2)
+            for (int f = 0; f < 5; ++f)
+                if (t.compare(i, 2, codes[f]) == 0) {
+                    fields[f] = std::stoi(digits.substr(k, 2));
+                    nowFields[f] = current[f];
+                    k += 2;
+                }
+        Candidate c{fields > nowFields ? -1 : 0, fields, digits};
+        if (!best || std::tie(c.cycle, c.fields) > std::tie(best->cycle, best->fields)) best = c;
+    }
+    if (!best) return std::nullopt;
+    return best->digits;
+}
+
+std::vector<std::string> DumpDirectorySql(const std::string& directory) {
+    // Names, depth and whether each is a file, one level deep.
+    return {"exec master..xp_dirtree " + QuotedStr(directory.empty() ? "." : directory) + ", 1, 1"};
+}

@@ -1,0 +1,209 @@
+// One plan per dump and load kind, the backup window's Run and the job agent alike: the steps in their
+// order and each step's statements. Nothing of the target is changed before the dump it is replaced
+// from has been read whole and the users to keep are copied; a load's users are put back in one
+// transaction with their deletion, from copies that must all exist; the Oracle tool follows the
+// server's version. The walk over the steps (one client run each, a failed step stopping every later
+// one) is common/client's dumploadwalk.h.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/sqltext/dumpstatement.h"
+#include "platform/text/datetime.h"
+#include "platform/text/status.h"
+
+// The steps of a run, in the order a plan holds them.
+enum class PlanStep {
+    FindDump,       // a dated load: the newest dump of its file's pattern, before anything else
+    CheckDatabase,  // ASE, SQL Server: the database is there in a state the operation works on; Oracle: the instance answers
+    SizeQuery,      // ASE dump and load: the size; Oracle: the user's table count (progress only)
+    ReadDump,       // loads and whole-user imports: the dump read whole (headeronly, SHOW=Y, SQLFILE=)
+    ReadUser,       // Oracle whole-user import: the user's definition read and its script made
+    ListSessions,   // loads and whole-user imports: the sessions on the target
+    CopyUsers,      // a load keeping its users: the copies made anew, then put in place of the older ones
+    EndSessions,    // the sessions listed, each killed only while it is still the one listed
+    RebuildUser,    // Oracle whole-user import: the user dropped and made again
+    Load,           // the statement itself, or the tool on its parameter file
+    Online,         // ASE database load: "online database"
+    RestoreUsers,   // the kept users and grants put back in one transaction, 'allow updates' around it
+    DropCopies,     // the copies, once they are back
+};
+// What the step is called in messages and logs ("the header check").
+std::string PlanStepText(PlanStep step);
+// A whole number as a step's answer gives it: decimal digits, a leading "-" allowed, blanks around;
+// at most 19 characters.
+bool ReadWholeNumber(const std::string& text, long long& value);
+
+// A table a load keeps: its copy in tempdb, and what the restore does with it.
+struct RetainedTable {
+    std::string copySuffix;  // "_grants"
+    std::string source;      // "sysprotects"
+    std::string keepWhere;   // rows of the loaded table that stay ("suid > 2" for users); empty: all go
+    std::string restoring;   // the status while the copy is put back ("Creating Users")
+};
+// ASE keeps aliases, users, attributes and grants; SQL Server users and permissions.
+std::vector<RetainedTable> AseRetainedTables();
+std::vector<RetainedTable> MssRetainedTables();
+// The copy's table name in tempdb, by database: <db><suffix>, or for a long name or one that is no
+// plain identifier its start (other characters as "_"), a hash and the suffix. A load of another
+// database never reads this one's copies.
+std::string RetainedCopyName(const std::string& database, const RetainedTable& table);
+// Each run makes its copy anew under a name of its own, which replaces the older copy only once it
+// exists: a failed copy never costs the older one.
+std::string RetainedNewCopyName(const std::string& database, const RetainedTable& table);
+
+// The database as a statement of the kind ("SYB", "SQL") and normalised version names it: as it is,
+// in brackets, or on ASE before 15.0 in double quotes, which then needs "set quoted_identifier on".
+std::string BackupDatabaseName(const std::string& kind, int version, const std::string& database);
+bool NeedsQuotedIdentifier(const std::string& kind, int version, const std::string& database);
+// The statement as the server reads it: on ASE before 15.0 the database's brackets become double
+// quotes and every file in double quotes a literal (quoted_identifier is then on); otherwise as it is.
+std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines, const std::string& kind,
+                                          int version, const std::string& database);
+
+// The Oracle tool of an operation: Data Pump (expdp, impdp) from Oracle 10g (`version` 100), exp and
+// imp before; and its log key, "LOGFILE=" or "LOG=".
+std::string OracleTool(bool exportOp, int version);
+bool UsesDataPump(int version);
+// Why a parameter file cannot run with the tool of `version`: it holds keys only the other tool reads
+// (DUMPFILE=, SCHEMAS= for exp and imp; FILE=, FROMUSER= for Data Pump); empty when it can.
+std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version);
+
+// The WITH options a SQL Server Backup Log offers on a server of `version`: no_log and truncate_only
+// only up to SQL Server 2005 (both were removed in 2008), no_truncate always.
+std::vector<std::string> MssBackupLogOptions(int version);
+
+// What a plan is made from: a saved definition and the server it runs on.
+struct DumpLoadRequest {
+    std::string kind;  // "SYB", "SQL", "ORA"
+    int version = 0;   // normalised: 125, 20000, 92
+    std::string op;    // "DD", "DT", "LD", "LT"; Oracle "E", "I"
+    std::vector<std::string> lines;  // the definition's lines
+    std::string box;                 // its database, or Oracle user
+    std::string cmptype, cmplevel;   // ASE compression
+    DateSuffixText suffix;           // the tokens and this run's value
+    DateTime when;                   // the run's start, which the value dates
+    bool online = false;             // ASE: bring a loaded database online
+    bool keepUsers = false;          // ASE: aliases, users, attributes, grants; SQL Server: users
+                                     // with their permissions
+    bool keepGrants = false;         // SQL Server: the permissions alone
+    bool wholeUser = false;          // Oracle: all tables of the user (devtype "A")
+};
+
+struct DumpLoadRunPlan {
+    std::string kind;
+    int version = 0;
+    std::string op;
+    std::string target;       // the database, or Oracle user, the statement acts on
+    bool optionOnly = false;  // a load that only lists or reads its dump: it ends and keeps nothing
+    bool quotedIdentifier = false;  // ASE before 15.0 with a delimited database: scripts turn it on
+    bool online = false;
+    std::vector<RetainedTable> retained;  // the tables the load keeps; empty: none
+    bool wholeUser = false;               // Oracle: the user is dropped and made again
+    bool dataPump = false;
+    std::string tool;  // Oracle: "exp", "imp", "expdp", "impdp"
+    // What Load sends: the statement dated, with its compression level, delimited for the server;
+    // Oracle: the parameter lines as saved (passwords masked), dated, without the log key. A
+    // SQL Server restore names its backup set once ReadDump has chosen it.
+    std::vector<std::string> statement;
+    std::vector<PlanStep> steps;
+    // The statement before its files are dated, with the suffix and the moment it was dated at.
+    std::vector<std::string> composed;
+    DateSuffixText suffix;
+    DateTime when;
+};
+
+// The plan of a request. Refused, with nothing to run: a statement that names no database or user, or
+// another than the definition's; a compression level that is no number; an Oracle file of the other
+// tool's keys; a Backup Log option the server no longer takes; users kept on SQL Server 2005 and later,
+// whose catalogue is read-only.
+Status PlanDumpLoadRun(const DumpLoadRequest& request, DumpLoadRunPlan& plan);
+
+// Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, a
+// dated backup starting its file, the database delimited for the server.
+void DateStatement(DumpLoadRunPlan& plan, const std::string& value);
+
+// The name of the first file the plan dates, around its date: the folder as written, and the name's
+// text before and after the date's digits. `found` is false for a plan that dates no file.
+struct DumpFilePattern {
+    bool found = false;
+    std::string directory, prefix, postfix;
+    size_t digits = 0;
+};
+DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan);
+// The date digits of the newest of `names` that fit the pattern, read by its `tokens`: a value later
+// than `now` in the fields the tokens give is of the cycle before (the 23:00 dump of an HHMI pattern,
+// seen at 03:00, is yesterday's, older than 02:00 of today). None when no name fits.
+std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
+                                          const std::vector<std::string>& names, const DateTime& now);
+// SQL Server's list of the files in a folder of its own (xp_dirtree): name, depth, 1 for a file.
+std::vector<std::string> DumpDirectorySql(const std::string& directory);
+
+// The statements of the steps that need nothing but the plan.
+// CheckDatabase: one row "1" when the database is there (a dump opens it; a load finds it as the load
+// before it left it, so only the server's list is asked); Oracle "select sysdate from dual;".
+std::vector<std::string> CheckDatabaseSql(const DumpLoadRunPlan& plan);
+// SizeQuery: ASE dump the used size in KB; ASE load the allocated size in KB and the page size in KB;
+// Oracle the user's table count. None for the other operations.
+std::vector<std::string> SizeQuerySql(const DumpLoadRunPlan& plan);
+// ReadDump of ASE and SQL Server: the load with headeronly, RESTORE HEADERONLY of the devices the
+// restore reads (its answer is read by column name).
+Status ReadDumpSql(const DumpLoadRunPlan& plan, std::vector<std::string>& sql);
+// ReadDump of Oracle: the parameter file that reads the whole dump and imports nothing (SHOW=Y, or
+// Data Pump's SQLFILE= `checkFile` in the server's directory), with its log key naming `logFile`.
+std::vector<std::string> ReadDumpParameters(const DumpLoadRunPlan& plan, const std::string& logFile,
+                                            const std::string& checkFile);
+// Load of Oracle: the statement with its log key naming `logFile`.
+std::vector<std::string> LoadParameters(const DumpLoadRunPlan& plan, const std::string& logFile);
+// ListSessions: ASE, SQL Server spid, login, host and start of each session on the database; Oracle
+// sid and serial# of the user's.
+std::vector<std::string> ListSessionsSql(const DumpLoadRunPlan& plan);
+// EndSessions: the kills of the listed rows, each checked to still be that session; rows that name
+// none go to `refused`.
+std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
+                                        const std::vector<std::vector<std::string>>& rows,
+                                        std::vector<std::string>* refused = nullptr);
+// CopyUsers: every kept table copied anew; then, in a run of its own once all are there, the older
+// copies replaced by them.
+std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan);
+std::vector<std::string> PlaceCopiesSql(const DumpLoadRunPlan& plan);
+std::vector<std::string> OnlineSql(const DumpLoadRunPlan& plan);
+// RestoreUsers: 'allow updates' read (one row, its value), set on, and set back to what was read.
+std::vector<std::string> AllowUpdatesQuery(const std::string& kind);
+std::vector<std::string> AllowUpdatesSql(const std::string& kind, const std::string& value);
+// The copies put back in one transaction: refused, with nothing deleted, unless every copy exists;
+// each table's rows deleted and inserted again from its copy, committed only when all went through
+// (SQL Server 2000 names the columns that are no computed ones).
+std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan);
+std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan);
+
+// Whether an error message of a step leaves the step good: a session that ended before its kill (Msg
+// 6106, ORA-00030) or was only marked to end (ORA-00031); a database already online; on a rebuild the
+// drop of a user that was not there (ORA-01918).
+bool ExcusedStepError(PlanStep step, const std::string& message);
+
+// The ASE load's size check: a dump of more pages (of the target's page size) than the target holds.
+// The message, or empty when it fits.
+std::string AseSizeMismatch(long long targetKb, long long sourcePages, long long pageKb);
+// The source size in pages from a load's header answer ("lsize=" or "DATABASE CONTAINS "), 0 when no
+// line tells it.
+long long HeaderSourcePages(const std::vector<std::string>& lines);
+
+// A backup set of a SQL Server backup file as RESTORE HEADERONLY lists it.
+struct BackupSet {
+    int position = 0;
+    int type = 0;  // 1 database, 2 log, 5 differential ...
+    std::string database, finished;
+};
+// The set a restore reads: the one its statement names (FILE = n), else the newest of its kind (a
+// database backup for RESTORE DATABASE, a log backup for RESTORE LOG), of the target's database where
+// the file holds one. `rows`: the answer, its first row the column names. Refused when the file holds
+// no such set, or the named one is missing or of another kind.
+Status ChooseBackupSet(const DumpLoadRunPlan& plan, const std::vector<std::vector<std::string>>& rows,
+                       BackupSet& set);
+// The plan's restore reading that set (FILE = n in its WITH clause, unless it names one).
+void ReadBackupSet(DumpLoadRunPlan& plan, const BackupSet& set);

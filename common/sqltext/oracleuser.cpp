@@ -1,0 +1,261 @@
+#include "common/sqltext/oracleuser.h"
+
+#include <cctype>
+
+#include "common/sqltext/dumploadplan.h"
+#include "common/sqltext/sqltext.h"
+#include "platform/text/strings.h"
+
+namespace {
+
+const long long kMegabyte = 1024LL * 1024LL;
+
+std::string Field(const std::vector<std::string>& row, size_t i) { return i < row.size() ? Trim(row[i]) : ""; }
+
+// A control character would end the statement's line; a double quote the quoted name.
+bool Unwritable(const std::string& name) {
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < ' ' || c == '"') return true;
+    return false;
+}
+
+// Words of the dictionary: capitals, digits, "_" and single blanks ("CREATE ANY TABLE", "YES").
+bool DictionaryWords(const std::string& text) {
+    if (text.empty() || text.front() == ' ' || text.back() == ' ' || text.find("  ") != std::string::npos)
+        return false;
+    return text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_ ") == std::string::npos;
+}
+
+// A role or profile: the predefined ones are keywords Oracle takes bare (CONNECT, RESOURCE, DEFAULT),
+// so one word of capitals, digits, "_", "$" and "#" stays as it is; any other name is quoted.
+std::string RoleName(const std::string& name) {
+    bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
+    for (const char c : name)
+        plain = plain && (std::isupper(static_cast<unsigned char>(c)) ||
+                          std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#');
+    return plain ? name : QuoteIdentifier("ORA", name);
+}
+
+std::string Name(const std::string& name) { return QuoteIdentifier("ORA", name); }
+
+// How the user is identified, from the hash column (up to 10g) or the server's own DDL (11g on,
+// where the column is empty): "BY VALUES '...'", "EXTERNALLY", "GLOBALLY AS '...'"; empty: unknown.
+std::string Identification(int version, const OracleUserRows& rows) {
+    if (version < 110) {
+        const std::string hash = Field(rows.user[0], 7);
+        if (hash == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
+        // A global user's distinguished name is not in dba_users before 11g: it cannot be made again.
+        if (hash.empty() || hash == "GLOBAL") return "";
+        return "IDENTIFIED BY VALUES " + QuotedStr(hash);
+    }
+    std::string ddl;
+    for (const std::string& line : rows.serverDdl) ddl += " " + Trim(line);
+    const std::string upper = UpperCase(ddl);
+    // The quoted value after `clause`, its doubled quotes kept as the server wrote them.
+    const auto quoted = [&](const std::string& clause) -> std::string {
+        const size_t at = upper.find(clause);
+        if (at == std::string::npos) return "";
+        size_t k = at + clause.size();
+        while (k < ddl.size() && ddl[k] == ' ') ++k;
+        if (k >= ddl.size() || ddl[k] != '\'') return "";
+        size_t end = k + 1;
+        while (end < ddl.size()) {
+            if (ddl[end] == '\'' && end + 1 < ddl.size() && ddl[end + 1] == '\'') {
+                end += 2;
+                continue;
+            }
+            if (ddl[end] == '\'') break;
+            ++end;
+        }
+        return end < ddl.size() ? ddl.substr(k, end - k + 1) : "";
+    };
+    if (const std::string v = quoted("IDENTIFIED BY VALUES"); v.size() > 2) return "IDENTIFIED BY VALUES " + v;
+    if (upper.find("IDENTIFIED EXTERNALLY") != std::string::npos) return "IDENTIFIED EXTERNALLY";
+    if (const std::string dn = quoted("IDENTIFIED GLOBALLY AS"); dn.size() > 2)
+        return "IDENTIFIED GLOBALLY AS " + dn;
+    return "";
+}
+
+}  // namespace
+
+std::string OraSizeText(long long bytes) {
+    if (bytes % kMegabyte == 0) return std::to_string(bytes / kMegabyte) + "M";
+    return std::to_string(bytes / 1024) + "K";
+}
+
+std::string OraQuotaText(long long bytes) { return bytes < 0 ? "UNLIMITED" : OraSizeText(bytes); }
+
+OraAccountControls OraAccountFromStatus(const std::string& status) {
+    const std::string s = UpperCase(status);
+    OraAccountControls c;
+    c.lock = s.find("LOCKED") != std::string::npos;
+    size_t at = s.find("EXPIRED");
+    while (at != std::string::npos && s.compare(at, 14, "EXPIRED(GRACE)") == 0) at = s.find("EXPIRED", at + 1);
+    c.expire = at != std::string::npos;
+    return c;
+}
+
+std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash) {
+    const OraAccountControls c = OraAccountFromStatus(status);
+    std::vector<std::string> lines = {c.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK"};
+    const std::string identified = Trim(hash);
+    if (c.expire && identified != "EXTERNAL" && identified != "GLOBAL") lines.push_back("PASSWORD EXPIRE");
+    return lines;
+}
+
+std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder) {
+    const std::string value = Trim(hash);
+    if (value == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
+    if (value == "GLOBAL") return "IDENTIFIED GLOBALLY";
+    if (value.empty()) return "IDENTIFIED BY " + RoleName(placeholder);
+    return "IDENTIFIED BY VALUES " + QuotedStr(value);
+}
+
+std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version) {
+    const bool named = version == 0 || version >= 90;
+    return {"select 'ROLE',granted_role," + std::string(named ? "admin_option,default_role" : "adm,def"),
+            "from dba_role_privs",
+            "where grantee = " + QuotedStr(grantee),
+            "union all",
+            "select 'PRIVILEGE',privilege," + std::string(named ? "admin_option" : "adm") + ",'NO'",
+            "from dba_sys_privs",
+            "where grantee = " + QuotedStr(grantee),
+            "order by 1 desc,2"};
+}
+
+std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version) {
+    return {"select 'ROLE',granted_role,'NO'," +
+                std::string(version == 0 || version >= 90 ? "default_role" : "def"),
+            "from dba_role_privs", "where grantee = " + QuotedStr(user), "order by 2"};
+}
+
+std::vector<OraHeldGrant> OraGranteeGrantsFromText(const std::vector<std::vector<std::string>>& rows) {
+    std::vector<OraHeldGrant> grants;
+    for (const std::vector<std::string>& row : rows)
+        grants.push_back(
+            {Field(row, 0) == "ROLE", Field(row, 1), Field(row, 2) == "YES", Field(row, 3) == "YES"});
+    return grants;
+}
+
+std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants) {
+    std::vector<std::string> defaults;
+    bool any = false, all = true;
+    for (const OraHeldGrant& g : grants) {
+        if (!g.role) continue;
+        any = true;
+        all = all && g.isDefault;
+        if (g.isDefault) defaults.push_back(g.name);
+    }
+    if (!any || all) return std::nullopt;
+    return defaults;
+}
+
+std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version) {
+    const std::string u = QuotedStr(user);
+    // Before 9i the flags have their short names and dba_tab_privs no hierarchy option.
+    const bool nine = version == 0 || version >= 90;
+    std::vector<std::vector<std::string>> reads = {
+        {"select u.username,u.account_status,u.default_tablespace,",
+         "u.temporary_tablespace,u.profile,nvl(q.tablespace_name,'SYSTEM'),nvl(q.max_bytes,0),u.password",
+         "from dba_users u, dba_ts_quotas q ", "where u.username = q.username (+) ", "and u.username =" + u,
+         "order by 1 ; "},
+        {nine ? "select granted_role,admin_option,default_role" : "select granted_role,adm,def",
+         "from dba_role_privs", "where grantee = " + u + " order by 1;"},
+        {nine ? "select privilege,admin_option " : "select privilege,adm ", "from dba_sys_privs",
+         "where grantee = " + u + " order by 1;"},
+        {std::string("select p.owner,p.table_name,p.privilege,p.grantable,") +
+             (nine ? "p.hierarchy" : "'NO'") + ",nvl(o.object_type,'-')",
+         "from dba_tab_privs p, dba_objects o", "where p.grantee = " + u,
+         "and o.owner (+) = p.owner and o.object_name (+) = p.table_name and o.object_type (+) = 'DIRECTORY'",
+         "order by 1,2,3;"},
+        {"select owner,table_name,column_name,privilege,grantable", "from dba_col_privs",
+         "where grantee = " + u + " order by 1,2,3,4;"}};
+    if (version >= 110) reads.push_back({"select dbms_metadata.get_ddl('USER'," + u + ") from dual;"});
+    return reads;
+}
+
+Status OracleUserRebuild(const std::string& user, int version, const OracleUserRows& rows,
+                         std::vector<std::string>& ddl) {
+    ddl.clear();
+    if (rows.user.empty())
+        return Status::Error("The definition of user " + user + " could not be read: the user is not dropped.");
+    const std::string identified = Identification(version, rows);
+    if (identified.empty())
+        return Status::Error("User " + user +
+                             " cannot be identified again as before (no password hash, or a global user "
+                             "without its name): the user is not dropped.");
+    const auto refused = [&user](const std::string& what, const std::string& value) {
+        return Status::Error("The " + what + " \"" + value + "\" of user " + user +
+                             " cannot go into a statement: the user is not dropped.");
+    };
+    if (Unwritable(user)) return refused("name", user);
+    // Everything is checked before a line is written.
+    std::vector<std::string> quotas;
+    for (const std::vector<std::string>& row : rows.user) {
+        for (const size_t i : {size_t(2), size_t(3), size_t(4), size_t(5)})
+            if (Unwritable(Field(row, i))) return refused(i == 4 ? "profile" : "tablespace", Field(row, i));
+        if (Field(row, 5).empty()) continue;
+        long long bytes = 0;
+        if (!ReadWholeNumber(Field(row, 6), bytes)) return refused("quota", Field(row, 6));
+        quotas.push_back("QUOTA " + OraQuotaText(bytes) + " ON " + Name(Field(row, 5)));
+    }
+    for (const std::vector<std::string>& row : rows.roles)
+        if (Unwritable(Field(row, 0))) return refused("role", Field(row, 0));
+    for (const std::vector<std::string>& row : rows.systemPrivileges)
+        if (!DictionaryWords(Field(row, 0))) return refused("privilege", Field(row, 0));
+    for (const std::vector<std::string>& row : rows.objectPrivileges) {
+        if (Unwritable(Field(row, 0)) || Unwritable(Field(row, 1)))
+            return refused("object", Field(row, 0) + "." + Field(row, 1));
+        if (!DictionaryWords(Field(row, 2))) return refused("privilege", Field(row, 2));
+    }
+    for (const std::vector<std::string>& row : rows.columnPrivileges) {
+        if (Unwritable(Field(row, 0)) || Unwritable(Field(row, 1)) || Unwritable(Field(row, 2)))
+            return refused("column", Field(row, 0) + "." + Field(row, 1) + "." + Field(row, 2));
+        if (!DictionaryWords(Field(row, 3))) return refused("privilege", Field(row, 3));
+    }
+    const std::vector<std::string>& first = rows.user[0];
+    const std::string u = Name(user);
+    ddl = {"drop user " + u + " cascade ;", "CREATE USER " + u + " " + identified,
+           "DEFAULT TABLESPACE " + Name(Field(first, 2)), "TEMPORARY TABLESPACE " + Name(Field(first, 3))};
+    ddl.insert(ddl.end(), quotas.begin(), quotas.end());
+    ddl.push_back("PROFILE " + RoleName(Field(first, 4)));
+    // The account as it was: a password in its grace period is expired again, since a new user
+    // cannot be given the grace that remained.
+    const OraAccountControls account = OraAccountFromStatus(Field(first, 1));
+    ddl.push_back(account.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK");
+    const bool byPassword = identified.rfind("IDENTIFIED BY", 0) == 0;
+    if (byPassword && UpperCase(Field(first, 1)).find("EXPIRED") != std::string::npos)
+        ddl.push_back("PASSWORD EXPIRE");
+    ddl.push_back(";");
+    std::vector<OraHeldGrant> roles;
+    for (const std::vector<std::string>& row : rows.roles) {
+        if (Field(row, 0).empty()) continue;
+        const std::string role = RoleName(Field(row, 0));
+        ddl.push_back("GRANT " + role + " TO " + u + (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : ";"));
+        roles.push_back({true, Field(row, 0), Field(row, 1) == "YES", Field(row, 2) == "YES"});
+    }
+    // Only the user's own defaults are on at its logins, none when it had none; under ALL nothing is
+    // said, as the new user has it and a list would keep the roles granted later from it.
+    if (const auto defaults = OraDefaultRoles(roles)) {
+        std::string list;
+        for (const std::string& role : *defaults) list += (list.empty() ? "" : ",") + RoleName(role);
+        ddl.push_back("ALTER USER " + u + " DEFAULT ROLE " + (list.empty() ? "NONE" : list) + ";");
+    }
+    for (const std::vector<std::string>& row : rows.systemPrivileges)
+        if (!Field(row, 0).empty())
+            ddl.push_back("GRANT " + Field(row, 0) + " TO " + u +
+                          (Field(row, 1) == "YES" ? " WITH ADMIN OPTION ;" : " ;"));
+    // What other users granted it: the drop takes these with it.
+    for (const std::vector<std::string>& row : rows.objectPrivileges) {
+        const std::string on = Field(row, 5) == "DIRECTORY" ? "DIRECTORY " + Name(Field(row, 1))
+                                                            : Name(Field(row, 0)) + "." + Name(Field(row, 1));
+        std::string option = Field(row, 3) == "YES" ? " WITH GRANT OPTION" : "";
+        if (Field(row, 4) == "YES") option += " WITH HIERARCHY OPTION";
+        ddl.push_back("GRANT " + Field(row, 2) + " ON " + on + " TO " + u + option + ";");
+    }
+    for (const std::vector<std::string>& row : rows.columnPrivileges)
+        ddl.push_back("GRANT " + Field(row, 3) + " (" + Name(Field(row, 2)) + ") ON " + Name(Field(row, 0)) +
+                      "." + Name(Field(row, 1)) + " TO " + u +
+                      (Field(row, 4) == "YES" ? " WITH GRANT OPTION" : "") + ";");
+    return Status::Ok();
+}

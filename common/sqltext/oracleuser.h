@@ -1,0 +1,89 @@
+// An Oracle user as its DDL gives it again: the sizes, account state and identification rules the
+// schema generators and the administration copy write a user with, and the user rebuilt before an
+// import of its whole schema, which the backup window and the job agent run alike. Every name goes in
+// as Oracle reads it; a value that cannot go into a statement refuses the rebuild before a line is
+// written, so the user is never dropped for a script that cannot make it again.
+//
+// Threading: pure; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/status.h"
+
+// A size as a storage clause takes it: whole megabytes as "nM", anything else in kilobytes "nK".
+// 64-bit, so sizes past 2 GB keep their value.
+std::string OraSizeText(long long bytes);
+// A quota: "UNLIMITED" for a negative byte count, else OraSizeText.
+std::string OraQuotaText(long long bytes);
+
+// What a user's account status as the dictionary shows it ("OPEN", "LOCKED(TIMED)", "EXPIRED &
+// LOCKED", "EXPIRED(GRACE)" ...) asks of the account: locked for any LOCKED status, expired for an
+// expired password that is not in its grace period.
+struct OraAccountControls {
+    bool lock = false;
+    bool expire = false;
+};
+OraAccountControls OraAccountFromStatus(const std::string& status);
+// The account lines that give a user that state: "ACCOUNT LOCK" or "ACCOUNT UNLOCK", then
+// "PASSWORD EXPIRE" for an expired password of a user identified by one (`hash` not EXTERNAL or
+// GLOBAL: those have no password to expire).
+std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash);
+
+// What a grantee holds of roles and system privileges, as one read gives it (OraGranteeGrantsSql): a
+// role granted to a user or to a role, with its admin option and, for a user, whether it is one of its
+// default roles; a system privilege with its admin option. The administration window's user page,
+// its user and role copies, the scripts of users and roles and the rebuild before an import all go by
+// it.
+struct OraHeldGrant {
+    bool role = false;  // a granted role, else a system privilege
+    std::string name;
+    bool admin = false;
+    bool isDefault = false;
+    bool operator==(const OraHeldGrant&) const = default;
+};
+// kind ('ROLE' or 'PRIVILEGE'), name, admin option, default flag; roles first, each kind by name.
+// Short column names before 9i (`version` 90; 0 for a version not known takes the later names).
+std::vector<std::string> OraGranteeGrantsSql(const std::string& grantee, int version);
+// A user's roles alone with their default flags, in the shape of OraGranteeGrantsSql (no admin
+// option): what a grant made of the user's default roles.
+std::vector<std::string> OraRoleDefaultsSql(const std::string& user, int version);
+// The rows of OraGranteeGrantsSql as text, each value trimmed.
+std::vector<OraHeldGrant> OraGranteeGrantsFromText(const std::vector<std::vector<std::string>>& rows);
+// The default roles that give a copy of the user the setting the source has: nullopt when every
+// granted role is a default one (the setting ALL, which a new user has and which roles granted later
+// follow: nothing is to be sent, as a list would end it), none when no role is (DEFAULT ROLE NONE),
+// else the default ones. A user without roles needs nothing.
+std::optional<std::vector<std::string>> OraDefaultRoles(const std::vector<OraHeldGrant>& grants);
+
+// The IDENTIFIED clause of a user from its stored hash: EXTERNALLY, GLOBALLY, BY VALUES 'hash', or
+// BY the placeholder when the dictionary shows no hash.
+std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder);
+
+// The reads of a user's definition before its rebuild, each a sqlplus statement of its own lines, in
+// this order: the user with one row per quota (username, account_status, default and temporary
+// tablespace, profile, quota tablespace, quota bytes, password); the roles granted to it (role,
+// admin option, default role); its system privileges (privilege, admin option); the object privileges
+// it was granted (owner, object, privilege, grantable, hierarchy option, "DIRECTORY" for a directory);
+// its column privileges (owner, table, column, privilege, grantable). From Oracle 11g (`version` 110),
+// where dba_users shows no password hash, a sixth read gives the user's DDL as the server writes it.
+std::vector<std::vector<std::string>> OracleUserReads(const std::string& user, int version);
+
+// What those reads answered, row by row, each value as text.
+struct OracleUserRows {
+    std::vector<std::vector<std::string>> user, roles, systemPrivileges, objectPrivileges, columnPrivileges;
+    // Oracle 11g and later: the lines of the user's DDL (the sixth read).
+    std::vector<std::string> serverDdl;
+};
+
+// The script that drops `user` and makes it again as it was: identified as before (by its hash,
+// externally, or globally as its distinguished name), its tablespaces and every quota in its own unit,
+// profile, account lock and expired password, the roles with their admin option and exactly its
+// default roles, its system, object and column privileges with their admin and grant options. Refused,
+// with `ddl` empty: no user row, no way to identify it again (no hash, a global user without its name),
+// a name with a control character or a double quote, a privilege that is no dictionary word, a
+// quota that is no number.
+Status OracleUserRebuild(const std::string& user, int version, const OracleUserRows& rows,
+                         std::vector<std::string>& ddl);

@@ -1,0 +1,191 @@
+// The walk of a plan over a runner that answers as a server would: a failed or stopped step ends it,
+// nothing after it runs; 'allow updates' goes back once set; the question comes before the first step
+// that changes anything.
+#include "common/client/dumploadwalk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class FakeRunner : public DumpLoadRunner {
+  public:
+    // Answers a run of `step` whose script holds `text` (empty: any of the step).
+    struct Answer {
+        PlanStep step;
+        std::string text;
+        StepAnswer answer;
+    };
+    std::vector<Answer> answers;
+    std::vector<std::pair<PlanStep, Lines>> ran;
+    Lines said, asked;
+    bool confirm = true;
+
+    StepAnswer Run(PlanStep step, const Lines& sql, bool) override {
+        ran.push_back({step, sql});
+        std::string text;
+        for (const std::string& l : sql) text += l + "\n";
+        for (const Answer& a : answers)
+            if (a.step == step && (a.text.empty() || text.find(a.text) != std::string::npos)) return a.answer;
+        return {};
+    }
+    StepAnswer ReadDumpWithTool(const DumpLoadRunPlan& plan) override {
+        return Run(PlanStep::ReadDump, ReadDumpParameters(plan, "r.out", "r.chk"), false);
+    }
+    bool Confirm(const std::string& question) override {
+        asked.push_back(question);
+        return confirm;
+    }
+    std::vector<std::string> LocalFiles(const std::string&) override { return {}; }
+    std::string DumpDate(const std::string&, const std::string& proposed) override { return proposed; }
+    void Say(PlanStep, const std::string& text) override { said.push_back(text); }
+
+    // Every statement run after the run of `step` holding `failed`, as one text.
+    std::string After(PlanStep step, const std::string& failed) const {
+        std::string text;
+        bool past = false;
+        for (const auto& [s, sql] : ran) {
+            std::string script;
+            for (const std::string& l : sql) script += l + "\n";
+            if (past) text += script;
+            past = past || (s == step && script.find(failed) != std::string::npos);
+        }
+        return text;
+    }
+};
+
+StepAnswer Rows(const Lines& lines) {
+    StepAnswer a;
+    a.lines = lines;
+    return a;
+}
+
+StepAnswer Error(const std::string& message) {
+    StepAnswer a;
+    a.errors = {message};
+    return a;
+}
+
+DumpLoadRunPlan AseLoad() {
+    DumpLoadRequest r;
+    r.kind = "SYB";
+    r.version = 157;
+    r.op = "LD";
+    r.lines = {"Load Database sales From '/d/s.dmp'"};
+    r.box = "sales";
+    r.online = r.keepUsers = true;
+    DumpLoadRunPlan plan;
+    EXPECT_TRUE(PlanDumpLoadRun(r, plan).ok());
+    return plan;
+}
+
+// A server where every read answers: the database, its size, a dump that fits, two sessions.
+void Answering(FakeRunner& runner) {
+    runner.answers.push_back({PlanStep::CheckDatabase, "", Rows({"1"})});
+    runner.answers.push_back({PlanStep::SizeQuery, "", Rows({"102400~2"})});
+    runner.answers.push_back({PlanStep::ReadDump, "", Rows({"name 'sales', from lsize=20000 x"})});
+    runner.answers.push_back({PlanStep::ListSessions, "", Rows({"17~joe~h1~3342", "18~ann~h2~3343"})});
+    runner.answers.push_back({PlanStep::RestoreUsers, "select value", Rows({"0"})});
+}
+
+}  // namespace
+
+// A step that fails ends the walk there: no kill, delete or drop runs after it.
+TEST(DumpLoadWalk, AFailedStepStopsEveryLaterOne) {
+    struct Case {
+        const char* name;
+        PlanStep step;
+        std::string text;  // which run of the step fails
+        bool beforeLoad;
+    };
+    const Case cases[] = {
+        {"an unreadable dump", PlanStep::ReadDump, "", true},
+        {"a dump bigger than the database", PlanStep::SizeQuery, "", true},
+        {"a refused copy (tempdb full)", PlanStep::CopyUsers, "select * into", true},
+        {"a refused kill", PlanStep::EndSessions, "", true},
+        {"online", PlanStep::Online, "", false},
+        {"the put-back", PlanStep::RestoreUsers, "begin tran", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRunner runner;
+        if (c.step == PlanStep::SizeQuery)
+            runner.answers.push_back({PlanStep::SizeQuery, "", Rows({"1024~2"})});
+        else
+            runner.answers.push_back({c.step, c.text, Error("Msg 1105, Level 17, State 2: Can't allocate space")});
+        Answering(runner);
+        DumpLoadRunPlan plan = AseLoad();
+        WalkState state;
+        WalkOutcome out = WalkBeforeLoad(plan, runner, state);
+        if (!c.beforeLoad) {
+            ASSERT_EQ(out.end, WalkEnd::Done) << out.why;
+            out = WalkAfterLoad(plan, runner, state);
+        }
+        EXPECT_EQ(out.end, WalkEnd::Failed);
+        const PlanStep failedAt = c.step == PlanStep::SizeQuery ? PlanStep::ReadDump : c.step;
+        EXPECT_EQ(out.step, failedAt);
+        const std::string after = runner.After(failedAt, c.step == PlanStep::SizeQuery ? "" : c.text);
+        EXPECT_EQ(after.find("kill "), std::string::npos) << after;
+        EXPECT_EQ(after.find("delete from"), std::string::npos) << after;
+        EXPECT_EQ(after.find("drop table tempdb..sales_"), std::string::npos) << after;
+        if (c.step == PlanStep::RestoreUsers) {
+            // 'allow updates' goes back to what it was in the put-back's own run, whatever failed in it.
+            const Lines& putBack = std::find_if(runner.ran.begin(), runner.ran.end(), [](const auto& r) {
+                                       return std::find(r.second.begin(), r.second.end(), "begin tran") !=
+                                              r.second.end();
+                                   })->second;
+            EXPECT_EQ(putBack.front(), "exec sp_configure 'allow updates', 1");
+            EXPECT_EQ(Lines(putBack.end() - 2, putBack.end()), (Lines{"exec sp_configure 'allow updates', 0", "go"}));
+            EXPECT_EQ(after, "");
+        }
+    }
+}
+
+// Each step in its order, the question after the dump was read and the sessions listed.
+TEST(DumpLoadWalk, TheWholeWalk) {
+    FakeRunner runner;
+    Answering(runner);
+    runner.answers.push_back({PlanStep::EndSessions, "", Error("Msg 6106, Level 16, State 1: Process id 18 is not an active process id.")});
+    runner.answers.push_back({PlanStep::Online, "", Error("Msg 5082, Level 16, State 1: Database 'sales' is already online.")});
+    DumpLoadRunPlan plan = AseLoad();
+    WalkState state;
+    ASSERT_EQ(WalkBeforeLoad(plan, runner, state).end, WalkEnd::Done);
+    ASSERT_EQ(WalkAfterLoad(plan, runner, state).end, WalkEnd::Done);
+    std::vector<PlanStep> steps;
+    for (const auto& [s, sql] : runner.ran)
+        if (steps.empty() || steps.back() != s) steps.push_back(s);
+    EXPECT_EQ(steps, (std::vector<PlanStep>{PlanStep::SizeQuery, PlanStep::ReadDump,
+                                            PlanStep::ListSessions, PlanStep::CopyUsers, PlanStep::EndSessions,
+                                            PlanStep::Online, PlanStep::RestoreUsers, PlanStep::DropCopies}));
+    ASSERT_EQ(runner.asked.size(), 1u);
+    EXPECT_EQ(runner.asked[0],
+              "Start Process ?\nSessions on sales to be killed:\n  17 (joe)\n  18 (ann)\nThe copies of the users and "
+              "grants of sales in tempdb are made again.");
+    // The walk stops at No: nothing was changed.
+    FakeRunner declined;
+    Answering(declined);
+    declined.confirm = false;
+    DumpLoadRunPlan again = AseLoad();
+    WalkState s;
+    EXPECT_EQ(WalkBeforeLoad(again, declined, s).end, WalkEnd::Declined);
+    EXPECT_EQ(declined.ran.back().first, PlanStep::ListSessions);
+}
+
+// A stopped step (Cancel, a close, the agent's stop) ends the walk and says nothing more.
+TEST(DumpLoadWalk, AStoppedStepEndsTheWalk) {
+    FakeRunner runner;
+    StepAnswer stopped;
+    stopped.stopped = true;
+    runner.answers.push_back({PlanStep::ReadDump, "", stopped});
+    Answering(runner);
+    DumpLoadRunPlan plan = AseLoad();
+    WalkState state;
+    const WalkOutcome out = WalkBeforeLoad(plan, runner, state);
+    EXPECT_EQ(out.end, WalkEnd::Stopped);
+    EXPECT_EQ(runner.ran.back().first, PlanStep::ReadDump);
+    EXPECT_TRUE(runner.asked.empty());
+}

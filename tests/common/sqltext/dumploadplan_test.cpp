@@ -1,0 +1,371 @@
+// The plan of each dump and load kind by server kind and version: its steps, the tool, the keys a
+// parameter file may hold, the database as the server reads it, the copies and their restore in one
+// transaction, the backup set a SQL Server restore reads.
+#include "common/sqltext/dumploadplan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/support/hostile/hostile.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+DumpLoadRequest Request(const std::string& kind, int version, const std::string& op, const Lines& lines,
+                        const std::string& box) {
+    DumpLoadRequest r;
+    r.kind = kind;
+    r.version = version;
+    r.op = op;
+    r.lines = lines;
+    r.box = box;
+    return r;
+}
+
+DumpLoadRunPlan Planned(const DumpLoadRequest& r) {
+    DumpLoadRunPlan plan;
+    const Status st = PlanDumpLoadRun(r, plan);
+    EXPECT_TRUE(st.ok()) << st.message();
+    return plan;
+}
+
+std::string StepsText(const DumpLoadRunPlan& plan) {
+    std::string text;
+    for (const PlanStep s : plan.steps) text += (text.empty() ? "" : ", ") + PlanStepText(s);
+    return text;
+}
+
+}  // namespace
+
+// Every kind's steps in order: nothing of the target changes before its dump has been read and the
+// users to keep are copied; only a database load ends sessions, keeps users and goes online.
+TEST(DumpLoadPlan, StepsOfEachKind) {
+    struct Case {
+        const char* name;
+        DumpLoadRequest request;
+        std::string steps;
+    };
+    const auto with = [](DumpLoadRequest r, bool online, bool keep, bool whole = false) {
+        r.online = online;
+        r.keepUsers = keep;
+        r.wholeUser = whole;
+        return r;
+    };
+    const Lines aseLoad = {"Load Database sales", "From '/d/s.dmp'"};
+    const Lines mssRestore = {"Restore Database sales From DISK='/b/s.bak' WITH replace"};
+    const Lines import = {"USERID=system/********@ORCL", "FILE=/e/s.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"};
+    const Case cases[] = {
+        {"ASE dump", with(Request("SYB", 157, "DD", {"Dump Database sales TO '/d/s.dmp'"}, "sales"), true, true),
+         "the database check, the size query, the load"},
+        {"ASE log dump", Request("SYB", 157, "DT", {"Dump Tran sales TO '/d/s.trn'"}, "sales"),
+         "the database check, the load"},
+        {"ASE load keeping users",
+         with(Request("SYB", 157, "LD", aseLoad, "sales"), true, true),
+         "the size query, the read of the dump, the session list, the copy of the "
+         "users, the session kill, the load, online database, the restore of the users, the drop of the "
+         "copies"},
+        {"ASE load alone", Request("SYB", 157, "LD", aseLoad, "sales"),
+         "the size query, the read of the dump, the session list, the session kill, "
+         "the load"},
+        {"ASE listing load", with(Request("SYB", 157, "LD", {"Load Database sales From '/d/s.dmp' with listonly"}, "sales"), true, true),
+         "the load"},
+        {"ASE log load", Request("SYB", 157, "LT", {"Load Tran sales From '/d/s.trn'"}, "sales"),
+         "the database check, the read of the dump, the load"},
+        {"SQL Server 2000 restore keeping users", with(Request("SQL", 20000, "LD", mssRestore, "sales"), true, true),
+         "the database check, the read of the dump, the session list, the copy of the users, the session "
+         "kill, the load, the restore of the users, the drop of the copies"},
+        {"SQL Server log restore", Request("SQL", 20080, "LT", {"Restore Log sales From DISK='/b/l.trn'"}, "sales"),
+         "the database check, the read of the dump, the load"},
+        {"Oracle export", Request("ORA", 92, "E", {"USERID=SCOTT/********@ORCL", "FILE=/e/s.dmp"}, "SCOTT"),
+         "the database check, the size query, the load"},
+        {"Oracle table import", Request("ORA", 92, "I", import, "SCOTT"),
+         "the database check, the size query, the load"},
+        {"Oracle whole-user import", with(Request("ORA", 92, "I", import, "SCOTT"), false, false, true),
+         "the database check, the size query, the read of the dump, the read of the user's definition, "
+         "the session list, the session kill, the user's rebuild, the load"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(StepsText(Planned(c.request)), c.steps) << c.name;
+}
+
+// The tool follows the version: Data Pump from Oracle 10g, exp and imp before; a parameter file of the
+// other tool's keys is refused before anything runs, and each gets its own log key.
+TEST(DumpLoadPlan, OracleToolByVersion) {
+    struct Case {
+        int version;
+        bool exportOp;
+        Lines lines;
+        std::string tool, refusal, log;
+    };
+    const Lines classic = {"USERID=SCOTT/********@ORCL", "FILE=/e/s.dmp", "OWNER=SCOTT"};
+    const Lines pump = {"USERID=system/********@ORCL", "DUMPFILE=s.dmp", "DIRECTORY=DATA_PUMP_DIR",
+                        "SCHEMAS=SCOTT", "#DIRECTORY_LOCATION=/u01/dp"};
+    const Case cases[] = {
+        {81, true, classic, "exp", "", "LOG=x.out"},
+        {92, false, {"USERID=SCOTT/********@ORCL", "FILE=/e/s.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"}, "imp", "",
+         "LOG=x.out"},
+        {92, true, pump, "", "The parameter file holds DUMPFILE=, DIRECTORY=, SCHEMAS= which only Data Pump reads", ""},
+        {100, true, pump, "expdp", "", "LOGFILE=x.out"},
+        {190, false, {"USERID=system/********@ORCL", "DUMPFILE=s.dmp", "DIRECTORY=D", "SCHEMAS=SCOTT"}, "impdp",
+         "", "LOGFILE=x.out"},
+        {102, true, classic, "", "The parameter file holds FILE=, OWNER= which only exp and imp read", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.version) + " " + c.lines[1]);
+        DumpLoadRunPlan plan;
+        const Status st = PlanDumpLoadRun(Request("ORA", c.version, c.exportOp ? "E" : "I", c.lines, "SCOTT"), plan);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(st.message().rfind(c.refusal, 0), 0u) << st.message();
+            continue;
+        }
+        ASSERT_TRUE(st.ok()) << st.message();
+        EXPECT_EQ(plan.tool, c.tool);
+        EXPECT_EQ(LoadParameters(plan, "x.out").back(), c.log);
+    }
+    // Reading the dump imports nothing: SHOW=Y, or Data Pump's SQL file in the server's directory.
+    DumpLoadRequest r = Request("ORA", 92, "I", {"FILE=/e/s.dmp", "FROMUSER=SCOTT"}, "SCOTT");
+    r.wholeUser = true;
+    EXPECT_EQ(ReadDumpParameters(Planned(r), "r.out", "r.chk"),
+              (Lines{"FILE=/e/s.dmp", "FROMUSER=SCOTT", "SHOW=Y", "LOG=r.out"}));
+    r = Request("ORA", 121, "I", {"DUMPFILE=s.dmp", "SCHEMAS=SCOTT"}, "SCOTT");
+    EXPECT_EQ(ReadDumpParameters(Planned(r), "r.out", "r.chk"),
+              (Lines{"DUMPFILE=s.dmp", "SCHEMAS=SCOTT", "SQLFILE=r.chk", "LOGFILE=r.out"}));
+}
+
+// The database as the server reads it: ASE before 15.0 delimits it in double quotes under
+// quoted_identifier, its files then single-quoted; brackets elsewhere.
+TEST(DumpLoadPlan, DelimitingByVersion) {
+    struct Case {
+        std::string kind;
+        int version;
+        Lines lines, statement, check;
+        bool quotedIdentifier;
+    };
+    const Case cases[] = {
+        {"SYB", 125, {"Dump Database [sales-2024] TO \"/d/s.dmp\""}, {"Dump Database \"sales-2024\" TO '/d/s.dmp'"},
+         {"select distinct '1' from \"sales-2024\"..sysusers"}, true},
+        {"SYB", 157, {"Dump Database [sales-2024] TO '/d/s.dmp'"}, {"Dump Database [sales-2024] TO '/d/s.dmp'"},
+         {"select distinct '1' from [sales-2024]..sysusers"}, false},
+        {"SYB", 125, {"Dump Database sales TO '/d/s.dmp'"}, {"Dump Database sales TO '/d/s.dmp'"},
+         {"select distinct '1' from sales..sysusers"}, false},
+        {"SQL", 20000, {"Backup Database [order] TO DISK='/b/o.bak'"}, {"Backup Database [order] TO DISK='/b/o.bak'"},
+         {"select distinct '1' from [order]..sysusers"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind + std::to_string(c.version) + " " + c.lines[0]);
+        const DumpLoadRunPlan plan = Planned(Request(c.kind, c.version, "DD", c.lines, ""));
+        EXPECT_EQ(plan.statement, c.statement);
+        EXPECT_EQ(CheckDatabaseSql(plan), c.check);
+        EXPECT_EQ(plan.quotedIdentifier, c.quotedIdentifier);
+    }
+    const DumpLoadRunPlan load = Planned(Request("SYB", 125, "LD", {"Load Database [order] From '/d/o.dmp'"}, "order"));
+    EXPECT_EQ(OnlineSql(load), (Lines{"online database \"order\"", "go"}));
+    EXPECT_EQ(ListSessionsSql(load)[1], "from master..sysprocesses where db_name(dbid) = 'order'");
+}
+
+// The copies are the database's own, made anew each run and put in place only once all exist; the
+// restore deletes nothing unless every copy is there, and puts every table back in one transaction.
+TEST(DumpLoadPlan, CopiesByDatabaseAndTheirRestoreInOneTransaction) {
+    DumpLoadRequest r = Request("SYB", 157, "LD", {"Load Database sales From '/d/s.dmp'"}, "sales");
+    r.keepUsers = true;
+    const DumpLoadRunPlan ase = Planned(r);
+    const Lines copies = CopyUsersSql(ase);
+    ASSERT_EQ(copies.size(), 2u + 4 * 5);
+    EXPECT_EQ(Lines(copies.begin() + 7, copies.begin() + 12),
+              (Lines{"if exists (select 1 from tempdb..sysobjects where name = 'sales_users_new' and type = 'U')",
+                     "    drop table tempdb..sales_users_new", "go",
+                     "select * into tempdb..sales_users_new from sales..sysusers", "go"}));
+    EXPECT_EQ(PlaceCopiesSql(ase)[13], "    exec sp_rename 'sales_users_new', 'sales_users'");
+    const Lines restore = RestoreUsersSql(ase);
+    EXPECT_EQ(restore[1],
+              "if not exists (select 1 from tempdb..sysobjects where name = 'sales_alias' and type = 'U') or "
+              "not exists (select 1 from tempdb..sysobjects where name = 'sales_users' and type = 'U') or not "
+              "exists (select 1 from tempdb..sysobjects where name = 'sales_attrib' and type = 'U') or not "
+              "exists (select 1 from tempdb..sysobjects where name = 'sales_grants' and type = 'U')");
+    EXPECT_EQ(restore[3],
+              "    raiserror 20001 'The copies of the users of sales in tempdb are missing: nothing is put back.'");
+    EXPECT_EQ(Lines(restore.begin() + 6, restore.begin() + 8), (Lines{"begin tran", "select @e = 0"}));
+    EXPECT_EQ(Lines(restore.begin() + 18, restore.begin() + 28),
+              (Lines{"if @e = 0", "begin", "    delete from sales..sysusers where suid > 2", "    select @e = @@error",
+                     "end", "if @e = 0", "begin",
+                     "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2",
+                     "    select @e = @@error", "end"}));
+    EXPECT_EQ(Lines(restore.end() - 2, restore.end()), (Lines{"if @e = 0 commit tran else rollback tran", "go"}));
+    EXPECT_EQ(DropCopiesSql(ase)[1], "    drop table tempdb..sales_alias");
+
+    // SQL Server 2000's sysusers has computed columns: the others are named, in the same transaction.
+    r = Request("SQL", 20000, "LD", {"restore database [x'y] from disk='/b.bak'"}, "x'y");
+    r.keepUsers = true;
+    const Lines mss = RestoreUsersSql(Planned(r));
+    EXPECT_EQ(mss[5], "    raiserror('The copies of the users of x''y in tempdb are missing: nothing is put back.', 16, 1)");
+    EXPECT_EQ(mss[8], "select @c0 = isnull(@c0 + ',', '') + name from [x'y]..syscolumns where id = "
+                      "object_id('[x''y]..sysusers') and iscomputed = 0 order by colid");
+    EXPECT_EQ(mss[19], "    exec('insert into [x''y]..sysusers (' + @c0 + ') select ' + @c0 + ' from "
+                       "tempdb.." + RetainedCopyName("x'y", MssRetainedTables()[0]) + " where uid > 2')");
+    // Two databases never read each other's copies, however long their names.
+    const std::string db30 = hostile::Padded("sales_", 30), twin = db30.substr(0, 29) + "z";
+    for (const RetainedTable& t : AseRetainedTables()) {
+        EXPECT_NE(RetainedCopyName(db30, t), RetainedCopyName(twin, t));
+        EXPECT_LE(RetainedNewCopyName(db30, t).size(), 30u);
+    }
+    EXPECT_EQ(AllowUpdatesSql("SQL", "0"), (Lines{"exec sp_configure 'allow updates', 0", "reconfigure with override", "go"}));
+    EXPECT_EQ(AllowUpdatesSql("SYB", "x")[0], "exec sp_configure 'allow updates', 0");
+}
+
+// A restore reads a set RESTORE HEADERONLY lists: the one it names, else the newest of its kind of the
+// database it restores; a dated backup starts its file, an undated one appends.
+TEST(DumpLoadPlan, SqlServerBackupSetsFromHeaderOnly) {
+    const std::vector<Lines> header = {
+        {"BackupName", "BackupType", "Position", "DatabaseName", "BackupFinishDate"},
+        {"sales full", "1", "1", "sales", "2026-01-10 23:01:05.000"},
+        {"sales log", "2", "2", "sales", "2026-01-11 12:00:00.000"},
+        {"sales full", "1", "3", "sales", "2026-01-12 23:01:05.000"},
+    };
+    struct Case {
+        std::string op;
+        Lines lines;
+        std::string restore, refusal;
+    };
+    const Case cases[] = {
+        {"LD", {"Restore Database sales From DISK='/b/s.bak' WITH replace"},
+         "Restore Database sales From DISK='/b/s.bak' WITH replace, FILE = 3", ""},
+        {"LT", {"Restore Log sales From DISK='/b/s.bak'"}, "Restore Log sales From DISK='/b/s.bak' with FILE = 2", ""},
+        {"LD", {"Restore Database sales From DISK='/b/s.bak' WITH FILE = 1, replace"},
+         "Restore Database sales From DISK='/b/s.bak' WITH FILE = 1, replace", ""},
+        {"LD", {"Restore Database sales From DISK='/b/s.bak' WITH file=2"}, "", "Backup set 2 of the file is no database backup."},
+        {"LD", {"Restore Database sales From DISK='/b/s.bak' WITH file=9"}, "", "The file holds no backup set 9."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        DumpLoadRunPlan plan = Planned(Request("SQL", 20080, c.op, c.lines, "sales"));
+        Lines read;
+        ASSERT_TRUE(ReadDumpSql(plan, read).ok());
+        EXPECT_EQ(read, Lines{"restore headeronly from DISK='/b/s.bak'"});
+        BackupSet set;
+        const Status st = ChooseBackupSet(plan, header, set);
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(st.message(), c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(st.ok()) << st.message();
+        ReadBackupSet(plan, set);
+        EXPECT_EQ(plan.statement, Lines{c.restore});
+    }
+    // A file of another database's sets restores the newest of them; one of none fails.
+    DumpLoadRunPlan other = Planned(Request("SQL", 20080, "LD", {"restore database copy from disk='/b/s.bak'"}, "copy"));
+    BackupSet set;
+    ASSERT_TRUE(ChooseBackupSet(other, header, set).ok());
+    EXPECT_EQ(set.position, 3);
+    EXPECT_EQ(ChooseBackupSet(other, {header[0], header[2]}, set).message(), "The backup file holds no database backup.");
+
+    DumpLoadRequest dated = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
+    dated.suffix = {"YYMMDD", "260112"};
+    EXPECT_EQ(Planned(dated).statement, Lines{"Backup Database sales TO DISK='/b/s.bak.260112' with INIT"});
+    dated.lines = {"Backup Database sales TO DISK='/b/s.bak' WITH NOINIT"};
+    EXPECT_EQ(Planned(dated).statement, Lines{"Backup Database sales TO DISK='/b/s.bak.260112' WITH NOINIT"});
+    dated.suffix = {"", ""};
+    dated.lines = {"Backup Database sales TO DISK='/b/s.bak'"};
+    EXPECT_EQ(Planned(dated).statement, dated.lines);
+}
+
+// BACKUP LOG WITH no_log and truncate_only went with SQL Server 2008: offered and run up to 2005 only.
+TEST(DumpLoadPlan, BackupLogOptionsPerVersion) {
+    EXPECT_EQ(MssBackupLogOptions(20000), (Lines{"no_log", "truncate_only", "no_truncate"}));
+    EXPECT_EQ(MssBackupLogOptions(20050), (Lines{"no_log", "truncate_only", "no_truncate"}));
+    EXPECT_EQ(MssBackupLogOptions(20080), Lines{"no_truncate"});
+    EXPECT_EQ(MssBackupLogOptions(20190), Lines{"no_truncate"});
+    for (const char* option : {"no_log", "truncate_only"}) {
+        const Lines lines = {std::string("Backup Log sales TO DISK='/b/l.trn' WITH ") + option};
+        DumpLoadRunPlan plan;
+        EXPECT_TRUE(PlanDumpLoadRun(Request("SQL", 20050, "DT", lines, "sales"), plan).ok());
+        EXPECT_EQ(PlanDumpLoadRun(Request("SQL", 20080, "DT", lines, "sales"), plan).message().rfind(
+                      std::string("BACKUP LOG WITH ") + option + " was removed in SQL Server 2008", 0),
+                  0u);
+    }
+}
+
+// What a step's messages may say and leave it good.
+TEST(DumpLoadPlan, ExcusedStepErrors) {
+    EXPECT_TRUE(ExcusedStepError(PlanStep::EndSessions, "Msg 6106, Level 16, State 1: x"));
+    EXPECT_TRUE(ExcusedStepError(PlanStep::EndSessions, "ORA-00031: session marked for kill"));
+    EXPECT_FALSE(ExcusedStepError(PlanStep::EndSessions, "Msg 6102, Level 14, State 1: no permission"));
+    EXPECT_TRUE(ExcusedStepError(PlanStep::Online, "Msg 5082, Level 16, State 1: Database 'a' is already online."));
+    EXPECT_TRUE(ExcusedStepError(PlanStep::RebuildUser, "ORA-01918: user 'SCOTT' does not exist"));
+    EXPECT_FALSE(ExcusedStepError(PlanStep::Load, "ORA-01918: user 'SCOTT' does not exist"));
+    EXPECT_EQ(AseSizeMismatch(102400, 70000, 2), "Size Mismatch, Target DBSize: 100 MB, Source DBSize: 136 MB");
+    EXPECT_EQ(AseSizeMismatch(102400, 20000, 2), "");
+    EXPECT_EQ(HeaderSourcePages({"x", "This is a database dump of database ID 5, name 'a', from lsize=70000 y"}), 70000);
+}
+
+// The reads before a run: sizes in the server's own pages, the database asked for where the operation
+// finds it (a load's database is offline or restoring: only the server's list is asked), each listed
+// session killed only while it is still the one listed.
+TEST(DumpLoadPlan, ReadsAndKillsOfTheSteps) {
+    EXPECT_EQ(SizeQuerySql(Planned(Request("SYB", 157, "DD", {"Dump Database pubs TO '/d/p'"}, "pubs")))[0],
+              "select 'size'=convert(numeric(19,0),(sum(b.size)-sum(curunreservedpgs(b.dbid,b.lstart,b."
+              "unreservedpgs)))*(@@maxpagesize/1024.))");
+    const DumpLoadRunPlan old = Planned(Request("SYB", 119, "LD", {"Load Database [it's] From '/d/p'"}, "it's"));
+    // Before 12.5 every page is 2 KB and @@maxpagesize does not exist.
+    EXPECT_EQ(SizeQuerySql(old), (Lines{"select convert(numeric(19,0),sum(b.size)*(2048/1024.)),2048/1024",
+                                        "from master.dbo.sysusages b", "where b.dbid = db_id ('it''s')",
+                                        "group by b.dbid "}));
+    EXPECT_EQ(CheckDatabaseSql(old), Lines{"select distinct '1' from master..sysdatabases where name = 'it''s'"});
+    EXPECT_EQ(CheckDatabaseSql(Planned(Request("SQL", 20000, "LT", {"Restore Log s From DISK='/l'"}, "s"))),
+              Lines{"select distinct '1' from master..sysdatabases where name = 's'"});
+    EXPECT_TRUE(SizeQuerySql(Planned(Request("SYB", 157, "DT", {"Dump Tran p TO '/d/t'"}, "p"))).empty());
+    Lines refused;
+    const Lines kills =
+        EndSessionsSql(old, {{"12", "sa", "h1", "3342"}, {"x; shutdown", "u"}, {"14", "ann", "", "7"}}, &refused);
+    EXPECT_EQ(kills[0], "if exists (select 1 from master..sysprocesses where spid = 12");
+    EXPECT_EQ(std::count(kills.begin(), kills.end(), "go"), 2);
+    EXPECT_EQ(refused, Lines{"x; shutdown u"});
+    DumpLoadRequest ora = Request("ORA", 92, "I", {"FILE=/e/s.dmp", "FROMUSER=SCOTT"}, "SCOTT");
+    ora.wholeUser = true;
+    const DumpLoadRunPlan imp = Planned(ora);
+    EXPECT_EQ(ListSessionsSql(imp), (Lines{"select sid,serial# ", "from v$session where USERNAME ='SCOTT';"}));
+    EXPECT_EQ(EndSessionsSql(imp, {{"31", "7"}, {"1"}}), Lines{"alter system kill session '31,7';"});
+}
+
+// A dated load reads the newest dump of its file's pattern, found before anything else runs, not a
+// dump of its own moment: the 03:00 restore of the 23:00 dump takes yesterday's 23:00.
+TEST(DumpLoadPlan, ADatedLoadTakesTheNewestDumpOfItsPattern) {
+    DumpLoadRequest r = Request("SQL", 20080, "LD", {"Restore Database sales From DISK='/b/s.bak' WITH replace"}, "sales");
+    r.suffix = {"HHMI", "0300"};
+    r.when = DateTime{2026, 1, 13, 3, 0, 0, 0};
+    DumpLoadRunPlan plan = Planned(r);
+    EXPECT_EQ(plan.steps.front(), PlanStep::FindDump);
+    const DumpFilePattern pattern = DatedFilePattern(plan);
+    EXPECT_EQ(pattern.directory, "/b/");
+    EXPECT_EQ(pattern.prefix, "s.bak.");
+    EXPECT_EQ(pattern.postfix, "");
+    EXPECT_EQ(DumpDirectorySql(pattern.directory), Lines{"exec master..xp_dirtree '/b/', 1, 1"});
+    struct Case {
+        std::string tokens;
+        Lines names;
+        std::string newest;
+    };
+    const Case cases[] = {
+        // Later than 03:00 in the hour and minute is yesterday's.
+        {"HHMI", {"s.bak.2200", "s.bak.2300", "s.bak.1300", "other.bak.2359", "s.bak.23x0"}, "2300"},
+        {"HHMI", {"s.bak.2300", "s.bak.0200"}, "0200"},
+        {"YYMMDD", {"s.bak.251231", "s.bak.260112", "s.bak.260111"}, "260112"},
+        {"DDMMYY", {"s.bak.311225", "s.bak.120126", "s.bak.110126"}, "120126"},
+        {"HHMI", {"s.bak"}, ""},
+    };
+    for (const Case& c : cases) {
+        DumpFilePattern p = pattern;
+        p.digits = c.tokens.size();
+        EXPECT_EQ(NewestDumpDate(p, c.tokens, c.names, r.when).value_or(""), c.newest) << c.tokens << " " << c.names[0];
+    }
+    DateStatement(plan, "2300");
+    EXPECT_EQ(plan.statement, Lines{"Restore Database sales From DISK='/b/s.bak.2300' WITH replace"});
+    // The placeholder form, and an import's file; a dump dates nothing to find.
+    r = Request("ORA", 92, "I", {"FILE=/exp/scott.$YYMMDD.dmp", "FROMUSER=SCOTT"}, "SCOTT");
+    r.suffix = {"YYMMDD", "260113"};
+    const DumpFilePattern imp = DatedFilePattern(Planned(r));
+    EXPECT_EQ(imp.prefix + "|" + imp.postfix, "scott.|.dmp");
+    r = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
+    r.suffix = {"HHMI", "0300"};
+    EXPECT_NE(Planned(r).steps.front(), PlanStep::FindDump);
+}

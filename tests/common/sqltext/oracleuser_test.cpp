@@ -1,0 +1,155 @@
+// The user dropped for a whole-schema import comes back as it was: identified as before, its quotas
+// exact, its account state, its default roles, the privileges others granted it; anything that cannot
+// be written again refuses the rebuild before the drop.
+#include "common/sqltext/oracleuser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using Lines = std::vector<std::string>;
+using Rows = std::vector<Lines>;
+
+namespace {
+
+Rows User(const std::string& status, const std::string& hash, const Rows& quotas = {{"USERS", "-1"}},
+          const std::string& name = "SCOTT") {
+    Rows rows;
+    for (const Lines& q : quotas) rows.push_back({name, status, "USERS", "TEMP", "DEFAULT", q[0], q[1], hash});
+    return rows;
+}
+
+OracleUserRows Of(const Rows& user, const Lines& serverDdl = {}) {
+    OracleUserRows rows;
+    rows.user = user;
+    rows.serverDdl = serverDdl;
+    return rows;
+}
+
+}  // namespace
+
+TEST(OracleUserRebuild, AsItWas) {
+    struct Case {
+        const char* name;
+        int version;
+        OracleUserRows rows;
+        Lines expected;  // the lines from the CREATE to the ";" closing it
+    };
+    const std::string hash = "F894844C34402B67";
+    const Case cases[] = {
+        {"an OS login", 92, Of(User("OPEN", "EXTERNAL", {{"USERS", "0"}}, "OPS$JOE")),
+         {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
+          "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+        {"a password in its grace period, a quota of 512 KB", 102,
+         Of(User("EXPIRED(GRACE)", hash, {{"USERS", "524288"}, {"TOOLS", "52428800"}})),
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 512K ON USERS", "QUOTA 50M ON TOOLS", "PROFILE DEFAULT",
+          "ACCOUNT UNLOCK", "PASSWORD EXPIRE", ";"}},
+        {"expired and locked", 92, Of(User("EXPIRED & LOCKED", hash)),
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT LOCK",
+          "PASSWORD EXPIRE", ";"}},
+        {"names as Oracle reads them", 92,
+         Of({{"SCOTT", "LOCKED", "users", "TEMP", "app", "data", "0", "H"}}),
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES 'H'", "DEFAULT TABLESPACE \"users\"",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON \"data\"", "PROFILE \"app\"", "ACCOUNT LOCK", ";"}},
+        {"11g and later: the hash from the server's DDL", 190,
+         Of(User("OPEN", ""),
+            {"", "   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES 'S:AB12;H:CD34'", "      DEFAULT TABLESPACE \"USERS\""}),
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES 'S:AB12;H:CD34'", "DEFAULT TABLESPACE USERS",
+          "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+        {"11g and later: an OS login", 112,
+         Of(User("OPEN", "", {{"USERS", "0"}}, "OPS$JOE"), {"  CREATE USER \"OPS$JOE\" IDENTIFIED EXTERNALLY"}),
+         {"CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS", "TEMPORARY TABLESPACE TEMP",
+          "QUOTA 0M ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
+    };
+    for (const Case& c : cases) {
+        Lines ddl;
+        const std::string user = c.rows.user[0][0];
+        const Status st = OracleUserRebuild(user, c.version, c.rows, ddl);
+        ASSERT_TRUE(st.ok()) << c.name << ": " << st.message();
+        EXPECT_EQ(ddl[0], "drop user " + user + " cascade ;") << c.name;
+        const auto end = std::find(ddl.begin(), ddl.end(), ";");
+        ASSERT_NE(end, ddl.end());
+        EXPECT_EQ(Lines(ddl.begin() + 1, end + 1), c.expected) << c.name;
+    }
+}
+
+// The roles keep their admin option and only the user's own defaults are on at its logins; the
+// privileges other users granted it come back with their grant option.
+TEST(OracleUserRebuild, RolesAndWhatOthersGranted) {
+    OracleUserRows rows;
+    rows.user = User("OPEN", "H1");
+    rows.roles = {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "NO"}, {"secret role", "NO", "NO"}};
+    rows.systemPrivileges = {{"CREATE TABLE", "NO"}, {"UNLIMITED TABLESPACE", "YES"}};
+    rows.objectPrivileges = {{"HR", "EMPLOYEES", "SELECT", "NO", "NO", "-"},
+                             {"HR", "Emp Hist", "UPDATE", "YES", "NO", "-"},
+                             {"SYS", "DATA_PUMP_DIR", "READ", "NO", "NO", "DIRECTORY"},
+                             {"HR", "EMP_V", "SELECT", "NO", "YES", "-"}};
+    rows.columnPrivileges = {{"HR", "EMPLOYEES", "SALARY", "UPDATE", "YES"}};
+    Lines ddl;
+    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
+    const auto after = std::find(ddl.begin(), ddl.end(), ";") + 1;
+    EXPECT_EQ(Lines(after, ddl.end()),
+              (Lines{"GRANT CONNECT TO SCOTT;", "GRANT DBA TO SCOTT WITH ADMIN OPTION ;",
+                     "GRANT \"secret role\" TO SCOTT;", "ALTER USER SCOTT DEFAULT ROLE CONNECT;",
+                     "GRANT CREATE TABLE TO SCOTT ;", "GRANT UNLIMITED TABLESPACE TO SCOTT WITH ADMIN OPTION ;",
+                     "GRANT SELECT ON HR.EMPLOYEES TO SCOTT;",
+                     "GRANT UPDATE ON HR.\"Emp Hist\" TO SCOTT WITH GRANT OPTION;",
+                     "GRANT READ ON DIRECTORY DATA_PUMP_DIR TO SCOTT;",
+                     "GRANT SELECT ON HR.EMP_V TO SCOTT WITH HIERARCHY OPTION;",
+                     "GRANT UPDATE (SALARY) ON HR.EMPLOYEES TO SCOTT WITH GRANT OPTION;"}));
+    // Roles granted, none of them a default: none is on at a login.
+    rows.roles = {{"DBA", "NO", "NO"}};
+    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
+    EXPECT_NE(std::find(ddl.begin(), ddl.end(), "ALTER USER SCOTT DEFAULT ROLE NONE;"), ddl.end());
+    // Every role a default one (DEFAULT ROLE ALL): the rebuilt user keeps ALL, no list is written.
+    rows.roles = {{"CONNECT", "NO", "YES"}, {"DBA", "YES", "YES"}};
+    ASSERT_TRUE(OracleUserRebuild("SCOTT", 92, rows, ddl).ok());
+    for (const std::string& line : ddl) EXPECT_EQ(line.find("DEFAULT ROLE"), std::string::npos) << line;
+}
+
+// What cannot be written again refuses the rebuild, the user left as it is.
+TEST(OracleUserRebuild, RefusedBeforeTheDrop) {
+    struct Case {
+        const char* name;
+        int version;
+        OracleUserRows rows;
+        std::string refusal;
+    };
+    OracleUserRows role;
+    role.user = User("OPEN", "H1");
+    role.roles = {{"R1;\nhost rm x", "NO", "YES"}};
+    OracleUserRows privilege;
+    privilege.user = User("OPEN", "H1");
+    privilege.systemPrivileges = {{"DBA TO PUBLIC; host rm x", "NO"}};
+    OracleUserRows object;
+    object.user = User("OPEN", "H1");
+    object.objectPrivileges = {{"HR", "E\"MP", "SELECT", "NO", "NO", "-"}};
+    const Case cases[] = {
+        {"no row", 92, {}, "The definition of user SCOTT could not be read: the user is not dropped."},
+        {"no hash before 11g", 102, Of(User("OPEN", "")), "User SCOTT cannot be identified again"},
+        {"no DDL from 11g", 112, Of(User("OPEN", "")), "User SCOTT cannot be identified again"},
+        {"a global user without its name", 92, Of(User("OPEN", "GLOBAL")), "User SCOTT cannot be identified again"},
+        {"a line break in a role", 92, role, "The role \"R1;\nhost rm x\" of user SCOTT cannot go into a statement"},
+        {"a privilege that is no words", 92, privilege, "The privilege \"DBA TO PUBLIC; host rm x\" of user SCOTT"},
+        {"a double quote in an object", 92, object, "The object \"HR.E\"MP\" of user SCOTT"},
+        {"a quota that is no number", 92, Of(User("OPEN", "H1", {{"USERS", "1e9"}})), "The quota \"1e9\" of user SCOTT"},
+    };
+    for (const Case& c : cases) {
+        Lines ddl = {"left over"};
+        const Status st = OracleUserRebuild("SCOTT", c.version, c.rows, ddl);
+        EXPECT_EQ(st.message().rfind(c.refusal, 0), 0u) << c.name << ": " << st.message();
+        EXPECT_TRUE(ddl.empty()) << c.name;
+    }
+}
+
+// The reads by version: the short flag names before 9i, the server's DDL from 11g.
+TEST(OracleUserRebuild, ReadsByVersion) {
+    EXPECT_EQ(OracleUserReads("O'X", 92).size(), 5u);
+    EXPECT_EQ(OracleUserReads("O'X", 92)[1][0], "select granted_role,admin_option,default_role");
+    EXPECT_EQ(OracleUserReads("O'X", 81)[1][0], "select granted_role,adm,def");
+    EXPECT_EQ(OracleUserReads("O'X", 92)[0][4], "and u.username ='O''X'");
+    EXPECT_EQ(OracleUserReads("O'X", 190).back(),
+              Lines{"select dbms_metadata.get_ddl('USER','O''X') from dual;"});
+}
