@@ -95,6 +95,7 @@ ScriptFraming GlobalViewFraming(const std::string& kind, const std::string& outp
 OutputFilter GlobalViewFilter(const std::string& kind, bool headings) {
     OutputFilter f;
     f.resultRowsOnly = headings;
+    f.sqlplusSets = kind == "ORA";
     f.separator = "~";
     // isql frames its rows; osql and sqlplus put the separator between columns only.
     f.framedRows = kind == "SYB" || kind == "REP";
@@ -147,6 +148,7 @@ GlobalViewAnswer GlobalViewAnswerOf(const ClientRunResult& result, const std::st
     GlobalViewAnswer a;
     if (result.status.ok() && !result.error) {
         a.lines = result.lines;
+        a.headings = result.headings;
         return a;
     }
     a.errorBatch.push_back("Error:" + timeText + " Connecting : " + server);
@@ -181,8 +183,31 @@ bool ReadWholeNumber(const std::string& text, std::int64_t& value) {
     return true;
 }
 
+namespace {
+
+void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
+                const std::string& database);
+
+}  // namespace
+
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
-                         const std::string& server, const std::string& database) {
+                         const std::string& server, const std::string& database,
+                         const std::vector<size_t>& headings) {
+    if (headings.empty()) return MergeBlock(grid, lines, server, database);
+    for (size_t k = 0; k < headings.size(); ++k) {
+        const size_t end = k + 1 < headings.size() ? headings[k + 1] : lines.size();
+        if (headings[k] >= end) continue;
+        MergeBlock(grid,
+                   std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(headings[k]),
+                                            lines.begin() + static_cast<std::ptrdiff_t>(end)),
+                   server, database);
+    }
+}
+
+namespace {
+
+void MergeBlock(GlobalViewGrid& grid, const std::vector<std::string>& lines, const std::string& server,
+                const std::string& database) {
     if (lines.empty()) return;
     const std::string sep = grid.splitComma ? "," : "~";
     const size_t leadCount = 1 + (grid.withoutServer ? 0 : 1) + (grid.withDatabase ? 1 : 0);
@@ -246,6 +271,8 @@ void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& l
         grid.otherColumns.push_back(server);
 }
 
+}  // namespace
+
 void AppendTotalRow(GlobalViewGrid& grid) {
     size_t width = 2;
     for (const auto& row : grid.rows) width = std::max(width, row.size());
@@ -270,6 +297,7 @@ struct ServerResult {
     struct Piece {
         std::string database;
         std::vector<std::string> lines;
+        std::vector<size_t> headings;
     };
     std::vector<Piece> pieces;
     std::vector<std::string> errorLines;
@@ -301,8 +329,14 @@ void RunOneServer(
     auto ask = [&](const std::vector<std::string>& statements, bool headings) {
         return askOn(target, "", statements, headings);
     };
+    auto piece = [&](const std::string& database, const GlobalViewAnswer& a) {
+        if (setup.unfold)
+            out.pieces.push_back({database, UnfoldSummary(a.lines), {}});
+        else
+            out.pieces.push_back({database, a.lines, a.headings});
+    };
     auto keep = [&](const std::optional<GlobalViewAnswer>& a) {
-        if (a) out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
+        if (a) piece("", *a);
     };
     if (setup.perServer == "Configuration") {
         keep(ask(GlobalViewScript(setup.kind,
@@ -365,8 +399,7 @@ void RunOneServer(
                                           ? own->second
                                           : GlobalViewScripts{setup.script, setup.objectQuery};
     if (!setup.allDatabases) {
-        if (auto a = ask(scripts.script, setup.headings))
-            out.pieces.push_back({"", setup.unfold ? UnfoldSummary(a->lines) : a->lines});
+        keep(ask(scripts.script, setup.headings));
         return;
     }
     auto list =
@@ -378,7 +411,7 @@ void RunOneServer(
         script.insert(script.end(), scripts.objectQuery.begin(), scripts.objectQuery.end());
         auto a = ask(script, setup.headings);
         if (!a) return;
-        out.pieces.push_back({db, setup.unfold ? UnfoldSummary(a->lines) : a->lines});
+        piece(db, *a);
     }
 }
 
@@ -471,7 +504,8 @@ void RunGlobalView(
             for (const auto& piece : results[i].pieces) {
                 // Merged on the header alone, then numbered on from the rows shown before.
                 GlobalViewGrid one = live;
-                MergeOutputIntoGrid(one, piece.lines, plan.targets[i].entry.server, piece.database);
+                MergeOutputIntoGrid(one, piece.lines, plan.targets[i].entry.server, piece.database,
+                                    piece.headings);
                 live.headerDone = one.headerDone;
                 if (!one.rows.empty()) live.rows = {one.rows.front()};
                 for (size_t r = 1; r < one.rows.size(); ++r) {
@@ -485,7 +519,8 @@ void RunGlobalView(
     }
     for (size_t i = 0; i < n; ++i)
         for (const auto& piece : results[i].pieces)
-            MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database);
+            MergeOutputIntoGrid(grid, piece.lines, plan.targets[i].entry.server, piece.database,
+                                piece.headings);
     for (const std::string& server : grid.otherColumns)
         say("Info: " + server + " answered with other columns than the first server: its values stand under "
             "their own titles");

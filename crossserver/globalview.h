@@ -85,6 +85,7 @@ ClientScriptRequest GlobalViewRequest(const GlobalViewTarget& target, const std:
 // One script run's answer: the kept lines, or the error batch sent to the main window.
 struct GlobalViewAnswer {
     std::vector<std::string> lines;
+    std::vector<size_t> headings;  // with headings: where each result set's heading stands
     std::vector<std::string> errorBatch;  // "Error:<time> Connecting : <server>" then the lines
 };
 
@@ -105,14 +106,17 @@ struct GlobalViewGrid {
     std::vector<std::string> firstTitles;  // the first answer's titles, sorted
 };
 
-// Merges one output: its first line is its header, every other line a row, whatever words it holds
-// (the filter has left out the client's messages). The first output's titles are the grid's; a
-// later output's values go under the columns of their own titles (the n-th of a title repeated
-// under the n-th column of it), and a title the grid lacks adds a column, its server noted in
-// `otherColumns`: servers of different versions answer one query with other columns. A row with
-// more fields than its header puts them in untitled columns, widening the header.
+// Merges one output, a block per result set: each of `headings` (positions in `lines`) is a block's
+// header and the lines after it up to the next its rows, whatever words they hold (the filter has
+// left out the client's messages); without `headings` the first line is the one header. The first
+// block's titles are the grid's; a later block's values go under the columns of their own titles
+// (the n-th of a title repeated under the n-th column of it), and a title the grid lacks adds a
+// column, its server noted in `otherColumns`: servers of different versions answer one query with
+// other columns, and a script's second result set has titles of its own. A row with more fields
+// than its header puts them in untitled columns, widening the header.
 void MergeOutputIntoGrid(GlobalViewGrid& grid, const std::vector<std::string>& lines,
-                         const std::string& server, const std::string& database);
+                         const std::string& server, const std::string& database,
+                         const std::vector<size_t>& headings = {});
 
 // Split mode 2: the first line's "~" fields become the output's lines.
 std::vector<std::string> UnfoldSummary(const std::vector<std::string>& lines);

@@ -131,12 +131,7 @@ std::vector<std::string> EtlFrameScript(const std::vector<std::string>& statemen
         if (last != "GO") script.push_back("go");
         return script;
     }
-    std::vector<std::string> script = {"set term off",  "spool " + outputFile, "set trims on",
-                                       "set feed 1",    "set linesize 1000",   "set pagesize 50000",
-                                       "set headsep ~", "set colsep ~"};
-    script.insert(script.end(), statements.begin(), statements.end());
-    if (last != "EXIT") script.push_back("exit");
-    return script;
+    return FrameClientScript(statements, SqlPlusFraming(outputFile, "~", 1000, std::nullopt));
 }
 
 std::vector<std::string> EtlParameterLines(const EtlClientRequest& r) {

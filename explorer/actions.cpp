@@ -211,6 +211,8 @@ void ExplorerCore::LaunchObjectAction(const std::string& requested, int row) {
 }
 
 void ExplorerCore::RowActionClick(const RowAction& a) {
+    // No row picked (its object left the list at a refresh): the title row is no object.
+    if (!ObjectRowChosen()) return Log("Info: pick an object of the list first");
     ctx_.ObjectName = GridCellTrim(a.nameCol, ctx_.GridRow);
     if (a.ownerCol >= 0) ctx_.ObjectOwner = GridCellTrim(a.ownerCol, ctx_.GridRow);
     LaunchObjectAction(a.word);
@@ -241,6 +243,7 @@ void ExplorerCore::map1Click() {
 }
 
 void ExplorerCore::TBLOpenClick() {
+    if (!ObjectRowChosen()) return Log("Info: pick a table of the list first");
     const std::string owner = GridCellTrim(2, ctx_.GridRow);
     const std::string table = GridCellTrim(1, ctx_.GridRow);
     ctx_.ObjectName = ctx_.TypePrefix == "SQL" ? owner + ".[" + table + "]" : owner + "." + table;

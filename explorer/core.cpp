@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "common/client/clientrunner.h"
@@ -307,6 +308,19 @@ void ExplorerCore::ResetRunOptions() {
 }
 
 void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
+    lastRunFailed_ = false;
+    if (sqlBuffer_.Empty()) return RunOdbcInto(database, list);
+    RunOdbcInto(database, list);
+    lastRunFailed_ = marks_.RunState == 1;
+}
+
+void ExplorerCore::OpenOCQry(const std::string& database, int list) {
+    lastRunFailed_ = false;
+    RunClientInto(database, list);
+    lastRunFailed_ = marks_.RunState == 1;
+}
+
+void ExplorerCore::RunOdbcInto(const std::string& database, int list) {
     std::string sql;
     for (int i = 0; i < sqlBuffer_.Count(); ++i) sql += (i ? "\r\n" : "") + sqlBuffer_[i];
     if (sqlBuffer_.Empty()) return;
@@ -409,7 +423,7 @@ void ExplorerCore::RunDbeOdbcQuery(const std::string& database, int list) {
 
 // ---------------------------------------------------------------- client runner
 
-void ExplorerCore::OpenOCQry(const std::string& database, int list) {
+void ExplorerCore::RunClientInto(const std::string& database, int list) {
     Trace("OpenOCQry " + ctx_.DbmsName);
     marks_.RunState = 0;
     DbeResultList& target = ResultList(list);
@@ -517,29 +531,88 @@ void ExplorerCore::OpenOCQry(const std::string& database, int list) {
 
 // ---------------------------------------------------------------- grid
 
+std::string ExplorerCore::ListIdentity() const {
+    std::string id;
+    // What the lister knows when it fills the grid (the folder's code comes after it).
+    for (const std::string* part : {&ctx_.DbmsName, &ctx_.DsnName, &ctx_.DatabaseName, &ctx_.ListKind,
+                                    &ctx_.NodeText, &ctx_.ParentText, &ctx_.OwnerFilter})
+        id += *part + '\n';
+    return id;
+}
+
+std::pair<std::string, std::string> ExplorerCore::RowName(int row) const {
+    return {GridCellTrim(ctx_.Columns.name, row), ctx_.Columns.owner > 0 ? GridCellTrim(ctx_.Columns.owner, row) : ""};
+}
+
+ExplorerCore::KeptPicks ExplorerCore::TakePicks() const {
+    KeptPicks picks;
+    picks.sameList = !filledList_.empty() && filledList_ == ListIdentity();
+    if (!picks.sameList) return picks;
+    if (ObjectRowChosen()) picks.current = RowName(ctx_.GridRow);
+    for (int row : Cells.Rows())
+        if (row > 0 && row < grid_.RowCount()) picks.selected.push_back(RowName(row));
+    return picks;
+}
+
+void ExplorerCore::RestorePicks(const KeptPicks& picks) {
+    filledList_ = ListIdentity();
+    std::map<std::pair<std::string, std::string>, int> rows;  // -1: named by more than one row
+    if (picks.current || !picks.selected.empty()) {
+        for (int r = 1; r < grid_.RowCount(); ++r) {
+            auto [at, fresh] = rows.emplace(RowName(r), r);
+            if (!fresh) at->second = -1;
+        }
+    }
+    auto rowOf = [&](const std::pair<std::string, std::string>& name) {
+        const auto at = rows.find(name);
+        return at == rows.end() ? -1 : at->second;
+    };
+    Cells.ClearCells();
+    for (const auto& name : picks.selected)
+        if (const int r = rowOf(name); r > 0) Cells.AddSelectionCells(1, r, std::max(1, grid_.ColCount() - 1), r);
+    const int current = picks.current ? rowOf(*picks.current) : -1;
+    ctx_.ActionRow = 0;
+    if (current > 0) {
+        ctx_.GridRow = current;
+        ctx_.TypeAheadRow = current;
+        SortState.SelectedRow = current;
+        if (view_) view_->FocusGridCell(std::max(ctx_.GridCol, 1), current);
+    } else if (ctx_.GridRow != 0) {
+        ctx_.GridRow = 0;
+        ctx_.TypeAheadRow = 0;
+        SortState.SelectedRow = 0;
+        if (view_) view_->ClearGridPick();
+    }
+}
+
 void ExplorerCore::FillResultGrid() {
     GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
+    const KeptPicks picks = TakePicks();
     const GridFillResult r = ::FillResultGrid(grid_, ListRows(results_[0]), o);
+    RestorePicks(picks);
     marks_.RunState = 0;
     marks_.TrimSplitFields = 0;
-    if (r.labelChanged) countLabel_ = r.countLabel;
+    if (r.labelChanged) SetCountLabel(r.countLabel);
     if (Pane != ExplorerPane::Memo) Pane = ExplorerPane::Grid;
     Changed();
 }
 
 void ExplorerCore::FillClientResultGrid() {
     GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
+    const KeptPicks picks = TakePicks();
     const GridFillResult r = ::FillResultGrid(grid_, ClientLineRows(results_[0].lines), o);
+    RestorePicks(picks);
     marks_.RunState = 0;
     marks_.TrimSplitFields = 0;
-    if (r.labelChanged) countLabel_ = r.countLabel;
+    if (r.labelChanged) SetCountLabel(r.countLabel);
     if (Pane != ExplorerPane::Memo) Pane = ExplorerPane::Grid;
     if (ClientGridLayoutHook) ClientGridLayoutHook(*this);
     Changed();
 }
 
 void ExplorerCore::SetCountLabel(const std::string& caption) {
-    countLabel_ = caption;
+    // The list's run failed: the empty grid is no count.
+    countLabel_ = lastRunFailed_ ? std::string(kListRunFailed) : caption;
     Changed();
 }
 

@@ -43,6 +43,8 @@ class ExplorerView {
         (void)col;
         (void)row;
     }
+    // The picked row went with a refill of the grid: the grid shows no row chosen.
+    virtual void ClearGridPick() {}
 };
 
 struct ExplorerServices {
@@ -293,6 +295,19 @@ class ExplorerCore : public ExplorerHost {
     };
     void RowActionClick(const RowAction& action);
     std::string Now() const;
+    // A pick is what its row names (name and owner by the list's columns), never its row number: the
+    // list's identity and the picked rows' names are read before the grid is filled again, and the
+    // rows naming them are picked in the new one. Another list, or a name no longer listed (or
+    // listed twice), leaves nothing picked.
+    struct KeptPicks {
+        bool sameList = false;
+        std::optional<std::pair<std::string, std::string>> current;
+        std::vector<std::pair<std::string, std::string>> selected;
+    };
+    std::string ListIdentity() const;
+    std::pair<std::string, std::string> RowName(int row) const;
+    KeptPicks TakePicks() const;
+    void RestorePicks(const KeptPicks& picks);
 
     ExplorerTree& tree_;
     ExplorerServices services_;
@@ -309,6 +324,10 @@ class ExplorerCore : public ExplorerHost {
     std::string countLabel_;
     // The folder the last expansion listed: Refresh gives it the nodes a first, empty list did not.
     TreeNode listedNode_ = nullptr;
+    std::string filledList_;  // ListIdentity of the list the grid holds
+    bool lastRunFailed_ = false;  // the last run of a runner failed: no label counts its rows
+    void RunOdbcInto(const std::string& database, int list);
+    void RunClientInto(const std::string& database, int list);
     bool InTree(TreeNode node) const;
     std::vector<std::string> images_;
     bool busy_ = false;

@@ -24,19 +24,9 @@ std::vector<std::string> DbeClientScript(const DbeClientInput& in) {
         if (script.size() > 1 && GoTextCount(script.back()) == 0) script.push_back("go");
     }
     if (in.dbmsName == "ORACLE") {
-        std::vector<std::string> framed = {"spool " + in.outputFile,
-                                           "set trimspool on",
-                                           "set term off",
-                                           "set trims on",
-                                           "set feed on",
-                                           "set linesize 5000",
-                                           "set pagesize 50000",
-                                           "set headsep ^",
-                                           "set colsep ^",
-                                           in.titleMode == 0 ? "set head off" : "set head on"};
-        framed.insert(framed.end(), script.begin(), script.end());
-        framed.push_back("exit");
-        return framed;
+        ScriptFraming framing = SqlPlusFraming(in.outputFile, "^", 5000, in.titleMode != 0);
+        framing.version = in.serverVersion;
+        return FrameClientScript(script, framing);
     }
     if ((in.dbmsName == "SYBASE" || in.dbmsName == "SQLSERVER") && !Trim(in.database).empty()) {
         const std::string typeCode = in.dbmsName == "SYBASE" ? "SYB" : "SQL";

@@ -21,7 +21,7 @@ struct DbeClientInput {
     std::string isql, osql, sqlplus;
     std::string login, password, server;
     std::string rssdLogin, rssdPassword, rssdServer;
-    int serverVersion = 0;  // SQL Server 7.0 and older run isql from osql's folder
+    int serverVersion = 0;  // normalised; SQL Server 7.0 and older run isql from osql's folder
     std::string scriptFile = "kvodbe9.sql";
     std::string outputFile = "kvodbe9.sql.out";
 };

@@ -517,6 +517,11 @@ void TFDBExplore::ScrollGridDown() { SG1->SetTopRow(SG1->TopRow() + 1); }
 
 void TFDBExplore::FocusGridCell(int col, int row) { SG1->FocusCell(col, row); }
 
+void TFDBExplore::ClearGridPick() {
+    // Nothing highlighted that no action would take.
+    SG1->selectionModel()->clear();
+}
+
 void TFDBExplore::ShowGridMenu(const QPoint& at) {
     if (Ignored()) return;
     auto it = PopupMenus.find(core_->Menus().GridMenu());

@@ -97,6 +97,7 @@ class TFDBExplore : public ModuleWindow, private ExplorerView {
     void ScrollGridToTop() override;
     void ScrollGridDown() override;
     void FocusGridCell(int col, int row) override;
+    void ClearGridPick() override;
 
     void BuildControls();
     void BuildMenus();

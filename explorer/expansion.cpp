@@ -370,6 +370,7 @@ void ExplorerCore::TreeView1Expanding(TreeNode node) {
     Cells.ClearCells();
     // The count belongs to the grid just cleared: another server's count must not stand over it.
     countLabel_.clear();
+    lastRunFailed_ = false;
     listedNode_ = node;
     DeselectPending = false;
 
@@ -511,6 +512,7 @@ void ExplorerCore::ShowRepFolder(const std::string& folder) {
 }
 
 void ExplorerCore::SBRefreshClick() {
+    lastRunFailed_ = false;
     marks_.KeepDatabaseNodes = 1;
     DbeEnableDisable("E");
     marks_.RefreshMode = 1;

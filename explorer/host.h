@@ -39,6 +39,9 @@ struct ListViewModel {
     }
 };
 
+// The count label's text where the run that listed failed.
+inline constexpr const char* kListRunFailed = "Refresh failed";
+
 class ExplorerHost {
   public:
     virtual ~ExplorerHost() = default;
@@ -72,6 +75,8 @@ class ExplorerHost {
     virtual StringGrid& Grid() = 0;
     virtual void FillResultGrid() = 0;
     virtual void FillClientResultGrid() = 0;
+    // The label over the grid; where the runner's last run failed it reads kListRunFailed instead,
+    // whatever count the caption claims.
     virtual void SetCountLabel(const std::string& caption) = 0;
     virtual std::string CountLabel() const = 0;
 

@@ -105,7 +105,14 @@ void ApplySelectedRowMenuRules(MenuModel& menus, ExplorerMarks& marks, const Exp
         menus.Enable("setonline", UpperCase(Trim(cell(6))) == "OFFLINE");
     }
     if (ctx.TypePrefix == "REP" || ctx.DbmsName == "REPSYBASE") {
-        if (ctx.NodeText == "Queues") {
+        if (ctx.NodeText == "Queues" && !ctx.RsSubItem.empty()) {
+            // A queue dump's rows are commands, no queues: only its own items.
+            marks.RsRowMark = 1;
+            menus.SetVisible("rDropObj2", true);
+            menus.SetCaption("rDropObj2", "Next Segment");
+            menus.Enable("rDropObj2", true);
+            menus.SetVisible("rDropObj3", false);
+        } else if (ctx.NodeText == "Queues") {
             marks.RsRowMark = 1;
             if (cell(2) == "inbound") {
                 menus.SetVisible("rDropObj2", true);

@@ -33,7 +33,7 @@
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
-#include "explorer/exportrun.h"
+#include "common/export/exportrun.h"
 #include "explorer/handoff.h"
 #include "explorer/popupclient.h"
 #include "explorer/tableexport.h"

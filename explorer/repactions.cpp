@@ -115,6 +115,7 @@ RsAction RsActionOf(int item, const std::string& caption) {
         {{2, "Resume"}, RsAction::Resume},
         {{2, "ShowDetail"}, RsAction::ShowDetail},
         {{2, "ShowAll"}, RsAction::ShowAll},
+        {{2, "Next Segment"}, RsAction::NextSegment},
         {{3, "purge Queue"}, RsAction::PurgeQueue},
     };
     auto it = actions.find({item, caption});

@@ -442,6 +442,15 @@ bool IsDigits(const std::string& text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string QueueTypeCode(const std::string& typeCell) { return typeCell == "outbound" ? "0" : "1"; }
+
+std::vector<std::string> QueueSegmentSql(const std::string& rssd, const std::string& number,
+                                         const std::string& typeCode, const std::string& from) {
+    return {"select min(logical_seg) from " + rssd + "..rs_segments",
+            "where q_number = " + number + " and q_type = " + typeCode + " and used_flag = 1",
+            "and logical_seg >= " + from};
+}
+
 RsFolderPlan PlanRsFolder(const RsFolderInput& in) {
     RsFolderPlan p;
     p.subItem = in.subItem;
@@ -538,18 +547,21 @@ RsFolderPlan PlanRsFolder(const RsFolderInput& in) {
             p.sql = QueuesSql(r);
         } else {
             p.item1 = Item("ShowAll", RsAction::ShowAll);
+            p.item2 = Item("Next Segment", RsAction::NextSegment);
             p.extract = true;
             p.detail = true;
             const std::string number = in.selected1;
-            if (!IsDigits(number)) {
+            const std::string segment = in.segment.empty() ? "-1" : in.segment;
+            if (!IsDigits(number) || (!in.segment.empty() && !IsDigits(in.segment))) {
                 p.error = "Select a queue of the list first";
                 return p;
             }
             p.subItem = number;
-            // The dump is a command of the Replication Server, whatever row mark is left.
+            // The dump is a command of the Replication Server, whatever row mark is left. One
+            // segment at a time (-1: up to its end), never the whole queue into the grid.
             p.route = RsRoute::RepServerTitled;
-            const std::string type = in.selected2 == "outbound" ? "0" : "1";
-            p.sql = {"sysadmin dump_queue," + number + "," + type + ",-1,1,-2,client"};
+            p.sql = {"sysadmin dump_queue," + number + "," + QueueTypeCode(in.selected2) + "," + segment +
+                     ",1,-1,client"};
         }
     } else if (f == "Replication Definitions") {
         if (in.subItem == "aa") {

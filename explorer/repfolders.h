@@ -33,7 +33,8 @@ enum class RsAction {
     Detail,          // Exception Log: one transaction's error text
     ShowAll,         // back to the folder's list
     Delete,          // Exception Log: rs_delexception
-    ViewDump,        // Queues: the queue's dump
+    ViewDump,        // Queues: the queue's dump, its first active segment
+    NextSegment,     // Queues: the dump of the queue's next active segment
     PurgeFirstOpen,  // Queues, inbound rows
     PurgeQueue,      // Queues: sqm_purge_queue with the server hibernating
     Suspend,
@@ -64,8 +65,11 @@ struct RsFolderInput {
     std::string savedItem;  // F2
     std::string version;    // server version text (V)
     int rowMark = 0;        // M
-    // Trimmed cells 1 and 2 of the selected grid row (details).
+    // Trimmed cells 1 and 2 of the selected grid row (details); of a queue dump, the queue's number
+    // and type.
     std::string selected1, selected2;
+    // The queue dump's segment (QueueSegmentSql found it); empty: the first active one.
+    std::string segment;
 };
 
 struct RsFolderPlan {
@@ -88,6 +92,13 @@ struct RsFolderPlan {
 
 // The text, route and items of one folder. A name outside the table gives an empty plan.
 RsFolderPlan PlanRsFolder(const RsFolderInput& in);
+
+// The first active segment of a queue (its number and type code, "0" outbound, "1" inbound) at or
+// after segment `from`, from the RSSD `rssd`: one row, NULL when there is none.
+std::vector<std::string> QueueSegmentSql(const std::string& rssd, const std::string& number,
+                                         const std::string& typeCode, const std::string& from);
+// "0" for an outbound queue (the type cell), "1" for any other.
+std::string QueueTypeCode(const std::string& typeCell);
 
 // A filter "server.database" split at its first ".": no "." gives an empty server part.
 void SplitRsFilter(const std::string& filter, std::string& server, std::string& database);

@@ -211,11 +211,19 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
     const std::vector<std::string> selected = KeptRow(host, ctx.GridRow);
     in.selected1 = selected.size() > 1 ? Trim(selected[1]) : "";
     in.selected2 = selected.size() > 2 ? Trim(selected[2]) : "";
+    // A queue dump names its queue itself: the grid then shows the dump's rows, not the queue list.
+    if (folder == "Queues" && !in.subItem.empty() && !FindDumpSegment(host, in)) {
+        host.DbeEnableDisable("D");
+        return;
+    }
     const RsFolderPlan plan = PlanRsFolder(in);
 
     menus.SetCaption("rDropObj1", plan.item1.caption);
     menus.Enable("rDropObj1", plan.item1.enabled);
-    if (!plan.item2.caption.empty()) menus.SetCaption("rDropObj2", plan.item2.caption);
+    if (!plan.item2.caption.empty()) {
+        menus.SetCaption("rDropObj2", plan.item2.caption);
+        menus.Enable("rDropObj2", plan.item2.enabled);
+    }
     menus.SetVisible("rDropObj2", plan.item2.visible && !plan.item2.caption.empty());
     if (plan.extract) menus.Enable("SBExtract", *plan.extract);
     ctx.ListKind = plan.folderCode.empty() ? folder : plan.folderCode;
@@ -329,6 +337,35 @@ bool RepServerFolders::ExtractRows(ExplorerHost& host, const StringList& rows, S
     return true;
 }
 
+bool RepServerFolders::FindDumpSegment(ExplorerHost& host, RsFolderInput& in) {
+    in.selected1 = dump_.number;
+    in.selected2 = dump_.type;
+    if (!IsDigits(dump_.number) || !IsDigits(dump_.from) || !IsRsName(in.rssd)) {
+        AppDialogs().ShowMessage("Select a queue of the list first");
+        return false;
+    }
+    if (!rssdOk_) {
+        host.Log("Error: the RSSD of " + host.Context().DsnName + " is not known; the queue was not dumped");
+        return false;
+    }
+    host.SqlBuffer().Clear();
+    for (const std::string& l : QueueSegmentSql(in.rssd, dump_.number, QueueTypeCode(dump_.type), dump_.from))
+        host.SqlBuffer().Add(l);
+    host.Marks().ColumnTitleMode = 0;
+    host.RunDbeOdbcQuery("", 2);
+    if (host.Marks().RunState == 1) return false;
+    const Rows found = ListRows(host.ResultList(2));
+    const std::string segment = !found.empty() && !found.back().empty() ? Trim(found.back()[0]) : "";
+    if (!IsDigits(segment)) {
+        AppDialogs().ShowMessage("Queue " + dump_.number + " has no active segment from segment " + dump_.from +
+                                 " on: nothing more to dump.");
+        return false;
+    }
+    dump_.segment = segment;
+    in.segment = segment;
+    return true;
+}
+
 void RepServerFolders::DropObject(ExplorerHost& host, int item) {
     const std::string name = "rDropObj" + std::to_string(item);
     if (!host.Menus().Enabled(name)) return;
@@ -340,6 +377,15 @@ void RepServerFolders::RunAction(ExplorerHost& host, int item, RsAction action) 
     ExplorerMarks& marks = host.Marks();
     const std::string folder = folder_;
     if (item == 1) marks.RsRowMark = 1;
+    if (folder == "Queues" && action == RsAction::NextSegment) {
+        int segment = 0;
+        if (!TryStrToInt(dump_.segment, segment) || segment < 0) return;
+        dump_.from = std::to_string(segment + 1);
+        ctx.RsSubItem = dump_.number;
+        host.SubItemList().Clear();
+        ShowRsFolder(host, folder, "Show");
+        return;
+    }
     Rows rows;
     std::vector<int> gridRows;
     for (const std::string& r : host.SelectedRows()) {
@@ -372,6 +418,9 @@ void RepServerFolders::RunAction(ExplorerHost& host, int item, RsAction action) 
     }
     if (folder == "Queues" && (action == RsAction::ViewDump || action == RsAction::ShowAll)) {
         if (action == RsAction::ShowAll) marks.RsRowMark = 0;
+        dump_ = QueueDump{};
+        if (action == RsAction::ViewDump)
+            dump_ = {rows.front()[1], rows.front().size() > 2 ? rows.front()[2] : "", "0", ""};
         show(action == RsAction::ViewDump ? rows.front()[1] : "", gridRows.front());
         return;
     }

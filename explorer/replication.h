@@ -45,7 +45,17 @@ class RepServerFolders : public ReplicationFolders {
                      std::vector<std::string> script) const;
     void RunAction(ExplorerHost& host, int item, RsAction action);
 
+    // The queue dump shown: its queue (number and type cell), the segment it starts looking from
+    // and the one shown; a Refresh shows that one again, Next Segment the next active one.
+    struct QueueDump {
+        std::string number, type, from = "0", segment;
+    };
+    // The dump's segment found from `dump_.from` on (in.segment); false, with the reason shown, when
+    // none is found or the RSSD is not read.
+    bool FindDumpSegment(ExplorerHost& host, RsFolderInput& in);
+
     std::string folder_;
+    QueueDump dump_;
     std::vector<std::vector<std::string>> fetched_;
     bool rssdOk_ = false;
     std::string connString_;

@@ -94,13 +94,6 @@ std::string MarkupContent(const ExportValue& v, bool& hex) {
     return v.Hex() ? v.text : HexText(v.text);
 }
 
-// A value holding line breaks that the server would cut once they are written apart from its text.
-std::string UnwritableValue(const std::string& title) {
-    return "The value of " + title +
-           " holds line breaks and is longer than the server keeps of a joined text: no statements were "
-           "made.";
-}
-
 std::string NotKeptWhole(const std::string& title, const char* what) {
     return "The value of " + title + " was not kept whole by the load; " + what;
 }
@@ -159,13 +152,13 @@ class InsertFormatImpl : public ExportFormat {
                 missing = NotKeptWhole(titles_[static_cast<size_t>(j)], "no statements were made");
                 return false;
             }
-            const bool written = v.Hex() ? (values += BinaryLiteral(type_, v.text), true)
-                                 : v.keep == ValueKeep::AsideText
-                                     ? AppendInsertQuotedLiteral(values, rule, v.text)
-                                     : AppendInsertCellLiteral(values, rule, v.text, v.null);
-            if (!written) {
-                missing = "Row " + std::to_string(rowsSeen_) + ": " +
-                          UnwritableValue(titles_[static_cast<size_t>(j)]);
+            const Status written = v.null              ? AppendInsertCellLiteral(values, rule, "", true)
+                                   : v.Hex()                ? AppendInsertBinaryLiteral(values, rule, v.text)
+                                   : v.keep == ValueKeep::AsideText ? AppendInsertTextLiteral(values, rule, v.text)
+                                                                    : AppendInsertCellLiteral(values, rule, v.text, false);
+            if (!written.ok()) {
+                missing = "Row " + std::to_string(rowsSeen_) + ": The value of " + titles_[static_cast<size_t>(j)] + " cannot be written: " +
+                          written.message() + "; no statements were made.";
                 return false;
             }
         }

@@ -13,12 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/export/exportrun.h"
 #include "common/sqltext/insertgen.h"
-
-// Where the table load keeps a column's values: in the grid cell as the value's text, in the cell as
-// the hex digits of its bytes, or set aside beside the grid (a TEXT value whole, an IMAGE value's
-// bytes) with a word in the cell. Only the load says which: the type's name does not.
-enum class ValueKeep { Cell, HexCell, AsideText, AsideBytes };
 
 // One selected row as the generators read it: the cells of the data columns (from grid column 1),
 // which of them were NULL, how each column is kept, and the values set aside (by column index).
@@ -34,17 +30,9 @@ struct ExportRow {
     ValueKeep KeepOf(int column) const;
 };
 
-// A column's value in one row as the load kept it, the one source every export reads: NULL by the
-// row's mark; text whole (a TEXT value set aside read back, not the word the grid shows); a binary
-// value as the hex digits of its bytes. `missing` when a value set aside cannot be read back.
-struct ExportValue {
-    ValueKeep keep = ValueKeep::Cell;
-    bool null = false;
-    bool missing = false;
-    std::string text;  // the text, or the hex digits where Hex()
-
-    bool Hex() const { return keep == ValueKeep::HexCell || keep == ValueKeep::AsideBytes; }
-};
+// A column's value in one row as the load kept it (ExportValue), the one source every export reads:
+// NULL by the row's mark; text whole (a TEXT value set aside read back, not the word the grid shows);
+// a binary value as the hex digits of its bytes. `missing` when a value set aside cannot be read back.
 ExportValue ExportValueOf(const ExportRow& row, int column);
 
 std::string EscapeMarkup(const std::string& text);
@@ -61,20 +49,6 @@ std::string SafeExportFileName(const std::string& name);
 
 // The values of a row's first `columns` columns (ExportValueOf).
 std::vector<ExportValue> ExportValuesOf(const ExportRow& row, size_t columns);
-
-// An export made a row at a time, from the values read before (ExportValuesOf): its opening lines,
-// each row's lines, its closing lines. A document is its head, its rows and its tail; a file is
-// written that way (ExportRun) without holding all the rows.
-class ExportFormat {
-  public:
-    virtual ~ExportFormat() = default;
-    virtual std::vector<std::string> Head() const = 0;
-    // Appends the row's lines to `lines`; false, with the message in `missing` and nothing appended
-    // but its opening, when a value was not kept whole.
-    virtual bool Row(const std::vector<ExportValue>& values, std::vector<std::string>& lines,
-                     std::string& missing) const = 0;
-    virtual std::vector<std::string> Tail() const = 0;
-};
 
 // The formats of the documents below.
 std::unique_ptr<ExportFormat> XmlFormat(const std::string& table, const std::vector<std::string>& titles);

@@ -544,7 +544,7 @@ void TFTopMonS::ShowResult(RunOutcome<DashboardResult>&& outcome) {
     if (!outcome.failure.empty()) r.errors.push_back(outcome.failure);
     if (r.rssd) rssd_ = r.rssd;
     if (outcome.cancelled || r.cancelled) {
-        Label16->setText("Cancelled");
+        Label16->setText(QString::fromStdString(outcome_.Cancelled().status));
         // The next tick comes as after any refresh (none when the rate is 0).
         refreshWaiting_ = false;
         StartTimer();
@@ -593,14 +593,13 @@ void TFTopMonS::ShowResult(RunOutcome<DashboardResult>&& outcome) {
     }
     if (r.memory) DrawPoints(Chart1, "Memory Health", *r.memory);
     Label15->show();
-    // The time of the last refresh that reached the server.
-    if (!r.unreachable) Label16->setText(QString::fromStdString(DateTimeToStr(Now())));
+    // A refresh with an error claims no time; the box comes once per outage.
+    const RefreshOutcome::Shown shown = r.errors.empty() && !r.unreachable
+                                            ? outcome_.Done(DateTimeToStr(Now()))
+                                            : outcome_.Failed(r.errors);
+    Label16->setText(QString::fromStdString(shown.figures ? shown.time : shown.status));
     QPointer<TFTopMonS> alive(this);
-    if (!r.errors.empty()) {
-        std::string text;
-        for (const std::string& e : r.errors) text += (text.empty() ? "" : "\n") + e;
-        AppDialogs().ShowMessage(MaskSecrets(text, {Session().Password}));
-    }
+    if (!shown.box.empty()) AppDialogs().ShowMessage(MaskSecrets(shown.box, {Session().Password}));
     if (!alive || ClosePending()) return;
     StartTimer();
     if (refreshWaiting_) {

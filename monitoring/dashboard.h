@@ -106,6 +106,7 @@ class TFTopMonS : public ModuleWindow {
     int zoomPanel_ = 0;
     int refreshSeconds_ = 60;
     bool refreshWaiting_ = false;
+    RefreshOutcome outcome_;
     bool rateWarned_ = false;
     std::optional<ResourceCounters> lastResources_;  // the previous refresh's tick counters
     std::optional<NamedCounts> lastNetwork_;         // the previous refresh's network counters

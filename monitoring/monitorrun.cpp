@@ -179,3 +179,33 @@ MonitorRunResult RunOnMonitoredServer(const MonitorTarget& t, const std::vector<
     }
     return out;
 }
+
+namespace {
+
+std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    return text;
+}
+
+}  // namespace
+
+RefreshOutcome::Shown RefreshOutcome::Done(const std::string& time, const std::vector<std::string>& notes) {
+    failing_ = false;
+    Shown shown{"Last Refresh: " + time, time, true, {}};
+    const std::string text = JoinedLines(notes);
+    if (text != notes_) shown.box = text;
+    notes_ = text;
+    return shown;
+}
+
+RefreshOutcome::Shown RefreshOutcome::Failed(const std::vector<std::string>& errors) {
+    Shown shown{"Refresh failed", {}, false, {}};
+    if (!failing_) shown.box = JoinedLines(errors);
+    failing_ = true;
+    // After the outage the notes are news again.
+    notes_.clear();
+    return shown;
+}
+
+RefreshOutcome::Shown RefreshOutcome::Cancelled() { return {"Cancelled", {}, false, {}}; }

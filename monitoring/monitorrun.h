@@ -83,3 +83,27 @@ struct MonitorTarget {
 // password goes on standard input.
 MonitorRunResult RunOnMonitoredServer(const MonitorTarget& target, const std::vector<std::string>& lines,
                                       bool headings, const RssdLogin* rssd, WorkerStop& stop);
+
+// The one outcome of a monitor's refresh, kept across its refreshes: the status line tells when the
+// last refresh came ("Last Refresh: " and its time), or says "Refresh failed" and claims no count,
+// time or figures, or "Cancelled". A failure's errors go into a box at most once per outage (the
+// first failed refresh after a good one, or the first of all), and a good refresh's notes only when
+// they are not the ones shown last, so a monitor watching a server that is down stacks no box at
+// every tick. The caller keeps its schedule whatever the outcome: watching goes on after a failure.
+class RefreshOutcome {
+  public:
+    struct Shown {
+        std::string status;    // "Last Refresh: <time>", "Refresh failed" or "Cancelled"
+        std::string time;      // the refresh's time; empty where none is claimed
+        bool figures = false;  // the refresh's count, grid and alerts may be shown
+        std::string box;       // the text of a box to show; empty: none
+    };
+    Shown Done(const std::string& time, const std::vector<std::string>& notes = {});
+    Shown Failed(const std::vector<std::string>& errors);
+    Shown Cancelled();
+    bool Failing() const { return failing_; }
+
+  private:
+    bool failing_ = false;
+    std::string notes_;
+};

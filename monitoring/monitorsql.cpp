@@ -559,8 +559,11 @@ PickedSessionCheck CheckPickedSessions(const std::vector<KillTarget>& picked,
         bool same = false;
         for (const KillTarget& n : now) {
             if (n.session != t.session) continue;
-            // The number alone is no session: ended sessions hand theirs on.
-            if ((!t.login.empty() && n.login != t.login) || (!t.host.empty() && n.host != t.host)) continue;
+            // The number alone is no session: ended sessions hand theirs on, to the same login and
+            // host too where a pool connects.
+            if ((!t.login.empty() && n.login != t.login) || (!t.host.empty() && n.host != t.host) ||
+                t.started.empty() || n.started != t.started)
+                continue;
             check.found.push_back(n);
             same = true;
         }

@@ -69,6 +69,9 @@ struct SessionRef {
     std::string session;
     std::string serial;
     std::string login{}, host{};
+    // ASE and SQL Server: the session's start as KillTargetsSql read it just before the list
+    // (empty: the number was not listed then, so the row's session started after it).
+    std::string started{};
     bool operator==(const SessionRef&) const = default;
 };
 
@@ -98,10 +101,12 @@ struct SqlTextLines {
 };
 SqlTextLines JoinSqlTextPieces(const MonitorServer& server, const std::vector<std::string>& lines);
 
-// The picked sessions (number, and the login and host their row showed) against a fresh read of
-// their numbers (rows of KillTargetsSql, as fields): `found` holds each as read now, `ended`
-// the numbers no longer listed or now held by another login or host, which a kill must not reach.
-// A login or host the picked row did not show is not compared.
+// The picked sessions (number, the login and host their row showed, the start read with the list)
+// against a fresh read of their numbers (rows of KillTargetsSql, as fields): `found` holds each as
+// read now, `ended` the numbers no longer listed or now held by another login, host or start, which
+// a kill must not reach: a pool's next session takes an ended one's number, login and host. A login
+// or host the picked row did not show is not compared; a start is, always (ASE and SQL Server): a
+// number held by no session when the list was read is no session of the list.
 struct PickedSessionCheck {
     std::vector<KillTarget> found;
     std::vector<std::string> ended;

@@ -525,12 +525,21 @@ void TFProcessMon::RunView(const std::string& view) {
         };
     }
     const std::vector<std::string> lines = q.lines;
+    // Read ahead of the view: a row's session that started after this read is no session of it.
+    const std::vector<std::string> sessionRead = KillTargetsSql(server_.kind, server_.version, "spid > 0");
     // The count against the limit is of user sessions, which the view's rows do not tell apart.
     const std::vector<std::string> sessions =
         maxConnections_ > 0 && view == "Processes" ? UserSessionCountSql(server_.kind, server_.version)
                                                    : std::vector<std::string>();
-    auto work = [target, lines, fill, sessions](WorkerStop& stop) {
+    auto work = [target, lines, fill, sessionRead, sessions](WorkerStop& stop) {
         ViewResult r;
+        if (!sessionRead.empty()) {
+            // Without it the view still shows; only a kill is refused.
+            const MonitorRunResult read = RunOnMonitoredServer(target, sessionRead, false, nullptr, stop);
+            r.sessionsRead = read.errors.empty() && !read.cancelled;
+            if (r.sessionsRead)
+                for (const std::string& line : read.lines) r.sessions.push_back(KillTargetOf(CaretFields(line)));
+        }
         r.run = RunOnMonitoredServer(target, lines, true, nullptr, stop);
         r.fill = FillMonitorGrid(r.run.lines, fill);
         if (!sessions.empty() && r.run.errors.empty() && !stop.Requested()) {
@@ -557,26 +566,31 @@ void TFProcessMon::ShowView(const std::string& view, const std::string& started,
     SetMonitorBusy("D");
     if (outcome.closing) return;
     if (outcome.cancelled) {
-        LRefresh->setText("Cancelled");
+        LRefresh->setText(QString::fromStdString(outcome_.Cancelled().status));
         StartTimer();
         return;
     }
     if (!outcome.failure.empty()) outcome.result.run.errors.push_back(outcome.failure);
     const bool failed = !outcome.result.run.errors.empty();
+    // The errors stay in the window's own status line (ShowRefreshErrors), never in a box.
+    const RefreshOutcome::Shown shown =
+        failed ? outcome_.Failed(outcome.result.run.errors) : outcome_.Done(started);
     // A result for a view no longer chosen is dropped.
     if (CBProcess->currentText().toStdString() == view) {
         ApplyGridFill(outcome.result.fill, SG1->Grid());
+        listedSessions_.clear();
+        for (const KillTarget& t : outcome.result.sessions) listedSessions_[t.session] = t;
+        sessionsRead_ = outcome.result.sessionsRead;
         shownView_ = view;
-        if (failed) {
-            // No count or time of a refresh that did not come; the picks wait for the next one.
-            LRefresh->setText("Refresh failed");
+        LRefresh->setText(QString::fromStdString(shown.status));
+        if (!shown.figures) {
+            // No count of a refresh that did not come; the picks wait for the next one.
             Label3->clear();
             reselecting_ = true;
             SG1->clearSelection();
             reselecting_ = false;
             if (selectedRow_ > 0) selectedRow_ = -1;
         } else {
-            LRefresh->setText(QString::fromStdString("Last Refresh: " + started));
             const bool limit = view == "who" || (view == "Processes" && outcome.result.userSessions);
             Label3->setText(QString::fromStdString(
                 CountLabelText(outcome.result.userSessions.value_or(outcome.result.fill.total), maxConnections_,
@@ -631,7 +645,13 @@ std::optional<SessionRef> TFProcessMon::SessionOfRow(int row) const {
     const SessionColumns cols = FindSessionColumns(headings, server_.kind);
     if (cols.session == 0 || row >= g.RowCount()) return std::nullopt;
     auto cell = [&](int col) { return col ? Trim(g.Cells(col, row)) : std::string(); };
-    return SessionRef{cell(cols.session), cell(cols.serial), cell(cols.login), cell(cols.host)};
+    SessionRef s{cell(cols.session), cell(cols.serial), cell(cols.login), cell(cols.host)};
+    // The session of that number when the list was read, where the row shows it as that session.
+    if (const auto listed = listedSessions_.find(s.session);
+        listed != listedSessions_.end() && (s.login.empty() || s.login == listed->second.login) &&
+        (s.host.empty() || s.host == listed->second.host))
+        s.started = listed->second.started;
+    return s;
 }
 
 void TFProcessMon::PickSelection() {
@@ -687,7 +707,7 @@ void TFProcessMon::SBKillClick() {
             refused.push_back(server_.kind == "ORA" ? session + "," + serial : session);
             continue;
         }
-        targets.push_back({session, serial, Trim(s.login), Trim(s.host), ""});
+        targets.push_back({session, serial, Trim(s.login), Trim(s.host), s.started});
     }
     if (!refused.empty()) {
         std::string text = "These are no session numbers and are not killed:";
@@ -695,6 +715,11 @@ void TFProcessMon::SBKillClick() {
         AppDialogs().ShowMessage(text);
     }
     if (targets.empty()) return keepTimer();
+    if (server_.kind != "ORA" && !sessionsRead_) {
+        AppDialogs().ShowMessage("The sessions' starts could not be read with the list, so no row names one "
+                                 "session for sure: refresh, pick again and kill then. Nothing was killed.");
+        return keepTimer();
+    }
     // Oracle's serial number names one session only; elsewhere the login, host and start of each
     // number are read now, shown in the confirmation and checked again by the kill.
     const std::string condition = [&] {

@@ -9,6 +9,7 @@
 // a Refresh click during one runs once afterwards; Cancel stops the run and a close waits for it.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ class TFProcessMon : public ModuleWindow {
     struct ViewResult {
         MonitorRunResult run;
         GridFill fill;
+        // ASE and SQL Server: every session's start, read just before the view (KillTargetsSql).
+        std::vector<KillTarget> sessions;
+        bool sessionsRead = false;
         // The user sessions the connection limit counts, read beside a view that shows every
         // session (system tasks too); none where not read.
         std::optional<long long> userSessions;
@@ -171,6 +175,10 @@ class TFProcessMon : public ModuleWindow {
     int refreshSeconds_ = 60;
     int selectedRow_ = 0, selectedCol_ = 0;
     std::vector<SessionRef> picked_;
+    // ASE and SQL Server: the sessions as read just before the view shown, by number.
+    std::map<std::string, KillTarget> listedSessions_;
+    bool sessionsRead_ = false;
+    RefreshOutcome outcome_;
     std::optional<SessionRef> current_;  // the session of the cell selected last
     bool reselecting_ = false;
     bool shown_ = false;

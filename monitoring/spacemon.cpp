@@ -354,33 +354,33 @@ void TFHelpDB::RefreshDatabaseSpace() {
         SpaceResult& r = o.result;
         if (!o.failure.empty()) r.errors.push_back(o.failure);
         if (o.cancelled || r.cancelled) {
-            Label5->setText("Cancelled");
+            Label5->setText(QString::fromStdString(outcome_.Cancelled().status));
             // The automatic refresh goes on as it was before the refresh.
             refreshWaiting_ = false;
-            if (autoRefresh_) Timer9->start(*Period() * 1000);
+            Timer9->start(*Period() * 1000);
             return;
         }
-        autoRefresh_ = r.filled;
-        if (r.filled) {
+        // A refresh that filled the grid came, whatever some of its reads said: those are its notes.
+        std::vector<std::string> notes = r.errors;
+        notes.insert(notes.end(), r.notes.begin(), r.notes.end());
+        const RefreshOutcome::Shown shown = r.filled || r.errors.empty()
+                                                ? outcome_.Done(DateTimeToStr(Now()), notes)
+                                                : outcome_.Failed(r.errors);
+        if (shown.figures && r.filled) {
             alert_ = r.alert;
             ApplyGridFill(r.fill, SG1->Grid());
-        } else if (r.errors.empty() && r.notes.empty()) {
+        } else {
+            // No figures of a refresh that did not come, and no alert on the last good ones.
+            alert_ = {};
             ApplyGridFill(FillMonitorGrid({}), SG1->Grid());
             SG1->Grid().SetCells(0, 0, "");
         }
-        std::vector<std::string> lines = r.errors;
-        lines.insert(lines.end(), r.notes.begin(), r.notes.end());
+        Label5->setText(QString::fromStdString(shown.status));
         QPointer<TFHelpDB> alive(this);
-        if (!lines.empty()) {
-            std::string text;
-            for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
-            AppDialogs().ShowMessage(MaskSecrets(text, {Session().Password}));
-        }
+        if (!shown.box.empty()) AppDialogs().ShowMessage(MaskSecrets(shown.box, {Session().Password}));
         if (!alive || ClosePending()) return;
-        if (r.filled) {
-            Label5->setText(QString::fromStdString("Last Refresh: " + DateTimeToStr(Now())));
-            Timer9->start(*Period() * 1000);
-        }
+        // Watching goes on whatever came: the next tick may find the server back.
+        Timer9->start(*Period() * 1000);
         if (refreshWaiting_) {
             refreshWaiting_ = false;
             RefreshDatabaseSpace();

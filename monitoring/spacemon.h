@@ -105,7 +105,7 @@ class TFHelpDB : public ModuleWindow {
     AlertColumns alert_;
     bool shown_ = false;
     bool refreshWaiting_ = false;
-    bool autoRefresh_ = true;  // off after a refresh that found no row, until one fills the grid
+    RefreshOutcome outcome_;
     bool periodWarned_ = false;
     int periodSeconds_ = 30;
     mutable bool thresholdWarned_ = false;

@@ -1,6 +1,7 @@
 #include "sqlwindow/clientreader.h"
 
 #include <exception>
+#include <utility>
 #include <mutex>
 #include <fstream>
 
@@ -46,7 +47,9 @@ void SplitOutputLine(const std::string& line, const std::string& separator,
 }
 
 ClientGridReader::ClientGridReader(ClientKind kind, std::string separator)
-    : kind_(kind), sep_(separator.empty() ? std::string("^") : std::move(separator)) {}
+    : kind_(kind),
+      sep_(separator.empty() ? std::string("^") : std::move(separator)),
+      reader_(ResultSetReader::ShapeOf(kind, sep_)) {}
 
 void ClientGridReader::SetStartMark(std::string mark) { framing_ = StartMarkGate(std::move(mark)); }
 
@@ -56,15 +59,6 @@ void ClientGridReader::SetBatchMarks(int firstLine, std::vector<BatchMark> marks
     batchRows_ = {{nextRow_, firstLine}};
 }
 
-bool ClientGridReader::IsUnderline(const std::string& line) const {
-    std::string trimmed = Trim(line);
-    if (trimmed.empty() || trimmed[0] != '-') return false;
-    // The character at (1-based) position length(line) - 1 of the trimmed text.
-    if (line.size() < 2 || line.size() - 2 >= trimmed.size()) return false;
-    std::string at(1, trimmed[line.size() - 2]);
-    return at == "-" || at == sep_;
-}
-
 bool ClientGridReader::Consume(const std::vector<std::string>& lines, StringGrid& grid,
                                const std::function<bool()>& cancelled) {
     return Consume(lines.data(), lines.size(), grid, cancelled);
@@ -72,7 +66,7 @@ bool ClientGridReader::Consume(const std::vector<std::string>& lines, StringGrid
 
 bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGrid& grid,
                                const std::function<bool()>& cancelled) {
-    bool sybase = kind_ == ClientKind::Sybase || kind_ == ClientKind::RepServer;
+    const bool isql = kind_ == ClientKind::Sybase || kind_ == ClientKind::RepServer;
     const std::vector<ErrorRule> errorWords = ClientErrorWords(kind_);
     grid.BeginUpdate();
     for (size_t at = 0; at < count; ++at) {
@@ -85,70 +79,84 @@ bool ClientGridReader::Consume(const std::string* lines, size_t count, StringGri
         // What the framing prints ahead of the run's start ("Changed database context to 'pubs'.") is
         // no result; only an error there is shown, with the lines that say why.
         if (framing_.Read(raw, IsErrorLine(raw, errorWords)) == StartMarkGate::Line::Framing) continue;
-        // A count is the client's own line, whole: a row that holds such words stays a row.
-        if (IsRowCountLine(raw)) {
-            if (!pending_.empty()) WriteRow(grid);
-            countText_ = "Rows Affected: " + RowCountOf(raw) + (kind_ == ClientKind::Oracle ? "" : " ");
-            continue;
-        }
         if (nextMark_ < marks_.size() && TrimRight(raw) == marks_[nextMark_].text) {
-            // Between two batches: a row still waiting for its continuation is whole.
-            if (!pending_.empty()) WriteRow(grid);
+            // Between two batches: what came before the mark is the batch before's.
+            if (!wrapped_.empty()) Feed(std::exchange(wrapped_, std::string()), grid);
+            reader_.Finish(decided_);
+            Apply(grid);
             batchRows_.push_back({nextRow_, marks_[nextMark_].firstLine});
             ++nextMark_;
             continue;
         }
-        std::string line = raw;
-        State state = State::Row;
-        if (sybase) {
-            if (StartsWith(line, sep_) && EndsWith(line, sep_) && line.size() >= 2 * sep_.size()) {
-                state = State::Bordered;
-                line = line.substr(sep_.size(), line.size() - 2 * sep_.size());
-            } else if (EndsWith(line, sep_)) {
-                state = State::Bordered;
-                line = line.substr(0, line.size() >= sep_.size() + 1 ? line.size() - sep_.size() - 1 : 0);
-            } else if (StartsWith(line, sep_)) {
-                state = State::Continuation;
-                line = line.substr(sep_.size());
-            } else {
-                state = pending_.empty() ? State::Row : State::Continuation;
-            }
-            if (IsUnderline(line)) starts_.push_back(nextRow_);
-        } else if (IsUnderline(line)) {
-            state = State::Underline;
-            if (headerSeen_) line.clear();
-        }
-        std::string text = TrimRight(line);
-        // Every line is looked at: an error in a later statement must not pass for success.
-        if (IsErrorLine(raw, errorWords)) {
-            failed_ = true;
-            text = "***** Error *** " + text;
-        }
-        if (state == State::Bordered) {
-            std::string trimmed = Trim(text);
-            if (!trimmed.empty() && trimmed[0] == '-') {
-                state = State::Underline;
-                if (headerSeen_) text.clear();
-            } else {
-                state = State::Row;
+        if (isql) {
+            // isql goes on with a row wider than its width on the next lines: the first piece starts
+            // with the frame, the last ends with it.
+            if (!wrapped_.empty()) {
+                if (!Trim(raw).empty() && !IsRowCountLine(raw)) {
+                    wrapped_ += sep_ + raw;
+                    if (!EndsWith(raw, sep_)) continue;
+                    Feed(std::exchange(wrapped_, std::string()), grid);
+                    continue;
+                }
+                Feed(std::exchange(wrapped_, std::string()), grid);
+            } else if (StartsWith(raw, sep_) && !EndsWith(raw, sep_)) {
+                wrapped_ = raw;
+                continue;
             }
         }
-        if (state == State::Continuation && !Trim(text).empty()) SplitOutputLine(text, sep_, pending_);
-        if (state == State::Underline && !headerSeen_) {
-            headerSeen_ = true;
-            pending_.clear();
-            state = State::Skip;
-        }
-        if (Trim(text).empty()) state = pending_.empty() ? State::Skip : State::Row;
-        if (state == State::Skip || state == State::Continuation) continue;
-        SplitOutputLine(text, sep_, pending_);
-        WriteRow(grid);
+        Feed(raw, grid);
     }
     grid.EndUpdate();
     return true;
 }
 
-void ClientGridReader::WriteRow(StringGrid& grid) {
+void ClientGridReader::Feed(const std::string& line, StringGrid& grid) {
+    const bool framed = StartsWith(line, sep_);
+    std::string text = line;
+    if ((kind_ == ClientKind::Sybase || kind_ == ClientKind::RepServer) && framed) {
+        text = EndsWith(line, sep_) && line.size() >= 2 * sep_.size()
+                   ? line.substr(sep_.size(), line.size() - 2 * sep_.size())
+                   : line.substr(sep_.size());
+    }
+    reader_.Read(text, framed, decided_);
+    Apply(grid);
+}
+
+void ClientGridReader::Apply(StringGrid& grid) {
+    using Kind = ResultSetReader::Kind;
+    for (ResultSetReader::Line& line : decided_) {
+        switch (line.kind) {
+            case Kind::Underline:
+                // The heading is the row written before it.
+                starts_.push_back(nextRow_);
+                break;
+            case Kind::Count:
+                countText_ =
+                    "Rows Affected: " + RowCountOf(line.text) + (kind_ == ClientKind::Oracle ? "" : " ");
+                break;
+            case Kind::Blank:
+                break;
+            case Kind::Row:
+                SplitOutputLine(line.text, sep_, pending_);
+                WriteRow(grid, true);
+                break;
+            case Kind::Message: {
+                std::string text = TrimRight(line.text);
+                if (Trim(text).empty()) break;
+                if (line.error) {
+                    failed_ = true;
+                    text = "***** Error *** " + text;
+                }
+                SplitOutputLine(text, sep_, pending_);
+                WriteRow(grid, false);
+                break;
+            }
+        }
+    }
+    decided_.clear();
+}
+
+void ClientGridReader::WriteRow(StringGrid& grid, bool row) {
     int cellCount = static_cast<int>(pending_.size());
     if (cellCount > widest_) {
         widest_ = cellCount;
@@ -161,13 +169,16 @@ void ClientGridReader::WriteRow(StringGrid& grid) {
         const std::string& cell = pending_[static_cast<size_t>(i)];
         grid.SetCells(i + 1, nextRow_, cell);
         // The client prints a NULL as the word and nothing tells it from the text: its best reading.
-        if (nextRow_ > 0 && cell == "NULL") grid.SetMark(i + 1, nextRow_, CellMark::Null);
+        if (row && nextRow_ > 0 && cell == "NULL") grid.SetMark(i + 1, nextRow_, CellMark::Null);
     }
     ++nextRow_;
     pending_.clear();
 }
 
 void ClientGridReader::Finish(StringGrid& grid) {
+    if (!wrapped_.empty()) Feed(std::exchange(wrapped_, std::string()), grid);
+    reader_.Finish(decided_);
+    Apply(grid);
     for (size_t k = 1; k < starts_.size(); ++k) {
         int titleRow = starts_[k] - 1;
         if (titleRow >= 0) grid.SetCells(0, titleRow, "b@" + std::to_string(k + 1));

@@ -1,10 +1,11 @@
 // A native run's output into the result grid: the client appends to its output file while it runs;
 // OutputTail (common/client) reads what has been added since the last look, and ClientGridReader
 // turns the lines into grid rows: column titles and their underline, rows that the client wrapped
-// over two lines, later result sets (marked "b@" and their number in column 0), error messages and
-// the client's count line, told by the output's structure (common/client/clientoutput): a count is
-// the client's whole line of its form, never a row that holds such words. An error in any line marks
-// the run failed, and no later count clears it.
+// over two lines, later result sets (marked "b@" and their number in column 0), the client's messages
+// and its count line, told by the output's structure (ResultSetReader, common/client/clientoutput):
+// inside a result set every line is a row, whatever words it holds, unless it is in the client's
+// error form there. A message with the error words marks the run failed, and no later count clears
+// it.
 // NativeClientRun runs the client itself, on a worker thread of its own.
 //
 // Threading: OutputTail and ClientGridReader on the UI thread (the grid is the window's); the file
@@ -81,8 +82,8 @@ class ClientGridReader {
                  const std::function<bool()>& cancelled = {});
     bool Consume(const std::string* lines, size_t count, StringGrid& grid,
                  const std::function<bool()>& cancelled = {});
-    // The end of the run: the later result sets' title rows get "b@" + their number; the grid keeps
-    // exactly the rows written (at least 2).
+    // The end of the run: what the reader held is decided, the later result sets' title rows get
+    // "b@" + their number; the grid keeps exactly the rows written (at least 2).
     void Finish(StringGrid& grid);
 
     int NextRow() const { return nextRow_; }
@@ -94,16 +95,20 @@ class ClientGridReader {
     long long linesDone() const { return linesDone_; }
 
   private:
-    enum class State { Row, Bordered, Continuation, Underline, Skip };
-    void WriteRow(StringGrid& grid);
-    bool IsUnderline(const std::string& line) const;
+    // The line, isql's wrapped rows joined, to the result-set reader.
+    void Feed(const std::string& line, StringGrid& grid);
+    // What the reader decided, into the grid.
+    void Apply(StringGrid& grid);
+    void WriteRow(StringGrid& grid, bool row);
 
     ClientKind kind_;
     std::string sep_;
+    ResultSetReader reader_;
+    std::vector<ResultSetReader::Line> decided_;
+    std::string wrapped_;  // isql: the pieces so far of a row wider than its line
     std::vector<std::string> pending_;
     int nextRow_ = 0;
     int widest_ = 0;
-    bool headerSeen_ = false;
     bool failed_ = false;
     std::string countText_;
     std::vector<int> starts_;

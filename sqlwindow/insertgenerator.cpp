@@ -102,13 +102,12 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
             const int col = written[i];
             if (i > 0) values += ',';
             // The grid marks its NULLs: a cell reading "NULL" without the mark is that text.
-            if (!AppendInsertCellLiteral(values, rules[i], grid.CellView(col, row),
-                                         grid.Mark(col, row) == CellMark::Null)) {
+            const Status written = AppendInsertCellLiteral(values, rules[i], grid.CellView(col, row),
+                                                           grid.Mark(col, row) == CellMark::Null);
+            if (!written.ok()) {
                 out.clear();
-                return Status::Error(
-                    "Row " + std::to_string(row) + ", column " + titles[static_cast<size_t>(col - 1)] +
-                    ": the value holds line breaks and is longer than the server keeps of a "
-                    "joined text. No statement was written.");
+                return Status::Error("Row " + std::to_string(row) + ", column " + titles[static_cast<size_t>(col - 1)] +
+                                     ": " + written.message() + ". No statement was written.");
             }
             ends.push_back(values.size());
         }

@@ -945,7 +945,8 @@ void TFSqlRun::FinishResultGrid(int rowCount) {
 
 void TFSqlRun::SBCancelClick() {
     cancelState_ = 0;
-    if (runInProgress_) {
+    // A save of the grid is the window's run too.
+    if (runInProgress_ || RunActive()) {
         if (AppDialogs().MessageBox("Are you sure, Cancel Query ? ", "Warning", dlg::kYesNo,
                                     MsgDlgType::Warning) == DialogButton::No) {
             return;

@@ -31,38 +31,10 @@ void SetTitles(StringGrid& g, int from, int to, int minus) {
     for (int c = from; c <= to && c < g.ColCount(); ++c) g.SetCells(c, 0, ColumnNumberTitle(c - minus));
 }
 
-int IndexOfIgnoringCase(const std::vector<std::string>& lines, const std::string& text) {
-    const std::string upper = UpperCase(text);
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (UpperCase(lines[i]) == upper) return static_cast<int>(i);
-    return -1;
-}
-
-// Text compared as UpperCase compares it (ASCII letters folded), without making the upper-cased copy.
-struct NoCaseHash {
-    size_t operator()(std::string_view text) const {
-        size_t h = 1469598103934665603ull;
-        for (char c : text)
-            h = (h ^ static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c)) * 1099511628211ull;
-        return h;
-    }
-};
-struct NoCaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            const char x = a[i] >= 'a' && a[i] <= 'z' ? a[i] - 32 : a[i];
-            const char y = b[i] >= 'a' && b[i] <= 'z' ? b[i] - 32 : b[i];
-            if (x != y) return false;
-        }
-        return true;
-    }
-};
-
-// The first file's lines by their text, case ignored: each text's line numbers in order, and which
-// lines a second-file line has taken. Taken lines are skipped through links that are shortened as
-// they are followed, so a whole comparison stays near linear however often a line repeats. The
-// index reads the lines it was made from, which must outlive it unchanged.
+// The first file's lines by their exact text: each text's line numbers in order, and which lines a
+// second-file line has taken. Taken lines are skipped through links that are shortened as they are
+// followed, so a whole comparison stays near linear however often a line repeats. The index reads
+// the lines it was made from, which must outlive it unchanged.
 class LineIndex {
   public:
     explicit LineIndex(const std::vector<std::string>& lines) {
@@ -94,21 +66,16 @@ class LineIndex {
         taken_.assign(lines.size(), false);
     }
 
-    bool Holds(std::string_view text) const { return keys_.count(text) > 0; }
-    // The first line of the text, taken or not; -1 when the text is nowhere.
-    int First(std::string_view text) const {
-        const auto it = keys_.find(text);
-        return it == keys_.end() ? -1 : lines_[start_[it->second]];
-    }
-    // The first line of the text not yet taken at or after `from`, else the first not taken at all.
+    // The first line of the text not yet taken at or after `from`; -1 when there is none. Never one
+    // before it: a line found only above where the pairing has come stands elsewhere, which is a
+    // difference (swapped statements, debit and credit).
     int NextFree(std::string_view text, int from) {
         const auto it = keys_.find(text);
         if (it == keys_.end()) return -1;
         const int slot = it->second;
         const int* begin = lines_.data() + start_[slot];
         const int count = start_[slot + 1] - start_[slot];
-        int k = Free(slot, static_cast<int>(std::lower_bound(begin, begin + count, from) - begin));
-        if (k == count) k = Free(slot, 0);
+        const int k = Free(slot, static_cast<int>(std::lower_bound(begin, begin + count, from) - begin));
         return k == count ? -1 : begin[k];
     }
     void Take(int line) {
@@ -130,7 +97,7 @@ class LineIndex {
         }
         return k;
     }
-    std::unordered_map<std::string_view, int, NoCaseHash, NoCaseEqual> keys_;
+    std::unordered_map<std::string_view, int> keys_;
     std::vector<int> slotOf_, rankOf_, start_, lines_, next_;
     std::vector<bool> taken_;
 };
@@ -241,6 +208,7 @@ void ResetForFirstFile(CompareState& st) {
     g.SetRows(0, {"Sr#", "suffix", "Text"});
     ClearLists(st);
     st.P = 1;
+    st.firstRows = 0;
     st.H = false;
 }
 
@@ -306,6 +274,7 @@ void LoadFirstFileHorizontal(CompareState& st) {
             }
             Put(g, 0, st.P, std::to_string(st.P));
             Put(g, 1, st.P, line);
+            st.firstRows = st.P;
             ++st.P;
             return;
         }
@@ -314,6 +283,7 @@ void LoadFirstFileHorizontal(CompareState& st) {
         if (!st.H) return;
         Put(g, 0, st.P, std::to_string(st.P));
         PutPieces(g, 1, st.P, SplitDelimited(line, st.delimiter, false));
+        st.firstRows = st.P;
         ++st.P;
     });
 }
@@ -441,24 +411,25 @@ void CompareSecondFileHorizontal(CompareState& st) {
     EachSecondLineHorizontal(st, [&](int i, const std::string& l2) {
         if (st.delimiter == "text") {
             const std::string l1 = LineAt(st.firstLines, st.P);
-            int m = l2 == l1 ? st.P : index.NextFree(l2, st.P);
-            if (m < 0) m = index.First(l2);
+            const int m = index.NextFree(l2, st.P);
             if (m >= 0) {
                 Put(g, 2, m + 1, l2);
                 index.Take(m);
                 st.P = m + 1;
             } else if (l1.find(l2) != std::string::npos || FirstWord(l1) == FirstWord(l2) ||
-                       l2.find(l1) != std::string::npos) {
+                       l2.find(l1) != std::string::npos || UpperCase(l1) == UpperCase(l2)) {
+                // A changed line (its case too) beside the line it changes.
                 Put(g, 2, st.P + 1, l2);
                 AddMismatch(st, st.P + 1, "2", MarkColor::Red);
                 index.Take(st.P);
                 ++st.P;
             } else {
+                // A line of its own at the bottom; the lines after it are paired on from where the
+                // pairing stands.
                 const int r = g.RowCount();
                 g.SetRowCount(r + 1);
                 Put(g, 2, r, l2 + "  ** RowPosition " + std::to_string(st.P + 1));
                 AddMismatch(st, r, "2", MarkColor::Blue);
-                st.P = r + 1;
             }
             return;
         }
@@ -470,22 +441,22 @@ void CompareSecondFileHorizontal(CompareState& st) {
             SetTitles(g, st.U, st.W, 0);
             st.P = 1;
         }
-        if (index.Holds(l2)) {
-            PutPieces(g, st.U, st.P, pieces);
-        } else {
-            std::vector<std::string> gathered;
-            for (int c = 1; c < st.U && c < g.ColCount(); ++c)
-                gathered.push_back(st.P < g.RowCount() ? g.Cells(c, st.P) : std::string());
-            for (size_t j = 0; j < pieces.size(); ++j) {
-                const int col = st.U + static_cast<int>(j);
-                Put(g, col, st.P, pieces[j]);
-                if (IndexOfIgnoringCase(gathered, pieces[j]) < 0)
-                    AddMismatch(st, st.P, ColumnNumberTitle(col), MarkColor::Red);
-            }
+        // Row by row, cell by cell: each piece against the first file's cell of its own column in
+        // the same row, exactly.
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            const int col = st.U + static_cast<int>(j);
+            const int own = 1 + static_cast<int>(j);
+            const std::string first =
+                own < st.U - 1 && st.P < g.RowCount() && own < g.ColCount() ? g.Cells(own, st.P) : std::string();
+            Put(g, col, st.P, pieces[j]);
+            if (pieces[j] != first) AddMismatch(st, st.P, ColumnNumberTitle(col), MarkColor::Red);
         }
         ++st.P;
     });
-    if (st.delimiter == "text" && !Stopped(st)) MarkUnpaired(st, index);
+    if (Stopped(st)) return;
+    if (st.delimiter == "text") return MarkUnpaired(st, index);
+    // First-file rows no second-file line came to: lost rows.
+    for (int r = std::max(st.P, 1); r <= st.firstRows; ++r) AddMismatch(st, r, "1", MarkColor::Red);
 }
 
 void AppendFileVertical(CompareState& st) {

@@ -1,11 +1,12 @@
 // The file-compare engine: reads a first and further text files into a string grid in one of three
 // layouts (horizontal, vertical, Unix diff output), splits lines into cells and records what
-// differs. It is a lookup, not a difference algorithm: a second-file line is looked up among the
-// first-file lines (case ignored; the next one not yet paired at or after the line the last match
-// left off, else the first anywhere), a cell among the first file's cells of its row, or compared
-// with the cell of the same column in the row it is paired with (case counting). The lines are
-// indexed once, so a comparison grows with the lines' total, not their product; first-file lines
-// that no second-file line took are marked too.
+// differs. Everything is compared exactly, letter case counting, and by position: a second-file
+// line is paired with the next first-file line of the same text not yet paired at or after the line
+// the last pairing left off (never one above it, so swapped lines differ), a delimited line's cells
+// with the first file's cells of the same row and column, the pairwise step's cells with the cell
+// of the same column in the row it is paired with. The lines are indexed once, so a comparison grows
+// with the lines' total, not their product; first-file lines or rows that nothing of the second
+// file came to are marked too.
 //
 // Threading: pure functions over CompareState; a read may run on a worker (the stop flag and the
 // progress callback are the only things shared with the window).
@@ -42,6 +43,7 @@ struct CompareState {
     std::unordered_set<std::string> mismatchListed;  // the same entries, looked up
     std::vector<CompareMark> markList;
     int P = 1;       // next row to write, or the expected first-file line
+    int firstRows = 0;  // horizontal: the last row holding the first file's line or cells
     int W = 3;       // columns in use
     int U = 3;       // first second-file column (horizontal)
     int B = 1;       // paint boundary (horizontal)

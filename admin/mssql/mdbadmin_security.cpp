@@ -383,7 +383,7 @@ void TFMDBAdmin::UserShow() {
     const AdminSnapshot loaded = UserSnapshot;
     UserSnapshot.Clear();
     ListView1->clear();
-    if (ReadMss(MssDatabaseRolesSql(), true) && !ResultList.empty()) {
+    if (ReadMss(MssDatabaseRolesSql(Form()), true) && !ResultList.empty()) {
         ListView1->setHeaderLabels({Q(FirstField(ResultList.front()))});
         ListView1->setColumnWidth(0, 180);
         for (size_t i = 1; i < ResultList.size(); ++i) {

@@ -535,7 +535,11 @@ std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string&
             "where memberuid = user_id(" + SqlLiteral("SQL", user) + ")"};
 }
 
-std::vector<std::string> MssDatabaseRolesSql() {
+std::vector<std::string> MssDatabaseRolesSql(MssVersionForm form) {
+    // From 2005 a role made by CREATE ROLE takes an id among the users' (5, 6 ...): its kind tells it.
+    if (form == MssVersionForm::Y2005)
+        return {"select 'role member'=convert(sysname,name) from sys.database_principals ",
+                "where type = 'R' order by 1"};
     return {"select distinct 'role member'=convert(sysname,name) from sysusers ",
             "where uid > 16383 or uid = 0 "};
 }

@@ -122,8 +122,8 @@ std::vector<std::string> MssUserNamesSql(MssVersionForm form, const std::string&
 std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string& database,
                                           const std::string& user);
 std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string& user);
-// The database roles to tick, read whole as MssServerRolesSql.
-std::vector<std::string> MssDatabaseRolesSql();
+// The database roles to tick, read whole as MssServerRolesSql; from 2005 every role by its kind.
+std::vector<std::string> MssDatabaseRolesSql(MssVersionForm form);
 
 struct MssUserInput {
     enum class Action { None, Add, Drop, ChangeGroup, Modify, Copy } action = Action::None;

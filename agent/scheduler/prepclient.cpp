@@ -37,13 +37,7 @@ std::optional<ClientInvocation> PrepClientInvocation(const CurrentJob& job, cons
 
 std::vector<std::string> OracleRunnerScript(const std::vector<std::string>& script,
                                             const std::string& outputFile) {
-    std::vector<std::string> lines = {
-        "spool " + outputFile, "set trimspool on",   "set term off",       "set head off",  "set trims on",
-        "set feed on",         "set linesize 10000", "set pagesize 50000", "set headsep ~", "set colsep ~"};
-    lines.insert(lines.end(), script.begin(), script.end());
-    // Without it sqlplus would wait on its input for good.
-    if (script.empty() || LowerCase(Trim(script.back())) != "exit") lines.push_back("exit");
-    return lines;
+    return FrameClientScript(script, SqlPlusFraming(outputFile, "~", 10000, false));
 }
 
 std::vector<std::string> KeepPrepOutput(const std::vector<std::string>& raw, const std::string& serverType,

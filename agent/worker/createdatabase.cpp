@@ -1,5 +1,6 @@
 #include "agent/worker/createdatabase.h"
 
+#include "common/client/clientcommand.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
@@ -55,19 +56,9 @@ std::vector<std::string> CreateListingScript(const std::string& serverType, cons
              "select srnum,dbname,dbsizeinmb,logical_name,filegroup,devsize,devno,physical_name,tsegmap",
              "from " + temp + " order by srnum", "go"});
     } else if (family == "ORA") {
-        lines = {"spool " + outputFile,
-                 "set trimspool on",
-                 "set term off",
-                 "set head off",
-                 "set trims on",
-                 "set feed on",
-                 "set linesize 10000",
-                 "set pagesize 50000",
-                 "set headsep ~",
-                 "set colsep ~",
-                 "select lf.group#,lf.member,round(l.bytes/1048576,0)",
-                 "from v$logfile lf, v$log l where lf.group# = l.group# order by 1;",
-                 "exit"};
+        lines = FrameClientScript({"select lf.group#,lf.member,round(l.bytes/1048576,0)",
+                                   "from v$logfile lf, v$log l where lf.group# = l.group# order by 1;"},
+                                  SqlPlusFraming(outputFile, "~", 10000, false));
     }
     return lines;
 }

@@ -55,7 +55,8 @@ std::string TablespaceDetailSql(const std::string& tablespace) {
            name;
 }
 
-CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query) {
+CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query,
+                                const std::string& placeholder) {
     CatalogScript script;
     CatalogRows rows;
     std::string previous;
@@ -68,7 +69,8 @@ CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const 
         if (user.empty() || user == previous) continue;
         previous = user;
         const std::string u = OracleName(user);
-        add({"CREATE USER " + u + " IDENTIFIED BY VALUES " + QuotedStr(TrimmedField(f, 5)),
+        // "BY VALUES ''" is no password Oracle takes, and "BY VALUES 'EXTERNAL'" no OS login.
+        add({"CREATE USER " + u + " " + OraIdentifiedClause(TrimmedField(f, 5), placeholder),
              "DEFAULT TABLESPACE " + OracleName(TrimmedField(f, 2)), "TEMPORARY TABLESPACE " + OracleName(TrimmedField(f, 3))});
         if (!AskCatalog(query, QuotaSql(user), rows, script)) return script;
         for (const auto& r : rows) {

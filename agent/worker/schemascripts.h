@@ -17,8 +17,11 @@ std::string GrantsSql(const std::string& user);
 std::string TablespaceDetailSql(const std::string& tablespace);
 
 // "CREATE USER" blocks for the user rows (name, status, default and temporary tablespace, profile,
-// password hash).
-CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query);
+// password hash), each identified as the hash says (OraIdentifiedClause): an external or global
+// user as such, one without a hash in the dictionary (11g on keeps none there) by `placeholder`, for
+// the user to replace.
+CatalogScript BuildSchemaScript(const std::vector<std::string>& userRows, const CatalogQuery& query,
+                                const std::string& placeholder);
 // "CREATE [TEMPORARY] TABLESPACE" blocks for the tablespace rows; one without files writes nothing.
 CatalogScript BuildTablespaceScript(const std::vector<std::string>& tablespaceRows,
                                     const CatalogQuery& query);

@@ -10,6 +10,7 @@
 #include "agent/worker/catalogscripts.h"
 #include "agent/worker/createdatabase.h"
 #include "agent/worker/schemascripts.h"
+#include "schema/logins.h"
 #include "agent/worker/workeroutput.h"
 #include "common/client/clientfiles.h"
 #include "common/client/clientrunner.h"
@@ -51,7 +52,7 @@ const CatalogStep* CatalogStepOf(const std::string& type) {
         {"DBOPTIONS", "-- dboptions script for server : ", true, BuildOptionsScript},
         {"SCHEMA", "-- schema script for server : ", false,
          [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {
-             return BuildSchemaScript(rows, q);
+             return BuildSchemaScript(rows, q, ReadPlaceholders().link);
          }},
         {"TABLESPACE", "-- schema script for server : ", false,
          [](const std::string&, const std::vector<std::string>& rows, const CatalogQuery& q) {

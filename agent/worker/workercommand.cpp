@@ -167,15 +167,8 @@ std::string OracleScriptTarget(const WorkerJob& job) {
 
 std::vector<std::string> OracleScriptLines(const std::vector<std::string>& script, bool userScript,
                                            const std::string& outputFile) {
-    std::vector<std::string> lines = {"set trimspool on", "set term off"};
-    if (!userScript) lines.push_back("set head off");
-    for (const char* l : {"set trims on", "set feed on", "set linesize 10000", "set pagesize 50000",
-                          "set headsep ~", "set colsep ~"})
-        lines.push_back(l);
-    lines.push_back("spool " + outputFile);
-    lines.insert(lines.end(), script.begin(), script.end());
-    lines.push_back("exit");
-    return lines;
+    return FrameClientScript(
+        script, SqlPlusFraming(outputFile, "~", 10000, userScript ? std::nullopt : std::optional<bool>(false)));
 }
 
 ClientInvocation StepCommand(const WorkerJob& job, const ClientLocations& clients,

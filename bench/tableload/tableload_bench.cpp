@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "bench/support/pgtable.h"
-#include "explorer/exportrun.h"
+#include "common/export/exportrun.h"
 #include "explorer/tableexport.h"
 #include "explorer/tableload.h"
 

@@ -274,6 +274,17 @@ ScriptFraming RunScriptFraming(ClientKind kind, const std::string& outputFile, b
     return f;
 }
 
+ScriptFraming SqlPlusFraming(const std::string& outputFile, const std::string& separator, int lineSize,
+                             std::optional<bool> headings) {
+    ScriptFraming f;
+    f.kind = ClientKind::Oracle;
+    f.outputFile = outputFile;
+    f.separator = separator;
+    f.lineSize = lineSize;
+    f.headings = headings;
+    return f;
+}
+
 ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile,
                                   const std::string& separator, const std::string& database,
                                   const std::string& rowLimit) {
@@ -292,43 +303,52 @@ ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile
 
 namespace {
 
-// sqlplus runs a PL/SQL unit only at its "/" line: a last statement that is a unit without it is open.
-bool EndsInOpenBlock(const std::vector<std::string>& statements) {
-    const std::vector<OracleStatement> found = OracleStatements(ScanScript(statements, SqlDialect::Oracle));
-    return !found.empty() && found.back().unit && !found.back().closed;
+std::vector<std::string> OracleSessionFormats(int version) {
+    // The default formats print and read a year as RR (1930 comes back as 2030) and a DATE without
+    // its time. RRRR prints four digits and reads two as RR does, and a literal that stops before
+    // the time reads as midnight, so a script's own literals read as under the defaults.
+    std::vector<std::string> lines = {"alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';"};
+    // TIMESTAMP came with 9i (ORA-02248 before).
+    if (version == 0 || version >= 90)
+        lines.insert(lines.end(),
+                     {"alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
+                      "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';"});
+    return lines;
 }
 
 }  // namespace
 
 std::vector<std::string> FrameClientScript(const std::vector<std::string>& statements,
                                            const ScriptFraming& framing) {
-    std::string last = statements.empty() ? "" : statements.back();
     std::vector<std::string> script;
     if (framing.kind == ClientKind::Oracle) {
         const std::string& sep = framing.separator;
-        script = {"spool " + framing.outputFile,
-                  "set trimspool on",
-                  "set term off",
-                  "set trims on",
-                  "set feed on",
-                  "set linesize " + std::to_string(framing.lineSize),
-                  "set pagesize 50000",
-                  "set headsep " + sep,
-                  "set colsep " + sep};
+        // Ahead of the spool, with its feedback off: "Session altered." is no part of the output.
+        script = {"set feed off"};
+        const std::vector<std::string> formats = OracleSessionFormats(framing.version);
+        script.insert(script.end(), formats.begin(), formats.end());
+        script.insert(script.end(), {"spool " + framing.outputFile,
+                                     "set trimspool on",
+                                     "set term off",
+                                     "set trims on",
+                                     "set feed on",
+                                     "set linesize " + std::to_string(framing.lineSize),
+                                     "set pagesize 50000",
+                                     "set headsep " + sep,
+                                     "set colsep " + sep});
         if (framing.headings) script.push_back(*framing.headings ? "set head on" : "set head off");
         if (framing.stopOnError) script.push_back("whenever sqlerror exit failure");
         script.insert(script.end(), statements.begin(), statements.end());
-        const bool openBlock = EndsInOpenBlock(statements);
-        if (!framing.terminateOnlyWhenOpen) {
-            if (openBlock) script.push_back("/");
-            script.push_back("exit");
-            return script;
-        }
-        if (openBlock || (last.find('/') == std::string::npos && last.find(';') == std::string::npos))
-            script.push_back("/");
-        if (UpperCase(last) != "EXIT") script.push_back("exit");
+        // sqlplus runs a statement at its ";" or "/" and a "/" line runs the buffer again: only a last
+        // statement still open (a unit without its "/", SQL without its ";") gets one, whatever
+        // lines of nothing follow it; its own commands run at their line's end.
+        const std::vector<OracleStatement> found = OracleStatements(ScanScript(statements, SqlDialect::Oracle));
+        const OracleStatement* last = found.empty() ? nullptr : &found.back();
+        if (last && last->command.empty() && last->open) script.push_back("/");
+        if (!last || (last->command != "exit" && last->command != "quit")) script.push_back("exit");
         return script;
     }
+    const std::string last = statements.empty() ? "" : statements.back();
     script = FramingUseLines(framing);
     if (!framing.rowLimit.empty()) {
         script.push_back(framing.rowLimit);

@@ -139,7 +139,8 @@ struct ScriptFraming {
     int lineSize = 10000;          // Oracle: set linesize
     std::optional<bool> headings;  // Oracle: "set head on" / "set head off"; none: no such line
     // isql/osql: the database switched to in front (UseDatabaseLines: the name as it is, quoted here
-    // for the kind and `version`).
+    // for the kind and `version`). Oracle: the version tells whether the session has TIMESTAMP
+    // formats to set (0 unknown: it has).
     std::string database;
     int version = 0;
     std::string rowLimit;          // isql/osql: a set command (and "go") after the use lines
@@ -147,9 +148,8 @@ struct ScriptFraming {
     // reader tells what the framing's "use" printed (osql's "Changed database context to 'pubs'.")
     // from the results (OutputFilter::startMark).
     std::string startMark;
-    // The terminator ("go", "exit") only when the last line is not already it, and for Oracle a "/"
-    // after a last line that holds neither "/" nor ";". In either case a PL/SQL block that starts
-    // after the last "/" line gets its "/" (sqlplus runs it only there).
+    // isql/osql: "go" only when the last line is not already one. (sqlplus scripts end alike
+    // either way: see FrameClientScript.)
     bool terminateOnlyWhenOpen = false;
     // Oracle: "whenever sqlerror exit failure" after the set lines, so no statement runs after a
     // failed one (isql and osql take an option instead, ClientScriptOptions::stopOnError).
@@ -164,13 +164,26 @@ inline constexpr const char* kFramingStartMark = "[the script starts here]";
 ScriptFraming RunScriptFraming(ClientKind kind, const std::string& outputFile, bool headings,
                                const std::string& database);
 
+// A sqlplus framing: spooled to `outputFile`, columns between `separator`, lines of `lineSize`, and
+// "set head on" or "off" where `headings` says.
+ScriptFraming SqlPlusFraming(const std::string& outputFile, const std::string& separator, int lineSize,
+                             std::optional<bool> headings);
+
 // The framing of a SQL window's native run: ASE and SQL Server "use", the row limit, "go" only when
-// missing; Replication Server "go" only when missing; Oracle linesize 4000, the window's separator,
-// "/" and "exit" only when missing.
+// missing; Replication Server "go" only when missing; Oracle linesize 4000 and the window's
+// separator.
 ScriptFraming NativeScriptFraming(ClientKind kind, const std::string& outputFile,
                                   const std::string& separator, const std::string& database,
                                   const std::string& rowLimit);
 
+// The script a client reads: the statements as they are, with the framing's lines around them.
+// sqlplus: "set feed off" and the session's date formats (DATE as 'DD-MON-RRRR HH24:MI:SS', TIMESTAMP
+// as 'DD-MON-RRRR HH.MI.SSXFF AM', with " TZR" for a time zone: whole years and times, a script's own
+// literals read as under the defaults) ahead of the spool, the set lines, then the statements. Where
+// the script's last statement (OracleStatements) is still open, a PL/SQL unit without its "/" or SQL
+// without its ";", one "/" runs it; a closed one gets none, whatever blank or comment lines follow
+// it, and so does a command of sqlplus's own. "exit" ends the script unless its last statement is
+// an exit or quit.
 std::vector<std::string> FrameClientScript(const std::vector<std::string>& statements,
                                            const ScriptFraming& framing);
 

@@ -45,6 +45,25 @@ std::string StripFrame(const std::string& line, const OutputFilter& f) {
     return s;
 }
 
+// A line made only of dashes, separators and blanks, with at least one dash. A data row may start
+// with a dash too ("-5", "-5~x"): only a rule line is one.
+bool IsDashRule(const std::string& stripped, const std::string& sep) {
+    bool dash = false;
+    for (size_t i = 0; i < stripped.size();) {
+        if (!sep.empty() && stripped.compare(i, sep.size(), sep) == 0) {
+            i += sep.size();
+            continue;
+        }
+        if (stripped[i] == '-') {
+            dash = true;
+        } else if (stripped[i] != ' ') {
+            return false;
+        }
+        ++i;
+    }
+    return dash;
+}
+
 bool IsUnderline(const std::string& raw, const std::string& stripped, const OutputFilter& f) {
     const std::string& sep = f.separator;
     switch (f.underline) {
@@ -52,25 +71,22 @@ bool IsUnderline(const std::string& raw, const std::string& stripped, const Outp
             return false;
         case OutputFilter::Underline::Framed:
             return StartsWith(raw, sep + "-") && EndsWith(raw, "-" + sep);
-        case OutputFilter::Underline::Dashes: {
-            // A data row may start with a dash too ("-5", "-5~x"): only a rule line goes.
-            bool dash = false;
-            for (size_t i = 0; i < stripped.size();) {
-                if (!sep.empty() && stripped.compare(i, sep.size(), sep) == 0) {
-                    i += sep.size();
-                    continue;
-                }
-                if (stripped[i] == '-') {
-                    dash = true;
-                } else if (stripped[i] != ' ') {
-                    return false;
-                }
-                ++i;
-            }
-            return dash;
-        }
+        case OutputFilter::Underline::Dashes:
+            return IsDashRule(stripped, sep);
     }
     return false;
+}
+
+bool IsBlank(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) <= 32; });
+}
+
+// osql's server message header: "Msg 8115, Level 16, State 2, Server S1, Line 1" (isql's ends at the
+// state with ":" and is not framed).
+bool IsOsqlMessageHeader(const std::string& line) {
+    const std::string upper = UpperCase(Trim(line));
+    return upper.rfind("MSG ", 0) == 0 && upper.find(", LEVEL ") != std::string::npos &&
+           upper.find(", STATE ") != std::string::npos && upper.find(", LINE ") != std::string::npos;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -309,6 +325,137 @@ bool ErrorLineCollector::Add(const std::string& line, bool error, bool row) {
     return true;
 }
 
+ResultSetReader::Shape ResultSetReader::ShapeOf(ClientKind kind, const std::string& separator) {
+    Shape shape;
+    shape.separator = separator;
+    shape.framedRows = kind == ClientKind::Sybase || kind == ClientKind::RepServer;
+    shape.sqlplus = kind == ClientKind::Oracle;
+    shape.errors = ClientErrorWords(kind);
+    return shape;
+}
+
+void ResultSetReader::Emit(std::vector<Line>& out, const std::string& text, Kind kind) const {
+    Line line{text, kind, false};
+    if (kind == Kind::Message) line.error = IsErrorLine(text, shape_.errors);
+    out.push_back(std::move(line));
+}
+
+void ResultSetReader::Read(const std::string& text, bool framed, std::vector<Line>& out) {
+    if (inSet_) {
+        InSetLine(text, framed, out);
+    } else {
+        Outside(text, out);
+    }
+}
+
+void ResultSetReader::Outside(const std::string& text, std::vector<Line>& out) {
+    const bool blank = IsBlank(text);
+    if (!blank && IsDashRule(text, shape_.separator) && lastWasOutside_) {
+        Emit(out, text, Kind::Underline);
+        inSet_ = true;
+        heading_ = lastOutside_;
+        separators_ = Occurrences(text, shape_.separator);
+        lastWasOutside_ = false;
+        messageGoesOn_ = false;
+        return;
+    }
+    lastWasOutside_ = true;
+    lastOutside_ = blank ? std::string() : text;
+    if (blank) return Emit(out, text, Kind::Blank);
+    Emit(out, text, IsRowCountLine(text) ? Kind::Count : Kind::Message);
+}
+
+void ResultSetReader::ReleaseBlanks(size_t rows, std::vector<Line>& out) {
+    for (size_t i = 0; i < rows; ++i) Emit(out, "", Kind::Row);
+    blanks_ = 0;
+}
+
+void ResultSetReader::InSetLine(const std::string& text, bool framed, std::vector<Line>& out) {
+    const bool blank = IsBlank(text);
+    if (errorWord_) {
+        errorWord_ = false;
+        if (UpperCase(TrimLeft(text)).rfind("ORA-", 0) == 0) {
+            // sqlplus stops fetching at the error: the rows are over.
+            Emit(out, "ERROR:", Kind::Message);
+            inSet_ = false;
+            lastWasOutside_ = false;
+            return Outside(text, out);
+        }
+        Emit(out, "ERROR:", Kind::Row);
+    }
+    if (pageHeading_) {
+        pageHeading_ = false;
+        if (!blank && IsDashRule(text, shape_.separator) && Occurrences(text, shape_.separator) == separators_) {
+            // A new page of the same set: the blank before the heading was the page's, not a row's.
+            ReleaseBlanks(blanks_ > 0 ? blanks_ - 1 : 0, out);
+            return;
+        }
+        ReleaseBlanks(blanks_, out);
+        Emit(out, heading_, Kind::Row);
+    }
+    if (blank) {
+        if (shape_.sqlplus) {
+            ++blanks_;
+            return;
+        }
+        inSet_ = false;
+        lastWasOutside_ = false;
+        return Emit(out, text, Kind::Blank);
+    }
+    const bool count = IsRowCountLine(text);
+    if (blanks_ > 0) {
+        if (count) {
+            // The last blank line ends the rows; any before it were NULLs of a one-column set.
+            ReleaseBlanks(blanks_ - 1, out);
+            Emit(out, "", Kind::Blank);
+            inSet_ = false;
+            lastWasOutside_ = false;
+            return Emit(out, text, Kind::Count);
+        }
+        if (text == heading_) {
+            pageHeading_ = true;
+            return;
+        }
+        ReleaseBlanks(blanks_, out);
+    }
+    if (shape_.sqlplus && Trim(text) == "ERROR:") {
+        errorWord_ = true;
+        return;
+    }
+    const bool rowForm = shape_.framedRows ? framed : Occurrences(text, shape_.separator) >= separators_;
+    const bool message = !rowForm || (messageGoesOn_ && messageLines_ < 4) ||
+                         (!shape_.framedRows && IsOsqlMessageHeader(text));
+    if (!message) {
+        messageGoesOn_ = false;
+        return Emit(out, text, Kind::Row);
+    }
+    if (count && !rowForm) {
+        inSet_ = false;
+        lastWasOutside_ = false;
+        return Emit(out, text, Kind::Count);
+    }
+    // A message's header is followed by the lines that say what it is.
+    const bool header = IsOsqlMessageHeader(text) || UpperCase(Trim(text)).rfind("MSG ", 0) == 0;
+    messageLines_ = header ? 0 : messageLines_ + 1;
+    messageGoesOn_ = MessageGoesOnAfter(text, header);
+    Emit(out, text, Kind::Message);
+}
+
+void ResultSetReader::Finish(std::vector<Line>& out) {
+    if (errorWord_) Emit(out, "ERROR:", Kind::Row);
+    if (pageHeading_) {
+        ReleaseBlanks(blanks_, out);
+        Emit(out, heading_, Kind::Row);
+    }
+    if (blanks_ > 0) {
+        ReleaseBlanks(blanks_ - 1, out);
+        Emit(out, "", Kind::Blank);
+    }
+    errorWord_ = pageHeading_ = messageGoesOn_ = false;
+    inSet_ = lastWasOutside_ = false;
+    blanks_ = 0;
+}
+
 StartMarkGate::Line StartMarkGate::Read(const std::string& line, bool error) {
     if (started_) return Line::Result;
     if (TrimRight(line) == mark_) {
@@ -338,16 +485,91 @@ std::string FirstErrorMessage(const std::vector<std::string>& errorLines) {
     return messages.empty() ? std::string() : messages.front();
 }
 
+namespace {
+
+std::string CutLine(const std::string& rawLine, const OutputFilter& filter) {
+    std::string cut = rawLine;
+    if (!cut.empty() && cut.back() == '\r') cut.pop_back();
+    if (filter.trimTrailing) cut = TrimRight(cut);
+    return cut;
+}
+
+// resultRowsOnly: the result sets' headings and rows, by ResultSetReader.
+ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputFilter& filter) {
+    ClientOutput out;
+    ErrorLineCollector errors;
+    ResultSetReader::Shape shape;
+    shape.separator = filter.separator;
+    shape.framedRows = filter.framedRows;
+    shape.sqlplus = filter.sqlplusSets;
+    shape.errors = filter.errors;
+    ResultSetReader reader(shape);
+    StartMarkGate framing(filter.startMark);
+    std::vector<ResultSetReader::Line> decided;
+    // The last line decided outside a set, blank too: the heading where an underline follows it.
+    std::optional<std::string> above;
+    auto take = [&] {
+        using Kind = ResultSetReader::Kind;
+        for (ResultSetReader::Line& line : decided) {
+            out.error = out.error || line.error;
+            errors.Add(line.text, line.error, line.kind == Kind::Row);
+            switch (line.kind) {
+                case Kind::Underline:
+                    out.headings.push_back(out.lines.size());
+                    out.lines.push_back(above.value_or(std::string()));
+                    above.reset();
+                    break;
+                case Kind::Row:
+                    out.lines.push_back(std::move(line.text));
+                    above.reset();
+                    break;
+                case Kind::Message:
+                case Kind::Blank:
+                    above = reader.InSet() ? std::nullopt : std::optional<std::string>(line.text);
+                    if (line.kind == Kind::Blank) above = std::string();
+                    break;
+                case Kind::Count:
+                    above.reset();
+                    break;
+            }
+        }
+        decided.clear();
+    };
+    for (const std::string& rawLine : raw) {
+        const std::string line = CutLine(rawLine, filter);
+        const bool framedRow = !filter.separator.empty() && StartsWith(line, filter.separator);
+        if (!framing.Started()) {
+            // What the framing printed is no result; an error there is shown as it came.
+            const bool error = !framedRow && IsErrorLine(line, filter.errors);
+            const StartMarkGate::Line at = framing.Read(line, error);
+            if (at != StartMarkGate::Line::Result) {
+                out.error = out.error || error;
+                errors.Add(line, error, framedRow);
+                if (at == StartMarkGate::Line::FramingError) out.lines.push_back(line);
+                continue;
+            }
+        }
+        reader.Read(StripFrame(line, filter), framedRow, decided);
+        take();
+    }
+    reader.Finish(decided);
+    take();
+    if (!framing.Started()) {
+        OutputFilter whole = filter;
+        whole.startMark.clear();
+        return FilterResultSets(raw, whole);
+    }
+    out.errorLines = std::move(errors.lines);
+    return out;
+}
+
+}  // namespace
+
 ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const OutputFilter& filter) {
+    if (filter.resultRowsOnly) return FilterResultSets(raw, filter);
     ClientOutput out;
     out.lines.reserve(raw.size());
     ErrorLineCollector errors;
-    // resultRowsOnly: inside a result set; the line right above while outside one (blank too), a
-    // heading if an underline follows it; whether the first heading was kept; the separators of the
-    // result set's underline, one between each two columns.
-    bool inResultSet = false, headingKept = false;
-    std::optional<std::string> outside;
-    size_t columnSeparators = 0;
     // serverMessagesOut: the lines of a server message still go on after its header.
     ServerMessageLines message;
     StartMarkGate framing(filter.startMark);
@@ -355,11 +577,7 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
     for (const std::string& rawLine : raw) {
         // A copy only where the line changes before the tests.
         const bool changes = filter.trimTrailing || (!rawLine.empty() && rawLine.back() == '\r');
-        if (changes) {
-            cut = rawLine;
-            if (!cut.empty() && cut.back() == '\r') cut.pop_back();
-            if (filter.trimTrailing) cut = TrimRight(cut);
-        }
+        if (changes) cut = CutLine(rawLine, filter);
         const std::string& line = changes ? cut : rawLine;
         bool framedRow = !filter.separator.empty() && StartsWith(line, filter.separator);
         const bool error = !framedRow && IsErrorLine(line, filter.errors);
@@ -374,38 +592,12 @@ ClientOutput FilterClientOutput(const std::vector<std::string>& raw, const Outpu
         std::string stripped = StripFrame(line, filter);
         if (IsUnderline(line, stripped, filter)) {
             if (filter.dropHeadings && !out.lines.empty()) out.lines.pop_back();
-            if (filter.resultRowsOnly) {
-                if (outside && !headingKept) out.lines.push_back(std::move(*outside));
-                headingKept = headingKept || outside.has_value();
-                outside.reset();
-                inResultSet = true;
-                columnSeparators = Occurrences(stripped, filter.separator);
-            }
             continue;
         }
-        const bool count = IsRowCountLine(line);
-        if (filter.resultRowsOnly && count) {
-            inResultSet = false;
-            outside.reset();
-            continue;
-        }
-        if (filter.dropRowCounts && count) continue;
-        const bool blank = std::all_of(stripped.begin(), stripped.end(),
-                                       [](char ch) { return static_cast<unsigned char>(ch) <= 32; });
-        if (stripped.empty() || (filter.dropBlank && blank)) {
-            // An unnamed column's heading is blank: it is still the line above the underline.
-            if (filter.resultRowsOnly && !inResultSet) outside = std::string();
-            continue;
-        }
+        if (filter.dropRowCounts && IsRowCountLine(line)) continue;
+        if (stripped.empty() || (filter.dropBlank && IsBlank(stripped))) continue;
         // The client frames every row and heading: a line without the frame is one of its messages.
         if (filter.framedRows && !framedRow) continue;
-        if (filter.resultRowsOnly && !inResultSet) {
-            outside = std::move(stripped);
-            continue;
-        }
-        // A value adds separators, never takes one away: a line with fewer than the result set's
-        // columns have between them is a message after its rows (under "set nocount on").
-        if (filter.resultRowsOnly && Occurrences(stripped, filter.separator) < columnSeparators) continue;
         out.lines.push_back(std::move(stripped));
     }
     if (!framing.Started()) {

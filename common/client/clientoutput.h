@@ -1,7 +1,8 @@
 // Reading what a command-line client (or KVOSQL) wrote: one filter, whose parameters carry the few
 // ways the windows differ (separator frame, heading underline, row-count lines, error words), and the
-// readers built on it. Every line is scanned for error words, whatever the filter keeps, and an error
-// once seen stays: a later row count never clears it. Pure apart from the file readers; thread-safe.
+// readers built on it. Every line is scanned for error words, whatever the filter keeps (output read
+// by its result sets: every line but their rows), and an error once seen stays: a later row count
+// never clears it. Pure apart from the file readers; thread-safe.
 #pragma once
 
 #include <string>
@@ -50,13 +51,14 @@ struct OutputFilter {
     bool dropBlank = false;     // drop lines of blanks too, not only empty ones
     // A client that cannot leave its headings out: the line above each underline goes with it.
     bool dropHeadings = false;
-    // Output with headings, told apart by its structure: a result set is a heading (the line right
-    // above an underline, blank for an unnamed column) and the rows under it up to its count line;
-    // the first heading stays and later ones go; every line outside a result set is one of the
-    // client's messages ("DBCC execution completed.", a PRINT) and goes too, whatever words the rows
-    // hold, and so does a line inside one with fewer separators than its underline (a message after
-    // the rows where no count line ends them). Needs `underline`.
+    // Output with headings, told apart by its structure (ResultSetReader): each result set's heading
+    // (ClientOutput::headings says where) and its rows stay, whatever words the rows hold; every line
+    // outside a result set is one of the client's messages ("DBCC execution completed.", a PRINT) and
+    // goes, and so does a line in one in the client's error form. Only the messages are judged by
+    // the error words. Needs `underline`.
     bool resultRowsOnly = false;
+    // sqlplus's result sets (ResultSetReader::Shape::sqlplus).
+    bool sqlplusSets = false;
     // The client frames every row and heading with the separator (isql): a line without the frame is
     // one of its messages and goes, with or without headings.
     bool framedRows = false;
@@ -75,6 +77,8 @@ struct OutputFilter {
 struct ClientOutput {
     bool found = false;  // the output file was there and could be read
     std::vector<std::string> lines;
+    // resultRowsOnly: where in `lines` each result set's heading stands, in order.
+    std::vector<size_t> headings;
     bool error = false;
     // Every line that matched an error rule, as written, each followed by the lines of its message
     // (ErrorLineCollector).
@@ -141,6 +145,68 @@ class ErrorLineCollector {
   private:
     bool open_ = false;
     int taken_ = 0;  // lines taken after the header
+};
+
+// The one reading of a client's output with headings by its structure, a line at a time. A result
+// set starts at an underline (a line of dashes, separators and blanks), the line above it its
+// heading (blank for an unnamed column); from there each line is a row, whatever words it holds,
+// unless it is in the client's error form there: a line without isql's frame, one with fewer
+// separators than the underline, an osql message header ("Msg 8115, Level 16, State 2, Server S,
+// Line 1") with the lines that go with it, or sqlplus's "ERROR:" with the "ORA-" line under it, which
+// ends the rows. The rows end at a blank line, or at a count line that is not in the form of a row;
+// the count after them is the set's. Outside a set every line is a message of the client's, and only
+// messages are judged by the error words. sqlplus prints a one-column NULL as an empty line and
+// repeats the heading after a blank line at a page's end: blank lines in its sets are rows where
+// another row follows, and a repeated heading is no new set.
+class ResultSetReader {
+  public:
+    struct Shape {
+        std::string separator = "^";
+        bool framedRows = false;  // isql: every row carries the separator frame
+        bool sqlplus = false;
+        std::vector<ErrorRule> errors;
+    };
+    // The shape of a kind's output: isql frames (ASE, Replication Server), sqlplus (Oracle), the
+    // kind's error words.
+    static Shape ShapeOf(ClientKind kind, const std::string& separator);
+
+    enum class Kind {
+        Message,    // outside a set, or in the client's error form in one
+        Underline,  // a set starts; the line read before it, a Message or Blank, was its heading
+        Row,
+        Count,      // a count line: a set's, or a statement's outside any set
+        Blank,      // a blank line outside a set's rows, or the one ending them
+    };
+    struct Line {
+        std::string text;
+        Kind kind = Kind::Message;
+        bool error = false;  // a message matching the error words
+    };
+
+    explicit ResultSetReader(Shape shape) : shape_(std::move(shape)) {}
+    // The next line, its frame already cut (`framed`: it carried isql's frame). A line may wait for
+    // the next one to tell what it is: the lines decided so far are appended to `out`, in order.
+    void Read(const std::string& text, bool framed, std::vector<Line>& out);
+    // The end of the output (or of a batch): what waits is decided. The reader is outside any set.
+    void Finish(std::vector<Line>& out);
+    bool InSet() const { return inSet_; }
+
+  private:
+    void Outside(const std::string& text, std::vector<Line>& out);
+    void InSetLine(const std::string& text, bool framed, std::vector<Line>& out);
+    void ReleaseBlanks(size_t rows, std::vector<Line>& out);
+    void Emit(std::vector<Line>& out, const std::string& text, Kind kind) const;
+
+    Shape shape_;
+    bool inSet_ = false;
+    size_t separators_ = 0;  // between the columns of the set's underline
+    std::string heading_, lastOutside_;
+    bool lastWasOutside_ = false;
+    size_t blanks_ = 0;          // sqlplus: blank lines of a set waiting for the next line
+    bool pageHeading_ = false;   // sqlplus: the set's heading again after them, waiting for its underline
+    bool errorWord_ = false;     // sqlplus: "ERROR:" in a set, waiting for the "ORA-" line
+    bool messageGoesOn_ = false; // a message in a set whose next line is still its own
+    int messageLines_ = 0;
 };
 
 // Tells the framing's lines of an output from its results by the framing's start mark

@@ -430,6 +430,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
     // A stopped client's partial output is still worth showing.
     ClientOutput output = LoadClientOutput(InDir(options.workDir, request.outputFile), filter);
     result.lines = output.lines;
+    result.headings = output.headings;
     result.error = result.error || output.error;
     output.errorLines.insert(output.errorLines.end(), result.errorLines.begin(), result.errorLines.end());
     result.errorLines = output.errorLines;

@@ -1,5 +1,6 @@
 #include "common/sqltext/insertgen.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "common/sqltext/columntype.h"
@@ -160,7 +161,39 @@ size_t SecondsTimeEnd(std::string_view v, size_t p) {
     return end == kNo ? kNo : FractionEnd(v, end);
 }
 
-void AppendOracleDate(std::string& out, std::string_view v) {
+// Letters from p on, `count` of them.
+size_t LettersAt(std::string_view v, size_t p, size_t count) {
+    if (p == kNo || p + count > v.size()) return kNo;
+    for (size_t i = p; i < p + count; ++i)
+        if (!std::isalpha(static_cast<unsigned char>(v[i]))) return kNo;
+    return p + count;
+}
+
+// DD-MON-YYYY at the start, as the client framing's date formats print it; MM-DD-YYYY as the
+// original's grids did. A year of two digits is no whole date: which century it means is a guess.
+size_t DayMonthYearEnd(std::string_view v) {
+    return DigitsAt(v, CharAt(v, LettersAt(v, CharAt(v, DigitsAt(v, 0, 2), '-'), 3), '-'), 4);
+}
+size_t MonthDayYearEnd(std::string_view v) {
+    return DigitsAt(v, CharAt(v, DigitsAt(v, CharAt(v, DigitsAt(v, 0, 2), '-'), 2), '-'), 4);
+}
+
+Status NoWholeDate(std::string_view v, const char* type) {
+    return Status::Error("'" + std::string(v) + "' is no whole " + type +
+                         " (a four-digit year, as a native run prints it or the ODBC form): writing it would "
+                         "let the server guess its century or refuse it");
+}
+
+void AppendWithMask(std::string& out, const char* function, std::string_view v, const char* mask) {
+    out += function;
+    out += '(';
+    AppendQuoted(out, v);
+    out += ",'";
+    out += mask;
+    out += "')";
+}
+
+Status AppendOracleDate(std::string& out, std::string_view v) {
     const size_t date = DateEnd(v);
     if (date != kNo) {
         size_t time = SecondsTimeEnd(v, date);
@@ -174,14 +207,24 @@ void AppendOracleDate(std::string& out, std::string_view v) {
                 out.append(v, date, 9);
             }
             out += "','YYYY-MM-DD HH24:MI:SS')";
-            return;
+            return Status::Ok();
         }
     }
-    const bool meridian = v.size() >= 2 && Upper(v[v.size() - 1]) == 'M' &&
-                          (Upper(v[v.size() - 2]) == 'A' || Upper(v[v.size() - 2]) == 'P');
-    out += "TO_DATE(";
-    AppendQuoted(out, v);
-    out += meridian ? ",'MM-DD-YYYY HH:MI:SS AM')" : ",'MM-DD-YYYY HH24:MI:SS')";
+    // As the framing prints a DATE: DD-MON-YYYY HH24:MI:SS (a date alone reads as midnight).
+    if (const size_t end = DayMonthYearEnd(v); end != kNo && (end == v.size() || TimeEnd(v, CharAt(v, end, ' '), true) == v.size())) {
+        AppendWithMask(out, "TO_DATE", v, "DD-MON-YYYY HH24:MI:SS");
+        return Status::Ok();
+    }
+    if (const size_t end = MonthDayYearEnd(v); end != kNo) {
+        const size_t time = TimeEnd(v, CharAt(v, end, ' '), true);
+        const bool meridian = time != kNo && time + 3 == v.size() && v[time] == ' ' &&
+                              (Upper(v[time + 1]) == 'A' || Upper(v[time + 1]) == 'P') && Upper(v[time + 2]) == 'M';
+        if (end == v.size() || time == v.size() || meridian) {
+            AppendWithMask(out, "TO_DATE", v, meridian ? "MM-DD-YYYY HH:MI:SS AM" : "MM-DD-YYYY HH24:MI:SS");
+            return Status::Ok();
+        }
+    }
+    return NoWholeDate(v, "DATE");
 }
 
 // SQL Server reads 'YYYY-MM-DD hh:mm:ss' into a datetime by the login's language (day and month
@@ -215,7 +258,7 @@ void AppendSqlServerDateTime(std::string& out, std::string_view v) {
 
 // A plain string goes through the session's NLS_TIMESTAMP_FORMAT (ORA-01843 under the default);
 // the ANSI literal is read the same everywhere.
-void AppendOracleTimestamp(std::string& out, std::string_view v) {
+Status AppendOracleTimestamp(std::string& out, std::string_view v) {
     const size_t date = DateEnd(v);
     size_t time = date == kNo ? kNo : SecondsTimeEnd(v, date);
     size_t zone = time == kNo ? date : time;
@@ -233,16 +276,38 @@ void AppendOracleTimestamp(std::string& out, std::string_view v) {
         }
         zone = end;
     }
-    if (date == kNo || zone != v.size()) return AppendQuoted(out, v);
-    out += "TIMESTAMP '";
-    out.append(v, 0, date);
-    if (time == kNo) {
-        out += " 00:00:00";
-        out.append(v, date);
-    } else {
-        out.append(v, date);
+    if (date != kNo && zone == v.size()) {
+        out += "TIMESTAMP '";
+        out.append(v, 0, date);
+        if (time == kNo) {
+            out += " 00:00:00";
+            out.append(v, date);
+        } else {
+            out.append(v, date);
+        }
+        out += '\'';
+        return Status::Ok();
     }
-    out += '\'';
+    // As the framing prints one: DD-MON-YYYY HH.MI.SS<radix>FF AM, a zone after it for WITH TIME ZONE.
+    // The radix is the session's, as the mask's X reads it.
+    const size_t day = DayMonthYearEnd(v);
+    size_t clock = day == kNo ? kNo : DigitsAt(v, CharAt(v, DigitsAt(v, CharAt(v, DigitsAt(v, CharAt(v, day, ' '), 2), '.'), 2), '.'), 2);
+    if (clock != kNo && clock < v.size() && (v[clock] == '.' || v[clock] == ',')) {
+        size_t f = clock + 1;
+        while (f < v.size() && IsDigit(v[f])) ++f;
+        clock = f > clock + 1 ? f : kNo;
+    }
+    const bool meridian = clock != kNo && clock + 3 <= v.size() && v[clock] == ' ' &&
+                          (Upper(v[clock + 1]) == 'A' || Upper(v[clock + 1]) == 'P') && Upper(v[clock + 2]) == 'M';
+    if (meridian && clock + 3 == v.size()) {
+        AppendWithMask(out, "TO_TIMESTAMP", v, "DD-MON-YYYY HH.MI.SSXFF AM");
+        return Status::Ok();
+    }
+    if (meridian && clock + 4 < v.size() && v[clock + 3] == ' ') {
+        AppendWithMask(out, "TO_TIMESTAMP_TZ", v, "DD-MON-YYYY HH.MI.SSXFF AM TZR");
+        return Status::Ok();
+    }
+    return NoWholeDate(v, "TIMESTAMP");
 }
 
 template <typename Emit>
@@ -294,6 +359,7 @@ InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::stri
     const bool rowVersion = (rule.kind == "SYB" || rule.kind == "SQL") && t == "TIMESTAMP";
     rule.temporal =
         !rowVersion && (t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos);
+    if (rule.kind == "ORA") rule.oracleLob = t == "CLOB" ? "TO_CLOB" : t == "NCLOB" ? "TO_NCLOB" : "";
     return rule;
 }
 
@@ -400,6 +466,68 @@ bool AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, s
 
 void AppendQuotedText(std::string& out, std::string_view text) { AppendQuoted(out, text); }
 
+namespace {
+
+// Oracle takes a string literal of at most 4000 bytes (ORA-01704) and a RAW of 2000.
+constexpr size_t kOracleLiteralBytes = 4000;
+constexpr size_t kOracleRawBytes = 2000;
+
+// Where the next piece of at most `most` bytes ends, its quotes counted twice, cut between
+// characters.
+size_t PieceEnd(std::string_view text, size_t from, size_t most) {
+    size_t at = from, used = 0;
+    while (at < text.size()) {
+        size_t len = 1;
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0xF0) len = 4;
+        else if (c >= 0xE0) len = 3;
+        else if (c >= 0xC0) len = 2;
+        len = std::min(len, text.size() - at);
+        const size_t cost = len + (text[at] == '\'' ? 1 : 0);
+        if (used + cost > most) break;
+        used += cost;
+        at += len;
+    }
+    return at;
+}
+
+}  // namespace
+
+Status AppendInsertTextLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
+    if (rule.kind != "ORA" || PieceEnd(text, 0, kOracleLiteralBytes) == text.size()) {
+        if (AppendInsertQuotedLiteral(out, rule, text)) return Status::Ok();
+        return Status::Error(rule.kind == "REP"
+                                 ? "a text holding a line its client reads as a command, which Replication "
+                                   "Server cannot join from pieces"
+                                 : "a text holding a line its client reads as a command is longer than the "
+                                   "server keeps of a joined text (8,000 bytes on SQL Server, 16,384 on ASE)");
+    }
+    if (rule.oracleLob.empty())
+        return Status::Error("a text of " + std::to_string(text.size()) +
+                             " bytes is longer than an Oracle literal takes (4000 bytes, ORA-01704)");
+    // A CLOB joined from pieces, each a literal Oracle takes.
+    for (size_t from = 0; from < text.size();) {
+        const size_t end = PieceEnd(text, from, kOracleLiteralBytes);
+        if (from) out += " || ";
+        out += rule.oracleLob;
+        out += '(';
+        // A piece is one literal Oracle takes; its line breaks go as sqlplus must read them.
+        AppendLineBreakPieces(out, rule.kind, false, text.substr(from, end - from));
+        out += ')';
+        from = end;
+    }
+    return Status::Ok();
+}
+
+Status AppendInsertBinaryLiteral(std::string& out, const InsertColumnRule& rule, std::string_view hex) {
+    // SQL joins no BLOB pieces and a RAW literal holds no more.
+    if (rule.kind == "ORA" && hex.size() / 2 > kOracleRawBytes)
+        return Status::Error("binary data of " + std::to_string(hex.size() / 2) +
+                             " bytes is longer than an Oracle RAW literal takes (2000 bytes)");
+    out += BinaryLiteral(rule.kind, std::string(hex));
+    return Status::Ok();
+}
+
 void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value) {
     AppendSqlServerDateTime(out, value);
 }
@@ -485,30 +613,30 @@ FloatSpecial AppendFloatSpecialLiteral(std::string& out, const std::string& kind
     return FloatSpecial::Written;
 }
 
-bool AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
-                             bool isNull) {
+Status AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
+                               bool isNull) {
     const std::string_view v = TrimView(cell);
     // A saved file holds a NULL as an empty cell: an empty number, date or bit is no value, never 0
     // or '' (which ASE and SQL Server store as 1900-01-01).
     const bool text = rule.valueClass == InsertValueClass::Quoted && !rule.temporal;
     if (isNull || (v.empty() && !text && rule.valueClass != InsertValueClass::Binary)) {
         out += "NULL";
-        return true;
+        return Status::Ok();
     }
     // Text is written as it stands, blanks and all; the other classes are read from the cell's text.
     // One of those holding a line break is no number, date or bytes: text for the server to refuse,
     // written as text is.
-    if (rule.valueClass == InsertValueClass::Quoted) return AppendInsertQuotedLiteral(out, rule, cell);
-    if (HoldsLineBreak(v)) return AppendInsertQuotedLiteral(out, rule, v);
+    if (rule.valueClass == InsertValueClass::Quoted) return AppendInsertTextLiteral(out, rule, cell);
+    if (HoldsLineBreak(v)) return AppendInsertTextLiteral(out, rule, v);
     switch (rule.valueClass) {
         case InsertValueClass::Number:
-            if (AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return true;
+            if (AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return Status::Ok();
             if (ReadsAsNumber(v)) {
                 out += v;
             } else {
                 AppendQuoted(out, v);
             }
-            return true;
+            return Status::Ok();
         case InsertValueClass::Bit:
             // Any number but zero is a set bit (-1, 2); a text that is no bit goes for the server to
             // refuse.
@@ -519,38 +647,36 @@ bool AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std
             } else {
                 AppendQuoted(out, v);
             }
-            return true;
+            return Status::Ok();
         case InsertValueClass::Binary: {
             std::string_view hex = v;
             if (hex.size() >= 2 && (hex[0] == '0' || hex[0] == '\\') && (hex[1] == 'x' || hex[1] == 'X'))
                 hex.remove_prefix(2);
             if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos || hex.size() % 2) {
                 AppendQuoted(out, v);
-                return true;
+                return Status::Ok();
             }
-            out += BinaryLiteral(rule.kind, std::string(hex));
-            return true;
+            return AppendInsertBinaryLiteral(out, rule, hex);
         }
         case InsertValueClass::OracleDate:
-            AppendOracleDate(out, v);
-            return true;
+            return AppendOracleDate(out, v);
         case InsertValueClass::OracleTimestamp:
-            AppendOracleTimestamp(out, v);
-            return true;
+            return AppendOracleTimestamp(out, v);
         case InsertValueClass::SqlServerDateTime:
             AppendSqlServerDateTime(out, v);
-            return true;
+            return Status::Ok();
         case InsertValueClass::Quoted:
             break;
     }
-    return AppendInsertQuotedLiteral(out, rule, v);
+    return AppendInsertTextLiteral(out, rule, v);
 }
 
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
-                              const std::string& cell, bool isNull) {
+                              const std::string& cell, bool isNull, Status* refused) {
     std::string out;
-    AppendInsertCellLiteral(out, InsertColumnRuleOf(typeCode, columnType), cell, isNull);
-    return out;
+    const Status written = AppendInsertCellLiteral(out, InsertColumnRuleOf(typeCode, columnType), cell, isNull);
+    if (refused) *refused = written;
+    return written.ok() ? out : std::string();
 }
 
 void AppendCutInsertList(std::string& out, std::string_view joined, const std::vector<size_t>& ends,

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/status.h"
+
 // The column names and types of a table in column order, names whole: ASE and SQL Server from the
 // catalogue of `database` (the current one when empty; named as the server of `version` reads it)
 // restricted to `owner` when given, with each column's identity flag (128 for identity) fourth; Oracle
@@ -53,6 +55,7 @@ struct InsertColumnRule {
     bool sqlServer = false;
     bool national = false;
     bool temporal = false;  // a date or time: an empty cell is no date, never '' (1900-01-01)
+    std::string oracleLob;  // Oracle CLOB and NCLOB: "TO_CLOB", "TO_NCLOB", what joins its pieces
 };
 InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::string& columnType);
 
@@ -75,6 +78,16 @@ bool AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, s
 bool HasNonAscii(std::string_view text);
 // 'text' with its quotes doubled.
 void AppendQuotedText(std::string& out, std::string_view text);
+
+// A text value whole, as its column takes it (AppendInsertQuotedLiteral). Oracle takes a literal of
+// at most 4000 bytes (ORA-01704): a longer CLOB or NCLOB is written as pieces, TO_CLOB('..') || ..,
+// each within it and cut between characters, its line breaks as AppendInsertQuotedLiteral writes
+// them; a longer value of any other Oracle type is refused, as is one AppendInsertQuotedLiteral cannot
+// write.
+Status AppendInsertTextLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text);
+// Bytes given as hex digits, as the column's kind reads them (BinaryLiteral); on Oracle more than
+// 2000 bytes are refused: a RAW literal holds no more, and SQL joins no BLOB pieces.
+Status AppendInsertBinaryLiteral(std::string& out, const InsertColumnRule& rule, std::string_view hex);
 
 // Bytes given as hex digits, as the kind reads them: 0x.. on ASE, Replication Server and SQL Server,
 // HEXTORAW('..') on Oracle, decode('..','hex') on PostgreSQL, X'..' elsewhere.
@@ -101,16 +114,20 @@ void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value);
 // does not read as a number quoted; BIT "TRUE" or any number but 0 1, "FALSE" or 0 0, any other text
 // quoted for the server to refuse;
 // binary (hex digits, bare or after "0x" or "\x")
-// as the kind's binary literal; an Oracle DATE keeps its meridian, and the ODBC form
-// "YYYY-MM-DD HH:MI:SS[.f]" takes the mask 'YYYY-MM-DD HH24:MI:SS'; the ODBC form of an Oracle
-// TIMESTAMP becomes TIMESTAMP '..', of a SQL Server datetime as above; other forms are quoted.
+// as AppendInsertBinaryLiteral writes it, text as AppendInsertTextLiteral does. An Oracle DATE is
+// written as printed, with the mask that reads it whole: the ODBC form "YYYY-MM-DD HH:MI:SS[.f]"
+// 'YYYY-MM-DD HH24:MI:SS' (the fraction dropped), a native run's 'DD-MON-YYYY HH24:MI:SS', and
+// 'MM-DD-YYYY HH24:MI:SS' (or with its meridian 'MM-DD-YYYY HH:MI:SS AM'); an Oracle TIMESTAMP's
+// ODBC form becomes TIMESTAMP '..', a native run's TO_TIMESTAMP(.., 'DD-MON-YYYY HH.MI.SSXFF AM')
+// (TO_TIMESTAMP_TZ with " TZR" where a zone follows); any other Oracle date, one with a two-digit
+// year among them, is refused, since the server would guess its century. A SQL Server datetime as
+// above. A refusal says why; the caller names the column and row.
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
-                              const std::string& cell, bool isNull = false);
-// The same for a column whose rule is known, appended to `out`; false where the value cannot be
-// written (AppendInsertQuotedLiteral), with nothing appended. A value of another class holding a line
-// break is written as text is.
-bool AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
-                             bool isNull);
+                              const std::string& cell, bool isNull = false, Status* refused = nullptr);
+// The same for a column whose rule is known, appended to `out`. A value of another class holding a
+// line break is written as text is.
+Status AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
+                               bool isNull);
 
 // The pieces joined by ",", cut into lines only between pieces: a text shorter than `width` is one
 // line; otherwise a line ends (with its comma) at the first piece that brings it to `width` or more,

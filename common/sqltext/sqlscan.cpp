@@ -406,6 +406,51 @@ bool PlsqlUnitAt(const std::vector<ScannedLine>& lines, size_t first) {
     return false;
 }
 
+std::string SqlPlusCommandAt(const ScannedLine& line) {
+    if (!line.startsInCode) return {};
+    const std::string& code = line.code;
+    const size_t at = code.find_first_not_of(" \t");
+    if (at == std::string::npos) return {};
+    if (code[at] == '@') return "@";
+    if (code[at] == '!' || code[at] == '$') return "!";
+    size_t end = at;
+    while (end < code.size() && IdentChar(code[end])) ++end;
+    const std::string word = LowerCase(code.substr(at, end - at));
+    if (word.empty()) return {};
+    // Each command with the fewest letters sqlplus takes for it.
+    struct Command {
+        const char* name;
+        size_t least;
+    };
+    static constexpr Command kCommands[] = {
+        {"accept", 3},   {"append", 1},    {"archive", 7},  {"attribute", 4}, {"break", 3},    {"btitle", 3},
+        {"change", 1},   {"clear", 2},     {"column", 3},   {"compute", 4},   {"connect", 4},  {"copy", 4},
+        {"define", 3},   {"del", 3},       {"describe", 4}, {"disconnect", 4}, {"edit", 2},    {"execute", 4},
+        {"exit", 4},     {"get", 3},       {"help", 4},     {"host", 2},      {"input", 1},    {"list", 1},
+        {"password", 4}, {"pause", 3},     {"print", 3},    {"prompt", 3},    {"quit", 4},     {"recover", 3},
+        {"remark", 3},   {"repfooter", 4}, {"repheader", 4}, {"run", 1},      {"save", 3},     {"set", 3},
+        {"show", 3},     {"shutdown", 4},  {"spool", 3},    {"start", 3},     {"startup", 7},  {"store", 3},
+        {"timing", 4},   {"ttitle", 3},    {"undefine", 5}, {"variable", 3},  {"whenever", 8},
+    };
+    for (const Command& c : kCommands) {
+        const std::string name = c.name;
+        if (word.size() < c.least || word.size() > name.size() || name.compare(0, word.size(), word) != 0)
+            continue;
+        if (name == "set") {
+            size_t next = code.find_first_not_of(" \t", end);
+            size_t nextEnd = next;
+            while (nextEnd < code.size() && IdentChar(code[nextEnd])) ++nextEnd;
+            const std::string second =
+                next == std::string::npos ? "" : LowerCase(code.substr(next, nextEnd - next));
+            if (second == "transaction" || second == "role" || second == "constraint" ||
+                second == "constraints")
+                return {};
+        }
+        return name;
+    }
+    return {};
+}
+
 std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& lines) {
     std::vector<OracleStatement> out;
     OracleStatement current;
@@ -413,6 +458,17 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
     for (size_t i = 0; i < lines.size(); ++i) {
         const ScannedLine& line = lines[i];
         if (!started && !IsFiller(line)) {
+            if (std::string command = SqlPlusCommandAt(line); !command.empty()) {
+                // sqlplus runs its own command at the line's end, or where a line not ending in "-"
+                // ends the lines the command's "-" carries on to.
+                size_t end = i + 1;
+                while (end < lines.size() && !Trim(lines[end - 1].text).empty() &&
+                       Trim(lines[end - 1].text).back() == '-')
+                    ++end;
+                out.push_back({i, end, false, false, false, std::move(command)});
+                i = end - 1;
+                continue;
+            }
             started = true;
             current.first = i;
             current.unit = PlsqlUnitAt(lines, i);
@@ -430,6 +486,7 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
     }
     if (started) {
         current.end = lines.size();
+        current.open = true;
         out.push_back(current);
     }
     return out;

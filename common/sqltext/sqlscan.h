@@ -64,15 +64,25 @@ bool PlsqlUnitAt(const std::vector<ScannedLine>& lines, size_t first);
 
 // An Oracle statement of a scanned script: lines [first, end). A plain statement ends after the line
 // whose code ends in ";", a PL/SQL unit (PlsqlUnitAt) only at a "/" line; either ends at a "/" line,
-// which is part of it. Lines that carry nothing ahead of a statement (blank or comment lines, a lone
-// ";" or "/", go lines) belong to none; lines after the last end form a last statement.
+// which is part of it. A line that starts with a command of sqlplus's own (SqlPlusCommandAt) is a
+// statement of its own, with the lines its "-" ends carry on to. Lines that carry nothing ahead of a
+// statement (blank or comment lines, a lone ";" or "/", go lines) belong to none; lines after the
+// last end form a last statement, which is open.
 struct OracleStatement {
     size_t first = 0;
     size_t end = 0;
     bool unit = false;
     bool closed = false;  // ended by its "/" line
+    bool open = false;    // runs to the script's end without its ";" or "/": sqlplus has not run it
+    std::string command;  // a sqlplus command: its word as sqlplus knows it ("execute", "exit")
 };
 std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& lines);
+
+// The sqlplus command a statement starting at line `at` is (its full word, lower case: "execute" for
+// "EXEC", "prompt", "set", "@" and "!" for a script and a host call), or empty for SQL and PL/SQL.
+// Commands are known by their words and sqlplus's shortest abbreviations; "set transaction", "set
+// role" and "set constraint(s)" are SQL.
+std::string SqlPlusCommandAt(const ScannedLine& line);
 
 // Transact-SQL text (a default, a check, a rule, a computed column as the catalogue keeps it) for a
 // script that runs with quoted_identifier on, where "N" would be read as a name: each string literal

@@ -1,13 +1,16 @@
 #include "mainwindow/services/filecommands.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QVariant>
 #include <filesystem>
 
+#include "common/export/exportrun.h"
 #include "common/modulewindow/documentfile.h"
+#include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/usertext.h"
 #include "mainwindow/services/editorcommands.h"
 #include "mainwindow/services/resultfiles.h"
@@ -307,6 +310,62 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
     const ResultFormat format = ResultFormatOfIndex(FilterIndexOfName(kResultFilter, files[0], chosen));
     const std::string name = ResultFileName(files[0], format);
     if (FileExists(name) && !AskOverwrite("File Already Exists, Overwrite It ?")) return;
-    const Status st = WriteResultFile(name, GridResultLines(grid->Grid(), format, switches, info));
-    if (!st.ok()) AppDialogs().ShowMessage(st.message());
+    auto* module = qobject_cast<ModuleWindow*>(t.window);
+    if (!module) {
+        const Status st = WriteResultFile(name, GridResultLines(grid->Grid(), format, switches, info));
+        if (!st.ok()) AppDialogs().ShowMessage(st.message());
+        return;
+    }
+    // A whole file put in place as the user's own (a link followed, a replaced file's mode kept).
+    auto run = std::make_shared<ExportRun>(
+        ResultFileFormat(format, switches, info, ResultRowValues(grid->Grid(), 0, switches)), name,
+        [](const std::string& written, const std::string& path) { return CopyToUserFile(path, written); });
+    // The window's run: its Cancel and its close stop the save, and no run of its own refills the
+    // grid while the rows are read.
+    std::string refusal;
+    RunGuard guard = module->TryBeginRun("The save", [run] { run->Cancel(); }, &refusal);
+    if (!guard) {
+        AppDialogs().ShowMessage(refusal);
+        return;
+    }
+    std::string failure;
+    if (!run->Start(failure)) {
+        AppDialogs().ShowMessage(failure);
+        return;
+    }
+    QPointer<StringGridView> view(grid);
+    QPointer<QWidget> window(t.window);
+    const std::string shownBefore = StatusPanel(t.window, 2);
+    const int last = grid->Grid().RowCount() - 1;
+    const std::string total = std::to_string(std::max(last, 0));
+    int next = 1;
+    long long shown = -1;
+    // The rows are read here a batch at a time while the worker writes the ones before.
+    const RunWaitEnd end = WaitWhileRunning(
+        guard,
+        [&] {
+            if (!view) {
+                run->Cancel();
+                return run->Ended();
+            }
+            FeedExport(
+                *run, next, last, [&](int r) { return ResultRowValues(view->Grid(), r, switches); },
+                std::chrono::milliseconds(20));
+            if (const long long written = run->Written(); written != shown && window) {
+                shown = written;
+                SetStatusPanel(window, 2, "Rows Saved: " + std::to_string(written) + " of " + total);
+            }
+            return run->Ended();
+        },
+        std::chrono::milliseconds(0));
+    if (end == RunWaitEnd::WindowGone) return;
+    if (end != RunWaitEnd::Done) {
+        // Cancel, or the window closes: the worker stops at its next batch and leaves no part of the file.
+        run->Cancel();
+        run->WaitEnded(2000);
+    }
+    if (window) SetStatusPanel(window, 2, shownBefore);
+    const Status outcome = run->Outcome();
+    guard.Release();
+    if (!outcome.ok() && !ModuleWindowsClosing()) AppDialogs().ShowMessage(outcome.message());
 }

@@ -50,5 +50,8 @@ void OpenDocument(const FileTarget& t);
 void SaveAsCommand(const FileTarget& t);
 
 // Save Result on a focused string grid: the dialog, the overwrite question, the file. `info` and
-// `switches` come from the caller (sqlcust.dat, the boxes, MMisc).
+// `switches` come from the caller (sqlcust.dat, the boxes, MMisc). The file is written on a worker
+// (ExportRun) as the window's run, a batch of rows at a time read between events, the rows saved so
+// far on its status line; its Cancel or its close stops the save and leaves the file that was there.
+// It returns once the save has ended.
 void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const ResultInfo& info);

@@ -174,6 +174,18 @@ PrintText GridPrintText(const StringGrid& grid, int pageWidth) {
     return t;
 }
 
+PrintRange ChosenPrintRange(PrintChoice choice, int from, int to, int pages, int copies, bool collate) {
+    switch (choice) {
+        case PrintChoice::All:
+            return {1, std::max(pages, 1), copies, collate};
+        case PrintChoice::Selection:
+            return {1, 1, copies, collate};
+        case PrintChoice::Pages:
+            break;
+    }
+    return {from, to, copies, collate};
+}
+
 int PageCount(const PrintText& text, int linesPerPage) {
     if (linesPerPage < 1) linesPerPage = 1;
     const int n = text.lines.Count();

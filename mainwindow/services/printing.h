@@ -65,6 +65,12 @@ struct PrintRange {
     bool collate = true;
 };
 
+// What the print dialog was answered with, read against the pages of the text as laid out after it
+// (the dialog may change the paper, and with it the page count): all pages, the first page for a
+// selection, or the pages asked for.
+enum class PrintChoice { All, Selection, Pages };
+PrintRange ChosenPrintRange(PrintChoice choice, int from, int to, int pages, int copies, bool collate);
+
 // The sheets of a print: per copy, page and band, line 0 "Page: p/P " + header, line 1 empty (or
 // what of line 0 is past the page width), then the band's characters of the page's lines.
 std::vector<StringList> PrintSheets(const PrintText& text, int linesPerPage, const PrintRange& range);

@@ -150,66 +150,113 @@ std::string ResultCell(const std::string& cell, ResultFormat format) {
     return cell;
 }
 
+namespace {
+
+std::vector<RowCell> CellsOf(const std::vector<ExportValue>& values) {
+    std::vector<RowCell> cells;
+    cells.reserve(values.size());
+    for (const ExportValue& v : values) cells.push_back({v.text, v.null});
+    return cells;
+}
+
+class ResultFormatLines : public ExportFormat {
+  public:
+    ResultFormatLines(ResultFormat format, const SaveSwitches& switches, const ResultInfo& info,
+                      const std::vector<ExportValue>& headings)
+        : format_(format) {
+        const bool html = format == ResultFormat::Htm;
+        StringList out;
+        if (html)
+            for (const std::string& l : HtmlResultOpening()) out.Add(l);
+        if (switches.serverInfo) {
+            if (html) {
+                out.Add("</TR>");
+                out.Add("<P>");
+            }
+            std::string line = "DataSource: " + info.dataSource;
+            if (!info.database.empty()) line += "     Database: " + info.database;
+            line += "   RunDate:" + info.runDate;
+            out.Add(html ? HtmlEscape(line) : line);
+            if (html) {
+                out.Add("</P>");
+                out.Add("<TR>");
+            }
+            out.Add(" ");
+        }
+        if (switches.sqlText && !info.sqlText.Empty()) {
+            if (html) {
+                out.Add("</TR>");
+                out.Add("<P>");
+            }
+            for (const std::string& l : info.sqlText) {
+                out.Add(html ? HtmlEscape(l) : l);
+                out.Add("");
+            }
+            if (html) {
+                out.Add("</P>");
+                out.Add("<TR>");
+            }
+            out.Add(" ");
+        }
+        if (switches.headings) {
+            AddRow(out, CellsOf(headings), format, false);
+            if (html) {
+                out.Add("");
+                out.Add("</TR>");
+            }
+        }
+        head_ = out.Lines();
+        if (html) tail_ = HtmlResultClosing();
+    }
+    std::vector<std::string> Head() const override { return head_; }
+    bool Row(const std::vector<ExportValue>& values, std::vector<std::string>& lines,
+             std::string&) const override {
+        const bool html = format_ == ResultFormat::Htm;
+        StringList out;
+        if (html) out.Add("<TR>");
+        AddRow(out, CellsOf(values), format_, true);
+        if (html) out.Add("</TR>");
+        for (const std::string& l : out) lines.push_back(l);
+        return true;
+    }
+    std::vector<std::string> Tail() const override { return tail_; }
+
+  private:
+    ResultFormat format_;
+    std::vector<std::string> head_, tail_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportFormat> ResultFileFormat(ResultFormat format, const SaveSwitches& switches,
+                                               const ResultInfo& info, const std::vector<ExportValue>& headings) {
+    return std::make_unique<ResultFormatLines>(format, switches, info, headings);
+}
+
+std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const SaveSwitches& switches) {
+    std::vector<ExportValue> values;
+    const int firstCol = switches.rowNumbers ? 0 : 1;
+    for (int c = firstCol; c < grid.ColCount(); ++c) {
+        const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
+        ExportValue v;
+        v.null = mark == CellMark::Null;
+        v.text = ExportedValue(grid.CellView(c, row), mark);
+        values.push_back(std::move(v));
+    }
+    return values;
+}
+
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
                            const ResultInfo& info) {
-    StringList out;
-    const bool html = format == ResultFormat::Htm;
-    const int firstCol = switches.rowNumbers ? 0 : 1;
-    auto rowCells = [&](int row) {
-        std::vector<RowCell> cells;
-        for (int c = firstCol; c < grid.ColCount(); ++c) {
-            const CellMark mark = row == 0 ? CellMark::None : grid.Mark(c, row);
-            cells.push_back({ExportedValue(grid.CellView(c, row), mark), mark == CellMark::Null});
-        }
-        return cells;
-    };
-    if (html)
-        for (const std::string& l : HtmlResultOpening()) out.Add(l);
-    if (switches.serverInfo) {
-        if (html) {
-            out.Add("</TR>");
-            out.Add("<P>");
-        }
-        std::string line = "DataSource: " + info.dataSource;
-        if (!info.database.empty()) line += "     Database: " + info.database;
-        line += "   RunDate:" + info.runDate;
-        out.Add(html ? HtmlEscape(line) : line);
-        if (html) {
-            out.Add("</P>");
-            out.Add("<TR>");
-        }
-        out.Add(" ");
-    }
-    if (switches.sqlText && !info.sqlText.Empty()) {
-        if (html) {
-            out.Add("</TR>");
-            out.Add("<P>");
-        }
-        for (const std::string& l : info.sqlText) {
-            out.Add(html ? HtmlEscape(l) : l);
-            out.Add("");
-        }
-        if (html) {
-            out.Add("</P>");
-            out.Add("<TR>");
-        }
-        out.Add(" ");
-    }
-    if (switches.headings) {
-        AddRow(out, rowCells(0), format, false);
-        if (html) {
-            out.Add("");
-            out.Add("</TR>");
-        }
-    }
-    for (int r = 1; r < grid.RowCount(); ++r) {
-        if (html) out.Add("<TR>");
-        AddRow(out, rowCells(r), format, true);
-        if (html) out.Add("</TR>");
-    }
-    if (html)
-        for (const std::string& l : HtmlResultClosing()) out.Add(l);
-    return out;
+    const std::unique_ptr<ExportFormat> lines = ResultFileFormat(format, switches, info, ResultRowValues(grid, 0, switches));
+    std::vector<std::string> out = lines->Head();
+    std::string none;
+    for (int r = 1; r < grid.RowCount(); ++r) lines->Row(ResultRowValues(grid, r, switches), out, none);
+    const std::vector<std::string> tail = lines->Tail();
+    out.insert(out.end(), tail.begin(), tail.end());
+    StringList list;
+    for (std::string& l : out) list.Add(std::move(l));
+    return list;
 }
 
 Status WriteResultFile(const std::string& path, const StringList& lines) {

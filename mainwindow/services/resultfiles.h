@@ -8,8 +8,12 @@
 // Threading: any thread, one grid per caller.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/export/exportrun.h"
 
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
@@ -65,6 +69,14 @@ std::string ExportedValue(std::string_view cell, CellMark mark);
 // which write an empty text as ""; in HTML a cell of class "null").
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
                            const ResultInfo& info);
+
+// The same a row at a time, for ExportRun: the format's head (the HTML opening, the server line and
+// the statement as the switches ask, the headings `headings`), a row's lines, its tail.
+std::unique_ptr<ExportFormat> ResultFileFormat(ResultFormat format, const SaveSwitches& switches,
+                                               const ResultInfo& info, const std::vector<ExportValue>& headings);
+// One grid row's values as the file writes them (row 0: the headings): from column 1, or 0 with the
+// row-number switch; a NULL by its mark; ExportedValue's text.
+std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const SaveSwitches& switches);
 
 // Writes the lines with CR LF under a temporary name and renames it over the target.
 Status WriteResultFile(const std::string& path, const StringList& lines);

@@ -833,14 +833,18 @@ void WorkbenchServices::Print1Click() {
     printer.setFromTo(1, pages);
     printer.setDocName("Velmora Printing ");
     if (!AppDialogs().PrintDialog(&printer)) return;
-    PrintRange range{1, pages, printer.copyCount(), printer.collateCopies()};
-    if (printer.printRange() == QPrinter::Selection) range = {1, 1, range.copies, range.collate};
-    if (printer.printRange() == QPrinter::PageRange)
-        range = {printer.fromPage(), printer.toPage(), range.copies, range.collate};
+    // The dialog may have changed the paper: the pages are counted again in the text laid out for it.
+    text = layout();
+    const int linesPerPage = PrinterLinesPerPage(printer);
+    const PrintChoice choice = printer.printRange() == QPrinter::Selection   ? PrintChoice::Selection
+                               : printer.printRange() == QPrinter::PageRange ? PrintChoice::Pages
+                                                                             : PrintChoice::All;
+    const PrintRange range = ChosenPrintRange(choice, printer.fromPage(), printer.toPage(),
+                                              PageCount(text, linesPerPage), printer.copyCount(),
+                                              printer.collateCopies());
     // The copies are laid out here; the printer prints each sheet once.
     printer.setCopyCount(1);
-    text = layout();
-    const Status st = PrintSheetsTo(printer, PrintSheets(text, PrinterLinesPerPage(printer), range));
+    const Status st = PrintSheetsTo(printer, PrintSheets(text, linesPerPage, range));
     if (!st.ok()) ReportError(st.message());
 }
 

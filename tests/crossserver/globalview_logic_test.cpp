@@ -101,6 +101,7 @@ TEST(GlobalViewText, OracleScriptsRunOnce) {
     } cases[] = {
         {{"select name from v$database"}, 1},
         {{"insert into t values (1);"}, 0},
+        {{"select name from v$database;", "-- on every server"}, 0},
         {{"select 1 from dual", "/"}, 1},
         {{"declare", "  n number;", "begin", "  null;", "end;"}, 1},
     };
@@ -152,13 +153,16 @@ TEST(GlobalViewText, FilterKeepsNegativeNumbersAndFindsErrors) {
 }
 
 // With headings the client's output is read by its structure: the rows of each result set stay
-// whatever words they hold, the client's messages outside them and every later heading go.
+// whatever words they hold (an alert-log query's ORA- lines, a row reading as a server message or a
+// count), the client's messages outside them go. Only the client's own error form in a set, and its
+// messages outside the sets, fail the server's answer.
 TEST(GlobalViewText, RowsAreToldFromMessagesByTheOutputsStructure) {
     using Lines = std::vector<std::string>;
     struct Case {
         const char* name;
         std::string kind;
         Lines raw, kept;
+        bool error = false;
     };
     const std::vector<Case> cases = {
         {"isql rows holding the old filter's words", "SYB",
@@ -168,9 +172,9 @@ TEST(GlobalViewText, RowsAreToldFromMessagesByTheOutputsStructure) {
          {"name~size", "dbowner_app~4", "Backup completed.~0", "x not found~1"}},
         {"two result sets, the first empty", "SQL",
          {"dbowner", "-------", "", "(0 rows affected)", "dbowner", "-------", "sa", "", "(1 row affected)"},
-         {"dbowner", "sa"}},
+         {"dbowner", "dbowner", "sa"}},
         {"a message before the heading", "SQL",
-         {"Changed database context to 'master'.", "name", "----", "dboption_audit", "(1 row affected)"},
+         {"Changed database context to 'master'.", "name", "----", "dboption_audit", "", "(1 row affected)"},
          {"name", "dboption_audit"}},
         {"sqlplus", "ORA",
          {"NAME~VALUE", "----~-----", "x not found~1", "", "1 row selected.", "",
@@ -193,10 +197,37 @@ TEST(GlobalViewText, RowsAreToldFromMessagesByTheOutputsStructure) {
          {"Changed database context to 'master'.", "           ", "-----------", "         42", "",
           "(1 row affected)"},
          {"", "         42"}},
+        {"alert log rows", "ORA",
+         {"", "MESSAGE_TEXT", "---------------------------------------", "ORA-00942: table or view does not exist",
+          "ORA-01555: snapshot too old", "", "2 rows selected."},
+         {"MESSAGE_TEXT", "ORA-00942: table or view does not exist", "ORA-01555: snapshot too old"}},
+        {"a one-column NULL, then more rows", "ORA",
+         {"NOTE", "----", "first", "", "third", "", "3 rows selected."},
+         {"NOTE", "first", "", "third"}},
+        {"a page's repeated heading", "ORA",
+         {"N~NAME", "-~----", "1~a", "", "N~NAME", "-~----", "2~b", "", "2 rows selected."},
+         {"N~NAME", "1~a", "2~b"}},
+        {"sqlplus stops a fetch with its error form", "ORA",
+         {"N", "-", "1", "ERROR:", "ORA-01722: invalid number", "", "", "1 row selected."},
+         {"N", "1"},
+         true},
+        {"osql rows reading as a message and as a count", "SQL",
+         {"note~code", "----~----", "Msg 208, Level 16, State 1~1", "(1 row affected)~2", "", "(2 rows affected)"},
+         {"note~code", "Msg 208, Level 16, State 1~1", "(1 row affected)~2"}},
+        {"an osql message in a set", "SQL",
+         {"n~v", "-~-", "1~2", "Msg 8115, Level 16, State 2, Server S1, Line 1",
+          "Arithmetic overflow error converting expression to data type int."},
+         {"n~v", "1~2"},
+         true},
+        {"an error after the set", "SYB",
+         {"~name~", "~----~", "~ORA-00942~", "", "(1 row affected)", "Msg 208, Level 16, State 1:",
+          "Server 'S1', Line 2:", "t not found."},
+         {"name", "ORA-00942"},
+         true},
     };
     for (const Case& c : cases) {
         const ClientOutput out = FilterClientOutput(c.raw, GlobalViewFilter(c.kind, true));
-        EXPECT_FALSE(out.error) << c.name;
+        EXPECT_EQ(out.error, c.error) << c.name;
         EXPECT_EQ(out.lines, c.kept) << c.name;
     }
     // Lists without headings: isql's frame and a server message's header still tell the rows.
@@ -215,6 +246,46 @@ TEST(GlobalViewText, RowsAreToldFromMessagesByTheOutputsStructure) {
         EXPECT_FALSE(out.error) << c.name;
         EXPECT_EQ(out.lines, c.kept) << c.name;
     }
+}
+
+// The answer of a server whose rows hold ORA- lines is its rows, no error batch.
+TEST(GlobalViewText, RowsHoldingErrorWordsAreAnAnswer) {
+    const std::vector<std::string> alert = {"", "MESSAGE_TEXT", "------------------------------------------",
+                                            "ORA-00942: table or view does not exist", "", "1 row selected."};
+    const ClientOutput out = FilterClientOutput(alert, GlobalViewFilter("ORA", true));
+    ClientRunResult ran;
+    ran.exitCode = 0;
+    ran.started = true;
+    ran.lines = out.lines;
+    ran.headings = out.headings;
+    ran.error = out.error;
+    const GlobalViewAnswer answer = GlobalViewAnswerOf(ran, "ORA1", "01/02/2026 10:00:00");
+    EXPECT_TRUE(answer.errorBatch.empty());
+    EXPECT_EQ(answer.lines, (std::vector<std::string>{"MESSAGE_TEXT", "ORA-00942: table or view does not exist"}));
+}
+
+// Each result set of an answer is a block under its own titles: sp_spaceused's second set does not
+// stand under the first set's, and under "set nocount on" the second heading is no row.
+TEST(GlobalViewGridTest, EachResultSetUnderItsOwnTitles) {
+    using Lines = std::vector<std::string>;
+    const Lines spaceused = {"~database_name~database_size~", "~-------------~-------------~",
+                             "~sales~ 200.0 MB~",
+                             "",
+                             "~reserved~data~index_size~unused~",
+                             "~--------~----~----------~------~",
+                             "~98000 KB~60000 KB~30000 KB~8000 KB~",
+                             "",
+                             "(return status = 0)"};
+    const ClientOutput out = FilterClientOutput(spaceused, GlobalViewFilter("SYB", true));
+    ASSERT_FALSE(out.error);
+    EXPECT_EQ(out.headings, (std::vector<size_t>{0, 2}));
+    GlobalViewGrid grid;
+    MergeOutputIntoGrid(grid, out.lines, "SYB1", "", out.headings);
+    ASSERT_EQ(grid.rows.size(), 3u);
+    EXPECT_EQ(grid.rows[0], (Lines{"Sr#", "Server", "database_name", "database_size", "reserved", "data",
+                                   "index_size", "unused"}));
+    EXPECT_EQ(grid.rows[1], (Lines{"1", "SYB1", "sales", "200.0 MB"}));
+    EXPECT_EQ(grid.rows[2], (Lines{"2", "SYB1", "", "", "98000 KB", "60000 KB", "30000 KB", "8000 KB"}));
 }
 
 TEST(GlobalViewGridTest, TwoServersUnderOneHeader) {

@@ -215,8 +215,19 @@ TEST(EtlClientScript, Framing) {
         bool oracle;
         Lines expected;
     };
-    const Lines pre = {"set term off",      "spool ETL193.out",   "set trims on",  "set feed 1",
-                       "set linesize 1000", "set pagesize 50000", "set headsep ~", "set colsep ~"};
+    const Lines pre = {"set feed off",
+                       "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
+                       "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
+                       "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';",
+                       "spool ETL193.out",
+                       "set trimspool on",
+                       "set term off",
+                       "set trims on",
+                       "set feed on",
+                       "set linesize 1000",
+                       "set pagesize 50000",
+                       "set headsep ~",
+                       "set colsep ~"};
     auto ora = [&](Lines tail) {
         Lines l = pre;
         l.insert(l.end(), tail.begin(), tail.end());

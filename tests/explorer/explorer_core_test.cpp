@@ -888,6 +888,54 @@ TEST_F(ExplorerActionsTest, ASecondRequestWaitsUntilTheFirstIsTaken) {
     EXPECT_EQ(data_.CommandSlot.Count(), 2);
 }
 
+// A pick is what its row names. A Refresh that lists a new database above the one picked moves its
+// row: Drop still names the database picked, a multi-row action the rows picked; a database gone
+// from the list leaves nothing picked, and another list keeps no pick of the last one.
+TEST_F(ExplorerActionsTest, APickFollowsWhatItNamesThroughARefresh) {
+    stub_->WriteScript(kAseUpTime);
+    Register(Ase("ASE1"));
+    std::vector<Lines> listed = {{"master", "sa"}, {"pubs2", "sa"}, {"sales", "app"}};
+    RegisterLister("ShowDatabases", [&](ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+        host.Context().ListKind = "Databases";
+        DbeResultList& list = host.ResultList(0);
+        list.Clear();
+        list.sets.push_back({{{"name"}, {"owner"}}, true, {}});
+        for (const Lines& r : listed) list.sets[0].rows.push_back({r[0], r[1]});
+        host.FillResultGrid();
+    });
+    Core().BuildRootsFromDataSources();
+    Open({"SYBASE", "ASE1", "Databases"});
+    ASSERT_EQ(Core().Grid().Cells(1, 3), "sales");
+    Core().SG1SelectCell(1, 3);
+    Select({2, 3});
+    listed.insert(listed.begin() + 2, {"qa_copy", "app"});
+    Core().SBRefreshClick();
+    ASSERT_EQ(Core().Grid().Cells(1, 3), "qa_copy");
+    EXPECT_EQ(Core().Context().GridRow, 4);
+    EXPECT_EQ(CollectSelectedRows(Core().Cells).Lines(), (Lines{"2", "4"}));
+    Core().dropdbClick();
+    EXPECT_EQ(Request()[1], "sales");
+    Pump();
+
+    listed.erase(listed.begin() + 3);
+    Core().SBRefreshClick();
+    EXPECT_EQ(Core().Context().GridRow, 0);
+    EXPECT_FALSE(Core().ObjectRowChosen());
+    EXPECT_EQ(CollectSelectedRows(Core().Cells).Lines(), (Lines{"2"}));
+
+    // The server is gone: no count is claimed, and nothing of the list stays picked.
+    Core().SG1SelectCell(1, 2);
+    RegisterLister("ShowDatabases", [](ExplorerHost& host, TreeNode, const std::string&, const std::string&) {
+        host.SqlBuffer().Add("select name from master..sysdatabases");
+        RunFolderList(host, "Databases");
+    });
+    stub_->WriteScript("connect\n  refuse\n  error 08001 0 [Stub]Server is not answering.\nend\n");
+    Core().SBRefreshClick();
+    EXPECT_EQ(Core().CountLabel(), "Refresh failed");
+    EXPECT_EQ(Core().Context().GridRow, 0);
+    EXPECT_TRUE(CollectSelectedRows(Core().Cells).Empty());
+}
+
 TEST_F(ExplorerActionsTest, ARequestNeverTakenStopsTheNextOne) {
     core_.reset();
     switchTimeout_ = std::chrono::milliseconds(20);

@@ -302,11 +302,16 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
     EXPECT_EQ(DbeClientInvocation(in)->program, "/c/isql");
 
     in.dbmsName = "ORACLE";
+    in.serverVersion = 190;
     in.titleMode = 0;
     in.buffer = {"select 1 from dual;"};
     in.database = "ignored";
     EXPECT_EQ(DbeClientScript(in),
-              (Lines{"spool kvodbe9.sql.out", "set trimspool on", "set term off", "set trims on",
+              (Lines{"set feed off",
+                     "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
+                     "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
+                     "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';",
+                     "spool kvodbe9.sql.out", "set trimspool on", "set term off", "set trims on",
                      "set feed on", "set linesize 5000", "set pagesize 50000", "set headsep ^",
                      "set colsep ^", "set head off", "select 1 from dual;", "exit"}));
     inv = DbeClientInvocation(in);

@@ -129,7 +129,9 @@ end
     EXPECT_EQ(tree_.ChildTexts(folder), (Lines{"HR", "SCOTT"}));
 }
 
-TEST_F(ListsRunTest, EmptyAndFailedListsCountZeroAndKeepThePlaceholder) {
+// An empty list counts zero and keeps the folder's placeholder; a list whose run failed claims no
+// count at all.
+TEST_F(ListsRunTest, AnEmptyListCountsZeroAFailedOneNone) {
     stub_->WriteScript(R"(
 match regex from v\$parameter
   error 42000 942 [Oracle][ODBC]ORA-00942: table or view does not exist
@@ -148,7 +150,7 @@ end
 
     core.ListBox2().Add("detail");
     List("ShowOraConfiguration", nullptr);
-    EXPECT_EQ(core.CountLabel(), " Number Of Parameters: 0 ");
+    EXPECT_EQ(core.CountLabel(), "Refresh failed");
     EXPECT_TRUE(LogHas(core.REMsg, "ORA-00942"));
     EXPECT_TRUE(core.ListBox2().Empty());
 }
@@ -370,7 +372,7 @@ end
 )");
     ExplorerCore& core = Server("SYB", "150");
     List("ShowDumpDevices", nullptr);
-    EXPECT_EQ(core.CountLabel(), " Number Of Dump Devices: 0 ");
+    EXPECT_EQ(core.CountLabel(), "Refresh failed");
     const Lines sent = stub_->Statements();
     ASSERT_EQ(sent.size(), 4u);
     EXPECT_EQ(sent[0], "if object_id('tempdb..kvotemp2_t9') is not null drop table tempdb..kvotemp2_t9");

@@ -534,7 +534,7 @@ TEST(TableExport, InsertStatementsByColumnType) {
     rows[0].keeps = {ValueKeep::Cell,       ValueKeep::Cell, ValueKeep::Cell, ValueKeep::AsideText,
                      ValueKeep::AsideBytes, ValueKeep::Cell, ValueKeep::Cell};
     rows[0].text = [](int column) -> std::optional<std::string> {
-        if (column == 3) return std::string("long\ntext's");
+        if (column == 3) return std::string("long;\ngo\ntext's");
         return std::nullopt;
     };
     rows[0].bytes = [](int column) -> std::optional<std::string> {
@@ -547,13 +547,14 @@ TEST(TableExport, InsertStatementsByColumnType) {
     ASSERT_TRUE(e.missing.empty());
     // The image's bytes as the kind's binary literal: '' would store an empty picture. An empty number
     // cell is no number: NULL, never 0.
-    // A line break of a text goes outside its quotes, so no line of the script starts inside one.
+    // A line break before a line a client reads as a command (after a ";" line for sqlplus) goes outside
+    // the quotes; another stays inside.
     EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
-                              "values (7,NULL,1,'long'+char(10)+'text''s',0x0AFF00,'O''Brien',NULL)"}));
+                              "values (7,NULL,1,'long;'+char(10)+'go\ntext''s',0x0AFF00,'O''Brien',NULL)"}));
     e = InsertStatements("ORA", 0, "APP", "EMP", names,
                          {"NUMBER", "VARCHAR2", "NUMBER", "CLOB", "BLOB", "CHAR", "NUMBER"}, names, rows);
     EXPECT_EQ(e.lines.back(),
-              "values (7,NULL,1,'long'||CHR(10)||'text''s',HEXTORAW('0AFF00'),'O''Brien',NULL);");
+              "values (7,NULL,1,'long;'||CHR(10)||'go\ntext''s',HEXTORAW('0AFF00'),'O''Brien',NULL);");
     // A text the server would cut once its pieces are joined makes no statements, naming its row.
     std::vector<ExportRow> longer = rows;
     longer.push_back(rows[0]);
@@ -565,8 +566,9 @@ TEST(TableExport, InsertStatementsByColumnType) {
     EXPECT_TRUE(e.lines.empty());
     EXPECT_EQ(
         e.missing,
-        "Row 2: The value of notes holds line breaks and is longer than the server keeps of a joined text: "
-        "no statements were made.");
+        "Row 2: The value of notes cannot be written: a text holding a line its client reads as a command is "
+        "longer than the server keeps of a joined text (8,000 bytes on SQL Server, 16,384 on ASE); no "
+        "statements were made.");
     // An image the load did not keep is said so, and nothing is written.
     std::vector<ExportRow> unkept = rows;
     unkept[0].bytes = nullptr;
@@ -623,6 +625,35 @@ TEST(TableExport, InsertStatementsAskTheLoadAndPairByTitle) {
                                   ? "values ('Smith',4,N'a note',N'wide \xE2\x82\xAC')"
                                   : "values ('Smith',4,'a note','wide \xE2\x82\xAC')");
     }
+}
+
+// An Oracle BLOB set aside longer than a RAW literal takes refuses the export naming its column (SQL
+// joins no BLOB pieces); a CLOB set aside goes in pieces; a NULL binary value is NULL, never an empty
+// literal.
+TEST(TableExport, InsertStatementsOfOracleLobs) {
+    std::vector<ExportRow> rows(1);
+    rows[0].cells = {"1", "(text)", "(image)"};
+    rows[0].nulls = {false, false, false};
+    rows[0].keeps = {ValueKeep::Cell, ValueKeep::AsideText, ValueKeep::AsideBytes};
+    const std::string notes(4001, 'n');
+    std::string bytes(2000, '\x01');
+    rows[0].text = [&](int) -> std::optional<std::string> { return notes; };
+    rows[0].bytes = [&](int) -> std::optional<std::string> { return bytes; };
+    const Lines names = {"ID", "NOTES", "PHOTO"};
+    const Lines types = {"NUMBER", "CLOB", "BLOB"};
+    InsertExport e = InsertStatements("ORA", 190, "APP", "T", names, types, names, rows);
+    ASSERT_TRUE(e.missing.empty()) << e.missing;
+    EXPECT_EQ(e.lines.at(1), "values (1,TO_CLOB('" + std::string(4000, 'n') + "') || TO_CLOB('n'),HEXTORAW('" +
+                                 HexText(bytes) + "'));");
+    bytes += '\x02';
+    e = InsertStatements("ORA", 190, "APP", "T", names, types, names, rows);
+    EXPECT_TRUE(e.lines.empty());
+    EXPECT_NE(e.missing.find("PHOTO"), std::string::npos) << e.missing;
+    EXPECT_NE(e.missing.find("2001 bytes"), std::string::npos) << e.missing;
+    rows[0].nulls = {false, false, true};
+    e = InsertStatements("SQL", 0, "dbo", "t", names, {"int", "text", "image"}, names, rows);
+    ASSERT_EQ(e.lines.size(), 2u);
+    EXPECT_EQ(e.lines[1].substr(e.lines[1].rfind(',')), ",NULL)");
 }
 
 // The export leaves out what the server fills (a row version, an Oracle virtual column or identity

@@ -32,6 +32,18 @@ match regex rssd1\.\.rs_maintusers m,rssd1\.\.rs_databases d
   row db1_maint | maintpw | \N | DS1 | db1
   row db2_maint | NULL | 0x01 | DS2 | db2
 end
+match regex ^select min\(logical_seg\) from rssd1\.\.rs_segments[^]*logical_seg >= 0$
+  columns INTEGER
+  row 12
+end
+match regex ^select min\(logical_seg\) from rssd1\.\.rs_segments[^]*logical_seg >= 13$
+  columns INTEGER
+  row 14
+end
+match regex ^select min\(logical_seg\) from rssd1\.\.rs_segments
+  columns INTEGER
+  row \N
+end
 match regex rssd1\.\.rs_segments
   columns q_number INTEGER | type VARCHAR | dsname VARCHAR | dbname VARCHAR | size_mb INTEGER
   row 101 | inbound | DS1 | db1 | 2
@@ -134,16 +146,15 @@ class ReplicationCoreTest : public CoreFixture {
         for (int r : rows) Core().Cells.AddCell(1, r);
         Core().Context().GridRow = *rows.begin();
     }
+    // Every run whose files hold `text`, in order.
     std::vector<clientstandin::LogRecord> RunsWith(const std::string& text) const {
         std::vector<clientstandin::LogRecord> found;
-        for (const auto& r : clients_->Log())
+        for (const auto& r : clients_->Log()) {
+            bool holds = false;
             for (const auto& f : r.files)
-                for (const std::string& l : f.second)
-                    if (l.find(text) != std::string::npos) {
-                        found.push_back(r);
-                        goto next;
-                    }
-    next:;
+                for (const std::string& l : f.second) holds = holds || l.find(text) != std::string::npos;
+            if (holds) found.push_back(r);
+        }
         return found;
     }
     std::unique_ptr<odbcstub::StubFixture> stub_;
@@ -288,9 +299,23 @@ TEST_F(ReplicationCoreTest, ObjectSummaryQueueDumpAndDetails) {
     EXPECT_EQ(Core().Menus().Caption("rDropObj1"), "ShowAll");
     // A "^" inside the command shifts nothing: the headings name the columns.
     EXPECT_EQ(Core().Grid().Cells(19, 2), "insert t values ('x^y', 1)");
+    // One segment of the queue, never the whole of it: the first active one the RSSD names.
     const auto dump = RunsWith("dump_queue");
     ASSERT_EQ(dump.size(), 1u);
-    EXPECT_EQ(*dump[0].File("kvodbe9.sql"), (Lines{"sysadmin dump_queue,101,1,-1,1,-2,client", "go"}));
+    EXPECT_EQ(*dump[0].File("kvodbe9.sql"), (Lines{"sysadmin dump_queue,101,1,12,1,-1,client", "go"}));
+    EXPECT_EQ(Core().Menus().Caption("rDropObj2"), "Next Segment");
+    // The rest is offered a segment at a time; a Refresh shows the same segment of the same queue,
+    // whatever dump row is picked.
+    Core().rDropObjClick(2);
+    Core().SG1SelectCell(1, 3);
+    Core().SBRefreshClick();
+    Core().rDropObjClick(2);
+    Lines sent;
+    for (const auto& run : RunsWith("dump_queue")) sent.push_back(run.File("kvodbe9.sql")->front());
+    EXPECT_EQ(sent, (Lines{"sysadmin dump_queue,101,1,12,1,-1,client", "sysadmin dump_queue,101,1,14,1,-1,client",
+                           "sysadmin dump_queue,101,1,14,1,-1,client"}));
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "Queue 101 has no active segment from segment 15 on: nothing more to dump.");
     // The kept commands once, whatever rows are selected.
     SelectRows({1, 2, 3});
     Core().ShowInWindow = true;
@@ -501,6 +526,10 @@ end
 match regex select q_number
   columns q_number INTEGER | type VARCHAR | dsname VARCHAR | dbname VARCHAR | size_mb INTEGER
   row 101 | inbound | DS1 | db1 | 2
+end
+match regex select min\(logical_seg\)
+  columns INTEGER
+  row 12
 end
 match regex 'dest_dsn'=s2\.name
 )"
@@ -858,7 +887,7 @@ TEST_F(ReplicationTourTest, EachItemSendsItsCommandsToItsServer) {
          false,
          "dump_queue",
          kOnRepServer,
-         {"sysadmin dump_queue,101,1,-1,1,-2,client", "go"}},
+         {"sysadmin dump_queue,101,1,12,1,-1,client", "go"}},
         {"Queues",
          2,
          "purge_first_open",

@@ -92,7 +92,14 @@ TEST(RsFolderTable, DetailsTakeTheSelectedRow) {
     in.selected2 = "outbound";
     RsFolderPlan p = PlanRsFolder(in);
     // The dump is the Replication Server's command, whatever row mark is left.
-    EXPECT_EQ(p.sql, (Lines{"sysadmin dump_queue,103,0,-1,1,-2,client"}));
+    // A segment at a time, up to its end: the first active one where none is named.
+    EXPECT_EQ(p.sql, (Lines{"sysadmin dump_queue,103,0,-1,1,-1,client"}));
+    EXPECT_EQ(p.item2.caption, "Next Segment");
+    in.segment = "12";
+    EXPECT_EQ(PlanRsFolder(in).sql, (Lines{"sysadmin dump_queue,103,0,12,1,-1,client"}));
+    in.segment = "12,1,-2";
+    EXPECT_TRUE(PlanRsFolder(in).sql.empty());
+    in.segment.clear();
     EXPECT_EQ(p.route, RsRoute::RepServerTitled);
     EXPECT_EQ(p.subItem, "103");
     in.selected1 = "103;shutdown";

@@ -226,8 +226,8 @@ TEST_F(DashboardTest, CancelledRefreshKeepsTheTimer) {
     }
 }
 
-// A server that refuses the login: one attempt for the whole refresh, its error shown once, and the
-// panels and the time of the last refresh that reached the server stay as they were.
+// A server that refuses the login: one attempt for the whole refresh, its error shown once, the
+// panels stay as they were and no time is claimed for the refresh that did not come.
 TEST_F(DashboardTest, ARefusedLoginIsOneAttemptAndKeepsWhatThePanelsShow) {
     StartSession(Server::Ase, Script());
     TFTopMonS* w = Open();
@@ -247,7 +247,14 @@ TEST_F(DashboardTest, ARefusedLoginIsOneAttemptAndKeepsWhatThePanelsShow) {
     EXPECT_EQ(dialogs_.Messages()[0], "Connection Error: Server is not answering.");
     EXPECT_EQ(w->Grids[1]->Grid().Cells(1, 2), "probe");
     EXPECT_EQ(w->L3->text().toStdString(), "Configured: 40");
-    EXPECT_EQ(w->Label16->text(), lastGood);
+    EXPECT_NE(w->Label16->text(), lastGood);
+    EXPECT_EQ(w->Label16->text().toStdString(), "Refresh failed");
+    // The next tick of the same outage adds no box, and the schedule goes on.
+    w->Timer1Timer();
+    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+    EXPECT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_TRUE(w->Timer1->isActive());
+    w->Timer1->stop();
 }
 
 // Every panel keeps a width it can be read at: side by side on a wide window, scrolled on a small one.

@@ -536,8 +536,9 @@ TEST(SqlTextCapture, PiecesJoin) {
 namespace {
 
 // A picked session is still the one picked only where its number has the login and host its row
-// showed; a number handed on to another login or host has ended as far as the kill goes.
-TEST(PickedSessions, ANumberNowHeldByAnotherLoginOrHostHasEnded) {
+// showed and the start read with the list; a number handed on to another login or host, or to a
+// pool's next session of the same login and host, has ended as far as the kill goes.
+TEST(PickedSessions, ANumberNowHeldByAnotherSessionHasEnded) {
     const std::vector<std::vector<std::string>> now = {{"12", "mary", "h2", "Jan  1 2026 11:00"},
                                                        {"13", "carol", "h9", "Jan  1 2026 10:05"},
                                                        {"14", "dave", "h4", "Jan  1 2026 10:06"}};
@@ -545,11 +546,14 @@ TEST(PickedSessions, ANumberNowHeldByAnotherLoginOrHostHasEnded) {
         KillTarget picked;
         bool found;
     };
-    for (const C& c : {C{{"12", "", "o'brien", "h2", ""}, false},  // another login took 12
-                       C{{"13", "", "carol", "h3", ""}, false},    // the same login from another host
-                       C{{"14", "", "dave", "h4", ""}, true},
-                       C{{"14", "", "", "", ""}, true},  // a view without login and host
-                       C{{"15", "", "erin", "h5", ""}, false}}) {
+    const std::string at1006 = "Jan  1 2026 10:06";
+    for (const C& c : {C{{"12", "", "o'brien", "h2", "Jan  1 2026 10:00"}, false},  // another login took 12
+                       C{{"13", "", "carol", "h3", "Jan  1 2026 10:05"}, false},  // the same login, another host
+                       C{{"14", "", "dave", "h4", at1006}, true},
+                       C{{"14", "", "", "", at1006}, true},  // a view without login and host
+                       C{{"14", "", "dave", "h4", "Jan  1 2026 09:58"}, false},  // the pool's next session
+                       C{{"14", "", "dave", "h4", ""}, false},  // not there when the list was read
+                       C{{"15", "", "erin", "h5", "Jan  1 2026 10:07"}, false}}) {
         const PickedSessionCheck check = CheckPickedSessions({c.picked}, now);
         EXPECT_EQ(check.found.size(), c.found ? 1u : 0u) << c.picked.session << " " << c.picked.login;
         EXPECT_EQ(check.ended, c.found ? Lines{} : Lines{c.picked.session}) << c.picked.session;

@@ -310,29 +310,48 @@ TEST_F(ProcessMonTest, AKillOfAReusedSessionNumberKillsNothing) {
                           "These sessions have ended and are not killed:\n14") != messages.end());
 }
 
-// o'brien's session 12 ended after the view was read and mary's new session took the number: the
-// kill's fresh read shows 12 as mary's, so 12 is said ended and no question names her.
-TEST_F(ProcessMonTest, AKillNeverReachesAnotherLoginThatTookThePickedNumber) {
-    std::string script = AseScript();
-    const std::string obrien = "row 12 | o'brien | h2 | Jan  1 2026 10:00:00:000AM";
-    script.replace(script.find(obrien), obrien.size(), "row 12 | mary | h5 | Jan  1 2026 11:00:00:000AM");
-    StartSession(Server::Ase, script);
-    TFProcessMon* w = Open();
-    ASSERT_TRUE(Loaded(w));
-    ASSERT_TRUE(ChooseView(w, "Processes"));
-    w->SG1->selectRow(2);
-    ASSERT_EQ(Trim(w->SG1->Grid().Cells(5, 2)), "o'brien");
-    dialogs_.Answer(DialogAnswer::Yes());
-    w->SBKillClick();
-    ASSERT_TRUE(PumpUntil([this] {
-        return !adminwindow::Holding(stub_->Statements(), "convert(varchar(12),spid)").empty();
-    }));
-    ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
-    const Lines messages = dialogs_.Messages();
-    EXPECT_TRUE(std::find(messages.begin(), messages.end(),
-                          "These sessions have ended and are not killed:\n12") != messages.end());
-    for (const std::string& m : messages) EXPECT_EQ(m.find("mary"), std::string::npos) << m;
-    EXPECT_TRUE(adminwindow::Holding(stub_->Statements(), "kill").empty());
+// o'brien's session 12 ended after the view was read and another session took the number: mary's
+// new session, or the pool's next connection, the same login from the same host, started after the
+// list was read. The kill's fresh read tells either from the session listed, so 12 is said ended,
+// no question names the newcomer and nothing is killed.
+TEST_F(ProcessMonTest, AKillNeverReachesAnotherSessionThatTookThePickedNumber) {
+    const std::string listed = "row 12 | o'brien | h2 | Jan  1 2026 10:00:00:000AM";
+    struct Case {
+        const char* what;
+        std::string now;
+    } cases[] = {
+        {"another login", "row 12 | mary | h5 | Jan  1 2026 11:00:00:000AM"},
+        {"the pool's next session", "row 12 | o'brien | h2 | Jan  1 2026 10:30:00:000AM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stub_.reset();
+        StartSession(Server::Ase, AseScript());
+        TFProcessMon* w = Open();
+        ASSERT_TRUE(Loaded(w));
+        ASSERT_TRUE(ChooseView(w, "Processes"));
+        w->SG1->selectRow(2);
+        ASSERT_EQ(Trim(w->SG1->Grid().Cells(5, 2)), "o'brien");
+        std::string script = AseScript();
+        script.replace(script.find(listed), listed.size(), c.now);
+        stub_->WriteScript(script);
+        stub_->ClearLog();
+        dialogs_.Reset();
+        dialogs_.Answer(DialogAnswer::Yes());
+        w->SBKillClick();
+        ASSERT_TRUE(PumpUntil([this] {
+            return !adminwindow::Holding(stub_->Statements(), "convert(varchar(12),spid)").empty();
+        }));
+        ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
+        const Lines messages = dialogs_.Messages();
+        EXPECT_TRUE(std::find(messages.begin(), messages.end(),
+                              "These sessions have ended and are not killed:\n12") != messages.end());
+        for (const std::string& m : messages) EXPECT_EQ(m.find("mary"), std::string::npos) << m;
+        EXPECT_TRUE(adminwindow::Holding(stub_->Statements(), "kill").empty());
+        QPointer<TFProcessMon> alive(w);
+        w->parentWidget()->close();
+        ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));
+    }
 }
 
 // The picked session is followed through a refresh by its number, login and host. Session 12's login

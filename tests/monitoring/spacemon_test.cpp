@@ -109,6 +109,31 @@ TEST_F(SpaceMonTest, LostLinkIsReopenedAtTheNextRefresh) {
     EXPECT_EQ(w->SG1->Grid().Cells(1, 2), "sales");
 }
 
+// A blip: the server's link fails the first two refreshes, then it is back. Watching goes on
+// through it: the status line says the refresh failed and claims no time, one box tells the outage,
+// and the next tick shows the figures (and with them the Full % alert).
+TEST_F(SpaceMonTest, WatchingGoesOnThroughAFailedRefresh) {
+    StartSession(Server::SqlServer, SqlScript("  error 08S01 0 [Stub]Communication link failure"));
+    TFHelpDB* w = Open();
+    for (int tick = 0; tick < 2; ++tick) {
+        if (tick > 0) w->Timer9Timer();
+        ASSERT_TRUE(Idle(w));
+        EXPECT_EQ(w->Label5->text().toStdString(), "Refresh failed") << tick;
+        EXPECT_TRUE(w->Timer9->isActive()) << tick;
+        EXPECT_EQ(w->Alert().first, 0) << tick;
+    }
+    int linkBoxes = 0;
+    for (const std::string& m : dialogs_.Messages()) linkBoxes += m.find("Communication link failure") != std::string::npos;
+    EXPECT_EQ(linkBoxes, 1);
+    stub_->WriteScript(SqlScript(kRows));
+    w->Timer9Timer();
+    ASSERT_TRUE(Idle(w));
+    EXPECT_EQ(w->SG1->Grid().Cells(1, 2), "sales");
+    EXPECT_EQ(w->Alert().first, 7);
+    EXPECT_EQ(w->Label5->text().toStdString().rfind("Last Refresh: ", 0), 0u);
+    EXPECT_TRUE(w->Timer9->isActive());
+}
+
 // An Oracle tablespace without a free extent is listed at 100 % and offered in the scope list.
 TEST_F(SpaceMonTest, AFullOracleTablespaceIsListedAndOffered) {
     StartSession(Server::Oracle, R"(
@@ -223,8 +248,8 @@ TEST_F(SpaceMonTest, CancelAndCloseDuringARefresh) {
     }
 }
 
-// A Cancel ends the refresh, and the automatic refresh goes on as it was: on after the first
-// refresh, still off after one that found no row. The window keeps its connection, which keeps the
+// A Cancel ends the refresh, and the automatic refresh goes on: after a first refresh that filled
+// the grid, and after one that found no row too. The window keeps its connection, which keeps the
 // script it connected with: after a first refresh that found no row the next one is held by a gate
 // file taken away in between (a held statement ignores the cancel and is given up after the grace).
 TEST_F(SpaceMonTest, CancelledRefreshKeepsTheAutomaticRefresh) {
@@ -243,7 +268,7 @@ TEST_F(SpaceMonTest, CancelledRefreshKeepsTheAutomaticRefresh) {
         if (emptyFirst) {
             // The first refresh has run and found no row.
             ASSERT_TRUE(PumpUntil([&] { return sent() > 0 && !w->RunInProgress(); }));
-            ASSERT_FALSE(w->Timer9->isActive());
+            ASSERT_TRUE(w->Timer9->isActive());
             before = sent();
             std::filesystem::remove(gate);
             w->SBRefreshClick();
@@ -254,10 +279,8 @@ TEST_F(SpaceMonTest, CancelledRefreshKeepsTheAutomaticRefresh) {
         ASSERT_TRUE(Idle(w));
         std::ofstream(gate) << "go";
         EXPECT_EQ(w->Label5->text().toStdString(), "Cancelled");
-        EXPECT_EQ(w->Timer9->isActive(), !emptyFirst) << emptyFirst;
-        if (!emptyFirst) {
-            EXPECT_EQ(w->Timer9->interval(), 30000);
-        }
+        EXPECT_TRUE(w->Timer9->isActive()) << emptyFirst;
+        EXPECT_EQ(w->Timer9->interval(), 30000);
         w->Timer9->stop();
         w->parentWidget()->close();
         ASSERT_TRUE(PumpUntil([&] { return alive.isNull(); }));

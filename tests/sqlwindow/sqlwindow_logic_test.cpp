@@ -148,7 +148,7 @@ TEST(Dialect, SetCommandsAndNativeScripts) {
         NativeRunScript({"select 1", "GO"}, ClientKind::SqlServer, "o", "^", "db", "set rowcount 100"),
         (Lines{"use db", "go", "set rowcount 100", "go", "select 1", "GO"}));
     Lines ora = NativeRunScript({"select 1 from dual;"}, ClientKind::Oracle, "SQL19.out", "^", "", "");
-    EXPECT_EQ(ora.front(), "spool SQL19.out");
+    EXPECT_EQ(ora.at(4), "spool SQL19.out");
     EXPECT_EQ(ora.back(), "exit");
     EXPECT_EQ(ora[ora.size() - 2], "select 1 from dual;");
     // isql ends its batches at the user's go lines; sqlplus gets none.
@@ -463,6 +463,59 @@ TEST(ClientReader, RowsHoldingCountWordsStayRows) {
     }
 }
 
+// Rows that read like the client's messages stay rows: an alert-log query's ORA- lines, a value
+// reading as a server message, a one-column "(1 row affected)". The run keeps its history; only the
+// client's own error form, or a message outside the sets, fails it.
+TEST(ClientReader, RowsReadingAsMessagesStayRowsAndPassTheRun) {
+    struct Case {
+        const char* name;
+        ClientKind kind;
+        Lines output;
+        Lines rows;  // column 1 of rows 1 on
+        std::string count;
+        bool failed;
+    } cases[] = {
+        {"alert log", ClientKind::Oracle,
+         {"", "MESSAGE_TEXT", "--------------------------------------", "ORA-00942: table or view does not exist",
+          "ORA-01555: snapshot too old", "", "2 rows selected."},
+         {"ORA-00942: table or view does not exist", "ORA-01555: snapshot too old"},
+         "Rows Affected: 2",
+         false},
+        {"osql value reading as a message", ClientKind::SqlServer,
+         {"note^code", "----^----", "Msg 208, Level 16, State 1^1", "", "(1 row affected)"},
+         {"Msg 208, Level 16, State 1"},
+         "Rows Affected: 1 ",
+         false},
+        {"osql one-column count words", ClientKind::SqlServer,
+         {"note", "----", "(1 row affected)", "", "(1 row affected)"},
+         {"(1 row affected)"},
+         "Rows Affected: 1 ",
+         false},
+        {"sqlplus one-column NULL", ClientKind::Oracle,
+         {"NOTE", "----", "first", "", "third", "", "3 rows selected."},
+         {"first", "", "third"},
+         "Rows Affected: 3",
+         false},
+        {"sqlplus error form in a set", ClientKind::Oracle,
+         {"N", "-", "1", "ERROR:", "ORA-01722: invalid number", "", "", "1 row selected."},
+         {"1", "***** Error *** ERROR:", "***** Error *** ORA-01722: invalid number"},
+         "Rows Affected: 1",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, "^");
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        Lines rows;
+        for (int r = 1; r < reader.NextRow(); ++r) rows.push_back(grid.Cells(1, r));
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(reader.countText(), c.count);
+        EXPECT_EQ(reader.failed(), c.failed);
+    }
+}
+
 // What the framing prints ahead of the run's start mark (osql's note on the "use") is no result: the
 // titles are row 0. An error there is still shown, with the lines that say why, and fails the run.
 TEST(ClientReader, TheFramingsLinesAheadOfTheStartMarkAreNoRows) {
@@ -677,8 +730,8 @@ TEST(GenerateInsert, GridColumnsPairWithTheTablesByTitle) {
 }
 
 // A value holding a batch end, a shell escape or sqlplus's ";" is written so that no line of the
-// script starts inside it: isql, osql and sqlplus would run the rest of the value on their own.
-// One the server would cut once its pieces are joined is refused, naming its row and column.
+// script that starts inside it is a command: isql, osql and sqlplus would run the rest of the value on
+// their own. One the server would cut once its pieces are joined is refused, naming its row and column.
 TEST(GenerateInsert, ValuesWithLineBreaksNeverStartALine) {
     const InsertCatalogue catalogue = {{"id", "note"}, {"int", "varchar"}, {}};
     StringGrid grid(3, 3);
@@ -689,9 +742,8 @@ TEST(GenerateInsert, ValuesWithLineBreaksNeverStartALine) {
     ASSERT_TRUE(GenerateInsertStatements("SYB", 157, "", "t", catalogue, grid, text).ok());
     EXPECT_EQ(
         text,
-        "insert into t (id,note)\nvalues  (1,'note'+char(10)+'go'+char(10)+'drop database prod'+char(10)+"
-        "'go'+char(10)+'--')\n"
-        "insert into t (id,note)\nvalues  (2,'note;'+char(10)+'!touch /tmp/pwned')\n");
+        "insert into t (id,note)\nvalues  (1,'note'+char(10)+'go\ndrop database prod'+char(10)+'go\n--')\n"
+        "insert into t (id,note)\nvalues  (2,'note;\n!touch /tmp/pwned')\n");
     ASSERT_TRUE(GenerateInsertStatements("ORA", 190, "APP", "T", catalogue, grid, text).ok());
     EXPECT_NE(text.find("values  (2,'note;'||CHR(10)||'!touch /tmp/pwned');\n"), std::string::npos) << text;
     for (const char* kind : {"SYB", "SQL", "ORA"}) {
@@ -713,8 +765,28 @@ TEST(GenerateInsert, ValuesWithLineBreaksNeverStartALine) {
     const Status refused = GenerateInsertStatements("SQL", 20080, "", "t", catalogue, grid, text);
     EXPECT_EQ(
         refused.message(),
-        "Row 2, column note: the value holds line breaks and is longer than the server keeps of a joined "
-        "text. No statement was written.");
+        "Row 2, column note: a text holding a line its client reads as a command is longer than the server "
+        "keeps of a joined text (8,000 bytes on SQL Server, 16,384 on ASE). No statement was written.");
+    EXPECT_TRUE(text.empty());
+}
+
+// A native run prints an Oracle DATE whole ("15-JAN-1930 10:00:00") and Generate Insert writes it with
+// the mask that reads it whole, and a CLOB cell longer than a literal takes in pieces; a two-digit
+// year, whose century the server would guess, refuses the script naming the row and column.
+TEST(GenerateInsert, OracleDatesAsPrintedOrRefusedNamingTheColumn) {
+    const InsertCatalogue catalogue = {{"ID", "HIRED", "NOTES"}, {"NUMBER", "DATE", "CLOB"}, {}};
+    StringGrid grid(4, 2);
+    grid.SetRows(0, {"", "ID", "HIRED", "NOTES"});
+    grid.SetRows(1, {"1", "7", "15-JAN-1930 10:00:00", std::string(4001, 'n')});
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("ORA", 190, "APP", "EMP", catalogue, grid, text).ok());
+    EXPECT_NE(text.find("TO_DATE('15-JAN-1930 10:00:00','DD-MON-YYYY HH24:MI:SS'),TO_CLOB('"),
+              std::string::npos);
+    EXPECT_NE(text.find("') || TO_CLOB('n'));\n"), std::string::npos);
+    grid.SetCells(2, 1, "15-JAN-30");
+    const Status refused = GenerateInsertStatements("ORA", 190, "APP", "EMP", catalogue, grid, text);
+    EXPECT_EQ(refused.message().rfind("Row 1, column HIRED: '15-JAN-30' is no whole DATE", 0), 0u)
+        << refused.message();
     EXPECT_TRUE(text.empty());
 }
 

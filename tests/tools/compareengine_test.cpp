@@ -66,18 +66,19 @@ TEST(CompareHorizontal, GridDumpsSideBySideWithRedCells) {
 }
 
 TEST(CompareHorizontal, EdgeCasesOfTheLookups) {
-    // The same lines in another order, and the same values in other columns: nothing differs.
+    // The same lines in another order, and the same values in other columns, differ: a line pairs
+    // only below where the pairing stands, a cell only with the cell of its own column.
     CompareState reordered = Loaded("text", {"a", "b", "c"});
     LoadFirstFileHorizontal(reordered);
     reordered.secondLines = {"c", "A", "b"};
     CompareSecondFileHorizontal(reordered);
-    EXPECT_TRUE(reordered.mismatchList.Empty());
+    EXPECT_EQ(HorizontalMismatches(reordered), (std::vector<std::string>{"4,2", "5,2", "1,1", "2,1"}));
 
     CompareState swapped = Loaded(",", {"x,y,"});
     LoadFirstFileHorizontal(swapped);
     swapped.secondLines = {"y,x,"};
     CompareSecondFileHorizontal(swapped);
-    EXPECT_TRUE(swapped.mismatchList.Empty());
+    EXPECT_EQ(HorizontalMismatches(swapped), (std::vector<std::string>{"1,4", "1,5"}));
 
     // A two-character delimiter and quotes, "^" and blanks in the values.
     CompareState two = Loaded("::", {"a \"q\"::b^c::"});
@@ -132,9 +133,12 @@ TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
          true,
          first,
          second,
-         rows(
-             {{"7", "", "new line"}, {"8", "go", "go"}, {"9", "select 3", "SELECT 3"}, {"10", "go", "go"}}),
-         {"3,1", "4,1", "5,1", "7,2"}},
+         rows({{"7", "", "new line"},
+               {"8", "go", "go"},
+               {"9", "", "SELECT 3"},
+               {"10", "select 3", ""},
+               {"11", "go", "go"}}),
+         {"3,1", "4,1", "5,1", "7,2", "9,2", "10,1"}},
         {"exact, a line missing in the first file",
          true,
          {"a", "c"},
@@ -146,7 +150,7 @@ TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
          first,
          second,
          rows({{"7", "go", "go"}, {"8", "select 3", "SELECT 3"}, {"9", "go", "go"}}),
-         {"10,2", "3,1", "4,1", "5,1"}},
+         {"10,2", "8,2", "3,1", "4,1", "5,1"}},
     };
     for (const Case& c : cases) {
         CompareState st = Loaded("text", c.first);
@@ -167,6 +171,43 @@ TEST(CompareHorizontal, RepeatedLinesPairInOrderAndDeletedLinesAreMarked) {
             const int row = std::stoi(m.substr(0, m.find(','))), col = std::stoi(m.substr(m.find(',') + 1));
             EXPECT_NE(marks.CellColor(row, col), MarkColor::None) << c.what << " " << m;
         }
+    }
+}
+
+// What a DBA compares two files for: a password's case, two statements that changed places, a
+// debit and a credit that swapped columns, a row that went missing. Each shows in every horizontal
+// comparison, and nothing shows where the files are alike.
+TEST(CompareHorizontal, EveryDifferenceIsShown) {
+    enum class How { Similar, Exact, Cells };
+    struct Case {
+        const char* what;
+        How how;
+        std::string delimiter;
+        std::vector<std::string> first, second, mismatches;
+    };
+    const std::vector<std::string> grants = {"grant select on orders to app", "revoke delete on orders from app"};
+    const std::vector<std::string> swappedGrants = {grants[1], grants[0]};
+    const Case cases[] = {
+        {"a password's case", How::Similar, "text", {"create login app with password = 'Summer26'"},
+         {"create login app with password = 'SUMMER26'"}, {"1,2"}},
+        {"a password's case, exact", How::Exact, "text", {"alter user app identified by 'Summer26'"},
+         {"alter user app identified by 'SUMMER26'"}, {"1,2", "2,1"}},
+        {"a password's case in a cell", How::Cells, "~", {"app~'Summer26'~"}, {"app~'SUMMER26'~"}, {"1,5"}},
+        {"swapped statements", How::Similar, "text", grants, swappedGrants, {"3,2", "1,1"}},
+        {"swapped statements, exact", How::Exact, "text", grants, swappedGrants, {"1,1", "3,2"}},
+        {"debit and credit swapped", How::Cells, "~", {"acct~debit~credit~", "4711~100.00~0.00~"},
+         {"acct~debit~credit~", "4711~0.00~100.00~"}, {"2,6", "2,7"}},
+        {"a lost row", How::Cells, "~", {"id~name~", "1~ann~", "2~bob~"}, {"id~name~", "1~ann~"}, {"3,1"}},
+        {"a lost line", How::Exact, "text", {"a", "b", "c"}, {"a", "c"}, {"2,1"}},
+        {"alike", How::Cells, "~", {"id~name~", "1~ann~"}, {"id~name~", "1~ann~"}, {}},
+        {"alike, exact", How::Exact, "text", {"a", "b"}, {"a", "b"}, {}},
+    };
+    for (const Case& c : cases) {
+        CompareState st = Loaded(c.delimiter, c.first);
+        LoadFirstFileHorizontal(st);
+        st.secondLines = c.second;
+        c.how == How::Exact ? CompareExactLines(st) : CompareSecondFileHorizontal(st);
+        EXPECT_EQ(HorizontalMismatches(st), c.mismatches) << c.what;
     }
 }
 

@@ -188,6 +188,12 @@ match prefix select distinct 'role member'=convert(sysname,name)
   row expense_approvers_of_the_northern_region
   row public
 end
+match prefix select 'role member'=convert(sysname,name) from sys.database_principals
+  columns role member VARCHAR(128)
+  row clerks
+  row expense_approvers_of_the_northern_region
+  row public
+end
 match prefix select l.name, l.name
   columns VARCHAR(128) | VARCHAR(128)
   row ann | ann

@@ -467,9 +467,13 @@ TEST(MssUserTest, StatementsInBothForms) {
 
 // The role names to tick go back into the membership procedures: read whole, not cut to 30.
 TEST(MssUserTest, RolesToTickAreReadWhole) {
-    EXPECT_EQ(MssDatabaseRolesSql(),
+    EXPECT_EQ(MssDatabaseRolesSql(MssVersionForm::Y2000),
               (Lines{"select distinct 'role member'=convert(sysname,name) from sysusers ",
                      "where uid > 16383 or uid = 0 "}));
+    // From 2005 a role made by CREATE ROLE has an id among the users' (5, 6 ...): read by its kind.
+    EXPECT_EQ(MssDatabaseRolesSql(MssVersionForm::Y2005),
+              (Lines{"select 'role member'=convert(sysname,name) from sys.database_principals ",
+                     "where type = 'R' order by 1"}));
     EXPECT_EQ(MssServerRolesSql(),
               (Lines{"select 'Server Role'=convert(sysname,name) from master..spt_values",
                      "where type = 'SRV' and low = 0 ", "order by 1"}));

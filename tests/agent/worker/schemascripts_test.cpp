@@ -30,14 +30,15 @@ TEST(SchemaScriptsTest, Users) {
     std::vector<std::string> asked;
     const CatalogScript script = BuildSchemaScript(
         {"SCOTT~OPEN~USERS~TEMP~DEFAULT~F894844C34402B67", "SCOTT~OPEN~USERS~TEMP~DEFAULT~x",
-         "O'Hara~EXPIRED & LOCKED~USERS~TEMP~DEFAULT~"},
+         "O'Hara~EXPIRED & LOCKED~USERS~TEMP~DEFAULT~", "OPS$JOE~OPEN~USERS~TEMP~DEFAULT~EXTERNAL"},
         Dictionary({{"dba_ts_quotas q\nwhere q.username = 'SCOTT'",
                      {{"USERS", "-1"}, {"TOOLS", "5368709120"}, {"", "5"}, {"X", "1000"}}},
                     {"dba_role_privs\nwhere grantee = 'SCOTT'",
                      {{"ROLE", "CONNECT", "NO", "YES"},
                       {"ROLE", "RESOURCE", "YES", "NO"},
                       {"PRIVILEGE", "UNLIMITED TABLESPACE", "YES", "NO"}}}},
-                   &asked));
+                   &asked),
+        "MARBLEOX");
     ASSERT_TRUE(script.ok);
     EXPECT_EQ(
         script.lines,
@@ -49,10 +50,14 @@ TEST(SchemaScriptsTest, Users) {
                "GRANT CONNECT TO SCOTT", "/", "GRANT RESOURCE TO SCOTT WITH ADMIN OPTION", "/",
                "ALTER USER SCOTT DEFAULT ROLE CONNECT", "/",
                "GRANT UNLIMITED TABLESPACE TO SCOTT WITH ADMIN OPTION", "/",
-               "CREATE USER \"O'Hara\" IDENTIFIED BY VALUES ''", "DEFAULT TABLESPACE USERS",
+               // No hash in the dictionary (11g on): the placeholder to replace, never "BY VALUES ''".
+               "CREATE USER \"O'Hara\" IDENTIFIED BY MARBLEOX", "DEFAULT TABLESPACE USERS",
                "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT",
                // Locked and expired as it is; one "/" (a second runs it again).
-               "ACCOUNT LOCK", "PASSWORD EXPIRE", "/"}));
+               "ACCOUNT LOCK", "PASSWORD EXPIRE", "/",
+               // An OS login stays one.
+               "CREATE USER OPS$JOE IDENTIFIED EXTERNALLY", "DEFAULT TABLESPACE USERS",
+               "TEMPORARY TABLESPACE TEMP", "PROFILE DEFAULT", "ACCOUNT UNLOCK", "/"}));
     EXPECT_NE(std::find(asked.begin(), asked.end(), QuotaSql("O'Hara")), asked.end());
     EXPECT_NE(QuotaSql("O'Hara").find("where q.username = 'O''Hara' order by 1"), std::string::npos);
     for (const std::string& sql : asked) EXPECT_EQ(sql.find(';'), std::string::npos);
@@ -61,7 +66,8 @@ TEST(SchemaScriptsTest, Users) {
         {"A~OPEN~U~T~P~h", "B~OPEN~U~T~P~h"}, [](const std::string&, CatalogRows&, std::string& error) {
             error = "ORA-00942: table or view does not exist";
             return false;
-        });
+        },
+        "MARBLEOX");
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.lines.size(), 3u);
     EXPECT_EQ(failed.statement, QuotaSql("A"));

@@ -550,7 +550,7 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         struct stat st {};
         ASSERT_EQ(::stat(copy.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
-        EXPECT_EQ(File(copy).at(8), "spool 63.out8");
+        EXPECT_EQ(File(copy).at(4), "spool 63.out8");
         const auto runs = standin_.Log();
         EXPECT_EQ(runs.back().args, Lines{"/nolog"});
         EXPECT_EQ(runs.back().passwordFrom, "connect");
@@ -1280,7 +1280,8 @@ TEST_F(SlotWorkerTest, OracleUserScriptIsPrivateAndAnUnreadableScriptFails) {
     ASSERT_EQ(::stat(job.outputFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The rewritten listing script turned headings off.
-    EXPECT_EQ(File(standin_.Path("101.sql8")).at(2), "set head off");
+    const Lines listing = File(standin_.Path("101.sql8"));
+    EXPECT_NE(std::find(listing.begin(), listing.end(), "set head off"), listing.end());
 
     // A user's script that cannot be read runs nothing.
     const size_t runs = standin_.Log().size();

@@ -217,14 +217,29 @@ TEST(WorkerCommandTest, FlagsAndOracleScripts) {
     EXPECT_EQ(job.flagA, "");
     EXPECT_EQ(job.flagB, "");
 
+    // The worker's sqlplus scripts are framed as every other: the whole date formats, the spool and
+    // set lines, "set head off" for a preparation's script, one "/" only for an open last statement.
+    const Lines head = {"set feed off",
+                        "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
+                        "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
+                        "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';"};
+    auto framed = [&](const std::string& spool, Lines sets, Lines tail) {
+        Lines l = head;
+        l.push_back("spool " + spool);
+        l.insert(l.end(), {"set trimspool on", "set term off", "set trims on", "set feed on", "set linesize 10000",
+                           "set pagesize 50000", "set headsep ~", "set colsep ~"});
+        l.insert(l.end(), sets.begin(), sets.end());
+        l.insert(l.end(), tail.begin(), tail.end());
+        return l;
+    };
     EXPECT_EQ(OracleScriptLines({"select 1 from dual;"}, false, "12.out8"),
-              (Lines{"set trimspool on", "set term off", "set head off", "set trims on", "set feed on",
-                     "set linesize 10000", "set pagesize 50000", "set headsep ~", "set colsep ~",
-                     "spool 12.out8", "select 1 from dual;", "exit"}));
-    EXPECT_EQ(
-        OracleScriptLines({}, true, "/r/a.htm"),
-        (Lines{"set trimspool on", "set term off", "set trims on", "set feed on", "set linesize 10000",
-               "set pagesize 50000", "set headsep ~", "set colsep ~", "spool /r/a.htm", "exit"}));
+              framed("12.out8", {"set head off"}, {"select 1 from dual;", "exit"}));
+    EXPECT_EQ(OracleScriptLines({}, true, "/r/a.htm"), framed("/r/a.htm", {}, {"exit"}));
+    // A SQL script job's block without its "/" runs, once; a closed one is not run again.
+    EXPECT_EQ(OracleScriptLines({"begin", "  purge_jobs;", "end;"}, true, "/r/a.htm"),
+              framed("/r/a.htm", {}, {"begin", "  purge_jobs;", "end;", "/", "exit"}));
+    EXPECT_EQ(OracleScriptLines({"insert into runs values (sysdate);", ""}, true, "/r/a.htm"),
+              framed("/r/a.htm", {}, {"insert into runs values (sysdate);", "", "exit"}));
     EXPECT_EQ(SplitProgramLine("  a  \"b c\"\"\" d "), (Lines{"a", "b c", "d"}));
     // A program in a folder whose name holds a blank stays one word.
     EXPECT_EQ(SplitProgramLine(ProgramCommandLine("/home/u/my velmora/run.sh", "-v  x")),

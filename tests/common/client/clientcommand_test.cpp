@@ -19,6 +19,24 @@ ClientLogin Login(ClientKind kind, const std::string& flags = "NN", int version 
     return l;
 }
 
+// What every sqlplus script starts with: the session's whole date formats ahead of the spool, then the
+// set lines of the framing.
+Args SqlPlusHead(const std::string& spool, const std::string& sep, int lineSize) {
+    return {"set feed off",
+            "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
+            "alter session set nls_timestamp_format = 'DD-MON-RRRR HH.MI.SSXFF AM';",
+            "alter session set nls_timestamp_tz_format = 'DD-MON-RRRR HH.MI.SSXFF AM TZR';",
+            "spool " + spool,
+            "set trimspool on",
+            "set term off",
+            "set trims on",
+            "set feed on",
+            "set linesize " + std::to_string(lineSize),
+            "set pagesize 50000",
+            "set headsep " + sep,
+            "set colsep " + sep};
+}
+
 }  // namespace
 
 TEST(ClientKindTest, TakesTheFirstThreeLettersOfTheServerType) {
@@ -265,9 +283,7 @@ TEST(FrameClientScriptTest, RunScriptFraming) {
     EXPECT_EQ(
         FrameClientScript({"admin version"}, RunScriptFraming(ClientKind::RepServer, "x.out", false, "")),
         (Args{"admin version", "go"}));
-    const Args oraHead = {"spool ORA19.sql.out", "set trimspool on", "set term off",
-                          "set trims on",        "set feed on",      "set linesize 10000",
-                          "set pagesize 50000",  "set headsep ^",    "set colsep ^"};
+    const Args oraHead = SqlPlusHead("ORA19.sql.out", "^", 10000);
     Args on = oraHead;
     on.insert(on.end(), {"set head on", "select * from dual;", "exit"});
     EXPECT_EQ(FrameClientScript({"select * from dual;"},
@@ -286,9 +302,7 @@ TEST(FrameClientScriptTest, NativeScriptFraming) {
         std::string rowLimit;
         Args script;
     };
-    const Args oraHead = {"spool SQL19.out",    "set trimspool on", "set term off",
-                          "set trims on",       "set feed on",      "set linesize 4000",
-                          "set pagesize 50000", "set headsep ~",    "set colsep ~"};
+    const Args oraHead = SqlPlusHead("SQL19.out", "~", 4000);
     auto ora = [&](Args tail) {
         Args s = oraHead;
         s.insert(s.end(), tail.begin(), tail.end());
@@ -326,7 +340,7 @@ TEST(FrameClientScriptTest, NativeScriptFraming) {
          ClientKind::Oracle,
          {"select 1 from dual;", "Exit"},
          "",
-         ora({"select 1 from dual;", "Exit", "/"})},
+         ora({"select 1 from dual;", "Exit"})},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(
@@ -365,9 +379,7 @@ TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
           "select twice(qty) from stock;"},
          {"/"}},
     };
-    const Args head = {"spool SQL19.out",    "set trimspool on", "set term off",
-                       "set trims on",       "set feed on",      "set linesize 4000",
-                       "set pagesize 50000", "set headsep ~",    "set colsep ~"};
+    const Args head = SqlPlusHead("SQL19.out", "~", 4000);
     for (const Case& c : cases) {
         Args native = head;
         native.insert(native.end(), c.batch.begin(), c.batch.end());
@@ -388,6 +400,57 @@ TEST(FrameClientScriptTest, APlsqlBlockGetsOneSlashInBothFramings) {
         runScript.push_back("exit");
         EXPECT_EQ(FrameClientScript(c.batch, run), runScript) << c.name;
     }
+}
+
+// sqlplus runs a statement at its ";" or "/", and a "/" line runs its buffer once more: the script's
+// last statement as the scanner ends it decides, never what its last line holds.
+TEST(FrameClientScriptTest, OneSlashForAnOpenLastStatementOnly) {
+    struct Case {
+        std::string name;
+        Args batch;
+        bool slash;
+    };
+    const Case cases[] = {
+        {"insert closed, then a line break", {"insert into audit_log values (1, 'x');", ""}, false},
+        {"update closed, then a comment", {"update emp set sal = sal * 1.1;", "-- raise done"}, false},
+        {"block with its slash, then a blank", {"begin", "  null;", "end;", "/", ""}, false},
+        {"query closed, then a block comment", {"select 1 from dual;", "/* done */"}, false},
+        {"a division, no end", {"select ename, sal/12 from emp"}, true},
+        {"a ';' in a literal, no end", {"update notes set note = 'a;b' where id = 7"}, true},
+        {"open query, then a comment", {"select 1 from dual", "-- the last one"}, true},
+        {"block without its slash", {"begin", "  purge_orders;", "end;", ""}, true},
+        {"serveroutput, then a block", {"set serveroutput on", "begin", "  null;", "end;"}, true},
+        {"exec last", {"select 1 from dual;", "exec dbms_stats.gather_schema_stats('APP')"}, false},
+        {"prompt last", {"delete from t where id = 1;", "PROMPT deleted"}, false},
+        {"set transaction is SQL", {"set transaction read only"}, true},
+        {"a command carried on by '-'", {"select 1 from dual;", "column ename -", "  format a20"}, false},
+    };
+    const Args head = SqlPlusHead("SQL19.out", "~", 4000);
+    for (const Case& c : cases) {
+        Args want = head;
+        want.insert(want.end(), c.batch.begin(), c.batch.end());
+        if (c.slash) want.push_back("/");
+        want.push_back("exit");
+        EXPECT_EQ(FrameClientScript(c.batch, NativeScriptFraming(ClientKind::Oracle, "SQL19.out", "~", "", "")),
+                  want)
+            << c.name;
+        // The runner's framing ends alike.
+        ScriptFraming run = RunScriptFraming(ClientKind::Oracle, "SQL19.out", false, "");
+        run.lineSize = 4000;
+        run.separator = "~";
+        run.headings.reset();
+        EXPECT_EQ(FrameClientScript(c.batch, run), want) << c.name;
+    }
+    // A last exit or quit is the script's own end.
+    const Args quit = FrameClientScript({"select 1 from dual;", "quit"}, SqlPlusFraming("o", "~", 80, {}));
+    EXPECT_EQ(quit.back(), "quit");
+    // No TIMESTAMP formats before 9i, which has none (ORA-02248).
+    ScriptFraming eight = SqlPlusFraming("o", "~", 80, {});
+    eight.version = 81;
+    const Args old = FrameClientScript({"select sysdate from dual;"}, eight);
+    EXPECT_EQ(Args(old.begin(), old.begin() + 3),
+              (Args{"set feed off", "alter session set nls_date_format = 'DD-MON-RRRR HH24:MI:SS';",
+                    "spool o"}));
 }
 
 // A qualified name as it is written for bcp: a delimited part whole, its closer doubled inside.

@@ -132,7 +132,7 @@ TEST(ClientRunnerTest, OracleReadsTheSpoolAndReportsARefusedConnect) {
                                         "set long 2000000000", "@SQL19.sql"}));
     auto script = log[0].File("SQL19.sql");
     ASSERT_TRUE(script.has_value());
-    EXPECT_EQ(script->front(), "spool SQL19.sql.out");
+    EXPECT_EQ(script->at(4), "spool SQL19.sql.out");
     EXPECT_EQ(script->back(), "exit");
 
     req.login.password = "wrong";

@@ -188,13 +188,64 @@ TEST(InsertCellLiteral, ByTypeClass) {
         {"ORA", "TIMESTAMP(6) WITH TIME ZONE", "2024-01-02 10:11:12.5 +01:00",
          "TIMESTAMP '2024-01-02 10:11:12.5 +01:00'"},
         {"ORA", "TIMESTAMP(6)", "2024-01-02", "TIMESTAMP '2024-01-02 00:00:00'"},
-        {"ORA", "TIMESTAMP(6)", "02-JAN-24 10.11.12 AM", "'02-JAN-24 10.11.12 AM'"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InsertCellLiteral(c.type, c.columnType, c.cell), c.literal)
             << c.columnType << " " << c.cell;
     for (const char* type : {"varchar", "int", "bit", "datetime", "image"})
         EXPECT_EQ(InsertCellLiteral("SQL", type, "x", true), "NULL") << type;
+}
+
+// Oracle dates are written as printed, with the mask that reads them whole (a native run prints them
+// with four-digit years), or refused where the century would be the server's guess. A LOB's text
+// longer than a literal takes goes in pieces; what cannot (a longer BLOB, or another type) is refused.
+TEST(InsertCellLiteral, OracleDatesAsPrintedOrRefusedAndLobsInPieces) {
+    struct Case {
+        std::string columnType, cell, literal;  // literal empty: refused
+    };
+    const std::string a4000(4000, 'a');
+    const std::string e2001 = [] {
+        std::string t;
+        for (int i = 0; i < 2001; ++i) t += "\xC3\xA9";
+        return t;
+    }();
+    const Case cases[] = {
+        {"DATE", "15-JAN-1930 10:00:00", "TO_DATE('15-JAN-1930 10:00:00','DD-MON-YYYY HH24:MI:SS')"},
+        {"DATE", "15-JAN-1930", "TO_DATE('15-JAN-1930','DD-MON-YYYY HH24:MI:SS')"},
+        {"DATE", "01-31-2020 10:00:00", "TO_DATE('01-31-2020 10:00:00','MM-DD-YYYY HH24:MI:SS')"},
+        {"DATE", "15-JAN-30", ""},
+        {"DATE", "15-JAN-30 10:00:00", ""},
+        {"DATE", "Jan 15 1930", ""},
+        {"TIMESTAMP(6)", "15-JAN-1930 10.00.00.000000 AM",
+         "TO_TIMESTAMP('15-JAN-1930 10.00.00.000000 AM','DD-MON-YYYY HH.MI.SSXFF AM')"},
+        {"TIMESTAMP(6)", "15-JAN-1930 10.00.00,250000 PM",
+         "TO_TIMESTAMP('15-JAN-1930 10.00.00,250000 PM','DD-MON-YYYY HH.MI.SSXFF AM')"},
+        {"TIMESTAMP(6) WITH TIME ZONE", "15-JAN-1930 10.00.00.500000 AM +01:00",
+         "TO_TIMESTAMP_TZ('15-JAN-1930 10.00.00.500000 AM +01:00','DD-MON-YYYY HH.MI.SSXFF AM TZR')"},
+        {"TIMESTAMP(6)", "02-JAN-24 10.11.12.000000 AM", ""},
+        {"TIMESTAMP(6)", "02-JAN-24 10.11.12 AM", ""},
+        {"CLOB", a4000, "'" + a4000 + "'"},
+        {"CLOB", a4000 + "b", "TO_CLOB('" + a4000 + "') || TO_CLOB('b')"},
+        {"NCLOB", a4000 + "b", "TO_NCLOB('" + a4000 + "') || TO_NCLOB('b')"},
+        // A quote takes two bytes of a piece; a character is never cut.
+        {"CLOB", "'" + std::string(3999, 'a'),
+         "TO_CLOB('''" + std::string(3998, 'a') + "') || TO_CLOB('a')"},
+        {"CLOB", e2001, "TO_CLOB('" + e2001.substr(0, 4000) + "') || TO_CLOB('" + e2001.substr(4000) + "')"},
+        {"VARCHAR2", a4000 + "b", ""},
+        {"BLOB", std::string(4000, 'F'), "HEXTORAW('" + std::string(4000, 'F') + "')"},
+        {"BLOB", std::string(4002, 'F'), ""},
+    };
+    for (const Case& c : cases) {
+        Status refused;
+        const std::string literal = InsertCellLiteral("ORA", c.columnType, c.cell, false, &refused);
+        EXPECT_EQ(literal, c.literal) << c.columnType << " " << c.cell.substr(0, 40);
+        EXPECT_EQ(refused.ok(), !c.literal.empty()) << c.columnType << " " << c.cell.substr(0, 40);
+    }
+    Status refused;
+    InsertCellLiteral("ORA", "DATE", "15-JAN-30", false, &refused);
+    EXPECT_NE(refused.message().find("'15-JAN-30' is no whole DATE"), std::string::npos) << refused.message();
+    // Elsewhere a long text is one literal, as the server takes it.
+    EXPECT_EQ(InsertCellLiteral("SQL", "varchar(max)", a4000 + "b"), "'" + a4000 + "b'");
 }
 
 TEST(CutInsertList, CutsOnlyBetweenPieces) {
@@ -301,7 +352,7 @@ TEST(InsertCellLiteral, PiecesTheServerWouldCutAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.value.size()));
         std::string out = "before";
-        EXPECT_EQ(AppendInsertCellLiteral(out, InsertColumnRuleOf(c.kind, c.type), c.value, false),
+        EXPECT_EQ(AppendInsertCellLiteral(out, InsertColumnRuleOf(c.kind, c.type), c.value, false).ok(),
                   c.written);
         if (!c.written) EXPECT_EQ(out, "before");
     }

@@ -17,7 +17,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -35,6 +37,7 @@
 #include "mainwindow/services/filecommands.h"
 #include "mainwindow/services/launchers.h"
 #include "mainwindow/services/printing.h"
+#include "mainwindow/services/resultfiles.h"
 #include "platform/files/filelock.h"
 #include "common/jobs/outputnames.h"
 #include "platform/process/process.h"
@@ -60,10 +63,12 @@ class PdfDialogs : public ScriptedDialogs {
     std::string pdf;
     int from = 0, to = 0;
     bool a4 = false;
+    bool landscape = false;  // the user turns the paper in the dialog
     bool AskChoice(const ChoiceRequest& request) override {
         if (request.kind != ChoiceKind::Print) return ScriptedDialogs::AskChoice(request);
         request.printer->setOutputFormat(QPrinter::PdfFormat);
         if (a4) request.printer->setPageSize(QPageSize(QPageSize::A4));
+        if (landscape) request.printer->setPageOrientation(QPageLayout::Landscape);
         request.printer->setOutputFileName(QString::fromStdString(pdf));
         if (from > 0) {
             request.printer->setPrintRange(QPrinter::PageRange);
@@ -318,6 +323,49 @@ TEST_F(CommandsTest, SaveResultAsksBeforeOverwriting) {
     ASSERT_TRUE(ReadTextLines(Path("data/res.csv"), lines).ok());
     EXPECT_EQ(lines[1], "\"x,y\",z");
     EXPECT_EQ(dialogs_.Messages().back(), "File Already Exists, Overwrite It ?");
+}
+
+// Save Result writes on a worker as the window's run, a batch of rows at a time: the event loop runs
+// while it lasts, the window's Cancel stops it and leaves the file that was there (no part of the new
+// one beside it), and a whole save holds exactly what the one writer of result files writes.
+TEST_F(CommandsTest, SaveResultRunsOnAWorkerAndCanBeCancelled) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    const int rows = 200000;
+    g.SetColCount(9);
+    g.SetRowCount(rows + 1);
+    g.SetRows(0, {"", "id", "name", "a", "b", "c", "d", "e", "note"});
+    for (int r = 1; r <= rows; ++r) {
+        const std::string n = std::to_string(r);
+        g.SetRows(r, {n, n, "name " + n, "1.5", "x", "y", "z", "w", r % 7 ? "plain" : "with, comma"});
+    }
+    sql->SG1->setFocus();
+    const std::string file = Path("data/big.csv");
+    ASSERT_TRUE(WriteTextLines(file, {"old"}).ok());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (++ticks == 1) sql->CancelRun();
+    });
+    tick.start(0);
+    dialogs_.Answer({DialogAnswer::Accept(file), DialogAnswer::Yes()});
+    services_->SaveResult1Click();
+    tick.stop();
+    EXPECT_GE(ticks, 1);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(file, lines).ok());
+    EXPECT_EQ(lines, std::vector<std::string>{"old"});
+    for (const auto& entry : std::filesystem::directory_iterator(Path("data")))
+        EXPECT_TRUE(entry.path().filename() == "big.csv" ||
+                    entry.path().filename().string().find("big.csv") == std::string::npos)
+            << entry.path();
+    EXPECT_FALSE(sql->RunActive());
+
+    dialogs_.Answer({DialogAnswer::Accept(file), DialogAnswer::Yes()});
+    services_->SaveResult1Click();
+    std::string bytes;
+    ASSERT_TRUE(ReadFileText(file, bytes).ok());
+    EXPECT_EQ(bytes, JoinCrLf(GridResultLines(g, ResultFormat::Csv, ReadSaveSwitches(nullptr, ""), {}).Lines()));
 }
 
 TEST_F(CommandsTest, SaveResultTakesTheChosenFilterOrTheTypedExtension) {
@@ -726,6 +774,35 @@ TEST_F(CommandsTest, PrintsAnEditorToPdfInPagesAndBands) {
     pdf.to = 2;
     services_->Print1Click();
     EXPECT_EQ(PdfPages(Path("range.pdf")), 2);
+}
+
+// The dialog turns A4 to landscape: fewer lines go on a page, so "All" is counted again after it and
+// the last lines are printed too, of an editor and of a grid.
+TEST_F(CommandsTest, AllPagesAfterTheDialogChangedThePaper) {
+    PdfDialogs pdf;
+    ScopedAppDialogs use(&pdf);
+    pdf.a4 = true;
+    pdf.landscape = true;
+    SqlRunStandIn* sql = OpenSql();
+    QStringList lines;
+    for (int i = 1; i <= 400; ++i) lines << QString("line %1").arg(i);
+    sql->RichEdit1->setPlainText(lines.join("\n"));
+    sql->RichEdit1->setFocus();
+    pdf.pdf = Path("landscape.pdf");
+    services_->Print1Click();
+    const std::string text = PdfText(pdf.pdf);
+    EXPECT_NE(text.find("line 400"), std::string::npos);
+    EXPECT_NE(text.find("line 276"), std::string::npos);
+
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(2);
+    g.SetRowCount(401);
+    g.SetCells(1, 0, "value");
+    for (int r = 1; r <= 400; ++r) g.SetRows(r, {std::to_string(r), "row" + std::to_string(r)});
+    sql->SG1->setFocus();
+    pdf.pdf = Path("landscape-grid.pdf");
+    services_->Print1Click();
+    EXPECT_NE(PdfText(pdf.pdf).find("row400"), std::string::npos);
 }
 
 TEST_F(CommandsTest, EveryCharacterReachesTheSheets) {

@@ -22,6 +22,7 @@
 
 #include "admin/mssql/mdbadmin.h"
 #include "common/modulewindow/commandqueue.h"
+#include "common/modulewindow/modulewindow.h"
 #include "configuration/confdlg.h"
 #include "configuration/configdiff.h"
 #include "configuration/configwindow.h"
@@ -269,6 +270,9 @@ TEST_F(MenuActionsTest, EveryMenuItemAndButtonRunsInEveryFocusSituation) {
             form_->IdleMenuRefresh();
             thrown_.clear();
             modals_.clear();
+            // An item that shows the main window runs its start-up, which fails here and marks the
+            // windows closing: the next item finds a workbench that goes on.
+            SetModuleWindowsClosing(false);
             // Disabled items run too: a handler must cope with any focus.
             action->setEnabled(true);
             action->trigger();

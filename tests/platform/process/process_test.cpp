@@ -611,7 +611,14 @@ TEST(MarkedProcessGroupsTest, FindsTheGroupsThatCarryTheMarkOnly) {
     ASSERT_TRUE(marked.Start(sleeper({{"VELMORA_TEST_MARK", value}})).ok());
     ASSERT_TRUE(unmarked.Start(sleeper({})).ok());
     ASSERT_TRUE(other.Start(sleeper({{"VELMORA_TEST_MARK", value + "2"}})).ok());
-    const std::vector<pid_t> groups = MarkedProcessGroups("VELMORA_TEST_MARK", value);
+    // A child whose exec has just closed our pipe may not show its new environment yet.
+    std::vector<pid_t> groups;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        groups = MarkedProcessGroups("VELMORA_TEST_MARK", value);
+        if (!groups.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
     EXPECT_EQ(groups, std::vector<pid_t>{marked.Pid()});
     EXPECT_TRUE(MarkedProcessGroups("VELMORA_TEST_MARK", "/srv/velmora").empty());
     EXPECT_TRUE(EndProcessGroup(marked.Pid(), std::chrono::milliseconds(2000)));

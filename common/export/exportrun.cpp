@@ -1,4 +1,4 @@
-#include "explorer/exportrun.h"
+#include "common/export/exportrun.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +25,7 @@ bool WriteAllTo(int fd, const std::string& bytes) { return WriteAll(fd, bytes.da
 struct ExportRun::State {
     std::unique_ptr<ExportFormat> format;
     std::string path, temp;
+    Place place;
     int fd = -1;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -78,12 +79,16 @@ struct ExportRun::State {
             failure = "Unable to write " + path + ": " + std::strerror(errno);
         fd = -1;
         if (failure.empty() && !cancel) {
-            if (::rename(temp.c_str(), path.c_str()) != 0)
+            if (place) {
+                if (const Status placed = place(temp, path); !placed.ok()) failure = placed.message();
+            } else if (::rename(temp.c_str(), path.c_str()) != 0) {
                 failure = "Unable to write " + path + ": " + std::strerror(errno);
-            else
+            } else {
                 SyncFolderOf(path);
+            }
         }
-        if (!failure.empty() || cancel) ::unlink(temp.c_str());
+        // Gone already where it was renamed into place.
+        ::unlink(temp.c_str());
         std::lock_guard lock(mutex);
         outcome = cancel ? Status::Error("The export was cancelled; " + path + " was not written")
                   : failure.empty() ? Status::Ok()
@@ -94,10 +99,11 @@ struct ExportRun::State {
     }
 };
 
-ExportRun::ExportRun(std::unique_ptr<ExportFormat> format, std::string path)
+ExportRun::ExportRun(std::unique_ptr<ExportFormat> format, std::string path, Place place)
     : state_(std::make_shared<State>()) {
     state_->format = std::move(format);
     state_->path = std::move(path);
+    state_->place = std::move(place);
 }
 
 ExportRun::~ExportRun() { Cancel(); }
