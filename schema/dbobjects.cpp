@@ -315,18 +315,18 @@ Bindings ObjectBindings(DdlRun& run, bool isDefault, const TextObject& object) {
     Bindings b;
     const std::string what =
         std::string(isDefault ? "bindings of default " : "bindings of rule ") + object.owner + "." + object.name;
-    const std::string bound = BoundObjectArg(object.owner, object.name);
+    const std::string bound = BoundObjectArg(run.server, object.owner, object.name);
     const std::string bindProc = isDefault ? "exec sp_bindefault " : "exec sp_bindrule ";
     const std::string unbindProc = isDefault ? "exec sp_unbindefault " : "exec sp_unbindrule ";
     for (const OdbcRow& row :
          AllRows(ReadDb(run, TypeBindingsOfSql(run.server, isDefault, object.owner, object.name), what))) {
-        const std::string type = QuotedStr(CellTrim(row, 0));
+        const std::string type = SqlLiteral(run.server.typeCode, CellTrim(row, 0));
         b.unbind.insert(b.unbind.end(), {unbindProc + type, "go"});
         b.bind.insert(b.bind.end(), {bindProc + bound + "," + type, "go"});
     }
     for (const OdbcRow& row :
          AllRows(ReadDb(run, ColumnBindingsOfSql(run.server, isDefault, object.owner, object.name), what))) {
-        const std::string column = BoundColumnArg(CellTrim(row, 0), CellRight(row, 1), CellRight(row, 2));
+        const std::string column = BoundColumnArg(run.server, CellTrim(row, 0), CellRight(row, 1), CellRight(row, 2));
         b.unbind.insert(b.unbind.end(), {unbindProc + column, "go"});
         b.bind.insert(b.bind.end(), {bindProc + bound + "," + column, "go"});
     }

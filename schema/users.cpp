@@ -181,11 +181,10 @@ Status ScriptUser(DdlHost& host, const std::string& explorerUser) {
 }
 
 std::vector<std::string> SchemasSql(const DdlServer& server, const std::string& name) {
-    (void)server;
     // dbo, guest, INFORMATION_SCHEMA and sys are 1 to 4; the fixed roles' schemas 16384 on.
     std::vector<std::string> sql{"select s.name, p.name", "from sys.schemas s, sys.database_principals p",
                                  "where p.principal_id = s.principal_id and s.schema_id > 4 and s.schema_id < 16384"};
-    if (name != "ALL") sql.push_back("and s.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and s.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1");
     return sql;
 }

@@ -219,11 +219,19 @@ bool IsPlainIdentifier(const std::string& name) { return PlainIdentifier(name); 
 
 std::string ObjectNameLiteral(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& name) {
-    auto part = [&](const std::string& n) {
-        if (!QuotesInDoubleQuotes(typeCode, version)) return QuoteIdentifier(typeCode, n, version);
-        return PlainIdentifier(n) ? n : "[" + StringReplace(n, "]", "]]", ReplaceAll) + "]";
-    };
-    return SqlLiteral(typeCode, owner.empty() ? part(name) : part(owner) + "." + part(name));
+    if (QuotesInDoubleQuotes(typeCode, version)) return ObjectPathArg(typeCode, {owner, name});
+    const std::string named = QuoteIdentifier(typeCode, name, version);
+    return SqlLiteral(typeCode, owner.empty() ? named : QuoteIdentifier(typeCode, owner, version) + "." + named);
+}
+
+std::string ObjectPathArg(const std::string& typeCode, const std::vector<std::string>& parts) {
+    std::string path;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!path.empty()) path += '.';
+        path += PlainIdentifier(part) ? part : "[" + StringReplace(part, "]", "]]", ReplaceAll) + "]";
+    }
+    return SqlLiteral(typeCode, path);
 }
 
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version) {

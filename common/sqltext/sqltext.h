@@ -51,6 +51,12 @@ std::string StandardIdentifier(const std::string& name);
 // so only a name of other characters is delimited, in brackets.
 std::string ObjectNameLiteral(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& name);
+// An object or column as a system procedure takes it inside its argument ('owner.table.column' of
+// sp_bindrule, sp_bindefault, sp_settriggerorder), a literal (SqlLiteral): the parts joined by ".", a
+// part that is no plain identifier (a dot, a blank, a quote inside) in brackets ("]" doubled), so the
+// procedure splits the name where its parts end; a reserved word stays bare, as the procedure reads
+// it there. Empty parts (an owner not known) are left out.
+std::string ObjectPathArg(const std::string& typeCode, const std::vector<std::string>& parts);
 // True where QuoteIdentifier delimits in double quotes on ASE (before 15.0).
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
 // "set quoted_identifier on" and "go" where a script naming `names` needs them (ASE before 15.0 and

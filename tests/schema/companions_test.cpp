@@ -88,7 +88,7 @@ TEST(TableCompanions, SqlServerTableKeepsItsRulesChecksAndKeysAsTheServerDoes) {
                  Text(host.output) + "-- deferred\n" + Text(host.deferred));
     EXPECT_EQ(After(host.output, ")", 4), (Lines{")", "ON [PRIMARY]", "TEXTIMAGE_ON [LOBFG]",
                                                    "WITH (DATA_COMPRESSION = PAGE)"}));
-    EXPECT_TRUE(HasLine(host.output, "exec sp_bindrule 'dbo.r_qty','dbo.orders.qty'"));
+    EXPECT_TRUE(HasLine(host.output, "exec sp_bindrule N'dbo.r_qty',N'dbo.orders.qty'"));
     EXPECT_EQ(After(host.output, "ALTER TABLE dbo.orders WITH NOCHECK", 5),
               (Lines{"ALTER TABLE dbo.orders WITH NOCHECK", "ADD CONSTRAINT ck_off CHECK ([qty]>(0))", "go",
                      "ALTER TABLE dbo.orders NOCHECK CONSTRAINT ck_off", "go"}));
@@ -159,10 +159,10 @@ TEST(TriggerState, StatementsOfEachState) {
         {ase, row({"dbo", "orders", "0", "0", "0", "0", "0", "0", "0"}), {}},
         {sql, row({"sales", "orders", "1", "1", "0", "0", "0", "0", "1"}),
          {"alter table sales.orders disable trigger tr_ord", "go",
-          "exec sp_settriggerorder 'sales.tr_ord', 'First', 'INSERT'", "go",
-          "exec sp_settriggerorder 'sales.tr_ord', 'Last', 'DELETE'", "go"}},
+          "exec sp_settriggerorder N'sales.tr_ord', 'First', 'INSERT'", "go",
+          "exec sp_settriggerorder N'sales.tr_ord', 'Last', 'DELETE'", "go"}},
         {sql, row({"sales", "orders", "0", "0", "1", "0", "0", "0", "0"}),
-         {"exec sp_settriggerorder 'sales.tr_ord', 'Last', 'INSERT'", "go"}},
+         {"exec sp_settriggerorder N'sales.tr_ord', 'Last', 'INSERT'", "go"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TriggerStateLines(c.server, c.row[0] ? *c.row[0] : "", "tr_ord", c.row), c.lines);
@@ -191,7 +191,7 @@ TEST(TriggerState, WrittenAfterTheTriggerInBothForms) {
         const bool ase = std::string(profile) == "SYB150";
         const Lines state = ase ? Lines{"go", "alter table dbo.orders disable trigger tr_ord", "go"}
                                 : Lines{"go", "alter table dbo.orders disable trigger tr_ord", "go",
-                                        "exec sp_settriggerorder 'dbo.tr_ord', 'First', 'INSERT'", "go"};
+                                        "exec sp_settriggerorder N'dbo.tr_ord', 'First', 'INSERT'", "go"};
         const std::string create = ase ? "create trigger tr_ord on orders for insert as print 'x'"
                                        : "create trigger dbo.tr_ord on dbo.orders for insert as print 'x'";
         TestHost explorer(ServerOf(profile), DdlSettings::Explorer("t1"));

@@ -242,7 +242,7 @@ TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     ExpectGolden("explorer_SQL20080_orders.sql", Text(host.output));
     const size_t key = IndexOf(host.output, "\t[key]   int           NOT NULL,");
     EXPECT_LT(key, host.output.size());
-    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault 'dbo.dflt_zero','dbo.orders.key'", key),
+    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault N'dbo.dflt_zero',N'dbo.orders.key'", key),
               host.output.size());
     // The shaping asked the server for the seed and increment and the fractional seconds.
     std::string sent;

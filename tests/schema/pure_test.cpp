@@ -380,11 +380,16 @@ TEST(SchemaKeys, SyskeysBindingsAndTheirLines) {
     EXPECT_EQ(ForeignKeyLines("t", "r", {"a"}),
               (std::vector<std::string>{"exec sp_foreignkey 't','r',a", "go"}));
     // Each side named whole by its owner: under setuser another owner's default of the name is never
-    // taken for it.
-    EXPECT_EQ(DefaultBindingLines("dbo", "d'x", "joe", "t", "c"),
-              (std::vector<std::string>{"exec sp_bindefault 'dbo.d''x','joe.t.c'", "go"}));
-    EXPECT_EQ(RuleBindingLines("sue", "r x", "dbo", "t", "c"),
-              (std::vector<std::string>{"exec sp_bindrule 'sue.r x','dbo.t.c'", "go"}));
+    // taken for it. A part holding a dot, a blank or a quote goes in brackets, so the procedure splits
+    // the name where its parts end; a reserved word stays bare inside the literal.
+    EXPECT_EQ(DefaultBindingLines(kAse150, "dbo", "d'x", "joe", "t", "c"),
+              (std::vector<std::string>{"exec sp_bindefault 'dbo.[d''x]','joe.t.c'", "go"}));
+    EXPECT_EQ(RuleBindingLines(kAse150, "sue", "r x", "dbo", "t", "c"),
+              (std::vector<std::string>{"exec sp_bindrule 'sue.[r x]','dbo.t.c'", "go"}));
+    EXPECT_EQ(RuleBindingLines(kAse125, "dbo", "r", "dbo", "order.items", "key"),
+              (std::vector<std::string>{"exec sp_bindrule 'dbo.r','dbo.[order.items].key'", "go"}));
+    EXPECT_EQ(DefaultBindingLines(kSql2000, "", "d", "sales", "a]b", "unit price"),
+              (std::vector<std::string>{"exec sp_bindefault N'd',N'sales.[a]]b].[unit price]'", "go"}));
 }
 
 TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {

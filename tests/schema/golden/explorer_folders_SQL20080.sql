@@ -43,7 +43,7 @@ go
 exec sp_addumpdevice 'DISK','dump1','/backup/d1'
 go
 -- Defaults
-exec sp_unbindefault 'dbo.titles.price'
+exec sp_unbindefault N'dbo.titles.price'
 go
 IF OBJECT_ID(N'dbo.d1') IS NOT NULL
 Begin
@@ -52,7 +52,7 @@ End
 go
 create default dbo.d1 as 'abc'
 go
-exec sp_bindefault 'dbo.d1','dbo.titles.price'
+exec sp_bindefault N'dbo.d1',N'dbo.titles.price'
 go
 -- FKey Constraints
 ALTER TABLE joe.orders
