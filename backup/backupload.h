@@ -198,8 +198,9 @@ class TFBackupLoad : public ModuleWindow {
     // The end of a walk that did not get through: said in the status, the grid and the log.
     void WalkEnded(const WalkOutcome& out);
     // `commandLine`, when given, follows the lines in <name>.log9.
+    // `judged`: a bulk tool whose work leaves its own verdict in the result (OracleToolWork).
     void StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
-                       const std::string& tool, const std::string& commandLine = {});
+                       const std::string& tool, const std::string& commandLine = {}, bool judged = false);
     // The final run of ASE and SQL Server: the statement through the session's client.
     void StartClientRun(const std::vector<std::string>& lines, RunGuard&& guard);
     // The parameter file's lines with the passwords of its USERID lines; none, said, when one is missing.

@@ -75,4 +75,5 @@ struct TFBackupLoad::FinalRun {
     QObject* receiver = nullptr;  // emptied when the window gives the run up
     ClientRunResult result;
     std::string tool;
+    bool judged = false;  // a bulk tool: its verdict is in the result, its lines are no error words
 };

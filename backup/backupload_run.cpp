@@ -206,7 +206,7 @@ void TFBackupLoad::StartClientRun(const std::vector<std::string>& lines, RunGuar
 }
 
 void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard&& guard, FinalWork work,
-                                 const std::string& tool, const std::string& commandLine) {
+                                 const std::string& tool, const std::string& commandLine, bool judged) {
     sentLines_ = lines;
     const std::string logName = SafeFileComponent(runName_);
     if (!logName.empty()) {
@@ -218,6 +218,7 @@ void TFBackupLoad::StartFinalRun(const std::vector<std::string>& lines, RunGuard
     auto state = std::make_shared<FinalRun>();
     state->receiver = receiver_;
     state->tool = tool;
+    state->judged = judged;
     final_ = state;
     runGuard_ = std::move(guard);
     runGuard_.OnAbandon([state] {
@@ -283,7 +284,8 @@ void TFBackupLoad::ShowToolLines(const std::vector<std::string>& lines) {
             ProgressBar1->setValue(static_cast<int>(std::min<long long>(*kb, ProgressBar1->maximum())));
         if (OracleTableLine(line))
             ProgressBar1->setValue(std::min(++toolProgress_, ProgressBar1->maximum()));
-        toolErrors_.Add(line, IsErrorLine(line, rules));
+        // A bulk tool's lines are judged by its verdict at the end: its warnings fail nothing.
+        toolErrors_.Add(line, !(final_ && final_->judged) && IsErrorLine(line, rules));
         progressLines_.push_back(std::to_string(shownLines_) + "," + std::to_string(shownLines_));
     }
 }
@@ -323,11 +325,21 @@ void TFBackupLoad::Timer25Timer() {
         EndRun("Process Failed", true);
         return;
     }
+    // A run the tool says got through with warnings: its file is kept and the warnings said.
+    const std::vector<std::string> warnings = r.warnings;
+    if (!warnings.empty()) {
+        Log("Warnings:");
+        for (const std::string& w : warnings) {
+            Log(w);
+            if (std::find(lines.begin(), lines.end(), w) == lines.end()) AddGridRow(w);
+        }
+    }
     ProgressBar1->setValue(ProgressBar1->maximum());
     QPointer<TFBackupLoad> self(this);
     if (!FinishLoad(runGuard_)) return;
     if (!self) return;
     EndRun("Process Complete", true);
+    if (!warnings.empty() && !ClosePending()) Message("The run completed with warnings:\n" + warnings.front());
 }
 
 void TFBackupLoad::WriteProgressLog() {
@@ -445,7 +457,7 @@ void TFBackupLoad::RunPlan(RunGuard& guard) {
     const std::optional<std::vector<std::string>> parfile = FilledParameters(LoadParameters(plan_, WorkOutFile()));
     if (!login || !parfile) return;
     StartFinalRun(shown, std::move(guard), OracleToolWork(*parfile),
-                  login->program.substr(0, login->program.find_last_of('/') + 1) + plan_.tool);
+                  login->program.substr(0, login->program.find_last_of('/') + 1) + plan_.tool, "", true);
 }
 
 void TFBackupLoad::WalkEnded(const WalkOutcome& out) {

@@ -204,7 +204,8 @@ std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
 
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const std::vector<std::string>& titles)>& header,
-                         const std::function<bool(const OdbcRow& values, size_t line)>& row) {
+                         const std::function<bool(const OdbcRow& values, size_t line)>& row,
+                         const std::function<void(const std::string& why)>& unclosed) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Status::Error("File Does Not Exists " + path);
     const std::string separator = DelimiterFromWord(delimiter);
@@ -215,10 +216,7 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     bool inHeader = true;
     size_t width = 0;  // the header's fields
     bool stopped = false;
-    size_t line = 0, start = 1;  // the line being read, the line the record began on
     auto take = [&](std::vector<std::string>& fields) {
-        const size_t at = start;
-        start = line + 1;
         const std::vector<bool>& quoted = reader.Quoted();
         const bool blank = fields.empty() || (fields.size() == 1 && !quoted[0] && Trim(fields[0]).empty());
         if (inHeader) {
@@ -231,26 +229,21 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
         // In a file of one column every line is its row: an empty one the NULL the workbench writes
         // as nothing, blanks the text they are. In a wider one a blank line is no row.
         if (blank && width > 1) return true;
-        OdbcRow values;
-        values.reserve(std::max<size_t>(fields.size(), 1));
-        if (fields.empty()) values.emplace_back();
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (reader.Null(i) || (width == 1 && fields.size() == 1 && fields[i].empty() && !quoted[i]))
-                values.emplace_back();
-            else
-                values.emplace_back(std::move(fields[i]));
-        }
-        if (!row(values, at)) stopped = true;
+        if (!row(reader.Values(fields, width), reader.RecordLine())) stopped = true;
         return !stopped;
     };
     std::string text;
     while (!stopped && std::getline(in, text)) {
-        ++line;
         text += '\n';
         reader.Feed(text, take);
     }
     if (!stopped) reader.Finish(take);
     if (in.bad()) return Status::Error("The flat file " + path + " could not be read to its end.");
+    if (!stopped && reader.Unclosed()) {
+        if (inHeader || !unclosed)
+            return Status::Error("The flat file " + path + " cannot be read: " + reader.UnclosedText(path) + ".");
+        unclosed(reader.UnclosedText(path));
+    }
     return Status::Ok();
 }
 

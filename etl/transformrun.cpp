@@ -13,6 +13,7 @@
 #include "common/text/secrets.h"
 #include "common/transfer/columnreaders.h"
 #include "common/transfer/rowtransfer.h"
+#include "common/transfer/sourceselect.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
 #include "platform/text/strings.h"
@@ -76,7 +77,9 @@ class FileSource : public EtlSource {
                 OdbcRow picked;
                 for (size_t f : fields) picked.push_back(values[f]);
                 return row(picked);
-            });
+            },
+            // The lines an unclosed quote swallowed fail as one record, saying how many they are.
+            rejected);
         if (!titled.ok()) return titled;
         if (read.ok() && width == 0) return Status::Error("The flat file " + path_ + " holds no line.");
         return read;
@@ -146,7 +149,7 @@ class OdbcSourceImpl : public EtlSource {
             const std::function<bool(const OdbcRow&)>& row_;
             const std::function<bool(const std::vector<ColumnInfo>&)>& described_;
         } sink(row, described);
-        OdbcRunResult run = RunOdbc(connection_, timeout_, select_, sink, cancel_);
+        OdbcRunResult run = RunSourceSelect(connection_, timeout_, select_, sink, cancel_, {}, &utcSession);
         if (run.cancelled || sink.refused) return Status::Ok();
         if (!sink.problem.empty()) return Status::Error(sink.problem);
         if (!run.status.ok()) {
@@ -332,7 +335,9 @@ class MappingRun {
         if (!PairTarget()) return false;
         MakeShape();
         long long sourceRows = 0;
-        source.described = [this](const std::vector<ColumnInfo>& columns) { return JudgeSource(columns); };
+        source.described = [this, &source](const std::vector<ColumnInfo>& columns) {
+            return JudgeSource(columns, source.utcSession);
+        };
         // A record that cannot be a row fails alone, its line named.
         source.rejected = [&](const std::string& why) {
             ++sourceRows;
@@ -535,14 +540,13 @@ class MappingRun {
 
     // The select items as the source describes them, judged against their target columns before
     // the first row: false, with the reason, when a target column would change their values.
-    bool JudgeSource(const std::vector<ColumnInfo>& described) {
+    bool JudgeSource(const std::vector<ColumnInfo>& described, bool utcSession) {
         if (described.size() != plan_.mapping.items.size()) return true;
         std::vector<std::string> names;
-        std::vector<ValueDomain> domains;
-        for (size_t i = 0; i < described.size(); ++i) {
-            names.push_back(plan_.mapping.items[i].text);
-            domains.push_back(DescribedDomain(described[i]));
-        }
+        for (size_t i = 0; i < described.size(); ++i) names.push_back(plan_.mapping.items[i].text);
+        const std::vector<ValueDomain> domains = SourceDomains(described, utcSession);
+        // Each value is read knowing its source column.
+        shape_.sourceDomains = domains;
         const Status s = JudgeColumnPairs(
             names, domains, pairing_, QualifiedName(kind_, plan_.targetOwner, plan_.targetTable, version_));
         if (s.ok()) return true;

@@ -35,6 +35,9 @@ class EtlSource {
     // Where the source describes its columns (a SELECT), called with them before the first row;
     // false stops the read there.
     std::function<bool(const std::vector<ColumnInfo>&)> described;
+    // Set before `described` is called: the session that reads the source keeps UTC, so an instant of
+    // a zone that comes without its offset is UTC (RunSourceSelect).
+    bool utcSession = false;
     // A record that cannot be a row (a file's record of another width), with why; the read goes on.
     std::function<void(const std::string& why)> rejected;
 };

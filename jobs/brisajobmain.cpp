@@ -181,6 +181,7 @@ void TFBrisaJobMain::SBAddClick() {
     QWidget* tab = PageControl7->currentWidget();
     Lines batch;  // History: the empty batch, which changes nothing
     NewJobBatch newJob;
+    RepoWork insert;
     Status checked;
     bool gone = false;
     // The host password's column is widened first: the width it keeps decides what fits.
@@ -190,16 +191,18 @@ void TFBrisaJobMain::SBAddClick() {
     } else if (tab == TSProcess) {
         ProcessAddition(k, newJob, checked);
     } else if (tab == TSSchedule) {
-        if (!ScheduleAddition(k, batch, checked)) return;
+        if (!ScheduleAddition(k, insert, checked)) return;
     } else if (tab == TSNotify) {
         NotifyAddition(k, batch, checked);
     }
     if (!checked.ok()) return AppDialogs().ShowMessage(checked.message());
-    std::optional<Lines> answer = newJob ? RunNewJob(newJob, gone) : RunRepo(batch, false, gone);
+    std::optional<Lines> answer = newJob   ? RunNewJob(newJob, gone)
+                                  : insert ? RunRepoWork(insert, false, gone)
+                                           : RunRepo(batch, false, gone);
     if (gone || !answer) return;
     // The agent reloads only for a row that was stored.
     if (AnswerChangedRows(*answer)) ChangeSignal();
-    ShowAnswer(*answer);
+    ShowAnswer(WithScheduleNote(tab, *answer));
 }
 
 void TFBrisaJobMain::JobIdDeletion(DropDownComboBox* box, const std::string& table, const char* journal,
@@ -285,7 +288,7 @@ void TFBrisaJobMain::SBEditClick() {
     std::optional<Lines> answer = RunRepo(batch, false, gone);
     if (gone || !answer) return;
     // The whole answer, as Add and Delete show it: a refusal stands beside its count line.
-    ShowAnswer(*answer);
+    ShowAnswer(WithScheduleNote(tab, *answer));
     if (AnswerChangedRows(*answer)) ChangeSignal();
 }
 

@@ -173,6 +173,8 @@ class TFBrisaJobMain : public ModuleWindow {
 
   private:
     using Work = std::function<RepoAnswer(const RepoStop& stop)>;
+    // A run on the window's repository runner.
+    using RepoWork = std::function<RepoAnswer(JobRepository& repo, const RepoStop& stop)>;
     // What Edit changes on the showing tab: the table, the values compared with the loaded row (their
     // column numbers), the condition lines, the journal and its key; `many`: a status change of many
     // jobs to `manyStatus`.
@@ -198,7 +200,8 @@ class TFBrisaJobMain : public ModuleWindow {
     // part returns false when the click ends there (a message shown).
     void HostAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
     void ProcessAddition(const std::string& kind, NewJobBatch& newJob, Status& checked);
-    bool ScheduleAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
+    // The schedule's insert goes only where the job has none (JobRepository::InsertJobRow).
+    bool ScheduleAddition(const std::string& kind, RepoWork& insert, Status& checked);
     void NotifyAddition(const std::string& kind, std::vector<std::string>& batch, Status& checked);
     void HostDeletion(const std::string& kind, std::vector<std::string>& batch, Status& checked);
     void JobIdDeletion(DropDownComboBox* box, const std::string& table, const char* journal,
@@ -208,6 +211,9 @@ class TFBrisaJobMain : public ModuleWindow {
     // `kept` gets param2's "->" back, as the row holds it.
     void ProcessEditPlan(const std::string& kind, std::vector<std::string>& kept, EditPlan& plan);
     void ScheduleEditPlan(const std::vector<std::string>& kept, EditPlan& plan);
+    // An answer of the Schedule tab that stored a row, with what the row's schedule means that a
+    // reader would not expect (ScheduleNote); other answers as they are.
+    std::vector<std::string> WithScheduleNote(QWidget* tab, const std::vector<std::string>& answer) const;
     void NotifyEditPlan(const std::vector<std::string>& kept, EditPlan& plan);
     // Runs `work` off the UI thread under the window's run guard and waits with the tabs disabled.
     // The answer, or none when it was refused, cancelled, timed out or failed (a message shown), or
@@ -219,6 +225,8 @@ class TFBrisaJobMain : public ModuleWindow {
     // tells the running agent to read its job lists again, since the repository may hold it.
     std::optional<std::vector<std::string>> RunRepo(const std::vector<std::string>& batch, bool select,
                                                     bool& gone);
+    // The same with a work of the repository's own (`select`: it changes nothing).
+    std::optional<std::vector<std::string>> RunRepoWork(const RepoWork& work, bool select, bool& gone);
     // A new job's insert with the id the repository gives it, which CBPJobID then shows.
     std::optional<std::vector<std::string>> RunNewJob(const NewJobBatch& batchFor, bool& gone);
     // Before the first host write on a server repository: its columns made narrower before are

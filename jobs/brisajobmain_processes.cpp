@@ -439,6 +439,13 @@ Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::s
               {"created", Created(), true, false},
               {"spare", "1", false, false},
               {"outfmt", CBPOutFmt->currentText().toStdString(), true, true, "Output Format"}};
+    // A bulk copy's direction is stored as bcp and the agent read it, folded; anything else is no copy.
+    if (const JobTypeInfo* type = FindJobType(Text(CBPProcType)); type && type->outFormat == JobOutFormat::Direction) {
+        const std::optional<std::string> direction = BcpDirection(values.back().value);
+        if (!direction)
+            return Status::Error("in/out: '" + values.back().value + "' is no direction of a bulk copy; choose in or out");
+        values.back().value = *direction;
+    }
     // The agent refuses these names too; saying so now saves a failed run.
     if (JobOutputIsParam2(Text(CBPProcType)))
         if (Status output = CheckJobOutputName(Text(EPParam2), InstallDir(),

@@ -112,6 +112,12 @@ struct GivenUp {
 }  // namespace
 
 std::optional<Lines> TFBrisaJobMain::RunRepo(const Lines& batch, bool select, bool& gone) {
+    return RunRepoWork(
+        [batch, select](JobRepository& repo, const RepoStop& stop) { return repo.Run(batch, select, stop); },
+        select, gone);
+}
+
+std::optional<Lines> TFBrisaJobMain::RunRepoWork(const RepoWork& work, bool select, bool& gone) {
     gone = false;
     if (!repo_) return std::nullopt;
     std::shared_ptr<JobRepository> repo = repo_;
@@ -120,8 +126,8 @@ std::optional<Lines> TFBrisaJobMain::RunRepo(const Lines& batch, bool select, bo
     auto givenUp = std::make_shared<GivenUp>();
     std::optional<Lines> answer = Await(
         "The repository run",
-        [repo, batch, select, dir, givenUp](const RepoStop& stop) {
-            RepoAnswer a = repo->Run(batch, select, stop);
+        [repo, work, select, dir, givenUp](const RepoStop& stop) {
+            RepoAnswer a = work(*repo, stop);
             if (!select) givenUp->SignalIfGivenUp(dir);
             return a;
         },

@@ -269,7 +269,7 @@ ScheduleInput TFBrisaJobMain::ScheduleChoices() const {
     return in;
 }
 
-bool TFBrisaJobMain::ScheduleAddition(const std::string& kind, Lines& batch, Status& checked) {
+bool TFBrisaJobMain::ScheduleAddition(const std::string& kind, RepoWork& insert, Status& checked) {
     const std::string id = Trim(Text(CBSJobID));
     if (id.empty()) {
         AppDialogs().ShowMessage("select JobID");
@@ -277,21 +277,26 @@ bool TFBrisaJobMain::ScheduleAddition(const std::string& kind, Lines& batch, Sta
     }
     ScheduleValues s;
     checked = CheckWholeNumber("JobID", id);
-    if (checked.ok()) checked = EncodeSchedule(ScheduleChoices(), s);
+    if (checked.ok()) checked = EncodeSchedule(ScheduleChoices(), s, Now());
     const std::vector<TabValue> values = {{"jobid", id, false},     {"poccurs", s.poccurs},
                                           {"weekdays", s.weekdays}, {"sttime", s.sttime},
                                           {"endtime", s.endtime},   {"frequency", s.frequency, false},
                                           {"hourmin", s.hourmin},   {"ddmmyy", s.ddmmyy},
                                           {"spare", "0", false},    {"created", Created()}};
     if (checked.ok()) checked = CheckTabValues(kind, "qj_schs", values, NarrowColumns());
-    batch = InsertBatch(kind, "qj_schs", values);
+    // One schedule per job: a second row would never run.
+    const Lines batch = InsertBatch(kind, "qj_schs", values);
+    const Lines row = ValueTexts(kind, values);
+    insert = [id, batch, row](JobRepository& repo, const RepoStop& stop) {
+        return repo.InsertJobRow("qj_schs", id, batch, row, stop);
+    };
     return true;
 }
 
 void TFBrisaJobMain::ScheduleEditPlan(const Lines& kept, EditPlan& plan) {
     plan.table = "qj_schs";
     ScheduleValues s;
-    plan.checked = EncodeSchedule(ScheduleChoices(), s);
+    plan.checked = EncodeSchedule(ScheduleChoices(), s, Now());
     plan.values = {{"poccurs", s.poccurs}, {"weekdays", s.weekdays},          {"sttime", s.sttime},
                    {"endtime", s.endtime}, {"frequency", s.frequency, false}, {"hourmin", s.hourmin},
                    {"ddmmyy", s.ddmmyy}};
@@ -300,4 +305,13 @@ void TFBrisaJobMain::ScheduleEditPlan(const Lines& kept, EditPlan& plan) {
     plan.conditions = {"where jobid=" + kept[0]};
     plan.journal = "sched.txt";
     plan.journalKey = kept[0];
+}
+
+Lines TFBrisaJobMain::WithScheduleNote(QWidget* tab, const Lines& answer) const {
+    ScheduleValues s;
+    if (tab != TSSchedule || !AnswerChangedRows(answer) || !EncodeSchedule(ScheduleChoices(), s).ok())
+        return answer;
+    Lines shown = answer;
+    if (const std::string note = ScheduleNote(s); !note.empty()) shown.push_back(note);
+    return shown;
 }

@@ -112,6 +112,12 @@ std::vector<std::string> InsertBatch(const std::string& kind, const std::string&
     return lines;
 }
 
+std::vector<std::string> ValueTexts(const std::string& kind, const std::vector<TabValue>& values) {
+    std::vector<std::string> texts;
+    for (const TabValue& v : values) texts.push_back(Sql(kind, v));
+    return texts;
+}
+
 std::vector<std::string> InsertBatch(const std::string& kind, const std::string& table,
                                      const std::vector<TabValue>& values) {
     if (table == "qj_hosts") return InsertBatch(kind, table, values, {1});

@@ -32,6 +32,8 @@ Status CheckTabValues(const std::string& kind, const std::string& table,
 std::vector<std::string> InsertBatch(const std::string& kind, const std::string& table,
                                      const std::vector<TabValue>& values,
                                      const std::vector<size_t>& lineStarts);
+// The values as the statements write them: texts in the kind's quotes, numbers bare.
+std::vector<std::string> ValueTexts(const std::string& kind, const std::vector<TabValue>& values);
 // The same with the spread of each job table's insert (qj_hosts, qj_procs, qj_schs, qj_notis).
 std::vector<std::string> InsertBatch(const std::string& kind, const std::string& table,
                                      const std::vector<TabValue>& values);

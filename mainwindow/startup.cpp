@@ -77,6 +77,8 @@ bool TFMain::FormShow() {
         return false;
     }
     QDir::setCurrent(QString::fromStdString(installDir));
+    // What a killed workbench or agent left: engine scripts with passwords, writes not yet in place.
+    SweepAtStart(installDir);
     MainInstallDir = installDir;
     // A second workbench here shares the work files and the log: said at once, the log kept.
     Status lockWhy;

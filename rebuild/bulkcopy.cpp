@@ -146,8 +146,16 @@ std::vector<std::string> BcpExitLines(const std::string& prefix, const std::stri
 
 std::vector<std::string> BcpRunFailureLines(const std::string& prefix, const std::string& what,
                                             const std::string& direction, const ClientRunResult& run,
-                                            const std::string& consequence) {
-    if (!ClientRunFailed(run)) return {};
+                                            const std::string& consequence, long long inputBytes) {
+    if (!ClientRunFailed(run)) {
+        // bcp's own words: a failure it ends 0 after, or a copy that took no row of a file with rows.
+        std::vector<std::string> said = SplitEditorText(run.consoleText);
+        if (!said.empty() && said.front().rfind("Password: ", 0) == 0) said.front().erase(0, 10);
+        const ToolVerdict verdict = JudgeToolRun(BulkTool::Bcp, said, run.exitCode, run.signal, inputBytes);
+        if (!verdict.failed) return {};
+        return {prefix + what + ": bcp " + direction + " reported errors" + consequence,
+                prefix + MaskSecrets(Trim(verdict.reason))};
+    }
     if (run.exitCode != 0)
         return BcpExitLines(prefix, what, direction, run.exitCode, run.consoleText, consequence);
     std::vector<std::string> lines = {prefix + what + ": bcp " + direction + " reported errors" + consequence};
@@ -304,7 +312,9 @@ BulkCopyResult RunBulkCopy(const BulkCopyRequest& request, BcpTrace& trace,
     }
     // The load is judged as every client run is: a batch the server refused fails it, whatever the
     // exit code and whatever its error file holds.
-    for (const std::string& l : BcpRunFailureLines("Error: bcp-in *** ", into, "in", *inRun))
+    const auto loaded = fs::file_size(InDir(request.workDir, data), ec);
+    for (const std::string& l : BcpRunFailureLines("Error: bcp-in *** ", into, "in", *inRun, "",
+                                                   ec ? -1 : static_cast<long long>(loaded)))
         result.paneLines.push_back(MaskSecrets(l));
     if (!ReportErrorFile(InDir(request.workDir, data + ".in.err"), "Error: bcp-in *** ", result)) {
         ReportErrorFile(InDir(request.workDir, data + ".out.err"), "Error: bcp-out*** ", result);

@@ -96,13 +96,15 @@ std::vector<std::string> BcpExitLines(const std::string& prefix, const std::stri
                                       const std::string& direction, int exitCode,
                                       const std::string& console, const std::string& consequence = "");
 
-// The pane lines of one bcp run judged by the client-run rule (ClientRunFailed): none when it did not
+// The pane lines of one bcp run judged by the client-run rule (ClientRunFailed) and by bcp's own
+// verdict (ToolJudge; `inputBytes`: the size of the data file a copy in reads): none when it did not
 // fail; after a non-zero exit BcpExitLines; after an exit of 0 (bcp exits 0 when the server refuses
-// a batch: Msg 2601, Msg 1105) "<prefix><what>: bcp <direction> reported errors" with `consequence`,
-// then each error line of its console with its message's text.
+// a batch: Msg 2601, Msg 1105; after "bcp copy in failed"; with a count of 0 rows from a file that
+// holds some) "<prefix><what>: bcp <direction> reported errors" with `consequence`, then each error
+// line of its console with its message's text, or the verdict's reason.
 std::vector<std::string> BcpRunFailureLines(const std::string& prefix, const std::string& what,
                                             const std::string& direction, const ClientRunResult& run,
-                                            const std::string& consequence = "");
+                                            const std::string& consequence = "", long long inputBytes = -1);
 
 struct BulkCopyRequest {
     std::string program;

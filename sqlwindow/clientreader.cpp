@@ -122,13 +122,24 @@ void ClientGridReader::Feed(const std::string& line, StringGrid& grid) {
     Apply(grid);
 }
 
+namespace {
+
+void MarkMessageRow(StringGrid& grid, int row, CellMark mark) {
+    grid.SetMark(0, row, mark);
+    grid.SetMark(1, row, mark);
+}
+
+}  // namespace
+
 void ClientGridReader::Apply(StringGrid& grid) {
     using Kind = ResultSetReader::Kind;
     for (ResultSetReader::Line& line : decided_) {
+        const int messageRow = std::exchange(lastMessageRow_, -1);
         switch (line.kind) {
             case Kind::Underline:
-                // The heading is the row written before it.
+                // The heading is the row written before it: a title row, not the run's message.
                 starts_.push_back(nextRow_);
+                if (messageRow > 0) MarkMessageRow(grid, messageRow, CellMark::None);
                 break;
             case Kind::Count:
                 countText_ =
@@ -149,6 +160,12 @@ void ClientGridReader::Apply(StringGrid& grid) {
                 }
                 SplitOutputLine(text, sep_, pending_);
                 WriteRow(grid, false);
+                // The client's message is no row of the result: what copies the rows leaves it out
+                // by the mark, never by its words.
+                if (nextRow_ > 1) {
+                    lastMessageRow_ = nextRow_ - 1;
+                    MarkMessageRow(grid, lastMessageRow_, CellMark::Message);
+                }
                 break;
             }
         }

@@ -108,6 +108,7 @@ class ClientGridReader {
     std::string wrapped_;  // isql: the pieces so far of a row wider than its line
     std::vector<std::string> pending_;
     int nextRow_ = 0;
+    int lastMessageRow_ = -1;  // the row the last decided line wrote, when a message wrote it
     int widest_ = 0;
     bool failed_ = false;
     std::string countText_;

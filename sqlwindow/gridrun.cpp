@@ -24,8 +24,10 @@ OdbcGridLayout::OdbcGridLayout(std::function<void(GridRowBatch&&)> flush) : buil
 
 void OdbcGridLayout::MessageRow(const std::string& text) {
     BeginRow(summary_.nextRow);
-    AddCell(std::to_string(summary_.nextRow));
-    AddCell(text);
+    // Marked as the run's own: what copies the result's rows leaves it out by the mark, never by
+    // its words, which a value may share.
+    AddCell(std::to_string(summary_.nextRow), CellMark::Message);
+    AddCell(text, CellMark::Message);
     ++summary_.nextRow;
     EndRow();
     Flush();

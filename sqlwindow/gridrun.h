@@ -1,7 +1,8 @@
 // An ODBC run of the SQL window into its result grid. The batch runs as an OdbcGridRun
 // (common/odbc/gridrun.h) whose work connects, executes and lays every result set, row count and
 // message out as the grid shows them: row numbers in column 0, one header row per result set (later
-// ones marked "b@" + their number by the window at the end), "Rows Affected: " rows, message rows,
+// ones marked "b@" + their number by the window at the end), "Rows Affected: " rows, message rows
+// and error rows (marked CellMark::Message),
 // typed cell texts as common/odbc/cellformat.h makes them: a NULL marked as one (CellMark::Null), an
 // integer's layout blanks marked (CellMark::Padded), only fixed-length character values trimmed.
 //
@@ -43,7 +44,7 @@ class OdbcGridLayout : public BoundRowSink {
 
   private:
     void BeginRow(int row) { builder_.BeginRow(row); }
-    void AddCell(const std::string& text) { builder_.AddCell(text); }
+    void AddCell(const std::string& text, CellMark mark = CellMark::None) { builder_.AddCell(text, mark); }
     void AddCell(const char* text, size_t length, CellMark mark = CellMark::None) {
         builder_.AddCell(text, length, mark);
     }

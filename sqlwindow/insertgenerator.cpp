@@ -88,6 +88,8 @@ Status GenerateInsertStatements(const std::string& typeCode, int version, const 
     bool reserved = false;
     for (int row = 1; row < grid.RowCount(); ++row) {
         if (grid.CellView(0, row).find("b@") != std::string_view::npos) break;
+        // A count, a message or an error the run wrote is no row of the result.
+        if (IsMessageRow(grid, row)) continue;
         bool blank = true;
         for (int col = 0; col < cols && blank; ++col)
             for (char c : grid.CellView(col, row))

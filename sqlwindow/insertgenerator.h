@@ -25,8 +25,8 @@ std::vector<std::string> InsertTableNames(const std::vector<std::string>& lines)
 InsertCatalogue ParseInsertCatalogue(const std::string& typeCode, const std::vector<std::string>& lines,
                                      const std::string& separator);
 
-// One statement per grid row from row 1, blank rows left out, up to the first title row of a later
-// result set ("b@" in column 0). Each grid column pairs with the table's column of its title (row 0)
+// One statement per grid row from row 1, blank rows and the run's own rows (IsMessageRow: counts,
+// messages, errors) left out, up to the first title row of a later result set ("b@" in column 0). Each grid column pairs with the table's column of its title (row 0)
 // by the one pairing rule (PairColumnsByName): a title with no column of its name, or two titles on
 // one column, is an error and nothing is generated. A cell is NULL by
 // its mark (CellMark::Null) alone; text cells are written whole, blanks included. The table and column

@@ -244,6 +244,8 @@ bool TFKVOQJAMAIN::FormCreate() {
     repo_ = std::make_shared<JobRepository>(settings);
     DeleteFileIfExists(dir_ + "/" + kAgentOldLogFile);
     SweepAgentFiles(dir_);
+    // What a killed agent or workbench left: engine scripts with passwords, a dump not yet in place.
+    for (const std::string& path : SweepAtStart(dir_)) AddLog(">>removed what a process gone left: " + path);
     if (!options_.runner && options_.makeRunner)
         options_.runner = options_.makeRunner(dir_, finished_, [this](const std::string& line) {
             PostToUiThread(this, [this, line] { AddLog(line); });

@@ -1,5 +1,7 @@
 #include "agent/scheduler/agentlists.h"
 
+#include <map>
+
 #include "common/jobs/reposql.h"
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
@@ -156,14 +158,23 @@ Status LoadJobTables(const RepoRunFn& run, const std::string& kind, const std::s
     log(">>>GetRec adding sched");
     if (Status s = QueryRepoRows(run, "select * from qj_schs", rows); !s) return s;
     cache.clear();
+    std::map<std::string, int> rowsOfJob;
     for (const auto& r : rows) {
         cache.push_back(Join(r));
         std::string problem;
-        if (std::optional<AgentSchedule> schedule = ReadAgentSchedule(Join(r), &problem))
+        if (std::optional<AgentSchedule> schedule = ReadAgentSchedule(Join(r), &problem)) {
             loaded.schedules.push_back(*schedule);
-        else
+            ++rowsOfJob[schedule->jobId];
+        } else {
             log(">>bad schedule row " + Join(r) + ": " + problem + "; the job does not run");
+            loaded.notes.push_back("Job " + FieldOf(r, 0) + " does not run by its schedule row: " + problem);
+        }
     }
+    // One schedule a job: the row read first runs.
+    for (const auto& [job, count] : rowsOfJob)
+        if (count > 1)
+            loaded.notes.push_back("Job " + job + " has " + std::to_string(count) +
+                                   " schedule rows: only the one read first runs");
     WriteTextLines(dir + "/sch8.log", cache, 0600);
     log("GetRec adding notis");
     if (Status s = QueryRepoRows(run, "select * from qj_notis", rows); !s) return s;

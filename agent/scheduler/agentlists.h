@@ -50,6 +50,9 @@ struct AgentDataSource {
 };
 
 struct AgentLists {
+    // What of the stored rows does not run, and why: a schedule row the agent refuses, a job's second
+    // row. The board shows them.
+    std::vector<std::string> notes;
     std::vector<AgentHost> hosts;
     std::vector<AgentJob> jobs;
     std::vector<AgentSchedule> schedules;

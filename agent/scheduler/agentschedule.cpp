@@ -92,8 +92,10 @@ bool DueOnDay(const AgentSchedule& schedule, const DateTime& today) {
         return false;
     }
     if (kind == "M") {
+        // A day the month does not have falls on its last day: "31" runs on 30 April and 28 February.
         const std::optional<int> day = WholeNumber(Trim(schedule.day));
-        return day && *day == today.day;
+        const int last = DaysInMonth(today.year, today.month);
+        return day && (*day == today.day || (*day > last && today.day == last));
     }
     if (kind == "O") {
         const std::optional<OnceDate> date = ReadOnceDate(schedule.day);

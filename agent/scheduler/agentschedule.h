@@ -39,7 +39,8 @@ long long SecondNumber(const DateTime& when);
 inline int MinuteOfDay(const DateTime& when) { return when.hour * 60 + when.minute; }
 
 // Due on the day of `today` by its occurrence: every day, one of its weekdays, its day of the month
-// (compared as numbers) or its date (compared as a date).
+// (compared as numbers; a day the month lacks falls on its last day) or its date (compared as a
+// date).
 bool DueOnDay(const AgentSchedule& schedule, const DateTime& today);
 // A periodic window whose end is before its start: it runs past midnight, and its runs after
 // midnight belong to the day it started, whose occurrence decides them.

@@ -39,30 +39,6 @@ std::string JobOutputFileName(const CurrentJob& job) {
     return JobOutputIsParam2(job.jobType) ? Trim(job.param2) : job.jobId + ".out8";
 }
 
-Status ClearOldOutput(const std::string& path) {
-    std::string file;
-    if (Status allowed = ResolveUserFile(path, file); !allowed) return allowed;
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0) return Status::Ok();
-    if (!S_ISLNK(link.st_mode)) {
-        DeleteFileIfExists(path);
-        return Status::Ok();
-    }
-    struct stat target {};
-    if (::lstat(file.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return Status::Ok();
-    const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd >= 0) ::close(fd);
-    return Status::Ok();
-}
-
-bool MayDeleteOldOutput(const CurrentJob& job) {
-    if (!JobOutputIsParam2(job.jobType)) return false;
-    const std::string name = Trim(job.param2);
-    if (name.empty() || name == Trim(job.param1)) return false;
-    // A bare name is a file of the install directory: the repositories, settings and work files.
-    return name.find('/') != std::string::npos;
-}
-
 std::string JobVersion(const std::string& versionField) {
     const std::optional<std::string> normal = NormaliseVersion(versionField);
     return normal ? std::to_string(VersionNumber(*normal)) : "0";

@@ -25,6 +25,9 @@ struct CurrentJob {
     std::string storedServerType, source, jobType, param1, param2;
     std::string dumpLoadKind;  // "DD", "DT", "LD", "LT", "E", "I" or empty
     std::string server, login, password, serverType, hostType, version;
+    // The data source's row of dsn9.dat as dispatch found it: the worker connects by it, whatever
+    // became of the file since.
+    std::vector<std::string> sourceRow;
     std::string saveHist = "N";
     std::string outputFile;
     std::string sqlKind = "SELECT";
@@ -66,15 +69,6 @@ std::string DumpLoadKind(const std::string& jobType);
 // The job's output file: parameter 2 for the script types and the dump and load kinds, else the
 // job id + ".out8".
 std::string JobOutputFileName(const CurrentJob& job);
-// Takes away an old output before a run, so it cannot pass for the run's own: a file is deleted; a
-// symbolic link stays and the regular file it names is emptied, keeping its mode. An output that
-// ResolveUserFile refuses (another user's link or file in a shared folder) is left as it is and is
-// an error: the run must not write there.
-Status ClearOldOutput(const std::string& path);
-// Whether dispatch may delete an old output before the run: only the output file of a type whose
-// output parameter 2 is, never parameter 1's file, never a file of the agent's or of the install
-// directory's own.
-bool MayDeleteOldOutput(const CurrentJob& job);
 // The version field as tenths ("12.5.1" gives "125", "9.2.0.1" "92"); "0" when it does not read.
 std::string JobVersion(const std::string& versionField);
 // The job line: slot, the eleven hand-off values from the job id on, flag A; the password as "****".

@@ -54,12 +54,10 @@ bool IsWorkSuffix(const std::string& suffix) {
 }
 
 // The job id a work file of the agent's belongs to; empty for any other name. A temporary a write
-// or download of that file makes beside it ("." + its name + "." + six letters or digits,
-// ".11.log8.AbC123") belongs to the job too: a kill of the agent leaves it behind.
+// or download of that file makes beside it (".11.log8.velmora-4711-AbC123") belongs to the job too:
+// a kill of the agent leaves it behind.
 std::string WorkFileJob(const std::string& name) {
-    if (name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.' &&
-        std::all_of(name.end() - 6, name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
-        return WorkFileJob(name.substr(1, name.size() - 8));
+    if (BesideWorkPid(name)) return WorkFileJob(name.substr(1, name.rfind(kBesideWorkMark) - 1));
     const size_t dot = name.find('.');
     if (dot == 0 || dot == std::string::npos) return {};
     const std::string id = name.substr(0, dot);
@@ -122,19 +120,18 @@ bool AgentScheduler::LoadJobLists() {
 
 bool AgentScheduler::RefreshDataSources(bool first) {
     const FileStamp stamp = StampOfFile(s_.dir + "/dsn9.dat");
-    // The workbench deletes the file when it closes: the list read last stays.
+    // A file gone keeps the list read last.
     if (!first && (!stamp.exists || stamp == dsnStamp_)) return true;
     std::vector<AgentDataSource> sources;
     if (Status read = LoadDataSources(s_.dir, sources); !read) {
-        if (first) {
-            s_.log(read.message());
-            return false;
-        }
-        // Read again at each tick until it reads.
-        const std::string note = "The data-source list dsn9.dat could not be read: " + read.message() +
-                                 "; the jobs use the list read before";
+        // Read again at each tick until it reads; the jobs that need no data source run meanwhile.
+        const std::string note =
+            "The data-source list dsn9.dat could not be read: " + read.message() +
+            (first ? "; jobs on a data source end DataSource_not_found until the workbench writes it"
+                   : "; the jobs use the list read before");
         if (note != dsnNote_) s_.log(">>" + note);
         dsnNote_ = note;
+        if (first) dsnStamp_ = {};
         return true;
     }
     if (!first) s_.log(">>>the data-source list dsn9.dat changed: read again");
@@ -157,9 +154,22 @@ void AgentScheduler::DropRun(const std::string& jobId) {
 }
 
 std::string AgentScheduler::BoardNote() const {
+    std::vector<std::string> parts = {loadNote_, dsnNote_, dispatchNote_};
+    parts.insert(parts.end(), lists_.notes.begin(), lists_.notes.end());
+    // A due run without a slot is said to wait, and why; one kept back by its dispatch record has
+    // its own note.
+    for (const std::string& id : queue_) {
+        const bool running = Running(id);
+        if (!running && !freeSlots_.empty()) continue;
+        const auto due = pendingRun_.find(id);
+        const std::string since =
+            due == pendingRun_.end() ? std::string() : " since " + FormatDateTime("hh:nn", LocalWallTime(due->second));
+        parts.push_back("Job " + id + " is due" + since + " and waits: " +
+                        (running ? "its run before has not ended" : "every slot runs a job"));
+    }
     std::string note;
-    for (const std::string* part : {&loadNote_, &dsnNote_, &dispatchNote_})
-        if (!part->empty()) note += (note.empty() ? "" : "\n") + *part;
+    for (const std::string& part : parts)
+        if (!part.empty()) note += (note.empty() ? "" : "\n") + part;
     return note;
 }
 
@@ -171,7 +181,7 @@ bool AgentScheduler::Tick() {
     historyFailed_ = false;
     bool newDay = false;
     if (!started_) {
-        if (!RefreshDataSources(true)) return false;
+        RefreshDataSources(true);
         // Rows a run left unstored before the agent ended stay first, in order.
         if (Status read = dispatched_.Load(); !read) s_.log(">>" + read.message());
         RecordRunsLeftOpen();
@@ -238,6 +248,9 @@ bool AgentScheduler::Tick() {
         queue_.erase(std::find(queue_.begin(), queue_.end(), id));
         DispatchGuarded(id);
     }
+    // A due run that got no slot is no run to come: the board says it is queued (BoardNote: why).
+    for (const std::string& id : queue_)
+        if (TodayEntry* e = Entry(id); e && e->status != "Running") e->status = "Queued";
     // The rows the repository did not store yet go after the dispatches, a bounded part a tick: a
     // backlog delays no due job.
     WritePendingHistory();
@@ -444,15 +457,20 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
         c.password = *password;
         c.serverType = TypeCodeOf(source->Field(8));
         c.version = JobVersion(source->Field(9));
+        c.sourceRow = source->fields;
     }
     c.param2 = Trim(c.param2);
     c.outputFile = JobOutputFileName(c);
+    // The file the job names stays until its run puts a whole successor in its place; one the run
+    // could not write (another user's link or file in a shared folder) runs nothing.
     Status outputName =
         JobOutputIsParam2(c.jobType)
             ? CheckJobOutputName(c.outputFile, s_.dir, JobInputFiles(c.jobType, c.param1))
             : Status::Ok();
-    if (outputName && MayDeleteOldOutput(c))
-        outputName = ClearOldOutput(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile);
+    if (outputName && JobOutputIsParam2(c.jobType) && !c.outputFile.empty()) {
+        std::string target;
+        outputName = ResolveUserFile(c.outputFile[0] == '/' ? c.outputFile : s_.dir + "/" + c.outputFile, target);
+    }
     c.result = "Running";
     TodayEntry* running = Entry(jobId);
     running->start = c.dispatchTime;

@@ -49,8 +49,9 @@ class AgentScheduler {
   public:
     explicit AgentScheduler(SchedulerSettings settings);
 
-    // The scheduler tick: (re)loads when due, queues what fell due, dispatches. False when the
-    // first load found no data-source list: the agent ends.
+    // The scheduler tick: (re)loads when due, queues what fell due, dispatches. True: the agent goes
+    // on (without a data-source list too: the jobs that need none run, the board says why the others
+    // do not).
     bool Tick();
     // The finished-jobs tick: ends every job whose record has come back.
     void TakeFinished();
@@ -79,8 +80,9 @@ class AgentScheduler {
     // Reads the job tables into the lists; a failure keeps the lists read before and says so on the
     // board.
     bool LoadJobLists();
-    // Reads dsn9.dat again when it is another file than the one read last (at the start: at once;
-    // false when it is missing). A read that fails keeps the list read before and is tried again.
+    // Reads dsn9.dat again when it is another file than the one read last (at the start: at once). A
+    // read that fails keeps the list read before (none at the start) and is tried again; the board
+    // says so.
     bool RefreshDataSources(bool first);
     // The job of a queued run when it may run: active in the last good read and due today.
     const AgentJob* DispatchableJob(const std::string& jobId);

@@ -17,6 +17,7 @@
 #include "common/client/dumploadwalk.h"
 #include "common/client/clienttimeout.h"
 #include "common/install/installfiles.h"
+#include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
@@ -195,7 +196,7 @@ std::string ClientFailureMessage(const ClientRunResult& run, const std::string& 
 
 bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string& display,
                            const std::string& consoleFile, int* exitCode, const std::string& errorFile,
-                           ClientRunResult* result, bool program) {
+                           ClientRunResult* result, bool program, bool judged) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
     options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
@@ -205,6 +206,8 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
     options.errorFile = errorFile;
     options.env.push_back(AgentClientMark(settings_.dir));
     options.env.push_back(AgentRunMark(current_.jobId, current_.runInstant));
+    // The folders of the job's files the client reaches through their descriptors.
+    options.keepFds = staged_.KeepFds();
     // The job's own program, fed no password, writes its files as the user would.
     options.usersProgram = program && job_.kind == "EE";
     pid_t pid = -1;
@@ -231,7 +234,7 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
                    (why == std::string::npos ? "" : " " + text.substr(why + 9));
     } else if (run.timedOut) {
         message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
-    } else if (!program && ClientRunFailed(run)) {
+    } else if (!program && !judged && ClientRunFailed(run)) {
         status_ = "Error";
         message_ = ClientFailureMessage(run, invocation.program);
         Log(profile_.writeErr + message_);
@@ -256,6 +259,39 @@ bool SlotWorker::RunProgram(const ClientInvocation& invocation) {
     if (!first.empty()) message_ += " " + first;
     Log(profile_.writeErr + message_);
     return false;
+}
+
+bool SlotWorker::JudgeTool(BulkTool tool, const ClientRunResult& run, const std::string& consoleFile) {
+    // exp and imp write the same lines to their log as to the console; bcp has only the console.
+    const std::string log = Path(job_.outputFile);
+    const std::string read = tool != BulkTool::Bcp && FileExists(log) ? log : Path(consoleFile);
+    std::vector<std::string> lines;
+    ReadTextLines(read, lines);
+    if (tool == BulkTool::Bcp) lines = WithoutPasswordPrompt(lines);
+    // A copy in of 0 rows from a data file that holds some copied nothing.
+    long long inputBytes = -1;
+    if (tool == BulkTool::Bcp && job_.outFormat == "in") {
+        const FileStamp data = StampOfFile(Path(BcpDataFile(job_.folder, job_.server, job_.table)));
+        if (data.exists) inputBytes = static_cast<long long>(data.size);
+    }
+    const ToolVerdict verdict = JudgeToolRun(tool, lines, run.exitCode, run.signal, inputBytes);
+    if (verdict.failed) {
+        status_ = "Error";
+        // As every failed client's: how it ended, then the line that says why.
+        message_ = run.signal != 0 || run.exitCode != 0
+                       ? EndedMessage(run.signal, run.exitCode, verdict.errors.empty() ? "" : verdict.reason)
+                       : ReduceErrorMessage(verdict.reason);
+        Log(profile_.writeErr + message_);
+        result_ = ScanWorkerLines(lines, job_.serverType).kept;
+        return false;
+    }
+    ReportWarnings(verdict.warnings);
+    return true;
+}
+
+void SlotWorker::ReportWarnings(const std::vector<std::string>& warnings) {
+    for (const std::string& warning : warnings) Log(profile_.lowerTag + ">>warning " + warning);
+    if (!warnings.empty()) message_ = "warnings.." + ReduceErrorMessage(warnings.front());
 }
 
 namespace {
@@ -371,6 +407,8 @@ ClientRunOptions SlotWorker::RunOptions(pid_t& pid) {
     options.consoleFile = job_.jobId + ".log8";
     options.env.push_back(AgentClientMark(settings_.dir));
     options.env.push_back(AgentRunMark(current_.jobId, current_.runInstant));
+    // The folders of the job's files the client reaches through their descriptors.
+    options.keepFds = staged_.KeepFds();
     if (settings_.clientRecord)
         options.started = [this, &pid](pid_t started) {
             pid = started;
@@ -411,6 +449,8 @@ void SlotWorker::DumpLoadJob() {
     if (out.end == WalkEnd::Done) {
         job_.dumpLoad = plan;
         StepAnswer load = plan.kind == "ORA" ? runner.Load(plan) : runner.Run(PlanStep::Load, plan.statement, false);
+        // An export or import the tool says got through with warnings: said, and the job's message.
+        const std::vector<std::string> warnings = runner.Last().warnings;
         std::vector<std::string> errors;
         if (load.stopped) {
             out = {WalkEnd::Stopped, PlanStep::Load, "", {}, false};
@@ -419,6 +459,7 @@ void SlotWorker::DumpLoadJob() {
         } else {
             out = WalkAfterLoad(plan, runner, state);
         }
+        if (out.end == WalkEnd::Done) ReportWarnings(warnings);
     }
     if (out.end == WalkEnd::Done) return End();
     status_ = "Error";
@@ -444,15 +485,16 @@ void SlotWorker::DumpLoadJob() {
     Finish();
 }
 
-bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console, bool dropHeadings) {
+bool SlotWorker::ScanOutput(const std::string& out, WorkerScan& scan, bool console, bool dropHeadings,
+                            bool judged) {
     std::vector<std::string> lines;
     if (!console)
         scan = ScanWorkerOutput(Path(out), job_.serverType, dropHeadings);
     else if (ReadTextLines(Path(out), lines).ok())
-        scan = ScanBcpConsole(lines, job_.serverType);
+        scan = ScanWorkerLines(WithoutPasswordPrompt(lines), job_.serverType);
     else
         scan = {};
-    if (scan.errors.empty()) return true;
+    if (scan.errors.empty() || judged) return true;
     message_ = JobErrorMessage(scan.messages.empty() ? scan.errors.front() : scan.messages.front());
     Log(profile_.writeErr + message_);
     status_ = "Error";
@@ -538,6 +580,7 @@ void SlotWorker::CreateDatabase() {
 bool SlotWorker::StageClientFiles() {
     if (job_.jobType == "BCP") {
         const std::string data = BcpDataFile(job_.folder, job_.server, job_.table);
+        // Where nothing can be made beside the data file.
         const std::string work = Path(job_.jobId + ".bcp8");
         if (job_.outFormat == "in") {
             ClientFile input;
@@ -559,8 +602,17 @@ bool SlotWorker::StageClientFiles() {
 }
 
 void SlotWorker::Body() {
-    // A table bcp would cut or misread is refused before anything runs.
+    // A table bcp would cut or misread is refused before anything runs, and so is a direction bcp
+    // would not read as the job meant it.
     if (job_.jobType == "BCP") {
+        const std::optional<std::string> direction = BcpDirection(job_.outFormat);
+        if (!direction) {
+            Log(">>a bulk copy's direction is in or out, not '" + job_.outFormat + "'");
+            status_ = "Error";
+            message_ = "invalid_bcp_direction.." + job_.outFormat;
+            return Finish();
+        }
+        job_.outFormat = *direction;
         BcpTableParts table;
         Status named = BcpJobTable(job_, table);
         if (named.ok()) BcpCommand(job_, settings_.clients, table, job_.outFormat, "", &named);
@@ -592,8 +644,8 @@ void SlotWorker::Body() {
         !OpenSession(out))
         return Finish();
     if (job_.dumpLoad) {
-        // An output of an earlier run must not pass for this one's.
-        if (Status cleared = ClearOldOutput(Path(out)); !cleared) {
+        // An output of an earlier run must not pass for this one's: the job's own work file.
+        if (Status cleared = DeleteFileIfExists(Path(out)); !cleared) {
             Log(">>" + cleared.message());
             status_ = "Error";
             message_ = "invalid_output_file.." + out;
@@ -609,23 +661,26 @@ void SlotWorker::Body() {
         message_ = "'unable_to_execute.." + display_ + "'";
         return Finish();
     }
-    // An output of an earlier run must not pass for this one's.
-    if (Status cleared = ClearOldOutput(Path(out)); !cleared) {
+    // An output of an earlier run must not pass for this one's: the job's own work file.
+    if (Status cleared = DeleteFileIfExists(Path(out)); !cleared) {
         Log(">>" + cleared.message());
         status_ = "Error";
         message_ = "invalid_output_file.." + out;
         job_.target.clear();
         return Finish();
     }
-    // bcp writes no output file of its own: its console is the output the scan judges.
+    // bcp writes no output file of its own: its console is the output, judged by bcp's own verdict.
+    const std::string console = bcp ? out : job_.jobId + ".log8";
     if (job_.jobType == "EXTERNAL_EXE") {
         if (!RunProgram(command->invocation)) return Finish();
     } else if (ClientRunResult run;
-               !RunClient(command->invocation, display_, bcp ? out : job_.jobId + ".log8", nullptr, "", &run)) {
+               !RunClient(command->invocation, display_, console, nullptr, "", &run, false, bcp)) {
         // A client that ran and failed: an error line of its output says more than its exit code.
         WorkerScan scan;
-        if (run.started && !run.released && !run.timedOut && FileExists(Path(out)))
+        if (!bcp && run.started && !run.released && !run.timedOut && FileExists(Path(out)))
             ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients));
+        return Finish();
+    } else if (bcp && !JudgeTool(BulkTool::Bcp, run, console)) {
         return Finish();
     }
     Log("--threadexecute " + profile_.tag + "-1 " + status_ + "->" + DateTimeToStr(Now()));
@@ -640,7 +695,7 @@ void SlotWorker::Body() {
     }
     Log(profile_.lowerTag + "_saveRecord>>OutFile..." + out);
     WorkerScan scan;
-    const bool clean = ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients));
+    const bool clean = ScanOutput(out, scan, bcp, WorkerHeadingsLeftIn(job_, settings_.clients), bcp);
     Log(profile_.lowerTag + "_saveRecord-end >>..." + out);
     if (!clean) return Finish();
     ReportBuilder report(job_);
@@ -699,7 +754,12 @@ void SlotWorker::Finish() {
         message_ = "unable_to_save_file..." + target;
     }
     const std::string out = job_.target;
-    if (!out.empty()) {
+    // The report or script a job names is the last good one until a run gets through; a dump's or
+    // load's output is its run's log, the failed run's too.
+    const bool runsLog = job_.dumpLoad.has_value();
+    if (!out.empty() && status_ != "Successful" && !runsLog && out != job_.jobId + ".out8") {
+        Log(">>the run failed: " + out + " is left as it was");
+    } else if (!out.empty()) {
         // A user script holds password hashes.
         const mode_t mode = job_.jobType == "SCHEMA" ? kSecretFileMode : kPlainFileMode;
         if (Status saved = SaveOutput(result_, mode); !saved) {
@@ -776,17 +836,14 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
                                             std::function<void(const std::string&)> log) {
     WorkerSettings settings;
     settings.dir = dir;
+    // The data source dispatch found: a dsn9.dat rewritten or gone since changes nothing of a run.
     settings.connectionString = [dir, log](const CurrentJob& job) -> std::optional<std::string> {
-        std::vector<AgentDataSource> sources;
-        if (!LoadDataSources(dir, sources)) return std::nullopt;
-        for (const AgentDataSource& source : sources) {
-            if (source.Field(1) != job.source) continue;
-            std::string problem;
-            std::optional<std::string> connection = JobConnectionStringNow(dir, source, job.password, problem);
-            if (!connection && log) log(">>" + job.source + ": " + problem);
-            return connection;
-        }
-        return std::nullopt;
+        if (job.sourceRow.empty()) return std::nullopt;
+        std::string problem;
+        std::optional<std::string> connection =
+            JobConnectionStringNow(dir, AgentDataSource{job.sourceRow}, job.password, problem);
+        if (!connection && log) log(">>" + job.source + ": " + problem);
+        return connection;
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
     settings.clientRecord = std::make_shared<ClientRecord>(dir);

@@ -20,6 +20,7 @@
 #include "agent/scheduler/slots.h"
 #include "agent/worker/workercommand.h"
 #include "common/client/clientfiles.h"
+#include "common/client/clientoutput.h"
 #include "common/client/clientrunner.h"
 #include "platform/text/status.h"
 
@@ -81,10 +82,17 @@ class SlotWorker {
     // Runs a client; false (status and message set) when it did not start, ran too long, was left
     // running at stop or, unless it is a job's own program, failed by the client runs' one rule
     // (exit code, signal, its own error on the console).
+    // `judged`: a bulk tool, whose run its own verdict judges (JudgeTool) rather than this rule.
     bool RunClient(const ClientInvocation& invocation, const std::string& display,
                    const std::string& consoleFile, int* exitCode = nullptr,
                    const std::string& errorFile = "", struct ClientRunResult* result = nullptr,
-                   bool program = false);
+                   bool program = false, bool judged = false);
+    // The verdict of the job's bulk tool on its run (ToolJudge) over what it wrote: bcp's console.
+    // False (status, message and result set) when it failed; the warnings of a run that got through
+    // are logged and are its message.
+    bool JudgeTool(BulkTool tool, const ClientRunResult& run, const std::string& consoleFile);
+    // What a tool that got through reported: logged, the first the job's message.
+    void ReportWarnings(const std::vector<std::string>& warnings);
     // An EXTERNAL_EXE job's program; false (status and message set) also when it ended with a
     // non-zero exit code or by a signal.
     bool RunProgram(const ClientInvocation& invocation);
@@ -101,9 +109,10 @@ class SlotWorker {
     // A create-database script: a listing run per database, then the rows' statements.
     void CreateDatabase();
     // Reads a client's output file; false when it holds a client error, which then ends the job with
-    // the kept lines as its result.
+    // the kept lines as its result. `judged`: the tool's verdict was had; its lines are read for the
+    // result only.
     bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false,
-                    bool dropHeadings = false);
+                    bool dropHeadings = false, bool judged = false);
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);

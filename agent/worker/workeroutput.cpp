@@ -21,18 +21,16 @@ const std::vector<ErrorRule>& WorkerErrorRules() {
     static const std::vector<ErrorRule> rules = {{{"MSG ", "LEVEL ", "STATE "}, true, At::Head, 11},
                                                  {{"ORA-"}, true, At::Start},
                                                  {{"SP2-"}, true, At::Start},
-                                                 {{"EXP-"}, true, At::Start},
-                                                 {{"IMP-"}, true, At::Start},
                                                  {{"DB-LIBRARY"}, true, At::Head},
                                                  {{"CT-LIBRARY"}, true, At::Head}};
     return rules;
 }
 
-// The vendors' error words carry a number ("ORA-01017", "IMP-00015"): a word such as "ORA-sample"
+// The vendors' error words carry a number ("ORA-01017", "SP2-0640"): a word such as "ORA-sample"
 // at the head of a row is data.
 bool NumberedWord(const std::string& line) {
     const std::string up = UpperCase(TrimLeft(line));
-    for (const char* word : {"ORA-", "SP2-", "EXP-", "IMP-"})
+    for (const char* word : {"ORA-", "SP2-"})
         if (up.rfind(word, 0) == 0) return up.size() > 4 && isdigit(static_cast<unsigned char>(up[4]));
     return true;
 }
@@ -160,41 +158,6 @@ WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverTy
     }
     if (start < size) add(size);
     return ScanTrimmed(trimmed, serverType, dropHeadings);
-}
-
-bool IsBcpFailureLine(const std::string& raw) {
-    const std::string line = UpperCase(Trim(raw));
-    if (line.rfind("BCP COPY ", 0) == 0 && line.size() >= 6 && line.compare(line.size() - 6, 6, "FAILED") == 0)
-        return true;
-    for (const char* rejected : {" ROWS REJECTED BY SERVER", " ROW REJECTED BY SERVER"}) {
-        const size_t at = line.find(rejected);
-        if (at != std::string::npos && at + std::strlen(rejected) == line.size() &&
-            line.find_first_not_of("0123456789") == at)
-            return line.find_first_not_of('0') < at;
-    }
-    if (line.rfind("SERVER MESSAGE:", 0) != 0) return false;
-    // "Msg n, Level l" after the server's name: level 11 and up is an error.
-    const size_t msg = line.find(" - MSG ");
-    if (msg == std::string::npos) return false;
-    const size_t level = line.find("LEVEL ", msg);
-    if (level == std::string::npos) return false;
-    const size_t digits = level + 6, end = line.find_first_not_of("0123456789", digits);
-    if (end == digits) return false;
-    const std::string number = line.substr(digits, end == std::string::npos ? std::string::npos : end - digits);
-    return number.size() > 2 || std::stoi(number) >= 11;
-}
-
-WorkerScan ScanBcpConsole(const std::vector<std::string>& console, const std::string& serverType) {
-    const std::vector<std::string> lines = WithoutPasswordPrompt(console);
-    WorkerScan scan = ScanWorkerLines(lines, serverType);
-    scan.errors.clear();
-    for (const std::string& raw : lines) {
-        const std::string line = Trim(raw);
-        if (IsWorkerErrorLine(line) || IsBcpFailureLine(line)) scan.errors.push_back(line);
-    }
-    // bcp says what failed on the failure's own line.
-    scan.messages = scan.errors;
-    return scan;
 }
 
 std::vector<std::string> WithoutPasswordPrompt(std::vector<std::string> console) {

@@ -17,8 +17,9 @@ struct WorkerScan {
     std::vector<std::string> messages;
 };
 
-// The error lines of isql, osql, sqlplus, exp and imp at the head of a line: "Msg n, Level n,
-// State n" (level 11 and above), "ORA-", "SP2-", "EXP-", "IMP-", "DB-LIBRARY", "CT-LIBRARY".
+// The error lines of isql, osql and sqlplus at the head of a line: "Msg n, Level n, State n" (level 11
+// and above), "ORA-", "SP2-", "DB-LIBRARY", "CT-LIBRARY". The bulk tools (bcp, exp, imp) are judged by
+// their own verdict (ToolJudge).
 bool IsWorkerErrorLine(const std::string& line);
 
 // Scans lines read from the output file; `serverType` chooses the "~" frame (ASE and Replication
@@ -28,14 +29,6 @@ WorkerScan ScanWorkerLines(const std::vector<std::string>& raw, const std::strin
                            bool dropHeadings = false);
 WorkerScan ScanWorkerOutput(const std::string& path, const std::string& serverType,
                             bool dropHeadings = false);
-
-// The lines of bcp's console that fail a copy though bcp may end 0: "bcp copy in failed" (or out),
-// "3 rows rejected by server" (any count but 0), and a server message of level 11 and up wherever
-// its "Msg n, Level l" stands ("Server Message: SYB1 - Msg 1105, Level 17, State 4:").
-bool IsBcpFailureLine(const std::string& line);
-// bcp's console as ScanWorkerLines reads it (the password prompt taken off), its failure lines among
-// the errors in the order they stand.
-WorkerScan ScanBcpConsole(const std::vector<std::string>& console, const std::string& serverType);
 
 // A console the worker reads as output (bcp's) without the "Password: " prompt its first line
 // starts with, the password having come on standard input.

@@ -22,49 +22,23 @@ bool ClientMayOpen(const std::string& path) {
     return !FindUnsafePlace(folder.string());
 }
 
-ClientFile ClientOutputFile(const std::string& target, const std::string& workFile) {
-    // Even where the client could write the target, a run failing midway would leave it cut short
-    // in place of the last whole one.
-    DeleteFileIfExists(workFile);
-    return {target, workFile};
+namespace {
+
+// A work beside `path` and the path its client is given.
+bool BesideFile(const std::string& path, ClientFile& file) {
+    std::unique_ptr<BesideWork> work;
+    if (!BesideWork::Make(path, work).ok()) return false;
+    file.client = work->ClientPath();
+    file.beside = std::move(work);
+    return true;
 }
 
-Status PlaceClientOutput(const ClientFile& file, mode_t newFileMode) {
-    if (!file.Staged()) return Status::Ok();
-    // A client that wrote nothing leaves nothing to place, as it would have made no file there.
-    if (!FileExists(file.client)) return Status::Ok();
-    const Status placed = CopyToUserFile(file.target, file.client, newFileMode);
-    DeleteFileIfExists(file.client);
-    return placed;
-}
-
-void DropClientFile(const ClientFile& file) {
-    if (file.Staged()) DeleteFileIfExists(file.client);
-}
-
-Status ClientInputFile(const std::string& source, const std::string& workFile, ClientFile& file) {
-    file = {source, source};
-    if (ClientMayOpen(source)) return Status::Ok();
-    std::string resolved;
-    if (Status allowed = ResolveUserFile(source, resolved); !allowed) return allowed;
-    const int in = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0) return Status::Error("Unable to read " + source + ": " + std::strerror(errno));
-    struct stat st {};
-    // What was opened is the file that was checked: ours, of one name, or in no shared folder.
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
-        st.st_nlink > 1) {
-        ::close(in);
-        return Status::Error("Unable to read " + source +
-                             ": it is not a file of yours alone, in a folder others can write");
-    }
+// Copies the open file `in` into `workFile` (0600, made anew).
+Status CopyInto(int in, const std::string& source, const std::string& workFile) {
     DeleteFileIfExists(workFile);
     const int out =
         ::open(workFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kSecretFileMode);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        return Status::Error("Unable to write " + workFile + ": " + std::strerror(err));
-    }
+    if (out < 0) return Status::Error("Unable to write " + workFile + ": " + std::strerror(errno));
     char buffer[1 << 16];
     int err = 0;
     for (;;) {
@@ -82,14 +56,80 @@ Status ClientInputFile(const std::string& source, const std::string& workFile, C
         }
         if (err) break;
     }
-    ::close(in);
     if (::close(out) != 0 && !err) err = errno;
     if (err) {
         DeleteFileIfExists(workFile);
         return Status::Error("Unable to copy " + source + ": " + std::strerror(err));
     }
+    return Status::Ok();
+}
+
+}  // namespace
+
+ClientFile ClientOutputFile(const std::string& target, const std::string& workFile) {
+    // Even where the client could write the target, a run failing midway would leave it cut short in
+    // place of the last whole one: it writes beside it, on its own disk.
+    ClientFile file{target, target};
+    if (BesideFile(target, file)) return file;
+    DeleteFileIfExists(workFile);
+    file.client = workFile;
+    return file;
+}
+
+Status PlaceClientOutput(const ClientFile& file, mode_t newFileMode) {
+    if (!file.Staged()) return Status::Ok();
+    if (file.beside) {
+        // A client that wrote nothing leaves nothing to place, as it would have made no file there.
+        if (!file.beside->Written()) return Status::Ok();
+        return file.beside->Place(newFileMode);
+    }
+    if (!FileExists(file.client)) return Status::Ok();
+    const Status placed = CopyToUserFile(file.target, file.client, newFileMode);
+    DeleteFileIfExists(file.client);
+    return placed;
+}
+
+void DropClientFile(const ClientFile& file) {
+    if (file.Staged() && !file.beside) DeleteFileIfExists(file.client);
+}
+
+Status ClientInputFile(const std::string& source, const std::string& workFile, ClientFile& file) {
+    file = {source, source};
+    if (ClientMayOpen(source)) return Status::Ok();
+    std::string resolved;
+    if (Status allowed = ResolveUserFile(source, resolved); !allowed) return allowed;
+    const int in = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0) return Status::Error("Unable to read " + source + ": " + std::strerror(errno));
+    struct stat st {};
+    // What was opened is the file that was checked: ours, of one name, or in no shared folder.
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0) ||
+        st.st_nlink > 1) {
+        ::close(in);
+        return Status::Error("Unable to read " + source +
+                             ": it is not a file of yours alone, in a folder others can write");
+    }
+    // The client reads the file opened here under a second name of it in a folder of its own.
+    ClientFile beside{source, source};
+    if (BesideFile(resolved, beside)) {
+        const Status filled = beside.beside->Fill(in);
+        ::close(in);
+        if (!filled) return filled;
+        file = beside;
+        return Status::Ok();
+    }
+    const Status copied = CopyInto(in, source, workFile);
+    ::close(in);
+    if (!copied) return copied;
     file.client = workFile;
     return Status::Ok();
+}
+
+std::vector<int> StagedFiles::KeepFds() const {
+    std::vector<int> fds;
+    for (const std::vector<ClientFile>* files : {&outputs, &inputs})
+        for (const ClientFile& f : *files)
+            if (f.beside && f.beside->ThroughFolderFd()) fds.push_back(f.beside->FolderFd());
+    return fds;
 }
 
 namespace {

@@ -632,3 +632,163 @@ ClientOutput ScanClientOutput(const std::string& scriptFile, const std::string& 
     }
     return out;
 }
+
+namespace {
+
+// "EXP-00091", "ORA-01403": a word of the Oracle tools' error form, numbered, at the line's head.
+bool OracleToolErrorWord(const std::string& upper) {
+    for (const char* word : {"EXP-", "IMP-", "ORA-", "UDE-", "UDI-", "LRM-", "KUP-"})
+        if (upper.rfind(word, 0) == 0) return upper.size() > 4 && IsDigit(upper[4]);
+    return false;
+}
+
+// bcp's count: "12 rows copied." (ASE and SQL Server), "1 row copied.".
+std::optional<long long> BcpRowsCopied(const std::string& upper) {
+    size_t digits = 0;
+    while (digits < upper.size() && IsDigit(upper[digits])) ++digits;
+    if (digits == 0 || digits > 18) return std::nullopt;
+    std::string rest = upper.substr(digits);
+    if (!rest.empty() && rest.back() == '.') rest.pop_back();
+    if (rest != " ROWS COPIED" && rest != " ROW COPIED") return std::nullopt;
+    return std::stoll(upper.substr(0, digits));
+}
+
+// ASE bcp's own failure lines: "bcp copy in failed" (or out), "3 rows rejected by server" (any count
+// but 0), and a server message of level 11 and up wherever its "Msg n, Level l" stands ("Server
+// Message: SYB1 - Msg 1105, Level 17, State 4:").
+bool AseBcpFailureLine(const std::string& upper) {
+    if (upper.rfind("BCP COPY ", 0) == 0 && EndsWith(upper, "FAILED")) return true;
+    for (const char* rejected : {" ROWS REJECTED BY SERVER", " ROW REJECTED BY SERVER"}) {
+        const size_t at = upper.find(rejected);
+        if (at != std::string::npos && at + std::strlen(rejected) == upper.size() &&
+            upper.find_first_not_of("0123456789") == at)
+            return upper.find_first_not_of('0') < at;
+    }
+    if (upper.rfind("SERVER MESSAGE:", 0) != 0) return false;
+    const size_t msg = upper.find(" - MSG ");
+    if (msg == std::string::npos) return false;
+    const size_t level = upper.find("LEVEL ", msg);
+    if (level == std::string::npos) return false;
+    const size_t digits = level + 6, end = upper.find_first_not_of("0123456789", digits);
+    if (end == digits) return false;
+    const std::string number = upper.substr(digits, end == std::string::npos ? std::string::npos : end - digits);
+    return number.size() > 2 || std::stoi(number) >= 11;
+}
+
+// SQL Server bcp's diagnostic: "SQLState = 22001, NativeError = 0"; its class (the first two
+// characters), empty for another line.
+std::string SqlStateClass(const std::string& upper) {
+    if (upper.rfind("SQLSTATE = ", 0) != 0 || upper.size() < 16) return {};
+    return upper.substr(11, 2);
+}
+
+}  // namespace
+
+ToolJudge::ToolJudge(BulkTool tool, long long inputBytes) : tool_(tool), inputBytes_(inputBytes) {}
+
+bool ToolJudge::Add(const std::string& raw) {
+    const std::string line = Trim(raw);
+    const std::string upper = UpperCase(line);
+    bool error = false;
+    bool summarised = false;
+    if (tool_ == BulkTool::Bcp) {
+        if (const std::optional<long long> rows = BcpRowsCopied(upper)) {
+            rowsCopied_ = rows;
+            summarised = true;
+        }
+        const std::string state = SqlStateClass(upper);
+        if (!state.empty()) {
+            // A SQLState of class 01 is a warning, its text on the "Warning = " line after it.
+            error = state != "01";
+        } else if (upper.rfind("WARNING = ", 0) == 0) {
+            warnings_.push_back(line);
+        } else if (upper.rfind("ERROR = ", 0) == 0) {
+            error = true;
+            // The line that says why the SQLState before it failed the copy.
+            if (sqlStatePair_ && reasonIsState_) reason_ = line;
+        } else {
+            error = AseBcpFailureLine(upper) || IsClientOwnErrorLine(line) ||
+                    IsErrorLine(line, {{{"MSG ", "LEVEL ", "STATE "}, true, ErrorRule::At::Head, 11},
+                                       {{"CT-LIBRARY"}, true, ErrorRule::At::Head},
+                                       {{"DB-LIBRARY"}, true, ErrorRule::At::Head}});
+        }
+        sqlStatePair_ = error && !state.empty();
+    } else {
+        const bool export_ = tool_ == BulkTool::Export;
+        const std::string classic = export_ ? "EXPORT TERMINATED" : "IMPORT TERMINATED";
+        // "Export terminated successfully with warnings.", "EXP-00000: Export terminated unsuccessfully".
+        if (upper.rfind(classic, 0) == 0 || (OracleToolErrorWord(upper) && Contains(upper, ": " + classic))) {
+            summary_ = Contains(upper, "UNSUCCESSFULLY")      ? Summary::Failed
+                       : Contains(upper, "WITHOUT WARNINGS") ? Summary::Clean
+                       : Contains(upper, "WITH WARNINGS")    ? Summary::Warned
+                                                             : Summary::Clean;
+            if (summary_ == Summary::Failed && reason_.empty()) reason_ = line;
+            summarised = true;
+        } else if (upper.rfind("JOB \"", 0) == 0 && (Contains(upper, " SUCCESSFULLY COMPLETED") ||
+                                                      Contains(upper, " COMPLETED WITH ") ||
+                                                      Contains(upper, " STOPPED DUE TO FATAL ERROR"))) {
+            // Data Pump's last line: a job it completed with errors got through, the errors said.
+            dataPumpCompleted_ = Contains(upper, " COMPLETED WITH ");
+            summary_ = Contains(upper, " SUCCESSFULLY COMPLETED") ? Summary::Clean
+                       : dataPumpCompleted_                       ? Summary::Warned
+                                                                  : Summary::Failed;
+            if (summary_ == Summary::Failed && reason_.empty()) reason_ = line;
+            summarised = true;
+        }
+        error = OracleToolErrorWord(upper);
+    }
+    // The summary ends whatever message stood above it.
+    if (summarised) {
+        collector_ = ErrorLineCollector{};
+        return false;
+    }
+    if (error && reason_.empty()) {
+        reason_ = line;
+        reasonIsState_ = sqlStatePair_;
+    } else if (error && !sqlStatePair_) {
+        reasonIsState_ = false;
+    }
+    if (!collector_.Add(raw, error)) return false;
+    errorLines_.push_back(raw);
+    return true;
+}
+
+void ToolJudge::AddLines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) Add(line);
+}
+
+ToolVerdict ToolJudge::End(int exitCode, int signal) const {
+    ToolVerdict v;
+    const auto fail = [&](const std::string& why) {
+        v.failed = true;
+        v.errors = errorLines_;
+        v.reason = reason_.empty() ? why : reason_;
+        return v;
+    };
+    if (signal != 0) return fail("ended by signal " + std::to_string(signal));
+    const bool completedWithErrors = exitCode == kDataPumpCompletedWithErrors && tool_ != BulkTool::Bcp &&
+                                     dataPumpCompleted_ && summary_ == Summary::Warned;
+    if (exitCode != 0 && !completedWithErrors) return fail("ended with exit code " + std::to_string(exitCode));
+    if (tool_ == BulkTool::Bcp) {
+        if (!errorLines_.empty()) return fail(reason_);
+        if (!rowsCopied_) return fail("bcp ended without its count of rows copied");
+        if (*rowsCopied_ == 0 && inputBytes_ > 0)
+            return fail("0 rows copied from a data file of " + std::to_string(inputBytes_) + " bytes");
+    } else {
+        if (summary_ == Summary::Failed) return fail(reason_);
+        if (summary_ == Summary::None && !errorLines_.empty()) return fail(reason_);
+    }
+    // What a run that got through said on the way, each message once.
+    std::vector<std::string> said = ErrorMessages(errorLines_);
+    said.insert(said.end(), warnings_.begin(), warnings_.end());
+    for (const std::string& w : said)
+        if (std::find(v.warnings.begin(), v.warnings.end(), w) == v.warnings.end()) v.warnings.push_back(w);
+    return v;
+}
+
+ToolVerdict JudgeToolRun(BulkTool tool, const std::vector<std::string>& lines, int exitCode, int signal,
+                         long long inputBytes) {
+    ToolJudge judge(tool, inputBytes);
+    judge.AddLines(lines);
+    return judge.End(exitCode, signal);
+}

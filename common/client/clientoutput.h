@@ -5,6 +5,7 @@
 // never clears it. Pure apart from the file readers; thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,3 +245,67 @@ ClientOutput LoadClientOutput(const std::string& path, const OutputFilter& filte
 // Reads `scriptFile` + ".out" with ScanFilter after deleting `scriptFile` + ".done"; when the output
 // was there, deletes the script, the marker and the output afterwards.
 ClientOutput ScanClientOutput(const std::string& scriptFile, const std::string& separator = "~");
+
+// The bulk tools, each judged by its own words rather than by the script clients' error words: bcp
+// (ASE's and SQL Server's), exp and imp, and Data Pump's expdp and impdp with them.
+enum class BulkTool { Bcp, Export, Import };
+
+// expdp's and impdp's exit code for a job completed with errors (EX_SUCC_ERR).
+inline constexpr int kDataPumpCompletedWithErrors = 5;
+
+// What a bulk tool said of its run.
+struct ToolVerdict {
+    bool failed = false;
+    // The lines that fail it, each followed by the lines of its message; none for a failure that no
+    // line of its own says (an exit code, a signal, a count of 0 rows).
+    std::vector<std::string> errors;
+    // What a run that got through reported on the way (exp's "EXP-00091: Exporting questionable
+    // statistics."), each once: no failure.
+    std::vector<std::string> warnings;
+    // Why it failed, in one line: the line that says why (SQL Server bcp's "Error = [...] ..." rather
+    // than the SQLState line before it), or how it ended.
+    std::string reason;
+};
+
+// Judges a bulk tool's run from the lines it wrote (its log and its console, fed in order) and how it
+// ended. The tool's summary line and its exit code come first: exp and imp end "... terminated
+// successfully [with|without] warnings." or "... terminated unsuccessfully", Data Pump "Job ...
+// successfully completed", "... completed with N error(s)" or "... stopped due to fatal error"; a run
+// that ended otherwise than with exit code 0 failed whatever it said, but for Data Pump's 5, its code for
+// a job it completed with the errors it lists: those are warnings, as exp's and imp's "successfully
+// with warnings" are for the same things (an object already there, a table skipped). Then the tool's
+// error form: the
+// numbered EXP-, IMP-, ORA-, UDE-, UDI- and LRM- lines fail a run without a successful summary and are
+// warnings of one that has it. bcp fails on its own failure lines ("bcp copy in failed", "3 rows
+// rejected by server", a server message of level 11 and up, a Client-Library error), on SQL Server's
+// "SQLState = 22001, NativeError = 0" with its "Error = ..." line (a SQLState of class 01 comes with
+// "Warning = ..." and is a warning), when it ends without its "N rows copied." count, and when it
+// copied 0 rows in from a data file that holds some.
+class ToolJudge {
+  public:
+    // `inputBytes`: the size of the data file a bcp in reads (-1: not a bcp in, or not known).
+    explicit ToolJudge(BulkTool tool, long long inputBytes = -1);
+    // One line as the tool wrote it; true when it is one of its error lines (or of their message).
+    bool Add(const std::string& line);
+    void AddLines(const std::vector<std::string>& lines);
+    // The verdict once the tool has ended: `exitCode` and `signal` as it ended (signal 0: by exit).
+    ToolVerdict End(int exitCode, int signal) const;
+
+  private:
+    enum class Summary { None, Clean, Warned, Failed };
+    BulkTool tool_;
+    long long inputBytes_;
+    Summary summary_ = Summary::None;
+    bool dataPumpCompleted_ = false;  // Data Pump's "completed with N error(s)"
+    std::optional<long long> rowsCopied_;
+    std::vector<std::string> errorLines_;  // every error line with its message's lines
+    std::string reason_;                   // the line that says why, of the first error
+    std::vector<std::string> warnings_;
+    ErrorLineCollector collector_;
+    bool sqlStatePair_ = false;   // the last line was a failing SQLState: its "Error =" line says why
+    bool reasonIsState_ = false;  // the reason is such a SQLState line, until its "Error =" line
+};
+
+// Judges whole lines read back (a tool's log and console, in order).
+ToolVerdict JudgeToolRun(BulkTool tool, const std::vector<std::string>& lines, int exitCode, int signal,
+                         long long inputBytes = -1);

@@ -224,6 +224,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     // The client's output file holds what it was sent, passwords of the script included: private
     // whatever the umask it would inherit.
     launch.fileModeMask = options.usersProgram ? StartingUmask() : 077;
+    launch.keepFds = options.keepFds;
     if (options.consoleFile.empty()) {
         launch.stdoutTarget = OutputTarget::Capture();
         launch.stderrTarget = OutputTarget::Capture();

@@ -67,6 +67,9 @@ struct ClientRunOptions {
     // program the user starts would, with the umask the workbench or agent was started with
     // (StartingUmask). A client's files are private whatever that umask.
     bool usersProgram = false;
+    // Descriptors the client keeps open: the folders of the work files it was given through them
+    // (StagedFiles::KeepFds).
+    std::vector<int> keepFds;
 };
 
 struct ClientRunResult {
@@ -85,6 +88,8 @@ struct ClientRunResult {
     // code or a signal also the rest of what it wrote there (its first lines) and a line naming the
     // code or the signal.
     std::vector<std::string> errorLines;
+    // What a bulk tool that got through reported on the way (ToolVerdict::warnings): no failure.
+    std::vector<std::string> warnings;
     std::string consoleText;  // what the client wrote to stdout and stderr (without consoleFile)
     bool released = false;    // left running (ClientRunOptions::release): no exit code yet
     bool started = false;     // the client ran (a failure after this is not a failure to start)

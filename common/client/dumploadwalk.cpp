@@ -55,12 +55,7 @@ std::string Question(const DumpLoadRunPlan& plan, const WalkState& state) {
 
 }  // namespace
 
-std::vector<ErrorRule> DumpLoadErrorRules(ClientKind kind) {
-    std::vector<ErrorRule> rules = ClientErrorWords(kind);
-    rules.push_back({{"IMP-"}, true, ErrorRule::At::Head});
-    rules.push_back({{"EXP-"}, true, ErrorRule::At::Head});
-    return rules;
-}
+std::vector<ErrorRule> DumpLoadErrorRules(ClientKind kind) { return ClientErrorWords(kind); }
 
 ScriptFraming DumpLoadFraming(ClientKind kind, const std::string& outputFile, bool quotedIdentifier,
                               bool headings) {
@@ -135,18 +130,24 @@ ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std:
     ClientRunOptions options = given;
     // Data Pump logs on the server; its console carries the same lines.
     if (dataPump) options.consoleFile = logFile;
-    const std::vector<ErrorRule> rules = DumpLoadErrorRules(ClientKind::Oracle);
-    r = RunClientCommand(tool, options, dataPump ? "" : logFile, rules);
+    // The folders of the work files the tool reaches through their descriptors.
+    const std::vector<int> held = staged.KeepFds();
+    options.keepFds.insert(options.keepFds.end(), held.begin(), held.end());
+    r = RunClientCommand(tool, options, dataPump ? "" : logFile, DumpLoadErrorRules(ClientKind::Oracle));
     DeleteFileIfExists(path(parfile));
-    // The classic tools say what went wrong in their log.
-    std::vector<std::string> log;
-    if (!dataPump && r.status.ok() && ReadTextLines(path(logFile), log).ok()) {
-        ErrorLineCollector collected;
-        for (const std::string& l : log) collected.Add(l, IsErrorLine(l, rules));
-        for (const std::string& l : collected.lines) {
-            r.error = true;
-            r.errorLines.push_back(l);
-        }
+    // The tool's own verdict, from its log (Data Pump's console, which carries the same lines): an
+    // export with warnings got through, its dump is kept and the warnings said.
+    if (r.status.ok() && r.started && !r.cancelled && !r.timedOut && !r.released) {
+        std::vector<std::string> log;
+        ReadTextLines(path(logFile), log);
+        const ToolVerdict verdict =
+            JudgeToolRun(exporting ? BulkTool::Export : BulkTool::Import, log, r.exitCode, r.signal);
+        r.error = verdict.failed;
+        // The verdict is the run's outcome: Data Pump's code for a job completed with errors too.
+        if (!verdict.failed) r.exitCode = 0;
+        r.errorLines = verdict.errors;
+        if (verdict.failed && r.errorLines.empty()) r.errorLines.push_back(verdict.reason);
+        r.warnings = verdict.warnings;
     }
     if (Status placed = EndStagedFiles(staged, !ClientRunFailed(r)); !placed) {
         r.error = true;

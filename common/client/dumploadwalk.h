@@ -19,7 +19,8 @@
 // too): ASE and SQL Server in master, "set quoted_identifier on" first where the database is
 // delimited in double quotes, "go" only when missing; Oracle spooled to `outputFile`, "~" between
 // columns, linesize 1000, headings as asked, "exit" only when missing. The answer is split at "~",
-// framed rows and underlines dropped; errors: the clients' words, and "IMP-", "EXP-" for the tools.
+// framed rows and underlines dropped; errors: the clients' words (the tools' runs are judged by their
+// own verdict, RunDumpTool).
 ScriptFraming DumpLoadFraming(ClientKind kind, const std::string& outputFile, bool quotedIdentifier = false,
                               bool headings = false);
 OutputFilter DumpLoadFilter(ClientKind kind);
@@ -33,10 +34,11 @@ ClientScriptRequest DumpLoadStepRequest(const ClientLogin& login, const DumpLoad
 
 // An Oracle tool's run on its parameter lines (passwords filled): written 0600 as `parfile` and
 // removed when the tool has ended; exp's and imp's own files staged where the tool may not open them
-// (work files beside `dumpWork`, placed after a run that went through); the answer is `logFile` (the
-// classic tools) or the console written there (Data Pump, which logs on the server), its error lines
-// the run's errors. A file that cannot be staged refuses the run before the tool starts, named in
-// `refused`.
+// (a work beside each, or `dumpWork` where none can be made there; placed after a run that went
+// through); the answer is `logFile` (the classic tools) or the console written there (Data Pump, which
+// logs on the server), judged by the tool's own verdict (ToolJudge): its failure's lines are the run's
+// errors, a run that got through with warnings has them in `warnings`. A file that cannot be staged
+// refuses the run before the tool starts, named in `refused`.
 ClientRunResult RunDumpTool(const ClientInvocation& tool, const std::vector<std::string>& parameters,
                             bool dataPump, const std::string& parfile, const std::string& logFile,
                             const std::string& dumpWork, const ClientRunOptions& options,

@@ -37,6 +37,7 @@ struct FtpClient::Request {
     long long listBytes = 0;
     std::string reply;     // the server's last reply line in this request
     std::string pwdReply;  // its last 257 reply
+    bool renameReady = false;  // a 350 came: the server took an RNFR and waits for its RNTO
     bool cancelled = false;
     char errorText[CURL_ERROR_SIZE] = {0};
 };
@@ -154,6 +155,7 @@ size_t OnReply(char* data, size_t size, size_t count, void* user) {
     if (ReplyCode(line) > 0 && line.size() >= 4 && line[3] == ' ') {
         r->reply = line;
         if (line.compare(0, 3, "257") == 0) r->pwdReply = line;
+        if (line.compare(0, 3, "350") == 0) r->renameReady = true;
     }
     return size * count;
 }
@@ -647,50 +649,60 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
         Notify(notify_.transactionStart);
         Status st = Perform(r);
         std::fclose(file);
-        // Only the rename was refused: a host that renames over no file has the old one deleted
-        // first ("*": a file not there is no failure).
-        const bool whole = !st && lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled;
-        if (whole) {
-            RemotePath folder = dest;
-            folder.name.clear();
-            Request again;
-            again.command = FtpCommand::Upload;
-            again.what = "upload of " + remote;
-            again.url = PathUrl(ServerUrl(), folder);
-            again.noBody = true;
-            again.postQuote = {"*DELE " + dest.name, "RNFR " + part.name, "RNTO " + dest.name};
-            st = Perform(again);
+        if (st) {
+            Notify(notify_.transactionStop);
+            return Status::Ok();
         }
-        if (!st && whole)
-            return Status::Error(st.message() + "; the whole file is kept on the host as " + part.name);
-        if (!st) {
-            // The part goes, whatever ended the transfer; a host gone keeps it, under its own name.
-            RemotePath folder = dest;
-            folder.name.clear();
-            Request drop;
-            drop.command = FtpCommand::Other;
-            drop.what = "delete of " + part.name;
-            drop.url = PathUrl(ServerUrl(), folder);
-            drop.noBody = true;
-            drop.postQuote = {"*DELE " + part.name};
-            // The cleanup runs even after a cancel, tells no window, and leaves the failure's
-            // code and reply as the last.
-            const std::atomic<bool>* cancel = cancel_;
-            const int code = lastCode_;
-            const std::string reply = LastReply();
-            cancel_ = nullptr;
-            FtpNotifications notify = std::move(notify_);
-            notify_ = {};
-            Perform(drop);
-            notify_ = std::move(notify);
-            cancel_ = cancel;
-            lastCode_ = code;
+        RemotePath folder = dest;
+        folder.name.clear();
+        // The whole file is on the host under the part's name, and only the rename was refused.
+        if (lastCode_ == CURLE_QUOTE_ERROR && !r.cancelled) {
+            // The host took the RNFR and refused the RNTO: one that renames over no file. Its file
+            // goes first, and the part takes its name.
+            if (r.renameReady) {
+                Request again;
+                again.command = FtpCommand::Upload;
+                again.what = "upload of " + remote;
+                again.url = PathUrl(ServerUrl(), folder);
+                again.noBody = true;
+                again.postQuote = {"*DELE " + dest.name, "RNFR " + part.name, "RNTO " + dest.name};
+                st = Perform(again);
+                if (st) {
+                    Notify(notify_.transactionStop);
+                    return Status::Ok();
+                }
+                return Status::Error(st.message() + "; the whole file is kept on the host as " + part.name);
+            }
+            // A host that renames nothing (a folder that takes uploads only) gets no upload: written
+            // under its own name, a cut transfer would be taken for the file. Its file stays.
+            st = Status::Error("Error: FTP " + r.what + " refused: the host does not rename files (" +
+                               LastReply() + "), and an upload is stored under a name of its own until it is "
+                               "whole; " + remote + " is left as it was");
+        }
+        // The part goes, whatever ended the transfer; one the host keeps is named. The clean-up runs
+        // even after a cancel, tells no window, and leaves the failure's code and reply as the last.
+        Request drop;
+        drop.command = FtpCommand::Other;
+        drop.what = "delete of " + part.name;
+        drop.url = PathUrl(ServerUrl(), folder);
+        drop.noBody = true;
+        drop.postQuote = {"DELE " + part.name};
+        const std::atomic<bool>* cancel = cancel_;
+        const int code = lastCode_;
+        const std::string reply = LastReply();
+        cancel_ = nullptr;
+        FtpNotifications notify = std::move(notify_);
+        notify_ = {};
+        const Status dropped = Perform(drop);
+        notify_ = std::move(notify);
+        cancel_ = cancel;
+        lastCode_ = code;
+        {
             std::lock_guard<std::mutex> lock(mutex_);
             lastReply_ = reply;
-            return st;
         }
-        Notify(notify_.transactionStop);
-        return Status::Ok();
+        if (!dropped) return Status::Error(st.message() + "; the part " + FullPath(part) + " may be left on the host");
+        return st;
     });
 }
 

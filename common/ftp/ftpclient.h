@@ -103,7 +103,10 @@ class FtpClient {
                 bool* pastEnd = nullptr);
     // STOR of localPath under `remote` (as for Get): under a temporary name beside it, renamed to
     // `remote` only once whole, so a cut transfer never leaves a part under the host's name; the
-    // temporary goes after a failure. A host that will not rename over a file has it deleted first.
+    // temporary goes after a failure, and one the host keeps (a host gone meanwhile) is named in the
+    // error. Only a host that took the RNFR and refused the RNTO (one that renames over no file) has
+    // its file deleted first; one that renames nothing keeps its file and the upload is refused,
+    // saying so.
     Status Put(const std::string& localPath, const std::string& remote);
     // DELE with the absolute path of `remote`.
     Status Delete(const std::string& remote);

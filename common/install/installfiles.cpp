@@ -1,5 +1,9 @@
 #include "common/install/installfiles.h"
 
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
 #include <iterator>
 #include <regex>
 #include <string_view>
@@ -13,13 +17,15 @@ namespace {
 
 // Fixed names of the work files the workbench, its windows and the job front end write in the
 // install directory. Output, marker, error and trace files of a script are recognised by their
-// endings below. amd9.txt is not here: it carries a change the agent may not have read yet.
+// endings below. amd9.txt is not here: it carries a change the agent may not have read yet; nor are
+// the data sources (dsn9.dat, dsns9.dat) and the repository record (repo9), which an agent started
+// or running after the workbench closed works from.
 const char* const kWorkFiles[] = {
     "kvomain9.sql", "kvodts9.sql",   "kvocfgd9.sql",    "kvomon9.sql",  "kvomig9.sql",
-    "kvodbe9.sql",  "qja9.sql",      "dsn9.dat",        "dsns9.dat",    "doitnow9",
+    "kvodbe9.sql",  "qja9.sql",      "doitnow9",
     "childinsert9", "childinsert91", "condparm9",       "help9.txt",    "report9.sql",
     "popup9",       "confval9",      "histfile9",       "wh9.qry",      "ftpparam9",
-    "ftpftp9",      "repo9",         "Repo9",           "sql9.run",     "openfile9",
+    "ftpftp9",      "sql9.run",     "openfile9",
     "BOL9",         "options9.new",  "options9.dat",    "wphost9.txt",  "x99",
     "xx9",          "xx99",          "xx999",           "xx9999",       "xxkey9",
     "xxx9",         "xxx99",         "xx9.sql",         "xxx9.sql",     "xxx99.sql",
@@ -80,7 +86,7 @@ const char* const kOwnFiles[] = {
     // The job front end's and the agent's signals, journals, logs, lock and caches.
     "amd9.txt", "qjakill", "qjs.log", "proc.txt", "sched.txt", "hist8.in", "hosts8.log", "active8.log",
     "sch8.log", "noti8.log", "dsns8.log", kAgentLockFile, kDispatchedRunsFile, kAgentOldLogFile,
-    kAgentClientsFile, kWorkbenchLockFile};
+    kAgentClientsFile, kWorkbenchLockFile, kWorkPlacesFile};
 
 }  // namespace
 
@@ -164,4 +170,24 @@ Status DefinitionLogFile(const std::string& definition, const std::string& endin
                              ending + ", one of the program's own files: give it another name.");
     file = component + ending;
     return Status::Ok();
+}
+
+std::vector<std::string> SweepAtStart(const std::string& installDir) {
+    std::vector<std::string> removed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(installDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::optional<std::pair<std::string, long>> run = KvoRunOf(name);
+        // Only the programs' own scripts: a user's "budget-2019-12.xls" is no run.
+        if (!run || !IsInstallOwnFile(run->first) || run->second <= 0) continue;
+        if (::kill(static_cast<pid_t>(run->second), 0) == 0 || errno != ESRCH) continue;
+        std::error_code removeEc;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), removeEc)) &&
+            std::filesystem::remove(it->path(), removeEc))
+            removed.push_back(it->path().string());
+    }
+    const std::string record = installDir + "/" + kWorkPlacesFile;
+    SweepWorkPlaces(record, &removed);
+    SetWorkPlaceRecord(record);
+    return removed;
 }

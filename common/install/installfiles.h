@@ -23,6 +23,8 @@ inline constexpr const char* kAgentLockFile = "velmoraagent.lock";
 inline constexpr const char* kAgentOldLogFile = "qjsold.log";
 // The clients the agent's workers run, so a stop or the next start can end those left running.
 inline constexpr const char* kAgentClientsFile = "qjclients9.dat";
+// The folders the programs write beside the user's files in (SetWorkPlaceRecord), for the start sweep.
+inline constexpr const char* kWorkPlacesFile = "workplaces.dat";
 
 // What a job's id gets for the files the agent keeps of it besides those with an 8 in their ending: a
 // log scan's resume mark ("11.scanmark"), and a load's session kill script ("11.kill") with its
@@ -70,3 +72,11 @@ bool IsInstallOwnFile(const std::string& name);
 // Refused, naming the definition, where that is one of the install's own files (IsInstallOwnFile):
 // a mapping named "velmora" would replace the workbench's log, a definition named "qjs" the agent's.
 Status DefinitionLogFile(const std::string& definition, const std::string& ending, std::string& file);
+
+// A program's start on its install directory: removes what processes gone left behind, and notes this
+// one's places from now on. A kill leaves an engine run's work files in the install directory (the
+// script with the statements and passwords it carried, the answer with the rows it read: the names
+// of RunKvoSql's runs of the programs' own scripts, of processes gone) and, beside the user's files,
+// what a write or a client's run had not yet put in place (SweepWorkPlaces). Then every such place of
+// this process is noted in kWorkPlacesFile. The paths removed, for the program's log.
+std::vector<std::string> SweepAtStart(const std::string& installDir);

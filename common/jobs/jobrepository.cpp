@@ -299,6 +299,41 @@ NewJobAnswer JobRepository::InsertNewJob(long long floor, const NewJobBatch& bat
     return out;
 }
 
+RepoAnswer JobRepository::InsertJobRow(const std::string& table, const std::string& jobId,
+                                       const std::vector<std::string>& fileBatch,
+                                       const std::vector<std::string>& values, const RepoStop& stop) {
+    RepoAnswer out;
+    const Status one = Status::Error("JobID " + jobId + " has a row in " + table +
+                                     " already, and a job has one; choose the job and Edit it");
+    if (FileStore()) {
+        // Under the lock of every workbench's insert: two windows never both find no row.
+        LockFile lock;
+        const std::string dir = settings_.installDir.empty() ? std::string() : settings_.installDir + "/";
+        out.status = lock.Take(dir + settings_.repositoryFile + ".lock", stop, settings_.engineTimeout);
+        out.cancelled = stop.flag && stop.flag->load();
+        if (!out.status.ok()) return out;
+        RepoAnswer held = Run({"select jobid from " + table + " where jobid=" + jobId}, true, stop);
+        if (!held.status.ok()) return held;
+        if (!DataLines(held.lines).empty()) {
+            out.status = one;
+            return out;
+        }
+        return Run(fileBatch, false, stop);
+    }
+    std::string row;
+    for (const std::string& v : values) row += (row.empty() ? "" : ",") + v;
+    const std::string from = settings_.record.type == "ORACLE" ? " from dual" : "";
+    out = Run({"insert into " + table + " select " + row + from, "where not exists (select 1 from " + table +
+               " where jobid=" + jobId + ")"},
+              false, stop);
+    // "Rows Affected: 0": the job had its row.
+    bool inserted = false;
+    for (const std::string& line : out.lines)
+        inserted = inserted || (line.rfind("Rows Affected: ", 0) == 0 && Trim(line.substr(15)) != "0");
+    if (out.status.ok() && !inserted) out.status = one;
+    return out;
+}
+
 RepoAnswer JobRepository::WidenColumns(const RepoStop& stop) {
     RepoAnswer out;
     if (ColumnsWidened()) return out;

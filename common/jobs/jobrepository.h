@@ -92,6 +92,14 @@ class JobRepository {
     // goes again with the next id, a few times.
     NewJobAnswer InsertNewJob(long long floor, const NewJobBatch& batchFor, const RepoStop& stop = {});
 
+    // A job's row of a table that holds one row per job (its schedule), inserted only where the job
+    // has none: on the file store the look and `fileBatch` run under the job-id lock every workbench
+    // takes, on a server as one statement that inserts `values` (the row's SQL texts) where no row of
+    // the job is there. A job that has its row is refused, saying so, and nothing is written.
+    RepoAnswer InsertJobRow(const std::string& table, const std::string& jobId,
+                            const std::vector<std::string>& fileBatch, const std::vector<std::string>& values,
+                            const RepoStop& stop = {});
+
     // A server repository made before holds some columns narrower (WidenedColumns): each of the job
     // tables' is altered to today's width, once for this runner. A width that does not read (the
     // login's own tables do not hold it) is left alone. A refused alter is no failure: its message

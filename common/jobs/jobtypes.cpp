@@ -198,6 +198,13 @@ const std::vector<std::string>& CopyDirections() {
     return directions;
 }
 
+std::optional<std::string> BcpDirection(const std::string& text) {
+    const std::string direction = LowerCase(Trim(text));
+    for (const std::string& known : CopyDirections())
+        if (direction == known) return known;
+    return std::nullopt;
+}
+
 std::string JobOutputFile(const std::string& dataFolder, const JobTypeInfo& type,
                           const std::string& dataSource, const std::string& definition) {
     std::string name = dataFolder + "/" + dataSource;

@@ -4,6 +4,7 @@
 // directory's Data folder. Constant data and pure functions; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ const std::vector<std::string>& HistoryJobTypes();
 // The output formats of a report, and the copy directions of BCP.
 const std::vector<std::string>& ReportFormats();
 const std::vector<std::string>& CopyDirections();
+
+// A bulk copy's direction as typed or stored: "in" or "out" in any case, blanks around it dropped;
+// none for anything else (bcp reads "IN" as a copy in, where an exact test would take it for out).
+std::optional<std::string> BcpDirection(const std::string& text);
 
 // `<dataFolder>/<dataSource><suffix>`, or `<dataFolder>/<dataSource>.<definition><suffix>` for the
 // dump and load types: the name proposed for a new job's second box.

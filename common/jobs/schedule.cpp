@@ -16,11 +16,6 @@ bool Digits(const std::string& s) {
 
 bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
-int DaysInMonth(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && LeapYear(y) ? 29 : days[m - 1];
-}
-
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts(1);
     for (char c : text) {
@@ -34,6 +29,12 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }
 
 }  // namespace
+
+int DaysInMonth(int y, int m) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12) return 31;
+    return m == 2 && LeapYear(y) ? 29 : days[m - 1];
+}
 
 std::optional<DayTime> ReadDayTime(const std::string& text) {
     std::string t = UpperCase(Trim(text));
@@ -88,7 +89,7 @@ std::optional<OnceDate> ReadOnceDate(const std::string& text) {
 
 int EveryMaximum(bool hours) { return hours ? 23 : 59; }
 
-Status CheckScheduleValues(const ScheduleValues& v) {
+Status CheckScheduleValues(const ScheduleValues& v, const std::optional<DateTime>& now) {
     if (!ReadDayTime(v.sttime) || !ReadDayTime(v.endtime))
         return Status::Error("The schedule's times '" + v.sttime + "' and '" + v.endtime + "' do not read");
     const std::string frequency = Trim(v.frequency);
@@ -106,12 +107,34 @@ Status CheckScheduleValues(const ScheduleValues& v) {
         if (!Digits(day) || std::stoi(day) < 1 || std::stoi(day) > 31)
             return Status::Error("On Day: '" + v.ddmmyy + "' is not a day from 1 to 31");
     }
-    if (v.poccurs == "O" && !ReadOnceDate(v.ddmmyy))
-        return Status::Error("'" + v.ddmmyy + "' is not a valid date (MM/DD/YYYY)");
+    if (v.poccurs == "O") {
+        const std::optional<OnceDate> date = ReadOnceDate(v.ddmmyy);
+        if (!date) return Status::Error("'" + v.ddmmyy + "' is not a valid date (MM/DD/YYYY)");
+        // A single run the clock has passed never comes.
+        const auto at = [](int y, int mo, int d, long long seconds) {
+            return ((static_cast<long long>(y) * 12 + mo) * 31 + d) * 86400 + seconds;
+        };
+        if (now && at(date->year, date->month, date->day, *ReadDayTime(v.sttime)) <
+                       at(now->year, now->month, now->day, now->hour * 3600 + now->minute * 60 + now->second))
+            return Status::Error("Once: " + v.ddmmyy + " at " + v.sttime +
+                                 " has passed; a single run in the past never runs");
+    }
     return Status::Ok();
 }
 
-Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values) {
+std::string ScheduleNote(const ScheduleValues& v) {
+    if (v.poccurs != "M") return {};
+    const std::string day = Trim(v.ddmmyy);
+    if (!Digits(day) || std::stoi(day) < 29 || std::stoi(day) > 31) return {};
+    const int n = std::stoi(day);
+    const std::string months = n == 31   ? "February, April, June, September and November"
+                               : n == 30 ? "February"
+                                         : "February of a year that is not a leap year";
+    return "On Day " + day + ": in " + months + ", which have no day " + day +
+           ", the job runs on the month's last day.";
+}
+
+Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values, const std::optional<DateTime>& now) {
     ScheduleValues v;
     if (input.onceAt) {
         v.hourmin = DayTimeText(input.onceTime);
@@ -156,7 +179,7 @@ Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values) {
             v.ddmmyy = OnceDateText(input.onceDate);
             break;
     }
-    if (Status runs = CheckScheduleValues(v); !runs) return runs;
+    if (Status runs = CheckScheduleValues(v, now); !runs) return runs;
     values = v;
     return Status::Ok();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/datetime.h"
 #include "platform/text/status.h"
 
 enum class Occurrence { Daily, Weekly, Monthly, Once };
@@ -60,12 +61,20 @@ int EveryMaximum(bool hours);
 // the agent, as it reads the rows. Times that read, a frequency of whole minutes above 0, a weekly
 // row with at least one day ticked, a monthly day from 1 to 31, a single run's date that reads. A
 // window of runs may pass midnight (its end before its start): its runs after midnight belong to the
-// day it started. The message names the field.
-Status CheckScheduleValues(const ScheduleValues& values);
+// day it started. With `now` (a row about to be saved), a single run at a moment already past is
+// refused too: it would never run. The message names the field.
+Status CheckScheduleValues(const ScheduleValues& values, const std::optional<DateTime>& now = std::nullopt);
 
 // The row values of the tab's choices. Fails, naming the field, when the number under "Every" is not
-// a whole number within its bounds, or when the row would not run (CheckScheduleValues).
-Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values);
+// a whole number within its bounds, or when the row would not run (CheckScheduleValues, at `now`).
+Status EncodeSchedule(const ScheduleInput& input, ScheduleValues& values,
+                      const std::optional<DateTime>& now = std::nullopt);
+
+// The days of a month (February by the year).
+int DaysInMonth(int year, int month);
+// A monthly day the month may not have runs on the month's last day instead (the agent's DueOnDay):
+// what the window says of such a row when it is saved, naming the months; empty for any other row.
+std::string ScheduleNote(const ScheduleValues& values);
 
 // A stored row read back into the tab's choices; `fields` are the row's fields from the job id on.
 // Fails with a message on a frequency that is no whole number or a time or date that does not read.

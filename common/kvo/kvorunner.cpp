@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "platform/files/files.h"
@@ -56,6 +57,24 @@ std::string UniqueWorkFile(const std::string& scriptFile) {
         dot == slash + 1)
         return scriptFile + tag;
     return scriptFile.substr(0, dot) + tag + scriptFile.substr(dot);
+}
+
+std::optional<std::pair<std::string, long>> KvoRunOf(const std::string& name) {
+    std::string script = name;
+    const auto strip = [&script](const std::string& ending) {
+        if (script.size() <= ending.size() || script.compare(script.size() - ending.size(), ending.size(), ending) != 0)
+            return false;
+        script.resize(script.size() - ending.size());
+        return true;
+    };
+    strip(kKvoTempEnding);
+    for (const std::string& ending : KvoFileEndings())
+        if (strip(ending)) break;
+    // UniqueWorkFile's tag, before the extension where the script has one.
+    static const std::regex tagged("(.+)-([0-9]{1,9})-[0-9]+(\\.[^./-]+)?");
+    std::smatch m;
+    if (!std::regex_match(script, m, tagged)) return std::nullopt;
+    return std::make_pair(m[1].str() + m[3].str(), std::stol(m[2].str()));
 }
 
 Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,

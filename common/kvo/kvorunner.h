@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/kvo/kvovalues.h"
@@ -60,6 +62,11 @@ std::vector<std::string> KvoRunFiles(const std::string& script);
 // its extension ("qja9.sql" -> "qja9-4711-3.sql"), so that no other run, in this process or another
 // on the same install directory, writes or reads the same files.
 std::string UniqueWorkFile(const std::string& scriptFile);
+
+// The script a file of an engine run was named after and the process that ran it: for
+// "qja8-4711-3.sql.out" (the answer of UniqueWorkFile's "qja8-4711-3.sql") "qja8.sql" and 4711, the
+// run's temporary names and its done, error and trace files alike. None for any other name.
+std::optional<std::pair<std::string, long>> KvoRunOf(const std::string& name);
 
 // Runs `statements` as one script against `dbFile` and returns once the done file exists, with the
 // engine's answer in `answer`. The script is written under UniqueWorkFile(scriptFile); it, its answer

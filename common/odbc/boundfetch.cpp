@@ -1,5 +1,6 @@
 // The runner's fast fetch for large results (OdbcFetch::BoundArrays).
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -53,8 +54,11 @@ SQLLEN BufferLength(const ColumnInfo& c) {
 }
 
 // A column whose buffer may be too short for some value: long columns, and those whose widest
-// value does not fit the capped buffer (an nvarchar(3000) of CJK text needs 9,000 bytes).
-bool MayCut(const ColumnInfo& c) { return LongType(c) || WorstLength(c) > BufferLength(c); }
+// value does not fit the capped buffer (an nvarchar(3000) of CJK text needs 9,000 bytes). A float
+// read as a number never is.
+bool MayCut(const ColumnInfo& c, int floatBits) {
+    return floatBits == 0 && (LongType(c) || WorstLength(c) > BufferLength(c));
+}
 
 // Long values cut by their buffers can be read again only where SQLGetData works on a bound row of
 // a block cursor.
@@ -97,7 +101,10 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
     // A value cut by its buffer must be read again, whole: where the driver cannot do that on a
     // bound row of a block, or has refused SQLSetPos in this run already, read the result set
     // value by value, without messages, as this fetch reads values it cannot convert.
-    bool mayCut = std::any_of(columns.begin(), columns.end(), MayCut);
+    const std::vector<int>& floats = context.floatBits;
+    auto floatBits = [&](size_t c) { return c < floats.size() ? floats[c] : 0; };
+    bool mayCut = false;
+    for (size_t c = 0; c < n; ++c) mayCut = mayCut || MayCut(columns[c], floatBits(c));
     if (mayCut && (!GetDataOnBlocks(context) || context.setPos == false)) {
         return FetchByValue(context, static_cast<SQLUSMALLINT>(n), true, stop);
     }
@@ -118,11 +125,13 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
     SQLRETURN ret = SQL_SUCCESS;
     for (size_t c = 0; c < n && Succeeded(ret); ++c) {
         ColumnBuffer& b = buffers[c];
-        b.length = BufferLength(columns[c]);
+        const int bits = floatBits(c);
+        b.length = bits == 24 ? sizeof(SQLREAL) : bits == 53 ? sizeof(SQLDOUBLE) : BufferLength(columns[c]);
         b.data.assign(static_cast<size_t>(b.length) * arraySize, 0);
         b.indicators.assign(arraySize, 0);
-        ret = SQLBindCol(statement, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, b.data.data(), b.length,
-                         b.indicators.data());
+        ret = SQLBindCol(statement, static_cast<SQLUSMALLINT>(c + 1),
+                         bits == 24 ? SQL_C_FLOAT : bits == 53 ? SQL_C_DOUBLE : SQL_C_CHAR, b.data.data(),
+                         b.length, b.indicators.data());
     }
     if (!Succeeded(ret)) {
         Unbind(statement);
@@ -132,6 +141,7 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
     std::vector<std::string_view> views(n);
     std::unique_ptr<bool[]> nulls(new bool[n]);
     std::vector<OdbcValue> whole(n);
+    std::vector<std::array<char, 32>> floatText(n);
     bool fallBack = false;
     for (;;) {
         if (context.Cancelled()) break;
@@ -173,10 +183,23 @@ SQLRETURN FetchBound(FetchContext& context, const std::vector<ColumnInfo>& colum
                 SQLLEN indicator = b.indicators[r];
                 const char* text = b.data.data() + static_cast<size_t>(b.length) * r;
                 nulls[c] = indicator == SQL_NULL_DATA;
-                bool cut = indicator == SQL_NO_TOTAL || indicator >= b.length ||
-                           (truncated && indicator == b.length - 1);
+                const int bits = floatBits(c);
+                bool cut = bits == 0 && (indicator == SQL_NO_TOTAL || indicator >= b.length ||
+                                         (truncated && indicator == b.length - 1));
                 if (nulls[c]) {
                     views[c] = {};
+                } else if (bits != 0) {
+                    double value = 0;
+                    if (bits == 24) {
+                        SQLREAL f = 0;
+                        std::memcpy(&f, text, sizeof f);
+                        value = f;
+                    } else {
+                        std::memcpy(&value, text, sizeof value);
+                    }
+                    views[c] = indicator < 0 ? std::string_view()
+                                             : std::string_view(floatText[c].data(),
+                                                                FormatFloat(value, bits == 24, floatText[c].data()));
                 } else if (cut) {
                     // Longer than its buffer: read again, whole.
                     bool positioned =

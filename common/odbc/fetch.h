@@ -39,12 +39,22 @@ class RowReader {
 
     // Columns (from 0) read as bytes with SQL_C_BINARY; empty: every column as text.
     void SetBinaryColumns(std::vector<bool> binary) { binary_ = std::move(binary); }
+    // Columns (from 0) read as floats (OdbcFloatBits: 24 SQL_C_FLOAT, 53 SQL_C_DOUBLE) and written
+    // exactly; 0 or empty: as text.
+    void SetFloatColumns(std::vector<int> bits) { floats_ = std::move(bits); }
 
   private:
     SQLHSTMT statement_;
     std::vector<char> buffer_;
     std::vector<bool> binary_;
+    std::vector<int> floats_;
 };
+
+// Whether the connection's driver gives floats exactly as numbers: not SQLite's, which makes the
+// number from its own text of 15 digits and gives a text that is no number as NULL.
+bool FloatsAsNumbers(SQLHDBC connection);
+// The float as OdbcFloatText writes it, into `out` (32 bytes at least); its length.
+size_t FormatFloat(double value, bool single, char* out);
 
 // One run's statement and where its rows go.
 struct FetchContext {
@@ -65,6 +75,10 @@ struct FetchContext {
     std::optional<bool> getDataOnBlocks;
     // Whether SQLSetPos positions in a block of rows (learnt on the first result set that needs it).
     std::optional<bool> setPos;
+    // Whether floats are read as numbers (FloatsAsNumbers, asked once a run).
+    std::optional<bool> floatsAsNumbers;
+    // Per column of the current result set, OdbcFloatBits where floats are read as numbers, else 0.
+    std::vector<int> floatBits;
 };
 
 // Every result of an executed statement to the sink, `ret` being what the execute returned: rows,

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -62,6 +64,46 @@ void ReportMessages(SQLHSTMT statement, OdbcSink& sink, const char* skipState) {
 
 RowReader::RowReader(SQLHSTMT statement) : statement_(statement), buffer_(kValueBuffer) {}
 
+bool FloatsAsNumbers(SQLHDBC connection) {
+    char name[64] = {};
+    SQLSMALLINT length = 0;
+    if (!connection || !Succeeded(SQLGetInfo(connection, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return false;
+    std::string dbms = name;
+    for (char& c : dbms) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return dbms.rfind("SQLITE", 0) != 0;
+}
+
+namespace {
+
+template <class T>
+size_t FormatExact(T value, int fewest, int most, char* out) {
+    if (std::isnan(value)) {
+        std::memcpy(out, "NaN", 3);
+        return 3;
+    }
+    if (std::isinf(value)) {
+        const char* text = value < 0 ? "-Infinity" : "Infinity";
+        const size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return n;
+    }
+    size_t n = 0;
+    for (int digits = fewest; digits <= most; ++digits) {
+        n = static_cast<size_t>(std::to_chars(out, out + 31, value, std::chars_format::general, digits).ptr - out);
+        T back = 0;
+        std::from_chars(out, out + n, back);
+        if (back == value) break;
+    }
+    return n;
+}
+
+}  // namespace
+
+size_t FormatFloat(double value, bool single, char* out) {
+    return single ? FormatExact(static_cast<float>(value), 6, 9, out) : FormatExact(value, 15, 17, out);
+}
+
 SQLRETURN RowReader::Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Diagnostic>* problems) {
     row.assign(columnCount, std::nullopt);
     for (SQLUSMALLINT c = 1; c <= columnCount; ++c) {
@@ -81,6 +123,22 @@ SQLRETURN RowReader::Read(SQLUSMALLINT columnCount, OdbcRow& row, std::vector<Di
 
 // Repeats SQLGetData until the whole value is in; the indicator tells a last piece from a cut one.
 SQLRETURN RowReader::ReadValue(SQLUSMALLINT column, OdbcValue& value) {
+    const int bits = column >= 1 && column <= floats_.size() ? floats_[column - 1] : 0;
+    if (bits != 0) {
+        SQLDOUBLE d = 0;
+        SQLREAL f = 0;
+        SQLLEN indicator = 0;
+        const SQLRETURN ret = bits == 24 ? SQLGetData(statement_, column, SQL_C_FLOAT, &f, sizeof f, &indicator)
+                                         : SQLGetData(statement_, column, SQL_C_DOUBLE, &d, sizeof d, &indicator);
+        if (!Succeeded(ret)) return ret;
+        if (indicator == SQL_NULL_DATA) {
+            value = std::nullopt;
+            return SQL_SUCCESS;
+        }
+        char text[32];
+        value = std::string(text, FormatFloat(bits == 24 ? f : d, bits == 24, text));
+        return SQL_SUCCESS;
+    }
     std::string text;
     bool first = true;
     const bool binary = column >= 1 && column <= binary_.size() && binary_[column - 1];
@@ -276,6 +334,11 @@ OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret,
                 sink.BeginResultSet(columns);
                 bool stop = false;
                 bool anyBinary = false;
+                if (!context.floatsAsNumbers) context.floatsAsNumbers = FloatsAsNumbers(connection);
+                context.floatBits.assign(columns.size(), 0);
+                if (*context.floatsAsNumbers)
+                    for (size_t c = 0; c < columns.size(); ++c) context.floatBits[c] = OdbcFloatBits(columns[c]);
+                context.reader.SetFloatColumns(context.floatBits);
                 if (options.binaryAsBytes) {
                     std::vector<bool> binary(columns.size());
                     for (size_t c = 0; c < columns.size(); ++c) {
@@ -311,6 +374,35 @@ OdbcRunResult WalkResults(SQLHDBC connection, SQLHSTMT statement, SQLRETURN ret,
 }
 
 }  // namespace odbcfetch
+
+int OdbcFloatBits(const ColumnInfo& column) {
+    std::string type = column.typeName;
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Drivers describe money (PostgreSQL's) and exact numbers (Oracle's NUMBER) as floats too:
+    // their text holds more than a double would.
+    for (const char* exact : {"money", "num", "dec", "int"})
+        if (type.find(exact) != std::string::npos) return 0;
+    switch (column.sqlType) {
+        case SQL_REAL:
+            return 24;
+        case SQL_DOUBLE:
+            return 53;
+        case SQL_FLOAT:
+            return column.size <= 53 ? 53 : 0;
+        default:
+            return 0;
+    }
+}
+
+std::string OdbcFloatText(double value) {
+    char text[32];
+    return std::string(text, odbcfetch::FormatFloat(value, false, text));
+}
+
+std::string OdbcFloatText(float value) {
+    char text[32];
+    return std::string(text, odbcfetch::FormatFloat(value, true, text));
+}
 
 std::string Diagnostic::Text() const {
     return "[" + state + "] (" + std::to_string(nativeCode) + ") " + message;
@@ -716,6 +808,13 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
 
 OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,
                       OdbcSink& sink, OdbcCancel* cancel, const OdbcRunOptions& options) {
+    return RunOdbcConnected(connectionString, loginTimeoutSeconds, sink, cancel,
+                            [&](OdbcConnection& connection) { return connection.Execute(sql, sink, cancel, options); });
+}
+
+OdbcRunResult RunOdbcConnected(const std::string& connectionString, int loginTimeoutSeconds, OdbcSink& sink,
+                               OdbcCancel* cancel,
+                               const std::function<OdbcRunResult(OdbcConnection& connection)>& work) {
     if (IsCancelled(cancel)) return CancelledResult();
     OdbcConnection connection;
     OdbcRunResult result;
@@ -726,5 +825,5 @@ OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSecon
     }
     for (const Diagnostic& d : connection.messages()) sink.Message(d);
     if (IsCancelled(cancel)) return CancelledResult();
-    return connection.Execute(sql, sink, cancel, options);
+    return work(connection);
 }

@@ -2,8 +2,10 @@
 // transfer engines and the session's single-query helper. A run connects with SQLDriverConnect on its
 // own environment and connection, executes one statement text, walks every result set it produces
 // and hands columns, rows, row counts and informational messages to an OdbcSink. All values arrive as
-// text (SQL_C_CHAR), read whole however long; NULL is an empty optional, never an empty string. Rows
-// are read value by value, or in row arrays for large results (OdbcRunOptions::fetch).
+// text, read whole however long; NULL is an empty optional, never an empty string. Floats are read as
+// numbers and written exactly (OdbcFloatText), since drivers print them with 15 digits; the rest as
+// the driver's text (SQL_C_CHAR). Rows are read value by value, or in row arrays for large results
+// (OdbcRunOptions::fetch).
 //
 // Threading: a connection and its runs belong to one thread. OdbcCancel::Cancel() is the one call
 // that may come from another thread (typically the UI thread while a worker runs the query).
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,6 +75,17 @@ struct ColumnInfo {
 
 using OdbcValue = std::optional<std::string>;
 using OdbcRow = std::vector<OdbcValue>;
+
+// Whether the runner reads a column's values as floats: 53 (a double), 24 (a 4-byte float), or 0
+// (as the driver's text: not a float, or a money or exact number a driver describes as one, or a
+// float wider than a double, as Oracle's FLOAT of 126 bits).
+int OdbcFloatBits(const ColumnInfo& column);
+
+// A float as a result gives it: the fewest significant digits, from 15 (a 4-byte float: 6) on, that
+// read back as the same number, as "%g" writes them ("0.1", "0.30000000000000004", "100000",
+// "-1.7976931348623157e+308"); zero keeps its sign ("-0"); "NaN", "Infinity", "-Infinity".
+std::string OdbcFloatText(double value);
+std::string OdbcFloatText(float value);
 
 // Receives what a run produces, in the order the server sends it. For each result set with columns:
 // BeginResultSet, Row per row, EndResultSet. A result without columns gives RowCount instead.
@@ -290,3 +304,8 @@ class OdbcConnection {
 // informational records of the connect reach the sink as messages.
 OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,
                       OdbcSink& sink, OdbcCancel* cancel = nullptr, const OdbcRunOptions& options = {});
+// The same with the work on the connected connection `work`'s own (statements that ready the
+// session first): it is never called after a failed connect or a cancel.
+OdbcRunResult RunOdbcConnected(const std::string& connectionString, int loginTimeoutSeconds, OdbcSink& sink,
+                               OdbcCancel* cancel,
+                               const std::function<OdbcRunResult(OdbcConnection& connection)>& work);

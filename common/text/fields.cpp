@@ -87,15 +87,20 @@ void DelimitedRecords::EndField(bool bySeparator) {
     wasQuoted_ = false;
 }
 
+void DelimitedRecords::Clear() {
+    fields_.clear();
+    quotedFields_.clear();
+    cleared_ = false;
+}
+
 bool DelimitedRecords::Step(std::string_view text, size_t& i) {
-    if (cleared_) {
-        fields_.clear();
-        quotedFields_.clear();
-        cleared_ = false;
-    }
+    if (cleared_) Clear();
     const char c = text[i];
     const bool lf = c == '\n' && afterCr_;
-    afterCr_ = false;
+    const bool lineBreak = c == '\r' || c == '\n';
+    afterCr_ = c == '\r';
+    endsInBreak_ = lineBreak;
+    if (lineBreak && !lf) ++line_;
     if (quoted_) {
         if (c != '"') {
             field_ += c;
@@ -110,6 +115,7 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
     if (lf) return false;  // the LF of a CR LF
     if (quoting_ && c == '"' && field_.empty() && !wasQuoted_) {
         quoted_ = wasQuoted_ = true;
+        fieldLine_ = line_;
         return false;
     }
     if (!separator_.empty() && text.compare(i, separator_.size(), separator_) == 0) {
@@ -117,10 +123,11 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
         i += separator_.size() - 1;
         return false;
     }
-    if (c == '\r' || c == '\n') {
-        afterCr_ = c == '\r';
+    if (lineBreak) {
         EndField(false);
         cleared_ = true;
+        completedLine_ = recordLine_;
+        recordLine_ = line_;
         return true;
     }
     field_ += c;
@@ -128,14 +135,43 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
 }
 
 bool DelimitedRecords::FinishRecord() {
-    if (cleared_) {
-        fields_.clear();
-        quotedFields_.clear();
-        cleared_ = false;
+    if (cleared_) Clear();
+    if (quoted_) {
+        // Whatever followed the open quote is no value: other records would be made one.
+        unclosed_ = true;
+        quoted_ = wasQuoted_ = false;
+        field_.clear();
+        Clear();
+        return false;
     }
-    if (field_.empty() && !wasQuoted_ && fields_.empty() && !quoted_) return false;
-    quoted_ = false;
+    if (field_.empty() && !wasQuoted_ && fields_.empty()) return false;
     EndField(false);
     cleared_ = true;
+    completedLine_ = recordLine_;
     return true;
+}
+
+std::vector<std::optional<std::string>> DelimitedRecords::Values(std::vector<std::string>& fields,
+                                                                 size_t width) const {
+    std::vector<std::optional<std::string>> values;
+    if (fields.empty()) {
+        if (width == 1) values.emplace_back();
+        return values;
+    }
+    values.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (quoting_ && i < quotedFields_.size() && !quotedFields_[i] && fields[i].empty())
+            values.emplace_back();
+        else
+            values.emplace_back(std::move(fields[i]));
+    }
+    return values;
+}
+
+std::string DelimitedRecords::UnclosedText(const std::string& file) const {
+    const size_t lines = UnclosedLines();
+    return "line " + std::to_string(UnclosedLine()) + " of " + file +
+           " opens a quoted value that never closes: " +
+           (lines == 1 ? std::string("that line") : "its " + std::to_string(lines) + " lines") +
+           " to the end of the file " + (lines == 1 ? "is" : "are") + " no row";
 }

@@ -2,6 +2,7 @@
 // client's output ("^") and comma lists. Pure and thread-safe.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,11 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
 // field that starts with '"' runs to the next lone '"', holding separators, line breaks and doubled
 // quotes ("" one "); a record ends at CR, LF or CR LF outside quotes. Blanks are kept. Fed in pieces
 // (a separator and a "" within one piece; a CR LF may be split), so a file is read line by line
-// without holding it whole. A blank line is a record of no fields. The text after the last separator is a
-// field too; when empty only with `emptyLastField`. Quoted() says, per field of the record just completed,
-// whether it was written in quotes: an empty field in quotes is an empty text, one without is none.
+// without holding it whole; a UTF-8 byte order mark at the start of the first piece is no text. A blank
+// line is a record of no fields. The text after the last separator is a field too; when empty only with
+// `emptyLastField`. Quoted() says, per field of the record just completed, whether it was written in
+// quotes: an empty field in quotes is an empty text, one without is none. A text that ends inside a
+// quoted field has no last record: Finish delivers nothing and Unclosed() tells where that field began.
 // The separators the workbench quotes fields with when it writes a delimited file.
 inline bool QuotesFieldsWith(std::string_view separator) { return separator == "," || separator == ";"; }
 
@@ -52,7 +55,12 @@ class DelimitedRecords {
     // Calls `record` for each record the text completes; false from it stops (Feed returns false).
     template <class F>
     bool Feed(std::string_view text, F&& record) {
-        for (size_t i = 0; i < text.size(); ++i)
+        size_t i = 0;
+        if (first_) {
+            first_ = false;
+            if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+        }
+        for (; i < text.size(); ++i)
             if (Step(text, i) && !record(fields_)) return false;
         return true;
     }
@@ -65,17 +73,36 @@ class DelimitedRecords {
     // Field i of the record just completed is a NULL: empty and written without quotes in a quoting
     // text (the workbench writes '' as "" and NULL as nothing). Without quoting nothing tells them apart.
     bool Null(size_t i) const { return quoting_ && !quotedFields_[i] && fields_[i].empty(); }
+    // The record just completed as the values of a file whose first record (its titles) held `width`
+    // fields: each field, NULL where Null(i); in a file of one column the empty line that stands for
+    // the NULL the workbench writes as nothing is one NULL. The fields are moved out.
+    std::vector<std::optional<std::string>> Values(std::vector<std::string>& fields, size_t width) const;
+    // The line (from 1) the record just completed began on.
+    size_t RecordLine() const { return completedLine_; }
+    // After Finish: the text ended inside a quoted field, which began on UnclosedLine() and held
+    // UnclosedLines() lines to the end.
+    bool Unclosed() const { return unclosed_; }
+    size_t UnclosedLine() const { return fieldLine_; }
+    size_t UnclosedLines() const { return line_ - fieldLine_ + (endsInBreak_ ? 0 : 1); }
+    // "line 2 of people.csv opens a quoted field that never closes: its 3 lines to the end of the file
+    // are no record"
+    std::string UnclosedText(const std::string& file) const;
 
   private:
     // Takes text[i] (and may advance i); true when a record is complete in fields_.
     bool Step(std::string_view text, size_t& i);
     bool FinishRecord();
     void EndField(bool bySeparator);
+    void Clear();
 
     std::string separator_;
     bool quoting_, emptyLastField_;
     std::vector<std::string> fields_;
     std::vector<bool> quotedFields_;
     std::string field_;
-    bool quoted_ = false, wasQuoted_ = false, afterCr_ = false, cleared_ = false;
+    bool quoted_ = false, wasQuoted_ = false, afterCr_ = false, cleared_ = false, first_ = true;
+    bool unclosed_ = false, endsInBreak_ = false;
+    // The line being read, the line the record being read began on, the line of the record just
+    // completed and the line the open quoted field began on (all from 1).
+    size_t line_ = 1, recordLine_ = 1, completedLine_ = 1, fieldLine_ = 1;
 };

@@ -14,6 +14,7 @@
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
+#include "common/transfer/sourceselect.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -35,14 +36,17 @@ ValueRule QuoteRule(const std::string& columnClass, const QuoteOptions& options)
     rule.etl = options.member == TransferMember::Etl;
     rule.format = options.dateFormat;
     rule.target = options.target;
+    rule.source = options.source;
     return rule;
 }
 
 Status QuoteValueByType(const OdbcValue& value, const std::string& columnClass, const std::string& suffix,
                         const QuoteOptions& options, std::string& literal) {
     TransferValue read;
-    if (Status s = ReadTransferValue(value, QuoteRule(columnClass, options), read); !s.ok()) return s;
-    literal = TransferLiteral(read, options.targetKind) + suffix;
+    const ValueRule rule = QuoteRule(columnClass, options);
+    if (Status s = ReadTransferValue(value, rule, read); !s.ok()) return s;
+    if (Status s = TransferLiteral(read, options.targetKind, BoundFormOf(rule), literal); !s.ok()) return s;
+    literal += suffix;
     return Status::Ok();
 }
 
@@ -239,6 +243,7 @@ ValueRule RuleAt(const TransferTableShape& table, size_t j, const QuoteOptions& 
     QuoteOptions at = quote;
     if (j < table.dateFormats.size()) at.dateFormat = table.dateFormats[j];
     if (j < table.domains.size()) at.target = table.domains[j];
+    if (j < table.sourceDomains.size()) at.source = table.sourceDomains[j];
     return QuoteRule(table.classes[j], at);
 }
 
@@ -270,10 +275,17 @@ Status RowStatementOf(const TransferTableShape& table, const std::string& target
                       RowStatement& statement) {
     if (Status s = InsertHeader(table, targetKind, quote.targetVersion, statement.header); !s.ok())
         return s;
-    std::string text;
-    for (const TransferValue& v : values) {
+    std::string text, literal;
+    for (size_t j = 0, at = 0; j < table.classes.size() && at < values.size(); ++j) {
+        if (LeftOut(table, j)) continue;
+        // The column's rule gives the literal the form its parameter would be bound through.
+        if (Status s = TransferLiteral(values[at++], targetKind, BoundFormOf(RuleAt(table, j, quote)), literal);
+            !s.ok()) {
+            const std::string column = j < table.columns.size() ? table.columns[j] : std::to_string(j + 1);
+            return Status::Error("column " + column + ": " + s.message());
+        }
         if (!text.empty()) text += ",";
-        text += TransferLiteral(v, targetKind);
+        text += literal;
     }
     statement.values = text + ")";
     return Status::Ok();
@@ -656,11 +668,12 @@ class Sender {
         return PairShapeColumns(table_, target, &pairing_);
     }
 
-    // Every pair judged by the source's columns as its rows describe them, before any row goes.
-    Status Judge(const std::vector<ColumnInfo>& described) const {
+    // Every pair judged by the source's columns as its rows describe them, before any row goes; each
+    // value is then read knowing its source column.
+    Status Judge(const std::vector<ColumnInfo>& described, bool utcSession) {
         if (described.size() != sourceNames_.size()) return Status::Ok();
-        std::vector<ValueDomain> domains;
-        for (const ColumnInfo& c : described) domains.push_back(DescribedDomain(c));
+        const std::vector<ValueDomain> domains = SourceDomains(described, utcSession);
+        table_.sourceDomains = domains;
         return JudgeColumnPairs(sourceNames_, domains, pairing_,
                                 table_.owner.empty() ? table_.table : table_.owner + "." + table_.table);
     }
@@ -948,12 +961,14 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
     OdbcRunResult readResult;
     long long readRows = 0;
     DescribedColumns described;
+    // Set by the reader before its first batch, read here after it.
+    bool utcSession = false;
     std::thread reader([&] {
         ReaderSink sink(queue, options.batchSize, described);
         OdbcRunOptions runOptions;
         runOptions.fetch = options.fetch;
-        readResult = RunOdbc(sourceConnection, options.loginTimeoutSeconds, selectSql, sink, &readerCancel,
-                             runOptions);
+        readResult = RunSourceSelect(sourceConnection, options.loginTimeoutSeconds, selectSql, sink,
+                                     &readerCancel, runOptions, &utcSession);
         if (readResult.status.ok()) sink.Flush();
         readRows = sink.rows;
         queue.End();
@@ -978,7 +993,7 @@ TransferReport TransferRows(const std::string& sourceConnection, const std::stri
         if (!report.setupRan) {
             // The source is described once its rows come: a pair that would change them refuses
             // the copy before the setup and before any row.
-            if (Status judged = sender.Judge(described.Get()); !judged.ok()) {
+            if (Status judged = sender.Judge(described.Get(), utcSession); !judged.ok()) {
                 refused = judged;
                 readerCancel.Cancel();
                 queue.Close();

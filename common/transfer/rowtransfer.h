@@ -31,6 +31,7 @@ struct QuoteOptions {
     std::string dateFormat;  // the ETL's date format (or decimal mark) of the column
     int targetVersion = 0;   // the target's normalised version: the INSERT's names as it reads them
     ValueDomain target;      // the target column, where its type is known
+    ValueDomain source;      // the source column, where the source described it
 };
 
 // The value rule (common/transfer/transfervalue.h) of a column of `columnClass` written so.
@@ -127,6 +128,9 @@ struct TransferTableShape {
     // Per position, what the target column holds (Unknown where not known): each value is read and
     // checked by it. Empty: none known.
     std::vector<ValueDomain> domains;
+    // Per position, the source column as the source described it (SourceDomains), set once the
+    // source's rows are described: its money text, its zone, its characters. Empty: none known.
+    std::vector<ValueDomain> sourceDomains;
     // The INSERT takes the source's values for an identity GENERATED ALWAYS (PostgreSQL's OVERRIDING
     // SYSTEM VALUE), so the rows keep their keys.
     bool overridingSystemValue = false;

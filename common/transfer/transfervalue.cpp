@@ -85,10 +85,12 @@ bool ReadEtlNumber(const std::string& v, char mark, std::string& out) {
     if (i < v.size() && (v[i] == '+' || v[i] == '-')) out += v[i++];
     size_t run = 0, groups = 0;  // digits since the last group mark; marks seen
     bool digits = false;
+    const size_t first = i;  // the number's first digit
     for (; i < v.size() && (IsDigit(v[i]) || v[i] == group); ++i) {
         if (v[i] == group) {
-            // A group follows one to three digits, then every group holds three.
-            if (run == 0 || run > 3 || (groups > 0 && run != 3)) return false;
+            // A group follows one to three digits, then every group holds three. No grouping writes
+            // a leading zero: "0,125" holds a decimal mark, never a thousands mark.
+            if (run == 0 || run > 3 || (groups > 0 && run != 3) || v[first] == '0') return false;
             ++groups;
             run = 0;
             continue;
@@ -257,6 +259,37 @@ Status NumberFits(const std::string& text, const ValueDomain& t) {
     }
 }
 
+// The driver's money text under the server's default money locale ("$1,234.56", "-$1,234.56",
+// "($1,234.56)") or plain digits, as a number; false when it is neither.
+bool ReadMoneyText(const std::string& v, std::string& out) {
+    std::string s = v;
+    bool negative = false;
+    if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
+        negative = true;
+        s = s.substr(1, s.size() - 2);
+    }
+    if (!s.empty() && s[0] == '-') {
+        if (negative) return false;
+        negative = true;
+        s.erase(0, 1);
+    }
+    if (!s.empty() && s[0] == '$') s.erase(0, 1);
+    if (s.empty() || !IsDigit(s[0]) || !ReadEtlNumber(s, '.', out)) return false;
+    if (negative) out = "-" + out;
+    return true;
+}
+
+// The digits an integer or decimal column reads the number as: sign, the whole part ("0" when
+// none) and the fraction when it has one, no exponent and no zero either side.
+std::string ExactDigits(const std::string& text) {
+    const NumberDigits d = DigitsOf(text);
+    if (d.whole.empty() && d.fraction.empty()) return "0";
+    return (d.negative ? "-" : "") + (d.whole.empty() ? std::string("0") : d.whole) +
+           (d.fraction.empty() ? "" : "." + d.fraction);
+}
+
+bool Exact(const ValueDomain& d) { return d.family == F::Integer || d.family == F::Decimal; }
+
 Status ReadNumber(const std::string& v, const ValueRule& rule, TransferValue& out) {
     out.kind = TransferValue::Kind::Number;
     std::string special;
@@ -264,7 +297,10 @@ Status ReadNumber(const std::string& v, const ValueRule& rule, TransferValue& ou
         case FloatSpecial::Written:
             out.text = v;
             // Negative zero is zero to an exact column; NaN and the infinities are for floats.
-            if (DigitsOf(v).whole.empty() && ReadsAsNumber(v)) return Status::Ok();
+            if (DigitsOf(v).whole.empty() && ReadsAsNumber(v)) {
+                if (Exact(rule.target)) out.text = "0";
+                return Status::Ok();
+            }
             if (rule.target.family == F::Integer || rule.target.family == F::Decimal)
                 return Status::Error(Shown(v) + " is no number " + rule.target.name + " holds");
             return Status::Ok();
@@ -274,15 +310,33 @@ Status ReadNumber(const std::string& v, const ValueRule& rule, TransferValue& ou
             break;
     }
     const std::string mark = Trim(rule.format);
-    if (rule.etl ? !ReadEtlNumber(v, mark == "," ? ',' : '.', out.text) : !ReadsAsNumber(v)) {
-        return Status::Error(
-            Shown(v) + " is not a number" +
-            (rule.etl && mark != "," && v.find(',') != std::string::npos
-                 ? " (\",\" groups thousands unless the column states it as its decimal mark)"
-                 : ""));
+    if (rule.source.moneyText) {
+        if (!ReadMoneyText(v, out.text)) return Status::Error(Shown(v) + " is not a money value of the form $1,234.56");
+    } else if (rule.etl ? !ReadEtlNumber(v, mark == "," ? ',' : '.', out.text) : !ReadsAsNumber(v)) {
+        const char other = mark == "," ? '.' : ',';
+        return Status::Error(Shown(v) + " is not a number" +
+                             (rule.etl && v.find(other) != std::string::npos
+                                  ? mark == ","
+                                        ? " (\".\" groups thousands where the column states \",\" as its "
+                                          "decimal mark)"
+                                        : " (\",\" groups thousands unless the column states it as its "
+                                          "decimal mark)"
+                                  : ""));
+    } else if (!rule.etl) {
+        out.text = v;
+        // A float of the source as the fewest digits that read back as it: a source that prints
+        // more (SQLite's 21, which its printf needs to be exact) has no more to give.
+        double d = 0;
+        const char* end = v.data() + v.size();
+        if (rule.source.family == F::Float && v.find_first_of(".eE") != std::string::npos &&
+            std::from_chars(v.data() + (v[0] == '+'), end, d).ptr == end && std::isfinite(d))
+            out.text = OdbcFloatText(d);
     }
-    if (!rule.etl) out.text = v;
-    return NumberFits(out.text, rule.target);
+    if (Status fits = NumberFits(out.text, rule.target); !fits.ok()) return fits;
+    // One reading for both senders: a parameter takes "2.0" or "1e1" for an integer no better than
+    // a server reads them in a statement, so each gets the digits the column holds.
+    if (Exact(rule.target)) out.text = ExactDigits(out.text);
+    return Status::Ok();
 }
 
 // ---- bits ---------------------------------------------------------------------------------------
@@ -386,8 +440,10 @@ int DaysIn(int year, int month) {
 }
 
 bool Valid(const TransferInstant& t) {
+    // 1 BC is the year 0 of the calendar's arithmetic, a leap year.
+    const int year = t.bc ? 1 - t.year : t.year;
     if (t.hasDate &&
-        (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(t.year, t.month)))
+        (t.year < 1 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(year, t.month)))
         return false;
     return !t.hasTime || (t.hour <= 23 && t.minute <= 59 && t.second <= 59);
 }
@@ -404,12 +460,28 @@ bool TimeAt(const std::string& v, size_t& p, TransferInstant& t) {
     return true;
 }
 
-// The ODBC and ISO 8601 forms: "YYYY-MM-DD", a time ("hh:mm[:ss[.f]]") after a blank or "T", or a
-// time alone; then an optional zone.
-bool ReadIsoInstant(const std::string& v, TransferInstant& t) {
+// A year of four digits or more (PostgreSQL's run to 5874897), its value, p moved past it.
+bool YearAt(const std::string& v, size_t& p, int& year) {
+    size_t n = 0;
+    while (p + n < v.size() && IsDigit(v[p + n])) ++n;
+    if (n < 4 || n > 7) return false;
+    year = std::stoi(v.substr(p, n));
+    p += n;
+    return true;
+}
+
+// The ODBC and ISO 8601 forms: "YYYY-MM-DD" (a longer year as PostgreSQL writes one), a time
+// ("hh:mm[:ss[.f]]") after a blank or "T", or a time alone; then an optional zone; after a date,
+// " BC" for a year before Christ.
+bool ReadIsoInstant(const std::string& whole, TransferInstant& t) {
+    std::string v = whole;
+    if (v.size() > 3 && v.compare(v.size() - 3, 3, " BC") == 0) {
+        t.bc = true;
+        v.resize(v.size() - 3);
+    }
     size_t p = 0;
     size_t q = 0;
-    if (NumberAt(v, q, 4, t.year) && CharAt(v, q, '-') && NumberAt(v, q, 2, t.month) && CharAt(v, q, '-') &&
+    if (YearAt(v, q, t.year) && CharAt(v, q, '-') && NumberAt(v, q, 2, t.month) && CharAt(v, q, '-') &&
         NumberAt(v, q, 2, t.day)) {
         t.hasDate = true;
         p = q;
@@ -422,7 +494,7 @@ bool ReadIsoInstant(const std::string& v, TransferInstant& t) {
     }
     // A zone belongs to a time of day.
     if (p < v.size() && (!t.hasTime || !OffsetAt(v, p, t))) return false;
-    return p == v.size() && Valid(t);
+    return p == v.size() && (t.hasDate || !t.bc) && Valid(t);
 }
 
 enum class Part { Year, Month, Day, Hour, Minute, Second, Fraction, Mark };
@@ -587,7 +659,18 @@ Status ReadInstant(const std::string& v, const ValueRule& rule, TransferValue& o
     } else if (!ReadIsoInstant(v, t)) {
         return Status::Error(Shown(v) + " is not a date or time of the form YYYY-MM-DD hh:mm:ss");
     }
+    // PostgreSQL's driver gives an instant of a zone as the session's time without the offset.
+    if (rule.source.offset && t.hasTime && !t.hasOffset) {
+        if (!rule.source.utc)
+            return Status::Error(Shown(v) + " came without the time zone offset its source's " +
+                                 rule.source.name + " holds: which instant it is is not known");
+        t.hasOffset = true;
+        t.offsetMinutes = 0;
+    }
     const std::string k = TransferKind(rule.kind);
+    if ((k == "SYB" || k == "SQL" || k == "ORA") && t.hasDate && (t.bc || t.year > 9999))
+        return Status::Error(Shown(v) + " is a date outside the years 1 to 9999, which " +
+                             (k == "SYB" ? "ASE" : k == "SQL" ? "SQL Server" : "Oracle") + " keeps nowhere");
     if (k == "SYB" && t.hasOffset)
         return Status::Error(Shown(v) + " holds a time zone offset, which ASE keeps nowhere");
     if (k == "ORA" && !t.hasDate)
@@ -631,6 +714,7 @@ std::string InstantText(const TransferInstant& t, const std::string& k) {
             s = t.hasDate ? DatePart(t, false) + " " + TimePart(t, true) : TimePart(t, true);
     }
     if (t.hasOffset) s += OffsetPart(t);
+    if (t.bc) s += " BC";
     return s;
 }
 
@@ -674,6 +758,10 @@ Status ReadTransferValue(const OdbcValue& value, const ValueRule& rule, Transfer
         if (rule.target.family == F::Text && rule.target.length >= 0 &&
             CharCount(v) > static_cast<size_t>(rule.target.length))
             return Status::Error(Shown(v) + " is longer than " + rule.target.name + " holds");
+        if (ChecksCharacters(rule.source, rule.target) &&
+            std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            return Status::Error(Shown(v) + " holds characters beyond ASCII, which " + rule.target.name +
+                                 " may not keep: the server's character set is not known");
         return Status::Ok();
     }
     if (cls == "IMAGE") {
@@ -697,43 +785,50 @@ Status ReadTransferValue(const OdbcValue& value, const ValueRule& rule, Transfer
     return ReadNumber(trimmed, rule, out);
 }
 
-std::string TransferLiteral(const TransferValue& value, const std::string& kind) {
+Status TransferLiteral(const TransferValue& value, const std::string& kind, BoundForm form,
+                       std::string& literal) {
     const std::string k = TransferKind(kind);
     const bool tsql = k == "SYB" || k == "SQL";
-    std::string out;
+    literal.clear();
     switch (value.kind) {
         case TransferValue::Kind::Null:
-            return "NULL";
+            literal = "NULL";
+            break;
         case TransferValue::Kind::None:
-            return "null";
+            literal = "null";
+            break;
         case TransferValue::Kind::Text: {
             InsertColumnRule rule;
             rule.sqlServer = k == "SQL";
-            AppendInsertQuotedLiteral(out, rule, value.text);
-            return out;
+            AppendInsertQuotedLiteral(literal, rule, value.text);
+            break;
         }
         case TransferValue::Kind::Number:
-            if (AppendFloatSpecialLiteral(out, kind, value.text) == FloatSpecial::Written) return out;
-            return value.text;
+            if (AppendFloatSpecialLiteral(literal, kind, value.text) != FloatSpecial::Written) literal = value.text;
+            break;
         case TransferValue::Kind::Bit:
             // A generic target's boolean and Oracle's NUMBER(1) or VARCHAR2(1) read '1' and '0'.
-            return tsql ? (value.bit ? "1" : "0") : (value.bit ? "'1'" : "'0'");
+            literal = tsql ? (value.bit ? "1" : "0") : (value.bit ? "'1'" : "'0'");
+            break;
         case TransferValue::Kind::Bytes:
-            return BinaryLiteral(kind, value.text);
+            literal = BinaryLiteral(kind, value.text);
+            break;
         case TransferValue::Kind::Instant: {
-            const TransferInstant& t = value.instant;
-            if (k != "ORA") return QuotedStr(InstantText(t, k));
-            if (t.hasOffset)
-                return "TO_TIMESTAMP_TZ(" + QuotedStr(OracleText(t, true, true)) + "," +
-                       QuotedStr(kOracleZoneMask) + ")";
-            if (SignificantFraction(t))
-                return "TO_TIMESTAMP(" + QuotedStr(OracleText(t, true, false)) + "," +
-                       QuotedStr(kOracleTimestampMask) + ")";
-            return "TO_DATE(" + QuotedStr(OracleText(t, false, false)) + "," + QuotedStr(kOracleDateMask) +
-                   ")";
+            if (k != "ORA") {
+                literal = QuotedStr(InstantText(value.instant, k));
+                break;
+            }
+            // The column's one conversion, never one picked by the value: the array sender binds
+            // the same text through it.
+            OdbcValue bound;
+            if (Status s = TransferBound(value, kind, form, bound); !s.ok()) return s;
+            const std::string marker = BoundMarker(form);
+            const size_t at = marker.find('?');
+            literal = marker.substr(0, at) + QuotedStr(bound ? *bound : std::string()) + marker.substr(at + 1);
+            break;
         }
     }
-    return "NULL";
+    return Status::Ok();
 }
 
 BoundForm BoundFormOf(const ValueRule& rule) {

@@ -7,7 +7,9 @@
 //
 // Instants are written in forms every login language and date setting reads alike: SQL Server
 // 'YYYY-MM-DDThh:mm:ss.f' (a date alone 'YYYYMMDD'), ASE 'YYYYMMDD hh:mm:ss.f', Oracle through
-// TO_DATE, TO_TIMESTAMP or TO_TIMESTAMP_TZ with their masks, other servers ISO 8601.
+// TO_DATE, TO_TIMESTAMP or TO_TIMESTAMP_TZ with their masks, other servers ISO 8601 with the year
+// as long as it is and " BC" after a year before Christ, as PostgreSQL writes them (ASE, SQL Server
+// and Oracle keep neither: such a value is refused for them).
 //
 // Threading: pure; any thread.
 #pragma once
@@ -26,6 +28,7 @@ struct TransferInstant {
     std::string fraction;  // the second's fraction, its digits as read
     bool hasOffset = false;
     int offsetMinutes = 0;  // east of UTC
+    bool bc = false;        // the year is before Christ (1 BC is the year before 1)
 };
 
 struct TransferValue {
@@ -34,7 +37,9 @@ struct TransferValue {
     enum class Kind { Null, None, Text, Number, Instant, Bit, Bytes };
     Kind kind = Kind::Null;
     // Text: as it came. Number: sign, digits, "." and exponent ("-1234.50", "1e5"), or a float's
-    // special value as read ("NaN", "-Infinity", "-0"). Bytes: the hex digits.
+    // special value as read ("NaN", "-Infinity", "-0"); for an integer or decimal column its digits
+    // alone ("-1234.5", "2" for "2.0" or "0.2e1"), which every server reads and binds alike. Bytes:
+    // the hex digits.
     std::string text;
     TransferInstant instant;
     bool bit = false;
@@ -55,6 +60,11 @@ struct ValueRule {
     // takes numbers, a date column instants, a bit column bits, a text column the text as it came
     // (a bit as 1 or 0); Unknown, the class alone decides.
     ValueDomain target;
+    // The column the value comes from, as the source describes it (Unknown where not described): a
+    // money column's values are its driver's money text; an instant of a column of zones that comes
+    // without its offset is UTC where the session kept UTC and refused otherwise; a Unicode text into
+    // a column whose character set is not read may hold ASCII alone (ChecksCharacters).
+    ValueDomain source;
 };
 
 // Reads `value` by `rule` and checks it against the rule's target column. An error says why the
@@ -66,12 +76,15 @@ Status ReadTransferValue(const OdbcValue& value, const ValueRule& rule, Transfer
 bool IsDateFormat(const std::string& format);
 Status CheckDateFormat(const std::string& format);
 
-// The value as the target kind's INSERT literal.
-std::string TransferLiteral(const TransferValue& value, const std::string& kind);
-
 // How a column's parameter is marked in a prepared INSERT and what its values are bound as: plain
 // ("?", the value's text or bytes), or on Oracle through the conversion its column needs.
 enum class BoundForm { Plain, OracleDate, OracleTimestamp, OracleTimestampTz };
+
+// The value as the target kind's INSERT literal for a column of `form` (BoundFormOf): an Oracle
+// instant goes through the conversion its parameter is bound through, with the text it is bound as,
+// so both senders write one reading of it. An error where that conversion cannot carry the value.
+Status TransferLiteral(const TransferValue& value, const std::string& kind, BoundForm form,
+                       std::string& literal);
 BoundForm BoundFormOf(const ValueRule& rule);
 // Whether the column's values are bound as bytes (binary data) rather than text.
 bool BoundAsBytes(const ValueRule& rule);

@@ -68,12 +68,27 @@ int ParenthesisedDigits(const std::string& t, int otherwise) {
     return TryStrToInt(t.substr(open + 1, t.find(')', open) - open - 1), n) ? n : otherwise;
 }
 
+ValueDomain Characters(ValueDomain d, TextCharacters characters) {
+    d.characters = characters;
+    return d;
+}
+
+// ASE's uni- types and SQL Server's n- types keep every character. SQL Server's others keep their
+// collation's code page; ASE's keep the server's character set (its n- types too), not read here.
+TextCharacters TsqlCharacters(bool ase, const std::string& t) {
+    if (t.rfind("UNI", 0) == 0) return TextCharacters::Unicode;
+    if (!ase && (t.rfind("N", 0) == 0 || t == "XML")) return TextCharacters::Unicode;
+    return ase ? TextCharacters::Unread : TextCharacters::CodePage;
+}
+
 ValueDomain TsqlDomain(const std::string& kind, const ColumnType& type) {
     const std::string t = UpperCase(Trim(type.base));
     const bool ase = kind == "SYB";
-    if (t == "TEXT" || t == "NTEXT" || t == "UNITEXT" || t == "XML") return Text(kUnboundedLength);
+    if (t == "TEXT" || t == "NTEXT" || t == "UNITEXT" || t == "XML")
+        return Characters(Text(kUnboundedLength), TsqlCharacters(ase, t));
     if (t == "IMAGE") return Binary(kUnboundedLength);
-    if (Holds(t, "CHAR")) return Text(type.maxLength ? kUnboundedLength : type.length);
+    if (Holds(t, "CHAR"))
+        return Characters(Text(type.maxLength ? kUnboundedLength : type.length), TsqlCharacters(ase, t));
     if (Holds(t, "BINARY")) return Binary(type.maxLength ? kUnboundedLength : type.length);
     if (t == "TINYINT") return Integer(1, true);
     if (t == "SMALLINT") return Integer(2);
@@ -119,9 +134,11 @@ ValueDomain TsqlDomain(const std::string& kind, const ColumnType& type) {
 
 ValueDomain OracleDomain(const ColumnType& type) {
     const std::string t = UpperCase(Trim(type.base));
-    if (t == "CLOB" || t == "NCLOB" || t == "LONG") return Text(kUnboundedLength);
+    // The national types keep every character; the others the database's character set, not read here.
+    const TextCharacters characters = t.rfind("N", 0) == 0 ? TextCharacters::Unicode : TextCharacters::Unread;
+    if (t == "CLOB" || t == "NCLOB" || t == "LONG") return Characters(Text(kUnboundedLength), characters);
     if (t == "BLOB" || t == "LONG RAW") return Binary(kUnboundedLength);
-    if (Holds(t, "CHAR")) return Text(type.length);
+    if (Holds(t, "CHAR")) return Characters(Text(type.length), characters);
     if (t == "RAW") return Binary(type.length);
     if (t == "NUMBER") {
         // NUMBER and NUMBER(*,s) hold 38 digits; a NUMBER without a scale floats.
@@ -203,11 +220,16 @@ ValueDomain PostgresDomain(const std::string& dataType, const std::string& charL
         d.name = Measured(t, p, p < 0 ? -1 : std::max(s, 0));
         return d;
     }
+    // Whole cents, as the server's default money locale keeps them.
+    if (t == "money") d = Decimal(19, 2);
     if (t == "real") d = Float(24);
     if (t == "double precision") d = Float(53);
     if (t == "boolean") d = Family(DomainFamily::Bit);
     if (t == "date") d = Family(DomainFamily::Date, 0);
-    if (t.rfind("time ", 0) == 0) d = Family(DomainFamily::Time, f < 0 ? 6 : f);
+    if (t.rfind("time ", 0) == 0) {
+        d = Family(DomainFamily::Time, f < 0 ? 6 : f);
+        d.offset = Holds(t, "with time zone");
+    }
     if (t.rfind("timestamp", 0) == 0) {
         d = Family(DomainFamily::Timestamp, f < 0 ? 6 : f);
         d.offset = Holds(t, "with time zone");
@@ -220,10 +242,18 @@ ValueDomain PostgresDomain(const std::string& dataType, const std::string& charL
     return d;
 }
 
-ValueDomain DescribedDomain(const ColumnInfo& c) {
+ValueDomain DescribedDomain(const ColumnInfo& c, bool utcSession) {
     const std::string type = LowerCase(Trim(c.typeName));
     const long long size = static_cast<long long>(c.size);
+    const bool decimal = c.sqlType == SQL_DECIMAL || c.sqlType == SQL_NUMERIC;
     ValueDomain d;
+    if (type == "money" || type == "smallmoney") {
+        // PostgreSQL's driver describes money as a float and gives it as "$1,234.56": whole cents.
+        d = decimal && size > 0 ? Decimal(static_cast<int>(size), std::max(c.decimalDigits, 0)) : Decimal(19, 2);
+        d.moneyText = true;
+        d.name = type;
+        return d;
+    }
     switch (c.sqlType) {
         case SQL_CHAR:
         case SQL_VARCHAR:
@@ -231,10 +261,12 @@ ValueDomain DescribedDomain(const ColumnInfo& c) {
         case SQL_WVARCHAR:
             d = Text(size > 0 ? size : -1);
             d.name = Measured(type, size > 0 ? size : -1);
+            if (c.sqlType == SQL_WCHAR || c.sqlType == SQL_WVARCHAR) d.characters = TextCharacters::Unicode;
             return d;
         case SQL_LONGVARCHAR:
         case SQL_WLONGVARCHAR:
             d = Text(kUnboundedLength);
+            if (c.sqlType == SQL_WLONGVARCHAR) d.characters = TextCharacters::Unicode;
             break;
         case SQL_BINARY:
         case SQL_VARBINARY:
@@ -262,11 +294,14 @@ ValueDomain DescribedDomain(const ColumnInfo& c) {
             d.name = Measured(type, size > 0 ? size : -1, size > 0 ? std::max(c.decimalDigits, 0) : -1);
             return d;
         case SQL_REAL:
-            d = Float(24);
-            break;
         case SQL_FLOAT:
         case SQL_DOUBLE:
-            d = Float(53);
+            // A float wider than a double (Oracle's FLOAT of 126 bits) or Oracle's NUMBER a driver
+            // describes as a float comes as the driver's digits, more than a double holds.
+            if ((c.sqlType == SQL_FLOAT && c.size > 53) || type == "number")
+                d = Decimal(-1, 0);
+            else
+                d = Float(c.sqlType == SQL_REAL ? 24 : 53);
             break;
         case SQL_BIT:
             d = Family(DomainFamily::Bit);
@@ -291,6 +326,7 @@ ValueDomain DescribedDomain(const ColumnInfo& c) {
             d.offset = c.sqlType == kSsTimestampOffset || type == "timestamptz" ||
                        Holds(type, "with time zone") || Holds(type, "with local time zone") ||
                        Holds(type, "offset");
+            d.utc = d.offset && utcSession;
             break;
         default:
             return {};
@@ -310,6 +346,10 @@ std::string DomainShortfall(const ValueDomain& s, const ValueDomain& t) {
             if (s.family == t.family && Bounded(t.length) &&
                 (s.length == kUnboundedLength || s.length > t.length))
                 return pair + "holds longer values than" + into;
+            // The server would store '?' for each character its code page lacks, and count the row.
+            if (s.family == F::Text && t.family == F::Text && s.characters == TextCharacters::Unicode &&
+                t.characters == TextCharacters::CodePage)
+                return pair + "holds characters" + into + " may not keep";
             return {};
         case F::Integer:
             if (s.family == F::Integer &&
@@ -369,4 +409,9 @@ std::string DomainShortfall(const ValueDomain& s, const ValueDomain& t) {
         default:
             return {};
     }
+}
+
+bool ChecksCharacters(const ValueDomain& s, const ValueDomain& t) {
+    return s.family == DomainFamily::Text && t.family == DomainFamily::Text &&
+           s.characters == TextCharacters::Unicode && t.characters == TextCharacters::Unread;
 }

@@ -14,6 +14,13 @@
 
 enum class DomainFamily { Unknown, Text, Binary, Integer, Decimal, Float, Bit, Date, Time, Timestamp };
 
+// The characters a text column keeps: every one (Unicode: nvarchar, univarchar, NVARCHAR2, a wide
+// column of a result); those of a code page (SQL Server's char, varchar and text); those of the
+// server's or the database's character set, which the copy does not read and which may be a code
+// page (Unread: ASE's char types, Oracle's VARCHAR2, CHAR and CLOB); Unknown: nothing is told (a
+// narrow column of a result, PostgreSQL's text, which the server refuses rather than changes).
+enum class TextCharacters { Unknown, Unicode, CodePage, Unread };
+
 // A length with no bound: text, image, (max).
 inline constexpr long long kUnboundedLength = -2;
 
@@ -35,6 +42,13 @@ struct ValueDomain {
     bool ticks = false;    // ASE's and SQL Server's datetime: three-hundredths of a second
     bool minutes = false;  // smalldatetime: whole minutes
     bool offset = false;   // keeps a time zone offset
+    // A source's instants of a zone that come without their offset are UTC: the source session's
+    // zone was set so (RunSourceSelect).
+    bool utc = false;
+    // Text: see TextCharacters.
+    TextCharacters characters = TextCharacters::Unknown;
+    // Decimal: a source's values come as the driver's money text ("$1,234.56", "-$0.50").
+    bool moneyText = false;
     std::string name;      // as the catalogue or the driver names it, for messages
 };
 
@@ -46,10 +60,15 @@ ValueDomain CatalogueDomain(const std::string& kind, const ColumnType& type);
 ValueDomain PostgresDomain(const std::string& dataType, const std::string& charLength,
                            const std::string& precision, const std::string& scale,
                            const std::string& datetimePrecision);
-// A column of a result as its driver describes it.
-ValueDomain DescribedDomain(const ColumnInfo& column);
+// A column of a result as its driver describes it; `utcSession`: the session that read it keeps UTC,
+// so an instant of a zone that comes without its offset is UTC.
+ValueDomain DescribedDomain(const ColumnInfo& column, bool utcSession = false);
 
 // Empty when every value a column of `source` holds fits `target` unchanged; otherwise why not, as
 // "the source's numeric(12,4) has more decimals than numeric(12,2) keeps". Families that the values
 // themselves must answer for (text into a number, a number into text) are not judged here.
 std::string DomainShortfall(const ValueDomain& source, const ValueDomain& target);
+
+// Whether each value of a column of `source` must be checked for characters beyond ASCII before it
+// goes into `target`: a Unicode source into a text column whose character set is not read.
+bool ChecksCharacters(const ValueDomain& source, const ValueDomain& target);

@@ -289,7 +289,8 @@ void OpenDocument(const FileTarget& t) {
             LoadDocument(t.window, target, name, text, true);
         }
     } else if (auto* grid = qobject_cast<StringGridView*>(target)) {
-        ImportDelimitedText(text, name, grid->Grid());
+        const Status imported = ImportDelimitedText(text, name, grid->Grid());
+        if (!imported.ok()) AppDialogs().ShowMessage("Error9: " + imported.message());
     }
 }
 
@@ -336,8 +337,10 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
     QPointer<StringGridView> view(grid);
     QPointer<QWidget> window(t.window);
     const std::string shownBefore = StatusPanel(t.window, 2);
-    const int last = grid->Grid().RowCount() - 1;
-    const std::string total = std::to_string(std::max(last, 0));
+    // The grid stays as it is while the window's run lasts: its result rows are picked once.
+    const std::vector<int> rows = ResultDataRows(grid->Grid());
+    const int last = static_cast<int>(rows.size());
+    const std::string total = std::to_string(last);
     int next = 1;
     long long shown = -1;
     // The rows are read here a batch at a time while the worker writes the ones before.
@@ -349,7 +352,8 @@ void SaveResultCommand(const FileTarget& t, const SaveSwitches& switches, const 
                 return run->Ended();
             }
             FeedExport(
-                *run, next, last, [&](int r) { return ResultRowValues(view->Grid(), r, switches); },
+                *run, next, last,
+                [&](int r) { return ResultRowValues(view->Grid(), rows[static_cast<size_t>(r - 1)], switches); },
                 std::chrono::milliseconds(20));
             if (const long long written = run->Written(); written != shown && window) {
                 shown = written;

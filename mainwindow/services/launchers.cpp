@@ -102,6 +102,9 @@ Status StartJobProgram(const std::string& installDir, const std::string& program
     ProcessLaunch launch;
     launch.program = ResolveProgram(program, installDir);
     launch.workingDir = installDir;
+    // Started as the user's shell would start it: the agent's reports and its jobs' programs take
+    // the umask the workbench started with, not the workbench's private one.
+    launch.fileModeMask = StartingUmask();
     return StartDetached(launch);
 }
 

@@ -1,6 +1,8 @@
 #include "mainwindow/services/resultfiles.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "common/text/fields.h"
@@ -246,12 +248,20 @@ std::vector<ExportValue> ResultRowValues(const StringGrid& grid, int row, const 
     return values;
 }
 
+std::vector<int> ResultDataRows(const StringGrid& grid) {
+    std::vector<int> rows;
+    for (int r = 1; r < grid.RowCount(); ++r)
+        // A count, a message or an error the run wrote is no row of the result.
+        if (!IsMessageRow(grid, r)) rows.push_back(r);
+    return rows;
+}
+
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
                            const ResultInfo& info) {
     const std::unique_ptr<ExportFormat> lines = ResultFileFormat(format, switches, info, ResultRowValues(grid, 0, switches));
     std::vector<std::string> out = lines->Head();
     std::string none;
-    for (int r = 1; r < grid.RowCount(); ++r) lines->Row(ResultRowValues(grid, r, switches), out, none);
+    for (int r : ResultDataRows(grid)) lines->Row(ResultRowValues(grid, r, switches), out, none);
     const std::vector<std::string> tail = lines->Tail();
     out.insert(out.end(), tail.begin(), tail.end());
     StringList list;
@@ -273,7 +283,7 @@ char ImportSeparatorOf(const std::string& fileName) {
     return ' ';
 }
 
-void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
+Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid) {
     const char sep = ImportSeparatorOf(fileName);
     const bool xls = fileName.size() >= 4 && fileName.substr(fileName.size() - 4) == ".xls";
     const std::string separator(1, sep);
@@ -281,28 +291,30 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
     // them, the last one included.
     const bool quoting = QuotesFieldsWith(separator);
 
-    struct Record {
-        std::vector<std::string> fields;
-        std::vector<bool> nulls;
-    };
+    using Record = std::vector<std::optional<std::string>>;
     std::vector<Record> records;
     DelimitedRecords reader(separator, quoting, quoting);
     bool spacer = false;  // an ".xls" file's next empty line is the one its writer puts after a record
+    size_t width = 0;     // the fields of the titles
     auto add = [&](std::vector<std::string>& fields) {
         if (xls && spacer && fields.empty()) {
             spacer = false;
             return true;
         }
         spacer = true;
-        Record r;
-        // Row 0 holds the titles, and a title is never NULL.
-        for (size_t i = 0; i < fields.size(); ++i) r.nulls.push_back(!records.empty() && reader.Null(i));
-        r.fields = std::move(fields);
-        records.push_back(std::move(r));
+        if (records.empty()) {
+            // Row 0 holds the titles, and a title is never NULL.
+            width = fields.size();
+            records.emplace_back(std::make_move_iterator(fields.begin()), std::make_move_iterator(fields.end()));
+        } else {
+            records.push_back(reader.Values(fields, width));
+        }
         return true;
     };
     reader.Feed(text, add);
     reader.Finish(add);
+    // The lines an unclosed quote swallowed would be one value made of other records.
+    if (reader.Unclosed()) return Status::Error(reader.UnclosedText(fileName) + ".");
 
     grid.BeginUpdate();
     grid.Clear();
@@ -320,16 +332,16 @@ void ImportDelimitedText(const std::string& text, const std::string& fileName, S
         number = IntToStr(row + 1);
         cells.assign(1, number);
         marks.assign(1, CellMark::None);
-        const Record& r = records[i];
-        for (size_t f = 0; f < r.fields.size(); ++f) {
-            if (xls && r.fields[f].find_first_of("\r\n") != std::string::npos) continue;
+        for (const std::optional<std::string>& field : records[i]) {
+            if (xls && field && field->find_first_of("\r\n") != std::string::npos) continue;
             // Shown as every result grid shows a NULL.
-            cells.push_back(r.nulls[f] ? std::string_view("NULL") : std::string_view(r.fields[f]));
-            marks.push_back(r.nulls[f] ? CellMark::Null : CellMark::None);
+            cells.push_back(field ? std::string_view(*field) : std::string_view("NULL"));
+            marks.push_back(field ? CellMark::None : CellMark::Null);
         }
         if (static_cast<int>(cells.size()) > grid.ColCount())
             grid.SetColCount(static_cast<int>(cells.size()));
         grid.SetRowCells(row, cells.data(), static_cast<int>(cells.size()), marks.data());
     }
     grid.EndUpdate();
+    return Status::Ok();
 }

@@ -64,7 +64,11 @@ std::string HtmlEscape(const std::string& text);
 // ("    8780" -> "8780"), a NULL empty, any other text ("NULL", "  42" included) as it stands.
 std::string ExportedValue(std::string_view cell, CellMark mark);
 
-// The file's lines for a string grid: row 0 the headings, rows 1 on the data; column 0 only with
+// The grid rows a result file holds, in order: from row 1, the run's own rows (IsMessageRow: counts,
+// messages, errors) left out.
+std::vector<int> ResultDataRows(const StringGrid& grid);
+
+// The file's lines for a string grid: row 0 the headings, then the ResultDataRows; column 0 only with
 // the row-number switch. A NULL is written as an empty field (unquoted in the ";" and "," files,
 // which write an empty text as ""; in HTML a cell of class "null").
 StringList GridResultLines(const StringGrid& grid, ResultFormat format, const SaveSwitches& switches,
@@ -91,5 +95,8 @@ char ImportSeparatorOf(const std::string& fileName);
 // line breaks. In the ";" and "," files, which the workbench quotes, an empty field without quotes is a
 // NULL, shown and marked as a result's NULL (not in row 0, the titles), and the text after the last
 // separator is a field even when empty; in the others it is a field unless empty. In ".xls" files a field
-// holding CR or LF is skipped, and the empty line the writer puts after every record is no record.
-void ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid);
+// holding CR or LF is skipped, and the empty line the writer puts after every record is no record. In a
+// file of one column an empty line is a NULL, as the writer writes one. A UTF-8 byte order mark is no
+// part of the first title. A text that ends inside a quoted field is refused, naming the line the
+// field began on, and the grid is left as it was.
+Status ImportDelimitedText(const std::string& text, const std::string& fileName, StringGrid& grid);

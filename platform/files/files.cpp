@@ -2,18 +2,23 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -49,21 +54,40 @@ Content FileContent(int source, unsigned long long size) {
             }};
 }
 
-// A temporary file beside `path`, named "." + the start of its name + ".XXXXXX": short enough for
-// any name the folder can hold. -1 with errno set when it cannot be made.
-int MakeTempBeside(const std::string& path, std::string& tmpName) {
-    const fs::path target(path);
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::string stem = target.filename().string();
+// "." + the start of a file's name (32 bytes at most, not inside a UTF-8 character): the head of
+// every name written beside it.
+std::string BesideStem(const std::string& path) {
+    std::string stem = fs::path(path).filename().string();
     if (stem.size() > 32) {
         size_t cut = 32;
-        // Not inside a UTF-8 character.
         while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
         stem.resize(cut);
     }
-    std::string tmpl = dir + "/." + stem + ".XXXXXX";
+    return "." + stem;
+}
+
+std::string FolderOf(const std::string& path) {
+    const fs::path target(path);
+    return target.has_parent_path() ? target.parent_path().string() : ".";
+}
+
+// The template of a name beside `path`: its stem, the mark and this process's id, six letters to
+// come; short enough for any name the folder can hold.
+std::string BesideTemplate(const std::string& path) {
+    return FolderOf(path) + "/" + BesideStem(path) + kBesideWorkMark + std::to_string(::getpid()) + "-XXXXXX";
+}
+
+void NoteWorkPlace(const std::string& folder);
+
+// A temporary file beside `path` (BesideTemplate), its folder noted for the sweep. -1 with errno set
+// when it cannot be made.
+int MakeTempBeside(const std::string& path, std::string& tmpName) {
+    std::string tmpl = BesideTemplate(path);
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd >= 0) tmpName = tmpl;
+    if (fd >= 0) {
+        tmpName = tmpl;
+        NoteWorkPlace(FolderOf(path));
+    }
     return fd;
 }
 
@@ -576,56 +600,74 @@ bool CopyExtendedAttributes(const std::string& from, int fd) {
 
 namespace {
 
+// The written file `written` (open as `fd`, its bytes those `content` writes) put in place of the
+// user's file `target` (as ResolveUserFile gave it for `path`): a new one gets `newFileMode` less the
+// umask the program started with; an existing one keeps its owner, group, mode and attributes, which
+// the written file takes before it is renamed over it; where they cannot all be kept (a file of
+// someone else's, attributes that cannot be copied, a folder that refuses the rename), the bytes are
+// written into the file in place. `rename` moves the written file (renameat from its folder). The
+// written file is closed and gone afterwards, whatever happened.
+Status ReplaceUserTarget(const std::string& path, const std::string& target, int fd, const Content& content,
+                         mode_t newFileMode, const std::function<int()>& rename,
+                         const std::function<void()>& unlinkWritten) {
+    auto done = [&](Status status) {
+        ::close(fd);
+        unlinkWritten();
+        return status;
+    };
+    auto fail = [&](int err) { return done(Status::Error("Unable to write " + SysError(path, err))); };
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0) {
+        if (errno != ENOENT) return fail(errno);
+        const mode_t mode = ModeForWriteMasked(target, newFileMode, StartingUmask());
+        if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) return fail(errno);
+        if (rename() != 0) return fail(errno);
+        ::close(fd);
+        // Until the folder is on the disk, a crash can take the new name with it.
+        return SyncFolderOf(target);
+    }
+    if (!S_ISREG(st.st_mode)) return done(Status::Error("Unable to write " + path + ": not a regular file"));
+    // The owner first: changing it clears the set-id bits that the mode then puts back. Access lists
+    // and other attributes go with the file.
+    if (st.st_nlink == 1 && ::fchown(fd, st.st_uid, st.st_gid) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 &&
+        CopyExtendedAttributes(target, fd)) {
+        if (::fsync(fd) != 0) return fail(errno);
+        if (rename() == 0) {
+            ::close(fd);
+            return SyncFolderOf(target);
+        }
+        // A sticky folder refuses to replace another user's file; it can still be written.
+        if (errno != EPERM && errno != EACCES) return fail(errno);
+    }
+    return done(WriteInPlace(target, content));
+}
+
 Status WriteUserContent(const std::string& path, const Content& content, mode_t newFileMode) {
     std::string target;
     if (Status st = ResolveUserFile(path, target); !st) return st;
-    struct stat st;
-    if (::stat(target.c_str(), &st) != 0) {
-        if (errno != ENOENT) return Status::Error("Unable to write " + SysError(path, errno));
-        return WriteContentAtomic(target, content, newFileMode, {}, true, true);
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return Status::Error("Unable to write " + SysError(path, errno));
+    if (exists && !S_ISREG(st.st_mode)) return Status::Error("Unable to write " + path + ": not a regular file");
+    // A file of several names keeps them only when written in place.
+    if (exists && st.st_nlink > 1) return WriteInPlace(target, content);
+    std::string tmpName;
+    const int fd = MakeTempBeside(target, tmpName);
+    if (fd < 0) {
+        // A folder the user may not write: an existing file can still be written.
+        if (exists && (errno == EACCES || errno == EPERM)) return WriteInPlace(target, content);
+        return Status::Error("Unable to write " + SysError(path, errno));
     }
-    if (!S_ISREG(st.st_mode)) return Status::Error("Unable to write " + path + ": not a regular file");
-    if (st.st_nlink == 1) {
-        std::string tmpName;
-        int fd = MakeTempBeside(target, tmpName);
-        if (fd < 0 && errno != EACCES && errno != EPERM)
-            return Status::Error("Unable to write " + SysError(path, errno));
-        // The owner first: changing it clears the set-id bits that the mode then puts back.
-        if (fd >= 0 && ::fchown(fd, st.st_uid, st.st_gid) == 0) {
-            auto fail = [&](int err) {
-                ::close(fd);
-                ::unlink(tmpName.c_str());
-                return Status::Error("Unable to write " + SysError(path, err));
-            };
-            if (::fchmod(fd, st.st_mode & 07777) != 0) return fail(errno);
-            // Access lists and other attributes go with the file; where they cannot be copied the
-            // file is written in place, which keeps them.
-            if (!CopyExtendedAttributes(target, fd)) {
-                ::close(fd);
-                ::unlink(tmpName.c_str());
-                return WriteInPlace(target, content);
-            }
-            if (!content.write(fd)) return fail(errno);
-            if (::fsync(fd) != 0) return fail(errno);
-            if (::close(fd) != 0) {
-                const int err = errno;
-                ::unlink(tmpName.c_str());
-                return Status::Error("Unable to write " + SysError(path, err));
-            }
-            if (::rename(tmpName.c_str(), target.c_str()) == 0) return SyncFolderOf(target);
-            const int err = errno;
-            ::unlink(tmpName.c_str());
-            // A sticky folder refuses to replace another user's file; it can still be written.
-            if (err != EPERM && err != EACCES)
-                return Status::Error("Unable to write " + SysError(path, err));
-            return WriteInPlace(target, content);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(tmpName.c_str());
-        }
+    const auto unlinkTemp = [&tmpName] { ::unlink(tmpName.c_str()); };
+    if (!content.write(fd)) {
+        const int err = errno;
+        ::close(fd);
+        unlinkTemp();
+        return Status::Error("Unable to write " + SysError(path, err));
     }
-    return WriteInPlace(target, content);
+    return ReplaceUserTarget(
+        path, target, fd, content, newFileMode, [&] { return ::rename(tmpName.c_str(), target.c_str()); },
+        unlinkTemp);
 }
 
 }  // namespace
@@ -750,4 +792,221 @@ Status CheckInstallDirectory(const std::string& path) {
 
 std::string PathInDir(const std::string& dir, const std::string& name) {
     return dir.empty() ? name : dir + "/" + name;
+}
+
+std::optional<pid_t> BesideWorkPid(const std::string& name) {
+    // "." + stem + mark + pid + "-" + six letters or digits.
+    if (name.size() < 10 || name[0] != '.' || name[name.size() - 7] != '-') return std::nullopt;
+    for (size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return std::nullopt;
+    const size_t mark = name.rfind(kBesideWorkMark, name.size() - 7);
+    if (mark == std::string::npos || mark == 0) return std::nullopt;
+    const size_t digits = mark + std::strlen(kBesideWorkMark), end = name.size() - 7;
+    if (digits >= end || end - digits > 9) return std::nullopt;
+    for (size_t i = digits; i < end; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return std::nullopt;
+    return static_cast<pid_t>(std::stol(name.substr(digits, end - digits)));
+}
+
+namespace {
+
+std::mutex& WorkPlaceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& WorkPlaceRecord() {
+    static std::string record;
+    return record;
+}
+std::set<std::string>& NotedPlaces() {
+    static std::set<std::string> noted;
+    return noted;
+}
+
+// The record, open and locked against the other programs on it; -1 when it cannot be.
+int OpenLockedRecord(const std::string& record) {
+    const int fd = ::open(record.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) {
+            ::close(fd);
+            return -1;
+        }
+    return fd;
+}
+
+void NoteWorkPlace(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(WorkPlaceMutex());
+    const std::string& record = WorkPlaceRecord();
+    if (record.empty()) return;
+    std::error_code ec;
+    const std::string absolute = fs::absolute(folder, ec).lexically_normal().string();
+    if (ec || !NotedPlaces().insert(absolute).second) return;
+    const int fd = OpenLockedRecord(record);
+    if (fd < 0) return;
+    const std::string line = std::to_string(::getpid()) + "\t" + absolute + "\n";
+    if (::lseek(fd, 0, SEEK_END) >= 0) WriteAll(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+bool ProcessGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void SetWorkPlaceRecord(const std::string& recordFile) {
+    std::lock_guard<std::mutex> lock(WorkPlaceMutex());
+    WorkPlaceRecord() = recordFile;
+    NotedPlaces().clear();
+}
+
+Status SweepWorkPlaces(const std::string& recordFile, std::vector<std::string>* removed) {
+    if (!FileExists(recordFile)) return Status::Ok();
+    const int fd = OpenLockedRecord(recordFile);
+    if (fd < 0) return Status::Error("Unable to read " + SysError(recordFile, errno));
+    std::string text;
+    {
+        const int copy = ::dup(fd);
+        if (copy < 0 || ReadAllAndClose(copy, text) != 0) {
+            ::close(fd);
+            return Status::Error("Unable to read " + recordFile);
+        }
+    }
+    std::set<std::string> folders;
+    std::string kept;
+    for (const std::string& line : SplitTextLines(text)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) continue;
+        const std::string pid = line.substr(0, tab);
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
+        folders.insert(line.substr(tab + 1));
+        // A program still at work keeps its folders noted.
+        if (!ProcessGone(static_cast<pid_t>(std::stol(pid)))) kept += line + "\n";
+    }
+    const uid_t me = ::geteuid();
+    for (const std::string& folder : folders) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            const std::optional<pid_t> pid = BesideWorkPid(name);
+            if (!pid || !ProcessGone(*pid)) continue;
+            struct stat st {};
+            const std::string path = it->path().string();
+            if (::lstat(path.c_str(), &st) != 0 || st.st_uid != me) continue;
+            if (S_ISDIR(st.st_mode)) {
+                // A client's work folder: what it holds, then itself.
+                const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (dir < 0) continue;
+                for (fs::directory_iterator in(path, ec), stop; !ec && in != stop; in.increment(ec))
+                    ::unlinkat(dir, in->path().filename().c_str(), 0);
+                ::close(dir);
+                ec.clear();
+                if (::rmdir(path.c_str()) != 0) continue;
+            } else if (::unlink(path.c_str()) != 0) {
+                continue;
+            }
+            if (removed) removed->push_back(path);
+        }
+    }
+    Status result = Status::Ok();
+    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, kept.data(), kept.size()))
+        result = Status::Error("Unable to write " + SysError(recordFile, errno));
+    ::close(fd);
+    return result;
+}
+
+Status BesideWork::Make(const std::string& path, std::unique_ptr<BesideWork>& out) {
+    std::unique_ptr<BesideWork> work(new BesideWork());
+    work->path_ = path;
+    if (Status st = ResolveUserFile(path, work->target_); !st) return st;
+    std::string folder = BesideTemplate(work->target_);
+    if (!::mkdtemp(folder.data()))
+        return Status::Error("Unable to write beside " + SysError(path, errno));
+    NoteWorkPlace(FolderOf(work->target_));
+    work->folder_ = folder;
+    work->name_ = fs::path(work->target_).filename().string();
+    // Held open, the folder is the one made here whatever its name comes to mean.
+    work->fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (work->fd_ < 0 || ::fstat(work->fd_, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        const int err = errno;
+        if (work->fd_ < 0) ::rmdir(folder.c_str());
+        return Status::Error("Unable to write beside " + path + ": the private folder " + folder +
+                             " was replaced" + (err ? std::string(": ") + std::strerror(err) : ""));
+    }
+    // The folder is ours alone: the way to it decides (a sticky folder passes an entry of ours).
+    work->through_ = FindUnsafePlace(folder).has_value();
+    out = std::move(work);
+    return Status::Ok();
+}
+
+BesideWork::~BesideWork() {
+    if (fd_ < 0) return;
+    ::unlinkat(fd_, name_.c_str(), 0);
+    struct stat held {}, named {};
+    // Only the folder made here goes, never one put under its name since.
+    if (::fstat(fd_, &held) == 0 && ::lstat(folder_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+        ::rmdir(folder_.c_str());
+    ::close(fd_);
+}
+
+std::string BesideWork::ClientPath() const {
+    return through_ ? "/dev/fd/" + std::to_string(fd_) + "/" + name_ : WorkPath();
+}
+
+bool BesideWork::Written() const {
+    struct stat st {};
+    return ::fstatat(fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+Status BesideWork::Place(mode_t newFileMode) {
+    const int fd = ::openat(fd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return Status::Error("Unable to read " + SysError(WorkPath(), errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Status::Error("Unable to read " + WorkPath() + ": not a regular file");
+    }
+    const Content content = FileContent(fd, static_cast<unsigned long long>(st.st_size));
+    // The user's file is looked up again: a link of theirs changed since goes where it names now, and
+    // a file that is no longer beside the work gets its bytes.
+    std::string target;
+    if (Status allowed = ResolveUserFile(path_, target); !allowed) {
+        ::close(fd);
+        return allowed;
+    }
+    if (target != target_) {
+        const Status written = WriteUserContent(path_, content, newFileMode);
+        ::close(fd);
+        return written;
+    }
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_nlink > 1) {
+        const Status written = WriteInPlace(target, content);
+        ::close(fd);
+        return written;
+    }
+    return ReplaceUserTarget(
+        path_, target, fd, content, newFileMode,
+        [&] { return ::renameat(fd_, name_.c_str(), AT_FDCWD, target.c_str()); },
+        [this] { ::unlinkat(fd_, name_.c_str(), 0); });
+}
+
+Status BesideWork::Fill(int source) {
+    // A second name of the file checked, through its descriptor: no name of a shared folder is
+    // looked up again.
+    const std::string self = "/proc/self/fd/" + std::to_string(source);
+    if (::linkat(AT_FDCWD, self.c_str(), fd_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return Status::Ok();
+    const int out = ::openat(fd_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             kSecretFileMode);
+    if (out < 0) return Status::Error("Unable to write " + SysError(WorkPath(), errno));
+    struct stat st {};
+    ::fstat(source, &st);
+    const bool copied = FileContent(source, static_cast<unsigned long long>(st.st_size)).write(out);
+    const int err = errno;
+    if (::close(out) != 0 || !copied) {
+        ::unlinkat(fd_, name_.c_str(), 0);
+        return Status::Error("Unable to copy " + path_ + " beside it: " + std::strerror(copied ? errno : err));
+    }
+    return Status::Ok();
 }

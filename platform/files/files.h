@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -169,6 +170,63 @@ Status CopyToUserFile(const std::string& path, const std::string& source,
 // Creates an empty 0600 file of a new, unique name in the folder of `beside`, for work that moves it
 // there once it is complete.
 Status CreateTempFile(const std::string& beside, std::string& tempName);
+
+// What is written beside a file before it replaces it (the temporary of an atomic or user write, the
+// private folder of a client's work) is named "." + the start of the file's name + this mark + the
+// writer's process id + "-" + six letters or digits (".sales.dmp.velmora-4711-Ab12Cd"), so that what a
+// killed writer left is told from the user's files and from a writer still at work.
+inline constexpr const char* kBesideWorkMark = ".velmora-";
+// The process id of such a name; none for any other name.
+std::optional<pid_t> BesideWorkPid(const std::string& name);
+
+// Where this process notes each folder it writes such a name in, the first time (one line: its id,
+// a tab, the folder), so that a program started after a kill finds what it left (SweepWorkPlaces).
+// Empty: nothing is noted. Set once at the start of a program, before its writes.
+void SetWorkPlaceRecord(const std::string& recordFile);
+// At a program's start: in every folder the record names, removes the names written beside files
+// (BesideWorkPid) of processes gone, that are the user's own (a private folder with what it holds);
+// then keeps in the record only the lines of processes still running. `removed` gets the paths. A
+// folder that is not there or cannot be read is passed over.
+Status SweepWorkPlaces(const std::string& recordFile, std::vector<std::string>* removed = nullptr);
+
+// What a client writes in place of the user's file, or reads for it: a private folder (0700) of this
+// process beside the file (its link followed as ResolveUserFile allows), holding the work under the
+// file's own name, on the file's own disk. The folder is held open: its descriptor reaches the work
+// whatever another user does to the names around it, so a client that opens nothing another user can
+// swap is given "/dev/fd/<descriptor>/<name>" with the descriptor kept open for it where the folder
+// lies where others can change it. The folder goes with the object, with what it still holds.
+class BesideWork {
+  public:
+    static Status Make(const std::string& path, std::unique_ptr<BesideWork>& work);
+    ~BesideWork();
+    BesideWork(const BesideWork&) = delete;
+    BesideWork& operator=(const BesideWork&) = delete;
+
+    const std::string& Path() const { return path_; }  // the user's file, as named
+    std::string WorkPath() const { return folder_ + "/" + name_; }
+    int FolderFd() const { return fd_; }
+    // What a client is given: WorkPath() where no other user can change the way to it, else the path
+    // through the held folder (then FolderFd() must stay open in the client).
+    std::string ClientPath() const;
+    bool ThroughFolderFd() const { return through_; }
+    // Whether the work file is there (a client made it).
+    bool Written() const;
+    // Puts the work file in place of the user's file, as WriteUserFile would put bytes there: an
+    // existing file keeps its mode, owner, group, attributes and links (the work is renamed over it
+    // where that keeps them all, else its bytes are written into the file in place), a new one gets
+    // `newFileMode` less StartingUmask() (kSecretFileMode as it is). A failure leaves the user's file
+    // as it was.
+    Status Place(mode_t newFileMode = kPlainFileMode);
+    // An input: the open file `fd`, the one the caller checked, becomes the work file: a second name
+    // of it where the system allows, else a copy.
+    Status Fill(int fd);
+
+  private:
+    BesideWork() = default;
+    std::string path_, target_, folder_, name_;
+    int fd_ = -1;
+    bool through_ = false;
+};
 
 // Creates the directory (and its parents) when missing and makes it 0700.
 Status MakePrivateDirectory(const std::string& path);

@@ -148,6 +148,10 @@ struct Launch {
     int stdoutFd = -1;  // child's end
     int stderrFd = -1;  // child's end; -2: same as stdout
     int fileModeMask = -1;  // the child's umask; -1: ours
+    // Descriptors the child keeps at their numbers (ascending, above 2): a folder a path given to it
+    // goes through ("/dev/fd/N/name").
+    int keep[8] = {};
+    int keepCount = 0;
 };
 
 // What the child reports through the error pipe before exec.
@@ -232,9 +236,28 @@ int LiftFd(int fd, bool closeOnExec) {
     if (launch.stderrFd == -3) err = 2;
     if (in < 0 || out < 0 || err < 0) ChildFail(errFd, 3);
     if (!MoveFd(in, 0) || !MoveFd(out, 1) || !MoveFd(err, 2)) ChildFail(errFd, 3);
-    // Nothing else of ours leaks into the child; the error pipe closes itself on exec.
-    if (errFd > 3) ::syscall(SYS_close_range, 3u, static_cast<unsigned>(errFd - 1), 0u);
-    ::syscall(SYS_close_range, static_cast<unsigned>(errFd + 1), ~0u, 0u);
+    // Nothing else of ours leaks into the child but what it is to keep; the error pipe closes itself
+    // on exec. The ranges between the kept ones (the error pipe among them) go.
+    int stay[9];
+    int count = 0;
+    bool errListed = false;
+    for (int k = 0; k < launch.keepCount; ++k) {
+        if (!errListed && errFd < launch.keep[k]) {
+            stay[count++] = errFd;
+            errListed = true;
+        }
+        stay[count++] = launch.keep[k];
+    }
+    if (!errListed) stay[count++] = errFd;
+    unsigned from = 3;
+    for (int i = 0; i < count; ++i) {
+        const unsigned fd = static_cast<unsigned>(stay[i]);
+        if (fd > from) ::syscall(SYS_close_range, from, fd - 1, 0u);
+        if (fd + 1 > from) from = fd + 1;
+    }
+    ::syscall(SYS_close_range, from, ~0u, 0u);
+    for (int k = 0; k < launch.keepCount; ++k)
+        if (::syscall(SYS_fcntl, launch.keep[k], F_SETFD, 0) != 0) ChildFail(errFd, 3);
 
     if (launch.fileModeMask >= 0) ::syscall(SYS_umask, launch.fileModeMask);
     if (!launch.workingDir.empty() && ::syscall(SYS_chdir, launch.workingDir.c_str()) != 0)
@@ -354,6 +377,12 @@ Status PrepareLaunch(const ProcessLaunch& what, Launch& launch, int& stdinParent
     launch.envp = CStrings(launch.envStore);
     launch.workingDir = what.workingDir;
     if (what.fileModeMask) launch.fileModeMask = static_cast<int>(*what.fileModeMask);
+    std::vector<int> keep = what.keepFds;
+    std::sort(keep.begin(), keep.end());
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    if (keep.size() > std::size(launch.keep) || (!keep.empty() && keep.front() < 3))
+        return Status::Error("Unable to Execute: " + what.program + ": the descriptors to keep are not above 2, or too many");
+    for (int fd : keep) launch.keep[launch.keepCount++] = fd;
 
     if (what.stdinText) {
         int fds[2];

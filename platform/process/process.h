@@ -48,6 +48,9 @@ struct ProcessLaunch {
     OutputTarget stderrTarget = OutputTarget::Discard();
     // Set: the child's umask, whatever ours is (what it creates is as private as this says).
     std::optional<mode_t> fileModeMask;
+    // Open descriptors of ours (above 2, at most 8) the child keeps at the same numbers, its
+    // close-on-exec flag cleared: a folder a path given to it goes through ("/dev/fd/N/name").
+    std::vector<int> keepFds;
 };
 
 struct WaitOptions {

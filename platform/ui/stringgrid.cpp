@@ -131,6 +131,11 @@ void StringGrid::SetCells(int col, int row, std::string_view text) {
 
 CellMark StringGrid::Mark(int col, int row) const { return MarkOf(RowBlock(row), col); }
 
+bool IsMessageRow(const StringGrid& grid, int row) {
+    // The number may be written again (a sort numbers the rows anew); the text keeps its mark.
+    return grid.Mark(1, row) == CellMark::Message || grid.Mark(0, row) == CellMark::Message;
+}
+
 void StringGrid::SetMark(int col, int row, CellMark mark) {
     if (col < 0 || row < 0 || Mark(col, row) == mark) return;
     LoadScratch(row, col + 1);

@@ -28,7 +28,14 @@ enum class CellMark : std::uint8_t {
     None = 0,
     Null = 1,    // a NULL value; the text is what the grid shows for it
     Padded = 2,  // a number right-aligned in leading blanks that are layout, not value
+    // A row a run wrote about itself (a count, a server's message, an error), no row of a result:
+    // its number and its text carry the mark.
+    Message = 3,
 };
+
+// Whether the row is one a run wrote about itself (CellMark::Message on its number or its first
+// cell), which no copy of the result's rows takes.
+bool IsMessageRow(const StringGrid& grid, int row);
 
 // Told about every change so a view can follow; see StringGridModel.
 class StringGridListener {

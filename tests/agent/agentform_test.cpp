@@ -19,6 +19,7 @@
 #include "agent/scheduler/clientrecord.h"
 #include "agent/worker/slotworker.h"
 #include "common/jobs/outputnames.h"
+#include "common/text/fields.h"
 #include "common/jobs/repofiles.h"
 #include "common/jobs/reposql.h"
 #include "common/session/password.h"
@@ -166,7 +167,8 @@ TEST_F(AgentFormTest, RunsDueJobsOnTheBoardAndStopsOnTheStopFile) {
     EXPECT_EQ(g.RowCount(), 5);
     EXPECT_EQ(g.Rows(1), (Lines{"1", "1", "job1", "09:59:01", "20:00:00", "Running", "95900", "1", "SYBASE",
                                 "ASE1", "SQL_SCRIPT"}));
-    EXPECT_EQ(g.Cells(5, 4), "waiting");
+    // Due with no slot free: queued, not "waiting" as if not due.
+    EXPECT_EQ(g.Cells(5, 4), "Queued");
     EXPECT_TRUE(FileExists(home_ / "hosts8.log"));
 
     // A second agent on the same directory is refused.
@@ -327,7 +329,8 @@ TEST_F(AgentFormTest, StartUpRefusals) {
     }
     dialogs_.Reset();
     {
-        // The first load without dsn9.dat ends the agent.
+        // Without dsn9.dat the agent runs on: the jobs that need no data source run, the board says
+        // why the others do not.
         Registry registry(RootKey::LocalMachine);
         ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
         ASSERT_TRUE(registry.WriteString("Path", home_.path()).ok());
@@ -336,33 +339,76 @@ TEST_F(AgentFormTest, StartUpRefusals) {
         TFKVOQJAMAIN form(withBoxes());
         ASSERT_TRUE(form.FormCreate());
         form.Timer2Timer();
-        EXPECT_EQ(dialogs_.Messages(), Lines{"DataSource List missing..."});
-        EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
-        EXPECT_TRUE(form.Failed());
-        EXPECT_FALSE(FileExists(home_ / "hosts8.log"));
+        form.Timer1Timer();
+        EXPECT_TRUE(dialogs_.Messages().empty());
+        EXPECT_FALSE(form.Stopped());
+        EXPECT_FALSE(form.Failed());
+        EXPECT_TRUE(FileExists(home_ / "hosts8.log"));
+        EXPECT_NE(form.LNote->text().toStdString().find("dsn9.dat could not be read"), std::string::npos);
+        form.StopAgent();
     }
     EXPECT_EQ(UpTimeText(90061), "UpTime Days: 1 ,Hours: 1 ,Minutes: 1");
 }
 
-// An agent started without a screen shows no box that nobody would close: without dsn9.dat the
-// reason goes to its log and standard error, and it ends.
-TEST_F(AgentFormTest, AHeadlessAgentWithoutItsDataSourceListSaysWhyAndEnds) {
+// An agent started without a screen shows no box that nobody would close: without its install
+// directory the reason goes to its log and standard error, and it ends.
+TEST_F(AgentFormTest, AHeadlessAgentWithoutItsInstallDirectorySaysWhyAndEnds) {
     ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
-    ASSERT_TRUE(WriteTextLines(home_ / "velmora.env", {""}).ok());
-    DeleteFileIfExists(home_ / "dsn9.dat");
+    Registry registry(RootKey::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey("SOFTWARE\\Velmora2.0\\Path", true).ok());
+    ASSERT_TRUE(registry.WriteString("Path", "").ok());
     AgentOptions options;
     options.kvosql = std::string(VELMORA_BIN) + "/kvosql";
     TFKVOQJAMAIN form(std::move(options));
-    ASSERT_TRUE(form.FormCreate());
     testing::internal::CaptureStderr();
-    form.Timer2Timer();
+    EXPECT_FALSE(form.FormCreate());
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(dialogs_.Messages().empty());
-    EXPECT_NE(said.find("velmoraagent: DataSource List missing..."), std::string::npos) << said;
-    EXPECT_NE(std::find(form.Log().begin(), form.Log().end(), "DataSource List missing..."),
-              form.Log().end());
-    EXPECT_TRUE(PumpUntil([&] { return form.Stopped(); }));
-    EXPECT_TRUE(form.Failed());
+    EXPECT_NE(said.find("velmoraagent: Velmora Source Is Missing"), std::string::npos) << said;
+    EXPECT_NE(std::find(form.Log().begin(), form.Log().end(), "Velmora Source Is Missing"), form.Log().end());
+}
+
+// A dsn9.dat gone or rewritten while the agent runs (an older workbench deleted it at its close)
+// changes nothing of a run: the worker connects by the data source dispatch found.
+TEST_F(AgentFormTest, AWorkerConnectsByTheDataSourceDispatchFound) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript("dbms Adaptive Server Enterprise\n");
+    clientstandin::StandinFixture standin("[isql]\nresult name id:n\nrow select | 1\n");
+    ASSERT_TRUE(
+        WriteTextLines(home_ / "velmora.env", {"", clientstandin::ToolPath("isql"), "", "", "", ""}).ok());
+    Lines dsn;
+    ASSERT_TRUE(ReadTextLines(home_ / "dsn9.dat", dsn).ok());
+    FinishedQueue finished;
+    std::unique_ptr<SlotRunner> runner = MakeSlotWorkers(home_.path(), finished, [](const std::string&) {});
+    DeleteFileIfExists(home_ / "dsn9.dat");
+    CurrentJob job;
+    job.slot = 1;
+    job.jobId = "1";
+    job.source = "ASE1";
+    job.server = "ase1";
+    job.login = "sa";
+    job.password = "pw";
+    job.serverType = "SYB";
+    job.jobType = "SQL_SCRIPT";
+    job.dumpLoadKind = "SS";
+    job.param1 = home_ / "a.sql";
+    job.param2 = job.outputFile = home_ / "r1.dlm";
+    job.outFormat = ".dlm";
+    job.sourceRow = SplitFields(dsn.at(0), "~", FieldTrim::All);
+    JobHandOff handOff;
+    handOff.jobLine = JobLine(job);
+    handOff.parameters = JobParameterLines(job);
+    runner->Start(job, handOff);
+    std::vector<FinishedJobRecord> records;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const FinishedJobRecord& r : finished.TakeAll()) records.push_back(r);
+        return !records.empty();
+    }));
+    EXPECT_EQ(records[0].status, "Successful") << records[0].message;
+    ASSERT_FALSE(stub.Log().empty());
+    EXPECT_EQ(stub.Log()[0].text, "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw");
+    runner->ReleaseAndJoin(std::chrono::seconds(10));
 }
 
 TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {

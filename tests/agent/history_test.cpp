@@ -272,19 +272,6 @@ TEST(AgentHandOff, LinesVersionsAndOutputs) {
     EXPECT_EQ(JobOutputFileName(job), "");
     job.jobType = "AUDITING";
     EXPECT_EQ(JobOutputFileName(job), "12.out8");
-    // The old output is deleted only where it is the job's output, never a bare name of the
-    // install directory or parameter 1's file.
-    job.jobType = "SQL_SCRIPT";
-    job.param2 = "/data/out.htm";
-    EXPECT_TRUE(MayDeleteOldOutput(job));
-    job.param2 = "velmora.sdb";
-    EXPECT_FALSE(MayDeleteOldOutput(job));
-    job.param1 = job.param2 = "/data/a.sql";
-    EXPECT_FALSE(MayDeleteOldOutput(job));
-    job.jobType = "FTP";
-    job.param1 = "PUT";
-    job.param2 = "/data/up.txt";
-    EXPECT_FALSE(MayDeleteOldOutput(job));
     AgentDataSource source{{"s", "A;B", "u}x"}};
     EXPECT_EQ(JobConnectionString(source, "p=w"), "DSN={A;B};UID={u}}x};PWD={p=w}");
     // Plain values as they are: a braced DSN is no DSN to some drivers.

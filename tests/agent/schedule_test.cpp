@@ -187,6 +187,59 @@ TEST(AgentSchedule, WhatTheWindowSavesRunsOrIsRefused) {
     EXPECT_EQ(ComputeNextRun(At(22, 0), At(2, 0), 15, At(12, 0)), At(22, 0));
 }
 
+// "On Day 31" runs in every month: on its last day where the month has no 31st (30 April, 29 February
+// of a leap year, 28 February else), and the window says so as it saves the row. A single run at a
+// moment already past is refused as the window saves it; a stored one that has passed is simply not
+// due.
+TEST(AgentSchedule, AMonthlyDayTheMonthLacksRunsOnItsLastDayAndAPastOnceIsRefused) {
+    const auto monthly = [](const std::string& day) {
+        return *ReadAgentSchedule("1~M~0 1 2 3 4 5 6~02:00:00~02:00:00~99~02:00:00~" + day);
+    };
+    const struct Case {
+        const char* day;
+        DateTime date;
+        bool due;
+    } cases[] = {
+        {"31", Day(2024, 4, 30), true},  {"31", Day(2024, 4, 29), false}, {"31", Day(2024, 2, 29), true},
+        {"31", Day(2023, 2, 28), true},  {"31", Day(2024, 3, 30), false}, {"31", Day(2024, 3, 31), true},
+        {"30", Day(2024, 2, 29), true},  {"30", Day(2024, 4, 30), true},  {"29", Day(2024, 2, 29), true},
+        {"29", Day(2024, 2, 28), false}, {"29", Day(2023, 2, 28), true},  {"15", Day(2024, 4, 30), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DueOnDay(monthly(c.day), c.date), c.due) << c.day << " on " << c.date.month << "/" << c.date.day;
+
+    ScheduleInput day31;
+    day31.occurrence = Occurrence::Monthly;
+    day31.monthDay = "31";
+    day31.onceAt = true;
+    ScheduleValues v;
+    ASSERT_TRUE(EncodeSchedule(day31, v, Day(2024, 5, 15)).ok());
+    EXPECT_EQ(ScheduleNote(v),
+              "On Day 31: in February, April, June, September and November, which have no day 31, the job "
+              "runs on the month's last day.");
+    day31.monthDay = "28";
+    ASSERT_TRUE(EncodeSchedule(day31, v).ok());
+    EXPECT_EQ(ScheduleNote(v), "");
+
+    ScheduleInput once;
+    once.occurrence = Occurrence::Once;
+    once.onceAt = true;
+    once.onceDate = {2024, 5, 15};
+    once.onceTime = 9 * 3600;
+    DateTime now = Day(2024, 5, 15);
+    now.hour = 10;
+    const Status past = EncodeSchedule(once, v, now);
+    EXPECT_FALSE(past.ok());
+    EXPECT_NE(past.message().find("Once: 05/15/2024 at 09:00:00 has passed"), std::string::npos)
+        << past.message();
+    now.hour = 8;
+    EXPECT_TRUE(EncodeSchedule(once, v, now).ok());
+    // Stored before, and past now: read, and due on its day only.
+    const std::optional<AgentSchedule> stored = ReadAgentSchedule("1~O~0 1 2 3 4 5 6~09:00:00~09:00:00~99~09:00:00~05/15/2024");
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(DueOnDay(*stored, Day(2024, 5, 16)));
+}
+
 TEST(AgentSchedule, TodaysListIsRebuiltKeepingRunningEntries) {
     AgentLists lists;
     lists.jobs = {{"1", "SYBASE", "S1", "SQL_SCRIPT", "one", "Y", "a.sql", "out.htm", ".htm"},

@@ -758,25 +758,15 @@ TEST_F(SchedulerTest, ADamagedDispatchedRunLineLeavesTheOthers) {
     EXPECT_EQ(Rows("select jobid,runstatus from qj_hists"), Lines{"1~Error"});
 }
 
-// An export into a shared folder stages each of its dump files as a work file of the job; a run the
-// agent's death cut short leaves them, however many the parameter file names, and the next start's
-// sweep (and the end of a run) removes every one, and every temporary beside a work file. The user's
-// files beside them stay.
+// Where nothing can be made beside an export's dump files (a folder the user may not write), each
+// goes through a work file of the job ("72.dmp8", "72.dmp81" ...); a run the agent's death cut short
+// leaves them, however many the parameter file names, and the next start's sweep (and the end of a
+// run) removes every one, and every temporary beside a work file. The user's files beside them stay.
 TEST_F(SchedulerTest, EveryStagedDumpFileOfARunIsSwept) {
-    TempDir shared("agentsched-dumps");
-    ::chmod(shared.path().c_str(), 01777);
     const auto stage = [&](const std::string& jobId) {
-        std::vector<std::string> lines = {"USERID=scott/pw@orcl"};
-        std::string files;
-        for (int i = 1; i <= 12; ++i)
-            files += (i > 1 ? "," : "") + (shared / ("part" + std::to_string(i) + ".dmp"));
-        lines.push_back("FILE=(" + files + ")");
-        StagedFiles staged;
-        EXPECT_TRUE(StageParameterFile(lines, dir_.path(), true, jobId + kDumpWorkSuffix, "", staged).ok());
-        EXPECT_EQ(staged.outputs.size(), 12u);
         // What the tool wrote before the agent died.
-        for (const ClientFile& output : staged.outputs)
-            EXPECT_TRUE(WriteTextLines(output.client, {"dump"}).ok());
+        for (int i = 0; i < 12; ++i)
+            EXPECT_TRUE(WriteTextLines(dir_ / (jobId + kDumpWorkSuffix + (i ? std::to_string(i) : "")), {"dump"}).ok());
     };
     const Lines users = {"72.dmp", "72.dmp8x", "72.dmp8.bak", "dmp81", "report8.txt", "x.dmp81"};
     for (const std::string& name : users) ASSERT_TRUE(WriteTextLines(dir_ / name, {"mine"}).ok());
@@ -801,12 +791,14 @@ TEST_F(SchedulerTest, EveryStagedDumpFileOfARunIsSwept) {
     EXPECT_EQ(left.front(), "73.dmp8");
     // The temporaries a download or write of a work file leaves when the agent is killed go too;
     // a user's dot-files beside them stay.
-    const Lines temps = {".11.log8.AbC123", ".73.out8.x9Y8z7", ".73.dmp81.qwerty"};
-    const Lines dotFiles = {".profile.AbC123", ".11.log8", ".11.log8.AbC1234", ".report8.txt.abcdef"};
+    const Lines temps = {".11.log8.velmora-4711-AbC123", ".73.out8.velmora-12-x9Y8z7",
+                         ".73.dmp81.velmora-4711-qwerty"};
+    const Lines dotFiles = {".profile.velmora-4711-AbC123", ".11.log8", ".11.log8.velmora-4711-AbC1234",
+                            ".report8.txt.velmora-1-abcdef", ".11.log8.AbC123"};
     for (const std::string& name : temps) ASSERT_TRUE(WriteTextLines(dir_ / name, {"part"}).ok());
     for (const std::string& name : dotFiles) ASSERT_TRUE(WriteTextLines(dir_ / name, {"mine"}).ok());
     DeleteJobWorkFiles(dir_.path(), "72");
-    EXPECT_TRUE(FileExists(dir_ / ".73.out8.x9Y8z7"));
+    EXPECT_TRUE(FileExists(dir_ / ".73.out8.velmora-12-x9Y8z7"));
     SweepAgentFiles(dir_.path());
     EXPECT_EQ(workFiles(), Lines{});
     for (const std::string& name : temps) EXPECT_FALSE(FileExists(dir_ / name)) << name;
@@ -945,4 +937,23 @@ end
     Step();
     for (const std::string& sent : stub.Statements())
         EXPECT_EQ(sent.find("qj_hist"), std::string::npos) << sent;
+}
+
+// A dispatched script job's named report is last night's until its run puts a whole one in its place:
+// dispatch deletes nothing, also where its run then fails.
+TEST_F(SchedulerTest, ADispatchedScriptJobKeepsYesterdaysReport) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    // Outside the install directory, in a path the job table's column holds.
+    TempDir reports("rp");
+    const std::string report = reports / "s.htm";
+    ASSERT_TRUE(WriteTextLines(report, {"yesterday"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "Y", "->" + report);
+    runner_.finishes = false;
+    MakeScheduler();
+    At(9, 59, 1);
+    ASSERT_EQ(runner_.started.size(), 1u);
+    EXPECT_EQ(runner_.started[0].first.outputFile, report);
+    Lines kept;
+    ASSERT_TRUE(ReadTextLines(report, kept).ok());
+    EXPECT_EQ(kept, Lines{"yesterday"});
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/scheduler/dispatched.h"
+#include "mainwindow/services/shutdown.h"
 #include "tests/agent/schedulerfixture.h"
 
 using namespace schedulertest;
@@ -140,4 +141,60 @@ TEST_F(SchedulerLists, ANewDataSourceListReachesTheNextRun) {
     EXPECT_EQ(runner_.started.size(), 3u);
     EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists where runstatus = \"Error\""),
               Lines{"1~Error~DataSource_not_found..ASE1"});
+}
+
+// The board says which job does not run and why: a stored schedule row the agent refuses, a job's
+// second row (stored before the window refused one), a due run that waits for a slot or for its run
+// before to end, which the board shows "Queued" rather than as not yet due.
+TEST_F(SchedulerLists, TheBoardSaysWhichJobDoesNotRunAndWhy) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    for (int id = 1; id <= 4; ++id) AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    Seed({"insert into qj_schs values (2,\"D\",\"0 1 2 3 4 5 6\",\"03:00:00\",\"03:00:00\",99,\"x\",\"*\",0,\"x\")"});
+    AddJob(5, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", "\"W\",\"\",\"06:00:00\",\"06:00:00\",99,\"x\",\"*\"", "N");
+    runner_.finishes = false;
+    MakeScheduler();
+    At(9, 59, 1);
+    ASSERT_EQ(runner_.started.size(), 3u);
+    EXPECT_EQ(Entry("4")->status, "Queued");
+    const std::string note = scheduler_->BoardNote();
+    EXPECT_NE(note.find("Job 5 does not run by its schedule row: Weekly: tick at least one day"), std::string::npos)
+        << note;
+    EXPECT_NE(note.find("Job 2 has 2 schedule rows: only the one read first runs"), std::string::npos) << note;
+    EXPECT_NE(note.find("Job 4 is due since 09:59 and waits: every slot runs a job"), std::string::npos) << note;
+    // A minute on, job 1 is due again while its run goes on.
+    At(10, 0, 1);
+    EXPECT_EQ(Entry("1")->status, "Running");
+    EXPECT_NE(scheduler_->BoardNote().find("Job 1 is due since 10:00 and waits: its run before has not ended"),
+              std::string::npos)
+        << scheduler_->BoardNote();
+}
+
+// The workbench's close keeps the data sources: an agent started after it runs the jobs on them. An
+// agent started where there never was a dsn9.dat runs on too: a job that needs no data source runs,
+// one that needs it ends DataSource_not_found, and the board says why until the file comes.
+TEST_F(SchedulerLists, AStartWithoutTheDataSourceListRunsWhatNeedsNone) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    AddJob(1, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute);
+    AddJob(2, "EXTERNAL_EXE", "", "/bin/true", kEveryMinute);
+    ShutdownInput closing{dir_.path(), 50, "", "N"};
+    RunShutdownCleanup(closing);
+    ASSERT_TRUE(FileExists(dir_ / "dsn9.dat"));
+    Lines kept;
+    ASSERT_TRUE(ReadTextLines(dir_ / "dsn9.dat", kept).ok());
+    DeleteFileIfExists(dir_ / "dsn9.dat");
+    MakeScheduler();
+    At(9, 59, 1);
+    ASSERT_EQ(runner_.started.size(), 1u);
+    EXPECT_EQ(runner_.started[0].first.jobId, "2");
+    EXPECT_NE(scheduler_->BoardNote().find("dsn9.dat could not be read"), std::string::npos)
+        << scheduler_->BoardNote();
+    EXPECT_EQ(Rows("select jobid,runstatus,runmessage from qj_hists where jobid = 1"),
+              Lines{"1~Error~DataSource_not_found..ASE1"});
+    // The workbench writes it: the next run has its data source, and its row.
+    ASSERT_TRUE(WriteTextLines(dir_ / "dsn9.dat", kept).ok());
+    At(10, 0, 1);
+    ASSERT_EQ(runner_.started.size(), 3u);
+    EXPECT_EQ(runner_.started[1].first.jobId, "1");
+    EXPECT_EQ(runner_.started[1].first.sourceRow.at(1), "ASE1");
+    EXPECT_EQ(scheduler_->BoardNote(), "");
 }

@@ -35,6 +35,7 @@
 #include "platform/ui/scripteddialogs.h"
 #include "platform/ui/stringgrid.h"
 #include "platform/ui/stringgridview.h"
+#include "tests/support/besidework.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/kvorun.h"
@@ -1576,8 +1577,8 @@ password tiger
     EXPECT_EQ(w.ProgressBar1->maximum(), 3);
     EXPECT_EQ(w.ProgressBar1->value(), 3);
 
-    // A dump file in a folder others can write: exp writes a work file of the install directory,
-    // and the dump is placed at the file named once the export got through.
+    // A dump file in a folder others can write: exp writes a work beside it, on its disk and never in
+    // the install directory, and the dump is placed at the file named once the export got through.
     const std::string shared = dir_ / "shared";
     std::filesystem::create_directory(shared);
     ::chmod(shared.c_str(), 01777);
@@ -1598,12 +1599,15 @@ password tiger
     EXPECT_EQ(w.StatusText(0), "Process Complete");
     const std::optional<Lines> staged = clients.Log().back().File("BackupLoad19.sql");
     ASSERT_TRUE(staged);
-    EXPECT_TRUE(Has(*staged, "FILE=" + (dir_ / "BackupLoad19.sql.dmp")))
-        << ::testing::PrintToString(*staged);
+    bool beside = false;
+    for (const std::string& line : *staged)
+        beside = beside || (line.rfind("FILE=", 0) == 0 && IsBesideWorkOf(line.substr(5), shared + "/scott.dmp"));
+    EXPECT_TRUE(beside) << ::testing::PrintToString(*staged);
     Lines dump;
     ASSERT_TRUE(ReadTextLines(shared + "/scott.dmp", dump).ok());
     EXPECT_EQ(dump, Lines{"dump bytes"});
     EXPECT_FALSE(FileExists(dir_ / "BackupLoad19.sql.dmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), std::filesystem::directory_iterator()), 1);
 
     // An import whose tool reports IMP-00003 fails, and says so.
     w.RBImp->setChecked(true);
@@ -1627,6 +1631,70 @@ password tiger
     EXPECT_EQ(w.StatusText(0), "Process Failed");
     EXPECT_EQ(clients.Log().back().tool, "imp");
     EXPECT_TRUE(w.SBRun->isEnabled());
+}
+
+// An export's own verdict: "terminated successfully with warnings" (EXP-00091, every night on many
+// servers) got through: its dump is placed and the warning said; one that ended "unsuccessfully"
+// leaves last night's dump. An import's alike.
+TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
+    data_.ServerTypeSlot = "ORA81";
+    data_.SqlPlusSlot = clientstandin::ToolPath("sqlplus");
+    const std::string exported = dir_ / "scott.dmp";
+    const struct Case {
+        const char* name;
+        std::string tool;  // its section of the scenario
+        std::string status, dump, said;
+    } cases[] = {
+        {"warned",
+         "[exp]\npassword tiger\n> tonight\n| . . exporting table EMP 14 rows exported\n"
+         "| EXP-00091: Exporting questionable statistics.\n| Export terminated successfully with warnings.\n",
+         "Process Complete", "tonight", "The run completed with warnings:\nEXP-00091: Exporting questionable statistics."},
+        {"failed",
+         "[exp]\npassword tiger\n> half\n| EXP-00002: error in writing to export file\n"
+         "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
+         "Process Failed", "last night", "The run reported errors:\nEXP-00002: error in writing to export file"},
+        // IMP-00015: the object was there.
+        {"warnedimp",
+         "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"
+         "| Import terminated successfully with warnings.\n",
+         "Process Complete", "last night",
+         "The run completed with warnings:\nIMP-00015: following statement failed because the object already exists:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteTextLines(exported, {"last night"}).ok());
+        StandinFixture clients(std::string(kOracle) + "\n" + c.tool);
+        TFBackupLoad w("BackupLoad1");
+        const bool import = c.tool.rfind("[imp]", 0) == 0;
+        if (import) {
+            w.RBImp->setChecked(true);
+            w.RBSingleTbl->setChecked(true);
+        }
+        w.CBNameO->setEditText(c.name);
+        w.CBUser->setEditText("SCOTT");
+        if (import) {
+            w.CBFUser->setEditText("SCOTT");
+            w.CBTable->setEditText("EMP");
+        }
+        w.EPass->setText("tiger");
+        w.EFile->setText(QString::fromStdString(exported));
+        w.SBLocOClick();
+        w.SBAddClick();
+        w.CBNameO->showPopup();
+        w.CBNameO->hidePopup();
+        w.CBNameO->setEditText("");
+        w.CBNameO->setEditText(c.name);
+        w.EPass->setText("tiger");
+        dialogs_.Answer(DialogAnswer::Yes());
+        w.SBRunClick();
+        TickUntilEnded(w);
+        EXPECT_EQ(clients.Log().back().tool, import ? "imp" : "exp");
+        EXPECT_EQ(w.StatusText(0), c.status);
+        Lines dump;
+        ASSERT_TRUE(ReadTextLines(exported, dump).ok());
+        EXPECT_EQ(dump, Lines{c.dump});
+        EXPECT_EQ(dialogs_.Messages().back(), c.said);
+    }
 }
 
 // The password of an Oracle definition: stored and shown masked; the parameter file the tool reads

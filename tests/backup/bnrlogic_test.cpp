@@ -118,8 +118,13 @@ TEST(RunOutput, ErrorsAndProgress) {
     EXPECT_TRUE(IsErrorLine("Msg 911, Level 11, State 2:", rules));
     EXPECT_FALSE(IsErrorLine("Msg 5701, Level 10, State 1:", rules));
     EXPECT_TRUE(IsErrorLine("CT-LIBRARY error:", rules));
-    EXPECT_TRUE(
-        IsErrorLine("IMP-00003: ORACLE error 1017 encountered", DumpLoadErrorRules(ClientKind::Oracle)));
+    // The Oracle tools' lines are theirs to judge: exp's everyday warning fails no export, an import
+    // that ends unsuccessfully fails by its IMP- line.
+    EXPECT_FALSE(IsErrorLine("EXP-00091: Exporting questionable statistics.", DumpLoadErrorRules(ClientKind::Oracle)));
+    const ToolVerdict imported = JudgeToolRun(
+        BulkTool::Import, {"IMP-00003: ORACLE error 1017 encountered", "Import terminated unsuccessfully"}, 1, 0);
+    EXPECT_TRUE(imported.failed);
+    EXPECT_EQ(imported.reason, "IMP-00003: ORACLE error 1017 encountered");
     EXPECT_EQ(AseProgressKb("Backup Server: 4.58.1.1: Database sales: 20480 kilobytes DUMPED.", "sales"),
               20480);
     EXPECT_EQ(AseProgressKb("Backup Server: 3.43.1.1: Dump phase number 1 completed.", "sales"),

@@ -90,6 +90,25 @@ class EtlFidelityPgTest : public ::testing::Test {
             "order by id");
     }
 
+    // The mapping run by both senders into an empty table: its outcome, the table's rows and lines
+    // of its result pane.
+    void ExpectRun(const std::string& status, long long inserted, long long failed,
+                   const std::vector<OdbcRow>& people, const std::vector<std::string>& lines) {
+        for (const bool arrays : {true, false}) {
+            SCOPED_TRACE(arrays ? "arrays" : "text");
+            Exec("delete from people");
+            env_.parameterArrays = arrays;
+            const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
+            EXPECT_EQ(report.status.message(), status);
+            EXPECT_EQ(report.insertedRows, inserted);
+            EXPECT_EQ(report.failedRows, failed);
+            EXPECT_EQ(People(), people);
+            const std::vector<std::string>& result = report.result;
+            for (const std::string& expected : lines)
+                EXPECT_NE(std::find(result.begin(), result.end(), expected), result.end()) << expected;
+        }
+    }
+
     pgserver::PgServer* pg_ = nullptr;
     TempDir tmp_{"velmora-etlfidelity-"};
     std::string target_;
@@ -105,24 +124,32 @@ TEST_F(EtlFidelityPgTest, FieldsByTheirTitlesDatesByTheirFormatAndRecordsOfAnoth
                                 "4,Hopper,Grace,01/02/2024,\"1,234.50\"\r\n"
                                 "5,Curie,Marie,13/13/2024,2\r\n")
                     .ok());
-    for (const bool arrays : {true, false}) {
-        SCOPED_TRACE(arrays ? "arrays" : "text");
-        Exec("delete from people");
-        env_.parameterArrays = arrays;
-        const EtlRunReport report = RunTransformation(env_, {"people map"}, {"1000", "N", "N", "N"});
-        EXPECT_EQ(report.status.message(), "The run failed: 3 of 5 rows were not inserted.");
-        EXPECT_EQ(report.insertedRows, 2);
-        EXPECT_EQ(report.failedRows, 3);
-        EXPECT_EQ(People(), (std::vector<OdbcRow>{{"1", "Ada", "Lovelace", "1815-12-10", "1.50"},
-                                                  {"4", "Grace", "Hopper", "2024-02-01", "1234.50"}}));
-        const std::vector<std::string>& lines = report.result;
-        for (const std::string& expected :
-             {"Error:- line 3 of " + File() + " holds 6 fields where its first line names 5",
-              "Error:- line 4 of " + File() + " holds 2 fields where its first line names 5",
-              std::string("Error:- row 5: column born: the value '13/13/2024' is not a date by the format "
-                          "'DD/MM/YYYY'")})
-            EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
-    }
+    ExpectRun("The run failed: 3 of 5 rows were not inserted.", 2, 3,
+              {{"1", "Ada", "Lovelace", "1815-12-10", "1.50"}, {"4", "Grace", "Hopper", "2024-02-01", "1234.50"}},
+              {"Error:- line 3 of " + File() + " holds 6 fields where its first line names 5",
+               "Error:- line 4 of " + File() + " holds 2 fields where its first line names 5",
+               "Error:- row 5: column born: the value '13/13/2024' is not a date by the format 'DD/MM/YYYY'"});
+}
+
+// A file as a DBA gets it from another system, by both senders alike: a byte order mark before its
+// titles; whole numbers written "2.0" and "1e1" for an integer column, which both store as 2 and
+// 10; "0,125", whose comma no grouping writes, failing its row with the hint; and a quoted field that
+// never closes, failing as one record that says how many lines it swallowed, the rows before it in.
+TEST_F(EtlFidelityPgTest, NumbersAsTheirColumnsHoldThemAndAFileAsItsWriterWroteIt) {
+    ASSERT_TRUE(WriteFileAtomic(File(),
+                                "\xEF\xBB\xBFid,last_name,first_name,born,amount\r\n"
+                                "2.0,Lovelace,Ada,10/12/1815,\"1,234.50\"\r\n"
+                                "1e1,Hopper,Grace,01/02/2024,0\r\n"
+                                "3,Curie,Marie,07/11/1867,\"0,125\"\r\n"
+                                "4,Noether,\"Emmy,23/03/1882,1\r\n"
+                                "5,Byron,Ada,10/12/1815,2\r\n")
+                    .ok());
+    ExpectRun("The run failed: 2 of 4 rows were not inserted.", 2, 2,
+              {{"2", "Ada", "Lovelace", "1815-12-10", "1234.50"}, {"10", "Grace", "Hopper", "2024-02-01", "0.00"}},
+              {"Error:- row 3: column amount: the value '0,125' is not a number (\",\" groups thousands unless "
+               "the column states it as its decimal mark)",
+               "Error:- line 5 of " + File() +
+                   " opens a quoted value that never closes: its 2 lines to the end of the file are no row"});
 }
 
 TEST_F(EtlFidelityPgTest, AFileWithoutTitlesIsRefused) {

@@ -4,6 +4,7 @@
 
 #include "mainwindow/services/resultfiles.h"
 #include "platform/files/files.h"
+#include "platform/text/strings.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -231,6 +232,121 @@ TEST(EtlTransform, NullAndEmptyTextStayApartThroughTheWorkbenchsCsv) {
                     return true;
                 }).ok());
     EXPECT_EQ(tabbed, (std::vector<OdbcRow>{{"   "}, {std::nullopt}, {"a"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// Files as their writers wrote them, read by the ETL and by the grid's importer alike: a quoted
+// field that never closes is no value made of the records after it, a UTF-8 byte order mark is no
+// part of the first title, and the empty line of a file of one column is its NULL. Each reader
+// gives the same rows, or the same refusal naming the line the field began on.
+TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
+    TempDir dir("velmora-readers-");
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string text;
+        std::vector<std::string> titles;
+        std::vector<OdbcRow> rows;  // the rows before an unclosed field
+        std::string unclosed;       // why the rest is no row ("" none)
+    };
+    const Case cases[] = {
+        {"unclosed in a middle field", "mid.csv",
+         "id,amount,born,name\n1,\"1.5,2024-02-01,Ada\n2,2.5,2024-02-02,Bob\n3,3.5,2024-02-03,Eve\n",
+         {"id", "amount", "born", "name"},
+         {},
+         "line 2 of mid.csv opens a quoted value that never closes: its 3 lines to the end of the file are "
+         "no row"},
+        {"unclosed in the last field, rows before it", "last.csv",
+         "id,amount,born,name\r\n1,1.5,2024-02-01,Ada\r\n2,2.5,2024-02-02,\"Bob\r\n3,3.5,2024-02-03,Eve",
+         {"id", "amount", "born", "name"},
+         {{"1", "1.5", "2024-02-01", "Ada"}},
+         "line 3 of last.csv opens a quoted value that never closes: its 2 lines to the end of the file are "
+         "no row"},
+        {"unclosed on the last line", "one.dlm", "id;name\n1;\"Ada\n",
+         {"id", "name"},
+         {},
+         "line 2 of one.dlm opens a quoted value that never closes: that line to the end of the file is no "
+         "row"},
+        {"a closed field over lines", "closed.csv", "id,name\n1,\"Ada\nLovelace\"\n2,Bob\n",
+         {"id", "name"},
+         {{"1", "Ada\nLovelace"}, {"2", "Bob"}},
+         ""},
+        {"a byte order mark", "bom.csv", "\xEF\xBB\xBFid,name\r\n1,\xC3\x89mile\r\n",
+         {"id", "name"},
+         {{"1", "\xC3\x89mile"}},
+         ""},
+        {"one column's NULLs", "narrow.csv", "name\r\n\r\n\"\"\r\nx\r\n\r\n",
+         {"name"},
+         {{std::nullopt}, {""}, {"x"}, {std::nullopt}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir / c.name;
+        ASSERT_TRUE(WriteFileAtomic(path, c.text).ok());
+        // The ETL: the rows, and the unclosed field as a record that fails with its lines.
+        std::vector<std::string> titles;
+        std::vector<OdbcRow> rows;
+        std::vector<std::string> refused;
+        const Status read = ReadDelimitedFile(
+            path, c.name[std::string(c.name).size() - 3] == 'd' ? ";" : ",",
+            [&](const std::vector<std::string>& t) {
+                titles = t;
+                return true;
+            },
+            [&](const OdbcRow& r, size_t) {
+                rows.push_back(r);
+                return true;
+            },
+            [&](const std::string& why) { refused.push_back(why); });
+        ASSERT_TRUE(read.ok()) << read.message();
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(refused,
+                  c.unclosed.empty() ? std::vector<std::string>{}
+                                     : std::vector<std::string>{StringReplace(c.unclosed, c.name, path)});
+
+        // The grid's importer: the same titles and rows, or a refusal that leaves the grid as it was.
+        StringGrid grid(2, 2);
+        grid.SetCells(1, 1, "before");
+        const Status imported = ImportDelimitedText(c.text, c.name, grid);
+        if (!c.unclosed.empty()) {
+            EXPECT_EQ(imported.message(), c.unclosed + ".");
+            EXPECT_EQ(grid.Cells(1, 1), "before");
+            continue;
+        }
+        ASSERT_TRUE(imported.ok()) << imported.message();
+        std::vector<std::string> gridTitles;
+        for (int col = 1; col < grid.ColCount(); ++col) gridTitles.push_back(grid.Cells(col, 0));
+        EXPECT_EQ(gridTitles, c.titles);
+        std::vector<OdbcRow> gridRows;
+        for (int row = 1; row < grid.RowCount(); ++row) {
+            OdbcRow r;
+            for (int col = 1; col < grid.ColCount(); ++col)
+                r.push_back(grid.Mark(col, row) == CellMark::Null ? OdbcValue() : OdbcValue(grid.Cells(col, row)));
+            gridRows.push_back(r);
+        }
+        EXPECT_EQ(gridRows, c.rows);
+    }
+}
+
+// Without a place for the refusal, or where the unclosed field is the first line's, the read fails.
+TEST(DelimitedFileReaders, AnUnclosedTitleOrNoOneToTellFailsTheRead) {
+    TempDir dir("velmora-unclosed-");
+    const std::string titles = dir / "titles.csv";
+    ASSERT_TRUE(WriteFileAtomic(titles, "id,\"name\n1,Ada\n").ok());
+    const auto any = [](const OdbcRow&) { return true; };
+    EXPECT_EQ(ReadDelimitedFile(titles, ",", any).message(),
+              "The flat file " + titles + " cannot be read: line 1 of " + titles +
+                  " opens a quoted value that never closes: its 2 lines to the end of the file are no row.");
+    const std::string rows = dir / "rows.csv";
+    ASSERT_TRUE(WriteFileAtomic(rows, "id,name\n1,\"Ada\n").ok());
+    EXPECT_EQ(ReadDelimitedFile(rows, ",", any).message(),
+              "The flat file " + rows + " cannot be read: line 2 of " + rows +
+                  " opens a quoted value that never closes: that line to the end of the file is no row.");
 }
 
 }  // namespace

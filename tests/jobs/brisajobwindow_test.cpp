@@ -512,6 +512,32 @@ TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
     EXPECT_NE(rows[1].find("it's ^ fine"), std::string::npos);
 }
 
+// A bulk copy's direction is stored as bcp and the agent read it: "IN" and " Out " folded, anything
+// else refused naming it, nothing stored.
+TEST_F(JobWindowTest, ABulkCopysDirectionIsStoredFoldedOrRefused) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    FillJob(*w, "BCP", "S1", "copy");
+    Type(w->CBPParam1, "pubs2..authors");
+    Type(w->EPParam2, Path("Data"));
+    w->CBPOutFmt->setEditText("sideways");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(),
+              Lines{"in/out: 'sideways' is no direction of a bulk copy; choose in or out"});
+    EXPECT_EQ(Kvo({"select * from qj_procs "}).size(), 2u);
+    for (const std::string& typed : {std::string("IN"), std::string(" Out ")}) {
+        w->CBPOutFmt->setEditText(QString::fromStdString(typed));
+        Click(*w, &TFBrisaJobMain::SBAddClick);
+        EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"}) << typed;
+    }
+    const Lines rows = Kvo({"select * from qj_procs "});
+    ASSERT_EQ(rows.size(), 4u);
+    // The direction is the row's last field.
+    EXPECT_EQ(rows[1].substr(rows[1].rfind('~') + 1), "in") << rows[1];
+    EXPECT_EQ(rows[2].substr(rows[2].rfind('~') + 1), "out") << rows[2];
+}
+
 TEST_F(JobWindowTest, AnOutputFileOfTheInstallIsRefusedWhenTheJobIsSaved) {
     NewRepo("brisajob.sdb", "BRISABASE");
     TFBrisaJobMain* w = Open();
@@ -723,6 +749,58 @@ TEST_F(JobWindowTest, NoOtherWorkbenchStoresAJobWhileThisOneTakesItsId) {
     EXPECT_EQ(ids, Lines{w->CBPJobID->currentText().toStdString()});
 }
 
+// One schedule per job, what ever two windows do: the second window's Add for a job that has its row
+// is refused saying so, and so is an id typed after Add was enabled for another; the repository keeps
+// one row. A past single run is refused; a monthly day a month lacks is saved and said.
+TEST_F(JobWindowTest, AJobGetsOneScheduleThatRuns) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    Kvo({"insert into qj_procs values (1,\"SYBASE\",\"S1\",\"AUDITING\",\"a\",\"Y\",\"A\",\"ALL\","
+         "\"->ALL\",\"x\",1,\".htm\")"});
+    Kvo({"insert into qj_procs values (2,\"SYBASE\",\"S1\",\"AUDITING\",\"b\",\"Y\",\"A\",\"ALL\","
+         "\"->ALL\",\"x\",1,\".htm\")"});
+    TFBrisaJobMain* first = Open();
+    TFBrisaJobMain* second = Open();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    for (TFBrisaJobMain* w : {first, second}) {
+        Show(*w, w->TSSchedule);
+        Type(w->CBSJobID, "1");
+        w->CBSJobIDChange();
+        Settle(*w);
+        EXPECT_TRUE(w->SBAdd->isEnabled());
+    }
+    Click(*first, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    Click(*second, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("JobID 1 has a row in qj_schs already"), std::string::npos)
+        << dialogs_.Messages()[0];
+    // Add enabled for job 2, then job 1's id typed.
+    Type(second->CBSJobID, "2");
+    second->CBSJobIDChange();
+    Settle(*second);
+    Type(second->CBSJobID, "1");
+    Click(*second, &TFBrisaJobMain::SBAddClick);
+    EXPECT_NE(dialogs_.Messages().at(0).find("JobID 1 has a row in qj_schs already"), std::string::npos);
+    EXPECT_EQ(DataLinesOf(Kvo({"select jobid from qj_schs"})), Lines{"1"});
+
+    // Job 2: a single run yesterday is refused; monthly on day 31 is saved and said.
+    Type(second->CBSJobID, "2");
+    second->RBOnce->setChecked(true);
+    second->DateTimePicker4->setDate(QDate::currentDate().addDays(-1));
+    Click(*second, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("has passed"), std::string::npos) << dialogs_.Messages()[0];
+    second->RBMonthly->setChecked(true);
+    second->EMonthly->setValue(31);
+    Click(*second, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_EQ(dialogs_.Messages()[0],
+              "Rows Affected: 1\nOn Day 31: in February, April, June, September and November, which have no "
+              "day 31, the job runs on the month's last day.");
+    EXPECT_EQ(DataLinesOf(Kvo({"select jobid from qj_schs"})), (Lines{"1", "2"}));
+}
+
 // The stub as the SQL Server repository "jobdsn" that brisajob.sdb's header names.
 class ServerJobWindowTest : public JobWindowTest {
   protected:
@@ -809,6 +887,37 @@ TEST_F(ServerJobWindowTest, AddsOverTheDataSourceWithTheKindsQuotes) {
 // characters: before the first host write the column is widened, once for the window; a refused
 // widening is said, and a password whose stored form is wider than the column kept is refused
 // before it goes (ASE would cut it without a word), one that fits is written.
+// On a server repository a schedule goes in one statement that inserts it only where the job has
+// none; a job that has one is refused, saying so.
+TEST_F(ServerJobWindowTest, AScheduleIsInsertedOnlyWhereTheJobHasNone) {
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    Show(*w, w->TSSchedule);
+    Type(w->CBSJobID, "7");
+    stub_->ClearLog();
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const Lines sent = stub_->Statements();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].rfind("insert into qj_schs select 7,'D','0 1 2 3 4 5 6','00:00:00','23:59:00',1,"
+                            "'00:00:00','*',0,'",
+                            0),
+              0u)
+        << sent[1];
+    EXPECT_NE(sent[1].find("\r\nwhere not exists (select 1 from qj_schs where jobid=7)"), std::string::npos)
+        << sent[1];
+    // A server that finds the job's row: no row goes in.
+    stub_->WriteScript("match regex ^use\nend\nmatch prefix insert into qj_schs select\n  rowcount 0\nend\n");
+    TFBrisaJobMain* other = Open();
+    ASSERT_NE(other, nullptr);
+    Show(*other, other->TSSchedule);
+    Type(other->CBSJobID, "7");
+    Click(*other, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("JobID 7 has a row in qj_schs already"), std::string::npos)
+        << dialogs_.Messages()[0];
+}
+
 TEST_F(ServerJobWindowTest, AHostTableMadeBeforeIsWidenedBeforeItsFirstWrite) {
     const std::string widen = "alter table qj_hosts alter column host_pass varchar(133) null";
     const std::string insertsFine = "match prefix insert\n  rowcount 1\nend\n";

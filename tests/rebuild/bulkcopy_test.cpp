@@ -147,7 +147,7 @@ TEST_F(BulkCopyRunTest, PasswordOnStdinAndTheEmptyLoadRetry) {
 
 TEST_F(BulkCopyRunTest, ErrorFilesAreReadInFirst) {
     clientstandin::StandinFixture clients(
-        "[bcp]\n| done\n! row 3: Msg 2601, Level 14: duplicate\n! more\n");
+        "[bcp]\n| 23 rows copied.\n! row 3: Msg 2601, Level 14: duplicate\n! more\n");
     BcpTrace trace(dir_ / "bcp");
     const BulkCopyResult r = RunBulkCopy(Request(), trace, nullptr, nullptr, nullptr);
     EXPECT_EQ(r.paneLines,
@@ -179,7 +179,7 @@ TEST_F(BulkCopyRunTest, EachOutcomeGivesItsPaneLines) {
           "THE SERVER FAILED."}},
         {"exit 1, nothing said", in + "exit 1\n" + rest, {failed}},
         {"exit 0, error in the -e file",
-         in + "! row 3: Msg 2601, Level 14: duplicate\n" + rest,
+         in + "! row 3: Msg 2601, Level 14: duplicate\n| 22 rows copied.\n" + rest,
          {"Error: bcp-in *** ROW 3: MSG 2601, LEVEL 14: DUPLICATE"}},
         {"exit 1, error in the -e file",
          in + "! Msg 2601, Level 14: duplicate\nexit 1\n" + rest,
@@ -190,6 +190,13 @@ TEST_F(BulkCopyRunTest, EachOutcomeGivesItsPaneLines) {
          {"Error: bcp-in *** pubs3.dbo.authors: bcp in reported errors",
           "Error: bcp-in *** Msg 2601, Level 14, State 1:", "Error: bcp-in *** Server 'TGT', Line 1:",
           "Error: bcp-in *** Attempt to insert duplicate key row in object 'authors'."}},
+        // bcp's own failure line, or a count of 0 rows from the rows copied out, and exit 0.
+        {"exit 0 after bcp's own failure line", in + "| bcp copy in failed\n" + rest,
+         {"Error: bcp-in *** pubs3.dbo.authors: bcp in reported errors", "Error: bcp-in *** bcp copy in failed"}},
+        {"exit 0, no row of the file copied in",
+         "[bcp]\nmatch pubs2.dbo.authors out\n> a row\n| 1 rows copied.\n" + in + "| 0 rows copied.\n" + rest,
+         {"Error: bcp-in *** pubs3.dbo.authors: bcp in reported errors",
+          "Error: bcp-in *** 0 rows copied from a data file of 6 bytes"}},
         {"copy out exit 0, a read refused on the console",
          "[bcp]\nmatch pubs2.dbo.authors out\nmsg 1105 17 2 Can't allocate space in tempdb.\n" + rest,
          {"Error: bcp-out*** pubs2.dbo.authors: bcp out reported errors, nothing loaded",

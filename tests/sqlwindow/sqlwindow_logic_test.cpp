@@ -384,6 +384,8 @@ TEST(ClientReader, WrappedRowAndSecondResultSet) {
     EXPECT_EQ(grid.Cells(1, 2), "x");
     EXPECT_EQ(grid.Cells(0, 2), "b@2");
     EXPECT_EQ(grid.Cells(1, 3), "v");
+    // A later set's titles are read as a message until their underline comes: they stay unmarked.
+    for (int r = 1; r < reader.NextRow(); ++r) EXPECT_FALSE(IsMessageRow(grid, r)) << r;
 }
 
 TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
@@ -403,8 +405,13 @@ TEST(ClientReader, ErrorInAnyLineFailsAndCountDoesNotClearIt) {
     EXPECT_TRUE(reader.failed());
     EXPECT_EQ(reader.countText(), "Rows Affected: 0 ");
     bool marked = false;
-    for (int r = 0; r < reader.NextRow(); ++r)
-        marked = marked || grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+    for (int r = 0; r < reader.NextRow(); ++r) {
+        const bool error = grid.Cells(1, r).rfind("***** Error *** Msg", 0) == 0;
+        marked = marked || error;
+        // The client's messages, its error among them, are the run's own rows, kept out of every
+        // copy of the result's rows; the titles and the set's row are not.
+        EXPECT_EQ(IsMessageRow(grid, r), r > 1) << grid.Cells(1, r);
+    }
     EXPECT_TRUE(marked);
     EXPECT_EQ(ErrorLineNumber("***** Error *** Msg 208, Level 16, State 1, Server S, Line 3:"), 3);
     // osql's header ends with the number.

@@ -20,6 +20,7 @@
 #include "mainwindow/services/resultfiles.h"
 #include "platform/files/files.h"
 #include "sqlwindow/gridrun.h"
+#include "sqlwindow/insertgenerator.h"
 #include "tests/sqlwindow/windowfixture.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -394,6 +395,44 @@ end
                                             "<TD>-5</TD>",    "<TD>" + v6 + "</TD>"};
     for (const std::string& cell : cells)
         EXPECT_NE(std::find(html.begin(), html.end(), cell), html.end()) << cell;
+}
+
+// The rows a run writes about itself (a count, a PRINT, an error) are no rows of its result: Generate
+// Insert and Save Result take the result's rows by the grid's mark, and a value that reads like a
+// count stays a row.
+TEST_F(StubRunTest, MessageRowsStayOutOfGenerateInsertAndSaveResult) {
+    stub_->WriteScript(R"(
+match prefix select id, name from people
+  columns id INT | name VARCHAR(30)
+  row 1 | Ada
+  row 2 | Rows Affected: 2
+end
+match prefix update people
+  rowcount 2
+end
+match prefix print
+  info 01000 0 [Sybase][ODBC Driver][Adaptive Server Enterprise]nightly copy checked
+end
+match prefix select * from nosuch
+  error 42S02 208 [Sybase][ODBC Driver][Adaptive Server Enterprise]Invalid object name 'nosuch'.
+end
+)");
+    auto w = Open();
+    ASSERT_TRUE(RunToEnd(*w, "select id, name from people\ngo\nupdate people set seen = 1\ngo\n"
+                             "print 'nightly copy checked'\ngo\nselect * from nosuch"));
+    const StringGrid& g = w->SG1->Grid();
+    ASSERT_GE(FindRow(*w, 1, "Rows Affected: 2"), 3);
+    ASSERT_GE(FindRow(*w, 1, "nightly copy checked"), 0);
+    ASSERT_GE(FindRow(*w, 1, "Error:2 >> Invalid object name 'nosuch'."), 0);
+    std::string inserts;
+    ASSERT_TRUE(GenerateInsertStatements("SYB", 157, "", "people", {{"id", "name"}, {"int", "varchar"}, {}}, g,
+                                         inserts)
+                    .ok());
+    EXPECT_EQ(inserts,
+              "insert into people (id,name)\nvalues  (1,'Ada')\n"
+              "insert into people (id,name)\nvalues  (2,'Rows Affected: 2')\n");
+    EXPECT_EQ(GridResultLines(g, ResultFormat::Csv, SaveSwitches{}, {}).Lines(),
+              (std::vector<std::string>{"id,name", "1,Ada", "2,Rows Affected: 2"}));
 }
 
 TEST(RunEndStatus, SaysWhatBecameOfTheRun) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "tests/support/besidework.h"
 #include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/logincatcher.h"
@@ -338,7 +341,6 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         std::string isql;  // empty: the stand-in
         std::chrono::seconds timeout;
         std::string message;  // "@" stands for the output file
-        Lines output;         // what the output file holds afterwards
     };
     const std::string missing = standin_.Path("no such dir/isql");
     // The stand-in in a folder that anyone may write: it could be swapped for a password catcher.
@@ -350,32 +352,18 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         {"select * from nosuchtable",
          "",
          {},
-         "Msg_208:_Invalid_object_name_'nosuchtable'.",
-         {"Msg 208, Level 16, State 1:", "Server 'ase_" + kLong + "', Line 1:",
-          "Invalid object name 'nosuchtable'."}},
-        // An error below the tenth line; the kept lines are the result, unchanged.
-        {"select line12",
-         "",
-         {},
-         "Msg_229:_Permission_denied_on_object_'x'.",
-         {"name~id", "a1  ~ 1", "a2  ~ 2", "a3  ~ 3", "a4  ~ 4", "a5  ~ 5", "a6  ~ 6", "a7  ~ 7", "a8  ~ 8",
-          "Msg 229, Level 14, State 5:", "Server 'ase_" + kLong + "', Line 1:",
-          "Permission denied on object 'x'."}},
-        {"select refused", "", {}, "Msg_4002,_Level_14,_State_1:", {}},
-        {"select nooutput", "", {}, "outfile_not_found..@", {}},
-        {"select 1",
-         missing,
-         {},
+         "Msg_208:_Invalid_object_name_'nosuchtable'."},
+        // An error below the tenth line.
+        {"select line12", "", {}, "Msg_229:_Permission_denied_on_object_'x'."},
+        {"select refused", "", {}, "Msg_4002,_Level_14,_State_1:"},
+        {"select nooutput", "", {}, "outfile_not_found..@"},
+        {"select 1", missing, {},
          "'unable_to_execute.." + missing + " -Usa -Sase_" + kLong +
-             " -w2000 -s~ -i@q' No such file or directory",
-         {}},
-        {"select 1",
-         shared + "/isql",
-         {},
+             " -w2000 -s~ -i@q' No such file or directory"},
+        {"select 1", shared + "/isql", {},
          "'unable_to_execute.." + shared + "/isql -Usa -Sase_" + kLong + " -w2000 -s~ -i@q' The program " +
-             shared + "/isql is not run: " + shared + " can be changed by other users",
-         {}},
-        {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1", {}},
+             shared + "/isql is not run: " + shared + " can be changed by other users"},
+        {"select waitforever", "", std::chrono::seconds(1), "client_timeout..1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -386,7 +374,7 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         ASSERT_TRUE(WriteTextLines(job.outputFile, {"old"}).ok());
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, "Error");
-        // The client writes the job's own work file; the job's file gets the result.
+        // The client writes the job's own work file; the job's file keeps the last good report.
         std::string message = StringReplace(c.message, "@q", job.param1 + " -o31.out8", ReplaceAll);
         message = StringReplace(message, "@", "31.out8", ReplaceAll);
         if (c.query == "select refused") {
@@ -394,9 +382,10 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         } else {
             EXPECT_EQ(record.message, message);
         }
-        if (!c.output.empty()) {
-            EXPECT_EQ(File(job.outputFile), c.output);
-        }
+        EXPECT_EQ(File(job.outputFile), Lines{"old"});
+        const Lines log = post.LogLines();
+        EXPECT_NE(std::find(log.begin(), log.end(), ">>the run failed: " + job.outputFile + " is left as it was"),
+                  log.end());
         for (const std::string& line : post.LogLines())
             EXPECT_EQ(line.find("p w\""), std::string::npos) << line;
     }
@@ -534,8 +523,9 @@ TEST_F(SlotWorkerTest, ProgramsBulkCopiesAndOracleScripts) {
         const auto runs = standin_.Log();
         ASSERT_FALSE(runs.empty());
         EXPECT_EQ(runs.back().passwordFrom, "stdin");
-        // bcp writes the job's work file, placed at the folder's file once the copy got through.
-        EXPECT_EQ(runs.back().args[2], standin_.Path("62.bcp8"));
+        // bcp writes a work beside the folder's file, placed there once the copy got through.
+        EXPECT_TRUE(IsBesideWorkOf(runs.back().args[2], standin_.Path("bcp dir") + "/ASE1_" + table + ".bcp"))
+            << runs.back().args[2];
         EXPECT_EQ(FileExists(standin_.Path("bcp dir") + "/ASE1_" + table + ".bcp"), status == "Successful");
     }
     standin_.SetScenario(kScenario);
@@ -624,19 +614,23 @@ end
 
 }  // namespace
 
-// A bulk copy whose folder others can write: bcp gets a private work file of the install directory;
-// what it copied out is placed there afterwards, what it copies in is copied from there first.
-TEST_F(SlotWorkerTest, ABulkCopyInAFolderOthersCanWriteGoesThroughAPrivateWorkFile) {
-    const std::string shared = standin_.Path("shared"), mine = standin_.Path("mine");
+// A bulk copy whose folder others can write: bcp gets a work beside the data file, on its own disk and
+// never in the install directory; what it copied out is placed there afterwards, what it copies in it
+// reads under a second name of the file. Where the folder lacks the sticky bit (a DBA group's 0775
+// folder), bcp reaches the work through the folder the agent holds open for it.
+TEST_F(SlotWorkerTest, ABulkCopyInAFolderOthersCanWriteGoesThroughAWorkBesideItsFile) {
+    const std::string shared = standin_.Path("shared"), group = standin_.Path("group"), mine = standin_.Path("mine");
     std::filesystem::create_directories(shared);
+    std::filesystem::create_directories(group);
     std::filesystem::create_directories(mine);
     ::chmod(shared.c_str(), 01777);
+    ::chmod(group.c_str(), 0777);
     standin_.SetScenario("[bcp]\n> row 1\n> row \"2\" ^\n| Starting copy...\n| 2 rows copied.\n");
     struct Case {
-        std::string direction, folder, given;  // what bcp is given for its data file
-    } cases[] = {{"out", shared, standin_.Path("71.bcp8")},
-                 {"in", shared, standin_.Path("71.bcp8")},
-                 {"in", mine, mine + "/ASE1_pubs2..authors.bcp"}};
+        std::string direction, folder;
+        bool beside, throughFd;
+    } cases[] = {{"out", shared, true, false}, {"in", shared, true, false}, {"out", group, true, true},
+                 {"in", group, true, true},    {"in", mine, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction + " " + c.folder);
         const std::string data = c.folder + "/ASE1_pubs2..authors.bcp";
@@ -651,16 +645,24 @@ TEST_F(SlotWorkerTest, ABulkCopyInAFolderOthersCanWriteGoesThroughAPrivateWorkFi
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, "Successful") << record.message;
         const clientstandin::LogRecord run = standin_.Log().back();
-        EXPECT_EQ(run.args.at(2), c.given);
+        const std::string given = run.args.at(2);
+        if (c.beside)
+            EXPECT_TRUE(IsBesideWorkOf(given, data)) << given;
+        else
+            EXPECT_EQ(given, data);
+        EXPECT_EQ(given.rfind("/dev/fd/", 0) == 0, c.throughFd) << given;
         EXPECT_EQ(File(data), (Lines{"row 1", "row \"2\" ^"}));
         if (c.direction == "in") {
-            EXPECT_EQ(run.File(c.given.substr(c.given.rfind('/') + 1)), (Lines{"row 1", "row \"2\" ^"}));
+            EXPECT_EQ(run.File("ASE1_pubs2..authors.bcp"), (Lines{"row 1", "row \"2\" ^"}));
         } else {
             struct stat st {};
             ASSERT_EQ(::stat(data.c_str(), &st), 0);
             EXPECT_EQ(st.st_mode & 0777, 0600u);
         }
+        // Nothing of the work is left, here or in the install directory.
         EXPECT_FALSE(FileExists(standin_.Path("71.bcp8")));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.folder), std::filesystem::directory_iterator()),
+                  1);
         DeleteFileIfExists(data);
     }
 }
@@ -690,6 +692,124 @@ TEST_F(SlotWorkerTest, ABcpThatEndsZeroAfterAFailureLineFails) {
         const FinishedJobRecord record = RunOne(job, post);
         EXPECT_EQ(record.status, "Error");
         EXPECT_EQ(record.message, c.message);
+    }
+}
+
+// A bulk tool's run is what the tool itself says of it: SQL Server's bcp refusing every row ends 0
+// with its SQLState pairs and "0 rows copied.", which fail the copy (and so does a count of 0 from a
+// data file with rows); an export or import that ends "with warnings" got through: its dump is placed
+// and the warning is the job's message; one that ends "unsuccessfully" leaves last night's dump.
+TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    const std::string data = mine + "/MSS1_pubs..authors.bcp", dump = mine + "/scott.dmp";
+    const struct Case {
+        const char* what;
+        std::string scenario;
+        std::string kind;  // "in" or "out" for a bulk copy, else "E" or "I"
+        std::string status, message;
+        Lines file;  // the data file or dump after the run
+    } cases[] = {
+        {"refused rows",
+         "[bcp]\n| Starting copy...\n| SQLState = 22001, NativeError = 0\n"
+         "| Error = [Microsoft][ODBC Driver 17 for SQL Server]String data, right truncation\n"
+         "| SQLState = 22001, NativeError = 0\n"
+         "| Error = [Microsoft][ODBC Driver 17 for SQL Server]String data, right truncation\n|\n"
+         "| 0 rows copied.\n| Network packet size (bytes): 4096\nexit 0\n",
+         "in", "Error", "String_data,_right_truncation", {"a row", "another row"}},
+        {"nothing copied in", "[bcp]\n| Starting copy...\n|\n| 0 rows copied.\n", "in", "Error",
+         "0_rows_copied_from_a_data_file_of_20_bytes", {"a row", "another row"}},
+        {"copied out", "[bcp]\n> row 1\n| Starting copy...\n| 1 rows copied.\n", "out", "Successful", "",
+         {"row 1"}},
+        {"export with warnings",
+         "[exp]\n> tonight\n| . . exporting table SALES 10 rows exported\n"
+         "| EXP-00091: Exporting questionable statistics.\n"
+         "| Export terminated successfully with warnings.\n",
+         "E", "Successful", "warnings..EXP-00091:_Exporting_questionable_statistics.", {"tonight"}},
+        {"import with warnings",
+         "[imp]\n| IMP-00015: following statement failed because the object already exists:\n"
+         "| Import terminated successfully with warnings.\n",
+         "I", "Successful", "warnings..IMP-00015:_following_statement_failed_because_the_object_already_exists:",
+         {"last night"}},
+        {"export failed",
+         "[exp]\n> half\n| EXP-00002: error in writing to export file\n"
+         "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
+         "E", "Error", "EXP-00002: error in writing to export file", {"last night"}},
+    };
+    int n = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(WriteTextLines(data, {"a row", "another row"}).ok());
+        ASSERT_TRUE(WriteTextLines(dump, {"last night"}).ok());
+        standin_.SetScenario(c.scenario);
+        const std::string id = std::to_string(++n);
+        CurrentJob job;
+        if (c.kind == "in" || c.kind == "out") {
+            job = AseJob(1, id, "BCP", "", ".out8");
+            job.source = job.server = "MSS1";
+            job.serverType = "SQL";
+            job.param1 = "pubs..authors";
+            job.param2 = mine;
+            job.outFormat = c.kind;
+        } else {
+            job.slot = 1;
+            job.jobId = id;
+            job.serverType = "ORA";
+            job.server = "orcl";
+            job.login = "scott";
+            job.password = kPassword;
+            job.jobType = c.kind == "E" ? "EXPORT" : "IMPORT";
+            job.dumpLoadKind = c.kind;
+            job.param2 = job.outputFile = mine + "/" + id + ".log";
+            job.version = "92";
+        }
+        RecordingPost post;
+        const std::string owner = c.kind == "I" ? "FROMUSER=scott" : "OWNER=scott";
+        const FinishedJobRecord record =
+            c.kind == "E" || c.kind == "I"
+                ? RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump, owner}), post)
+                : RunOne(job, post);
+        EXPECT_EQ(record.status, c.status);
+        EXPECT_EQ(record.message, c.message);
+        EXPECT_EQ(File(c.kind == "in" || c.kind == "out" ? data : dump), c.file);
+    }
+}
+
+// A bulk copy's direction as DBAs type it: "IN" and " Out " are read as in and out, and bcp is given
+// them so; anything else runs nothing.
+TEST_F(SlotWorkerTest, ABulkCopysDirectionIsReadFoldedOrRefused) {
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    const std::string data = mine + "/ASE1_pubs2..authors.bcp";
+    standin_.SetScenario("[bcp]\n> copied out\n| Starting copy...\n| 1 rows copied.\n");
+    const struct Case {
+        std::string stored, given, status, message;
+    } cases[] = {{"IN", "in", "Successful", ""},
+                 {" Out ", "out", "Successful", ""},
+                 {"sideways", "", "Error", "invalid_bcp_direction..sideways"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(WriteTextLines(data, {"to copy in"}).ok());
+        const size_t runs = standin_.Log().size();
+        RecordingPost post;
+        CurrentJob job = AseJob(1, "69", "BCP", "", ".out8");
+        job.param1 = "pubs2..authors";
+        job.param2 = mine;
+        job.outFormat = c.stored;
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, c.status) << record.message;
+        EXPECT_EQ(record.message, c.message);
+        const auto log = standin_.Log();
+        if (c.given.empty()) {
+            EXPECT_EQ(log.size(), runs);
+            EXPECT_EQ(File(data), Lines{"to copy in"});
+            continue;
+        }
+        ASSERT_EQ(log.size(), runs + 1);
+        EXPECT_EQ(log.back().args.at(1), c.given);
+        // bcp in read the file the job names; bcp out replaced it.
+        EXPECT_EQ(File(data), c.given == "in" ? Lines{"to copy in"} : Lines{"copied out"});
     }
 }
 
@@ -725,9 +845,9 @@ TEST_F(SlotWorkerTest, ABulkCopyOfATableBcpCannotNameRunsNothing) {
     }
 }
 
-// An export and an import whose dump and log lie in a folder others can write: the tools get the
-// job's own work files in their parameter file; the dump is placed after the export, copied before
-// the import, and the tool's log is the run's output, saved at the job's output file.
+// An export and an import whose dump and log lie in a folder others can write: the tools get a work
+// beside the dump in their parameter file; the dump is placed after the export, read under a second
+// name by the import, and the tool's log is the run's output, saved at the job's output file.
 TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkFiles) {
     const std::string shared = standin_.Path("shared");
     std::filesystem::create_directories(shared);
@@ -756,12 +876,17 @@ TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkF
         EXPECT_EQ(record.status, "Successful") << record.message;
         const clientstandin::LogRecord run = standin_.Log().back();
         EXPECT_EQ(run.args, Lines{"parfile=72.sql8"});
-        EXPECT_EQ(run.File("72.sql8"),
-                  (Lines{"USERID=scott/pw@orcl", "FILE=" + standin_.Path("72.dmp8"), owner, "LOG=72.out8"}));
+        const std::optional<Lines> parfile = run.File("72.sql8");
+        ASSERT_TRUE(parfile && parfile->size() == 4u);
+        EXPECT_EQ((*parfile)[1].rfind("FILE=", 0), 0u);
+        EXPECT_TRUE(IsBesideWorkOf((*parfile)[1].substr(5), shared + "/scott.dmp")) << (*parfile)[1];
+        EXPECT_EQ((*parfile)[3], "LOG=72.out8");
         EXPECT_EQ(File(shared + "/scott.dmp"), Lines{"dump bytes"});
         if (kind == "I") {
-            EXPECT_EQ(run.File("72.dmp8"), Lines{"dump bytes"});
+            EXPECT_EQ(run.File("/scott.dmp"), Lines{"dump bytes"});
         }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(shared), std::filesystem::directory_iterator()),
+                  kind == "E" ? 2 : 3);
         EXPECT_EQ(File(job.param2),
                   Lines{kind == "E" ? "Export terminated successfully without warnings."
                                     : "Import terminated successfully without warnings."});
@@ -787,7 +912,7 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
         job.param2 = mine;
         job.outFormat = "out";
         EXPECT_EQ(RunOne(job, post).status, "Error");
-        EXPECT_EQ(standin_.Log().back().args.at(2), standin_.Path("74.bcp8"));
+        EXPECT_TRUE(IsBesideWorkOf(standin_.Log().back().args.at(2), data)) << standin_.Log().back().args.at(2);
     }
     {
         RecordingPost post;
@@ -804,13 +929,61 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
         job.version = "92";
         EXPECT_EQ(RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump + " OWNER=scott"}), post).status,
                   "Error");
-        EXPECT_EQ(standin_.Log().back().File("75.sql8"),
-                  (Lines{"USERID=scott/pw@orcl", "FILE=" + standin_.Path("75.dmp8") + " OWNER=scott", "LOG=75.out8"}));
+        const std::optional<Lines> parfile = standin_.Log().back().File("75.sql8");
+        ASSERT_TRUE(parfile && parfile->size() == 3u);
+        const std::string file = (*parfile)[1].substr(5, (*parfile)[1].find(' ') - 5);
+        EXPECT_TRUE(IsBesideWorkOf(file, dump)) << (*parfile)[1];
+        EXPECT_EQ((*parfile)[1], "FILE=" + file + " OWNER=scott");
+        EXPECT_EQ((*parfile)[2], "LOG=75.out8");
     }
     EXPECT_EQ(File(data), Lines{"last night"});
     EXPECT_EQ(File(dump), Lines{"last night"});
+    // Tonight's part went with the failed runs: the folder holds last night's files alone.
+    Lines names;
+    for (const auto& e : std::filesystem::directory_iterator(mine)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Lines{"ASE1_pubs2..authors.bcp", "exp.log", "scott.dmp"}));
     EXPECT_FALSE(FileExists(standin_.Path("74.bcp8")));
     EXPECT_FALSE(FileExists(standin_.Path("75.dmp8")));
+}
+
+// An export larger than the disk of the install folder: the dump is written beside its file, on the
+// disk it goes to, and placed there whole; nothing of it passes through the install folder.
+TEST_F(SlotWorkerTest, AnExportLargerThanTheInstallFoldersDiskIsWrittenBesideItsFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a small filesystem of its own needs root to mount";
+    TempDir install("velmora-smallinstall-");
+    if (::mount("tmpfs", install.path().c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{install.path()};
+    settings_.dir = install.path();
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    const std::string row(100, 'd');
+    std::string scenario = "[exp]\n";
+    for (int i = 0; i < 30000; ++i) scenario += "> " + row + "\n";
+    standin_.SetScenario(scenario + "| Export terminated successfully without warnings.\n");
+    CurrentJob job;
+    job.slot = 1;
+    job.jobId = "81";
+    job.serverType = "ORA";
+    job.server = "orcl";
+    job.login = "scott";
+    job.password = kPassword;
+    job.jobType = "EXPORT";
+    job.dumpLoadKind = "E";
+    job.param2 = job.outputFile = mine + "/exp.log";
+    job.version = "92";
+    RecordingPost post;
+    const FinishedJobRecord record =
+        RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + mine + "/big.dmp", "OWNER=scott"}), post);
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const FileStamp dump = StampOfFile(mine + "/big.dmp");
+    ASSERT_TRUE(dump.exists);
+    EXPECT_GE(dump.size, 30000u * 100u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), std::filesystem::directory_iterator()), 2);
 }
 
 // An import whose INDEXFILE= lies in a folder others can write, on the FILE= line: imp writes a work
@@ -850,10 +1023,13 @@ TEST_F(SlotWorkerTest, AnImportsIndexFileInASharedFolderGoesThroughAWorkFile) {
                                      [](const clientstandin::LogRecord& r) { return r.tool == "imp"; }));
         } else {
             EXPECT_EQ(record.status, "Successful") << record.message;
-            EXPECT_EQ(standin_.Log().back().File("76.sql8"),
-                      (Lines{"USERID=scott/pw@orcl",
-                             "FILE=" + standin_.Path("scott.dmp") + " INDEXFILE=" + standin_.Path("76.dmp81"),
-                             "FROMUSER=scott", "LOG=76.out8"}));
+            const std::optional<Lines> parfile = standin_.Log().back().File("76.sql8");
+            ASSERT_TRUE(parfile && parfile->size() == 4u);
+            const std::string head = "FILE=" + standin_.Path("scott.dmp") + " INDEXFILE=";
+            EXPECT_EQ((*parfile)[1].rfind(head, 0), 0u) << (*parfile)[1];
+            EXPECT_TRUE(IsBesideWorkOf((*parfile)[1].substr(head.size()), shared + "/idx.sql")) << (*parfile)[1];
+            EXPECT_EQ((*parfile)[2], "FROMUSER=scott");
+            EXPECT_EQ((*parfile)[3], "LOG=76.out8");
         }
     }
 }
@@ -945,18 +1121,23 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
         EXPECT_EQ(Lines(file.begin() + 5, file.end()), c.script);
     }
 
-    // A refused connect: the refusal is the output file, no client starts.
+    // A refused connect (the night the server is down): no client starts, and the scripts and report
+    // of the last good runs stay as they were.
     stub.WriteScript("connect\n  refuse\n  error 28000 4002 [stub][ASE]Login failed.\nend\n");
     const size_t runs = standin_.Log().size();
-    RecordingPost post;
-    CurrentJob job = Script(1, "72", "select reportme", ".dlm");
-    job.source = "ASE1";
-    const FinishedJobRecord record = RunOne(job, post);
-    EXPECT_EQ(record.status, "Error");
-    EXPECT_EQ(record.message, "Login failed.");
-    const Lines file = File(job.outputFile);
-    ASSERT_EQ(file.size(), 1u);
-    EXPECT_NE(file[0].find("[stub][ASE]Login failed."), std::string::npos);
+    for (const std::string type : {"SQL_SCRIPT", "DBOPTIONS"}) {
+        SCOPED_TRACE(type);
+        RecordingPost post;
+        CurrentJob job = type == "DBOPTIONS" ? AseJob(2, "71", type, "", "DBOPTIONS.sql")
+                                             : Script(1, "72", "select reportme", ".dlm");
+        job.source = "ASE1";
+        const Lines before = type == "DBOPTIONS" ? File(job.outputFile) : Lines{"last good report"};
+        ASSERT_TRUE(WriteTextLines(job.outputFile, before).ok());
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, "Login failed.");
+        EXPECT_EQ(File(job.outputFile), before);
+    }
     EXPECT_EQ(standin_.Log().size(), runs);
 }
 
@@ -1201,8 +1382,9 @@ TEST_F(SlotWorkerTest, CreateDatabaseScriptFromListingRuns) {
         if (failing) {
             EXPECT_EQ(record.status, "Error");
             EXPECT_EQ(record.message, "Msg_916:_Server_user_id_3_is_not_a_valid_user_in_database.");
+            // The script of the run before stays.
             ASSERT_FALSE(file.empty());
-            EXPECT_EQ(file[0], "Msg 916, Level 14, State 1:");
+            EXPECT_EQ(file[0], "-- dbcreate script for server : ASE1");
             continue;
         }
         EXPECT_EQ(record.status, "Successful") << record.message;

@@ -23,14 +23,14 @@ TEST(WorkerOutputTest, ErrorLinesAnywhereButNotInValues) {
         {"Msg 5701, Level 10, State 2:", false},          // a changed-database note
         {"ORA-01017: invalid username/password; logon denied", true},
         {"ERROR at line 1:", false},
-        {"IMP-00015: following statement failed", true},
-        {"EXP-00056: ORACLE error 1017 encountered", true},
+        // The bulk tools' words are their verdict's (ToolJudge), never the script clients' errors.
+        {"IMP-00015: following statement failed", false},
+        {"EXP-00056: ORACLE error 1017 encountered", false},
         {"SP2-0640: Not connected", true},
         {"DB-LIBRARY error:", true},
         {"app-db-1~ORA-01555 seen~x", false},
         {"ORA-sample~1", false},
         {"~Msg 1, Level 16, State 1~", false},
-        {"imp-00017: following statement failed", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsWorkerErrorLine(c.line), c.error) << c.line;
 
@@ -293,26 +293,4 @@ TEST(WorkerOutputTest, DropsBcpsPasswordPromptOnly) {
         {{}, {}},
     };
     for (const auto& [console, expected] : cases) EXPECT_EQ(WithoutPasswordPrompt(console), expected);
-}
-
-// bcp may end 0 after a copy that failed: its console says so, in lines of its own form.
-TEST(WorkerOutputTest, BcpsOwnFailureLinesFailTheCopy) {
-    const struct {
-        Lines console;
-        std::string error;  // the first error the scan finds, "" for none
-    } cases[] = {
-        {{"Password:", "Starting copy...", "bcp copy in failed"}, "bcp copy in failed"},
-        {{"Starting copy...", "3 rows rejected by server", "7 rows copied."}, "3 rows rejected by server"},
-        {{"Server Message: SYB1 - Msg 1105, Level 17, State 4:",
-          "Can't allocate space for object 'sales' in database 'sales'."},
-         "Server Message: SYB1 - Msg 1105, Level 17, State 4:"},
-        // Not failures: nothing rejected, an informational message, rows copied.
-        {{"Starting copy...", "0 rows rejected by server", "10 rows copied."}, ""},
-        {{"Server Message: SYB1 - Msg 5701, Level 10, State 2:", "Changed database context to 'sales'."}, ""},
-        {{"Starting copy...", "1000 rows sent to SQL Server.", "1000 rows copied."}, ""},
-    };
-    for (const auto& c : cases) {
-        const WorkerScan scan = ScanBcpConsole(c.console, "SYB");
-        EXPECT_EQ(scan.errors.empty() ? "" : scan.errors.front(), c.error) << c.console.back();
-    }
 }

@@ -284,3 +284,112 @@ TEST_F(OutputFileTest, ScanWithoutOutputDeletesOnlyTheMarker) {
     EXPECT_TRUE(Exists("kvo9.sql"));
     EXPECT_FALSE(Exists("kvo9.sql.done"));
 }
+
+// Each bulk tool judged by its own words: its summary line and exit code first, then its error form;
+// a warning fails nothing.
+TEST(ToolJudgeTest, TheToolsOwnVerdict) {
+    const struct Case {
+        const char* what;
+        BulkTool tool;
+        Lines lines;
+        int exitCode;
+        long long inputBytes;
+        bool failed;
+        std::string reason;  // the failure's reason, or the first warning
+    } cases[] = {
+        // SQL Server bcp refusing every row ends 0 after its SQLState pairs.
+        {"mss refused rows", BulkTool::Bcp,
+         {"Starting copy...", "SQLState = 22001, NativeError = 0",
+          "Error = [Microsoft][ODBC Driver 17 for SQL Server]String data, right truncation",
+          "SQLState = 22001, NativeError = 0",
+          "Error = [Microsoft][ODBC Driver 17 for SQL Server]String data, right truncation", "",
+          "0 rows copied.", "Network packet size (bytes): 4096", "Clock Time (ms.) Total     : 1"},
+         0, 120, true, "Error = [Microsoft][ODBC Driver 17 for SQL Server]String data, right truncation"},
+        {"mss context note", BulkTool::Bcp,
+         {"SQLState = 01000, NativeError = 5701",
+          "Warning = [Microsoft][ODBC Driver 17 for SQL Server]Changed database context to 'pubs'.",
+          "Starting copy...", "3 rows copied."},
+         0, 40, false, "Warning = [Microsoft][ODBC Driver 17 for SQL Server]Changed database context to 'pubs'."},
+        {"0 rows from a file with rows", BulkTool::Bcp, {"Starting copy...", "0 rows copied."}, 0, 12, true,
+         "0 rows copied from a data file of 12 bytes"},
+        {"0 rows from an empty file", BulkTool::Bcp, {"Starting copy...", "0 rows copied."}, 0, 0, false, ""},
+        {"0 rows out of an empty table", BulkTool::Bcp, {"Starting copy...", "0 rows copied."}, 0, -1, false, ""},
+        {"no count", BulkTool::Bcp, {"Starting copy..."}, 0, -1, true, "bcp ended without its count of rows copied"},
+        {"ase failure line", BulkTool::Bcp, {"Starting copy...", "bcp copy in failed"}, 0, 10, true,
+         "bcp copy in failed"},
+        {"ase rejected", BulkTool::Bcp, {"3 rows rejected by server", "7 rows copied."}, 0, 10, true,
+         "3 rows rejected by server"},
+        {"ase server message", BulkTool::Bcp,
+         {"Server Message: SYB1 - Msg 1105, Level 17, State 4:",
+          "Can't allocate space for object 'sales' in database 'sales'.", "0 rows copied."},
+         0, 10, true, "Server Message: SYB1 - Msg 1105, Level 17, State 4:"},
+        {"ase none rejected", BulkTool::Bcp, {"0 rows rejected by server", "10 rows copied."}, 0, 10, false, ""},
+        {"ase note", BulkTool::Bcp,
+         {"Server Message: SYB1 - Msg 5701, Level 10, State 2:", "Changed database context to 'sales'.",
+          "1 row copied."},
+         0, 10, false, ""},
+        {"exit code", BulkTool::Bcp, {"Starting copy...", "5 rows copied."}, 1, 10, true, "ended with exit code 1"},
+        // exp's everyday warning: the export got through.
+        {"exp warnings", BulkTool::Export,
+         {"About to export specified users ...", ". . exporting table SALES 10 rows exported",
+          "EXP-00091: Exporting questionable statistics.", "EXP-00091: Exporting questionable statistics.",
+          "Export terminated successfully with warnings."},
+         0, -1, false, "EXP-00091: Exporting questionable statistics."},
+        {"exp oracle error as warning", BulkTool::Export,
+         {"EXP-00056: ORACLE error 1403 encountered", "ORA-01403: no data found",
+          "Export terminated successfully with warnings."},
+         0, -1, false, "EXP-00056: ORACLE error 1403 encountered"},
+        {"exp clean", BulkTool::Export, {"Export terminated successfully without warnings."}, 0, -1, false, ""},
+        {"exp failed", BulkTool::Export,
+         {"EXP-00056: ORACLE error 1017 encountered", "ORA-01017: invalid username/password; logon denied",
+          "EXP-00000: Export terminated unsuccessfully"},
+         1, -1, true, "EXP-00056: ORACLE error 1017 encountered"},
+        {"exp cut", BulkTool::Export, {". . exporting table SALES", "EXP-00002: error in writing to export file"},
+         0, -1, true, "EXP-00002: error in writing to export file"},
+        {"imp warnings", BulkTool::Import,
+         {"IMP-00015: following statement failed because the object already exists:",
+          "Import terminated successfully with warnings."},
+         0, -1, false, "IMP-00015: following statement failed because the object already exists:"},
+        {"imp unsuccessful", BulkTool::Import, {"Import terminated unsuccessfully"}, 0, -1, true,
+         "Import terminated unsuccessfully"},
+        {"data pump done", BulkTool::Export,
+         {"Job \"SCOTT\".\"SYS_EXPORT_SCHEMA_01\" successfully completed at Tue Mar 3 02:00:14 2026 elapsed 0 "
+          "00:00:41"},
+         0, -1, false, ""},
+        // Data Pump's job completed with errors (exit code 5) got through, as imp's "with warnings".
+        {"data pump errors", BulkTool::Import,
+         {"ORA-31684: Object type USER:\"SCOTT\" already exists",
+          "Job \"SYSTEM\".\"SYS_IMPORT_FULL_01\" completed with 1 error(s) at Tue Mar 3 02:00:14 2026"},
+         5, -1, false, "ORA-31684: Object type USER:\"SCOTT\" already exists"},
+        {"data pump export errors", BulkTool::Export,
+         {"ORA-31693: Table data object \"SCOTT\".\"BIG\" failed to load/unload and is being skipped due to error:",
+          "ORA-01555: snapshot too old", "Job \"SCOTT\".\"SYS_EXPORT_SCHEMA_01\" completed with 1 error(s) at 02:00"},
+         5, -1, false,
+         "ORA-31693: Table data object \"SCOTT\".\"BIG\" failed to load/unload and is being skipped due to error: "
+         "ORA-01555: snapshot too old"},
+        {"data pump fatal", BulkTool::Import,
+         {"ORA-39002: invalid operation", "ORA-39070: Unable to open the log file.",
+          "Job \"SYSTEM\".\"SYS_IMPORT_FULL_01\" stopped due to fatal error at 02:00"},
+         1, -1, true, "ORA-39002: invalid operation"},
+        {"5 without data pump's summary", BulkTool::Import, {"ORA-39002: invalid operation"}, 5, -1, true,
+         "ORA-39002: invalid operation"},
+        {"5 after a classic summary", BulkTool::Export, {"Export terminated successfully with warnings."}, 5, -1,
+         true, "ended with exit code 5"},
+    };
+    for (const Case& c : cases) {
+        const ToolVerdict v = JudgeToolRun(c.tool, c.lines, c.exitCode, 0, c.inputBytes);
+        EXPECT_EQ(v.failed, c.failed) << c.what;
+        EXPECT_EQ(c.failed ? v.reason : (v.warnings.empty() ? "" : v.warnings.front()), c.reason) << c.what;
+        if (!c.failed) {
+            EXPECT_TRUE(v.errors.empty()) << c.what;
+        }
+    }
+    // The warnings once each; a signal fails whatever the tool printed.
+    const Lines exp = {"EXP-00091: Exporting questionable statistics.", "EXP-00091: Exporting questionable statistics.",
+                       "Export terminated successfully with warnings."};
+    EXPECT_EQ(JudgeToolRun(BulkTool::Export, exp, 0, 0).warnings,
+              Lines{"EXP-00091: Exporting questionable statistics."});
+    const ToolVerdict killed = JudgeToolRun(BulkTool::Import, {"Import terminated successfully without warnings."}, 0, 9);
+    EXPECT_TRUE(killed.failed);
+    EXPECT_EQ(killed.reason, "ended by signal 9");
+}

@@ -1,12 +1,15 @@
 // The walk of a plan over a runner that answers as a server would: a failed or stopped step ends it,
 // nothing after it runs; 'allow updates' goes back once set; the question comes before the first step
-// that changes anything.
+// that changes anything. The Oracle tools' runs on the client stand-ins.
 #include "common/client/dumploadwalk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+
+#include "common/client/clientrunner.h"
+#include "tests/support/clients/standinfixture.h"
 
 using Lines = std::vector<std::string>;
 
@@ -188,4 +191,36 @@ TEST(DumpLoadWalk, AStoppedStepEndsTheWalk) {
     EXPECT_EQ(out.end, WalkEnd::Stopped);
     EXPECT_EQ(runner.ran.back().first, PlanStep::ReadDump);
     EXPECT_TRUE(runner.asked.empty());
+}
+
+// Data Pump's own verdict: a job it completed with errors (exit code 5) got through, the errors its
+// warnings; one stopped by a fatal error, or a 5 without the job's summary, failed.
+TEST(DumpLoadWalk, ADataPumpJobCompletedWithErrorsGotThrough) {
+    const struct Case {
+        const char* name;
+        std::string scenario;
+        bool failed;
+        Lines said;  // the warnings, or the errors of a failed run
+    } cases[] = {
+        {"completed with errors",
+         "| ORA-31684: Object type USER:\"SCOTT\" already exists\n"
+         "| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" completed with 1 error(s) at 02:00\nexit 5\n",
+         false, {"ORA-31684: Object type USER:\"SCOTT\" already exists"}},
+        {"fatal", "| ORA-39002: invalid operation\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" stopped due to fatal error\n"
+                  "exit 1\n",
+         true, {"ORA-39002: invalid operation"}},
+        {"5 without a summary", "| ORA-39002: invalid operation\nexit 5\n", true, {"ORA-39002: invalid operation"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clientstandin::StandinFixture fx("[impdp]\n" + c.scenario);
+        ClientRunOptions options;
+        options.workDir = fx.Dir();
+        const ClientRunResult r =
+            RunDumpTool({clientstandin::ToolPath("impdp"), {"parfile=imp.par"}, ""},
+                        {"USERID=system/pw@orcl", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR"},
+                        true, "imp.par", "imp.log", "imp.dmp", options);
+        EXPECT_EQ(ClientRunFailed(r), c.failed);
+        EXPECT_EQ(c.failed ? r.errorLines : r.warnings, c.said);
+    }
 }

@@ -351,10 +351,20 @@ TEST_F(FtpClientTest, AnUploadCutMidwayLeavesTheHostsFileWhole) {
         else
             cancel = true;
         ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
-        EXPECT_FALSE(running.get().ok());
+        const Status put = running.get();
+        EXPECT_FALSE(put.ok());
         // Compared whole, not printed: a failure would show a megabyte of binary.
         EXPECT_TRUE(Bytes(Root("sub/sales.dmp")) == old);
         if (!stopServer) EXPECT_EQ(hostFiles(), before) << server_.Log();
+        // A part the host keeps, gone before it could be removed, is named.
+        if (stopServer) {
+            std::string part;
+            for (const std::string& name : hostFiles())
+                if (std::find(before.begin(), before.end(), name) == before.end()) part = name;
+            ASSERT_FALSE(part.empty());
+            EXPECT_NE(put.message().find("the part /sub/" + part + " may be left on the host"), std::string::npos)
+                << put.message();
+        }
     }
 }
 
@@ -374,6 +384,58 @@ TEST_F(FtpClientTest, AWholeUploadIsRenamedOverTheHostsFile) {
     for (const auto& e : fs::directory_iterator(Root("sub"))) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"50%;type=a.txt", "sales.dmp"}));
+}
+
+// A host that renames over no file (it takes the RNFR, refuses the RNTO): its file goes only then,
+// and the whole upload takes its name.
+TEST_F(FtpClientTest, AHostThatRenamesOverNoFileGetsTheWholeUploadUnderItsName) {
+    server_.RefuseRenameOverFile();
+    StartServer();
+    ASSERT_TRUE(WriteFileAtomic(Root("sub/sales.dmp"), "last night").ok());
+    ASSERT_TRUE(WriteFileAtomic(Local("sales.dmp"), "tonight").ok());
+    FtpClient client;
+    Connect(client);
+    const Status put = client.Put(Local("sales.dmp"), "sub/sales.dmp");
+    ASSERT_TRUE(put.ok()) << put.message() << server_.Log();
+    EXPECT_EQ(Bytes(Root("sub/sales.dmp")), "tonight");
+    EXPECT_NE(server_.Log().find("DELE sales.dmp"), std::string::npos);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(Root("sub"))) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"50%;type=a.txt", "sales.dmp"}));
+}
+
+// A host that renames nothing (a login without the right to rename, one that may delete and one that
+// may only store): last night's file stays, the upload is refused saying why, and its part is removed
+// where the host lets it be, else named.
+TEST_F(FtpClientTest, AHostThatRenamesNothingKeepsItsFileAndRefusesTheUpload) {
+    server_.AddUser({"nodrename", kPassword, Root(""), "elradw"});
+    server_.AddUser({"storeonly", kPassword, Root(""), "elrw"});
+    StartServer();
+    ASSERT_TRUE(WriteFileAtomic(Local("sales.dmp"), "tonight").ok());
+    for (const std::string login : {"nodrename", "storeonly"}) {
+        SCOPED_TRACE(login);
+        ASSERT_TRUE(WriteFileAtomic(Root("sub/sales.dmp"), "last night").ok());
+        FtpClient client;
+        ASSERT_TRUE(client.Connect("127.0.0.1", server_.port(), login, kPassword).ok());
+        const Status put = client.Put(Local("sales.dmp"), "sub/sales.dmp");
+        ASSERT_FALSE(put.ok());
+        EXPECT_NE(put.message().find("the host does not rename files"), std::string::npos) << put.message();
+        EXPECT_NE(put.message().find("sub/sales.dmp is left as it was"), std::string::npos) << put.message();
+        EXPECT_EQ(Bytes(Root("sub/sales.dmp")), "last night");
+        std::vector<std::string> parts;
+        for (const auto& e : fs::directory_iterator(Root("sub")))
+            if (EndsWith(e.path().filename().string(), ".part")) parts.push_back(e.path().filename().string());
+        if (login == "nodrename") {
+            EXPECT_TRUE(parts.empty());
+        } else {
+            ASSERT_EQ(parts.size(), 1u);
+            EXPECT_NE(put.message().find("the part /sub/" + parts[0] + " may be left on the host"),
+                      std::string::npos)
+                << put.message();
+            fs::remove(Root("sub/" + parts[0]));
+        }
+    }
 }
 
 TEST_F(FtpClientTest, AServerThatStopsAnsweringTimesOutOrIsCancelled) {

@@ -3,11 +3,14 @@
 #include "common/install/installfiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "platform/files/files.h"
 #include "platform/files/sharedfile.h"
 #include "tests/support/tempdir.h"
 
@@ -51,6 +54,10 @@ TEST(WorkFileNames, Table) {
         {"SQL19p1.sql", false},
         // Read by the agent after the workbench ended: never deleted at exit.
         {"amd9.txt", false},
+        {"dsn9.dat", false},
+        {"dsns9.dat", false},
+        {"repo9", false},
+        {"Repo9", false},
         {"notes9.txt", false},
         {"velmora.sdb", false},
         {"report9.sql.bak", false},
@@ -160,6 +167,35 @@ TEST(InstallOwnFiles, TheLocksBesideThemAre) {
     for (const char* name : {"FF.DB.LOCK", "velmora.sdb.lock"}) EXPECT_TRUE(IsInstallOwnFile(name)) << name;
     for (const char* name : {"report.htm.lock", ".lock", "sqlhist.dat.lock.txt", "lock"})
         EXPECT_FALSE(IsInstallOwnFile(name)) << name;
+}
+
+// A caller killed during an engine run leaves the run's script and answer behind (the repository
+// header with its password among them): a program's start removes those of processes gone, never a
+// user's name of the same form nor a run still at work.
+TEST(StartSweep, RemovesTheEngineRunsOfProcessesGone) {
+    TempDir dir("velmora-startsweep-");
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+    const std::vector<std::string> left = {"qja8-" + dead + "-3.sql", "qja8-" + dead + "-3.sql.out",
+                                           "qja8-" + dead + "-3.sql.done", "kvomain9-" + dead + "-1.sql.out.part9",
+                                           "qja8.sql-" + dead + "-2.bnr.out"};
+    const std::vector<std::string> kept = {"qja8-" + alive + "-4.sql.out", "budget-" + dead + "-12.xls",
+                                           "report-" + dead + "-1.sql", "velmora.sdb"};
+    for (const std::vector<std::string>* names : {&left, &kept})
+        for (const std::string& name : *names)
+            ASSERT_TRUE(WriteTextLines(dir / name, {"DSN=repo;PWD=secret"}).ok()) << name;
+    std::vector<std::string> removed = SweepAtStart(dir.path());
+    SetWorkPlaceRecord("");
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> expected;
+    for (const std::string& name : left) expected.push_back(dir / name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    for (const std::string& name : kept) EXPECT_TRUE(FileExists(dir / name)) << name;
+    for (const std::string& name : left) EXPECT_FALSE(FileExists(dir / name)) << name;
 }
 
 }  // namespace

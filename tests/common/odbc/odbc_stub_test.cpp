@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -528,6 +529,56 @@ TEST(OdbcStubTest, BoundFetchGivesWhatTheValueFetchGives) {
 // through the stub registered as FreeTDS (SQL_GD_BOUND reported, SQLSetPos refused), as a driver
 // that positions in a block, and as one that can do neither. Every way gives what the
 // value-by-value fetch gives, without a message.
+// A float comes as the number it is, whatever digits the driver would print, by both fetches; a
+// money or an exact number a driver describes as a float (PostgreSQL's money, Oracle's FLOAT of 126
+// bits) keeps the driver's text, which holds more than a double.
+TEST(OdbcStubTest, FloatsArriveExactlyAndMoneyAsItsText) {
+    StubFixture stub;
+    stub.WriteScript(R"(
+match any
+  columns d DOUBLE | f FLOAT(53) | r REAL | m money:FLOAT(10) | o FLOAT(126)
+  row 0.3000000000000000444089209850062616169452667236328125 | 1.0E300 | 0.100000001490116119384765625 | $1,234.56 | 1.2345678901234567890123
+  row -1.7976931348623157e308 | -0.0 | 16777217 | -$0.50 | 7
+  row \N | \N | \N | \N | \N
+end
+)");
+    const std::vector<OdbcRow> expected = {
+        {"0.30000000000000004", "1e+300", "0.1", "$1,234.56", "1.2345678901234567890123"},
+        {"-1.7976931348623157e+308", "-0", "16777216", "-$0.50", "7"},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
+    for (const OdbcFetch fetch : {OdbcFetch::ByValue, OdbcFetch::BoundArrays}) {
+        CollectingSink sink;
+        OdbcRunOptions options;
+        options.fetch = fetch;
+        ASSERT_TRUE(RunStub(stub, "select d, f, r, m, o from t", sink, options).status.ok());
+        ASSERT_EQ(sink.resultSets.size(), 1u);
+        EXPECT_EQ(sink.resultSets[0].rows, expected) << (fetch == OdbcFetch::ByValue ? "by value" : "bound");
+        EXPECT_TRUE(sink.messages.empty());
+    }
+}
+
+TEST(OdbcFloatTextTest, TheFewestDigitsThatReadBackAsTheNumber) {
+    const std::pair<double, const char*> doubles[] = {
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1234567890.1234567, "1234567890.1234567"},
+        {100000.0, "100000"},
+        {123456789012345.0, "123456789012345"},
+        {1e15, "1e+15"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {4.9406564584124654e-324, "4.94065645841247e-324"},
+        {-0.0, "-0"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
+        {std::numeric_limits<double>::infinity(), "Infinity"},
+    };
+    for (const auto& [value, text] : doubles) EXPECT_EQ(OdbcFloatText(value), text) << text;
+    EXPECT_EQ(OdbcFloatText(0.1f), "0.1");
+    EXPECT_EQ(OdbcFloatText(16777216.0f), "16777216");
+    EXPECT_EQ(OdbcFloatText(3.14159274f), "3.1415927");
+    EXPECT_EQ(OdbcFloatText(std::numeric_limits<float>::max()), "3.4028235e+38");
+}
+
 TEST(OdbcStubTest, LongValuesInBoundBlocksArriveWhole) {
     std::string cjk;
     for (int i = 0; i < 3000; ++i) cjk += "\xe6\xbc\xa2";

@@ -49,14 +49,15 @@ const QuoteCase kQuotes[] = {
     {M::Rebuild, "SYB", "IMAGE", "0A0b", "0x0A0b,"},
     {M::Rebuild, "SYB", "IMAGE", "zz", nullptr},
     {M::Migration, "ORACLE", "BIT", "1", "'1',"},
+    // An Oracle column of no known type takes every instant through the conversion that carries it.
     {M::Migration, "ORACLE", "DATE", "2026-01-02 10:11:12.000",
-     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
+     "TO_TIMESTAMP_TZ('2026-01-02 10:11:12.000','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM'),"},
     {M::Etl, "SYB", "NUMBER", " 1,234,567 ", "1234567,"},
     {M::Etl, "ORA", "DATE", "2026-01-02 10:11:12.5",
-     "TO_TIMESTAMP('2026-01-02 10:11:12.5','YYYY-MM-DD HH24:MI:SS.FF'),"},
+     "TO_TIMESTAMP_TZ('2026-01-02 10:11:12.5','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM'),"},
     {M::Migration, "PostgreSQL", "BIT", "true", "'1',"},
     {M::Migration, "ORACLE", "DATE", "2026-01-02 10:11:12",
-     "TO_DATE('2026-01-02 10:11:12','YYYY-MM-DD HH24:MI:SS'),"},
+     "TO_TIMESTAMP_TZ('2026-01-02 10:11:12.0','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM'),"},
     {M::Migration, "ORACLE", "IMAGE", "0x0aFF", "HEXTORAW('0aFF'),"},
     {M::Migration, "SQLSERVER", "IMAGE", "0aFF", "0x0aFF,"},
     {M::Migration, "SYBASE", "BIT", "TRUE", "1,"},
@@ -153,7 +154,8 @@ const SharedCase kShared[] = {
     {M::Migration, "SYBASE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456", "'20260102 10:11:12.123456'",
      "20260102 10:11:12.123456"},
     {M::Migration, "ORACLE", "TIMESTAMP(6)", "2026-01-02 10:11:12.123456",
-     "TO_TIMESTAMP('2026-01-02 10:11:12.123456','YYYY-MM-DD HH24:MI:SS.FF')", "2026-01-02 10:11:12.123456"},
+     "TO_TIMESTAMP_TZ('2026-01-02 10:11:12.123456','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')",
+     "2026-01-02 10:11:12.123456"},
 };
 
 TEST(SharedClassificationTest, TextAndArrayFormsByKindAndType) {
@@ -226,6 +228,54 @@ TEST(ArrayInsertTest, OracleDateColumnsTakeTheirTypesConversion) {
     q.targetKind = "SQL";
     ASSERT_TRUE(ArrayInsertSql(shape, "SQL", q, sql).ok());
     EXPECT_EQ(sql, "insert into SCOTT.EMP (EMPNO,HIREDATE,LEFTAT) values (?,?,?)");
+}
+
+// The text sender writes an Oracle instant through its column's conversion, never one picked by the
+// value: each literal is the array sender's marker around the text it binds, whatever the column (a
+// TIMESTAMP given whole seconds, a zone's column given none, a column of no known type).
+TEST(ArrayInsertTest, TheTextFormWritesWhatTheArraysBind) {
+    TransferTableShape shape;
+    shape.table = "T";
+    shape.columns = {"AT_DATE", "AT_STAMP", "AT_ZONE", "AT_ANY"};
+    shape.classes = {"DATE", "DATE", "DATE", "DATE"};
+    shape.domains = {CatalogueDomain("ORA", TypeNamed("DATE")), CatalogueDomain("ORA", TypeNamed("TIMESTAMP(3)")),
+                     CatalogueDomain("ORA", TypeNamed("TIMESTAMP(6) WITH TIME ZONE")), {}};
+    QuoteOptions q;
+    q.member = M::Migration;
+    q.targetKind = "ORA";
+    const std::vector<OdbcRow> rows = {
+        {OdbcValue("2004-01-02 03:04:05"), OdbcValue("2004-01-02 03:04:05"), OdbcValue("2004-01-02 03:04:05"),
+         OdbcValue("2004-01-02 03:04:05")},
+        {OdbcValue("1999-12-31"), OdbcValue("2004-01-02 03:04:05.125"),
+         OdbcValue("2004-01-02 03:04:05.5+05:45"), OdbcValue("2004-01-02 03:04:05.5-03:30")},
+    };
+    std::string sql;
+    ASSERT_TRUE(ArrayInsertSql(shape, "ORA", q, sql).ok());
+    const std::string markers = sql.substr(sql.find("values (") + 8);
+    for (const OdbcRow& row : rows) {
+        SCOPED_TRACE(*row[1]);
+        OdbcRow bound;
+        ASSERT_TRUE(ArrayRowValues(shape, row, q, bound).ok());
+        std::string expected;
+        size_t at = 0;
+        for (const OdbcValue& value : bound) {
+            const size_t mark = markers.find('?', at);
+            ASSERT_NE(mark, std::string::npos);
+            expected += markers.substr(at, mark - at) + QuotedStr(*value);
+            at = mark + 1;
+        }
+        expected += markers.substr(at);
+        RowStatement st;
+        ASSERT_TRUE(BuildRowStatement(shape, "ORA", row, q, st).ok());
+        EXPECT_EQ(st.values, expected);
+    }
+    RowStatement st;
+    ASSERT_TRUE(BuildRowStatement(shape, "ORA", rows[0], q, st).ok());
+    EXPECT_EQ(st.values,
+              "TO_DATE('2004-01-02 03:04:05','YYYY-MM-DD HH24:MI:SS'),"
+              "TO_TIMESTAMP('2004-01-02 03:04:05.0','YYYY-MM-DD HH24:MI:SS.FF'),"
+              "TO_TIMESTAMP_TZ('2004-01-02 03:04:05.0','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM'),"
+              "TO_TIMESTAMP_TZ('2004-01-02 03:04:05.0','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM'))");
 }
 
 TEST(FrameBatchTest, TsqlFrameNotesEveryRowsFailure) {

@@ -17,6 +17,14 @@ namespace {
 
 const char* const kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
+// Runs `sql` on `conn`; the rows of its first result.
+std::vector<OdbcRow> ExecRows(const std::string& conn, const std::string& sql) {
+    CollectingSink sink;
+    const OdbcRunResult r = RunOdbc(conn, 30, sql, sink);
+    EXPECT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
+    return sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows;
+}
+
 struct Backend {
     const char* name;
     TransferSender sender;
@@ -133,12 +141,7 @@ TEST_P(BinaryCopyRealTest, BytesArriveAsBytesUnderReservedNames) {
     const std::string base = pg->DirectConnectionString();
     const std::string source = StringReplace(base, "Database=postgres", "Database=bin_src");
     const std::string target = StringReplace(base, "Database=postgres", "Database=bin_dst");
-    auto exec = [](const std::string& conn, const std::string& sql) {
-        CollectingSink sink;
-        const OdbcRunResult r = RunOdbc(conn, 30, sql, sink);
-        EXPECT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
-        return sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows;
-    };
+    const auto exec = ExecRows;
     for (const std::string& conn : {source, target})
         exec(conn, "create table \"order\" (id integer, \"select\" bytea)");
     exec(source,
@@ -284,12 +287,7 @@ TEST(BinarySetRealTest, SqliteKeepsEachValuesLength) {
     TempDir tmp("velmora-sqlite-binary-");
     const std::string source = "DRIVER={SQLite3};Database=" + tmp.path() + "/src.db;Timeout=3000;";
     const std::string target = "DRIVER={SQLite3};Database=" + tmp.path() + "/dst.db;Timeout=3000;";
-    auto exec = [](const std::string& conn, const std::string& sql) {
-        CollectingSink sink;
-        const OdbcRunResult r = RunOdbc(conn, 30, sql, sink);
-        EXPECT_TRUE(r.status.ok()) << sql << ": " << r.status.message();
-        return sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows;
-    };
+    const auto exec = ExecRows;
     for (const std::string& conn : {source, target}) exec(conn, "create table b (id integer, data blob)");
     exec(source, "insert into b values (1, X'41'), (2, X'414243'), (3, X''), (4, NULL), (5, X'00FF')");
     for (const TransferSender sender : {TransferSender::ParameterArrays, TransferSender::TextBatches}) {
@@ -317,6 +315,114 @@ TEST(BinarySetRealTest, SqliteKeepsEachValuesLength) {
                                   {"3", "", "0"},
                                   {"4", std::nullopt, std::nullopt},
                                   {"5", "00FF", "2"}}));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Between two PostgreSQL databases whose sessions keep other zones (Kathmandu, +05:45, and St John's,
+// -03:30), by both senders, against what psql -At prints of each side: money to the cent and past a
+// double's digits, instants of a zone (one of 1900, when Kathmandu kept its local mean time), times
+// of a zone, a date beyond 9999, dates and times before Christ.
+class ZonedValuesRealTest : public ::testing::TestWithParam<TransferSender> {};
+
+TEST_P(ZonedValuesRealTest, ArriveAsPsqlPrintsThem) {
+    std::string why;
+    pgserver::PgServer* pg = pgserver::SharedServer(&why);
+    if (!pg) PGSERVER_MISSING(why);
+    const std::string ddl =
+        "create table t (id integer, m money, at timestamptz, tt timetz, far date, bc date, bct timestamp)";
+    for (const char* db : {"zv_src", "zv_dst"}) {
+        pg->Psql(std::string("drop database if exists ") + db);
+        ASSERT_TRUE(pg->Psql(std::string("create database ") + db).ok());
+        ASSERT_TRUE(pg->Psql(ddl, nullptr, db).ok());
+    }
+    ASSERT_TRUE(pg->Psql("alter database zv_src set timezone to 'Asia/Kathmandu'").ok());
+    ASSERT_TRUE(pg->Psql("alter database zv_dst set timezone to 'America/St_Johns'").ok());
+    ASSERT_TRUE(pg->Psql("insert into t values "
+                         "(1, 1234.56, '2024-01-01 08:00:10+00', '10:00:00+05:45', '10000-01-01', "
+                         "'0044-03-15 BC', '0044-03-15 12:00:00.5 BC'), "
+                         "(2, -92233720368547758.08, '1900-01-01 08:00:10+00', '23:59:59.999999-12', "
+                         "'5874897-12-31', '0005-02-29 BC', '294276-12-31 23:59:59.999999'), "
+                         "(3, 0.01, '2024-07-01 23:30:00.123456+05:45', '00:00:00+00', '2024-02-29', "
+                         "'4713-01-01 BC', '1999-12-31 23:59:59'), "
+                         "(4, NULL, NULL, NULL, NULL, NULL, NULL)",
+                         nullptr, "zv_src")
+                    .ok());
+    const std::string base = pg->DirectConnectionString();
+    TempDir tmp("velmora-zoned-real-");
+    TransferTableShape table;
+    table.table = "t";
+    table.columns = {"id", "m", "at", "tt", "far", "bc", "bct"};
+    table.classes = {"NUMBER", "NUMBER", "DATE", "DATE", "DATE", "DATE", "DATE"};
+    TransferOptions options;
+    options.sender = GetParam();
+    options.failedFolder = tmp.path();
+    options.member = TransferMember::Migration;
+    const TransferReport r =
+        TransferRows(StringReplace(base, "Database=postgres", "Database=zv_src"),
+                     "select id, m, at, tt, far, bc, bct from t", table, "generic",
+                     StringReplace(base, "Database=postgres", "Database=zv_dst"), options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    std::string failed;
+    for (const TransferLine& l : r.lines) failed += l.text + "\n";
+    EXPECT_EQ(r.targetRows, 4) << failed;
+    EXPECT_EQ(r.failedRows, 0) << failed;
+    const std::string select =
+        "set timezone to 'UTC'; select id, m, at, tt, far, bc, bct from t order by id";
+    std::string source, target;
+    ASSERT_TRUE(pg->Psql(select, &source, "zv_src").ok());
+    ASSERT_TRUE(pg->Psql(select, &target, "zv_dst").ok());
+    EXPECT_EQ(target, source);
+    EXPECT_NE(source.find("1|$1,234.56|2024-01-01 08:00:10+00|10:00:00+05:45|10000-01-01|0044-03-15 BC|"
+                          "0044-03-15 12:00:00.5 BC"),
+              std::string::npos)
+        << source;
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, ZonedValuesRealTest,
+                         ::testing::Values(TransferSender::ParameterArrays, TransferSender::TextBatches),
+                         [](const auto& info) {
+                             return info.param == TransferSender::TextBatches ? "Text" : "Arrays";
+                         });
+
+// SQLite's REAL values at their extremes, by both senders, against SQLite's own 17 digits of each:
+// a sum no 15 digits hold, a value of 17 digits, the largest and smallest doubles, the least
+// subnormal, and values 15 digits hold whole.
+TEST(FloatRealTest, SqliteRealsArriveWithEveryDigit) {
+    if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+    TempDir tmp("velmora-sqlite-floats-");
+    const std::string source = "DRIVER={SQLite3};Database=" + tmp.path() + "/src.db;Timeout=3000;";
+    const std::string target = "DRIVER={SQLite3};Database=" + tmp.path() + "/dst.db;Timeout=3000;";
+    const auto exec = ExecRows;
+    for (const std::string& conn : {source, target}) exec(conn, "create table f (id integer, r real)");
+    exec(source,
+         "insert into f values (1, 0.1 + 0.2), (2, 1234567890.1234567), (3, -1.7976931348623157e308), "
+         "(4, 1.7976931348623157e308), (5, 2.2250738585072014e-308), (6, 4.9406564584124654e-324), "
+         "(7, 0.1), (8, 100000.0), (9, -0.0), (10, NULL)");
+    const std::string digits = "select id, printf('%!.17g', r) from f order by id";
+    const std::vector<OdbcRow> expected = exec(source, digits);
+    ASSERT_EQ(expected.size(), 10u);
+    ASSERT_EQ(expected[0][1], OdbcValue("0.30000000000000004"));
+    for (const TransferSender sender : {TransferSender::ParameterArrays, TransferSender::TextBatches}) {
+        SCOPED_TRACE(sender == TransferSender::TextBatches ? "text" : "arrays");
+        exec(target, "delete from f");
+        TransferTableShape table;
+        table.table = "f";
+        table.columns = {"id", "r"};
+        table.classes = {"NUMBER", "NUMBER"};
+        TransferOptions options;
+        options.sender = sender;
+        options.failedFolder = tmp.path();
+        options.member = TransferMember::Migration;
+        const TransferReport r = TransferRows(source, "select id, r from f", table, "generic", target, options);
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.targetRows, 10);
+        EXPECT_EQ(r.failedRows, 0);
+        EXPECT_EQ(exec(target, digits), expected);
     }
 }
 

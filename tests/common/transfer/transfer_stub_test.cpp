@@ -465,6 +465,72 @@ end
     EXPECT_TRUE(TransferRows(conn, "select * from dbo.people", t, "SYB", conn, options).status.ok());
 }
 
+// A Unicode source column (a wide one, as SQL Server's nvarchar is described) into a column of a code
+// page (SQL Server's varchar) is refused before any row moves, by both senders: the server would
+// store '?' for each character its code page lacks and count the row. Into a column whose character
+// set is not read (ASE's varchar), a value beyond ASCII fails its row alone, its column named.
+TEST_P(RowCopyStubTest, UnicodeIntoACodePageIsRefusedBeforeAnyRowMoves) {
+    const std::string source =
+        "match exact select id, name from dbo.people\n"
+        "  columns id INTEGER | name nvarchar:WVARCHAR(50)\n"
+        "  row 1 | Ada\n"
+        "  row 2 | \xCE\xA9mega\n"
+        "end\n"
+        "match any\n"
+        "  rowcount 1\n"
+        "end\n";
+    TransferTableShape t;
+    t.owner = "dbo";
+    t.table = "people";
+    t.columns = {"id", "name"};
+    t.classes = {"NUMBER", "STRING"};
+    TempDir dir("velmora-unicode-");
+    TransferOptions options;
+    options.sender = GetParam();
+    options.failedFolder = dir.path();
+    options.setupBatches = {{"truncate table dbo.people"}};
+    {
+        StubFixture stub;
+        stub.WriteScript(R"(
+match regex from syscolumns a,systypes t,sysobjects c
+  columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | comp INT | len INT | prec INT | sc INT
+  row id | 0 | 0 | 0 | int | 0 | 4 | 10 | 0
+  row name | 8 | 0 | 0 | varchar | 0 | 50 | 0 | 0
+end
+)" + source);
+        const std::string conn = stub.ConnectionString("UID=sa;PWD=pw");
+        const TransferReport r = TransferRows(conn, "select id, name from dbo.people", t, "SQL", conn, options);
+        EXPECT_EQ(r.status.message(),
+                  "Error: The target table dbo.people would not keep every value as it left: the column name "
+                  "(from name): the source's nvarchar(50) holds characters varchar(50) may not keep.");
+        EXPECT_TRUE(r.refused);
+        EXPECT_FALSE(r.setupRan);
+        EXPECT_EQ(r.targetRows, 0);
+        for (const std::string& sent : stub.Statements())
+            EXPECT_EQ(sent.find("insert"), std::string::npos) << sent;
+    }
+    StubFixture stub;
+    stub.WriteScript(R"(
+match regex from syscolumns a,systypes t,sysobjects c
+  columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | len INT | prec INT | sc INT
+  row id | 0 | 0 | 0 | int | 4 | 10 | 0
+  row name | 8 | 0 | 0 | varchar | 50 | 0 | 0
+end
+)" + source);
+    const std::string conn = stub.ConnectionString("UID=sa;PWD=pw");
+    const TransferReport r = TransferRows(conn, "select id, name from dbo.people", t, "SYB", conn, options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 1);
+    EXPECT_EQ(r.failedRows, 1);
+    ASSERT_EQ(r.failedFiles.size(), 1u);
+    std::vector<std::string> answer;
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/" + r.failedFiles[0] + ".err", answer).ok());
+    EXPECT_EQ(answer, (std::vector<std::string>{
+                          "Error: the row cannot be written: column name: the value '\xCE\xA9mega' holds "
+                          "characters beyond ASCII, which varchar(50) may not keep: the server's character "
+                          "set is not known"}));
+}
+
 TEST(RowCopyStubTest, RowsThatCannotBeWrittenAreFailedRows) {
     StubFixture stub;
     stub.WriteScript(std::string(kT1Columns) + R"(
@@ -526,6 +592,76 @@ TEST(RowCopyStubTest, BatchesOfAHundredInOrder) {
 }
 
 // A cancel the source honours, and one it ignores until it answers.
+// A PostgreSQL source is read in a UTC session with its dates and times as the server's own text
+// (its driver would give a zone's instant without its offset and a year before Christ as one after):
+// the statements its connection receives, and a Cancel while it reads, also one the server ignores.
+TEST(RowCopyStubTest, APostgresSourceIsReadInUtcWithItsTimesAsText) {
+    for (const char* wait : {"", "sleep 20000", "hold"}) {
+        SCOPED_TRACE(*wait ? wait : "no cancel");
+        StubFixture stub;
+        const std::string hold = stub.dir() + "/go";
+        const std::string pause = std::string(wait) == "hold" ? "hold " + hold : wait;
+        stub.WriteScript(R"(
+dbms PostgreSQL
+match prefix select convert(varchar(255),a.name)
+  columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30)
+  row id | 0 | 0 | 0 | int
+  row name | 8 | 0 | 0 | varchar
+  row seen | 8 | 0 | 0 | varchar
+end
+match prefix select * from (
+  columns id INTEGER | name VARCHAR(40) | seen timestamptz:TIMESTAMP
+end
+match prefix select c1 as
+  )" + pause + R"(
+  columns id INTEGER | name VARCHAR(40) | seen text:VARCHAR(40)
+  row 1 | a | 0044-03-15 08:00:10+00 BC
+end
+match any
+  rowcount 1
+end
+)");
+        TransferTableShape t;
+        t.owner = "dbo";
+        t.table = "t2";
+        t.columns = {"id", "name", "seen"};
+        t.classes = {"NUMBER", "STRING", "STRING"};
+        OdbcCancel cancel;
+        std::thread stopper([&] {
+            if (!*wait) return;
+            WaitFor([&] { return stub.StatementsOf("src").size() >= 4; }, std::chrono::seconds(20));
+            cancel.Cancel();
+            if (std::string(wait) == "hold") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                std::ofstream(hold) << "go";
+            }
+        });
+        const TransferReport r =
+            TransferRows(stub.ConnectionString("Server=src"), "select id, name, seen from dbo.t2;", t, "SYB",
+                         stub.ConnectionString("Server=dst"), TransferOptions{}, &cancel);
+        stopper.join();
+        EXPECT_EQ(stub.StatementsOf("src"),
+                  (std::vector<std::string>{
+                      "set datestyle to 'ISO'", "set time zone 'UTC'",
+                      "select * from (select id, name, seen from dbo.t2\n) velmora_source limit 0",
+                      "select c1 as \"id\",c2 as \"name\",c3::text as \"seen\" from (select id, name, seen "
+                      "from dbo.t2\n) as velmora_source(c1,c2,c3)"}));
+        const std::vector<std::string> sent = stub.StatementsOf("dst");
+        if (*wait) {
+            EXPECT_TRUE(r.cancelled);
+            EXPECT_EQ(r.targetRows, 0);
+            EXPECT_EQ(sent.size(), 1u) << "the target's columns alone";
+            continue;
+        }
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        EXPECT_EQ(r.targetRows, 1);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_NE(sent[1].find("insert into dbo.t2 (id,name,seen) values (\r\n1,'a','0044-03-15 08:00:10+00 BC')"),
+                  std::string::npos)
+            << sent[1];
+    }
+}
+
 TEST(RowCopyStubTest, CancelDuringTheRead) {
     for (const bool ignored : {false, true}) {
         StubFixture stub;

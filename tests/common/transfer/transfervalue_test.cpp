@@ -8,6 +8,7 @@
 
 #include "common/transfer/columnpairing.h"
 #include "common/transfer/valuedomain.h"
+#include "platform/text/strings.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ const ValueCase kValues[] = {
      "3.14",
      nullptr,
      {},
-     "the value '3.14' is not a number"},
+     "the value '3.14' is not a number (\".\" groups thousands where the column states \",\" as its decimal "
+     "mark)"},
     {"a copy's numbers take no groups",
      "SYB",
      "NUMBER",
@@ -89,7 +91,7 @@ const ValueCase kValues[] = {
     {"day first into SQL Server", "SQL", "DATE", true, "DD/MM/YYYY", "01/02/2024", "'20240201'", "20240201",
      ""},
     {"day first into Oracle", "ORA", "DATE", true, "DD/MM/YYYY", "01/02/2024",
-     "TO_DATE('2024-02-01 00:00:00','YYYY-MM-DD HH24:MI:SS')", "2024-02-01 00:00:00.0", ""},
+     "TO_TIMESTAMP_TZ('2024-02-01 00:00:00.0','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-02-01 00:00:00.0", ""},
     {"day first into PostgreSQL", "PostgreSQL", "DATE", true, "DD/MM/YYYY", "01/02/2024", "'2024-02-01'",
      "2024-02-01", ""},
     {"a day over twelve where the month goes",
@@ -104,17 +106,20 @@ const ValueCase kValues[] = {
     {"a text column given a date format is read as a date", "SQL", "STRING", true, "DD-MM-YYYY HH:MM:SS",
      "31-01-2024 17:05:09", "'2024-01-31T17:05:09'", "2024-01-31T17:05:09", ""},
     {"a format with dots", "ORA", "DATE", true, "DD.MM.YYYY", "01.02.2024",
-     "TO_DATE('2024-02-01 00:00:00','YYYY-MM-DD HH24:MI:SS')", "2024-02-01 00:00:00.0", ""},
+     "TO_TIMESTAMP_TZ('2024-02-01 00:00:00.0','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-02-01 00:00:00.0", ""},
     {"a format with dots, with time", "SYB", "DATE", true, "DD.MM.YYYY HH24:MI:SS",
      "01.02.2024 13:14:15.25", "'20240201 13:14:15.25'", "20240201 13:14:15.25", ""},
-    // Oracle: the fraction and the offset kept.
+    // Oracle, a column of no known type: the fraction and the offset kept, through the one conversion
+    // its parameter takes too.
     {"a fraction into Oracle", "ORA", "DATE", false, "", "2024-01-31 10:00:00.123",
-     "TO_TIMESTAMP('2024-01-31 10:00:00.123','YYYY-MM-DD HH24:MI:SS.FF')", "2024-01-31 10:00:00.123", ""},
+     "TO_TIMESTAMP_TZ('2024-01-31 10:00:00.123','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-01-31 10:00:00.123",
+     ""},
     {"an offset into Oracle", "ORA", "DATE", true, "", "2024-01-31 10:00:00.123+05:45",
      "TO_TIMESTAMP_TZ('2024-01-31 10:00:00.123 +05:45','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')",
      "2024-01-31 10:00:00.123 +05:45", ""},
     {"whole seconds into Oracle", "ORA", "DATE", false, "", "2024-01-31 10:00:00.000",
-     "TO_DATE('2024-01-31 10:00:00','YYYY-MM-DD HH24:MI:SS')", "2024-01-31 10:00:00.000", ""},
+     "TO_TIMESTAMP_TZ('2024-01-31 10:00:00.000','YYYY-MM-DD HH24:MI:SS.FF TZH:TZM')", "2024-01-31 10:00:00.000",
+     ""},
     // SQL Server and ASE read these forms alike under every login language and date format.
     {"SQL Server under a dmy login", "SQL", "DATE", false, "", "2024-02-03 10:00:00",
      "'2024-02-03T10:00:00'", "2024-02-03T10:00:00", ""},
@@ -152,6 +157,25 @@ const ValueCase kValues[] = {
     {"a word is no bit", "SYB", "BIT", false, "", "yes", nullptr, {}, "the value 'yes' is not a bit"},
 };
 
+// `value` read by `rule`: written as `literal` and bound as `bound`, or (`literal` null) refused
+// with `why`.
+void ExpectReading(const char* what, const ValueRule& rule, const OdbcValue& value, const char* literal,
+                   const OdbcValue& bound, const std::string& why) {
+    TransferValue v;
+    const Status s = ReadTransferValue(value, rule, v);
+    if (!literal) {
+        EXPECT_EQ(s.message(), why) << what;
+        return;
+    }
+    ASSERT_TRUE(s.ok()) << what << ": " << s.message();
+    std::string text;
+    ASSERT_TRUE(TransferLiteral(v, rule.kind, BoundFormOf(rule), text).ok()) << what;
+    EXPECT_EQ(text, literal) << what;
+    OdbcValue written;
+    ASSERT_TRUE(TransferBound(v, rule.kind, BoundFormOf(rule), written).ok()) << what;
+    EXPECT_EQ(written, bound) << what;
+}
+
 TEST(TransferValueTest, OneReadingWrittenAndBoundPerKind) {
     for (const ValueCase& c : kValues) {
         ValueRule rule;
@@ -159,17 +183,135 @@ TEST(TransferValueTest, OneReadingWrittenAndBoundPerKind) {
         rule.kind = c.kind;
         rule.etl = c.etl;
         rule.format = c.format;
-        TransferValue v;
-        const Status s = ReadTransferValue(c.value, rule, v);
-        if (!c.literal) {
-            EXPECT_EQ(s.message(), c.why) << c.what;
-            continue;
-        }
-        ASSERT_TRUE(s.ok()) << c.what << ": " << s.message();
-        EXPECT_EQ(TransferLiteral(v, c.kind), c.literal) << c.what;
-        OdbcValue bound;
-        ASSERT_TRUE(TransferBound(v, c.kind, BoundFormOf(rule), bound).ok()) << c.what;
-        EXPECT_EQ(bound, c.bound) << c.what;
+        ExpectReading(c.what, rule, c.value, c.literal, c.bound, c.why);
+    }
+}
+
+// A source column as its driver describes it.
+ColumnInfo Described(int sqlType, const char* typeName, unsigned long long size = 0, int digits = 0) {
+    ColumnInfo c;
+    c.sqlType = sqlType;
+    c.typeName = typeName;
+    c.size = size;
+    c.decimalDigits = digits;
+    return c;
+}
+
+ValueDomain Pg(const char* type, const char* precision = "", const char* scale = "") {
+    return PostgresDomain(type, "", precision, scale, "");
+}
+
+// Values read against the columns they leave and enter, each written as a literal and bound as a
+// parameter alike: numbers as the digits their column holds, the driver's money text, an instant
+// of a zone without its offset, years beyond 9999 and before Christ, characters a column may not keep.
+struct ColumnValueCase {
+    const char* what;
+    const char* kind;  // the target's
+    const char* cls;
+    bool etl;
+    const char* format;
+    ValueDomain target;
+    ValueDomain source;
+    const char* value;
+    const char* literal;  // nullptr: the row fails with `why`
+    OdbcValue bound;
+    const char* why;
+};
+
+TEST(TransferValueTest, OneReadingOfAValueAgainstItsColumns) {
+    const ValueDomain money = DescribedDomain(Described(6, "money", 10));
+    const ValueDomain zoned = DescribedDomain(Described(93, "timestamptz", 26, 6));
+    const ValueDomain zonedUtc = DescribedDomain(Described(93, "timestamptz", 26, 6), true);
+    const ValueDomain wide = DescribedDomain(Described(-9, "nvarchar", 50));
+    const ValueDomain varchar2 = CatalogueDomain("ORA", OracleCatalogueType("VARCHAR2", 50, {}, {}, 50, "C"));
+    const ValueDomain unknown = {};
+    const char* const groupsHint =
+        " is not a number (\",\" groups thousands unless the column states it as its decimal mark)";
+    const ColumnValueCase cases[] = {
+        // No grouping writes a leading zero: such a comma is a decimal mark.
+        {"a lone zero takes no group", "PostgreSQL", "NUMBER", true, "", Pg("numeric", "10", "3"), {},
+         "0,125", nullptr, {}, groupsHint},
+        {"nor a negative one", "PostgreSQL", "NUMBER", true, "", Pg("numeric", "10", "3"), {}, "-0,250",
+         nullptr, {}, groupsHint},
+        {"nor two zeros", "SQL", "NUMBER", true, "", unknown, {}, "00,500", nullptr, {}, groupsHint},
+        {"a digit before the group", "SQL", "NUMBER", true, "", unknown, {}, "1,250", "1250", "1250", ""},
+        {"the mirror under a decimal comma", "PostgreSQL", "NUMBER", true, ",", unknown, {}, "0.125", nullptr,
+         {},
+         " is not a number (\".\" groups thousands where the column states \",\" as its decimal mark)"},
+        {"grouped under a decimal comma", "PostgreSQL", "NUMBER", true, ",", unknown, {}, "1.250,5",
+         "1250.5", "1250.5", ""},
+        // An integer or decimal column takes the digits it holds, in the statement and the parameter.
+        {"a point and a zero into an integer", "PostgreSQL", "NUMBER", false, "", Pg("integer"), {}, "2.0",
+         "2", "2", ""},
+        {"an exponent into an integer", "SQL", "NUMBER", true, "", Pg("integer"), {}, "1e1", "10", "10", ""},
+        {"a fraction's exponent", "SYB", "NUMBER", false, "", Pg("integer"), {}, "0.2E1", "2", "2", ""},
+        {"negative zero into an integer", "PostgreSQL", "NUMBER", false, "", Pg("integer"), {}, "-0", "0",
+         "0", ""},
+        {"an exponent into a numeric", "ORA", "NUMBER", false, "", Pg("numeric", "10", "2"), {}, "-1.50e1",
+         "-15", "-15", ""},
+        {"a small exponent into a numeric", "PostgreSQL", "NUMBER", true, "", Pg("numeric", "10", "4"), {},
+         "125e-4", "0.0125", "0.0125", ""},
+        {"a float keeps its own form", "PostgreSQL", "NUMBER", false, "", Pg("double precision"), {},
+         "1e1", "1e1", "1e1", ""},
+        // The driver's money text read as the number it is.
+        {"money text", "PostgreSQL", "NUMBER", false, "", Pg("money"), money, "$1,234.56", "1234.56",
+         "1234.56", ""},
+        {"negative money text", "PostgreSQL", "NUMBER", false, "", Pg("numeric", "12", "4"), money,
+         "-$1,234.56", "-1234.56", "-1234.56", ""},
+        {"money in brackets", "PostgreSQL", "NUMBER", false, "", Pg("money"), money, "($5.00)", "-5", "-5",
+         ""},
+        {"money of another locale", "PostgreSQL", "NUMBER", false, "", Pg("money"), money, "1.234,56 EUR",
+         nullptr, {}, " is not a money value of the form $1,234.56"},
+        {"cents money keeps", "PostgreSQL", "NUMBER", false, "", Pg("money"), {}, "1234.5678", nullptr, {},
+         " has more decimals than money keeps"},
+        // An instant of a zone without its offset: UTC where the session kept UTC, else unknown.
+        {"a zone's instant in a UTC session", "PostgreSQL", "DATE", false, "",
+         PostgresDomain("timestamp with time zone", "", "", "", "6"), zonedUtc, "1900-01-01 08:00:10",
+         "'1900-01-01 08:00:10+00:00'", "1900-01-01 08:00:10+00:00", ""},
+        {"a zone's instant with its offset", "PostgreSQL", "DATE", false, "",
+         PostgresDomain("timestamp with time zone", "", "", "", "6"), zoned, "2024-01-01 13:45:10+05:45",
+         "'2024-01-01 13:45:10+05:45'", "2024-01-01 13:45:10+05:45", ""},
+        {"a zone's instant without it", "SQL", "DATE", false, "", {}, zoned, "2024-01-01 13:45:10", nullptr,
+         {},
+         " came without the time zone offset its source's timestamptz holds: which instant it is is not "
+         "known"},
+        // A time of a zone, years beyond 9999 and before Christ, as PostgreSQL writes them.
+        {"a time with its zone", "PostgreSQL", "DATE", false, "",
+         PostgresDomain("time with time zone", "", "", "", "6"), {}, "10:00:00+05:45", "'10:00:00+05:45'",
+         "10:00:00+05:45", ""},
+        {"a year of five digits", "PostgreSQL", "DATE", false, "", Pg("date"), {}, "10000-01-01",
+         "'10000-01-01'", "10000-01-01", ""},
+        {"a year before Christ", "PostgreSQL", "DATE", false, "", Pg("date"), {}, "0044-03-15 BC",
+         "'0044-03-15 BC'", "0044-03-15 BC", ""},
+        {"a time before Christ", "PostgreSQL", "DATE", false, "",
+         PostgresDomain("timestamp with time zone", "", "", "", "6"), {}, "0044-03-15 12:00:00+00 BC",
+         "'0044-03-15 12:00:00+00:00 BC'", "0044-03-15 12:00:00+00:00 BC", ""},
+        {"5 BC was a leap year", "PostgreSQL", "DATE", false, "", Pg("date"), {}, "0005-02-29 BC",
+         "'0005-02-29 BC'", "0005-02-29 BC", ""},
+        {"4 BC was not", "PostgreSQL", "DATE", false, "", Pg("date"), {}, "0004-02-29 BC", nullptr, {},
+         " is not a date or time of the form YYYY-MM-DD hh:mm:ss"},
+        {"SQL Server keeps no year 10000", "SQL", "DATE", false, "", {}, {}, "10000-01-01", nullptr, {},
+         " is a date outside the years 1 to 9999, which SQL Server keeps nowhere"},
+        {"Oracle is written no BC", "ORA", "DATE", false, "", {}, {}, "0044-03-15 BC", nullptr, {},
+         " is a date outside the years 1 to 9999, which Oracle keeps nowhere"},
+        // A Unicode text into a column whose character set is not read: ASCII alone goes.
+        {"beyond ASCII into VARCHAR2", "ORA", "STRING", false, "", varchar2, wide, "\xCE\xA9mega", nullptr,
+         {}, " holds characters beyond ASCII, which VARCHAR2(50 CHAR) may not keep: the server's character set "
+             "is not known"},
+        {"ASCII into VARCHAR2", "ORA", "STRING", false, "", varchar2, wide, "omega", "'omega'", "omega", ""},
+        {"a narrow source's text is its own", "ORA", "STRING", false, "", varchar2, {}, "\xCE\xA9mega",
+         "'\xCE\xA9mega'", "\xCE\xA9mega", ""},
+    };
+    for (const ColumnValueCase& c : cases) {
+        ValueRule rule;
+        rule.columnClass = c.cls;
+        rule.kind = c.kind;
+        rule.etl = c.etl;
+        rule.format = c.format;
+        rule.target = c.target;
+        rule.source = c.source;
+        ExpectReading(c.what, rule, OdbcValue(c.value), c.literal, c.bound,
+                      "the value " + QuotedStr(c.value) + c.why);
     }
 }
 
@@ -287,18 +429,10 @@ struct JudgeCase {
     const char* why;  // empty: every value fits
 };
 
-ColumnInfo Described(int sqlType, const char* typeName, unsigned long long size = 0, int digits = 0) {
-    ColumnInfo c;
-    c.sqlType = sqlType;
-    c.typeName = typeName;
-    c.size = size;
-    c.decimalDigits = digits;
-    return c;
-}
 
 // SQL types as ODBC numbers them.
 constexpr int kVarchar = 12, kNumeric = 2, kInteger = 4, kBigint = -5, kDouble = 8, kTimestamp = 93,
-              kLongVarchar = -1, kDate = 91;
+              kLongVarchar = -1, kDate = 91, kWvarchar = -9, kWlongVarchar = -10;
 
 TEST(DomainShortfallTest, ASourceColumnAgainstItsTarget) {
     const JudgeCase cases[] = {
@@ -346,6 +480,26 @@ TEST(DomainShortfallTest, ASourceColumnAgainstItsTarget) {
          ""},
         {"text into a number: the values answer", Described(kVarchar, "varchar", 20),
          PostgresDomain("integer", "", "", "", ""), ""},
+        {"Unicode into a code page", Described(kWvarchar, "nvarchar", 50),
+         CatalogueDomain("SQL", CatalogueColumnType("SQL", "varchar", "50", "", "")),
+         "the source's nvarchar(50) holds characters varchar(50) may not keep"},
+        {"Unicode into a text of a code page", Described(kWlongVarchar, "ntext"),
+         CatalogueDomain("SQL", TypeNamed("text")), "the source's ntext holds characters text may not keep"},
+        {"Unicode into Unicode", Described(kWvarchar, "nvarchar", 50),
+         CatalogueDomain("SQL", CatalogueColumnType("SQL", "nvarchar", "100", "", "")), ""},
+        {"Unicode into ASE's univarchar", Described(kWvarchar, "nvarchar", 50),
+         CatalogueDomain("SYB", CatalogueColumnType("SYB", "univarchar", "100", "", "")), ""},
+        {"Unicode into a character set not read: the values answer", Described(kWvarchar, "nvarchar", 50),
+         CatalogueDomain("SYB", CatalogueColumnType("SYB", "varchar", "50", "", "")), ""},
+        {"a narrow text into a code page", Described(kVarchar, "varchar", 50),
+         CatalogueDomain("SQL", CatalogueColumnType("SQL", "varchar", "50", "", "")), ""},
+        {"Unicode into PostgreSQL, which refuses what it cannot keep", Described(kWvarchar, "nvarchar", 50),
+         PostgresDomain("character varying", "50", "", "", ""), ""},
+        {"money into cents", Described(kDouble, "money", 10), PostgresDomain("money", "", "", "", ""), ""},
+        {"four decimals into cents", Described(kNumeric, "numeric", 12, 4),
+         PostgresDomain("money", "", "", "", ""), "the source's numeric(12,4) holds more decimals than money keeps"},
+        {"a time's zone kept", Described(kVarchar, "timetz", 20),
+         PostgresDomain("time with time zone", "", "", "", "6"), ""},
     };
     for (const JudgeCase& c : cases)
         EXPECT_EQ(DomainShortfall(DescribedDomain(c.source), c.target), c.why) << c.what;

@@ -368,6 +368,32 @@ TEST_F(CommandsTest, SaveResultRunsOnAWorkerAndCanBeCancelled) {
     EXPECT_EQ(bytes, JoinCrLf(GridResultLines(g, ResultFormat::Csv, ReadSaveSwitches(nullptr, ""), {}).Lines()));
 }
 
+// A save on the window's worker takes the result's rows by the grid's mark: the rows a run wrote about
+// itself (a count, a PRINT, an error) stay out of the file, a value that reads like one is a row.
+TEST_F(CommandsTest, SaveResultOnTheWorkerLeavesTheRunsOwnRowsOut) {
+    SqlRunStandIn* sql = OpenSql();
+    StringGrid& g = sql->SG1->Grid();
+    g.SetColCount(3);
+    g.SetRowCount(6);
+    g.SetRows(0, {"", "id", "name"});
+    g.SetRows(1, {"1", "1", "Ada"});
+    g.SetRows(2, {"2", "2", "Rows Affected: 2"});
+    g.SetRows(3, {"3", "Rows Affected: 2", ""});
+    g.SetRows(4, {"4", "nightly copy checked", ""});
+    g.SetRows(5, {"5", "3", "Eve"});
+    for (int r : {3, 4}) {
+        g.SetMark(0, r, CellMark::Message);
+        g.SetMark(1, r, CellMark::Message);
+    }
+    sql->SG1->setFocus();
+    const std::string file = Path("data/people.csv");
+    dialogs_.Answer(DialogAnswer::File(file, 6));
+    services_->SaveResult1Click();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(file, lines).ok());
+    EXPECT_EQ(lines, (std::vector<std::string>{"id,name", "1,Ada", "2,Rows Affected: 2", "3,Eve"}));
+}
+
 TEST_F(CommandsTest, SaveResultTakesTheChosenFilterOrTheTypedExtension) {
     SqlRunStandIn* sql = OpenSql();
     StringGrid& g = sql->SG1->Grid();

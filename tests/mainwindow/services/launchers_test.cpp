@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/files/files.h"
+#include "tests/support/waitfor.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,23 @@ TEST_F(AgentTest, StartChecksTheProgramAndStopWritesTheStopFile) {
     EXPECT_TRUE(FileExists(dir_ + "/qjakill"));
     // The placeholder caption acts as stop too.
     EXPECT_EQ(ClickAgentItem("xx", dir_).caption, kStartAgentCaption);
+}
+
+// The agent started from the Tools menu runs with the umask the workbench was started with (the
+// user's 022), not the private 077 the workbench took for its own files.
+TEST_F(AgentTest, TheAgentTakesTheUmaskTheWorkbenchStartedWith) {
+    const std::string agent = dir_ + "/bin/velmoraagent";
+    ASSERT_TRUE(WriteFileAtomic(agent, "#!/bin/sh\numask > umask.txt.part\nmv umask.txt.part umask.txt\n", 0700).ok());
+    const mode_t before = ::umask(022);
+    UsePrivateUmask();
+    const AgentClick started = ClickAgentItem(kStartAgentCaption, dir_);
+    ::umask(before);
+    ForgetStartingUmask();
+    ASSERT_TRUE(started.status.ok()) << started.status.message();
+    ASSERT_TRUE(WaitFor([&] { return FileExists(dir_ + "/umask.txt"); }, std::chrono::seconds(20)));
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(dir_ + "/umask.txt", lines).ok());
+    EXPECT_EQ(lines, std::vector<std::string>{"0022"});
 }
 
 TEST_F(AgentTest, AgentItemFollowsTheRepositoryRecord) {

@@ -39,8 +39,6 @@ TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
                                            "kvomain9.sql.done",
                                            "kvomain9.sql.out9.err",
                                            "kvomain9.sql.trace9",
-                                           "dsn9.dat",
-                                           "dsns9.dat",
                                            "doitnow9",
                                            "SQL29.sql",
                                            "SQL29.sql.out",
@@ -71,7 +69,9 @@ TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
         "notes9.txt.out",  "velmora.rem",  "amd9.txt",      "SQL2019.sql",     "Table19.sql",
         "Migrate2019.sql", "Schema19.sql", "Dashboard2019", "Help19",          "SQL2019.sql.out",
         "nightly.log9",    "ETL2019.sts",    "BackupLoad229.sql.dmp", "BackupLoad129.sql.dmpx",
-        "BackupLoad129.dmp"};
+        "BackupLoad129.dmp",
+        // What an agent started or running after the workbench closed works from.
+        "dsn9.dat", "dsns9.dat", "repo9"};
     for (const auto& n : work) Touch(n);
     for (const auto& n : kept) Touch(n);
     ShutdownInput input{dir_, 120, "", "N"};

@@ -2,6 +2,7 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -604,6 +605,95 @@ TEST(FilesTest, LongNamesHaveShortTemporaryNames) {
     ASSERT_TRUE(WriteUserFile(dir / wide, "c").ok());
     ASSERT_TRUE(WriteUserFile(dir / wide, "d").ok());
     EXPECT_EQ(Slurp(dir / wide), "d");
+    EXPECT_EQ(EntriesIn(dir.path()), 4u);
+}
+
+// What is written beside a file before it replaces it carries the writer's process id, so that what a
+// killed writer left is told from the user's own names and from a writer still at work.
+TEST(FilesTest, NamesWrittenBesideAFileCarryTheirWritersId) {
+    const struct Case {
+        const char* name;
+        std::optional<pid_t> pid;
+    } cases[] = {
+        {".sales.dmp.velmora-4711-Ab12Cd", 4711},
+        {".a.velmora-1-zzzzzz", 1},
+        {".sales.dmp.velmora-4711-Ab12C", std::nullopt},   // five letters
+        {"sales.dmp.velmora-4711-Ab12Cd", std::nullopt},    // no leading dot
+        {".sales.dmp.velmora--Ab12Cd", std::nullopt},       // no id
+        {".sales.dmp.AbC123", std::nullopt},                 // no mark
+        {".velmora-4711-Ab12Cd", std::nullopt},              // nothing before the mark
+        {".x.velmora-12a-Ab12Cd", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BesideWorkPid(c.name), c.pid) << c.name;
+    TempDir dir{kTempPrefix};
+    std::string temp;
+    ASSERT_TRUE(CreateTempFile(dir / "report.htm", temp).ok());
+    EXPECT_EQ(BesideWorkPid(fs::path(temp).filename().string()), ::getpid()) << temp;
+}
+
+// A writer killed midway (a client's dump beside the DBA's file, a report's temporary) leaves its
+// work; the next program's start removes what processes gone left in every folder they noted, and
+// nothing of a writer still at work nor any other name of the folder.
+TEST(FilesTest, TheStartSweepRemovesWhatAKilledWriterLeftBesideTheUsersFiles) {
+    TempDir dir{kTempPrefix};
+    fs::create_directories(dir / "backup");
+    const std::string record = dir / "workplaces.dat";
+    Put(dir / "backup/sales.dmp", "last night");
+    // Names of the user's own, and of a writer still at work (this test).
+    for (const std::string& name : {".profile", ".sales.dmp.AbC123", "notes.velmora-1-abcdef"})
+        Put(dir / ("backup/" + name), "mine");
+    std::unique_ptr<BesideWork> ours;
+    ASSERT_TRUE(BesideWork::Make(dir / "backup/sales.dmp", ours).ok());
+    Put(ours->WorkPath(), "ours, still at work");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A writer with its record: a client's work and a temporary of a write, then killed.
+        SetWorkPlaceRecord(record);
+        std::unique_ptr<BesideWork> work;
+        if (!BesideWork::Make(dir / "backup/sales.dmp", work).ok()) ::_exit(2);
+        Put(work->WorkPath(), "half a dump");
+        std::string temp;
+        if (!CreateTempFile(dir / "backup/report.htm", temp).ok()) ::_exit(3);
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(EntriesIn(dir / "backup"), 7u);
+    std::vector<std::string> removed;
+    ASSERT_TRUE(SweepWorkPlaces(record, &removed).ok());
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_EQ(EntriesIn(dir / "backup"), 5u);
+    EXPECT_EQ(Slurp(dir / "backup/sales.dmp"), "last night");
+    EXPECT_EQ(Slurp(ours->WorkPath()), "ours, still at work");
+    // The dead writer's line is gone from the record.
+    EXPECT_EQ(Slurp(record), "");
+    ours.reset();
+    EXPECT_EQ(EntriesIn(dir / "backup"), 4u);
+}
+
+// A client's work beside the user's file takes its place only whole: an existing file keeps its mode
+// and its hard links, a new one the mode asked; the work's folder goes.
+TEST(FilesTest, AWorkBesideTheFileReplacesItKeepingWhatTheUserSet) {
+    TempDir dir{kTempPrefix};
+    Put(dir / "kept.dmp", "old");
+    ::chmod((dir / "kept.dmp").c_str(), 0640);
+    Put(dir / "linked.dmp", "old");
+    fs::create_hard_link(dir / "linked.dmp", dir / "second.dmp");
+    for (const char* name : {"kept.dmp", "linked.dmp", "new.dmp"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<BesideWork> work;
+        ASSERT_TRUE(BesideWork::Make(dir / name, work).ok());
+        EXPECT_FALSE(work->Written());
+        Put(work->WorkPath(), std::string("new ") + name);
+        EXPECT_TRUE(work->Written());
+        ASSERT_TRUE(work->Place(kSecretFileMode).ok());
+        EXPECT_EQ(Slurp(dir / name), std::string("new ") + name);
+    }
+    EXPECT_EQ(ModeOf(dir / "kept.dmp"), 0640u);
+    EXPECT_EQ(ModeOf(dir / "new.dmp"), 0600u);
+    EXPECT_EQ(Slurp(dir / "second.dmp"), "new linked.dmp");
     EXPECT_EQ(EntriesIn(dir.path()), 4u);
 }
 

@@ -247,8 +247,30 @@ void ParseOracleUtility(Run& run, const std::vector<std::string>& args) {
     for (const std::string& a : args) take(a);
     if (keys.count("parfile")) {
         ReadFileInto(run, keys["parfile"]);
-        for (const std::string& l : run.record.files.back().second)
-            if (!Trim(l).empty()) take(Trim(l));
+        // Several KEY=value pairs may share a line, apart by blanks outside quotes, as the tools read
+        // them; a word without "=" stays with the value before it.
+        for (const std::string& l : run.record.files.back().second) {
+            std::vector<std::string> pairs;
+            std::string word;
+            bool quoted = false;
+            const auto end = [&] {
+                if (word.empty()) return;
+                if (word.find('=') == std::string::npos && !pairs.empty())
+                    pairs.back() += " " + word;
+                else
+                    pairs.push_back(word);
+                word.clear();
+            };
+            for (const char c : Trim(l)) {
+                if (c == '"') quoted = !quoted;
+                if (quoted || (c != ' ' && c != '\t'))
+                    word += c;
+                else
+                    end();
+            }
+            end();
+            for (const std::string& pair : pairs) take(pair);
+        }
     }
     if (keys.count("userid")) SplitLogon(run, keys["userid"], "argv");
     if (!run.havePassword) PasswordFromStdin(run);

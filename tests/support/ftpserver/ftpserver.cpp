@@ -34,6 +34,8 @@ void FtpServer::Throttle(long bytesPerSecond) {
     settings_.push_back("throttle\t" + std::to_string(bytesPerSecond));
 }
 
+void FtpServer::RefuseRenameOverFile() { settings_.push_back("norenameover"); }
+
 pid_t FtpServer::pid() const { return process_ ? process_->Pid() : -1; }
 
 std::string FtpServer::Log() const {

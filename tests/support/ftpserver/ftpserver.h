@@ -44,6 +44,8 @@ class FtpServer {
     void List(const std::vector<std::string>& lines);
     // Data connections move at most this many bytes a second.
     void Throttle(long bytesPerSecond);
+    // RNTO onto a file that exists is refused (553), as some hosts refuse to rename over a file.
+    void RefuseRenameOverFile();
 
     // Starts the server and waits until it listens (15 s at most); the error says why not.
     Status Start();

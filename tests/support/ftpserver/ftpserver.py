@@ -5,6 +5,7 @@
 #   stall COMMAND                          that command is never answered
 #   throttle BYTES                         data connections move at most BYTES a second
 #   list LINE                              LIST answers the list lines, in order, in any folder
+#   norenameover                           RNTO onto an existing file is refused (as some hosts do)
 # argv[2]: the file the port is written to once the server listens.
 import logging
 import os
@@ -20,6 +21,7 @@ answers = {}
 stalls = set()
 throttle = 0
 listing = []
+norenameover = False
 with open(sys.argv[1], encoding='utf-8') as settings:
     for line in settings.read().splitlines():
         fields = line.split('\t')
@@ -33,6 +35,8 @@ with open(sys.argv[1], encoding='utf-8') as settings:
             throttle = int(fields[1])
         elif fields[0] == 'list':
             listing.append(fields[1])
+        elif fields[0] == 'norenameover':
+            norenameover = True
 
 
 class Handler(FTPHandler):
@@ -43,6 +47,13 @@ class Handler(FTPHandler):
                 self.respond(answers[cmd])
             return
         FTPHandler.pre_process_command(self, line, cmd, arg)
+
+    def ftp_RNTO(self, path):
+        if norenameover and os.path.exists(path):
+            self.respond("553 Cannot rename over an existing file.")
+            self._rnfr = None
+            return
+        return FTPHandler.ftp_RNTO(self, path)
 
     def ftp_LIST(self, path):
         if not listing:

@@ -208,7 +208,7 @@ std::string PgServer::PsqlPath() const {
     return bin.empty() ? std::string("psql") : bin + "/psql";
 }
 
-Status PgServer::Psql(const std::string& sql, std::string* output) const {
+Status PgServer::Psql(const std::string& sql, std::string* output, const std::string& database) const {
     ProcessLaunch launch;
     launch.program = PsqlPath();
     launch.args = {"-X",
@@ -223,7 +223,7 @@ Status PgServer::Psql(const std::string& sql, std::string* output) const {
                    "-U",
                    kLogin,
                    "-d",
-                   "postgres",
+                   database,
                    "-c",
                    sql};
     launch.stdoutTarget = OutputTarget::Capture();

@@ -41,8 +41,9 @@ class PgServer {
     // once per process, at its first call: set it before any ODBC call (a global test environment).
     void UseOdbcInst();
     void RestoreOdbcInst();
-    // Runs SQL through psql as the server's login; output captured into `output`.
-    Status Psql(const std::string& sql, std::string* output = nullptr) const;
+    // Runs SQL through psql as the server's login in `database`; output captured into `output`.
+    Status Psql(const std::string& sql, std::string* output = nullptr,
+                const std::string& database = "postgres") const;
     // psql's path, next to initdb.
     std::string PsqlPath() const;
 

@@ -1,0 +1,34 @@
+// The select a copy reads its source rows with, run so that each value arrives as the source holds
+// it. On PostgreSQL the session keeps UTC and every date and time column comes as the server's own
+// text: its driver gives an instant of a zone as the session's time without the offset, a year before
+// Christ as the year after, and a year beyond 9999 as nonsense. On SQLite each REAL value comes as
+// 21 digits, which read back as that number (its printf's 17 may not): its driver gives REAL as
+// SQLite's text of 15 digits (as a double too, made from that text). The value reader writes a
+// float of the source in its fewest digits. Elsewhere floats come as the runner reads them (exactly).
+// The row copy and the ETL read their sources through it.
+//
+// Threading: as RunOdbc; OdbcCancel may come from any thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/odbc/odbc.h"
+#include "common/transfer/valuedomain.h"
+
+// Connects, readies the session as above and runs `select`. The sink sees the select's own columns
+// as the source describes them. `utcSession` (when given) is set when the session keeps UTC, before
+// the sink hears of any column.
+OdbcRunResult RunSourceSelect(const std::string& connectionString, int loginTimeoutSeconds,
+                              const std::string& select, OdbcSink& sink, OdbcCancel* cancel = nullptr,
+                              const OdbcRunOptions& options = {}, bool* utcSession = nullptr);
+
+// The form of `select`, whose columns are as given, that a source of `dbms` ("PostgreSQL", "SQLite",
+// as its driver names it) is read with: PostgreSQL's date and time columns cast to text, SQLite's REAL
+// values of its number columns as printf('%!.20e'), each column under its own name. The select as it
+// is for another source, or where no column needs it.
+std::string ExactSourceSelect(const std::string& dbms, const std::string& select,
+                              const std::vector<ColumnInfo>& columns);
+
+// The source's columns as the values are read (DescribedDomain; `utcSession` as RunSourceSelect set it).
+std::vector<ValueDomain> SourceDomains(const std::vector<ColumnInfo>& described, bool utcSession);

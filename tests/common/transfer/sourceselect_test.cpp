@@ -1,0 +1,36 @@
+// The select a copy reads a source with, per source: PostgreSQL's dates and times as the server's
+// own text, SQLite's REAL values in 21 digits, each column under its own name and by its place.
+#include "common/transfer/sourceselect.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ColumnInfo Column(const char* name, int sqlType, const char* typeName) {
+    ColumnInfo c;
+    c.name = name;
+    c.sqlType = sqlType;
+    c.typeName = typeName;
+    return c;
+}
+
+TEST(ExactSourceSelectTest, EachSourceReadAsItHoldsItsValues) {
+    const std::vector<ColumnInfo> columns = {Column("id", 4, "int4"), Column("at", 93, "timestamptz"),
+                                             Column("born", 91, "date"), Column("say \"hi\"", 8, "float8"),
+                                             Column("id", 12, "varchar")};
+    EXPECT_EQ(ExactSourceSelect("PostgreSQL", "select id, at, born, r, name as id from t order by id ;\n",
+                                columns),
+              "select c1 as \"id\",c2::text as \"at\",c3::text as \"born\",c4 as \"say \"\"hi\"\"\",c5 as \"id\" "
+              "from (select id, at, born, r, name as id from t order by id\n) as velmora_source(c1,c2,c3,c4,c5)");
+    EXPECT_EQ(ExactSourceSelect("SQLite", "select id, at, born, r, name as id from t", columns),
+              "with velmora_source(c1,c2,c3,c4,c5) as (select id, at, born, r, name as id from t\n) select "
+              "case when typeof(c1) = 'real' then printf('%!.20e', c1) else c1 end as \"id\",c2 as \"at\","
+              "c3 as \"born\",case when typeof(c4) = 'real' then printf('%!.20e', c4) else c4 end as "
+              "\"say \"\"hi\"\"\",c5 as \"id\" from velmora_source");
+    // Nothing to change, or a source whose driver gives its values whole: the select as it is.
+    EXPECT_EQ(ExactSourceSelect("PostgreSQL", "select name from t", {Column("name", 12, "varchar")}),
+              "select name from t");
+    EXPECT_EQ(ExactSourceSelect("Microsoft SQL Server", "select * from t", columns), "select * from t");
+}
+
+}  // namespace
