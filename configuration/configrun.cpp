@@ -388,19 +388,17 @@ ConfigRunResult RunComparisonSide(const ConfigRunContext& context, const std::st
     return out;
 }
 
-std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& registered) {
-    const DataSourceEntry entry = EntryWhereNow(registered);
+std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& registered,
+                                   std::string* refusal) {
+    const std::string type = TypeCodeOf(registered.serverGroup);
+    const std::string driver = type == "SQL"   ? context.mssDriver
+                               : type == "ORA" ? context.oraDriver
+                                               : context.aseDriver;
     ConnectionInput in;
-    in.typeCode = TypeCodeOf(entry.serverGroup);
-    in.driver = in.typeCode == "SQL"   ? context.mssDriver
-                : in.typeCode == "ORA" ? context.oraDriver
-                                       : context.aseDriver;
-    in.loginFlags = entry.loginFlags;
-    in.server = entry.server;
-    in.host = entry.host;
-    in.port = entry.port;
-    in.login = entry.login;
-    in.password = entry.password;
+    if (Status located = EntryConnectionInput(registered, driver, in); !located.ok()) {
+        if (refusal) *refusal = located.message();
+        return {};
+    }
     return RegisteredServerConnectionString(in, "");
 }
 
@@ -460,14 +458,20 @@ ComparisonResult RunComparison(const ConfigRunContext& context, const DataSource
             return out;
         }
     }
+    std::string refusal;
+    const std::string targetConnection =
+        rep ? std::string() : TargetConnectionString(context, target, &refusal);
+    if (!refusal.empty()) {
+        out.target.failed = true;
+        out.target.messages.push_back(refusal);
+        return out;
+    }
     // The target is read with the statement of its own version: a 2000 server has no
     // sys.configurations, an ASE 12.0 no parent column.
     // A registered version that does not read leaves the current side's statement.
     int targetVersion = VersionNumber(NormaliseVersionOrZero(target.version));
     if (targetVersion == 0) targetVersion = VersionNumber(context.session.Version);
-    out.target = RunComparisonSide(context, kind, targetVersion,
-                                   rep ? std::string() : TargetConnectionString(context, target), targetRssd,
-                                   odbcCancel, cancel);
+    out.target = RunComparisonSide(context, kind, targetVersion, targetConnection, targetRssd, odbcCancel, cancel);
     out.cancelled = out.target.cancelled;
     return out;
 }

@@ -123,7 +123,10 @@ void FillDiffGrid(StringGrid& grid, const std::string& name, bool failed,
                   const std::vector<std::string>& titles,
                   const std::vector<std::vector<std::string>>& rows);
 
-// The comparison target's connection string, from its registered entry and the session's drivers.
-std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& entry);
+// The comparison target's connection string, from its registered entry and the session's drivers,
+// at the address its client entry names now; empty, with the reason in `refusal`, where that entry
+// is gone or names no address.
+std::string TargetConnectionString(const ConfigRunContext& context, const DataSourceEntry& entry,
+                                   std::string* refusal = nullptr);
 // The target's Replication Server login (its registered server, login and password).
 ClientLogin TargetRepLogin(const ConfigRunContext& context, const DataSourceEntry& entry);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
@@ -213,11 +214,12 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
     }
     if (option == "Tablespace") {
         keepTotal = true;
+        // One row a file: "union" would fold files of one size into one and the total fall short.
         return {"select dt.tablespace_name ,d.bytes/1024/1024 size_mb",
                 "from dba_tablespaces dt, dba_data_files d",
                 "where dt.tablespace_name = d.tablespace_name ",
                 "and dt.tablespace_name =" + obj,
-                "union",
+                "union all",
                 "select dt.tablespace_name ,d.bytes/1024/1024 size_mb",
                 "from dba_tablespaces dt, dba_temp_files d",
                 "where dt.tablespace_name = d.tablespace_name",
@@ -248,11 +250,13 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
     return {};
 }
 
-const Lines kOracleIndexConstraints = {
-    "and di.index_name not in (select constraint_name from all_constraints c  ",
-    "                            where di.table_owner = c.owner ",
-    "                            and di.index_name = c.constraint_name",
-    "                            and c.constraint_type in ('P','U') )"};
+// Indexes as the generators read them: none of the recycle bin, none a key brings with it.
+Lines OracleIndexListFilter(int version) {
+    Lines lines;
+    if (const std::string live = OracleLiveObjects("di.", version); !live.empty()) lines.push_back(live);
+    for (const std::string& line : OracleKeyIndexFilter("di.", version)) lines.push_back(line);
+    return lines;
+}
 
 Lines Append(Lines head, const Lines& tail) {
     head.insert(head.end(), tail.begin(), tail.end());
@@ -293,8 +297,8 @@ GlobalViewList GlobalViewOwnerList(const std::string& kind, int version, const s
                                     : ",sysindexes i where o.id = i.id and o.type = 'U' "});
     } else if (kind == "ORA") {
         if (code == "I")
-            l.query =
-                Append({"select distinct di.owner from all_indexes di where 1=1"}, kOracleIndexConstraints);
+            l.query = Append({"select distinct di.owner from all_indexes di where 1=1"},
+                             OracleIndexListFilter(version));
         else if (code == "MV")
             l.query = {"select distinct owner", "from all_mviews"};
         else if (code == "PA")
@@ -310,7 +314,8 @@ GlobalViewList GlobalViewOwnerList(const std::string& kind, int version, const s
         else if (code == "TY")
             l.query = {"select distinct owner", "from all_source", "where type = 'TYPE' "};
         else if (code == "U")
-            l.query = {"select distinct dt.owner", "from all_all_tables dt"};
+            l.query = {"select distinct dt.owner",
+                       "from all_all_tables dt where 1=1" + OracleLiveObjects("dt.", version)};
         else if (code == "TR")
             l.query = {"select distinct owner", "from all_triggers"};
         else if (code == "V")
@@ -374,7 +379,7 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
                  "from all_indexes di,all_objects o where  di.owner = o.OWNER and "
                  "di.index_name = o.OBJECT_NAME",
                  "and o.object_type = 'INDEX' and o.subobject_name is null", "and di.owner = " + own},
-                kOracleIndexConstraints);
+                OracleIndexListFilter(version));
     } else if (IsOneOf(code, {"P", "TR", "U", "V"})) {
         if (ase || mss)
             l.query = {"select name from " + db + "..sysobjects where type = " + QuotedStr(code),
@@ -384,7 +389,7 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
                        "and type = 'PROCEDURE' "};
         else if (code == "U")
             l.query = {"select distinct dt.table_name", "from all_all_tables dt",
-                       "where dt.OWNER = " + own};
+                       "where dt.OWNER = " + own + OracleLiveObjects("dt.", version)};
         else if (code == "TR")
             l.query = {"select distinct trigger_name", "from all_triggers", "where owner = " + own};
         else

@@ -246,15 +246,16 @@ void TFMigrate::OpenList(MigrationList list) {
         return;
     }
     ReloadSession();
-    std::string connection;
+    std::string connection, refusal;
     if (sourceSide) {
         connection = WithDatabase(Session().ConnStr, query.database);
     } else if (FData && !target_.server.empty()) {
-        connection = MigrationTargetConnection(target_, Text(CBTServerType), FData->AseDriverSlot,
-                                               FData->MssDriverSlot, FData->OraDriverSlot, query.database);
+        connection =
+            MigrationTargetConnection(target_, Text(CBTServerType), FData->AseDriverSlot,
+                                      FData->MssDriverSlot, FData->OraDriverSlot, query.database, &refusal);
     }
     if (connection.empty()) {
-        AppDialogs().ShowMessage("Select Target DataSource ");
+        AppDialogs().ShowMessage(refusal.empty() ? "Select Target DataSource " : refusal);
         return;
     }
     SetItems(box, {});
@@ -280,7 +281,7 @@ void TFMigrate::OpenList(MigrationList list) {
         SetItems(target, outcome.result.items);
         if (!outcome.result.items.empty()) target->QComboBox::showPopup();
     };
-    std::string refusal;
+    refusal.clear();
     if (!list_.Start(*this, "The list", work, done, &refusal)) AppDialogs().ShowMessage(refusal);
 }
 
@@ -352,9 +353,15 @@ void TFMigrate::SBRunClick() {
     batchSize_ = plan.batchSize;
     plan.sourceConnection = Session().ConnStr;
     if (FData) {
+        std::string refusal;
         plan.targetConnection = MigrationTargetConnection(
             target_, plan.choices.targetKind, FData->AseDriverSlot, FData->MssDriverSlot,
-            FData->OraDriverSlot, plan.choices.targetDatabase);
+            FData->OraDriverSlot, plan.choices.targetDatabase, &refusal);
+        // Nothing is read or truncated for a target that cannot be reached where it stands now.
+        if (!refusal.empty()) {
+            AppDialogs().ShowMessage(refusal);
+            return;
+        }
         plan.loginTimeoutSeconds = FData->LoginTimeout > 0 ? FData->LoginTimeout : 30;
         plan.folder = FData->InstallDirSlot.empty() ? "." : FData->InstallDirSlot;
     }

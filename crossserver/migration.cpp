@@ -137,19 +137,19 @@ MigrationListQuery MigrationListSql(MigrationList list, const std::string& kind,
 
 std::string MigrationTargetConnection(const DataSourceEntry& entry, const std::string& kindWord,
                                       const std::string& aseDriver, const std::string& mssDriver,
-                                      const std::string& oraDriver, const std::string& database) {
+                                      const std::string& oraDriver, const std::string& database,
+                                      std::string* refusal) {
     const std::string code = TransferKind(Trim(kindWord));
     if (MigrationKindWord(code) != Trim(kindWord)) return {};
-    const DataSourceEntry target = EntryWhereNow(entry);
+    // The kind chosen reads its own client file.
+    DataSourceEntry kindOf = entry;
+    kindOf.serverGroup = ServerGroupOf(code);
     ConnectionInput in;
-    in.typeCode = code;
-    in.driver = code == "SYB" ? aseDriver : code == "SQL" ? mssDriver : oraDriver;
-    in.loginFlags = target.loginFlags;
-    in.server = target.server;
-    in.host = target.host;
-    in.port = target.port;
-    in.login = target.login;
-    in.password = target.password;
+    const std::string driver = code == "SYB" ? aseDriver : code == "SQL" ? mssDriver : oraDriver;
+    if (Status located = EntryConnectionInput(kindOf, driver, in); !located.ok()) {
+        if (refusal) *refusal = located.message();
+        return {};
+    }
     return RegisteredServerConnectionString(in, database);
 }
 

@@ -53,10 +53,12 @@ TransferRunResult RunMigrationQuery(OdbcTransferContext& context, const std::str
                                     int loginTimeoutSeconds, OdbcCancel* cancel = nullptr);
 
 // The connection string of a registered target of the kind word, with its database (ASE, SQL
-// Server). Empty for a kind word other than the three.
+// Server), at the address its client entry names now. Empty for a kind word other than the three,
+// and, with the reason in `refusal`, for a target whose entry is gone or names no address.
 std::string MigrationTargetConnection(const DataSourceEntry& target, const std::string& kindWord,
                                       const std::string& aseDriver, const std::string& mssDriver,
-                                      const std::string& oraDriver, const std::string& database);
+                                      const std::string& oraDriver, const std::string& database,
+                                      std::string* refusal = nullptr);
 
 // What the window's boxes hold when Run is clicked.
 struct MigrationChoices {

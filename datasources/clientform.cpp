@@ -365,9 +365,14 @@ void TFClient::RefreshAddressCopies(const std::string& name) {
     KvoResult answer;
     const Status ran = RunKvoSql(kRepositoryFile, "kvoent9.sql", AddressCopyStatement(server, groups, host, port),
                                  options, answer);
-    if (!ran.ok()) {
-        AppDialogs().ShowMessage("The registered data sources of " + server + " keep their old address: " +
-                                 ran.message());
+    // An update the engine refused (a value wider than its column) answers with its reason beside
+    // the count: the copies keep the old address, and the DBA is told so.
+    std::string refused;
+    for (const std::string& line : EngineRefusals(answer.lines))
+        refused += (refused.empty() ? "" : "\n") + line;
+    if (!ran.ok() || !refused.empty()) {
+        AppDialogs().ShowMessage("The registered data sources of " + server +
+                                 " keep their old address: " + (ran.ok() ? refused : ran.message()));
         return;
     }
     SendChangeNotice(*FParams, kChangeNotice);

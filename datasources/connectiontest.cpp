@@ -46,6 +46,7 @@ std::string TestConnectionString(const ConnectionTestRequest& r) {
     in.port = r.port;
     in.login = r.login;
     in.password = r.password;
+    in.service = r.service;
     return BuildTestConnectionString(r.group, in);
 }
 

@@ -22,6 +22,7 @@ struct ConnectionTestRequest {
     std::string group;   // "SYBASE", "SQLSERVER" or "ORACLE"
     std::string driver;  // the ODBC driver of the group
     std::string server, host, port, login, password;
+    std::string service;   // Oracle: its entry's service; empty where the name goes to the client
     bool local = false;    // named instance (SQL Server)
     bool trusted = false;  // trusted connection (SQL Server) or as sysdba (Oracle)
     std::string statement;

@@ -592,11 +592,9 @@ void TFDataSource::CBDsnExit() {
     SBEdit->setEnabled(found);
     SBTest->setEnabled(found);
     CBoxRegAll->setEnabled(!found);
-    if (!found) {
-        CBType->setEditText("DEV");
-        CheckBox1->setChecked(true);
-        CheckBox3->setChecked(true);
-    }
+    // A new name leaves Auto Connect and trusted connection / as sysdba as the DBA set them: ticked
+    // here, every connection would go out trusted or as sysdba instead of with the login typed.
+    if (!found) CBType->setEditText("DEV");
 }
 
 void TFDataSource::EPasswordDblClick() {
@@ -712,10 +710,11 @@ void TFDataSource::CheckServerEntry() {
         if (!address.entryFound)
             AppDialogs().ShowMessage("Server entry missing for " + st.CurrentServer + " in " + file);
     } else if (st.ServerGroup == "ORACLE") {
-        if (!FileExists(file)) return;
-        address = FindTnsAddress(FileLines(file), st.CurrentServer);
-        if (!address.entryFound)
-            AppDialogs().ShowMessage("Instance entry missing for " + st.CurrentServer + " in " + file);
+        // As every connection reads it: a name the file does not hold goes to the client as it is.
+        ConnectionInput where{"ORA", "", "", st.CurrentServer, "X", "X", "", ""};
+        if (!LocateServerNow(where, ClientEntryFilesOf(*FData)).ok() || where.host.empty()) return;
+        address.host = where.host;
+        address.port = where.port;
     } else {
         return;
     }
@@ -758,6 +757,7 @@ void TFDataSource::TestOdbcConnection() {
         }
         request.host = where.host;
         request.port = where.port;
+        request.service = where.service;
     }
     std::string statement;
     for (const std::string& l : StatementList) statement += (statement.empty() ? "" : "\r\n") + l;
@@ -892,15 +892,24 @@ void TFDataSource::SBAddClick() {
     for (const std::string& s : servers) {
         if (typed) typed = CheckConditionValue("Server", s);
     }
-    // A password the repository cannot hold is said now, before any server is asked with it.
+    // A value or password the repository cannot hold is said now, before any server is asked with
+    // it; each server's address is counted once its entry is read.
     for (const std::string& s : servers) {
         if (!typed) break;
-        DsnRow row{s, all ? s : Text(CBDsn), Text(ELogin), "", Text(CBType), "N", "N", "NN", st.ServerGroup, "", "",
-                   ""};
-        // The address a row stores is at most an entry's: its widest.
-        row.hostip = std::string(30, 'h');
-        row.port = std::string(6, 'p');
-        typed = CheckPasswordRoom(row, Text(EPassword), Alphabet());
+        const DsnRow row{s,
+                         all ? s : Text(CBDsn),
+                         Text(ELogin),
+                         "",
+                         Text(CBType),
+                         "N",
+                         "N",
+                         "NN",
+                         st.ServerGroup,
+                         "",
+                         "",
+                         ""};
+        typed = CheckRowWidths(row);
+        if (typed) typed = CheckPasswordRoom(row, Text(EPassword), Alphabet());
     }
     if (!typed) {
         AppDialogs().ShowMessage(typed.message());
@@ -921,8 +930,16 @@ void TFDataSource::SBAddClick() {
         st.CurrentDsn = all ? server : Text(CBDsn);
         CheckServerEntry();
         SendLine(MessageStamp() + ": Registering DataSource " + st.CurrentDsn);
-        // An entry without an address would be stored as "X" and connect to Server=X;Port=X.
-        if (st.ServerGroup != "REPSYBASE") {
+        // A name registered already is refused; a second login of the same server is not.
+        if (DataSourceListed(FParams->MDataSrc, st.CurrentDsn)) {
+            SendLine(MessageStamp() + ": ** DataSource Already Registered " + st.CurrentDsn);
+            st.RegistrationOutcome = 2;
+            continue;
+        }
+        // An entry without an address would be stored as "X" and connect to Server=X;Port=X. (A name
+        // registered already was refused above: a failure here must not take its entry out of the list.)
+        // Oracle's client resolves a name its file does not hold (LDAP, Easy Connect, an include).
+        if (st.ServerGroup != "REPSYBASE" && st.ServerGroup != "ORACLE") {
             const Status address = CheckServerAddress(server, st.EntryHost, st.EntryPort, ServerFile());
             if (!address) {
                 if (!(FData && FData->DebugOn())) AppDialogs().ShowMessage("Error: " + address.message());
@@ -930,11 +947,17 @@ void TFDataSource::SBAddClick() {
                 continue;
             }
         }
-        // A name registered already is refused; a second login of the same server is not.
-        if (DataSourceListed(FParams->MDataSrc, st.CurrentDsn)) {
-            SendLine(MessageStamp() + ": ** DataSource Already Registered " + st.CurrentDsn);
-            st.RegistrationOutcome = 2;
-            continue;
+        // The row with this server's address fits, or the server is not asked.
+        {
+            const DsnRow row{server, st.CurrentDsn, Text(ELogin),   "", Text(CBType), "N",
+                             "N",    "NN",          st.ServerGroup, "", st.EntryHost, st.EntryPort};
+            Status fits = CheckRowWidths(row);
+            if (fits) fits = CheckPasswordRoom(row, Text(EPassword), Alphabet());
+            if (!fits) {
+                if (!(FData && FData->DebugOn())) AppDialogs().ShowMessage("Error: " + fits.message());
+                fail("Error:" + fits.message());
+                continue;
+            }
         }
         if (st.ServerGroup == "REPSYBASE") {
             StatementList = {"admin version", "go"};
@@ -983,6 +1006,7 @@ void TFDataSource::SBAddClick() {
                    st.EntryHost.empty() ? "X" : st.EntryHost,
                    st.EntryPort.empty() ? "X" : st.EntryPort};
         Status values = CheckRowValues(row);
+        if (values) values = CheckRowWidths(row);
         if (!values) return fail("Error:" + values.message());
         const KvoStatement insert = InsertStatement(row);
         if (!insert.status.ok()) return fail("Error:" + insert.status.message());
@@ -1055,14 +1079,21 @@ void TFDataSource::SBEditClick() {
     change("confirmact", confirmact, StoredFields[6]);
     change("savehist", LoginFlagsText(CBoxIsLocal->isChecked(), CheckBox3->isChecked()), StoredFields[7]);
     // The address kept is a copy of the client entry's: refreshed to where the entry says now.
+    std::string host = StoredFields[10], port = StoredFields[11];
     if (FData && st.ServerGroup != "REPSYBASE") {
         ConnectionInput where{TypeCodeOf(st.ServerGroup), "", "", server, StoredFields[10], StoredFields[11], "", ""};
         if (LocateServerNow(where, ClientEntryFilesOf(*FData)).ok()) {
-            change("hostip", where.host, StoredFields[10]);
-            change("port", where.port, StoredFields[11]);
+            host = where.host;
+            port = where.port;
+            change("hostip", host, StoredFields[10]);
+            change("port", port, StoredFields[11]);
         }
     }
     if (changes.empty()) return refuse("nothing changed...");
+    // The repository would refuse the whole update for one value wider than its column.
+    const DsnRow edited{server,          dsn,  user, "", type, autoconn, confirmact, "NN", st.ServerGroup,
+                        StoredFields[9], host, port};
+    if (Status fits = CheckRowWidths(edited); !fits) return refuse(fits.message());
     // A changed login or password is tried as Save tries it, before it is stored: one the server
     // refuses would fail every window and job of the data source.
     if (user != StoredFields[2] || passwordChanged) {
@@ -1078,7 +1109,8 @@ void TFDataSource::SBEditClick() {
         if (st.RunFailed == 1 &&
             AppDialogs().MessageBox("The server refused the login of " + dsn + ":\n" +
                                         MaskSecrets(JoinLines(OutputList)) + "\n\nStore it all the same?",
-                                    "Warning", dlg::kYesNo, MsgDlgType::Warning) != DialogButton::Yes) {
+                                    "Warning", dlg::kYesNo, MsgDlgType::Warning,
+                                    DialogButton::No) != DialogButton::Yes) {
             SBEdit->setEnabled(true);
             return;
         }
@@ -1208,7 +1240,7 @@ void TFDataSource::CBSrvrDropDown() {
     if (st.ServerGroup == "SYBASE" || st.ServerGroup == "REPSYBASE") {
         AddSqlIniNames(FileLines(FData->SqlIniSlot), names);
     } else if (st.ServerGroup == "ORACLE") {
-        AddTnsNames(FileLines(FData->TnsNamesSlot), names);
+        AddTnsNames(TnsNamesLines(FData->TnsNamesSlot), names);
     } else {
         Status listed = ListServerNames("SQLSERVER", names, {});
         if (!listed) {

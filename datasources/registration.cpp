@@ -7,6 +7,7 @@
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
 #include "common/kvo/recordfile.h"
+#include "common/kvo/repotables.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/datasourcerows.h"
@@ -55,13 +56,39 @@ Status CheckRowValues(const DsnRow& row) {
     return Status::Ok();
 }
 
+namespace {
+
+size_t ColumnWidth(const std::string& column) {
+    for (const RepositoryColumn& c : RepositoryTableColumns("kvo_dsns"))
+        if (c.name == column) return static_cast<size_t>(c.width);
+    return 0;
+}
+
+}  // namespace
+
+Status CheckRowWidths(const DsnRow& row) {
+    const std::pair<const char*, const std::string*> values[] = {
+        {"server", &row.server},     {"dsn", &row.dsn},           {"user", &row.user},
+        {"envtype", &row.envtype},   {"autoconn", &row.autoconn}, {"confirmact", &row.confirmact},
+        {"savehist", &row.savehist}, {"srvrgrp", &row.srvrgrp},   {"version", &row.version},
+        {"hostip", &row.hostip},     {"port", &row.port}};
+    for (const auto& [column, value] : values) {
+        const size_t width = ColumnWidth(column);
+        if (width > 0 && value->size() > width)
+            return Status::Error("The " + std::string(column) + " \"" + *value + "\" of " + row.dsn +
+                                 " is " + std::to_string(value->size()) +
+                                 " characters long; the repository keeps " + std::to_string(width));
+    }
+    return Status::Ok();
+}
+
 Status CheckPasswordRoom(const DsnRow& row, const std::string& clear, const std::string& alphabet) {
     // A stored row: the table's number, then each value between double quotes after a "~".
     size_t others = 4;
     for (const std::string* v : {&row.server, &row.dsn, &row.user, &row.envtype, &row.autoconn, &row.confirmact,
                                  &row.savehist, &row.srvrgrp, &row.hostip, &row.port})
         others += v->size() + 3;
-    others += std::max<size_t>(row.version.size(), 10) + 3;
+    others += std::max<size_t>(row.version.size(), ColumnWidth("version")) + 3;
     const size_t room = static_cast<size_t>(kvo::MaxCheckedText) > others + 3 ? kvo::MaxCheckedText - others - 3 : 0;
     const size_t longest = std::min<size_t>(kMaxPasswordBytes, room > 4 ? (room - 4) / 2 : 0);
     if (clear.size() <= static_cast<size_t>(kMaxPasswordBytes) &&
@@ -80,6 +107,18 @@ KvoStatement AddressCopyStatement(const std::string& server, const std::vector<s
                     ", port = " + w.Text("Port", port) + " where server = " + w.Key("Server", server) +
                     " and srvrgrp = " + w.Key("Group", g));
     return KvoStatementOf(w, std::move(s));
+}
+
+std::vector<std::string> EngineRefusals(const std::vector<std::string>& lines) {
+    std::vector<std::string> refused;
+    for (const std::string& line : lines) {
+        if (Trim(line).empty() || IsKvoCountLine(line) || IsKvoWarningLine(line)) continue;
+        const size_t tilde = line.find('~');
+        const bool record =
+            tilde != std::string::npos && tilde > 0 && line.find_first_not_of("0123456789") == tilde;
+        if (!record) refused.push_back(line);
+    }
+    return refused;
 }
 
 std::vector<std::string> SelectAllStatement() { return {"select * from kvo_dsns "}; }

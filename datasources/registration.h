@@ -57,6 +57,10 @@ struct DsnRow {
 // Every value of the row, named as the window labels them (CheckStatementValue).
 Status CheckRowValues(const DsnRow& row);
 
+// Every value of the row within its column of kvo_dsns (a value not known yet, empty, passes): the
+// engine's refusal said before a server is asked, naming the value and its room.
+Status CheckRowWidths(const DsnRow& row);
+
 // Whether the password `clear` can be stored in the row (its other values as given; a version not
 // known yet counted at its column's width): the stored form within kMaxPasswordBytes and the row
 // within one record of the repository. The refusal names the longest password that fits, so the
@@ -102,6 +106,10 @@ std::string TestStatement(const std::string& group);
 
 // FoundVersion from the first answer row (upper-cased here); `previous` where the text names none.
 std::string VersionText(const std::string& group, const std::string& row, const std::string& previous);
+
+// What the engine refused in the answer of a change: its lines that are neither a count line, a
+// warning, nor a record it lists (the table's number, then "~" and the values).
+std::vector<std::string> EngineRefusals(const std::vector<std::string>& lines);
 
 // The result line of a change: the count line when its number is not 0, else the line before it.
 std::optional<std::string> ResultLine(const std::vector<std::string>& lines);

@@ -3,6 +3,7 @@
 #include "common/odbc/oraclesql.h"
 #include "common/session/connectionstrings.h"
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -36,11 +37,13 @@ const char* OraTypeWord(const std::string& objectType) {
 // The lines of one object-list query without its order line: Oracle's owner condition and the type
 // condition, the first of them opening the WHERE clause.
 std::vector<std::string> OraObjectLines(const std::string& objectType, const std::string& owner,
-                                        const std::string& nameCondition) {
+                                        const std::string& nameCondition, int version) {
     std::vector<std::string> sql;
     if (objectType == "Table") {
+        // No table of the recycle bin: it is dropped.
         sql = {"select dt.table_name", "from all_all_tables dt, all_objects o",
-               "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME"};
+               "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME" +
+                   OracleLiveObjects("dt.", version)};
         if (owner != "ALL") sql.push_back("and dt.owner  =" + QuotedStr(owner));
         sql.push_back("and o.object_type in ('TABLE')");
         if (!nameCondition.empty()) sql.push_back("and dt.table_name like " + QuotedStr(nameCondition));
@@ -256,8 +259,8 @@ void Builder::CollectOraConstraints(const std::string& object) {
 }
 
 void Builder::AddDependencyBox(const std::string& object) {
-    std::vector<OdbcRow> rows =
-        AllRows(Read(DependencySql(server_, request_.objectType, request_.owner, object)));
+    std::vector<OdbcRow> rows = AllRows(
+        Read(DependencySql(server_, request_.objectType, request_.owner, object, request_.dbaRole)));
     if (rows.empty()) return;
     DiagramBox box;
     box.name = object;
@@ -322,7 +325,7 @@ std::vector<std::string> OwnerListSql(const DdlServer& server) {
 std::vector<std::string> ObjectListSql(const DdlServer& server, const std::string& objectType,
                                        const std::string& owner, const std::string& tableType) {
     if (IsOracle(server)) {
-        std::vector<std::string> sql = OraObjectLines(objectType, owner, "");
+        std::vector<std::string> sql = OraObjectLines(objectType, owner, "", server.Version());
         if (sql.empty()) return {};
         sql.push_back("order by 1; ");
         return sql;
@@ -342,7 +345,8 @@ std::vector<std::string> ObjectListSql(const DdlServer& server, const std::strin
 std::vector<std::string> PatternListSql(const DdlServer& server, const std::string& objectType,
                                         const std::string& owner, const std::string& pattern) {
     if (IsOracle(server)) {
-        std::vector<std::string> sql = OraObjectLines(objectType, owner, pattern.empty() ? "%" : pattern);
+        std::vector<std::string> sql =
+            OraObjectLines(objectType, owner, pattern.empty() ? "%" : pattern, server.Version());
         if (sql.empty()) return {};
         sql.push_back("order by 1; ");
         return sql;
@@ -409,16 +413,14 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
 std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std::string& owner,
                                              const std::string& table) {
     if (IsOracle(server)) {
-        const std::string pad(28, ' ');
         // No join with the table's objects: a partitioned table has one per partition.
-        return {"select di.index_name,di.owner",
-                "from all_indexes di where 1=1",
-                "and di.owner = " + QuotedStr(owner) + " and di.table_name = " + QuotedStr(table),
-                "and di.index_name not in (select constraint_name from all_constraints c  ",
-                pad + "where di.table_owner = c.owner ",
-                pad + "and di.index_name = c.constraint_name",
-                pad + "and c.constraint_type in ('P','U') )",
-                "order by 1,2 ;"};
+        std::vector<std::string> sql = {
+            "select di.index_name,di.owner",
+            "from all_indexes di where 1=1" + OracleLiveObjects("di.", server.Version()),
+            "and di.owner = " + QuotedStr(owner) + " and di.table_name = " + QuotedStr(table)};
+        for (const std::string& line : OracleKeyIndexFilter("di.", server.Version())) sql.push_back(line);
+        sql.push_back("order by 1,2 ;");
+        return sql;
     }
     std::vector<std::string> sql = {
         "select dj.name,di.indid", "from sysindexes di,sysobjects dj",
@@ -431,14 +433,16 @@ std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std:
 }
 
 std::vector<std::string> DependencySql(const DdlServer& server, const std::string& objectType,
-                                       const std::string& owner, const std::string& object) {
+                                       const std::string& owner, const std::string& object, bool dbaRole) {
     if (IsOracle(server)) {
+        const std::string view = dbaRole ? "from dba_dependencies" : "from all_dependencies";
+        // A table's dependents in any schema: the table named by its own owner, never another
+        // schema's of the same name.
         if (objectType == "Table")
-            return {"select distinct name,type", "from dba_dependencies",
-                    "where referenced_name =" + QuotedStr(object), "and owner = " + QuotedStr(owner) + " ",
-                    "order by 2;"};
-        return {"select distinct referenced_name,type", "from dba_dependencies",
-                "where name =" + QuotedStr(object), "and owner = " + QuotedStr(owner) + " ", "order by 2;"};
+            return {"select distinct name,type", view, "where referenced_owner = " + QuotedStr(owner),
+                    "and referenced_name =" + QuotedStr(object) + " ", "order by 2;"};
+        return {"select distinct referenced_name,type", view, "where name =" + QuotedStr(object),
+                "and owner = " + QuotedStr(owner) + " ", "order by 2;"};
     }
     const std::string name = VarcharName(server);
     if (objectType == "Table")

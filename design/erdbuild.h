@@ -52,6 +52,9 @@ struct DiagramRequest {
     // The objects to draw: the selection list, or the listed objects of "ALL" or a pattern.
     std::vector<std::string> objects;
     bool highlightKeys = true;
+    // Oracle: the login holds DBA and reads dba_dependencies; without it all_dependencies, which
+    // holds what it can see.
+    bool dbaRole = true;
 };
 
 // What the builder asks its host. A failed read carries the driver's message in its status.
@@ -90,8 +93,11 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
 // Indexes of one table: ASE and SQL Server table and index id; Oracle index name and owner.
 std::vector<std::string> DiagramIndexListSql(const DdlServer& server, const std::string& owner,
                                              const std::string& table);
+// Oracle: a table's dependents by its owner and name (referenced_owner, referenced_name), from
+// dba_dependencies, or all_dependencies for a login without DBA.
 std::vector<std::string> DependencySql(const DdlServer& server, const std::string& objectType,
-                                       const std::string& owner, const std::string& object);
+                                       const std::string& owner, const std::string& object,
+                                       bool dbaRole = true);
 
 // The type text of a row of DiagramColumnsSql as the shared column model writes it: lengths in
 // characters ("nvarchar(50)" whatever the bytes per character), "varchar(max)", "numeric(10,2)",

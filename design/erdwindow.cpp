@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -152,6 +153,51 @@ QImage PaintDiagram(const DiagramLayout& layout) {
 void ErdImage::mousePressEvent(QMouseEvent* event) { emit MouseDown(event->position().toPoint()); }
 void ErdImage::mouseMoveEvent(QMouseEvent* event) { emit MouseMove(event->position().toPoint()); }
 void ErdImage::mouseReleaseEvent(QMouseEvent* event) { emit MouseUp(event->position().toPoint()); }
+
+void ErdImage::SetPicture(QImage picture) {
+    picture_ = std::move(picture);
+    updateGeometry();
+    update();
+}
+
+QSize ErdImage::sizeHint() const {
+    const QMargins m = contentsMargins();
+    return picture_.size() + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void ErdImage::paintEvent(QPaintEvent* event) {
+    if (picture_.isNull()) return;
+    const QPoint origin = contentsRect().topLeft();
+    // The scroll box asks for what is visible, the band for its outline: nothing else is copied.
+    const QRect part = event->rect().intersected(QRect(origin, picture_.size()));
+    if (part.isEmpty()) return;
+    QPainter p(this);
+    p.drawImage(part.topLeft(), picture_, part.translated(-origin));
+}
+
+void ErdImage::ToggleOutline(QPoint from, QPoint to) {
+    if (picture_.isNull()) return;
+    // The same rectangle whichever corner comes first (QRect's normalized() moves swapped corners
+    // in by a pixel, and the band would then not restore what it inverted).
+    const QRect r(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                  QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
+    QPainter p(&picture_);
+    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    p.end();
+    // The pen of one pixel covers the corners' column and row past the rectangle: each edge as a
+    // strip a pixel wider on every side.
+    const QPoint origin = contentsRect().topLeft();
+    const QRect outer = r.adjusted(-1, -1, 2, 2).translated(origin);
+    QRegion edges;
+    edges += QRect(outer.left(), outer.top(), outer.width(), 3);
+    edges += QRect(outer.left(), outer.bottom() - 2, outer.width(), 3);
+    edges += QRect(outer.left(), outer.top(), 3, outer.height());
+    edges += QRect(outer.right() - 2, outer.top(), 3, outer.height());
+    update(edges);
+}
 
 // ---- the window ---------------------------------------------------------------------------------
 
@@ -450,6 +496,8 @@ void TFERD::SBOKClick() {
     request.base = DiagramBaseOf(CBBase->currentText().toStdString());
     request.owner = Trim(CBOwner->currentText().toStdString());
     request.highlightKeys = CheckBox1->isChecked();
+    // The session's roles as its connect read them (" DBA" for an Oracle login that holds it).
+    request.dbaRole = (" " + UpperCase(Session().Role) + " ").find(" DBA ") != std::string::npos;
     const std::string text = Trim(CBTable->currentText().toStdString());
     std::vector<std::string> listSql;
     if (text.find('%') != std::string::npos) {
@@ -588,9 +636,8 @@ void TFERD::Draw() {
     Status saved =
         image.save(&buffer, "BMP") ? Status::Ok() : Status::Error("the picture could not be encoded");
     if (saved.ok()) saved = WriteFileAtomic(inDir("erd.bmp"), bytes.toStdString());
-    shown_ = image;
-    Image1->setPixmap(QPixmap::fromImage(shown_));
-    Image1->resize(shown_.size() + QSize(80, 0));
+    Image1->SetPicture(image);
+    Image1->resize(image.size() + QSize(80, 0));
     ScrollBox1->show();
     bandReleased_ = bandStart_ = bandEnd_ = QPoint();
     LTable->setText(" ");
@@ -617,14 +664,7 @@ void TFERD::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFERD::ToggleBandRectangle(int x1, int y1, int x2, int y2) {
-    if (shown_.isNull()) return;
-    QPainter p(&shown_);
-    p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.setPen(QPen(Qt::white, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized());
-    p.end();
-    Image1->setPixmap(QPixmap::fromImage(shown_));
+    Image1->ToggleOutline(QPoint(x1, y1), QPoint(x2, y2));
 }
 
 void TFERD::Image1MouseDown(QPoint at) {

@@ -41,11 +41,18 @@ struct ErdRequest {
 };
 ErdRequest ReadErdRequest(const std::vector<std::string>& lines);
 
-// The image that reports the mouse to its window (the rubber band).
+// The picture, drawn right of its left margin, that reports the mouse to its window (the rubber
+// band). It paints only the part a repaint asks for, straight from the picture, so a band drawn over
+// a picture of 500 tables costs its own outline, not the picture.
 class ErdImage : public QLabel {
     Q_OBJECT
   public:
     using QLabel::QLabel;
+    void SetPicture(QImage picture);
+    const QImage& Picture() const { return picture_; }
+    // Inverts the outline of the rectangle from `from` to `to` (picture coordinates); the same call
+    // again restores it. Only the outline is repainted.
+    void ToggleOutline(QPoint from, QPoint to);
   signals:
     void MouseDown(QPoint at);
     void MouseMove(QPoint at);
@@ -55,6 +62,11 @@ class ErdImage : public QLabel {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    QSize sizeHint() const override;
+
+  private:
+    QImage picture_;
 };
 
 class TFERD : public ModuleWindow {
@@ -98,7 +110,7 @@ class TFERD : public ModuleWindow {
     const DiagramModel& Model() const { return model_; }
     const DiagramLayout& Layout() const { return layout_; }
     // The picture as shown (with a rubber band, if one is drawn).
-    const QImage& Shown() const { return shown_; }
+    const QImage& Shown() const { return Image1->Picture(); }
     bool Building() const { return build_.Running(); }
     bool RunInProgress() const { return RunActive(); }
 
@@ -129,7 +141,6 @@ class TFERD : public ModuleWindow {
     QPoint bandStart_, bandEnd_, bandReleased_;
     DiagramModel model_;
     DiagramLayout layout_;
-    QImage shown_;
     std::shared_ptr<Progress> progress_;
     QTimer* progressTimer_ = nullptr;
     WorkerRun<DiagramBuild> build_;

@@ -33,8 +33,13 @@ EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string
         out.message = "Invalid server " + name;
         return out;
     }
-    // Where the server's client entry says it is now.
-    const DataSourceEntry e = EntryWhereNow(found.entry);
+    // Where the server's client entry says it is now; one gone from it is not reached.
+    DataSourceEntry e = found.entry;
+    std::string service;
+    if (const Status located = EntryWhereNow(e, &service); !located.ok()) {
+        out.message = located.message();
+        return out;
+    }
     const std::string type = TypeCodeOf(Trim(e.serverGroup));
     const std::string kind = EtlKindCode(type);
     if (kind.empty()) {
@@ -47,7 +52,8 @@ EtlServerLookup LookupEtlServer(const StringList& dataSources, const std::string
         return out;
     }
     out.found = true;
-    out.server = {e.server, e.login, e.password, e.host, e.port, e.loginFlags, type, *version, kind};
+    out.server = {e.server,     e.login, e.password, e.host, e.port,
+                  e.loginFlags, type,    *version,   kind,   service};
     return out;
 }
 

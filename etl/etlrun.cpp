@@ -60,6 +60,8 @@ std::string EtlSlotConnectionString(int slot, const EtlConnections& c, const std
     in.port = server.Port;
     in.login = server.Login;
     in.password = server.Password;
+    in.version = server.Version;
+    in.service = server.Service;
     return RegisteredServerConnectionString(in, type == "ORA" ? std::string() : database);
 }
 

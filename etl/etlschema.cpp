@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "common/session/servertype.h"
+#include "common/session/sessioncopy.h"
 #include "common/session/sessionrecord.h"
 #include "etl/etlindexes.h"
 #include "etl/etlwindow.h"
@@ -63,7 +64,8 @@ EtlConnections TFETL::Connections() const {
     c.sessionType = SessionType;
     c.sessionVersion = VersionNumber(SessionVersion);
     if (FData) {
-        c.sessionConnStr = FData->ConnStrSlot;
+        // At the address the session's client entry names now.
+        c.sessionConnStr = LoadSessionParams(*FData, WindowKey()).ConnStr;
         c.aseDriver = FData->AseDriverSlot;
         c.mssDriver = FData->MssDriverSlot;
         c.oraDriver = FData->OraDriverSlot;

@@ -17,6 +17,7 @@ struct EtlServer {
     std::string Type;        // "SYB", "SQL", "ORA" or "REP"
     std::string Version;     // normalised: 125 for 12.5, 20050 for 2005
     std::string DriverKind;  // "S", "M", "O"; empty for a kind the window cannot reach
+    std::string Service;     // Oracle: its entry's service; empty where the name goes to the client
 };
 
 // One slot: statements queued, rows read ("~"-joined values), the fields of the row split last, the

@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "common/session/datasourcelookup.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/transfer/columnreaders.h"
@@ -174,17 +175,22 @@ Status LookupTarget(const EtlConnections& base, const std::string& name, EtlServ
     const DataSourceLookup found = FParams ? LookupDataSource(FParams->MDataSrc, name) : DataSourceLookup{};
     if (found.status == DataSourceLookupStatus::NotFound)
         return Status::Error("The target data source " + name + " is not registered");
-    const DataSourceEntry& e = found.entry;
+    DataSourceEntry e = found.entry;
     const std::string type = UpperCase(Trim(e.serverGroup)).substr(0, 3);
     const std::string kind = EtlKindCode(type);
     if (kind.empty())
         return Status::Error("The target data source " + name + " is a " + e.serverGroup +
                              " server, which the run cannot reach");
+    // Where the server's client entry says it is now: rows never go to the address it had at
+    // registration, and to no server at all once its entry is gone.
+    std::string service;
+    if (const Status located = EntryWhereNow(e, &service); !located.ok())
+        return Status::Error("The target data source " + name + " cannot be reached: " + located.message());
     const std::optional<std::string> version = NormaliseVersion(e.version);
     if (!version)
         return Status::Error("The version \"" + e.version + "\" of the data source " + name +
                              " is not a number");
-    server = {e.server, e.login, e.password, e.host, e.port, e.loginFlags, type, *version, kind};
+    server = {e.server, e.login, e.password, e.host, e.port, e.loginFlags, type, *version, kind, service};
     EtlConnections c = base;
     c.target = server;
     conn = EtlSlotConnectionString(1, c, "");

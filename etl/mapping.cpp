@@ -3,6 +3,7 @@
 #include <cctype>
 #include <tuple>
 
+#include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/sqltext.h"
 #include "common/transfer/columnreaders.h"
 #include "platform/text/strings.h"
@@ -264,7 +265,8 @@ std::vector<std::string> SchemaListLines(SchemaList list, const std::string& kin
                     "where type = 'U' ORDER BY 1"};
         case SchemaList::SourceTables:
             if (oracle)
-                return {"select table_name from all_tables", "where owner =" + who + " ORDER BY 1;"};
+                return {"select table_name from all_tables",
+                        "where owner =" + who + OracleLiveObjects("", version) + " ORDER BY 1;"};
             return {
                 "select 'name'=name from " + db + "..sysobjects",
                 "where type ='U' and " + ObjectOwnerSql(kind, version, "uid") + " =" + who + " ORDER BY 1"};

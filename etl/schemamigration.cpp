@@ -1,5 +1,6 @@
 #include "etl/schemamigration.h"
 
+#include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
@@ -19,10 +20,12 @@ std::vector<std::string> SourceTablesSql(const std::string& sessionType, const s
     const std::string o = QuotedStr(owner);
     if (sessionType == "ORA") {
         // Indexed tables, not the index names: the list holds tables to script.
+        // Live tables only: one in the recycle bin (10g on) is dropped.
         if (indexed)
-            return {"select distinct table_name from all_indexes", "where table_owner=" + o + " ",
-                    "order by 1;"};
-        return {"select table_name from all_tables", "where owner =" + o + " ORDER BY 1;"};
+            return {"select distinct table_name from all_indexes",
+                    "where table_owner=" + o + OracleLiveObjects("", version) + " ", "order by 1;"};
+        return {"select table_name from all_tables",
+                "where owner =" + o + OracleLiveObjects("", version) + " ORDER BY 1;"};
     }
     const std::string db = QuoteIdentifier(sessionType, database, version);
     if (indexed)

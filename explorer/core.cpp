@@ -10,6 +10,7 @@
 #include "common/modulewindow/messagerelay.h"
 #include "common/odbc/batchrun.h"
 #include "common/session/datasourceentry.h"
+#include "common/session/sessioncopy.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "explorer/dbeclient.h"
@@ -328,7 +329,18 @@ void ExplorerCore::RunOdbcInto(const std::string& database, int list) {
     DbeResultList& target = ResultList(list);
     target.Clear();
     TFData* d = services_.data;
-    if (ctx_.DbmsName != "REPSYBASE" && d) ctx_.ConnString = d->ConnStrSlot;
+    if (ctx_.DbmsName != "REPSYBASE" && d) {
+        // The session's server where its client entry says it is now, as the object window and the
+        // agent reach it: a connect made before the entry moved does not keep the old address.
+        const SessionCopy now = LoadSessionParams(*d, d->WindowKeySlot);
+        if (!now.AddressRefusal.empty()) {
+            marks_.RunState = 1;
+            Log("Error: " + Now() + ": Error-dbe1 " + now.AddressRefusal);
+            ResetRunOptions();
+            return;
+        }
+        ctx_.ConnString = now.ConnStr;
+    }
     const std::string conn =
         DbeConnectionString(ctx_.ConnString, marks_.RunInDatabase == 1, ctx_.DatabaseName, database);
     Trace("dbe-odbc " + conn + "=>" + sql);

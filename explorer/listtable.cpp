@@ -1,4 +1,5 @@
 // The table of list views: one row per lister, server kind and version range, first match wins.
+#include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/serverwatch.h"
 #include "common/sqltext/sqltext.h"
 #include "explorer/lists.h"
@@ -23,10 +24,73 @@ Lines OraConstraintOwners(const char* type, const char* order) {
             std::string("where constraint_type = '") + type + "'", order};
 }
 
+// Indexes and tables as the generators read them on `version`: from 10g none of the recycle bin; no
+// index a primary or unique key brings (it comes with its key).
+FolderList OraIndexList(int minVersion, int maxVersion, int version) {
+    Lines query = {
+        "select di.index_name,di.owner,di.table_name,di.tablespace_name,di.pct_free,di.buffer_pool,",
+        "di.logging,di.uniqueness,di.compression,di.partitioned,di.last_analyzed,o.created",
+        // The index's own object: its table's would repeat it once per partition of the table.
+        "from all_indexes di,all_objects o where  di.owner = o.OWNER and di.index_name = "
+        "o.OBJECT_NAME",
+        "and o.object_type = 'INDEX' and o.subobject_name is null" + OracleLiveObjects("di.", version),
+        "{owner}"};
+    for (const std::string& line : OracleKeyIndexFilter("di.", version)) query.push_back(line);
+    return {
+        .lister = "ShowOraIndexes",
+        .kind = "ORA",
+        .minVersion = minVersion,
+        .maxVersion = maxVersion,
+        .listKind = "OIndexes",
+        .countWord = "Indexes",
+        .query = query,
+        .ownerPrefix = "and di.owner = '",
+        .orderBy = "order by 1,2 ;",
+        .ownerQuery = {"select distinct owner from all_indexes where 1=1" + OracleLiveObjects("", version),
+                       "order by 1 ;"},
+        .columns = {.table = 3}};
+}
+
+FolderList OraTableList(int minVersion, int maxVersion, int version) {
+    return {
+        .lister = "ShowOraTables",
+        .kind = "ORA",
+        .minVersion = minVersion,
+        .maxVersion = maxVersion,
+        .listKind = "OTables",
+        .countWord = "Tables",
+        .query = {"select dt.table_name,dt.owner,dt.tablespace_name,dt.num_rows,",
+                  "dt.pct_free,dt.buffer_pool,dt.partitioned,dt.logging,dt.last_analyzed,o.created",
+                  "from all_all_tables dt, all_objects o",
+                  "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME",
+                  "and o.object_type = 'TABLE' and o.subobject_name is null" +
+                      OracleLiveObjects("dt.", version),
+                  "{owner}"},
+        .ownerPrefix = "and o.owner = '",
+        .orderBy = "order by 1,2 ;",
+        .ownerQuery = {"select distinct owner from all_tables where 1=1" + OracleLiveObjects("", version),
+                       "order by 1 ;"},
+        .extras = kTblOpenItem};
+}
+
+// From the files: a full tablespace is listed too. Before 12c the sort segments' form holds for every
+// version; from 12c a connection to a container database's root lists every container's.
+FolderList OraTablespaceList(int minVersion, int maxVersion, int version) {
+    return {.lister = "ShowOraTablespaces",
+            .kind = "ORA",
+            .minVersion = minVersion,
+            .maxVersion = maxVersion,
+            .listKind = "OTblSpc",
+            .countWord = "Tablespaces",
+            .query = OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.size_mb,a.free_mb," +
+                                                  OracleTablespacePercent(false) + " FREE_PCT,a.max_mb",
+                                              {}, true, version),
+            .orderBy = "order by 1 ;"};
+}
+
 std::vector<FolderList> OracleLists() {
     const char* invalidTypes =
         "where object_type in ('FUNCTION','PACKAGE','PACKAGE BODY','PROCEDURE','TRIGGER','TYPE','VIEW')";
-    const std::string blanks28(28, ' ');
     return {
         {.lister = "ShowOraObjects",
          .kind = "ORA",
@@ -93,25 +157,9 @@ std::vector<FolderList> OracleLists() {
          .orderBy = "order by 1,2 ;",
          .ownerQuery = OraConstraintOwners("R", "order by 1 ;"),
          .columns = {.table = 3}},
-        {.lister = "ShowOraIndexes",
-         .kind = "ORA",
-         .listKind = "OIndexes",
-         .countWord = "Indexes",
-         .query =
-             {"select di.index_name,di.owner,di.table_name,di.tablespace_name,di.pct_free,di.buffer_pool,",
-              "di.logging,di.uniqueness,di.compression,di.partitioned,di.last_analyzed,o.created",
-              // The index's own object: its table's would repeat it once per partition of the table.
-              "from all_indexes di,all_objects o where  di.owner = o.OWNER and di.index_name = "
-              "o.OBJECT_NAME",
-              "and o.object_type = 'INDEX' and o.subobject_name is null", "{owner}",
-              "and di.index_name not in (select constraint_name from all_constraints c  ",
-              blanks28 + "where di.table_owner = c.owner ",
-              blanks28 + "and di.index_name = c.constraint_name",
-              blanks28 + "and c.constraint_type in ('P','U') )"},
-         .ownerPrefix = "and di.owner = '",
-         .orderBy = "order by 1,2 ;",
-         .ownerQuery = {"select distinct owner from all_indexes", "order by 1 ;"},
-         .columns = {.table = 3}},
+        OraIndexList(100, kMax, 100),
+        OraIndexList(90, 99, 90),
+        OraIndexList(0, 89, 80),
         {.lister = "ShowOraInvalidObjects",
          .kind = "ORA",
          .listKind = "OInvalidObj",
@@ -160,19 +208,8 @@ std::vector<FolderList> OracleLists() {
          .ownerPrefix = "and ds.owner = '",
          .orderBy = "order by 1,2;",
          .ownerQuery = {"select distinct owner from all_synonyms", "order by 1 ;"}},
-        {.lister = "ShowOraTables",
-         .kind = "ORA",
-         .listKind = "OTables",
-         .countWord = "Tables",
-         .query = {"select dt.table_name,dt.owner,dt.tablespace_name,dt.num_rows,",
-                   "dt.pct_free,dt.buffer_pool,dt.partitioned,dt.logging,dt.last_analyzed,o.created",
-                   "from all_all_tables dt, all_objects o",
-                   "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME",
-                   "and o.object_type = 'TABLE' and o.subobject_name is null", "{owner}"},
-         .ownerPrefix = "and o.owner = '",
-         .orderBy = "order by 1,2 ;",
-         .ownerQuery = {"select distinct owner from all_tables", "order by 1 ;"},
-         .extras = kTblOpenItem},
+        OraTableList(100, kMax, 100),
+        OraTableList(0, 99, 90),
         {.lister = "ShowOraUKeyConstraints",
          .kind = "ORA",
          .listKind = "OUCons",
@@ -230,16 +267,8 @@ std::vector<FolderList> OracleLists() {
                    "dl.bytes/1024/1024 siez_MB,dl.archived,dl.status", "from v$log dl, v$logfile f",
                    "where f.group# = dl.group#"},
          .orderBy = "order by 1 ;"},
-        {.lister = "ShowOraTablespaces",
-         .kind = "ORA",
-         .listKind = "OTblSpc",
-         .countWord = "Tablespaces",
-         // From the files: a full tablespace is listed too.
-         .query = OracleTablespaceSpaceSql(
-             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(false) + " FREE_PCT,a.max_mb",
-             // The list has no version: the sort segments' form holds for every version.
-             {}, true, 0),
-         .orderBy = "order by 1 ;"},
+        OraTablespaceList(120, kMax, 120),
+        OraTablespaceList(0, 119, 0),
         {.lister = "ShowOraRollbackSegments",
          .kind = "ORA",
          .listKind = "ORSeg",

@@ -29,6 +29,7 @@
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/serverlocation.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
@@ -510,10 +511,16 @@ bool TFPopup::RunClient(const std::vector<std::string>& statements, bool action)
                         : *kind == ClientKind::Oracle  ? FData->SqlPlusSlot
                                                        : FData->IsqlSlot;
     }
+    // The named instance's host too is where the server's client entry says it is now.
+    DataSourceEntry where = *entry_;
+    if (const Status located = EntryWhereNow(where); !located.ok()) {
+        fail(located.message());
+        return true;
+    }
     login.login = entry_->login;
     login.password = entry_->password;
     login.server = entry_->server;
-    login.host = entry_->host;
+    login.host = where.host;
     SetLoginFlags(login, entry_->loginFlags);
     login.version = StrToIntDef(Trim(ServerVersion), 0);
 
@@ -686,25 +693,16 @@ void TFPopup::LoadTableGrid() {
         return;
     }
     const OpenTarget target = OpenTargetOf(last);
-    ConnectionInput in;
-    in.typeCode = ServerTypeCode;
-    if (FData)
-        in.driver = ServerTypeCode == "SQL"   ? FData->MssDriverSlot
-                    : ServerTypeCode == "ORA" ? FData->OraDriverSlot
-                                              : FData->AseDriverSlot;
-    in.loginFlags = entry_->loginFlags;
-    in.server = entry_->server;
-    in.host = entry_->host;
-    in.port = entry_->port;
-    in.login = entry_->login;
-    in.password = entry_->password;
     // Where the server's client entry says it is now.
-    if (FData) {
-        if (const Status located = LocateServerNow(in, ClientEntryFilesOf(*FData)); !located.ok()) {
-            LoadStatus = "DONE";
-            if (!Stopping()) AppDialogs().ShowMessage(located.message());
-            return;
-        }
+    DataSourceEntry kindOf = *entry_;
+    kindOf.serverGroup = ServerGroupOf(ServerTypeCode);
+    ConnectionInput in;
+    if (const Status located =
+            EntryConnectionInput(kindOf, FData ? SessionDriverOf(*FData, ServerTypeCode) : "", in);
+        !located.ok()) {
+        LoadStatus = "DONE";
+        if (!Stopping()) AppDialogs().ShowMessage(located.message());
+        return;
     }
     std::string conn = BuildConnectionString(in);
     if (ServerTypeCode == "SYB" || ServerTypeCode == "SQL")

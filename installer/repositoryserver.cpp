@@ -171,7 +171,7 @@ DataSourcePlan PlanOdbcDataSource(const RepositoryChoice& c, const InstallDriver
     const int v = VersionNumber(driver->version);
     auto& out = plan.values;
     if (c.type == "SQLSERVER") {
-        out = {{"Driver", file}, {"Server", c.server}};
+        out = {{"Driver", file}, {"Server", c.server}, {"TDS_Version", TdsVersionFor("SQL", "")}};
     } else if (c.type == "ORACLE") {
         if (v == 351) {
             out = {{"Application Attributes", "T"},
@@ -234,6 +234,9 @@ DataSourcePlan PlanOdbcDataSource(const RepositoryChoice& c, const InstallDriver
             out.push_back({"ServerName", c.server});
         }
     }
+    // The protocol of the kind, for a driver that would otherwise guess (FreeTDS): the others
+    // ignore the key.
+    if (c.type == "SYBASE") out.push_back({"TDS_Version", TdsVersionFor("SYB", "")});
     plan.write = true;
     return plan;
 }
@@ -283,13 +286,15 @@ std::string RepositoryConnectionString(const RepositoryChoice& c, const InstallD
             AseDriverTakesServerPort(driver)
                 ? "Server=" + ConnValue(address.host) + ";Port=" + ConnValue(address.port)
                 : "networkaddress=" + ConnValue(address.host + "," + address.port);
-        return "Driver={" + driver + "};" + where + login + ";database=" + ConnValue(c.database);
+        return ConnectionDriverPart(driver, "SYB", "") + ";" + where + login +
+               ";database=" + ConnValue(c.database);
     }
     if (c.type == "SQLSERVER")
-        return "Driver={" + drivers.mss.name + "};Server=" + ConnValue(c.server) + login +
-               ";database=" + ConnValue(c.database);
+        return ConnectionDriverPart(drivers.mss.name, "SQL", "") + ";Server=" + ConnValue(c.server) +
+               login + ";database=" + ConnValue(c.database);
+    // Oracle's drivers take the net service name as DBQ, as every connection of the programs.
     if (c.type == "ORACLE")
-        return "Driver={" + drivers.ora.name + "};Server=" + ConnValue(c.server) + login;
+        return BuildConnectionString({"ORA", drivers.ora.name, "NN", c.server, "", "", c.user, c.password});
     return {};
 }
 

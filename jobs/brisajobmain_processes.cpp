@@ -18,8 +18,9 @@
 #include "common/kvo/bnrdefinitions.h"
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
-#include "common/session/serverlocation.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/serverlocation.h"
+#include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "jobs/brisajobmain.h"
 #include "jobs/brisajobparts.h"
@@ -358,19 +359,12 @@ void TFBrisaJobMain::CBPParam1DropDown() {
     const DataSourceLookup found = LookupDataSource(FParams->MDataSrc, ds);
     if (found.status == DataSourceLookupStatus::NotFound)
         return AppDialogs().ShowMessage("DataSource " + ds + " is not registered");
-    const DataSourceEntry e = EntryWhereNow(found.entry);
     ConnectionInput in;
-    in.typeCode = e.serverGroup == "SQLSERVER" ? "SQL" : e.serverGroup == "ORACLE" ? "ORA" : "SYB";
-    if (FData)
-        in.driver = in.typeCode == "SQL"   ? FData->MssDriverSlot
-                    : in.typeCode == "ORA" ? FData->OraDriverSlot
-                                           : FData->AseDriverSlot;
-    in.loginFlags = e.loginFlags;
-    in.server = e.server;
-    in.host = e.host;
-    in.port = e.port;
-    in.login = e.login;
-    in.password = e.password;
+    const std::string type = TypeCodeOf(found.entry.serverGroup);
+    // Where the server's client entry says it is now; one gone from it is not reached.
+    if (Status located = EntryConnectionInput(found.entry, FData ? SessionDriverOf(*FData, type) : "", in);
+        !located.ok())
+        return AppDialogs().ShowMessage(located.message());
     const std::string connection = BuildConnectionString(in);
     const int loginTimeout = FData && FData->LoginTimeout > 0 ? FData->LoginTimeout : 30;
     std::optional<Lines> answer = Await(

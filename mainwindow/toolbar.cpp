@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "common/modulewindow/commandqueue.h"
+#include "common/session/sessioncopy.h"
 #include "common/session/sessionrecord.h"
 #include "mainwindow/mainform.h"
 #include "mainwindow/services/services.h"
@@ -126,9 +127,11 @@ void TFMain::CBDatabaseDropDown() {
     const QString text = CBDatabase->currentText();
     CBDatabase->clear();
     CBDatabase->setEditText(text);
-    const MainQueryResult result =
-        Runner->RunQuery(FData->ConnStrSlot, JoinLines(DatabaseStatusQuery(Session.CurrentTypeCode)),
-                         FData->LoginTimeout, Stamp());
+    // The session's server where its client entry says it is now.
+    const SessionCopy now = LoadSessionParams(*FData, FData->WindowKeySlot);
+    if (!now.AddressRefusal.empty()) return AddBatch({"Error:" + Stamp() + ": " + now.AddressRefusal});
+    const MainQueryResult result = Runner->RunQuery(
+        now.ConnStr, JoinLines(DatabaseStatusQuery(Session.CurrentTypeCode)), FData->LoginTimeout, Stamp());
     Session.QueryStatus = result.status;
     if (result.status == 1) {
         FData->ConnResultSlot = "Err";

@@ -50,7 +50,7 @@ AlertColumns SpaceAlertColumns(const MonitorServer& s, bool segments) {
 std::vector<std::string> SpaceScopeQuery(const MonitorServer& s, const std::string& rssdDatabase) {
     if (s.kind == "SYB" || s.kind == "SQL")
         return {"select " + WholeNameSql(s.kind, "name") + " from master.dbo.sysdatabases order by 1"};
-    if (s.kind == "ORA") return OracleTablespaceNamesSql();
+    if (s.kind == "ORA") return OracleTablespaceNamesSql(s.version);
     if (!IsPlainIdentifier(rssdDatabase)) return {};
     return {"select logical_name", "from " + rssdDatabase + "..rs_diskpartitions where status=1"};
 }
@@ -188,7 +188,7 @@ std::vector<std::string> SqlSpaceFinal(const SpaceTables& t) {
 
 std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version) {
     std::vector<std::string> where;
-    if (Scoped(scope)) where.push_back(ScopeLine("a.tablespace_name=", scope));
+    if (Scoped(scope)) where.push_back(OracleTablespaceIs(ScopeLine("=", scope), version));
     std::vector<std::string> q = OracleTablespaceSpaceSql(
         "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct,a.max_mb",
         where, true, version);

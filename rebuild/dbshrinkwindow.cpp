@@ -21,6 +21,7 @@
 
 #include "common/modulewindow/messagerelay.h"
 #include "common/session/datasourcelookup.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
@@ -279,6 +280,7 @@ void TFDBShrink::CBDataSrcTChange() {
     ShowSpace();
     targetKnown_ = false;
     target_ = {};
+    targetEntry_ = {};
     targetVersion_.clear();
     packetSize_ = 0;
     SBRun->setEnabled(false);
@@ -290,12 +292,22 @@ void TFDBShrink::CBDataSrcTChange() {
         AppDialogs().ShowMessage(found.message);
         return;
     }
-    const DataSourceEntry& e = found.entry;
-    target_ = {e.server, e.login, e.password, e.host, e.port};
-    targetVersion_ = NormaliseVersionOrZero(e.version);
+    targetEntry_ = found.entry;
+    if (!LocateTarget()) return;
+    targetVersion_ = NormaliseVersionOrZero(targetEntry_.version);
     targetKnown_ = true;
     StartLookup("The database list", true, ListDatabasesOrTablespacesSql("SYB"), false,
                 [this](ShrinkLookup&& list) { SetDatabases(CBDatabaseT, list.rows); });
+}
+
+bool TFDBShrink::LocateTarget() {
+    DataSourceEntry e = targetEntry_;
+    if (const Status located = EntryWhereNow(e); !located.ok()) {
+        AppDialogs().ShowMessage(located.message());
+        return false;
+    }
+    target_ = {e.server, e.login, e.password, e.host, e.port};
+    return true;
 }
 
 void TFDBShrink::CBDatabaseTChange() {
@@ -349,6 +361,8 @@ RebuildRequest TFDBShrink::Request() {
 void TFDBShrink::SBRunClick() {
     ReloadSession();
     REResult->clear();
+    // The target is reached where its client entry says it is at the start of the run.
+    if (targetKnown_ && !LocateTarget()) return;
     const RebuildRequest request = Request();
     const std::string refusal = RebuildRefusal(request, request.source.bcp.server, request.target.bcp.server);
     if (!refusal.empty()) {

@@ -16,6 +16,7 @@
 
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/workerrun.h"
+#include "common/session/datasourceentry.h"
 #include "common/transfer/odbctransfer.h"
 #include "rebuild/rebuildrun.h"
 
@@ -107,6 +108,9 @@ class TFDBShrink : public ModuleWindow {
     void ShowSpace();
     bool running_ = false;
     RebuildTarget target_;
+    DataSourceEntry targetEntry_;  // as registered: its address is read again at every run
+    // target_ at the address its client entry names now; refused (and said) where it is gone.
+    bool LocateTarget();
     std::string targetVersion_;  // the target's registered version, normalised
     int packetSize_ = 0;
     long long startTime_ = 0;

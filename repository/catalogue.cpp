@@ -85,13 +85,23 @@ const RepositoryCatalogue& Engine::Catalogue() {
     return catalogue_;
 }
 
+std::vector<int> IndexScan::RecordsOf(int id) const {
+    std::vector<int> of;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == id) of.push_back(records[i]);
+    return of;
+}
+
+int Engine::IndexEnd() {
+    if (indexEnd_ < 0) indexEnd_ = FindIndexEnd(file_);
+    return indexEnd_;
+}
+
 IndexScan& Engine::Index() {
     if (indexRead_) return index_;
     index_ = IndexScan();
     const int n = file_.RecordCount();
-    int end = 1;
-    while (end < n && file_.Text(end) != "idxend") ++end;
-    index_.end = end;
+    const int end = IndexEnd();
     // A pair of a table the catalogue has never held names a row some table lost; only a catalogue
     // that reads whole says which tables there are.
     const RepositoryCatalogue& catalogue = Catalogue();
@@ -105,12 +115,17 @@ IndexScan& Engine::Index() {
     std::vector<char> named(static_cast<size_t>(n) + 1, 0);
     // Every record up to the end marker: a used record behind a free one still names its rows.
     std::vector<std::pair<int, int>> pairs;
-    // The pairs of one table come in runs: its lists are looked up once a run.
+    // Room for the pairs of full records at once, so that no pair is copied as the lists grow; only
+    // what is filled is touched.
+    index_.ids.reserve(static_cast<size_t>(end) * (kIndexFill / 9));
+    index_.records.reserve(static_cast<size_t>(end) * (kIndexFill / 9));
+    // The pairs of one table come in runs: its highest record is looked up once a run.
     int lastId = -1;
-    std::vector<int>* rows = nullptr;
     int* highest = nullptr;
+    // Each record once, its pairs taken out of it: the index is read a block at a time, not kept.
+    RecordPass pass(file_);
     for (int r = 1; r < end; ++r) {
-        const std::optional<std::string_view> text = file_.IntactText(r);
+        const std::optional<std::string_view> text = pass.IntactText(r);
         if (text && FreeIndexRecord(*text)) continue;
         if (!text || !ReadPairs(*text, pairs)) {
             index_.damaged.push_back(r + 1);
@@ -126,10 +141,10 @@ IndexScan& Engine::Index() {
             }
             if (id != lastId) {
                 lastId = id;
-                rows = &index_.rows[id];
                 highest = &index_.highest[id];
             }
-            rows->push_back(recordNumber);
+            index_.ids.push_back(id);
+            index_.records.push_back(recordNumber);
             *highest = std::max(*highest, recordNumber);
         }
         if (stray) index_.strays.push_back(r + 1);
@@ -139,14 +154,14 @@ IndexScan& Engine::Index() {
     return index_;
 }
 
-void Engine::ForgetCatalogue() {
-    catalogueRead_ = false;
-    damageOf_.clear();
-}
+void Engine::ForgetCatalogue() { catalogueRead_ = false; }
 
 void Engine::ForgetIndex() {
     indexRead_ = false;
-    damageOf_.clear();
+    indexEnd_ = -1;
+    fill_ = -1;
+    tailChecked_ = false;
+    tailDamage_.clear();
 }
 
 int Engine::DamagedCatalogueRecord() {
@@ -203,7 +218,8 @@ void Engine::getstru(const std::string& name) {
 int Engine::FirstDataRecord() {
     if (firstData_ >= 0) return firstData_;
     firstData_ = file_.RecordCount();
-    for (int r = 0; r < file_.RecordCount(); ++r) {
+    // The marker follows the catalogue, which follows the index.
+    for (int r = IndexEnd(); r < file_.RecordCount(); ++r) {
         if (file_.Text(r) == "datarows") {
             firstData_ = r + 1;
             break;
@@ -226,24 +242,14 @@ void Engine::SayForeignRecord(int recordNumber, const std::string& table) {
         ", left unchanged");
 }
 
-void Engine::get_rows(const std::string& name) { ReadRows(name, nullptr); }
-
-long Engine::PassRows(const std::string& name, const std::function<void(std::string_view)>& visit) {
-    return ReadRows(name, &visit);
-}
-
-long Engine::ReadRows(const std::string& name, const std::function<void(std::string_view)>* visit) {
-    rows_.clear();
-    rowRecords_.clear();
+long Engine::PassRows(const std::string& name, const RowVisit& visit) {
     damage_.clear();
     getstru(name);
     if (!tableId_) return 0;
     long read = 0;
     const int firstData = FirstDataRecord();
     const IndexScan& index = Index();
-    const auto pairs = index.rows.find(tableId_);
-    static const std::vector<int> none;
-    const std::vector<int>& records = pairs == index.rows.end() ? none : pairs->second;
+    const std::vector<int> records = index.RecordsOf(tableId_);
     const std::string prefix = std::to_string(tableId_) + "~";
     std::vector<ColumnKind> columns;
     for (const ColumnDef& c : Columns()) columns.push_back(c.Kind());
@@ -264,8 +270,7 @@ long Engine::ReadRows(const std::string& name, const std::function<void(std::str
         }
         // A changed byte: the record's check value fails, or its form does not read.
         bool sealed = false;
-        const std::optional<std::string_view> intact = visit ? pass.IntactText(recordNumber - 1, &sealed)
-                                                             : file_.IntactText(recordNumber - 1, &sealed);
+        const std::optional<std::string_view> intact = pass.IntactText(recordNumber - 1, &sealed);
         if (!intact) {
             say("row of " + name + ": record " + std::to_string(recordNumber) + " cannot be read");
             continue;
@@ -287,12 +292,7 @@ long Engine::ReadRows(const std::string& name, const std::function<void(std::str
             }
         }
         ++read;
-        if (visit) {
-            if (*visit) (*visit)(row);
-            continue;
-        }
-        rows_.push_back(row);
-        rowRecords_.push_back(recordNumber);
+        if (visit) visit(row, recordNumber);
     }
     // A record two pairs name: the table answers it twice and has lost the row the other named.
     if (!index.twice.empty()) {
@@ -321,64 +321,81 @@ long Engine::ReadRows(const std::string& name, const std::function<void(std::str
                 say("index of " + name + ": index record " + std::to_string(at) + why);
         }
     }
-    if (!damage_.empty()) {
-        rows_.clear();
-        rowRecords_.clear();
-    }
-    damageOf_[tableId_] = damage_;
     return read;
 }
 
-std::string Engine::TableDamage(int tableId, const std::string& name) {
-    const auto known = damageOf_.find(tableId);
-    if (known != damageOf_.end()) return known->second;
-    // get_rows makes the table current: the caller's current table and rows stay as they were.
-    const int id = tableId_;
-    std::vector<std::string> names, types, lengths, nulls;
-    std::vector<std::string_view> rows;
-    std::vector<int> records;
-    names.swap(colname_);
-    types.swap(coltype_);
-    lengths.swap(colLen_);
-    nulls.swap(nulltype_);
-    rows.swap(rows_);
-    records.swap(rowRecords_);
-    std::string damage;
-    damage.swap(damage_);
-    PassRows(name, nullptr);
-    const std::string found = damage_;
-    tableId_ = id;
-    colname_.swap(names);
-    coltype_.swap(types);
-    colLen_.swap(lengths);
-    nulltype_.swap(nulls);
-    rows_.swap(rows);
-    rowRecords_.swap(records);
-    damage_.swap(damage);
-    return found;
+std::string Engine::PastTheEnd(int tableId, int recordNumber) {
+    std::string name = std::to_string(tableId);
+    for (const CatalogueTable& e : Catalogue().tables)
+        if (e.id == tableId) name = e.name;
+    return "-> error: damaged index of " + name + ": record " + std::to_string(recordNumber) +
+           " is past the end of the file (" + std::to_string(file_.RecordCount()) + " records)";
 }
 
 std::string Engine::PairsPastTheEnd() {
     const IndexScan& index = Index();
     for (const CatalogueTable& e : Catalogue().tables) {
         const auto highest = index.highest.find(e.id);
-        if (highest != index.highest.end() && highest->second > file_.RecordCount())
-            return TableDamage(e.id, e.name);
+        if (highest == index.highest.end() || highest->second <= file_.RecordCount()) continue;
+        // The first of its pairs past the end, as a read of the table says it.
+        for (const int recordNumber : index.RecordsOf(e.id))
+            if (recordNumber > file_.RecordCount()) return PastTheEnd(e.id, recordNumber);
     }
     return std::string();
 }
 
+std::string Engine::PairsPastTheEndAtTheTail() {
+    if (tailChecked_) return tailDamage_;
+    tailChecked_ = true;
+    // The last index record in use that reads: the first free one's neighbour, or an earlier one
+    // where that one does not read.
+    std::vector<std::pair<int, int>> pairs;
+    for (int r = FirstFreeIndexRecord() - 1; r >= 1; --r) {
+        const std::optional<std::string_view> text = file_.IntactText(r);
+        if (!text || !ReadPairs(*text, pairs)) continue;
+        // A dropped table's pairs name no row anyone reads.
+        const RepositoryCatalogue& catalogue = Catalogue();
+        for (const auto& [id, recordNumber] : pairs) {
+            if (recordNumber <= file_.RecordCount()) continue;
+            if (std::none_of(catalogue.tables.begin(), catalogue.tables.end(),
+                             [id = id](const CatalogueTable& t) { return t.id == id; }))
+                continue;
+            tailDamage_ = PastTheEnd(id, recordNumber);
+            break;
+        }
+        break;
+    }
+    return tailDamage_;
+}
+
+int Engine::FirstFreeIndexRecord() {
+    // Records in use come first and free ones after them; one that does not read counts as in use.
+    int low = 1, high = IndexEnd();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const std::optional<std::string_view> text = file_.IntactText(middle);
+        if (text && FreeIndexRecord(*text)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return low;
+}
+
 int Engine::FindIndexRoom(const std::string& pair) {
-    IndexScan& index = Index();
+    const int end = IndexEnd();
+    if (fill_ < 0) fill_ = std::max(1, FirstFreeIndexRecord() - 1);
     // New pairs are never shorter than earlier ones (their record numbers grow): a record passed
     // over for want of room is never looked at again.
-    for (; index.fill < index.end; ++index.fill) {
-        const int r = index.fill;
-        if (std::binary_search(index.damaged.begin(), index.damaged.end(), r + 1)) continue;
-        const std::string_view t = file_.Text(r);
-        if (FreeIndexRecord(t)) return r;
+    std::vector<std::pair<int, int>> pairs;
+    for (; fill_ < end; ++fill_) {
+        // One that does not read is never written: its pairs would be sealed as they read now.
+        const std::optional<std::string_view> t = file_.IntactText(fill_);
+        if (!t) continue;
+        if (FreeIndexRecord(*t)) return fill_;
         // Filled only while the text and its NUL stay inside the record.
-        if (!t.empty() && static_cast<int>(t.size() + pair.size()) <= kIndexFill) return r;
+        if (static_cast<int>(t->size() + pair.size()) <= kIndexFill && ReadPairs(*t, pairs)) return fill_;
     }
     return -1;
 }
@@ -409,7 +426,7 @@ bool Engine::ReorganiseIndex(int newPairs, std::string& why) {
         return false;
     }
     const int firstData = FirstDataRecord();
-    const int idxEnd = index.end;
+    const int idxEnd = IndexEnd();
     if (idxEnd < 1 || idxEnd >= file_.RecordCount()) {
         why = "-> error: the index holds no room for another row";
         return false;
@@ -488,7 +505,8 @@ void Engine::get_systable(const std::string& name) {
     bool afterSlots = false;
     std::string number;
     std::string datarow;
-    for (int r = 0; r < file_.RecordCount(); ++r) {
+    // The system tables' entries follow the index.
+    for (int r = IndexEnd(); r < file_.RecordCount(); ++r) {
         const std::string t(file_.Text(r));
         // Only the system table entries ("105 systypes") name a system table.
         if (!slotsSeen && t.size() > 4 && t[3] == ' ' && Contains(t, name)) number = t.substr(0, 3);
@@ -511,9 +529,9 @@ void Engine::get_repo() {
     mdata_.emplace_back(file_.Text(0));
 }
 
-int Engine::RecordOfSlot(const std::string& text) const {
-    // The slots are in the catalogue, before the data rows.
-    for (int r = 0; r < file_.RecordCount(); ++r) {
+int Engine::RecordOfSlot(const std::string& text) {
+    // The slots are in the catalogue, after the index and before the data rows.
+    for (int r = IndexEnd(); r < file_.RecordCount(); ++r) {
         const std::string_view t = file_.Text(r);
         if (t == text) return r;
         if (t == "datarows") break;

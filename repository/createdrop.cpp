@@ -135,8 +135,7 @@ void Engine::gen_drop() {
         }
     }
     const int firstData = FirstDataRecord();
-    const auto pairs = Index().rows.find(tableId_);
-    const std::vector<int> records = pairs == Index().rows.end() ? std::vector<int>() : pairs->second;
+    const std::vector<int> records = Index().RecordsOf(tableId_);
     ForgetCatalogue();
     for (const int recordNumber : records) {
         if (!IsRowOfTable(recordNumber, tableId_, firstData)) {

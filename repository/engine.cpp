@@ -12,8 +12,6 @@ void Engine::reset_lists() {
     coltype_.clear();
     colLen_.clear();
     nulltype_.clear();
-    rows_.clear();
-    rowRecords_.clear();
     systable_.clear();
     tableId_ = 0;
     collected_.clear();
@@ -28,11 +26,12 @@ void Engine::parse_sql(const std::string& text) {
     batchlist_.clear();
     reset_lists();
 
-    // The first free table slot; the data rows are no slots, whatever their values hold. A file cut
-    // short by another program is said by the statement that reads past its end.
+    // The first free table slot, in the catalogue after the index; the data rows are no slots,
+    // whatever their values hold. A file cut short by another program is said by the statement that
+    // reads past its end.
     nextTableId_ = 0;
     try {
-        for (int r = 0; r < file_.RecordCount(); ++r) {
+        for (int r = IndexEnd(); r < file_.RecordCount(); ++r) {
             const std::string_view t = file_.Text(r);
             if (t == "datarows") break;
             const size_t p = t.find("sysobjid");
@@ -135,7 +134,7 @@ void Engine::RunBatch() {
         // Said where the agent's history goes in and where the job window opens the repository.
         if ((kind == kInsert && !batchRows_.empty()) || kind == kRepo) {
             try {
-                WarnOfIndexRoom();
+                WarnOfIndexRoom(kind == kRepo);
             } catch (const std::exception& e) {
                 Log("-- the index room was not read: " + std::string(e.what()));
             }

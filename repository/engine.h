@@ -18,17 +18,18 @@
 
 namespace kvo {
 
-// What the engine keeps of the index for one run: read from the file once and kept up to date by the
-// statements that change it, since the run holds the file's lock. The catalogue is kept as
-// ReadCatalogue gives it.
+// What the engine keeps of the index for one run, once a statement reads a table through it: read
+// from the file whole and kept up to date by the statements that change it, since the run holds the
+// file's lock. The catalogue is kept as ReadCatalogue gives it. An insert reads none of it: it finds
+// room by looking at a few index records (Engine::FindIndexRoom).
 struct IndexScan {
-    int end = 0;                                     // 0-based record of "idxend"
     std::vector<int> damaged;                        // 1-based index records that do not read, ascending
     std::vector<int> strays;                         // 1-based index records naming a table never held
     std::vector<int> twice;                          // 1-based records two pairs name, ascending
-    std::unordered_map<int, std::vector<int>> rows;  // table id: record numbers in index order
+    std::vector<int> ids, records;                   // every pair read, in index order
     std::unordered_map<int, int> highest;            // table id: the highest record number it names
-    int fill = 1;                                    // no record before it has room for the next pair
+    // The record numbers table `id`'s pairs name, in index order.
+    std::vector<int> RecordsOf(int id) const;
 };
 // How far this engine fills an index record's text: room left for its check value.
 constexpr int kIndexFill = MaxCheckedText;
@@ -60,9 +61,11 @@ class Engine {
     // Catalogue and index (the record layer's operations).
     const RepositoryCatalogue& Catalogue();
     IndexScan& Index();
-    // Drops what was kept of the catalogue, the index and the tables' damage, to be read again.
+    // Drops what was kept of the catalogue and the index, to be read again.
     void ForgetCatalogue();
     void ForgetIndex();
+    // The 0-based record of "idxend" (FindIndexEnd), once a run.
+    int IndexEnd();
 
     void getstru(const std::string& name);
     // getstru, saying why when the table cannot be had: not found, or a damaged catalogue.
@@ -74,26 +77,30 @@ class Engine {
     std::string FileDamage();
     void SayDamagedCatalogue(int recordNumber);
     std::vector<ColumnDef> Columns() const;
-    // The rows of the table through the index, with their record numbers. `damage_` says why some
-    // row of the table cannot be read: a pair that names a record past the end of the file or one
-    // that is not the table's row, or an index record that does not read while a row of the table is
-    // named by no pair that does.
-    void get_rows(const std::string& name);
-    // The rows of the table as get_rows reads them, each given to `visit` (valid during the call, when
-    // it has a target) and none kept: the table read a block at a time. Returns the rows read;
-    // `damage_` as get_rows says it, whatever rows were given before it was found; rows_ stays empty.
-    long PassRows(const std::string& name, const std::function<void(std::string_view)>& visit);
-    // get_rows without `visit`, else PassRows.
-    long ReadRows(const std::string& name, const std::function<void(std::string_view)>* visit);
-    // A table's damage as get_rows says it, kept until a write other than an insert; the current
-    // table and its rows stay as they were.
-    std::string TableDamage(int tableId, const std::string& name);
-    // The damage of the first table whose pairs name records past the end of the file: a new row
-    // would take one of those numbers and be read as that table's. Empty when there is none.
+    // The rows of the table as read through the index, each given to `visit` with its 1-based record
+    // number (the row valid during the call) and none kept: the table read a block at a time, each
+    // row once. Returns the rows given. `damage_` says why some row of the table cannot be read: a
+    // pair that names a record past the end of the file or one that is not the table's row, or an
+    // index record that does not read while a row of the table is named by no pair that does; the
+    // rows given before it was found are then no answer.
+    using RowVisit = std::function<void(std::string_view row, int recordNumber)>;
+    long PassRows(const std::string& name, const RowVisit& visit);
+    // The damage of the first table whose pairs name records past the end of the file (the whole
+    // index read): a new row would take one of those numbers and be read as that table's. Empty when
+    // there is none.
     std::string PairsPastTheEnd();
-    // The index record the pair goes into: the first free one or the first in use with room for it,
-    // never one that does not read; -1 when there is none.
+    // The same, said of the pairs of the last index record in use, where a sound index keeps its
+    // highest record numbers: what a file cut short at its end leaves. Once a run, before this run's
+    // first row is added.
+    std::string PairsPastTheEndAtTheTail();
+    // The message of a pair of table `tableId` naming record `recordNumber`, past the end.
+    std::string PastTheEnd(int tableId, int recordNumber);
+    // The index record the pair goes into: the last in use when it has room for it and reads, else the
+    // first free one after it; -1 when there is none. A sound index uses its records in order, so the
+    // first free record is found by halving, and a record passed over is never looked at again.
     int FindIndexRoom(const std::string& pair);
+    // The first index record that reads as free ("idx"), by halving; IndexEnd() when none.
+    int FirstFreeIndexRecord();
     // Rewrites the index, atomically and in its order, without the pairs that name no row: deleted
     // rows and rows of dropped tables. Only from an index that reads whole, whose pairs all name
     // records of the file. False with the reason when the catalogue or the index is damaged, the
@@ -106,8 +113,9 @@ class Engine {
     bool MakeIndexRoom(std::string& why);
     // A warning line, once a run, when the index has a quarter of its room left and could not be
     // rebuilt or grown when it is full: its catalogue or index damaged, or its disk short of room
-    // for the file again.
-    void WarnOfIndexRoom();
+    // for the file again. `wholeIndex`: every index record is read for the reason (the "repo"
+    // request of the job window); an insert looks at what it reads anyway.
+    void WarnOfIndexRoom(bool wholeIndex);
     // The first record after the "datarows" marker (0-based); the record count when there is none.
     int FirstDataRecord();
     // True when the 1-based record an index pair names is a data row of the table (or one already
@@ -117,7 +125,7 @@ class Engine {
     void SayForeignRecord(int recordNumber, const std::string& table);
     void get_systable(const std::string& name);
     void get_repo();
-    int RecordOfSlot(const std::string& text) const;
+    int RecordOfSlot(const std::string& text);
 
     // Workers, one per statement kind.
     void gen_create();
@@ -132,11 +140,12 @@ class Engine {
     bool CheckSingleTable(const std::string& tableText, std::string& table);
     bool ReadWhere(const std::vector<Token>& tokens, size_t whereAt, const std::string& table,
                    WhereNode& where);
-    // The record numbers of the rows the clause selects, and their cells when `selected` is given;
-    // false, having said why, when the table's rows cannot all be read: a write must not go by a part
-    // of the table.
+    // The record numbers of the rows the clause selects, their whole texts (table id included) and,
+    // when `selected` is given, their cells; false, having said why, when the table's rows cannot all
+    // be read: a write must not go by a part of the table.
     bool SelectRows(const std::string& table, const WhereNode& where,
-                    std::vector<std::vector<std::string>>* selected, std::vector<int>& records);
+                    std::vector<std::vector<std::string>>* selected, std::vector<int>& records,
+                    std::vector<std::string>& texts);
     // Rewrites the records (1-based numbers) with the new texts; a record named twice is written once.
     int MarkRecords(const std::vector<int>& records, const std::vector<std::string>& newTexts);
 
@@ -161,9 +170,6 @@ class Engine {
 
     int tableId_ = 0;
     std::vector<std::string> colname_, coltype_, colLen_, nulltype_;
-    // The rows of get_rows, each its record's text after the table id: valid until a record is written.
-    std::vector<std::string_view> rows_;
-    std::vector<int> rowRecords_;        // 1-based record number of each entry of rows_
     std::vector<std::string> systypes_;  // the values of get_systable
     std::string damage_;
     std::vector<std::string> systable_;
@@ -183,7 +189,10 @@ class Engine {
     int firstData_ = -1;
     bool indexRead_ = false;
     IndexScan index_;
-    std::unordered_map<int, std::string> damageOf_;  // table id: its damage ("" whole), once read
+    int indexEnd_ = -1;
+    int fill_ = -1;           // FindIndexRoom's record: none before it has room for the next pair
+    bool tailChecked_ = false;
+    std::string tailDamage_;  // PairsPastTheEndAtTheTail's finding
 };
 
 }  // namespace kvo

@@ -59,6 +59,32 @@ void SplitCells(std::string_view row, std::vector<std::string_view>& cells) {
     cells.push_back(row.substr(start));
 }
 
+void SplitCells(std::string_view row, std::vector<std::string_view>& cells, size_t count) {
+    if (count > 8) return SplitCells(row, cells);
+    cells.clear();
+    if (count == 0) return;
+    size_t start = 0;
+    auto cut = [&](size_t p) {
+        cells.push_back(row.substr(start, p - start));
+        start = p + 1;
+        return cells.size() == count;
+    };
+    // Sixteen bytes at a time from the row's start, up to the separator of the last cell wanted.
+    size_t p = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8('~');
+    for (; p + 16 <= row.size(); p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data() + p));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, wanted))); mask;
+             mask &= mask - 1)
+            if (cut(p + static_cast<size_t>(__builtin_ctz(mask)))) return;
+    }
+#endif
+    for (; p < row.size(); ++p)
+        if (row[p] == '~' && cut(p)) return;
+    cells.push_back(row.substr(start));
+}
+
 std::vector<std::string> SplitBlanks(const std::string& s) {
     std::vector<std::string> out;
     size_t p = 0;

@@ -35,8 +35,10 @@ std::string After(const std::string& s, const std::string& sep);
 std::vector<std::string> SplitCommaText(const std::string& s);
 // Cuts at every occurrence of `sep`; n separators give n + 1 pieces.
 std::vector<std::string> SplitAll(const std::string& s, char sep);
-// SplitAll at "~" into `cells`, views into `row`: a row loop copies nothing.
+// SplitAll at "~" into `cells`, views into `row`: a row loop copies nothing. With `count`, only the
+// first `count` cells (fewer when the row has fewer): a row is cut as far as it is looked at.
 void SplitCells(std::string_view row, std::vector<std::string_view>& cells);
+void SplitCells(std::string_view row, std::vector<std::string_view>& cells, size_t count);
 // Calls `at(i)` for each place i of `c` in `s`, in order. Every row of a table is cut at its
 // separators: sixty-four bytes are looked at together and their places taken from one word, so the
 // steps depend on the places found, not on where they lie.

@@ -51,10 +51,10 @@ void Engine::gen_insert() {
         return Say("Row exceeds record size " + std::to_string(MaxCheckedText) + " for " + name + "-->" +
                    std::to_string(row.size()));
 
-    // A row added to a table whose rows do not all read would make a part of it look whole; a row
-    // whose record number a pair of another table names past the end would be read as that table's.
-    if (std::string damage = TableDamage(tableId_, name); !damage.empty()) return Say(damage);
-    if (std::string damage = PairsPastTheEnd(); !damage.empty()) return Say(damage);
+    // A row whose record number a pair names past the end (a file cut short) would be read as that
+    // pair's row. The insert looks at what it writes, not at the table's other rows: damage there is
+    // said by the statement that reads them.
+    if (std::string damage = PairsPastTheEndAtTheTail(); !damage.empty()) return Say(damage);
     std::string refusal;
     if (!AddRow(tableId_, row, refusal)) {
         Say("Database must be reoraganised...");
@@ -76,13 +76,17 @@ bool Engine::AddRow(int tableId, const std::string& row, std::string& refusal) {
         idxRecord = FindIndexRoom(pair);
         if (idxRecord < 0) return false;
     }
+    // Written behind a file another program cut short, the row would land in a hole.
+    file_.CheckNotCutShort();
     const int recordNumber = file_.RecordCount() + 1;
     file_.Append(row);
     const std::string current = Trim(std::string(file_.Text(idxRecord)));
     file_.Write(idxRecord, current == "idx" ? pair : current + pair);
-    IndexScan& index = Index();
-    index.rows[tableId].push_back(recordNumber);
-    index.highest[tableId] = recordNumber;
+    if (indexRead_) {
+        index_.ids.push_back(tableId);
+        index_.records.push_back(recordNumber);
+        index_.highest[tableId] = recordNumber;
+    }
     return true;
 }
 
@@ -117,10 +121,9 @@ bool Engine::MakeIndexRoom(std::string& why) {
     return rebuilt;
 }
 
-void Engine::WarnOfIndexRoom() {
+void Engine::WarnOfIndexRoom(bool wholeIndex) {
     if (warnedOfRoom_ || !noRoom_.empty()) return;
-    IndexScan& index = Index();
-    const int idxEnd = index.end;
+    const int idxEnd = IndexEnd();
     if (idxEnd < 2) return;
     const std::string probe = "1000," + std::to_string(file_.RecordCount() + 1) + ",";
     const int fill = FindIndexRoom(probe);
@@ -131,9 +134,10 @@ void Engine::WarnOfIndexRoom() {
     std::string why;
     if (const int damaged = DamagedCatalogueRecord()) {
         why = "record " + std::to_string(damaged) + " of its catalogue cannot be read";
-    } else if (!index.damaged.empty()) {
-        why = "its index record " + std::to_string(index.damaged.front()) + " cannot be read";
-    } else if (const std::string past = PairsPastTheEnd(); !past.empty()) {
+    } else if (wholeIndex && !Index().damaged.empty()) {
+        why = "its index record " + std::to_string(Index().damaged.front()) + " cannot be read";
+    } else if (const std::string past = wholeIndex ? PairsPastTheEnd() : PairsPastTheEndAtTheTail();
+               !past.empty()) {
         why = past.substr(past.find(':') + 2);
     } else {
         // A rebuild writes the whole file again beside it, the index twice its size.

@@ -75,22 +75,54 @@ void Engine::gen_select() {
     rowsAffected_ = 0;
     // The lines given so far, for distinct: each looked up once, whatever the number of rows.
     std::unordered_set<std::string> given;
+    std::vector<std::string_view> cells;
+    std::string line;
     for (size_t t = 0; t < tables.size(); ++t) {
-        // A count reads its rows' cells only for the clause, and builds a line only for distinct: it
-        // keeps no row, so its table is read a block at a time.
-        std::vector<std::string_view> cells;
-        long counted = 0;
-        if (!countmode_ || distinctmode_) {
-            get_rows(tables[t]);
-        } else {
-            long held = 0;
-            const long read = PassRows(
-                tables[t], bound[t].kind == WhereNode::kAll ? std::function<void(std::string_view)>()
-                                                            : [&](std::string_view row) {
-                                                                  SplitCells(row, cells);
-                                                                  held += RowHolds(bound[t], cells) ? 1 : 0;
-                                                              });
-            counted = bound[t].kind == WhereNode::kAll ? read : held;
+        getstru(tables[t]);
+        mdata_.push_back(Join(outputColumns[t], "~"));
+        std::vector<size_t> positions;
+        std::vector<bool> quoted;
+        for (const std::string& column : outputColumns[t]) {
+            positions.push_back(static_cast<size_t>(IndexOfText(colname_, column)));
+            quoted.push_back(SameText(coltype_[positions.back()], "char"));
+        }
+        // A row is cut only as far as the clause looks, and whole only when it is given.
+        const WhereNode& clause = bound[t];
+        const size_t tested = CellsTested(clause);
+        const size_t shown = positions.empty() ? 0 : *std::max_element(positions.begin(), positions.end()) + 1;
+        const bool lines = !countmode_ || distinctmode_;
+        // The table is read once, a block at a time, and no row is kept.
+        auto pass = [&](std::string_view row, int) {
+            if (clause.kind != WhereNode::kAll) {
+                SplitCells(row, cells, tested);
+                if (!RowHolds(clause, cells)) return;
+            }
+            if (!lines) {
+                ++rowsAffected_;
+                return;
+            }
+            if (shown > tested || clause.kind == WhereNode::kAll) SplitCells(row, cells, shown);
+            line.clear();
+            for (size_t k = 0; k < positions.size(); ++k) {
+                if (k) line += '~';
+                const size_t at = positions[k];
+                std::string_view cell = at < cells.size() ? cells[at] : std::string_view();
+                while (!cell.empty() && static_cast<unsigned char>(cell.front()) <= 32) cell.remove_prefix(1);
+                while (!cell.empty() && static_cast<unsigned char>(cell.back()) <= 32) cell.remove_suffix(1);
+                if (quoted[k]) cell = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string_view();
+                line += cell;
+            }
+            if (distinctmode_ && !given.insert(line).second) return;
+            ++rowsAffected_;
+            if (!countmode_) mdata_.push_back(line);
+        };
+        try {
+            PassRows(tables[t], pass);
+        } catch (...) {
+            // A record that could not be read ends the statement: what it gave so far is no answer.
+            mdata_.clear();
+            rowsAffected_ = 0;
+            throw;
         }
         // Rows the index names but the file no longer holds would be missing from the answer without
         // a word, and a caller would take the short list as the whole table.
@@ -98,36 +130,6 @@ void Engine::gen_select() {
             mdata_.clear();
             rowsAffected_ = 0;
             return Say(damage_);
-        }
-        const std::vector<ColumnDef> columnDefs = Columns();
-        mdata_.push_back(Join(outputColumns[t], "~"));
-        std::vector<int> positions;
-        std::vector<bool> quoted;
-        for (const std::string& column : outputColumns[t]) {
-            positions.push_back(IndexOfText(colname_, column));
-            quoted.push_back(SameText(coltype_[static_cast<size_t>(positions.back())], "char"));
-        }
-        rowsAffected_ += counted;
-        std::string line;
-        for (const std::string_view row : rows_) {
-            SplitCells(row, cells);
-            if (!RowHolds(bound[t], cells)) continue;
-            line.clear();
-            for (size_t k = 0; k < positions.size(); ++k) {
-                if (k) line += '~';
-                const size_t at = static_cast<size_t>(positions[k]);
-                std::string_view cell = at < cells.size() ? cells[at] : std::string_view();
-                while (!cell.empty() && static_cast<unsigned char>(cell.front()) <= 32)
-                    cell.remove_prefix(1);
-                while (!cell.empty() && static_cast<unsigned char>(cell.back()) <= 32)
-                    cell.remove_suffix(1);
-                if (quoted[k])
-                    cell = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : std::string_view();
-                line += cell;
-            }
-            if (distinctmode_ && !given.insert(line).second) continue;
-            ++rowsAffected_;
-            if (!countmode_) mdata_.push_back(line);
         }
     }
 }

@@ -43,18 +43,31 @@ bool Engine::ReadWhere(const std::vector<Token>& tokens, size_t whereAt, const s
 }
 
 bool Engine::SelectRows(const std::string& table, const WhereNode& where,
-                        std::vector<std::vector<std::string>>* selected, std::vector<int>& records) {
-    get_rows(table);
+                        std::vector<std::vector<std::string>>* selected, std::vector<int>& records,
+                        std::vector<std::string>& texts) {
+    std::vector<std::string_view> cells;
+    const size_t tested = CellsTested(where);
+    std::string prefix;
+    // The table read once, a block at a time; a row is cut as far as the clause looks, and whole
+    // only when its cells are wanted.
+    PassRows(table, [&](std::string_view row, int recordNumber) {
+        if (where.kind != WhereNode::kAll) {
+            SplitCells(row, cells, tested);
+            if (!RowHolds(where, cells)) return;
+        }
+        if (prefix.empty()) prefix = std::to_string(tableId_) + "~";
+        if (selected) {
+            SplitCells(row, cells);
+            selected->emplace_back(cells.begin(), cells.end());
+        }
+        records.push_back(recordNumber);
+        std::string& text = texts.emplace_back();
+        text.reserve(prefix.size() + row.size());
+        text.append(prefix).append(row);
+    });
     if (!damage_.empty()) {
         Say(damage_);
         return false;
-    }
-    std::vector<std::string_view> cells;
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        SplitCells(rows_[i], cells);
-        if (!RowHolds(where, cells)) continue;
-        if (selected) selected->emplace_back(cells.begin(), cells.end());
-        records.push_back(rowRecords_[i]);
     }
     return true;
 }
@@ -62,6 +75,7 @@ bool Engine::SelectRows(const std::string& table, const WhereNode& where,
 int Engine::MarkRecords(const std::vector<int>& records, const std::vector<std::string>& newTexts) {
     int marked = 0;
     std::vector<char> written(static_cast<size_t>(file_.RecordCount()) + 1, 0);
+    std::string old;
     for (size_t k = 0; k < records.size(); ++k) {
         const int recordNumber = records[k];
         if (written[static_cast<size_t>(recordNumber)]) continue;
@@ -70,9 +84,6 @@ int Engine::MarkRecords(const std::vector<int>& records, const std::vector<std::
         file_.Write(recordNumber - 1, newTexts[k]);
         ++marked;
     }
-    // A record rewritten as deleted is no longer any table's row: what was said of the tables' rows
-    // is read again.
-    damageOf_.clear();
     return marked;
 }
 
@@ -126,9 +137,8 @@ void Engine::gen_update() {
 
     std::vector<std::vector<std::string>> selected;
     std::vector<int> records;
-    if (!SelectRows(table, where, &selected, records)) return;
     std::vector<std::string> oldTexts;
-    for (const int recordNumber : records) oldTexts.emplace_back(file_.Text(recordNumber - 1));
+    if (!SelectRows(table, where, &selected, records, oldTexts)) return;
     std::vector<std::string> newTexts;
     const std::string id = std::to_string(tableId_);
     for (std::vector<std::string>& cells : selected) {
@@ -163,8 +173,9 @@ void Engine::gen_delete() {
     if (!ReadWhere(tokens, whereAt, table, where)) return;
 
     std::vector<int> records;
-    if (!SelectRows(table, where, nullptr, records)) return;
-    for (const int recordNumber : records) mdata_.emplace_back(file_.Text(recordNumber - 1));
+    std::vector<std::string> texts;
+    if (!SelectRows(table, where, nullptr, records, texts)) return;
+    mdata_.insert(mdata_.end(), std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()));
     if (!records.empty())
         rowsAffected_ += MarkRecords(records, std::vector<std::string>(records.size(), "99"));
 }

@@ -1,5 +1,7 @@
 #include "repository/whereclause.h"
 
+#include <algorithm>
+
 #include "repository/enginetext.h"
 
 namespace kvo {
@@ -168,13 +170,35 @@ bool CompareCell(std::string_view cell, const Condition& cond, size_t k, int& c)
     return true;
 }
 
-bool OperatorHolds(const std::string& op, int c) {
-    if (op == "=") return c == 0;
-    if (op == "!=") return c != 0;
-    if (op == "<") return c < 0;
-    if (op == "<=") return c <= 0;
-    if (op == ">") return c > 0;
-    return op == ">=" && c >= 0;
+bool OperatorHolds(Condition::Op op, int c) {
+    switch (op) {
+        case Condition::Op::kEqual:
+            return c == 0;
+        case Condition::Op::kNotEqual:
+            return c != 0;
+        case Condition::Op::kLess:
+            return c < 0;
+        case Condition::Op::kLessEqual:
+            return c <= 0;
+        case Condition::Op::kGreater:
+            return c > 0;
+        case Condition::Op::kGreaterEqual:
+            return c >= 0;
+        default:
+            return false;
+    }
+}
+
+Condition::Op OpOf(const std::string& op) {
+    if (op == "!=") return Condition::Op::kNotEqual;
+    if (op == "<") return Condition::Op::kLess;
+    if (op == "<=") return Condition::Op::kLessEqual;
+    if (op == ">") return Condition::Op::kGreater;
+    if (op == ">=") return Condition::Op::kGreaterEqual;
+    if (op == "like") return Condition::Op::kLike;
+    if (op == "in") return Condition::Op::kIn;
+    if (op == "between") return Condition::Op::kBetween;
+    return Condition::Op::kEqual;
 }
 
 bool ComparandFits(const Token& value, ColumnKind kind) {
@@ -229,6 +253,7 @@ bool BindWhere(WhereNode& node, const std::string& table, const std::vector<Colu
         return true;
     }
     Condition& c = node.condition;
+    c.opCode = OpOf(c.op);
     c.columnIndex = -1;
     for (size_t k = 0; k < columns.size(); ++k) {
         if (SameText(columns[k].name, c.column)) {
@@ -279,6 +304,14 @@ bool BindWhere(WhereNode& node, const std::string& table, const std::vector<Colu
     return true;
 }
 
+size_t CellsTested(const WhereNode& node) {
+    if (node.kind == WhereNode::kCondition)
+        return node.condition.columnIndex < 0 ? 0 : static_cast<size_t>(node.condition.columnIndex) + 1;
+    size_t most = 0;
+    for (const WhereNode& part : node.parts) most = std::max(most, CellsTested(part));
+    return most;
+}
+
 bool RowHolds(const WhereNode& node, const std::vector<std::string_view>& cells) {
     switch (node.kind) {
         case WhereNode::kAll:
@@ -300,28 +333,30 @@ bool RowHolds(const WhereNode& node, const std::vector<std::string_view>& cells)
     if (c.columnIndex < 0) {
         long long b = 0;
         IntOfText(c.values[0].text, b);
-        return OperatorHolds(c.op, (c.literal > b) - (c.literal < b));
+        return OperatorHolds(c.opCode, (c.literal > b) - (c.literal < b));
     }
     const size_t p = static_cast<size_t>(c.columnIndex);
     const std::string_view cell = p < cells.size() ? cells[p] : std::string_view();
-    if (c.op == "like") {
-        std::string_view text = cell;
-        if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-            text = text.substr(1, text.size() - 2);
-        return LikeHolds(c.values[0].text, std::string(text));
-    }
     int r = 0;
-    if (c.op == "in") {
-        for (size_t k = 0; k < c.values.size(); ++k) {
-            if (CompareCell(cell, c, k, r) && r == 0) return true;
+    switch (c.opCode) {
+        case Condition::Op::kLike: {
+            std::string_view text = cell;
+            if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+                text = text.substr(1, text.size() - 2);
+            return LikeHolds(c.values[0].text, std::string(text));
         }
-        return false;
+        case Condition::Op::kIn:
+            for (size_t k = 0; k < c.values.size(); ++k) {
+                if (CompareCell(cell, c, k, r) && r == 0) return true;
+            }
+            return false;
+        case Condition::Op::kBetween: {
+            int hi = 0;
+            return CompareCell(cell, c, 0, r) && CompareCell(cell, c, 1, hi) && r >= 0 && hi <= 0;
+        }
+        default:
+            return CompareCell(cell, c, 0, r) && OperatorHolds(c.opCode, r);
     }
-    if (c.op == "between") {
-        int hi = 0;
-        return CompareCell(cell, c, 0, r) && CompareCell(cell, c, 1, hi) && r >= 0 && hi <= 0;
-    }
-    return CompareCell(cell, c, 0, r) && OperatorHolds(c.op, r);
 }
 
 bool LikeHolds(const std::string& p, const std::string& t) {

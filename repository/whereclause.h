@@ -24,6 +24,8 @@ struct Condition {
     // Set by BindWhere, so that a row is tested without reading the clause again: the column's kind
     // and each comparand as a number of that kind.
     ColumnKind kind = ColumnKind::kOther;
+    enum class Op : unsigned char { kEqual, kNotEqual, kLess, kLessEqual, kGreater, kGreaterEqual, kLike, kIn, kBetween };
+    Op opCode = Op::kEqual;  // `op`, read once: a row is tested without comparing its text
     std::vector<long long> ints;
     std::vector<double> numbers;
 };
@@ -42,6 +44,9 @@ bool ParseWhere(const std::vector<Token>& tokens, size_t from, WhereNode& where,
 // Checks every condition against `columns` of `table` and sets its column index.
 bool BindWhere(WhereNode& where, const std::string& table, const std::vector<ColumnDef>& columns,
                std::string& message);
+
+// How many of a row's first cells a bound clause looks at: one past its last column.
+size_t CellsTested(const WhereNode& where);
 
 // Whether a row (its cells, without the table id) satisfies a bound clause.
 bool RowHolds(const WhereNode& where, const std::vector<std::string_view>& cells);

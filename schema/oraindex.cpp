@@ -3,6 +3,7 @@
 #include <map>
 
 #include "common/sqltext/sqltext.h"
+#include "common/sqltext/oracledictionary.h"
 #include "platform/text/strings.h"
 #include "schema/oratable.h"
 
@@ -19,13 +20,16 @@ std::pair<std::string, std::string> SplitItem(const std::string& item) {
 
 std::vector<std::string> OraIndexesSql(const std::string& kind, const std::string& owner,
                                        const std::string& name, const std::string& mode, int version) {
+    // Invisibility came with 11g; a partitioned index keeps its storage per partition.
+    const std::string visibility = version == 0 || version >= 110 ? "s1i.visibility" : "'VISIBLE'";
     std::vector<std::string> sql = {
         "select s1i.index_name,s1i.tablespace_name,s1i.pct_free,nvl(s1i.ini_trans,0),",
         "nvl(s1i.max_trans,0),nvl(s1i.initial_extent,0),nvl(s1i.next_extent,0),",
         "nvl(s1i.min_extents,0),nvl(s1i.max_extents,0),nvl(s1i.pct_increase,0),nvl(s1i.freelists,0),",
         "s1i.logging,s1i.uniqueness,s1i.table_owner,s1i.table_name,s1i.index_Type,s1i.buffer_pool,",
-        "s1i.compression,s1i.degree,s1i.instances from all_indexes s1i",
-        "where s1i.owner = " + QuotedStr(owner)};
+        "s1i.compression,s1i.degree,s1i.instances,s1i.partitioned," + visibility +
+            ",nvl(s1i.prefix_length,0) from all_indexes s1i",
+        "where s1i.owner = " + QuotedStr(owner) + OracleLiveObjects("s1i.", version)};
     if (name != "ALL" && mode != "SHOW") {
         if (kind == "TBLINDEX") {
             sql.push_back("and s1i.TABLE_NAME = " + QuotedStr(name));
@@ -35,17 +39,9 @@ std::vector<std::string> OraIndexesSql(const std::string& kind, const std::strin
             if (!table.empty()) sql.push_back("and s1i.TABLE_NAME = " + QuotedStr(table));
         }
     }
-    // A key's index comes with its constraint; from 9i the constraint names it, whatever its name.
-    const bool byIndexName = version == 0 || version >= 90;
-    sql.insert(
-        sql.end(),
-        {" and s1i.index_name not in (select " +
-             std::string(byIndexName ? "c.index_name" : "c.constraint_name") + " from all_constraints c  ",
-         "                            where s1i.table_owner = c.owner ",
-         "                            and s1i.table_name = c.table_name ",
-         byIndexName ? "                            and c.index_name is not null"
-                     : "                            and s1i.index_name = c.constraint_name",
-         "                            and c.constraint_type in ('P','U'))", "order by 1,13,14"});
+    // A key's index comes with its constraint.
+    for (const std::string& line : OracleKeyIndexFilter("s1i.", version)) sql.push_back(line);
+    sql.push_back("order by 1,13,14");
     return sql;
 }
 
@@ -85,6 +81,14 @@ bool OraUnscriptableIndex(const std::string& indexType) {
     return type == "LOB" || type == "DOMAIN" || type == "CLUSTER" || type == "IOT - TOP";
 }
 
+std::string OraUnscriptableIndexRow(const OdbcRow& index) {
+    const std::string type = CellTrim(index, 15);
+    if (OraUnscriptableIndex(type)) return type + " index, not scripted";
+    // Its storage is its partitions': the row holds none (PCTFREE and INITRANS empty).
+    if (CellTrim(index, 20) == "YES") return "partitioned index: its partitions are not scripted";
+    return {};
+}
+
 std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& index,
                                        const std::string& keys, DdlForm form) {
     std::string kind = CellTrim(index, 12) == "NONUNIQUE" ? "" : CellTrim(index, 12);
@@ -115,6 +119,7 @@ std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& 
              "         PCTINCREASE " + CellTrim(index, 9),
              freelists == "0" || freelists.empty() ? "     )" : "         FREELISTS " + freelists + " )"});
         if (CellTrim(index, 11) == "YES") lines.push_back("LOGGING");
+        if (CellTrim(index, 21) == "INVISIBLE") lines.push_back("INVISIBLE");
         return lines;
     }
     if (!CellRight(index, 1).empty())
@@ -131,10 +136,15 @@ std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& 
     if (pool != "DEFAULT" && !pool.empty()) lines.push_back("   BUFFER_POOL " + pool);
     lines.push_back(")");
     lines.push_back(CellTrim(index, 11) == "YES" ? "LOGGING" : "NOLOGGING");
-    lines.push_back(CellTrim(index, 17) == "DISABLED" ? "NOCOMPRESS" : "COMPRESS");
+    // A prefix-compressed index keeps the number of its leading columns compressed.
+    const std::string prefix = CellTrim(index, 22);
+    lines.push_back(CellTrim(index, 17) == "DISABLED" ? "NOCOMPRESS"
+                    : prefix.empty() || prefix == "0" ? "COMPRESS"
+                                                      : "COMPRESS " + prefix);
     const std::string degree = CellTrim(index, 18);
     lines.push_back(degree != "1" ? "PARALLEL(DEGREE " + degree + " INSTANCES " + CellTrim(index, 19) + ")"
                                   : "NOPARALLEL");
+    if (CellTrim(index, 21) == "INVISIBLE") lines.push_back("INVISIBLE");
     return lines;
 }
 
@@ -166,9 +176,9 @@ Status ScriptOraIndex(DdlHost& host) {
                 continue;
             } else if (mode == "CREATE") {
                 const std::string type = CellTrim(rows[i], 15);
-                if (OraUnscriptableIndex(type)) {
+                if (const std::string why = OraUnscriptableIndexRow(rows[i]); !why.empty()) {
                     // A comment alone: a "/" after it would run the previous statement again.
-                    run.Out(LineComment(OraQualified(owner, index) + ": " + type + " index, not scripted"));
+                    run.Out(LineComment(OraQualified(owner, index) + ": " + why));
                     run.EndObject(owner, table + "." + index);
                     continue;
                 }

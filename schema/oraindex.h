@@ -11,7 +11,9 @@
 
 // The index list of `owner`; `name` is "ALL", an "index->table" item (kind "INDEX") or a table name
 // (kind "TBLINDEX"). SHOW never filters by name. The index of a primary or unique key is left out:
-// from 9i (`version` 90 on, 0 unknown) told by the constraint's index_name, before by its name.
+// from 9i (`version` 90 on, 0 unknown) told by the constraint's index_name, before by its name; from
+// 10g so is one in the recycle bin. Columns 0-19 as ever, 20 partitioned, 21 visibility ("VISIBLE"
+// before 11g), 22 the compressed prefix's length.
 std::vector<std::string> OraIndexesSql(const std::string& kind, const std::string& owner,
                                        const std::string& name, const std::string& mode, int version = 0);
 // The index's columns in key order: 0 column name, 1 descend ("ASC", "DESC"), 2 position.
@@ -26,6 +28,9 @@ std::string OraIndexKeys(const std::vector<OdbcRow>& columns, const std::vector<
 // True for index kinds the table makes itself or the dictionary does not describe (LOB, domain,
 // cluster, index-organized table's top): no CREATE is written for them.
 bool OraUnscriptableIndex(const std::string& indexType);
+// Why an index row (OraIndexesSql) gets a note instead of a CREATE: an unscriptable kind, or a
+// partitioned index, whose storage its partitions hold; empty for one that is scripted.
+std::string OraUnscriptableIndexRow(const OdbcRow& index);
 // The CREATE statement of an index row (see OraIndexesSql) with its key list, without "/".
 std::vector<std::string> OraIndexLines(const std::string& owner, const OdbcRow& index,
                                        const std::string& keys, DdlForm form = DdlForm::Schema);

@@ -16,13 +16,6 @@ namespace {
 // A name or login inside a SQL literal.
 std::string Literal(const std::string& text) { return StringReplace(text, "'", "''", ReplaceAll); }
 
-std::string DriverOf(const TFData& data, const std::string& typeCode) {
-    if (typeCode == "SQL") return data.MssDriverSlot;
-    if (typeCode == "SYB" || typeCode == "REP") return data.AseDriverSlot;
-    if (typeCode == "ORA") return data.OraDriverSlot;
-    return {};
-}
-
 bool Builds(const std::string& typeCode) {
     return typeCode == "SQL" || typeCode == "SYB" || typeCode == "REP" || typeCode == "ORA";
 }
@@ -220,8 +213,9 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
     s.CurrentEnvType = e.envType;
     s.CurrentTypeCode = TypeCodeOf(e.serverGroup);
     s.CurrentVersion = VersionOrZero(ctx, e.version, DataSourceNameOfKey(e.key));
-    s.CurrentConnStr = BuildConnectionString({s.CurrentTypeCode, DriverOf(d, s.CurrentTypeCode),
-                                              e.loginFlags, e.server, e.host, e.port, e.login, e.password});
+    s.CurrentConnStr = BuildConnectionString({s.CurrentTypeCode, SessionDriverOf(d, s.CurrentTypeCode),
+                                              e.loginFlags, e.server, e.host, e.port, e.login, e.password,
+                                              s.CurrentVersion, where.service});
 
     d.ConnStrSlot = s.CurrentConnStr;
     d.ServerSlot = e.server;
@@ -430,8 +424,20 @@ bool RebuildSessionStrings(const TFData& data, const MainSession& session, std::
                            std::string& clientCmd) {
     const std::string& code = session.CurrentTypeCode;
     if (!Builds(code)) return false;
-    connStr = BuildConnectionString({code, DriverOf(data, code), data.LoginFlagsSlot, data.ServerSlot,
-                                     data.HostSlot, data.PortSlot, data.LoginSlot, data.PasswordSlot});
+    ConnectionInput in{code,
+                       SessionDriverOf(data, code),
+                       data.LoginFlagsSlot,
+                       data.ServerSlot,
+                       data.HostSlot,
+                       data.PortSlot,
+                       data.LoginSlot,
+                       data.PasswordSlot,
+                       session.CurrentVersion};
+    // Where the entry says the server is now (an Oracle entry's service too); where that cannot be
+    // read, the published address, which a window's own read then refuses.
+    ConnectionInput now = in;
+    if (LocateServerNow(now, ClientEntryFilesOf(data)).ok()) in = now;
+    connStr = BuildConnectionString(in);
     clientCmd = BuildClientCommand({code, session.ClientToolPath, data.LoginFlagsSlot,
                                     VersionNumber(session.CurrentVersion), data.ServerSlot, data.HostSlot,
                                     data.LoginSlot, data.PasswordSlot});

@@ -1,5 +1,6 @@
 #include "session/datasources.h"
 
+#include "common/kvo/catalogue.h"
 #include "common/kvo/kvorunner.h"
 #include "platform/files/files.h"
 
@@ -21,6 +22,14 @@ Status LoadDataSources(TFParams& params, const std::string& installDir, const st
     errorLines.clear();
     // One left by a run that was killed may be of a version that wrote the passwords in clear.
     DeleteFileIfExists((installDir.empty() ? std::string() : installDir + "/") + kEntriesFile);
+    // A repository made before holds some of kvo_dsns' columns narrower than today (a version text,
+    // a host name): it grows here, so a registration or an address copy is not refused for them.
+    const std::string repository = (installDir.empty() ? std::string() : installDir + "/") + "velmora.sdb";
+    if (FileExists(repository)) {
+        if (const Status widened = WidenRepositoryColumns(repository, std::chrono::seconds(5));
+            !widened.ok())
+            errorLines.push_back("Error: " + widened.message());
+    }
     KvoRunOptions options;
     options.installDir = installDir;
     options.pump = std::move(pump);

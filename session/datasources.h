@@ -24,9 +24,10 @@ inline constexpr const char* kEntriesFile = "dsns9.dat";
 // into `dir`.
 Status ApplyDataSources(const PublishedDataSources& published, TFParams& params, const std::string& dir);
 
-// LoadDataSources: removes dsns9.dat, runs the query through kvosql on velmora.sdb in the install
-// directory, then publishes. An error (kvosql missing, repository missing, no answer in time) leaves the lists as
-// they were and carries the message to show; skipped rows come back as "Error:" lines.
+// LoadDataSources: removes dsns9.dat, widens the columns an older velmora.sdb holds narrower
+// (WidenRepositoryColumns; a failure is an "Error:" line), runs the query through kvosql on it in the
+// install directory, then publishes. An error (kvosql missing, repository missing, no answer in time)
+// leaves the lists as they were and carries the message to show; skipped rows come back as "Error:" lines.
 // A repository that answers with an error word is a failure too. `pump` keeps the caller's event loop
 // alive while kvosql runs.
 Status LoadDataSources(TFParams& params, const std::string& installDir, const std::string& alphabet,

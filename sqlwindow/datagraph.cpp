@@ -18,6 +18,7 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -248,6 +249,8 @@ void TFDataGraph::FormShow() {
 
 void TFDataGraph::StartRun(const std::vector<std::string>& query, bool catalogue) {
     ReloadSession();
+    // The session's server is no longer in its client file: nothing reaches where it stood.
+    if (!Session().AddressRefusal.empty()) return Say(Session().AddressRefusal);
     const std::string conn =
         SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
     const int timeout = FData ? FData->LoginTimeout : 0;
@@ -408,11 +411,14 @@ void TFDataGraph::CBGraphTypeChange() {
             const PiePlace place = PiePlaceOf(static_cast<int>(n), static_cast<int>(drawn_.series.size()));
             slices->setHorizontalPosition(place.horizontal);
             slices->setPieSize(place.size);
-            int k = 0;
-            for (const GraphPoint& p : s.points) {
-                const QRgb rgb = GraphSeriesColour(k++);
-                if (!p.gap) slices->append(Q(p.label), p.y)->setColor(rgb);
+            // All slices at once: the series reckons every slice's share again at each append.
+            QList<QPieSlice*> parts;
+            for (const PieSlice& p : PieSlicesOf(s)) {
+                auto* slice = new QPieSlice(Q(p.label), p.value);
+                slice->setColor(QColor(QRgb(p.colour)));
+                parts.append(slice);
             }
+            slices->append(parts);
             series = slices;
         } else {
             // Line and fast line alike: plain line series (no OpenGL offscreen), one per run of

@@ -135,6 +135,40 @@ PiePlace PiePlaceOf(int pie, int pies) {
     return place;
 }
 
+std::vector<PieSlice> PieSlicesOf(const GraphSeries& series, size_t most) {
+    std::vector<size_t> drawn;
+    drawn.reserve(series.points.size());
+    for (size_t k = 0; k < series.points.size(); ++k)
+        if (!series.points[k].gap) drawn.push_back(k);
+    most = std::max<size_t>(most, 2);
+    std::vector<PieSlice> slices;
+    auto add = [&](std::string label, double value, size_t rows) {
+        slices.push_back({std::move(label), value, GraphSeriesColour(static_cast<int>(slices.size())), rows});
+    };
+    if (drawn.size() <= most) {
+        for (size_t k : drawn) add(series.points[k].label, series.points[k].y, 1);
+        return slices;
+    }
+    // The most - 1 largest values: a selection around the one that ranks last among them.
+    std::vector<size_t> ranked = drawn;
+    auto larger = [&](size_t a, size_t b) {
+        const double ya = series.points[a].y, yb = series.points[b].y;
+        return ya != yb ? ya > yb : a < b;
+    };
+    std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(most - 2), ranked.end(),
+                     larger);
+    const size_t last = ranked[most - 2];
+    double rest = 0;
+    for (size_t k : drawn) {
+        if (k == last || larger(k, last))
+            add(series.points[k].label, series.points[k].y, 1);
+        else
+            rest += series.points[k].y;
+    }
+    add("Other", rest, drawn.size() - (most - 1));
+    return slices;
+}
+
 std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std::string& word) {
     if (UpperCase(typeCode.substr(0, 3)) == "ORA")
         return {"select table_name from all_tables where table_name like " + QuotedStr(word + "%") +

@@ -75,6 +75,20 @@ struct PiePlace {
 };
 PiePlace PiePlaceOf(int pie, int pies);
 
+// The slices of a pie series, gaps left out, each in the colour of its place so that neighbours
+// differ. A series of more than `most` values keeps its `most` - 1 largest in the order of their
+// rows (an earlier row before a later one of the same value) and one last slice "Other" holding
+// the sum of the rest, so a pie of 50,000 rows is drawn as one of `most`; one pass and a
+// selection, never a sort of the rows.
+struct PieSlice {
+    std::string label;
+    double value = 0;
+    unsigned colour = 0;  // 0xRRGGBB
+    size_t rows = 1;      // the rows the slice stands for
+};
+constexpr size_t kMostPieSlices = 24;
+std::vector<PieSlice> PieSlicesOf(const GraphSeries& series, size_t most = kMostPieSlices);
+
 // The name lists' catalogue queries over ODBC, names as literals with quotes doubled.
 std::vector<std::string> GraphTableQuery(const std::string& typeCode, const std::string& word);
 std::vector<std::string> GraphColumnQuery(const std::string& typeCode, int version,

@@ -41,6 +41,7 @@
 #include "common/modulewindow/documentfile.h"
 #include "common/modulewindow/usertext.h"
 #include "common/session/clientlogin.h"
+#include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/sqltext/insertgen.h"
 #include "common/sqltext/sqltext.h"
@@ -702,6 +703,18 @@ void TFSqlRun::Run(bool fromTimer) {
     const std::vector<ScriptBatch> batches = SplitBatches(statements, SqlDialectOf(type));
     firstBatchLine_ = batches.empty() ? 0 : batches.front().firstLine;
     bool native = CBoxNative->isChecked();
+    // The window's session goes where its server's client entry says it is now: one connected before
+    // the entry moved does not reach the old address, nor any address once the entry is gone.
+    SessionCopy now = Session();
+    if (FData && !(native || type == "REP")) {
+        if (const Status where = SessionWhereNow(now, *FData); !where.ok()) {
+            ShowWarning(where.message());
+            SBRun->setEnabled(true);
+            SwitchRunState("D");
+            return;
+        }
+    }
+    odbcConnStr_ = SessionConnectionString(now.ConnStr, now.TypeCode, now.Database);
     // A client's output does not say which batch a message came from: a marker between the batches
     // says it. Replication Server and sqlplus have no print.
     clientMarks_ = MarkedStatements{{}, firstBatchLine_, {}};
@@ -748,8 +761,7 @@ void TFSqlRun::Run(bool fromTimer) {
 void TFSqlRun::StartOdbcRun(const std::vector<std::string>& statements) {
     Timer11->start();
     lastReportedRow_ = 0;
-    std::string connStr =
-        SessionConnectionString(Session().ConnStr, Session().TypeCode, Session().Database);
+    const std::string connStr = odbcConnStr_;
     int timeout = FData ? FData->LoginTimeout : 30;
     odbcRun_ = std::make_unique<OdbcGridRun>();
     drainPosted_ = false;

@@ -191,6 +191,7 @@ class TFSqlRun : public ModuleWindow {
     // Where a server's "Line N" counts from: the run text's first line in the editor (a selection's),
     // the first batch's line in the run text, and per grid row its batch's line (ODBC runs).
     int runFirstLine_ = 0;
+    std::string odbcConnStr_;  // the run's connection, at the address the server's entry names now
     int firstBatchLine_ = 0;
     std::vector<int> rowBatchLines_;
     // A native run's batch markers, which its output reader takes out (MarkBatches).

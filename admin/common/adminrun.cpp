@@ -8,6 +8,7 @@
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/serverlocation.h"
+#include "common/session/servertype.h"
 #include "common/text/secrets.h"
 #include "platform/files/files.h"
 #include "platform/text/datetime.h"
@@ -122,8 +123,18 @@ std::vector<std::vector<std::string>> AdminCellsOf(const ScriptRunResult& run, b
 
 AdminTarget AdminTargetOf(const DataSourceEntry& entry) {
     // Where the target's client entry says it is now.
-    const DataSourceEntry e = EntryWhereNow(entry);
-    return {e.server, e.login, e.password, e.loginFlags, e.host, e.port};
+    DataSourceEntry e = entry;
+    std::string service;
+    const Status located = EntryWhereNow(e, &service);
+    return {e.server,
+            e.login,
+            e.password,
+            e.loginFlags,
+            e.host,
+            e.port,
+            NormaliseVersionOrZero(e.version),
+            service,
+            located.message()};
 }
 
 std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& windowDatabase) {
@@ -133,12 +144,20 @@ std::string AdminRunDatabase(bool tempdb, bool useDatabase, const std::string& w
 
 ConnectionInput TargetConnectionInput(const std::string& typeCode, const std::string& driver,
                                       const AdminTarget& t) {
-    return {typeCode, driver, t.loginFlags, t.server, t.host, t.port, t.login, t.password};
+    return {typeCode, driver,  t.loginFlags, t.server,  t.host,
+            t.port,   t.login, t.password,   t.version, t.service};
 }
 
 AdminRunOutcome AdminOdbcRunner::Run(const AdminOdbcSettings& settings,
                                      const std::vector<std::string>& statements, Mode mode,
                                      OdbcCancel* cancel, std::vector<std::string>* executed) {
+    if (mode == Target && !TargetServer.refused.empty()) {
+        AdminRunOutcome refused;
+        refused.status = 1;
+        refused.refused = true;
+        refused.boxes = {TargetServer.refused};
+        return refused;
+    }
     const ConnectionInput target = TargetConnectionInput("SYB", settings.aseDriver, TargetServer);
     const auto connectTo = [&](const std::string& database) {
         return mode == Target

@@ -37,9 +37,14 @@ std::vector<std::vector<std::string>> AdminCellsOf(const ScriptRunResult& run, b
 // A second registered server that a replicate action runs on.
 struct AdminTarget {
     std::string server, login, password, loginFlags, host, port;
+    std::string version;  // normalised, as registered
+    std::string service;  // Oracle: its entry's service; empty where the name goes to the client
+    // Why the target cannot be reached (its client entry gone or without an address): every run on
+    // it is refused with this, before anything connects.
+    std::string refused;
 };
 
-// The target as its registered entry gives it.
+// The target as its registered entry gives it, at the address its client entry names now.
 AdminTarget AdminTargetOf(const DataSourceEntry& entry);
 
 // The target's values for RegisteredServerConnectionString: a server of `typeCode` ("SYB", "SQL",

@@ -34,6 +34,11 @@ MssRunOutcome MssRunOdbc(const MssOdbcSettings& settings, const std::vector<std:
                          bool withNames, const MssTarget* target, OdbcCancel* cancel) {
     MssRunOutcome out;
     std::string conn = settings.sessionConnectionString + ";database=" + ConnValue(settings.database);
+    if (target && !target->server.refused.empty()) {
+        out.status = 1;
+        out.boxes = {target->server.refused};
+        return out;
+    }
     if (target) {
         const ConnectionInput in = TargetConnectionInput("SQL", settings.driver, target->server);
         conn = RegisteredServerConnectionString(in, settings.database, {.databaseAsGiven = true});
@@ -62,6 +67,11 @@ MssRunOutcome MssRunOdbc(const MssOdbcSettings& settings, const std::vector<std:
 
 MssClientOutcome MssRunClient(const MssClientRequest& request, const ClientRunOptions& options) {
     MssClientOutcome out;
+    if (!request.target.server.refused.empty()) {
+        out.failed = true;
+        out.errorLines = {request.target.server.refused};
+        return out;
+    }
     ClientScriptRequest r;
     r.login.kind = ClientKind::SqlServer;
     r.login.program = request.osql;

@@ -10,6 +10,11 @@ OracleRunOutcome RunOracleScript(const OracleRunSettings& settings, const std::v
                                  bool withNames, bool onTarget, const AdminTarget& target,
                                  OdbcCancel* cancel) {
     OracleRunOutcome out;
+    if (onTarget && !target.refused.empty()) {
+        out.status = 1;
+        out.boxes = {target.refused};
+        return out;
+    }
     std::string conn = settings.sessionConnectionString;
     if (onTarget)
         conn =

@@ -108,7 +108,8 @@ std::vector<std::string> OraResetUsersSql(OraReset reset, const std::string& fro
 AdminAction OraResetAction(OraReset reset, const std::vector<std::string>& userRows,
                            const std::string& to) {
     AdminAction a;
-    const std::string target = OraName(to);
+    // The tablespace as dba_tablespaces holds it.
+    const std::string target = OraPickedName(Trim(to));
     for (const std::string& row : userRows) {
         const auto f = OraFields(row);
         const std::string head = "Alter user " + OraPickedName(Field(f, 0));

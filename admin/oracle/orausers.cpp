@@ -13,7 +13,8 @@ namespace {
 // "QUOTA UNLIMITED ON ts" or "QUOTA nK ON ts"; nullopt with `problem` for a quota that is no number.
 std::optional<std::string> QuotaLine(const OraQuotaRow& row, std::string& problem) {
     const std::string quota = Trim(row.quota);
-    const std::string ts = OraName(Trim(row.tablespace));
+    // A tablespace picked from dba_tablespaces: its name as the dictionary holds it ("Data_TS" quoted).
+    const std::string ts = OraPickedName(Trim(row.tablespace));
     if (UpperCase(quota) == "UNLIMITED") return "QUOTA UNLIMITED ON " + ts;
     const auto kb = NumberInRange("Quota(KB)", quota, 0, 2147483647LL, problem);
     if (!kb) return std::nullopt;
@@ -109,9 +110,9 @@ AdminAction OraAddUserAction(const OraUserForm& f) {
     a.caption = "Add User ";
     a.statements.push_back("CREATE USER " + OraName(f.user) + " IDENTIFIED BY " + *password);
     if (!f.defaultTablespace.empty())
-        a.statements.push_back("DEFAULT TABLESPACE " + OraName(f.defaultTablespace));
+        a.statements.push_back("DEFAULT TABLESPACE " + OraPickedName(Trim(f.defaultTablespace)));
     if (!f.tempTablespace.empty())
-        a.statements.push_back("TEMPORARY TABLESPACE " + OraName(f.tempTablespace));
+        a.statements.push_back("TEMPORARY TABLESPACE " + OraPickedName(Trim(f.tempTablespace)));
     for (const OraQuotaRow& row : WrittenQuotas(f.quotas)) {
         const auto line = QuotaLine(row, problem);
         if (!line) return AdminAction::Stop(problem);
@@ -137,9 +138,9 @@ AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap
     const AdminSnapshot& was = snap.boxes;
     // An emptied box is no change: "DEFAULT TABLESPACE" alone is a syntax error.
     if (!f.defaultTablespace.empty() && was.Changed("default", f.defaultTablespace, true))
-        s.push_back("DEFAULT TABLESPACE " + OraName(f.defaultTablespace));
+        s.push_back("DEFAULT TABLESPACE " + OraPickedName(Trim(f.defaultTablespace)));
     if (!f.tempTablespace.empty() && was.Changed("temp", f.tempTablespace, true))
-        s.push_back("TEMPORARY TABLESPACE " + OraName(f.tempTablespace));
+        s.push_back("TEMPORARY TABLESPACE " + OraPickedName(Trim(f.tempTablespace)));
     if (!f.password.empty()) s.push_back("IDENTIFIED BY " + *password);
     const std::vector<OraQuotaRow> written = WrittenQuotas(f.quotas);
     for (const OraQuotaRow& row : written) {

@@ -179,6 +179,10 @@ Status DispatchedRuns::Started(const std::string& jobId, const DispatchedRun& ru
     const auto before = runs_.find(jobId);
     const std::optional<DispatchedRun> was =
         before == runs_.end() ? std::nullopt : std::optional<DispatchedRun>(before->second);
+    if (held_) {
+        if (std::none_of(heldStarts_.begin(), heldStarts_.end(), [&](const auto& s) { return s.first == jobId; }))
+            heldStarts_.emplace_back(jobId, was);
+    }
     runs_[jobId] = run;
     runs_[jobId].running = true;
     Status saved = Save();
@@ -259,7 +263,39 @@ std::vector<std::pair<std::string, DispatchedRun>> DispatchedRuns::Running() con
     return open;
 }
 
+void DispatchedRuns::Hold() {
+    held_ = true;
+    changedWhileHeld_ = false;
+    heldStarts_.clear();
+}
+
+Status DispatchedRuns::Release() {
+    held_ = false;
+    std::vector<std::pair<std::string, std::optional<DispatchedRun>>> starts;
+    starts.swap(heldStarts_);
+    if (!changedWhileHeld_) return Status::Ok();
+    changedWhileHeld_ = false;
+    Status saved = Write();
+    if (saved) return saved;
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        if (it->second)
+            runs_[it->first] = *it->second;
+        else
+            runs_.erase(it->first);
+    }
+    return saved;
+}
+
 Status DispatchedRuns::Save() {
+    if (held_) {
+        changedWhileHeld_ = true;
+        return Status::Ok();
+    }
+    return Write();
+}
+
+Status DispatchedRuns::Write() {
+    ++writes_;
     std::vector<std::string> lines = DispatchedRunLines(runs_);
     const std::vector<std::string> pending = PendingHistoryLines(pending_);
     lines.insert(lines.end(), pending.begin(), pending.end());

@@ -16,7 +16,9 @@
 // or "R" (its row stored), were written by an agent that kept no counts. An agent that kept no such
 // lines passes them over.
 // A change the file cannot take (a full disk) stays in memory and is saved again at the next change
-// or SaveIfUnsaved; a run's dispatch is never kept in memory alone (Started).
+// or SaveIfUnsaved; a run's dispatch is never kept in memory alone (Started). The scheduler holds
+// the changes of a tick (every run that fell due, every run it dispatches) for one write, so a tick
+// with 500 due jobs writes the record once, not 500 times.
 // Threading: main thread (the scheduler's).
 #pragma once
 
@@ -91,13 +93,26 @@ class DispatchedRuns {
     // A change the file could not take is saved again; its failure, or none.
     Status SaveIfUnsaved();
     bool Unsaved() const { return unsaved_; }
+    // The changes from Hold to Release go to the file together, in Release's one write. A run
+    // Started while held is dispatched only once Release saved it: a Release that cannot save takes
+    // those dispatches back (their runs wait again, as before them) and keeps the other changes in
+    // memory for the next save.
+    void Hold();
+    Status Release();
+    // The file's writes so far (each whole and synced).
+    long long Writes() const { return writes_; }
 
   private:
     void AddPending(PendingHistory history);
     Status Save();
+    Status Write();
     std::string path_;
     std::map<std::string, DispatchedRun> runs_;
     std::vector<PendingHistory> pending_;
     long long nextId_ = 1;
     bool unsaved_ = false;
+    bool held_ = false, changedWhileHeld_ = false;
+    // The runs Started while held, with what the record held of their jobs before.
+    std::vector<std::pair<std::string, std::optional<DispatchedRun>>> heldStarts_;
+    long long writes_ = 0;
 };

@@ -93,18 +93,14 @@ std::string ProgramCommandLine(const std::string& program, const std::string& ar
     return Trim(arguments).empty() ? word : word + " " + arguments;
 }
 
-std::string JobConnectionString(const AgentDataSource& source, const std::string& password,
-                                const DriverChoice& drivers) {
-    // The row is kvo_dsns': server, name, login, password, environment, auto connect, confirm,
-    // login flags, server kind, version, host, port.
-    const std::string group = source.Field(8);
-    if (!IsServerGroup(group)) {
-        // Braces only where a value needs them: some drivers (psqlodbc) take a braced DSN for no DSN.
-        return "DSN=" + ConnValue(source.Field(1)) + ";UID=" + ConnValue(source.Field(2)) +
-               ";PWD=" + ConnValue(password);
-    }
+namespace {
+
+// The row is kvo_dsns': server, name, login, password, environment, auto connect, confirm, login flags,
+// server kind, version, host, port.
+ConnectionInput JobConnectionInput(const AgentDataSource& source, const std::string& password,
+                                   const DriverChoice& drivers) {
     ConnectionInput in;
-    in.typeCode = TypeCodeOf(group);
+    in.typeCode = TypeCodeOf(source.Field(8));
     in.driver = in.typeCode == "SQL" ? drivers.mss : in.typeCode == "ORA" ? drivers.ora : drivers.ase;
     in.loginFlags = source.Field(7);
     in.server = source.Field(0);
@@ -112,33 +108,46 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
     in.port = source.Field(11);
     in.login = source.Field(2);
     in.password = password;
-    return BuildConnectionString(in);
+    in.version = NormaliseVersionOrZero(source.Field(9));
+    return in;
+}
+
+std::string DataSourceNameString(const AgentDataSource& source, const std::string& password) {
+    // Braces only where a value needs them: some drivers (psqlodbc) take a braced DSN for no DSN.
+    return "DSN=" + ConnValue(source.Field(1)) + ";UID=" + ConnValue(source.Field(2)) +
+           ";PWD=" + ConnValue(password);
+}
+
+DriverChoice InstalledDrivers() {
+    std::vector<std::string> names;
+    // Without the list a setting may still name the driver; the connect then says what is missing.
+    ListOdbcDrivers(names);
+    return ClassifyDriverNames(names, ReadDriverSettings());
+}
+
+}  // namespace
+
+std::string JobConnectionString(const AgentDataSource& source, const std::string& password,
+                                const DriverChoice& drivers) {
+    if (!IsServerGroup(source.Field(8))) return DataSourceNameString(source, password);
+    return BuildConnectionString(JobConnectionInput(source, password, drivers));
 }
 
 std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
                                                   const std::string& password, std::string& problem) {
-    AgentDataSource now = source;
-    if (IsServerGroup(source.Field(8))) {
-        ClientLocations locations;
-        // Without velmora.env there is no entry to read: the registered address serves.
-        ClientEntryFiles files;
-        if (ReadClientLocations(dir, locations).ok()) files = ClientEntryFilesOf(dir, locations);
-        ConnectionInput where{TypeCodeOf(source.Field(8)), "", source.Field(7), source.Field(0),
-                              source.Field(10), source.Field(11), "", ""};
-        if (const Status located = LocateServerNow(where, files); !located.ok()) {
-            problem = located.message();
-            return std::nullopt;
-        }
-        now.fields.resize(std::max<size_t>(now.fields.size(), 12));
-        now.fields[10] = where.host;
-        now.fields[11] = where.port;
+    if (!IsServerGroup(source.Field(8))) return DataSourceNameString(source, password);
+    ClientLocations locations;
+    // Without velmora.env there is no entry to read: the registered address serves.
+    ClientEntryFiles files;
+    if (ReadClientLocations(dir, locations).ok()) files = ClientEntryFilesOf(dir, locations);
+    ConnectionInput in = JobConnectionInput(source, password, InstalledDrivers());
+    if (const Status located = LocateServerNow(in, files); !located.ok()) {
+        problem = located.message();
+        return std::nullopt;
     }
-    return JobConnectionString(now, password);
+    return BuildConnectionString(in);
 }
 
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {
-    std::vector<std::string> names;
-    // Without the list a setting may still name the driver; the connect then says what is missing.
-    ListOdbcDrivers(names);
-    return JobConnectionString(source, password, ClassifyDriverNames(names, ReadDriverSettings()));
+    return JobConnectionString(source, password, InstalledDrivers());
 }

@@ -140,7 +140,7 @@ ScriptLines DatabaseGrowth(const CurrentJob& job) {
     } else if (job.serverType == "ORA") {
         s.push_back(Spool(job));
         std::vector<std::string> where;
-        if (OneName(job)) where.push_back("a.tablespace_name = " + SqlLiteral(job.param1));
+        if (OneName(job)) where.push_back(OracleTablespaceIs(" = " + SqlLiteral(job.param1), Version(job)));
         const ScriptLines q = OracleTablespaceSpaceSql(
             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT,a.max_mb",
             where, false, Version(job));
@@ -169,7 +169,7 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         s.push_back(Spool(job));
         // From the files: a full tablespace, the one this check is for, has no free extent.
         std::vector<std::string> where;
-        if (!all) where.push_back("a.tablespace_name in (" + names + ")");
+        if (!all) where.push_back(OracleTablespaceIs(" in (" + names + ")", Version(job)));
         where.push_back(OracleTablespacePercent(true) + " > " + job.param2);
         const ScriptLines q = OracleTablespaceSpaceSql(
             "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT,a.max_mb",

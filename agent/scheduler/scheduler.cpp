@@ -4,6 +4,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <unordered_set>
 
 #include "agent/scheduler/dumpload.h"
 #include "agent/scheduler/ftpjob.h"
@@ -234,23 +235,46 @@ bool AgentScheduler::Tick() {
     if (dispatched_.Unsaved()) {
         if (Status saved = dispatched_.SaveIfUnsaved(); saved) dispatchNote_.clear();
     }
+    // The runs that fall due and the runs dispatched this tick go to the record in one write, whole
+    // and synced before any of them starts.
+    dispatched_.Hold();
     // Until the lists were read once, the due times wait: the first read catches them up.
     if (listsLoaded_ && minute != lastMinute_) {
         for (const TodayEntry& e : today_) QueueRun(e, now, lastMinute_, minute);
         lastMinute_ = minute;
     }
+    std::vector<std::pair<std::string, DispatchedRun>> starting;
     // A stop that came during this tick's repository reads starts nothing more.
-    if (s_.stop && s_.stop->load()) return true;
-    std::vector<std::string> chosen;
-    for (const std::string& id : queue_)
-        if (chosen.size() < freeSlots_.size() && !Running(id)) chosen.push_back(id);
-    for (const std::string& id : chosen) {
-        queue_.erase(std::find(queue_.begin(), queue_.end(), id));
-        DispatchGuarded(id);
+    const bool stopping = s_.stop && s_.stop->load();
+    if (!stopping) {
+        std::vector<std::string> chosen;
+        for (const std::string& id : queue_)
+            if (chosen.size() < freeSlots_.size() && !Running(id)) chosen.push_back(id);
+        for (const std::string& id : chosen) {
+            queue_.erase(std::find(queue_.begin(), queue_.end(), id));
+            if (std::optional<DispatchedRun> record = RecordDispatch(id)) starting.emplace_back(id, *record);
+        }
     }
+    if (Status kept = dispatched_.Release(); !kept) {
+        // A record that cannot be saved (a full disk) keeps the chosen runs waiting, first in the
+        // queue: a run without one would run again after a restart and lose its row.
+        std::string note;
+        for (const auto& [id, record] : starting) note += (note.empty() ? "" : "\n") + ("Job " + id + " waits: ") + kept.message();
+        if (note.empty()) note = kept.message();
+        if (note != dispatchNote_) s_.log(">>" + note);
+        dispatchNote_ = note;
+        for (auto it = starting.rbegin(); it != starting.rend(); ++it) queue_.push_front(it->first);
+        starting.clear();
+    } else if (!starting.empty() || !dispatched_.Unsaved()) {
+        dispatchNote_.clear();
+    }
+    if (stopping) return true;
+    for (const auto& [id, record] : starting) DispatchGuarded(id, record);
     // A due run that got no slot is no run to come: the board says it is queued (BoardNote: why).
-    for (const std::string& id : queue_)
-        if (TodayEntry* e = Entry(id); e && e->status != "Running") e->status = "Queued";
+    // One pass over today's list, not a search of it for each queued run.
+    const std::unordered_set<std::string> queued(queue_.begin(), queue_.end());
+    for (TodayEntry& e : today_)
+        if (queued.count(e.job.jobId) && e.status != "Running") e.status = "Queued";
     // The rows the repository did not store yet go after the dispatches, a bounded part a tick: a
     // backlog delays no due job.
     WritePendingHistory();
@@ -360,9 +384,9 @@ TodayEntry* AgentScheduler::Entry(const std::string& jobId) {
     return nullptr;
 }
 
-void AgentScheduler::DispatchGuarded(const std::string& jobId) {
+void AgentScheduler::DispatchGuarded(const std::string& jobId, const DispatchedRun& record) {
     try {
-        Dispatch(jobId);
+        Dispatch(jobId, record);
     } catch (...) {
         // Whatever failed, the job ends and gives its slot back.
         std::string text = "dispatch failed";
@@ -378,23 +402,20 @@ void AgentScheduler::DispatchGuarded(const std::string& jobId) {
     }
 }
 
-void AgentScheduler::Dispatch(const std::string& jobId) {
-    if (freeSlots_.empty()) return;
+std::optional<DispatchedRun> AgentScheduler::RecordDispatch(const std::string& jobId) {
     // Only a job as the last good read has it: a job deleted, set inactive or moved off today runs
     // no more.
     const AgentJob* active = DispatchableJob(jobId);
-    if (!active) return DropRun(jobId);
-    const AgentJob job = *active;
-    // A password changed or a data source removed in the workbench reaches this run.
-    RefreshDataSources(false);
-    // Kept before anything runs, so a restart, whenever it comes, dispatches this run no more; a
-    // record that cannot be saved (a full disk) keeps the run waiting, since a run without one would
-    // run again after a restart and lose its row.
+    if (!active) {
+        DropRun(jobId);
+        return std::nullopt;
+    }
+    // Kept before anything runs, so a restart, whenever it comes, dispatches this run no more.
     const DateTime at = s_.clock();
     DispatchedRun record;
     const auto pending = pendingRun_.find(jobId);
     record.instant = pending != pendingRun_.end() ? pending->second : LocalInstant(at);
-    record.saveHist = job.saveHist;
+    record.saveHist = active->saveHist;
     record.start = TimeToStr(at);
     record.date = DateText(at);
     if (Status kept = dispatched_.Started(jobId, record); !kept) {
@@ -402,10 +423,23 @@ void AgentScheduler::Dispatch(const std::string& jobId) {
         if (note != dispatchNote_) s_.log(">>" + note);
         dispatchNote_ = note;
         queue_.push_front(jobId);
+        return std::nullopt;
+    }
+    return record;
+}
+
+void AgentScheduler::Dispatch(const std::string& jobId, const DispatchedRun& record) {
+    // Chosen for a free slot in this tick, from the lists this tick read: both hold. Should they
+    // not, the recorded run ends rather than stay open in the record.
+    const AgentJob* active = DispatchableJob(jobId);
+    if (!active || freeSlots_.empty()) {
+        if (Status kept = dispatched_.Ended(jobId, "Error", TimeText()); !kept) s_.log(">>" + kept.message());
         return;
     }
-    dispatchNote_.clear();
-    if (pending != pendingRun_.end()) pendingRun_.erase(pending);
+    const AgentJob job = *active;
+    // A password changed or a data source removed in the workbench reaches this run.
+    RefreshDataSources(false);
+    pendingRun_.erase(jobId);
     dispatchedAtMs_[jobId] = MonotonicMs();
     current_ = CurrentJob{};
     CurrentJob& c = current_;
@@ -812,6 +846,8 @@ void AgentScheduler::TakeFinished() {
     takingFinished_ = true;
     AtExit done{[this] { takingFinished_ = false; }};
     const std::vector<FinishedJobRecord> records = s_.finished->TakeAll();
+    // The ends of the runs taken together, in one write of the record.
+    dispatched_.Hold();
     for (const FinishedJobRecord& r : records) {
         s_.log(".....finished jobs " + FinishedRecordText(r));
         try {
@@ -819,8 +855,9 @@ void AgentScheduler::TakeFinished() {
         } catch (const std::exception& e) {
             s_.log("--Exception " + MaskSecrets(e.what()));
         }
-        DeleteJobWorkFiles(s_.dir, r.jobId);
     }
+    if (Status kept = dispatched_.Release(); !kept) s_.log(">>" + kept.message());
+    for (const FinishedJobRecord& r : records) DeleteJobWorkFiles(s_.dir, r.jobId);
     // The rows of the runs that ended, in one write.
     if (!records.empty()) WritePendingHistory();
 }

@@ -66,6 +66,8 @@ class AgentScheduler {
     size_t RunningCount() const { return running_.size(); }
     const CurrentJob& Current() const { return current_; }
     const AgentLists& Lists() const { return lists_; }
+    // The dispatch record's writes so far.
+    long long RecordWrites() const { return dispatched_.Writes(); }
 
     // The ending of a job: entry times, next run and status; slot given back, then the history.
     void EndJob(const std::string& time, const std::string& jobId, const std::string& result,
@@ -96,8 +98,11 @@ class AgentScheduler {
     // At start: a run a stopped or dead agent left waiting for a slot runs when it fell due today
     // and its job is on today's list; else it gets its history row, "Error".
     void ResumeWaitingRuns(const DateTime& now);
-    void Dispatch(const std::string& jobId);
-    void DispatchGuarded(const std::string& jobId);
+    // A chosen run's dispatch written into the held record; none when its job may run no more.
+    std::optional<DispatchedRun> RecordDispatch(const std::string& jobId);
+    // Once the record holds it: the run goes to a slot.
+    void Dispatch(const std::string& jobId, const DispatchedRun& record);
+    void DispatchGuarded(const std::string& jobId, const DispatchedRun& record);
     // The preparation frame: true when the job goes to a worker.
     bool Prepare(JobHandOff& handOff);
     void Complete(const std::string& status, const std::string& message);

@@ -1,8 +1,8 @@
 // The agent's costs at rest and at work: an idle scheduler holding 1,000 jobs, driven by the
 // board's three timers, beside a bare program with the same three timers, over the same time; one
 // tick and one build of today's list over 1,000 schedules; and the agent's own CPU while a
-// two-second child is awaited, by the agent's event-loop wait and by a 2 ms poll; and a backlog of 400
-// history rows beside a due job on a file repository.
+// two-second child is awaited, by the agent's event-loop wait and by a 2 ms poll; a backlog of 400
+// history rows beside a due job on a file repository; and 125 and 500 jobs due at the first tick.
 // Usage: bench_agent [idle seconds, default 60]
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -117,13 +118,40 @@ class NotingRunner : public SlotRunner {
     explicit NotingRunner(FinishedQueue& queue) : queue_(queue) {}
     void Start(const CurrentJob& job, const JobHandOff&) override {
         if (!reached) reached = Clock::now();
+        ++starts;
         queue_.Push(MakeFinishedRecord(job, "Successful", "", "10:00:02"));
     }
     void ReleaseAndJoin(std::chrono::milliseconds) override {}
     std::optional<Clock::time_point> reached;
+    int starts = 0;
 
   private:
     FinishedQueue& queue_;
+};
+
+// A scheduler over `dir` and `repo` whose clock reads `now`, its runs handed to `runner`.
+struct BenchAgent {
+    FinishedQueue finished;
+    NotingRunner runner{finished};
+    DateTime now{2024, 5, 15, 10, 0, 1, 0};
+    std::unique_ptr<AgentScheduler> scheduler;
+    BenchAgent(const std::string& dir, RepoRunFn repo) {
+        SchedulerSettings s;
+        s.dir = dir;
+        s.repo = std::move(repo);
+        s.log = [](const std::string&) {};
+        s.clock = [this] { return now; };
+        s.runner = &runner;
+        s.finished = &finished;
+        scheduler = std::make_unique<AgentScheduler>(s);
+    }
+    // The first tick, its time in ms; `start` notes when it began.
+    double FirstTick() {
+        start = Clock::now();
+        scheduler->Tick();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    Clock::time_point start;
 };
 
 // 400 history rows a refusing repository left in the dispatch record, beside a job due at the first
@@ -158,22 +186,14 @@ void Backlog() {
                          "~Successful~done");
     }
     WriteTextLines(dir + "/" + kDispatchedRunsFile, record, 0600);
-    FinishedQueue finished;
-    NotingRunner runner(finished);
-    DateTime now{2024, 5, 15, 10, 0, 1, 0};
-    SchedulerSettings s;
-    s.dir = dir;
-    s.repo = [&repo](const std::vector<std::string>& batch, bool select) {
+    BenchAgent agent(dir, [&repo](const std::vector<std::string>& batch, bool select) {
         return repo.Run(batch, select);
-    };
-    s.log = [](const std::string&) {};
-    s.clock = [&now] { return now; };
-    s.runner = &runner;
-    s.finished = &finished;
-    AgentScheduler scheduler(s);
-    const auto start = Clock::now();
-    scheduler.Tick();
-    const double tickMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    });
+    const double tickMs = agent.FirstTick();
+    const Clock::time_point start = agent.start;
+    AgentScheduler& scheduler = *agent.scheduler;
+    NotingRunner& runner = agent.runner;
+    DateTime& now = agent.now;
     const double dispatchMs =
         runner.reached ? std::chrono::duration<double, std::milli>(*runner.reached - start).count() : -1;
     int ticks = 1;
@@ -192,6 +212,50 @@ void Backlog() {
         "400 waiting rows beside a due job: dispatched after %.1f ms, first tick %.1f ms, all rows "
         "stored after %d ticks, %.1f ms\n",
         dispatchMs, tickMs, ticks, allMs);
+    std::filesystem::remove_all(dir);
+}
+
+// N jobs, each due every minute from 8:00, all falling due at the agent's first tick (10:00:01):
+// that tick's time and the dispatch record's writes, then the ticks, time and writes until every
+// job's run reached a slot (each run ends as it reaches its slot; the jobs fall due again meanwhile).
+void DueJobs(int jobs) {
+    char dirTemplate[] = "/tmp/agentdueXXXXXX";
+    const std::string dir = mkdtemp(dirTemplate);
+    WriteTextLines(dir + "/dsn9.dat", {"ase1~ASE1~sa~~P~N~N~N~SYBASE~12.5.1~h~5000"});
+    WriteTextLines(dir + "/a.sql", {"select 1"});
+    BenchAgent agent(dir, [&](const std::vector<std::string>& batch, bool) {
+        RepoAnswer a;
+        const std::string& sql = batch.front();
+        a.lines.push_back("header");
+        for (int id = 1; id <= jobs; ++id) {
+            const std::string i = std::to_string(id);
+            if (sql.find("qj_procs") != std::string::npos)
+                a.lines.push_back(i + "~SYBASE~ASE1~SQL_SCRIPT~job" + i + "~N~" + dir + "/a.sql~->~.htm");
+            else if (sql.find("qj_schs") != std::string::npos)
+                a.lines.push_back(i + "~D~0 1 2 3 4 5 6~08:00:00~20:00:00~1~x~*~0~x");
+        }
+        return a;
+    });
+    const double tickMs = agent.FirstTick();
+    const Clock::time_point start = agent.start;
+    AgentScheduler& scheduler = *agent.scheduler;
+    NotingRunner& runner = agent.runner;
+    DateTime& now = agent.now;
+    const long long tickWrites = scheduler.RecordWrites();
+    int ticks = 1;
+    for (; ticks < 10 * jobs; ++ticks) {
+        scheduler.TakeFinished();
+        if (runner.starts >= jobs) break;
+        now.second += 3;
+        if (now.second >= 60) now.second -= 60, now.minute = (now.minute + 1) % 60;
+        scheduler.Tick();
+    }
+    const double allMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    std::printf(
+        "%d jobs due at the first tick: that tick %.1f ms, %lld record writes; all reached a slot after %d ticks, "
+        "%.1f ms, %lld record writes\n",
+        jobs, tickMs, tickWrites, ticks, allMs, scheduler.RecordWrites());
+    SweepAgentFiles(dir);
     std::filesystem::remove_all(dir);
 }
 
@@ -259,6 +323,7 @@ int main(int argc, char** argv) {
     std::printf("CPU while a 2 s child is awaited: event-loop wait %.1f ms, 2 ms poll %.1f ms\n",
                 AwaitChild(true), AwaitChild(false));
     Backlog();
+    for (int jobs : {125, 500}) DueJobs(jobs);
     SweepAgentFiles(dir);
     std::remove((dir + "/dsn9.dat").c_str());
     ::rmdir(dir.c_str());

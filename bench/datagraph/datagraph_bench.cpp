@@ -3,7 +3,8 @@
 // chart has been painted once, in a real TFDataGraph on the offscreen platform, as a line and as bars.
 // Beside it, the least Qt Charts takes for the same line (a bare chart, a value axis, no labels), and
 // the category axis the window used before, given N distinct labels: it compares each label with all
-// before it, so its cost grows with the square of the rows.
+// before it, so its cost grows with the square of the rows. The pie at 1,000 and 4,000 rows, and at
+// the line's sizes: each row a value of its own, a slice where the pie can show it.
 //
 //   datagraph_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -87,6 +88,7 @@ void Draw(benchmark::State& state, const char* kind) {
 
 void BM_WindowLine(benchmark::State& state) { Draw(state, "FastLine"); }
 void BM_WindowBars(benchmark::State& state) { Draw(state, "Bar"); }
+void BM_WindowPie(benchmark::State& state) { Draw(state, "Pie"); }
 
 void BM_QtChartsLineOnly(benchmark::State& state) {
     const long long rows = state.range(0);
@@ -136,6 +138,14 @@ BENCHMARK(BM_WindowLine)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowBars)
+    ->Arg(12500)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowPie)
+    ->Arg(1000)
+    ->Arg(4000)
     ->Arg(12500)
     ->Arg(50000)
     ->UseManualTime()

@@ -4,7 +4,10 @@
 // a batch of inserts, the History tab's "select distinct", the delete of one job's rows and the
 // agent's reported lines, each insert a batch of its own in one run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,6 +36,13 @@ const char* const kColumns[][2] = {{"server", "30"},    {"dsn", "30"},     {"use
                                    {"confirmact", "1"}, {"savehist", "2"}, {"srvrgrp", "10"},
                                    {"version", "10"},   {"hostip", "30"},  {"port", "6"}};
 
+// The engine the build made, or the one $KVOSQL_BENCH_ENGINE names (a build kept for a before and
+// after comparison).
+std::string Engine() {
+    const char* given = std::getenv("KVOSQL_BENCH_ENGINE");
+    return given && *given ? given : std::string(VELMORA_BIN) + "/kvosql";
+}
+
 class Workspace {
   public:
     // `type` is the repository's: "BRISABASE" for the job repository and its 10000 index records.
@@ -56,7 +66,7 @@ class Workspace {
         ProcessLaunch launch;
         launch.workingDir = dir_;
         if (tool_ == kKvoSql) {
-            launch.program = std::string(VELMORA_BIN) + "/kvosql";
+            launch.program = Engine();
             launch.args = {"velmora.sdb,b9.sql"};
         } else {
             launch.program = "/usr/bin/sqlite3";
@@ -66,7 +76,19 @@ class Workspace {
         // A short poll, so the wait adds little to a run of a few milliseconds.
         WaitOptions wait;
         wait.pumpInterval = std::chrono::milliseconds(1);
+        const double before = ChildCpuMs();
         RunProcess(launch, wait);
+        cpuMs_ += ChildCpuMs() - before;
+    }
+
+    // The processor time of the runs so far (user and system), which a loaded machine stretches
+    // far less than their wall clock.
+    double CpuMs() const { return cpuMs_; }
+    static double ChildCpuMs() {
+        struct rusage use {};
+        getrusage(RUSAGE_CHILDREN, &use);
+        return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1000.0 +
+               (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000.0;
     }
 
     std::string Quote(const std::string& v) const {
@@ -137,6 +159,7 @@ class Workspace {
   private:
     Tool tool_;
     std::string dir_;
+    double cpuMs_ = 0;
 };
 
 // Create a kvo_dsns-like table, 200 inserts in one batch, a select with a where clause, an update of
@@ -182,10 +205,16 @@ class History {
         for (int from = 0; from < rows; from += 50000)
             w_.Run(w_.HistoryInserts(from, std::min(50000, rows - from)));
     }
-    // A fresh copy of the made history, for a run that changes it.
+    // A fresh copy of the made history, for a run that changes it: synced, so that the timed run
+    // does not pay for writing the copy back (a sync of the repository is part of each kvosql run).
     void CopyTo(const Workspace& target) const {
         std::filesystem::copy_file(w_.File(), target.File(),
                                    std::filesystem::copy_options::overwrite_existing);
+        const int fd = ::open(target.File().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
 
   private:
@@ -254,6 +283,7 @@ void ReportedLines(benchmark::State& state, int count) {
         state.ResumeTiming();
         w.Run(lines);
     }
+    state.counters["cpu_ms"] = benchmark::Counter(w.CpuMs() / static_cast<double>(state.iterations()));
     state.SetLabel(Label(tool));
 }
 
@@ -284,12 +314,18 @@ void HistoryStatement(benchmark::State& state, const std::string& statement, boo
         }
         w.Run({text});
     }
+    state.counters["cpu_ms"] = benchmark::Counter(w.CpuMs() / static_cast<double>(state.iterations()));
     state.SetLabel(Label(tool));
 }
 
 // The History tab's list of every job and day: the whole table.
 void BM_HistoryWholeList(benchmark::State& state) {
     HistoryStatement(state, "select * from qj_hist_details where 1=1", false);
+}
+// The History tab's "Job Detailed" rows of one job (half the table, each line twice), at the sizes
+// of the other kinds.
+void BM_HistoryJobDistinct(benchmark::State& state) {
+    HistoryStatement(state, "select distinct * from qj_hist_details where jobid=1", false);
 }
 void BM_HistoryCount(benchmark::State& state) {
     HistoryStatement(state, "select count(*) from qj_hist_details", false);
@@ -323,9 +359,10 @@ void BM_ManyBatches(benchmark::State& state) {
     state.SetLabel(Label(tool));
 }
 
+// 200,000 and 2,000,000 rows, and 500,000 for the growth of four times the rows.
 void KindSizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"tool", "rows"});
-    for (int rows : {50000, 200000})
+    for (int rows : {200000, 500000, 2000000})
         for (int tool : {kKvoSql, kSqliteOneTransaction}) b->Args({tool, rows});
     b->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 }
@@ -343,6 +380,7 @@ BENCHMARK(BM_HistoryWholeList)->Apply(KindSizes);
 BENCHMARK(BM_RunOf20Lines)->Apply(KindSizes);
 BENCHMARK(BM_HistoryOldDelete)->Apply(KindSizes);
 BENCHMARK(BM_HistoryJobDay)->Apply(KindSizes);
+BENCHMARK(BM_HistoryJobDistinct)->Apply(KindSizes);
 BENCHMARK(BM_HistoryCount)->Apply(KindSizes);
 BENCHMARK(BM_HistoryJobDayDelete)->Apply(KindSizes);
 BENCHMARK(BM_ManyBatches)

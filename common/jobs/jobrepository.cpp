@@ -70,8 +70,12 @@ bool DuplicateKey(const RepoAnswer& answer) {
 }  // namespace
 
 std::string RepoConnectionString(const RepoRecord& record) {
+    // The data source names its driver; the protocol of the kind is named here too, for a data
+    // source made before the set-up wrote it.
+    const std::string type = UpperCase(Trim(record.type));
+    const std::string tds = TdsVersionFor(type == "SQLSERVER" ? "SQL" : type == "SYBASE" ? "SYB" : "", "");
     return "DSN=" + ConnValue(record.alias) + ";UID=" + ConnValue(record.user) +
-           ";PWD=" + ConnValue(record.password);
+           ";PWD=" + ConnValue(record.password) + (tds.empty() ? "" : ";TDS_Version=" + tds);
 }
 
 std::string ServerBatchText(const std::vector<std::string>& batch) {

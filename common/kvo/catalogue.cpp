@@ -73,6 +73,19 @@ const CatalogueTable* RepositoryCatalogue::Find(const std::string& name) const {
     return nullptr;
 }
 
+int FindIndexEnd(const kvo::RecordFile& file) {
+    const int count = file.RecordCount();
+    std::vector<long> places;
+    for (const long first : {500L, 10000L})
+        for (long size = first; size + 1 < count; size *= 2) places.push_back(size + 1);
+    std::sort(places.begin(), places.end());
+    for (const long r : places)
+        if (file.Text(static_cast<int>(r)) == "idxend") return static_cast<int>(r);
+    for (int r = 1; r < count; ++r)
+        if (file.Text(r) == "idxend") return r;
+    return count;
+}
+
 RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
     RepositoryCatalogue out;
     const int count = file.RecordCount();
@@ -87,7 +100,8 @@ RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file) {
             }
         return count;
     };
-    const int idxEnd = find("idxend", 1);
+    const int idxEnd = FindIndexEnd(file);
+    if (idxEnd < count && !file.Intact(idxEnd)) damaged(idxEnd);
     if (idxEnd == count) {
         damaged(count);
         return out;

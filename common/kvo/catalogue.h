@@ -36,7 +36,13 @@ struct RepositoryCatalogue {
     const CatalogueTable* Find(const std::string& name) const;
 };
 
-// Reads the records it needs, from the start of the file to "datarows". A catalogue that does not
+// The record (from 0) that holds "idxend", the record count when none does. An index is made of 500
+// or 10,000 records and only grows by doubling, so the marker is looked for first where such an
+// index ends: a few records read whatever the size of the index. A file laid out otherwise is read
+// from its start.
+int FindIndexEnd(const kvo::RecordFile& file);
+
+// Reads the records it needs, from the index end to "datarows". A catalogue that does not
 // read to "datarows" keeps no table: a table without its column record cannot be served.
 RepositoryCatalogue ReadCatalogue(const kvo::RecordFile& file);
 

@@ -464,9 +464,18 @@ void RecordFile::ReadBlock(size_t b, RecordBlock& block) const {
         got += static_cast<size_t>(n);
     }
     block.records = static_cast<int>(got / PageSize);
+    recordsRead_ += block.records;
     block.lengths.resize(static_cast<size_t>(block.records));
     block.sealed.resize(static_cast<size_t>(block.records));
     MeasureRecords(block.bytes.get(), block.records, block.lengths.data(), block.sealed.data());
+}
+
+void RecordFile::CheckNotCutShort() const {
+    const long long size = SizeOf(fd_);
+    if (size >= static_cast<long long>(onDisk_ + appendedOnDisk_) * PageSize) return;
+    const long long records = size < 0 ? 0 : size / PageSize;
+    throw FileCutShort("the repository file is cut short: record " + std::to_string(records + 1) +
+                       " is past its end (" + std::to_string(records) + " records)");
 }
 
 const char* RecordFile::BytesIn(const RecordBlock& block, int r) const {

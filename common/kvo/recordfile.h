@@ -119,6 +119,11 @@ class RecordFile {
     Status Sync();
     // Whether this run wrote anything into the file.
     bool Wrote() const { return wrote_; }
+    // FileCutShort when the file no longer holds every record this run read or wrote: what a record
+    // added now would be written behind.
+    void CheckNotCutShort() const;
+    // The records read from the file so far (a block counts its records): what a statement costs.
+    long RecordsRead() const { return recordsRead_; }
 
     // Replaces the whole file, atomically, by the file as this object reads it with `records`
     // (record number from 0: text) written over: written beside it, synced and renamed over it, with
@@ -165,6 +170,7 @@ class RecordFile {
     std::deque<std::string> appended_;              // records from onDisk_ on
     int appendedOnDisk_ = 0;                        // of appended_, those the file holds
     std::vector<int> changed_;                      // records of written_ not yet in the file
+    mutable long recordsRead_ = 0;
 };
 
 // A pass over records the caller does not keep, in ascending order (a whole table checked, its rows

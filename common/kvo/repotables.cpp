@@ -22,8 +22,10 @@ const std::map<std::string, std::vector<RepositoryColumn>>& Tables() {
           {"confirmact", 1, false},
           {"savehist", 2, false},
           {"srvrgrp", 10, false},
-          {"version", 10, false},
-          {"hostip", 30, false},
+          // The version as the server's banner gives it ("16.0 SP04 PL05") and a host by its whole
+          // DNS name.
+          {"version", 30, false},
+          {"hostip", 253, false},
           {"port", 6, false}}},
         {"qj_bnr_ora",
          {{"name", 20, true},
@@ -167,8 +169,11 @@ size_t StoredRowRoom() { return static_cast<size_t>(kvo::MaxCheckedText); }
 
 const std::vector<WidenedColumn>& WidenedColumns() {
     // The host password was 40 wide while it was kept in clear; its scrambled form takes 133. A data
-    // source's password took 60 while it could hold ten characters; its byte form takes 200.
-    static const std::vector<WidenedColumn> columns = {{"qj_hosts", "host_pass"}, {"kvo_dsns", "pass"}};
+    // source's password took 60 while it could hold ten characters; its byte form takes 200. A data
+    // source's version took 10, which a patched ASE 16's "16.0 SP04 PL05" exceeds, and its host 30,
+    // short of many a DNS name.
+    static const std::vector<WidenedColumn> columns = {
+        {"qj_hosts", "host_pass"}, {"kvo_dsns", "pass"}, {"kvo_dsns", "version"}, {"kvo_dsns", "hostip"}};
     return columns;
 }
 

@@ -13,6 +13,7 @@
 #include "common/odbc/fetch.h"
 #include "common/odbc/prepared.h"
 #include "platform/process/workers.h"
+#include "platform/text/strings.h"
 
 namespace odbcfetch {
 
@@ -742,6 +743,13 @@ Status OdbcConnection::Connect(const std::string& connectionString, int loginTim
     Disconnect();
     diagnostics_.clear();
     messages_.clear();
+    // A session whose server's client entry is gone keeps no string: nothing is reached, and the
+    // driver manager's "Data source name not found" would not say why.
+    if (Trim(connectionString).empty()) {
+        diagnostics_ = {
+            {"08001", 0, "No address to connect to: the server's client entry is gone or names none."}};
+        return Status::Error(diagnostics_.front().message);
+    }
     WarmDriverManagerOnce();
     environment_ = std::make_unique<OdbcEnvironment>();
     Status status = environment_->Create();

@@ -1,7 +1,11 @@
 #include "common/session/clientfiles.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
 
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -28,10 +32,41 @@ int FindExactSection(const std::vector<std::string>& lines, const std::string& s
     return -1;
 }
 
+// An address line of a section: its key ("QUERY", "MASTER") and its comma-separated fields after "=".
+struct AddressLine {
+    std::string key;
+    std::vector<std::string> fields;
+};
+// The one reader of a section's address lines, for every connection, the editor's form and its
+// changes: the key is the text before the first "=" (a comment or another key such as win3_query is
+// none of them), host and port its second and third fields; a line of fewer fields is no address.
+bool ReadAddressLine(const std::string& line, AddressLine& out) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    out.key = UpperCase(Trim(line.substr(0, eq)));
+    if (out.key != "QUERY" && out.key != "MASTER") return false;
+    out.fields.clear();
+    const std::string rest = line.substr(eq + 1);
+    size_t start = 0;
+    for (size_t comma = rest.find(',');; comma = rest.find(',', start)) {
+        out.fields.push_back(
+            rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out.fields.size() >= 3;
+}
+
+// "IFILE = path": another file's entries read in this one's place, no entry of its own.
+bool IsTnsInclude(const std::string& line) {
+    const size_t eq = line.find('=');
+    return eq != std::string::npos && UpperCase(Trim(line.substr(0, eq))) == "IFILE";
+}
+
 // The names a tnsnames.ora line gives its entry: the aliases before its first "=", comma-separated.
 std::vector<std::string> TnsLineNames(const std::string& line) {
     std::vector<std::string> names;
-    if (!StartsTnsEntry(line)) return names;
+    if (!StartsTnsEntry(line) || IsTnsInclude(line)) return names;
     const std::string head = line.substr(0, line.find('='));
     size_t start = 0;
     for (size_t comma = head.find(','); ; comma = head.find(',', start)) {
@@ -220,16 +255,10 @@ int EntryEnd(ClientFileKind kind, const std::vector<std::string>& lines, int sta
 }
 
 bool ParseQueryLine(const std::string& line, std::string& host, std::string& port, bool keepCase) {
-    if (Pos("QUERY", UpperCase(line)) == 0) return false;
-    const std::string up = keepCase ? line : UpperCase(line);
-    const size_t eq = up.find('=');
-    const std::string address = eq == std::string::npos ? up : up.substr(eq + 1);
-    const size_t first = address.find(',');
-    if (first == std::string::npos) return false;
-    const size_t second = address.find(',', first + 1);
-    host = Trim(
-        address.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
-    port = second == std::string::npos ? std::string() : Trim(address.substr(address.rfind(',') + 1));
+    AddressLine a;
+    if (!ReadAddressLine(line, a) || a.key != "QUERY") return false;
+    host = Trim(keepCase ? a.fields[1] : UpperCase(a.fields[1]));
+    port = Trim(keepCase ? a.fields[2] : UpperCase(a.fields[2]));
     return true;
 }
 
@@ -265,27 +294,6 @@ EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::strin
 }
 
 namespace {
-
-// An address line of a section: its key ("QUERY", "MASTER") and its comma-separated fields after "=".
-struct AddressLine {
-    std::string key;
-    std::vector<std::string> fields;
-};
-bool ReadAddressLine(const std::string& line, AddressLine& out) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
-    out.key = UpperCase(Trim(line.substr(0, eq)));
-    if (out.key != "QUERY" && out.key != "MASTER") return false;
-    out.fields.clear();
-    const std::string rest = line.substr(eq + 1);
-    size_t start = 0;
-    for (size_t comma = rest.find(','); ; comma = rest.find(',', start)) {
-        out.fields.push_back(rest.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
-    return out.fields.size() >= 3;
-}
 
 Status ChangeSection(ClientFileKind kind, std::vector<std::string>& lines, int start, int end,
                      const EntryValues& v) {
@@ -416,8 +424,72 @@ ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::s
     if (a.host.found() && a.port.found() && a.host.length && a.port.length) {
         out.host = TnsValueText(flat, a.host);
         out.port = TnsValueText(flat, a.port);
+        out.service = TnsValueText(flat, FindTnsValue(flat, "SERVICE_NAME"));
     }
     return out;
+}
+
+std::vector<std::string> TnsNamesLines(const std::string& path) {
+    std::vector<std::string> out;
+    std::set<std::string> read;
+    // An include names a file of its own; one named again (a loop, a second IFILE) is read once.
+    std::function<void(const std::string&, int)> add = [&](const std::string& file, int depth) {
+        std::error_code ec;
+        const std::string key = std::filesystem::weakly_canonical(file, ec).string();
+        if (depth > 8 || !read.insert(ec ? file : key).second) return;
+        std::vector<std::string> lines;
+        if (!FileExists(file) || !ReadTextLines(file, lines).ok()) return;
+        for (const std::string& line : lines) {
+            if (!IsTnsInclude(line)) {
+                out.push_back(line);
+                continue;
+            }
+            std::string named = Trim(line.substr(line.find('=') + 1));
+            if (named.size() >= 2 && named.front() == '"' && named.back() == '"')
+                named = named.substr(1, named.size() - 2);
+            const std::filesystem::path target(named);
+            add(target.is_absolute() ? named
+                                     : (std::filesystem::path(file).parent_path() / target).string(),
+                depth + 1);
+        }
+    };
+    add(path, 0);
+    return out;
+}
+
+std::string TnsDefaultDomain(const std::string& tnsNamesPath) {
+    const std::string sqlnet = (std::filesystem::path(tnsNamesPath).parent_path() / "sqlnet.ora").string();
+    std::vector<std::string> lines;
+    if (!FileExists(sqlnet) || !ReadTextLines(sqlnet, lines).ok()) return {};
+    std::string domain;
+    for (const std::string& line : lines) {
+        const std::string t = Trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        const size_t eq = t.find('=');
+        if (eq != std::string::npos && UpperCase(Trim(t.substr(0, eq))) == "NAMES.DEFAULT_DOMAIN")
+            domain = Trim(t.substr(eq + 1));
+    }
+    return domain;
+}
+
+bool ParseEasyConnect(const std::string& name, std::string& host, std::string& port, std::string& service) {
+    std::string rest = Trim(name);
+    if (rest.rfind("//", 0) == 0) rest = rest.substr(2);
+    // An alias holds neither: a name with one is host[:port][/service[:server]][/instance].
+    if (rest.find_first_of(":/") == std::string::npos || rest.find_first_of("()= ") != std::string::npos)
+        return false;
+    const size_t slash = rest.find('/');
+    std::string address = rest.substr(0, slash);
+    service = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+    service = service.substr(0, service.find_first_of(":/"));
+    // An IPv6 address stands in brackets: its own colons are no port's.
+    const size_t close = address.rfind(']');
+    const size_t colon = address.find(':', close == std::string::npos ? 0 : close);
+    host = address.substr(0, colon);
+    port = colon == std::string::npos ? "1521" : address.substr(colon + 1);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    return !host.empty() && !port.empty() && port.find_first_not_of("0123456789") == std::string::npos;
 }
 
 bool AppendLocalInstance(std::vector<std::string>& lines, const std::string& local,

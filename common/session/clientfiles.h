@@ -2,7 +2,7 @@
 // the workbench's own list of SQL Server servers sql.ms, and Oracle's tnsnames.ora. How entries are
 // written, listed, looked up and removed, for the server-entry editor and for the registration
 // window's host and port lookup. Pure functions over the files' lines (read with any line end, written
-// with CR LF by the callers). Thread-safe.
+// with CR LF by the callers), except TnsNamesLines and TnsDefaultDomain, which read files. Thread-safe.
 #pragma once
 
 #include <string>
@@ -65,6 +65,7 @@ struct ServerAddress {
     bool entryFound = false;
     std::string host = "X";
     std::string port = "X";
+    std::string service;  // tnsnames.ora: the SERVICE_NAME of an entry with an address; else empty
 };
 // How a section is looked up. The default: the header "[server]" found trimmed and in any case, the
 // address upper-cased. The installer's data source takes a header whose name, trimmed, equals the
@@ -79,7 +80,23 @@ ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const st
 // tnsnames.ora: HOST and PORT of the primary address of the server's entry, read across its lines.
 ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::string& server);
 
-// "QUERY=TCP,host,port" (any case): host and port, upper-cased unless `keepCase`.
+// tnsnames.ora as the Oracle client reads it: its lines, an "IFILE = path" line replaced by the lines
+// of the file it names (a relative path from the folder of the file naming it; a file read once,
+// one that cannot be read left out). A file that cannot be read gives no lines.
+std::vector<std::string> TnsNamesLines(const std::string& path);
+
+// NAMES.DEFAULT_DOMAIN of the sqlnet.ora beside a tnsnames.ora: the domain the client adds to a name
+// without one. Empty when none.
+std::string TnsDefaultDomain(const std::string& tnsNamesPath);
+
+// An Easy Connect name, [//]host[:port][/service_name[:server]][/instance]: its host, port (1521
+// when none) and service. False for a name without ":" or "/" (a net service name).
+bool ParseEasyConnect(const std::string& name, std::string& host, std::string& port, std::string& service);
+
+// A line whose key before its first "=" is QUERY (any case, blanks around it) and that names at least
+// three fields ("TCP,host,port", more may follow): its second and third fields as host and port,
+// upper-cased unless `keepCase`. Comments and other keys are no address. The editor's change of an
+// entry reads its lines by the same rule.
 bool ParseQueryLine(const std::string& line, std::string& host, std::string& port, bool keepCase = false);
 
 // Adds "[local]" and "QUERY=TCP,<computer>,<port>" when sql.ms has no section of that name; false

@@ -20,6 +20,10 @@ std::string DriverPart(const std::string& driver) {
     return "Driver={" + StringReplace(driver, "}", "}}", ReplaceAll) + "}";
 }
 
+std::string DriverPart(const ConnectionInput& in, const std::string& typeCode) {
+    return ConnectionDriverPart(in.driver, typeCode, in.version);
+}
+
 bool KnownAddress(const std::string& value) { return !Trim(value).empty() && Trim(value) != "X"; }
 
 // Where SQL Server is reached: the host and port of its sql.ms entry (FreeTDS takes a Server value
@@ -34,27 +38,50 @@ std::string SqlServerAddress(const ConnectionInput& in) {
     return "Server=" + ConnValue(in.host + "," + in.port);
 }
 
+// Oracle's drivers take the database as DBQ: the entry's address and service where they were read
+// (host:port/service, so no listener's default service is reached), else the net service name, which
+// the client resolves (tnsnames.ora, LDAP, its default domain). Microsoft's driver reads Server=.
 std::string OracleString(const ConnectionInput& in, bool testVariant) {
-    std::string up = UpperCase(in.driver);
+    const std::string up = UpperCase(in.driver);
     std::string s = DriverPart(in.driver);
-    if (Pos("IN XE", up) > 0) {
-        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.host + ":" + in.port) +
-             ";Pwd=" + ConnValue(in.password);
-    } else if (Pos("HOME", up) > 0) {
-        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(in.server) +
-             ";Pwd=" + ConnValue(in.password);
-    } else if (testVariant) {
-        s += ";Uid=" + ConnValue(in.login) + ";Server=" + ConnValue(in.server) +
-             ";Pwd=" + ConnValue(in.password);
+    if (Pos("MICROSOFT", up) > 0) {
+        s += testVariant ? ";Uid=" + ConnValue(in.login) + ";Server=" + ConnValue(in.server) +
+                               ";Pwd=" + ConnValue(in.password)
+                         : ";Server=" + ConnValue(in.server) + ";UID=" + ConnValue(in.login) +
+                               ";PWD=" + ConnValue(in.password);
     } else {
-        s += ";Server=" + ConnValue(in.server) + ";UID=" + ConnValue(in.login) +
-             ";PWD=" + ConnValue(in.password);
+        const bool address = KnownAddress(in.host) && KnownAddress(in.port) && !Trim(in.service).empty();
+        const std::string dbq =
+            address ? Trim(in.host) + ":" + Trim(in.port) + "/" + Trim(in.service) : in.server;
+        s += ";Uid=" + ConnValue(in.login) + ";Dbq=" + ConnValue(dbq) + ";Pwd=" + ConnValue(in.password);
     }
     if (TrustedFlag(in.loginFlags)) s += " as sysdba";
     return s;
 }
 
 }  // namespace
+
+// A driver that knows no TDS_Version key ignores it (ODBC: an unknown attribute is no error).
+std::string ConnectionDriverPart(const std::string& driver, const std::string& typeCode,
+                                 const std::string& normalisedVersion) {
+    const std::string tds = TdsVersionFor(typeCode, normalisedVersion);
+    return DriverPart(driver) + (tds.empty() ? "" : ";TDS_Version=" + tds);
+}
+
+std::string TdsVersionFor(const std::string& typeCode, const std::string& normalisedVersion) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "SYB" || type == "REP") return "5.0";
+    if (type != "SQL") return {};
+    int v = 0;
+    if (!TryStrToInt(Trim(normalisedVersion), v) || v <= 0) return "7.4";
+    // 6.5 speaks TDS 4.2, 7.0 TDS 7.0, 2000 7.1, 2005 7.2, 2008 and 2008 R2 7.3, 2012 on 7.4.
+    if (v < 70) return "4.2";
+    if (v < 20000) return "7.0";
+    if (v < 20050) return "7.1";
+    if (v < 20080) return "7.2";
+    if (v < 20120) return "7.3";
+    return "7.4";
+}
 
 bool AseDriverTakesServerPort(const std::string& driver) {
     std::string up = UpperCase(driver);
@@ -63,7 +90,7 @@ bool AseDriverTakesServerPort(const std::string& driver) {
 }
 
 std::string BuildConnectionString(const ConnectionInput& in) {
-    std::string s = DriverPart(in.driver);
+    std::string s = DriverPart(in, in.typeCode);
     if (in.typeCode == "SQL") {
         s += ";" + SqlServerAddress(in);
         if (TrustedFlag(in.loginFlags)) return s + ";trusted_connection=yes";
@@ -86,13 +113,13 @@ std::string BuildTestConnectionString(const std::string& kind, const ConnectionI
     if (kind == "SQLSERVER") {
         typed.typeCode = "SQL";
         if (TrustedFlag(in.loginFlags)) return BuildConnectionString(typed);
-        return DriverPart(in.driver) + ";Uid=" + ConnValue(in.login) + ";" + SqlServerAddress(in) +
+        return DriverPart(in, "SQL") + ";Uid=" + ConnValue(in.login) + ";" + SqlServerAddress(in) +
                ";Pwd=" + ConnValue(in.password);
     }
     if (kind == "SYBASE") {
         typed.typeCode = "SYB";
         if (AseDriverTakesServerPort(in.driver)) return BuildConnectionString(typed);
-        return DriverPart(in.driver) + ";Uid=" + ConnValue(in.login) + ";Pwd=" + ConnValue(in.password) +
+        return DriverPart(in, "SYB") + ";Uid=" + ConnValue(in.login) + ";Pwd=" + ConnValue(in.password) +
                ";NA=" + ConnValue(in.host + "," + in.port);
     }
     if (kind == "ORACLE") return OracleString(in, true);

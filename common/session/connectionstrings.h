@@ -23,7 +23,23 @@ struct ConnectionInput {
     std::string port;
     std::string login;
     std::string password;
+    // The normalised version read at registration ("20050"); empty or "0" when not known.
+    std::string version;
+    // Oracle: the service its entry names (SERVICE_NAME, or an Easy Connect name's); empty when the
+    // net service name goes to the client as it is.
+    std::string service;
 };
+
+// The protocol version a server kind speaks ("SYB", "REP": "5.0"; "SQL": by the version read at
+// registration, "7.4" when none), named in every connection string and client section of the kind:
+// a client left to guess tries one after the other, and a SQL Server login that got no answer went
+// out again as a TDS 5.0 login with the password in clear. Empty for another code.
+std::string TdsVersionFor(const std::string& typeCode, const std::string& normalisedVersion);
+
+// "Driver={driver}" and, for the kinds that speak TDS, ";TDS_Version=" and TdsVersionFor: how every
+// connection string of the programs begins.
+std::string ConnectionDriverPart(const std::string& driver, const std::string& typeCode,
+                                 const std::string& normalisedVersion);
 
 // The session connection string (the form every session and window uses). Empty for another
 // type code.

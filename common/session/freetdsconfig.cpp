@@ -6,6 +6,7 @@
 #include "common/client/clientrunner.h"
 #include "common/session/clientfiles.h"
 #include "common/session/clientlocations.h"
+#include "common/session/connectionstrings.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -59,18 +60,21 @@ std::string FreeTdsConfigText(const std::vector<std::string>& sqlIniLines,
     for (const std::string& n : FreeTdsSectionNames(userConfig)) named.insert(UpperCase(Trim(n)));
     std::string text = userConfig;
     if (!text.empty() && text.back() != '\n') text += "\n";
-    const auto add = [&](ClientFileKind kind, const std::vector<std::string>& lines, const char* tds) {
+    const auto add = [&](ClientFileKind kind, const std::vector<std::string>& lines,
+                         const std::string& tds) {
         for (const std::string& raw : EditorEntryNames(kind, lines)) {
             const std::string name = Trim(raw);
             if (!WritableName(name) || !named.insert(UpperCase(name)).second) continue;
             const ServerAddress address = FindSectionAddress(lines, name, {.keepCase = true});
             if (!address.entryFound || address.host == "X" || Trim(address.host).empty()) continue;
             text += "\n[" + name + "]\n\thost = " + Trim(address.host) + "\n\tport = " + Trim(address.port) + "\n";
-            if (tds) text += std::string("\ttds version = ") + tds + "\n";
+            text += "\ttds version = " + tds + "\n";
         }
     };
-    add(ClientFileKind::SqlIni, sqlIniLines, "5.0");
-    add(ClientFileKind::SqlMs, sqlMsLines, nullptr);
+    // Each kind's protocol named: a client left to guess goes from one to the next, and a SQL Server
+    // login without an answer went out again as a TDS 5.0 login, password in clear.
+    add(ClientFileKind::SqlIni, sqlIniLines, TdsVersionFor("SYB", ""));
+    add(ClientFileKind::SqlMs, sqlMsLines, TdsVersionFor("SQL", ""));
     return text;
 }
 

@@ -3,9 +3,9 @@
 // workbench writes a FreeTDS configuration of its own into the install directory and the client
 // runner names it to every client it starts (FREETDSCONF). It holds the user's own file named by
 // FREETDSCONF (when set) as it is, then a section for each server entered in sql.ini (TDS 5.0, as ASE
-// speaks it) and sql.ms that none of the user's FreeTDS files names. FreeTDS reads ~/.freetds.conf and
-// the system's file after it for any name it lacks, so every entry the user made there stays in force
-// and none of the user's files is written.
+// speaks it) and sql.ms (TDS 7.4) that none of the user's FreeTDS files names. FreeTDS reads
+// ~/.freetds.conf and the system's file after it for any name it lacks, so every entry the user made
+// there stays in force and none of the user's files is written.
 //
 // Threading: any thread; the functions touch only files (WriteFreeTdsConfig also the runner's
 // setting, which is locked).

@@ -35,22 +35,21 @@ RssdLogin ReadRssdLogin(const std::vector<std::string>& answer, const StringList
                   " is not a registered data source; register it to reach the RSSD";
         return r;
     }
-    const DataSourceEntry e = EntryWhereNow(found.entry);
+    // The RSSD is an ASE: its entry in sql.ini, where it says the server is now.
+    DataSourceEntry e = found.entry;
+    e.serverGroup = "SYBASE";
+    ConnectionInput in;
+    if (Status located = EntryConnectionInput(e, aseDriver, in); !located.ok()) {
+        r.error =
+            "The RSSD server " + server + " of " + repServer + " cannot be reached: " + located.message();
+        return r;
+    }
     r.server = e.server;
     r.login = e.login;
     r.password = e.password;
-    r.host = e.host;
-    r.port = e.port;
+    r.host = in.host;
+    r.port = in.port;
     r.version = VersionNumber(NormaliseVersionOrZero(e.version));
-    ConnectionInput in;
-    in.typeCode = "SYB";
-    in.driver = aseDriver;
-    in.loginFlags = e.loginFlags;
-    in.server = e.server;
-    in.host = e.host;
-    in.port = e.port;
-    in.login = e.login;
-    in.password = e.password;
     r.connectionString = BuildConnectionString(in);
     r.ok = true;
     return r;

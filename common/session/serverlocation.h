@@ -29,10 +29,35 @@ std::string ClientEntryFileOf(const std::string& typeCode, const ClientEntryFile
 // is not there (none configured, or missing) they stay as given. Refused, naming the server and the
 // file, where the file holds no entry of the server or one without an address: connecting to the
 // address a registration once read would reach a server the entry no longer names.
+// Oracle's names are reached as its client reaches them, and none is refused for want of an entry:
+// an Easy Connect name by its own host, port and service; a net service name by its entry's primary
+// address and SERVICE_NAME (its file's IFILE includes read, NAMES.DEFAULT_DOMAIN of the sqlnet.ora
+// beside it added to a name without a domain); any other name with no host, port or service, so that
+// it goes to the client as it is.
 Status LocateServerNow(ConnectionInput& in, const ClientEntryFiles& files);
 
 struct DataSourceEntry;
-// A registered entry with the address its server's client entry names now, read from the
-// workbench's files (FData); where that entry cannot be read it keeps the registration's copy, and
-// its connect says what it finds there. For the windows that connect to a second registered server.
-DataSourceEntry EntryWhereNow(DataSourceEntry entry);
+// What reaches a registered entry's server now: the type code of its group, `driver`, its login
+// flags, server, login, password and normalised version, and the address its client entry names now
+// (LocateServerNow on `files`). Refused as LocateServerNow refuses, or for an entry of no server group.
+Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& driver,
+                            const ClientEntryFiles& files, ConnectionInput& in);
+// The same with the workbench's files (FData); without FData the entry's copy serves.
+Status EntryConnectionInput(const DataSourceEntry& entry, const std::string& driver, ConnectionInput& in);
+
+// A registered entry with the address its server's client entry names now, read from the workbench's
+// files (FData), for the windows that connect to a second registered server. Refused, the entry left
+// as it was, where the session's connect refuses it: an entry gone from the file, or one without an
+// address. The registration's copy serves only where no client file is there to read.
+// An Oracle entry's service (empty where its name goes to the client as it is) in `service`.
+Status EntryWhereNow(DataSourceEntry& entry, std::string* service = nullptr);
+
+struct SessionCopy;
+// A window's copy of the session at the address its server's client entry names now: where the entry
+// has moved since the session was published, Host and Port take the new address and ConnStr is built
+// again for it (with `data`'s driver of the kind), so that one data source never reaches two servers.
+// Refused, the copy left as it was, as LocateServerNow refuses (an entry gone, one without address).
+Status SessionWhereNow(SessionCopy& session, const TFData& data);
+
+// The driver a session of `typeCode` uses, from the session record's driver slots.
+std::string SessionDriverOf(const TFData& data, const std::string& typeCode);

@@ -1,5 +1,6 @@
 #include "common/session/servernames.h"
 
+#include "common/session/clientfiles.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
@@ -48,17 +49,7 @@ void AddSqlIniNames(const std::vector<std::string>& lines, StringList& list) {
 }
 
 void AddTnsNames(const std::vector<std::string>& lines, StringList& list) {
-    std::string pending;
-    for (const std::string& raw : lines) {
-        std::string line = Trim(raw);
-        if (line.empty() || line[0] != '(') {
-            size_t eq = line.find('=');
-            pending = eq == std::string::npos ? std::string() : Trim(line.substr(0, eq));
-        } else if (Pos("PORT", UpperCase(line)) > 0) {
-            if (!pending.empty()) AddOnce(list, pending);
-            pending.clear();
-        }
-    }
+    for (const std::string& name : EditorEntryNames(ClientFileKind::TnsNames, lines)) AddOnce(list, name);
 }
 
 Status ListServerNames(const std::string& serverGroup, StringList& list,
@@ -76,16 +67,7 @@ Status ListServerNames(const std::string& serverGroup, StringList& list,
                 AddOnce(list, line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string());
             }
         } else if (serverGroup == "ORACLE") {
-            for (const std::string& raw : FileLines(location(2))) {
-                const std::string line = Trim(raw);
-                if (!line.empty() && line[0] == '(') continue;
-                const size_t eq = line.find('=');
-                const std::string name = eq == std::string::npos ? std::string() : Trim(line.substr(0, eq));
-                if (name.empty() || Pos("LISTENER", name) > 0 || Pos("HTTP", name) > 0 ||
-                    Pos("EXTPROC", name) > 0)
-                    continue;
-                list.Add(name);
-            }
+            AddTnsNames(TnsNamesLines(location(2)), list);
         } else if (serverGroup == "SQLSERVER") {
             if (!AddValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS", "Error2", list, true))
                 return Status::Error("error reading registry...");
@@ -95,7 +77,7 @@ Status ListServerNames(const std::string& serverGroup, StringList& list,
     if (serverGroup == "SYBASE" || serverGroup == "REPSYBASE") {
         AddSqlIniNames(FileLines(location(0)), list);
     } else if (serverGroup == "ORACLE") {
-        AddTnsNames(FileLines(location(2)), list);
+        AddTnsNames(TnsNamesLines(location(2)), list);
     } else if (serverGroup == "SQLSERVER") {
         Status status =
             AddValueNames("SOFTWARE\\MICROSOFT\\MSSQLSERVER\\CLIENT\\TDS", "Error2", list, true);

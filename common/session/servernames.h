@@ -13,12 +13,13 @@
 
 // Sections of sql.ini lines ("[SYB125]" gives SYB125; "_MS", "_BS", "_XP" sections skipped).
 void AddSqlIniNames(const std::vector<std::string>& lines, StringList& list);
-// Aliases of tnsnames.ora lines that are followed by a description line holding PORT.
+// The names of tnsnames.ora lines as the server-entry editor reads them: each alias of a line that
+// starts an entry (an entry of one line, one with blank lines inside, "A, A.WORLD =" as two names).
 void AddTnsNames(const std::vector<std::string>& lines, StringList& list);
 
-// The installer's lists: blank sql.ini sections kept; every tnsnames.ora line not starting with "("
-// names an entry at once, unless its name holds "LISTENER", "HTTP" or "EXTPROC"; SQL Server from the
-// TDS key alone, whose read error is "error reading registry...".
+// The installer's lists: blank sql.ini sections kept; tnsnames.ora by the editor's reader too; SQL
+// Server from the TDS key alone, whose read error is "error reading registry...". Both read
+// tnsnames.ora with the files its IFILE lines name.
 enum class ServerListRules { Workbench, Installer };
 
 // Empties the list and fills it for the server group ("SYBASE", "REPSYBASE", "ORACLE",

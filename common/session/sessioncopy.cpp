@@ -1,5 +1,7 @@
 #include "common/session/sessioncopy.h"
 
+#include "common/session/serverlocation.h"
+
 std::string WorkSqlFileOf(const std::string& windowKey) { return windowKey + "9.sql"; }
 
 SessionCopy LoadSessionParams(const TFData& data, const std::string& windowKey) {
@@ -19,6 +21,10 @@ SessionCopy LoadSessionParams(const TFData& data, const std::string& windowKey) 
     copy.Host = data.HostSlot;
     copy.Port = data.PortSlot;
     copy.LoginFlags = data.LoginFlagsSlot;
+    if (const Status now = SessionWhereNow(copy, data); !now.ok()) {
+        copy.ConnStr.clear();
+        copy.AddressRefusal = now.message();
+    }
     return copy;
 }
 

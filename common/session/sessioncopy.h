@@ -26,12 +26,16 @@ struct SessionCopy {
     std::string Port;
     // LoginFlagsSlot: the client runner needs the named-instance and trusted flags.
     std::string LoginFlags;
+    // Why the session's server cannot be reached now (its client entry gone, or without an
+    // address); ConnStr is then empty, so nothing reaches the address the session had.
+    std::string AddressRefusal;
 };
 
 // The work file names of a window key: "SQL2" -> "SQL29.sql".
 std::string WorkSqlFileOf(const std::string& windowKey);
 
-// Fills a copy for the window with the given key from the record. Touches no file.
+// Fills a copy for the window with the given key from the record, at the address the server's client
+// entry names now (SessionWhereNow, which reads that file).
 SessionCopy LoadSessionParams(const TFData& data, const std::string& windowKey);
 // The same from the global FData.
 SessionCopy LoadSessionParams(const std::string& windowKey);

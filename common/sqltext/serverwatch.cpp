@@ -41,42 +41,89 @@ std::vector<std::string> OracleBlockedSessionsSql(int version) {
             "and s.sid not in (select sid from v$lock where request > 0)"};
 }
 
+namespace {
+
+constexpr const char* kAtRoot = "SYS_CONTEXT('USERENV','CON_NAME') = 'CDB$ROOT'";
+constexpr const char* kNotAtRoot = "SYS_CONTEXT('USERENV','CON_NAME') <> 'CDB$ROOT'";
+
+// A tablespace's name in a list of every container's: the container's name before it.
+const char* kContainerTablespace = "c.name||'.'||x.tablespace_name";
+
+// "SELECT <name>,Sum(<bytes>) bytes FROM <view> ... GROUP BY <name>": the DBA_ view's rows, or the
+// CDB_ view's of every container with their container's name.
+std::string SumByTablespace(const std::string& view, const std::string& bytes, bool cdb) {
+    if (!cdb) return "SELECT tablespace_name,Sum(" + bytes + ") bytes FROM dba_" + view;
+    return std::string("SELECT ") + kContainerTablespace + " tablespace_name,Sum(x." + bytes +
+           ") bytes FROM cdb_" + view + " x, v$containers c WHERE x.con_id = c.con_id";
+}
+
+std::string GroupByTablespace(bool cdb) {
+    return std::string("                GROUP BY ") + (cdb ? kContainerTablespace : "tablespace_name");
+}
+
+// The tablespace's own name without its container: a job naming "USERS" finds it in every
+// container when run at the root.
+std::string ShortNameColumn(bool containers, bool cdb) {
+    if (!containers) return "";
+    return cdb ? "x.tablespace_name short_name," : "tablespace_name short_name,";
+}
+
+}  // namespace
+
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                                                   const std::vector<std::string>& conditions,
                                                   bool temporary, int version) {
     std::vector<std::string> q;
-    for (int part = 0; part < (temporary ? 2 : 1); ++part) {
-        // A temporary tablespace's header counts an extent once allocated as used for good, even
-        // after its sort ended: after one large sort it would read full at every refresh.
-        const bool sorts = part == 1 && version < 110;
-        // f: the free bytes of each tablespace, or for sorts the bytes in use.
-        const std::string free =
-            part == 0 ? "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space"
-            : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
-                        "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
-                        "= t.tablespace_name"
-                      : "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space";
-        const std::string freeBytes = sorts ? "(d.bytes-nvl(f.bytes,0))" : "nvl(f.bytes,0)";
-        // Two tablespaces of one size and free space are two rows.
-        if (part) q.push_back("union all");
-        q.push_back(select);
-        q.push_back("FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,");
-        q.push_back("               round((" + freeBytes + "/1024/1024),0) free_mb,");
-        q.push_back("               round((d.max_bytes/1024/1024),0) max_mb,");
-        q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes");
-        q.push_back("        FROM   (SELECT tablespace_name,Sum(bytes) bytes,");
-        q.push_back("                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
-                    "else bytes end) max_bytes");
-        q.push_back(std::string("                FROM ") + (part == 0 ? "dba_data_files" : "dba_temp_files"));
-        q.push_back("                GROUP BY tablespace_name) d,");
-        q.push_back("               (" + free);
-        q.push_back(sorts ? "                GROUP BY ss.tablespace_name) f"
-                          : "                GROUP BY tablespace_name) f");
-        q.push_back("        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
-        for (size_t i = 0; i < conditions.size(); ++i)
-            q.push_back((i ? "AND    " : "WHERE  ") + conditions[i]);
+    // From 12c both forms: the one of the root and the one of every other connection, each kept to
+    // its own kind of connection.
+    const bool containers = version >= 120;
+    for (const bool cdb : containers ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
+        // x: the files' rows, of every container with the CDB_ views.
+        const std::string x = cdb ? "x." : "";
+        for (int part = 0; part < (temporary ? 2 : 1); ++part) {
+            // A temporary tablespace's header counts an extent once allocated as used for good, even
+            // after its sort ended: after one large sort it would read full at every refresh.
+            const bool sorts = part == 1 && version < 110;
+            // f: the free bytes of each tablespace, or for sorts the bytes in use.
+            const std::string free =
+                part == 0 ? SumByTablespace("free_space", "bytes", cdb)
+                : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
+                            "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
+                            "= t.tablespace_name"
+                          : SumByTablespace("temp_free_space", "free_space", cdb);
+            const std::string freeBytes = sorts ? "(d.bytes-nvl(f.bytes,0))" : "nvl(f.bytes,0)";
+            // Two tablespaces of one size and free space are two rows.
+            if (!q.empty()) q.push_back("union all");
+            q.push_back(select);
+            q.push_back(std::string("FROM   (SELECT d.tablespace_name,") + (containers ? "d.short_name," : "") +
+                        "round((d.bytes/1024/1024),0) size_mb,");
+            q.push_back("               round((" + freeBytes + "/1024/1024),0) free_mb,");
+            q.push_back("               round((d.max_bytes/1024/1024),0) max_mb,");
+            q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes");
+            q.push_back("        FROM   (SELECT " +
+                        (cdb ? std::string(kContainerTablespace) + " tablespace_name" : "tablespace_name") +
+                        "," + ShortNameColumn(containers, cdb) + "Sum(" + x + "bytes) bytes,");
+            q.push_back("                       Sum(case when " + x + "autoextensible = 'YES' then greatest(" + x +
+                        "bytes," + x + "maxbytes) else " + x + "bytes end) max_bytes");
+            const std::string files = part == 0 ? "data_files" : "temp_files";
+            q.push_back("                FROM " + (cdb ? "cdb_" + files + " x, v$containers c WHERE x.con_id = c.con_id"
+                                                       : "dba_" + files));
+            q.push_back(GroupByTablespace(cdb) + (containers && cdb ? ",x.tablespace_name" : "") + ") d,");
+            q.push_back("               (" + free);
+            q.push_back(sorts ? "                GROUP BY ss.tablespace_name) f"
+                              : GroupByTablespace(cdb) + ") f");
+            q.push_back("        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
+            std::vector<std::string> where = conditions;
+            if (containers) where.push_back(cdb ? kAtRoot : kNotAtRoot);
+            for (size_t i = 0; i < where.size(); ++i) q.push_back((i ? "AND    " : "WHERE  ") + where[i]);
+        }
     }
     return q;
+}
+
+std::string OracleTablespaceIs(const std::string& test, int version) {
+    if (version < 120) return "a.tablespace_name" + test;
+    return "(a.tablespace_name" + test + " or a.short_name" + test + ")";
 }
 
 std::string OracleTablespacePercent(bool used) {
@@ -86,8 +133,14 @@ std::string OracleTablespacePercent(bool used) {
     return "case when a.max_bytes > 0 then round(" + (used ? "100-" + free : free) + ",0) end";
 }
 
-std::vector<std::string> OracleTablespaceNamesSql() {
-    return {"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"};
+std::vector<std::string> OracleTablespaceNamesSql(int version) {
+    if (version < 120) return {"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"};
+    return {std::string("SELECT ") + kContainerTablespace + " FROM cdb_tablespaces x, v$containers c",
+            std::string("WHERE  x.con_id = c.con_id AND ") + kAtRoot,
+            "union",
+            "SELECT tablespace_name FROM dba_tablespaces",
+            std::string("WHERE  ") + kNotAtRoot,
+            "order by 1 ;"};
 }
 
 std::string ProcessBlockedCondition(const std::string& alias) {

@@ -28,17 +28,26 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 // row, free_mb 0. A temporary tablespace's free space is what its sorts can still take: extents
 // allocated once and free again count as free. From 11g (`version` 110 on) dba_temp_free_space
 // says it for the whole database; before, and for an unknown version (0), the files' size less the
-// blocks v$sort_segment has in use. No order line, no terminator.
+// blocks v$sort_segment has in use. From 12c (`version` 120 on) a connection to a container
+// database's root reads every container's tablespaces from the CDB_ views, each named by its
+// container ("PDB1.USERS"), and any other connection (a PDB, a non-CDB) the DBA_ views: which one a
+// connection is, SYS_CONTEXT('USERENV','CON_NAME') says when the statement runs. No order line, no
+// terminator.
 std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
                                                   const std::vector<std::string>& conditions,
                                                   bool temporary, int version);
+// A condition on the tablespace of OracleTablespaceSpaceSql's `a` (" in ('USERS')", " = 'TEMP'"): from
+// 12c, at a container database's root, the name "PDB1.USERS" or the name alone, which every
+// container may have.
+std::string OracleTablespaceIs(const std::string& test, int version);
 // The whole percent of `a`'s tablespace that is taken (`used`) or free, of the most its files may
 // hold (max_bytes), from its bytes: a tablespace under half a MB has size_mb 0, and a percent from
 // it would fail the whole statement (ORA-01476). Empty (null) for a maximum of 0, which has no share
 // to show.
 std::string OracleTablespacePercent(bool used);
-// Every tablespace, for a choice list: the full ones and the temporary ones too.
-std::vector<std::string> OracleTablespaceNamesSql();
+// Every tablespace, for a choice list: the full ones and the temporary ones too; from 12c, on a
+// container database's root, every container's, named as OracleTablespaceSpaceSql names them.
+std::vector<std::string> OracleTablespaceNamesSql(int version = 0);
 
 // ASE's free pages now of the sysusages fragment `alias` ("b" gives
 // "curunreservedpgs(b.dbid,b.lstart,b.unreservedpgs)"): the count in memory for an open database and,

@@ -216,14 +216,16 @@ std::string RebuildTargetConnectionString(const std::string& sourceKind, const s
                                           const RebuildTarget& t) {
     const std::string login = ";UID=" + ConnValue(t.login) + ";PWD=" + ConnValue(t.password);
     if (sourceKind == "SYB") {
-        const std::string driver = "Driver={" + aseDriver + "}";
+        const std::string driver = ConnectionDriverPart(aseDriver, "SYB", "");
         if (AseDriverTakesServerPort(aseDriver)) {
             return driver + ";Server=" + ConnValue(t.host) + ";Port=" + ConnValue(t.port) + login;
         }
         return driver + ";NetworkAddress=" + ConnValue(t.host + "," + t.port) + login;
     }
-    if (sourceKind == "SQL") return "Driver={" + mssDriver + "};Server=" + ConnValue(t.server) + login;
-    if (sourceKind == "ORA") return "Driver={" + oraDriver + "};Server=" + ConnValue(t.server) + login;
+    if (sourceKind == "SQL")
+        return ConnectionDriverPart(mssDriver, "SQL", "") + ";Server=" + ConnValue(t.server) + login;
+    if (sourceKind == "ORA")
+        return BuildConnectionString({"ORA", oraDriver, "NN", t.server, "", "", t.login, t.password});
     return {};
 }
 

@@ -165,12 +165,18 @@ bool TsqlToOracle(const std::string& kind, const ColumnType& s, int version, Col
     const std::string b = UpperCase(Trim(s.base));
     const long long n = s.length;
     const bool unbounded = s.maxLength || n < 0;
-    if (b == "CHAR" || b == "VARCHAR")
+    if (b == "CHAR" || b == "VARCHAR") {
         t = unbounded || n > 4000 ? Sized(s, "CLOB")
                                   : Sized(s, b == "CHAR" && n <= 2000 ? "CHAR" : "VARCHAR2", n);
-    else if (b == "NCHAR" || b == "NVARCHAR" || b == "UNICHAR" || b == "UNIVARCHAR")
-        t = unbounded || n > 2000 ? Sized(s, "NCLOB")
-                                  : Sized(s, b == "NCHAR" || b == "UNICHAR" ? "NCHAR" : "NVARCHAR2", n);
+        // The source counts characters of its code page: a length in bytes would refuse ten letters
+        // beyond ASCII in a varchar(10) of a multi-byte (AL32UTF8) database. Character semantics
+        // came with 9i.
+        if (t.base != "CLOB" && AtLeast(version, 90)) t.charUnits = true;
+    } else if (b == "NCHAR" || b == "UNICHAR") {
+        // NCHAR holds 1000 characters of AL16UTF16 (ORA-00910), NVARCHAR2 2000.
+        t = unbounded || n > 2000 ? Sized(s, "NCLOB") : Sized(s, n <= 1000 ? "NCHAR" : "NVARCHAR2", n);
+    } else if (b == "NVARCHAR" || b == "UNIVARCHAR")
+        t = unbounded || n > 2000 ? Sized(s, "NCLOB") : Sized(s, "NVARCHAR2", n);
     else if (b == "SYSNAME" || b == "LONGSYSNAME")
         t = kind == "SQL" ? Sized(s, "NVARCHAR2", 128) : Sized(s, "VARCHAR2", 255);
     else if (b == "TEXT" || b == "XML")

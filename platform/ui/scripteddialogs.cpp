@@ -77,6 +77,7 @@ DialogButton ScriptedDialogs::Ask(const MessageRequest& request) {
     asked.text = request.text;
     asked.type = request.type;
     asked.buttons = request.buttons.Bits() ? request.buttons : dlg::kOk;
+    asked.defaultButton = request.defaultButton;
     DialogButton result = DismissButton(asked.buttons);
     if (std::popcount(asked.buttons.Bits()) == 1) {
         // A notice: nothing to decide.

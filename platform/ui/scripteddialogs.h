@@ -51,6 +51,7 @@ struct AskedDialog {
     std::string text;     // message text, input prompt, or file dialog title
     MsgDlgType type = MsgDlgType::None;
     DialogButtons buttons;
+    DialogButton defaultButton = DialogButton::None;  // what Enter answers; None: the first offered
     std::string value;    // proposed input text or file name
     std::string filter;   // file dialogs, as given
     int filterIndex = 0;  // file dialogs: the entry proposed

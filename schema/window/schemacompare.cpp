@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/ddlframe.h"
@@ -229,7 +230,7 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
 }
 
 std::vector<std::string> OracleMissingObjectsSql(const std::string& kind, const std::string& owner,
-                                                 const std::string& name) {
+                                                 const std::string& name, int version) {
     struct Listing {
         const char* kind;
         std::vector<std::string> lines;
@@ -300,12 +301,14 @@ std::vector<std::string> OracleMissingObjectsSql(const std::string& kind, const 
         if (l.ownerLine && !owner.empty()) sql.push_back(l.ownerLine + QuotedStr(owner));
         if (NameChosen(name)) sql.push_back(l.nameLine + QuotedStr(name));
         if (kind == "CHECK CONSTRAINT") sql.push_back("and CONSTRAINT_TYPE = 'C'  ");
+        if (kind == "TABLE") {
+            if (const std::string live = OracleLiveObjects("", version); !live.empty()) sql.push_back(live);
+        }
         if (kind == "INDEX" || kind == "TBLINDEX") {
-            // Indexes that carry a primary key are scripted with the key.
-            sql.push_back(" and s1i.index_name not in (select constraint_name from all_constraints c  ");
-            sql.push_back("                            where s1i.table_owner = c.owner ");
-            sql.push_back("                            and s1i.index_name = c.constraint_name");
-            sql.push_back("                            and c.constraint_type = 'P')");
+            // As the generator lists them: the indexes its keys bring are scripted with the keys.
+            if (const std::string live = OracleLiveObjects("s1i.", version); !live.empty())
+                sql.push_back(live);
+            for (const std::string& line : OracleKeyIndexFilter("s1i.", version)) sql.push_back(line);
         }
         sql.push_back("order by 1");
         return sql;

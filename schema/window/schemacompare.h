@@ -60,9 +60,10 @@ CompareTitles CompareGridTitles(bool structure, const std::string& serverKind, c
 // and VIEW name, owner; INDEX index, table, owner; ASE DATABASE name, data MB, log MB; others name.
 std::vector<std::string> MissingObjectsSql(const CompareChoice& choice);
 // The Oracle listing of a kind for one side's owner (empty: every owner the login sees); empty for
-// the kinds that have none. Columns: name, then num_rows for TABLE.
+// the kinds that have none. Columns: name, then num_rows for TABLE. Tables and indexes as the
+// generators read them on that side's `version`: no object of the recycle bin, no index a key brings.
 std::vector<std::string> OracleMissingObjectsSql(const std::string& kind, const std::string& owner,
-                                                 const std::string& name);
+                                                 const std::string& name, int version = 0);
 // "Count OK" when both sides listed as many objects, else "Count Mismatch".
 std::string CountCheckText(size_t current, size_t compare);
 // The ASE database sizes' work table dropped when it exists (before and after the listing).

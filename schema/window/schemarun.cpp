@@ -211,7 +211,7 @@ SchemaRunOutcome RunOracleMissingCompare(SchemaRunHost& host) {
     const SchemaRunRequest& q = host.Request();
     const std::string& kind = q.selection.kind;
     const std::vector<std::string> currentSql =
-        OracleMissingObjectsSql(kind, q.selection.owner, q.selection.name);
+        OracleMissingObjectsSql(kind, q.selection.owner, q.selection.name, q.server.Version());
     if (currentSql.empty()) {
         out.info = "Info: " + kind + " cannot be compared";
         return out;
@@ -220,8 +220,9 @@ SchemaRunOutcome RunOracleMissingCompare(SchemaRunHost& host) {
     if (!host.workDir.empty()) (void)SaveWorkFile(host.workDir, "xx3", currentSql);
     const ScriptRunResult current = host.RunOn(false, currentSql);
     if (Failed(out, host, current)) return out;
-    const ScriptRunResult compare =
-        host.RunOn(true, OracleMissingObjectsSql(kind, compareOwner, q.selection.name));
+    const ScriptRunResult compare = host.RunOn(
+        true,
+        OracleMissingObjectsSql(kind, compareOwner, q.selection.name, VersionNumber(q.compareVersion)));
     if (Failed(out, host, compare)) return out;
     std::vector<ListedObject> a = ListedObjects(RowsOf(current));
     std::vector<ListedObject> b = ListedObjects(RowsOf(compare));

@@ -299,21 +299,16 @@ std::string TFSchema::SessionConnection() const {
     return s.ConnStr + ";database=" + ConnValue(s.Database);
 }
 
-std::string TFSchema::CompareConnection() const {
+std::string TFSchema::CompareConnection(std::string* refusal) const {
     if (CompareTarget.key.empty()) return {};
     ConnectionInput in;
-    in.typeCode = TypeCodeOf(CompareTarget.serverGroup);
-    if (FData)
-        in.driver = in.typeCode == "SQL"   ? FData->MssDriverSlot
-                    : in.typeCode == "ORA" ? FData->OraDriverSlot
-                                           : FData->AseDriverSlot;
-    const DataSourceEntry where = EntryWhereNow(CompareTarget);
-    in.loginFlags = CompareTarget.loginFlags;
-    in.server = CompareTarget.server;
-    in.host = where.host;
-    in.port = where.port;
-    in.login = CompareTarget.login;
-    in.password = CompareTarget.password;
+    const std::string type = TypeCodeOf(CompareTarget.serverGroup);
+    if (Status located =
+            EntryConnectionInput(CompareTarget, FData ? SessionDriverOf(*FData, type) : "", in);
+        !located.ok()) {
+        if (refusal) *refusal = located.message();
+        return {};
+    }
     return RegisteredServerConnectionString(in, Text(CBCmpDB));
 }
 
@@ -331,8 +326,12 @@ bool TFSchema::ListQuery(bool compareSide, const std::vector<std::string>& sql,
                          std::vector<OdbcRow>& rows) {
     rows.clear();
     if (running_) return false;
-    const std::string connection = compareSide ? CompareConnection() : SessionConnection();
-    if (compareSide && connection.empty()) return false;
+    std::string refusal;
+    const std::string connection = compareSide ? CompareConnection(&refusal) : SessionConnection();
+    if (compareSide && connection.empty()) {
+        if (!refusal.empty()) AppDialogs().ShowMessage(refusal);
+        return false;
+    }
     const int timeout = FData ? FData->LoginTimeout : 30;
     const OdbcScriptRunner::Choice choice =
         compareSide ? OdbcScriptRunner::Choice::Other : OdbcScriptRunner::Choice::Own;
@@ -719,6 +718,14 @@ void TFSchema::SBOKClick() {
         AppDialogs().ShowMessage("Choose a compare data source first");
         SBOK->setEnabled(true);
         return;
+    }
+    if (compare) {
+        std::string refusal;
+        if (CompareConnection(&refusal).empty() && !refusal.empty()) {
+            AppDialogs().ShowMessage(refusal);
+            SBOK->setEnabled(true);
+            return;
+        }
     }
     if (mode == "COMPARE") {
         // The listings name no database: they read where a new connection opens, the session's.

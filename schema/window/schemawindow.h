@@ -97,7 +97,9 @@ class TFSchema : public ModuleWindow {
     bool AwaitList(std::function<void(OdbcScriptRunner& runner, WorkerStop& stop)> work);
     SchemaRunRequest Request(const std::string& mode);
     std::string SessionConnection() const;
-    std::string CompareConnection() const;
+    // The compare server's, where its client entry says it is now; empty, with the reason in
+    // `refusal`, where that entry is gone or names no address.
+    std::string CompareConnection(std::string* refusal = nullptr) const;
     // The next current-server run connects anew, in the session's database. Nothing while a run or a
     // list's query holds the connection.
     void ResetConnection();

@@ -407,7 +407,9 @@ TEST_F(AgentFormTest, AWorkerConnectsByTheDataSourceDispatchFound) {
     }));
     EXPECT_EQ(records[0].status, "Successful") << records[0].message;
     ASSERT_FALSE(stub.Log().empty());
-    EXPECT_EQ(stub.Log()[0].text, "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw");
+    // ASE named in its protocol, as every connection names it.
+    EXPECT_EQ(stub.Log()[0].text,
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=5000;Uid=sa;Pwd=pw");
     runner->ReleaseAndJoin(std::chrono::seconds(10));
 }
 
@@ -481,7 +483,8 @@ TEST_F(AgentFormTest, SlotWorkersRunJobsAndTheStopEndsTheirClients) {
     const std::vector<odbcstub::LogEntry> connects = stub.Log();
     ASSERT_FALSE(connects.empty());
     // The registered server through its kind's driver, as the workbench reaches it.
-    EXPECT_EQ(connects[0].text, "Driver={Adaptive Server Enterprise};Server=h;Port=5000;Uid=sa;Pwd=pw");
+    EXPECT_EQ(connects[0].text,
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=5000;Uid=sa;Pwd=pw");
 }
 
 // A job that starts a server which outlives it ("start server"): the run ends, and the agent's

@@ -157,3 +157,34 @@ TEST_F(SchedulerRuns, AWindowPastMidnightRunsThroughTheNight) {
     for (const auto& [job, handOff] : runner_.started) hours.push_back(LocalWallTime(job.runInstant).hour);
     EXPECT_EQ(hours, (std::vector<int>{22, 23, 0, 1, 2}));
 }
+
+// Sixty jobs fall due at the first tick: the record takes every due run and the three dispatched in
+// one write, before any of them starts (not one write a due job); the three ends taken together are
+// one more write, and each later tick's dispatches one each.
+TEST_F(SchedulerRuns, ATickWritesTheRecordOnceForAllItsDueRunsAndDispatches) {
+    ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
+    for (int id = 1; id <= 60; ++id) AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    MakeScheduler();
+    now_ = DateTime{2024, 5, 15, 9, 59, 1, 0};
+    ASSERT_TRUE(scheduler_->Tick());
+    EXPECT_EQ(scheduler_->RecordWrites(), 1);
+    ASSERT_EQ(runner_.started.size(), 3u);
+    Lines record;
+    ASSERT_TRUE(ReadTextLines(dir_ / kDispatchedRunsFile, record).ok());
+    const std::map<std::string, DispatchedRun> runs = ReadDispatchedRuns(record);
+    ASSERT_EQ(runs.size(), 60u);
+    int running = 0, waiting = 0;
+    for (const auto& [id, run] : runs) {
+        running += run.running;
+        waiting += run.waiting.has_value();
+    }
+    EXPECT_EQ(running, 3);
+    EXPECT_EQ(waiting, 57);
+    for (const auto& [job, handOff] : runner_.started) EXPECT_TRUE(runs.at(job.jobId).running) << job.jobId;
+    SettleRuns();
+    EXPECT_EQ(scheduler_->RecordWrites(), 2);
+    Step();
+    EXPECT_EQ(runner_.started.size(), 6u);
+    SettleRuns();
+    EXPECT_EQ(scheduler_->RecordWrites(), 4);
+}

@@ -729,7 +729,7 @@ TEST_F(AgentTrialTest, AJobRunsOnADataSourceRegisteredInTheWindow) {
         segments = segments || (statement.find("syssegments") != std::string::npos &&
                                 statement.find("'pubs2'") != std::string::npos);
     EXPECT_TRUE(segments) << ::testing::PrintToString(stub_->Statements());
-    ExpectConnectionsTo("Driver={Adaptive Server Enterprise};Server=h;Port=5000;");
+    ExpectConnectionsTo("Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=5000;");
     CheckNoPasswordIn(home_, "after the registered source's run");
 }
 

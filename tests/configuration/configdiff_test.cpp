@@ -79,7 +79,7 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "SYBASE",
          "SYB2",
          "h2",
-         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
          aseColumns,
          "row max memory | 100 | 200 | 200 | dynamic\n  row locks | 5 | 5 | 5 | static\n",
          "row max memory  | 100 | 200 | 200 |  dynamic\n  row locks | 5 | 5 | 5 | static\n",
@@ -92,7 +92,7 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "SYBASE",
          "SYB2",
          "h2",
-         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
          aseColumns,
          "row dump dir | x | 0 | /u01/Audit | static\n",
          "row dump dir | x | 0 | /u01/audit | static\n",
@@ -104,7 +104,7 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "SYBASE",
          "SYB2",
          "h2",
-         "Driver={Adaptive Server Enterprise};Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
+         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h2;Port=5002;Uid=sa2;Pwd={pw2;x}",
          aseColumns,
          "row max memory | 100 | 200 | 200 | dynamic\n  row locks | 5 | 5 | 5 | static\n",
          "row max memory | 100 | 200 | 200 | static\n  row locks | 5 | 5 | 5 | static\n",
@@ -117,7 +117,7 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "MSS2",
          // SQL Server at the host and port of its entry.
          "h2,5002",
-         "Driver={SQL Server};Uid=sa2;Server=h2,5002;Pwd={pw2;x}",
+         "Driver={SQL Server};TDS_Version=7.4;Uid=sa2;Server=h2,5002;Pwd={pw2;x}",
          mssColumns,
          "row max degree | 0 | 64 | 4 | 4\n  row x | 0 | 1 | 1 | 1\n",
          "row max degree | 0 | 64 | 4 | 8\n  row y | 0 | 1 | 1 | 1\n",
@@ -128,8 +128,9 @@ TEST_F(ConfigDiffTest, RowsThatDifferOnEachSide) {
          "Oracle in XE",
          "ORACLE",
          "ORA2",
-         "h2:5002",
-         "Driver={Oracle in XE};Uid=sa2;Dbq=h2:5002;Pwd={pw2;x}",
+         // Without a tnsnames.ora entry: the net service name, which the client resolves.
+         "ORA2",
+         "Driver={Oracle in XE};Uid=sa2;Dbq=ORA2;Pwd={pw2;x}",
          "Parameter VARCHAR(35) | Value VARCHAR(70) | IS_DEFAULT VARCHAR(9)",
          "row processes | 150 | TRUE\n",
          "row processes | 300 | FALSE\n",
@@ -288,6 +289,52 @@ end
     EXPECT_TRUE(stub.Log().empty());
     EXPECT_EQ(Row(w.SG2, 0)[0], "nosuch");
     EXPECT_EQ(w.SG2->Grid().Cells(1, 0), "");
+}
+
+// The target was registered at h2,5002 and its sql.ini entry moved to newhost,5100 (the old server
+// still answers): the comparison reads the new one. With the entry gone, no target is reached and
+// the window says why.
+TEST_F(ConfigDiffTest, TheTargetIsReadWhereItsClientEntrySaysNow) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(R"(
+server CUR newhost
+  match any
+    columns Parameter VARCHAR(30) | DefValue VARCHAR(10)
+    row a | 1
+  end
+end
+server h2
+  match any
+    columns Parameter VARCHAR(30) | DefValue VARCHAR(10)
+    row a | 2
+  end
+end
+)");
+    data_.ServerTypeSlot = "SYB125";
+    data_.ConnStrSlot = stub.ConnectionString("Server=CUR;UID=sa;PWD=pw1");
+    data_.SqlIniSlot = dir_ / "sql.ini";
+    data_.HostSlot = "CUR";
+    data_.PortSlot = "5000";
+    ASSERT_TRUE(WriteTextLines(data_.SqlIniSlot,
+                               {"[CUR]", "QUERY=TCP,CUR,5000", "[SYB2]", "QUERY=TCP,newhost,5100"})
+                    .ok());
+    Register("target2", "SYB2", "SYBASE");
+    TFConfigDiff w("CfgDiff1");
+    w.FormShow();
+    Compare(w, "target2");
+    EXPECT_EQ(Row(w.SG2, 0)[0], "target2");
+    EXPECT_EQ(w.SG2->Grid().Cells(1, 1), "");  // no row differs: both sides hold a = 1
+    EXPECT_FALSE(stub.StatementsOf("newhost").empty());
+    EXPECT_TRUE(stub.StatementsOf("h2").empty());
+
+    ASSERT_TRUE(WriteTextLines(data_.SqlIniSlot, {"[CUR]", "QUERY=TCP,CUR,5000"}).ok());
+    stub.ClearLog();
+    dialogs_.Reset();
+    Compare(w, "target2");
+    EXPECT_EQ(dialogs_.Messages(), (Lines{"Server entry missing for SYB2 in " + data_.SqlIniSlot}));
+    EXPECT_EQ(Row(w.SG2, 0)[0], "target2 (failed)");
+    EXPECT_TRUE(stub.StatementsOf("newhost").empty());
+    EXPECT_TRUE(stub.StatementsOf("h2").empty());
 }
 
 // Each Replication Server names its own RSSD; both are read with the RSSD's registered login.

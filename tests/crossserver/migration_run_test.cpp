@@ -13,6 +13,7 @@
 #include "crossserver/findcolumn.h"
 #include "crossserver/migration.h"
 #include "platform/files/files.h"
+#include "tests/support/cliententries.h"
 #include "tests/support/crlf.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -558,6 +559,21 @@ TEST(MigrationSqlTest, TargetConnectionByKindWithValuesQuoted) {
     EXPECT_EQ(ora.find(";database="), std::string::npos) << ora;
     EXPECT_EQ(MigrationTargetConnection(e, "sybase", "ase", "mss", "ora", "db2"), "");
     EXPECT_EQ(MigrationTargetConnection(e, "REPSYBASE", "ase", "mss", "ora", "db2"), "");
+}
+
+// The target is reached where the client entry of the kind chosen says it is now; a target whose
+// entry is gone gets no connection string, and the reason.
+TEST(MigrationSqlTest, TheTargetGoesWhereItsClientEntrySaysNow) {
+    ClientEntries files("velmora-migratenow-");
+    const DataSourceEntry e = RegisteredEntry("TGT", "SQLSERVER", "2019", "oldhost", "1433");
+    ClientEntries::Write(files.data.SqlMsSlot, {"[TGT]", "QUERY=TCP,newhost,1533"});
+    std::string refusal;
+    EXPECT_EQ(MigrationTargetConnection(e, "SQLSERVER", "ase", "FreeTDS", "ora", "db2", &refusal),
+              "Driver={FreeTDS};TDS_Version=7.4;Uid=sa;Server=newhost;Port=1533;Pwd=pw;database=db2");
+    EXPECT_EQ(refusal, "");
+    ClientEntries::Write(files.data.SqlMsSlot, {"[OTHER]", "QUERY=TCP,newhost,1533"});
+    EXPECT_EQ(MigrationTargetConnection(e, "SQLSERVER", "ase", "FreeTDS", "ora", "db2", &refusal), "");
+    EXPECT_EQ(refusal, "Server entry missing for TGT in " + files.data.SqlMsSlot);
 }
 
 TEST(MigrationRunTest, TheTargetsInformationBecomesPaneLines) {

@@ -147,6 +147,37 @@ TEST_F(ClientWindowTest, AnAddressCopyChangesTheAddressAndNothingElse) {
     EXPECT_EQ(after[1], before[1]);
 }
 
+// The copy of a host by its whole DNS name (34 characters) is kept; one the repository refuses (a
+// host wider than its column) is said, not passed over under "Record Modified...".
+TEST_F(ClientWindowTest, ALongHostIsCopiedAndARefusedCopyIsSaid) {
+    Kvo({std::string("insert into kvo_dsns values(\"SYB1\",\"syb1sa\",\"sa\",\"") + Scrambled("pw") +
+         "\",\"DEV\",\"Y\",\"N\",\"NN\",\"SYBASE\",\"15\",\"host1\",\"5000\")"});
+    data_.ServerTypeSlot = "SYB157";
+    TFClient w("ServerEntry1");
+    w.FormShow();
+    struct Case {
+        std::string host;
+        std::string copied;  // the row's host after the Edit
+        bool said;
+    } cases[] = {
+        {"ase-prod-01.datacenter.example.com", "ase-prod-01.datacenter.example.com", false},
+        {std::string(254, 'h'), "ase-prod-01.datacenter.example.com", true},
+    };
+    for (const Case& c : cases) {
+        Choose(w, "SYB1");
+        w.EHost->setText(QString::fromStdString(c.host));
+        dialogs_.Reset();
+        w.SBEditClick();
+        const std::vector<std::string> said = dialogs_.Messages();
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "Record Modified...");
+        EXPECT_EQ(said.size(), c.said ? 2u : 1u) << c.host.size() << ": " << said.front();
+        if (c.said)
+            EXPECT_NE(said.front().find("keep their old address"), std::string::npos) << said.front();
+        EXPECT_EQ(RowFields(Rows()[0])[10], c.copied) << c.host.size();
+    }
+}
+
 TEST_F(ClientWindowTest, OracleEntriesWithoutBlankLinesBetweenThem) {
     data_.ServerTypeSlot = "ORA92";
     TFClient w("ServerEntry1");

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/kvo/catalogue.h"
 #include "common/session/datasourcelookup.h"
 #include "common/session/drivers.h"
 #include "common/session/password.h"
@@ -91,8 +92,9 @@ TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
     EXPECT_EQ(stub_->Statements(),
               std::vector<std::string>{"select 'version'=convert(char(99),@@version)"});
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
-    EXPECT_EQ(stub_->ConnectionStrings()[0],
-              "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=secret");
+    EXPECT_EQ(
+        stub_->ConnectionStrings()[0],
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=secret");
 
     const std::vector<std::string> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
@@ -133,11 +135,11 @@ TEST_F(DataSourceWindowTest, RegistersAndPublishesTheEntry) {
 }
 
 TEST_F(DataSourceWindowTest, AnEngineRefusalIsAnErrorAndTheNameIsNotKept) {
-    // A version longer than its char(10) column: the engine stores nothing.
+    // A version wider than its column: refused, and nothing is stored.
     stub_->WriteScript(R"(
 match exact select 'version'=convert(char(99),@@version)
   columns version VARCHAR(99)
-  row Adaptive Server Enterprise/16.0 SP04 PL05/EBF 1/P/Linux
+  row Adaptive Server Enterprise/16.0 SP04 PL05 with an uncommonly long patch text/EBF 1/P/Linux
 end
 )");
     Fill("SYB1", "long");
@@ -229,9 +231,10 @@ TEST_F(DataSourceWindowTest, VersionQueriesOfEachKind) {
     } cases[] = {
         {window_->RBSqlServer, "MS1", "select 'version'=convert(char(99),@@version)",
          // SQL Server at the host and port of its sql.ms entry.
-         "Driver={SQL Server};Uid=sa;Server=mshost,1433;Pwd=secret", "2000"},
+         "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=mshost,1433;Pwd=secret", "2000"},
         {window_->RBOracle, "ORA1", "select banner from v$version;",
-         "Driver={Oracle in XE};Uid=sa;Dbq=dbhost:1521;Pwd=secret", "9.2.0.1"},
+         // Oracle at its entry's address and service.
+         "Driver={Oracle in XE};Uid=sa;Dbq=dbhost:1521/orcl;Pwd=secret", "9.2.0.1"},
     };
     // The SQL Server answer comes from the first matching rule: put the Microsoft one first.
     stub_->WriteScript(R"(
@@ -272,8 +275,9 @@ TEST_F(DataSourceWindowTest, TestAndEditFollowAnEntryMovedAfterRegistration) {
     window_->SBTestClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
     ASSERT_EQ(stub_->ConnectionStrings().size(), 1u);
-    EXPECT_EQ(stub_->ConnectionStrings()[0],
-              "Driver={Adaptive Server Enterprise};Server=newhost;Port=5100;Uid=sa;Pwd=secret");
+    EXPECT_EQ(
+        stub_->ConnectionStrings()[0],
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=secret");
     window_->CBType->setEditText("PROD");
     window_->SBEditClick();
     EXPECT_EQ(dialogs_.Messages().back(), "Rows Affected: 1");
@@ -290,7 +294,7 @@ TEST_F(DataSourceWindowTest, TestAndEditFollowAnEntryMovedAfterRegistration) {
 }
 
 // Edit of a login or password tries it first, as Save does: one the server refuses is stored only
-// when the DBA says so.
+// when the DBA says so, and the question's default is No.
 TEST_F(DataSourceWindowTest, AnEditedPasswordTheServerRefusesIsStoredOnlyWhenTheDbaSaysSo) {
     Fill("SYB1", "syb1dsn");
     window_->SBAddClick();
@@ -301,6 +305,8 @@ TEST_F(DataSourceWindowTest, AnEditedPasswordTheServerRefusesIsStoredOnlyWhenThe
     window_->SBEditClick();
     EXPECT_NE(dialogs_.Messages().back().find("The server refused the login of syb1dsn"), std::string::npos)
         << dialogs_.Messages().back();
+    // Enter answers No: a refused password is stored only when the DBA picks Yes.
+    EXPECT_EQ(dialogs_.Last().defaultButton, DialogButton::No);
     EXPECT_EQ(UnscramblePassword(RowFields(Rows()[0])[3], kDefaultPwdAlphabet), "secret");
     EXPECT_TRUE(window_->SBEdit->isEnabled());
     dialogs_.Answer(DialogAnswer::Yes());
@@ -647,8 +653,9 @@ TEST_F(DataSourceWindowTest, ConnectionTestReportsTheDriverMessageWithThePasswor
     std::vector<std::string> lines = MessageLines(TakePosted());
     for (const std::string& l : window_->REMsg.Lines()) lines.push_back(l);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(": DSN Connection String :Driver={Adaptive Server Enterprise};"),
-              std::string::npos);
+    EXPECT_NE(
+        lines[0].find(": DSN Connection String :Driver={Adaptive Server Enterprise};TDS_Version=5.0;"),
+        std::string::npos);
     EXPECT_EQ(lines[0].find("secret"), std::string::npos);
     EXPECT_EQ(lines[1].rfind("Info:", 0), 0u);
     EXPECT_NE(lines[1].find(": DSN Test Result :Connection Successful..."), std::string::npos);
@@ -1036,4 +1043,88 @@ TEST_F(DataSourceWindowTest, ClosingDuringAClientRunStopsTheClientFirst) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(sub.isNull());
     EXPECT_EQ(data_.CloseNoticeSlot.Take(), "DataSource2");
+}
+
+namespace {
+
+// kvo_dsns as a repository made before kept it: the version 10 wide, the host 30.
+std::vector<std::string> OlderKvoDsns() {
+    std::vector<std::string> lines = KvoDsnsCreateLines();
+    for (std::string& line : lines) {
+        if (line.rfind("version", 0) == 0) line = StringReplace(line, "char(30)", "char(10)", ReplaceAll);
+        if (line.rfind("hostip", 0) == 0) line = StringReplace(line, "char(253)", "char(30)", ReplaceAll);
+    }
+    return lines;
+}
+
+}  // namespace
+
+// A patched ASE 16 and a host by its whole DNS name register in a repository made before: the
+// workbench's start widens its columns (WidenRepositoryColumns), the version text and the host are
+// stored whole, and an Edit of the entry moved to another long host name refreshes its copy.
+TEST_F(DataSourceWindowTest, APatchedAse16OnALongHostNameRegistersInAnOlderRepository) {
+    Kvo({"drop table kvo_dsns"});
+    ASSERT_EQ(Kvo(OlderKvoDsns()).back(), "Rows Affected: 1");
+    ASSERT_TRUE(WidenRepositoryColumns(Path("velmora.sdb")).ok());
+    const std::string host = "ase-prod-01.datacenter.example.com";
+    ASSERT_EQ(host.size(), 34u);
+    WriteFile("sql.ini", "[SYB1]\r\nMASTER=TCP," + host + ",5000\r\nQUERY=TCP," + host + ",5000\r\n");
+    stub_->WriteScript(R"(
+match exact select 'version'=convert(char(99),@@version)
+  columns version VARCHAR(99)
+  row Adaptive Server Enterprise/16.0 SP04 PL05/EBF 30399 SMP/P/x86_64/SLES 12.4/ase160sp04pl05x/3576/64-bit
+end
+)");
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    ASSERT_EQ(Rows().size(), 1u) << (dialogs_.Messages().empty() ? "" : dialogs_.Messages().back());
+    std::vector<std::string> f = RowFields(Rows()[0]);
+    EXPECT_EQ(f[9], "16.0 SP04 PL05");
+    EXPECT_EQ(f[10], host);
+    EXPECT_EQ(params_.MDataSrc[9], "16.0 SP04 PL05");
+
+    const std::string moved = "ase-prod-02.datacenter.example.com";
+    WriteFile("sql.ini", "[SYB1]\r\nQUERY=TCP," + moved + ",5100\r\n");
+    window_->CBSrvr->setEditText("SYB1");
+    window_->CBSrvrChange();
+    window_->CBType->setEditText("PROD");
+    window_->SBEditClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Rows Affected: 1");
+    f = RowFields(Rows()[0]);
+    EXPECT_EQ(f[4], "PROD");
+    EXPECT_EQ(f[10], moved);
+    EXPECT_EQ(f[11], "5100");
+}
+
+// A value the repository cannot hold is said before any server is asked: a host longer than its
+// column in a repository that could not be widened.
+TEST_F(DataSourceWindowTest, AHostWiderThanItsColumnIsRefusedBeforeTheServerIsAsked) {
+    const std::string host(254, 'h');
+    WriteFile("sql.ini", "[SYB1]\r\nQUERY=TCP," + host + ",5000\r\n");
+    Fill("SYB1", "syb1dsn");
+    window_->SBAddClick();
+    EXPECT_TRUE(stub_->ConnectionStrings().empty());
+    EXPECT_TRUE(Rows().empty());
+    ASSERT_FALSE(dialogs_.Messages().empty());
+    EXPECT_NE(dialogs_.Messages().back().find("the repository keeps 253"), std::string::npos)
+        << dialogs_.Messages().back();
+    EXPECT_FALSE(DataSourceListed(params_.MDataSrc, "syb1dsn"));
+}
+
+// A data-source name of one's own leaves Auto Connect and trusted connection / as sysdba as the
+// DBA set them: none is ticked by typing the name.
+TEST_F(DataSourceWindowTest, ANewNameTicksNeitherTrustedNorSysdba) {
+    for (QRadioButton* kind : {window_->RBSqlServer, window_->RBOracle}) {
+        kind->setChecked(true);
+        for (const bool ticked : {false, true}) {
+            window_->CheckBox1->setChecked(ticked);
+            window_->CheckBox3->setChecked(ticked);
+            window_->CBSrvr->setEditText("SRV1");
+            window_->CBDsn->setEditText(ticked ? "mine_ticked" : "mine");
+            window_->CBDsnExit();
+            EXPECT_EQ(window_->CheckBox3->isChecked(), ticked) << kind->text().toStdString();
+            EXPECT_EQ(window_->CheckBox1->isChecked(), ticked) << kind->text().toStdString();
+            EXPECT_TRUE(window_->SBAdd->isEnabled());
+        }
+    }
 }

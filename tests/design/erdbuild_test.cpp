@@ -84,7 +84,9 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select object_name from all_objects \nwhere object_type = 'PROCEDURE'\norder by 1; "},
         {"ora tables", ObjectListSql(kOra, "Table", "SCOTT", "U"),
          "select dt.table_name\nfrom all_all_tables dt, all_objects o\n"
-         "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME\nand dt.owner  ='SCOTT'\n"
+         // No table of the recycle bin (10g on).
+         "where dt.owner = o.OWNER and dt.table_name = o.OBJECT_NAME and dt.dropped = 'NO'\nand dt.owner  "
+         "='SCOTT'\n"
          "and o.object_type in ('TABLE')\norder by 1; "},
         {"ase pattern", PatternListSql(kAse, "Table", "o'k", "CUST%"),
          "select convert(varchar(255),name) from sysobjects where type in ('U','S')\n"
@@ -143,13 +145,15 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "and dj.id = object_id(N'dbo.orders') and dj.type in ('U','S')\nand di.status & 64 = 0 \n"
          "order by dj.name,di.indid "},
         {"ora indexes", DiagramIndexListSql(kOra, "SCOTT", "EMP"),
+         // As the generator reads them: none of the recycle bin, none a key brings (its index_name).
          "select di.index_name,di.owner\n"
-         "from all_indexes di where 1=1\n"
+         "from all_indexes di where 1=1 and di.dropped = 'NO'\n"
          "and di.owner = 'SCOTT' and di.table_name = 'EMP'\n"
-         "and di.index_name not in (select constraint_name from all_constraints c  \n"
+         " and di.index_name not in (select c.index_name from all_constraints c  \n"
          "                            where di.table_owner = c.owner \n"
-         "                            and di.index_name = c.constraint_name\n"
-         "                            and c.constraint_type in ('P','U') )\norder by 1,2 ;"},
+         "                            and di.table_name = c.table_name \n"
+         "                            and c.index_name is not null\n"
+         "                            and c.constraint_type in ('P','U'))\norder by 1,2 ;"},
         {"ase table dependants", DependencySql(kAse, "Table", "dbo", "orders"),
          "select distinct convert(varchar(255),o.name),o.type\nfrom sysdepends s,sysobjects o where s.id = "
          "o.id \n"
@@ -158,9 +162,14 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "select distinct convert(nvarchar(128),object_name(depid)),'U'\n"
          "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id \n"
          "and o.id = object_id(N'dbo.v_orders')\nand o1.id = s.depid\norder by 2"},
+        // The table by its own owner: another schema's EMP is not it, and its dependents in other
+        // schemas count.
         {"ora table dependants", DependencySql(kOra, "Table", "SCOTT", "EMP"),
-         "select distinct name,type\nfrom dba_dependencies\nwhere referenced_name ='EMP'\n"
-         "and owner = 'SCOTT' \norder by 2;"},
+         "select distinct name,type\nfrom dba_dependencies\nwhere referenced_owner = 'SCOTT'\n"
+         "and referenced_name ='EMP' \norder by 2;"},
+        {"ora table dependants without DBA", DependencySql(kOra, "Table", "SCOTT", "EMP", false),
+         "select distinct name,type\nfrom all_dependencies\nwhere referenced_owner = 'SCOTT'\n"
+         "and referenced_name ='EMP' \norder by 2;"},
         {"ora view depends on", DependencySql(kOra, "View", "SCOTT", "V"),
          "select distinct referenced_name,type\nfrom dba_dependencies\nwhere name ='V'\n"
          "and owner = 'SCOTT' \norder by 2;"},

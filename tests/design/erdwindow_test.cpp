@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPaintEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QScrollArea>
 #include <QToolButton>
 #include <filesystem>
@@ -173,6 +175,56 @@ TEST_F(ErdWindowTest, BuildDrawsSavesAndShows) {
     EXPECT_NE(w->Shown(), before);
     w->ToggleBandRectangle(100, 100, 300, 200);
     EXPECT_EQ(w->Shown(), before);
+}
+
+// A drag of the band over a tall picture repaints the outlines it inverts, never the rest of the
+// picture, and the picture is painted from itself, the part the scroll box shows (before, each move
+// handed the whole picture to the label twice and repainted all of it that was visible).
+TEST(ErdImage, ABandRepaintsItsOutlineOnly) {
+    struct PaintLog : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } log;
+    QScrollArea box;
+    auto* image = new ErdImage(&box);
+    image->setContentsMargins(80, 0, 0, 0);
+    QImage picture(1000, 12000, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    image->SetPicture(picture);
+    image->resize(picture.size() + QSize(80, 0));
+    box.setWidget(image);
+    box.resize(900, 600);
+    box.show();
+    QApplication::processEvents();
+    image->installEventFilter(&log);
+    QApplication::processEvents();
+    const QRect visible = log.painted.boundingRect();
+    EXPECT_LE(visible.height(), 600) << "only the visible part is painted";
+    log.painted = QRegion();
+    image->ToggleOutline(QPoint(100, 50), QPoint(300, 150));
+    image->ToggleOutline(QPoint(100, 50), QPoint(320, 160));
+    QApplication::processEvents();
+    image->removeEventFilter(&log);
+    ASSERT_FALSE(log.painted.isEmpty());
+    const QRect band = QRect(QPoint(80 + 100, 50), QPoint(80 + 320, 160)).adjusted(-1, -1, 2, 2);
+    EXPECT_TRUE(band.contains(log.painted.boundingRect())) << "painted beyond the band";
+    qint64 area = 0;
+    for (const QRect& r : log.painted) area += static_cast<qint64>(r.width()) * r.height();
+    EXPECT_LT(area, 4 * 3 * (band.width() + band.height())) << "the band's inside was painted";
+    // The outlines are inverted on the picture (where the two overlap, twice); toggling them again
+    // restores it.
+    auto at = [&](int x, int y) { return image->Picture().pixelColor(x, y).rgb() & 0xFFFFFF; };
+    EXPECT_EQ(at(200, 161), 0u) << "the second band's lower edge";
+    EXPECT_EQ(at(200, 151), 0u) << "the first band's lower edge";
+    EXPECT_EQ(at(200, 50), 0xFFFFFFu) << "the edge both share";
+    EXPECT_EQ(at(200, 100), 0xFFFFFFu) << "inside";
+    image->ToggleOutline(QPoint(100, 50), QPoint(300, 150));
+    image->ToggleOutline(QPoint(320, 160), QPoint(100, 50));
+    EXPECT_EQ(image->Picture().convertToFormat(QImage::Format_RGB888),
+              picture.convertToFormat(QImage::Format_RGB888));
 }
 
 // Two owners hold a table "customer": a pattern lists the chosen owner's objects only, so the

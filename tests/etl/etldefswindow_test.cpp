@@ -41,7 +41,9 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
     EtlDefsWindowTest() : WindowFixture("velmora-etldefs-win-") {}
     void RegisterKinds() override { RegisterModuleKind(kEtlKind, CreateETL); }
 
-    TFETL* Open(const std::string& script = "match any\n  columns VARCHAR(30)\nend\n") {
+    // MSS2 registered with the address `host` and `port` as its copy (none by default).
+    TFETL* Open(const std::string& script = "match any\n  columns VARCHAR(30)\nend\n",
+                const std::string& host = "", const std::string& port = "") {
         StartSession(adminwindow::Server::Ase, script, {"Adaptive Server Enterprise", "SQL Server"});
         FData->MssDriverSlot = "SQL Server";
         FData->IsqlSlot = clientstandin::ToolPath("isql");
@@ -54,6 +56,8 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
         e.loginFlags = "NN";
         e.serverGroup = "SQLSERVER";
         e.version = "2005";
+        e.host = host;
+        e.port = port;
         adminwindow::RegisterTargets({e});
         form_->OpenModuleWindow(kEtlKind);
         TFETL* w = FETL;
@@ -438,6 +442,47 @@ TEST_F(EtlDefsWindowTest, AStoredTransformationRunsEndToEnd) {
     EXPECT_TRUE(FileExists(dir_ / "people map.log"));
     EXPECT_TRUE(FileExists(dir_ / "etl9.log"));
     EXPECT_FALSE(w->SBRun->isEnabled());
+}
+
+// MSS2 was registered at oldhost,1433 and its sql.ms entry moved to newhost,1533 (the old server still
+// answers, as during a migration): the run, its truncate first, reaches the new one. With the entry
+// taken out of sql.ms the run reaches no server and says why.
+TEST_F(EtlDefsWindowTest, TheRunReachesItsTargetWhereItsClientEntrySaysNow) {
+    std::string script = Script("");
+    // The target's rules answer only at the new address.
+    script.replace(script.find("server MSS2"), std::string("server MSS2").size(), "server newhost,1533");
+    TFETL* w = Open("connect\n  refuse Server=oldhost\nend\n" + script, "oldhost", "1433");
+    ASSERT_NE(w, nullptr);
+    FData->SqlMsSlot = dir_ / "sql.ms";
+    ASSERT_TRUE(WriteTextLines(FData->SqlMsSlot, {"[MSS2]", "QUERY=TCP,newhost,1533"}).ok());
+    StoreTransformation("Y");
+    ChooseTransformation(*w);
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBRun->click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    std::string result = w->REResult->toPlainText().toStdString();
+    EXPECT_NE(result.find("Target Rows: 3"), std::string::npos) << result;
+    const std::vector<std::string> sent = stub_->StatementsOf("newhost,1533");
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                            [](const std::string& s) { return s.find("truncate table dbo.people") == 0; }));
+    for (const std::string& c : stub_->ConnectionStrings())
+        EXPECT_EQ(c.find("oldhost"), std::string::npos) << c;
+
+    ASSERT_TRUE(WriteTextLines(FData->SqlMsSlot, {"[OTHER]", "QUERY=TCP,newhost,1533"}).ok());
+    stub_->ClearLog();
+    ChooseTransformation(*w);
+    ASSERT_TRUE(w->SBRun->isEnabled());
+    dialogs_.Reset();
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBRun->click();
+    ASSERT_TRUE(PumpUntil([&] { return !w->RunActive(); }));
+    std::string said = w->REResult->toPlainText().toStdString();
+    for (const std::string& m : dialogs_.Messages()) said += "\n" + m;
+    EXPECT_NE(said.find("Server entry missing for MSS2 in " + FData->SqlMsSlot), std::string::npos) << said;
+    for (const std::string& c : stub_->ConnectionStrings())
+        EXPECT_EQ(c.find("Driver={SQL Server}"), std::string::npos) << c;
+    dialogs_.Reset();
 }
 
 TEST_F(EtlDefsWindowTest, ARunTheServerHoldsMeetsASecondRequestCancelCloseAndExit) {

@@ -35,7 +35,8 @@ EtlServer Target(const std::string& kind, const std::string& flags = "NN") {
 
 EtlConnections Connections() {
     EtlConnections c;
-    c.sessionConnStr = "Driver={Adaptive Server Enterprise};Server=syb1;Port=4100;UID=sa;PWD=pw";
+    c.sessionConnStr =
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=syb1;Port=4100;UID=sa;PWD=pw";
     c.sessionType = "SYB";
     c.aseDriver = "Adaptive Server Enterprise";
     c.mssDriver = "SQL Server";
@@ -56,20 +57,27 @@ TEST(EtlSlotConnection, EveryForm) {
         int slot;
         std::string kind, flags, database, expected;
     };
-    const std::string session = "Driver={Adaptive Server Enterprise};Server=syb1;Port=4100;UID=sa;PWD=pw";
+    const std::string session =
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=syb1;Port=4100;UID=sa;PWD=pw";
     const Case cases[] = {
         {0, "", "", "pubs2", session + ";database=pubs2"},
         {3, "", "", "", session},
         {0, "", "", "my;db", session + ";database={my;db}"},
         {1, "S", "NN", "sales",
-         "Driver={Adaptive Server Enterprise};Server=tgthost;Port=5000;Uid=etl;Pwd={p;w};database=sales"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;Server=tgthost;Port=5000;Uid=etl;Pwd={p;w};database=sales"},
         // SQL Server at the host and port of its entry.
-        {4, "M", "NN", "sales", "Driver={SQL Server};Uid=etl;Server=tgthost,5000;Pwd={p;w};database=sales"},
-        {1, "M", "LN", "", "Driver={SQL Server};Uid=etl;Server=tgthost\\TGT1;Pwd={p;w}"},
-        {1, "M", "NY", "", "Driver={SQL Server};Server=tgthost,5000;trusted_connection=yes"},
-        {1, "O", "NN", "ignored", "Driver={Oracle in XE};Uid=etl;Dbq=tgthost:5000;Pwd={p;w}"},
+        {4, "M", "NN", "sales",
+         "Driver={SQL Server};TDS_Version=7.4;Uid=etl;Server=tgthost,5000;Pwd={p;w};database=sales"},
+        {1, "M", "LN", "", "Driver={SQL Server};TDS_Version=7.4;Uid=etl;Server=tgthost\\TGT1;Pwd={p;w}"},
+        {1, "M", "NY", "",
+         "Driver={SQL Server};TDS_Version=7.4;Server=tgthost,5000;trusted_connection=yes"},
+        // Without a service read from its entry: the net service name, which the client resolves.
+        {1, "O", "NN", "ignored", "Driver={Oracle in XE};Uid=etl;Dbq=TGT1;Pwd={p;w}"},
         {1, "", "NN", "sales", ""},
-        {2, "S", "NN", "lk", "Driver={Adaptive Server Enterprise};Server=lkphost;Port=5001;Uid=look;Pwd=up;database=lk"},
+        {2, "S", "NN", "lk",
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;Server=lkphost;Port=5001;Uid=look;Pwd=up;database=lk"},
         {2, "", "NN", "lk", ""},
     };
     for (const Case& c : cases) {

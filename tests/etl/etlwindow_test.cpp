@@ -173,7 +173,8 @@ std::string Pad(const std::string& s, size_t n) {
     return s + std::string(n > s.size() ? n - s.size() : 0, ' ');
 }
 
-// The session's server SYB1 and the Oracle target ORA2 (reached as Dbq=orahost:1521).
+// The session's server SYB1 and the Oracle target ORA2 (no tnsnames.ora entry: reached as Dbq=ORA2,
+// which the client resolves).
 std::string SchemaScript(const std::string& hold) {
     return "server SYB1\n"
            "  match prefix select distinct 'uname'\n" +
@@ -188,7 +189,7 @@ std::string SchemaScript(const std::string& hold) {
            "    row name | varchar | 0 | 0 | 20 | NULL | 0 | 2\n  end\n"
            "  match any\n  end\n"
            "end\n"
-           "server orahost:1521\n"
+           "server ORA2\n"
            "  match prefix select DISTINCT USERNAME\n"
            "    columns a VARCHAR(30) | b VARCHAR(30)\n    row SCOTT | USERS\n    row JOE | \\N\n  end\n"
            "  match prefix select tablespace_name\n    columns VARCHAR(30)\n    row USERS\n  end\n"
@@ -260,7 +261,7 @@ TEST_F(EtlSchemaTest, MapScriptsTheTableAndOkRunsItOnTheTarget) {
                             "create table SCOTT.EXT_t1",
                             "(",
                             Pad("id", 30) + Pad("NUMBER(10)", 20) + "NOT NULL,",
-                            Pad("name", 30) + Pad("VARCHAR2(20)", 20) + "NULL",
+                            Pad("name", 30) + Pad("VARCHAR2(20 CHAR)", 20) + "NULL",
                             ")",
                             "TABLESPACE USERS",
                             "LOGGING",
@@ -282,7 +283,7 @@ TEST_F(EtlSchemaTest, MapScriptsTheTableAndOkRunsItOnTheTarget) {
     dialogs_.Answer(DialogAnswer::No());
     w->SBOKClick();
     adminwindow::Settle(*w);
-    EXPECT_TRUE(stub_->StatementsOf("orahost:1521").empty());
+    EXPECT_TRUE(stub_->StatementsOf("ORA2").empty());
     ASSERT_FALSE(dialogs_.Asked().empty());
     EXPECT_NE(dialogs_.Asked()[0].text.find("SCOTT.EXT_t1"), std::string::npos);
     EXPECT_NE(dialogs_.Asked()[0].text.find("ORA2"), std::string::npos);
@@ -291,10 +292,10 @@ TEST_F(EtlSchemaTest, MapScriptsTheTableAndOkRunsItOnTheTarget) {
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBOKClick();
     adminwindow::Settle(*w);
-    EXPECT_EQ(stub_->StatementsOf("orahost:1521"),
+    EXPECT_EQ(stub_->StatementsOf("ORA2"),
               (Lines{"drop table SCOTT.EXT_t1\r\n",
                      "create table SCOTT.EXT_t1\r\n(\r\n" + Pad("id", 30) + Pad("NUMBER(10)", 20) +
-                         "NOT NULL,\r\n" + Pad("name", 30) + Pad("VARCHAR2(20)", 20) +
+                         "NOT NULL,\r\n" + Pad("name", 30) + Pad("VARCHAR2(20 CHAR)", 20) +
                          "NULL\r\n)\r\nTABLESPACE USERS\r\nLOGGING\r\nPCTFREE 10\r\nINITRANS 2\r\nMAXTRANS "
                          "255\r\nNOPARALLEL\r\n"}));
     const Lines after = EditorLines(w->RichEdit1);

@@ -267,7 +267,7 @@ TEST(EtlMapping, CatalogueListsPerKind) {
           "where type ='U' and user_name(uid) ='o''brien' ORDER BY 1"}},
         {SchemaList::SourceTables,
          "ORA",
-         {"select table_name from all_tables", "where owner ='o''brien' ORDER BY 1;"}},
+         {"select table_name from all_tables", "where owner ='o''brien' and dropped = 'NO' ORDER BY 1;"}},
         {SchemaList::TargetDatabases, "SYB", {"select 'dbname'=name from master..sysdatabases order by 1"}},
         {SchemaList::TargetOwners, "SYB", {"select 'name'=name from sales..sysusers", "ORDER BY 1"}},
         {SchemaList::TargetOwners, "ORA", {"select DISTINCT USERNAME from dba_USERS order by 1;"}},

@@ -490,6 +490,44 @@ end
     EXPECT_EQ(core.Marks().RunInDatabase, 0);
 }
 
+// The session was connected while SYB1's entry named oldhost: once the entry moves, the tree's next
+// list reaches the new address, as the object window and the agent do (the old server still answers);
+// once the entry is gone, no server is reached and the pane says why.
+TEST_F(ExplorerCoreTest, AListGoesWhereTheSessionsClientEntrySaysNow) {
+    stub_->WriteScript("connect\n  refuse Server=oldhost\nend\nmatch any\n  columns n INT\n  row 7\nend\n");
+    ExplorerCore& core = Core();
+    core.Context().DbmsName = "SYBASE";
+    data_.SqlIniSlot = Path("sql.ini");
+    data_.AseDriverSlot = "Adaptive Server Enterprise";
+    data_.ServerTypeSlot = "SYB157";
+    data_.ServerSlot = "SYB1";
+    data_.LoginSlot = "sa";
+    data_.PasswordSlot = "pw";
+    data_.LoginFlagsSlot = "NN";
+    data_.HostSlot = "oldhost";
+    data_.PortSlot = "5000";
+    data_.ConnStrSlot =
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
+    ASSERT_TRUE(WriteTextLines(data_.SqlIniSlot, {"[SYB1]", "QUERY=TCP,newhost,5100"}).ok());
+    core.SqlBuffer().Add("select n");
+    core.RunDbeOdbcQuery("", 0);
+    EXPECT_EQ(core.Marks().RunState, 0);
+    EXPECT_EQ(
+        stub_->ConnectionStrings(),
+        Lines{
+            "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw"});
+    EXPECT_EQ(ListRows(core.ResultList(0))[1], (Lines{"         7"}));
+
+    ASSERT_TRUE(WriteTextLines(data_.SqlIniSlot, {"[SYB2]", "QUERY=TCP,newhost,5100"}).ok());
+    stub_->ClearLog();
+    core.REMsg.Clear();
+    core.SqlBuffer().Add("select n");
+    core.RunDbeOdbcQuery("", 0);
+    EXPECT_EQ(core.Marks().RunState, 1);
+    EXPECT_TRUE(stub_->ConnectionStrings().empty());
+    EXPECT_TRUE(LogHas(core.REMsg, "Error-dbe1 Server entry missing for SYB1 in " + data_.SqlIniSlot));
+}
+
 // ---------------------------------------------------------------- client runner
 
 class ExplorerClientTest : public CoreFixture {

@@ -1,13 +1,16 @@
 // The Oracle lists that join the dictionary's objects, run on a real driver (unixODBC with SQLite)
-// over a small catalogue as Oracle keeps it: a table of two partitions and its partitioned index, a
-// sequence beside an index of the same name, synonyms of a package (which has a body too), of a
-// partitioned table and over a database link. Every object is listed once; the rows are counted.
+// over a small catalogue as a 10g dictionary keeps it: a table of two partitions and its partitioned
+// index, a sequence beside an index of the same name, synonyms of a package (which has a body too),
+// of a partitioned table and over a database link, a table and its index in the recycle bin (BIN$
+// names, dropped 'YES'), and a primary key whose index the server named. Every live object is listed
+// once; the rows are counted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "common/odbc/odbc.h"
 #include "explorer/lists.h"
+#include "schema/window/schemacompare.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -29,19 +32,30 @@ const char* const kCatalogue[] = {
     " ('SCOTT','ORDER_SEQ',null,'SEQUENCE','2020-01-05','2020-01-05','VALID'),"
     " ('SCOTT','ORDER_SEQ',null,'INDEX','2020-01-05','2020-01-05','VALID'),"
     " ('SCOTT','BILLING',null,'PACKAGE','2020-01-06','2020-01-06','VALID'),"
-    " ('SCOTT','BILLING',null,'PACKAGE BODY','2020-01-06','2020-01-06','VALID')",
+    " ('SCOTT','BILLING',null,'PACKAGE BODY','2020-01-06','2020-01-06','VALID'),"
+    " ('SCOTT','BIN$qXh6bB3oQbKm0VGyd5AjpA==$0',null,'TABLE','2020-01-07','2020-01-08','VALID'),"
+    " ('SCOTT','BIN$8a+Zk2hLTOOeaLlJq3vW1Q==$0',null,'INDEX','2020-01-07','2020-01-08','VALID'),"
+    " ('SCOTT','SYS_C0011',null,'INDEX','2020-01-01','2020-01-01','VALID')",
     "create table all_all_tables (owner text, table_name text, tablespace_name text, num_rows int,"
-    " pct_free int, buffer_pool text, partitioned text, logging text, last_analyzed text)",
-    "insert into all_all_tables values ('SCOTT','EMP','USERS',14,10,'DEFAULT','NO','YES',null),"
-    " ('SCOTT','SALES',null,100,10,'DEFAULT','YES','YES',null)",
+    " pct_free int, buffer_pool text, partitioned text, logging text, last_analyzed text, dropped text)",
+    "insert into all_all_tables values ('SCOTT','EMP','USERS',14,10,'DEFAULT','NO','YES',null,'NO'),"
+    " ('SCOTT','SALES',null,100,10,'DEFAULT','YES','YES',null,'NO'),"
+    " ('SCOTT','BIN$qXh6bB3oQbKm0VGyd5AjpA==$0','USERS',3,10,'DEFAULT','NO','YES',null,'YES')",
+    "create table all_tables as select * from all_all_tables",
     "create table all_indexes (owner text, index_name text, table_owner text, table_name text,"
     " tablespace_name text, pct_free int, buffer_pool text, logging text, uniqueness text, compression"
-    " text, partitioned text, last_analyzed text)",
+    " text, partitioned text, last_analyzed text, dropped text)",
     "insert into all_indexes values ('SCOTT','EMP_IX','SCOTT','EMP','USERS',10,'DEFAULT','YES',"
-    "'NONUNIQUE','DISABLED','NO',null),"
-    " ('SCOTT','SALES_IX','SCOTT','SALES',null,10,'DEFAULT','YES','NONUNIQUE','DISABLED','YES',null),"
-    " ('SCOTT','ORDER_SEQ','SCOTT','EMP','USERS',10,'DEFAULT','YES','NONUNIQUE','DISABLED','NO',null)",
-    "create table all_constraints (owner text, constraint_name text, constraint_type text)",
+    "'NONUNIQUE','DISABLED','NO',null,'NO'),"
+    " ('SCOTT','SALES_IX','SCOTT','SALES',null,10,'DEFAULT','YES','NONUNIQUE','DISABLED','YES',null,'NO'),"
+    " ('SCOTT','ORDER_SEQ','SCOTT','EMP','USERS',10,'DEFAULT','YES','NONUNIQUE','DISABLED','NO',null,'NO'),"
+    " ('SCOTT','BIN$8a+Zk2hLTOOeaLlJq3vW1Q==$0','SCOTT','BIN$qXh6bB3oQbKm0VGyd5AjpA==$0','USERS',10,"
+    "'DEFAULT','YES','NONUNIQUE','DISABLED','NO',null,'YES'),"
+    " ('SCOTT','SYS_C0011','SCOTT','EMP','USERS',10,'DEFAULT','YES','UNIQUE','DISABLED','NO',null,'NO')",
+    // EMP's primary key EMP_PK, whose index the server named SYS_C0011.
+    "create table all_constraints (owner text, constraint_name text, constraint_type text,"
+    " table_name text, index_name text)",
+    "insert into all_constraints values ('SCOTT','EMP_PK','P','EMP','SYS_C0011')",
     "create table all_sequences (sequence_owner text, sequence_name text, min_value int, max_value int,"
     " increment_by int, cycle_flag text, order_flag text, cache_size int, last_number int)",
     "insert into all_sequences values ('SCOTT','ORDER_SEQ',1,999,1,'N','N',20,41)",
@@ -102,6 +116,25 @@ TEST_F(OracleListsOnSqlite, APartitionedTableAndItsIndexAreListedOnce) {
     EXPECT_EQ(Names(indexes), (std::vector<std::string>{"EMP_IX", "ORDER_SEQ", "SALES_IX"}));
     ASSERT_EQ(indexes.size(), 3u);
     EXPECT_EQ(indexes[2][11], "2020-01-04");
+}
+
+// A dropped table and its index wait in the recycle bin under BIN$ names: no list of the explorer or
+// count of the schema window's compare takes them for live ones; nor the index a key brings, which
+// the key scripts, whatever the server named it.
+TEST_F(OracleListsOnSqlite, TheRecycleBinAndAKeysOwnIndexAreNotListed) {
+    EXPECT_EQ(Names(List("ShowOraTables")), (std::vector<std::string>{"EMP", "SALES"}));
+    EXPECT_EQ(Names(List("ShowOraIndexes")), (std::vector<std::string>{"EMP_IX", "ORDER_SEQ", "SALES_IX"}));
+    const auto listed = [&](const char* kind) {
+        std::string sql;
+        for (const std::string& line : OracleMissingObjectsSql(kind, "SCOTT", "ALL", 102))
+            sql += line + "\n";
+        CollectingSink sink;
+        const OdbcRunResult run = connection_.Execute(sql, sink);
+        EXPECT_TRUE(run.status.ok()) << run.status.message() << "\n" << sql;
+        return Names(sink.resultSets.empty() ? std::vector<OdbcRow>{} : sink.resultSets[0].rows);
+    };
+    EXPECT_EQ(listed("TABLE"), (std::vector<std::string>{"EMP", "SALES"}));
+    EXPECT_EQ(listed("INDEX"), (std::vector<std::string>{"EMP_IX", "ORDER_SEQ", "SALES_IX"}));
 }
 
 TEST_F(OracleListsOnSqlite, ASequenceIsListedOnceBesideAnIndexOfItsName) {

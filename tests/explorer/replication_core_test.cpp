@@ -179,9 +179,9 @@ TEST_F(ReplicationCoreTest, AFolderListsTheRssdRowsAndItsPairs) {
 
     stub_->ClearLog();
     Expand({"REPSYBASE", "REP1", "Subscriptions"});
-    EXPECT_EQ(
-        stub_->ConnectionStrings(),
-        (Lines{"Driver={Adaptive Server Enterprise};Server=hostr;Port=5000;Uid=rssd_sa;Pwd={rssd;pw}"}));
+    EXPECT_EQ(stub_->ConnectionStrings(),
+              (Lines{"Driver={Adaptive Server "
+                     "Enterprise};TDS_Version=5.0;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={rssd;pw}"}));
     const Lines sent = stub_->Statements();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("and   i.name = 'REP1'  "), std::string::npos);

@@ -93,23 +93,24 @@ TEST_F(Installer, TheDataSourceTakesTheAttributeSetOfItsKindAndVersion) {
     struct Case {
         std::string type, server, aseVersion, oraVersion, section;
     } cases[] = {
-        {"SQLSERVER", "MSSRV", "", "", "Driver=" + mss + "\nServer=MSSRV\n"},
+        {"SQLSERVER", "MSSRV", "", "", "Driver=" + mss + "\nServer=MSSRV\nTDS_Version=7.4\n"},
         {"SQLSERVER", std::string(200, 'S') + " select", "", "",
-         "Driver=" + mss + "\nServer=" + std::string(200, 'S') + " select\n"},
+         "Driver=" + mss + "\nServer=" + std::string(200, 'S') + " select\nTDS_Version=7.4\n"},
         {"SYBASE", "DBSRV", "03.70", "",
          "Driver=" + ase + "\n" + s1 +
              "NetworkAddress=DbHost,5000\nNetworkLibraryName=Winsock\nFailoverNetworkLibraryName="
-             "Winsock\n"},
+             "Winsock\nTDS_Version=5.0\n"},
         {"SYBASE", "MYQUERYSRV", "03.51", "",
          "ansinull=1\napplicationname=\nbuffercachesize=20\ncharset=Serverdefault\nclienthostname=\n"
          "clienthostproc=\nDriver=" +
              ase +
              "\ndsn=MYQUERYSRV\ndynamicprepare=0\nhasession=0\n"
              "logintimeout=10\npacketsize=512\nPort=4300\nserver=MyQ\nserverinitiatedtransactions=1\n"
-             "userid=sa \"^\"\n"},
-        {"SYBASE", "DBSRV", "03.50", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\n"},
-        {"SYBASE", "DBSRV", "", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\n"},
-        {"SYBASE", "DBSRV", "x.y", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\n"},
+             "userid=sa \"^\"\nTDS_Version=5.0\n"},
+        {"SYBASE", "DBSRV", "03.50", "",
+         "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\n"},
+        {"SYBASE", "DBSRV", "", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\n"},
+        {"SYBASE", "DBSRV", "x.y", "", "Driver=" + ase + "\n" + s1 + "ServerName=DBSRV\nTDS_Version=5.0\n"},
         {"ORACLE", "XE", "", "03.51",
          "Application Attributes=T\nAttributes=W\nbatchAutocommitMode=IfAllSuccessful\nBindAsDATE=F\n"
          "CloseCursor=F\nDisableDPM=F\nDisableMTS=T\nDriver=" +
@@ -209,13 +210,16 @@ TEST_F(Installer, ConnectionStringsAndTestStatementsPerServerType) {
         std::string type, aseDriver, password, connection, statement;
     } cases[] = {
         {"SYBASE", "Sybase ASE ODBC Driver", "pw",
-         "Driver={Sybase ASE ODBC Driver};networkaddress=DBHOST,5000;UID=sa;PWD=pw;database=velmora",
+         "Driver={Sybase ASE ODBC "
+         "Driver};TDS_Version=5.0;networkaddress=DBHOST,5000;UID=sa;PWD=pw;database=velmora",
          "select getdate()"},
         {"SYBASE", "FreeTDS", "p;w",
-         "Driver={FreeTDS};Server=DBHOST;Port=5000;UID=sa;PWD={p;w};database=velmora", "select getdate()"},
-        {"SQLSERVER", "", "pw", "Driver={SQL Server};Server=MS 1;UID=sa;PWD=pw;database=velmora",
+         "Driver={FreeTDS};TDS_Version=5.0;Server=DBHOST;Port=5000;UID=sa;PWD={p;w};database=velmora",
          "select getdate()"},
-        {"ORACLE", "", "a=b", "Driver={Oracle in XE};Server=MS 1;UID=sa;PWD={a=b}",
+        {"SQLSERVER", "", "pw",
+         "Driver={SQL Server};TDS_Version=7.4;Server=MS 1;UID=sa;PWD=pw;database=velmora",
+         "select getdate()"},
+        {"ORACLE", "", "a=b", "Driver={Oracle in XE};Uid=sa;Dbq=MS 1;Pwd={a=b}",
          "select sysdate from dual;"},
         {"BRISABASE", "", "pw", "", ""},
     };
@@ -245,7 +249,7 @@ match any
   error 42000 102 [Velmora][Stub]Incorrect syntax.
 end
 )");
-    const std::string base = "Driver={SQL Server};Server=MS1;UID=sa;";
+    const std::string base = "Driver={SQL Server};TDS_Version=7.4;Server=MS1;UID=sa;";
     BatchOutcome ok = RunRepositoryBatch(base + "PWD=right", "SQLSERVER", {"select getdate()"});
     EXPECT_FALSE(ok.failed);
     EXPECT_EQ(ok.lines, (std::vector<std::string>{"2026-12-15~NULL~a~b ", "x~y~z"}));
@@ -338,7 +342,8 @@ TEST(RepositoryPage, ServerListsOfTheInstaller) {
         std::vector<std::string> names;
     } cases[] = {
         {"SYBASE", {"DBSRV", "", "NEXT] "}},
-        {"ORACLE", {"# orcl", "XE", "XE", "listener_b"}},
+        // The server-entry editor's reader: no comment, each name once, every entry's.
+        {"ORACLE", {"XE", "LISTENER_XE", "listener_b", "MY_HTTP"}},
         {"SQLSERVER", {}},
         {"oracle", {}},
     };

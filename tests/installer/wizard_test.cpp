@@ -386,15 +386,16 @@ TEST_F(ServerWizard, EachServerTypeRegistersTestsAndInstalls) {
         size_t bytes;
     } cases[] = {
         {{"SQLSERVER", "MS1", "velmora", "sa", "pw"},
-         "Driver={SQL Server};Server=MS1;UID=sa;PWD=pw;database=velmora",
+         "Driver={SQL Server};TDS_Version=7.4;Server=MS1;UID=sa;PWD=pw;database=velmora",
          "select getdate()\r\n",
          146558},
         {{"SYBASE", "DBSRV", "velmora", "sa", "pw"},
-         "Driver={Adaptive Server Enterprise};Server=DBHOST;Port=5000;UID=sa;PWD=pw;database=velmora",
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;Server=DBHOST;Port=5000;UID=sa;PWD=pw;database=velmora",
          "select getdate()\r\n",
          146558},
         {{"ORACLE", "XE", "users", "system", "pw"},
-         "Driver={Oracle in XE};Server=XE;UID=system;PWD=pw",
+         "Driver={Oracle in XE};Uid=system;Dbq=XE;Pwd=pw",
          "select sysdate from dual\r\n",
          146558},
         {{"BRISABASE", "BrisaBase", "dunmere", "sa", "quelfin"}, "", "", 2559558},

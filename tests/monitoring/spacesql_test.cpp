@@ -143,7 +143,7 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
     expected.insert(expected.end(), temp.begin(), temp.end());
     expected.insert(expected.end(), {"WHERE  a.tablespace_name='USERS'", "order by 1 ;"});
     EXPECT_EQ(OracleSpaceQuery("USERS", 112), expected);
-    EXPECT_EQ(OracleSpaceQuery("all", 190).size(), expected.size() - 2);
+    EXPECT_EQ(OracleSpaceQuery("all", 112).size(), expected.size() - 2);
     // TEMP after a large sort: its header counts the sort's extents as used for good. Before 11g
     // the free space is the files' bytes less the blocks the sort segments hold now.
     const Lines old = OracleSpaceQuery("TEMP", 102);
@@ -164,6 +164,68 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
               (Lines{"SELECT tablespace_name FROM dba_tablespaces ", "order by 1 ;"}));
     EXPECT_EQ(SpaceScopeQuery({"SQL", 20050}, ""),
               Lines{"select convert(nvarchar(128),name) from master.dbo.sysdatabases order by 1"});
+}
+
+// From 12c a connection to a container database's root reads every container's tablespaces from the
+// CDB_ views, each named by its container; any other connection (a PDB, a non-CDB) the DBA_ views.
+// Which one runs, the connection's container name decides when the statement runs.
+TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
+    const std::string select =
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
+        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb";
+    // x: "x." where the CDB_ view's rows are read.
+    const auto part = [&](const std::string& name, const std::string& x, const std::string& from,
+                          const std::string& free, const std::string& group, const std::string& where) {
+        return Lines{select,
+                     "FROM   (SELECT d.tablespace_name,d.short_name,round((d.bytes/1024/1024),0) size_mb,",
+                     "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
+                     "               round((d.max_bytes/1024/1024),0) max_mb,",
+                     "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes",
+                     "        FROM   (SELECT " + name + "," + x + "tablespace_name short_name,Sum(" + x + "bytes) bytes,",
+                     "                       Sum(case when " + x + "autoextensible = 'YES' then greatest(" + x +
+                         "bytes," + x + "maxbytes) else " + x + "bytes end) max_bytes",
+                     "                FROM " + from,
+                     "                GROUP BY " + group + (x.empty() ? "" : ",x.tablespace_name") + ") d,",
+                     "               (" + free,
+                     "                GROUP BY " + group + ") f",
+                     "        WHERE  d.tablespace_name = f.tablespace_name(+)) a",
+                     "WHERE  (a.tablespace_name='USERS' or a.short_name='USERS')",
+                     where};
+    };
+    const std::string cdb = "c.name||'.'||x.tablespace_name";
+    const std::string root = "AND    SYS_CONTEXT('USERENV','CON_NAME') = 'CDB$ROOT'";
+    const std::string notRoot = "AND    SYS_CONTEXT('USERENV','CON_NAME') <> 'CDB$ROOT'";
+    Lines expected;
+    for (const auto& p :
+         {part(cdb + " tablespace_name", "x.", "cdb_data_files x, v$containers c WHERE x.con_id = c.con_id",
+               "SELECT " + cdb +
+                   " tablespace_name,Sum(x.bytes) bytes FROM cdb_free_space x, v$containers c "
+                   "WHERE x.con_id = c.con_id",
+               cdb, root),
+          part(cdb + " tablespace_name", "x.", "cdb_temp_files x, v$containers c WHERE x.con_id = c.con_id",
+               "SELECT " + cdb +
+                   " tablespace_name,Sum(x.free_space) bytes FROM cdb_temp_free_space x, "
+                   "v$containers c WHERE x.con_id = c.con_id",
+               cdb, root),
+          part("tablespace_name", "", "dba_data_files",
+               "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space", "tablespace_name", notRoot),
+          part("tablespace_name", "", "dba_temp_files",
+               "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space", "tablespace_name",
+               notRoot)}) {
+        if (!expected.empty()) expected.push_back("union all");
+        expected.insert(expected.end(), p.begin(), p.end());
+    }
+    expected.push_back("order by 1 ;");
+    for (const int version : {121, 190}) EXPECT_EQ(OracleSpaceQuery("USERS", version), expected) << version;
+    for (const int version : {0, 92, 112})
+        for (const std::string& l : OracleSpaceQuery("all", version))
+            EXPECT_EQ(l.find("cdb_"), std::string::npos) << version << l;
+    // The scope list names the tablespaces as the root's query does.
+    EXPECT_EQ(SpaceScopeQuery({"ORA", 190}, ""),
+              (Lines{"SELECT c.name||'.'||x.tablespace_name FROM cdb_tablespaces x, v$containers c",
+                     "WHERE  x.con_id = c.con_id AND SYS_CONTEXT('USERENV','CON_NAME') = 'CDB$ROOT'",
+                     "union", "SELECT tablespace_name FROM dba_tablespaces",
+                     "WHERE  SYS_CONTEXT('USERENV','CON_NAME') <> 'CDB$ROOT'", "order by 1 ;"}));
 }
 
 TEST(SpaceSql, Replication) {

@@ -304,9 +304,12 @@ TEST_F(KvoSqlTest, MalformedRecordEndsOnlyItsStatement) {
     KvoAnswer a = Run(
         {"select * from t", "select * from t where a = \"x\"", "go", "insert into t values(\"y\")", "go"});
     // The second select starts its output, and with it the first one's message, before it meets the record.
+    // The insert reads neither that record nor the table's rows: it goes in, and the table's readers
+    // still say the damage.
     const std::string damaged = "-> error: damaged index of t: index record 2 cannot be read";
-    EXPECT_EQ(a.out, (Lines{damaged, "Rows Affected: 0", damaged, "Rows Affected: 0"}));
+    EXPECT_EQ(a.out, (Lines{damaged, "Rows Affected: 0", "Rows Affected: 1"}));
     EXPECT_TRUE(a.doneExists);
+    EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{damaged, "Rows Affected: 0"}));
 }
 
 TEST_F(KvoSqlTest, FailedWriteIsNotCounted) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "common/kvo/recordfile.h"
+#include "repository/engine.h"
 #include "tests/repository/kvofixture.h"
 
 using Lines = std::vector<std::string>;
@@ -67,7 +68,7 @@ TEST_F(StatementTest, InstallerCreatesItsTablesInSlotOrder) {
         r[kFirstColumnSlot],
         "1031000 1 server char 30 1 2 dsn char 30 1 3 user char 30 1 4 pass char 200 1 5 envtype char 5 0 "
         "6 autoconn char 1 0 7 confirmact char 1 0 8 savehist char 2 0 9 srvrgrp char 10 0 "
-        "10 version char 10 0 11 hostip char 30 0 12 port char 6 0 ");
+        "10 version char 30 0 11 hostip char 253 0 12 port char 6 0 ");
     EXPECT_EQ(r[kFirstColumnSlot + 1], "1031001 1 a char 10 0 ");
     EXPECT_EQ(r[kFirstColumnSlot + 2],
               "1031002 1 a char 10 0 2 n int 19 1 3 d double 19 0 4 f FLOAT 19 0 ");
@@ -430,6 +431,38 @@ TEST_F(StatementTest, AFullIndexOfDroppedTablesIsReclaimed) {
     EXPECT_EQ(Run({"select * from t", "go"}).out, (Lines{"a", "x", "Rows Affected: 1"}));
 }
 
+// The agent's run of 20 reported lines, each a batch of its own, reads the file's structure (header,
+// index end, catalogue, the index records around the last one in use, found by halving), never the
+// table's rows: ten times the rows cost a block or two of the grown index more, not ten times the
+// records.
+TEST_F(StatementTest, AnInsertRunReadsNoneOfItsTablesRows) {
+    std::vector<long> reads;
+    for (const int rows : {3000, 30000}) {
+        SCOPED_TRACE(rows);
+        std::filesystem::remove(Path("velmora.sdb"));
+        NewRepository();
+        CreateTable("h", {"jobid int not null,", "line char(40) null"});
+        Lines batch;
+        for (int i = 0; i < rows; ++i)
+            batch.push_back("insert into h values(" + std::to_string(i % 7) + ",\"reported line " +
+                            std::to_string(i) + "\")");
+        batch.push_back("go");
+        ASSERT_EQ(Run(batch).out, Lines{"Rows Affected: " + std::to_string(rows)});
+        std::string script;
+        for (int i = 0; i < 20; ++i) script += "insert into h values(9,\"new line " + std::to_string(i) + "\")\ngo\n";
+        kvo::RecordFile file;
+        ASSERT_TRUE(file.Open(Path("velmora.sdb")).ok());
+        kvo::Engine engine(file);
+        engine.parse_sql(script);
+        EXPECT_EQ(engine.MData(), Lines(20, "Rows Affected: 1"));
+        reads.push_back(file.RecordsRead());
+        file.Close();
+        EXPECT_EQ(Run({"select count(*) from h where jobid = 9", "go"}).out, (Lines{"jobid~line", "20"}));
+    }
+    EXPECT_LT(reads[1], 30000 / 10) << "the table's rows are not read";
+    EXPECT_LE(reads[1] - reads[0], 3L * kvo::RecordBlock::kRecords);
+}
+
 // A repository cut short by two records: the select says so instead of answering the short list, and
 // an insert, into that table or another, is refused: its record number is one an old pair names, and
 // an index rebuilt without those pairs would answer the short table as whole.
@@ -456,7 +489,8 @@ TEST_F(StatementTest, ARepositoryCutShortIsReported) {
 
 // An index record that does not read (zeroed, or a NUL or a line break written into its pairs) has
 // lost the pairs it held. A table with a row that no readable pair names answers with an error naming
-// it and refuses writes; a table that lost nothing is served and written, never into that record.
+// it and refuses the writes that go by its rows; an insert, which reads none of them, goes in, never
+// into that record; a table that lost nothing is served and written.
 TEST_F(StatementTest, AnIndexRecordThatDoesNotReadIsSaidNeverReadAsLess) {
     struct Case {
         const char* what;
@@ -490,9 +524,12 @@ TEST_F(StatementTest, AnIndexRecordThatDoesNotReadIsSaidNeverReadAsLess) {
         ExpectRefused({
             {"select * from t", {damaged, "Rows Affected: 0"}},
             {"select count(*) from t", {damaged, "0"}},
-            {"insert into t values(y,1)", {damaged, "Rows Affected: 0"}},
             {"update t set a = \"z\" where n = 59", {damaged, "Rows Affected: 0"}},
             {"delete from t where n = 1", {damaged, "Rows Affected: 0"}},
+        });
+        Expect({
+            {"insert into t values(y,1)", {"Rows Affected: 1"}},
+            {"select count(*) from t", {damaged, "0"}},
         });
         EXPECT_EQ(Run({"insert into u values(u3)", "go"}).out, Lines{"Rows Affected: 1"});
         EXPECT_EQ(Run({"select a from u", "go"}).out, (Lines{"a", "u1", "u2", "u3", "Rows Affected: 3"}));
@@ -526,7 +563,9 @@ TEST_F(StatementTest, AFullIndexWithARecordThatDoesNotReadIsNotRebuilt) {
 }
 
 // An index with a quarter of its room left that could not be rebuilt when it is full (one of its
-// records does not read): each insert run and each "repo" request warns, long before the last row.
+// records does not read): each "repo" request (the job window opening the repository) reads the whole
+// index and warns, long before the last row. An insert run reads only the index records it writes:
+// it says the damage it meets, not one elsewhere in the index.
 TEST_F(StatementTest, AnIndexNearlyFullThatCannotGrowIsWarnedOf) {
     NewRepository();
     CreateTable("t", {"a char(5) null"});
@@ -536,31 +575,27 @@ TEST_F(StatementTest, AnIndexNearlyFullThatCannotGrowIsWarnedOf) {
     WriteRecord(380, PairsOf(gone, next, 200));
     EXPECT_EQ(Run({"insert into t values(x)", "go"}).out, Lines{"Rows Affected: 1"})
         << "the index can be rebuilt: no warning";
+    EXPECT_EQ(Run({"repo", "go"}).out.size(), 2u) << "no warning";
     WriteRecordBytes(5, std::string(kvo::PageSize, '\0'));
     const std::string warning = "-> warning: the index of the repository has room for about ";
     const std::string why = " more rows and cannot grow: its index record 6 cannot be read";
-    auto warned = [&](const Lines& out) {
-        return out.size() == 2 && out[0].rfind(warning, 0) == 0 && out[0].ends_with(why) &&
-               out[1] == "Rows Affected: 1";
-    };
-    KvoAnswer a = Run({"insert into t values(y)", "go", "insert into t values(z)", "go"});
+    KvoAnswer a = Run({"repo", "go"});
     ASSERT_EQ(a.out.size(), 3u) << ::testing::PrintToString(a.out);
-    EXPECT_TRUE(warned({a.out[0], a.out[1]})) << a.out[0];
-    EXPECT_EQ(a.out[2], "Rows Affected: 1") << "once a run";
-    a = Run({"repo", "go"});
-    ASSERT_EQ(a.out.size(), 3u);
     EXPECT_EQ(a.out[0], "~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00");
     EXPECT_TRUE(a.out[1].rfind(warning, 0) == 0 && a.out[1].ends_with(why)) << a.out[1];
     EXPECT_EQ(a.out[2], "Rows Affected: 0");
+    EXPECT_EQ(Run({"insert into t values(y)", "go", "insert into t values(z)", "go"}).out,
+              (Lines{"Rows Affected: 1", "Rows Affected: 1"}));
     EXPECT_EQ(Run({"select a from t", "go"}).out, (Lines{"a", "x", "y", "z", "Rows Affected: 3"}));
 }
 
 // One byte changed in the file, as damage leaves it: a digit of an index pair, a NUL, a line break or a
 // digit of a value in a row. The record's check value says it; in records an earlier engine wrote,
 // which carry none, the index's pairs (a record two of them name) and the row's shape (fewer values
-// than columns, a char value without its closing quote) say it. Every statement on the table answers
-// the damage and nothing is written.
-TEST_F(StatementTest, AnyChangedRecordIsSaidAndItsTableIsNotWritten) {
+// than columns, a char value without its closing quote) say it. Every statement that reads the
+// table's rows answers the damage and writes nothing; an insert reads none of them and goes in, and
+// they say the same after it.
+TEST_F(StatementTest, AnyChangedRecordIsSaidByEveryReaderOfItsTable) {
     struct Case {
         const char* what;
         bool old;    // the records rewritten first as an earlier engine wrote them, without check values
@@ -602,16 +637,19 @@ TEST_F(StatementTest, AnyChangedRecordIsSaidAndItsTableIsNotWritten) {
         ExpectRefused({
             {"select * from t", {c.said, "Rows Affected: 0"}},
             {"select count(*) from t", {c.said, "0"}},
-            {"insert into t values(44,r4)", {c.said, "Rows Affected: 0"}},
             {"update t set a = \"x\" where n = 22", {c.said, "Rows Affected: 0"}},
             {"delete from t where n = 22", {c.said, "Rows Affected: 0"}},
+        });
+        Expect({
+            {"insert into t values(44,r4)", {"Rows Affected: 1"}},
+            {"select * from t", {c.said, "Rows Affected: 0"}},
         });
     }
 }
 
-// A table over several blocks of the file is read whole by a count and by the check before an
-// insert, in whatever order its index names its rows: every row counted once, and one changed byte of
-// a row said wherever it lies, nothing written.
+// A table over several blocks of the file is read whole by a count, in whatever order its index names
+// its rows: every row counted once, and one changed byte of a row said wherever it lies, before an
+// insert as after it.
 TEST_F(StatementTest, ATableOverManyBlocksIsCheckedWholeInAnyOrder) {
     struct Case {
         const char* what;
@@ -664,7 +702,10 @@ TEST_F(StatementTest, ATableOverManyBlocksIsCheckedWholeInAnyOrder) {
         ExpectRefused({
             {"select count(*) from t", {said, "0"}},
             {"select count(*) from t where n >= 1000", {said, "0"}},
-            {"insert into t values(1300,r1300)", {said, "Rows Affected: 0"}},
+        });
+        Expect({
+            {"insert into t values(1300,r1300)", {"Rows Affected: 1"}},
+            {"select count(*) from t where n >= 1000", {said, "0"}},
         });
     }
 }
@@ -961,8 +1002,8 @@ TEST_F(UpdateTest, Messages) {
          {"syntax error in table list kvo_dsns,t", "Rows Affected: 0"}},
         {"update kvo_dsns set hostip = \"a~b\" where dsn = \"d1\"",
          {"Column value holds the separator ~ for hostip-->a~b", "Rows Affected: 0"}},
-        {"update kvo_dsns set hostip = \"123456789012345678901234567890X\" where dsn = \"d1\"",
-         {"Column value exceeds limit for hostip->123456789012345678901234567890X", "Rows Affected: 0"}},
+        {"update kvo_dsns set version = \"123456789012345678901234567890X\" where dsn = \"d1\"",
+         {"Column value exceeds limit for version->123456789012345678901234567890X", "Rows Affected: 0"}},
         {"update kvo_dsns set server = \"\" where dsn = \"d1\"",
          {"Column does not accept null values for server-->", "Rows Affected: 0"}},
         {"update t set nothere = 1 where n = 1", {"Invalid column, t->nothere", "Rows Affected: 0"}},

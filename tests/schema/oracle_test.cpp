@@ -471,6 +471,41 @@ TEST(OracleIndexSql, MembersFilterByItemOrTable) {
                                         "and INDEX_NAME = 'IX_A'", "order by column_position"}));
 }
 
+// A partitioned (LOCAL) index keeps its storage per partition, its own row none: a note, never a
+// CREATE with an empty PCTFREE; an invisible index (11g) stays invisible and a prefix-compressed one
+// keeps its prefix; from 10g no index of the recycle bin is read.
+TEST(OracleIndex, PartitionedInvisibleAndPrefixCompressedIndexes) {
+    const auto row = [](const char* partitioned, const char* visibility, const char* compression,
+                        const char* prefix) {
+        OdbcRow r;
+        const std::vector<const char*> cells = {
+            "IX_A",       "INDX",      "10", "2",   "255",       "65536",    "1048576", "1",
+            "2147483645", "0",         "0",  "YES", "NONUNIQUE", "SCOTT",    "EMP",     "NORMAL",
+            "DEFAULT",    compression, "1",  "1",   partitioned, visibility, prefix};
+        for (const char* c : cells) r.push_back(std::string(c));
+        return r;
+    };
+    OdbcRow local = row("YES", "VISIBLE", "DISABLED", "0");
+    local[2] = std::nullopt;  // PCTFREE and INITRANS are the partitions'
+    local[3] = std::nullopt;
+    EXPECT_EQ(OraUnscriptableIndexRow(local), "partitioned index: its partitions are not scripted");
+    const OdbcRow plain = row("NO", "INVISIBLE", "ENABLED", "2");
+    EXPECT_EQ(OraUnscriptableIndexRow(plain), "");
+    const std::vector<std::string> lines = OraIndexLines("SCOTT", plain, "ENAME,JOB,EMPNO");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "COMPRESS 2"), lines.end());
+    EXPECT_EQ(lines.back(), "INVISIBLE");
+    EXPECT_EQ(OraIndexLines("SCOTT", plain, "ENAME", DdlForm::Explorer).back(), "INVISIBLE");
+    EXPECT_EQ(OraIndexesSql("INDEX", "SCOTT", "ALL", "CREATE", 102)[5],
+              "where s1i.owner = 'SCOTT' and s1i.dropped = 'NO'");
+    EXPECT_EQ(OraIndexesSql("INDEX", "SCOTT", "ALL", "CREATE", 92)[5], "where s1i.owner = 'SCOTT'");
+    EXPECT_NE(
+        OraIndexesSql("INDEX", "SCOTT", "ALL", "CREATE", 112)[4].find("s1i.partitioned,s1i.visibility,"),
+        std::string::npos);
+    EXPECT_NE(OraIndexesSql("INDEX", "SCOTT", "ALL", "CREATE", 102)[4].find("s1i.partitioned,'VISIBLE',"),
+              std::string::npos);
+}
+
 TEST(OracleIndex, CreateEveryKindOfIndex) {
     odbcstub::StubFixture stub({"Oracle in XE"});
     stub.WriteScript(

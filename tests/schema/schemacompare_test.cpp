@@ -209,7 +209,15 @@ TEST(MissingObjects, OracleListings) {
     const Lines index = OracleMissingObjectsSql("TBLINDEX", "SCOTT", "EMP");
     EXPECT_EQ(index[3], "AND s1i.owner='SCOTT'");
     EXPECT_EQ(index[4], "and s1i.table_name='EMP'");
-    EXPECT_EQ(index[8], "                            and c.constraint_type = 'P')");
+    // As the generator reads them: none of the recycle bin, none a primary or unique key brings.
+    EXPECT_EQ(index[5], " and s1i.dropped = 'NO'");
+    EXPECT_EQ(index[6], " and s1i.index_name not in (select c.index_name from all_constraints c  ");
+    EXPECT_EQ(index[10], "                            and c.constraint_type in ('P','U'))");
+    const Lines ninei = OracleMissingObjectsSql("TBLINDEX", "SCOTT", "EMP", 92);
+    EXPECT_EQ(ninei[5], " and s1i.index_name not in (select c.index_name from all_constraints c  ");
+    EXPECT_EQ(OracleMissingObjectsSql("TABLE", "SCOTT", "ALL", 112),
+              (Lines{"select table_name,num_rows", "from all_tables", "where 1=1", "AND OWNER='SCOTT'",
+                     " and dropped = 'NO'", "order by 1"}));
     EXPECT_TRUE(OracleMissingObjectsSql("SEQUENCE", "SCOTT", "ALL").empty());
     EXPECT_EQ(CountCheckText(2, 2), "Count OK");
     EXPECT_EQ(CountCheckText(2, 3), "Count Mismatch");

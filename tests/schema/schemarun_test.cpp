@@ -101,12 +101,12 @@ end
                                                    {"2", "EMP", "14", "emp ***", "15 ***"},
                                                    {"3", "", "", "BONUS", "NULL"}}));
     EXPECT_EQ(out.countCheck, "Count OK");
-    EXPECT_EQ(
-        stub.StatementsOf("cur1"),
-        (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='SCOTT'\norder by 1\n"}));
-    EXPECT_EQ(
-        stub.StatementsOf("cmp1"),
-        (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='TIGER'\norder by 1\n"}));
+    EXPECT_EQ(stub.StatementsOf("cur1"),
+              (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='SCOTT'\n and "
+                     "dropped = 'NO'\norder by 1\n"}));
+    EXPECT_EQ(stub.StatementsOf("cmp1"),
+              (Lines{"select table_name,num_rows\nfrom all_tables\nwhere 1=1\nAND OWNER='TIGER'\n and "
+                     "dropped = 'NO'\norder by 1\n"}));
     runner.Release();
 }
 

@@ -123,7 +123,7 @@ TEST_F(ConnectTest, AseEntryConnectsReadsVersionDatabaseListAndRoles) {
     ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "master");
 
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw");
     EXPECT_EQ(stub.Statements(),
               (std::vector<std::string>{"select 'version'=convert(char(90),@@version)",
                                         "select convert(varchar(255),dbname) from master..syslogins\r\n"
@@ -182,7 +182,7 @@ TEST_F(ConnectTest, TheSessionReachesTheServerWhereItsClientEntrySaysNow) {
     ChooseDataSource(ctx, "syb1", "master");
     ASSERT_FALSE(stub.ConnectionStrings().empty());
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={Adaptive Server Enterprise};Server=newhost;Port=5100;Uid=sa;Pwd=pw");
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw");
     EXPECT_EQ(data.HostSlot, "newhost");
     EXPECT_EQ(data.PortSlot, "5100");
 
@@ -223,7 +223,7 @@ end
     Register({"MSS1", "mss_DSN", "sa", "pw", "DEV", "Y", "N", "LY", "SQLSERVER", "2005", "host1", "1433"});
     ToolbarUpdate u = ChooseDataSource(ctx, "mss", "");
     EXPECT_EQ(stub.ConnectionStrings().front(),
-              "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
+              "Driver={SQL Server};TDS_Version=7.2;Server=host1\\MSS1;trusted_connection=yes");
     EXPECT_EQ(data.ServerVersionSlot, "20050");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
     EXPECT_EQ(data.RoleSlot, " DB_OWNER");
@@ -257,7 +257,8 @@ end
     Register({"XE", "ora1_DSN", "scott", "tiger", "QA", "Y", "N", "NN", "ORACLE", "10.2", "host1", "1521"});
     session.LoginDone = true;
     ToolbarUpdate u = ChooseDataSource(ctx, "ora1", "");
-    EXPECT_EQ(stub.ConnectionStrings().front(), "Driver={Oracle in XE};Uid=scott;Dbq=host1:1521;Pwd=tiger");
+    // No tnsnames.ora to read the service from: the net service name, which the client resolves.
+    EXPECT_EQ(stub.ConnectionStrings().front(), "Driver={Oracle in XE};Uid=scott;Dbq=XE;Pwd=tiger");
     EXPECT_EQ(data.ServerVersionSlot, "102");
     EXPECT_EQ(data.DatabaseSlot, "XE");
     EXPECT_EQ(data.RoleSlot, " DBA");
@@ -416,7 +417,8 @@ TEST_F(ConnectTest, AnEntryWithoutAutoConnectAsksForThePassword) {
     ToolbarUpdate u = ChooseDataSource(ctx, "syb1", "");
     EXPECT_TRUE(stub.Log().empty());
     EXPECT_EQ(data.PasswordSlot, "");
-    EXPECT_EQ(data.ConnStrSlot, "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=");
+    EXPECT_EQ(data.ConnStrSlot,
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=");
     EXPECT_EQ(u.commandFile, std::vector<std::string>{"ShowDBDlg"});
     EXPECT_EQ(data.CommandSlot.Front(), "ShowDBDlg");
     EXPECT_EQ(Lines(params.MOther), std::vector<std::string>{"ShowDBDlg"});
@@ -521,7 +523,8 @@ TEST_F(ConnectTest, SessionBlocksFollowTheSelectedWindow) {
     EXPECT_EQ(data.EConfirm, "");
     EXPECT_EQ(data.WindowKeySlot, "SQL1");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/mssql/bin/osql -E -S host1\\MSS1");
-    EXPECT_EQ(data.ConnStrSlot, "Driver={SQL Server};Server=host1\\MSS1;trusted_connection=yes");
+    EXPECT_EQ(data.ConnStrSlot,
+              "Driver={SQL Server};TDS_Version=7.2;Server=host1\\MSS1;trusted_connection=yes");
     EXPECT_EQ(u.dataSourceText, "mss");
     EXPECT_EQ(u.databaseText, "master");
     EXPECT_EQ(u.databaseEnabled, true);
@@ -568,5 +571,5 @@ TEST_F(ConnectTest, AnOracleOrReplicationBlockDisablesTheDatabaseBox) {
     EXPECT_EQ(u.databaseEnabled, false);
     EXPECT_EQ(session.CurrentTypeCode, "ORA");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/oracle/bin/sqlplus scott/tiger@XE as sysdba");
-    EXPECT_EQ(data.ConnStrSlot, "Driver={Oracle in XE};Uid=scott;Dbq=:;Pwd=tiger as sysdba");
+    EXPECT_EQ(data.ConnStrSlot, "Driver={Oracle in XE};Uid=scott;Dbq=XE;Pwd=tiger as sysdba");
 }

@@ -7,6 +7,7 @@
 
 #include "platform/files/files.h"
 #include "platform/process/process.h"
+#include "common/kvo/catalogue.h"
 #include "common/kvo/recordfile.h"
 #include "tests/common/session/scrambled.h"
 #include "tests/support/testpaths.h"
@@ -83,6 +84,14 @@ TEST_F(LoadDataSourcesTest, ReadsTheRepositoryThroughKvosqlAndWritesPrivateFiles
     // The run leaves no work files behind.
     EXPECT_FALSE(fs::exists(dir_ / "kvomain9.sql"));
     EXPECT_FALSE(fs::exists(dir_ / "kvomain9.sql.out"));
+    // The repository made before grew to today's widths: a patched ASE 16's version text and a host
+    // by its whole DNS name fit, its rows stay.
+    kvo::RecordFile records;
+    ASSERT_TRUE(records.Open((dir_ / "velmora.sdb").string()).ok());
+    const RepositoryCatalogue catalogue = ReadCatalogue(records);
+    const CatalogueTable* table = catalogue.Find("kvo_dsns");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->lengths[3] + " " + table->lengths[9] + " " + table->lengths[10], "200 30 253");
 }
 
 TEST_F(LoadDataSourcesTest, AMissingRepositoryIsAnErrorAndTheListsStay) {

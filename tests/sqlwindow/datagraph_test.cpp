@@ -193,6 +193,60 @@ TEST(DataGraphLogic, PiesStandSideBySide) {
     EXPECT_DOUBLE_EQ(PiePlaceOf(1, 2).size, 0.45);
 }
 
+// A pie of more values than can be told apart keeps the largest in the order of their rows and one
+// slice "Other" for the rest; gaps draw no slice; neighbours never share a colour.
+TEST(DataGraphLogic, APieOfManyRowsKeepsTheLargestAndGroupsTheRest) {
+    std::vector<std::string> x, y;
+    for (const char* v : {"5", "", "1", "9", "1", "7", "3", "1"}) {
+        x.push_back("r" + std::to_string(x.size()));
+        y.push_back(v);
+    }
+    const GraphSeries small = ChartContents(x, y, "Pie").series.at(0);
+    struct Case {
+        size_t most;
+        Lines labels;
+        std::vector<double> values;
+    } cases[] = {
+        {7, {"r0", "r2", "r3", "r4", "r5", "r6", "r7"}, {5, 1, 9, 1, 7, 3, 1}},
+        // A tie at the edge keeps the earlier row: of the three 1s only r2 stays.
+        {6, {"r0", "r2", "r3", "r5", "r6", "Other"}, {5, 1, 9, 7, 3, 2}},
+        {5, {"r0", "r3", "r5", "r6", "Other"}, {5, 9, 7, 3, 3}},
+        {2, {"r3", "Other"}, {9, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.most);
+        const std::vector<PieSlice> slices = PieSlicesOf(small, c.most);
+        Lines labels;
+        std::vector<double> values;
+        for (const PieSlice& s : slices) {
+            labels.push_back(s.label);
+            values.push_back(s.value);
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(values, c.values);
+        for (size_t k = 1; k < slices.size(); ++k) EXPECT_NE(slices[k].colour, slices[k - 1].colour);
+    }
+    EXPECT_EQ(PieSlicesOf(small, 6).back().rows, 2u);
+
+    x.clear();
+    y.clear();
+    const int rows = 50000;
+    for (int k = 0; k < rows; ++k) {
+        x.push_back("row " + std::to_string(k));
+        y.push_back(std::to_string((k * 7919) % rows));
+    }
+    const std::vector<PieSlice> many = PieSlicesOf(ChartContents(x, y, "Pie").series.at(0));
+    ASSERT_EQ(many.size(), kMostPieSlices);
+    double kept = 0;
+    for (size_t k = 0; k + 1 < many.size(); ++k) {
+        EXPECT_GE(many[k].value, rows - static_cast<double>(kMostPieSlices - 1)) << many[k].label;
+        kept += many[k].value;
+    }
+    EXPECT_EQ(many.back().label, "Other");
+    EXPECT_EQ(many.back().rows, static_cast<size_t>(rows) - (kMostPieSlices - 1));
+    EXPECT_DOUBLE_EQ(kept + many.back().value, static_cast<double>(rows) * (rows - 1) / 2);
+}
+
 TEST(DataGraphLogic, CatalogueQueriesOverOdbc) {
     EXPECT_EQ(GraphTableQuery("SYB", "o'r"),
               Lines{"select name from sysobjects where name like 'o''r%' order by 1"});
@@ -378,6 +432,27 @@ TEST_F(DataGraphTest, OnePointLinesAndPiesPerResultSet) {
     EXPECT_LT(left->horizontalPosition() + left->pieSize() / 2, right->horizontalPosition());
     ASSERT_EQ(left->count(), 2);
     EXPECT_NE(left->slices().at(0)->color(), left->slices().at(1)->color());
+
+    // A result of thousands of rows is drawn as a pie of a few slices, the last the rest.
+    std::string many, values;
+    for (int k = 0; k < 3000; ++k) {
+        many += (k ? "\n" : "") + std::string("name ") + std::to_string(k);
+        values += (k ? "\n" : "") + std::to_string(k % 100);
+    }
+    w->Memo1->setPlainText(QString::fromStdString(many));
+    w->Memo2->setPlainText(QString::fromStdString(values));
+    w->CBGraphTypeChange();
+    ASSERT_EQ(chart->series().size(), 1);
+    auto* pie = qobject_cast<QPieSeries*>(chart->series().at(0));
+    ASSERT_NE(pie, nullptr);
+    ASSERT_EQ(pie->count(), static_cast<int>(kMostPieSlices));
+    EXPECT_EQ(pie->slices().last()->label(), "Other");
+    EXPECT_DOUBLE_EQ(pie->sum(), 30.0 * 4950);
+    EXPECT_TRUE(chart->axes().isEmpty()) << chart->axes().size();
+    if (shots) {
+        QApplication::processEvents();
+        w->grab().save(QString(shots) + "/datagraph-pie-many.png");
+    }
     if (shots) {
         QApplication::processEvents();
         w->grab().save(QString(shots) + "/datagraph-pies.png");

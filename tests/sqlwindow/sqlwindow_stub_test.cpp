@@ -458,6 +458,44 @@ TEST_F(StubRunTest, AutoRunUsesTheWindowsOwnSession) {
     EXPECT_NE(stub_->ConnectionStrings()[0].find("database=pubs2"), std::string::npos);
 }
 
+// The window's session was connected while SYB1's entry named oldhost: once the entry moves, the next
+// run reaches the new address (the old server still answers, as during a migration); once the entry
+// is gone, the run reaches no server and says why.
+TEST_F(StubRunTest, ARunGoesWhereTheSessionsClientEntrySaysNow) {
+    stub_->WriteScript("connect\n  refuse Server=oldhost\nend\nmatch any\n  rowcount 1\nend\n");
+    FData->SqlIniSlot = Path("sql.ini");
+    ASSERT_TRUE(WriteTextLines(FData->SqlIniSlot, {"[SYB1]", "QUERY=TCP,oldhost,5000"}).ok());
+    FData->AseDriverSlot = "Adaptive Server Enterprise";
+    FData->ServerSlot = "SYB1";
+    FData->LoginSlot = "sa";
+    FData->PasswordSlot = "pw";
+    FData->LoginFlagsSlot = "NN";
+    FData->HostSlot = "oldhost";
+    FData->PortSlot = "5000";
+    FData->ConnStrSlot =
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
+    auto w = Open();
+    ASSERT_TRUE(WriteTextLines(FData->SqlIniSlot, {"[SYB1]", "QUERY=TCP,newhost,5100"}).ok());
+    ASSERT_TRUE(RunToEnd(*w, "update t set a = 1"));
+    EXPECT_NE(w->RunFailed(), 1);
+    EXPECT_EQ(stub_->ConnectionStrings(),
+              std::vector<std::string>{
+                  "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;"
+                  "Uid=sa;Pwd=pw;database=pubs2"});
+    EXPECT_EQ(stub_->Statements(), std::vector<std::string>{"update t set a = 1"});
+
+    ASSERT_TRUE(WriteTextLines(FData->SqlIniSlot, {"[SYB2]", "QUERY=TCP,newhost,5100"}).ok());
+    stub_->ClearLog();
+    scripted_.Reset();
+    w->RichEdit1->setPlainText("update t set a = 2");
+    w->SBRunClick();
+    ASSERT_TRUE(w->WaitRunEnded(20000));
+    EXPECT_TRUE(stub_->ConnectionStrings().empty());
+    ASSERT_FALSE(scripted_.Messages().empty());
+    EXPECT_EQ(scripted_.Messages().back(), "Server entry missing for SYB1 in " + FData->SqlIniSlot);
+    EXPECT_TRUE(w->SBRun->isEnabled());
+}
+
 // A refused connection is one box per record, its password masked, and no statement is sent.
 TEST_F(StubRunTest, RefusedConnectionShowsTheDriversTextWithoutThePassword) {
     stub_->WriteScript(R"(

@@ -10,6 +10,7 @@
 
 #include "admin/common/adminlist.h"
 #include "platform/files/files.h"
+#include "tests/support/cliententries.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/servererrors.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -152,13 +153,37 @@ TEST_F(AdminOdbcRunTest, TargetFormsByDriverName) {
     stub_->WriteScript("match any\nend\n");
     runner_.TargetServer = {"SYB2", "sa2", "p;w}d", "NN", "host2", "5002"};
     runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Target);
-    EXPECT_EQ(
-        stub_->ConnectionStrings().back(),
-        "Driver={Adaptive Server Enterprise};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database=master");
+    EXPECT_EQ(stub_->ConnectionStrings().back(),
+              "Driver={Adaptive Server "
+              "Enterprise};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database=master");
     settings_.aseDriver = "Sybase ASE ODBC Driver";
     runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Target);
     EXPECT_EQ(stub_->ConnectionStrings().back(),
-              "Driver={Sybase ASE ODBC Driver};Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master");
+              "Driver={Sybase ASE ODBC "
+              "Driver};TDS_Version=5.0;Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master");
+}
+
+// A replicate target is reached where its sql.ini entry says it is now; one whose entry is gone is
+// refused before anything connects, on ASE, SQL Server and Oracle alike (the runners share the check).
+TEST_F(AdminOdbcRunTest, ATargetGoesWhereItsClientEntrySaysNow) {
+    stub_->WriteScript("match any\nend\n");
+    ClientEntries files("velmora-adminnow-");
+    const DataSourceEntry e = RegisteredEntry("SYB2", "SYBASE", "16.0 SP04 PL05", "oldhost", "5000");
+    ClientEntries::Write(files.data.SqlIniSlot, {"[SYB2]", "QUERY=TCP,newhost,5100"});
+    runner_.TargetServer = AdminTargetOf(e);
+    runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Target);
+    ASSERT_FALSE(stub_->ConnectionStrings().empty());
+    EXPECT_EQ(stub_->ConnectionStrings().back(),
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw;"
+              "database=master");
+
+    ClientEntries::Write(files.data.SqlIniSlot, {"[OTHER]", "QUERY=TCP,newhost,5100"});
+    stub_->ClearLog();
+    runner_.TargetServer = AdminTargetOf(e);
+    const AdminRunOutcome refused = runner_.Run(settings_, {"select 1"}, AdminOdbcRunner::Target);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.boxes, Lines{"Server entry missing for SYB2 in " + files.data.SqlIniSlot});
+    EXPECT_TRUE(stub_->ConnectionStrings().empty());
 }
 
 // The wrap switches the database to single-user mode and back around the batch, and is cleared by

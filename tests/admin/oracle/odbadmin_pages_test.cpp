@@ -139,7 +139,7 @@ server ORCL
     sleep 3600000
   end
 end
-server h4:1524
+server ORA4
   match prefix GRANT DBA
     error 42000 1919 [Oracle][ODBC][Ora]ORA-01919: role 'DBA' does not exist
   end
@@ -149,7 +149,7 @@ server h4:1524
     row emp | 15
   end
 end
-server h5:1525
+server ORA5
   match prefix GRANT CONNECT
     sleep 3600000
   end
@@ -224,11 +224,11 @@ class ODBAdminPagesTest : public adminwindow::WindowFixture {
     // The registered targets that connect by themselves, each over its own string (ora4 as sysdba).
     void ExpectTheThreeTargetsConnected() const {
         const Lines conns = stub_->ConnectionStrings();
-        for (const char* conn : {"Driver={Oracle in XE};Uid=system;Dbq=h2:1522;Pwd=pw2",
-                                 "Driver={Oracle in XE};Uid=system;Dbq=h4:1524;Pwd=pw4 as sysdba",
-                                 "Driver={Oracle in XE};Uid=system;Dbq=h5:1525;Pwd=pw5"})
+        for (const char* conn : {"Driver={Oracle in XE};Uid=system;Dbq=ORA2;Pwd=pw2",
+                                 "Driver={Oracle in XE};Uid=system;Dbq=ORA4;Pwd=pw4 as sysdba",
+                                 "Driver={Oracle in XE};Uid=system;Dbq=ORA5;Pwd=pw5"})
             EXPECT_TRUE(std::find(conns.begin(), conns.end(), conn) != conns.end()) << conn;
-        EXPECT_FALSE(adminwindow::AnyHolds(conns, "h3:1523"));
+        EXPECT_FALSE(adminwindow::AnyHolds(conns, "ORA3"));
     }
     std::vector<std::string> Changes(const std::string& connection) const {
         Lines out;
@@ -541,7 +541,7 @@ TEST_F(ODBAdminPagesTest, UserCopyWithoutAHashStops) {
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBOKClick();
     Settle(*w);
-    EXPECT_TRUE(Execs("h2:1522").empty());
+    EXPECT_TRUE(Execs("ORA2").empty());
     ASSERT_FALSE(dialogs_.Messages().empty());
     EXPECT_EQ(dialogs_.Messages().back(),
               "User SCOTT has no password hash on this server: it cannot be copied");
@@ -669,7 +669,7 @@ TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
     dialogs_.Reset();
     // ORA5 answers slowly: close the blocking test target out of the way by copying to three only.
     stub_->WriteScript(
-        std::string(kScript).replace(std::string(kScript).find("server h5:1525"), 14, "server h9:1529"));
+        std::string(kScript).replace(std::string(kScript).find("server ORA5"), 11, "server ORA9"));
     dialogs_.Answer(DialogAnswer::Yes());
     w->SBOKClick();
     const Lines script = {
@@ -679,10 +679,10 @@ TEST_F(ODBAdminPagesTest, UserCopyToAllTargets) {
         "GRANT CONNECT TO SCOTT\n", "GRANT DBA TO SCOTT WITH ADMIN OPTION\n",
         // Every role of SCOTT is a default one (DEFAULT ROLE ALL): the copy keeps ALL, no list.
         "GRANT CREATE SESSION TO SCOTT\n"};
-    EXPECT_EQ(Execs("h2:1522"), script);
-    EXPECT_EQ(Execs("h4:1524"), script);
-    EXPECT_EQ(Execs("h5:1525"), script);
-    EXPECT_TRUE(Execs("h3:1523").empty());
+    EXPECT_EQ(Execs("ORA2"), script);
+    EXPECT_EQ(Execs("ORA4"), script);
+    EXPECT_EQ(Execs("ORA5"), script);
+    EXPECT_TRUE(Execs("ORA3").empty());
     ExpectTheThreeTargetsConnected();
     const auto asked = dialogs_.Asked();
     ASSERT_FALSE(asked.empty());
@@ -719,11 +719,11 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyStopsIt) {
     bool closedDuringRun = true;
     // The close comes once the target has the statement that waits.
     QTimer poll;
-    CloseOnceSent(w, "h5:1525", 2, poll, &closedDuringRun);
+    CloseOnceSent(w, "ORA5", 2, poll, &closedDuringRun);
     w->SBOKClick();
     EXPECT_FALSE(closedDuringRun);
     // The copy stopped at the statement that was waiting: nothing after it, no completion.
-    EXPECT_EQ(Execs("h5:1525").size(), 2u);
+    EXPECT_EQ(Execs("ORA5").size(), 2u);
     for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos);
     QElapsedTimer gone;
     gone.start();
@@ -748,7 +748,7 @@ TEST_F(ODBAdminPagesTest, CloseDuringACopyToAllStillReportsEachTarget) {
     const int paneBefore = form_->PaneLines().Count();
     dialogs_.Answer(DialogAnswer::Yes());
     QTimer poll;
-    CloseOnceSent(w, "h5:1525", 2, poll);
+    CloseOnceSent(w, "ORA5", 2, poll);
     w->SBOKClick();
     QElapsedTimer gone;
     gone.start();
@@ -923,21 +923,21 @@ TEST_F(ODBAdminPagesTest, RoleCopyOfAPasswordRoleAsksForThePassword) {
     ClickOk(*w);
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Enter the password of role SECRET to replicate it"}));
     EXPECT_TRUE(w->ERolePass->isVisibleTo(w));
-    EXPECT_TRUE(Changes("h2:1522").empty());
+    EXPECT_TRUE(Changes("ORA2").empty());
 
     w->ERolePass->setText("s3cret");
     dialogs_.Reset();
     dialogs_.Answer(DialogAnswer::Yes());
     stub_->WriteScript(
-        std::string(kScript).replace(std::string(kScript).find("server h5:1525"), 14, "server h9:1529"));
+        std::string(kScript).replace(std::string(kScript).find("server ORA5"), 11, "server ORA9"));
     w->SBOKClick();
     // Every registered target that connects by itself gets the whole copy over its own string; the
     // one that would ask for its password is not tried.
     // The roles granted to SECRET come with its privileges.
     const Lines copy = {"CREATE ROLE SECRET\nIDENTIFIED BY s3cret\n", "GRANT CONNECT TO SECRET\n",
                         "GRANT CREATE SESSION TO SECRET\n"};
-    for (const char* target : {"h2:1522", "h4:1524", "h5:1525"}) EXPECT_EQ(Execs(target), copy) << target;
-    EXPECT_TRUE(Execs("h3:1523").empty());
+    for (const char* target : {"ORA2", "ORA4", "ORA5"}) EXPECT_EQ(Execs(target), copy) << target;
+    EXPECT_TRUE(Execs("ORA3").empty());
     ExpectTheThreeTargetsConnected();
     EXPECT_EQ(dialogs_.Messages().back(),
               "Replicate Role... Error:\n"
@@ -1101,7 +1101,7 @@ TEST_F(ODBAdminPagesTest, CompareTablesWithTheChosenTarget) {
     w->CCBObject->setEditText("TABLE");
     stub_->ClearLog();
     w->SBGoClick();
-    EXPECT_EQ(Execs("h4:1524"),
+    EXPECT_EQ(Execs("ORA4"),
               (Lines{"select table_name,num_rows from all_tables\nwhere OWNER='SCOTT'\norder by 1\n"}));
     const StringGrid& g = w->SGCmp->Grid();
     EXPECT_EQ(g.Rows(0), (Lines{"Sr#", "ORCL", "Rows", "ora4", "Rows"}));
@@ -1113,7 +1113,7 @@ TEST_F(ODBAdminPagesTest, CompareTablesWithTheChosenTarget) {
     dialogs_.Reset();
     w->SBGoClick();
     EXPECT_EQ(dialogs_.Messages(), (Lines{"Invalid server NOSUCH"}));
-    EXPECT_TRUE(Execs("h4:1524").empty());
+    EXPECT_TRUE(Execs("ORA4").empty());
 }
 
 }  // namespace

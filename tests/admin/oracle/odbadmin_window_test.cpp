@@ -349,7 +349,7 @@ TEST_F(ODBAdminWindowTest, TablespaceReplicateToARegisteredTarget) {
               "EXTENT MANAGEMENT LOCAL AUTOALLOCATE \nLOGGING\nONLINE\nSEGMENT SPACE MANAGEMENT AUTO\n;");
     EXPECT_EQ(asked[1].text, "Replicate Tablespace ... Completed");
     const auto conns = stub_->ConnectionStrings();
-    EXPECT_EQ(conns.back(), "Driver={Oracle in XE};Uid=system;Dbq=db2:1522;Pwd=secret as sysdba");
+    EXPECT_EQ(conns.back(), "Driver={Oracle in XE};Uid=system;Dbq=ORCL2;Pwd=secret as sysdba");
     EXPECT_EQ(stub_->Statements().back(),
               "CREATE  TABLESPACE USERS\n DATAFILE '/u09/data/users01.dbf' SIZE 100M AUTOEXTEND  OFF  \n"
               "EXTENT MANAGEMENT LOCAL AUTOALLOCATE \nLOGGING\nONLINE\nSEGMENT SPACE MANAGEMENT AUTO\n");

@@ -146,7 +146,7 @@ TEST(OraResets, OneStatementPerUser) {
         OraResetAction(OraReset::Quota, {"SCOTT2^-1", "ADAMS^1048576"}, "DATA").statements,
         (Lines{"Alter user SCOTT2 QUOTA UNLIMITED ON DATA;", "Alter user ADAMS QUOTA 1048576 ON DATA;"}));
     EXPECT_EQ(OraResetAction(OraReset::Default, {"SCOTT2"}, "data2").statements,
-              (Lines{"Alter user SCOTT2 DEFAULT TABLESPACE data2;"}));
+              (Lines{"Alter user SCOTT2 DEFAULT TABLESPACE \"data2\";"}));
     EXPECT_EQ(OraResetAction(OraReset::Temp, {"SCOTT2"}, "TEMP2").statements,
               (Lines{"Alter user SCOTT2 TEMPORARY TABLESPACE TEMP2;"}));
     EXPECT_EQ(OraResetAction(OraReset::Quota, {"A^big"}, "DATA").stop,

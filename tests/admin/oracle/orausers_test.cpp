@@ -111,6 +111,26 @@ TEST(OraUserActions, AddWritesEveryPartOnce) {
     EXPECT_FALSE(OraAddUserAction(bad).stop.empty());
 }
 
+// Tablespaces are picked from dba_tablespaces: written as the dictionary holds them, so a mixed-case
+// one ("Data_TS", made quoted) is reached, never DATA_TS or ORA-00959.
+TEST(OraUserActions, PickedTablespacesKeepTheirCase) {
+    OraUserForm f = NewUser();
+    f.defaultTablespace = "Data_TS";
+    f.tempTablespace = "temp 2";
+    f.quotas = {{"Data_TS", "UNLIMITED"}, {"USERS", "10"}};
+    EXPECT_EQ(OraAddUserAction(f).statements,
+              (Lines{"CREATE USER SCOTT2 IDENTIFIED BY tiger", "DEFAULT TABLESPACE \"Data_TS\"",
+                     "TEMPORARY TABLESPACE \"temp 2\"", "QUOTA UNLIMITED ON \"Data_TS\"",
+                     "QUOTA 10K ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}));
+    const OraUserSnapshot was = OraLoadedUser("SCOTT2", {"USERS", "TEMP", "OPEN", "DEFAULT", std::nullopt});
+    f.quotas.clear();
+    f.password.clear();
+    const Lines altered = OraAlterUserAction(f, was).statements;
+    ASSERT_GE(altered.size(), 3u);
+    EXPECT_EQ(altered[1], "DEFAULT TABLESPACE \"Data_TS\"");
+    EXPECT_EQ(altered[2], "TEMPORARY TABLESPACE \"temp 2\"");
+}
+
 // SCOTT2 as its look-up row reads: USERS, TEMP, the status, DEFAULT and the hash column, which later
 // versions leave NULL; one quota of 10240 KB on USERS.
 OraUserSnapshot Loaded(const std::string& status, const OdbcValue& hash) {

@@ -69,6 +69,17 @@ end
     EXPECT_EQ(sink.messages.size(), 2u);
 }
 
+// A session whose server's client entry is gone has no connection string left: the connect says
+// why instead of the driver manager's "Data source name not found".
+TEST(OdbcStubTest, AnEmptyConnectionStringReachesNothingAndSaysWhy) {
+    OdbcConnection connection;
+    const Status s = connection.Connect("", 5);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.message(), "No address to connect to: the server's client entry is gone or names none.");
+    ASSERT_EQ(connection.diagnostics().size(), 1u);
+    EXPECT_EQ(connection.diagnostics()[0].state, "08001");
+}
+
 TEST(OdbcStubTest, LongValuesAndNamesArriveWhole) {
     std::string value;
     for (int i = 0; value.size() < 30000; ++i) value += "chunk" + std::to_string(i) + ",";

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include "common/session/datasourceentry.h"
 #include "common/session/serverlocation.h"
+#include "common/session/sessioncopy.h"
+#include "common/session/sessionrecord.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
+#include "tests/support/cliententries.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -323,6 +327,184 @@ TEST(LocateServerNow, TheEntryNamesTheAddressNow) {
     ConnectionInput in{"SYB", "", "NN", "SYB1", "oldhost", "5000", "sa", "pw"};
     EXPECT_TRUE(LocateServerNow(in, {}).ok());
     EXPECT_EQ(in.host, "oldhost");
+}
+
+}  // namespace
+
+namespace {
+
+// One reading of a section's address lines for the connection, the editor's form and its change:
+// the key before "=" is QUERY, comments and other keys are none; host field 2, port field 3; a line
+// of fewer fields is no address.
+TEST(SectionAddressLines, TheConnectionTheFormAndTheChangeReadOneLine) {
+    struct Case {
+        const char* what;
+        Lines section;
+        std::string host, port;
+    } cases[] = {
+        {"a commented line above",
+         {"[S1]", ";query=TCP,oldhost,4100", "query=TCP,newhost,4200"},
+         "newhost",
+         "4200"},
+        {"a note naming QUERY",
+         {"[S1]", "; moved from QUERY=TCP,oldhost,4100", "QUERY=TCP,newhost,4200"},
+         "newhost",
+         "4200"},
+        {"a # comment", {"[S1]", "#QUERY=TCP,oldhost,4100", "QUERY=TCP,newhost,4200"}, "newhost", "4200"},
+        {"win3_query ahead",
+         {"[S1]", "win3_query=WNLNMP,oldpipe", "query=TCP,newhost,4200"},
+         "newhost",
+         "4200"},
+        {"four fields", {"[S1]", "query=TCP,host1,5000,ssl"}, "host1", "5000"},
+        {"a two-field line ahead",
+         {"[S1]", "QUERY=TCP,halfhost", "QUERY=TCP,newhost,4200"},
+         "newhost",
+         "4200"},
+        {"blanks around the key", {"[S1]", "  Query = TCP, newhost , 4200"}, "newhost", "4200"},
+    };
+    for (const Case& c : cases) {
+        const ServerAddress a = FindSectionAddress(c.section, "S1", {.keepCase = true});
+        EXPECT_EQ(a.host + "," + a.port, c.host + "," + c.port) << c.what;
+        const EditorLookup form = LookupEditorEntry(ClientFileKind::SqlIni, c.section, "S1");
+        EXPECT_EQ(form.host + "," + form.port, c.host + "," + c.port) << c.what;
+        // Edit changes the line the form showed and the connection read, and nothing else.
+        Lines changed = c.section;
+        ASSERT_TRUE(
+            ChangeEntry(ClientFileKind::SqlIni, changed, "S1", {"movedhost", "4300", "", false}).ok())
+            << c.what;
+        const ServerAddress after = FindSectionAddress(changed, "S1", {.keepCase = true});
+        EXPECT_EQ(after.host + "," + after.port, "movedhost,4300") << c.what;
+        for (size_t i = 0; i < changed.size(); ++i) {
+            if (changed[i] != c.section[i]) {
+                EXPECT_NE(changed[i].find("movedhost,4300"), std::string::npos)
+                    << c.what << ": " << changed[i];
+            }
+        }
+    }
+}
+
+// An entry the DBA removed from the client file is refused to every window that reaches a second
+// registered server, as the session's connect refuses it; the copy serves only without a file.
+TEST(EntryWhereNow, AnEntryGoneFromTheFileIsRefused) {
+    ClientEntries files("velmora-entrynow-");
+    ClientEntries::Write(files.data.SqlIniSlot, {"[SYB1]", "QUERY=TCP,newhost,5100"});
+    ClientEntries::Write(files.data.SqlMsSlot, {"[MS1]", "QUERY=TCP,msnew,1533"});
+    DataSourceEntry moved = RegisteredEntry("MS1", "SQLSERVER", "2019", "oldhost", "1433");
+    EXPECT_TRUE(EntryWhereNow(moved).ok());
+    EXPECT_EQ(moved.host + "," + moved.port, "msnew,1533");
+    ConnectionInput in;
+    ASSERT_TRUE(
+        EntryConnectionInput(RegisteredEntry("MS1", "SQLSERVER", "2019", "oldhost", "1433"), "FreeTDS", in)
+            .ok());
+    EXPECT_EQ(BuildConnectionString(in),
+              "Driver={FreeTDS};TDS_Version=7.4;Server=msnew;Port=1533;Uid=sa;Pwd=pw");
+
+    DataSourceEntry gone = RegisteredEntry("MS9", "SQLSERVER", "2019", "oldhost", "1433");
+    const Status refused = EntryWhereNow(gone);
+    EXPECT_EQ(refused.message(), "Server entry missing for MS9 in " + files.data.SqlMsSlot);
+    EXPECT_EQ(gone.host, "oldhost");
+    EXPECT_FALSE(EntryConnectionInput(gone, "FreeTDS", in).ok());
+
+    // No sql.ini configured: the registration's copy.
+    files.data.SqlIniSlot.clear();
+    DataSourceEntry copy = RegisteredEntry("SYB9", "SYBASE", "15.7", "oldhost", "5000");
+    EXPECT_TRUE(EntryWhereNow(copy).ok());
+    EXPECT_EQ(copy.host, "oldhost");
+}
+
+// A window's copy of a session connected before its entry moved goes to the new address, its string
+// built again; one whose entry is gone reaches nothing.
+TEST(SessionWhereNow, AWindowsSessionFollowsItsEntry) {
+    TempDir dir("velmora-sessionnow-");
+    TFData data;
+    data.SqlIniSlot = dir.path() + "/sql.ini";
+    data.AseDriverSlot = "Adaptive Server Enterprise";
+    ASSERT_TRUE(WriteTextLines(data.SqlIniSlot, {"[SYB1]", "QUERY=TCP,newhost,5100"}).ok());
+    data.ServerSlot = "SYB1";
+    data.LoginSlot = "sa";
+    data.PasswordSlot = "pw";
+    data.LoginFlagsSlot = "NN";
+    data.ServerTypeSlot = "SYB160";
+    data.HostSlot = "oldhost";
+    data.PortSlot = "5000";
+    data.ConnStrSlot =
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=oldhost;Port=5000;Uid=sa;Pwd=pw";
+    SessionCopy now = LoadSessionParams(data, "SQL1");
+    EXPECT_EQ(now.ConnStr,
+              "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=newhost;Port=5100;Uid=sa;Pwd=pw");
+    EXPECT_EQ(now.Host, "newhost");
+    EXPECT_TRUE(now.AddressRefusal.empty());
+
+    ASSERT_TRUE(WriteTextLines(data.SqlIniSlot, {"[OTHER]", "QUERY=TCP,newhost,5100"}).ok());
+    now = LoadSessionParams(data, "SQL1");
+    EXPECT_EQ(now.ConnStr, "");
+    EXPECT_EQ(now.AddressRefusal, "Server entry missing for SYB1 in " + data.SqlIniSlot);
+    SessionCopy copy;
+    copy.TypeCode = "SYB";
+    copy.Server = "SYB1";
+    copy.ConnStr = "kept";
+    EXPECT_FALSE(SessionWhereNow(copy, data).ok());
+    EXPECT_EQ(copy.ConnStr, "kept");
+}
+
+}  // namespace
+
+namespace {
+
+// An Oracle name is reached as its client reaches it, and none is refused for want of an entry: the
+// entry's primary address and service (an include's entries too, the default domain of sqlnet.ora
+// added), an Easy Connect name's own, and for any other name (LDAP, another file) nothing, so that
+// it goes to the client as it is.
+TEST(LocateServerNow, OracleNamesAsTheClientResolvesThem) {
+    TempDir dir("velmora-oranames-");
+    ClientEntryFiles files{"", "", dir.path() + "/tnsnames.ora"};
+    ASSERT_TRUE(WriteTextLines(files.tnsNames,
+                               {"# the local ones",
+                                "ONELINE = (DESCRIPTION = (ADDRESS = (HOST = h1)(PORT = 1521))"
+                                "(CONNECT_DATA = (SERVICE_NAME = one)))",
+                                "GAPPED =", "  (DESCRIPTION =", "",
+                                "    (ADDRESS = (PROTOCOL = TCP)(HOST = h2)(PORT = 1522))",
+                                "    (CONNECT_DATA = (SERVICE_NAME = two)))",
+                                "A, A.WORLD = (DESCRIPTION = (ADDRESS = (HOST = h3)(PORT = 1523))"
+                                "(CONNECT_DATA = (SERVICE_NAME = three)))",
+                                "ORCL.EXAMPLE.COM = (DESCRIPTION = (ADDRESS = (HOST = h4)(PORT = 1524))"
+                                "(CONNECT_DATA = (SERVICE_NAME = orcl)))",
+                                "IFILE = central.ora"})
+                    .ok());
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/central.ora",
+                               {"HQ =", " (DESCRIPTION = (ADDRESS = (HOST = hq)(PORT = 1525))",
+                                "   (CONNECT_DATA = (SERVICE_NAME = hq.example.com)))"})
+                    .ok());
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/sqlnet.ora", {"NAMES.DIRECTORY_PATH = (TNSNAMES, LDAP)",
+                                                            "NAMES.DEFAULT_DOMAIN = example.com"})
+                    .ok());
+    const struct {
+        const char* name;
+        const char* where;  // host:port/service; empty: to the client as it is
+    } cases[] = {
+        {"ONELINE", "h1:1521/one"},
+        {"gapped", "h2:1522/two"},
+        {"A.WORLD", "h3:1523/three"},
+        {"HQ", "hq:1525/hq.example.com"},
+        {"ORCL", "h4:1524/orcl"},
+        {"dbhost:1521/orclpdb", "dbhost:1521/orclpdb"},
+        {"//dbhost2/sales.example.com", "dbhost2:1521/sales.example.com"},
+        {"LDAPONLY", ""},
+    };
+    for (const auto& c : cases) {
+        ConnectionInput in{"ORA", "Oracle in XE", "NN", c.name, "oldhost", "1999", "scott", "tiger"};
+        ASSERT_TRUE(LocateServerNow(in, files).ok()) << c.name;
+        const std::string where = in.host.empty() ? "" : in.host + ":" + in.port + "/" + in.service;
+        EXPECT_EQ(where, c.where) << c.name;
+    }
+    ConnectionInput ldap{"ORA", "Oracle in XE", "NN", "LDAPONLY", "oldhost", "1999", "scott", "tiger"};
+    ASSERT_TRUE(LocateServerNow(ldap, files).ok());
+    EXPECT_EQ(BuildConnectionString(ldap), "Driver={Oracle in XE};Uid=scott;Dbq=LDAPONLY;Pwd=tiger");
+    ConnectionInput easy{"ORA",  "Oracle 19 ODBC driver", "NN", "dbhost:1521/orclpdb", "", "", "scott",
+                         "tiger"};
+    ASSERT_TRUE(LocateServerNow(easy, files).ok());
+    EXPECT_EQ(BuildConnectionString(easy),
+              "Driver={Oracle 19 ODBC driver};Uid=scott;Dbq=dbhost:1521/orclpdb;Pwd=tiger");
 }
 
 }  // namespace

@@ -20,42 +20,53 @@ TEST(ConnectionString, SessionForms) {
         ConnectionInput in;
         const char* expected;
     } cases[] = {
-        {In("SQL", "SQL Server", "LY"), "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
-        {In("SQL", "SQL Server", "LN"), "Driver={SQL Server};Server=host1\\SRV;Uid=sa;Pwd=pw"},
+        {In("SQL", "SQL Server", "LY"),
+         "Driver={SQL Server};TDS_Version=7.4;Server=host1\\SRV;trusted_connection=yes"},
+        {In("SQL", "SQL Server", "LN"),
+         "Driver={SQL Server};TDS_Version=7.4;Server=host1\\SRV;Uid=sa;Pwd=pw"},
         // SQL Server at the host and port of its entry; FreeTDS takes them apart.
-        {In("SQL", "SQL Server", "NY"), "Driver={SQL Server};Server=host1,5000;trusted_connection=yes"},
-        {In("SQL", "FreeTDS", "NN"), "Driver={FreeTDS};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
-        {In("SQL", "SQL Server", "NN"), "Driver={SQL Server};Server=host1,5000;Uid=sa;Pwd=pw"},
-        {In("SYB", kAse, "NN"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
-        {In("SYB", kAse, "LY"), "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
-        {In("REP", kSybaseAse, "NN"), "Driver={Sybase ASE ODBC Driver};NA=host1,5000;Uid=sa;Pwd=pw"},
-        {In("SYB", "FreeTDS", "NN"), "Driver={FreeTDS};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
-        {In("ORA", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw"},
+        {In("SQL", "SQL Server", "NY"),
+         "Driver={SQL Server};TDS_Version=7.4;Server=host1,5000;trusted_connection=yes"},
+        {In("SQL", "FreeTDS", "NN"),
+         "Driver={FreeTDS};TDS_Version=7.4;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("SQL", "SQL Server", "NN"),
+         "Driver={SQL Server};TDS_Version=7.4;Server=host1,5000;Uid=sa;Pwd=pw"},
+        {In("SYB", kAse, "NN"),
+         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("SYB", kAse, "LY"),
+         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("REP", kSybaseAse, "NN"),
+         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;NA=host1,5000;Uid=sa;Pwd=pw"},
+        {In("SYB", "FreeTDS", "NN"),
+         "Driver={FreeTDS};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {In("ORA", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Oracle in OraHome92", "NN"), "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw"},
         {In("ORA", "Microsoft ODBC for Oracle", "NN"),
          "Driver={Microsoft ODBC for Oracle};Server=SRV;UID=sa;PWD=pw"},
-        {In("ORA", "Oracle in XE", "NY"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw as sysdba"},
+        {In("ORA", "Oracle in XE", "NY"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
         {In("XYZ", "x", "NN"), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(BuildConnectionString(c.in), c.expected) << c.in.driver;
 
     ConnectionInput empty = In("SQL", "SQL Server", "NN");
     empty.password = "";
-    EXPECT_EQ(BuildConnectionString(empty), "Driver={SQL Server};Server=host1,5000;Uid=sa;Pwd=");
+    EXPECT_EQ(BuildConnectionString(empty),
+              "Driver={SQL Server};TDS_Version=7.4;Server=host1,5000;Uid=sa;Pwd=");
 }
 
 // Without an address read (no entry, "X"), SQL Server is named as before.
 TEST(ConnectionString, SqlServerWithoutAnAddressKeepsItsName) {
     ConnectionInput in = In("SQL", "FreeTDS", "NN");
     in.host = in.port = "X";
-    EXPECT_EQ(BuildConnectionString(in), "Driver={FreeTDS};Server=SRV;Uid=sa;Pwd=pw");
+    EXPECT_EQ(BuildConnectionString(in), "Driver={FreeTDS};TDS_Version=7.4;Server=SRV;Uid=sa;Pwd=pw");
 }
 
 TEST(ConnectionString, ValuesThatWouldChangeTheStringAreBraceQuoted) {
     ConnectionInput in = In("SQL", "SQL Server", "NN");
     in.password = "a;Uid=x";
     in.login = "o}k";
-    EXPECT_EQ(BuildConnectionString(in), "Driver={SQL Server};Server=host1,5000;Uid={o}}k};Pwd={a;Uid=x}");
+    EXPECT_EQ(BuildConnectionString(in),
+              "Driver={SQL Server};TDS_Version=7.4;Server=host1,5000;Uid={o}}k};Pwd={a;Uid=x}");
     EXPECT_EQ(ConnValue("plain pw"), "plain pw");
     EXPECT_EQ(ConnValue(" pw "), "{ pw }");
     EXPECT_EQ(ConnValue("pw "), "{pw }");
@@ -69,14 +80,18 @@ TEST(ConnectionString, RegistrationTestForms) {
         const char* expected;
     } cases[] = {
         {"SQLSERVER", In("", "SQL Server", "LY"),
-         "Driver={SQL Server};Server=host1\\SRV;trusted_connection=yes"},
-        {"SQLSERVER", In("", "SQL Server", "LN"), "Driver={SQL Server};Uid=sa;Server=host1\\SRV;Pwd=pw"},
-        {"SQLSERVER", In("", "SQL Server", "NY"), "Driver={SQL Server};Server=host1,5000;trusted_connection=yes"},
-        {"SQLSERVER", In("", "SQL Server", "NN"), "Driver={SQL Server};Uid=sa;Server=host1,5000;Pwd=pw"},
+         "Driver={SQL Server};TDS_Version=7.4;Server=host1\\SRV;trusted_connection=yes"},
+        {"SQLSERVER", In("", "SQL Server", "LN"),
+         "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=host1\\SRV;Pwd=pw"},
+        {"SQLSERVER", In("", "SQL Server", "NY"),
+         "Driver={SQL Server};TDS_Version=7.4;Server=host1,5000;trusted_connection=yes"},
+        {"SQLSERVER", In("", "SQL Server", "NN"),
+         "Driver={SQL Server};TDS_Version=7.4;Uid=sa;Server=host1,5000;Pwd=pw"},
         {"SYBASE", In("", kAse, "NN"),
-         "Driver={Adaptive Server Enterprise};Server=host1;Port=5000;Uid=sa;Pwd=pw"},
-        {"SYBASE", In("", kSybaseAse, "NN"), "Driver={Sybase ASE ODBC Driver};Uid=sa;Pwd=pw;NA=host1,5000"},
-        {"ORACLE", In("", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000;Pwd=pw"},
+         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=host1;Port=5000;Uid=sa;Pwd=pw"},
+        {"SYBASE", In("", kSybaseAse, "NN"),
+         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;Uid=sa;Pwd=pw;NA=host1,5000"},
+        {"ORACLE", In("", "Oracle in XE", "NN"), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw"},
         {"ORACLE", In("", "Oracle in OraHome92", "NY"),
          "Driver={Oracle in OraHome92};Uid=sa;Dbq=SRV;Pwd=pw as sysdba"},
         {"ORACLE", In("", "Microsoft ODBC for Oracle", "NN"),
@@ -98,18 +113,22 @@ TEST(ConnectionString, RegisteredServerForms) {
         const char* database;
         const char* expected;
     } cases[] = {
-        {in("SQL", "MS", "LY"), "db", "Driver={MS};Server=h\\srv;trusted_connection=yes;database=db"},
-        {in("SQL", "MS", "NN"), " all ", "Driver={MS};Uid=sa;Server=h,1433;Pwd=pw"},
-        {in("ORA", "Oracle in XE", "NY"), "db", "Driver={Oracle in XE};Uid=sa;Dbq=h:1433;Pwd=pw as sysdba"},
+        {in("SQL", "MS", "LY"), "db",
+         "Driver={MS};TDS_Version=7.4;Server=h\\srv;trusted_connection=yes;database=db"},
+        {in("SQL", "MS", "NN"), " all ", "Driver={MS};TDS_Version=7.4;Uid=sa;Server=h,1433;Pwd=pw"},
+        {in("ORA", "Oracle in XE", "NY"), "db", "Driver={Oracle in XE};Uid=sa;Dbq=srv;Pwd=pw as sysdba"},
         {in("SYB", kAse, "NN"), "pubs2",
-         "Driver={Adaptive Server Enterprise};Server=h;Port=1433;Uid=sa;Pwd=pw;database=pubs2"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;Server=h;Port=1433;Uid=sa;Pwd=pw;database=pubs2"},
         {in("REP", kAse, "NN"), "x",
-         "Driver={Adaptive Server Enterprise};Server=h;Port=1433;Uid=sa;Pwd=pw"},
-        {in("SYB", "FreeTDS", "NN"), "", "Driver={FreeTDS};Server=h;Port=1433;Uid=sa;Pwd=pw"},
-        {in("SYB", kSybaseAse, "NN"), "", "Driver={Sybase ASE ODBC Driver};Uid=sa;Pwd=pw;NA=h,1433"},
+         "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=h;Port=1433;Uid=sa;Pwd=pw"},
+        {in("SYB", "FreeTDS", "NN"), "",
+         "Driver={FreeTDS};TDS_Version=5.0;Server=h;Port=1433;Uid=sa;Pwd=pw"},
+        {in("SYB", kSybaseAse, "NN"), "",
+         "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;Uid=sa;Pwd=pw;NA=h,1433"},
         {{"SYB", "FreeTDS", "NN", "s", "h", "5000", "sa", "p;w}"},
          "my;db",
-         "Driver={FreeTDS};Server=h;Port=5000;Uid=sa;Pwd={p;w}}};database={my;db}"},
+         "Driver={FreeTDS};TDS_Version=5.0;Server=h;Port=5000;Uid=sa;Pwd={p;w}}};database={my;db}"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RegisteredServerConnectionString(c.in, c.database), c.expected) << c.in.driver;
@@ -137,24 +156,29 @@ TEST(ConnectionString, AdministrationTargetForms) {
         std::string expected;
     } cases[] = {
         {ase(kAse), "master", named,
-         "Driver={Adaptive Server Enterprise};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database=master"},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database=master"},
         {ase(kSybaseAse), "master", named,
-         "Driver={Sybase ASE ODBC Driver};Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master"},
+         "Driver={Sybase ASE ODBC "
+         "Driver};TDS_Version=5.0;Uid=sa2;Pwd={p;w}}d};NA=host2,5002;database=master"},
         {ase("FreeTDS"), "my;db", named,
-         "Driver={FreeTDS};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database={my;db}"},
+         "Driver={FreeTDS};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database={my;db}"},
         {ase(kAse), "", named,
-         "Driver={Adaptive Server Enterprise};Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database="},
+         "Driver={Adaptive Server "
+         "Enterprise};TDS_Version=5.0;Server=host2;Port=5002;Uid=sa2;Pwd={p;w}}d};database="},
         // An entry without a port: its host alone.
-        {mss("NN"), "pubs", named, "Driver={SQL Server};Uid=bob;Server=HOST;Pwd={p;w};database=pubs"},
+        {mss("NN"), "pubs", named,
+         "Driver={SQL Server};TDS_Version=7.4;Uid=bob;Server=HOST;Pwd={p;w};database=pubs"},
         {mss("LY"), "my db;x", named,
-         "Driver={SQL Server};Server=HOST\\TGT;trusted_connection=yes;database={my db;x}"},
-        {mss("NN"), "ALL", named, "Driver={SQL Server};Uid=bob;Server=HOST;Pwd={p;w};database=ALL"},
+         "Driver={SQL Server};TDS_Version=7.4;Server=HOST\\TGT;trusted_connection=yes;database={my db;x}"},
+        {mss("NN"), "ALL", named,
+         "Driver={SQL Server};TDS_Version=7.4;Uid=bob;Server=HOST;Pwd={p;w};database=ALL"},
         {ora("Oracle in XE", "NY"), "", plain,
-         "Driver={Oracle in XE};Uid=system;Dbq=db2.example:1521;Pwd={pw;x} as sysdba"},
+         "Driver={Oracle in XE};Uid=system;Dbq=ORCL2;Pwd={pw;x} as sysdba"},
         {ora("Oracle in OraHome92", "NN"), "", plain,
          "Driver={Oracle in OraHome92};Uid=system;Dbq=ORCL2;Pwd={pw;x}"},
         {ora("Oracle 19 ODBC driver", "NN"), "", plain,
-         "Driver={Oracle 19 ODBC driver};Uid=system;Server=ORCL2;Pwd={pw;x}"},
+         "Driver={Oracle 19 ODBC driver};Uid=system;Dbq=ORCL2;Pwd={pw;x}"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RegisteredServerConnectionString(c.in, c.database, c.options), c.expected)
@@ -190,3 +214,53 @@ TEST(ClientCommand, Forms) {
     EXPECT_EQ(ClientToolFor("", "i", "o", "p", "c"), "c");
 }
 
+// Each kind's protocol version, named in every string: ASE and Replication Server speak TDS 5.0;
+// SQL Server the version its registration read (7.4 when none was read), so no driver is left to
+// try one after the other.
+TEST(ConnectionString, EveryKindNamesItsProtocolVersion) {
+    const struct {
+        const char* code;
+        const char* version;
+        const char* tds;
+    } cases[] = {
+        {"SYB", "160", "5.0"},   {"REP", "", "5.0"},      {"SQL", "", "7.4"},      {"SQL", "0", "7.4"},
+        {"SQL", "65", "4.2"},    {"SQL", "70", "7.0"},    {"SQL", "20000", "7.1"}, {"SQL", "20050", "7.2"},
+        {"SQL", "20080", "7.3"}, {"SQL", "20120", "7.4"}, {"SQL", "20190", "7.4"}, {"ORA", "92", ""},
+        {"XYZ", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TdsVersionFor(c.code, c.version), c.tds) << c.code << c.version;
+    ConnectionInput sql2005 = In("SQL", "FreeTDS", "NN");
+    sql2005.version = "20050";
+    EXPECT_EQ(BuildConnectionString(sql2005),
+              "Driver={FreeTDS};TDS_Version=7.2;Server=host1;Port=5000;Uid=sa;Pwd=pw");
+    EXPECT_EQ(BuildTestConnectionString("SQLSERVER", sql2005),
+              "Driver={FreeTDS};TDS_Version=7.2;Uid=sa;Server=host1;Port=5000;Pwd=pw");
+}
+
+// Every Oracle driver but Microsoft's (which reads Server=) takes the database as DBQ: the entry's
+// host, port and service where they were read, so no listener's default service is reached; else the
+// net service name, which the client resolves.
+TEST(ConnectionString, OracleDriversTakeTheEntrysServiceAsDbq) {
+    const struct {
+        const char* driver;
+        const char* service;
+        const char* expected;
+    } cases[] = {
+        {"Oracle in XE", "orclpdb", "Driver={Oracle in XE};Uid=sa;Dbq=host1:5000/orclpdb;Pwd=pw"},
+        {"Oracle 19 ODBC driver", "orclpdb",
+         "Driver={Oracle 19 ODBC driver};Uid=sa;Dbq=host1:5000/orclpdb;Pwd=pw"},
+        {"Oracle in instantclient_21_1", "", "Driver={Oracle in instantclient_21_1};Uid=sa;Dbq=SRV;Pwd=pw"},
+        {"Oracle in OraHome92", "orcl", "Driver={Oracle in OraHome92};Uid=sa;Dbq=host1:5000/orcl;Pwd=pw"},
+        {"Microsoft ODBC for Oracle", "orcl",
+         "Driver={Microsoft ODBC for Oracle};Server=SRV;UID=sa;PWD=pw"},
+    };
+    for (const auto& c : cases) {
+        ConnectionInput in = In("ORA", c.driver, "NN");
+        in.service = c.service;
+        EXPECT_EQ(BuildConnectionString(in), c.expected) << c.driver;
+    }
+    ConnectionInput gone = In("ORA", "Oracle in XE", "NN");
+    gone.host = gone.port = "";
+    gone.service = "orcl";
+    EXPECT_EQ(BuildConnectionString(gone), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw");
+}

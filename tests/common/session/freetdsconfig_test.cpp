@@ -13,7 +13,8 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // What FreeTDS reads: the user's own file first, then a section per entered server that no FreeTDS
-// file of the user's names; ASE's entries speak TDS 5.0.
+// file of the user's names; ASE's entries speak TDS 5.0, SQL Server's 7.4: a client left to guess
+// would send an unanswered SQL Server login again as TDS 5.0, password in clear.
 TEST(FreeTdsConfigText, EnteredServersThatNoFileOfTheUsersNames) {
     const Lines sqlIni = {"; entered through the workbench", "[SYB1]", "MASTER=TCP,db1.example.com,5000",
                           "QUERY=TCP,db1.example.com,5000", "", "[SYB2]", "QUERY=TCP,10.0.0.2,4100",
@@ -29,7 +30,7 @@ TEST(FreeTdsConfigText, EnteredServersThatNoFileOfTheUsersNames) {
     const std::string entered =
         "\n[SYB1]\n\thost = db1.example.com\n\tport = 5000\n\ttds version = 5.0\n"
         "\n[SYB2]\n\thost = 10.0.0.2\n\tport = 4100\n\ttds version = 5.0\n";
-    const std::string mss = "\n[MSS1]\n\thost = mss.example.com\n\tport = 1433\n";
+    const std::string mss = "\n[MSS1]\n\thost = mss.example.com\n\tport = 1433\n\ttds version = 7.4\n";
     const Case cases[] = {
         // No file of the user's: every entered server with an address.
         {"", {}, entered + "\n[MINE]\n\thost = other\n\tport = 1\n\ttds version = 5.0\n" + mss},

@@ -7,20 +7,53 @@
 #include "common/session/drivers.h"
 #include "tests/support/loopbacklistener.h"
 
+namespace {
+
+bool FreeTdsRegistered() {
+    std::vector<std::string> drivers;
+    return ListOdbcDrivers(drivers).ok() && DriverListed("FreeTDS", drivers);
+}
+
+}  // namespace
+
 // The FreeTDS ODBC driver, as Debian installs it, reaches a SQL Server at the host and port of its
 // entry: the string it gets names them (given the entry's name as Server, it takes that for a host
 // and finds none).
 TEST(FreeTdsOdbc, ReachesTheSqlServerAtItsEntrysHostAndPort) {
-    std::vector<std::string> drivers;
-    if (!ListOdbcDrivers(drivers).ok() || !DriverListed("FreeTDS", drivers))
-        GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
+    if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
     LoopbackListener server;
     ASSERT_GT(server.Port(), 0);
     const std::string conn = BuildConnectionString(
         {"SQL", "FreeTDS", "NN", "MS1", "127.0.0.1", std::to_string(server.Port()), "sa", "pw"});
-    EXPECT_EQ(conn, "Driver={FreeTDS};Server=127.0.0.1;Port=" + std::to_string(server.Port()) + ";Uid=sa;Pwd=pw");
+    EXPECT_EQ(conn, "Driver={FreeTDS};TDS_Version=7.4;Server=127.0.0.1;Port=" +
+                        std::to_string(server.Port()) + ";Uid=sa;Pwd=pw");
     OdbcConnection connection;
     // The listener hangs up: the login fails, but only after the driver reached the address.
     (void)connection.Connect(conn, 5);
     EXPECT_TRUE(server.Accepted());
+}
+
+// A SQL Server login that gets no answer (a listener that stays silent), or whose connection is
+// reset after its first packet, fails at its time-out: it is never sent again as a TDS 5.0 login
+// (packet type 0x02), which carries the login and password in clear. Each listener sees the TDS 7
+// prelogin (0x12) and nothing of the password.
+TEST(FreeTdsOdbc, AnUnansweredSqlServerLoginIsNeverSentAgainInClear) {
+    if (!FreeTdsRegistered()) GTEST_SKIP() << "FreeTDS's ODBC driver is not registered";
+    for (const RecordingListener::Mode mode :
+         {RecordingListener::Mode::Silent, RecordingListener::Mode::HangUpAfterFirstPacket}) {
+        const char* what = mode == RecordingListener::Mode::Silent ? "silent" : "hangs up";
+        RecordingListener server(mode);
+        ASSERT_GT(server.Port(), 0);
+        const std::string conn = BuildConnectionString(
+            {"SQL", "FreeTDS", "NN", "MS1", "127.0.0.1", std::to_string(server.Port()), "sa", "Secret123"});
+        OdbcConnection connection;
+        EXPECT_FALSE(connection.Connect(conn, 2).ok()) << what;
+        const std::vector<std::string> received = server.Received();
+        ASSERT_FALSE(received.empty()) << what;
+        for (const std::string& bytes : received) {
+            ASSERT_FALSE(bytes.empty()) << what;
+            EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x12) << what;
+            EXPECT_EQ(bytes.find("Secret123"), std::string::npos) << what;
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/session/datasourceentry.h"
+#include "tests/support/cliententries.h"
 
 namespace {
 
@@ -24,12 +25,13 @@ TEST(ReadRssdLogin, TakesTheRegisteredEntryOfTheAnsweredServer) {
     EXPECT_EQ(r.database, "rssd1");
     EXPECT_EQ(r.login + "|" + r.password + "|" + r.host + "|" + r.port, "rssd_sa|p;w|hostr|5000");
     EXPECT_EQ(r.version, 157);  // as registered: the RSSD is named for it
-    EXPECT_EQ(r.connectionString,
-              "Driver={Adaptive Server Enterprise};Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
+    EXPECT_EQ(
+        r.connectionString,
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
     EXPECT_EQ(ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "FreeTDS", "REP1").connectionString,
-              "Driver={FreeTDS};Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
+              "Driver={FreeTDS};TDS_Version=5.0;Server=hostr;Port=5000;Uid=rssd_sa;Pwd={p;w}");
     EXPECT_EQ(ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "Sybase ASE ODBC Driver", "REP1").connectionString,
-              "Driver={Sybase ASE ODBC Driver};NA=hostr,5000;Uid=rssd_sa;Pwd={p;w}");
+              "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;NA=hostr,5000;Uid=rssd_sa;Pwd={p;w}");
 }
 
 TEST(ReadRssdLogin, FailuresNameTheServerAndCarryNoLogin) {
@@ -43,6 +45,28 @@ TEST(ReadRssdLogin, FailuresNameTheServerAndCarryNoLogin) {
     EXPECT_NE(r.error.find("REP1"), std::string::npos);
     EXPECT_NE(r.error.find("^SRV1^"), std::string::npos);
     EXPECT_FALSE(ReadRssdLogin({}, Sources(), "x", "REP1").ok);
+}
+
+}  // namespace
+
+namespace {
+
+// The RSSD's data server is reached where its sql.ini entry says it is now, and not at all once the
+// entry is gone from the file.
+TEST(ReadRssdLogin, TheRssdIsReachedWhereItsEntrySaysNow) {
+    ClientEntries files("velmora-rssdnow-");
+    ClientEntries::Write(files.data.SqlIniSlot, {"[SRV1host]", "QUERY=TCP,newhost,5100"});
+    RssdLogin r = ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "Adaptive Server Enterprise", "REP1");
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.host + ":" + r.port, "newhost:5100");
+    EXPECT_NE(r.connectionString.find("Server=newhost;Port=5100"), std::string::npos) << r.connectionString;
+    ClientEntries::Write(files.data.SqlIniSlot, {"[OTHER]", "QUERY=TCP,newhost,5100"});
+    r = ReadRssdLogin({"^SRV1^rssd1^"}, Sources(), "Adaptive Server Enterprise", "REP1");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.connectionString, "");
+    EXPECT_NE(r.error.find("Server entry missing for SRV1host in " + files.data.SqlIniSlot),
+              std::string::npos)
+        << r.error;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "common/odbc/odbc.h"
 #include "common/sqltext/serverwatch.h"
@@ -93,14 +95,27 @@ class ServerWatchSqlite : public ::testing::Test {
     std::vector<std::vector<std::optional<std::string>>> Rows(const std::vector<std::string>& lines) {
         std::string sql;
         for (const std::string& l : lines) sql += l + "\n";
+        // The connection's container as Oracle names it when the statement runs.
+        const std::string conName = "SYS_CONTEXT('USERENV','CON_NAME')";
+        for (size_t at = sql.find(conName); at != std::string::npos; at = sql.find(conName, at))
+            sql.replace(at, conName.size(), "'" + container_ + "'");
         CollectingSink sink;
         const OdbcRunResult run = connection_.Execute(AsSqlite(sql), sink);
         EXPECT_TRUE(run.status.ok()) << run.status.message() << "\n" << AsSqlite(sql);
         if (sink.resultSets.empty()) return {};
         return sink.resultSets.back().rows;
     }
+    // From 12c the statement holds the read of a container database's root beside the other: its
+    // views, empty where the connection is to no root.
+    void CreateContainerViews() {
+        Exec("create table cdb_data_files (con_id int, tablespace_name text, bytes real, maxbytes real,"
+             " autoextensible text)");
+        Exec("create table cdb_free_space (con_id int, tablespace_name text, bytes real)");
+        Exec("create table v_containers (con_id int, name text)");
+    }
     TempDir dir_{"velmora-serverwatch-"};
     OdbcConnection connection_;
+    std::string container_ = "ORCL";  // a non-CDB's, or a PDB's
 };
 
 // An autoextending tablespace grows only when it is full: measured against its files' size it reads
@@ -109,6 +124,7 @@ class ServerWatchSqlite : public ::testing::Test {
 TEST_F(ServerWatchSqlite, ATablespaceIsFullOnlyAgainstTheMostItsFilesMayHold) {
     Exec("create table dba_data_files (tablespace_name text, bytes real, maxbytes real, autoextensible text)");
     Exec("create table dba_free_space (tablespace_name text, bytes real)");
+    CreateContainerViews();
     const double mb = 1048576.0;
     auto file = [&](const char* ts, double bytes, double maxbytes, const char* auto_) {
         Exec("insert into dba_data_files values ('" + std::string(ts) + "'," + std::to_string(bytes * mb) + "," +
@@ -134,6 +150,55 @@ TEST_F(ServerWatchSqlite, ATablespaceIsFullOnlyAgainstTheMostItsFilesMayHold) {
     EXPECT_EQ(got["USERS"], (std::vector<std::string>{"100", "5", "10", "1000"}));
     EXPECT_EQ(got["DATA"], (std::vector<std::string>{"3000", "300", "90", "3000"}));
     EXPECT_EQ(got["RESIZED"], (std::vector<std::string>{"200", "20", "90", "200"}));
+}
+
+// Connected to a container database's root, every container's tablespaces are read, each named by
+// its container: a filling USERS of PDB1 is watched beside the root's own, and two containers' USERS
+// of one size are two rows. Connected to a PDB, its own DBA_ views alone.
+TEST_F(ServerWatchSqlite, TheRootReadsEveryContainersTablespaces) {
+    Exec("create table dba_data_files (tablespace_name text, bytes real, maxbytes real, autoextensible text)");
+    Exec("create table dba_free_space (tablespace_name text, bytes real)");
+    CreateContainerViews();
+    const double mb = 1048576.0;
+    Exec("insert into v_containers values (1,'CDB$ROOT'),(3,'PDB1'),(4,'PDB2')");
+    for (const auto& [con, ts, free] : std::vector<std::tuple<int, std::string, double>>{
+             {1, "SYSTEM", 500}, {3, "USERS", 1}, {4, "USERS", 1}}) {
+        Exec("insert into cdb_data_files values (" + std::to_string(con) + ",'" + ts + "'," +
+             std::to_string(1000 * mb) + ",0,'NO')");
+        Exec("insert into cdb_free_space values (" + std::to_string(con) + ",'" + ts + "'," +
+             std::to_string(free * mb) + ")");
+    }
+    Exec("insert into dba_data_files values ('USERS'," + std::to_string(1000 * mb) + ",0,'NO')");
+    Exec("insert into dba_free_space values ('USERS'," + std::to_string(1 * mb) + ")");
+    const std::vector<std::string> sql = OracleTablespaceSpaceSql(
+        "SELECT a.tablespace_name," + OracleTablespacePercent(true) + " FULL_PCT", {}, false, 190);
+    const auto listed = [&] {
+        std::map<std::string, std::string> got;
+        for (const auto& r : Rows(sql)) got[r[0].value_or("NULL")] = Whole(r[1]).value_or("NULL");
+        return got;
+    };
+    container_ = "CDB$ROOT";
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{
+                            {"CDB$ROOT.SYSTEM", "50"}, {"PDB1.USERS", "100"}, {"PDB2.USERS", "100"}}));
+    container_ = "PDB1";
+    EXPECT_EQ(listed(), (std::map<std::string, std::string>{{"USERS", "100"}}));
+
+    // A check naming a tablespace finds it at the root by its own name in every container, or by
+    // the container's name before it, and in a container by its name.
+    const auto named = [&](const std::string& test) {
+        std::map<std::string, std::string> got;
+        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name," +
+                                                               OracleTablespacePercent(true) + " FULL_PCT",
+                                                           {OracleTablespaceIs(test, 190)}, false, 190)))
+            got[r[0].value_or("NULL")] = Whole(r[1]).value_or("NULL");
+        return got;
+    };
+    container_ = "CDB$ROOT";
+    EXPECT_EQ(named(" = 'USERS'"),
+              (std::map<std::string, std::string>{{"PDB1.USERS", "100"}, {"PDB2.USERS", "100"}}));
+    EXPECT_EQ(named(" in ('PDB2.USERS')"), (std::map<std::string, std::string>{{"PDB2.USERS", "100"}}));
+    container_ = "PDB1";
+    EXPECT_EQ(named(" = 'USERS'"), (std::map<std::string, std::string>{{"USERS", "100"}}));
 }
 
 // A SQL Server database's fill level is its tables' used pages against its data files: an empty

@@ -431,14 +431,16 @@ TEST(FailedFileNamesTest, NumbersPastExistingFilesAndKeepsOneComponent) {
 
 TEST(ConnectionFormsTest, RebuildTargets) {
     RebuildTarget t{"TGT", "sa", "p;w}d", "db.host", "5000"};
-    EXPECT_EQ(RebuildTargetConnectionString("SYB", "Adaptive Server Enterprise", "", "", t),
-              "Driver={Adaptive Server Enterprise};Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
-    EXPECT_EQ(RebuildTargetConnectionString("SYB", "Sybase ASE ODBC Driver", "", "", t),
-              "Driver={Sybase ASE ODBC Driver};NetworkAddress=db.host,5000;UID=sa;PWD={p;w}}d}");
+    EXPECT_EQ(
+        RebuildTargetConnectionString("SYB", "Adaptive Server Enterprise", "", "", t),
+        "Driver={Adaptive Server Enterprise};TDS_Version=5.0;Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
+    EXPECT_EQ(
+        RebuildTargetConnectionString("SYB", "Sybase ASE ODBC Driver", "", "", t),
+        "Driver={Sybase ASE ODBC Driver};TDS_Version=5.0;NetworkAddress=db.host,5000;UID=sa;PWD={p;w}}d}");
     EXPECT_EQ(RebuildTargetConnectionString("SYB", "FreeTDS", "", "", t),
-              "Driver={FreeTDS};Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
+              "Driver={FreeTDS};TDS_Version=5.0;Server=db.host;Port=5000;UID=sa;PWD={p;w}}d}");
     EXPECT_EQ(RebuildTargetConnectionString("SQL", "", "SQL Server", "", t),
-              "Driver={SQL Server};Server=TGT;UID=sa;PWD={p;w}}d}");
+              "Driver={SQL Server};TDS_Version=7.4;Server=TGT;UID=sa;PWD={p;w}}d}");
     EXPECT_EQ(RebuildTargetConnectionString("REP", "a", "b", "c", t), "");
     EXPECT_EQ(WithDatabase("X", ""), "X");
     EXPECT_EQ(WithDatabase("X", "a;b"), "X;database={a;b}");

@@ -114,8 +114,15 @@ const FaithfulCase kFaithful[] = {
     {"SQL", "float", "8", "", "", "ORA", 190, "BINARY_DOUBLE"},
     {"SQL", "real", "4", "", "", "ORA", 190, "BINARY_FLOAT"},
     {"SYB", "bit", "1", "", "", "ORA", 190, "NUMBER(1)"},
-    {"SYB", "varchar", "40", "", "", "ORA", 190, "VARCHAR2(40)"},
-    {"SYB", "char", "10", "", "", "ORA", 190, "CHAR(10)"},
+    // Characters, not bytes: ten letters beyond ASCII fit an AL32UTF8 database's column too.
+    {"SYB", "varchar", "40", "", "", "ORA", 190, "VARCHAR2(40 CHAR)"},
+    {"SYB", "char", "10", "", "", "ORA", 190, "CHAR(10 CHAR)"},
+    {"SQL", "varchar", "10", "", "", "ORA", 92, "VARCHAR2(10 CHAR)"},
+    // NCHAR holds 1000 characters (ORA-00910), NVARCHAR2 2000; past them NCLOB.
+    {"SQL", "nchar", "2000", "", "", "ORA", 190, "NCHAR(1000)"},
+    {"SQL", "nchar", "3000", "", "", "ORA", 190, "NVARCHAR2(1500)"},
+    {"SQL", "nvarchar", "4000", "", "", "ORA", 190, "NVARCHAR2(2000)"},
+    {"SYB", "unichar", "5000", "", "", "ORA", 190, "NCLOB"},
     {"SQL", "nvarchar", "80", "", "", "ORA", 190, "NVARCHAR2(40)"},
     {"SQL", "nvarchar", "-1", "", "", "ORA", 190, "NCLOB"},
     {"SQL", "varchar", "-1", "", "", "ORA", 190, "CLOB"},
