@@ -10,6 +10,7 @@
 #include "common/text/secrets.h"
 #include "platform/ui/dialogs.h"
 #include "common/client/clientrunner.h"
+#include "common/install/installfiles.h"
 #include "common/session/clientlogin.h"
 #include "common/sqltext/dumpstatement.h"
 #include "common/text/fields.h"
@@ -145,6 +146,10 @@ void TFBackupLoad::SBRunClick() {
                 Session().Server + " (" + nowKind + "): Run refused.");
         return;
     }
+    // The run's log is a file of the install directory named after the definition.
+    std::string logFile;
+    if (Status named = DefinitionLogFile(loaded_->name, ".log", logFile); !named.ok())
+        return Message(named.message());
     runStart_ = NowSeconds();
     // Each Run is dated when it starts: a run a minute later writes a file of its own.
     runWhen_ = clock_ ? clock_() : Now();
@@ -348,11 +353,11 @@ void TFBackupLoad::EndRun(const std::string& status, bool history) {
     monitorState_ = 2;
     Timer25->stop();
     SetStatus(0, status);
-    const std::string logName = SafeFileComponent(runName_);
-    if (!logName.empty()) {
+    std::string logFile;
+    if (DefinitionLogFile(runName_, ".log", logFile).ok()) {
         std::vector<std::string> masked;
         for (const std::string& l : runLog_) masked.push_back(Mask(l));
-        WriteTextLines(InDir(logName + ".log"), masked);
+        WriteTextLines(InDir(logFile), masked);
     }
     if (history) {
         // The outcome goes with the line: a failed run is never taken for the last good one.

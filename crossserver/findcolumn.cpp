@@ -17,7 +17,7 @@ std::vector<std::string> FindColumnSql(const std::string& kind, int version, con
     const bool like = entry.find('%') != std::string::npos;
     std::string quoted;
     for (const std::string& name : FindColumnNames(entry))
-        quoted += (quoted.empty() ? "" : ",") + QuotedStr(name);
+        quoted += (quoted.empty() ? "" : ",") + SqlLiteral(kind, name);
     if (kind == "ORA") {
         return OracleExecutableLines({"select distinct column_name,",
                                       "data_type DataType,data_length,table_name,owner",
@@ -33,7 +33,7 @@ std::vector<std::string> FindColumnSql(const std::string& kind, int version, con
             "'owner'=" + WholeNameSql(kind, ObjectOwnerSql(kind, version, "c.uid")),
             "from syscolumns a,systypes b,sysobjects c",
             "where a.id = c.id and a.usertype = b.usertype",
-            like ? "and a.name like " + QuotedStr(entry) : "and a.name in ( " + quoted + ")",
+            like ? "and a.name like " + SqlLiteral(kind, entry) : "and a.name in ( " + quoted + ")",
             "and c.type in ('U','S')",
             "order by 4"};
 }

@@ -41,7 +41,7 @@ Lines ObjectLines(const std::string& kind, int version, const std::string& optio
     const bool ase = kind == "SYB", mss = kind == "SQL", ora = kind == "ORA";
     const std::string object = Trim(objectRaw), owner = Trim(ownerText);
     const std::string filter = GlobalViewObjectFilter(object);
-    const std::string obj = QuotedStr(object), own = QuotedStr(owner);
+    const std::string obj = SqlLiteral(kind, object), own = SqlLiteral(kind, owner);
     const std::string db = QuoteIdentifier(kind, object, version);
     matched = true;
     if (option == "Alias") {
@@ -331,7 +331,7 @@ GlobalViewList ObjectListOf(const std::string& kind, int version, const std::str
                             const std::string& database) {
     GlobalViewList l;
     const std::string owner = Trim(ownerText);
-    const std::string own = QuotedStr(owner);
+    const std::string own = SqlLiteral(kind, owner);
     const bool ase = kind == "SYB", mss = kind == "SQL";
     const std::string db = QuoteIdentifier(kind, database, version);
     if (option == "DBOption") {

@@ -129,7 +129,7 @@ MigrationListQuery MigrationListSql(MigrationList list, const std::string& kind,
             // Whole names: a cut one would read, truncate or fill another table.
             return {{"select " + WholeNameSql(kind, "name") + " from sysobjects where type='U'" +
                          (list == MigrationList::SourceTables ? " " : ""),
-                     "and " + owned + "=" + QuotedStr(owner) + " order by 1"},
+                     "and " + owned + "=" + SqlLiteral(kind, owner) + " order by 1"},
                     database};
     }
     return {};
@@ -213,15 +213,15 @@ std::string MigrationTargetName(const std::string& kindWord, const std::string& 
 
 std::vector<std::string> MigrationIdentitySql(const MigrationChoices& c) {
     const std::string db = Part(c.targetKind, c.targetDatabase, c.targetVersion);
-    std::vector<std::string> lines = {
-        "select convert(int,a.status &0x80)",
-        "From " + db + "..syscolumns a," + db + "..systypes b," + db +
-            "..sysobjects c ,master..spt_values mmv",
-        "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
-        "and c.name = " + QuotedStr(c.targetTable),
-        "and " + ObjectOwnerSql(c.targetKind, c.targetVersion, "c.uid") + " =" + QuotedStr(c.targetOwner),
-        "and mmv.low = b.type",
-        "and mmv.type = 'J'"};
+    std::vector<std::string> lines = {"select convert(int,a.status &0x80)",
+                                      "From " + db + "..syscolumns a," + db + "..systypes b," + db +
+                                          "..sysobjects c ,master..spt_values mmv",
+                                      "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
+                                      "and c.name = " + SqlLiteral(c.targetKind, c.targetTable),
+                                      "and " + ObjectOwnerSql(c.targetKind, c.targetVersion, "c.uid") +
+                                          " =" + SqlLiteral(c.targetKind, c.targetOwner),
+                                      "and mmv.low = b.type",
+                                      "and mmv.type = 'J'"};
     if (Trim(c.targetKind) != "SYBASE") lines.push_back("and a.xtype = b.xtype");
     return Naming(c.targetKind, c.targetVersion, {c.targetDatabase}, lines);
 }

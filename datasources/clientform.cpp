@@ -358,7 +358,6 @@ void TFClient::RefreshAddressCopies(const std::string& name) {
                                                                               : std::vector<std::string>{"ORACLE"};
     const std::string server = Trim(name), host = Trim(EHost->text().toStdString()),
                       port = Trim(EPort->text().toStdString());
-    if (!CheckConditionValue("Server", server).ok()) return;
     // The data sources of the server keep a copy of its address: every list and job reads it now.
     KvoRunOptions options;
     options.program = kEngineProgram;

@@ -419,6 +419,14 @@ void TFDataSource::ReadServerGroup() {
     }
 }
 
+bool TFDataSource::RunRepository(const KvoStatement& statement) {
+    if (!statement.status.ok()) {
+        AppDialogs().ShowMessage(statement.status.message());
+        return false;
+    }
+    return RunRepository(statement.lines);
+}
+
 bool TFDataSource::RunRepository(const std::vector<std::string>& statements) {
     auto& st = Registration();
     StatementList = statements;
@@ -1000,9 +1008,11 @@ void TFDataSource::SBAddClick() {
         Status values = CheckRowValues(row);
         if (values) values = CheckRowWidths(row);
         if (!values) return fail("Error:" + values.message());
-        const std::vector<std::string> insert = InsertStatement(row);
+        const KvoStatement insert = InsertStatement(row);
+        if (!insert.status.ok()) return fail("Error:" + insert.status.message());
         // The statement holds the scrambled password: its copy is for debugging only, and private.
-        if (FData && FData->DebugOn()) WriteTextLines(PathInDir(Dir(), "xx9.sql"), insert, kSecretFileMode);
+        if (FData && FData->DebugOn())
+            WriteTextLines(PathInDir(Dir(), "xx9.sql"), insert.lines, kSecretFileMode);
         if (!RunRepository(insert)) return fail("Error:Unable to run the repository engine");
         const std::optional<std::string> result = ResultLine(OutputList);
         if (AffectedRows(OutputList) <= 0) {
@@ -1041,9 +1051,9 @@ void TFDataSource::SBEditClick() {
     if (!SameText(dsn, StoredFields[1]) && DataSourceListed(FParams->MDataSrc, dsn)) {
         return refuse(MessageStamp() + ": ** DataSource Already Registered " + dsn);
     }
-    std::vector<std::string> changes;
+    std::vector<DsnChange> changes;
     auto change = [&](const char* column, const std::string& value, const std::string& stored) {
-        if (value != stored) changes.push_back(std::string(column) + "=\"" + value + "\"");
+        if (value != stored) changes.push_back({column, value});
     };
     change("dsn", dsn, StoredFields[1]);
     change("user", user, StoredFields[2]);
@@ -1056,7 +1066,7 @@ void TFDataSource::SBEditClick() {
         if (Status room = CheckPasswordRoom(row, st.ClearPassword, Alphabet()); !room) return refuse(room.message());
         Status scrambled = ScramblePassword(st.ClearPassword, Alphabet(), st.ScrambledPassword);
         if (!scrambled) return refuse(scrambled.message());
-        changes.push_back("pass=\"" + st.ScrambledPassword + "\"");
+        changes.push_back({"pass", st.ScrambledPassword});
     }
     change("envtype", type, StoredFields[4]);
     const std::string autoconn = CheckBox1->isChecked() ? "Y" : "N";
@@ -1105,9 +1115,11 @@ void TFDataSource::SBEditClick() {
             return;
         }
     }
-    const std::vector<std::string> update =
-        UpdateStatement(changes, server, StoredFields[1], StoredFields[2]);
-    if (FData && FData->DebugOn()) WriteTextLines(PathInDir(Dir(), "xx.sql"), update, kSecretFileMode);
+    // Every value through the repository's writer, the address read from the client entry too.
+    const KvoStatement update = UpdateStatement(changes, server, StoredFields[1], StoredFields[2]);
+    if (!update.status.ok()) return refuse(update.status.message());
+    if (FData && FData->DebugOn())
+        WriteTextLines(PathInDir(Dir(), "xx.sql"), update.lines, kSecretFileMode);
     if (!RunRepository(update)) return;
     if (std::optional<std::string> result = ResultLine(OutputList)) AppDialogs().ShowMessage(*result);
     RefreshDataSourceList();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/gridsort/gridsort.h"
+#include "common/kvo/kvovalues.h"
 #include "common/modulewindow/modulewindow.h"
 #include "datasources/connectiontest.h"
 #include "platform/text/stringlist.h"
@@ -99,6 +100,8 @@ class TFDataSource : public ModuleWindow {
     // Runs the statements through kvosql and scans the answer into OutputList; false (after showing
     // why) when the engine could not be run.
     bool RunRepository(const std::vector<std::string>& statements);
+    // A statement with a value refused says why and runs nothing.
+    bool RunRepository(const KvoStatement& statement);
     // The ODBC check of the window's state with StatementList's text.
     void TestOdbcConnection();
     // Runs "admin version" through isql for the server; fills OutputList and RunFailed.

@@ -22,8 +22,6 @@ RegistrationState& Registration() {
 
 namespace {
 
-std::string Q(const std::string& value) { return "\"" + value + "\""; }
-
 // The text between the first and the second "/", empty when there is no second one.
 std::string BetweenSlashes(const std::string& t) {
     const size_t first = t.find('/');
@@ -100,13 +98,15 @@ Status CheckPasswordRoom(const DsnRow& row, const std::string& clear, const std:
                          std::to_string(longest) + " bytes fit");
 }
 
-std::vector<std::string> AddressCopyStatement(const std::string& server, const std::vector<std::string>& groups,
-                                              const std::string& host, const std::string& port) {
+KvoStatement AddressCopyStatement(const std::string& server, const std::vector<std::string>& groups,
+                                  const std::string& host, const std::string& port) {
+    KvoValueWriter w;
     std::vector<std::string> s;
     for (const std::string& g : groups)
-        s.push_back("update kvo_dsns set hostip = " + Q(host) + ", port = " + Q(port) + " where server = " +
-                    Q(server) + " and srvrgrp = " + Q(g));
-    return s;
+        s.push_back("update kvo_dsns set hostip = " + w.Text("Host", host) +
+                    ", port = " + w.Text("Port", port) + " where server = " + w.Key("Server", server) +
+                    " and srvrgrp = " + w.Key("Group", g));
+    return KvoStatementOf(w, std::move(s));
 }
 
 std::vector<std::string> EngineRefusals(const std::vector<std::string>& lines) {
@@ -136,56 +136,99 @@ Status CheckServerAddress(const std::string& server, const std::string& host, co
     return Status::Ok();
 }
 
-std::vector<std::string> SelectGroupStatement(const std::string& group) {
-    return {"select * from kvo_dsns where srvrgrp = " + Q(group)};
+KvoStatement SelectGroupStatement(const std::string& group) {
+    KvoValueWriter w;
+    return KvoStatementOf(w, {"select * from kvo_dsns where srvrgrp = " + w.Key("Group", group)});
 }
 
-std::vector<std::string> EntryLookupStatement(const std::string& server, const std::string& group,
-                                              const std::string& dsn) {
-    return {"select * from kvo_dsns where server=" + Q(server) + " and srvrgrp=" + Q(group) +
-            " and dsn=" + Q(dsn)};
+KvoStatement EntryLookupStatement(const std::string& server, const std::string& group,
+                                  const std::string& dsn) {
+    KvoValueWriter w;
+    return KvoStatementOf(
+        w, {"select * from kvo_dsns where server=" + w.Key("Server", server) +
+            " and srvrgrp=" + w.Key("Group", group) + " and dsn=" + w.Key("DataSource", dsn)});
 }
 
-std::vector<std::string> ServerDsnsStatement(const std::string& server, const std::string& group) {
-    return {"select * from kvo_dsns where server=" + Q(server) + " and srvrgrp=" + Q(group)};
+KvoStatement ServerDsnsStatement(const std::string& server, const std::string& group) {
+    KvoValueWriter w;
+    return KvoStatementOf(w, {"select * from kvo_dsns where server=" + w.Key("Server", server) +
+                              " and srvrgrp=" + w.Key("Group", group)});
 }
 
-std::vector<std::string> InsertStatement(const DsnRow& r) {
-    return {"insert into kvo_dsns values(" + Q(r.server) + ",",
-            Q(r.dsn) + "," + Q(r.user) + "," + Q(r.pass) + ",",
-            Q(r.envtype) + "," + Q(r.autoconn) + "," + Q(r.confirmact) + "," + Q(r.savehist) + "," +
-                Q(r.srvrgrp) + "," + Q(r.version) + ",",
-            Q(r.hostip) + "," + Q(r.port) + ")"};
+KvoStatement InsertStatement(const DsnRow& r) {
+    KvoValueWriter w;
+    std::vector<std::string> lines = {
+        "insert into kvo_dsns values(" + w.Key("Server", r.server) + ",",
+        w.Key("DataSource", r.dsn) + "," + w.Key("User", r.user) + "," + w.Text("Password", r.pass) + ",",
+        w.Text("Type", r.envtype) + "," + w.Text("Auto Connect", r.autoconn) + "," +
+            w.Text("Confirm Action", r.confirmact) + "," + w.Text("Trusted/Sysdba", r.savehist) + "," +
+            w.Key("Group", r.srvrgrp) + "," + w.Text("Version", r.version) + ",",
+        w.Text("Host", r.hostip) + "," + w.Text("Port", r.port) + ")"};
+    return KvoStatementOf(w, std::move(lines));
 }
 
-std::vector<std::string> UpdateStatement(const std::vector<std::string>& changes, const std::string& server,
-                                         const std::string& storedDsn, const std::string& storedUser) {
+namespace {
+
+// kvo_dsns' columns as the window labels them; the ones a row is found again by are keys.
+std::string ColumnLabel(const std::string& column, bool& key) {
+    static const std::pair<const char*, const char*> labels[] = {{"server", "Server"},
+                                                                 {"dsn", "DataSource"},
+                                                                 {"user", "User"},
+                                                                 {"pass", "Password"},
+                                                                 {"envtype", "Type"},
+                                                                 {"autoconn", "Auto Connect"},
+                                                                 {"confirmact", "Confirm Action"},
+                                                                 {"savehist", "Trusted/Sysdba"},
+                                                                 {"srvrgrp", "Group"},
+                                                                 {"version", "Version"},
+                                                                 {"hostip", "Host"},
+                                                                 {"port", "Port"}};
+    key = column == "server" || column == "dsn" || column == "user" || column == "srvrgrp";
+    for (const auto& [c, label] : labels)
+        if (column == c) return label;
+    return column;
+}
+
+}  // namespace
+
+KvoStatement UpdateStatement(const std::vector<DsnChange>& changes, const std::string& server,
+                             const std::string& storedDsn, const std::string& storedUser) {
     if (changes.empty()) return {};
+    KvoValueWriter w;
     std::vector<std::string> lines = {"update kvo_dsns "};
     for (size_t i = 0; i < changes.size(); ++i) {
-        std::string line = (i == 0 ? "set " : "") + changes[i];
+        bool key = false;
+        const std::string label = ColumnLabel(changes[i].column, key);
+        std::string line = (i == 0 ? "set " : "") + changes[i].column + "=" +
+                           (key ? w.Key(label, changes[i].value) : w.Text(label, changes[i].value));
         if (i + 1 < changes.size()) line += ",";
         lines.push_back(line);
     }
-    lines.push_back("where server = " + Q(server));
-    lines.push_back("and dsn = " + Q(storedDsn));
-    lines.push_back("and user = " + Q(storedUser));
-    return lines;
+    lines.push_back("where server = " + w.Key("Server", server));
+    lines.push_back("and dsn = " + w.Key("DataSource", storedDsn));
+    lines.push_back("and user = " + w.Key("User", storedUser));
+    return KvoStatementOf(w, std::move(lines));
 }
 
-std::vector<std::string> DeleteStatement(const std::string& server, const std::string& dsn) {
-    return {"delete from kvo_dsns where server = " + Q(server), "and dsn = " + Q(dsn)};
+KvoStatement DeleteStatement(const std::string& server, const std::string& dsn) {
+    KvoValueWriter w;
+    return KvoStatementOf(w, {"delete from kvo_dsns where server = " + w.Key("Server", server),
+                              "and dsn = " + w.Key("DataSource", dsn)});
 }
 
-std::vector<std::string> ExportStatement(const std::string& group) {
-    return {"select server,dsn,user,pass from kvo_dsns", "where srvrgrp=" + Q(group)};
+KvoStatement ExportStatement(const std::string& group) {
+    KvoValueWriter w;
+    return KvoStatementOf(
+        w, {"select server,dsn,user,pass from kvo_dsns", "where srvrgrp=" + w.Key("Group", group)});
 }
 
-std::vector<std::string> ImportStatement(const std::string& group, const std::string& server,
-                                         const std::string& dsn, const std::string& user,
-                                         const std::string& scrambled) {
-    return {"update kvo_dsns",         "set pass =" + Q(scrambled), "where srvrgrp=" + Q(group),
-            "and server=" + Q(server), "and dsn=" + Q(dsn),         "and user=" + Q(user)};
+KvoStatement ImportStatement(const std::string& group, const std::string& server, const std::string& dsn,
+                             const std::string& user, const std::string& scrambled) {
+    KvoValueWriter w;
+    return KvoStatementOf(
+        w, {"update kvo_dsns", "set pass =" + w.Text("Password", scrambled),
+            "where srvrgrp=" + w.Key("Group", group), "and server=" + w.Key("Server", server),
+            "and dsn=" + w.Key("DataSource", dsn), "and user=" + w.Key("User", user)});
 }
 
 std::string VersionStatement(const std::string& group) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kvo/kvovalues.h"
 #include "common/session/sessionrecord.h"
 #include "platform/text/status.h"
 #include "platform/text/stringlist.h"
@@ -69,29 +70,34 @@ Status CheckPasswordRoom(const DsnRow& row, const std::string& clear, const std:
 // The repository statement that refreshes the address copy of every data source of `server` in the
 // server groups of a client file (sql.ini: SYBASE and REPSYBASE; sql.ms: SQLSERVER; tnsnames.ora:
 // ORACLE) after its entry changed.
-std::vector<std::string> AddressCopyStatement(const std::string& server, const std::vector<std::string>& groups,
-                                              const std::string& host, const std::string& port);
+KvoStatement AddressCopyStatement(const std::string& server, const std::vector<std::string>& groups,
+                                  const std::string& host, const std::string& port);
 
 // The address a server entry gave, before anything is registered or connected with it: a host, and a
 // port of digits ("X" is what a missing entry leaves). `file` is the client file that was read.
 Status CheckServerAddress(const std::string& server, const std::string& host, const std::string& port,
                           const std::string& file);
 
-// The statements, one line each as the window sends them ("go" is added by the runner).
+// The statements, one line each as the window sends them ("go" is added by the runner). Every value
+// goes through the repository's value writer (KvoValueWriter), named as the window labels it: a
+// statement with a value refused holds no lines and says why.
 std::vector<std::string> SelectAllStatement();
-std::vector<std::string> SelectGroupStatement(const std::string& group);
-std::vector<std::string> EntryLookupStatement(const std::string& server, const std::string& group,
-                                              const std::string& dsn);
-std::vector<std::string> ServerDsnsStatement(const std::string& server, const std::string& group);
-std::vector<std::string> InsertStatement(const DsnRow& row);
-// `changes` are "column=\"value\"" texts in order; empty when nothing changed.
-std::vector<std::string> UpdateStatement(const std::vector<std::string>& changes, const std::string& server,
-                                         const std::string& storedDsn, const std::string& storedUser);
-std::vector<std::string> DeleteStatement(const std::string& server, const std::string& dsn);
-std::vector<std::string> ExportStatement(const std::string& group);
-std::vector<std::string> ImportStatement(const std::string& group, const std::string& server,
-                                         const std::string& dsn, const std::string& user,
-                                         const std::string& scrambled);
+KvoStatement SelectGroupStatement(const std::string& group);
+KvoStatement EntryLookupStatement(const std::string& server, const std::string& group,
+                                  const std::string& dsn);
+KvoStatement ServerDsnsStatement(const std::string& server, const std::string& group);
+KvoStatement InsertStatement(const DsnRow& row);
+// One column's new value.
+struct DsnChange {
+    std::string column, value;
+};
+// `changes` in order; no lines when nothing changed.
+KvoStatement UpdateStatement(const std::vector<DsnChange>& changes, const std::string& server,
+                             const std::string& storedDsn, const std::string& storedUser);
+KvoStatement DeleteStatement(const std::string& server, const std::string& dsn);
+KvoStatement ExportStatement(const std::string& group);
+KvoStatement ImportStatement(const std::string& group, const std::string& server, const std::string& dsn,
+                             const std::string& user, const std::string& scrambled);
 
 // The version statement of a group sent over ODBC ("SYBASE", "SQLSERVER", "ORACLE").
 std::string VersionStatement(const std::string& group);

@@ -336,7 +336,7 @@ std::vector<std::string> ObjectListSql(const DdlServer& server, const std::strin
                                     ",name) from sysobjects where type in " + types};
     if (owner != "ALL")
         sql.push_back("and " + ObjectOwnerSql(server.typeCode, server.Version(), "uid") + " =" +
-                      QuotedStr(owner));
+                      SqlLiteral(server.typeCode, owner));
     if (objectType == "Table") sql.push_back("and type = " + QuotedStr(tableType == "S" ? "S" : "U"));
     sql.push_back("order by 1 ");
     return sql;
@@ -359,8 +359,8 @@ std::vector<std::string> PatternListSql(const DdlServer& server, const std::stri
                                     ",name) from sysobjects where type in " + types};
     if (owner != "ALL")
         sql.push_back("and " + ObjectOwnerSql(server.typeCode, server.Version(), "uid") + " =" +
-                      QuotedStr(owner));
-    sql.push_back("and name like " + QuotedStr(pattern));
+                      SqlLiteral(server.typeCode, owner));
+    sql.push_back("and name like " + SqlLiteral(server.typeCode, pattern));
     sql.push_back("order by 1 ");
     return sql;
 }
@@ -391,7 +391,7 @@ std::vector<std::string> DiagramColumnsSql(const DdlServer& server, const std::s
         attributes, "From syscolumns a,systypes b,sysobjects c ",
         "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100"};
     auto conditions = [&] {
-        if (table != "ALL") sql.push_back("and c.name = " + QuotedStr(table));
+        if (table != "ALL") sql.push_back("and c.name = " + SqlLiteral(server.typeCode, table));
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner));
     };
     conditions();

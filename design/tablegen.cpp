@@ -139,9 +139,9 @@ std::vector<std::string> PropertyChange(const TableDesign& d, const DesignColumn
         if (Ase(d)) return {"alter table " + Qualified(d), "replace " + column + " default null"};
         if (defaultDropped) return {};
     }
-    return {"-- " + Trim(now.Cell(1)) + ": the change of " +
-            (property.empty() ? UpperCase(Trim(was.Cell(7))) : property) +
-            " on an existing column is not scripted: write it by hand"};
+    return {LineComment(Trim(now.Cell(1)) + ": the change of " +
+                        (property.empty() ? UpperCase(Trim(was.Cell(7))) : property) +
+                        " on an existing column is not scripted: write it by hand")};
 }
 
 // SQL Server's loaded default of a column goes before anything that needs it gone: the drop of the

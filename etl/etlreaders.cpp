@@ -74,9 +74,9 @@ std::vector<std::string> EtlColumnTableScript(const std::string& sessionType, co
                                               const std::string& workTable, int version) {
     const std::string db = QuoteIdentifier(sessionType, database, version);
     const std::string work = TempdbName(workTable);
-    const std::string tableLine = "and c.name = " + QuotedStr(table);
+    const std::string tableLine = "and c.name = " + SqlLiteral(sessionType, table);
     const std::string ownerLine =
-        "and " + ObjectOwnerSql(sessionType, version, "c.uid") + " =" + QuotedStr(owner);
+        "and " + ObjectOwnerSql(sessionType, version, "c.uid") + " =" + SqlLiteral(sessionType, owner);
     const std::string length =
         "'length'=convert(char(7),a.length),'prec'=convert(char(5),isnull(a.prec,0)),"
         "'scale'=convert(char(6),isnull(a.scale,0)),";
@@ -240,7 +240,7 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
     const std::string name =
         EtlName(in.targetType, in.owner, v) + "." + EtlName(in.targetType, in.table, v);
     if (in.rows.empty()) {
-        out.lines.push_back("-- " + name + ": no columns were read, no table is scripted");
+        out.lines.push_back(LineComment(name + ": no columns were read, no table is scripted"));
         return out;
     }
     // Names in double quotes (ASE before 15.0) are read as names only under this setting.
@@ -299,7 +299,7 @@ EtlTableScript ScriptTargetTable(const EtlTableScriptInput& in) {
             out.missing.push_back(name + "." + u);
             list += (list.empty() ? "" : "; ") + u;
         }
-        out.lines = {"-- " + name + " is not scripted: " + list};
+        out.lines = {LineComment(name + " is not scripted: " + list)};
         return out;
     }
     out.lines.insert(out.lines.end(), columnLines.begin(), columnLines.end());

@@ -6,6 +6,7 @@
 #include "common/client/clientrunner.h"
 #include "common/odbc/oraclesql.h"
 #include "common/session/connectionstrings.h"
+#include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
 #include "common/transfer/odbctransfer.h"
@@ -159,8 +160,14 @@ EtlClientResult RunEtlClient(const EtlClientRequest& r, const std::atomic<bool>*
     if (r.program.empty()) return fail("errorCode: E02", {});
 
     std::vector<std::string> statements = r.statements;
-    if (r.sessionScript && !oracle)
-        statements.insert(statements.begin(), {"use " + r.database, "go", "set nocount off ", "go"});
+    if (r.sessionScript && !oracle) {
+        // The database as the server reads a name: a line break of it would be a line of the script.
+        std::vector<std::string> use =
+            UseDatabaseLines(r.server.Type, r.database, StrToIntDef(r.server.Version, 0));
+        if (use.empty()) use = {"use " + r.database, "go"};
+        use.insert(use.end(), {"set nocount off ", "go"});
+        statements.insert(statements.begin(), use.begin(), use.end());
+    }
     const std::string outputFile = r.prefix + ".out";
     const std::vector<std::string> script = EtlFrameScript(statements, oracle, outputFile);
     WriteFileAtomic(InDir(r.workDir, r.prefix), JoinLines(EtlParameterLines(r)), kSecretFileMode);

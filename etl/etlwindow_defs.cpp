@@ -344,11 +344,11 @@ void StoreActiveTab(TFETL& w, StoreMode mode, const std::string& targetKindCode)
         if (s.ok()) s = StoreDefinition(w, mode, name, records);
     } else if (tab == "ColMapping") {
         const std::string name = S(w.CBColMap->currentText());
-        s = name.empty()
-                ? Status::Error("no map name ")
-                : StoreDefinition(w, mode, name,
-                                  RecordsFromGrid(GridRows(w.SG1->Grid()), S(w.CBCSchMap->currentText()),
-                                                  name, ScopeOf(w)));
+        std::vector<ColumnMapRecord> records;
+        s = name.empty() ? Status::Error("no map name ")
+                         : RecordsFromGrid(GridRows(w.SG1->Grid()), S(w.CBCSchMap->currentText()), name,
+                                           ScopeOf(w), records);
+        if (s.ok()) s = StoreDefinition(w, mode, name, records);
     } else if (tab == "Conditions") {
         const std::string name = S(w.CBCColMap->currentText());
         s = name.empty()

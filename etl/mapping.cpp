@@ -1,6 +1,7 @@
 #include "etl/mapping.h"
 
 #include <cctype>
+#include <tuple>
 
 #include "common/sqltext/oracledictionary.h"
 #include "common/sqltext/sqltext.h"
@@ -66,11 +67,26 @@ bool IsLookupReference(const std::string& text) {
     return false;
 }
 
-std::vector<ColumnMapRecord> RecordsFromGrid(const std::vector<MappingGridRow>& grid,
-                                             const std::string& mapname, const std::string& colmapname,
-                                             const DefinitionScope& scope) {
-    std::vector<ColumnMapRecord> records;
+std::string ExpressionFormatField(const std::string& expression, const std::string& dateFormat) {
+    return expression + "~" + dateFormat;
+}
+
+std::pair<std::string, std::string> ExpressionAndFormat(const std::string& field) {
+    const size_t tilde = field.rfind('~');
+    if (tilde == std::string::npos) return {field, ""};
+    return {field.substr(0, tilde), field.substr(tilde + 1)};
+}
+
+Status RecordsFromGrid(const std::vector<MappingGridRow>& grid, const std::string& mapname,
+                       const std::string& colmapname, const DefinitionScope& scope,
+                       std::vector<ColumnMapRecord>& records) {
+    records.clear();
     for (const MappingGridRow& row : grid) {
+        if (row.dateFormat.find('~') != std::string::npos) {
+            records.clear();
+            return Status::Error("The date format of row " + row.serial + " (" + row.dateFormat +
+                                 ") holds \"~\", which the stored mapping cannot keep: nothing was saved.");
+        }
         ColumnMapRecord r;
         r.mapname = mapname;
         r.colmapname = colmapname;
@@ -79,10 +95,10 @@ std::vector<ColumnMapRecord> RecordsFromGrid(const std::vector<MappingGridRow>& 
         r.srctype = row.sourceType;
         r.tgtcol = row.target;
         r.tgttype = row.targetType;
-        r.exprfmt = row.expression + "~" + row.dateFormat;
+        r.exprfmt = ExpressionFormatField(row.expression, row.dateFormat);
         records.push_back(std::move(r));
     }
-    return records;
+    return Status::Ok();
 }
 
 std::vector<MappingGridRow> GridFromRecords(const std::vector<ColumnMapRecord>& records) {
@@ -97,9 +113,7 @@ std::vector<MappingGridRow> GridFromRecords(const std::vector<ColumnMapRecord>& 
         row.sourceType = r.srctype;
         row.target = r.tgtcol;
         row.targetType = r.tgttype;
-        const size_t tilde = r.exprfmt.find('~');
-        row.expression = r.exprfmt.substr(0, tilde);
-        if (tilde != std::string::npos) row.dateFormat = r.exprfmt.substr(tilde + 1);
+        std::tie(row.expression, row.dateFormat) = ExpressionAndFormat(r.exprfmt);
         grid.push_back(std::move(row));
     }
     return grid;
@@ -300,12 +314,11 @@ LoadedColumnMapping LoadColumnMapping(const std::vector<ColumnMapRecord>& rows) 
         if (!r.srccol.empty() && !r.srctype.empty()) m.sourceColumns.push_back(r.srccol);
         if (!r.tgtcol.empty() && r.tgttype.empty()) m.targetTables.push_back(r.tgtcol);
 
-        const size_t tilde = r.exprfmt.find('~');
-        const std::string expression = r.exprfmt.substr(0, tilde);
+        const auto [expression, dateFormat] = ExpressionAndFormat(r.exprfmt);
         if (Trim(expression).empty()) continue;
         SelectItem item;
         item.targetColumn = Trim(r.tgtcol);
-        item.dateFormat = tilde == std::string::npos ? std::string() : r.exprfmt.substr(tilde + 1);
+        item.dateFormat = dateFormat;
         item.lookup = IsLookupReference(expression);
         if (item.lookup) {
             // A lookup column travels as the literal of its reference: the run reads no lookup table.

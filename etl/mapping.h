@@ -28,11 +28,17 @@ struct MappingGridRow {
     std::string serial, source, sourceType, target, targetType, expression, dateFormat;
 };
 
+// An expression and its date format in the one field they share: "expression~format", read apart at
+// the last "~", since a date format holds none and an expression may ("A.flags & ~4").
+std::string ExpressionFormatField(const std::string& expression, const std::string& dateFormat);
+std::pair<std::string, std::string> ExpressionAndFormat(const std::string& field);
+
 // The stored records of a grid and the grid of stored records. An expression and its date format
-// share one field: together they must stay within its width (the store refuses longer ones).
-std::vector<ColumnMapRecord> RecordsFromGrid(const std::vector<MappingGridRow>& grid,
-                                             const std::string& mapname, const std::string& colmapname,
-                                             const DefinitionScope& scope);
+// share one field: together they must stay within its width (the store refuses longer ones). A date
+// format holding "~" is refused, naming its row, since it would be read back cut there.
+Status RecordsFromGrid(const std::vector<MappingGridRow>& grid, const std::string& mapname,
+                       const std::string& colmapname, const DefinitionScope& scope,
+                       std::vector<ColumnMapRecord>& records);
 std::vector<MappingGridRow> GridFromRecords(const std::vector<ColumnMapRecord>& records);
 
 // A table of a schema mapping with its columns (name, datatype) as the column readers gave them.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/install/installfiles.h"
 #include "common/odbc/prepared.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/secrets.h"
@@ -979,6 +980,15 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
         if (Status s = PlanMapping(env, name, plan); !s.ok()) {
             report.status = s;
             result("Error: " + s.message());
+            break;
+        }
+        // The mapping's logs are files of the install directory named after it.
+        std::string logFile;
+        Status named = DefinitionLogFile(plan.name, ".log", logFile);
+        if (named.ok()) named = DefinitionLogFile(plan.name, ".failed.log", logFile);
+        if (!named.ok()) {
+            report.status = named;
+            result("Error: " + named.message());
             break;
         }
         std::unique_ptr<EtlSource> source;

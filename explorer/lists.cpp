@@ -368,7 +368,7 @@ std::vector<std::string> SqlServerTablesSql(int version, const std::string& work
             "from sys.tables o, sys.indexes i, sys.data_spaces d",
             "where i.object_id = o.object_id and i.index_id in (0,1) and d.data_space_id = "
             "i.data_space_id"};
-        if (!owner.empty()) sql.push_back("and schema_name(o.schema_id) = " + QuotedStr(owner));
+        if (!owner.empty()) sql.push_back("and schema_name(o.schema_id) = " + SqlLiteral("SQL", owner));
         return sql;
     }
     // The heap or clustered row's "used" already counts the table's other indexes.
@@ -381,7 +381,7 @@ std::vector<std::string> SqlServerTablesSql(int version, const std::string& work
            "from sysobjects o,sysindexes di,sysfilegroups g",
            "where o.type = 'U' and o.id = di.id and di.groupid = g.groupid",
            "and di.indid in (0,1)"};
-    if (!owner.empty()) sql.push_back("and user_name(o.uid) = " + QuotedStr(owner));
+    if (!owner.empty()) sql.push_back("and user_name(o.uid) = " + SqlLiteral("SQL", owner));
     return sql;
 }
 

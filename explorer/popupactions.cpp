@@ -211,7 +211,7 @@ ActionStatements RecordStatements(const PopupRecord& r) {
                            "go"};
             } else {
                 s.lines = {(word == "lock" ? "exec sp_denylogin " : "exec sp_grantlogin ") +
-                               QuotedStr(r.ObjectName),
+                               SqlLiteral(r.ServerTypeCode, r.ObjectName),
                            "go"};
             }
         }
@@ -287,7 +287,7 @@ ActionStatements DropDbDeviceQuery(const PopupRecord& r) {
         return s;
     }
     s.lines = {"select distinct d.name from master..sysdevices d, master..sysusages u",
-               "where db_name(u.dbid)=" + QuotedStr(r.ObjectName),
+               "where db_name(u.dbid)=" + SqlLiteral(r.ServerTypeCode, r.ObjectName),
                version > 125 ? "and u.vdevno = d.vdevno " : "and u.vstart between d.low and d.high",
                "and d.cntrltype = 0"};
     return s;
@@ -308,7 +308,7 @@ ActionStatements LastRecordStatements(const PopupRecord& r, const std::vector<st
                    ase ? "set suid = l.suid " : "set sid = l.sid ",
                    ase ? "from sysusers u, master..syslogins l" : "from sysusers u, master..sysxlogins l",
                    "where u.name = l.name ",
-                   "and u.name =" + QuotedStr(r.ObjectName),
+                   "and u.name =" + SqlLiteral(r.ServerTypeCode, r.ObjectName),
                    "go"};
     } else if (r.ActionWord == "dropdb") {
         s.useMaster = true;
@@ -379,10 +379,12 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         } else if (t == "SYB") {
             s.lines = {"use master", "go",
                        std::string("exec sp_password ") + kLoginPasswordPlaceholder + "," +
-                           QuotedStr(v.edit2) + "," + QuotedStr(r.ObjectName)};
+                           SqlLiteral(r.ServerTypeCode, v.edit2) + "," +
+                           SqlLiteral(r.ServerTypeCode, r.ObjectName)};
         } else {
             s.lines = {"use master", "go",
-                       "exec sp_password null," + QuotedStr(v.edit2) + "," + QuotedStr(r.ObjectName)};
+                       "exec sp_password null," + SqlLiteral(r.ServerTypeCode, v.edit2) + "," +
+                           SqlLiteral(r.ServerTypeCode, r.ObjectName)};
         }
     } else if (a == "renameobj") {
         if (v.edit2.empty()) return {{}, {}, "Incomplete info", {}};
@@ -396,13 +398,13 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
             const std::string object = index
                                            ? Qualified(k, r.ObjectOwner, r.ParentName) + "." + Q(k, v.edit1)
                                            : Qualified(k, r.ObjectOwner, v.edit1);
-            s.lines.push_back("exec sp_rename " + QuotedStr(object) + "," + QuotedStr(v.edit2) +
-                              (index ? ",'INDEX'" : ""));
+            s.lines.push_back("exec sp_rename " + SqlLiteral(r.ServerTypeCode, object) + "," +
+                              SqlLiteral(r.ServerTypeCode, v.edit2) + (index ? ",'INDEX'" : ""));
         } else if (index) {
             // ASE finds table.index in the renaming user's objects: another owner's as that user.
-            const std::vector<std::string> rename = {"exec sp_rename " +
-                                                     QuotedStr(r.ParentName + "." + v.edit1) + "," +
-                                                     QuotedStr(v.edit2) + ",'index'"};
+            const std::vector<std::string> rename = {
+                "exec sp_rename " + SqlLiteral(r.ServerTypeCode, r.ParentName + "." + v.edit1) + "," +
+                SqlLiteral(r.ServerTypeCode, v.edit2) + ",'index'"};
             if (AseOwnName(r)) {
                 s.lines.insert(s.lines.end(), rename.begin(), rename.end());
             } else {
@@ -413,12 +415,13 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         } else if (!AseOwnName(r)) {
             // ASE's sp_rename reads "a.b" as table.column: another user's object is renamed as that
             // user (setuser, which the Database Owner may do).
-            s.lines.insert(
-                s.lines.end(),
-                {"setuser " + QuotedStr(r.ObjectOwner), "go",
-                 "exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2), "go", "setuser"});
+            s.lines.insert(s.lines.end(), {"setuser " + SqlLiteral(r.ServerTypeCode, r.ObjectOwner), "go",
+                                           "exec sp_rename " + SqlLiteral(r.ServerTypeCode, v.edit1) + "," +
+                                               SqlLiteral(r.ServerTypeCode, v.edit2),
+                                           "go", "setuser"});
         } else {
-            s.lines.push_back("exec sp_rename " + QuotedStr(v.edit1) + "," + QuotedStr(v.edit2));
+            s.lines.push_back("exec sp_rename " + SqlLiteral(r.ServerTypeCode, v.edit1) + "," +
+                              SqlLiteral(r.ServerTypeCode, v.edit2));
         }
     } else if (a == "changedbowner") {
         if (v.edit3.empty()) return {{}, {}, "Enter new Owner", {}};
@@ -476,7 +479,8 @@ std::vector<std::string> StatementView(const std::vector<std::string>& lines, co
 std::vector<std::string> DependsQuery(const PopupRecord& r) {
     const std::string& t = r.ServerTypeCode;
     const Kind k = KindOf(r);
-    const std::string name = QuotedStr(r.ObjectName), owner = QuotedStr(r.ObjectOwner);
+    const std::string name = SqlLiteral(r.ServerTypeCode, r.ObjectName),
+                      owner = SqlLiteral(r.ServerTypeCode, r.ObjectOwner);
     // Names whole (a convert to char(30) cuts longer ones); the owner filter is the one of the object
     // named: the referenced table's for a table, the object's own otherwise.
     if (t != "ORA") {
@@ -532,7 +536,7 @@ std::vector<std::string> ParameterQuery(const PopupRecord& r) {
         "and   c.type in ( 'P') ",
         "and   a.id   = c.id ",
         "and   a.usertype = b.usertype",
-        "and c.name =" + QuotedStr(r.ObjectName),
+        "and c.name =" + SqlLiteral(r.ServerTypeCode, r.ObjectName),
         "and " + ObjectOwnerIsSql(KindOf(r).type, KindOf(r).version, "c.uid", r.ObjectOwner)};
     if (r.ServerTypeCode == "SQL") q.push_back("and   a.xtype = b.xtype ");
     q.push_back("order by a.colid ");

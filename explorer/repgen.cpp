@@ -4,6 +4,7 @@
 #include <climits>
 #include <map>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/rsdefinition.h"
 
@@ -283,8 +284,8 @@ void FunctionRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
                       17, out);
     if (!rows) return;
     if (rows->empty()) {
-        out.lines.push_back("-- function replication definition " + G(in, 1) +
-                            ": its parameters were not read from the RSSD");
+        out.lines.push_back(LineComment("function replication definition " + G(in, 1) +
+                                        ": its parameters were not read from the RSSD"));
         return;
     }
     std::string standby, searchable;
@@ -320,7 +321,8 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
                       19, out);
     if (!rows) return;
     if (rows->empty()) {
-        out.lines.push_back("-- replication definition " + G(in, 1) + " was not found in the RSSD");
+        out.lines.push_back(
+            LineComment("replication definition " + G(in, 1) + " was not found in the RSSD"));
         return;
     }
     std::string key, searchable, minimal, standby, changed;
@@ -555,8 +557,8 @@ void RuleConditionWriter::Add(const std::string& clause, const std::string& colu
                               const std::string& op, const std::string& value,
                               std::vector<std::string>& out) {
     if (value == "NULL") {
-        out.push_back("-- " + column + " " + op +
-                      " ?: the bound is not stored as text and cannot be written");
+        out.push_back(
+            LineComment(column + " " + op + " ?: the bound is not stored as text and cannot be written"));
         return;
     }
     const std::string keyword = first_ ? "where " : clause != clause_ ? "or where " : "and ";
@@ -612,8 +614,7 @@ bool IsNumber(const std::string& text) {
 }
 
 std::vector<std::string> UnreadablePassword(const std::vector<std::string>& statement) {
-    std::vector<std::string> out;
-    for (const std::string& l : statement) out.push_back("-- " + l);
+    std::vector<std::string> out = CommentLines(statement);
     out.push_back("-- the password is kept encrypted in the RSSD and cannot be read");
     return out;
 }

@@ -140,6 +140,7 @@ class InsertFormatImpl : public ExportFormat {
     std::vector<std::string> Head() const override { return head_; }
     bool Row(const std::vector<ExportValue>& row, std::vector<std::string>& lines,
              std::string& missing) const override {
+        ++rowsSeen_;
         std::string values = "values (";
         for (const int j : written_) {
             if (j != written_.front()) values += ',';
@@ -156,7 +157,7 @@ class InsertFormatImpl : public ExportFormat {
                                    : v.keep == ValueKeep::AsideText ? AppendInsertTextLiteral(values, rule, v.text)
                                                                     : AppendInsertCellLiteral(values, rule, v.text, false);
             if (!written.ok()) {
-                missing = "The value of " + titles_[static_cast<size_t>(j)] + " cannot be written: " +
+                missing = "Row " + std::to_string(rowsSeen_) + ": The value of " + titles_[static_cast<size_t>(j)] + " cannot be written: " +
                           written.message() + "; no statements were made.";
                 return false;
             }
@@ -171,6 +172,7 @@ class InsertFormatImpl : public ExportFormat {
     std::vector<std::string> titles_, head_, tail_;
     std::vector<InsertColumnRule> rules_;  // by grid column
     std::vector<int> written_;             // the grid columns written
+    mutable size_t rowsSeen_ = 0;          // rows come one after another: the one refused is named
 };
 
 // A whole document of the rows, in memory.

@@ -109,7 +109,7 @@ std::vector<std::string> KeyConstraintIndexSql(const DdlServer& server, const st
                "from sysindexes s1i,sysfilegroups g"};
     }
     sql.push_back("where s1i.id = " + ObjectIdSql(server, owner, table));
-    sql.push_back("and s1i.name = " + QuotedStr(constraint));
+    sql.push_back("and s1i.name = " + SqlLiteral(server.typeCode, constraint));
     if (!spaces)
         sql.push_back(server.IsAse() ? "and s1i.segment = s.segment" : "and s1i.groupid = g.groupid");
     if (server.IsAse())
@@ -351,7 +351,7 @@ bool ScriptForeignKeyColumns(DdlRun& run, const std::string& owner, const std::s
     if (!key.status.ok()) {
         const std::string what = "foreign key " + owner + "." + table + "." + constraint;
         for (const std::string& line : CommentedOut(lines)) out.foreignKeys.push_back(line);
-        out.foreignKeys.push_back("-- " + what + ": " + key.status.message());
+        out.foreignKeys.push_back(LineComment(what + ": " + key.status.message()));
         run.Error(what + ": " + key.status.message());
         return false;
     }

@@ -181,7 +181,7 @@ std::vector<std::string> SqlServerLayoutLines(const DdlServer& server, const std
 
 std::vector<std::string> DatabaseOptionsSql(const std::string& typeCode, const std::string& database,
                                             long long maskD, long long maskD2) {
-    const std::string d = IntToStr(maskD), d2 = IntToStr(maskD2), name = QuotedStr(database);
+    const std::string d = IntToStr(maskD), d2 = IntToStr(maskD2), name = SqlLiteral(typeCode, database);
     std::vector<std::string> sql{"select " + WholeNameSql(typeCode, "v.name") +
                                      " from master.dbo.spt_values v, master..sysdatabases d ",
                                  "where ((type = 'D' and number&" + d +
@@ -258,12 +258,12 @@ std::vector<std::string> DatabaseOptionLines(const std::string& typeCode, const 
         const std::string name = LowerCase(Trim(option));
         for (const auto& [listed, replication] : kReplicationOptions)
             if (name == listed)
-                return {"exec sp_replicationdboption " + QuotedStr(database) + "," +
+                return {"exec sp_replicationdboption " + SqlLiteral(typeCode, database) + "," +
                         QuotedStr(replication) + (on ? ",'true'" : ",'false'")};
         return {};
     }
-    return {"exec sp_dboption " + QuotedStr(database) + "," + QuotedStr(Trim(option)) +
-            (on ? ",true" : ",false")};
+    return {"exec sp_dboption " + SqlLiteral(typeCode, database) + "," +
+            SqlLiteral(typeCode, Trim(option)) + (on ? ",true" : ",false")};
 }
 
 void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target,
@@ -289,7 +289,7 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
         const std::vector<std::string> lines =
             DatabaseOptionLines(run.server.typeCode, writtenTo, CellTrim(row, 0), true, version);
         if (lines.empty()) {
-            out.push_back("-- " + CellTrim(row, 0) + ": no ALTER DATABASE form on this SQL Server version");
+            out.push_back(LineComment(CellTrim(row, 0) + ": no ALTER DATABASE form on this SQL Server version"));
             continue;
         }
         out.insert(out.end(), lines.begin(), lines.end());
@@ -309,27 +309,29 @@ bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
     bool readable = true;
     if (run.Ase()) {
         DdlResult state =
-            run.Read({"select status,status2 from master..sysdatabases where name=" + QuotedStr(database),
+            run.Read({"select status,status2 from master..sysdatabases where name=" +
+                          SqlLiteral(run.server.typeCode, database),
                       "and (status&32 = 32 or status2&64 = 64 or status&256 = 256 or status2&16 = 16)"},
                      "", "state of " + database);
         readable = state.status.ok() && AllRows(state).empty();
         if (readable) {
-            DdlResult alias =
-                ReadIn(run, database,
-                       {"select suser_name(a.altsuid) ", "from sysalternates a, master..sysdatabases d",
-                        "where a.altsuid = d.suid", "and d.name = " + QuotedStr(database)},
-                       "owner alias of " + database);
+            DdlResult alias = ReadIn(
+                run, database,
+                {"select suser_name(a.altsuid) ", "from sysalternates a, master..sysdatabases d",
+                 "where a.altsuid = d.suid", "and d.name = " + SqlLiteral(run.server.typeCode, database)},
+                "owner alias of " + database);
             for (const OdbcRow& row : AllRows(alias)) owner = CellTrim(row, 0);
         }
         if (owner.empty()) {
-            DdlResult db = run.Read({"select 'owner'=" + WholeNameSql("SYB", "suser_name(d.suid)"),
-                                     "From master..sysdatabases d where d.name = " + QuotedStr(database)},
-                                    "", "owner of " + database);
+            DdlResult db = run.Read(
+                {"select 'owner'=" + WholeNameSql("SYB", "suser_name(d.suid)"),
+                 "From master..sysdatabases d where d.name = " + SqlLiteral(run.server.typeCode, database)},
+                "", "owner of " + database);
             for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
         }
     } else {
         DdlResult db = run.Read({"select suser_sname(d.sid)", "from master..sysdatabases d",
-                                 "where d.name = " + QuotedStr(database)},
+                                 "where d.name = " + SqlLiteral(run.server.typeCode, database)},
                                 "", "owner of " + database);
         for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
     }
@@ -349,7 +351,7 @@ void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std:
                 "master..sysdatabases db, master..sysusages usg", "where s.segment > 2",
                 "and db.dbid = usg.dbid", "and " + AseDeviceJoin(run.server, "usg", "v"),
                 "and usg.segmap & power(2,s.segment) = power(2,s.segment)",
-                "and db.name = " + QuotedStr(database), "order by 1, 2"},
+                "and db.name = " + SqlLiteral(run.server.typeCode, database), "order by 1, 2"},
                "segments of " + database);
     std::string previous;
     for (const OdbcRow& row : AllRows(result)) {
@@ -423,13 +425,13 @@ Status ScriptDatabaseCopy(DdlHost& host, const std::string& database, int target
         }
         run.Out(layout);
         DdlResult db = run.Read({"select suser_sname(d.sid)", "from master..sysdatabases d",
-                                 "where d.name = " + QuotedStr(database)},
+                                 "where d.name = " + SqlLiteral(run.server.typeCode, database)},
                                 "", "owner of " + database);
         std::string owner;
         for (const OdbcRow& row : AllRows(db)) owner = CellTrim(row, 0);
         // A Windows login ("DOM\user") is no identifier: the owner always goes as a literal.
         if (!owner.empty() && !SameText(owner, "sa"))
-            run.Out({"use " + run.Name(database), "go", "Exec sp_changedbowner " + QuotedStr(owner), "go"});
+            run.Out({"use " + run.Name(database), "go", "Exec sp_changedbowner " + SqlLiteral(run.server.typeCode, owner), "go"});
         ScriptDatabaseOptions(run, database, "", targetVersion);
     });
 }
@@ -513,7 +515,7 @@ std::vector<std::string> AseCopyWorkTableSql(const DdlServer& server, const std:
             byNumber ? "where s.vdevno = d.vdevno" : "where s.vstart between d.low and d.high",
             "and d.cntrltype = 0   ",
             "and s.dbid = b.dbid   ",
-            "and b.dbid = db_id(" + QuotedStr(source) + ")",
+            "and b.dbid = db_id(" + SqlLiteral(server.typeCode, source) + ")",
             "order by b.name,s.lstart"};
 }
 
@@ -565,7 +567,7 @@ Status ScriptDatabase(DdlHost& host, const AseDatabaseCopy& copy) {
             fragments.push_back({CellInt(row, 2), CellTrim(row, 3), CellInt(row, 4)});
         run.Out(AseCopyLayoutLines(run.server, copy.target, fragments, copy.forLoad));
         DdlResult owner = run.Read(
-            {"select suser_name(suid) from master..sysdatabases where name = " + QuotedStr(copy.source)},
+            {"select suser_name(suid) from master..sysdatabases where name = " + SqlLiteral(run.server.typeCode, copy.source)},
             "", "owner of " + copy.source);
         std::string login;
         for (const OdbcRow& row : AllRows(owner)) login = CellTrim(row, 0);

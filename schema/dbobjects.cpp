@@ -52,7 +52,7 @@ std::vector<std::string> AliasesSql(const DdlServer& server, const std::string& 
     std::vector<std::string> sql{"select 'user'=suser_name(a.suid),'aliased_to'=user_name(b.uid)",
                                  "from sysalternates a, sysusers b",
                                  "where suser_name(a.altsuid) is not NULL", "and a.altsuid = b.suid"};
-    if (login != "ALL") sql.push_back("and suser_name(a.suid) = " + QuotedStr(login));
+    if (login != "ALL") sql.push_back("and suser_name(a.suid) = " + SqlLiteral(server.typeCode, login));
     sql.push_back("order by 1");
     return sql;
 }
@@ -70,16 +70,19 @@ Status ExtractAlias(DdlHost& host, const std::string& login, const std::string& 
     DdlRun run(host);
     return RunGenerator([&] {
         run.Out(ExplorerDrop("IF EXISTS (select * from " + Db(run) +
-                                 "..sysalternates Where suid = SUSER_ID(" + QuotedStr(login) + "))",
-                             "exec sp_dropalias " + QuotedStr(login)));
-        run.Out({"Exec sp_addalias " + QuotedStr(login) + "," + QuotedStr(user), "go"});
+                                 "..sysalternates Where suid = SUSER_ID(" +
+                                 SqlLiteral(run.server.typeCode, login) + "))",
+                             "exec sp_dropalias " + SqlLiteral(run.server.typeCode, login)));
+        run.Out({"Exec sp_addalias " + SqlLiteral(run.server.typeCode, login) + "," +
+                     SqlLiteral(run.server.typeCode, user),
+                 "go"});
     });
 }
 
 Status ExtractGroup(DdlHost& host, const std::string& group) {
     DdlRun run(host);
     return RunGenerator([&] {
-        const std::string name = QuotedStr(group);
+        const std::string name = SqlLiteral(run.server.typeCode, group);
         run.Out(
             ExplorerDrop("IF EXISTS (select * from " + Db(run) + "..sysusers Where name = " + name + ")",
                          std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + name));
@@ -156,7 +159,7 @@ std::vector<std::string> UserDatatypesSql(const DdlServer& server, const std::st
     }
     sql.insert(sql.end(), {"from systypes t, master..spt_values v",
                            "where t.usertype > 100 and v.low = t.type and v.type = 'J'"});
-    if (name != "ALL") sql.push_back("and t.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and t.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1");
     return sql;
 }
@@ -196,9 +199,10 @@ Status ExtractUserDatatype(DdlHost& host, const std::string& name) {
     DdlRun run(host);
     return RunGenerator([&] {
         DdlResult result = ReadDb(run, UserDatatypesSql(run.server, name), "datatype " + name);
-        std::vector<std::string> drop = ExplorerDrop(
-            "IF EXISTS (select * from " + Db(run) + "..systypes Where name = " + QuotedStr(name) + ")",
-            "exec sp_droptype " + QuotedStr(name));
+        std::vector<std::string> drop =
+            ExplorerDrop("IF EXISTS (select * from " + Db(run) +
+                             "..systypes Where name = " + SqlLiteral(run.server.typeCode, name) + ")",
+                         "exec sp_droptype " + SqlLiteral(run.server.typeCode, name));
         const std::vector<OdbcRow> rows = AllRows(result);
         if (rows.empty()) {
             run.Unread(drop, "datatype " + name,
@@ -255,7 +259,7 @@ std::vector<std::string> TextObjectsSql(const DdlServer& server, const std::stri
     if (!made.empty()) sql.push_back("and " + made);
     if (!owner.empty() && owner != "ALL")
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner));
-    if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and o.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 2, 1, 4");
     return sql;
 }
@@ -311,18 +315,18 @@ Bindings ObjectBindings(DdlRun& run, bool isDefault, const TextObject& object) {
     Bindings b;
     const std::string what =
         std::string(isDefault ? "bindings of default " : "bindings of rule ") + object.owner + "." + object.name;
-    const std::string bound = BoundObjectArg(object.owner, object.name);
+    const std::string bound = BoundObjectArg(run.server, object.owner, object.name);
     const std::string bindProc = isDefault ? "exec sp_bindefault " : "exec sp_bindrule ";
     const std::string unbindProc = isDefault ? "exec sp_unbindefault " : "exec sp_unbindrule ";
     for (const OdbcRow& row :
          AllRows(ReadDb(run, TypeBindingsOfSql(run.server, isDefault, object.owner, object.name), what))) {
-        const std::string type = QuotedStr(CellTrim(row, 0));
+        const std::string type = SqlLiteral(run.server.typeCode, CellTrim(row, 0));
         b.unbind.insert(b.unbind.end(), {unbindProc + type, "go"});
         b.bind.insert(b.bind.end(), {bindProc + bound + "," + type, "go"});
     }
     for (const OdbcRow& row :
          AllRows(ReadDb(run, ColumnBindingsOfSql(run.server, isDefault, object.owner, object.name), what))) {
-        const std::string column = BoundColumnArg(CellTrim(row, 0), CellRight(row, 1), CellRight(row, 2));
+        const std::string column = BoundColumnArg(run.server, CellTrim(row, 0), CellRight(row, 1), CellRight(row, 2));
         b.unbind.insert(b.unbind.end(), {unbindProc + column, "go"});
         b.bind.insert(b.bind.end(), {bindProc + bound + "," + column, "go"});
     }
@@ -366,7 +370,8 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             const std::vector<TextObject> objects = ReadTextObjects(run.server, AllRows(result));
             if (objects.empty()) {
                 const std::string qualified = run.Qualified(owner, name);
-                run.Unread(ExplorerDrop("IF OBJECT_ID(" + QuotedStr(qualified) + ") IS NOT NULL",
+                run.Unread(ExplorerDrop("IF OBJECT_ID(" + SqlLiteral(run.server.typeCode, qualified) +
+                                            ") IS NOT NULL",
                                         "drop " + word + " " + qualified),
                            (owner.empty() ? name : owner + "." + name),
                            "definition not read (" +
@@ -427,7 +432,7 @@ std::vector<std::string> SegmentDevicesSql(const DdlServer& server, const std::s
     return {"select d.name",
             "from master..sysdevices d, master..sysusages du",
             "where " + AseDeviceJoin(server, "du", "d"),
-            "and d.status & 2 = 2 and du.dbid = db_id(" + QuotedStr(database) + ")",
+            "and d.status & 2 = 2 and du.dbid = db_id(" + SqlLiteral(server.typeCode, database) + ")",
             "and du.segmap & " + bit + " = " + bit,
             "order by du.lstart"};
 }

@@ -130,12 +130,7 @@ std::vector<std::string> WriteDropBlock(const std::string& test, const std::stri
     return {test, "begin", " " + drop, "end", "go"};
 }
 
-std::vector<std::string> CommentedOut(const std::vector<std::string>& lines) {
-    std::vector<std::string> out;
-    out.reserve(lines.size());
-    for (const std::string& line : lines) out.push_back("-- " + line);
-    return out;
-}
+std::vector<std::string> CommentedOut(const std::vector<std::string>& lines) { return CommentLines(lines); }
 
 bool NeedsSetuser(const DdlServer& server, const std::string& owner) {
     return SetuserFramesOwner(server.typeCode, server.Version(), owner) &&
@@ -404,7 +399,7 @@ std::vector<std::string> DdlRun::TakeCollected() {
 void DdlRun::Unread(const std::vector<std::string>& lines, const std::string& what,
                     const std::string& reason) {
     Out(CommentedOut(lines));
-    Out("-- " + what + ": " + reason);
+    Out(LineComment(what + ": " + reason));
     Error(what + ": " + reason);
 }
 

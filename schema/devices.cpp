@@ -37,7 +37,7 @@ void MasterObjects(DdlRun& run, size_t count, Each&& each) {
 std::vector<std::string> ExplorerDeviceLines(const DdlServer& server, const DataDevice& device,
                                              const std::vector<long long>& statuses) {
     std::vector<std::string> lines = GuardedDeviceDrop(device.name);
-    lines.insert(lines.end(), {"DISK INIT", "  NAME = " + QuotedStr(device.name) + ",",
+    lines.insert(lines.end(), {"DISK INIT", "  NAME = " + SqlLiteral(server.typeCode, device.name) + ",",
                                "  PHYSNAME = " + QuotedStr(device.physicalName) + ",",
                                "  VDEVNO = " + IntToStr(device.vdevno) + ","});
     if (server.Version() >= 125)
@@ -47,13 +47,14 @@ std::vector<std::string> ExplorerDeviceLines(const DdlServer& server, const Data
     for (long long status : statuses) lines.push_back((status & 16384) ? ",DSYNC=true" : ",DSYNC=false");
     lines.push_back("go");
     if (HasMirror(device.mirror))
-        lines.insert(lines.end(), {"Disk Mirror", "  Name = " + QuotedStr(device.name) + ",",
-                                   "  Mirror = " + QuotedStr(Trim(device.mirror)), "go"});
+        lines.insert(lines.end(),
+                     {"Disk Mirror", "  Name = " + SqlLiteral(server.typeCode, device.name) + ",",
+                      "  Mirror = " + SqlLiteral(server.typeCode, Trim(device.mirror)), "go"});
     return lines;
 }
 
 std::vector<std::string> SchemaDeviceLines(const DdlServer& server, const DataDevice& device) {
-    std::vector<std::string> lines{"Disk Init", "Name = " + QuotedStr(device.name) + ",",
+    std::vector<std::string> lines{"Disk Init", "Name = " + SqlLiteral(server.typeCode, device.name) + ",",
                                    "PhysName = " + QuotedStr(device.physicalName) + ",",
                                    "VDevNo = " + IntToStr(device.vdevno) + ","};
     if (server.Version() >= 125)
@@ -68,7 +69,7 @@ std::vector<std::string> DataDevicesSql(const DdlServer& server, const std::stri
     std::vector<std::string> sql{"select d.name, d.phyname, (d.high - d.low + 1) / 512,",
                                  server.Version() > 125 ? "d.vdevno" : "d.low / 16777216",
                                  "from master.dbo.sysdevices d", "where d.cntrltype = 0"};
-    if (name != "ALL") sql.push_back("and d.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and d.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by d.name");
     return sql;
 }
@@ -130,7 +131,7 @@ std::vector<std::string> DumpDevicesSql(const DdlServer& server, const std::stri
     std::vector<std::string> sql{"select d.name, d.phyname, d.cntrltype, " + capacity,
                                  "from master.dbo.sysdevices d",
                                  std::string("where d.cntrltype = ") + (kind == "DISK" ? "2" : "3")};
-    if (name != "ALL") sql.push_back("and d.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and d.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by d.name");
     return sql;
 }

@@ -104,7 +104,7 @@ std::vector<std::string> ColumnInsertSql(const DdlServer& server, const DdlSetti
              "and   a.id   = c.id", "and   a.usertype = b.usertype", "and   a.xtype = b.xtype",
              spaces ? "and   s1i.id   = c.id" : "and   s1i.id   = c.id  and s1i.groupid = g.groupid"});
     }
-    if (name != "ALL") sql.push_back("and   c.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and   c.name = " + SqlLiteral(server.typeCode, name));
     if (!owner.empty())
         sql.push_back("and   " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner));
     sql.push_back("order by 1,13,10");
@@ -209,7 +209,7 @@ std::vector<std::string> TableListSql(const DdlServer& server, const DdlSettings
                            "from sysobjects c", "where c.type = 'U'"});
     if (!owner.empty())
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner));
-    if (name != "ALL") sql.push_back("and c.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and c.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1,2");
     return sql;
 }
@@ -299,7 +299,7 @@ std::vector<std::string> ProxyLocationSql(const DdlServer& server, const std::st
     return {"select convert(" + VarcharName(server) + ",c.name)," +
                 ObjectOwnerSql(server.typeCode, server.Version(), "c.uid") + ",a.char_value,a.object_type",
             "from sysobjects c,sysattributes a", "where c.name = a.object_cinfo and a.object_type='OD'",
-            "and c.name = " + QuotedStr(table),
+            "and c.name = " + SqlLiteral(server.typeCode, table),
             "and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "c.uid", owner)};
 }
 
@@ -603,7 +603,7 @@ Status ExplorerTable(DdlRun& run, const std::string& owner, const std::string& n
     std::string header = server.IsAse()
                              ? "create table " + run.Qualified(first.owner, first.table)
                              : "Create Table " + run.Name(first.owner) + "." + Bracketed(first.table);
-    if (folder == TableFolder::SysTables) header = "--" + header;
+    if (folder == TableFolder::SysTables) header = LineComment(header, "--");
     run.Out({header, "("});
     Status columns;
     run.Out(ColumnLines(run, rows, columns));
@@ -768,7 +768,7 @@ Status GetTable(DdlHost& host, const std::string& owner, const std::string& name
         // lose them. The whole table stays a comment and the run fails.
         const std::string what = Trim(owner) + "." + Trim(name);
         lines = CommentedOut(lines);
-        lines.push_back("-- " + what + ": " + unread.message());
+        lines.push_back(LineComment(what + ": " + unread.message()));
         run.Error(what + ": " + unread.message());
         run.Out(lines);
         return Status::Error(what + ": " + unread.message());
@@ -780,7 +780,7 @@ Status GetTable(DdlHost& host, const std::string& owner, const std::string& name
         for (std::string& line : lines) {
             if (inCreate) {
                 inCreate = line != "go";
-                line = "--" + line;
+                line = LineComment(line, "--");
             } else if (line.rfind("--create table ", 0) == 0 || line.rfind("--Create Table ", 0) == 0) {
                 inCreate = true;
             }

@@ -50,11 +50,11 @@ std::vector<std::string> ObjectPermissionsSql(const DdlServer& server, const Gra
         "and v.type = 'P' and v.number <= 1024",
         "and convert(tinyint,substring(isnull(p.columns,0x1),v.low,1)) & v.high != 0"};
     if (request.principal)
-        common.push_back("and user_name(p.uid) = " + QuotedStr(request.name));
+        common.push_back("and user_name(p.uid) = " + SqlLiteral(server.typeCode, request.name));
     else
         common.push_back("and p.id = " + ObjectIdSql(server, request.owner, request.name));
     if (!request.principal && !AnyGrantee(request.grantee))
-        common.push_back("and user_name(p.uid) = " + QuotedStr(request.grantee));
+        common.push_back("and user_name(p.uid) = " + SqlLiteral(server.typeCode, request.grantee));
     const std::string head = "select convert(" + name + ",user_name(p.uid)),convert(" + name +
                              ",o.name),convert(" + name + "," +
                              ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") + "),";
@@ -80,7 +80,7 @@ std::vector<std::string> CommandPermissionsSql(const DdlServer& server, const Gr
             "where p.action = a.number",
             "and a.type = 'T'",
             "and object_name(p.id) is NULL",
-            "and user_name(p.uid) = " + QuotedStr(request.name),
+            "and user_name(p.uid) = " + SqlLiteral(server.typeCode, request.name),
             "order by 2"};
 }
 

@@ -82,8 +82,8 @@ std::vector<std::string> IndexListSql(const DdlServer& server, const DdlSettings
     }
     if (!filter.owner.empty())
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", filter.owner));
-    if (!filter.table.empty()) sql.push_back("and o.name = " + QuotedStr(filter.table));
-    if (!filter.index.empty()) sql.push_back("and s1i.name = " + QuotedStr(filter.index));
+    if (!filter.table.empty()) sql.push_back("and o.name = " + SqlLiteral(server.typeCode, filter.table));
+    if (!filter.index.empty()) sql.push_back("and s1i.name = " + SqlLiteral(server.typeCode, filter.index));
     sql.push_back("order by 1,2,3");
     return sql;
 }
@@ -380,7 +380,7 @@ Status ExtractIndex(DdlHost& host, const IndexRow& listed) {
         ReadIndexDetails(run, row);
         std::vector<std::string> drop =
             WriteDropBlock("IF EXISTS (select * from " + run.Name(server.database) +
-                               "..sysindexes Where name = " + QuotedStr(row.name) +
+                               "..sysindexes Where name = " + SqlLiteral(server.typeCode, row.name) +
                                " and id=" + run.ObjectId(row.owner, row.table) + ")",
                            "drop index " + DropTarget(run, row));
         KeyColumns keys = ListIndexKeyColumns(run, row.owner, row.table, row.indexId);

@@ -38,7 +38,7 @@ std::vector<std::string> KeyConstraintListSql(const DdlServer& server, KeyConstr
     }
     if (!scope.owner.empty())
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", scope.owner));
-    if (!scope.table.empty()) sql.push_back("and o.name = " + QuotedStr(scope.table));
+    if (!scope.table.empty()) sql.push_back("and o.name = " + SqlLiteral(server.typeCode, scope.table));
     sql.push_back("order by 3,1");
     return sql;
 }

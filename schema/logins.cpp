@@ -1,5 +1,6 @@
 #include "schema/logins.h"
 
+#include "common/sqltext/sqltext.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 
@@ -56,13 +57,14 @@ LoginStateScript LoginStateLines(const DdlServer& server, const std::string& log
     if (server.IsAse()) {
         // No statement expires a password: a login recreated with the placeholder would be open.
         if (state.expired) out.refusal = "its password has expired on the server";
-        if (state.locked) out.lines = {"exec sp_locklogin " + QuotedStr(login) + ", 'lock'", "go"};
+        if (state.locked)
+            out.lines = {"exec sp_locklogin " + SqlLiteral(server.typeCode, login) + ", 'lock'", "go"};
         return out;
     }
     const bool from2005 = server.Version() >= 20050;
     if (state.denied) {
         if (windows)
-            out.lines = {"exec sp_denylogin " + QuotedStr(login), "go"};
+            out.lines = {"exec sp_denylogin " + SqlLiteral(server.typeCode, login), "go"};
         else if (from2005)
             // A server permission is denied from master.
             out.lines = {"use master", "go", "DENY CONNECT SQL TO " + Bracketed(login), "go"};
@@ -79,7 +81,7 @@ LoginStateScript LoginStateLines(const DdlServer& server, const std::string& log
 std::vector<std::string> ExplorerLoginLines(const DdlServer& server, const LoginRow& login,
                                             const std::vector<LoginRole>& roles,
                                             const std::string& password, const LoginState& state) {
-    const std::string name = QuotedStr(login.name);
+    const std::string name = SqlLiteral(server.typeCode, login.name);
     // sp_droplogin refuses a Windows login: it is revoked, as it was granted.
     const std::string drop =
         !server.IsAse() && WindowsLogin(login) ? " exec sp_revokelogin " : " exec sp_droplogin ";
@@ -92,10 +94,11 @@ std::vector<std::string> ExplorerLoginLines(const DdlServer& server, const Login
                         QuotedStr(login.defaultDatabase) + ",null," +
                         (login.fullName.empty() ? "null" : QuotedStr(login.fullName)));
         for (const LoginRole& role : roles) {
-            lines.insert(lines.end(), {"go", "exec sp_role 'grant'," + QuotedStr(role.role) + "," + name});
+            lines.insert(lines.end(), {"go", "exec sp_role 'grant'," +
+                                                 SqlLiteral(server.typeCode, role.role) + "," + name});
             if (role.isDefault)
                 lines.insert(lines.end(), {"go", "exec sp_modifylogin " + name + ",'add default role'," +
-                                                     QuotedStr(role.role)});
+                                                     SqlLiteral(server.typeCode, role.role)});
         }
     } else if (WindowsLogin(login)) {
         lines.push_back("exec sp_grantlogin @loginame=" + name);
@@ -157,14 +160,14 @@ std::vector<std::string> LoginsSql(const DdlServer& server, const std::string& n
     else
         sql = {"select l.name, l.dbname, l.language, l.isntname, l.denylogin, l.hasaccess, 0",
                "from master..syslogins l"};
-    if (name != "ALL") sql.push_back("where l.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("where l.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1");
     return sql;
 }
 
 std::string SchemaLoginLine(const DdlServer& server, const OdbcRow& row, const std::string& password) {
     const std::string name = CellRight(row, 0);
-    if (WindowsRow(server, row)) return "exec sp_grantlogin " + QuotedStr(name);
+    if (WindowsRow(server, row)) return "exec sp_grantlogin " + SqlLiteral(server.typeCode, name);
     std::string line =
         "exec sp_addlogin " + ProcArg(name) + "," + ProcArg(password) + "," + ProcArg(CellTrim(row, 1));
     const std::string language = CellTrim(row, 2);
@@ -208,7 +211,7 @@ Status ScriptLogin(DdlHost& host) {
                 else
                     run.Unread(lines, "login " + login, "left out: " + state.refusal);
             } else {
-                run.Out(windows ? "exec sp_revokelogin " + QuotedStr(login)
+                run.Out(windows ? "exec sp_revokelogin " + SqlLiteral(run.server.typeCode, login)
                                 : "exec sp_droplogin " + ProcArg(login));
                 run.Out("GO");
             }

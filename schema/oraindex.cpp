@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/sqltext/sqltext.h"
 #include "common/sqltext/oracledictionary.h"
 #include "platform/text/strings.h"
 #include "schema/oratable.h"
@@ -177,7 +178,7 @@ Status ScriptOraIndex(DdlHost& host) {
                 const std::string type = CellTrim(rows[i], 15);
                 if (const std::string why = OraUnscriptableIndexRow(rows[i]); !why.empty()) {
                     // A comment alone: a "/" after it would run the previous statement again.
-                    run.Out("-- " + OraQualified(owner, index) + ": " + why);
+                    run.Out(LineComment(OraQualified(owner, index) + ": " + why));
                     run.EndObject(owner, table + "." + index);
                     continue;
                 }

@@ -269,7 +269,7 @@ void DeferForeignKey(DdlRun& run, const std::string& owner, const std::string& t
     if (!unread.empty()) {
         const std::string what = OraQualified(owner, name);
         lines = CommentedOut(lines);
-        lines.push_back("-- " + what + ": " + unread);
+        lines.push_back(LineComment(what + ": " + unread));
         run.Error(what + ": " + unread);
     } else {
         const std::string state = StateText(constraint);

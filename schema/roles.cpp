@@ -77,9 +77,9 @@ Status ExtractServerRole(DdlHost& host, const std::string& role) {
             const std::string login = CellTrim(row, 0);
             run.Out({"grant role " + run.Name(name) + " to " + run.Name(login), "go"});
             if ((CellInt(row, 1) & 1) != 0)
-                run.Out(
-                    {"exec sp_modifylogin " + QuotedStr(login) + ",'add default role'," + QuotedStr(name),
-                     "go"});
+                run.Out({"exec sp_modifylogin " + SqlLiteral(run.server.typeCode, login) +
+                             ",'add default role'," + SqlLiteral(run.server.typeCode, name),
+                         "go"});
         }
 
         // System roles (ids below 32) hold no grants of their own in the databases.
@@ -112,7 +112,7 @@ std::vector<std::string> DatabaseRolesSql(const DdlServer& server, const std::st
                                                                 : "select u.name from sysusers u",
                "where " + PrincipalKindSql(server, PrincipalKind::Role, "u")};
     }
-    if (role != "ALL") sql.push_back("and u.name = " + QuotedStr(role));
+    if (role != "ALL") sql.push_back("and u.name = " + SqlLiteral(server.typeCode, role));
     sql.push_back("order by 1");
     return sql;
 }
@@ -138,13 +138,13 @@ Status ScriptRole(DdlHost& host) {
             run.CheckStop();
             const std::string role = CellTrim(row, 0);
             if (selection.mode == "CREATE")
-                run.Out(run.Ase()
-                            ? "exec sp_role 'grant'," + QuotedStr(role) + "," + QuotedStr(CellTrim(row, 1))
-                            : "EXEC sp_addrole " + QuotedStr(role));
+                run.Out(run.Ase() ? "exec sp_role 'grant'," + SqlLiteral(run.server.typeCode, role) + "," +
+                                        SqlLiteral(run.server.typeCode, CellTrim(row, 1))
+                                  : "EXEC sp_addrole " + SqlLiteral(run.server.typeCode, role));
             else if (selection.mode == "DROP")
-                run.Out(run.Ase()
-                            ? "exec sp_role 'revoke'," + QuotedStr(role) + "," + QuotedStr(CellTrim(row, 1))
-                            : "EXEC sp_droprole " + QuotedStr(role));
+                run.Out(run.Ase() ? "exec sp_role 'revoke'," + SqlLiteral(run.server.typeCode, role) + "," +
+                                        SqlLiteral(run.server.typeCode, CellTrim(row, 1))
+                                  : "EXEC sp_droprole " + SqlLiteral(run.server.typeCode, role));
             else
                 return;
             run.Out("GO");

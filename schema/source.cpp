@@ -33,7 +33,7 @@ std::vector<std::string> SourceTextSql(const DdlServer& server, const std::strin
                                                      "objectproperty(so.id,'IsQuotedIdentOn')"),
             "from sysobjects so, syscomments sc",
             "where " + TypeCondition("so.type", typeCode) + " and sc.id = so.id",
-            "and so.name = " + QuotedStr(name),
+            "and so.name = " + SqlLiteral(server.typeCode, name),
             "and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "so.uid", owner),
             "order by sc.colid"};
 }
@@ -123,7 +123,7 @@ std::vector<std::string> SourceObjectsSql(const DdlServer& server, const std::st
                                  "and exists (select 1 from syscomments s where s.id = o.id)"};
     if (!owner.empty() && owner != "ALL")
         sql.push_back("and " + ObjectOwnerIsSql(server.typeCode, server.Version(), "o.uid", owner));
-    if (name != "ALL") sql.push_back("and o.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and o.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 2, 1");
     return sql;
 }
@@ -269,7 +269,7 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
     if (run.settings.useLines) sql.insert(sql.begin(), {"use " + run.Name(run.server.database), "go"});
     DdlResult result = run.Read(sql, run.server.database, "source of " + qualified);
     const SourceText source = ReadSourceText(run.server, AllRows(result));
-    std::vector<std::string> head{"--------------------------------" + qualified,
+    std::vector<std::string> head{LineComment(qualified, "--------------------------------"),
                                   "if object_id(" + literal + ") is not null",
                                   "begin",
                                   " drop " + word + " " + qualified,
@@ -293,7 +293,8 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
     run.Out(settings.after);
     WriteObjectCompanions(run, typeCode, owner, name);
     run.Out({"if object_id(" + literal + ") is not null", "begin",
-             " print '" + word + " " + qualified + " created' ", "end", "go"});
+             " print " + SqlLiteral(run.server.typeCode, word + " " + qualified + " created") + " ", "end",
+             "go"});
     Status granted = Getgrantrevoke(run.host, owner, name, true);
     if (!granted) throw DdlStop{granted};
 }

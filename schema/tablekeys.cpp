@@ -61,12 +61,13 @@ std::vector<std::string> RuleBindingsSql(const DdlServer& server, const std::str
             "order by a.colid"};
 }
 
-std::string BoundObjectArg(const std::string& owner, const std::string& name) {
-    return QuotedStr(Trim(owner).empty() ? name : Trim(owner) + "." + name);
+std::string BoundObjectArg(const DdlServer& server, const std::string& owner, const std::string& name) {
+    return ObjectPathArg(server.typeCode, {Trim(owner), name});
 }
 
-std::string BoundColumnArg(const std::string& owner, const std::string& table, const std::string& column) {
-    return QuotedStr((Trim(owner).empty() ? "" : Trim(owner) + ".") + table + "." + column);
+std::string BoundColumnArg(const DdlServer& server, const std::string& owner, const std::string& table,
+                           const std::string& column) {
+    return ObjectPathArg(server.typeCode, {Trim(owner), table, column});
 }
 
 std::vector<std::string> PrimaryKeyLines(const std::string& table,
@@ -80,18 +81,19 @@ std::vector<std::string> ForeignKeyLines(const std::string& table, const std::st
             "go"};
 }
 
-std::vector<std::string> DefaultBindingLines(const std::string& defaultOwner, const std::string& defaultName,
-                                             const std::string& tableOwner, const std::string& table,
-                                             const std::string& column) {
-    return {"exec sp_bindefault " + BoundObjectArg(defaultOwner, defaultName) + "," +
-                BoundColumnArg(tableOwner, table, column),
+std::vector<std::string> DefaultBindingLines(const DdlServer& server, const std::string& defaultOwner,
+                                             const std::string& defaultName, const std::string& tableOwner,
+                                             const std::string& table, const std::string& column) {
+    return {"exec sp_bindefault " + BoundObjectArg(server, defaultOwner, defaultName) + "," +
+                BoundColumnArg(server, tableOwner, table, column),
             "go"};
 }
 
-std::vector<std::string> RuleBindingLines(const std::string& ruleOwner, const std::string& rule,
-                                          const std::string& tableOwner, const std::string& table,
-                                          const std::string& column) {
-    return {"exec sp_bindrule " + BoundObjectArg(ruleOwner, rule) + "," + BoundColumnArg(tableOwner, table, column),
+std::vector<std::string> RuleBindingLines(const DdlServer& server, const std::string& ruleOwner,
+                                          const std::string& rule, const std::string& tableOwner,
+                                          const std::string& table, const std::string& column) {
+    return {"exec sp_bindrule " + BoundObjectArg(server, ruleOwner, rule) + "," +
+                BoundColumnArg(server, tableOwner, table, column),
             "go"};
 }
 
@@ -155,7 +157,7 @@ void ScriptDefaultBindings(DdlRun& run, const std::string& owner, const std::str
     for (const OdbcRow& row : AllRows(rows)) {
         std::string name = CellRight(row, 0);
         if (name.empty()) continue;
-        run.Out(DefaultBindingLines(CellRight(row, 1), name, owner, table, CellRight(row, 2)));
+        run.Out(DefaultBindingLines(run.server, CellRight(row, 1), name, owner, table, CellRight(row, 2)));
     }
 }
 
@@ -163,7 +165,7 @@ void ScriptRuleBindings(DdlRun& run, const std::string& owner, const std::string
     DdlResult rows = run.Read(RuleBindingsSql(run.server, owner, table), run.server.database,
                               "rule bindings of " + owner + "." + table);
     for (const OdbcRow& row : AllRows(rows))
-        run.Out(RuleBindingLines(CellRight(row, 2), CellRight(row, 1), owner, table, CellRight(row, 0)));
+        run.Out(RuleBindingLines(run.server, CellRight(row, 2), CellRight(row, 1), owner, table, CellRight(row, 0)));
 }
 
 void ScriptTableCompanions(DdlRun& run, const std::string& owner, const std::string& table) {
@@ -206,7 +208,7 @@ std::vector<std::string> TriggerStateLines(const DdlServer& server, const std::s
     const char* const actions[] = {"INSERT", "UPDATE", "DELETE"};
     for (size_t i = 0; i < 6; ++i) {
         if (CellInt(row, 3 + i) == 0) continue;
-        lines.insert(lines.end(), {"exec sp_settriggerorder " + BoundObjectArg(owner, trigger) + ", " +
+        lines.insert(lines.end(), {"exec sp_settriggerorder " + BoundObjectArg(server, owner, trigger) + ", " +
                                        (i % 2 == 0 ? "'First'" : "'Last'") + ", " + QuotedStr(actions[i / 2]),
                                    "go"});
     }

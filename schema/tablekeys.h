@@ -31,22 +31,24 @@ std::vector<std::string> RuleBindingsSql(const DdlServer& server, const std::str
                                          const std::string& table);
 
 // A default or rule as sp_bindefault and sp_bindrule name it, 'owner.name', and a column, 'owner.
-// table.column' (an empty owner left out): named whole, another owner's object of the name is never
-// taken for it, under setuser or not.
-std::string BoundObjectArg(const std::string& owner, const std::string& name);
-std::string BoundColumnArg(const std::string& owner, const std::string& table, const std::string& column);
+// table.column' (an empty owner left out), through ObjectPathArg: named whole, another owner's object
+// of the name is never taken for it, under setuser or not, and a name holding a dot or a blank is
+// split where its parts end.
+std::string BoundObjectArg(const DdlServer& server, const std::string& owner, const std::string& name);
+std::string BoundColumnArg(const DdlServer& server, const std::string& owner, const std::string& table,
+                           const std::string& column);
 
 // "exec sp_primarykey 't',a,b" / "exec sp_foreignkey 't','r',a,b" with "go"; the default and rule
 // bindings of a column with "go".
 std::vector<std::string> PrimaryKeyLines(const std::string& table, const std::vector<std::string>& columns);
 std::vector<std::string> ForeignKeyLines(const std::string& table, const std::string& referenced,
                                          const std::vector<std::string>& columns);
-std::vector<std::string> DefaultBindingLines(const std::string& defaultOwner, const std::string& defaultName,
-                                             const std::string& tableOwner, const std::string& table,
-                                             const std::string& column);
-std::vector<std::string> RuleBindingLines(const std::string& ruleOwner, const std::string& rule,
-                                          const std::string& tableOwner, const std::string& table,
-                                          const std::string& column);
+std::vector<std::string> DefaultBindingLines(const DdlServer& server, const std::string& defaultOwner,
+                                             const std::string& defaultName, const std::string& tableOwner,
+                                             const std::string& table, const std::string& column);
+std::vector<std::string> RuleBindingLines(const DdlServer& server, const std::string& ruleOwner,
+                                          const std::string& rule, const std::string& tableOwner,
+                                          const std::string& table, const std::string& column);
 
 // ASE only: the table's primary key and each foreign key of syskeys.
 void ScriptTableKeys(DdlRun& run, const std::string& owner, const std::string& table);

@@ -43,7 +43,7 @@ std::vector<std::string> UsersSql(const DdlServer& server, const std::string& na
                "from sysusers du left outer join master..syslogins dl", "on du.sid = dl.sid",
                "where " + PrincipalKindSql(server, PrincipalKind::User, "du")};
     }
-    if (name != "ALL") sql.push_back("and " + nameColumn + " = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and " + nameColumn + " = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1");
     return sql;
 }
@@ -87,8 +87,8 @@ std::string AddUserLine(const DdlServer& server, const DatabaseUser& user, bool 
 }
 
 std::vector<std::string> UserRolesSql(const std::string& user) {
-    return {"select user_name(groupuid) from sysmembers", "where user_name(memberuid) = " + QuotedStr(user),
-            "order by 1"};
+    return {"select user_name(groupuid) from sysmembers",
+            "where user_name(memberuid) = " + SqlLiteral("SQL", user), "order by 1"};
 }
 
 namespace {
@@ -125,7 +125,9 @@ void WriteCreate(DdlRun& run, const OdbcRow& row, bool quoted) {
     if (run.Ase()) return;
     DdlResult roles = ReadInDatabase(run, UserRolesSql(user), "roles of user " + user);
     for (const OdbcRow& role : AllRows(roles))
-        run.Out({"EXEC SP_ADDROLEMEMBER " + QuotedStr(CellTrim(role, 0)) + "," + QuotedStr(user), "go"});
+        run.Out({"EXEC SP_ADDROLEMEMBER " + SqlLiteral(run.server.typeCode, CellTrim(role, 0)) + "," +
+                     SqlLiteral(run.server.typeCode, user),
+                 "go"});
 }
 
 }  // namespace
@@ -145,15 +147,15 @@ Status ScriptUser(DdlHost& host, const std::string& explorerUser) {
             for (const OdbcRow& row : rows)
                 if (CellRight(row, 0) == explorerUser) found = &row;
             if (!found) {
-                run.Unread({"EXEC sp_adduser " + QuotedStr(explorerUser), "go"}, "user " + explorerUser,
-                           "not found in " + run.server.database);
+                run.Unread({"EXEC sp_adduser " + SqlLiteral(run.server.typeCode, explorerUser), "go"},
+                           "user " + explorerUser, "not found in " + run.server.database);
                 return;
             }
             if (!Scripted(run, DatabaseUserOf(run.server, *found))) return;
             const std::string db = run.Name(run.server.database);
-            run.Out(WriteDropBlock("IF EXISTS (select * from " + db +
-                                       "..sysusers where name = " + QuotedStr(explorerUser) + ")",
-                                   "exec sp_dropuser " + QuotedStr(explorerUser)));
+            run.Out(WriteDropBlock("IF EXISTS (select * from " + db + "..sysusers where name = " +
+                                       SqlLiteral(run.server.typeCode, explorerUser) + ")",
+                                   "exec sp_dropuser " + SqlLiteral(run.server.typeCode, explorerUser)));
             WriteCreate(run, *found, true);
             return;
         }
@@ -179,11 +181,10 @@ Status ScriptUser(DdlHost& host, const std::string& explorerUser) {
 }
 
 std::vector<std::string> SchemasSql(const DdlServer& server, const std::string& name) {
-    (void)server;
     // dbo, guest, INFORMATION_SCHEMA and sys are 1 to 4; the fixed roles' schemas 16384 on.
     std::vector<std::string> sql{"select s.name, p.name", "from sys.schemas s, sys.database_principals p",
                                  "where p.principal_id = s.principal_id and s.schema_id > 4 and s.schema_id < 16384"};
-    if (name != "ALL") sql.push_back("and s.name = " + QuotedStr(name));
+    if (name != "ALL") sql.push_back("and s.name = " + SqlLiteral(server.typeCode, name));
     sql.push_back("order by 1");
     return sql;
 }

@@ -75,7 +75,7 @@ std::vector<std::string> ColumnCompletionQuery(const std::string& typeCode, int 
                                   "where c.type in ('U','S')     ",
                                   "and   a.id   = c.id           ",
                                   "and   a.usertype = b.usertype ",
-                                  "and   c.name = " + QuotedStr(target.table) + "       ",
+                                  "and   c.name = " + SqlLiteral(typeCode, target.table) + "       ",
                                   "and   v.type ='J'             ",
                                   "and   b.type = v.low          "};
     if (!target.owner.empty())

@@ -66,8 +66,8 @@ std::vector<std::string> BuilderTableQuery(const std::string& typeCode, int vers
     }
     q.push_back("select " + WholeNameSql(typeCode, "name") + " from sysobjects where type in ('U','S')");
     if (!allOwners)
-        q.push_back("and " + ObjectOwnerSql(typeCode, version, "uid") + " =" + QuotedStr(owner));
-    if (!allNames) q.push_back("and name like " + QuotedStr(pattern + "%"));
+        q.push_back("and " + ObjectOwnerSql(typeCode, version, "uid") + " =" + SqlLiteral(typeCode, owner));
+    if (!allNames) q.push_back("and name like " + SqlLiteral(typeCode, pattern + "%"));
     q.push_back("order by 1 ");
     return q;
 }
@@ -80,7 +80,7 @@ std::vector<std::string> BuilderColumnQuery(const std::string& typeCode, int ver
     return {"select distinct 'ColName'=" + WholeNameSql(typeCode, "a.name"),
             "From syscolumns a,systypes b,sysobjects c",
             "where a.id = c.id and a.usertype = b.usertype",
-            "and c.name = " + QuotedStr(table),
+            "and c.name = " + SqlLiteral(typeCode, table),
             "and " + ObjectOwnerIsSql(typeCode, version, "c.uid", owner),
             "and c.type in ('U','S')",
             "order by 1"};
@@ -122,10 +122,11 @@ std::vector<std::string> ColumnListTableScript(const std::string& typeCode, int 
                        db + "..systypes b," + db + "..sysobjects c"});
     if (type == "SYB") {
         q.insert(q.end(), {"where a.id = c.id and a.usertype = b.usertype",
-                           "and c.name = " + QuotedStr(table), ownerLine, "order by a.colid"});
+                           "and c.name = " + SqlLiteral(typeCode, table), ownerLine, "order by a.colid"});
     } else {
-        q.insert(q.end(), {"where a.id = c.id and a.usertype = b.usertype ",
-                           "and c.name = " + QuotedStr(table), ownerLine, "and a.xtype = b.xtype"});
+        q.insert(q.end(),
+                 {"where a.id = c.id and a.usertype = b.usertype ",
+                  "and c.name = " + SqlLiteral(typeCode, table), ownerLine, "and a.xtype = b.xtype"});
     }
     return q;
 }

@@ -615,7 +615,19 @@ void TFMDBAdmin::SBOKClick() {
         }
     } else if (!AdminScriptText(action.statements).empty()) {
         StatementList = WithContextLines(action.statements, context);
-        if (!ConfirmScript(ActionCaption, AdminScriptText(StatementList))) {
+        // A copy's memberships on the target run as scripts of their own after it: the confirmation
+        // shows them too, each role as the catalogue named it.
+        std::vector<std::vector<std::string>> memberships;
+        if (action.runner == AdminRunner::Target && tab == "User")
+            for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = ListView1->topLevelItem(i);
+                if (item->checkState(0) == Qt::Checked)
+                    memberships.push_back(MssTargetMembershipScript(Session().Database, S(item->text(0)),
+                                                                    S(CBUUser->currentText())));
+            }
+        std::string shown = AdminScriptText(StatementList);
+        if (!memberships.empty()) shown += "\n" + AdminScriptsText(memberships);
+        if (!ConfirmScript(ActionCaption, shown)) {
             SetBusy(false);
             return;
         }
@@ -628,14 +640,8 @@ void TFMDBAdmin::SBOKClick() {
         } else if (action.runner == AdminRunner::Target) {
             report.Client(RunOsql(StatementList, target_));
             // Memberships on the target only for a user that is there, each run alone.
-            if (tab == "User" && !report.Failed())
-                for (int i = 0; i < ListView1->topLevelItemCount() && !report.Failed(); ++i) {
-                    QTreeWidgetItem* item = ListView1->topLevelItem(i);
-                    if (item->checkState(0) != Qt::Checked) continue;
-                    report.Client(RunOsql(MssTargetMembershipScript(Session().Database, S(item->text(0)),
-                                                                    S(CBUUser->currentText())),
-                                          target_));
-                }
+            for (size_t i = 0; i < memberships.size() && !report.Failed(); ++i)
+                report.Client(RunOsql(memberships[i], target_));
         }
     }
     // Role changes follow only an add or modify that went through (or sent nothing).

@@ -45,7 +45,7 @@ MssVersionForm MssForm(int sessionVersion) {
 }
 
 std::string MssArg(const std::string& name) {
-    return QuoteIdentifier("SQL", name) == name ? name : QuotedStr(name);
+    return QuoteIdentifier("SQL", name) == name ? name : SqlLiteral("SQL", name);
 }
 
 std::string MssName(const std::string& name) { return QuoteIdentifier("SQL", name); }
@@ -85,9 +85,9 @@ std::vector<std::string> MssDeviceNamesSql(MssVersionForm form, MssDeviceType ty
 std::vector<std::string> MssDevicePhysicalSql(MssVersionForm form, MssDeviceType type,
                                               const std::string& name) {
     if (form == MssVersionForm::Y2005)
-        return {"select physical_name", "from sys.backup_devices where name = " + QuotedStr(name),
+        return {"select physical_name", "from sys.backup_devices where name = " + SqlLiteral("SQL", name),
                 "and type = " + MssDeviceCode(type) + " "};
-    return {"select phyname", "from master..sysdevices where name = " + QuotedStr(name),
+    return {"select phyname", "from master..sysdevices where name = " + SqlLiteral("SQL", name),
             "and cntrltype = " + MssDeviceCode(type) + " "};
 }
 
@@ -108,11 +108,11 @@ AdminAction MssDeviceAction(const MssDeviceInput& in) {
         return a;
     }
     if (in.type == MssDeviceType::Disk)
-        a.statements = {"exec sp_addumpdevice 'disk'," + QuotedStr(in.logicalName) + "," +
-                        QuotedStr(in.physicalName)};
+        a.statements = {"exec sp_addumpdevice 'disk'," + SqlLiteral("SQL", in.logicalName) + "," +
+                        SqlLiteral("SQL", in.physicalName)};
     else
         a.statements = {"exec sp_addumpdevice 'tape',",
-                        MssArg(in.logicalName) + "," + QuotedStr(in.physicalName)};
+                        MssArg(in.logicalName) + "," + SqlLiteral("SQL", in.physicalName)};
     a.caption = word + " device add";
     return a;
 }
@@ -142,7 +142,7 @@ std::vector<std::string> MssDatabaseNamesSql() {
 
 std::vector<std::string> MssDatabaseExistsSql(const std::string& database) {
     return {"Select convert(sysname,name),status from master..sysdatabases where name = " +
-            QuotedStr(database)};
+            SqlLiteral("SQL", database)};
 }
 
 std::vector<std::string> MssMasterFileSql() {
@@ -217,8 +217,8 @@ AdminAction MssDatabaseAction(const MssDatabaseInput& in) {
         }
         std::vector<std::string>& group = type == "DATA" ? data : log;
         // Further files of a group follow the first after a comma.
-        group.push_back(std::string(group.empty() ? "" : ",") + "( name=" + QuotedStr(name) + ",");
-        group.push_back("  filename=" + QuotedStr(file) + ",");
+        group.push_back(std::string(group.empty() ? "" : ",") + "( name=" + SqlLiteral("SQL", name) + ",");
+        group.push_back("  filename=" + SqlLiteral("SQL", file) + ",");
         group.push_back("  size=" + IntToStr(*size) + "MB,");
         group.push_back("  filegrowth=" + IntToStr(*growth) + "%,");
         group.push_back("  maxsize=" + maxsize + ")");
@@ -277,9 +277,9 @@ std::vector<std::string> SysloginRoleColumns(MssVersionForm form) {
 std::vector<std::string> MssLoginDefaultDbSql(MssVersionForm form, const std::string& login) {
     if (form == MssVersionForm::Y2005)
         return {"select default_database_name", "from sys.server_principals",
-                "where name = " + QuotedStr(login)};
+                "where name = " + SqlLiteral("SQL", login)};
     std::vector<std::string> sql = SysloginRoleColumns(MssVersionForm::Y70);
-    sql.push_back("where name = " + QuotedStr(login));
+    sql.push_back("where name = " + SqlLiteral("SQL", login));
     return sql;
 }
 
@@ -291,10 +291,10 @@ std::vector<std::string> MssLoginRolesSql(MssVersionForm form, const std::string
                 "ON SP1.principal_id = SRM.member_principal_id ",
                 "JOIN sys.server_principals SP2                ",
                 "ON SRM.role_principal_id = SP2.principal_id   ",
-                "AND SP1.[name] = " + QuotedStr(login),
+                "AND SP1.[name] = " + SqlLiteral("SQL", login),
                 "ORDER BY 1"};
     std::vector<std::string> sql = SysloginRoleColumns(form);
-    sql.push_back("where name = " + QuotedStr(login));
+    sql.push_back("where name = " + SqlLiteral("SQL", login));
     return sql;
 }
 
@@ -318,7 +318,7 @@ std::vector<std::string> MssHeldServerRoles(MssVersionForm form,
 
 std::vector<std::string> MssLoginStatusSql(const std::string& login) {
     return {"select is_disabled ", "from sys.server_principals",
-            "where name = " + QuotedStr(login) + " and is_disabled > 0 "};
+            "where name = " + SqlLiteral("SQL", login) + " and is_disabled > 0 "};
 }
 
 AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
@@ -337,17 +337,19 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
             if (in.password.empty()) return AdminAction::Stop("No Password Name");
             if (in.defaultDb.empty()) return AdminAction::Stop("No Default database Name");
             if (y2005)
-                a.statements = {"create login  " + MssName(in.login) + " with password = " +
-                                QuotedStr(in.password) + " ,default_database= " + MssName(in.defaultDb)};
+                a.statements = {"create login  " + MssName(in.login) +
+                                " with password = " + SqlLiteral("SQL", in.password) +
+                                " ,default_database= " + MssName(in.defaultDb)};
             else
-                a.statements = {"exec sp_addlogin @loginame=" + QuotedStr(in.login) + ",@passwd=" +
-                                QuotedStr(in.password) + ",@defdb=" + QuotedStr(in.defaultDb)};
+                a.statements = {"exec sp_addlogin @loginame=" + SqlLiteral("SQL", in.login) +
+                                ",@passwd=" + SqlLiteral("SQL", in.password) +
+                                ",@defdb=" + SqlLiteral("SQL", in.defaultDb)};
             a.caption = "Login Add";
             break;
         case A::Modify:
             if (in.defaultDb != in.loadedDefaultDb)
-                a.statements = {"exec sp_defaultdb @loginame=" + QuotedStr(in.login) +
-                                ",@defdb=" + QuotedStr(in.defaultDb)};
+                a.statements = {"exec sp_defaultdb @loginame=" + SqlLiteral("SQL", in.login) +
+                                ",@defdb=" + SqlLiteral("SQL", in.defaultDb)};
             a.caption = "Login Modify ";
             break;
         case A::Drop:
@@ -362,14 +364,14 @@ AdminAction MssLoginAction(MssVersionForm form, const MssLoginInput& in) {
                 // instead of ending without a word.
                 if (in.password.empty()) return AdminAction::Stop("No Old Password ");
                 a.statements = {"alter login " + MssName(in.login) +
-                                " with password =" + QuotedStr(in.newPassword)};
+                                " with password =" + SqlLiteral("SQL", in.newPassword)};
             } else if (in.password.empty() || in.password == "*****") {
                 // The placeholder stands for a password nobody typed: no old password is sent.
-                a.statements = {"exec sp_password NULL," + QuotedStr(in.newPassword) + "," +
-                                QuotedStr(in.login)};
+                a.statements = {"exec sp_password NULL," + SqlLiteral("SQL", in.newPassword) + "," +
+                                SqlLiteral("SQL", in.login)};
             } else {
-                a.statements = {"exec sp_password " + QuotedStr(in.password) + "," +
-                                QuotedStr(in.newPassword) + "," + QuotedStr(in.login)};
+                a.statements = {"exec sp_password " + SqlLiteral("SQL", in.password) + "," +
+                                SqlLiteral("SQL", in.newPassword) + "," + SqlLiteral("SQL", in.login)};
             }
             a.caption = "Password Change";
             break;
@@ -397,7 +399,7 @@ std::vector<std::string> MssServerRoleStatements(const std::string& login,
     std::vector<std::string> out;
     for (const RoleChange& c : DiffCheckedRoles(items, held))
         out.push_back(std::string(c.grant ? "exec sp_addsrvrolemember" : "exec sp_dropsrvrolemember") +
-                      " @loginame=" + QuotedStr(login) + ",@rolename=" + QuotedStr(c.role));
+                      " @loginame=" + SqlLiteral("SQL", login) + ",@rolename=" + SqlLiteral("SQL", c.role));
     return out;
 }
 
@@ -425,9 +427,9 @@ std::vector<std::string> MssRoleLookupSql(MssVersionForm form, const std::string
                                           const std::string& role) {
     if (form == MssVersionForm::Y2005)
         return {"select name ", "from sys.database_principals r ",
-                "where type = 'R' and name = " + QuotedStr(role)};
+                "where type = 'R' and name = " + SqlLiteral("SQL", role)};
     return {"select 'name'=convert(sysname,name) from " + MssName(database) + "..sysusers ",
-            "where name = " + QuotedStr(role)};
+            "where name = " + SqlLiteral("SQL", role)};
 }
 
 AdminAction MssRoleAction(MssVersionForm form, MssVersionForm targetForm, const MssRoleInput& in) {
@@ -450,8 +452,9 @@ AdminAction MssRoleAction(MssVersionForm form, MssVersionForm targetForm, const 
             a.caption = y2005 ? "Role Drop" : "Group Drop";
             break;
         case A::Copy:
-            a.statements = {targetForm == MssVersionForm::Y2005 ? "create role " + MssName(in.role)
-                                                                : "exec sp_addgroup " + QuotedStr(in.role)};
+            a.statements = {targetForm == MssVersionForm::Y2005
+                                ? "create role " + MssName(in.role)
+                                : "exec sp_addgroup " + SqlLiteral("SQL", in.role)};
             a.caption = "Role Replicate";
             a.runner = AdminRunner::Target;
             break;
@@ -518,18 +521,18 @@ std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string
                                           const std::string& user) {
     if (form == MssVersionForm::Y2005)
         return {"select l.name, l.name", "from sys.database_principals u ", ",sys.server_principals l ",
-                "where u.sid = l.sid ", "and u.name = " + QuotedStr(user)};
+                "where u.sid = l.sid ", "and u.name = " + SqlLiteral("SQL", user)};
     const std::string db = MssName(database);
     return {"select convert(sysname,l.name),convert(sysname,g.name)",
             "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
             "where u.sid *= l.sid and u.uid != 0 ", "and u.gid *= g.uid and u.uid <= 16383",
-            "and u.name = " + QuotedStr(user)};
+            "and u.name = " + SqlLiteral("SQL", user)};
 }
 
 std::vector<std::string> MssUserRolesSql(MssVersionForm form, const std::string& user) {
     if (form == MssVersionForm::Y2005) return SqlServerRoleMembershipSql(user);
     return {"select distinct convert(sysname,user_name(groupuid))", "from sysmembers",
-            "where memberuid = user_id(" + QuotedStr(user) + ")"};
+            "where memberuid = user_id(" + SqlLiteral("SQL", user) + ")"};
 }
 
 std::vector<std::string> MssDatabaseRolesSql(MssVersionForm form) {
@@ -544,7 +547,7 @@ std::vector<std::string> MssDatabaseRolesSql(MssVersionForm form) {
 std::vector<std::string> MssTargetMembershipScript(const std::string& database, const std::string& role,
                                                    const std::string& user) {
     return {"use " + MssName(database), "go",
-            "exec sp_addrolemember " + QuotedStr(role) + "," + QuotedStr(user)};
+            "exec sp_addrolemember " + SqlLiteral("SQL", role) + "," + SqlLiteral("SQL", user)};
 }
 
 AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const MssUserInput& in) {
@@ -556,7 +559,7 @@ AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const 
     AdminAction a;
     a.useMaster = false;
     const bool y2005 = form == MssVersionForm::Y2005;
-    const std::string user = QuotedStr(in.user);
+    const std::string user = SqlLiteral("SQL", in.user);
     const std::vector<std::string> guardedDrop = {
         "IF EXISTS (select '1' from sysusers Where uid = USER_ID(" + user + "))", "Begin",
         "  exec sp_dropuser " + user, "End"};
@@ -570,9 +573,9 @@ AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const 
                 a.statements = {
                     "IF EXISTS (select '1' from sysusers Where uid = USER_ID(" + user + "))",
                     "  raiserror ('User %s already exists in this database', 16, 1, " + user + ")", "ELSE"};
-                a.statements.push_back("exec sp_adduser @loginame=" + QuotedStr(in.login));
+                a.statements.push_back("exec sp_adduser @loginame=" + SqlLiteral("SQL", in.login));
                 a.statements.push_back(",@name_in_db =" + user);
-                if (!in.group.empty()) a.statements.push_back(",@grpname =" + QuotedStr(in.group));
+                if (!in.group.empty()) a.statements.push_back(",@grpname =" + SqlLiteral("SQL", in.group));
             }
             a.caption = "User Add";
             break;
@@ -587,7 +590,7 @@ AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const 
             break;
         case A::ChangeGroup:
             // A procedure after the "use" line of the batch needs its exec.
-            a.statements = {y2005 ? "exec sp_addrolemember " + QuotedStr(in.newGroup) + "," + user
+            a.statements = {y2005 ? "exec sp_addrolemember " + SqlLiteral("SQL", in.newGroup) + "," + user
                                   : "exec sp_changegroup " + MssArg(in.newGroup) + "," + MssArg(in.user)};
             a.caption = "Group / Role Chang";
             break;
@@ -599,8 +602,8 @@ AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const 
                 a.statements = {"create user " + MssName(in.user) + " for login " + MssName(in.login)};
             } else {
                 // From a 2005 session the group box holds the login: only an older session's group goes.
-                std::string call = "Exec sp_adduser " + QuotedStr(in.login) + "," + user;
-                if (!y2005 && !in.group.empty()) call += "," + QuotedStr(in.group);
+                std::string call = "Exec sp_adduser " + SqlLiteral("SQL", in.login) + "," + user;
+                if (!y2005 && !in.group.empty()) call += "," + SqlLiteral("SQL", in.group);
                 a.statements = {call};
             }
             a.caption = "User replicate";
@@ -618,7 +621,7 @@ std::vector<std::string> MssMembershipStatements(const std::string& user,
     std::vector<std::string> out;
     for (const RoleChange& c : DiffCheckedRoles(items, held))
         out.push_back(std::string(c.grant ? "exec sp_addrolemember " : "exec sp_droprolemember ") +
-                      QuotedStr(c.role) + "," + QuotedStr(user));
+                      SqlLiteral("SQL", c.role) + "," + SqlLiteral("SQL", user));
     return out;
 }
 
@@ -673,12 +676,12 @@ std::vector<std::string> MssObjectNamesSql(MssVersionForm form, const std::strin
             first = "Select 'name'=convert(sysname,name) from sys.procedures  where type = 'P' ";
         else
             first = "Select 'name'=convert(sysname,name) from sys.tables  where 1=1";
-        return {first, "and schema_name(schema_id) = " + QuotedStr(owner), "order by 1"};
+        return {first, "and schema_name(schema_id) = " + SqlLiteral("SQL", owner), "order by 1"};
     }
     const std::string from =
         "Select 'name'=convert(sysname,name) from " + MssName(database) + "..sysobjects where ";
     first = code.empty() ? from + "1=1" : from + "type = '" + code + "' ";
-    return {first, "and " + OwnerOf(form, "uid") + " = " + QuotedStr(owner), "order by 1"};
+    return {first, "and " + OwnerOf(form, "uid") + " = " + SqlLiteral("SQL", owner), "order by 1"};
 }
 
 std::vector<std::string> MssColumnsSql(MssVersionForm form, const std::string& database,
@@ -688,8 +691,8 @@ std::vector<std::string> MssColumnsSql(MssVersionForm form, const std::string& d
             "From " + db + "..syscolumns a,",
             db + "..sysobjects c," + db + "..systypes b",
             "where a.id = c.id and a.usertype = b.usertype",
-            "and c.name =" + QuotedStr(object),
-            "and " + OwnerOf(form, "c.uid") + " = " + QuotedStr(owner),
+            "and c.name =" + SqlLiteral("SQL", object),
+            "and " + OwnerOf(form, "c.uid") + " = " + SqlLiteral("SQL", owner),
             "order by 1"};
 }
 
@@ -707,10 +710,10 @@ std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string
             "from sys.database_permissions p, sys.objects o",
             "where p.class = 1 and p.major_id = o.object_id",
             "and p.state in ('G','W','D')",
-            "and schema_name(o.schema_id) = " + QuotedStr(owner)};
-        if (!all) sql.push_back("and o.name = " + QuotedStr(object));
+            "and schema_name(o.schema_id) = " + SqlLiteral("SQL", owner)};
+        if (!all) sql.push_back("and o.name = " + SqlLiteral("SQL", object));
         if (all && !code.empty()) sql.push_back("and o.type = '" + code + "'");
-        sql.push_back("and user_name(p.grantee_principal_id) = " + QuotedStr(grantee));
+        sql.push_back("and user_name(p.grantee_principal_id) = " + SqlLiteral("SQL", grantee));
         sql.push_back("order by 4,1");
         return sql;
     }
@@ -726,10 +729,10 @@ std::vector<std::string> MssHeldGrantsSql(MssVersionForm form, const std::string
         "left join master..spt_values c on c.type = 'P' and c.number != 0",
         " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0",
         "where p.protecttype in (204,205,206)",
-        "and " + OwnerOf(form, "o.uid") + " = " + QuotedStr(owner)};
-    if (!all) sql.push_back("and o.name = " + QuotedStr(object));
+        "and " + OwnerOf(form, "o.uid") + " = " + SqlLiteral("SQL", owner)};
+    if (!all) sql.push_back("and o.name = " + SqlLiteral("SQL", object));
     if (all && !code.empty()) sql.push_back("and o.type = '" + code + "'");
-    sql.push_back("and p.uid = user_id(" + QuotedStr(grantee) + ")");
+    sql.push_back("and p.uid = user_id(" + SqlLiteral("SQL", grantee) + ")");
     sql.push_back("order by 4,1");
     return sql;
 }
@@ -784,7 +787,7 @@ std::vector<std::string> MssHeldCommandsSql(MssVersionForm form, const std::stri
                 "case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end",
                 "from sys.database_permissions p",
                 "where p.class = 0",
-                "and p.grantee_principal_id = database_principal_id(" + QuotedStr(grantee) + ")",
+                "and p.grantee_principal_id = database_principal_id(" + SqlLiteral("SQL", grantee) + ")",
                 "and p.state in ('G','W','D')",
                 "order by 1"};
     return {
@@ -793,7 +796,7 @@ std::vector<std::string> MssHeldCommandsSql(MssVersionForm form, const std::stri
         "select convert(sysname,v.name),case p.protecttype when 204 then 'YES' when 206 then 'DENY' else "
         "'NO' end from " +
             db + "..sysprotects p,master..spt_values v",
-        "where p.uid = user_id(" + QuotedStr(grantee) + ")",
+        "where p.uid = user_id(" + SqlLiteral("SQL", grantee) + ")",
         "and v.name like 'create%' ",
         "and p.action = v.number",
         "and p.protecttype in (204,205,206)",
@@ -909,15 +912,15 @@ std::vector<std::string> MssPermissionReportSql(MssVersionForm form, MssReportKi
     if (y2005) where.push_back("p.class = 1");
     // The column report filters on each box only when it is filled; the others always name the owner.
     if (!columns || !owner.empty())
-        where.push_back(y2005 ? "schema_name(o.schema_id) = " + QuotedStr(owner)
-                              : OwnerOf(form, "o.uid") + " = " + QuotedStr(owner));
+        where.push_back(y2005 ? "schema_name(o.schema_id) = " + SqlLiteral("SQL", owner)
+                              : OwnerOf(form, "o.uid") + " = " + SqlLiteral("SQL", owner));
     if (columns) where.push_back(y2005 ? "p.minor_id > 0" : "c.number is not null");
     if (!code.empty()) where.push_back("o.type = '" + code + "'");
     if (kind == MssReportKind::Object || (columns && !object.empty()))
-        where.push_back("o.name = " + QuotedStr(object));
+        where.push_back("o.name = " + SqlLiteral("SQL", object));
     if (kind == MssReportKind::Grantee || (columns && !grantee.empty()))
-        where.push_back(y2005 ? "user_name(p.grantee_principal_id) = " + QuotedStr(grantee)
-                              : "p.uid = user_id(" + QuotedStr(grantee) + ")");
+        where.push_back(y2005 ? "user_name(p.grantee_principal_id) = " + SqlLiteral("SQL", grantee)
+                              : "p.uid = user_id(" + SqlLiteral("SQL", grantee) + ")");
     for (size_t i = 0; i < where.size(); ++i) sql.push_back((i == 0 ? "where " : "and ") + where[i]);
     sql.push_back("order by 7,3");
     return sql;

@@ -3,6 +3,7 @@
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/history.h"
 #include "common/ftp/ftpclient.h"
+#include "common/install/installfiles.h"
 #include "common/jobs/reposql.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -42,7 +43,7 @@ std::string ScanReportText(const std::vector<std::string>& found) {
 }
 
 std::string ScanMarkPath(const std::string& dir, const std::string& jobId) {
-    return dir + "/" + jobId + ".scanmark";
+    return dir + "/" + jobId + kScanMarkEnding;
 }
 
 std::optional<ScanMark> ReadScanMark(const std::string& path) {

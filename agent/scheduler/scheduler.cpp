@@ -13,6 +13,7 @@
 #include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
 #include "common/client/clientoutput.h"
+#include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/jobs/reposql.h"
@@ -30,8 +31,9 @@ constexpr size_t kHistoryRowsAWrite = 100;
 const std::vector<std::string>& WorkSuffixes() {
     // Only names with an 8: a user's "5.sql" beside the job with id 5 stays.
     static const std::vector<std::string> suffixes = [] {
-        std::vector<std::string> s = {".sql8", ".out8",  ".bcp8", ".sql8.out", ".log8",
-                                      ".err8", ".kill", ".kill.out", ".dir8", ".dir8.out"};
+        const std::string kill = kKillScriptEnding;
+        std::vector<std::string> s = {".sql8", ".out8", ".bcp8", ".sql8.out", ".log8",
+                                      ".err8", kill,    kill + ".out", ".dir8", ".dir8.out"};
         // A dump or load job's steps, each its script and its answer.
         for (char step = '0'; step <= '9'; ++step) {
             s.push_back(std::string(".sql8") + step);

@@ -16,6 +16,7 @@
 #include "common/client/clientrunner.h"
 #include "common/client/dumploadwalk.h"
 #include "common/client/clienttimeout.h"
+#include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
 #include "common/odbc/odbc.h"
@@ -300,7 +301,7 @@ namespace {
 std::string StepScript(const std::string& jobId, PlanStep step) {
     switch (step) {
         case PlanStep::Load: return jobId + ".sql8";
-        case PlanStep::EndSessions: return jobId + ".kill";
+        case PlanStep::EndSessions: return jobId + kKillScriptEnding;
         case PlanStep::ReadDump: return jobId + ".sql80";
         case PlanStep::ListSessions: return jobId + ".sql81";
         case PlanStep::RebuildUser: return jobId + ".sql82";

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "common/client/clientfiles.h"
+#include "common/sqltext/sqlscan.h"
 #include "platform/files/files.h"
 #include "platform/process/process.h"
 #include "platform/text/strings.h"
@@ -104,6 +105,44 @@ std::string WaitLimitText(std::chrono::milliseconds d) {
 
 bool HoldsLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
+// The script files a client reads, by how it is given one: isql's and osql's "-i" argument, sqlplus's
+// "@" line on its standard input (".sql" added to a name without one, as sqlplus does).
+std::vector<std::pair<std::string, SqlDialect>> ScriptsRead(const ClientInvocation& invocation,
+                                                            const std::string& workDir) {
+    std::vector<std::pair<std::string, SqlDialect>> scripts;
+    for (size_t i = 0; i < invocation.args.size(); ++i) {
+        const std::string& a = invocation.args[i];
+        if (a == "-i" && i + 1 < invocation.args.size())
+            scripts.emplace_back(invocation.args[++i], SqlDialect::TransactSql);
+        else if (a.size() > 2 && a.compare(0, 2, "-i") == 0)
+            scripts.emplace_back(a.substr(2), SqlDialect::TransactSql);
+    }
+    for (const std::string& line : SplitTextLines(invocation.stdinText)) {
+        const std::string t = Trim(line);
+        if (t.size() < 2 || t[0] != '@') continue;
+        std::string file = Trim(t.substr(t[1] == '@' ? 2 : 1));
+        const size_t slash = file.rfind('/');
+        if (file.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos &&
+            !FileExists(InDir(workDir, file)))
+            file += ".sql";
+        scripts.emplace_back(file, SqlDialect::Oracle);
+    }
+    return scripts;
+}
+
+// The guard every client script passes before its client starts: a line the client would read as a
+// command of its own inside a literal, a quoted name or a comment (a name or value from a server, a
+// file or a form) refuses the run. A script that cannot be read is left to the client to report.
+Status CheckScriptsRead(const ClientInvocation& invocation, const std::string& workDir) {
+    for (const auto& [file, dialect] : ScriptsRead(invocation, workDir)) {
+        std::string text;
+        if (!ReadFileText(InDir(workDir, file), text).ok()) continue;
+        if (Status checked = CheckClientScript(dialect, SplitTextLines(text)); !checked.ok())
+            return Status::Error(file + ": " + checked.message());
+    }
+    return Status::Ok();
+}
+
 }  // namespace
 
 std::chrono::seconds DefaultClientTimeout() { return std::chrono::seconds(defaultTimeoutSeconds.load()); }
@@ -150,6 +189,12 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
         result.status = Status::Error(Failure(
             result.commandLine, "its output file " + outputFile + " lies where other users can change it"));
         return result;
+    }
+    if (!options.usersProgram) {
+        if (Status checked = CheckScriptsRead(invocation, options.workDir); !checked.ok()) {
+            result.status = Status::Error(Failure(result.commandLine, checked.message()));
+            return result;
+        }
     }
     if (options.release && options.consoleFile.empty()) {
         result.status =
@@ -344,6 +389,17 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
             statements.insert(statements.begin() + static_cast<std::ptrdiff_t>(leading.size()),
                               {"print " + QuotedStr(kFramingStartMark), "go"});
     }
+    const std::vector<std::string> script = FrameClientScript(statements, framing);
+    // Refused before anything runs, the database switch too.
+    if (Status checked = CheckClientScript(
+            login.kind == ClientKind::Oracle ? SqlDialect::Oracle : SqlDialect::TransactSql, script);
+        !checked.ok()) {
+        ClientRunResult refused;
+        refused.commandLine = CommandLineText(invocation);
+        refused.status =
+            Status::Error(Failure(refused.commandLine, request.scriptFile + ": " + checked.message()));
+        return refused;
+    }
     if (!request.readsOnly && !ClientStopsOnError(login.kind, login.program, framing.stopOnError)) {
         std::vector<std::string> switchLines = FramingUseLines(framing);
         switchLines.insert(switchLines.end(), leading.begin(), leading.end());
@@ -359,7 +415,7 @@ ClientRunResult RunClientScript(const ClientScriptRequest& request, const Client
         }
     }
     std::string text;
-    for (const std::string& line : FrameClientScript(statements, framing)) text += line + "\n";
+    for (const std::string& line : script) text += line + "\n";
     // Scripts may hold passwords of their own (sp_addlogin, create user ...).
     Status saved = WriteWorkScript(InDir(options.workDir, request.scriptFile), text);
     if (!saved.ok()) {

@@ -153,9 +153,23 @@ bool IsInstallOwnFile(const std::string& name) {
     if (IsWorkFileName(name)) return true;
     const size_t dot = name.find('.');
     if (dot == std::string::npos || dot == 0) return false;
-    // A job's work file: its id and a suffix with an 8.
-    return name.substr(0, dot).find_first_not_of("0123456789") == std::string::npos &&
-           name.find('8', dot) != std::string::npos;
+    // A job's file: its id and a suffix with an 8, or one of the suffixes without.
+    if (name.substr(0, dot).find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::string suffix = name.substr(dot);
+    const std::string kill = kKillScriptEnding;
+    return suffix.find('8') != std::string::npos || SameText(suffix, kScanMarkEnding) ||
+           SameText(suffix, kill) || SameText(suffix, kill + ".out");
+}
+
+Status DefinitionLogFile(const std::string& definition, const std::string& ending, std::string& file) {
+    file.clear();
+    const std::string component = SafeFileComponent(definition);
+    if (component.empty()) return Status::Error("\"" + definition + "\" can name no log file.");
+    if (IsInstallOwnFile(component + ending))
+        return Status::Error("The definition \"" + definition + "\" would write its log as " + component +
+                             ending + ", one of the program's own files: give it another name.");
+    file = component + ending;
+    return Status::Ok();
 }
 
 std::vector<std::string> SweepAtStart(const std::string& installDir) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text/status.h"
+
 // The agent's record of the last run it dispatched per job; one of the install directory's own files.
 inline constexpr const char* kDispatchedRunsFile = "qjruns9.dat";
 // The lock every running workbench shares on its install directory.
@@ -23,6 +25,12 @@ inline constexpr const char* kAgentOldLogFile = "qjsold.log";
 inline constexpr const char* kAgentClientsFile = "qjclients9.dat";
 // The folders the programs write beside the user's files in (SetWorkPlaceRecord), for the start sweep.
 inline constexpr const char* kWorkPlacesFile = "workplaces.dat";
+
+// What a job's id gets for the files the agent keeps of it besides those with an 8 in their ending: a
+// log scan's resume mark ("11.scanmark"), and a load's session kill script ("11.kill") with its
+// output ("11.kill.out").
+inline constexpr const char* kScanMarkEnding = ".scanmark";
+inline constexpr const char* kKillScriptEnding = ".kill";
 
 // What a window's script name gets for the dump files an exp or imp run writes or reads through a
 // work file of its own ("BackupLoad19.sql.dmp"): the first one so, a second and later one followed
@@ -54,9 +62,16 @@ class RunWorkFiles {
 // what the installer put in the folder itself (the uninstaller, the engine's second copy), the
 // repositories and their record, the data sources, client locations and configurations (sql.ini,
 // sql.ms, the FreeTDS server list), settings, histories and definitions of the windows, change and
-// stop signals, the agent's lock, log, caches and work files, a job's work files (its id followed
-// by a suffix with an 8), and the workbench's work files.
+// stop signals, the agent's lock, log, caches and work files, a job's files (its id followed by a
+// suffix with an 8, kScanMarkEnding, kKillScriptEnding or that and ".out"), and the workbench's work
+// files.
 bool IsInstallOwnFile(const std::string& name);
+
+// The run log a saved definition (an ETL mapping, a dump or load definition) keeps in the install
+// directory: its name as a file name component (SafeFileComponent) followed by `ending` (".log").
+// Refused, naming the definition, where that is one of the install's own files (IsInstallOwnFile):
+// a mapping named "velmora" would replace the workbench's log, a definition named "qjs" the agent's.
+Status DefinitionLogFile(const std::string& definition, const std::string& ending, std::string& file);
 
 // A program's start on its install directory: removes what processes gone left behind, and notes this
 // one's places from now on. A kill leaves an engine run's work files in the install directory (the

@@ -200,6 +200,13 @@ void ReadMainOutput(const std::string& scriptFile, const std::string& installDir
     DeleteFileIfExists(script + ".out");
 }
 
+Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const KvoStatement& statement,
+                 const KvoRunOptions& options, KvoResult& answer) {
+    answer = KvoResult{};
+    if (!statement.status.ok()) return statement.status;
+    return RunKvoSql(dbFile, scriptFile, statement.lines, options, answer);
+}
+
 Status RunMainKvoSql(const std::vector<std::string>& statements, std::vector<std::string>& resultLines,
                      int& queryStatus, KvoRunOptions options) {
     resultLines.clear();

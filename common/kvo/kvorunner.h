@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/kvo/kvovalues.h"
 #include "common/kvo/recordfile.h"
 #include "platform/text/status.h"
 
@@ -76,6 +77,11 @@ std::optional<std::pair<std::string, long>> KvoRunOf(const std::string& name);
 Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile,
                  const std::vector<std::string>& statements, const KvoRunOptions& options,
                  KvoResult& answer);
+
+// A statement of the value writer (KvoStatement): its refusal, with nothing run, where a value was
+// refused; else the run above.
+Status RunKvoSql(const std::string& dbFile, const std::string& scriptFile, const KvoStatement& statement,
+                 const KvoRunOptions& options, KvoResult& answer);
 
 // The main window's run: "velmora.sdb", "kvomain9.sql", the engine as "bin/kvosql"; `resultLines` is
 // emptied first and then holds the non-blank output lines (MainOutputLines); `queryStatus` is 1 when

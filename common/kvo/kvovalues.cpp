@@ -23,6 +23,29 @@ Status CheckConditionValue(const std::string& field, const std::string& value) {
     return Status::Ok();
 }
 
+std::string KvoValueWriter::Written(Status checked, const std::string& value) {
+    if (!checked.ok()) {
+        if (status_.ok()) status_ = checked;
+        return "\"\"";
+    }
+    return "\"" + value + "\"";
+}
+
+std::string KvoValueWriter::Text(const std::string& field, const std::string& value) {
+    return Written(CheckStatementValue(field, value), value);
+}
+
+std::string KvoValueWriter::Key(const std::string& field, const std::string& value) {
+    return Written(CheckConditionValue(field, value), value);
+}
+
+KvoStatement KvoStatementOf(const KvoValueWriter& values, std::vector<std::string> lines) {
+    KvoStatement statement;
+    statement.status = values.status();
+    if (statement.status.ok()) statement.lines = std::move(lines);
+    return statement;
+}
+
 int CountOfLine(const std::string& line) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) return -1;

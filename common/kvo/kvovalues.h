@@ -18,6 +18,31 @@ Status CheckStatementValue(const std::string& field, const std::string& value);
 // deleted). The message names the field and the rule.
 Status CheckConditionValue(const std::string& field, const std::string& value);
 
+// The one writer of the values of a statement the programs build for kvosql: each value between
+// double quotes, checked as it is written, since the engine reads a value up to its closing quote and
+// keeps it in a "~"-separated one-line row (a host `x", pass = "y` would set the password). A value
+// that fails its check (CheckStatementValue; CheckConditionValue for one the repository must find
+// again) is never written: the writer keeps the first refusal, naming its field, and a statement built
+// while it is not ok must not run (KvoStatement).
+class KvoValueWriter {
+  public:
+    std::string Text(const std::string& field, const std::string& value);
+    std::string Key(const std::string& field, const std::string& value);
+    const Status& status() const { return status_; }
+
+  private:
+    std::string Written(Status checked, const std::string& value);
+    Status status_ = Status::Ok();
+};
+
+// A statement for kvosql and the writer's outcome: lines only where `status` is ok.
+struct KvoStatement {
+    Status status = Status::Ok();
+    std::vector<std::string> lines;
+};
+// The statement of lines written with `values`: their refusal, with no lines, when it holds one.
+KvoStatement KvoStatementOf(const KvoValueWriter& values, std::vector<std::string> lines);
+
 // The number after the first ":" of a line; -1 when there is none.
 int CountOfLine(const std::string& line);
 // The number of the last line (the count line), or -1.

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/sqltext/columntype.h"
+#include "common/sqltext/sqlscan.h"
 #include "common/sqltext/sqltext.h"
 
 std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const std::string& database,
@@ -45,7 +46,7 @@ std::vector<std::string> InsertColumnQuery(const std::string& typeCode, const st
         q.push_back("where a.id = c.id and a.usertype = b.usertype");
         if (!ownerLine.empty()) q.push_back(ownerLine);
         q.push_back(
-            "and c.name = " + QuotedStr(table) +
+            "and c.name = " + SqlLiteral(kind, table) +
             (typeNames ? " and a.usertype <= 100 " : " and b.type = v.low and v.type ='J' order by 3"));
     };
     select(true);
@@ -368,11 +369,99 @@ bool HasNonAscii(std::string_view text) {
     return false;
 }
 
-void AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
+namespace {
+
+bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// Characters of UTF-8 text as UTF-16 counts them (one outside the basic plane counts two).
+size_t Utf16Length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++n;
+        if (c >= 0xF0) ++n;
+    }
+    return n;
+}
+
+// Whether the line break at `at` (its "\r\n" taken whole) must stand outside the quotes: the line it
+// starts is one a client reads as a command of its own wherever it stands (a "go", "!!", "/" or host
+// line; a blank one for sqlplus), or, for sqlplus, the line it ends ends in ";", where sqlplus ends
+// the statement. Any other line break stays inside the literal, which then keeps its length.
+bool BreakLeavesTheQuotes(std::string_view text, size_t at, size_t lineStart, bool oracle) {
+    size_t next = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+    size_t nextEnd = text.find_first_of("\r\n", next);
+    if (nextEnd == std::string_view::npos) nextEnd = text.size();
+    const std::string following(text.substr(next, nextEnd - next));
+    if (ClientReadsAsCommand(oracle ? SqlDialect::Oracle : SqlDialect::TransactSql, following)) return true;
+    if (!oracle) return false;
+    const std::string before = Trim(std::string(text.substr(lineStart, at - lineStart)));
+    return !before.empty() && before.back() == ';';
+}
+
+// `text` in quoted pieces with each line break a client would misread (BreakLeavesTheQuotes) a piece
+// of its own outside the quotes, joined as the kind joins strings: no line of the script that starts
+// inside a literal is read as a command. False, with nothing written, where such a joined value would
+// be longer than the server keeps a joined string: SQL Server cuts it at 8,000 bytes (4,000 characters
+// of N'..') without a word, ASE at 16,384 bytes.
+bool AppendLineBreakPieces(std::string& out, const std::string& kind, bool national,
+                           std::string_view text) {
+    const bool oracle = kind == "ORA";
+    std::vector<size_t> breaks;  // each break to write outside the quotes, "\r\n" as one
+    for (size_t i = 0, lineStart = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        if (BreakLeavesTheQuotes(text, i, lineStart, oracle)) breaks.push_back(i);
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lineStart = i + 1;
+    }
+    if (breaks.empty()) {
+        if (national) out += 'N';
+        AppendQuoted(out, text);
+        return true;
+    }
+    if (kind == "SQL" && (national ? Utf16Length(text) > 4000 : text.size() > 8000)) return false;
+    if (kind == "SYB" && text.size() > 16384) return false;
+    const char* join = oracle ? "||" : "+";
+    bool first = true;
+    auto next = [&] {
+        if (!first) out += join;
+        first = false;
+    };
+    auto piece = [&](size_t from, size_t to) {
+        if (to <= from) return;
+        next();
+        if (national) out += 'N';
+        AppendQuoted(out, text.substr(from, to - from));
+    };
+    size_t from = 0;
+    for (size_t at : breaks) {
+        piece(from, at);
+        size_t end = at + (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
+        for (size_t i = at; i < end; ++i) {
+            next();
+            out += oracle ? "CHR(" : national ? "nchar(" : "char(";
+            out += text[i] == '\r' ? "13)" : "10)";
+        }
+        from = end;
+    }
+    piece(from, text.size());
+    return true;
+}
+
+}  // namespace
+
+bool AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
     // A varchar column converts an N literal to its code page as it would the plain one, so text
     // beyond ASCII goes as N'..' whatever the column: nothing is lost on the way in.
-    if (rule.national || (rule.sqlServer && HasNonAscii(text))) out += 'N';
+    const bool national = rule.national || (rule.sqlServer && HasNonAscii(text));
+    if (HoldsLineBreak(text)) {
+        if (rule.kind == "SYB" || rule.kind == "SQL" || rule.kind == "ORA")
+            return AppendLineBreakPieces(out, rule.kind, national, text);
+        // Replication Server joins no strings: a line its client would read as a command is refused.
+        if (rule.kind == "REP" && !CheckClientScriptName(rule.kind, std::string(text)).ok()) return false;
+    }
+    if (national) out += 'N';
     AppendQuoted(out, text);
+    return true;
 }
 
 void AppendQuotedText(std::string& out, std::string_view text) { AppendQuoted(out, text); }
@@ -406,8 +495,12 @@ size_t PieceEnd(std::string_view text, size_t from, size_t most) {
 
 Status AppendInsertTextLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text) {
     if (rule.kind != "ORA" || PieceEnd(text, 0, kOracleLiteralBytes) == text.size()) {
-        AppendInsertQuotedLiteral(out, rule, text);
-        return Status::Ok();
+        if (AppendInsertQuotedLiteral(out, rule, text)) return Status::Ok();
+        return Status::Error(rule.kind == "REP"
+                                 ? "a text holding a line its client reads as a command, which Replication "
+                                   "Server cannot join from pieces"
+                                 : "a text holding a line its client reads as a command is longer than the "
+                                   "server keeps of a joined text (8,000 bytes on SQL Server, 16,384 on ASE)");
     }
     if (rule.oracleLob.empty())
         return Status::Error("a text of " + std::to_string(text.size()) +
@@ -418,7 +511,8 @@ Status AppendInsertTextLiteral(std::string& out, const InsertColumnRule& rule, s
         if (from) out += " || ";
         out += rule.oracleLob;
         out += '(';
-        AppendQuoted(out, text.substr(from, end - from));
+        // A piece is one literal Oracle takes; its line breaks go as sqlplus must read them.
+        AppendLineBreakPieces(out, rule.kind, false, text.substr(from, end - from));
         out += ')';
         from = end;
     }
@@ -530,7 +624,10 @@ Status AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, s
         return Status::Ok();
     }
     // Text is written as it stands, blanks and all; the other classes are read from the cell's text.
+    // One of those holding a line break is no number, date or bytes: text for the server to refuse,
+    // written as text is.
     if (rule.valueClass == InsertValueClass::Quoted) return AppendInsertTextLiteral(out, rule, cell);
+    if (HoldsLineBreak(v)) return AppendInsertTextLiteral(out, rule, v);
     switch (rule.valueClass) {
         case InsertValueClass::Number:
             if (AppendFloatSpecialLiteral(out, rule.kind, v) == FloatSpecial::Written) return Status::Ok();

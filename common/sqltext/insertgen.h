@@ -61,17 +61,29 @@ InsertColumnRule InsertColumnRuleOf(const std::string& typeCode, const std::stri
 
 // A text as a quoted literal of the column, its quotes doubled, nothing trimmed: on SQL Server as
 // N'..' for a national type or for any text beyond ASCII, so characters outside the database's code
-// page survive.
+// page survive. isql, osql and sqlplus read a script line by line whatever the quotes, and a "go",
+// "!!" or ";" line of a value would end the statement there and run the rest: a line break before a
+// line the client reads as a command (after one ending in ";" for sqlplus) goes as a piece of its own
+// outside the quotes, joined to the rest as the kind joins strings (ASE and SQL Server
+// 'a'+char(10)+'go', nchar(10) between N'..' pieces, Oracle 'a;'||CHR(10)||'b'). Other line breaks
+// stay in the literal, so a long text of harmless lines keeps its length. A rule without a kind (a
+// row copy over ODBC, which no client reads) keeps every line break in the literal.
+// False, with nothing written, where the value cannot be written so: joined, on SQL Server longer than the
+// 8,000 bytes (4,000 characters of N'..') it keeps of a joined string, on ASE than 16,384 bytes, and
+// on Replication Server, which joins no strings, a value with a line its client reads as a command
+// (CheckClientScriptName).
 std::string InsertQuotedLiteral(const std::string& typeCode, const std::string& columnType,
                                 const std::string& text);
-void AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text);
+bool AppendInsertQuotedLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text);
 bool HasNonAscii(std::string_view text);
 // 'text' with its quotes doubled.
 void AppendQuotedText(std::string& out, std::string_view text);
 
 // A text value whole, as its column takes it (AppendInsertQuotedLiteral). Oracle takes a literal of
 // at most 4000 bytes (ORA-01704): a longer CLOB or NCLOB is written as pieces, TO_CLOB('..') || ..,
-// each within it and cut between characters; a longer value of any other Oracle type is refused.
+// each within it and cut between characters, its line breaks as AppendInsertQuotedLiteral writes
+// them; a longer value of any other Oracle type is refused, as is one AppendInsertQuotedLiteral cannot
+// write.
 Status AppendInsertTextLiteral(std::string& out, const InsertColumnRule& rule, std::string_view text);
 // Bytes given as hex digits, as the column's kind reads them (BinaryLiteral); on Oracle more than
 // 2000 bytes are refused: a RAW literal holds no more, and SQL joins no BLOB pieces.
@@ -112,7 +124,8 @@ void AppendSqlServerDateTimeLiteral(std::string& out, std::string_view value);
 // above. A refusal says why; the caller names the column and row.
 std::string InsertCellLiteral(const std::string& typeCode, const std::string& columnType,
                               const std::string& cell, bool isNull = false, Status* refused = nullptr);
-// The same for a column whose rule is known, appended to `out`.
+// The same for a column whose rule is known, appended to `out`. A value of another class holding a
+// line break is written as text is.
 Status AppendInsertCellLiteral(std::string& out, const InsertColumnRule& rule, std::string_view cell,
                                bool isNull);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -72,8 +73,8 @@ std::vector<std::string> CheckedKillSql(const std::string& kind, int version, co
                                                   // ASE: user messages take numbers from 17000 on.
                                                   : "raiserror 17001 " + QuotedStr(why);
     return {"if exists (select 1 from master..sysprocesses where spid = " + t.session,
-            "and " + LoginExpression(kind) + " = " + QuotedStr(t.login),
-            std::string("and ") + kHostExpression + " = " + QuotedStr(t.host),
+            "and " + LoginExpression(kind) + " = " + SqlLiteral(kind, t.login),
+            std::string("and ") + kHostExpression + " = " + SqlLiteral(kind, t.host),
             "and " + StartedExpression(kind, version) + " = " + QuotedStr(t.started) + ")",
             "  kill " + t.session,
             "else",

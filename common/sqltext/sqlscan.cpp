@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 
 SqlDialect SqlDialectOf(const std::string& typeCode) {
@@ -491,10 +492,35 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
     return out;
 }
 
-bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line) {
+namespace {
+
+// What sqlplus reads as a command of its own; a blank line only where `blankEnds` (no sqlblanklines).
+bool SqlPlusCommandLine(const std::string& line, bool blankEnds) {
     const std::string t = LowerCase(Trim(line));
-    if (dialect == SqlDialect::Oracle) return t.empty() || t == "/" || t == "." || t[0] == '#';
+    if (t.empty()) return blankEnds;
+    if (t == "/" || t == "." || t[0] == '#' || t[0] == '!' || t[0] == '@') return true;
+    // HOST, abbreviated down to HO.
+    size_t end = 0;
+    while (end < t.size() && std::isalpha(static_cast<unsigned char>(t[end]))) ++end;
+    const std::string word = t.substr(0, end);
+    return (word == "ho" || word == "hos" || word == "host") &&
+           (end == t.size() || t[end] == ' ' || t[end] == '\t');
+}
+
+bool EndsInSemicolon(const std::string& line) {
+    const std::string t = TrimRight(line);
+    return !t.empty() && t.back() == ';';
+}
+
+// A name or line as a message shows it: its line breaks as "\\n", so the message stays one line.
+std::string Shown(const std::string& text) { return LineComment(text, ""); }
+
+}  // namespace
+
+bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line) {
+    if (dialect == SqlDialect::Oracle) return SqlPlusCommandLine(line, true);
     if (dialect != SqlDialect::TransactSql) return false;
+    const std::string t = LowerCase(Trim(line));
     if (GoTextCount(t) > 0 || t.rfind("!!", 0) == 0 || (!t.empty() && t[0] == ':')) return true;
     size_t end = 0;
     while (end < t.size() && std::isalpha(static_cast<unsigned char>(t[end]))) ++end;
@@ -515,13 +541,55 @@ Status CheckClientScriptName(const std::string& typeCode, const std::string& nam
             parts.back() += name[i];
         }
     }
-    // The first part follows the statement's text and the last is followed by its delimiter or the
-    // statement's rest: only the lines between two line breaks stand alone.
-    for (size_t k = 1; k + 1 < parts.size(); ++k)
+    // The first part follows the statement's text on its line. Every later one starts a line, the last
+    // too: what follows it on that line (a closing quote, the statement's rest) does not make a "go",
+    // "!!" or "/" at its start any less a command.
+    for (size_t k = 1; k < parts.size(); ++k) {
+        const bool last = k + 1 == parts.size();
+        // A name ending in a line break leaves the statement's rest alone on the next line.
+        if (last && Trim(parts[k]).empty()) continue;
         if (ClientReadsAsCommand(dialect, parts[k]))
             return Status::Error(
                 "\"" + name +
                 "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"" +
                 Trim(parts[k]) + "\"), which would run the rest as a statement of its own: refused.");
+    }
+    // sqlplus ends a statement at a line ending in ";", inside quotes or not.
+    if (dialect == SqlDialect::Oracle)
+        for (size_t k = 0; k + 1 < parts.size(); ++k)
+            if (EndsInSemicolon(parts[k]))
+                return Status::Error("\"" + name + "\" holds a line ending in \";\" (\"" + Trim(parts[k]) +
+                                     "\"), where sqlplus would end the statement and run the rest as "
+                                     "statements and commands of their own: refused.");
+    return Status::Ok();
+}
+
+Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lines) {
+    if (dialect == SqlDialect::Standard) return Status::Ok();
+    const std::vector<ScannedLine> scanned = ScanScript(lines, dialect);
+    const bool oracle = dialect == SqlDialect::Oracle;
+    // sqlplus ends a statement that is no PL/SQL unit at a line ending in ";", quotes or not.
+    std::vector<bool> plain(scanned.size(), false);
+    if (oracle)
+        for (const OracleStatement& statement : OracleStatements(scanned))
+            for (size_t i = statement.first; i < statement.end && !statement.unit; ++i) plain[i] = true;
+    const auto refused = [&](size_t i, const std::string& why) {
+        return Status::Error("line " + std::to_string(i + 1) + " of the script (\"" +
+                             Shown(Trim(scanned[i].text)) + "\") " + why + ": refused, nothing was run.");
+    };
+    for (size_t i = 0; i < scanned.size(); ++i) {
+        const ScannedLine& line = scanned[i];
+        const bool command = !line.startsInCode && (oracle ? SqlPlusCommandLine(line.text, false)
+                                                           : ClientReadsAsCommand(dialect, line.text));
+        if (command)
+            return refused(i, std::string("starts inside a literal, a quoted name or a comment, and ") +
+                                  (oracle ? "sqlplus" : "isql and osql") +
+                                  " would read it as a command of its own");
+        if (plain[i] && !line.endsInCode && EndsInSemicolon(line.text))
+            return refused(
+                i,
+                "ends in \";\" inside a literal, a quoted name or a comment, where sqlplus would end "
+                "the statement and read the rest as statements and commands of their own");
+    }
     return Status::Ok();
 }

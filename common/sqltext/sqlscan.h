@@ -101,9 +101,23 @@ bool IsSlashLine(const ScannedLine& line);
 // A line a command-line client reads as a command of its own wherever it stands, not as SQL: for
 // isql and osql (TransactSql) a batch end ("go [N]"), a shell escape ("!!"), "reset", "quit",
 // "exit", "vi", "ed" or a ":" command; for sqlplus (Oracle) a "/" or "." line, a blank line (which
-// ends the statement, so the next line is read as a command) or one starting with "#".
+// ends the statement without sqlblanklines, so the next line is read as a command), one starting
+// with "#" (run at once in the middle of a statement), and, since they run on the host or another
+// script wherever a statement has ended, one starting with "!", "@" or "host".
 bool ClientReadsAsCommand(SqlDialect dialect, const std::string& line);
 // A name (or any value) bound for a client script of the kind `typeCode`: refused, naming it, when a
-// line after one of its line breaks is read as a command of the client's own, since that line would
-// end the statement and the rest would run as one of its own.
+// line after one of its line breaks (the last one too, which the statement's rest follows) is read as
+// a command of the client's own, since that line would end the statement and the rest would run as
+// one of its own; for sqlplus also when a line of it ends in ";" before a line break, where sqlplus
+// ends the statement.
 Status CheckClientScriptName(const std::string& typeCode, const std::string& name);
+
+// The one guard of a script a command-line client is about to read, line by line whatever the
+// quotes: refused, naming the line (from 1) and what it holds, where a line that starts inside a
+// literal, a quoted name or a comment is one the client reads as a command of its own
+// (ClientReadsAsCommand: a value or a name holding a "go", "!!" or "/" line), or, for sqlplus, where
+// a line of a statement that is no PL/SQL unit ends in ";" inside one (sqlplus ends the statement
+// there and reads the rest as statements and commands of their own). A blank line is no command
+// here: every sqlplus session of ours reads scripts with sqlblanklines on. Scripts of other dialects
+// pass. Cost linear in the script's length.
+Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lines);

@@ -7,6 +7,30 @@
 
 #include "common/sqltext/sqlscan.h"
 
+std::string SqlLiteral(const std::string& typeCode, const std::string& text) {
+    return (UpperCase(typeCode.substr(0, 3)) == "SQL" ? "N" : "") + QuotedStr(text);
+}
+
+std::string LineComment(const std::string& text, const std::string& lead) {
+    std::string out = lead;
+    out.reserve(lead.size() + text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\r' || text[i] == '\n')
+            out += "\\n";
+        else
+            out += text[i];
+    }
+    return out;
+}
+
+std::vector<std::string> CommentLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const std::string& line : lines) out.push_back(LineComment(line));
+    return out;
+}
+
 std::string ConnectionStringValue(const std::string& value) {
     if (value.find_first_of(";{}=") == std::string::npos && Trim(value) == value) return value;
     std::string quoted = "{";
@@ -195,11 +219,19 @@ bool IsPlainIdentifier(const std::string& name) { return PlainIdentifier(name); 
 
 std::string ObjectNameLiteral(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& name) {
-    auto part = [&](const std::string& n) {
-        if (!QuotesInDoubleQuotes(typeCode, version)) return QuoteIdentifier(typeCode, n, version);
-        return PlainIdentifier(n) ? n : "[" + StringReplace(n, "]", "]]", ReplaceAll) + "]";
-    };
-    return QuotedStr(owner.empty() ? part(name) : part(owner) + "." + part(name));
+    if (QuotesInDoubleQuotes(typeCode, version)) return ObjectPathArg(typeCode, {owner, name});
+    const std::string named = QuoteIdentifier(typeCode, name, version);
+    return SqlLiteral(typeCode, owner.empty() ? named : QuoteIdentifier(typeCode, owner, version) + "." + named);
+}
+
+std::string ObjectPathArg(const std::string& typeCode, const std::vector<std::string>& parts) {
+    std::string path;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!path.empty()) path += '.';
+        path += PlainIdentifier(part) ? part : "[" + StringReplace(part, "]", "]]", ReplaceAll) + "]";
+    }
+    return SqlLiteral(typeCode, path);
 }
 
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version) {
@@ -328,16 +360,16 @@ std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::
 
 std::string ObjectOwnerIsSql(const std::string& typeCode, int version, const std::string& uid,
                              const std::string& owner) {
-    return ObjectOwnerSql(typeCode, version, uid) + " = " + QuotedStr(owner);
+    return ObjectOwnerSql(typeCode, version, uid) + " = " + SqlLiteral(typeCode, owner);
 }
 
 std::string ObjectOwnerIdSql(const std::string& typeCode, int version, const std::string& database,
                              const std::string& owner) {
     if (OwnerIsSchema(typeCode, version))
         return "(select schema_id from " + (database.empty() ? "" : database + ".") +
-               "sys.schemas where name = " + QuotedStr(owner) + ")";
+               "sys.schemas where name = " + SqlLiteral(typeCode, owner) + ")";
     return "(select uid from " + (database.empty() ? "" : database + "..") +
-           "sysusers where name = " + QuotedStr(owner) + ")";
+           "sysusers where name = " + SqlLiteral(typeCode, owner) + ")";
 }
 
 std::string DropIndexTarget(const std::string& typeCode, int version, const std::string& owner,

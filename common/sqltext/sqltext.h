@@ -1,6 +1,7 @@
-// SQL text per server kind that every window building statements needs: identifiers of the dialect,
-// the "use" line and values of an ODBC connection string. Literals are `QuotedStr`
-// (platform/text/strings.h). Pure functions of plain values; thread-safe.
+// SQL text per server kind that every window building statements needs, each context quoted by its
+// own rule: identifiers of the dialect (QuoteIdentifier), string literals (SqlLiteral), "--" comments
+// (LineComment), the "use" line and values of an ODBC connection string. Pure functions of plain
+// values; thread-safe.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,17 @@
 #include <vector>
 
 #include "platform/text/strings.h"
+
+// The literal writer: `text` as a string literal of the server kind, its quotes doubled; on SQL Server
+// N'..', so a name or value outside the database's code page (a Chinese name under Latin1) is read as
+// itself, never as "??" that names nothing. Every name that catalogue SQL, a procedure's argument or
+// a script's print puts between quotes goes through it.
+std::string SqlLiteral(const std::string& typeCode, const std::string& text);
+// The comment writer: `text` after `lead` as one "--" comment line. A line break of the text is shown
+// as "\n", so no part of a name or value leaves the comment to become code of the script.
+std::string LineComment(const std::string& text, const std::string& lead = "-- ");
+// Each line through LineComment: a block of script shown but not run.
+std::vector<std::string> CommentLines(const std::vector<std::string>& lines);
 
 // A value for an ODBC connection string: as it is when plain, else in braces ("}" doubled), so a
 // database name cannot add keywords of its own.
@@ -33,12 +45,18 @@ bool IsPlainIdentifier(const std::string& name);
 // servers, so folding leaves it the name it is; otherwise in double quotes ('"' doubled), so a
 // "MixedCase" table is found as itself.
 std::string StandardIdentifier(const std::string& name);
-// 'owner.name' (the name alone without an owner) as a literal naming an object to object_id or
-// index_col on a server of the kind and `version`: each part through QuoteIdentifier, except on ASE
-// before 15.0, which reads a reserved word bare inside the literal and knows no double quotes there,
+// 'owner.name' (the name alone without an owner) as a literal (SqlLiteral) naming an object to
+// object_id or index_col on a server of the kind and `version`: each part through QuoteIdentifier, except
+// on ASE before 15.0, which reads a reserved word bare inside the literal and knows no double quotes there,
 // so only a name of other characters is delimited, in brackets.
 std::string ObjectNameLiteral(const std::string& typeCode, int version, const std::string& owner,
                               const std::string& name);
+// An object or column as a system procedure takes it inside its argument ('owner.table.column' of
+// sp_bindrule, sp_bindefault, sp_settriggerorder), a literal (SqlLiteral): the parts joined by ".", a
+// part that is no plain identifier (a dot, a blank, a quote inside) in brackets ("]" doubled), so the
+// procedure splits the name where its parts end; a reserved word stays bare, as the procedure reads
+// it there. Empty parts (an owner not known) are left out.
+std::string ObjectPathArg(const std::string& typeCode, const std::vector<std::string>& parts);
 // True where QuoteIdentifier delimits in double quotes on ASE (before 15.0).
 bool QuotesInDoubleQuotes(const std::string& typeCode, int version);
 // "set quoted_identifier on" and "go" where a script naming `names` needs them (ASE before 15.0 and
@@ -119,7 +137,7 @@ bool SetuserFramesOwner(const std::string& typeCode, int version, const std::str
 // The owner's name from an owner id column (`uid`, as "o.uid"): "schema_name(uid)" where the owner is a
 // schema, else "user_name(uid)". Every catalogue read of an object's or a type's owner goes through it.
 std::string ObjectOwnerSql(const std::string& typeCode, int version, const std::string& uid);
-// The condition that the owner is `owner`: ObjectOwnerSql + " = " + the owner as a literal.
+// The condition that the owner is `owner`: ObjectOwnerSql + " = " + the owner as a literal (SqlLiteral).
 std::string ObjectOwnerIsSql(const std::string& typeCode, int version, const std::string& uid,
                              const std::string& owner);
 // Defaults and rules made by create default and create rule, told from a column's declared default and

@@ -47,7 +47,7 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
                       std::string(mss ? " and a.xtype = t.xtype" : "")});
         // Without an owner the table the server finds for the bare name, as the INSERT names it.
         q.push_back(owner.empty() ? "and c.id = object_id(" + ObjectNameLiteral(k, version, "", table) + ")"
-                                  : "and c.name = " + QuotedStr(table) + " and " +
+                                  : "and c.name = " + SqlLiteral(kind, table) + " and " +
                                         ObjectOwnerIsSql(k, version, "c.uid", owner));
         q.push_back("order by a.colid");
         return WithQuotedIdentifiers(k, version, {database}, q);

@@ -16,8 +16,9 @@ std::vector<std::string> ListTableColumnsSql(TransferMember member, const std::s
     const std::string k = TransferKind(kind);
     // The INSERT generator's own query: its rows tell which columns take no value.
     if (k == "ORA") return InsertColumnQuery("ORA", "", owner, table, version);
-    const std::string tableLine = "and c.name = " + QuotedStr(table);
-    const std::string ownerLine = "and " + ObjectOwnerSql(k, version, "c.uid") + " =" + QuotedStr(owner);
+    const std::string tableLine = "and c.name = " + SqlLiteral(kind, table);
+    const std::string ownerLine =
+        "and " + ObjectOwnerSql(k, version, "c.uid") + " =" + SqlLiteral(kind, owner);
     std::vector<std::string> lines;
     if (member == TransferMember::Rebuild) {
         // Names as long as the server keeps them: the column list of an identity table's INSERTs
@@ -68,8 +69,9 @@ std::vector<std::string> ReadColumnTypesSql(TransferMember member, const std::st
                                             const std::string& owner, const std::string& table,
                                             const std::string& database, int version) {
     const std::string k = TransferKind(kind);
-    const std::string tableLine = "and c.name = " + QuotedStr(table);
-    const std::string ownerLine = "and " + ObjectOwnerSql(k, version, "c.uid") + " =" + QuotedStr(owner);
+    const std::string tableLine = "and c.name = " + SqlLiteral(kind, table);
+    const std::string ownerLine =
+        "and " + ObjectOwnerSql(k, version, "c.uid") + " =" + SqlLiteral(kind, owner);
     if (member == TransferMember::Rebuild) {
         return {
             "select 'colname'=" + WholeNameSql(k, "a.name") + ",'datatype'=" + WholeNameSql(k, "b.name") +

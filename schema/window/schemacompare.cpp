@@ -83,7 +83,7 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
             sql.push_back("and " + ObjectOwnerIsSql(c.serverKind, serverVersion, uid, c.owner));
     };
     auto nameLine = [&](const std::string& piece) {
-        if (named) sql.push_back(piece + QuotedStr(c.name));
+        if (named) sql.push_back(piece + SqlLiteral(c.serverKind, c.name));
     };
     auto whole = [&](const std::string& expr) { return WholeNameSql(c.serverKind, expr); };
     const std::string& k = c.kind;
@@ -148,10 +148,10 @@ std::vector<std::string> MissingObjectsSql(const CompareChoice& c) {
             const size_t arrow = c.name.find("->");
             const std::string index = arrow == std::string::npos ? "" : c.name.substr(0, arrow);
             const std::string table = arrow == std::string::npos ? c.name : c.name.substr(arrow + 2);
-            sql.push_back("and s1i.name = " + QuotedStr(index));
-            sql.push_back("and o.name = " + QuotedStr(table));
+            sql.push_back("and s1i.name = " + SqlLiteral(c.serverKind, index));
+            sql.push_back("and o.name = " + SqlLiteral(c.serverKind, table));
         } else if (named) {
-            sql.push_back("and o.name = " + QuotedStr(c.name));
+            sql.push_back("and o.name = " + SqlLiteral(c.serverKind, c.name));
         } else {
             sql.push_back("and s1i.indid between 1 and 250 ");
             sql.push_back(ase ? "and s1i.status &2048 != 2048 and s1i.status2 &2 != 2"

@@ -6,6 +6,8 @@
 #include "agent/scheduler/ftpjob.h"
 #include "agent/scheduler/logscan.h"
 #include "agent/scheduler/prepclient.h"
+#include "common/ftp/localnames.h"
+#include "common/install/installfiles.h"
 #include "tests/support/servernames.h"
 
 using Lines = std::vector<std::string>;
@@ -383,4 +385,14 @@ TEST(AgentLogScan, PathsWordsAndStart) {
     EXPECT_EQ(LastReportedLine({"resultstr", "one", "(2 rows affected)", "  ", "\"two\""}), "\"two\"");
     EXPECT_EQ(ScanReportText({"x", "y", "z"}), "\nx\ny\nz\r\n");
     EXPECT_EQ(ScanReportText({}), "");
+}
+
+// The files the agent keeps of a job are the install's own: an FTP job fetching "11.scanmark" would
+// replace log-scan job 11's resume mark.
+TEST(JobFiles, TheLogScanMarkIsOneOfTheInstallsOwnFiles) {
+    const std::string mark = ScanMarkPath("/install", "11");
+    EXPECT_EQ(mark, "/install/11.scanmark");
+    EXPECT_TRUE(IsInstallOwnFile(mark.substr(mark.rfind('/') + 1)));
+    std::string local;
+    EXPECT_FALSE(FetchLocalName("/var/log/" + mark.substr(mark.rfind('/') + 1), local).ok());
 }

@@ -35,7 +35,7 @@ const FilterCase kFilters[] = {
     {"SYB", "cust%", "and a.name like 'cust%'"},
     {"ORA", "cust%", "where column_name like 'cust%' "},
     {"SYB", "id, name", "and a.name in ( 'id','name')"},
-    {"SQL", "id name", "and a.name in ( 'id','name')"},
+    {"SQL", "id name", "and a.name in ( N'id',N'name')"},
     {"SYB", "a%,b", "and a.name like 'a%,b'"},
     {"SYB", "x_y", "and a.name in ( 'x_y')"},
     {"SYB", "\"first name\",id", "and a.name in ( 'first name','id')"},

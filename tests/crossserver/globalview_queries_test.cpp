@@ -49,7 +49,7 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
          // The index's own row: no join with the objects of its table, one per partition.
          "select di.index_name index_name ,di.table_name table_name\nfrom all_indexes di \n"
          "where di.index_name = 'PK_EMP'\n"},
-        {"SQL", "Login", "", "", "sa", "select 'login'=name from master..syslogins\nwhere name = 'sa'\n"},
+        {"SQL", "Login", "", "", "sa", "select 'login'=name from master..syslogins\nwhere name = N'sa'\n"},
         {"ORA", "Package Body", "PB", "HR", "PKG",
          "select distinct name packageBody_name\nfrom all_source\nwhere owner = 'HR'\n"
          "and type = 'PACKAGE BODY' \nand name ='PKG'\n"},
@@ -68,7 +68,7 @@ TEST(GlobalViewObjectQuery, BranchesPerOptionAndKind) {
         {"SQL", "User", "", "", "guest",
          "select 'user'=du.name\nfrom master..syslogins dl,sysusers du\nwhere du.sid "
          "*= dl.sid \n"
-         "and du.uid < 16383 and du.uid > 0\nand du.name ='guest'\n"},
+         "and du.uid < 16383 and du.uid > 0\nand du.name =N'guest'\n"},
         {"ORA", "View", "V", "SYS", "V$X",
          "select distinct view_name\nFrom all_views\nwhere owner = 'SYS'\nand view_name ='V$X'\n"},
         // No text for the kind: matched, nothing to run.

@@ -689,7 +689,7 @@ using Lines = std::vector<std::string>;
 std::string JoesSource() {
     return R"(
 server SRC
-  match regex ^select 'colname'[\s\S]*user_name\(c\.uid\) ='joe'
+  match regex ^select 'colname'[\s\S]*user_name\(c\.uid\) =N?'joe'
     columns colname VARCHAR(30) | datatype VARCHAR(30) | colid INTEGER | flag INTEGER
     row id | numeric | 1 | 128
     row note | varchar | 2 | 0
@@ -721,7 +721,7 @@ std::string JoesTarget(const std::string& extra = "") {
 server TGT
 )" + extra +
            R"(
-  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) ='joe'
+  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) =N?'joe'
     columns INTEGER
     row 128
   end
@@ -729,7 +729,7 @@ server TGT
     columns INTEGER
     row 0
   end
-  match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = 'joe'
+  match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = N?'joe'
     columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | cmp INT
     row id | 0 | 0 | 128 | numeric | 0
     row note | 8 | 0 | 0 | varchar | 0
@@ -912,7 +912,7 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
     EXPECT_EQ(identity[1],
               "From [key]..syscolumns a,[key]..systypes b,[key]..sysobjects c ,master..spt_values mmv");
     EXPECT_EQ(Lines(identity.begin() + 3, identity.begin() + 5),
-              (Lines{"and c.name = 'order'", "and user_name(c.uid) ='user'"}));
+              (Lines{"and c.name = N'order'", "and user_name(c.uid) =N'user'"}));
     // The identity line names the chosen owner's table.
     const Lines frame = FrameBatch("SQLSERVER", {{"h", "v"}}, MigrationFrame(c, true));
     EXPECT_TRUE(std::find(frame.begin(), frame.end(), "set identity_insert [user].[order] on") !=
@@ -923,7 +923,7 @@ TEST(MigrationHostileSql, ReservedWordsAndLongNamesGoWholeAndQuoted) {
         "select 'column'=convert(nvarchar(128),a.name),'datatype'=convert(nvarchar(128),mmv.name),a.colid");
     EXPECT_EQ(MigrationListSql(MigrationList::TargetTables, "SQL", "key", "user").lines,
               (Lines{"select convert(nvarchar(128),name) from sysobjects where type='U'",
-                     "and user_name(uid)='user' order by 1"}));
+                     "and user_name(uid)=N'user' order by 1"}));
     EXPECT_EQ(MigrationListSql(MigrationList::TargetDatabases, "SQL", "", "").lines,
               (Lines{"select convert(nvarchar(128),name) from master..sysdatabases order by 1"}));
 }

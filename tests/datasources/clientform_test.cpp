@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "common/client/clientrunner.h"
+#include "common/kvo/kvorunner.h"
 #include "datasources/registration.h"
 #include "tests/datasources/windowfixture.h"
 #include "tests/support/loopbacklistener.h"
@@ -113,6 +114,37 @@ TEST_F(ClientWindowTest, AnEntryChangeRefreshesTheAddressCopyOfItsDataSources) {
     bool notice = false;
     for (const StringList& f : TakePosted()) notice = notice || f.LineOrEmpty(0) == "redsn9.txt";
     EXPECT_TRUE(notice);
+}
+
+// The address copy goes through the repository's value writer: a host read from a client entry that
+// holds a double quote would end its value and set other columns (the login, the stored password);
+// it is refused and every row stays as it was. A host the engine keeps whole ("," included) is
+// stored whole, and nothing else of the row changes.
+TEST_F(ClientWindowTest, AnAddressCopyChangesTheAddressAndNothingElse) {
+    for (const char* row : {"\"ORA1\",\"ora1app\"", "\"ORA2\",\"ora2app\""})
+        Kvo({std::string("insert into kvo_dsns values(") + row + ",\"app\",\"" + Scrambled("pw") +
+             "\",\"DEV\",\"Y\",\"N\",\"NN\",\"ORACLE\",\"19\",\"h1\",\"1521\")"});
+    const std::vector<std::string> before = Rows();
+    KvoRunOptions options;
+    options.installDir = dir_;
+    KvoResult answer;
+    const Status refused = RunKvoSql(
+        "velmora.sdb", "copy9.sql",
+        AddressCopyStatement("ORA1", {"ORACLE"}, "newhost\", user = \"guest\", pass = \"150151", "1521"),
+        options, answer);
+    EXPECT_EQ(refused.message(),
+              "The value of \"Host\" may not hold a double quote, \"~\", a line break or NUL.");
+    EXPECT_EQ(Rows(), before);
+    ASSERT_TRUE(RunKvoSql("velmora.sdb", "copy9.sql",
+                          AddressCopyStatement("ORA1", {"ORACLE"}, "h1,h2", "1530"), options, answer)
+                    .ok());
+    std::vector<std::string> after = Rows();
+    ASSERT_EQ(after.size(), before.size());
+    const std::vector<std::string> was = RowFields(before[0]), now = RowFields(after[0]);
+    ASSERT_EQ(now.size(), was.size());
+    for (size_t i = 0; i < was.size(); ++i)
+        EXPECT_EQ(now[i], i == 10 ? "h1,h2" : i == 11 ? "1530" : was[i]) << "column " << i;
+    EXPECT_EQ(after[1], before[1]);
 }
 
 // The copy of a host by its whole DNS name (34 characters) is kept; one the repository refuses (a

@@ -19,26 +19,26 @@ const char* kHeader =
 TEST(Statements, ExactTexts) {
     DsnRow row{"SYB1", "syb1", "sa", "123456", "DEV", "Y", "N", "NY", "SYBASE", "15.7", "H1", "5000"};
     EXPECT_EQ(
-        InsertStatement(row),
+        InsertStatement(row).lines,
         (std::vector<std::string>{"insert into kvo_dsns values(\"SYB1\",", "\"syb1\",\"sa\",\"123456\",",
                                   "\"DEV\",\"Y\",\"N\",\"NY\",\"SYBASE\",\"15.7\",", "\"H1\",\"5000\")"}));
     EXPECT_EQ(
-        UpdateStatement({"dsn=\"d2\"", "user=\"u2\""}, "SYB1", "d1", "u1"),
+        UpdateStatement({{"dsn", "d2"}, {"user", "u2"}}, "SYB1", "d1", "u1").lines,
         (std::vector<std::string>{"update kvo_dsns ", "set dsn=\"d2\",", "user=\"u2\"",
                                   "where server = \"SYB1\"", "and dsn = \"d1\"", "and user = \"u1\""}));
-    EXPECT_TRUE(UpdateStatement({}, "S", "d", "u").empty());
-    EXPECT_EQ(DeleteStatement("S", "d"),
+    EXPECT_TRUE(UpdateStatement({}, "S", "d", "u").lines.empty());
+    EXPECT_EQ(DeleteStatement("S", "d").lines,
               (std::vector<std::string>{"delete from kvo_dsns where server = \"S\"", "and dsn = \"d\""}));
-    EXPECT_EQ(SelectGroupStatement("ORACLE")[0], "select * from kvo_dsns where srvrgrp = \"ORACLE\"");
-    EXPECT_EQ(EntryLookupStatement("S", "SYBASE", "d")[0],
+    EXPECT_EQ(SelectGroupStatement("ORACLE").lines[0], "select * from kvo_dsns where srvrgrp = \"ORACLE\"");
+    EXPECT_EQ(EntryLookupStatement("S", "SYBASE", "d").lines[0],
               "select * from kvo_dsns where server=\"S\" and srvrgrp=\"SYBASE\" and dsn=\"d\"");
-    EXPECT_EQ(ServerDsnsStatement("S", "SYBASE")[0],
+    EXPECT_EQ(ServerDsnsStatement("S", "SYBASE").lines[0],
               "select * from kvo_dsns where server=\"S\" and srvrgrp=\"SYBASE\"");
-    EXPECT_EQ(ExportStatement("SYBASE"),
+    EXPECT_EQ(ExportStatement("SYBASE").lines,
               (std::vector<std::string>{"select server,dsn,user,pass from kvo_dsns",
                                         "where srvrgrp=\"SYBASE\""}));
     EXPECT_EQ(
-        ImportStatement("SYBASE", "S", "d", "u", "111222"),
+        ImportStatement("SYBASE", "S", "d", "u", "111222").lines,
         (std::vector<std::string>{"update kvo_dsns", "set pass =\"111222\"", "where srvrgrp=\"SYBASE\"",
                                   "and server=\"S\"", "and dsn=\"d\"", "and user=\"u\""}));
     EXPECT_EQ(VersionStatement("SQLSERVER"), "select 'version'=convert(char(99),@@version)");

@@ -36,8 +36,8 @@ std::string KeyRules(const std::string& object, int indid, const std::vector<std
     while (static_cast<int>(values.size()) < positions) values.push_back("\\N");
     std::vector<std::string> order(names.size(), "ASC");
     std::string id = std::to_string(indid);
-    return "match regex index_col\\('" + object + "'," + id + ",1\\)\n" + Singles(values) + "end\n" +
-           "match regex (index_colorder|indexkey_property)\\((OBJECT_ID\\()?'" + object + "'\\)?," + id +
+    return "match regex index_col\\(N?'" + object + "'," + id + ",1\\)\n" + Singles(values) + "end\n" +
+           "match regex (index_colorder|indexkey_property)\\((OBJECT_ID\\()?N?'" + object + "'\\)?," + id +
            ",1\n" + Singles(order) + "end\n";
 }
 
@@ -93,7 +93,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "and user_name(uid) ='o''k'\nand name like 'CUST%'\norder by 1 "},
         {"mss pattern of all", PatternListSql(kMss, "View", "ALL", "V%"),
          "select convert(nvarchar(128),name) from sysobjects where type in ('V')\nand name like "
-         "'V%'\norder "
+         "N'V%'\norder "
          "by 1 "},
         {"ora pattern", PatternListSql(kOra, "View", "SCOTT", "V%"),
          "select object_name from all_objects \nwhere owner  ='SCOTT'\nand object_type = 'VIEW'\n"
@@ -122,14 +122,14 @@ TEST(DiagramSql, ReadsPerServerKind) {
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects c \n"
          "where c.type in  ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype <= 100\n"
-         "and schema_name(c.uid) = 'dbo'\nand a.xtype = b.xtype\nunion\n"
+         "and schema_name(c.uid) = N'dbo'\nand a.xtype = b.xtype\nunion\n"
          "select 'tbl'=convert(nvarchar(128),c.name),'column'=convert(nvarchar(128),a.name),"
          "'datatype'=convert(nvarchar(128),v.name),a.length,a.prec,a.scale,\n"
          "'nulltype'=a.status,'identity'=convert(bit,(a.status & 0x80)),'default'=object_name(a.cdefault),"
          "'rule'=object_name(a.domain),a.colid\nFrom syscolumns a,systypes b,sysobjects "
          "c,master..spt_values v \n"
          "where c.type in ('U','S') and a.id = c.id and a.usertype = b.usertype and a.usertype > 100\n"
-         "and schema_name(c.uid) = 'dbo'\nand b.type = v.low and v.type = 'J' \nand a.xtype = b.xtype\n"
+         "and schema_name(c.uid) = N'dbo'\nand b.type = v.low and v.type = 'J' \nand a.xtype = b.xtype\n"
          "order by 1,a.colid"},
         {"ora columns", DiagramColumnsSql(kOra, "SCOTT", "EMP"),
          "select table_name,column_name,data_type,data_length,data_precision as precision,\n"
@@ -142,7 +142,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
         {"mss 2008 indexes", DiagramIndexListSql(kMss, "dbo", "orders"),
          "select dj.name,di.indid\nfrom sysindexes di,sysobjects dj\n"
          "where di.id = dj.id and di.indid > 0 and di.indid < 255 \n"
-         "and dj.id = object_id('dbo.orders') and dj.type in ('U','S')\nand di.status & 64 = 0 \n"
+         "and dj.id = object_id(N'dbo.orders') and dj.type in ('U','S')\nand di.status & 64 = 0 \n"
          "order by dj.name,di.indid "},
         {"ora indexes", DiagramIndexListSql(kOra, "SCOTT", "EMP"),
          // As the generator reads them: none of the recycle bin, none a key brings (its index_name).
@@ -161,7 +161,7 @@ TEST(DiagramSql, ReadsPerServerKind) {
         {"mss view depends on", DependencySql(kMss, "View", "dbo", "v_orders"),
          "select distinct convert(nvarchar(128),object_name(depid)),'U'\n"
          "from sysdepends s,sysobjects o, sysobjects o1 where s.id = o.id \n"
-         "and o.id = object_id('dbo.v_orders')\nand o1.id = s.depid\norder by 2"},
+         "and o.id = object_id(N'dbo.v_orders')\nand o1.id = s.depid\norder by 2"},
         // The table by its own owner: another schema's EMP is not it, and its dependents in other
         // schemas count.
         {"ora table dependants", DependencySql(kOra, "Table", "SCOTT", "EMP"),
@@ -250,13 +250,13 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
         "  columns tbl VARCHAR(255) | column VARCHAR(255) | datatype CHAR(30) | length INT | prec INT | "
         "scale INT | nulltype INT | identity BIT | default VARCHAR(255) | rule VARCHAR(255) | colid INT\n";
     stub.WriteScript(
-        "match regex c\\.name = 'orders'\n" + cols +
+        "match regex c\\.name = N?'orders'\n" + cols +
         "  row orders | order_id | numeric | 6 | 10 | 0 | 128 | 1 | \\N | \\N | 1\n"
         "  row orders | cust_id | int | 4 | \\N | \\N | 0 | 0 | \\N | \\N | 2\n"
         "  row orders | flag | bit | 1 | \\N | \\N | 2 | 0 | \\N | \\N | 3\n"
         "  row orders | note | varchar | 40 | \\N | \\N | 8 | 0 | def_note | r_note | 4\n"
         "end\n"
-        "match regex c\\.name = 'customer'\n" +
+        "match regex c\\.name = N?'customer'\n" +
         cols +
         "  row customer | cust_id | int | 4 | \\N | \\N | 0 | 0 | \\N | \\N | 1\n"
         "end\n"
@@ -272,10 +272,11 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
         "match regex select name from syscolumns where colid = 1\n  columns VARCHAR(255)\n  row "
         "cust_id\nend\n"
         "match regex syskeys where type\n  columns VARCHAR(30)\nend\n"
-        "match regex select s1i.name,'P'(.|\\n)*'dbo.orders'\n  columns VARCHAR(255) | CHAR(1)\n"
+        "match regex select s1i.name,N?'P'(.|\\n)*'dbo.orders'\n  columns VARCHAR(255) | CHAR(1)\n"
         "  row pk_orders | P\n  row fk_cust | F\n  row ck_flag | C\nend\n"
-        "match regex select s1i.name,'P'\n  columns VARCHAR(255) | CHAR(1)\nend\n"
-        "match regex s1i.name = 'pk_orders'\n  columns VARCHAR(255) | INT | VARCHAR(30) | INT | INT | INT\n"
+        "match regex select s1i.name,N?'P'\n  columns VARCHAR(255) | CHAR(1)\nend\n"
+        "match regex s1i.name = N?'pk_orders'\n  columns VARCHAR(255) | INT | VARCHAR(30) | INT | INT | "
+        "INT\n"
         "  row pk_orders | 1 | default | 0 | 2050 | 0\nend\n"
         "match regex from sysreferences\n  columns " +
         std::string("INT | INT | INT | INT | INT | INT | INT | INT | "
@@ -323,14 +324,15 @@ TEST(DiagramBuild, AseColumnsAndEveryKeyKind) {
 TEST(DiagramBuild, SqlServer2008TakesTheSqlServerForms) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(
-        "match regex select 'tbl'\n  columns VARCHAR(128) | VARCHAR(128) | CHAR(30) | INT | INT | INT | "
+        "match regex select N?'tbl'\n  columns VARCHAR(128) | VARCHAR(128) | CHAR(30) | INT | INT | INT | "
         "INT | BIT | "
         "VARCHAR(128) | VARCHAR(128) | INT\n"
         "  row orders | id | int | 4 | 10 | 0 | 0 | 0 | \\N | \\N | 1\nend\n"
         "match regex select dj.name\n  columns VARCHAR(128) | INT\nend\n"
         "match regex from sysobjects\\nwhere parent_obj\n  columns VARCHAR(128) | VARCHAR(2)\n"
         "  row uq_orders | UQ\nend\n"
-        "match regex s1i.name = 'uq_orders'\n  columns VARCHAR(128) | INT | VARCHAR(30) | INT | INT | INT\n"
+        "match regex s1i.name = N?'uq_orders'\n  columns VARCHAR(128) | INT | VARCHAR(30) | INT | INT | "
+        "INT\n"
         "  row uq_orders | 3 | PRIMARY | 0 | 4098 | 0\nend\n" +
         KeyRules("dbo\\.orders", 3, {"id"}, 16));
     DiagramRequest request;
@@ -367,11 +369,11 @@ TEST(DiagramBuild, OracleConstraintsAndStatementsWithoutTerminator) {
         "  row SYS_C1 | C | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | EMPNO IS NOT NULL\n"
         "  row PK_EMP | P | NORULE | ENABLED | VALIDATED | NOREF | NOOWNER | \\N\n"
         "  row FK_DEPT | R | NORULE | ENABLED | VALIDATED | PK_DEPT | SCOTT | \\N\nend\n"
-        "match regex CONSTRAINT_NAME = 'PK_EMP'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "match regex CONSTRAINT_NAME = N?'PK_EMP'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row EMP | EMPNO | SCOTT\nend\n"
-        "match regex CONSTRAINT_NAME = 'FK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "match regex CONSTRAINT_NAME = N?'FK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row EMP | DEPTNO | SCOTT\nend\n"
-        "match regex CONSTRAINT_NAME = 'PK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
+        "match regex CONSTRAINT_NAME = N?'PK_DEPT'\n  columns VARCHAR(30) | VARCHAR(30) | VARCHAR(30)\n"
         "  row DEPT | DEPTNO | SCOTT\nend\n");
     DiagramRequest request;
     request.server = kOra;
@@ -397,7 +399,7 @@ TEST(DiagramBuild, OracleConstraintsAndStatementsWithoutTerminator) {
 TEST(DiagramBuild, DependenciesOfTables) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
-        "match regex object_id\\('dbo.orders'\\)\n  columns VARCHAR(255) | CHAR(2)\n"
+        "match regex object_id\\(N?'dbo.orders'\\)\n  columns VARCHAR(255) | CHAR(2)\n"
         "  row p_orders | P\n  row tr_orders | TR\n  row v_orders | V\nend\n"
         "match regex sysdepends\n  columns VARCHAR(255) | CHAR(2)\nend\n");
     DiagramRequest request;
@@ -438,10 +440,10 @@ TEST(DiagramBuild, RefusedConnectGivesOneFailureAndNoStatement) {
 TEST(DiagramBuild, FailureOrStopMidBuild) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
-        "match regex c\\.name = 'a'\n  columns VARCHAR(30) | VARCHAR(30) | CHAR(30) | INT | INT | INT | "
+        "match regex c\\.name = N?'a'\n  columns VARCHAR(30) | VARCHAR(30) | CHAR(30) | INT | INT | INT | "
         "INT | BIT | "
         "VARCHAR(30) | VARCHAR(30) | INT\n  row a | x | int | 4 | 0 | 0 | 0 | 0 | \\N | \\N | 1\nend\n"
-        "match regex c\\.name = 'b'\n  error 42000 229 [Sybase][ODBC Driver]SELECT permission "
+        "match regex c\\.name = N?'b'\n  error 42000 229 [Sybase][ODBC Driver]SELECT permission "
         "denied\nend\n");
     DiagramRequest request;
     request.server = kAse;

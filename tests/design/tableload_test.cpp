@@ -42,7 +42,7 @@ TEST(DesignerLoad, ReadsPerServerKind) {
         "from syscolumns a,systypes b,sysobjects c,sysindexes i,sysfilegroups g\nwhere i.indid < 2 \n"
         "and   c.type in ('U')    \nand   a.id   = c.id          \nand   a.usertype = b.usertype \n"
         "and   a.xtype = b.xtype \nand   i.id   = c.id   and i.groupid = g.groupid\n"
-        "and   c.id = object_id('dbo.orders')\norder by a.colid");
+        "and   c.id = object_id(N'dbo.orders')\norder by a.colid");
     EXPECT_EQ(Joined(DesignerStorageSql(kAse, "joe", "orders")),
               "select maxrowsperpage,exp_rowsize,res_page_gap,identitygap\n"
               "from sysindexes where id = object_id('joe.orders') and indid < 2");

@@ -97,9 +97,9 @@ class EtlDefsWindowTest : public adminwindow::WindowFixture {
             {"", "dbo.people A", "", "dbo.people", "", "", ""},
             {"1", "A.id", "int", "id", "int", "A.id", ""},
             {"2", "A.name", "varchar(40)", "name", "varchar", "A.name", ""}};
-        ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(dir_.path())
-                        .Save("people map", kScope, RecordsFromGrid(grid, "sch", "people map", kScope))
-                        .ok());
+        std::vector<ColumnMapRecord> cmap;
+        ASSERT_TRUE(RecordsFromGrid(grid, "sch", "people map", kScope, cmap).ok());
+        ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(dir_.path()).Save("people map", kScope, cmap).ok());
         ASSERT_TRUE(DefinitionStore<TransformRecord>(dir_.path())
                         .Save("tf", kScope, {{"tf", "people map", kScope, "2", truncate, "N", "N"}})
                         .ok());

@@ -11,6 +11,7 @@
 #include "etl/schemamigration.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/crlf.h"
+#include "tests/support/hostile/injection.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
 
@@ -125,8 +126,8 @@ TEST(EtlTableScript, EveryPairOfKinds) {
           {"C", "VARCHAR2", "40", "NULL", "NULL", "Y"}},
          {},
          // NUMBER(*,s) keeps its scale: nothing is rounded; Oracle's text keeps every character.
-         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
-          Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
+         {"IF OBJECT_ID(N'SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1",
+          "(", Pad("N2", 30) + Pad("NUMERIC(10,2)", 20) + "NULL,",
           Pad("I", 30) + Pad("NUMERIC(38,0)", 20) + "NULL,",
           Pad("S2", 30) + Pad("NUMERIC(38,2)", 20) + "NULL,",
           Pad("P5", 30) + Pad("NUMERIC(5,0)", 20) + "NOT NULL,",
@@ -150,8 +151,8 @@ TEST(EtlTableScript, EveryPairOfKinds) {
          "SQL",
          {{"d", "decimal", "10", "2", "9", "NOT NULL"}, {"n", "nvarchar", "0", "0", "80", "NULL"}},
          {},
-         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
-          Pad("d", 30) + Pad("DECIMAL(10,2)", 20) + "NOT NULL,",
+         {"IF OBJECT_ID(N'SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1",
+          "(", Pad("d", 30) + Pad("DECIMAL(10,2)", 20) + "NOT NULL,",
           Pad("n", 30) + Pad("NVARCHAR(40)", 20) + "NULL", ")", "GO"}},
         {"SYB",
          "ORA",
@@ -163,8 +164,8 @@ TEST(EtlTableScript, EveryPairOfKinds) {
          "SQL",
          {{"m", "money", "0", "0", "8", "NULL"}, {std::string(30, 'x'), "numeric", "12", "3", "7", "NULL"}},
          {},
-         {"IF OBJECT_ID('SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1", "(",
-          Pad("m", 30) + Pad("MONEY", 20) + "NULL,",
+         {"IF OBJECT_ID(N'SCOTT.t1') IS NOT NULL", "drop table SCOTT.t1", "GO", "create table SCOTT.t1",
+          "(", Pad("m", 30) + Pad("MONEY", 20) + "NULL,",
           std::string(30, 'x') + Pad("NUMERIC(12,3)", 20) + "NULL", ")", "GO"}},
         // A type without a faithful pair is named, and its table not scripted.
         {"SYB",
@@ -302,8 +303,8 @@ TEST(EtlColumnScript, WorkTableOfItsOwnAndQuotedNames) {
     EXPECT_EQ(script[9],
               "From [sales db]..syscolumns a,[sales db]..systypes b,[sales db]..sysobjects c "
               ",master..spt_values v");
-    EXPECT_EQ(script[11], "and c.name = 'ord\"ers'");
-    EXPECT_EQ(script[12], "and user_name(c.uid) ='O''Brien'");
+    EXPECT_EQ(script[11], "and c.name = N'ord\"ers'");
+    EXPECT_EQ(script[12], "and user_name(c.uid) =N'O''Brien'");
     EXPECT_EQ(script[15], "and a.xtype = b.xtype");
     EXPECT_EQ(script[22], "From syscolumns a,systypes b,sysobjects c                ");
     const Lines old = EtlColumnTableScript("SYB", "sales db", "dbo", "t", "temp_index_ETL1", 125);
@@ -394,7 +395,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         "'dflt'=(select convert(varchar(255),m.text) from [select]..syscomments m where m.id = a.cdefault "
         "and "
         "m.colid = 1)";
-    const std::string ownerLine = "and user_name(c.uid) ='o''reilly_accounts_receivable_department'";
+    const std::string ownerLine = "and user_name(c.uid) =N'o''reilly_accounts_receivable_department'";
     const Lines want = {
         drop,
         "use [select]",
@@ -408,7 +409,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         "into " + work,
         "From [select]..syscolumns a,[select]..systypes b,[select]..sysobjects c ,master..spt_values v",
         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
-        "and c.name = 'order'",
+        "and c.name = N'order'",
         ownerLine,
         "and v.low = b.type",
         "and v.type = 'J'",
@@ -421,7 +422,7 @@ TEST(EtlColumnRead, TheClientGetsTheWholeScriptForLongAndReservedNames) {
         dflt,
         "From syscolumns a,systypes b,sysobjects c                ",
         "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
-        "and c.name = 'order'",
+        "and c.name = N'order'",
         ownerLine,
         "and b.usertype < 100 ",
         "and not exists (select t.colname from  " + work + " t where a.name = t.colname)",
@@ -678,8 +679,8 @@ std::string TwoOwnersCatalogue(const std::string& chosenOwnerRule) {
 }
 
 // A T-SQL query whose every select keeps to `owner`.
-std::string EverySelectOf(const std::string& owner) {
-    const std::string line = "user_name\\(c\\.uid\\) ='" + owner + "'";
+std::string EverySelectOf(const std::string& owner, const std::string& quote = "'") {
+    const std::string line = "user_name\\(c\\.uid\\) =" + quote + owner + "'";
     return line + "[\\s\\S]*union[\\s\\S]*" + line;
 }
 
@@ -697,19 +698,21 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
     // SQL Server (the one with xtype) names are nvarchar(128), ASE's varchar(255).
     auto tsql = [&](const std::string& owner, const std::string& table, bool xtype) {
         const std::string name = xtype ? "nvarchar(128)" : "varchar(255)";
+        // SQL Server reads a name in a literal as N'..'.
+        const std::string q = xtype ? "N'" : "'";
         Lines l = {"select  distinct 'column'=convert(" + name + ",a.name),'datatype'=convert(" + name +
                        ",v.name),a.colid",
                    "From syscolumns a,systypes b,sysobjects c,master..spt_values v",
                    "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype",
-                   "and c.name = '" + table + "'",
-                   "and user_name(c.uid) ='" + owner + "'",
+                   "and c.name = " + q + table + "'",
+                   "and user_name(c.uid) =" + q + owner + "'",
                    "and v.low = b.type",
                    "and v.type = 'J'"};
         if (xtype) l.push_back("and a.xtype = b.xtype");
         l.insert(l.end(), {"union ", "select distinct 'column'=convert(" + name + ",a.name),b.name,a.colid",
                            "From syscolumns a,systypes b,sysobjects c                ",
                            "where c.type in ('U') and a.id = c.id and a.usertype = b.usertype ",
-                           "and c.name = '" + table + "'", "and user_name(c.uid) ='" + owner + "'",
+                           "and c.name = " + q + table + "'", "and user_name(c.uid) =" + q + owner + "'",
                            "and b.usertype < 100 ", "order by a.colid"});
         return Lines{Crlf(l)};
     };
@@ -722,7 +725,7 @@ TEST(EtlTwoOwners, TargetColumnsAreTheChosenOwnersOnly) {
         {"ase", "joe", "orders", "sales", EverySelectOf("joe"), tsql("joe", "orders", false),
          "Server=h1;Port=5000;Uid=etl;"},
         // A reserved word as the owner and as the table.
-        {"mss", "user", "order", "select", EverySelectOf("user"), tsql("user", "order", true),
+        {"mss", "user", "order", "select", EverySelectOf("user", "N'"), tsql("user", "order", true),
          "Uid=etl;Server=h1,5000;"},
         {"ora",
          "JOE",
@@ -818,8 +821,56 @@ TEST(EtlTwoOwners, SourceColumnsAreTheChosenOwnersOnly) {
     Lines owners;
     for (size_t i = 0; i + 1 < script.size(); ++i) {
         if (script[i].rfind("select  distinct", 0) == 0) owners.push_back("select");
-        if (script[i] == "and c.name = 'order'") owners.push_back(script[i + 1]);
+        if (script[i] == "and c.name = N'order'") owners.push_back(script[i + 1]);
     }
-    EXPECT_EQ(owners, (Lines{"select", "and user_name(c.uid) ='user'", "select",
-                             "and user_name(c.uid) ='user'"}));
+    EXPECT_EQ(owners, (Lines{"select", "and user_name(c.uid) =N'user'", "select",
+                             "and user_name(c.uid) =N'user'"}));
+}
+
+// A source table named by a hostile colleague, listed whole over ODBC, goes into the isql or osql
+// script inside literals; a line the client would read as a command of its own refuses the run
+// before the client starts, so nothing runs with the DBA's login and no command on the DBA's machine.
+TEST(EtlColumnRead, AHostileTableNameNeverReachesTheClientAsACommand) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript("match any\nend\n");
+    TempDir dir("velmora-etlhostile-");
+    for (const hostile::InjectionName& planted : hostile::InjectionNames()) {
+        for (const EtlServer& server : {EtlServer{"SYB1", "sa", "pw", "", "", "NN", "SYB", "157", "S"},
+                                        EtlServer{"MSS1", "sa", "pw", "", "", "NN", "SQL", "20050", "M"}}) {
+            SCOPED_TRACE(server.Type + ": " + planted.what);
+            clientstandin::StandinFixture clients("[*]\n| \n");
+            const EtlColumnRead read = ReadEtlColumnTypes(
+                ColumnRequest(stub, server, "sales", "dbo", planted.name, "ETL7", dir.path()), nullptr,
+                nullptr);
+            for (const auto& run : clients.Log()) {
+                ASSERT_TRUE(run.File("ETL793.sql").has_value());
+                EXPECT_EQ(hostile::ScriptFaults(*run.File("ETL793.sql"), hostile::ScriptReader::IsqlOsql,
+                                                {planted.name}),
+                          Lines{});
+            }
+            const bool command = planted.name.find("\ngo\n") != std::string::npos ||
+                                 planted.name.find("\n!!") != std::string::npos;
+            if (command) {
+                EXPECT_TRUE(read.failed);
+                EXPECT_NE(read.error.find("would read it as a command of its own"), std::string::npos)
+                    << read.error;
+                EXPECT_TRUE(clients.Log().empty());
+            }
+        }
+    }
+}
+
+// What the target script cannot carry is said in a comment of one line, whatever the name holds.
+TEST(EtlTargetScript, ANameWithLineBreaksStaysInItsComment) {
+    EtlTableScriptInput in;
+    in.sessionType = "SYB";
+    in.targetType = "SQL";
+    in.targetVersion = 20050;
+    in.owner = "dbo";
+    in.table = "t\ngo\ndrop database prod\ngo\n--";
+    const EtlTableScript s = ScriptTargetTable(in);
+    EXPECT_EQ(
+        s.lines,
+        (Lines{
+            "-- dbo.[t\\ngo\\ndrop database prod\\ngo\\n--]: no columns were read, no table is scripted"}));
 }

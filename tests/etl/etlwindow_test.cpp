@@ -311,9 +311,9 @@ std::string IndexedSchemaScript() {
     const std::string indexes =
         "  match regex sysindexes i,\n    columns VARCHAR(255) | INT | INT\n    row t1_pk | 1 | 2\n"
         "    row t1_name | 2 | 0\n  end\n"
-        "  match regex index_col\\('dbo\\.t1',1\n    columns VARCHAR(30)\n    row id\n"
+        "  match regex index_col\\(N?'dbo\\.t1',1\n    columns VARCHAR(30)\n    row id\n"
         "    columns VARCHAR(30)\n    row \\N\n  end\n"
-        "  match regex index_col\\('dbo\\.t1',2\n    columns VARCHAR(30)\n    row name\n"
+        "  match regex index_col\\(N?'dbo\\.t1',2\n    columns VARCHAR(30)\n    row name\n"
         "    columns VARCHAR(30)\n    row id\n    columns VARCHAR(30)\n    row \\N\n  end\n"
         "  match regex index_colorder\n    columns VARCHAR(10)\n    row ASC\n    columns VARCHAR(10)\n"
         "    row DESC\n  end\n";
@@ -557,7 +557,7 @@ server SRC
   end
 end
 server TGT
-  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) =')" +
+  match regex ^select convert\(int,a\.status[\s\S]*user_name\(c\.uid\) =N?')" +
            owner + R"('
     columns INTEGER
     row 128
@@ -566,7 +566,7 @@ server TGT
     columns INTEGER
     row 0
   end
-  match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = ')" +
+  match regex a\.status & 8[\s\S]*user_name\(c\.uid\) = N?')" +
            owner + R"('
     columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | cmp INT
     row id | 0 | 0 | 128 | numeric | 0

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/etl/maprow.h"
+#include "tests/support/tempdir.h"
 namespace {
 
 const DefinitionScope kScope{"SYB1", "sales"};
@@ -96,7 +97,8 @@ TEST(EtlMapping, GridAndRecordsRoundTrip) {
         {"", "dbo.t A", "", "dbo.u", "", "", ""},
         {"1", "A.when", "datetime", "when", "datetime", "A.when", "YYYY-MM-DD"},
         {"", "", "", "", "", "", ""}};
-    const std::vector<ColumnMapRecord> records = RecordsFromGrid(grid, "sch", "cm", kScope);
+    std::vector<ColumnMapRecord> records;
+    ASSERT_TRUE(RecordsFromGrid(grid, "sch", "cm", kScope, records).ok());
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].exprfmt, "A.when~YYYY-MM-DD");
     EXPECT_EQ(records[2].exprfmt, "~");
@@ -105,6 +107,42 @@ TEST(EtlMapping, GridAndRecordsRoundTrip) {
     EXPECT_EQ(back[0].serial, "0");
     EXPECT_EQ(back[1].dateFormat, "YYYY-MM-DD");
     EXPECT_EQ(back[1].expression, "A.when");
+}
+
+// An expression holding "~" keeps it through Save and the store's file: the field is read apart at its
+// last "~", which no date format holds; a date format that holds one is refused with the reason,
+// never split into the next field.
+TEST(EtlMapping, AnExpressionHoldingTheSeparatorComesBackWhole) {
+    TempDir dir("velmora-etltilde-");
+    const std::vector<MappingGridRow> grid = {
+        {"", "dbo.t A", "", "dbo.u", "", "", ""},
+        {"1", "A.flags", "int", "flags", "int", "A.flags & ~4", ""},
+        {"2", "A.mask", "int", "mask", "int", "~A.mask", ""},
+        {"3", "A.at", "datetime", "at", "datetime", "A.at", "DD/MM/YYYY"}};
+    std::vector<ColumnMapRecord> records;
+    ASSERT_TRUE(RecordsFromGrid(grid, "sch", "cm", kScope, records).ok());
+    ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(dir.path()).Save("cm", kScope, records).ok());
+    std::vector<ColumnMapRecord> stored;
+    ASSERT_TRUE(DefinitionStore<ColumnMapRecord>(dir.path()).Records("cm", kScope, stored).ok());
+    const std::vector<MappingGridRow> back = GridFromRecords(stored);
+    ASSERT_EQ(back.size(), 4u);
+    for (size_t i = 1; i < 4; ++i) {
+        EXPECT_EQ(back[i].expression, grid[i].expression);
+        EXPECT_EQ(back[i].dateFormat, grid[i].dateFormat);
+    }
+    // The run maps every column whose expression it was given, the one starting with "~" too.
+    const LoadedColumnMapping m = LoadColumnMapping(stored);
+    std::vector<std::string> targets;
+    for (const auto& item : m.items) targets.push_back(item.targetColumn + "=" + item.text);
+    EXPECT_EQ(targets, (std::vector<std::string>{"flags=A.flags & ~4", "mask=~A.mask", "at=A.at"}));
+
+    std::vector<MappingGridRow> odd = grid;
+    odd[3].dateFormat = "DD~MM";
+    EXPECT_EQ(
+        RecordsFromGrid(odd, "sch", "cm", kScope, records).message(),
+        "The date format of row 3 (DD~MM) holds \"~\", which the stored mapping cannot keep: nothing was "
+        "saved.");
+    EXPECT_TRUE(records.empty());
 }
 
 TEST(EtlMapping, LayOutPutsSourcesLookupsAndTargetsSideBySide) {

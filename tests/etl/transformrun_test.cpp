@@ -573,6 +573,22 @@ TEST_F(EtlRunTest, BadDefinitionsStopBeforeAnythingIsSent) {
     }
 }
 
+// A mapping's logs are files of the install directory named after it: one named after the
+// workbench's own log is refused before anything is read or sent, and the log stays as it was.
+TEST_F(EtlRunTest, AMappingNamedAfterAnOwnFileIsRefused) {
+    Store("S", "sa.ORDERS", "velmora");
+    rows_ = {{"1", "a"}};
+    ASSERT_TRUE(WriteTextLines(dir_ / "velmora.log", {"the workbench's log"}).ok());
+    const EtlRunReport report = Run({"10", "Y", "N", "Y"}, {"velmora"});
+    EXPECT_EQ(
+        report.status.message(),
+        "The definition \"velmora\" would write its log as velmora.log, one of the program's own files: "
+        "give it another name.");
+    EXPECT_TRUE(target_.calls.empty());
+    EXPECT_TRUE(selects_.empty());
+    EXPECT_EQ(Read("velmora.log"), "the workbench's log\r\n");
+}
+
 TEST_F(EtlRunTest, FlatFileSourceFeedsItsColumnsByName) {
     targetKind_ = "S";
     target_.columns = {{"ID"}, {"NAME"}};

@@ -871,19 +871,19 @@ TEST_F(ExplorerActionsTest, SqlServerLockStateComesFromTheFlagOfTheVersion) {
         {"70",
          {"1", "joe", "joe", "master", "1999-01-01", "0", "0", "1"},
          "LOCKED",
-         {"exec sp_grantlogin 'joe'", "go"}},
+         {"exec sp_grantlogin N'joe'", "go"}},
         {"70",
          {"1", "joe", "joe", "master", "1999-01-01", "0", "0", "0"},
          "UNLOCKED",
-         {"exec sp_denylogin 'joe'", "go"}},
+         {"exec sp_denylogin N'joe'", "go"}},
         {"20000",
          {"1", "o'neil", "o'neil", "master", "UnLocked", "2001-01-01", "0", "1"},
          "UNLOCKED",
-         {"exec sp_denylogin 'o''neil'", "go"}},
+         {"exec sp_denylogin N'o''neil'", "go"}},
         {"20000",
          {"1", "joe", "joe", "master", "Locked", "2001-01-01", "0", "0"},
          "LOCKED",
-         {"exec sp_grantlogin 'joe'", "go"}},
+         {"exec sp_grantlogin N'joe'", "go"}},
     };
     for (const Case& c : cases) {
         Lines titles{"Sr#"};

@@ -36,7 +36,7 @@ std::string FolderCatalogue() {
     auto names = [](const std::string& object, int firstId,
                     const std::vector<std::optional<std::string>>& n) {
         return StubAnswers("^select name from syscolumns where colid = " + std::to_string(firstId) +
-                               "[\\s\\S]*object_id\\('" + Literal(object) + "'\\)",
+                               "[\\s\\S]*object_id\\(N?'" + Literal(object) + "'\\)",
                            n);
     };
     // pubs2 on ASE: data and log on two devices, options, owner, a segment; on SQL Server two files.
@@ -61,39 +61,39 @@ std::string FolderCatalogue() {
                         "66"}}}}) +
            StubRule("suser_sname", {{{"n VARCHAR(128)"}, {{"sa_owner"}}}}) +
            // Key columns of the index and the key constraints (ASE index 2, SQL Server index 3).
-           StubAnswers("index_col\\('dbo\\.emp',2,", {"name"}, 31) +
-           StubAnswers("index_colorder\\('dbo\\.emp',2,", {"ASC"}) +
-           StubAnswers("index_col\\('dbo\\.emp',3,", {"name"}, 16) +
-           StubAnswers("indexkey_property\\(OBJECT_ID\\('dbo\\.emp'\\),3,", {"1"}) +
+           StubAnswers("index_col\\(N?'dbo\\.emp',2,", {"name"}, 31) +
+           StubAnswers("index_colorder\\(N?'dbo\\.emp',2,", {"ASC"}) +
+           StubAnswers("index_col\\(N?'dbo\\.emp',3,", {"name"}, 16) +
+           StubAnswers("indexkey_property\\(OBJECT_ID\\(N?'dbo\\.emp'\\),3,", {"1"}) +
            // The ASE common keys of orders and the foreign key constraint fk_a of joe.orders.
-           StubRule("from syskeys where type = 1[\\s\\S]*object_id\\('orders'\\)",
+           StubRule("from syskeys where type = 1[\\s\\S]*object_id\\(N?'orders'\\)",
                     {{ints(8), {ids({1, 3}, 8)}}}) +
-           StubRule("from syskeys where type = 2[\\s\\S]*object_id\\('orders'\\)",
+           StubRule("from syskeys where type = 2[\\s\\S]*object_id\\(N?'orders'\\)",
                     {{ints(8, {"r VARCHAR(255)"}), {ids({4}, 8, {"customers"})}}}) +
            names("orders", 1, {"id", "line"}) + names("orders", 4, {"cust_id"}) +
-           StubRule("where constrid = object_id\\('joe\\.fk_a'\\)", {{ints(16), {ids({4}, 16)}}}) +
-           StubRule("where constid = object_id\\('joe\\.fk_a'\\)", {{ints(16), {ids({4}, 16)}}}) +
+           StubRule("where constrid = object_id\\(N?'joe\\.fk_a'\\)", {{ints(16), {ids({4}, 16)}}}) +
+           StubRule("where constid = object_id\\(N?'joe\\.fk_a'\\)", {{ints(16), {ids({4}, 16)}}}) +
            names("joe.orders", 4, {"cust_id"}) +
            StubRule(
-               "object_id\\('joe\\.fk_a'\\)[\\s\\S]*o\\.id = r\\.(reftabid|rkeyid)",
+               "object_id\\(N?'joe\\.fk_a'\\)[\\s\\S]*o\\.id = r\\.(reftabid|rkeyid)",
                {{ints(17, {"t VARCHAR(255)", "o VARCHAR(255)"}), {ids({1}, 17, {"customers", "dbo"})}}}) +
            names("dbo.customers", 1, {"id"}) +
-           StubRule("and so\\.name = 'v1'",
+           StubRule("and so\\.name = N?'v1'",
                     {{{"text VARCHAR(255)", "s INT"}, {{"create view v1 as select 1 x", "0"}}}}) +
-           StubRule("and so\\.name = 'f1'",
+           StubRule("and so\\.name = N?'f1'",
                     {{{"text VARCHAR(255)", "s INT"},
                       {{"create function f1() returns int as begin return 1 end", "0"}}}}) +
-           StubRule("and so\\.name = 'tr1'",
+           StubRule("and so\\.name = N?'tr1'",
                     {{{"text VARCHAR(255)", "s INT"},
                       {{"create trigger tr1 on emp for insert as print 'x'", "0"}}}}) +
-           StubRule("o\\.type = 'D'",
+           StubRule("o\\.type = N?'D'",
                     {{textColumns,
                       {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
            StubRule(
-               "o\\.type = 'R'",
+               "o\\.type = N?'R'",
                {{textColumns,
                  {{"r1", "dbo", "create rule r1\nas @v in ", "1"}, {"r1", "dbo", "('a','b')", "2"}}}}) +
-           StubRule("c\\.cdefault = object_id\\('dbo\\.d1'\\)",
+           StubRule("c\\.cdefault = object_id\\(N?'dbo\\.d1'\\)",
                     {{{"o VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(30)"}, {{"dbo", "titles", "price"}}}}) +
            StubRule("from sysalternates a", {{{"l VARCHAR(30)", "u VARCHAR(30)"}, {{"bob", "dbo"}}}}) +
            StubRule("select name from sysusers", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
@@ -102,28 +102,28 @@ std::string FolderCatalogue() {
                        "a INT", "d VARCHAR(30)", "nc INT", "uc INT"},
                       {{"money_t", "dbo", "decimal", "9", "12", "2", "0", std::nullopt, "1", "2"}}}}) +
            StubRule("power\\(2,3\\)", {{{"d VARCHAR(30)"}, {{"dev1"}, {"dev2"}}}}) +
-           StubRule("from master\\.\\.syssrvroles[\\s\\S]*where name = 'ops_role'",
+           StubRule("from master\\.\\.syssrvroles[\\s\\S]*where name = N?'ops_role'",
                     {{{"n VARCHAR(30)", "i INT", "p INT"}, {{"ops_role", "40", "0"}}}}) +
            // SQL Server's index ix_emp as its options are read.
-           StubRule("from sysindexes s1i,sysobjects o\\s[\\s\\S]*and s1i\\.name = 'ix_emp'",
+           StubRule("from sysindexes s1i,sysobjects o\\s[\\s\\S]*and s1i\\.name = N?'ix_emp'",
                     {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
                        "st INT", "st2 INT", "fg VARCHAR(128)", "ff INT", "gap INT", "mr INT"},
                       {{"ix_emp", "dbo", "emp", "2024-01-02 10:00:00", "3", "3", "0", "PRIMARY", "0", "0",
                         "0"}}}}) +
            // ann's state: locked on ASE, disabled on SQL Server.
-           StubRule("l\\.fullname, l\\.status\\s+from master\\.\\.syslogins l\\s+where l\\.name = 'ann'",
+           StubRule("l\\.fullname, l\\.status\\s+from master\\.\\.syslogins l\\s+where l\\.name = N?'ann'",
                     {{{"n VARCHAR(30)", "d VARCHAR(30)", "l VARCHAR(30)", "f VARCHAR(30)", "s INT"},
                       {{"ann", "pubs2", std::nullopt, "Ann O'Neil", "2"}}}}) +
            StubRule(
-               "sys\\.server_principals p on p\\.sid = l\\.sid\\s+where l\\.name = 'ann'",
+               "sys\\.server_principals p on p\\.sid = l\\.sid\\s+where l\\.name = N?'ann'",
                {{{"n VARCHAR(30)", "d VARCHAR(30)", "l VARCHAR(30)", "w INT", "dn INT", "a INT", "x INT"},
                  {{"ann", "pubs2", std::nullopt, "0", "0", "1", "1"}}}}) +
            StubRule("from master\\.\\.sysloginroles dl",
                     {{{"name VARCHAR(30)", "status INT"}, {{"sa_role", "1"}, {"oper_role", "0"}}}}) +
-           StubRule("where name = 'data1'", {{{"status INT"}, {{"16386"}}}}) +
-           StubRule("where t\\.id = object_id\\('dbo\\.ck_a'\\)",
+           StubRule("where name = N?'data1'", {{{"status INT"}, {{"16386"}}}}) +
+           StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_a'\\)",
                     {{{"text VARCHAR(255)"}, {{"CHECK (qty > 0)"}}}}) +
-           StubRule("where t\\.id = object_id\\('dbo\\.ck_s'\\)",
+           StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_s'\\)",
                     {{{"text VARCHAR(255)"}, {{"([qty]>(0))"}}}});
 }
 
@@ -143,11 +143,11 @@ std::string Catalogue() {
                       {{"emp", "id" + t + "int NOT NULL,", "default", "dbo", "1", "1", "0", "Datarows"},
                        {"emp", "name" + t + "varchar(30) NULL)", "default", "dbo", "2", "2", "0",
                         "Datarows"}}}}) +
-           StubRule("object_id\\('dbo\\.emp'\\)[\\s\\S]*union all",
+           StubRule("object_id\\(N?'dbo\\.emp'\\)[\\s\\S]*union all",
                     {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)", "a VARCHAR(30)",
                        "p INT"},
                       {{"public", "emp", "dbo", std::nullopt, "Select", "1"}}}}) +
-           StubRule("and so\\.name = 'p1'",
+           StubRule("and so\\.name = N?'p1'",
                     {{{"text VARCHAR(255)", "s INT"},
                       {{"create procedure p1 as\nselect 1 -- 2 ro", "0"}, {"ws affected\n", "0"}}}}) +
            StubRule("from pubs2\\.\\.sysusers du", {{{"u VARCHAR(30)", "l VARCHAR(30)", "g VARCHAR(30)"},
@@ -160,11 +160,11 @@ std::string Catalogue() {
                     {{{"u VARCHAR(30)", "l VARCHAR(30)", "s VARCHAR(30)", "id INT", "t CHAR(1)", "w INT"},
                       {{"mary", "mary_l", "sales", "5", "S", "0"}}}}) +
            StubRule("from sysmembers", {{{"r VARCHAR(30)"}, {{"db_datareader"}}}}) +
-           StubRule("o\\.id = p\\.id[\\s\\S]*user_name\\(p\\.uid\\) = 'mary'",
+           StubRule("o\\.id = p\\.id[\\s\\S]*user_name\\(p\\.uid\\) = N?'mary'",
                     {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)", "a VARCHAR(30)",
                        "p INT"},
                       {{"mary", "titles", "dbo", std::nullopt, "Select", "1"}}}}) +
-           StubRule("object_id\\('joe\\.p1'\\)",
+           StubRule("object_id\\(N?'joe\\.p1'\\)",
                     {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)", "a VARCHAR(30)",
                        "p INT"},
                       {{"public", "p1", "joe", std::nullopt, "Execute", "1"}}}}) +
@@ -286,7 +286,7 @@ TEST_F(ExplorerExtractTest, SqlServerRowsAndADoubleClickIntoMemo1) {
     const Lines memo = Core().Memo1.Lines();
     ASSERT_FALSE(memo.empty());
     // joe is a schema from 2005: the procedure is made in it, not as a user joe.
-    EXPECT_EQ(memo.front(), "IF OBJECT_ID('joe.p1') IS NOT NULL");
+    EXPECT_EQ(memo.front(), "IF OBJECT_ID(N'joe.p1') IS NOT NULL");
     EXPECT_NE(std::find(memo.begin(), memo.end(), "create procedure joe.p1 as"), memo.end());
 }
 
@@ -380,11 +380,12 @@ TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
     Server("MS1", "SQLSERVER", "SQL Server", "SQL", "20000");
     const hostile::ForeignKeyCase& fk = hostile::kForeignKeys[0];  // items -> orders
     auto columns = [](const std::string& table, const std::vector<hostile::Row>& rows) {
-        return StubRule("c\\.name = '" + table + "'[\\s\\S]*select tblname,rtrim", {{hostile::ColumnTextSpecs(), rows}});
+        return StubRule("c\\.name = N?'" + table + "'[\\s\\S]*select tblname,rtrim",
+                        {{hostile::ColumnTextSpecs(), rows}});
     };
     auto names = [](const std::string& table, int colid, const std::string& name) {
         return StubAnswers("select name from syscolumns where colid = " + std::to_string(colid) +
-                               "\\s+and id = object_id\\('dbo\\." + table + "'\\)",
+                               "\\s+and id = object_id\\(N?'dbo\\." + table + "'\\)",
                            {name});
     };
     std::vector<std::string> ids;
@@ -398,10 +399,11 @@ TEST_F(ExplorerExtractTest, ForeignKeysOfAFolderFollowEveryTable) {
     refRow.insert(refRow.begin(), {fk.refTable, "dbo"});
     refRow.push_back("0");
     stub_->WriteScript(
-        columns(fk.table, {hostile::ColumnTextRow(fk.table, "id\tint NOT NULL,", "dbo", 1),
-                           hostile::ColumnTextRow(fk.table, std::string(fk.column) + "\tint NULL)", "dbo", 2)}) +
+        columns(fk.table,
+                {hostile::ColumnTextRow(fk.table, "id\tint NOT NULL,", "dbo", 1),
+                 hostile::ColumnTextRow(fk.table, std::string(fk.column) + "\tint NULL)", "dbo", 2)}) +
         columns(fk.refTable, {hostile::ColumnTextRow(fk.refTable, "id\tint NOT NULL)", "dbo", 1)}) +
-        StubRule("xtype[^\\n]*\\s+from sysobjects\\s+where parent_obj = object_id\\('dbo\\.items'\\)",
+        StubRule("xtype[^\\n]*\\s+from sysobjects\\s+where parent_obj = object_id\\(N?'dbo\\.items'\\)",
                  {{{"name VARCHAR(128)", "xtype CHAR(2)"}, {{fk.constraint, "F "}}}}) +
         StubRule("where constid = object_id", {{ids, {idRow}}}) +
         StubRule("where r\\.constid = object_id", {{refs, {refRow}}}) + names(fk.table, 2, fk.column) +

@@ -463,13 +463,13 @@ match regex ^select schema_name\(o.uid\),o.name
   row dbo | titles | uk_title | 2 | PRIMARY | 4098
   row dbo | titles | uk_pub | 3 | PRIMARY | 4098
 end
-match regex index_col\('dbo.titles',2,
+match regex index_col\(N'dbo.titles',2,
   columns VARCHAR(128)
   row title
   columns VARCHAR(128)
   row \N
 end
-match regex index_col\('dbo.titles',3,
+match regex index_col\(N'dbo.titles',3,
   columns VARCHAR(128)
   row pubdate
   columns VARCHAR(128)
@@ -576,7 +576,7 @@ match regex sysfilegroups
   columns CHAR
   row PRIMARY
 end
-match regex index_col\('dbo.\[a''b\]',1,
+match regex index_col\(N'dbo.\[a''b\]',1,
   columns CHAR
   row id
   columns CHAR
@@ -1194,7 +1194,7 @@ TEST_F(ListActionsTest, LockAndUnlockReadTheStateColumnOfTheVersion) {
          "createdate VARCHAR(30) | totcpu INT | totio INT\n  row joe | joe | master | Locked | 2001-01-01 "
          "| 0 "
          "| 1\n",
-         {"exec sp_grantlogin 'joe'", "go"}},
+         {"exec sp_grantlogin N'joe'", "go"}},
         {"SQL",
          "20000",
          "  columns name VARCHAR(30) | loginname VARCHAR(30) | defaultdb VARCHAR(30) | status VARCHAR(10) "
@@ -1202,13 +1202,13 @@ TEST_F(ListActionsTest, LockAndUnlockReadTheStateColumnOfTheVersion) {
          "createdate VARCHAR(30) | totcpu INT | totio INT\n  row joe | joe | master | UnLocked | "
          "2001-01-01 | 0 "
          "| 1\n",
-         {"exec sp_denylogin 'joe'", "go"}},
+         {"exec sp_denylogin N'joe'", "go"}},
         {"SQL",
          "70",
          "  columns name VARCHAR(30) | loginname VARCHAR(30) | defaultdb VARCHAR(30) | createdate "
          "VARCHAR(30) "
          "| totcpu INT | totio INT | denylogin INT\n  row joe | joe | master | 1999-01-01 | 0 | 1 | 1\n",
-         {"exec sp_grantlogin 'joe'", "go"}},
+         {"exec sp_grantlogin N'joe'", "go"}},
         {"SQL",
          "20050",
          "  columns name VARCHAR(30) | db VARCHAR(30) | type VARCHAR(30) | is_disabled INT | c VARCHAR(30) "
@@ -1243,7 +1243,7 @@ end
     EXPECT_EQ(r.ParentName, "orders");
     EXPECT_EQ(
         InputStatements(r, {"ix_orders_date", "ix_placed", "", ""}).lines,
-        (Lines{"use pubs2", "go", "exec sp_rename 'staging.orders.ix_orders_date','ix_placed','INDEX'"}));
+        (Lines{"use pubs2", "go", "exec sp_rename N'staging.orders.ix_orders_date',N'ix_placed','INDEX'"}));
     r = Act(indexes, "SYB", "157", "ShowIndexes", "index", &ExplorerCore::renameobjClick);
     EXPECT_EQ(InputStatements(r, {"ix_orders_date", "ix_placed", "", ""}).lines,
               (Lines{"use pubs2", "go", "setuser 'staging'", "go",

@@ -444,7 +444,7 @@ TEST(ListSql, SqlServerTablesCountFromTheCatalogue) {
             "'filegroup'=d.name,'tbltype'=convert(char(8),'Regular')", "into tempdb..t9",
             "from sys.tables o, sys.indexes i, sys.data_spaces d",
             "where i.object_id = o.object_id and i.index_id in (0,1) and d.data_space_id = i.data_space_id",
-            "and schema_name(o.schema_id) = 'o''k'"}));
+            "and schema_name(o.schema_id) = N'o''k'"}));
     EXPECT_EQ(
         SqlServerTablesSql(20000, "tempdb..t9", ""),
         (Lines{"select 'tablename'='['+o.name+']','owner'=user_name(o.uid),",
@@ -567,11 +567,11 @@ TEST(ListSql, ColumnReadPerKind) {
     EXPECT_EQ(ase[5], "and user_name(c.uid) = 'dbo'");
     const Lines sql2000 = ColumnViewSql("SQL", 20000, "U", "dbo", "t");
     EXPECT_EQ(sql2000.size(), 17u);
-    EXPECT_EQ(sql2000[5], "and user_name(c.uid) = 'dbo'");
+    EXPECT_EQ(sql2000[5], "and user_name(c.uid) = N'dbo'");
     // 2005 on: the table's schema, so staging.orders shows its own columns.
     const Lines sql2005 = ColumnViewSql("SQL", 20050, "U", "staging", "orders");
-    EXPECT_EQ(sql2005[5], "and schema_name(c.uid) = 'staging'");
-    EXPECT_EQ(sql2005[13], "and schema_name(c.uid) = 'staging'");
+    EXPECT_EQ(sql2005[5], "and schema_name(c.uid) = N'staging'");
+    EXPECT_EQ(sql2005[13], "and schema_name(c.uid) = N'staging'");
     EXPECT_EQ(ColumnViewSql("ORA", 92, "U", "SCOTT", "EMP"),
               (Lines{"select column_name,data_type,data_length,data_precision as precision,",
                      "data_scale as scale,nullable from all_tab_columns ", "where owner = 'SCOTT'",

@@ -60,7 +60,7 @@ TEST(PopupStatements, EveryPerRecordActionByKind) {
         {Rec("droplogin", "ORA", "SCOTT"), {"drop user SCOTT cascade", "/"}, true},
         {Rec("lockunlock", "ORA", "SCOTT", "locked"), {"alter user SCOTT account unlock", "/"}, true},
         {Rec("lockunlock", "SYB", "joe", "LoCkEd"), {"exec sp_locklogin joe,'unlock'", "go"}, true},
-        {sql2000, {"exec sp_grantlogin 'joe'", "go"}, true},
+        {sql2000, {"exec sp_grantlogin N'joe'", "go"}, true},
         {sql2005, {"ALTER LOGIN joe DISABLE", "go"}, true},
         {Rec("truncate", "SYB", "emp", "dbo", "table"), {"truncate table dbo.emp", "go"}, false},
         {Rec("truncate", "ORA", "EMP", "APP", "table"), {"truncate table APP.EMP", "/"}, false},
@@ -104,9 +104,9 @@ TEST(PopupStatements, EveryActionNamesTheOwner) {
 
     const Case renames[] = {
         {Rec("renameobj", "SQL", "orders", "staging"),
-         {"use pubs2", "go", "exec sp_rename 'staging.orders','orders_old'"}},
+         {"use pubs2", "go", "exec sp_rename N'staging.orders',N'orders_old'"}},
         {Rec("renameobj", "SQL", "o]x", "st'ag"),
-         {"use pubs2", "go", "exec sp_rename '[st''ag].[o]]x]','orders_old'"}},
+         {"use pubs2", "go", "exec sp_rename N'[st''ag].[o]]x]',N'orders_old'"}},
         // ASE reads "a.b" as table.column: another user's table is renamed as that user.
         {Rec("renameobj", "SYB", "orders", "staging"),
          {"use pubs2", "go", "setuser 'staging'", "go", "exec sp_rename 'orders','orders_old'", "go",
@@ -137,9 +137,9 @@ TEST(PopupStatements, AnIndexIsRenamedThroughItsTable) {
         Lines lines;
     } cases[] = {
         {Rec("renameobj", "SQL", "ix_orders_date", "dbo", "index", "orders"),
-         {"use pubs2", "go", "exec sp_rename 'dbo.orders.ix_orders_date','ix_new','INDEX'"}},
+         {"use pubs2", "go", "exec sp_rename N'dbo.orders.ix_orders_date',N'ix_new','INDEX'"}},
         {Rec("renameobj", "SQL", "ix", "st'ag", "index", "my orders"),
-         {"use pubs2", "go", "exec sp_rename '[st''ag].[my orders].ix','ix_new','INDEX'"}},
+         {"use pubs2", "go", "exec sp_rename N'[st''ag].[my orders].ix',N'ix_new','INDEX'"}},
         {Rec("renameobj", "SYB", "ix_orders_date", "dbo", "index", "orders"),
          {"use pubs2", "go", "exec sp_rename 'orders.ix_orders_date','ix_new','index'"}},
         {Rec("renameobj", "SYB", "ix_orders_date", "joe", "index", "orders"),
@@ -264,7 +264,7 @@ TEST(PopupStatements, InputActionsCheckAndBuild) {
               (Lines{"use master", "go", "exec sp_password '<login password>','n3w''pw','joe'"}));
     EXPECT_EQ(FillLoginPassword(ase.lines, "se'cret")[2], "exec sp_password 'se''cret','n3w''pw','joe'");
     r.ServerTypeCode = "SQL";
-    EXPECT_EQ(InputStatements(r, {"joe", "pw", "", ""}).lines[2], "exec sp_password null,'pw','joe'");
+    EXPECT_EQ(InputStatements(r, {"joe", "pw", "", ""}).lines[2], "exec sp_password null,N'pw',N'joe'");
     r.ServerTypeCode = "ORA";
     r.ObjectName = "SCOTT";
     EXPECT_EQ(InputStatements(r, {"SCOTT", "tiger", "", ""}).lines,
@@ -338,18 +338,18 @@ TEST(PopupStatements, StatementViewAndCatalogueQueries) {
     EXPECT_EQ(DependsTypeWord("RI"), "RI");
     r = Rec("execute", "SQL", "p1", "dbo", "procedure");
     const Lines params = ParameterQuery(r);
-    EXPECT_EQ(params[8], "and c.name ='p1'");
+    EXPECT_EQ(params[8], "and c.name =N'p1'");
     EXPECT_EQ(params[10], "and   a.xtype = b.xtype ");
     EXPECT_EQ(params.back(), "order by a.colid ");
-    EXPECT_EQ(params[9], "and user_name(c.uid) = 'dbo'");
+    EXPECT_EQ(params[9], "and user_name(c.uid) = N'dbo'");
     // SQL Server 2005 on: the object's schema, never the user whose id the schema id happens to be.
     r = Rec("execute", "SQL", "p", "staging", "procedure");
     r.ServerVersion = "20050";
-    EXPECT_EQ(ParameterQuery(r)[9], "and schema_name(c.uid) = 'staging'");
+    EXPECT_EQ(ParameterQuery(r)[9], "and schema_name(c.uid) = N'staging'");
     r.ActionWord = "depends";
-    EXPECT_EQ(DependsQuery(r)[5], "and schema_name(o.uid) = 'staging' ");
+    EXPECT_EQ(DependsQuery(r)[5], "and schema_name(o.uid) = N'staging' ");
     r.ObjectKind = "table";
-    EXPECT_EQ(DependsQuery(r)[6], "and schema_name(o1.uid) = 'staging' ");
+    EXPECT_EQ(DependsQuery(r)[6], "and schema_name(o1.uid) = N'staging' ");
     EXPECT_EQ(DropDownQuery("changedbowner"), (Lines{"select name from master..syslogins order by name"}));
 }
 
@@ -534,7 +534,7 @@ TEST(TableExport, InsertStatementsByColumnType) {
     rows[0].keeps = {ValueKeep::Cell,       ValueKeep::Cell, ValueKeep::Cell, ValueKeep::AsideText,
                      ValueKeep::AsideBytes, ValueKeep::Cell, ValueKeep::Cell};
     rows[0].text = [](int column) -> std::optional<std::string> {
-        if (column == 3) return std::string("long\ntext's");
+        if (column == 3) return std::string("long;\ngo\ntext's");
         return std::nullopt;
     };
     rows[0].bytes = [](int column) -> std::optional<std::string> {
@@ -547,11 +547,28 @@ TEST(TableExport, InsertStatementsByColumnType) {
     ASSERT_TRUE(e.missing.empty());
     // The image's bytes as the kind's binary literal: '' would store an empty picture. An empty number
     // cell is no number: NULL, never 0.
+    // A line break before a line a client reads as a command (after a ";" line for sqlplus) goes outside
+    // the quotes; another stays inside.
     EXPECT_EQ(e.lines, (Lines{"insert into dbo.emp (id,name,flag,notes,pic,who,amount)",
-                              "values (7,NULL,1,'long\ntext''s',0x0AFF00,'O''Brien',NULL)"}));
+                              "values (7,NULL,1,'long;'+char(10)+'go\ntext''s',0x0AFF00,'O''Brien',NULL)"}));
     e = InsertStatements("ORA", 0, "APP", "EMP", names,
                          {"NUMBER", "VARCHAR2", "NUMBER", "CLOB", "BLOB", "CHAR", "NUMBER"}, names, rows);
-    EXPECT_EQ(e.lines.back(), "values (7,NULL,1,'long\ntext''s',HEXTORAW('0AFF00'),'O''Brien',NULL);");
+    EXPECT_EQ(e.lines.back(),
+              "values (7,NULL,1,'long;'||CHR(10)||'go\ntext''s',HEXTORAW('0AFF00'),'O''Brien',NULL);");
+    // A text the server would cut once its pieces are joined makes no statements, naming its row.
+    std::vector<ExportRow> longer = rows;
+    longer.push_back(rows[0]);
+    longer[1].text = [](int column) -> std::optional<std::string> {
+        if (column == 3) return std::string(16384, 'x') + "\ngo";
+        return std::nullopt;
+    };
+    e = InsertStatements("SYB", 0, "dbo", "emp", names, types, names, longer);
+    EXPECT_TRUE(e.lines.empty());
+    EXPECT_EQ(
+        e.missing,
+        "Row 2: The value of notes cannot be written: a text holding a line its client reads as a command is "
+        "longer than the server keeps of a joined text (8,000 bytes on SQL Server, 16,384 on ASE); no "
+        "statements were made.");
     // An image the load did not keep is said so, and nothing is written.
     std::vector<ExportRow> unkept = rows;
     unkept[0].bytes = nullptr;

@@ -82,7 +82,7 @@ TEST(DbOptionsSql, SqlServer2012AndLaterAlterTheDatabase) {
         {"SQL", 20120, "default to local cursor", false,
          "alter database [sales-2024] set CURSOR_DEFAULT GLOBAL"},
         {"SQL", 20120, "offline", false, "alter database [sales-2024] set ONLINE"},
-        {"SQL", 20120, "published", true, "exec sp_replicationdboption 'sales-2024','publish','true'"},
+        {"SQL", 20120, "published", true, "exec sp_replicationdboption N'sales-2024','publish','true'"},
         {"SQL", 20120, "no such option", true, ""},
         {"SQL", 20080, "read only", true, "sp_dboption 'sales-2024','read only',true"},
         {"SQL", 0, "read only", true, "sp_dboption 'sales-2024','read only',true"},

@@ -53,21 +53,21 @@ std::string SqlOrdersScript() {
                                {hostile::ColumnTextRow("orders", "id\tint NOT NULL,", "dbo", 1),
                                 hostile::ColumnTextRow("orders", "qty\tint NULL,", "dbo", 2),
                                 hostile::ColumnTextRow("orders", "cust\tint NULL)", "dbo", 3)}}});
-    s += StubRule("xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj = object_id\\('dbo\\.orders'\\)",
+    s += StubRule("xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj = object_id\\(N?'dbo\\.orders'\\)",
                   {{{"n VARCHAR(128)", "x CHAR(2)", "d INT", "u INT", "r INT"},
                     {{"fk_cust", "F ", "1", "1", "1"},
                      {"ck_ok", "C ", "0", "0", "0"},
                      {"ck_off", "C ", "1", "1", "0"},
                      {"ck_repl", "C ", "0", "1", "1"}}}});
     for (const char* check : {"ck_ok", "ck_off", "ck_repl"})
-        s += StubRule("where t\\.id = object_id\\('dbo\\." + std::string(check) + "'\\)",
+        s += StubRule("where t\\.id = object_id\\(N?'dbo\\." + std::string(check) + "'\\)",
                       {{{"text VARCHAR(255)"}, {{"([qty]>(0))"}}}});
-    s += StubRule("where constid = object_id\\('dbo\\.fk_cust'\\)", {{IntColumns(16), {Ids(3, 16)}}});
-    s += StubAnswers("select name from syscolumns where colid = 3\\nand id = object_id\\('dbo\\.orders'\\)",
+    s += StubRule("where constid = object_id\\(N?'dbo\\.fk_cust'\\)", {{IntColumns(16), {Ids(3, 16)}}});
+    s += StubAnswers("select name from syscolumns where colid = 3\\nand id = object_id\\(N?'dbo\\.orders'\\)",
                      {"cust"});
-    s += StubRule("where r\\.constid = object_id\\('dbo\\.fk_cust'\\)",
+    s += StubRule("where r\\.constid = object_id\\(N?'dbo\\.fk_cust'\\)",
                   {{IntColumns(18, {"t VARCHAR(128)", "o VARCHAR(128)"}), {Ids(1, 16, {"customers", "dbo"}, {"0", "0"})}}});
-    s += StubAnswers("select name from syscolumns where colid = 1\\nand id = object_id\\('dbo\\.customers'\\)",
+    s += StubAnswers("select name from syscolumns where colid = 1\\nand id = object_id\\(N?'dbo\\.customers'\\)",
                      {"id"});
     s += StubRule("'rule'=r\\.name", {{{"c VARCHAR(128)", "r VARCHAR(128)", "o VARCHAR(128)"}, {{"qty", "r_qty", "dbo"}}}});
     s += StubRule("from sys\\.tables t, sys\\.data_spaces ds",
@@ -88,7 +88,7 @@ TEST(TableCompanions, SqlServerTableKeepsItsRulesChecksAndKeysAsTheServerDoes) {
                  Text(host.output) + "-- deferred\n" + Text(host.deferred));
     EXPECT_EQ(After(host.output, ")", 4), (Lines{")", "ON [PRIMARY]", "TEXTIMAGE_ON [LOBFG]",
                                                    "WITH (DATA_COMPRESSION = PAGE)"}));
-    EXPECT_TRUE(HasLine(host.output, "exec sp_bindrule 'dbo.r_qty','dbo.orders.qty'"));
+    EXPECT_TRUE(HasLine(host.output, "exec sp_bindrule N'dbo.r_qty',N'dbo.orders.qty'"));
     EXPECT_EQ(After(host.output, "ALTER TABLE dbo.orders WITH NOCHECK", 5),
               (Lines{"ALTER TABLE dbo.orders WITH NOCHECK", "ADD CONSTRAINT ck_off CHECK ([qty]>(0))", "go",
                      "ALTER TABLE dbo.orders NOCHECK CONSTRAINT ck_off", "go"}));
@@ -122,10 +122,10 @@ TEST(TableCompanions, SchemaWindowTableBindsItsRules) {
 TEST(TableCompanions, RulesOfDatatypesAreBoundAndUnbound) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
-        StubRule("o\\.type = 'R'", {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
+        StubRule("o\\.type = N?'R'", {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
                                      {{"r_qty", "dbo", "create rule r_qty as @v > 0", "1"}}}}) +
-        StubRule("s\\.domain = object_id\\('dbo\\.r_qty'\\)", {{{"n VARCHAR(30)"}, {{"qty_t"}}}}) +
-        StubRule("c\\.domain = object_id\\('dbo\\.r_qty'\\)",
+        StubRule("s\\.domain = object_id\\(N?'dbo\\.r_qty'\\)", {{{"n VARCHAR(30)"}, {{"qty_t"}}}}) +
+        StubRule("c\\.domain = object_id\\(N?'dbo\\.r_qty'\\)",
                  {{{"o VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(30)"}, {{"joe", "orders", "qty"}}}}) +
         StubOkRest());
     TestHost schema(ServerOf("SYB150"), DdlSettings::Schema("t1"));
@@ -159,10 +159,10 @@ TEST(TriggerState, StatementsOfEachState) {
         {ase, row({"dbo", "orders", "0", "0", "0", "0", "0", "0", "0"}), {}},
         {sql, row({"sales", "orders", "1", "1", "0", "0", "0", "0", "1"}),
          {"alter table sales.orders disable trigger tr_ord", "go",
-          "exec sp_settriggerorder 'sales.tr_ord', 'First', 'INSERT'", "go",
-          "exec sp_settriggerorder 'sales.tr_ord', 'Last', 'DELETE'", "go"}},
+          "exec sp_settriggerorder N'sales.tr_ord', 'First', 'INSERT'", "go",
+          "exec sp_settriggerorder N'sales.tr_ord', 'Last', 'DELETE'", "go"}},
         {sql, row({"sales", "orders", "0", "0", "1", "0", "0", "0", "0"}),
-         {"exec sp_settriggerorder 'sales.tr_ord', 'Last', 'INSERT'", "go"}},
+         {"exec sp_settriggerorder N'sales.tr_ord', 'Last', 'INSERT'", "go"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TriggerStateLines(c.server, c.row[0] ? *c.row[0] : "", "tr_ord", c.row), c.lines);
@@ -180,7 +180,7 @@ TEST(TriggerState, WrittenAfterTheTriggerInBothForms) {
     stub.WriteScript(
         StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o", {{{"n VARCHAR(30)", "o VARCHAR(30)", "i INT"},
                                                                    {{"tr_ord", "dbo", "7"}}}}) +
-        StubRule("and so\\.name = 'tr_ord'",
+        StubRule("and so\\.name = N?'tr_ord'",
                  {{{"text VARCHAR(255)", "e INT"}, {{"create trigger tr_ord on orders for insert as print 'x'", "0"}}}}) +
         StubRule("sysstat2 & 1048576|ExecIsTriggerDisabled",
                  {{{"o VARCHAR(30)", "t VARCHAR(30)", "d INT", "a INT", "b INT", "c INT", "e INT", "f INT", "g INT"},
@@ -191,7 +191,7 @@ TEST(TriggerState, WrittenAfterTheTriggerInBothForms) {
         const bool ase = std::string(profile) == "SYB150";
         const Lines state = ase ? Lines{"go", "alter table dbo.orders disable trigger tr_ord", "go"}
                                 : Lines{"go", "alter table dbo.orders disable trigger tr_ord", "go",
-                                        "exec sp_settriggerorder 'dbo.tr_ord', 'First', 'INSERT'", "go"};
+                                        "exec sp_settriggerorder N'dbo.tr_ord', 'First', 'INSERT'", "go"};
         const std::string create = ase ? "create trigger tr_ord on orders for insert as print 'x'"
                                        : "create trigger dbo.tr_ord on dbo.orders for insert as print 'x'";
         TestHost explorer(ServerOf(profile), DdlSettings::Explorer("t1"));
@@ -214,9 +214,9 @@ TEST(ConstraintState, SingleConstraintsAsTheServerKeepsThem) {
     odbcstub::StubFixture stub({"SQL Server"});
     // The state of each one by its own id: ck_off is disabled, fk_cust disabled and not for replication.
     const std::string states =
-        StubRule("objectproperty\\(object_id\\('dbo\\.ck_off'\\),'CnstIsDisabled'\\)",
+        StubRule("objectproperty\\(object_id\\(N?'dbo\\.ck_off'\\),N?'CnstIsDisabled'\\)",
                  {{{"d INT", "u INT", "r INT"}, {{"1", "1", "0"}}}}) +
-        StubRule("objectproperty\\(object_id\\('dbo\\.fk_cust'\\),'CnstIsDisabled'\\)",
+        StubRule("objectproperty\\(object_id\\(N?'dbo\\.fk_cust'\\),N?'CnstIsDisabled'\\)",
                  {{{"d INT", "u INT", "r INT"}, {{"1", "1", "1"}}}});
     stub.WriteScript(states + SqlOrdersScript());
     TestHost host(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
@@ -267,7 +267,7 @@ TEST(OwnersSchema, ModulesAndTablesOfASchemaAreMadeInIt) {
     stub.WriteScript(
         StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o", {{{"n VARCHAR(30)", "o VARCHAR(30)", "i INT"},
                                                                    {{"p_load", "staging", "5"}}}}) +
-        StubRule("and so\\.name = 'p_load'",
+        StubRule("and so\\.name = N?'p_load'",
                  {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"}, {{"create procedure p_load as select 1", "0", "1", "1"}}}}) +
         StubRule("rtrim\\(txt\\),segmnt",
                  {{hostile::ColumnTextSpecs(), {hostile::ColumnTextRow("orders", "id\tint NOT NULL)", "staging", 1)}}}) +
@@ -392,12 +392,12 @@ TEST(Storage, KeysAndIndexesKeepWhereAndHowTheyAreStored) {
         StubRule("rtrim\\(txt\\),segmnt",
                  {{hostile::ColumnTextSpecs(), {hostile::ColumnTextRow("orders", "code\tint NOT NULL)", "dbo", 1, 0,
                                                                        "default")}}}) +
-        StubRule("select s1i\\.name,'P'|xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj",
+        StubRule("select s1i\\.name,N?'P'|xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj",
                  {{{"n VARCHAR(128)", "x CHAR(2)"}, {{"uq_code", "UQ"}}}}) +
-        StubRule("and s1i\\.name = 'uq_code'", {{{"n VARCHAR(128)", "i INT", "s VARCHAR(128)", "f INT", "st INT", "st2 INT"},
+        StubRule("and s1i\\.name = N?'uq_code'", {{{"n VARCHAR(128)", "i INT", "s VARCHAR(128)", "f INT", "st INT", "st2 INT"},
                                                  {{"uq_code", "2", "FG2", "0", "4098", "2"}}}}) +
-        StubAnswers("index_col\\('dbo\\.orders',2,1\\)", {"code"}, 31) +
-        StubAnswers("index_colorder\\('dbo\\.orders',2,1\\)|indexkey_property\\(OBJECT_ID\\('dbo\\.orders'\\),2,1,",
+        StubAnswers("index_col\\(N?'dbo\\.orders',2,1\\)", {"code"}, 31) +
+        StubAnswers("index_colorder\\(N?'dbo\\.orders',2,1\\)|indexkey_property\\(OBJECT_ID\\(N?'dbo\\.orders'\\),2,1,",
                     {"0"}) +
         StubRule("p\\.index_id = 2", {{{"p INT", "c VARCHAR(60)"}, {{"1", "ROW"}, {"2", "PAGE"}}}}) + StubOkRest());
     for (const char* profile : {"SYB150", "SQL20080"}) {

@@ -350,11 +350,11 @@ namespace {
 TEST(DatabaseOptionForms, PerServerVersion) {
     using Lines = std::vector<std::string>;
     EXPECT_EQ(DatabaseOptionLines("SQL", "sales", "select into/bulkcopy", true, 20080),
-              (Lines{"exec sp_dboption 'sales','select into/bulkcopy',true"}));
+              (Lines{"exec sp_dboption N'sales',N'select into/bulkcopy',true"}));
     EXPECT_EQ(DatabaseOptionLines("SQL", "sales", "select into/bulkcopy", true, 20120),
               (Lines{"alter database sales set RECOVERY BULK_LOGGED"}));
     EXPECT_EQ(DatabaseOptionLines("SQL", "sales", "published", true, 20190),
-              (Lines{"exec sp_replicationdboption 'sales','publish','true'"}));
+              (Lines{"exec sp_replicationdboption N'sales','publish','true'"}));
     EXPECT_TRUE(DatabaseOptionLines("SQL", "sales", "no such option", true, 20120).empty());
     EXPECT_EQ(DatabaseOptionLines("SYB", "sales", "select into/bulkcopy", true, 20120),
               (Lines{"exec sp_dboption 'sales','select into/bulkcopy',true"}));

@@ -52,7 +52,7 @@ TEST(TextObjects, PiecesJoinedPerObjectAndOnlyCreatedObjectsKept) {
     EXPECT_EQ(TextObjectsSql(kSql, "D", "staging", "ALL"),
               (Lines{"select o.name, schema_name(o.uid), c.text, c.colid",
                      "from sysobjects o, syscomments c", "where o.id = c.id and o.type = 'D'",
-                     "and o.parent_obj = 0", "and schema_name(o.uid) = 'staging'", "order by 2, 1, 4"}));
+                     "and o.parent_obj = 0", "and schema_name(o.uid) = N'staging'", "order by 2, 1, 4"}));
 }
 
 TEST(TypeLines, TypeTextPerBaseType) {
@@ -157,34 +157,34 @@ std::string Catalogue() {
     const StubSet noRows{{"x VARCHAR(10)"}, {}};
     return
         // Defaults and rules: a two-piece default bound to a column and a type; a rule in three pieces.
-        StubRule("o\\.type = 'D'[\\s\\S]*o\\.name = 'gone'", {{{"n VARCHAR(30)"}, {}}}) +
+        StubRule("o\\.type = N?'D'[\\s\\S]*o\\.name = N?'gone'", {{{"n VARCHAR(30)"}, {}}}) +
         // SQL Server leaves its default constraints (parent_obj of their table) out itself.
-        StubRule("o\\.type = 'D'\\nand o\\.parent_obj = 0\\n",
+        StubRule("o\\.type = N?'D'\\nand o\\.parent_obj = 0\\n",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
                    {{"d1", "dbo", "create default d1 as 'ab", "1"}, {"d1", "dbo", "c'", "2"}}}}) +
-        StubRule("o\\.type = 'D'[\\s\\S]*o\\.name = 'd1'|o\\.type = 'D'\\norder",
+        StubRule("o\\.type = N?'D'[\\s\\S]*o\\.name = N?'d1'|o\\.type = N?'D'\\norder",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
                    {{"d1", "dbo", "create default d1 as 'ab", "1"},
                     {"d1", "dbo", "c'", "2"},
                     {"tabdef", "dbo", "DEFAULT 0", "1"}}}}) +
-        StubRule("o\\.type = 'R'", {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
-                                     {{"r1", "joe", "create rule r1\nas @v in ", "1"},
-                                      {"r1", "joe", "('a','b',", "2"},
-                                      {"r1", "joe", "'c')", "3"}}}}) +
-        StubRule("c\\.cdefault = object_id\\('dbo\\.d1'\\)",
+        StubRule("o\\.type = N?'R'", {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
+                                       {{"r1", "joe", "create rule r1\nas @v in ", "1"},
+                                        {"r1", "joe", "('a','b',", "2"},
+                                        {"r1", "joe", "'c')", "3"}}}}) +
+        StubRule("c\\.cdefault = object_id\\(N?'dbo\\.d1'\\)",
                  {{{"o VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(30)"}, {{"dbo", "titles", "price"}}}}) +
-        StubRule("s\\.tdefault = object_id\\('dbo\\.d1'\\)", {{{"n VARCHAR(30)"}, {{"money_t"}}}}) +
-        StubRule("c\\.domain = object_id\\('joe\\.r1'\\)",
+        StubRule("s\\.tdefault = object_id\\(N?'dbo\\.d1'\\)", {{{"n VARCHAR(30)"}, {{"money_t"}}}}) +
+        StubRule("c\\.domain = object_id\\(N?'joe\\.r1'\\)",
                  {{{"o VARCHAR(30)", "t VARCHAR(30)", "c VARCHAR(30)"},
                    {{"dbo", "sales", "kind"}, {"joe", "orders", "kind"}}}}) +
         // Aliases and groups.
         StubRule("from sysalternates a", {{{"l VARCHAR(30)", "u VARCHAR(30)"},
                                            {{"bob", "dbo"}, {std::nullopt, "x"}, {"o'k", "dbo"}}}}) +
         // SQL Server lists its own roles, never the fixed public.
-        StubRule("issqlrole = 1|u\\.type = 'R'", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
+        StubRule("issqlrole = 1|u\\.type = N?'R'", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
         StubRule("select name from sysusers", {{{"n VARCHAR(30)"}, {{"public"}, {"sales"}}}}) +
         // Datatypes: ASE with a bound default, SQL Server without.
-        StubRule("from systypes t[\\s\\S]*t\\.name = 'nope'", {noRows}) +
+        StubRule("from systypes t[\\s\\S]*t\\.name = N?'nope'", {noRows}) +
         StubRule("@@ncharsize",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)", "b VARCHAR(30)", "l INT", "p INT", "s INT", "a INT",
                     "d VARCHAR(30)", "nc INT", "uc INT"},
@@ -199,13 +199,13 @@ std::string Catalogue() {
         StubRule("power\\(2,4\\)", {noRows}) +
         // Server roles: a user-defined role with a password, attributes, members and grants in one
         // database; a role that is gone.
-        StubRule("from master..syssrvroles\\nwhere name = 'ops_role'",
+        StubRule("from master..syssrvroles\\nwhere name = N?'ops_role'",
                  {{{"n VARCHAR(30)", "i INT", "p INT"}, {{"ops_role", "40", "1"}}}}) +
-        StubRule("from master..syssrvroles\\nwhere name = 'gone_role'", {{{"n VARCHAR(30)"}, {}}}) +
-        StubRule("object_type = 'PS'", {{{"c INT"}, {{"14"}}}}) +
-        StubRule("class = 14 and object = role_id\\('ops_role'\\)",
+        StubRule("from master..syssrvroles\\nwhere name = N?'gone_role'", {{{"n VARCHAR(30)"}, {}}}) +
+        StubRule("object_type = N?'PS'", {{{"c INT"}, {{"14"}}}}) +
+        StubRule("class = 14 and object = role_id\\(N?'ops_role'\\)",
                  {{{"v INT", "a INT"}, {{"30", "0"}, {"5", "2"}, {"1", "9"}}}}) +
-        StubRule("ss\\.name = 'ops_role'", {{{"l VARCHAR(30)", "s INT"}, {{"ann", "1"}, {"bob", "0"}}}}) +
+        StubRule("ss\\.name = N?'ops_role'", {{{"l VARCHAR(30)", "s INT"}, {{"ann", "1"}, {"bob", "0"}}}}) +
         StubRule("from master..sysdatabases where name not in",
                  {{{"n VARCHAR(30)"}, {{"master"}, {"pubs2"}}}}) +
         StubOkRest();

@@ -61,7 +61,7 @@ std::string DeviceCatalogue(const std::string& longPath) {
            StubRule("where d\\.cntrltype = 2",
                     {{{"name VARCHAR(30)", "phyname VARCHAR(255)", "t INT", "c INT"},
                       {{"dump1", "/backup/d1", "2", "0"}}}}) +
-           StubRule("where name = 'data1'", {{{"status INT"}, {{"16386"}}}}) + StubOkRest();
+           StubRule("where name = N?'data1'", {{{"status INT"}, {{"16386"}}}}) + StubOkRest();
 }
 
 TEST(DeviceScripts, ExplorerRowsAndSchemaModes) {

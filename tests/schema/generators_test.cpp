@@ -40,14 +40,14 @@ hostile::Row Ids(int id, size_t total, hostile::Row row = {}, const hostile::Row
 
 std::string ColumnNameRule(const std::string& object, int colid, const std::string& name) {
     return StubAnswers("select name from syscolumns where colid = " + std::to_string(colid) +
-                           "\\nand id = object_id\\('" + Literal(object) + "'\\)",
+                           "\\nand id = object_id\\(N?'" + Literal(object) + "'\\)",
                        {name});
 }
 
 // The constraint list of one SQL Server table.
 std::string ConstraintListRule(const std::string& table, const std::vector<hostile::Row>& rows) {
     return StubRule(
-        "xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj = object_id\\('dbo\\." + Literal(table) + "'\\)",
+        "xtype[^\\n]*\\nfrom sysobjects\\nwhere parent_obj = object_id\\(N?'dbo\\." + Literal(table) + "'\\)",
         {{{"name VARCHAR(128)", "xtype CHAR(2)"}, rows}});
 }
 
@@ -75,9 +75,9 @@ std::string ForeignKeyScript(const std::string& onlyTable = "") {
     for (const hostile::ForeignKeyCase& fk : hostile::kForeignKeys) {
         const std::string constraint = std::string("dbo\\.") + fk.constraint;
         s += ConstraintListRule(fk.table, {{fk.constraint, "F "}});
-        s += StubRule("where constid = object_id\\('" + constraint + "'\\)",
+        s += StubRule("where constid = object_id\\(N?'" + constraint + "'\\)",
                       {{IntColumns(16), {Ids(2, 16)}}});
-        s += StubRule("where r\\.constid = object_id\\('" + constraint + "'\\)",
+        s += StubRule("where r\\.constid = object_id\\(N?'" + constraint + "'\\)",
                       {{IntColumns(17, {"t VARCHAR(128)", "o VARCHAR(128)"}),
                         {Ids(1, 16, {fk.refTable, "dbo"}, {"0"})}}});
         s += ColumnNameRule(std::string("dbo.") + fk.table, 2, fk.column);
@@ -166,7 +166,7 @@ TEST(ConstraintReadRefused, TheTableIsCommentedOutAndTheRunFails) {
     ASSERT_FALSE(host.output.empty());
     for (const std::string& line : host.output) EXPECT_EQ(line.rfind("-- ", 0), 0u) << line;
     EXPECT_EQ(host.output.back().rfind("-- dbo.items: constraints not read (", 0), 0u);
-    EXPECT_EQ(host.output.front(), "-- IF OBJECT_ID('dbo.items') IS NOT NULL");
+    EXPECT_EQ(host.output.front(), "-- IF OBJECT_ID(N'dbo.items') IS NOT NULL");
 
     // A key whose referenced table cannot be read is as bad.
     stub.WriteScript(
@@ -188,7 +188,7 @@ TEST(ReservedWordNames, TablesAndColumnsAreDelimitedPerServer) {
         Lines head;
     };
     const Case cases[] = {
-        {"SQL20050", "SQL Server", {"IF OBJECT_ID('dbo.[order]') IS NOT NULL"}},
+        {"SQL20050", "SQL Server", {"IF OBJECT_ID(N'dbo.[order]') IS NOT NULL"}},
         {"SYB150", "Adaptive Server Enterprise", {"IF OBJECT_ID('dbo.[order]') IS NOT NULL"}},
         {"SYB125",
          "Adaptive Server Enterprise",
@@ -242,7 +242,7 @@ TEST(SqlServerTableDetails, BoundDefaultIdentitySeedAndScale) {
     ExpectGolden("explorer_SQL20080_orders.sql", Text(host.output));
     const size_t key = IndexOf(host.output, "\t[key]   int           NOT NULL,");
     EXPECT_LT(key, host.output.size());
-    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault 'dbo.dflt_zero','dbo.orders.key'", key),
+    EXPECT_LT(IndexOf(host.output, "exec sp_bindefault N'dbo.dflt_zero',N'dbo.orders.key'", key),
               host.output.size());
     // The shaping asked the server for the seed and increment and the fractional seconds.
     std::string sent;
@@ -378,7 +378,7 @@ TEST(ReservedWordNames, StringsInDoubleQuotesStayStringsUnderQuotedIdentifiers) 
                        {hostile::ColumnTextRow(c.table, "status\tchar(1) DEFAULT  NOT NULL)", "dbo", 1,
                                                501)}}}) +
             StubRule("where t\\.id = 501\\n", {{{"text VARCHAR(255)"}, {{"DEFAULT \"N\" /* \"no\" */"}}}}) +
-            StubRule("select s1i\\.name,'P'", {{{"n VARCHAR(30)", "k CHAR(1)"}, {{"ck_status", "C"}}}}) +
+            StubRule("select s1i\\.name,N?'P'", {{{"n VARCHAR(30)", "k CHAR(1)"}, {{"ck_status", "C"}}}}) +
             StubRule("where t\\.id = object_id", {{{"text VARCHAR(255)"}, {{typedCheck}}}}) +
             StubRule("from sysobjects o, syscomments c",
                      {{{"n VARCHAR(30)", "o VARCHAR(30)", "t VARCHAR(255)", "c INT"},
@@ -431,8 +431,8 @@ TEST(ReservedWordNames, CheckKeepsItsColumnsInDoubleQuotes) {
                 {{hostile::ColumnTextSpecs(),
                   {hostile::ColumnTextRow("orders", "order\tint NOT NULL,", "dbo", 1, 0, "default"),
                    hostile::ColumnTextRow("orders", "kind\tchar(1) NOT NULL)", "dbo", 2, 0, "default")}}}) +
-            StubRule("select s1i\\.name,'P'", {{{"n VARCHAR(30)", "k CHAR(1)"}, {{"ck_order", "C"}}}}) +
-            StubRule("where t\\.id = object_id\\('dbo\\.ck_order'\\)",
+            StubRule("select s1i\\.name,N?'P'", {{{"n VARCHAR(30)", "k CHAR(1)"}, {{"ck_order", "C"}}}}) +
+            StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_order'\\)",
                      {{{"text VARCHAR(255)"}, {{typedCheck}}}}) +
             c.columnsRule + StubOkRest());
         TestHost host(ServerOf("SYB125"), DdlSettings::Explorer("t1"));

@@ -44,10 +44,10 @@ std::string KeyRules(const std::string& object, int indexId, const std::vector<s
                      const std::vector<std::string>& orders, size_t positions) {
     std::vector<std::optional<std::string>> n(names.begin(), names.end());
     std::vector<std::optional<std::string>> o(orders.begin(), orders.end());
-    std::string prefix = ",index_col\\('" + Literal(object) + "'," + std::to_string(indexId) + ",1\\)";
-    std::string order = "index_colorder\\('" + Literal(object) + "'," + std::to_string(indexId) + ",1\\)";
+    std::string prefix = ",index_col\\(N?'" + Literal(object) + "'," + std::to_string(indexId) + ",1\\)";
+    std::string order = "index_colorder\\(N?'" + Literal(object) + "'," + std::to_string(indexId) + ",1\\)";
     std::string sqlOrder =
-        "indexkey_property\\(OBJECT_ID\\('" + Literal(object) + "'\\)," + std::to_string(indexId) + ",1,";
+        "indexkey_property\\(OBJECT_ID\\(N?'" + Literal(object) + "'\\)," + std::to_string(indexId) + ",1,";
     return StubAnswers(prefix, n, positions) + StubAnswers(order, o) + StubAnswers(sqlOrder, o);
 }
 
@@ -56,7 +56,7 @@ std::string NameRules(const std::string& object, const std::vector<int>& ids,
                       const std::vector<std::string>& names) {
     std::vector<std::optional<std::string>> n(names.begin(), names.end());
     return StubAnswers("^select name from syscolumns where colid = " + std::to_string(ids.front()) +
-                           "\\nand id = object_id\\('" + Literal(object) + "'\\)",
+                           "\\nand id = object_id\\(N?'" + Literal(object) + "'\\)",
                        n);
 }
 
@@ -93,21 +93,21 @@ std::string AseOrdersScript() {
            ColumnRow("orders", "cust_id" + t + "int NOT NULL,", "ordseg", "dbo", 6, 0, "Datarows"),
            ColumnRow("orders", "qty" + t + "int NOT NULL)", "ordseg", "dbo", 7, 0, "Datarows")}}});
     s += StubRule("where t\\.id = 1001\\n", {{{"text VARCHAR(255)"}, {{"DEFAULT  'N'"}}}});
-    s += StubRule("^select s1i\\.name,'P'",
+    s += StubRule("^select s1i\\.name,N?'P'",
                   {{{"name VARCHAR(255)", "kind CHAR(1)"},
                     {{"pk_orders", "P"}, {"fk_orders_cust", "F"}, {"ck_qty", "C"}}}});
-    s += StubRule("and s1i\\.name = 'pk_orders'",
+    s += StubRule("and s1i\\.name = N?'pk_orders'",
                   {{{"name VARCHAR(255)", "indid INT", "seg VARCHAR(255)", "ff INT", "st INT", "st2 INT"},
                     {{"pk_orders", "1", "default", "0", "2050", "2"}}}});
     s += KeyRules("dbo.orders", 1, {"id"}, {"ASC"}, 31);
-    s += StubRule("where constrid = object_id\\('dbo\\.fk_orders_cust'\\)",
+    s += StubRule("where constrid = object_id\\(N?'dbo\\.fk_orders_cust'\\)",
                   {{IntColumns(16), {Ids({6}, 16)}}});
     s += NameRules("dbo.orders", {6}, {"cust_id"});
-    s += StubRule("where r\\.constrid = object_id\\('dbo\\.fk_orders_cust'\\)",
+    s += StubRule("where r\\.constrid = object_id\\(N?'dbo\\.fk_orders_cust'\\)",
                   {{IntColumns(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
                     {Ids({1}, 16, {"customers", "sales"}, {"0"})}}});
     s += NameRules("sales.customers", {1}, {"cust_no"});
-    s += StubRule("where t\\.id = object_id\\('dbo\\.ck_qty'\\)",
+    s += StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_qty'\\)",
                   {{{"text VARCHAR(255)"}, {{"CHECK (qty"}, {" > 0)"}}}});
     s += StubRule("^select maxrowsperpage", {{IntColumns(4), {{"0", "200", "4", kNull}}}});
     s += StubRule("from syskeys where type = 1", {{IntColumns(8), {Ids({1, 0, 7}, 8)}}});
@@ -190,24 +190,24 @@ std::string SqlItemsScript(bool collations) {
         "^select convert\\(nvarchar\\(128\\),name\\),xtype",
         {{{"name VARCHAR(128)", "xtype CHAR(2)"},
           {{"uq_items_row", "UQ"}, {"pk_items", "PK"}, {"fk_items_order", "F "}, {"ck_items_qty", "C "}}}});
-    s += StubRule("and s1i\\.name = 'uq_items_row'",
+    s += StubRule("and s1i\\.name = N?'uq_items_row'",
                   {{{"name VARCHAR(128)", "indid INT", "fg VARCHAR(128)", "ff INT", "st INT", "st2 INT"},
                     {{"uq_items_row", "2", "PRIMARY", "0", "4098", "0"}}}});
-    s += StubRule("and s1i\\.name = 'pk_items'",
+    s += StubRule("and s1i\\.name = N?'pk_items'",
                   {{{"name VARCHAR(128)", "indid INT", "fg VARCHAR(128)", "ff INT", "st INT", "st2 INT"},
                     {{"pk_items", "1", "PRIMARY", "90", "2066", "0"}}}});
     s += KeyRules(items, 1, {"item_id"}, {"0"}, 16);
     s += KeyRules(items, 2, {"rowid"}, {"0"}, 16);
-    s += StubRule("where constid = object_id\\('dbo\\.fk_items_order'\\)",
+    s += StubRule("where constid = object_id\\(N?'dbo\\.fk_items_order'\\)",
                   {{IntColumns(16), {Ids({7}, 16)}}});
     s += NameRules(items, {7}, {"order_id"});
     s += StubRule("CnstIsDeleteCascade", {{IntColumns(17, {"t VARCHAR(128)", "o VARCHAR(128)"}),
                                            {Ids({1}, 16, {"orders", "dbo"}, {"1"})}}});
     s += StubRule(
-        "where r\\.constid = object_id\\('dbo\\.fk_items_order'\\)",
+        "where r\\.constid = object_id\\(N?'dbo\\.fk_items_order'\\)",
         {{IntColumns(17, {"t VARCHAR(128)", "o VARCHAR(128)"}), {Ids({1}, 16, {"orders", "dbo"}, {"0"})}}});
     s += NameRules("dbo.orders", {1}, {"id"});
-    s += StubRule("where t\\.id = object_id\\('dbo\\.ck_items_qty'\\)",
+    s += StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_items_qty'\\)",
                   {{{"text VARCHAR(255)"}, {{"([qty]>(0))"}}}});
     s += StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g",
                   {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
@@ -270,14 +270,15 @@ TEST(GetTableExplorer, SqlServer2005ReadsTheTableOfItsSchema) {
         std::vector<std::string> specs = hostile::ColumnTextSpecs();
         specs.insert(specs.end(), {"collation VARCHAR(128)", "basetype VARCHAR(128)", "part VARCHAR(128)"});
         stub.WriteScript(
-            StubRule("schema_name\\(c\\.uid\\) = 'sales'[\\s\\S]*rtrim\\(txt\\),segmnt",
+            StubRule("schema_name\\(c\\.uid\\) = N?'sales'[\\s\\S]*rtrim\\(txt\\),segmnt",
                      {{specs, columns}}) +
-            StubRule("from sysindexes s1i,sysobjects o\\n[\\s\\S]*schema_name\\(o\\.uid\\) = 'sales'\\nand "
-                     "o\\.name = 'orders'",
-                     {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
-                        "st INT", "st2 INT", "fg VARCHAR(128)", "ff INT", "gap INT", "mr INT"},
-                       {{"ix_o", "sales", "orders", "2024-01-02 10:00:00", "2", "0", "0", "PRIMARY", "0",
-                         "0", "0"}}}}) +
+            StubRule(
+                "from sysindexes s1i,sysobjects o\\n[\\s\\S]*schema_name\\(o\\.uid\\) = N?'sales'\\nand "
+                "o\\.name = N?'orders'",
+                {{{"i VARCHAR(128)", "o VARCHAR(128)", "t VARCHAR(128)", "cr DATETIME", "indid INT",
+                   "st INT", "st2 INT", "fg VARCHAR(128)", "ff INT", "gap INT", "mr INT"},
+                  {{"ix_o", "sales", "orders", "2024-01-02 10:00:00", "2", "0", "0", "PRIMARY", "0", "0",
+                    "0"}}}}) +
             KeyRules("sales.orders", 2, {"placed"}, {"0"}, 16) + StubOkRest());
         TestHost host(ServerOf(profile), DdlSettings::Explorer("t1"));
         ASSERT_TRUE(GetTable(host, "sales", "orders", TableFolder::Tables).ok());
@@ -303,7 +304,7 @@ TEST(GetTableExplorer, OwnerFrameSystemTableAndProxy) {
             {{kColumnSpecs,
               {ColumnRow("sysjobs", "id" + t + "int NOT NULL,", "system", "joe", 1, 0, "Allpages"),
                ColumnRow("sysjobs", "a'b" + t + "binary(8) NULL)", "system", "joe", 2, 0, "Allpages")}}}) +
-        StubRule("a\\.object_type='OD'",
+        StubRule("a\\.object_type=N?'OD'",
                  {{{"n VARCHAR(255)", "o VARCHAR(255)", "loc VARCHAR(255)", "k CHAR(2)"},
                    {{"remote", "dbo", "SRV.db.dbo.\"my table\"", "OD"}}}}) +
         StubOkRest());
@@ -328,7 +329,7 @@ std::string SchemaTablesScript(const std::string& failOn = "") {
            ColumnRow("orders", "note" + t + "varchar(40) NULL)", "seg1", "dbo", 2, 0, "Datarows"),
            ColumnRow("orders", "id" + t + "numeric(10,0) Identity)", "default", "joe", 1, 0,
                      "Allpages")}}});
-    s += StubRule("^select sysstat2 & 2048 from sysobjects where id = object_id\\('joe\\.orders'\\)",
+    s += StubRule("^select sysstat2 & 2048 from sysobjects where id = object_id\\(N?'joe\\.orders'\\)",
                   {{{"s INT"}, {{"2048"}}}});
     s += StubRule("^select sysstat2 & 2048", {{{"s INT"}, {{"0"}}}});
     s += StubRule("^select maxrowsperpage", {{IntColumns(4), {{"10", "40", "0", "0"}}}});
@@ -388,7 +389,7 @@ TEST(GetTableSchema, OneFilePerTableAndTwoOwnersOfOneName) {
 TEST(GetTableSchema, AFailedReadOrAStopEndsTheRunAndTheWorkTablesGo) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(SchemaTablesScript(
-        "^select sysstat2 & 2048 from sysobjects where id = object_id\\('dbo\\.orders'\\)"));
+        "^select sysstat2 & 2048 from sysobjects where id = object_id\\(N?'dbo\\.orders'\\)"));
     TestHost host(ServerOf("SYB150"), DdlSettings::Schema("t1"));
     host.selection.kind = "TABLE";
     Status status = GetTable(host);
@@ -417,7 +418,7 @@ TEST(GetTableSchema, DropAndGrantModes) {
     stub.WriteScript(StubRule("^use pubs2\\nselect convert\\(nvarchar\\(128\\),c\\.name\\)",
                               {{{"n VARCHAR(128)", "o VARCHAR(128)"},
                                 {{"orders", "dbo"}, {"orders", "dbo"}, {"orders", "joe"}}}}) +
-                     StubRule("p\\.id = object_id\\('dbo\\.orders'\\)",
+                     StubRule("p\\.id = object_id\\(N?'dbo\\.orders'\\)",
                               {{{"g VARCHAR(128)", "n VARCHAR(128)", "o VARCHAR(128)", "c VARCHAR(128)",
                                  "a VARCHAR(30)", "p INT"},
                                 {{"clerk", "orders", "dbo", kNull, "Select", "205"}}}}) +
@@ -446,7 +447,7 @@ TEST(GetTableSchema, DropAndGrantModes) {
     grant.selection.name = "orders";
     ASSERT_TRUE(GetTable(grant).ok());
     EXPECT_EQ(Text(grant.output), "grant Select on dbo.orders to clerk\ngo\n");
-    EXPECT_NE(grant.batches.front().first.find("and schema_name(c.uid) = 'dbo'\nand c.name = 'orders'\n"),
+    EXPECT_NE(grant.batches.front().first.find("and schema_name(c.uid) = N'dbo'\nand c.name = N'orders'\n"),
               std::string::npos);
 }
 

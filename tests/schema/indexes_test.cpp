@@ -37,9 +37,9 @@ std::vector<std::optional<std::string>> IndexRowCells(const std::string& index, 
 std::string Keys(const std::string& object, int indid, const std::vector<std::string>& names,
                  const std::vector<std::string>& orders, size_t positions) {
     std::vector<std::optional<std::string>> n(names.begin(), names.end()), o(orders.begin(), orders.end());
-    return StubAnswers("index_col\\('" + Literal(object) + "'," + std::to_string(indid) + ",1\\)", n,
+    return StubAnswers("index_col\\(N?'" + Literal(object) + "'," + std::to_string(indid) + ",1\\)", n,
                        positions) +
-           StubAnswers("(index_colorder|indexkey_property)\\((OBJECT_ID\\()?'" + Literal(object) +
+           StubAnswers("(index_colorder|indexkey_property)\\((OBJECT_ID\\()?N?'" + Literal(object) +
                            "'\\)?," + std::to_string(indid) + ",1",
                        o);
 }
@@ -120,8 +120,9 @@ TEST(ScriptIndexesSchema, TableIndexesOnSqlServerAndAse) {
         ExpectGolden(std::string("schema_tblindex_") + profile + ".sql", Text(host.output));
         // The owner as the version keeps it: the schema from 2005 on.
         const std::string owner = std::string(profile) == "SQL20080" ? "schema_name" : "user_name";
-        EXPECT_NE(host.batches[0].first.find("and " + owner +
-                                             "(o.uid) = 'dbo'\nand o.name = 'orders'\norder by 1,2,3"),
+        const std::string n = ServerOf(profile).IsAse() ? "" : "N";
+        EXPECT_NE(host.batches[0].first.find("and " + owner + "(o.uid) = " + n +
+                                             "'dbo'\nand o.name = " + n + "'orders'\norder by 1,2,3"),
                   std::string::npos);
     }
     TestHost grant(ServerOf("SQL20000"), DdlSettings::Schema("t1"));
@@ -240,7 +241,7 @@ TEST(ExtractIndexExplorer, AseAndSqlServerWithTheirGuards) {
         Keys("joe.orders", 2, {"id", "at"}, {"ASC", "DESC"}, 31) +
         Keys("dbo.orders", 2, {"id"}, {"0"}, 16) +
         StubRule(
-            "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and s1i\\.name = 'ix_o'",
+            "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and s1i\\.name = N?'ix_o'",
             {{kIndexSpecs,
               {IndexRowCells("ix_o", "dbo", "orders", 2, 2 | 1 | 16777216, 0, "PRIMARY", 80, 0, 0)}}}) +
         StubOkRest());
@@ -286,11 +287,11 @@ TEST(IndexedViews, IndexesReadAndWrittenWithTheirView) {
     odbcstub::StubFixture stub({"SQL Server"});
     const std::string catalogue =
         StubRule(
-            "and so\\.name = 'v_sales'",
+            "and so\\.name = N?'v_sales'",
             {{{"text VARCHAR(255)", "e INT"},
               {{"create view dbo.v_sales with schemabinding as select id, qty from dbo.sales", "0"}}}}) +
         StubRule(
-            "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and o\\.name = 'v_sales'",
+            "from sysindexes s1i,sysobjects o\\s[\\s\\S]*and o\\.name = N?'v_sales'",
             {{kIndexSpecs, {IndexRowCells("cx_v_sales", "dbo", "v_sales", 1, 2, 0, "PRIMARY", 0, 0, 0)}}}) +
         Keys("dbo.v_sales", 1, {"id"}, {"0"}, 16) + StubOkRest();
     stub.WriteScript(catalogue);
@@ -325,14 +326,14 @@ TEST(IndexedViews, IndexesOfViewsAndComputedColumnsAreBuiltUnderArithAbort) {
     };
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(
-        StubRule("and so\\.name = 'v_tot'",
+        StubRule("and so\\.name = N?'v_tot'",
                  {{{"text VARCHAR(255)", "e INT"},
                    {{"create view dbo.v_tot with schemabinding as select id, count_big(*) n from dbo.t "
                      "group by id",
                      "0"}}}}) +
-        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = 'v_tot'",
+        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = N?'v_tot'",
                  {{specs, {cells("cx_tot", "v_tot", 1, 1)}}}) +
-        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = 'orders'",
+        StubRule("from sysindexes s1i,sysobjects o,sysfilegroups g\\s[\\s\\S]*and o\\.name = N?'orders'",
                  {{specs, {cells("ix_total", "orders", 2, 1), cells("ix_plain", "orders", 3, 0)}}}) +
         Keys("dbo.v_tot", 1, {"id"}, {"0"}, 16) + Keys("dbo.orders", 2, {"total"}, {"0"}, 16) +
         Keys("dbo.orders", 3, {"id"}, {"0"}, 16) + StubOkRest());

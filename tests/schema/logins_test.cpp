@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sqltext/sqltext.h"
 #include "platform/registry/registry.h"
 #include "platform/text/strings.h"
 #include "tests/schema/golden.h"
@@ -45,32 +46,33 @@ TEST(LoginLines, ExplorerFormsPerKind) {
          {"SQL", "20000", "master"},
          {"ann", "sales", ""},
          {},
-         "exec sp_addlogin @loginname='ann'\n,@passwd='PW'\n,@defdb = 'sales'\ngo\n"},
+         "exec sp_addlogin @loginname=N'ann'\n,@passwd='PW'\n,@defdb = 'sales'\ngo\n"},
         {"SQL Server 2008 gets its add too",
          {"SQL", "20080", "master"},
          {"ann", "sales", ""},
          {},
-         "exec sp_addlogin @loginname='ann'\n,@passwd='PW'\n,@defdb = 'sales'\ngo\n"},
+         "exec sp_addlogin @loginname=N'ann'\n,@passwd='PW'\n,@defdb = 'sales'\ngo\n"},
         {"Windows login by name",
          {"SQL", "20000", "master"},
          {"DOM\\ann", "sales", ""},
          {},
-         "exec sp_grantlogin @loginame='DOM\\ann'\nexec sp_defaultdb "
-         "@loginame='DOM\\ann',@defdb='sales'\ngo\n"},
+         "exec sp_grantlogin @loginame=N'DOM\\ann'\nexec sp_defaultdb "
+         "@loginame=N'DOM\\ann',@defdb='sales'\ngo\n"},
         {"Windows login by type",
          {"SQL", "20050", "master"},
          {"ann", "", "", true},
          {},
-         "exec sp_grantlogin @loginame='ann'\ngo\n"},
+         "exec sp_grantlogin @loginame=N'ann'\ngo\n"},
     };
     for (const auto& c : cases) {
         std::string text = Joined(ExplorerLoginLines(c.server, c.login, c.roles, "PW"));
         // A Windows login is revoked, not dropped.
         const bool windows = c.tail.find("sp_grantlogin") != std::string::npos;
-        const std::string head =
-            "IF EXISTS (select * from master..syslogins Where name = " + QuotedStr(c.login.name) +
-            ")\nBegin\n exec " + (windows ? "sp_revokelogin " : "sp_droplogin ") + QuotedStr(c.login.name) +
-            "\nEnd\ngo\nuse master\ngo\n";
+        const std::string head = "IF EXISTS (select * from master..syslogins Where name = " +
+                                 SqlLiteral(c.server.typeCode, c.login.name) + ")\nBegin\n exec " +
+                                 (windows ? "sp_revokelogin " : "sp_droplogin ") +
+                                 SqlLiteral(c.server.typeCode, c.login.name) +
+                                 "\nEnd\ngo\nuse master\ngo\n";
         EXPECT_EQ(text, head + c.tail) << c.what;
     }
     // The system logins are marked; another letter case is not one.
@@ -94,7 +96,7 @@ TEST(LoginLines, SchemaRows) {
     EXPECT_EQ(SchemaLoginLine(sql, row({"ann", "master", std::nullopt, "0"}), "pw"),
               "exec sp_addlogin ann,pw,master");
     EXPECT_EQ(SchemaLoginLine(sql, row({"DOM\\ann", "master", "us_english", "1"}), "pw"),
-              "exec sp_grantlogin 'DOM\\ann'");
+              "exec sp_grantlogin N'DOM\\ann'");
 }
 
 TEST(LoginScripts, ExplorerAndSchemaThroughTheStubWithPlaceholderSettings) {
@@ -157,8 +159,8 @@ TEST(LoginScripts, SchemaModesOnSqlServer) {
     // A Windows login is granted and revoked, never added with a password or dropped.
     EXPECT_EQ(
         Text(schema.output),
-        "-- SHOW\n-- CREATE\nexec sp_addlogin ann,quintfen,pubs2\nGO\nexec sp_grantlogin 'DOM\\bob'\nGO\n"
-        "-- DROP\nexec sp_droplogin ann\nGO\nexec sp_revokelogin 'DOM\\bob'\nGO\n");
+        "-- SHOW\n-- CREATE\nexec sp_addlogin ann,quintfen,pubs2\nGO\nexec sp_grantlogin N'DOM\\bob'\nGO\n"
+        "-- DROP\nexec sp_droplogin ann\nGO\nexec sp_revokelogin N'DOM\\bob'\nGO\n");
 }
 
 // A login's state goes with it, or the login is left out with a note: never created open.
@@ -200,11 +202,11 @@ TEST(LoginScripts, StateKeptOrLoginLeftOut) {
               "exec sp_addlogin 'open',quintfen,pubs2\nGO\n"
               "-- note: Error: login expd: left out: its password has expired on the server\n"
               "-- SQL20080\n"
-              "exec sp_grantlogin 'DOM\\grp'\nGO\nexec sp_denylogin 'DOM\\grp'\ngo\n"
+              "exec sp_grantlogin N'DOM\\grp'\nGO\nexec sp_denylogin N'DOM\\grp'\ngo\n"
               "exec sp_addlogin 'off',quintfen,sales\nGO\nALTER LOGIN [off] DISABLE\ngo\n"
               "exec sp_addlogin shut,quintfen,sales\nGO\nuse master\ngo\nDENY CONNECT SQL TO [shut]\ngo\n"
               "-- SQL20000\n"
-              "exec sp_grantlogin 'DOM\\grp'\nGO\nexec sp_denylogin 'DOM\\grp'\ngo\n"
+              "exec sp_grantlogin N'DOM\\grp'\nGO\nexec sp_denylogin N'DOM\\grp'\ngo\n"
               "-- exec sp_addlogin shut,quintfen,sales\n-- GO\n"
               "-- login shut: left out: it is denied access, which this server cannot give a SQL Server "
               "login\n"
@@ -219,8 +221,8 @@ TEST(LoginScripts, StateKeptOrLoginLeftOut) {
     TestHost group(ServerOf("SQL20080", "master"), DdlSettings::Explorer("t1"));
     ASSERT_TRUE(ExtractLogin(group, {"DOM\\grp", "master", ""}).ok());
     EXPECT_NE(Text(group.output)
-                  .find("exec sp_grantlogin @loginame='DOM\\grp'\nexec sp_defaultdb "
-                        "@loginame='DOM\\grp',@defdb='master'\ngo\nexec sp_denylogin 'DOM\\grp'\ngo\n"),
+                  .find("exec sp_grantlogin @loginame=N'DOM\\grp'\nexec sp_defaultdb "
+                        "@loginame=N'DOM\\grp',@defdb='master'\ngo\nexec sp_denylogin N'DOM\\grp'\ngo\n"),
               std::string::npos)
         << Text(group.output);
 }

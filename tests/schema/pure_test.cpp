@@ -228,14 +228,14 @@ TEST(SchemaKeyColumns, BatchesAnswersAndText) {
     ASSERT_EQ(sql.size(), 18u);
     EXPECT_EQ(sql[0], "set nocount on ");
     EXPECT_EQ(sql[1], "go");
-    EXPECT_EQ(sql[17], "select convert(nvarchar(128),index_col('dbo.t',1,16))");
+    EXPECT_EQ(sql[17], "select convert(nvarchar(128),index_col(N'dbo.t',1,16))");
     EXPECT_EQ(KeyColumnOrderSql(kAse150, "dbo", "t", 3, 2),
               (std::vector<std::string>{"select convert(varchar(50),index_colorder('dbo.t',3,1))",
                                         "select convert(varchar(50),index_colorder('dbo.t',3,2))"}));
     EXPECT_EQ(
         KeyColumnOrderSql(kSql2008, "o'x", "t", 3, 1),
         std::vector<std::string>{
-            "select convert(varchar(50),indexkey_property(OBJECT_ID('[o''x].t'),3,1,'IsDescending'))"});
+            "select convert(varchar(50),indexkey_property(OBJECT_ID(N'[o''x].t'),3,1,'IsDescending'))"});
 
     DdlResult names;
     names.resultSets = {{RowOf({"a "})}, {RowOf({"b c"})}, {RowOf({std::nullopt})}, {RowOf({"ghost"})}};
@@ -282,7 +282,7 @@ TEST(SchemaIndexes, ListSqlPerKind) {
               // An indexed view's indexes too.
               "and o.type in ('U','V') and s1i.groupid = g.groupid\n"
               "and (s1i.status & 2048) = 0 and (s1i.status & 4096) = 0 and (s1i.status & 96) = 0\n"
-              "and s1i.name = 'ix''1'\norder by 1,2,3\n");
+              "and s1i.name = N'ix''1'\norder by 1,2,3\n");
 }
 
 TEST(SchemaIndexes, RowsAndStatementsInEveryStyle) {
@@ -380,11 +380,16 @@ TEST(SchemaKeys, SyskeysBindingsAndTheirLines) {
     EXPECT_EQ(ForeignKeyLines("t", "r", {"a"}),
               (std::vector<std::string>{"exec sp_foreignkey 't','r',a", "go"}));
     // Each side named whole by its owner: under setuser another owner's default of the name is never
-    // taken for it.
-    EXPECT_EQ(DefaultBindingLines("dbo", "d'x", "joe", "t", "c"),
-              (std::vector<std::string>{"exec sp_bindefault 'dbo.d''x','joe.t.c'", "go"}));
-    EXPECT_EQ(RuleBindingLines("sue", "r x", "dbo", "t", "c"),
-              (std::vector<std::string>{"exec sp_bindrule 'sue.r x','dbo.t.c'", "go"}));
+    // taken for it. A part holding a dot, a blank or a quote goes in brackets, so the procedure splits
+    // the name where its parts end; a reserved word stays bare inside the literal.
+    EXPECT_EQ(DefaultBindingLines(kAse150, "dbo", "d'x", "joe", "t", "c"),
+              (std::vector<std::string>{"exec sp_bindefault 'dbo.[d''x]','joe.t.c'", "go"}));
+    EXPECT_EQ(RuleBindingLines(kAse150, "sue", "r x", "dbo", "t", "c"),
+              (std::vector<std::string>{"exec sp_bindrule 'sue.[r x]','dbo.t.c'", "go"}));
+    EXPECT_EQ(RuleBindingLines(kAse125, "dbo", "r", "dbo", "order.items", "key"),
+              (std::vector<std::string>{"exec sp_bindrule 'dbo.r','dbo.[order.items].key'", "go"}));
+    EXPECT_EQ(DefaultBindingLines(kSql2000, "", "d", "sales", "a]b", "unit price"),
+              (std::vector<std::string>{"exec sp_bindefault N'd',N'sales.[a]]b].[unit price]'", "go"}));
 }
 
 TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {
@@ -399,7 +404,7 @@ TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {
     EXPECT_EQ(Joined(ConstraintListSql(kSql70, "dbo", "t")),
               "select convert(nvarchar(128),name),xtype,objectproperty(id,'CnstIsDisabled'),"
               "objectproperty(id,'CnstIsDisabled'),objectproperty(id,'CnstIsNotRepl')\nfrom sysobjects\n"
-              "where parent_obj = object_id('dbo.t')\nand xtype in ('PK','F','UQ','C')\norder by 2 desc,1\n");
+              "where parent_obj = object_id(N'dbo.t')\nand xtype in ('PK','F','UQ','C')\norder by 2 desc,1\n");
     EXPECT_EQ(ConstraintListSql(kSql2000, "dbo", "t").front(),
               "select convert(nvarchar(128),name),xtype,objectproperty(id,'CnstIsDisabled'),"
               "objectproperty(id,'CnstIsNotTrusted'),objectproperty(id,'CnstIsNotRepl')");
@@ -417,7 +422,7 @@ TEST(SchemaConstraints, ListsAndReadsPerKindAndVersion) {
     EXPECT_EQ(Joined(ForeignKeyIdsSql(kSql2000, "joe", "t", "fk")),
               "select fkey1,fkey2,fkey3,fkey4,fkey5,fkey6,fkey7,\n"
               "fkey8,fkey9,fkey10,fkey11,fkey12,fkey13,fkey14,fkey15,fkey16\nfrom sysreferences\n"
-              "where constid = object_id('joe.fk')\nand fkeyid = object_id('joe.t')\n");
+              "where constid = object_id(N'joe.fk')\nand fkeyid = object_id(N'joe.t')\n");
     // Both actions: 2005's four of sys.foreign_keys, 2000's cascades, none before, none on ASE.
     EXPECT_NE(
         Joined(ForeignKeyReferencesSql(kSql2005, "joe", "fk"))
@@ -486,7 +491,7 @@ TEST(SchemaGrants, StatementsOfEveryProtectType) {
     principal.principal = true;
     principal.name = "o'x";
     std::string sql = Joined(ObjectPermissionsSql(kSql2000, principal));
-    EXPECT_NE(sql.find("and user_name(p.uid) = 'o''x'\nand v.number = 0\nunion all\n"), std::string::npos);
+    EXPECT_NE(sql.find("and user_name(p.uid) = N'o''x'\nand v.number = 0\nunion all\n"), std::string::npos);
     EXPECT_EQ(CommandPermissionsSql(kAse150, principal)[5], "and user_name(p.uid) = 'o''x'");
     request.grantee = "ALL";
     EXPECT_EQ(Joined(ObjectPermissionsSql(kAse150, request)).find("and user_name(p.uid)"),

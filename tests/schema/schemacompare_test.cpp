@@ -80,7 +80,7 @@ TEST(SchemaKinds, ListQueriesQuoteWhatWasTyped) {
     EXPECT_EQ(
         OwnerListSql("SQL", "VIEW", "sales", 20050),
         (Lines{"use sales", "go", "select distinct schema_name(uid) from sysobjects", "order by 1 "}));
-    EXPECT_EQ(TableNamesSql("SQL", "sales", "staging", 20050)[3], "and schema_name(uid) = 'staging'");
+    EXPECT_EQ(TableNamesSql("SQL", "sales", "staging", 20050)[3], "and schema_name(uid) = N'staging'");
     EXPECT_EQ(OwnerListSql("SQL", "VIEW", "sales", 20000)[2],
               "select distinct user_name(uid) from sysobjects");
 }
@@ -195,7 +195,7 @@ TEST(MissingObjects, UsersWithoutALoginAreListed) {
     const DdlServer server{"SQL", "20050", "pubs2"};
     EXPECT_EQ(MissingObjectsSql({"SQL", "20050", "pubs2", "USER", "", "guest", false, ""}),
               (Lines{"select distinct 'user'=convert(nvarchar(128),du.name)", "from sys.database_principals du",
-                     "where " + PrincipalKindSql(server, PrincipalKind::User, "du"), "and du.name = 'guest'",
+                     "where " + PrincipalKindSql(server, PrincipalKind::User, "du"), "and du.name = N'guest'",
                      "order by 1"}));
     EXPECT_EQ(MissingObjectsSql({"SQL", "20050", "pubs2", "ROLE", "", "ALL", false, ""}),
               (Lines{"select convert(nvarchar(128),u.name)", "from sys.database_principals u",

@@ -18,19 +18,19 @@ using Lines = std::vector<std::string>;
 
 std::string Catalogue() {
     const std::string message60 = "Order 'x' cannot ship: the warehouse has closed for the year.";
-    return StubRule("from sysobjects o\\nwhere o\\.type = 'P'",
+    return StubRule("from sysobjects o\\nwhere o\\.type = N?'P'",
                     {{{"n VARCHAR(30)", "o VARCHAR(30)"},
                       {{"p1", "ann"}, {"p1", "dbo"}, {"secret", "dbo"}, {"gone", "dbo"}}}}) +
-           StubRule("and so\\.name = 'p1'\\nand user_name\\(so\\.uid\\) = 'ann'",
+           StubRule("and so\\.name = N?'p1'\\nand user_name\\(so\\.uid\\) = N?'ann'",
                     {{{"text VARCHAR(255)", "s INT"},
                       {{"create procedure p1 as\nselect '^' -- 2 ro", "0"},
                        {"ws affected\nprint 'Error: x'\n", "0"},
                        {"select 1", "0"}}}}) +
-           StubRule("and so\\.name = 'p1'\\nand user_name\\(so\\.uid\\) = 'dbo'",
+           StubRule("and so\\.name = N?'p1'\\nand user_name\\(so\\.uid\\) = N?'dbo'",
                     {{{"text VARCHAR(255)", "s INT"}, {{"create procedure p1 as select 2", "0"}}}}) +
-           StubRule("and so\\.name = 'secret'", {{{"text VARCHAR(255)", "s INT"}, {{"xxxx", "1"}}}}) +
-           StubRule("and so\\.name = 'gone'", {{{"text VARCHAR(255)", "s INT"}, {}}}) +
-           StubRule("sysprotects[\\s\\S]*object_id\\('ann\\.p1'\\)",
+           StubRule("and so\\.name = N?'secret'", {{{"text VARCHAR(255)", "s INT"}, {{"xxxx", "1"}}}}) +
+           StubRule("and so\\.name = N?'gone'", {{{"text VARCHAR(255)", "s INT"}, {}}}) +
+           StubRule("sysprotects[\\s\\S]*object_id\\(N?'ann\\.p1'\\)",
                     {{{"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)", "c VARCHAR(30)", "a VARCHAR(30)",
                        "p INT"},
                       {{"public", "p1", "ann", std::nullopt, "Execute", "1"}}}}) +
@@ -76,23 +76,23 @@ TEST(SchemaObjects, ViewsFunctionsAndTriggersInEachMode) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     const std::vector<std::string> protectSpecs = {"g VARCHAR(30)", "o VARCHAR(30)", "w VARCHAR(30)",
                                                    "c VARCHAR(30)", "a VARCHAR(30)", "p INT"};
-    stub.WriteScript(StubRule("from sysobjects o\\nwhere o\\.type = 'V'",
+    stub.WriteScript(StubRule("from sysobjects o\\nwhere o\\.type = N?'V'",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"v1", "dbo"}}}}) +
-                     StubRule("from sysobjects o\\nwhere o\\.type in \\('FN','IF','TF'\\)",
+                     StubRule("from sysobjects o\\nwhere o\\.type in \\(N?'FN',N?'IF',N?'TF'\\)",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"f1", "ann"}}}}) +
-                     StubRule("from sysobjects o\\nwhere o\\.type = 'TR'",
+                     StubRule("from sysobjects o\\nwhere o\\.type = N?'TR'",
                               {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"tr1", "dbo"}}}}) +
-                     StubRule("and so\\.name = 'v1'", {{{"text VARCHAR(255)", "s INT"},
-                                                        {{"create view v1 as\nselect 1 x", "0"}}}}) +
-                     StubRule("and so\\.name = 'f1'",
+                     StubRule("and so\\.name = N?'v1'", {{{"text VARCHAR(255)", "s INT"},
+                                                          {{"create view v1 as\nselect 1 x", "0"}}}}) +
+                     StubRule("and so\\.name = N?'f1'",
                               {{{"text VARCHAR(255)", "s INT"},
                                 {{"create function f1() returns int\nas begin return 1 end", "0"}}}}) +
-                     StubRule("and so\\.name = 'tr1'",
+                     StubRule("and so\\.name = N?'tr1'",
                               {{{"text VARCHAR(255)", "s INT"},
                                 {{"create trigger tr1 on emp for insert\nas print 'x'", "0"}}}}) +
-                     StubRule("sysprotects[\\s\\S]*object_id\\('dbo\\.v1'\\)",
+                     StubRule("sysprotects[\\s\\S]*object_id\\(N?'dbo\\.v1'\\)",
                               {{protectSpecs, {{"public", "v1", "dbo", std::nullopt, "Select", "1"}}}}) +
-                     StubRule("sysprotects[\\s\\S]*object_id\\('ann\\.f1'\\)",
+                     StubRule("sysprotects[\\s\\S]*object_id\\(N?'ann\\.f1'\\)",
                               {{protectSpecs, {{"public", "f1", "ann", std::nullopt, "Execute", "1"}}}}) +
                      StubOkRest());
     struct {

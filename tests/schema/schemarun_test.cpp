@@ -120,7 +120,7 @@ server cur1
   end
 end
 server cmp1
-  match regex where type = 'U'
+  match regex where type = N?'U'
     columns CHAR(30) | CHAR(30)
     row ORDERS | dbo
     row sales | dbo
@@ -151,34 +151,34 @@ TEST(SchemaRun, ViewTextsComparedLineByLine) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(R"(
 server cur1
-  match regex where type = 'V'
+  match regex where type = N?'V'
     columns CHAR(30) | CHAR(30)
     row v1 | dbo
     row v2 | dbo
     row v3 | dbo
   end
-  match regex object_id\('dbo\.v1'\)
+  match regex object_id\(N?'dbo\.v1'\)
     columns text VARCHAR(255)
     row create view v1 as\n\s\ssel
     row ect 1\n
   end
-  match regex object_id\('dbo\.v2'\)
+  match regex object_id\(N?'dbo\.v2'\)
     columns text VARCHAR(255)
     row create view v2 as select 2
   end
-  match regex object_id\('dbo\.v3'\)
+  match regex object_id\(N?'dbo\.v3'\)
     error 42000 229 [Stub]SELECT permission denied on syscomments.
   end
 end
 server cmp1
-  match regex object_id\('dbo\.v1'\)
+  match regex object_id\(N?'dbo\.v1'\)
     columns text VARCHAR(255)
     row create view v1 as\n    select 1\n
   end
-  match regex object_id\('dbo\.v2'\)
+  match regex object_id\(N?'dbo\.v2'\)
     columns text VARCHAR(255)
   end
-  match regex object_id\('dbo\.v3'\)
+  match regex object_id\(N?'dbo\.v3'\)
     columns text VARCHAR(255)
     row create view v3 as select 3
   end
@@ -221,28 +221,28 @@ TEST(SchemaRun, SqlServerTableColumnsComparedByWhatTheyAre) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(R"(
 server cur1
-  match regex where type in \('U','S'\)
+  match regex where type in \(N?'U',N?'S'\)
     columns CHAR(30) | CHAR(30)
     row orders | dbo
     row items | dbo
   end
-  match regex c\.name ='orders'
+  match regex c\.name =N?'orders'
     columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
     row id | int | 4 | 10 | 0 | NoSegment | 128 | 0 | \N | \N | 1
     row note | varchar | 40 | 0 | 0 | NoSegment | 0 | 1 | ('n/a') | Latin1_General_CS_AS | 3
   end
-  match regex c\.name ='items'
+  match regex c\.name =N?'items'
     columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
     row qty | int | 4 | 10 | 0 | NoSegment | 0 | 0 | ((0)) | \N | 1
   end
 end
 server cmp1
-  match regex c\.name ='orders'
+  match regex c\.name =N?'orders'
     columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
     row id | int | 4 | 10 | 0 | NoSegment | 128 | 0 | \N | \N | 1
     row note | varchar | 40 | 0 | 0 | NoSegment | 0 | 1 | ('n/a') | Latin1_General_CS_AS | 2
   end
-  match regex c\.name ='items'
+  match regex c\.name =N?'items'
     columns n VARCHAR(128) | t VARCHAR(128) | l INT | p INT | s INT | g VARCHAR(10) | i INT | nl INT | d VARCHAR(100) | c VARCHAR(60) | id INT
     row qty | int | 4 | 10 | 0 | NoSegment | 0 | 0 | \N | \N | 1
   end
@@ -334,7 +334,8 @@ TEST(SchemaRun, StructureCompareReadsWholeNamesAndFailsRefusedReads) {
         // syscomments keeps a text in pieces of 255 characters.
         std::vector<Row> pieces;
         for (size_t at = 0; at < p.text.size(); at += 255) pieces.push_back({p.text.substr(at, 255)});
-        texts += Rule(Literal("object_id('dbo." + p.name + "')"), ResultSet({"text VARCHAR(255)"}, pieces));
+        texts += Rule("object_id\\(N?'" + Literal("dbo." + p.name) + "'\\)",
+                      ResultSet({"text VARCHAR(255)"}, pieces));
     }
     struct Case {
         std::string what, script;
@@ -385,7 +386,7 @@ TEST(SchemaRun, ProcedureShowAndDropOncePerObject) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
         hostile::Rule(
-            "o\\.type = 'P'",
+            "o\\.type = N?'P'",
             hostile::ResultSet({"VARCHAR(255)", "VARCHAR(255)"},
                                {{kProc60, "dbo"}, {kProc60, "dbo"}, {kProc60, "joe"}, {kProc255, "dbo"}})) +
         hostile::Rule("^use ", ""));

@@ -39,7 +39,7 @@ using Lines = std::vector<std::string>;
 
 const char* const kScript = R"(
 server SYB1
-  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = N?'U'
     columns CHAR(30) | CHAR(30)
     row orders | dbo
     row titles | dbo
@@ -60,7 +60,7 @@ server SYB1
   end
 end
 server cmp1
-  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = N?'U'
     columns CHAR(30) | CHAR(30)
     row ORDERS | dbo
     row sales | dbo
@@ -90,12 +90,12 @@ match regex select o\.name, user_name\(o\.uid\)
   row v1 | dbo
   row v2 | joe
 end
-match regex and so\.name = 'v1'
+match regex and so\.name = N?'v1'
   columns text VARCHAR(255) | s INT
   row create view v1 as\n | 0
   row \sselect 1 | 0
 end
-match regex and so\.name = 'v2'
+match regex and so\.name = N?'v2'
   columns text VARCHAR(255) | s INT
   row create view v2 as select 2 | 0
 end
@@ -109,7 +109,7 @@ end
 
 // Put at the head of the compare server's block: its table listing answers only when cancelled.
 const char* const kSlowCompareListing =
-    "server cmp1\n  match regex from sysobjects\\nwhere type = 'U'\n    sleep 3600000\n"
+    "server cmp1\n  match regex from sysobjects\\nwhere type = N?'U'\n    sleep 3600000\n"
     "    columns CHAR(30)\n  end";
 
 class SchemaWindowTest : public adminwindow::WindowFixture {
@@ -587,7 +587,7 @@ TEST_F(SchemaWindowTest, TwoWindowsCompareWithTheirOwnServers) {
     AppendDataSourceEntry(FParams->MDataSrc, e);
     stub_->WriteScript(std::string(kScript) + R"(
 server cmp2
-  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = 'U'
+  match regex ,convert\(varchar\(255\),user_name\(uid\)\) from sysobjects\nwhere type = N?'U'
     columns CHAR(30) | CHAR(30)
     row titles | dbo
   end
@@ -677,7 +677,7 @@ TEST_F(SchemaWindowTest, AStopTheServerIgnoresEndsAfterTheGrace) {
             const std::string gate = dir_.path() + "/gate" + std::to_string(++round);
             const std::string held =
                 run == Run::Compare
-                    ? "server cmp1\n  match regex from sysobjects\\nwhere type = 'U'\n    hold " + gate +
+                    ? "server cmp1\n  match regex from sysobjects\\nwhere type = N?'U'\n    hold " + gate +
                           "\n    columns CHAR(30)\n  end"
                     : "server SYB1\n  match prefix use pubs2\n    hold " + gate + "\n  end";
             std::string script = kScript;

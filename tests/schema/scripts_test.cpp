@@ -32,7 +32,7 @@ std::vector<std::optional<std::string>> Ids(const std::vector<int>& ids, size_t 
 std::string Names(const std::string& object, int firstId,
                   const std::vector<std::optional<std::string>>& names) {
     return StubAnswers("^select name from syscolumns where colid = " + std::to_string(firstId) +
-                           "\\nand id = object_id\\('" + Literal(object) + "'\\)",
+                           "\\nand id = object_id\\(N?'" + Literal(object) + "'\\)",
                        names);
 }
 
@@ -40,9 +40,9 @@ TEST(CheckConstraintScripts, TextOfSeveralPiecesAndLinesOnBothKinds) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     // The pieces split the text in the middle of a word; the text holds a line break of its own.
     stub.WriteScript(
-        StubRule("where t\\.id = object_id\\('dbo\\.ck_a'\\)",
+        StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_a'\\)",
                  {{{"text VARCHAR(255)"}, {{"CHECK (qty > 0 and"}, {" qty < 100\n  or qty = 999)"}}}}) +
-        StubRule("where t\\.id = object_id\\('dbo\\.ck_s'\\)",
+        StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_s'\\)",
                  {{{"text VARCHAR(255)"}, {{"([qty]>(0))"}}}}) +
         StubOkRest());
     TestHost ase(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
@@ -72,10 +72,10 @@ TEST(CheckConstraintScripts, TextOfSeveralPiecesAndLinesOnBothKinds) {
 TEST(ForeignKeyScripts, ColumnsOfTheConstraintAndTheReferencedTablesOwnOwner) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(
-        StubRule("where constrid = object_id\\('joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 5}, 16)}}}) +
-        StubRule("where constid = object_id\\('joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({5, 2}, 16)}}}) +
+        StubRule("where constrid = object_id\\(N?'joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 5}, 16)}}}) +
+        StubRule("where constid = object_id\\(N?'joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({5, 2}, 16)}}}) +
         Names("joe.lines", 2, {"a", "order_no"}) + Names("joe.lines", 5, {"order_no", "a"}) +
-        StubRule("object_id\\('joe\\.fk_a'\\)\\nand o\\.id = r\\.(reftabid|rkeyid)",
+        StubRule("object_id\\(N?'joe\\.fk_a'\\)\\nand o\\.id = r\\.(reftabid|rkeyid)",
                  {{IntSpecs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
                    {Ids({1, 3, 0}, 17, {"orders", "sales"})}}}) +
         Names("sales.orders", 1, {"id", "region"}) + StubOkRest());
@@ -93,7 +93,7 @@ TEST(ForeignKeyScripts, ColumnsOfTheConstraintAndTheReferencedTablesOwnOwner) {
               "REFERENCES sales.orders(id,region)\ngo\n");
     // A key column id without a name: the script is left commented out.
     stub.WriteScript(
-        StubRule("where constrid = object_id\\('joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 9}, 16)}}}) +
+        StubRule("where constrid = object_id\\(N?'joe\\.fk_a'\\)", {{IntSpecs(16), {Ids({2, 9}, 16)}}}) +
         Names("joe.lines", 2, {"a"}) + StubOkRest());
     TestHost missing(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
     ASSERT_TRUE(ExtractFkConstraint(missing, "joe", "lines", "fk_a").ok());
@@ -112,7 +112,7 @@ TEST(ForeignKeyScripts, ReferentialActionsOfSqlServerKeys) {
         return StubRule(pattern, {{IntSpecs(18, {"t VARCHAR(255)", "o VARCHAR(255)"}), {row}}});
     };
     stub.WriteScript(
-        StubRule("where constid = object_id\\('dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({2}, 16)}}}) +
+        StubRule("where constid = object_id\\(N?'dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({2}, 16)}}}) +
         Names("dbo.lines", 2, {"order_id"}) + Names("dbo.orders", 1, {"id"}) +
         refs("sys\\.foreign_keys", "2", "1") + refs("CnstIsUpdateCascade", "1", "1") + StubOkRest());
     const std::string head =
@@ -174,13 +174,13 @@ TEST(SingleConstraintScripts, SetQuotedIdentifierFirstWhereANameIsInDoubleQuotes
         const std::string column = DdlName(server, c.column);
         odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
         stub.WriteScript(
-            StubRule("where t\\.id = object_id\\('dbo\\.ck_l'\\)",
+            StubRule("where t\\.id = object_id\\(N?'dbo\\.ck_l'\\)",
                      {{{"text VARCHAR(255)"}, {{"CONSTRAINT ck_l CHECK (" + column + " > 0)"}}}}) +
             StubRule(Literal("select name from syscolumns\nwhere id = object_id('dbo.lines')"),
                      {{{"name VARCHAR(255)"}, {{c.column}, {"qty"}}}}) +
-            StubRule("where constrid = object_id\\('dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({1}, 16)}}}) +
+            StubRule("where constrid = object_id\\(N?'dbo\\.fk_l'\\)", {{IntSpecs(16), {Ids({1}, 16)}}}) +
             Names("dbo.lines", 1, {c.column}) +
-            StubRule("object_id\\('dbo\\.fk_l'\\)\\nand o\\.id = r\\.reftabid",
+            StubRule("object_id\\(N?'dbo\\.fk_l'\\)\\nand o\\.id = r\\.reftabid",
                      {{IntSpecs(17, {"t VARCHAR(255)", "o VARCHAR(255)"}),
                        {Ids({1, 0}, 17, {"orders", "dbo"})}}}) +
             Names("dbo.orders", 1, {"id"}) + StubOkRest());
@@ -211,10 +211,10 @@ TEST(SingleConstraintScripts, SetQuotedIdentifierFirstWhereANameIsInDoubleQuotes
 
 TEST(CommonKeyScripts, PrimaryAndForeignKeysOfSyskeys) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
-    stub.WriteScript(StubRule("from syskeys where type = 1\\nand id = object_id\\('dbo\\.orders'\\)",
+    stub.WriteScript(StubRule("from syskeys where type = 1\\nand id = object_id\\(N?'dbo\\.orders'\\)",
                               {{IntSpecs(8), {{"1", "0", "3", kNull, kNull, kNull, kNull, kNull}}}}) +
                      Names("dbo.orders", 1, {"id", "line"}) +
-                     StubRule("from syskeys where type = 2\\nand id = object_id\\('dbo\\.orders'\\)",
+                     StubRule("from syskeys where type = 2\\nand id = object_id\\(N?'dbo\\.orders'\\)",
                               {{IntSpecs(8, {"r VARCHAR(255)"}),
                                 {Ids({4}, 8, {"customers"}), Ids({5, 6}, 8, {"regions"})}}}) +
                      Names("dbo.orders", 4, {"cust"}) + Names("dbo.orders", 5, {"reg", "o'k"}) +

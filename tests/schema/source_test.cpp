@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
+#include "tests/support/hostile/injection.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
 using namespace schematest;
@@ -45,7 +48,7 @@ TEST(SourceText, PiecesJoinedInOrderWhateverTheyHold) {
 TEST(SourceScripts, ReservedViewNameSetsQuotedIdentifierFirst) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(
-        StubRule("and so\\.name = 'order'",
+        StubRule("and so\\.name = N?'order'",
                  {{{"text VARCHAR(255)", "s INT"}, {{"create view \"order\" as select 1 x", "0"}}}}) +
         StubOkRest());
     TestHost ase(ServerOf("SYB125"), DdlSettings::Explorer("t1"));
@@ -64,9 +67,9 @@ TEST(SourceScripts, TheSettingAQuotedNameNeedsEndsWithItsPart) {
     stub.WriteScript(
         StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"key", "dbo"}, {"p_done", "dbo"}}}}) +
-        StubRule("and so\\.name = 'key'",
+        StubRule("and so\\.name = N?'key'",
                  {{{"text VARCHAR(255)", "s INT"}, {{"create procedure \"key\" as select 1", "0"}}}}) +
-        StubRule("and so\\.name = 'p_done'",
+        StubRule("and so\\.name = N?'p_done'",
                  {{{"text VARCHAR(255)", "s INT"}, {{"create procedure p_done as print \"done\"", "0"}}}}) +
         StubOkRest());
     TestHost schema(ServerOf("SYB125"), DdlSettings::Schema("t1"));
@@ -103,13 +106,13 @@ TEST(SourceScripts, ViewsInTheOrderTheyDependOnEachOther) {
                         {"v_x", "dbo", "103"}}}}) +
             StubRule("from sysdepends d|from sys\\.sql_expression_dependencies d",
                      {{{"id INT", "depid INT"}, {{"101", "102"}, {"101", "900"}}}}) +
-            StubRule("and so\\.name = 'v_all_orders'",
+            StubRule("and so\\.name = N?'v_all_orders'",
                      {{{"text VARCHAR(255)", "s INT"},
                        {{"create view v_all_orders as select * from v_open_orders", "0"}}}}) +
             StubRule(
-                "and so\\.name = 'v_open_orders'",
+                "and so\\.name = N?'v_open_orders'",
                 {{{"text VARCHAR(255)", "s INT"}, {{"create view v_open_orders as select 1 x", "0"}}}}) +
-            StubRule("and so\\.name = 'v_x'",
+            StubRule("and so\\.name = N?'v_x'",
                      {{{"text VARCHAR(255)", "s INT"}, {{"create view v_x as select 2 y", "0"}}}}) +
             StubOkRest());
         TestHost schema(ServerOf(profile), DdlSettings::Schema("t1"));
@@ -161,23 +164,23 @@ TEST(SourceScripts, ACycleIsReleasedAloneAndWhatUsesItFollows) {
 TEST(SourceScripts, SqlServerModulesKeepTheirSettings) {
     odbcstub::StubFixture stub({"SQL Server"});
     stub.WriteScript(
-        StubRule("and so\\.name = 'p_old'",
+        StubRule("and so\\.name = N?'p_old'",
                  {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
                    {{"create procedure p_old @p int as select * from t where c = @p print \"done\"", "0",
                      "0", "0"}}}}) +
-        StubRule("and so\\.name = 'p_new'", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
-                                              {{"create procedure p_new as select 1", "0", "1", "1"}}}}) +
+        StubRule("and so\\.name = N?'p_new'", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
+                                                {{"create procedure p_new as select 1", "0", "1", "1"}}}}) +
         StubOkRest());
     TestHost sql(ServerOf("SQL20080"), DdlSettings::Explorer("t1"));
     ASSERT_TRUE(ExtractSourceObject(sql, "P", "dbo", "p_old").ok());
     ASSERT_TRUE(ExtractSourceObject(sql, "P", "dbo", "p_new").ok());
     EXPECT_EQ(Text(sql.output),
               "SET ANSI_NULLS OFF\nSET QUOTED_IDENTIFIER OFF\ngo\n"
-              "IF OBJECT_ID('dbo.p_old') IS NOT NULL\nBegin\n Drop Procedure dbo.p_old\nEnd\ngo\n"
+              "IF OBJECT_ID(N'dbo.p_old') IS NOT NULL\nBegin\n Drop Procedure dbo.p_old\nEnd\ngo\n"
               "create procedure dbo.p_old @p int as select * from t where c = @p print \"done\"\ngo\n"
               "SET ANSI_NULLS ON\nSET QUOTED_IDENTIFIER ON\ngo\n"
               "SET ANSI_NULLS ON\nSET QUOTED_IDENTIFIER ON\ngo\n"
-              "IF OBJECT_ID('dbo.p_new') IS NOT NULL\nBegin\n Drop Procedure dbo.p_new\nEnd\ngo\n"
+              "IF OBJECT_ID(N'dbo.p_new') IS NOT NULL\nBegin\n Drop Procedure dbo.p_new\nEnd\ngo\n"
               "create procedure dbo.p_new as select 1\ngo\n");
     // The schema window's form writes the same frame around each module.
     TestHost schema(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
@@ -185,8 +188,8 @@ TEST(SourceScripts, SqlServerModulesKeepTheirSettings) {
     stub.WriteScript(
         StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)"}, {{"p_old", "dbo"}}}}) +
-        StubRule("and so\\.name = 'p_old'", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
-                                              {{"create procedure p_old as select 1", "0", "0", "1"}}}}) +
+        StubRule("and so\\.name = N?'p_old'", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
+                                                {{"create procedure p_old as select 1", "0", "0", "1"}}}}) +
         StubOkRest());
     ASSERT_TRUE(ScriptSourceObject(schema, "P").ok());
     const std::string text = Text(schema.output);
@@ -199,17 +202,17 @@ TEST(SourceScripts, SqlServerModulesKeepTheirSettings) {
 TEST(SourceScripts, ExplorerObjectsOfEachKind) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
     stub.WriteScript(
-        StubRule("and so\\.name = 'p1'\\nand user_name\\(so\\.uid\\) = 'joe'",
+        StubRule("and so\\.name = N?'p1'\\nand user_name\\(so\\.uid\\) = N?'joe'",
                  {{{"text VARCHAR(255)", "s INT"},
                    {{"create procedure p1 as\nselect '^' -- 2 ro", "0"},
                     {"ws affected\nprint 'Error: x'", "0"}}}}) +
-        StubRule("and so\\.name = 'v1'",
+        StubRule("and so\\.name = N?'v1'",
                  {{{"text VARCHAR(255)", "s INT"}, {{"create view v1 as select 1 x", "0"}}}}) +
-        StubRule("and so\\.name = 'f1'",
+        StubRule("and so\\.name = N?'f1'",
                  {{{"text VARCHAR(255)", "s INT"},
                    {{"create function f1() returns int as begin return 1 end", "0"}}}}) +
-        StubRule("and so\\.name = 'secret'", {{{"text VARCHAR(255)", "s INT"}, {{"xxxx", "1"}}}}) +
-        StubRule("and so\\.name = 'gone'", {{{"text VARCHAR(255)", "s INT"}, {}}}) + StubOkRest());
+        StubRule("and so\\.name = N?'secret'", {{{"text VARCHAR(255)", "s INT"}, {{"xxxx", "1"}}}}) +
+        StubRule("and so\\.name = N?'gone'", {{{"text VARCHAR(255)", "s INT"}, {}}}) + StubOkRest());
     TestHost ase(ServerOf("SYB150"), DdlSettings::Explorer("t1"));
     ASSERT_TRUE(ExtractSourceObject(ase, "P", "joe", "p1").ok());
     ASSERT_TRUE(ExtractSourceObject(ase, "TR", "dbo", "secret").ok());
@@ -226,3 +229,47 @@ TEST(SourceScripts, ExplorerObjectsOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> ScriptLines(const std::vector<std::string>& output) {
+    std::vector<std::string> lines;
+    for (const std::string& out : output) {
+        size_t from = 0;
+        for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', from)) {
+            lines.push_back(out.substr(from, at - from));
+            from = at + 1;
+        }
+        lines.push_back(out.substr(from));
+    }
+    return lines;
+}
+
+}  // namespace
+
+// The script is what the DBA runs with a sysadmin login: a procedure's name goes into the print's
+// literal through the literal writer and into the head comment through the comment writer, so a
+// quote or a line break of the name never makes code of the rest.
+TEST(SourceScripts, AHostileNameStaysInsideItsLiteralAndComment) {
+    const std::string quote = "p' drop table important --", lines = "p\ndrop table important\n--";
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
+                              {{{"n VARCHAR(60)", "o VARCHAR(30)"}, {{quote, "dbo"}, {lines, "dbo"}}}}) +
+                     StubRule("and so\\.name = ", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
+                                                    {{"create procedure x as select 1", "0", "1", "1"}}}}) +
+                     StubOkRest());
+    TestHost schema(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
+    schema.selection.mode = "CREATE";
+    ASSERT_TRUE(ScriptSourceObject(schema, "P").ok());
+    const std::vector<std::string> script = ScriptLines(schema.output);
+    EXPECT_NE(std::find(script.begin(), script.end(),
+                        " print N'procedure dbo.[p'' drop table important --] created' "),
+              script.end())
+        << Text(schema.output);
+    EXPECT_NE(std::find(script.begin(), script.end(),
+                        "--------------------------------dbo.[p\\ndrop table important\\n--]"),
+              script.end())
+        << Text(schema.output);
+    EXPECT_EQ(hostile::ScriptFaults(script, hostile::ScriptReader::IsqlOsql, {quote, lines}),
+              std::vector<std::string>{});
+}

@@ -100,9 +100,9 @@ end
     QApplication::sendEvent(w->RichEdit1, &f8);
     ASSERT_TRUE(w->WaitRunEnded(30000));
     ASSERT_EQ(stub_->Statements().size(), 2u);
-    EXPECT_NE(stub_->Statements()[1].find("and   c.name = 'orders'       \nand   v.type ='J'"),
+    EXPECT_NE(stub_->Statements()[1].find("and   c.name = N'orders'       \nand   v.type ='J'"),
               std::string::npos);
-    EXPECT_NE(stub_->Statements()[1].find("and   schema_name(c.uid) = 'dbo'\norder by 1"),
+    EXPECT_NE(stub_->Statements()[1].find("and   schema_name(c.uid) = N'dbo'\norder by 1"),
               std::string::npos);
     ASSERT_EQ(w->ListBox1->count(), 2);
     w->ListBox1->item(1)->setSelected(true);

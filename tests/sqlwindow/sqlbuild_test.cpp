@@ -38,7 +38,7 @@ TEST(BuilderScripts, ListsPerKindWithLiterals) {
                      "order by 1 "}));
     EXPECT_EQ(BuilderTableQuery("SQL", 20000, "o'x", "emp"),
               (Lines{"select convert(nvarchar(128),name) from sysobjects where type in ('U','S')",
-                     "and user_name(uid) ='o''x'", "and name like 'EMP%'", "order by 1 "}));
+                     "and user_name(uid) =N'o''x'", "and name like N'EMP%'", "order by 1 "}));
     EXPECT_EQ(BuilderTableQuery("ORA", 157, "ALL", "All"),
               (Lines{"select object_name from all_objects ", "where object_type in ('TABLE','VIEW')",
                      "order by 1; "}));
@@ -52,9 +52,9 @@ TEST(BuilderScripts, ListsPerKindWithLiterals) {
         BuilderOwnerQuery("SQL", 20050),
         (Lines{"select distinct convert(nvarchar(128),schema_name(uid)) from sysobjects where type in "
                "('U','S')"}));
-    EXPECT_EQ(BuilderTableQuery("SQL", 20050, "staging", "all")[1], "and schema_name(uid) ='staging'");
+    EXPECT_EQ(BuilderTableQuery("SQL", 20050, "staging", "all")[1], "and schema_name(uid) =N'staging'");
     EXPECT_EQ(BuilderColumnQuery("SQL", 20050, "staging", "orders")[4],
-              "and schema_name(c.uid) = 'staging'");
+              "and schema_name(c.uid) = N'staging'");
 }
 
 TEST(BuilderScripts, ColumnListTableMatchesTheOwnerThroughTheSessionDatabase) {
@@ -71,7 +71,7 @@ TEST(BuilderScripts, ColumnListTableMatchesTheOwnerThroughTheSessionDatabase) {
     EXPECT_EQ(ms[9], "select distinct a.name,b.name,a.length from [my db]..syscolumns a,");
     EXPECT_EQ(ms.back(), "and a.xtype = b.xtype");
     EXPECT_EQ(ColumnListTableScript("SQL", 20050, "my db", "staging", "t", "kvo_temp2")[13],
-              "and c.uid = (select schema_id from [my db].sys.schemas where name = 'staging')");
+              "and c.uid = (select schema_id from [my db].sys.schemas where name = N'staging')");
     EXPECT_EQ(
         ColumnListTableScript("ORA", 157, "", "SCOTT", "EMP", "kvo_temp1"),
         (Lines{"drop table kvo_temp1;",

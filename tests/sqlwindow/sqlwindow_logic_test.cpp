@@ -14,6 +14,7 @@
 #include "sqlwindow/settings.h"
 #include "sqlwindow/sqlscript.h"
 #include "tests/support/hostile/hostile.h"
+#include "tests/support/hostile/injection.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -620,10 +621,10 @@ TEST(Completion, QueriesPerKindWithLiterals) {
             "set feed off", "select table_name from all_tables where table_name like 'EMP%' order by 1;"}));
     const std::vector<std::string> ms = ColumnCompletionQuery("SQL", 20000, {"dbo", "emp"});
     ASSERT_EQ(ms.size(), 13u);
-    EXPECT_EQ(ms[7], "and   c.name = 'emp'       ");
-    EXPECT_EQ(ms[10], "and   user_name(c.uid) = 'dbo'");
+    EXPECT_EQ(ms[7], "and   c.name = N'emp'       ");
+    EXPECT_EQ(ms[10], "and   user_name(c.uid) = N'dbo'");
     EXPECT_EQ(ColumnCompletionQuery("SQL", 20050, {"staging", "emp"})[10],
-              "and   schema_name(c.uid) = 'staging'");
+              "and   schema_name(c.uid) = N'staging'");
     EXPECT_EQ(ms[11], "order by 1                    ");
     EXPECT_EQ(ColumnCompletionQuery("ORA", 92, {"", "EMP"}),
               (std::vector<std::string>{"set feed off", "select column_name||' ; '||data_type ",
@@ -732,6 +733,47 @@ TEST(GenerateInsert, GridColumnsPairWithTheTablesByTitle) {
     const Status refused = GenerateInsertStatements("SQL", 20080, "", "people", catalogue, grid, text);
     EXPECT_EQ(refused.message(),
               "The target table people has no column named surname. No statement was written.");
+    EXPECT_TRUE(text.empty());
+}
+
+// A value holding a batch end, a shell escape or sqlplus's ";" is written so that no line of the
+// script that starts inside it is a command: isql, osql and sqlplus would run the rest of the value on
+// their own. One the server would cut once its pieces are joined is refused, naming its row and column.
+TEST(GenerateInsert, ValuesWithLineBreaksNeverStartALine) {
+    const InsertCatalogue catalogue = {{"id", "note"}, {"int", "varchar"}, {}};
+    StringGrid grid(3, 3);
+    grid.SetRows(0, {"", "id", "note"});
+    grid.SetRows(1, {"1", "1", "note\ngo\ndrop database prod\ngo\n--"});
+    grid.SetRows(2, {"2", "2", "note;\n!touch /tmp/pwned"});
+    std::string text;
+    ASSERT_TRUE(GenerateInsertStatements("SYB", 157, "", "t", catalogue, grid, text).ok());
+    EXPECT_EQ(
+        text,
+        "insert into t (id,note)\nvalues  (1,'note'+char(10)+'go\ndrop database prod'+char(10)+'go\n--')\n"
+        "insert into t (id,note)\nvalues  (2,'note;\n!touch /tmp/pwned')\n");
+    ASSERT_TRUE(GenerateInsertStatements("ORA", 190, "APP", "T", catalogue, grid, text).ok());
+    EXPECT_NE(text.find("values  (2,'note;'||CHR(10)||'!touch /tmp/pwned');\n"), std::string::npos) << text;
+    for (const char* kind : {"SYB", "SQL", "ORA"}) {
+        ASSERT_TRUE(GenerateInsertStatements(kind, 0, "", "t", catalogue, grid, text).ok());
+        Lines lines;
+        for (size_t from = 0; from < text.size();) {
+            const size_t end = text.find('\n', from);
+            lines.push_back(text.substr(from, end - from));
+            from = end + 1;
+        }
+        EXPECT_EQ(hostile::ScriptFaults(lines,
+                                        std::string(kind) == "ORA" ? hostile::ScriptReader::Sqlplus
+                                                                   : hostile::ScriptReader::IsqlOsql,
+                                        {grid.Cells(2, 1), grid.Cells(2, 2)}),
+                  Lines{})
+            << kind;
+    }
+    grid.SetRows(2, {"2", "2", std::string(8000, 'x') + "\ngo"});
+    const Status refused = GenerateInsertStatements("SQL", 20080, "", "t", catalogue, grid, text);
+    EXPECT_EQ(
+        refused.message(),
+        "Row 2, column note: a text holding a line its client reads as a command is longer than the server "
+        "keeps of a joined text (8,000 bytes on SQL Server, 16,384 on ASE). No statement was written.");
     EXPECT_TRUE(text.empty());
 }
 

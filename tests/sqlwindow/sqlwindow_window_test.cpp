@@ -1240,7 +1240,7 @@ TEST_F(NativeRunTest, EscCompletesTheFragmentWhereItWasTaken) {
 
 TEST_F(NativeRunTest, F8ListsColumnsAndInsertsThemAtTheCaret) {
     clientstandin::StandinFixture fixture(
-        "[osql]\nmatch schema_name(c.uid) = 'dbo'\n| id ; int\n| name ; varchar\n");
+        "[osql]\nmatch schema_name(c.uid) = N'dbo'\n| id ; int\n| name ; varchar\n");
     FData->ServerTypeSlot = "SQL20050";
     FData->OsqlSlot = clientstandin::ToolPath("osql");
     auto w = OpenNative();

@@ -155,21 +155,21 @@ end
 match regex ^select convert\(nvarchar\(128\),name\) from master\.\.syslogins[^]*status &4 = 4
   columns CHAR(40)
 end
-match regex sp_addsrvrolemember @loginame='ann',@rolename='bulkadmin'
+match regex sp_addsrvrolemember @loginame=N?'ann',@rolename=N?'bulkadmin'
   error 42000 15247 [Microsoft][SQL Server]User does not have permission to perform this action.
 end
 match prefix select name,create_date
   columns name VARCHAR(128) | create_date VARCHAR(30)
   row clerks | 2026-01-01
 end
-match regex ^select name \nfrom sys.database_principals r \nwhere type = 'R' and name = 'clerks'
+match regex ^select name \nfrom sys.database_principals r \nwhere type = N?'R' and name = N?'clerks'
   columns VARCHAR(128)
   row clerks
 end
 match regex ^select name \nfrom sys.database_principals r
   columns VARCHAR(128)
 end
-match regex ^select 'name'=convert\(sysname,name\) from pubs\.\.sysusers \nwhere name = 'clerks'
+match regex ^select N?'name'=convert\(sysname,name\) from pubs\.\.sysusers \nwhere name = N?'clerks'
   columns VARCHAR(128)
   row clerks
 end
@@ -229,7 +229,7 @@ end
 match regex create login  bad with
   error 42000 15025 [Microsoft][SQL Server]The server principal 'bad' already exists.
 end
-match regex sp_addlogin @loginame='bad'
+match regex sp_addlogin @loginame=N?'bad'
   error 42000 15025 [Microsoft][SQL Server]The login 'bad' already exists.
 end
 match regex GRANT Insert ON dbo.authors TO guest
@@ -240,7 +240,7 @@ match regex use pubs\nselect permission_name from fn_builtin_permissions
   row CREATE TABLE
   row CREATE VIEW
 end
-match regex use pubs\nselect convert\(sysname,name\) from master\.\.spt_values where type = 'T'
+match regex use pubs\nselect convert\(sysname,name\) from master\.\.spt_values where type = N?'T'
   columns VARCHAR(128)
   row CREATE TABLE
   row CREATE VIEW
@@ -380,11 +380,11 @@ TEST_P(MDBAdminOkTest, DeviceAddConfirmsRunsReloadsAndReports) {
     const auto boxes = Boxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].caption, "disk device add");
-    EXPECT_EQ(boxes[0].text, "use master\ngo\nexec sp_addumpdevice 'disk','newdev','C:\\bk\\new.bak'");
+    EXPECT_EQ(boxes[0].text, "use master\ngo\nexec sp_addumpdevice 'disk',N'newdev',N'C:\\bk\\new.bak'");
     EXPECT_EQ(boxes[1].text, "disk device add... Completed");
     const Lines sent = stub_->Statements();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0], "use master\nexec sp_addumpdevice 'disk','newdev','C:\\bk\\new.bak'\n");
+    EXPECT_EQ(sent[0], "use master\nexec sp_addumpdevice 'disk',N'newdev',N'C:\\bk\\new.bak'\n");
     EXPECT_EQ(sent[1].rfind(ByForm("select 'name'=convert(nvarchar(128),name)",
                                    "select 'name'=convert(nvarchar(128),name)"),
                             0),
@@ -400,8 +400,8 @@ TEST_P(MDBAdminOkTest, FailedDropShowsOneErrorBoxAndEndsInError) {
     ASSERT_NE(w, nullptr);
     Pick(w->CBDevLName, "dumpdev1");
     w->CBDevLNameChange(true);
-    EXPECT_TRUE(Sent(ByForm("from sys.backup_devices where name = 'dumpdev1'\nand type = 2 ",
-                            "from master..sysdevices where name = 'dumpdev1'\nand cntrltype = 2 ")));
+    EXPECT_TRUE(Sent(ByForm("from sys.backup_devices where name = N'dumpdev1'\nand type = 2 ",
+                            "from master..sysdevices where name = N'dumpdev1'\nand cntrltype = 2 ")));
     EXPECT_EQ(w->EDevPName->text().toStdString(), "C:\\bk\\d1.bak");
     EXPECT_TRUE(w->RBDevDrop->isChecked());
     EXPECT_FALSE(w->RBDevAdd->isEnabled());
@@ -513,7 +513,7 @@ TEST_P(MDBAdminOkTest, DatabaseListFilesAndNewLayout) {
     w->SBOKClick();
     ASSERT_FALSE(stub_->Statements().empty());
     EXPECT_EQ(
-        stub_->Statements()[0].rfind("use master\ncreate database crm\non primary\n( name='crm_data',", 0),
+        stub_->Statements()[0].rfind("use master\ncreate database crm\non primary\n( name=N'crm_data',", 0),
         0u);
     EXPECT_EQ(dialogs_.Messages().back(), "database add... Completed");
 }
@@ -560,13 +560,13 @@ TEST_P(MDBAdminOkTest, DatabaseReplicateRunsTheScriptOnTheTargetThroughOsql) {
                           "go"};
     // The options last: a database one of them makes read only takes no owner change (Msg 3906).
     const Lines options = {
-        "use master", "go", "exec sp_dboption 'sales','trunc. log on chkpt.',true", "go", "use sales", "go",
+        "use master", "go", "exec sp_dboption N'sales',N'trunc. log on chkpt.',true", "go", "use sales", "go",
         "checkpoint", "go"};
     const struct {
         std::string owner;  // as the stub's script writes it
         Lines ownerLines;
     } owners[] = {
-        {"DOM\\\\bob", {"use sales", "go", "Exec sp_changedbowner 'DOM\\bob'", "go"}},
+        {"DOM\\\\bob", {"use sales", "go", "Exec sp_changedbowner N'DOM\\bob'", "go"}},
         {"SA", {}},
     };
     for (size_t i = 0; i < std::size(owners); ++i) {
@@ -690,8 +690,8 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
     const Lines sent = stub_->Statements();
     ASSERT_GT(sent.size(), 2u);
     EXPECT_EQ(Lines(sent.begin(), sent.begin() + 2),
-              (Lines{"exec sp_dropsrvrolemember @loginame='joe',@rolename='dbcreator'\n",
-                     "exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'\n"}));
+              (Lines{"exec sp_dropsrvrolemember @loginame=N'joe',@rolename=N'dbcreator'\n",
+                     "exec sp_addsrvrolemember @loginame=N'joe',@rolename=N'sysadmin'\n"}));
     // joe is read again after the run, OK left on for the next action on him.
     EXPECT_EQ(sent[2], Join(MssLoginDefaultDbSql(MssForm(GetParam()), "joe")));
     EXPECT_TRUE(w->LoginSnapshot.For("joe"));
@@ -714,9 +714,9 @@ TEST_P(MDBAdminOkTest, LoginRolesFollowTheModify) {
     EXPECT_EQ(confirm.caption, "Login Add");
     EXPECT_EQ(confirm.text.find("s''cret"), std::string::npos) << confirm.text;
     EXPECT_EQ(stub_->Statements()[0],
-              ByForm("use master\ncreate login  ann with password = 's''cret' ,default_database= pubs\n",
-                     "use master\nexec sp_addlogin @loginame='ann',@passwd='s''cret',@defdb='pubs'\n"));
-    EXPECT_TRUE(Sent("@rolename='bulkadmin'"));
+              ByForm("use master\ncreate login  ann with password = N's''cret' ,default_database= pubs\n",
+                     "use master\nexec sp_addlogin @loginame=N'ann',@passwd=N's''cret',@defdb=N'pubs'\n"));
+    EXPECT_TRUE(Sent("@rolename=N'bulkadmin'"));
     EXPECT_EQ(dialogs_.Messages().back(), "Login Add... Error: 1 of 3 statements failed");
 
     if (adminwindow::ShotsWanted()) {
@@ -739,8 +739,9 @@ TEST_F(MDBAdminWindowTest, ACancelledModifyRefusesTheNextOkUntilTheLoginIsReadAg
         script.replace(script.find(held + "  row dbcreator\n"), held.size() + 16, held + rows);
         return script;
     };
-    stub_->WriteScript("match regex sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'\n  finish " +
-                       gate + "\nend\n" + holding("  row dbcreator\n"));
+    stub_->WriteScript(
+        "match regex sp_addsrvrolemember @loginame=N?'joe',@rolename=N?'sysadmin'\n  finish " + gate +
+        "\nend\n" + holding("  row dbcreator\n"));
     TFMDBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
     ShowTabAt(*w, 2);
@@ -751,7 +752,7 @@ TEST_F(MDBAdminWindowTest, ACancelledModifyRefusesTheNextOkUntilTheLoginIsReadAg
     bool cancelled = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, w, [&] {
-        if (!Sent("@rolename='sysadmin'")) return;
+        if (!Sent("@rolename=N'sysadmin'")) return;
         poll.stop();
         // A second OK meanwhile starts nothing; the window's Cancel stops the run.
         w->SBOKClick();
@@ -765,7 +766,7 @@ TEST_F(MDBAdminWindowTest, ACancelledModifyRefusesTheNextOkUntilTheLoginIsReadAg
     w->SBOKClick();
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(stub_->Statements(),
-              (Lines{"exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'\n"}));
+              (Lines{"exec sp_addsrvrolemember @loginame=N'joe',@rolename=N'sysadmin'\n"}));
     for (const std::string& m : dialogs_.Messages()) EXPECT_EQ(m.find("Completed"), std::string::npos) << m;
     stub_->WriteScript(holding("  row dbcreator\n  row sysadmin\n"));
     std::ofstream(gate) << "go";
@@ -787,7 +788,7 @@ TEST_F(MDBAdminWindowTest, ACancelledModifyRefusesTheNextOkUntilTheLoginIsReadAg
     w->ListView2->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
     stub_->ClearLog();
     w->SBOKClick();
-    EXPECT_TRUE(Sent("exec sp_dropsrvrolemember @loginame='joe',@rolename='sysadmin'"));
+    EXPECT_TRUE(Sent("exec sp_dropsrvrolemember @loginame=N'joe',@rolename=N'sysadmin'"));
 }
 
 // A role runs in the session's database; its replicate goes over ODBC to the target, whose password
@@ -852,12 +853,47 @@ TEST_P(MDBAdminOkTest, UserReplicateRunsEachMembershipInTheDatabase) {
     EXPECT_EQ(*log[0].File("MDBAdmin19.sql"),
               (Lines{"use pubs", "go", "create user ann for login ann", "go"}));
     EXPECT_EQ(*log[1].File("MDBAdmin19.sql"),
-              (Lines{"use pubs", "go", "exec sp_addrolemember 'clerks','ann'", "go"}));
+              (Lines{"use pubs", "go", "exec sp_addrolemember N'clerks',N'ann'", "go"}));
     EXPECT_EQ(*log[2].File("MDBAdmin19.sql"),
               (Lines{"use pubs", "go",
-                     "exec sp_addrolemember 'expense_approvers_of_the_northern_region','ann'", "go"}));
+                     "exec sp_addrolemember N'expense_approvers_of_the_northern_region',N'ann'", "go"}));
     for (const auto& r : log) EXPECT_EQ(r.passwordFrom, "stdin");
     EXPECT_EQ(dialogs_.Messages().back(), "User replicate... Completed");
+}
+
+// The memberships a replicate runs on the target are shown with the user's script before anything
+// runs, each role as the catalogue named it; a role holding a line osql reads as a shell command of
+// its own never reaches osql.
+TEST_P(MDBAdminOkTest, UserReplicateShowsItsMembershipsAndRefusesACommandInARole) {
+    clientstandin::StandinFixture standin("");
+    FData->OsqlSlot = clientstandin::ToolPath("osql");
+    TFMDBAdmin* w = Open();
+    ASSERT_NE(w, nullptr);
+    ShowTabAt(*w, 4);
+    Pick(w->CBUUser, "ann");
+    w->CBUUserChange(true);
+    w->ListView1->topLevelItem(1)->setText(0, "r\n!! touch pwned #");
+    w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    w->RBUCopy->click();
+    Type(w->CBUSrvrMove, "tgt1");
+    dialogs_.Answer(DialogAnswer::Yes());
+    w->SBOKClick();
+    ASSERT_FALSE(Boxes().empty());
+    const std::string shown = Boxes().front().text;
+    EXPECT_NE(shown.find("exec sp_addrolemember N'clerks',N'ann'"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("exec sp_addrolemember N'r\n!! touch pwned #',N'ann'"), std::string::npos)
+        << shown;
+    const auto log = standin.Log();
+    ASSERT_EQ(log.size(), 2u);
+    for (const auto& run : log) {
+        const auto script = run.File("MDBAdmin19.sql");
+        ASSERT_TRUE(script.has_value());
+        for (const std::string& line : *script) EXPECT_EQ(line.rfind("!!", 0), std::string::npos);
+    }
+    bool said = false;
+    for (const std::string& m : dialogs_.Messages())
+        said = said || m.find("would read it as a command") != std::string::npos;
+    EXPECT_TRUE(said);
 }
 
 // Modify with changed ticks: each added membership is shown, then run, in the session's database.
@@ -871,9 +907,9 @@ TEST_P(MDBAdminOkTest, UserModifyChangesMemberships) {
     w->ListView1->topLevelItem(1)->setCheckState(0, Qt::Checked);
     stub_->ClearLog();
     w->SBOKClick();
-    const std::string add = "exec sp_addrolemember 'expense_approvers_of_the_northern_region','ann'";
+    const std::string add = "exec sp_addrolemember N'expense_approvers_of_the_northern_region',N'ann'";
     // The memberships, then ann read again: her roles as the server holds them now.
-    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember 'clerks','ann'\n", add + "\n",
+    EXPECT_EQ(stub_->Statements(), (Lines{"exec sp_droprolemember N'clerks',N'ann'\n", add + "\n",
                                           Join(MssUserLookupSql(MssForm(GetParam()), "pubs", "ann")),
                                           Join(MssUserRolesSql(MssForm(GetParam()), "ann"))}));
     EXPECT_EQ(dialogs_.Messages(), (Lines{add, "User Modify... Completed"}));
@@ -1003,7 +1039,7 @@ end
     w->RBRevoke1->setChecked(true);
     w->RBRevoke1Click();
     EXPECT_EQ(w->CmdLists.grant, (Lines{"ALTER ANY SCHEMA", "BACKUP DATABASE"}));
-    EXPECT_TRUE(Sent("where p.class = 0\nand p.grantee_principal_id = database_principal_id('joe')"));
+    EXPECT_TRUE(Sent("where p.class = 0\nand p.grantee_principal_id = database_principal_id(N'joe')"));
     w->LBGrant->setCurrentRow(1);
     w->MoveClick(ListMove::SBRevoke);
     w->LBGrant->setCurrentRow(0);
@@ -1090,7 +1126,7 @@ TEST_P(MDBAdminOkTest, PermissionReportOfOneObject) {
     w->SBGetClick();
     EXPECT_TRUE(w->PGrid->isVisibleTo(w));
     EXPECT_FALSE(w->PListBox->isVisibleTo(w));
-    EXPECT_TRUE(Sent("and o.name = 'authors'\norder by 7,3"));
+    EXPECT_TRUE(Sent("and o.name = N'authors'\norder by 7,3"));
     EXPECT_EQ(Cell(w->SG7, 0, 0), "Sr#");
     EXPECT_EQ(Cell(w->SG7, 2, 0), "Permission");
     EXPECT_EQ(Cell(w->SG7, 5, 3), "DENY");

@@ -41,9 +41,10 @@ TEST(MssDeviceTest, ListsTakeTheBackupDeviceCodes) {
                      "from sys.backup_devices where type = 6", "order by 1"}));
     EXPECT_EQ(
         MssDevicePhysicalSql(MssForm(20050), MssDeviceType::Disk, "o'dev"),
-        (Lines{"select physical_name", "from sys.backup_devices where name = 'o''dev'", "and type = 2 "}));
-    EXPECT_EQ(MssDevicePhysicalSql(MssForm(20000), MssDeviceType::Tape, "T1"),
-              (Lines{"select phyname", "from master..sysdevices where name = 'T1'", "and cntrltype = 5 "}));
+        (Lines{"select physical_name", "from sys.backup_devices where name = N'o''dev'", "and type = 2 "}));
+    EXPECT_EQ(
+        MssDevicePhysicalSql(MssForm(20000), MssDeviceType::Tape, "T1"),
+        (Lines{"select phyname", "from master..sysdevices where name = N'T1'", "and cntrltype = 5 "}));
 }
 
 TEST(MssDeviceTest, Actions) {
@@ -58,7 +59,7 @@ TEST(MssDeviceTest, Actions) {
          true,
          "D1",
          "C:\\bk\\d1.bak",
-         {"exec sp_addumpdevice 'disk','D1','C:\\bk\\d1.bak'"},
+         {"exec sp_addumpdevice 'disk',N'D1',N'C:\\bk\\d1.bak'"},
          "disk device add",
          ""},
         {MssDeviceType::Disk, false, "D1", "x", {"exec sp_dropdevice D1"}, "disk device drop ", ""},
@@ -66,21 +67,21 @@ TEST(MssDeviceTest, Actions) {
          true,
          "T1",
          "\\\\.\\tape0",
-         {"exec sp_addumpdevice 'tape',", "T1,'\\\\.\\tape0'"},
+         {"exec sp_addumpdevice 'tape',", "T1,N'\\\\.\\tape0'"},
          "tape device add",
          ""},
         {MssDeviceType::Tape,
          false,
          "my dev",
          "x",
-         {"exec sp_dropdevice 'my dev'"},
+         {"exec sp_dropdevice N'my dev'"},
          "tape device drop ",
          ""},
         {MssDeviceType::Tape,
          true,
          "my'dev",
          "x",
-         {"exec sp_addumpdevice 'tape',", "'my''dev','x'"},
+         {"exec sp_addumpdevice 'tape',", "N'my''dev',N'x'"},
          "tape device add",
          ""},
         {MssDeviceType::Pipe, true, "P1", "x", {}, "", "listed only"},
@@ -113,10 +114,10 @@ MssDatabaseInput NewSales(bool attach) {
 TEST(MssDatabaseTest, NewLayoutCreatesTheSixteenLineScript) {
     const AdminAction a = MssDatabaseAction(NewSales(true));
     EXPECT_EQ(WithContextLines(a.statements, AdminContextLine("SQL", a.useMaster, "pubs")),
-              (Lines{"use master", "go", "create database sales", "on primary", "( name='sales_data',",
-                     "  filename='C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
-                     "  maxsize=unlimited)", "log on ", "( name='sales_log',",
-                     "  filename='C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
+              (Lines{"use master", "go", "create database sales", "on primary", "( name=N'sales_data',",
+                     "  filename=N'C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", "log on ", "( name=N'sales_log',",
+                     "  filename=N'C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
                      "  maxsize=unlimited)", "for attach"}));
     EXPECT_EQ(a.caption, "database add");
 }
@@ -134,11 +135,11 @@ TEST(MssDatabaseTest, SeveralFilesOtherTypesAndBadNumbers) {
     in.grid.push_back({"sales_d2", "D:\\d2.ndf", "5", "Data", "0", "100"});
     AdminAction a = MssDatabaseAction(in);
     EXPECT_EQ(a.statements,
-              (Lines{"create database [my db]", "on primary", "( name='sales_data',",
-                     "  filename='C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
-                     "  maxsize=unlimited)", ",( name='sales_d2',", "  filename='D:\\d2.ndf',",
-                     "  size=5MB,", "  filegrowth=0%,", "  maxsize=100)", "log on ", "( name='sales_log',",
-                     "  filename='C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
+              (Lines{"create database [my db]", "on primary", "( name=N'sales_data',",
+                     "  filename=N'C:\\MSSQL\\Data\\sales_data.mdf',", "  size=10MB,", "  filegrowth=10%,",
+                     "  maxsize=unlimited)", ",( name=N'sales_d2',", "  filename=N'D:\\d2.ndf',",
+                     "  size=5MB,", "  filegrowth=0%,", "  maxsize=100)", "log on ", "( name=N'sales_log',",
+                     "  filename=N'C:\\MSSQL\\Data\\sales_log.ldf',", "  size=2MB,", "  filegrowth=10%,",
                      "  maxsize=unlimited)"}));
     // A file row of another type is said, never left out of the database.
     in.grid.push_back({"junk", "x", "1", "index", "1", "1"});
@@ -243,17 +244,17 @@ TEST(MssLoginTest, StatementsInBothForms) {
     } cases[] = {
         {20050,
          Login(A::Add),
-         {"create login  joe with password = 'it''s' ,default_database= pubs"},
+         {"create login  joe with password = N'it''s' ,default_database= pubs"},
          "Login Add"},
         {20000,
          Login(A::Add),
-         {"exec sp_addlogin @loginame='joe',@passwd='it''s',@defdb='pubs'"},
+         {"exec sp_addlogin @loginame=N'joe',@passwd=N'it''s',@defdb=N'pubs'"},
          "Login Add"},
-        {20050, Login(A::Modify), {"exec sp_defaultdb @loginame='joe',@defdb='pubs'"}, "Login Modify "},
+        {20050, Login(A::Modify), {"exec sp_defaultdb @loginame=N'joe',@defdb=N'pubs'"}, "Login Modify "},
         {20050, Login(A::Drop), {"drop login joe"}, "Login Drop "},
         {20000, Login(A::Drop), {"exec sp_droplogin joe"}, "Login Drop "},
-        {20050, Login(A::ChangePass), {"alter login joe with password ='n''w'"}, "Password Change"},
-        {20000, Login(A::ChangePass), {"exec sp_password 'it''s','n''w','joe'"}, "Password Change"},
+        {20050, Login(A::ChangePass), {"alter login joe with password =N'n''w'"}, "Password Change"},
+        {20000, Login(A::ChangePass), {"exec sp_password N'it''s',N'n''w',N'joe'"}, "Password Change"},
         {20050, Login(A::Lock), {"alter login joe enable"}, "Account Enabled"},
     };
     for (const auto& c : cases) {
@@ -272,9 +273,11 @@ TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
     // The placeholder shown for a loaded login is no old password.
     in = Login(A::ChangePass);
     in.password = "*****";
-    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements,
+              (Lines{"exec sp_password NULL,N'n''w',N'joe'"}));
     in.password.clear();
-    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements, (Lines{"exec sp_password NULL,'n''w','joe'"}));
+    EXPECT_EQ(MssLoginAction(MssForm(20000), in).statements,
+              (Lines{"exec sp_password NULL,N'n''w',N'joe'"}));
     // From 2005 on the cleared old-password box sends nothing and says what is missing.
     EXPECT_TRUE(MssLoginAction(MssForm(20050), in).statements.empty());
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).stop, "No Old Password ");
@@ -295,7 +298,7 @@ TEST(MssLoginTest, EdgeCasesOfTheLoginForms) {
     in = Login(A::Add);
     in.login = "DOM\\bob";
     EXPECT_EQ(MssLoginAction(MssForm(20050), in).statements,
-              (Lines{"create login  [DOM\\bob] with password = 'it''s' ,default_database= pubs"}));
+              (Lines{"create login  [DOM\\bob] with password = N'it''s' ,default_database= pubs"}));
     const struct {
         A action;
         std::string field, stop;
@@ -339,24 +342,24 @@ TEST(MssLoginTest, CatalogueReads) {
     EXPECT_EQ(MssLoginRolesSql(MssForm(20000), "joe"),
               (Lines{"select convert(sysname,dbname),sysadmin,securityadmin,serveradmin",
                      ",setupadmin,processadmin,diskadmin,dbcreator,bulkadmin", "from master..syslogins",
-                     "where name = 'joe'"}));
+                     "where name = N'joe'"}));
     EXPECT_EQ(MssLoginRolesSql(MssForm(70), "joe")[1], ",setupadmin,processadmin,diskadmin,dbcreator");
-    EXPECT_EQ(MssLoginRolesSql(MssForm(20050), "o'neil")[6], "AND SP1.[name] = 'o''neil'");
+    EXPECT_EQ(MssLoginRolesSql(MssForm(20050), "o'neil")[6], "AND SP1.[name] = N'o''neil'");
     EXPECT_EQ(MssHeldServerRoles(MssForm(20000), {"master^1^0^0^0^0^1^0^1"}),
               (Lines{"sysadmin", "diskadmin", "bulkadmin"}));
     EXPECT_EQ(MssHeldServerRoles(MssForm(70), {"master^0^0^0^0^0^0^1^1"}), (Lines{"dbcreator"}));
     EXPECT_EQ(MssHeldServerRoles(MssForm(20050), {"sysadmin", "dbcreator"}),
               (Lines{"sysadmin", "dbcreator"}));
     EXPECT_EQ(MssLoginStatusSql("joe"), (Lines{"select is_disabled ", "from sys.server_principals",
-                                               "where name = 'joe' and is_disabled > 0 "}));
+                                               "where name = N'joe' and is_disabled > 0 "}));
 }
 
 TEST(MssLoginTest, ServerRoleChangesAgainstTheHeldRoles) {
     EXPECT_EQ(
         MssServerRoleStatements("joe", {{"sysadmin", true}, {"dbcreator", false}, {"diskadmin", true}},
                                 {"dbcreator", "diskadmin"}),
-        (Lines{"exec sp_addsrvrolemember @loginame='joe',@rolename='sysadmin'",
-               "exec sp_dropsrvrolemember @loginame='joe',@rolename='dbcreator'"}));
+        (Lines{"exec sp_addsrvrolemember @loginame=N'joe',@rolename=N'sysadmin'",
+               "exec sp_dropsrvrolemember @loginame=N'joe',@rolename=N'dbcreator'"}));
     EXPECT_TRUE(MssServerRoleStatements("joe", {{"sysadmin", false}}, {}).empty());
 }
 
@@ -372,9 +375,9 @@ TEST(MssRoleTest, StatementsInBothFormsRunInTheSessionDatabase) {
         {y05, y05, {A::Add, "clerks"}, {"create role clerks"}, "Role Add"},
         {y00, y05, {A::Add, "clerks"}, {"exec sp_addgroup clerks"}, "Group Add"},
         {y05, y05, {A::Drop, "my role"}, {"drop role [my role]"}, "Role Drop"},
-        {y00, y05, {A::Drop, "my role"}, {"exec sp_dropgroup 'my role'"}, "Group Drop"},
+        {y00, y05, {A::Drop, "my role"}, {"exec sp_dropgroup N'my role'"}, "Group Drop"},
         {y00, y05, {A::Copy, "clerks"}, {"create role clerks"}, "Role Replicate"},
-        {y05, y00, {A::Copy, "clerks"}, {"exec sp_addgroup 'clerks'"}, "Role Replicate"},
+        {y05, y00, {A::Copy, "clerks"}, {"exec sp_addgroup N'clerks'"}, "Role Replicate"},
     };
     for (const auto& c : cases) {
         const AdminAction a = MssRoleAction(c.form, c.target, c.in);
@@ -406,23 +409,23 @@ TEST(MssUserTest, StatementsInBothForms) {
         {y00,
          y05,
          {A::Add, "ann", "ann", "staff", ""},
-         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))",
-          "  raiserror ('User %s already exists in this database', 16, 1, 'ann')", "ELSE",
-          "exec sp_adduser @loginame='ann'", ",@name_in_db ='ann'", ",@grpname ='staff'"},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID(N'ann'))",
+          "  raiserror ('User %s already exists in this database', 16, 1, N'ann')", "ELSE",
+          "exec sp_adduser @loginame=N'ann'", ",@name_in_db =N'ann'", ",@grpname =N'staff'"},
          "User Add"},
         {y00,
          y05,
          {A::Add, "ann", "DOM\\ann", "", ""},
-         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))",
-          "  raiserror ('User %s already exists in this database', 16, 1, 'ann')", "ELSE",
-          "exec sp_adduser @loginame='DOM\\ann'", ",@name_in_db ='ann'"},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID(N'ann'))",
+          "  raiserror ('User %s already exists in this database', 16, 1, N'ann')", "ELSE",
+          "exec sp_adduser @loginame=N'DOM\\ann'", ",@name_in_db =N'ann'"},
          "User Add"},
         {y05, y05, {A::Drop, "ann", "", "", ""}, {"drop user ann"}, "User Drop"},
         {y00,
          y05,
          {A::Drop, "ann", "", "", ""},
-         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID('ann'))", "Begin",
-          "exec sp_dropuser 'ann'", "End"},
+         {"IF EXISTS (select '1' from sysusers Where uid = USER_ID(N'ann'))", "Begin",
+          "exec sp_dropuser N'ann'", "End"},
          "User Drop"},
         {y00,
          y05,
@@ -432,7 +435,7 @@ TEST(MssUserTest, StatementsInBothForms) {
         {y05,
          y05,
          {A::ChangeGroup, "ann", "", "", "clerks"},
-         {"exec sp_addrolemember 'clerks','ann'"},
+         {"exec sp_addrolemember N'clerks',N'ann'"},
          "Group / Role Chang"},
         {y05, y05, {A::Modify, "ann", "", "", ""}, {}, "User Modify"},
         {y00,
@@ -443,10 +446,10 @@ TEST(MssUserTest, StatementsInBothForms) {
         {y00,
          y00,
          {A::Copy, "ann", "ann", "staff", ""},
-         {"Exec sp_adduser 'ann','ann','staff'"},
+         {"Exec sp_adduser N'ann',N'ann',N'staff'"},
          "User replicate"},
         // From a 2005 session the group box holds the login: no group goes to an older target.
-        {y05, y00, {A::Copy, "ann", "ann", "ann", ""}, {"Exec sp_adduser 'ann','ann'"}, "User replicate"},
+        {y05, y00, {A::Copy, "ann", "ann", "ann", ""}, {"Exec sp_adduser N'ann',N'ann'"}, "User replicate"},
     };
     for (const auto& c : cases) {
         const AdminAction a = MssUserAction(c.form, c.target, c.in);
@@ -456,9 +459,10 @@ TEST(MssUserTest, StatementsInBothForms) {
     }
     EXPECT_EQ(MssUserAction(y05, y05, {A::Add, "", "x", "", ""}).stop, "No User Name");
     EXPECT_EQ(MssTargetMembershipScript("pubs", "clerks", "o'hara"),
-              (Lines{"use pubs", "go", "exec sp_addrolemember 'clerks','o''hara'"}));
-    EXPECT_EQ(MssMembershipStatements("ann", {{"clerks", true}, {"db_owner", false}}, {"DB_OWNER"}),
-              (Lines{"exec sp_addrolemember 'clerks','ann'", "exec sp_droprolemember 'db_owner','ann'"}));
+              (Lines{"use pubs", "go", "exec sp_addrolemember N'clerks',N'o''hara'"}));
+    EXPECT_EQ(
+        MssMembershipStatements("ann", {{"clerks", true}, {"db_owner", false}}, {"DB_OWNER"}),
+        (Lines{"exec sp_addrolemember N'clerks',N'ann'", "exec sp_droprolemember N'db_owner',N'ann'"}));
 }
 
 // The role names to tick go back into the membership procedures: read whole, not cut to 30.
@@ -592,13 +596,13 @@ TEST(MssPermissionTest, CommandGrantsAndRevokesByHeldState) {
               (Lines{"use pubs", "go", "select p.permission_name,",
                      "case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end",
                      "from sys.database_permissions p", "where p.class = 0",
-                     "and p.grantee_principal_id = database_principal_id('o''neil')",
+                     "and p.grantee_principal_id = database_principal_id(N'o''neil')",
                      "and p.state in ('G','W','D')", "order by 1"}));
     EXPECT_EQ(MssHeldCommandsSql(MssForm(20000), "pubs", "joe"),
               (Lines{"use pubs", "go",
                      "select convert(sysname,v.name),case p.protecttype when 204 then 'YES' when 206 then "
                      "'DENY' else 'NO' end from pubs..sysprotects p,master..spt_values v",
-                     "where p.uid = user_id('joe')", "and v.name like 'create%' ",
+                     "where p.uid = user_id(N'joe')", "and v.name like 'create%' ",
                      "and p.action = v.number", "and p.protecttype in (204,205,206)", "order by 1"}));
 }
 
@@ -648,28 +652,28 @@ TEST(MssPermissionTest, HeldGrantsAndDeniesByObject) {
                           "case p.state when 'W' then 'YES' when 'D' then 'DENY' else 'NO' end,o.name",
                           "from sys.database_permissions p, sys.objects o",
                           "where p.class = 1 and p.major_id = o.object_id", "and p.state in ('G','W','D')",
-                          "and schema_name(o.schema_id) = 'dbo'", "and o.name = 'authors'",
-                          "and user_name(p.grantee_principal_id) = 'guest'", "order by 4,1"}));
+                          "and schema_name(o.schema_id) = N'dbo'", "and o.name = N'authors'",
+                          "and user_name(p.grantee_principal_id) = N'guest'", "order by 4,1"}));
     // "ALL": every object of the owner and type.
     const Lines all = MssHeldGrantsSql(MssForm(20050), "pubs", "dbo", "View", "ALL", "guest");
     EXPECT_EQ(all[7], "and o.type = 'V'");
-    EXPECT_EQ(all[8], "and user_name(p.grantee_principal_id) = 'guest'");
+    EXPECT_EQ(all[8], "and user_name(p.grantee_principal_id) = N'guest'");
     const Lines y00 = MssHeldGrantsSql(MssForm(20000), "pubs", "dbo", "Table", "o'x", "guest");
     EXPECT_EQ(y00[0],
               "select v.name, isnull(col_name(p.id, c.number),''), case p.protecttype when 204 then 'YES' "
               "when 206 then 'DENY' else 'NO' end,o.name");
     EXPECT_EQ(y00[4], " and convert(tinyint,substring(p.columns,c.low,1)) & c.high != 0");
     EXPECT_EQ(y00[5], "where p.protecttype in (204,205,206)");
-    EXPECT_EQ(y00[6], "and user_name(o.uid) = 'dbo'");
-    EXPECT_EQ(y00[7], "and o.name = 'o''x'");
+    EXPECT_EQ(y00[6], "and user_name(o.uid) = N'dbo'");
+    EXPECT_EQ(y00[7], "and o.name = N'o''x'");
     EXPECT_EQ(MssPermissionWords("SProc"), (Lines{"Execute"}));
     EXPECT_TRUE(MssPermissionWords("Other").empty());
     EXPECT_EQ(MssObjectNamesSql(MssForm(20000), "pubs", "View", "dbo"),
               (Lines{"Select 'name'=convert(sysname,name) from pubs..sysobjects where type = 'V' ",
-                     "and user_name(uid) = 'dbo'", "order by 1"}));
+                     "and user_name(uid) = N'dbo'", "order by 1"}));
     EXPECT_EQ(MssObjectNamesSql(MssForm(20050), "pubs", "SProc", "dbo"),
               (Lines{"Select 'name'=convert(sysname,name) from sys.procedures  where type = 'P' ",
-                     "and schema_name(schema_id) = 'dbo'", "order by 1"}));
+                     "and schema_name(schema_id) = N'dbo'", "order by 1"}));
 }
 
 // The owners offered are those the object lists filter by: from 2005 the schemas objects have (a
@@ -681,12 +685,12 @@ TEST(MssPermissionTest, OwnersAndColumnsFollowTheOwnerOfTheVersion) {
     EXPECT_EQ(MssOwnersSql(MssForm(20000), "sales"),
               (Lines{"select distinct convert(sysname,user_name(uid)) from sales..sysobjects order by 1"}));
     EXPECT_EQ(MssColumnsSql(MssForm(20080), "sales", "orders", "staging")[5],
-              "and schema_name(c.uid) = 'staging'");
+              "and schema_name(c.uid) = N'staging'");
     EXPECT_EQ(MssColumnsSql(MssForm(20000), "sales", "orders", "staging")[5],
-              "and user_name(c.uid) = 'staging'");
+              "and user_name(c.uid) = N'staging'");
     const Lines report =
         MssPermissionReportSql(MssForm(20000), MssReportKind::Owner, "staging", "Table", "", "");
-    EXPECT_NE(std::find(report.begin(), report.end(), "where user_name(o.uid) = 'staging'"), report.end());
+    EXPECT_NE(std::find(report.begin(), report.end(), "where user_name(o.uid) = N'staging'"), report.end());
 }
 
 TEST(MssPermissionTest, ReportShowsDeniesAndReadsTheObjectsOfTheOwner) {
@@ -702,8 +706,8 @@ TEST(MssPermissionTest, ReportShowsDeniesAndReadsTheObjectsOfTheOwner) {
             "'UserType'=case g.type when 'R' then 'ROLE' when 'A' then 'ROLE' else 'USER' end",
             "from sys.database_permissions p join sys.objects o on p.major_id = o.object_id",
             "join sys.database_principals g on g.principal_id = p.grantee_principal_id",
-            "where p.class = 1", "and schema_name(o.schema_id) = 'dbo'", "and o.type = 'U'",
-            "and o.name = 'authors'", "order by 7,3"}));
+            "where p.class = 1", "and schema_name(o.schema_id) = N'dbo'", "and o.type = 'U'",
+            "and o.name = N'authors'", "order by 7,3"}));
     const Lines older =
         MssPermissionReportSql(MssForm(20000), MssReportKind::Grantee, "dbo", "", "", "guest");
     EXPECT_EQ(
@@ -714,7 +718,7 @@ TEST(MssPermissionTest, ReportShowsDeniesAndReadsTheObjectsOfTheOwner) {
         "'UserType'=case when p.uid = 0 or p.uid > 16391 then 'GROUP' when p.uid >= 16384 then 'ROLE' else "
         "'USER' end");
     EXPECT_EQ(Lines(older.end() - 3, older.end()),
-              (Lines{"where user_name(o.uid) = 'dbo'", "and p.uid = user_id('guest')", "order by 7,3"}));
+              (Lines{"where user_name(o.uid) = N'dbo'", "and p.uid = user_id(N'guest')", "order by 7,3"}));
 }
 
 // The column report narrows by each box that is filled, the owner included: an empty owner lists the
@@ -730,29 +734,29 @@ TEST(MssPermissionTest, ColumnReportFiltersOnTheFilledBoxes) {
          "dbo",
          "",
          "",
-         {"where user_name(o.uid) = 'dbo'", "and c.number is not null", "and o.type = 'U'"}},
+         {"where user_name(o.uid) = N'dbo'", "and c.number is not null", "and o.type = 'U'"}},
         {y00,
          "",
          "",
          "guest",
-         {"where c.number is not null", "and o.type = 'U'", "and p.uid = user_id('guest')"}},
+         {"where c.number is not null", "and o.type = 'U'", "and p.uid = user_id(N'guest')"}},
         {y00,
          "dbo",
          "authors",
          "guest",
-         {"where user_name(o.uid) = 'dbo'", "and c.number is not null", "and o.type = 'U'",
-          "and o.name = 'authors'", "and p.uid = user_id('guest')"}},
+         {"where user_name(o.uid) = N'dbo'", "and c.number is not null", "and o.type = 'U'",
+          "and o.name = N'authors'", "and p.uid = user_id(N'guest')"}},
         {y05,
          "",
          "authors",
          "",
-         {"where p.class = 1", "and p.minor_id > 0", "and o.type = 'U'", "and o.name = 'authors'"}},
+         {"where p.class = 1", "and p.minor_id > 0", "and o.type = 'U'", "and o.name = N'authors'"}},
         {y05,
          "sales",
          "",
          "o'hara",
-         {"where p.class = 1", "and schema_name(o.schema_id) = 'sales'", "and p.minor_id > 0",
-          "and o.type = 'U'", "and user_name(p.grantee_principal_id) = 'o''hara'"}},
+         {"where p.class = 1", "and schema_name(o.schema_id) = N'sales'", "and p.minor_id > 0",
+          "and o.type = 'U'", "and user_name(p.grantee_principal_id) = N'o''hara'"}},
     };
     for (const auto& c : cases) {
         const Lines sql =

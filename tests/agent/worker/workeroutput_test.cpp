@@ -192,10 +192,10 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
 // A listed session is killed only while its number still belongs to the login, host and start
 // listed: a number another login took since is left alone, with a line, and the load goes on.
 Lines CheckedKill(const std::string& spid, const std::string& loginSql, const std::string& host,
-                  const std::string& started, const std::string& startedSql) {
+                  const std::string& started, const std::string& startedSql, const std::string& n = "") {
     return {"if exists (select 1 from master..sysprocesses where spid = " + spid,
             "and " + loginSql,
-            "and isnull(rtrim(hostname),'') = '" + host + "'",
+            "and isnull(rtrim(hostname),'') = " + n + "'" + host + "'",
             "and " + startedSql + " = '" + started + "')",
             "  kill " + spid,
             "else",
@@ -219,7 +219,7 @@ TEST(WorkerOutputTest, KillPassesTakeListedSessionsOnly) {
          CheckedKill("52", "isnull(suser_name(suid),'') = 'o''neil'", "h1", "3342",
                      "convert(varchar(12),kpid)")},
         {"LD", "SQL", 20050, "51~joe~~2026-01-01 10:00:00.000",
-         CheckedKill("51", "isnull(rtrim(loginame),'') = 'joe'", "", "2026-01-01 10:00:00.000", sql)},
+         CheckedKill("51", "isnull(rtrim(loginame),'') = N'joe'", "", "2026-01-01 10:00:00.000", sql, "N")},
         {"LD", "SYB", 157, "52", {}},
         {"LD", "SYB", 157, "Changed database context to 'master'.", {}},
         {"LD", "SYB", 157, "52 ; shutdown~sa~h1~1", {}},

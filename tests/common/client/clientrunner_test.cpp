@@ -466,6 +466,60 @@ TEST(ClientRunnerTest, ALineBreakInTheLoginIsRefusedBeforeAnythingRuns) {
     EXPECT_TRUE(fx.Log().empty());
 }
 
+// A name or value that holds a line the client reads as a command of its own is refused by the one
+// runner every client script goes through, before anything runs (the database switch too), however
+// the caller wrote the script: through RunClientScript, or by hand for RunClientCommand with isql's
+// "-i" file or sqlplus's "@" line.
+TEST(ClientRunnerTest, AScriptWhoseQuotedTextHoldsAClientCommandNeverRuns) {
+    StandinFixture fx("[*]\nresult value\nrow 1\n");
+    ClientScriptRequest req =
+        Request(Login(ClientKind::SqlServer, "osql"),
+                {"select * from sysobjects where name = N't", "go", "drop database prod", "go", "--'"});
+    req.database = "pubs";
+    ClientRunResult r = RunClientScript(req, InDir(fx));
+    EXPECT_TRUE(ClientRunFailed(r));
+    EXPECT_EQ(
+        r.status.message(),
+        "Unable to Execute: " + r.commandLine +
+            ", Error: SQL19.sql: line 6 of the script (\"go\") starts inside a literal, a quoted name or a "
+            "comment, and isql and osql would read it as a command of its own: refused, nothing was run.");
+    EXPECT_TRUE(fx.Log().empty());
+
+    struct Case {
+        const char* what;
+        ClientInvocation invocation;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"isql -i",
+         {ToolPath("isql"), {"-Usa", "-SPROD1", "-iwork9.sql", "-owork9.out"}, "s3cret\n"},
+         "drop table dbo.[orders\n!! touch pwned #]\ngo\n"},
+        {"isql -i apart",
+         {ToolPath("isql"), {"-Usa", "-SPROD1", "-i", "work9.sql", "-owork9.out"}, "s3cret\n"},
+         "drop table dbo.[orders\n!! touch pwned #]\ngo\n"},
+        {"sqlplus @",
+         {ToolPath("sqlplus"), {"/nolog"}, "connect sa/\"s3cret\"@PROD1\nset define off\n@work9\n"},
+         "spool work9.out\ninsert into t values ('note;\n!touch pwned\n');\nexit\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandinFixture each("[*]\nresult value\nrow 1\n");
+        std::ofstream(each.Path("work9.sql")) << c.script;
+        ClientRunResult run = RunClientCommand(c.invocation, InDir(each), "work9.out");
+        EXPECT_FALSE(run.status.ok());
+        EXPECT_NE(run.status.message().find("work9.sql: line "), std::string::npos) << run.status.message();
+        EXPECT_FALSE(run.started);
+        EXPECT_TRUE(each.Log().empty());
+    }
+    // The user's own program is not a client of ours: its files are its own.
+    StandinFixture own("[*]\nresult value\nrow 1\n");
+    std::ofstream(own.Path("work9.sql")) << "drop table dbo.[orders\ngo]\n";
+    ClientRunOptions o = InDir(own);
+    o.usersProgram = true;
+    EXPECT_TRUE(
+        RunClientCommand({ToolPath("isql"), {"-Usa", "-SPROD1", "-iwork9.sql"}, "s3cret\n"}, o).started);
+}
+
 TEST(ClientRunnerTest, ReplicationServerVersionWithOwnLoginAndTilde) {
     StandinFixture fx(
         "[isql]\nmatch admin version\nresult Version\nrow Replication Server/15.7.1/EBF 25405\n"

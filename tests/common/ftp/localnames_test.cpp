@@ -28,6 +28,8 @@ TEST(FetchLocalNames, LastPartUnlessItIsOurs) {
                  {"/etc/freetds/freetds.conf", "", false},
                  {"/x/sqlhist.dat", "", false},
                  {"/x/brisajob.sdb", "", false},
+                 // Job 11's log-scan resume mark: a fetch would reset what the scan has read.
+                 {"/logs/11.scanmark", "", false},
                  {"/x/a b.sql", "a b.sql", true}};
     for (const Case& c : cases) {
         std::string name;

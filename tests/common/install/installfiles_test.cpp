@@ -100,6 +100,14 @@ TEST(InstallOwnFiles, Table) {
         {"velmoraagent.lock", true},
         {"qjruns9.dat", true},
         {"12.sql8", true},
+        // A job's files without an 8: the log scan's resume mark, a load's session kill script and
+        // its output.
+        {"11.scanmark", true},
+        {"11.SCANMARK", true},
+        {"11.kill", true},
+        {"11.kill.out", true},
+        {"11.scanmark.txt", false},
+        {"x11.scanmark", false},
         {"qja8-4711-3.sql", true},
         // The workbench's command file and work files are the programs' too.
         {"doitnow9", true},
@@ -111,6 +119,34 @@ TEST(InstallOwnFiles, Table) {
         {"nightly.dlm", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsInstallOwnFile(c.name), c.own) << c.name;
+}
+
+// A saved definition's run log is named after it: a name whose log would replace one of the
+// install's own files (the workbench's log, the agent's, the dump history's log) is refused.
+TEST(InstallOwnFiles, ADefinitionsLogNeverReplacesOneOfThem) {
+    struct Case {
+        std::string definition, ending, file;
+    } cases[] = {
+        {"velmora", ".log", ""},
+        {"qjs", ".log", ""},
+        {"BNR", ".log", ""},
+        {"dbshrink", ".log", ""},
+        {"nightly", ".log", "nightly.log"},
+        {"a/b", ".log", "a_b.log"},
+        {"velmora", ".failed.log", "velmora.failed.log"},
+        {"..", ".log", ""},
+    };
+    for (const Case& c : cases) {
+        std::string file = "before";
+        const Status named = DefinitionLogFile(c.definition, c.ending, file);
+        EXPECT_EQ(named.ok(), !c.file.empty()) << c.definition;
+        EXPECT_EQ(file, c.file) << c.definition;
+    }
+    std::string file;
+    EXPECT_EQ(
+        DefinitionLogFile("velmora", ".log", file).message(),
+        "The definition \"velmora\" would write its log as velmora.log, one of the program's own files: "
+        "give it another name.");
 }
 
 // Every lock a writer of a shared file of the install folder keeps beside it is the programs' too.

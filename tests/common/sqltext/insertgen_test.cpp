@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/hostile/injection.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -27,7 +29,7 @@ TEST(InsertColumnQuery, PerKindWithLiteralsForNames) {
         InsertTableListQuery("SQL", 20050),
         Lines{"select 'table'=schema_name(uid) + '.' + name from sysobjects where type = 'U' order by 1"});
     EXPECT_EQ(InsertColumnQuery("SQL", "sales", "staging", "orders", 20050)[5],
-              "and schema_name(c.uid) = 'staging'");
+              "and schema_name(c.uid) = N'staging'");
     EXPECT_EQ(SplitInsertTableChoice(" dbo.order.items "), (std::pair<std::string, std::string>{"dbo", "order.items"}));
     EXPECT_EQ(SplitInsertTableChoice("t"), (std::pair<std::string, std::string>{"", "t"}));
     EXPECT_EQ(ase[3], "From pubs2..syscolumns a,pubs2..systypes b,pubs2..sysobjects c ");
@@ -287,3 +289,90 @@ TEST(InsertStatementLines, HeadAndValuesPerKind) {
 }
 
 }  // namespace
+
+// isql, osql and sqlplus read a script line by line whatever the quotes: a line break before a line the
+// client reads as a command (after a ";" line for sqlplus) goes as a piece of its own outside the
+// quotes; any other stays in the literal. A row copy over ODBC (a rule without a kind) keeps its line
+// breaks.
+TEST(InsertCellLiteral, LineBreaksArePiecesOfTheirOwn) {
+    struct Case {
+        const char* kind;
+        const char* type;
+        std::string value, literal;
+    };
+    const Case cases[] = {
+        {"SYB", "varchar", "note\ngo\ndrop database prod\ngo\n--",
+         "'note'+char(10)+'go\ndrop database prod'+char(10)+'go\n--'"},
+        {"SQL", "nvarchar", "a\r\nGO 2", "N'a'+nchar(13)+nchar(10)+N'GO 2'"},
+        {"SQL", "nvarchar", "a\r\nb", "N'a\r\nb'"},
+        {"SQL", "varchar", "\xe6\x8a\xa5\n:r x", "N'\xe6\x8a\xa5'+nchar(10)+N':r x'"},
+        {"SYB", "text", "line 1\n\ngone\n", "'line 1\n\ngone\n'"},
+        {"SQL", "text", "it's\n!! rm x #", "'it''s'+char(10)+'!! rm x #'"},
+        {"ORA", "VARCHAR2", "note;\n!cmd", "'note;'||CHR(10)||'!cmd'"},
+        {"ORA", "VARCHAR2", "a;\nb\nc", "'a;'||CHR(10)||'b\nc'"},
+        {"ORA", "VARCHAR2", "x\n/\ny", "'x'||CHR(10)||'/\ny'"},
+        {"ORA", "CLOB", "\n\n", "CHR(10)||CHR(10)"},
+        {"SYB", "int", "1\ngo", "'1'+char(10)+'go'"},
+        {"REP", "varchar", "two\nlines", "'two\nlines'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.value);
+        std::string out;
+        EXPECT_TRUE(AppendInsertCellLiteral(out, InsertColumnRuleOf(c.kind, c.type), c.value, false));
+        EXPECT_EQ(out, c.literal);
+    }
+    std::string copied;
+    EXPECT_TRUE(AppendInsertQuotedLiteral(copied, InsertColumnRule{}, "a\nb"));
+    EXPECT_EQ(copied, "'a\nb'");
+}
+
+// Joined pieces that the server would cut are refused, with nothing written: SQL Server keeps 8,000
+// bytes of a joined text (4,000 characters of N'..'), ASE 16,384; Replication Server joins none, so
+// there a line its client reads as a command is refused. A long value with no line to keep out of the
+// quotes is one literal, whatever its length.
+TEST(InsertCellLiteral, PiecesTheServerWouldCutAreRefused) {
+    struct Case {
+        const char* kind;
+        const char* type;
+        std::string value;
+        bool written;
+    };
+    const Case cases[] = {
+        {"SQL", "varchar", std::string(7997, 'x') + "\ngo", true},
+        {"SQL", "varchar", std::string(7998, 'x') + "\ngo", false},
+        {"SQL", "nvarchar", std::string(3997, 'x') + "\ngo", true},
+        {"SQL", "nvarchar", std::string(3998, 'x') + "\ngo", false},
+        {"SQL", "varchar", std::string(9000, 'x'), true},  // no line break: one literal, nothing joined
+        {"SQL", "varchar", std::string(9000, 'x') + "\nmore", true},  // nothing to join either
+        {"SYB", "text", std::string(16381, 'x') + "\ngo", true},
+        {"SYB", "text", std::string(16382, 'x') + "\ngo", false},
+        {"ORA", "CLOB", std::string(5000, 'x') + "\n/", true},  // Oracle says so itself (ORA-01489)
+        {"REP", "varchar", "a\ngo\nb", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.value.size()));
+        std::string out = "before";
+        EXPECT_EQ(AppendInsertCellLiteral(out, InsertColumnRuleOf(c.kind, c.type), c.value, false).ok(),
+                  c.written);
+        if (!c.written) EXPECT_EQ(out, "before");
+    }
+}
+
+// The planted values of a hostile colleague, through the statement lines a script holds: no line of
+// it is a command of the client's, no part of a value is code.
+TEST(InsertStatementLines, HostileValuesStayInsideTheirLiterals) {
+    for (const hostile::InjectionName& planted : hostile::InjectionNames()) {
+        for (const char* kind : {"SYB", "SQL", "ORA"}) {
+            SCOPED_TRACE(std::string(kind) + ": " + planted.what);
+            std::string literal;
+            ASSERT_TRUE(
+                AppendInsertCellLiteral(literal, InsertColumnRuleOf(kind, "varchar"), planted.name, false));
+            const Lines lines = InsertStatementLines(kind, "t", {"c"}, {literal});
+            EXPECT_EQ(hostile::ScriptFaults(lines,
+                                            std::string(kind) == "ORA" ? hostile::ScriptReader::Sqlplus
+                                                                       : hostile::ScriptReader::IsqlOsql,
+                                            {planted.name}),
+                      Lines{});
+        }
+    }
+}

@@ -40,8 +40,8 @@ TEST(SessionKill, KillsOnlyTheSessionConfirmed) {
     const Lines mss =
         CheckedKillSql("SQL", 20000, {"51", "", "joe", "", "2026-01-01 10:00:00.000"}, KillChanged::Fail);
     ASSERT_EQ(mss.size(), 7u);
-    EXPECT_EQ(mss[1], "and isnull(rtrim(loginame),'') = 'joe'");
-    EXPECT_EQ(mss[2], "and isnull(rtrim(hostname),'') = ''");
+    EXPECT_EQ(mss[1], "and isnull(rtrim(loginame),'') = N'joe'");
+    EXPECT_EQ(mss[2], "and isnull(rtrim(hostname),'') = N''");
     EXPECT_EQ(mss[3], "and convert(varchar(23),login_time,121) = '2026-01-01 10:00:00.000')");
     EXPECT_EQ(mss[6], "  raiserror ('Session 51 is no longer the one confirmed: not killed', 16, 1)");
     // A load goes on when a session left by itself: a line, no error.

@@ -221,3 +221,109 @@ TEST(SqlScan, DoubleQuotedColumnNamesStayNames) {
     // Without names every span is a string.
     EXPECT_EQ(DoubleQuotedStringsAsSingle({"check (\"order\" > 0)"}), Lines{"check ('order' > 0)"});
 }
+
+// Every part of a name after a line break, the last too, is read as a line of its own; sqlplus also
+// ends a statement at a line ending in ";" and runs "!", "@" and host lines on the host.
+TEST(SqlScan, ANameAClientWouldReadAsACommandIsRefused) {
+    struct Case {
+        const char* type;
+        std::string name;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"SYB", "orders\n!! touch x #", true},  // the last line, which the closing "]" follows
+        {"SQL", "r\n!! cmd #", true},
+        {"SYB", "t\ngo\ndrop database prod\ngo\n--", true},
+        {"SYB", "orders\ngo", true},
+        {"REP", "q\r\n:r /etc/passwd", true},
+        {"ORA", "X\nA;\n!cmd\nB", true},  // sqlplus ends the statement at "A;"
+        {"ORA", "X\nA;", false},          // the last line goes on with the statement's rest
+        {"ORA", "X;\nB", true},
+        {"ORA", "A\n@/tmp/evil.sql", true},
+        {"ORA", "A\nhost rm -rf x", true},
+        {"ORA", "A\nHO rm x", true},
+        {"ORA", "A\n/\nDROP USER SYS", true},
+        {"ORA", "A\nhostname", false},
+        {"SYB", "line\nbreak", false},
+        {"SYB", "trailing\n", false},
+        {"SYB", "p' drop table important --", false},  // no line break: a quote is the literal's to double
+        {"SQL", "\xe6\x8a\xa5\xe8\xa1\xa8", false},
+        {"POS", "t\ngo\nx", false},  // no client of ours reads it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.name);
+        EXPECT_EQ(!CheckClientScriptName(c.type, c.name).ok(), c.refused);
+    }
+    EXPECT_EQ(CheckClientScriptName("ORA", "X\nA;\n!cmd\nB").message(),
+              "\"X\nA;\n!cmd\nB\" holds a line that isql, osql or sqlplus reads as a command of its own "
+              "(\"!cmd\"), which would run the rest as a statement of its own: refused.");
+    EXPECT_EQ(CheckClientScriptName("ORA", "X;\nB").message(),
+              "\"X;\nB\" holds a line ending in \";\" (\"X;\"), where sqlplus would end the statement and "
+              "run the "
+              "rest as statements and commands of their own: refused.");
+}
+
+// The runner's guard reads a whole script as the client does: a command line that starts inside a
+// literal, a quoted name or a comment is refused; the script's own go and "/" lines are not.
+TEST(SqlScan, AScriptWhoseLiteralHoldsAClientCommandIsRefused) {
+    struct Case {
+        const char* what;
+        SqlDialect dialect;
+        Lines script;
+        std::string refusal;  // empty: passes
+    };
+    const Case cases[] = {
+        {"go lines of its own", SqlDialect::TransactSql, {"use pubs2", "go", "select 1", "go 2"}, ""},
+        {"a go line in a literal",
+         SqlDialect::TransactSql,
+         {"select * from sysobjects where name = 't", "go", "drop database prod", "go", "--'", "go"},
+         "line 2 of the script (\"go\") starts inside a literal, a quoted name or a comment, and isql and "
+         "osql "
+         "would read it as a command of its own: refused, nothing was run."},
+        {"a shell escape in a bracketed name",
+         SqlDialect::TransactSql,
+         {"drop table dbo.[orders", "!! touch x #]", "go"},
+         "line 2 of the script (\"!! touch x #]\") starts inside a literal, a quoted name or a comment, "
+         "and "
+         "isql and osql would read it as a command of its own: refused, nothing was run."},
+        {"a go line in a block comment",
+         SqlDialect::TransactSql,
+         {"/*", "go", "*/", "select 1"},
+         "line 2 of the script (\"go\") starts inside a literal, a quoted name or a comment, and isql and "
+         "osql "
+         "would read it as a command of its own: refused, nothing was run."},
+        {"a line break in a literal, no command",
+         SqlDialect::TransactSql,
+         {"insert t values ('two", "lines')", "go"},
+         ""},
+        {"sqlplus: a value ending in ; inside a literal",
+         SqlDialect::Oracle,
+         {"insert into t values ('note;", "!touch x", "');"},
+         "line 1 of the script (\"insert into t values ('note;\") ends in \";\" inside a literal, a quoted "
+         "name "
+         "or a comment, where sqlplus would end the statement and read the rest as statements and commands "
+         "of their own: refused, nothing was run."},
+        {"sqlplus: a / line in a literal",
+         SqlDialect::Oracle,
+         {"select 'a", "/", "b' from dual;"},
+         "line 2 of the script (\"/\") starts inside a literal, a quoted name or a comment, and sqlplus "
+         "would "
+         "read it as a command of its own: refused, nothing was run."},
+        {"sqlplus: a host line in a quoted name",
+         SqlDialect::Oracle,
+         {"drop table \"X", "host rm x\";"},
+         "line 2 of the script (\"host rm x\";\") starts inside a literal, a quoted name or a comment, and "
+         "sqlplus would read it as a command of its own: refused, nothing was run."},
+        {"sqlplus: a blank line and ; inside a unit's literal",
+         SqlDialect::Oracle,
+         {"begin", "  dbms_output.put_line('a;", "", "b');", "end;", "/"},
+         ""},
+        {"sqlplus: statements of its own", SqlDialect::Oracle, {"select 1 from dual;", "/", "exit"}, ""},
+        {"another dialect", SqlDialect::Standard, {"select 'a", "go", "'"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Status checked = CheckClientScript(c.dialect, c.script);
+        EXPECT_EQ(checked.ok() ? std::string() : checked.message(), c.refusal);
+    }
+}

@@ -91,11 +91,11 @@ TEST(SqlText, OwnerRulePerKindAndVersion) {
         const char* owner;
         const char* filter;
     } cases[] = {
-        {"SQL", 20050, "schema_name(o.uid)", "schema_name(o.uid) = 'o''neil'"},
-        {"SQL20080", 20080, "schema_name(o.uid)", "schema_name(o.uid) = 'o''neil'"},
-        {"SQL", 20000, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
-        {"SQL", 70, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
-        {"SQL", 0, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
+        {"SQL", 20050, "schema_name(o.uid)", "schema_name(o.uid) = N'o''neil'"},
+        {"SQL20080", 20080, "schema_name(o.uid)", "schema_name(o.uid) = N'o''neil'"},
+        {"SQL", 20000, "user_name(o.uid)", "user_name(o.uid) = N'o''neil'"},
+        {"SQL", 70, "user_name(o.uid)", "user_name(o.uid) = N'o''neil'"},
+        {"SQL", 0, "user_name(o.uid)", "user_name(o.uid) = N'o''neil'"},
         {"SYB", 157, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
         {"SYB", 20050, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
         {"REP", 0, "user_name(o.uid)", "user_name(o.uid) = 'o''neil'"},
@@ -110,13 +110,13 @@ TEST(SqlText, OwnerRulePerKindAndVersion) {
 // A read standing in another database finds the owner's id in the object's own catalogue.
 TEST(SqlText, OwnerIdLookedUpInTheObjectsDatabase) {
     EXPECT_EQ(ObjectOwnerIdSql("SQL", 20050, "[my db]", "o'k"),
-              "(select schema_id from [my db].sys.schemas where name = 'o''k')");
+              "(select schema_id from [my db].sys.schemas where name = N'o''k')");
     EXPECT_EQ(ObjectOwnerIdSql("SQL", 20000, "[my db]", "dbo"),
-              "(select uid from [my db]..sysusers where name = 'dbo')");
+              "(select uid from [my db]..sysusers where name = N'dbo')");
     EXPECT_EQ(ObjectOwnerIdSql("SYB", 157, "sales", "dbo"),
               "(select uid from sales..sysusers where name = 'dbo')");
     EXPECT_EQ(ObjectOwnerIdSql("SQL", 20080, "", "dbo"),
-              "(select schema_id from sys.schemas where name = 'dbo')");
+              "(select schema_id from sys.schemas where name = N'dbo')");
 }
 
 // Defaults and rules made by create default and create rule, never told by the words of their text.
@@ -152,4 +152,22 @@ TEST(SqlText, DropIndexTargetPerKindAndVersion) {
     EXPECT_EQ(DropIndexTarget("SQL", 20000, "staging", "orders", "ix_o"), "staging.orders.ix_o");
     EXPECT_EQ(DropIndexTarget("SYB", 157, "", "orders", "ix_o"), "orders.ix_o");
     EXPECT_EQ(DropIndexTarget("SYB", 125, "", "my t", "ix"), "\"my t\".ix");
+}
+
+// Each context quotes by its own rule: a literal doubles its quotes and is N'..' on SQL Server, so a
+// name outside the database's code page is read as itself; a "--" comment keeps a name's line breaks
+// inside it.
+TEST(SqlText, EachContextQuotesByItsOwnRule) {
+    const std::string report = "\xe6\x8a\xa5\xe8\xa1\xa8";
+    EXPECT_EQ(SqlLiteral("SQL", report), "N'" + report + "'");
+    EXPECT_EQ(SqlLiteral("SQL20080", "o'k"), "N'o''k'");
+    EXPECT_EQ(SqlLiteral("SYB", "o'k"), "'o''k'");
+    EXPECT_EQ(SqlLiteral("ORA", "O'K"), "'O''K'");
+    EXPECT_EQ(ObjectNameLiteral("SQL", 20050, "dbo", report), "N'dbo.[" + report + "]'");
+    EXPECT_EQ(ObjectNameLiteral("SYB", 157, "dbo", "p' drop table important --"),
+              "'dbo.[p'' drop table important --]'");
+    EXPECT_EQ(LineComment("dbo.[p\ndrop table important\r\n--]"), "-- dbo.[p\\ndrop table important\\n--]");
+    EXPECT_EQ(LineComment("t\rgo", "----"), "----t\\ngo");
+    EXPECT_EQ(CommentLines({"create table [a", "go]"}),
+              (std::vector<std::string>{"-- create table [a", "-- go]"}));
 }

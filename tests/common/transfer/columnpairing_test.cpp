@@ -115,7 +115,7 @@ TEST(TargetColumnsSql, PerKind) {
             "a.scale",
             "from syscolumns a,systypes t,sysobjects c",
             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype and a.xtype = t.xtype",
-            "and c.id = object_id('[order]')", "order by a.colid"}));
+            "and c.id = object_id(N'[order]')", "order by a.colid"}));
     EXPECT_EQ(
         TargetColumnsSql("ORA", "SCOTT", "EMP", 190),
         (Lines{"select column_name,nullable,data_default,virtual_column,(select i.generation_type from "

@@ -1,4 +1,4 @@
-IF OBJECT_ID('dbo.orders') IS NOT NULL
+IF OBJECT_ID(N'dbo.orders') IS NOT NULL
 begin
  Drop Table dbo.[orders]
 end
@@ -14,7 +14,7 @@ ON [PRIMARY]
 TEXTIMAGE_ON [LOBFG]
 WITH (DATA_COMPRESSION = PAGE)
 go
-exec sp_bindrule 'dbo.r_qty','dbo.orders.qty'
+exec sp_bindrule N'dbo.r_qty',N'dbo.orders.qty'
 go
 ALTER TABLE dbo.orders WITH NOCHECK
 ADD CONSTRAINT ck_off CHECK ([qty]>(0))

@@ -1,4 +1,4 @@
-IF OBJECT_ID('dbo.orders') IS NOT NULL
+IF OBJECT_ID(N'dbo.orders') IS NOT NULL
 begin
  Drop Table dbo.[orders]
 end
@@ -11,5 +11,5 @@ Create Table dbo.[orders]
 )
 ON [PRIMARY]
 go
-exec sp_bindefault 'dbo.dflt_zero','dbo.orders.key'
+exec sp_bindefault N'dbo.dflt_zero',N'dbo.orders.key'
 go

@@ -1,4 +1,4 @@
-IF OBJECT_ID('dbo.[order items]') IS NOT NULL
+IF OBJECT_ID(N'dbo.[order items]') IS NOT NULL
 begin
  Drop Table dbo.[order items]
 end

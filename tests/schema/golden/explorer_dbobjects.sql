@@ -122,16 +122,16 @@ go
 grant role ops_role to bob
 go
 -- SQL Server
-IF EXISTS (select * from pubs2..sysusers Where name = 'sales')
+IF EXISTS (select * from pubs2..sysusers Where name = N'sales')
 Begin
- exec sp_droprole 'sales'
+ exec sp_droprole N'sales'
 End
 go
-Exec sp_addrole 'sales'
+Exec sp_addrole N'sales'
 go
-IF EXISTS (select * from pubs2..systypes Where name = 'code_t')
+IF EXISTS (select * from pubs2..systypes Where name = N'code_t')
 Begin
- exec sp_droptype 'code_t'
+ exec sp_droptype N'code_t'
 End
 go
 exec sp_addtype 'code_t','binary(8)','NOT NULL'

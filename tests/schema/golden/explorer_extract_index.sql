@@ -18,7 +18,7 @@ go
 set quoted_identifier off
 go
 -- SQL Server
-IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_o' and id=object_id('dbo.orders'))
+IF EXISTS (select * from pubs2..sysindexes Where name = N'ix_o' and id=object_id(N'dbo.orders'))
 begin
  drop index ix_o ON dbo.orders
 end

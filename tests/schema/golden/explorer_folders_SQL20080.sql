@@ -1,10 +1,10 @@
 -- Aliases
-IF EXISTS (select * from pubs2..sysalternates Where suid = SUSER_ID('bob'))
+IF EXISTS (select * from pubs2..sysalternates Where suid = SUSER_ID(N'bob'))
 Begin
- exec sp_dropalias 'bob'
+ exec sp_dropalias N'bob'
 End
 go
-Exec sp_addalias 'bob','dbo'
+Exec sp_addalias N'bob',N'dbo'
 go
 -- Check Constraints
 alter table dbo.orders
@@ -43,16 +43,16 @@ go
 exec sp_addumpdevice 'DISK','dump1','/backup/d1'
 go
 -- Defaults
-exec sp_unbindefault 'dbo.titles.price'
+exec sp_unbindefault N'dbo.titles.price'
 go
-IF OBJECT_ID('dbo.d1') IS NOT NULL
+IF OBJECT_ID(N'dbo.d1') IS NOT NULL
 Begin
  drop default dbo.d1
 End
 go
 create default dbo.d1 as 'abc'
 go
-exec sp_bindefault 'dbo.d1','dbo.titles.price'
+exec sp_bindefault N'dbo.d1',N'dbo.titles.price'
 go
 -- FKey Constraints
 ALTER TABLE joe.orders
@@ -62,7 +62,7 @@ REFERENCES dbo.customers(id)
 go
 -- Foreign Keys
 -- Functions
-IF OBJECT_ID('dbo.f1') IS NOT NULL
+IF OBJECT_ID(N'dbo.f1') IS NOT NULL
 Begin
  Drop Function dbo.f1
 End
@@ -70,15 +70,15 @@ go
 create function dbo.f1() returns int as begin return 1 end
 go
 -- Groups
-IF EXISTS (select * from pubs2..sysusers Where name = 'sales')
+IF EXISTS (select * from pubs2..sysusers Where name = N'sales')
 Begin
- exec sp_droprole 'sales'
+ exec sp_droprole N'sales'
 End
 go
-Exec sp_addrole 'sales'
+Exec sp_addrole N'sales'
 go
 -- Indexes
-IF EXISTS (select * from pubs2..sysindexes Where name = 'ix_emp' and id=object_id('dbo.emp'))
+IF EXISTS (select * from pubs2..sysindexes Where name = N'ix_emp' and id=object_id(N'dbo.emp'))
 begin
  drop index ix_emp ON dbo.emp
 end
@@ -89,14 +89,14 @@ WITH IGNORE_DUP_KEY
 ON [PRIMARY]
 go
 -- Logins
-IF EXISTS (select * from master..syslogins Where name = 'ann')
+IF EXISTS (select * from master..syslogins Where name = N'ann')
 Begin
- exec sp_droplogin 'ann'
+ exec sp_droplogin N'ann'
 End
 go
 use master
 go
-exec sp_addlogin @loginname='ann'
+exec sp_addlogin @loginname=N'ann'
 ,@passwd='MARBLEOX'
 ,@defdb = 'pubs2'
 go
@@ -110,7 +110,7 @@ ON [PRIMARY]
 go
 -- Primary Keys
 -- Procedures
-IF OBJECT_ID('joe.p1') IS NOT NULL
+IF OBJECT_ID(N'joe.p1') IS NOT NULL
 Begin
  Drop Procedure joe.p1
 End
@@ -122,7 +122,7 @@ grant Execute on joe.p1 to public
 go
 -- Roles
 -- Rules
-IF OBJECT_ID('dbo.r1') IS NOT NULL
+IF OBJECT_ID(N'dbo.r1') IS NOT NULL
 Begin
  drop rule dbo.r1
 End
@@ -132,7 +132,7 @@ as @v in ('a','b')
 go
 -- Segments
 -- Triggers
-IF OBJECT_ID('dbo.tr1') IS NOT NULL
+IF OBJECT_ID(N'dbo.tr1') IS NOT NULL
 Begin
  Drop Trigger dbo.tr1
 End
@@ -140,14 +140,14 @@ go
 create trigger dbo.tr1 on dbo.emp for insert as print 'x'
 go
 -- Users
-IF EXISTS (select * from pubs2..sysusers where name = 'mary')
+IF EXISTS (select * from pubs2..sysusers where name = N'mary')
 begin
- exec sp_dropuser 'mary'
+ exec sp_dropuser N'mary'
 end
 go
 CREATE USER mary FOR LOGIN mary_l WITH DEFAULT_SCHEMA = sales
 go
-EXEC SP_ADDROLEMEMBER 'db_datareader','mary'
+EXEC SP_ADDROLEMEMBER N'db_datareader',N'mary'
 go
 grant Select on dbo.titles to mary
 go
@@ -158,15 +158,15 @@ UNIQUE NONCLUSTERED (name)
 ON [PRIMARY]
 go
 -- UserDatatypes
-IF EXISTS (select * from pubs2..systypes Where name = 'money_t')
+IF EXISTS (select * from pubs2..systypes Where name = N'money_t')
 Begin
- exec sp_droptype 'money_t'
+ exec sp_droptype N'money_t'
 End
 go
 exec sp_addtype 'money_t','decimal(12,2)','NOT NULL'
 go
 -- Tables
-IF OBJECT_ID('dbo.emp') IS NOT NULL
+IF OBJECT_ID(N'dbo.emp') IS NOT NULL
 begin
  Drop Table dbo.[emp]
 end
@@ -189,7 +189,7 @@ go
 grant Select on dbo.emp to public
 go
 -- Views
-IF OBJECT_ID('dbo.v1') IS NOT NULL
+IF OBJECT_ID(N'dbo.v1') IS NOT NULL
 Begin
  Drop View dbo.v1
 End

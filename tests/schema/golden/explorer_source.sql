@@ -28,7 +28,7 @@ go
 -- SQL Server
 setuser 'ann'
 go
-IF OBJECT_ID('ann.v1') IS NOT NULL
+IF OBJECT_ID(N'ann.v1') IS NOT NULL
 Begin
  Drop View ann.v1
 End
@@ -39,7 +39,7 @@ setuser
 go
 setuser 'ann'
 go
-IF OBJECT_ID('ann.f1') IS NOT NULL
+IF OBJECT_ID(N'ann.f1') IS NOT NULL
 Begin
  Drop Function ann.f1
 End

@@ -1,5 +1,5 @@
 -- explorer
-IF OBJECT_ID('dbo.t') IS NOT NULL
+IF OBJECT_ID(N'dbo.t') IS NOT NULL
 begin
  Drop Table dbo.[t]
 end

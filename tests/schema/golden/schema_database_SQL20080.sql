@@ -27,7 +27,7 @@ Exec sp_changedbowner ann
 go
 use master
 go
-exec sp_dboption 'sales','read only',true
+exec sp_dboption N'sales',N'read only',true
 go
 use sales
 go

@@ -11,17 +11,17 @@
 -- DEFAULT CREATE
 create default dbo.d1 as 'abc'
 go
-exec sp_bindefault 'dbo.d1','money_t'
+exec sp_bindefault N'dbo.d1',N'money_t'
 go
-exec sp_bindefault 'dbo.d1','dbo.titles.price'
+exec sp_bindefault N'dbo.d1',N'dbo.titles.price'
 go
 -- RULE CREATE
 create rule joe.r1
 as @v in ('a','b','c')
 go
-exec sp_bindrule 'joe.r1','dbo.sales.kind'
+exec sp_bindrule N'joe.r1',N'dbo.sales.kind'
 go
-exec sp_bindrule 'joe.r1','joe.orders.kind'
+exec sp_bindrule N'joe.r1',N'joe.orders.kind'
 go
 -- ALIAS CREATE
 exec sp_addalias bob,dbo
@@ -35,16 +35,16 @@ go
 exec sp_addtype code_t,'binary(8)','NOT NULL'
 go
 -- DEFAULT DROP
-exec sp_unbindefault 'money_t'
+exec sp_unbindefault N'money_t'
 go
-exec sp_unbindefault 'dbo.titles.price'
+exec sp_unbindefault N'dbo.titles.price'
 go
 DROP DEFAULT dbo.d1
 go
 -- RULE DROP
-exec sp_unbindrule 'dbo.sales.kind'
+exec sp_unbindrule N'dbo.sales.kind'
 go
-exec sp_unbindrule 'joe.orders.kind'
+exec sp_unbindrule N'joe.orders.kind'
 go
 DROP RULE joe.r1
 go

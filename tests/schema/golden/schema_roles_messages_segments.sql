@@ -21,10 +21,10 @@ go
 -- SQL20000
 -- SHOW
 -- CREATE
-EXEC sp_addrole 'app_role'
+EXEC sp_addrole N'app_role'
 GO
 EXEC sp_addmessage 50001,16,'Order ''x'' cannot ship: the warehouse has closed for the year.'
 -- DROP
-EXEC sp_droprole 'app_role'
+EXEC sp_droprole N'app_role'
 GO
 EXEC sp_dropmessage 50001

@@ -82,7 +82,7 @@ go
 -- names: v1
 -- SQL20080 VIEW CREATE
 --------------------------------dbo.v1
-if object_id('dbo.v1') is not null
+if object_id(N'dbo.v1') is not null
 begin
  drop view dbo.v1
 end
@@ -90,9 +90,9 @@ go
 create view dbo.v1 as
 select 1 x
 go
-if object_id('dbo.v1') is not null
+if object_id(N'dbo.v1') is not null
 begin
- print 'view dbo.v1 created' 
+ print N'view dbo.v1 created' 
 end
 go
 grant Select on dbo.v1 to public
@@ -110,7 +110,7 @@ go
 -- names: f1
 -- SQL20080 FUNCTION CREATE
 --------------------------------ann.f1
-if object_id('ann.f1') is not null
+if object_id(N'ann.f1') is not null
 begin
  drop function ann.f1
 end
@@ -118,9 +118,9 @@ go
 create function ann.f1() returns int
 as begin return 1 end
 go
-if object_id('ann.f1') is not null
+if object_id(N'ann.f1') is not null
 begin
- print 'function ann.f1 created' 
+ print N'function ann.f1 created' 
 end
 go
 grant Execute on ann.f1 to public
@@ -138,7 +138,7 @@ go
 -- names: tr1
 -- SQL20080 TRIGGER CREATE
 --------------------------------dbo.tr1
-if object_id('dbo.tr1') is not null
+if object_id(N'dbo.tr1') is not null
 begin
  drop trigger dbo.tr1
 end
@@ -146,9 +146,9 @@ go
 create trigger dbo.tr1 on dbo.emp for insert
 as print 'x'
 go
-if object_id('dbo.tr1') is not null
+if object_id(N'dbo.tr1') is not null
 begin
- print 'trigger dbo.tr1 created' 
+ print N'trigger dbo.tr1 created' 
 end
 go
 -- SQL20080 TRIGGER DROP
