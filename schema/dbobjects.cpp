@@ -148,14 +148,20 @@ Status ScriptGroup(DdlHost& host) {
 
 std::vector<std::string> UserDatatypesSql(const DdlServer& server, const std::string& name) {
     std::vector<std::string> sql;
+    // The owner of the default or rule bound to the type: it may be another's than the type's.
+    const auto boundOwner = [&](const std::string& id) {
+        return "(select " + ObjectOwnerSql(server.typeCode, server.Version(), "o.uid") +
+               " from sysobjects o where o.id = " + id + ")";
+    };
+    const std::string bound = ", " + boundOwner("t.tdefault") + ", object_name(t.domain), " + boundOwner("t.domain");
     if (server.IsAse()) {
         sql = {"select t.name, user_name(t.uid), v.name, t.length, t.prec, t.scale, t.allownulls,",
                std::string("object_name(t.tdefault), @@ncharsize, ") +
-                   (server.Version() >= 125 ? "@@unicharsize" : "2")};
+                   (server.Version() >= 125 ? "@@unicharsize" : "2") + bound};
     } else {
         sql = {"select t.name, " + ObjectOwnerSql(server.typeCode, server.Version(), "t.uid") +
                    ", v.name, t.length, t.prec, t.scale, t.allownulls,",
-               "NULL, 1, 2"};
+               "object_name(t.tdefault), 1, 2" + bound};
     }
     sql.insert(sql.end(), {"from systypes t, master..spt_values v",
                            "where t.usertype > 100 and v.low = t.type and v.type = 'J'"});
@@ -177,6 +183,9 @@ UserDatatype UserDatatypeOf(const OdbcRow& row) {
     if (UpperCase(t.defaultName) == "NULL") t.defaultName.clear();
     if (CellInt(row, 8) > 0) t.ncharSize = static_cast<int>(CellInt(row, 8));
     if (CellInt(row, 9) > 0) t.unicharSize = static_cast<int>(CellInt(row, 9));
+    t.defaultOwner = CellTrim(row, 10);
+    t.ruleName = CellTrim(row, 11);
+    t.ruleOwner = CellTrim(row, 12);
     return t;
 }
 
@@ -189,8 +198,18 @@ std::string AddTypeLine(const DdlServer& server, const UserDatatype& type, bool 
 
 namespace {
 
-std::vector<std::string> BindTypeDefault(const UserDatatype& type) {
-    return {"exec sp_bindefault " + QuotedStr(type.defaultName) + "," + QuotedStr(type.name), "go"};
+// The default and rule bound to the type, each bound again after it is made.
+std::vector<std::string> TypeBindings(const DdlServer& server, const UserDatatype& type) {
+    std::vector<std::string> lines;
+    const std::string typeArg = ObjectPathArg(server.typeCode, {type.name});
+    if (!type.defaultName.empty())
+        lines.insert(lines.end(), {"exec sp_bindefault " + BoundObjectArg(server, type.defaultOwner, type.defaultName) +
+                                       "," + typeArg,
+                                   "go"});
+    if (!type.ruleName.empty())
+        lines.insert(lines.end(),
+                     {"exec sp_bindrule " + BoundObjectArg(server, type.ruleOwner, type.ruleName) + "," + typeArg, "go"});
+    return lines;
 }
 
 }  // namespace
@@ -213,7 +232,7 @@ Status ExtractUserDatatype(DdlHost& host, const std::string& name) {
         const UserDatatype type = UserDatatypeOf(rows.front());
         run.Out(drop);
         run.Out({AddTypeLine(run.server, type, true), "go"});
-        if (run.Ase() && !type.defaultName.empty()) run.Out(BindTypeDefault(type));
+        run.Out(TypeBindings(run.server, type));
     });
 }
 
@@ -232,7 +251,7 @@ Status ScriptDatatype(DdlHost& host) {
             if (type.name.empty() || UpperCase(type.name) == "NULL") continue;
             if (selection.mode == "CREATE") {
                 run.Out({AddTypeLine(run.server, type, false), "go"});
-                if (run.Ase() && !type.defaultName.empty()) run.Out(BindTypeDefault(type));
+                run.Out(TypeBindings(run.server, type));
             } else if (selection.mode == "DROP") {
                 run.Out({"exec sp_droptype " + ProcArg(type.name), "go"});
             } else {

@@ -34,12 +34,14 @@ struct UserDatatype {
     std::string baseType;
     long long length = 0, precision = 0, scale = 0;
     bool allowsNulls = false;
-    std::string defaultName;  // ASE: the default bound to the type, empty when none
+    std::string defaultName, defaultOwner;  // the default bound to the type, empty when none
     int ncharSize = 1, unicharSize = 2;
+    std::string ruleName, ruleOwner;  // the rule bound to the type, empty when none
 };
 
 // The user datatypes ("ALL": every one): name, owner, base type, length, prec, scale, allownulls,
-// bound default (ASE; NULL on SQL Server), @@ncharsize, @@unicharsize (ASE).
+// bound default, @@ncharsize, @@unicharsize (ASE; 1 and 2 on SQL Server), the default's owner, the
+// bound rule and its owner.
 std::vector<std::string> UserDatatypesSql(const DdlServer& server, const std::string& name);
 UserDatatype UserDatatypeOf(const OdbcRow& row);
 // "exec sp_addtype name,'type text','NULL'"; `quoted` makes the name a literal whatever it is.

@@ -183,17 +183,18 @@ std::string Catalogue() {
         // SQL Server lists its own roles, never the fixed public.
         StubRule("issqlrole = 1|u\\.type = N?'R'", {{{"n VARCHAR(30)"}, {{"sales"}}}}) +
         StubRule("select name from sysusers", {{{"n VARCHAR(30)"}, {{"public"}, {"sales"}}}}) +
-        // Datatypes: ASE with a bound default, SQL Server without.
+        // Datatypes: ASE with a bound default and another owner's rule, SQL Server with both too.
         StubRule("from systypes t[\\s\\S]*t\\.name = N?'nope'", {noRows}) +
         StubRule("@@ncharsize",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)", "b VARCHAR(30)", "l INT", "p INT", "s INT", "a INT",
-                    "d VARCHAR(30)", "nc INT", "uc INT"},
-                   {{"money_t", "dbo", "decimal", "9", "12", "2", "0", "d1", "1", "2"},
-                    {"name_t", "dbo", "nvarchar", "60", "0", "0", "1", std::nullopt, "3", "2"}}}}) +
+                    "d VARCHAR(30)", "nc INT", "uc INT", "do VARCHAR(30)", "r VARCHAR(30)", "ro VARCHAR(30)"},
+                   {{"money_t", "dbo", "decimal", "9", "12", "2", "0", "d1", "1", "2", "dbo", "r1", "joe"},
+                    {"name_t", "dbo", "nvarchar", "60", "0", "0", "1", std::nullopt, "3", "2", std::nullopt,
+                     std::nullopt, std::nullopt}}}}) +
         StubRule("from systypes t",
                  {{{"n VARCHAR(30)", "o VARCHAR(30)", "b VARCHAR(30)", "l INT", "p INT", "s INT", "a INT",
-                    "d VARCHAR(30)", "nc INT", "uc INT"},
-                   {{"code_t", "dbo", "binary", "8", "0", "0", "0", std::nullopt, "1", "2"}}}}) +
+                    "d VARCHAR(30)", "nc INT", "uc INT", "do VARCHAR(30)", "r VARCHAR(30)", "ro VARCHAR(30)"},
+                   {{"code_t", "dbo", "binary", "8", "0", "0", "0", "d1", "1", "2", "dbo", "r1", "joe"}}}}) +
         // Segments: one over three devices; segment number 4 on none.
         StubRule("power\\(2,3\\)", {{{"d VARCHAR(30)"}, {{"dev1"}, {"dev2"}, {"dev3"}}}}) +
         StubRule("power\\(2,4\\)", {noRows}) +

@@ -31,7 +31,9 @@ End
 go
 exec sp_addtype 'money_t','decimal(12,2)','NOT NULL'
 go
-exec sp_bindefault 'd1','money_t'
+exec sp_bindefault 'dbo.d1','money_t'
+go
+exec sp_bindrule 'joe.r1','money_t'
 go
 -- IF EXISTS (select * from pubs2..systypes Where name = 'nope')
 -- Begin
@@ -135,4 +137,8 @@ Begin
 End
 go
 exec sp_addtype 'code_t','binary(8)','NOT NULL'
+go
+exec sp_bindefault N'dbo.d1',N'code_t'
+go
+exec sp_bindrule N'joe.r1',N'code_t'
 go

@@ -40,7 +40,9 @@ go
 -- DATATYPE CREATE
 exec sp_addtype money_t,'decimal(12,2)','NOT NULL'
 go
-exec sp_bindefault 'd1','money_t'
+exec sp_bindefault 'dbo.d1','money_t'
+go
+exec sp_bindrule 'joe.r1','money_t'
 go
 exec sp_addtype name_t,'nvarchar(20)','NULL'
 go

@@ -34,6 +34,10 @@ go
 -- DATATYPE CREATE
 exec sp_addtype code_t,'binary(8)','NOT NULL'
 go
+exec sp_bindefault N'dbo.d1',N'code_t'
+go
+exec sp_bindrule N'joe.r1',N'code_t'
+go
 -- DEFAULT DROP
 exec sp_unbindefault N'money_t'
 go
