@@ -1,7 +1,7 @@
 // Fetch of a 1,000,000-row, 8-column table into the SQL window's grid through our ODBC runner,
 // against unixODBC's "isql -b" and "psql -At" (both writing to /dev/null) on the same query and
-// server. Reported per tool: rows per second; for ours also the time until the first rows are in the
-// grid and the grid's memory per cell beyond the cell text.
+// server. Reported per tool, as the median of 3 runs: rows per second; for ours also the time until
+// the first rows are in the grid and the grid's memory per cell beyond the cell text.
 //
 // The BM_Raw* cases take the driver alone, without our runner: the same query bound column-wise into
 // arrays, rows counted and dropped, with the row-array size, the C types asked for and psqlodbc's
@@ -65,6 +65,27 @@ void BM_VelmoraGrid(benchmark::State& state) {
     }
 }
 
+// The window's fetch and layout on the worker, the batches taken and dropped: the grid path without
+// the grid.
+void BM_LayoutOnly(benchmark::State& state) {
+    pgserver::PgServer* server = Server(state);
+    if (!server) return;
+    for (auto _ : state) {
+        OdbcGridRun run;
+        auto start = std::chrono::steady_clock::now();
+        run.Start(SqlBatchWork(server->DirectConnectionString(kStreaming), 30, kQuery));
+        for (;;) {
+            run.WaitForWork(std::chrono::milliseconds(20));
+            bool done = run.finished();
+            if (run.TakeBatches().empty() && done) break;
+        }
+        GridRunSummary summary = run.Summary();
+        state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start));
+        if (summary.rowsFetched != Rows()) state.SkipWithError("not every row arrived");
+        state.counters["rows_per_s"] = RowRate();
+    }
+}
+
 // The shared runner alone, rows counted and dropped: what the fetch costs before the grid.
 class CountingSink : public OdbcSink {
   public:
@@ -90,9 +111,10 @@ void BM_RunnerOnly(benchmark::State& state) {
 }
 
 // One run of the query straight on the driver: every column bound column-wise into arrays of
-// `arraySize` rows, as text (SQL_C_CHAR) or, with `nativeTypes`, integers and floats as binary C
-// types; the rows are counted. Returns the rows fetched, -1 on a failure.
-long long RawBoundFetch(const std::string& connection, int arraySize, bool nativeTypes) {
+// `arraySize` rows, as text (SQL_C_CHAR); with `nativeTypes` 1 integers and floats as binary C
+// types, with 2 floats only (as the window binds them); the rows are counted. Returns the rows
+// fetched, -1 on a failure.
+long long RawBoundFetch(const std::string& connection, int arraySize, int nativeTypes) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -115,10 +137,11 @@ long long RawBoundFetch(const std::string& connection, int arraySize, bool nativ
                 SQLDescribeCol(stmt, c, name, sizeof name, &nameLength, &type, &size, &digits, &nullable);
                 SQLSMALLINT cType = SQL_C_CHAR;
                 SQLLEN width = 64;
-                if (nativeTypes && (type == SQL_INTEGER || type == SQL_SMALLINT)) {
+                if (nativeTypes == 1 && (type == SQL_INTEGER || type == SQL_SMALLINT)) {
                     cType = SQL_C_SLONG;
                     width = sizeof(SQLINTEGER);
-                } else if (nativeTypes && (type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_REAL)) {
+                } else if (nativeTypes != 0 &&
+                           (type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_REAL)) {
                     cType = SQL_C_DOUBLE;
                     width = sizeof(double);
                 }
@@ -127,8 +150,10 @@ long long RawBoundFetch(const std::string& connection, int arraySize, bool nativ
                 SQLBindCol(stmt, c, cType, buffers[c - 1].get(), width, lengths[c - 1].get());
             }
             SQLULEN fetched = 0;
-            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
-            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(arraySize)), 0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN),
+                           0);
+            SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(arraySize)),
+                           0);
             SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
             rows = 0;
             SQLRETURN rc;
@@ -143,13 +168,14 @@ long long RawBoundFetch(const std::string& connection, int arraySize, bool nativ
     return rows;
 }
 
-// args: row-array size, native C types (0/1), psqlodbc fetch setting (0: the window's cursor of
-// 10,000 rows a trip; 1: a cursor of 100,000; 2: no cursor, the whole result read first).
+// args: row-array size, native C types (0 none, 1 integers and floats, 2 floats), psqlodbc fetch
+// setting (0: the window's cursor of 10,000 rows a trip; 1: a cursor of 100,000; 2: no cursor, the
+// whole result read first).
 void BM_RawBoundFetch(benchmark::State& state) {
     pgserver::PgServer* server = Server(state);
     if (!server) return;
     const int arraySize = static_cast<int>(state.range(0));
-    const bool native = state.range(1) != 0;
+    const int native = static_cast<int>(state.range(1));
     const char* const fetch[] = {kStreaming, "UseDeclareFetch=1;Fetch=100000;", "UseDeclareFetch=0;"};
     const std::string connection = server->DirectConnectionString(fetch[state.range(2)]);
     for (auto _ : state) {
@@ -177,20 +203,45 @@ void BM_Psql(benchmark::State& state) {
     RunTool(state, launch);
 }
 
-BENCHMARK(BM_VelmoraGrid)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RunnerOnly)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelmoraGrid)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutOnly)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunnerOnly)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawBoundFetch)
     ->ArgNames({"array", "native", "fetch"})
     ->Args({100, 0, 0})
+    ->Args({100, 2, 0})
     ->Args({1000, 0, 0})
     ->Args({1000, 1, 0})
     ->Args({1000, 1, 1})
     ->Args({1000, 1, 2})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnixOdbcIsql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Psql)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnixOdbcIsql)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Psql)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(
+    benchmark::kMillisecond);
 
 }  // namespace
 

@@ -89,8 +89,14 @@ size_t FormatExact(T value, int fewest, int most, char* out) {
         std::memcpy(out, text, n);
         return n;
     }
+    // No text of fewer digits than the shortest one reads back, so the search starts there: most
+    // values then take one try rather than three.
+    char shortest[32];
+    const char* end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+    int needed = 0;
+    for (const char* p = shortest; p < end && *p != 'e'; ++p) needed += *p >= '0' && *p <= '9';
     size_t n = 0;
-    for (int digits = fewest; digits <= most; ++digits) {
+    for (int digits = std::clamp(needed, fewest, most); digits <= most; ++digits) {
         n = static_cast<size_t>(std::to_chars(out, out + 31, value, std::chars_format::general, digits).ptr - out);
         T back = 0;
         std::from_chars(out, out + n, back);

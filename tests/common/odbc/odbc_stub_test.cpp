@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -588,6 +592,39 @@ TEST(OdbcFloatTextTest, TheFewestDigitsThatReadBackAsTheNumber) {
     EXPECT_EQ(OdbcFloatText(16777216.0f), "16777216");
     EXPECT_EQ(OdbcFloatText(3.14159274f), "3.1415927");
     EXPECT_EQ(OdbcFloatText(std::numeric_limits<float>::max()), "3.4028235e+38");
+}
+
+// The text is printf's "%.Ng" of the fewest N from 15 to 17 (6 to 9 for a real) that reads back,
+// over values needing each count of digits, near powers of two and ten, and at both ends.
+TEST(OdbcFloatTextTest, AgreesWithPrintfsFewestDigitsThatReadBack) {
+    auto expected = [](double value, bool single) {
+        char text[64];
+        for (int digits = single ? 6 : 15;; ++digits) {
+            std::snprintf(text, sizeof text, "%.*g", digits, value);
+            if (single ? std::strtof(text, nullptr) == static_cast<float>(value)
+                       : std::strtod(text, nullptr) == value)
+                return std::string(text);
+        }
+    };
+    std::vector<double> values;
+    for (int i = 1; i <= 3000; ++i) {
+        values.push_back(i / 3.0);
+        values.push_back(i * 0.1);
+        values.push_back(std::ldexp(1.0, i % 2000 - 1000));
+        values.push_back(std::nextafter(std::ldexp(1.0, i % 2000 - 1000), 0.0));
+        values.push_back(std::pow(10.0, i % 600 - 300));
+        values.push_back(-1e-300 * i);
+        values.push_back(static_cast<double>(std::numeric_limits<long long>::max() / i));
+    }
+    values.push_back(std::numeric_limits<double>::max());
+    values.push_back(std::numeric_limits<double>::denorm_min());
+    values.push_back(std::numeric_limits<double>::min());
+    for (double value : values) {
+        ASSERT_EQ(OdbcFloatText(value), expected(value, false)) << expected(value, false);
+        const float single = static_cast<float>(value);
+        if (std::isfinite(single) && single != 0)
+            ASSERT_EQ(OdbcFloatText(single), expected(single, true)) << expected(single, true);
+    }
 }
 
 TEST(OdbcStubTest, LongValuesInBoundBlocksArriveWhole) {
