@@ -89,14 +89,20 @@ class SchedulerTest : public ::testing::Test {
         const RepoAnswer a = repo_->Run(batch, false);
         ASSERT_TRUE(a.status.ok()) << a.status.message();
     }
+    // A job's two rows; one engine run seeds many jobs, as each run is a process of its own.
+    static Lines JobRows(int id, const std::string& type, const std::string& source,
+                         const std::string& param1, const std::string& schedule,
+                         const std::string& savehist = "Y", const std::string& param2 = "->") {
+        const std::string i = std::to_string(id);
+        return {"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type +
+                    "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 + "\",\"" + param2 +
+                    "\",\"x\",1,\".htm\")",
+                "insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"};
+    }
     void AddJob(int id, const std::string& type, const std::string& source, const std::string& param1,
                 const std::string& schedule, const std::string& savehist = "Y",
                 const std::string& param2 = "->") {
-        const std::string i = std::to_string(id);
-        Seed({"insert into qj_procs values (" + i + ",\"SYBASE\",\"" + source + "\",\"" + type +
-              "\",\"job" + i + "\",\"" + savehist + "\",\"A\",\"" + param1 + "\",\"" + param2 +
-              "\",\"x\",1,\".htm\")"});
-        Seed({"insert into qj_schs values (" + i + "," + schedule + ",0,\"x\")"});
+        Seed(JobRows(id, type, source, param1, schedule, savehist, param2));
     }
     void MakeScheduler(int ftpPort = 21) {
         SchedulerSettings s;

@@ -163,7 +163,12 @@ TEST_F(SchedulerRuns, AWindowPastMidnightRunsThroughTheNight) {
 // one more write, and each later tick's dispatches one each.
 TEST_F(SchedulerRuns, ATickWritesTheRecordOnceForAllItsDueRunsAndDispatches) {
     ASSERT_TRUE(WriteTextLines(dir_ / "a.sql", {"select 1"}).ok());
-    for (int id = 1; id <= 60; ++id) AddJob(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+    Lines jobs;
+    for (int id = 1; id <= 60; ++id) {
+        const Lines rows = JobRows(id, "SQL_SCRIPT", "ASE1", dir_ / "a.sql", kEveryMinute, "N");
+        jobs.insert(jobs.end(), rows.begin(), rows.end());
+    }
+    Seed(jobs);
     MakeScheduler();
     now_ = DateTime{2024, 5, 15, 9, 59, 1, 0};
     ASSERT_TRUE(scheduler_->Tick());
