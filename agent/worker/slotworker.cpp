@@ -601,6 +601,18 @@ bool SlotWorker::StageClientFiles() {
     return true;
 }
 
+// An output of an earlier run must not pass for this one's: the job's own work file goes first.
+bool SlotWorker::ClearEarlierOutput(const std::string& out) {
+    if (Status cleared = DeleteFileIfExists(Path(out)); !cleared) {
+        Log(">>" + cleared.message());
+        status_ = "Error";
+        message_ = "invalid_output_file.." + out;
+        job_.target.clear();
+        return false;
+    }
+    return true;
+}
+
 void SlotWorker::Body() {
     // A table bcp would cut or misread is refused before anything runs, and so is a direction bcp
     // would not read as the job meant it.
@@ -644,14 +656,7 @@ void SlotWorker::Body() {
         !OpenSession(out))
         return Finish();
     if (job_.dumpLoad) {
-        // An output of an earlier run must not pass for this one's: the job's own work file.
-        if (Status cleared = DeleteFileIfExists(Path(out)); !cleared) {
-            Log(">>" + cleared.message());
-            status_ = "Error";
-            message_ = "invalid_output_file.." + out;
-            job_.target.clear();
-            return Finish();
-        }
+        if (!ClearEarlierOutput(out)) return Finish();
         return DumpLoadJob();
     }
     if (ServerFamily(job_.serverType) == "ORA" && job_.kind != "EE" && !RewriteOracleScript())
@@ -661,14 +666,7 @@ void SlotWorker::Body() {
         message_ = "'unable_to_execute.." + display_ + "'";
         return Finish();
     }
-    // An output of an earlier run must not pass for this one's: the job's own work file.
-    if (Status cleared = DeleteFileIfExists(Path(out)); !cleared) {
-        Log(">>" + cleared.message());
-        status_ = "Error";
-        message_ = "invalid_output_file.." + out;
-        job_.target.clear();
-        return Finish();
-    }
+    if (!ClearEarlierOutput(out)) return Finish();
     // bcp writes no output file of its own: its console is the output, judged by bcp's own verdict.
     const std::string console = bcp ? out : job_.jobId + ".log8";
     if (job_.jobType == "EXTERNAL_EXE") {

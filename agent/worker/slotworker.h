@@ -78,6 +78,7 @@ class SlotWorker {
     // RunDumpTool.
     bool StageClientFiles();
     bool RewriteOracleScript();
+    bool ClearEarlierOutput(const std::string& out);
     bool OpenSession(const std::string& out);
     // Runs a client; false (status and message set) when it did not start, ran too long, was left
     // running at stop or, unless it is a job's own program, failed by the client runs' one rule
