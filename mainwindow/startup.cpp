@@ -78,7 +78,9 @@ bool TFMain::FormShow() {
     }
     QDir::setCurrent(QString::fromStdString(installDir));
     // What a killed workbench or agent left: engine scripts with passwords, writes not yet in place.
-    SweepAtStart(installDir);
+    const std::vector<std::string> swept = SweepAtStart(installDir);
+    for (const std::string& path : swept) REError.Add("Info:Removed what a run of a process gone left: " + path);
+    if (!swept.empty()) AddMessageLine("");
     MainInstallDir = installDir;
     // A second workbench here shares the work files and the log: said at once, the log kept.
     Status lockWhy;

@@ -498,15 +498,21 @@ bool Engine::ReorganiseIndex(int newPairs, std::string& why) {
     return true;
 }
 
-void Engine::get_systable(const std::string& name) {
+std::string Engine::get_systable(const std::string& name) {
     systypes_.clear();
     systable_.clear();
     bool slotsSeen = false;
     bool afterSlots = false;
     std::string number;
     std::string datarow;
+    // The first record met that fails its check: it may be the one looked for.
+    int damaged = 0;
     // The system tables' entries follow the index.
     for (int r = IndexEnd(); r < file_.RecordCount(); ++r) {
+        if (!file_.Intact(r)) {
+            if (!damaged) damaged = r + 1;
+            continue;
+        }
         const std::string t(file_.Text(r));
         // Only the system table entries ("105 systypes") name a system table.
         if (!slotsSeen && t.size() > 4 && t[3] == ' ' && Contains(t, name)) number = t.substr(0, 3);
@@ -519,7 +525,13 @@ void Engine::get_systable(const std::string& name) {
         }
         if (slotsSeen) systable_ = SplitBlanks(t);
     }
-    if (!datarow.empty()) systypes_ = SplitAll(datarow, '~');
+    if (!datarow.empty()) {
+        systypes_ = SplitAll(datarow, '~');
+        return std::string();
+    }
+    if (damaged)
+        return "-> error: damaged row of " + name + ": record " + std::to_string(damaged) + " cannot be read";
+    return std::string();
 }
 
 void Engine::get_repo() {

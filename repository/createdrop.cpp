@@ -29,7 +29,7 @@ void Engine::gen_create() {
     }
     s = Trim(s);
     Log("-- after \t " + s);
-    get_systable("systypes");
+    if (const std::string damage = get_systable("systypes"); !damage.empty()) return Say(damage);
     const std::vector<std::string> types = systypes_;
 
     if (!Contains(s, "table ")) return Say("-> syntax error");

@@ -123,7 +123,9 @@ class Engine {
     bool IsRowOfTable(int recordNumber, int tableId, int firstDataRecord) const;
     // Says that an index pair names a record that is not the table's, which is left as it is.
     void SayForeignRecord(int recordNumber, const std::string& table);
-    void get_systable(const std::string& name);
+    // The entry and the row of system table `name`; the damage said when a record that may be its row
+    // fails its check and the row is not found whole.
+    std::string get_systable(const std::string& name);
     void get_repo();
     int RecordOfSlot(const std::string& text);
 

@@ -88,6 +88,18 @@ const char* const kOwnFiles[] = {
     "sch8.log", "noti8.log", "dsns8.log", kAgentLockFile, kDispatchedRunsFile, kAgentOldLogFile,
     kAgentClientsFile, kWorkbenchLockFile, kWorkPlacesFile};
 
+// Scripts the engine is given that are not among the work files above: the agent's, the job
+// store's, the client entry's address copy and the installer's.
+const char* const kEngineScripts[] = {"qja8.sql", "qja8.sql.bnr", "kvoent9.sql", "brisain.sql"};
+
+// Whether an engine run's copy of `untagged` (its name without the run's tag) is one the start sweep
+// may take: only a work script; a repository, a log or a list with a date in its name is a DBA's.
+bool IsEngineRunScript(const std::string& untagged) {
+    for (const char* script : kEngineScripts)
+        if (untagged == script) return true;
+    return IsWorkFileName(untagged);
+}
+
 }  // namespace
 
 std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys) {
@@ -178,8 +190,9 @@ std::vector<std::string> SweepAtStart(const std::string& installDir) {
     for (std::filesystem::directory_iterator it(installDir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::optional<std::pair<std::string, long>> run = KvoRunOf(name);
-        // Only the programs' own scripts: a user's "budget-2019-12.xls" is no run.
-        if (!run || !IsInstallOwnFile(run->first) || run->second <= 0) continue;
+        // Only the programs' own work scripts: a user's "budget-2019-12.xls" is no run, nor is a dated
+        // copy of a repository, a log or a list ("velmora-2019-12.sdb").
+        if (!run || !IsEngineRunScript(run->first) || run->second <= 0) continue;
         if (::kill(static_cast<pid_t>(run->second), 0) == 0 || errno != ESRCH) continue;
         std::error_code removeEc;
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(it->path(), removeEc)) &&

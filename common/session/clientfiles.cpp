@@ -262,6 +262,14 @@ bool ParseQueryLine(const std::string& line, std::string& host, std::string& por
     return true;
 }
 
+int SectionQueryLine(const std::vector<std::string>& lines, int start, int end) {
+    for (int i = start + 1; i < end && i < static_cast<int>(lines.size()); ++i) {
+        AddressLine a;
+        if (ReadAddressLine(lines[i], a) && a.key == "QUERY") return i;
+    }
+    return -1;
+}
+
 EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::string>& lines,
                                const std::string& name) {
     EditorLookup out;
@@ -271,10 +279,9 @@ EditorLookup LookupEditorEntry(ClientFileKind kind, const std::vector<std::strin
     if (IsSectionKind(kind)) {
         // A section without a QUERY line is still an entry the editor can change or remove.
         out.result = 1;
-        for (int i = start + 1; i < end; ++i) {
-            // The host as the entry writes it: the form shows it, an Edit writes it back.
-            if (ParseQueryLine(lines[i], out.host, out.port, true)) break;
-        }
+        // The host as the entry writes it: the form shows it, an Edit writes it back.
+        const int query = SectionQueryLine(lines, start, end);
+        if (query >= 0) ParseQueryLine(lines[query], out.host, out.port, true);
         return out;
     }
     // The entry's text from the "=" after its names on: the first line may hold the whole entry.
@@ -297,24 +304,22 @@ namespace {
 
 Status ChangeSection(ClientFileKind kind, std::vector<std::string>& lines, int start, int end,
                      const EntryValues& v) {
-    std::string oldHost, oldPort;
-    for (int i = start + 1; i < end && oldHost.empty(); ++i) {
-        AddressLine a;
-        if (ReadAddressLine(lines[i], a) && a.key == "QUERY") {
-            oldHost = Trim(a.fields[1]);
-            oldPort = Trim(a.fields[2]);
-        }
-    }
-    if (oldHost.empty()) {
+    const int query = SectionQueryLine(lines, start, end);
+    if (query < 0) {
         // No address yet: the lines a new entry has, after the header.
         std::vector<std::string> entry = EntryLines(kind, "", v.host, v.port, "", false);
         lines.insert(lines.begin() + start + 1, entry.begin() + 2, entry.end());
         return Status::Ok();
     }
+    AddressLine first;
+    ReadAddressLine(lines[query], first);
+    const std::string oldHost = Trim(first.fields[1]), oldPort = Trim(first.fields[2]);
+    // The address line the connection reads, and every other line naming the same address (the
+    // MASTER line beside it), whatever that address is, an empty host included.
     for (int i = start + 1; i < end; ++i) {
         AddressLine a;
-        if (!ReadAddressLine(lines[i], a) || !SameText(Trim(a.fields[1]), oldHost) || Trim(a.fields[2]) != oldPort)
-            continue;
+        if (!ReadAddressLine(lines[i], a)) continue;
+        if (i != query && (!SameText(Trim(a.fields[1]), oldHost) || Trim(a.fields[2]) != oldPort)) continue;
         a.fields[1] = v.host;
         a.fields[2] = v.port;
         std::string line = lines[i].substr(0, lines[i].find('=') + 1);
@@ -400,14 +405,8 @@ ServerAddress FindSectionAddress(const std::vector<std::string>& lines, const st
     if (start < 0) return out;
     out.entryFound = true;
     const int end = EntryEnd(ClientFileKind::SqlIni, lines, start);
-    std::string host, port;
-    for (int i = start + 1; i < end; ++i) {
-        if (ParseQueryLine(lines[i], host, port, lookup.keepCase)) {
-            out.host = host;
-            out.port = port;
-            break;
-        }
-    }
+    const int query = SectionQueryLine(lines, start, end);
+    if (query >= 0) ParseQueryLine(lines[query], out.host, out.port, lookup.keepCase);
     return out;
 }
 

@@ -99,6 +99,11 @@ bool ParseEasyConnect(const std::string& name, std::string& host, std::string& p
 // entry reads its lines by the same rule.
 bool ParseQueryLine(const std::string& line, std::string& host, std::string& port, bool keepCase = false);
 
+// The one address line of the section whose header is line `start` and whose lines end before `end`:
+// its first QUERY line, whatever host it names; -1 when it has none. The connection reads it, the
+// editor's form shows it and its Edit writes it.
+int SectionQueryLine(const std::vector<std::string>& lines, int start, int end);
+
 // Adds "[local]" and "QUERY=TCP,<computer>,<port>" when sql.ms has no section of that name; false
 // when it already has one or local is empty.
 bool AppendLocalInstance(std::vector<std::string>& lines, const std::string& local,

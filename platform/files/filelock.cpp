@@ -70,27 +70,40 @@ bool FileLock::Held(const std::string& path) {
 
 SharedLock::~SharedLock() { ::close(fd_); }
 
+namespace {
+
+// Open file description locks: each holder's read lock is its own, and asking for a write lock with
+// F_OFD_GETLK only looks. A refused flock() conversion would drop the asker's own shared lock.
+struct flock WholeFile(short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 0;
+    return range;
+}
+
+}  // namespace
+
 std::unique_ptr<SharedLock> SharedLock::Take(const std::string& path, Status& why) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kSecretFileMode);
     if (fd < 0) {
         why = Status::Error("Unable to open " + path + ": " + std::strerror(errno));
         return nullptr;
     }
-    // Another holder keeps the lock exclusive only for the moment of its Alone.
-    for (int round = 0; round < 200; ++round) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return std::unique_ptr<SharedLock>(new SharedLock(fd));
-        if (errno != EWOULDBLOCK && errno != EINTR) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    struct flock range = WholeFile(F_RDLCK);
+    int taken;
+    while ((taken = ::fcntl(fd, F_OFD_SETLK, &range)) != 0 && errno == EINTR) {
     }
+    if (taken == 0) return std::unique_ptr<SharedLock>(new SharedLock(fd));
     why = Status::Error("Unable to lock " + path + ": " + std::strerror(errno));
     ::close(fd);
     return nullptr;
 }
 
 bool SharedLock::Alone() {
-    // The lock turns exclusive only where no other holder has it; then back to shared.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) return false;
-    while (::flock(fd_, LOCK_SH) != 0 && errno == EINTR) {
-    }
-    return true;
+    struct flock range = WholeFile(F_WRLCK);
+    // A holder whose lock cannot be seen is not proof of company: said alone only when asked well.
+    if (::fcntl(fd_, F_OFD_GETLK, &range) != 0) return false;
+    return range.l_type == F_UNLCK;
 }

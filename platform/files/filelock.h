@@ -52,10 +52,10 @@ class SharedLock {
     SharedLock& operator=(const SharedLock&) = delete;
 
     // Joins the holders of `path`, creating the file when missing; nothing, with the reason in
-    // `why`, when it cannot be opened or locked within about two seconds.
+    // `why`, when it cannot be opened or locked.
     static std::unique_ptr<SharedLock> Take(const std::string& path, Status& why);
-    // Whether no other holder has the lock now (two holders asking at the same instant may both
-    // hear "no").
+    // Whether no other holder has the lock now. Asking only looks: every holder, the asker included,
+    // keeps its lock whatever the answer.
     bool Alone();
 
   private:

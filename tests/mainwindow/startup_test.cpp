@@ -2,6 +2,8 @@
 // real kvosql and the stub ODBC driver registered as "Adaptive Server Enterprise".
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QTabBar>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "common/modulewindow/commandqueue.h"
@@ -153,6 +156,55 @@ TEST_F(StartupTest, ASecondWorkbenchKeepsTheFirstOnesLog) {
     const std::vector<std::string> lines = logLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "1 Info: the third one's line");
+}
+
+// The workbench under test starts first; a second one arrives and asks whether it is alone. Asking
+// leaves the second holding its share: the first one's "Clear ErrorLog" keeps the second's lines.
+TEST_F(StartupTest, ASecondWorkbenchThatAsksKeepsItsShareOfTheLock) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseScript);
+    InstallFixture install;
+    PrepareInstall(install, {AseSource("syb1", "N")});
+    const std::string log = install.dir() + "/velmora.log";
+    ASSERT_TRUE(form_->FormShow());
+    EXPECT_TRUE(dialogs_.Messages().empty());
+    Status why;
+    std::unique_ptr<SharedLock> second = SharedLock::Take(install.dir() + "/velmora.lock", why);
+    ASSERT_TRUE(second) << why.message();
+    EXPECT_FALSE(second->Alone());
+    form_->AddMessageLine("the first one's line");
+    form_->Timer1Timer();
+    ASSERT_TRUE(AppendToFile(log, "1 Info: the second one's line\r\n").ok());
+    form_->ClearPane();
+    form_->AddMessageLine("after a clear");
+    form_->Timer1Timer();
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(log, lines).ok());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1 Info: the second one's line"), lines.end());
+    EXPECT_FALSE(second->Alone());
+}
+
+// The start removes what an engine run of a process gone left, says so, and keeps the DBA's dated
+// copies of the repository, the log and the lists, whatever number their names hold.
+TEST_F(StartupTest, TheStartSweepSaysWhatItRemovedAndKeepsDatedCopies) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseScript);
+    InstallFixture install;
+    PrepareInstall(install, {AseSource("syb1", "N")});
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::string leftover = "kvomain9-" + dead + "-1.sql.out";
+    const std::vector<std::string> kept = {"velmora-" + dead + "-12.sdb", "velmora-2019-12.log",
+                                           "dsn9-" + dead + "-1.dat", "dlhist-2019-2.dat"};
+    install.WriteFile(leftover, {"x"});
+    for (const std::string& name : kept) install.WriteFile(name, {"x"});
+    ASSERT_TRUE(form_->FormShow());
+    EXPECT_FALSE(FileExists(install.dir() + "/" + leftover));
+    for (const std::string& name : kept) EXPECT_TRUE(FileExists(install.dir() + "/" + name)) << name;
+    EXPECT_TRUE(PaneHas(*form_, "Removed what a run of a process gone left: " + install.dir() + "/" + leftover));
 }
 
 TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {

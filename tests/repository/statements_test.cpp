@@ -307,6 +307,28 @@ TEST_F(StatementTest, EveryRowKeepsItsCheckValue) {
                      "Rows Affected: 0"}));
 }
 
+// The types row is read by its check value as every other record: one changed byte in it, wherever,
+// is said with its record, never "Invalid datatype".
+TEST_F(StatementTest, AChangedByteInTheTypesRowIsSaidWithItsRecord) {
+    for (const size_t at : {1u, 2u, 6u, 20u}) {
+        SCOPED_TRACE(at);
+        NewRepository();
+        const std::vector<std::string> records = Records();
+        const auto row = std::find(records.begin(), records.end(), "105~char~int~double~float");
+        ASSERT_NE(row, records.end());
+        const int r = static_cast<int>(row - records.begin());
+        std::string bytes = RecordBytes(r);
+        bytes[at] = bytes[at] == 'w' ? 'v' : 'w';
+        WriteRecordBytes(r, bytes);
+        EXPECT_EQ(Run({"create table t (a char(10) null)", "go"}).out,
+                  (Lines{"-> error: damaged row of systypes: record " + std::to_string(r + 1) + " cannot be read",
+                         "Rows Affected: 0"}));
+        EXPECT_TRUE(std::filesystem::remove(Path("velmora.sdb")));
+    }
+    NewRepository();
+    EXPECT_EQ(Run({"create table t (a char(10) null)", "go"}).out, (Lines{"Rows Affected: 1"}));
+}
+
 // One changed byte in a marker the catalogue is read up to, or in the header record (the job
 // repository's server, login and password): every statement says so before it reads or writes, a
 // where-less delete deletes nothing, and an index rebuild never seals the changed header afresh.

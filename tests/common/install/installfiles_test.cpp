@@ -172,18 +172,17 @@ TEST(InstallOwnFiles, TheLocksBesideThemAre) {
 // A caller killed during an engine run leaves the run's script and answer behind (the repository
 // header with its password among them): a program's start removes those of processes gone, never a
 // user's name of the same form nor a run still at work.
-TEST(StartSweep, RemovesTheEngineRunsOfProcessesGone) {
-    TempDir dir("velmora-startsweep-");
+// The id of a process that has ended.
+std::string DeadPid() {
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     int status = 0;
-    ASSERT_EQ(::waitpid(gone, &status, 0), gone);
-    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
-    const std::vector<std::string> left = {"qja8-" + dead + "-3.sql", "qja8-" + dead + "-3.sql.out",
-                                           "qja8-" + dead + "-3.sql.done", "kvomain9-" + dead + "-1.sql.out.part9",
-                                           "qja8.sql-" + dead + "-2.bnr.out"};
-    const std::vector<std::string> kept = {"qja8-" + alive + "-4.sql.out", "budget-" + dead + "-12.xls",
-                                           "report-" + dead + "-1.sql", "velmora.sdb"};
+    EXPECT_EQ(::waitpid(gone, &status, 0), gone);
+    return std::to_string(gone);
+}
+
+// Writes every name, sweeps, and expects exactly `left` removed and every `kept` name still there.
+void ExpectSweep(const TempDir& dir, const std::vector<std::string>& left, const std::vector<std::string>& kept) {
     for (const std::vector<std::string>* names : {&left, &kept})
         for (const std::string& name : *names)
             ASSERT_TRUE(WriteTextLines(dir / name, {"DSN=repo;PWD=secret"}).ok()) << name;
@@ -196,6 +195,32 @@ TEST(StartSweep, RemovesTheEngineRunsOfProcessesGone) {
     EXPECT_EQ(removed, expected);
     for (const std::string& name : kept) EXPECT_TRUE(FileExists(dir / name)) << name;
     for (const std::string& name : left) EXPECT_FALSE(FileExists(dir / name)) << name;
+}
+
+TEST(StartSweep, RemovesTheEngineRunsOfProcessesGone) {
+    TempDir dir("velmora-startsweep-");
+    const std::string dead = DeadPid(), alive = std::to_string(::getpid());
+    const std::vector<std::string> left = {"qja8-" + dead + "-3.sql", "qja8-" + dead + "-3.sql.out",
+                                           "qja8-" + dead + "-3.sql.done", "kvomain9-" + dead + "-1.sql.out.part9",
+                                           "qja8.sql-" + dead + "-2.bnr.out"};
+    const std::vector<std::string> kept = {"qja8-" + alive + "-4.sql.out", "budget-" + dead + "-12.xls",
+                                           "report-" + dead + "-1.sql", "velmora.sdb"};
+    ExpectSweep(dir, left, kept);
+}
+
+// A DBA keeps dated copies beside the originals; a date reads as a run's tag and rarely names a live
+// process, but a repository, a log or a list is never a run's script: only the leftovers go.
+TEST(StartSweep, KeepsDatedCopiesOfTheProgramsFiles) {
+    TempDir dir("velmora-startsweep-");
+    const std::string dead = DeadPid();
+    const std::vector<std::string> left = {"kvomain9-" + dead + "-1.sql", "kvoent9-" + dead + "-2.sql.done",
+                                           "brisain-" + dead + "-1.sql.out", "qja9-" + dead + "-5.sql.trace9"};
+    const std::vector<std::string> kept = {
+        "velmora-2019-12.sdb", "brisajob-2019-06.sdb", "velmora-2019-12.log", "dsn9-2019-1.dat",
+        "dlhist-2019-2.dat",   "velmora-" + dead + "-12.sdb", "brisajob-" + dead + "-1.sdb",
+        "velmora-" + dead + "-1.log", "dsn9-" + dead + "-1.dat", "sqlhist-" + dead + "-3.dat",
+        "velmora-20261217-1.sdb.out", "ftphosts-" + dead + "-1.dat.part9", "velmora.sdb"};
+    ExpectSweep(dir, left, kept);
 }
 
 }  // namespace

@@ -241,6 +241,40 @@ TEST(TnsNamesLayouts, EveryOrdinaryLayoutIsFoundListedAndLookedUp) {
     }
 }
 
+// One address line for the connection, the form and the Edit: a section's first QUERY line, even
+// one naming no host. An Edit mends that line, so the connection then reads the address typed.
+TEST(ChangeEntry, TheAddressLineIsTheOneTheConnectionReads) {
+    struct Case {
+        const char* what;
+        Lines before;
+        Lines after;
+    } cases[] = {
+        {"empty host first",
+         {"[SYB1]", "query=TCP,,5000", "query=TCP,oldhost,5000"},
+         {"[SYB1]", "query=TCP,newhost,5100", "query=TCP,oldhost,5000"}},
+        {"empty host with its master",
+         {"[SYB1]", "master=TCP,,5000", "query=TCP,,5000", "query=TCP,oldhost,5000"},
+         {"[SYB1]", "master=TCP,newhost,5100", "query=TCP,newhost,5100", "query=TCP,oldhost,5000"}},
+        {"a master of another address stays",
+         {"[SYB1]", "master=TCP,m,1", "query=TCP,q,2"},
+         {"[SYB1]", "master=TCP,m,1", "query=TCP,newhost,5100"}},
+        {"plain",
+         {"[SYB1]", "query=TCP,oldhost,5000"},
+         {"[SYB1]", "query=TCP,newhost,5100"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(FindSectionAddress(c.before, "SYB1").entryFound) << c.what;
+        Lines lines = c.before;
+        ASSERT_TRUE(ChangeEntry(ClientFileKind::SqlIni, lines, "SYB1", {"newhost", "5100", "", false}).ok()) << c.what;
+        EXPECT_EQ(lines, c.after) << c.what;
+        const ServerAddress read = FindSectionAddress(lines, "SYB1", {.keepCase = true});
+        EXPECT_EQ(read.host, "newhost") << c.what;
+        EXPECT_EQ(read.port, "5100") << c.what;
+        const EditorLookup shown = LookupEditorEntry(ClientFileKind::SqlIni, lines, "SYB1");
+        EXPECT_EQ(shown.host, "newhost") << c.what;
+    }
+}
+
 // ServerEntry Edit changes what the form shows, in place: a second QUERY line (a failover) stays,
 // the host keeps its case; in tnsnames.ora the primary address changes and the standby, FAILOVER
 // and every other line stay.

@@ -720,3 +720,39 @@ TEST(FileLock, OneHolderAcrossProcesses) {
     EXPECT_TRUE(childSees(FileLock::Outcome::Taken));
     EXPECT_EQ(FileLock::TryTake(dir.path() + "/no-folder/x").outcome, FileLock::Outcome::Failed);
 }
+
+// Every workbench on one folder holds the session lock for as long as it runs; asking whether it is
+// alone never gives any holder's lock away, whoever asks first and whoever arrives later.
+TEST(SharedLock, AskingLeavesEveryHoldersLockInPlace) {
+    TempDir dir("velmora-sharedlock-");
+    const std::string path = dir / "velmora.lock";
+    Status why;
+    std::unique_ptr<SharedLock> first = SharedLock::Take(path, why);
+    ASSERT_TRUE(first) << why.message();
+    EXPECT_TRUE(first->Alone());
+    std::unique_ptr<SharedLock> second = SharedLock::Take(path, why);
+    ASSERT_TRUE(second) << why.message();
+    // Both orders, each asking twice: the answer stays "not alone" for both.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(second->Alone());
+        EXPECT_FALSE(first->Alone());
+    }
+    // A third arrives, in another process, and asks too.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        Status childWhy;
+        std::unique_ptr<SharedLock> third = SharedLock::Take(path, childWhy);
+        _exit(third && !third->Alone() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(first->Alone());
+    EXPECT_FALSE(second->Alone());
+    second.reset();
+    EXPECT_TRUE(first->Alone());
+    std::unique_ptr<SharedLock> again = SharedLock::Take(path, why);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(first->Alone());
+    EXPECT_FALSE(again->Alone());
+}
