@@ -154,36 +154,30 @@ std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::st
     std::vector<std::string> q = {
         "create table " + t.log,
         "(dbname " + WholeNameType("SQL") +
-            ",dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
+            ",dbid int,crdate datetime,size bigint,maxsize bigint null,logsize bigint,usedsize bigint)",
         "select " + WholeNameSql("SQL", "name") + ",dbid,crdate from master..sysdatabases"};
     if (Scoped(scope)) q.push_back(ScopeLine("where name=", scope));
     return q;
 }
 
-std::vector<std::string> SqlUsedPagesQuery(const std::string& database) {
-    return {"select sum(used)", "from " + QuoteIdentifier("SQL", database) + "..sysindexes where indid in (0,1,255)"};
-}
-
-std::vector<std::string> SqlSpaceInsert(const SpaceTables& t, const std::string& database, const std::string& dbid,
-                                        const std::string& crdate, const std::string& usedPages) {
-    long long id = 0, used = 0;
-    if (!ParseIntegerText(dbid, id) || !ParseIntegerText(usedPages, used)) return {};
-    return {"insert " + t.log + " select " + QuotedStr(database) + "," + IntToStr(id) + "," +
-                QuotedStr(crdate) + ",size,status,0," + IntToStr(used),
-            "from " + QuoteIdentifier("SQL", database) + "..sysfiles"};
-}
-
-std::vector<std::string> SqlSpaceUpdate(const SpaceTables& t) {
-    return {"update " + t.log, "set logsize = size, size = 0,usedsize=0 where status & 0x40  = 0x40 "};
+std::vector<std::string> SqlSpaceInsert(const MonitorServer& s, const SpaceTables& t, const std::string& database,
+                                        const std::string& dbid, const std::string& crdate) {
+    long long id = 0;
+    if (!ParseIntegerText(dbid, id)) return {};
+    std::vector<std::string> q = {"insert " + t.log + " select N" + QuotedStr(database) + "," + IntToStr(id) + "," +
+                                  QuotedStr(crdate) + ",f.pages," + SqlServerMaxPagesSql() + ",f.log_pages,u.pages"};
+    const std::vector<std::string> from = SqlServerSpaceFrom(database, s.version);
+    q.insert(q.end(), from.begin(), from.end());
+    return q;
 }
 
 std::vector<std::string> SqlSpaceFinal(const SpaceTables& t) {
-    // Every data file's row carries the database's used pages: counted once per database.
-    return {"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=" + SqlServerPagesToMb("sum(t2.size)") +
-                ",'LogSize_MB'=" + SqlServerPagesToMb("sum(t2.logsize)"),
-            ",'Used_MB'=" + SqlServerPagesToMb("max(usedsize)") +
-                ",'Full %'=" + SqlServerPagesPercent("max(usedsize)", "sum(t2.size)"),
-            "from " + t.log + " t2", "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"};
+    return {"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=" + SqlServerPagesToMb("t2.size") +
+                ",'LogSize_MB'=" + SqlServerPagesToMb("t2.logsize"),
+            ",'Used_MB'=" + SqlServerPagesToMb("t2.usedsize") +
+                ",'Full %'=" + SqlServerPagesPercent("t2.usedsize", "nullif(t2.maxsize,0)") +
+                ",'Max_MB'=" + SqlServerPagesToMb("t2.maxsize"),
+            "from " + t.log + " t2", "order by t2.dbname"};
 }
 
 std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version) {

@@ -423,7 +423,7 @@ ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& d
     const bool growth = job.jobType == "DATABASE_GROWTH";
     const std::string table = growth ? "#temp2" : "#temp1";
     ScriptLines s = {"create table " + table + " (dbname " + WholeNameType("SQL") + " null,datasize int," +
-                         (growth ? " " : "") + "datafree int,fullpct int null)",
+                         (growth ? " " : "") + "datafree int,fullpct int null,maxsize int null)",
                      "go"};
     // Each database's used pages against its data files: the share of the tables' own reserved pages
     // in use is near 100 in every database whatever room its files have.
@@ -437,7 +437,7 @@ ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& d
     if (growth) {
         s.push_back("select * from #temp2 order by 1");
     } else {
-        s.push_back("select dbname,datasize,datafree,fullpct from #temp1");
+        s.push_back("select dbname,datasize,datafree,fullpct,maxsize from #temp1");
         s.push_back("where fullpct > " + job.param2);
     }
     s.push_back("go");

@@ -153,21 +153,38 @@ std::string AseFreePagesSql(const std::string& alias) {
     return "curunreservedpgs(" + alias + ".dbid," + alias + ".lstart," + alias + ".unreservedpgs)";
 }
 
-std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version) {
+std::vector<std::string> SqlServerSpaceFrom(const std::string& database, int version) {
     const std::string db = QuoteIdentifier("SQL", database);
-    const std::string files =
-        version >= 20050 ? "(select sum(convert(bigint,size)) pages from " + db + ".sys.database_files where type = 0) f,"
-                         : "(select sum(convert(bigint,size)) pages from " + db + "..sysfiles where status & 0x40 = 0) f,";
-    const std::string used =
-        version >= 20050 ? "(select isnull(sum(convert(bigint,used_pages)),0) pages from " + db +
-                               ".sys.allocation_units) u"
-                         : "(select isnull(sum(convert(bigint,used)),0) pages from " + db +
-                               "..sysindexes where indid in (0,1,255)) u";
+    const bool catalog = version >= 20050;
+    const std::string data = catalog ? "type = 0" : "status & 0x40 = 0";
+    const std::string log = catalog ? "type = 1" : "status & 0x40 = 0x40";
+    const std::string max = catalog ? "max_size" : "maxsize";
+    const std::string size = "convert(bigint,size)";
+    // A file that grows may reach its maximum (its size where it was made larger by hand); one that
+    // does not, its size. One growing without a limit can always take more.
+    return {"from (select sum(case when " + data + " then " + size + " else 0 end) pages,",
+            "             sum(case when not (" + data + ") then 0 when growth = 0 then " + size + " when " + max +
+                " > size then convert(bigint," + max + ") else " + size + " end) max_pages,",
+            "             sum(case when " + data + " and growth <> 0 and " + max + " = -1 then 1 else 0 end) unlimited,",
+            "             sum(case when " + log + " then " + size + " else 0 end) log_pages",
+            "      from " + db + (catalog ? ".sys.database_files) f," : "..sysfiles) f,"),
+            catalog ? "     (select isnull(sum(convert(bigint,used_pages)),0) pages from " + db + ".sys.allocation_units) u"
+                    : "     (select isnull(sum(convert(bigint,used)),0) pages from " + db +
+                          "..sysindexes where indid in (0,1,255)) u"};
+}
+
+std::string SqlServerMaxPagesSql() { return "case when f.unlimited > 0 then null else f.max_pages end"; }
+
+std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version) {
+    const std::string max = SqlServerMaxPagesSql();
     // The name as a Unicode literal: one outside the database's code page would read as "?".
-    return {"select N" + QuotedStr(database) + "," + SqlServerPagesToMb("f.pages") + "," +
-                SqlServerPagesToMb("f.pages-u.pages") + "," +
-                SqlServerPagesPercent("u.pages", "nullif(f.pages,0)"),
-            "from " + files, "     " + used};
+    std::vector<std::string> q = {"select N" + QuotedStr(database) + "," + SqlServerPagesToMb("f.pages") + "," +
+                                      SqlServerPagesToMb("f.pages-u.pages") + "," +
+                                      SqlServerPagesPercent("u.pages", "nullif(" + max + ",0)") + "," +
+                                      SqlServerPagesToMb(max)};
+    const std::vector<std::string> from = SqlServerSpaceFrom(database, version);
+    q.insert(q.end(), from.begin(), from.end());
+    return q;
 }
 
 std::vector<std::string> UserSessionCountSql(const std::string& kind, int version) {

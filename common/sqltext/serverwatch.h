@@ -60,11 +60,21 @@ std::string AseFreePagesSql(const std::string& alias);
 // by `alias` when given) that keeps the sessions blocked and the sessions blocking them.
 std::string ProcessBlockedCondition(const std::string& alias = "");
 
+// One SQL Server database's files and pages, as the from clause of one row: `f` with the data
+// files' pages, max_pages (what they may grow to: a growing file its maximum, or its size where
+// that is larger, a fixed one its size), unlimited (the count of data files that grow without a
+// limit) and log_pages; `u` with the pages its tables and indexes use. 2005 on (`version` 20050 on)
+// from sys.database_files and sys.allocation_units, before from sysfiles and sysindexes.
+// `database` is a name as the catalogue gives it.
+std::vector<std::string> SqlServerSpaceFrom(const std::string& database, int version);
+// The pages SqlServerSpaceFrom's database may hold: null (no limit known, never full) where a data
+// file grows without a limit.
+std::string SqlServerMaxPagesSql();
 // One SQL Server database's data space, as one row: the literal name, its data files' size in MB
-// (datasize), what of it is free (datafree) and the whole percent in use (fullpct): the pages used
-// by its tables and indexes against the pages of its data files (the log's are left out). 2005 on
-// (`version` 20050 on) from sys.allocation_units and sys.database_files, before from sysindexes and
-// sysfiles. `database` is a name as the catalogue gives it. No terminator.
+// (datasize), what of it is free (datafree), the whole percent in use (fullpct) and the MB its data
+// files may grow to (maxsize): the pages used by its tables and indexes against what its data files
+// may hold (the log's are left out). A database whose files grow reads full only near their
+// maximum; one whose files grow without a limit has no percent and no maximum. No terminator.
 std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version);
 
 // The sessions that count against the server's limit of user connections, as one count: ASE's user

@@ -198,29 +198,39 @@ TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
 // reads them.
 TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
     const CurrentJob j = Job("DBSPACE_FULL", "SQL", "20050", "ALL", "80");
+    // Used pages against what the data files may hold; none when a data file grows without a limit.
+    const std::string max = "case when f.unlimited > 0 then null else f.max_pages end";
+    const auto selectOf = [&](const std::string& name) {
+        return "select " + name + ",convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
+               "convert(bigint,u.pages)*100/nullif(" + max + ",0),convert(bigint," + max + ")*8/1024";
+    };
+    const Lines files = {
+        "from (select sum(case when type = 0 then convert(bigint,size) else 0 end) pages,",
+        "             sum(case when not (type = 0) then 0 when growth = 0 then convert(bigint,size) when "
+        "max_size > size then convert(bigint,max_size) else convert(bigint,size) end) max_pages,",
+        "             sum(case when type = 0 and growth <> 0 and max_size = -1 then 1 else 0 end) unlimited,",
+        "             sum(case when type = 1 then convert(bigint,size) else 0 end) log_pages"};
     EXPECT_EQ(
         SpaceScript(j, {"pubs  ", "my db]'x"}),
-        (Lines{"create table #temp1 (dbname nvarchar(128) null,datasize int,datafree int,fullpct int null)",
-               "go", "insert into #temp1",
-               "select N'pubs',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
-               "convert(bigint,u.pages)*100/nullif(f.pages,0)",
-               "from (select sum(convert(bigint,size)) pages from pubs.sys.database_files where type = 0) f,",
+        (Lines{"create table #temp1 (dbname nvarchar(128) null,datasize int,datafree int,fullpct int null,"
+               "maxsize int null)",
+               "go", "insert into #temp1", selectOf("N'pubs'"), files[0], files[1], files[2], files[3],
+               "      from pubs.sys.database_files) f,",
                "     (select isnull(sum(convert(bigint,used_pages)),0) pages from pubs.sys.allocation_units) u",
-               "insert into #temp1",
-               "select N'my db]''x',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
-               "convert(bigint,u.pages)*100/nullif(f.pages,0)",
-               "from (select sum(convert(bigint,size)) pages from [my db]]'x].sys.database_files where type = 0) f,",
+               "insert into #temp1", selectOf("N'my db]''x'"), files[0], files[1], files[2], files[3],
+               "      from [my db]]'x].sys.database_files) f,",
                "     (select isnull(sum(convert(bigint,used_pages)),0) pages from [my db]]'x].sys.allocation_units) u",
-               "go", "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
+               "go", "select dbname,datasize,datafree,fullpct,maxsize from #temp1", "where fullpct > 80", "go"}));
     const Lines before2005 = SpaceScript(Job("DBSPACE_FULL", "SQL", "20000", "ALL", "80"), {"pubs"});
-    EXPECT_EQ(before2005[4], "from (select sum(convert(bigint,size)) pages from pubs..sysfiles where status & 0x40 = 0) f,");
-    EXPECT_EQ(before2005[5],
+    EXPECT_EQ(before2005[4], "from (select sum(case when status & 0x40 = 0 then convert(bigint,size) else 0 end) pages,");
+    EXPECT_EQ(before2005[8], "      from pubs..sysfiles) f,");
+    EXPECT_EQ(before2005[9],
               "     (select isnull(sum(convert(bigint,used)),0) pages from pubs..sysindexes where indid in (0,1,255)) u");
     const Lines growth = SpaceScript(Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), {});
     EXPECT_EQ(
         growth,
         (Lines{
-            "create table #temp2 (dbname nvarchar(128) null,datasize int, datafree int,fullpct int null)",
+            "create table #temp2 (dbname nvarchar(128) null,datasize int, datafree int,fullpct int null,maxsize int null)",
             "go", "go", "select * from #temp2 order by 1", "go"}));
     EXPECT_TRUE(NeedsDatabaseList(j));
     EXPECT_FALSE(NeedsDatabaseList(Job("DBSPACE_FULL", "SYB", "125", "ALL", "80")));
@@ -239,7 +249,7 @@ TEST(AgentJobScripts, SpaceJobsCarryDatabaseNamesWhole) {
         const std::string script = servernames::Joined(SpaceScript(j, listed));
         for (const std::string& name : servernames::LongNames("sales_archive")) {
             EXPECT_NE(script.find("select N'" + name + "',"), std::string::npos) << type << " " << name;
-            EXPECT_NE(script.find("from " + name + ".sys.database_files"), std::string::npos)
+            EXPECT_NE(script.find("from " + name + ".sys.database_files) f,"), std::string::npos)
                 << type << " " << name;
             EXPECT_EQ(AsTheServerReads(script, "dbname", name), name) << type;
         }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "common/sqltext/serverwatch.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -28,7 +30,7 @@ TEST(SpaceSql, WorkTablesAreTheConnectionsOwn) {
         SqlSpaceCreateBatch(t, "all"),
         (Lines{
             "create table #space_log",
-            "(dbname nvarchar(128),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
+            "(dbname nvarchar(128),dbid int,crdate datetime,size bigint,maxsize bigint null,logsize bigint,usedsize bigint)",
             "select convert(nvarchar(128),name),dbid,crdate from master..sysdatabases"}));
     EXPECT_EQ(AseSpaceFinal(t)[3], "From #space_data a, #space_log b, master.dbo.sysdatabases c");
 }
@@ -87,22 +89,26 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
               "curunreservedpgs(usg.dbid,usg.lstart,usg.unreservedpgs)*2048.0/1048576)");
 }
 
-TEST(SpaceSql, SqlServerCountsUsedPagesOncePerDatabase) {
+// Each database's row comes from its files as every space watch reads them: its used pages against
+// what its data files may grow to, the maximum shown beside the size.
+TEST(SpaceSql, SqlServerReadsEachDatabaseAsTheAgentDoes) {
     const SpaceTables t = SpaceWorkTables();
-    EXPECT_EQ(SqlUsedPagesQuery("Sales DB"),
-              (Lines{"select sum(used)", "from [Sales DB]..sysindexes where indid in (0,1,255)"}));
-    EXPECT_EQ(SqlSpaceInsert(t, "pubs", "5", "Jan  1 2026", "1200"),
-              (Lines{"insert #space_log select 'pubs',5,'Jan  1 2026',size,status,0,1200",
-                     "from pubs..sysfiles"}));
-    EXPECT_TRUE(SqlSpaceInsert(t, "pubs", "5", "x", "NULL").empty());
+    const Lines insert = SqlSpaceInsert({"SQL", 20050}, t, "Sales DB", "5", "Jan  1 2026");
+    ASSERT_FALSE(insert.empty());
+    EXPECT_EQ(insert[0], "insert #space_log select N'Sales DB',5,'Jan  1 2026',f.pages,"
+                         "case when f.unlimited > 0 then null else f.max_pages end,f.log_pages,u.pages");
+    Lines from = SqlServerSpaceFrom("Sales DB", 20050);
+    EXPECT_EQ(Lines(insert.begin() + 1, insert.end()), from);
+    EXPECT_EQ(SqlSpaceInsert({"SQL", 20000}, t, "pubs", "5", "x")[1],
+              SqlServerSpaceFrom("pubs", 20000)[0]);
+    EXPECT_TRUE(SqlSpaceInsert({"SQL", 20050}, t, "pubs", "5; drop", "x").empty());
     // In bigint: 200 GB is 26,214,400 pages, and 26,214,400 * 100 is past an int (Msg 8115).
-    EXPECT_EQ(
-        SqlSpaceFinal(t),
-        (Lines{"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=convert(bigint,sum(t2.size))*8/1024,"
-               "'LogSize_MB'=convert(bigint,sum(t2.logsize))*8/1024",
-               ",'Used_MB'=convert(bigint,max(usedsize))*8/1024,'Full %'=convert(bigint,max(usedsize))*100/"
-               "sum(t2.size)",
-               "from #space_log t2", "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"}));
+    EXPECT_EQ(SqlSpaceFinal(t),
+              (Lines{"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=convert(bigint,t2.size)*8/1024,"
+                     "'LogSize_MB'=convert(bigint,t2.logsize)*8/1024",
+                     ",'Used_MB'=convert(bigint,t2.usedsize)*8/1024,'Full %'=convert(bigint,t2.usedsize)*100/"
+                     "nullif(t2.maxsize,0),'Max_MB'=convert(bigint,t2.maxsize)*8/1024",
+                     "from #space_log t2", "order by t2.dbname"}));
     EXPECT_EQ(SqlSpaceCreateBatch(t, "all").size(), 3u);
     EXPECT_EQ(SqlSpaceCreateBatch(t, "pubs").back(), "where name='pubs'");
 }
