@@ -148,8 +148,15 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
         run.Run(drop, false);
         for (const std::string& row : run.Run(SqlSpaceCreateBatch(t, req.scope), false).lines) {
             const std::vector<std::string> f = MonitorFields(row);
-            if (f.size() < 3) continue;
-            const std::string name = Trim(f[0]);
+            if (f.size() < 4) continue;
+            // The name last, whole: the rest of the line.
+            std::string name = f[3];
+            for (size_t i = 4; i < f.size(); ++i) name += "^" + f[i];
+            name = TrimRight(name);
+            if (Trim(f[0]) != "Y") {
+                result.notes.push_back(name + ": not read (offline, restoring, single user or closed to this login)");
+                continue;
+            }
             const std::vector<std::string> insert = SqlSpaceInsert(s, t, name, Trim(f[1]), Trim(f[2]));
             // Each database on its own: one that cannot be read is left out, the others are shown.
             const bool read = !insert.empty() && run.Run(insert, false).status != 1;

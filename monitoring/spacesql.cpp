@@ -155,8 +155,9 @@ std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::st
         "create table " + t.log,
         "(dbname " + WholeNameType("SQL") +
             ",dbid int,crdate datetime,size bigint,maxsize bigint null,logsize bigint,usedsize bigint)",
-        "select " + WholeNameSql("SQL", "name") + ",dbid,crdate from master..sysdatabases"};
-    if (Scoped(scope)) q.push_back(ScopeLine("where name=", scope));
+    };
+    const std::vector<std::string> list = SqlServerWatchedDatabasesSql(Scoped(scope) ? ScopeLine("name=", scope) : "");
+    q.insert(q.end(), list.begin(), list.end());
     return q;
 }
 

@@ -409,14 +409,31 @@ bool NeedsDatabaseList(const CurrentJob& job) {
 }
 
 ScriptLines DatabaseListScript(const CurrentJob& job) {
-    ScriptLines s = {"select " + WholeNameSql("SQL", "name") + " from master..sysdatabases"};
-    if (job.param1 != "ALL") {
-        const std::string names =
-            job.jobType == "DATABASE_GROWTH" ? RequotedInList(job.param1) : BuildQuotedList(job.param1);
-        s.push_back("where name in (" + names + ") order by 1");
-    }
+    std::string condition;
+    if (job.param1 != "ALL")
+        condition = "name in (" +
+                    (job.jobType == "DATABASE_GROWTH" ? RequotedInList(job.param1) : BuildQuotedList(job.param1)) +
+                    ")";
+    ScriptLines s = SqlServerWatchedDatabasesSql(condition);
     s.push_back("go");
     return s;
+}
+
+WatchedDatabases ReadDatabaseList(const std::vector<std::string>& lines) {
+    WatchedDatabases d;
+    for (const std::string& line : lines) {
+        // The flag, dbid and crdate, then the name: the rest of the line, separators and all.
+        size_t at = 0;
+        for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+            at = line.find('~', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) continue;
+        const std::string name = TrimRight(line.substr(at));
+        if (name.empty()) continue;
+        (Trim(line.substr(0, line.find('~'))) == "Y" ? d.open : d.closed).push_back(name);
+    }
+    return d;
 }
 
 ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& databases) {

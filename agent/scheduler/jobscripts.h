@@ -48,6 +48,12 @@ std::string ParameterProblem(const ScriptJobKind& kind, const CurrentJob& job);
 // gets, and the size script over the names it answered.
 ScriptLines DatabaseListScript(const CurrentJob& job);
 ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& databases);
+// The list's answer lines ("Y~5~<crdate>~name"): the databases that can be read now, and the ones
+// that cannot (offline, restoring, single user, closed to the login), which the run names.
+struct WatchedDatabases {
+    std::vector<std::string> open, closed;
+};
+WatchedDatabases ReadDatabaseList(const std::vector<std::string>& lines);
 // Whether a job's preparation runs the database list first.
 bool NeedsDatabaseList(const CurrentJob& job);
 

@@ -703,7 +703,12 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
             if (!run.failure.empty()) return Fail(run.failure);
             // An error line is no database name.
             if (!run.errors.empty()) return Fail("database_list_failed.." + FirstErrorMessage(run.errors));
-            script = SpaceScript(c, run.lines);
+            // One that cannot be opened would fail the whole check: the others are watched, it is named.
+            const WatchedDatabases databases = ReadDatabaseList(run.lines);
+            for (const std::string& name : databases.closed)
+                s_.log(">>" + c.jobType + " " + c.jobId + ": database " + name +
+                       " not watched: offline, restoring, single user or closed to this login");
+            script = SpaceScript(c, databases.open);
         }
         if (!SaveScript(".sql8", script)) return false;
         handOff.clientScript = script;

@@ -187,6 +187,23 @@ std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int 
     return q;
 }
 
+std::string SqlServerDatabaseOpensSql(const std::string& name) {
+    // Offline, restoring (a mirror, a standby between restores), suspect or held by one user: any
+    // read of it fails the batch it stands in.
+    return "case when databasepropertyex(" + name + ",'Status') = 'ONLINE' and databasepropertyex(" + name +
+           ",'UserAccess') <> 'SINGLE_USER' and has_dbaccess(" + name + ") = 1 then 'Y' else 'N' end";
+}
+
+std::vector<std::string> SqlServerWatchedDatabasesSql(const std::string& condition) {
+    // The name last: a client's line holds it whole after the other columns, whatever it holds.
+    std::vector<std::string> q = {"select " + SqlServerDatabaseOpensSql("name") + ",dbid,crdate," +
+                                      WholeNameSql("SQL", "name"),
+                                  "from master..sysdatabases"};
+    if (!condition.empty()) q.push_back("where " + condition);
+    q.push_back("order by name");
+    return q;
+}
+
 std::vector<std::string> UserSessionCountSql(const std::string& kind, int version) {
     if (kind == "SYB") return {"select count(*) from master..sysprocesses where suid > 0"};
     if (kind == "SQL" && version >= 20050)

@@ -77,6 +77,15 @@ std::string SqlServerMaxPagesSql();
 // maximum; one whose files grow without a limit has no percent and no maximum. No terminator.
 std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version);
 
+// 'Y' when the SQL Server database named by the expression `name` can be read by a watch now (online,
+// not held by a single user, and open to this login), else 'N'. 2000 on.
+std::string SqlServerDatabaseOpensSql(const std::string& name);
+// The databases a SQL Server watch reads: one row each of whether it can be opened now
+// (SqlServerDatabaseOpensSql), its dbid, crdate and whole name, in name order; `condition` (on
+// master..sysdatabases' columns) narrows the list. A watch reads those that open and names the
+// others: one it cannot open fails any batch that reads it. No terminator.
+std::vector<std::string> SqlServerWatchedDatabasesSql(const std::string& condition = "");
+
 // The sessions that count against the server's limit of user connections, as one count: ASE's user
 // sessions (suid > 0: its system tasks have none), SQL Server's user processes (from 2005
 // is_user_process, before spid 51 on, the first 50 being the server's own), every Oracle session

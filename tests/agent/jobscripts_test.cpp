@@ -116,9 +116,8 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
          "and round((sysdate-to_date(t.start_time,'MM/DD/YY HH24:MI:SS'))*1440) >30"},
         {Job("DATABASE_GROWTH", "SYB", "125", "''", ""), 3, "group by a.name"},
         {Job("DATABASE_GROWTH", "SYB", "125", "pub's", ""), 3, "and a.name = 'pub''s'"},
-        {Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), 1, "go"},
-        {Job("DATABASE_GROWTH", "SQL", "2005", "'pubs','model'", ""), 1,
-         "where name in ('pubs','model') order by 1"},
+        {Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), 3, "go"},
+        {Job("DATABASE_GROWTH", "SQL", "2005", "'pubs','model'", ""), 2, "where name in ('pubs','model')"},
         {Job("DBSPACE_FULL", "SYB", "125", "", "90"), 4, "and a.name in ('')"},
         {Job("DBSPACE_FULL", "SYB", "125", "ALL", "90"), 4, "group by a.name"},
         // MB of the database's own pages: 2 KB before 12.5, the server's page size from then on.
@@ -236,6 +235,26 @@ TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
     EXPECT_FALSE(NeedsDatabaseList(Job("DBSPACE_FULL", "SYB", "125", "ALL", "80")));
 }
 
+// The SQL Server space checks read the databases a watch can open and name the others: one offline,
+// restoring, single user or closed to the login fails any batch that reads it, and with it the check
+// of every other database.
+TEST(AgentJobScripts, SpaceJobsListTheDatabasesTheyCanOpen) {
+    EXPECT_EQ(DatabaseListScript(Job("DBSPACE_FULL", "SQL", "20050", "pubs,o'x", "80")),
+              (Lines{"select case when databasepropertyex(name,'Status') = 'ONLINE' and "
+                     "databasepropertyex(name,'UserAccess') <> 'SINGLE_USER' and has_dbaccess(name) = 1 then 'Y' "
+                     "else 'N' end,dbid,crdate,convert(nvarchar(128),name)",
+                     "from master..sysdatabases", "where name in ('pubs','o''x')", "order by name", "go"}));
+    EXPECT_EQ(DatabaseListScript(Job("DATABASE_GROWTH", "SQL", "20000", "ALL", "")).size(), 4u);
+    // The client's lines: the name last and whole, separators and blanks in it too.
+    const WatchedDatabases d = ReadDatabaseList({"Y~    5~Jan  1 2026 12:00AM~pubs        ",
+                                                 "N~    6~Jan  1 2026 12:00AM~offline db  ",
+                                                 "Y~   17~Jan  1 2026 12:00AM~a~b db",
+                                                 "N~    9~Jan  1 2026 12:00AM~mirror",
+                                                 "Y~   10~Jan  1 2026 12:00AM~"});
+    EXPECT_EQ(d.open, (Lines{"pubs", "a~b db"}));
+    EXPECT_EQ(d.closed, (Lines{"offline db", "mirror"}));
+}
+
 // The space jobs read the database list, then size each database and report it from a work table:
 // a long name, and two alike in their first 30 characters, are listed, sized and reported whole.
 TEST(AgentJobScripts, SpaceJobsCarryDatabaseNamesWhole) {
@@ -243,9 +262,10 @@ TEST(AgentJobScripts, SpaceJobsCarryDatabaseNamesWhole) {
     for (const char* type : {"DBSPACE_FULL", "DATABASE_GROWTH"}) {
         const CurrentJob j = Job(type, "SQL", "20050", "ALL", "80");
         const std::string list = servernames::Joined(DatabaseListScript(j));
-        std::vector<std::string> listed;
+        std::vector<std::string> lines;
         for (const std::string& name : servernames::LongNames("sales_archive"))
-            listed.push_back(AsTheServerReads(list, "name", name));
+            lines.push_back("Y~5~Jan  1 2026~" + AsTheServerReads(list, "name", name));
+        const std::vector<std::string> listed = ReadDatabaseList(lines).open;
         const std::string script = servernames::Joined(SpaceScript(j, listed));
         for (const std::string& name : servernames::LongNames("sales_archive")) {
             EXPECT_NE(script.find("select N'" + name + "',"), std::string::npos) << type << " " << name;

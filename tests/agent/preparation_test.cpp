@@ -8,6 +8,7 @@
 
 #include "common/session/bnrpassword.h"
 #include "tests/agent/schedulerfixture.h"
+#include "tests/support/servernames.h"
 
 using namespace schedulertest;
 
@@ -88,7 +89,10 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         Lines names;          // the space script's databases; empty: the job ends "Error"
         const char* message;  // the Error's start
     } cases[] = {
-        {"[osql]\npassword se\"cr~et\nmatch sysdatabases\nresult name\nrow pubs\nrow my db]'x\n",
+        // A database that cannot be opened now is named in the log and left out; the others are watched.
+        {"[osql]\npassword se\"cr~et\nmatch sysdatabases\nresult open dbid:n crdate name\n"
+         "row Y | 5 | 2026-01-01 00:00:00.000 | pubs\nrow Y | 12 | 2026-01-02 00:00:00.000 | my db]'x\n"
+         "row N | 7 | 2026-01-03 00:00:00.000 | tempdb\n",
          {"pubs", "my db]'x"},
          ""},
         {"[osql]\npassword se\"cr~et\nmsg 911 16 1 Database 'nope' does not exist.\n",
@@ -122,12 +126,17 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         } else {
             ASSERT_EQ(runner_.started.size(), 1u);
             const Lines& script = runner_.started[0].second.clientScript;
-            // Each database's used pages against its data files.
-            ASSERT_EQ(script.size(), 2 + 4 * c.names.size() + 4);
-            EXPECT_EQ(script[3],
-                      "select N'pubs',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
-                      "convert(bigint,u.pages)*100/nullif(f.pages,0)");
-            EXPECT_NE(script[8].find("from [my db]]'x]"), std::string::npos) << script[8];
+            // Each database's used pages against what its data files may hold.
+            ASSERT_EQ(script.size(), 2 + 8 * c.names.size() + 4);
+            EXPECT_EQ(script[3].rfind("select N'pubs',convert(bigint,f.pages)*8/1024,", 0), 0u) << script[3];
+            EXPECT_EQ(script[11].rfind("select N'my db]''x',", 0), 0u) << script[11];
+            const std::string all = servernames::Joined(script);
+            EXPECT_EQ(all.find("tempdb"), std::string::npos);
+            EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                                    [](const std::string& l) {
+                                        return l.find("database tempdb not watched") != std::string::npos;
+                                    }),
+                      1);
             EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
         }
         // The first pass: the list of the job's names, the password on standard input only.

@@ -31,7 +31,10 @@ TEST(SpaceSql, WorkTablesAreTheConnectionsOwn) {
         (Lines{
             "create table #space_log",
             "(dbname nvarchar(128),dbid int,crdate datetime,size bigint,maxsize bigint null,logsize bigint,usedsize bigint)",
-            "select convert(nvarchar(128),name),dbid,crdate from master..sysdatabases"}));
+            "select case when databasepropertyex(name,'Status') = 'ONLINE' and "
+            "databasepropertyex(name,'UserAccess') <> 'SINGLE_USER' and has_dbaccess(name) = 1 then 'Y' "
+            "else 'N' end,dbid,crdate,convert(nvarchar(128),name)",
+            "from master..sysdatabases", "order by name"}));
     EXPECT_EQ(AseSpaceFinal(t)[3], "From #space_data a, #space_log b, master.dbo.sysdatabases c");
 }
 
@@ -109,8 +112,8 @@ TEST(SpaceSql, SqlServerReadsEachDatabaseAsTheAgentDoes) {
                      ",'Used_MB'=convert(bigint,t2.usedsize)*8/1024,'Full %'=convert(bigint,t2.usedsize)*100/"
                      "nullif(t2.maxsize,0),'Max_MB'=convert(bigint,t2.maxsize)*8/1024",
                      "from #space_log t2", "order by t2.dbname"}));
-    EXPECT_EQ(SqlSpaceCreateBatch(t, "all").size(), 3u);
-    EXPECT_EQ(SqlSpaceCreateBatch(t, "pubs").back(), "where name='pubs'");
+    EXPECT_EQ(SqlSpaceCreateBatch(t, "all").size(), 5u);
+    EXPECT_EQ(SqlSpaceCreateBatch(t, "pubs")[4], "where name='pubs'");
 }
 
 // Driven from the files: a tablespace without a free extent (full) keeps its row, free 0, 100 %. The
