@@ -461,10 +461,6 @@ ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& d
     return s;
 }
 
-std::string StoredReportSql(const std::string& jobId) {
-    return "select resultstr from qj_hist_details where jobid=" + jobId;
-}
-
 std::string CountsOfDaySql(const std::string& kind, const std::string& jobId, const std::string& date) {
     const std::string select = "select col1 from qj_counter where jobid=" + jobId;
     if (kind == "SYBASE" || kind == "SQLSERVER")

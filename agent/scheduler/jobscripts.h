@@ -57,8 +57,6 @@ WatchedDatabases ReadDatabaseList(const std::vector<std::string>& lines);
 // Whether a job's preparation runs the database list first.
 bool NeedsDatabaseList(const CurrentJob& job);
 
-// The stored report lines of a job (the previous configuration of CONFIGURATION_MON).
-std::string StoredReportSql(const std::string& jobId);
 // Today's counts of MAX_CONNECTIONS on a repository kind; `date` is MM/DD/YYYY.
 std::string CountsOfDaySql(const std::string& kind, const std::string& jobId, const std::string& date);
 // The highest whole number in the answer rows' first fields, "0" when there is none.

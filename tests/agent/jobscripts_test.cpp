@@ -412,7 +412,9 @@ TEST(AgentLogScan, PathsWordsAndStart) {
                   {"c 'q'  x", {}},
                   {"gone", {twice[0], twice[0], "c \"q\" ~x"}}};
     for (const Start& s : starts) EXPECT_EQ(scan("ORA-;~", s.last), s.found) << s.last;
-    EXPECT_EQ(LastReportedLine({"resultstr", "one", "(2 rows affected)", "  ", "\"two\""}), "\"two\"");
+    EXPECT_EQ(LastReportedLine({"rundate~runstart~resultstr", "05/15/2024~10:00:00~\"two\"", "05/14/2024~09:00:00~one",
+                                "(2 rows affected)", "  "}),
+              "\"two\"");
     EXPECT_EQ(ScanReportText({"x", "y", "z"}), "\nx\ny\nz\r\n");
     EXPECT_EQ(ScanReportText({}), "");
 }

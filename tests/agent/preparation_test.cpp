@@ -60,6 +60,11 @@ TEST_F(PreparationTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) 
     Seed(
         {"insert into qj_hist_details values "
          "(9,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\",\"other\")"});
+    // Stored out of run order, and across a year's end: the latest run's lines come last.
+    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"01/02/2024\",\"09:00:00\",\"e\","
+          "\"max memory;4096;\")"});
+    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"12/31/2023\",\"23:00:00\",\"e\","
+          "\"max memory;8192;\")"});
     MakeScheduler();
     Step();
     ASSERT_EQ(runner_.started.size(), 2u);
@@ -68,7 +73,8 @@ TEST_F(PreparationTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) 
     // The sessions the connection limit counts: an ASE's system tasks are none of them.
     EXPECT_EQ(counts.clientScript, (Lines{"select count(*) from master..sysprocesses where suid > 0", "go"}));
     const JobHandOff& config = runner_.started[1].second;
-    EXPECT_EQ(config.extra, (Lines{"select into  1", "max online engines  4"}));
+    EXPECT_EQ(config.extra,
+              (Lines{"max memory;8192;", "max memory;4096;", "select into  1", "max online engines  4"}));
     EXPECT_EQ(config.clientScript.back(), "go");
     Lines saved;
     ASSERT_TRUE(ReadTextLines(dir_ / "7.sql8", saved).ok());
