@@ -185,7 +185,8 @@ std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version)
     std::vector<std::string> where;
     if (Scoped(scope)) where.push_back(OracleTablespaceIs(ScopeLine("=", scope), version));
     std::vector<std::string> q = OracleTablespaceSpaceSql(
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct,a.max_mb",
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) +
+            " FULL_pct,a.max_mb,a.expired_mb EXPIRED_UNDO_MB",
         where, true, version);
     q.push_back("order by 1 ;");
     return q;

@@ -171,8 +171,10 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         std::vector<std::string> where;
         if (!all) where.push_back(OracleTablespaceIs(" in (" + names + ")", Version(job)));
         where.push_back(OracleTablespacePercent(true) + " > " + job.param2);
+        // Free counts an undo tablespace's expired extents: the report says how much of it they are.
         const ScriptLines q = OracleTablespaceSpaceSql(
-            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT,a.max_mb",
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) +
+                " FULL_PCT,a.max_mb,a.expired_mb EXPIRED_UNDO_MB",
             where, true, Version(job));
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");

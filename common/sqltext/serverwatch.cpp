@@ -57,6 +57,20 @@ std::string SumByTablespace(const std::string& view, const std::string& bytes, b
            ") bytes FROM cdb_" + view + " x, v$containers c WHERE x.con_id = c.con_id";
 }
 
+// The free bytes of each permanent tablespace, and of them the expired undo: Oracle keeps an undo
+// tablespace's expired extents allocated to reuse them, and a fixed undo tablespace whose retention
+// it tunes to fill it would read full at every run.
+std::string FreeWithExpiredUndo(bool cdb) {
+    if (!cdb)
+        return "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
+               "expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,bytes FROM dba_undo_extents WHERE "
+               "status = 'EXPIRED')";
+    return std::string("SELECT ") + kContainerTablespace +
+           " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM (SELECT con_id,tablespace_name,bytes,0 "
+           "expired FROM cdb_free_space UNION ALL SELECT con_id,tablespace_name,bytes,bytes FROM cdb_undo_extents "
+           "WHERE status = 'EXPIRED') x, v$containers c WHERE x.con_id = c.con_id";
+}
+
 std::string GroupByTablespace(bool cdb) {
     return std::string("                GROUP BY ") + (cdb ? kContainerTablespace : "tablespace_name");
 }
@@ -85,8 +99,11 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
             // after its sort ended: after one large sort it would read full at every refresh.
             const bool sorts = part == 1 && version < 110;
             // f: the free bytes of each tablespace, or for sorts the bytes in use.
+            // Undo is automatic from 9i; an unknown version (0) is taken as one of them.
+            const bool undo = part == 0 && (version == 0 || version >= 90);
             const std::string free =
-                part == 0 ? SumByTablespace("free_space", "bytes", cdb)
+                undo        ? FreeWithExpiredUndo(cdb)
+                : part == 0 ? SumByTablespace("free_space", "bytes", cdb)
                 : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
                             "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
                             "= t.tablespace_name"
@@ -98,7 +115,8 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
             q.push_back(std::string("FROM   (SELECT d.tablespace_name,") + (containers ? "d.short_name," : "") +
                         "round((d.bytes/1024/1024),0) size_mb,");
             q.push_back("               round((" + freeBytes + "/1024/1024),0) free_mb,");
-            q.push_back("               round((d.max_bytes/1024/1024),0) max_mb,");
+            q.push_back("               round((d.max_bytes/1024/1024),0) max_mb," +
+                        std::string(undo ? "round((nvl(f.expired,0)/1024/1024),0)" : "0") + " expired_mb,");
             q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes");
             q.push_back("        FROM   (SELECT " +
                         (cdb ? std::string(kContainerTablespace) + " tablespace_name" : "tablespace_name") +

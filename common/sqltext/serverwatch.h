@@ -18,7 +18,7 @@
 std::vector<std::string> OracleBlockedSessionsSql(int version);
 
 // Oracle tablespaces with their size and free space: `select` (a select list over the derived table
-// `a`: tablespace_name, size_mb, free_mb, max_mb, MB rounded to whole numbers, and size_bytes,
+// `a`: tablespace_name, size_mb, free_mb, max_mb, expired_mb, MB rounded to whole numbers, and size_bytes,
 // free_bytes, max_bytes as the files count them) over the permanent tablespaces and, with
 // `temporary`, after a union all over the temporary ones; `conditions` (each a condition on `a`)
 // filter both. max is what the files may grow to: an autoextending file counts its maxbytes (its
@@ -28,7 +28,10 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 // row, free_mb 0. A temporary tablespace's free space is what its sorts can still take: extents
 // allocated once and free again count as free. From 11g (`version` 110 on) dba_temp_free_space
 // says it for the whole database; before, and for an unknown version (0), the files' size less the
-// blocks v$sort_segment has in use. From 12c (`version` 120 on) a connection to a container
+// blocks v$sort_segment has in use. An undo tablespace's expired extents count as free (from 9i,
+// and for an unknown version): Oracle keeps them allocated for reuse, and a fixed undo tablespace
+// whose retention it tunes to fill it would read full at every run; expired_mb says how much of
+// free_mb they are (0 for every other tablespace). From 12c (`version` 120 on) a connection to a container
 // database's root reads every container's tablespaces from the CDB_ views, each named by its
 // container ("PDB1.USERS"), and any other connection (a PDB, a non-CDB) the DBA_ views: which one a
 // connection is, SYS_CONTEXT('USERENV','CON_NAME') says when the statement runs. No order line, no

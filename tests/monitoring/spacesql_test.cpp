@@ -123,10 +123,10 @@ TEST(SpaceSql, SqlServerReadsEachDatabaseAsTheAgentDoes) {
 // refresh. Temporary tablespaces follow after a union all.
 TEST(SpaceSql, OracleListsAFullTablespace) {
     const auto part = [](const char* files, const std::string& freeBytes, const std::string& free,
-                         const char* group) {
+                         const char* group, const std::string& expired = "0") {
         return Lines{"FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
                      "               round((" + freeBytes + "/1024/1024),0) free_mb,",
-                     "               round((d.max_bytes/1024/1024),0) max_mb,",
+                     "               round((d.max_bytes/1024/1024),0) max_mb," + expired + " expired_mb,",
                      "               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes",
                      "        FROM   (SELECT tablespace_name,Sum(bytes) bytes,",
                      "                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
@@ -137,12 +137,16 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
                      group,
                      "        WHERE  d.tablespace_name = f.tablespace_name(+)) a"};
     };
+    // An undo tablespace's expired extents count as free, and the figure says how much they are.
     const Lines permanent = part("dba_data_files", "nvl(f.bytes,0)",
-                                 "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space",
-                                 "                GROUP BY tablespace_name) f");
+                                 "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
+                                 "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT "
+                                 "tablespace_name,bytes,bytes FROM dba_undo_extents WHERE status = 'EXPIRED')",
+                                 "                GROUP BY tablespace_name) f", "round((nvl(f.expired,0)/1024/1024),0)");
     const std::string select =
         "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
-        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb";
+        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb,"
+        "a.expired_mb EXPIRED_UNDO_MB";
     Lines expected = {select};
     expected.insert(expected.end(), permanent.begin(), permanent.end());
     expected.insert(expected.end(), {"WHERE  a.tablespace_name='USERS'", "union all", select});
@@ -181,14 +185,17 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
 TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
     const std::string select =
         "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
-        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb";
+        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb,"
+        "a.expired_mb EXPIRED_UNDO_MB";
+    const std::string expired = "round((nvl(f.expired,0)/1024/1024),0)";
     // x: "x." where the CDB_ view's rows are read.
     const auto part = [&](const std::string& name, const std::string& x, const std::string& from,
-                          const std::string& free, const std::string& group, const std::string& where) {
+                          const std::string& free, const std::string& group, const std::string& where,
+                          const std::string& undo) {
         return Lines{select,
                      "FROM   (SELECT d.tablespace_name,d.short_name,round((d.bytes/1024/1024),0) size_mb,",
                      "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
-                     "               round((d.max_bytes/1024/1024),0) max_mb,",
+                     "               round((d.max_bytes/1024/1024),0) max_mb," + undo + " expired_mb,",
                      "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes",
                      "        FROM   (SELECT " + name + "," + x + "tablespace_name short_name,Sum(" + x + "bytes) bytes,",
                      "                       Sum(case when " + x + "autoextensible = 'YES' then greatest(" + x +
@@ -208,19 +215,23 @@ TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
     for (const auto& p :
          {part(cdb + " tablespace_name", "x.", "cdb_data_files x, v$containers c WHERE x.con_id = c.con_id",
                "SELECT " + cdb +
-                   " tablespace_name,Sum(x.bytes) bytes FROM cdb_free_space x, v$containers c "
-                   "WHERE x.con_id = c.con_id",
-               cdb, root),
+                   " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM (SELECT con_id,tablespace_name,"
+                   "bytes,0 expired FROM cdb_free_space UNION ALL SELECT con_id,tablespace_name,bytes,bytes FROM "
+                   "cdb_undo_extents WHERE status = 'EXPIRED') x, v$containers c WHERE x.con_id = c.con_id",
+               cdb, root, expired),
           part(cdb + " tablespace_name", "x.", "cdb_temp_files x, v$containers c WHERE x.con_id = c.con_id",
                "SELECT " + cdb +
                    " tablespace_name,Sum(x.free_space) bytes FROM cdb_temp_free_space x, "
                    "v$containers c WHERE x.con_id = c.con_id",
-               cdb, root),
+               cdb, root, "0"),
           part("tablespace_name", "", "dba_data_files",
-               "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space", "tablespace_name", notRoot),
+               "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
+               "expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,bytes FROM dba_undo_extents "
+               "WHERE status = 'EXPIRED')",
+               "tablespace_name", notRoot, expired),
           part("tablespace_name", "", "dba_temp_files",
                "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space", "tablespace_name",
-               notRoot)}) {
+               notRoot, "0")}) {
         if (!expected.empty()) expected.push_back("union all");
         expected.insert(expected.end(), p.begin(), p.end());
     }

@@ -122,6 +122,8 @@ class ServerWatchSqlite : public ::testing::Test {
              " autoextensible text)");
         Exec("create table cdb_free_space (con_id int, tablespace_name text, bytes real)");
         Exec("create table v_containers (con_id int, name text)");
+        Exec("create table cdb_undo_extents (con_id int, tablespace_name text, bytes real, status text)");
+        Exec("create table dba_undo_extents (tablespace_name text, bytes real, status text)");
     }
     TempDir dir_{"velmora-serverwatch-"};
     OdbcConnection connection_;
@@ -160,6 +162,42 @@ TEST_F(ServerWatchSqlite, ATablespaceIsFullOnlyAgainstTheMostItsFilesMayHold) {
     EXPECT_EQ(got["USERS"], (std::vector<std::string>{"100", "5", "10", "1000"}));
     EXPECT_EQ(got["DATA"], (std::vector<std::string>{"3000", "300", "90", "3000"}));
     EXPECT_EQ(got["RESIZED"], (std::vector<std::string>{"200", "20", "90", "200"}));
+}
+
+// Oracle keeps an undo tablespace's expired extents allocated to reuse them, and tunes a fixed one's
+// retention to fill it: they count as free, and the figure says how much of the free they are. A
+// really full USERS is still full; unexpired and active undo is in use.
+TEST_F(ServerWatchSqlite, ExpiredUndoCountsAsFree) {
+    Exec("create table dba_data_files (tablespace_name text, bytes real, maxbytes real, autoextensible text)");
+    Exec("create table dba_free_space (tablespace_name text, bytes real)");
+    CreateContainerViews();
+    const double mb = 1048576.0;
+    const auto mbText = [&](double n) { return std::to_string(n * mb); };
+    for (const char* ts : {"UNDOTBS1", "USERS", "UNDOTBS2"})
+        Exec("insert into dba_data_files values ('" + std::string(ts) + "'," + mbText(1000) + ",0,'NO')");
+    Exec("insert into dba_free_space values ('UNDOTBS1'," + mbText(8) + "),('USERS'," + mbText(8) + ")");
+    // UNDOTBS2 has no free extent at all: its expired ones alone.
+    Exec("insert into dba_undo_extents values ('UNDOTBS1'," + mbText(900) + ",'EXPIRED'),('UNDOTBS1'," + mbText(60) +
+         ",'EXPIRED'),('UNDOTBS1'," + mbText(30) + ",'UNEXPIRED'),('UNDOTBS2'," + mbText(500) +
+         ",'EXPIRED'),('UNDOTBS2'," + mbText(500) + ",'ACTIVE')");
+    for (const int version : {102, 112, 190}) {
+        SCOPED_TRACE(version);
+        std::map<std::string, std::vector<std::string>> got;
+        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
+                                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
+                                                           {OracleTablespacePercent(true) + " > 80"}, false, version)))
+            got[r[0].value_or("NULL")] = {Whole(r[1]).value_or("NULL"), Whole(r[2]).value_or("NULL"),
+                                          Whole(r[3]).value_or("NULL")};
+        EXPECT_EQ(got, (std::map<std::string, std::vector<std::string>>{{"USERS", {"8", "99", "0"}}}));
+        std::map<std::string, std::vector<std::string>> all;
+        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
+                                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
+                                                           {}, false, version)))
+            all[r[0].value_or("NULL")] = {Whole(r[1]).value_or("NULL"), Whole(r[2]).value_or("NULL"),
+                                          Whole(r[3]).value_or("NULL")};
+        EXPECT_EQ(all["UNDOTBS1"], (std::vector<std::string>{"968", "3", "960"}));
+        EXPECT_EQ(all["UNDOTBS2"], (std::vector<std::string>{"500", "50", "500"}));
+    }
 }
 
 // Connected to a container database's root, every container's tablespaces are read, each named by
