@@ -359,7 +359,7 @@ namespace {
 std::string StoredConfigurationKey(const std::string& line) {
     std::string key = Trim(line);
     for (char& c : key) {
-        if (c == '~' || c == '\r' || c == '\n') c = ' ';
+        if (c == '~' || c == '\t' || c == '\r' || c == '\n') c = ' ';
         if (c == '"') c = '\'';
     }
     if (key.size() > 150) key.resize(150);

@@ -20,3 +20,16 @@ std::string StoredReportSql(const std::string& kind, const std::string& jobId);
 std::vector<StoredReportLine> StoredReportLines(const std::vector<std::string>& answerLines);
 // Their texts alone, in run order.
 std::vector<std::string> StoredReportTexts(const std::vector<std::string>& answerLines);
+
+// A report line of a job type as the history stores it on a repository kind: a space check's line
+// is the client's fields apart at "~", kept apart on the file repository by a tab (it refuses "~" in
+// a value); any other line as it is.
+std::string StoredReportText(const std::string& kind, const std::string& jobType, const std::string& line);
+// The fields of a stored report line's text, as the agent wrote them.
+std::vector<std::string> ReportLineFields(const std::string& kind, const std::string& text);
+// A DATABASE_GROWTH line's fields: name, size, free, percent and, where the line has it, the most
+// the files may hold. A file repository's row stored with blanks for its separators is read from
+// the right: the figures (whole numbers or NULL, at most four) after the name.
+std::vector<std::string> GrowthLineFields(const std::string& kind, const std::string& text);
+// The titles of a DATABASE_GROWTH line's fields by their count: Name, DataSize, Free, %Full and Max.
+std::vector<std::string> GrowthLineTitles(size_t fields);
