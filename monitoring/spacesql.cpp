@@ -118,22 +118,26 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::stri
     const std::string logPages = "lct_admin('logsegment_freepages',db_id(" + QuotedStr(d) + "))";
     const std::string logFree = PageSized(s) ? "convert(int," + logPages + "*(@@maxpagesize/1024)/1024)"
                                              : "convert(int," + logPages + "*2.0/1024)";
-    const std::string line2 = ",'pct_USED'= 100 - round(" + free + "*100 / (usg.size/" + mb + "),0) ";
+    // A segment's room on a device is every fragment's there: a database grown twice on one device
+    // has two, and one of them full says nothing of the segment.
+    const std::string line2 = ",'pct_USED'= 100 - round(sum(" + free + ")*100 / sum(usg.size/" + mb + "),0) ";
     const std::string v = s.version > 125 ? "and usg.vdevno = dv.vdevno" : "and usg.vstart between dv.low and dv.high ";
     const std::vector<std::string> from = {"from " + AseDb(s, d) + "..syssegments ds, master..sysdevices dv,",
                                            "master..sysdatabases db, master..sysusages usg"};
     const std::vector<std::string> where = {"and db.dbid = usg.dbid and dv.cntrltype = 0 ", "and db.status2 != 16 ", v,
                                             "and usg.segmap & power(2,ds.segment) = power(2,ds.segment) ",
                                             ScopeLine("and db.name = ", d)};
-    std::vector<std::string> q = {"select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=usg.size/" + mb +
-                                      ",'free_MB'=" + free,
+    std::vector<std::string> q = {"select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=sum(usg.size/" +
+                                      mb + "),'free_MB'=sum(" + free + ")",
                                   line2};
     q.insert(q.end(), from.begin(), from.end());
     q.push_back("where ds.name not in ('system','logsegment')");
     q.insert(q.end(), where.begin(), where.end());
+    q.push_back("and usg.segmap != 7");
+    q.push_back("group by db.name,ds.name,dv.name");
     // The log's free space is the whole log's: one row for it, however many devices it spans, so
     // its percent is the whole against the whole.
-    q.insert(q.end(), {"and usg.segmap != 7", "union all",
+    q.insert(q.end(), {"union all",
                        "select db.name,ds.name,case when count(distinct dv.name) > 1 then "
                        "convert(varchar(10),count(distinct dv.name)) + ' devices' else max(dv.name) end,"
                        "'size_MB'=sum(usg.size/" + mb + "),'free_MB'=" + logFree,
@@ -142,11 +146,14 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::stri
     q.push_back("where ds.name in ('logsegment')");
     q.insert(q.end(), where.begin(), where.end());
     q.insert(q.end(), {"and usg.segmap != 7", "group by db.name,ds.name", "union all",
-                       "select  db.name,'data+log',dv.name,'size_MB'=usg.size/" + mb + ",'free_MB'=" + free, line2});
+                       "select  db.name,'data+log',dv.name,'size_MB'=sum(usg.size/" + mb + "),'free_MB'=sum(" + free +
+                           ")",
+                       line2});
     q.insert(q.end(), from.begin(), from.end());
     q.push_back("where ds.name not in ('system','logsegment')");
     q.insert(q.end(), where.begin(), where.end());
     q.push_back("and usg.segmap = 7");
+    q.push_back("group by db.name,ds.name,dv.name");
     return q;
 }
 

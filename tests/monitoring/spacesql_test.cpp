@@ -70,14 +70,16 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
     EXPECT_EQ(named, 3);
     EXPECT_NE(std::find(q125.begin(), q125.end(), "and usg.vstart between dv.low and dv.high "), q125.end());
     EXPECT_NE(std::find(q126.begin(), q126.end(), "and usg.vdevno = dv.vdevno"), q126.end());
-    EXPECT_EQ(q125.back(), "and usg.segmap = 7");
+    EXPECT_EQ(q125[q125.size() - 2], "and usg.segmap = 7");
+    // A segment's fragments on one device are one row: data, and data and log together.
+    EXPECT_EQ(std::count(q126.begin(), q126.end(), "group by db.name,ds.name,dv.name"), 2);
+    EXPECT_EQ(q126.back(), "group by db.name,ds.name,dv.name");
     const Lines odd = AseSegmentQuery({"SYB", 150}, "my db");
     EXPECT_EQ(odd[2], "from [my db]..syssegments ds, master..sysdevices dv,");
     // The log is one row, its whole free space against its whole size, however many devices hold
     // it: a row per device put the whole log's free space against each device's part.
     const auto logGroup = std::find(q126.begin(), q126.end(), "group by db.name,ds.name");
     EXPECT_NE(logGroup, q126.end());
-    EXPECT_EQ(std::find(q126.begin(), q126.end(), "group by db.name,ds.name,dv.name"), q126.end());
     const auto logSelect = std::find_if(q126.begin(), q126.end(), [](const std::string& l) {
         return l.rfind("select db.name,ds.name,", 0) == 0;
     });
@@ -88,8 +90,8 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
               "'size_MB'=sum(usg.size/(1048576/@@maxpagesize)),'free_MB'=convert(int,"
               "lct_admin('logsegment_freepages',db_id('pubs2'))*(@@maxpagesize/1024)/1024)");
     EXPECT_EQ(AseSegmentQuery({"SYB", 120}, "pubs2")[0],
-              "select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=usg.size/512,'free_MB'=convert(int,"
-              "curunreservedpgs(usg.dbid,usg.lstart,usg.unreservedpgs)*2048.0/1048576)");
+              "select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=sum(usg.size/512),'free_MB'=sum("
+              "convert(int,curunreservedpgs(usg.dbid,usg.lstart,usg.unreservedpgs)*2048.0/1048576))");
 }
 
 // Each database's row comes from its files as every space watch reads them: its used pages against
