@@ -187,10 +187,12 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
 ScriptLines LongRunningTrans(const CurrentJob& job) {
     ScriptLines s;
     if (job.serverType == "SYB") {
-        Add(s, {"select h.spid,'user'=suser_name(s.suid),s.program_name,s.cmd,'database'=db_name(s.dbid),"
+        // The database whose log the transaction holds, not the one the session stands in now: an
+        // update of another database's table left open holds that one's.
+        Add(s, {"select h.spid,'user'=suser_name(s.suid),s.program_name,s.cmd,'database'=db_name(h.dbid),"
                 "s.tran_name",
                 "from master..sysprocesses s, master..syslogshold h",
-                "where s.spid = h.spid and s.dbid = h.dbid and h.name not like '%truncation_point%'"});
+                "where s.spid = h.spid and h.name not like '%truncation_point%'"});
         s.push_back("and datediff(minute,starttime,getdate()) > " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "SQL" && Version(job) >= 20050) {

@@ -106,6 +106,11 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
         {Job("LONG_RUNNING_TRANS", "SQL", "20050", "", "30"), 7,
          "having datediff(minute,min(at.transaction_begin_time),getdate()) > 30"},
         {Job("LONG_RUNNING_TRANS", "SQL", "20050", "", "30"), 2, "from sys.dm_tran_session_transactions st"},
+        // ASE: the log the transaction holds, whichever database the session stands in now.
+        {Job("LONG_RUNNING_TRANS", "SYB", "157", "", "30"), 0,
+         "select h.spid,'user'=suser_name(s.suid),s.program_name,s.cmd,'database'=db_name(h.dbid),s.tran_name"},
+        {Job("LONG_RUNNING_TRANS", "SYB", "157", "", "30"), 2,
+         "where s.spid = h.spid and h.name not like '%truncation_point%'"},
         {Job("LONG_RUNNING_TRANS", "SQL", "20000", "", "30"), 2,
          "from master..sysprocesses "},
         {Job("LONG_RUNNING_TRANS", "SQL", "20000", "", "30"), 3, "where spid > 50 and ecid = 0 and open_tran > 0"},
