@@ -83,7 +83,8 @@ FolderList OraTablespaceList(int minVersion, int maxVersion, int version) {
             .listKind = "OTblSpc",
             .countWord = "Tablespaces",
             .query = OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.size_mb,a.free_mb," +
-                                                  OracleTablespacePercent(false) + " FREE_PCT,a.max_mb",
+                                                  OracleTablespacePercent(false) +
+                                                  " FREE_PCT,a.max_mb,a.expired_mb EXPIRED_UNDO_MB",
                                               {}, true, version),
             .orderBy = "order by 1 ;"};
 }

@@ -131,25 +131,30 @@ void TFBrisaJobMain::CBHJobIDChange() {
     std::optional<Lines> answer = RunRepo(HistoryRowsBatch(Kind(), view, id, day), true, gone);
     if (gone) return;
     const Lines lines = answer ? DataLines(*answer, {false}) : Lines{};
-    const bool growth = view == HistoryView::Detailed && Text(CBHPType) == "DATABASE_GROWTH";
+    const bool detailed = view == HistoryView::Detailed;
+    const bool growth = detailed && Text(CBHPType) == "DATABASE_GROWTH";
+    std::vector<Lines> rows;
+    if (detailed) {
+        rows = DetailGridRows(Kind(), lines, growth);
+    } else {
+        for (const std::string& line : lines) rows.push_back(Fields(line));
+    }
+    size_t widest = 0;
+    for (const Lines& f : rows) widest = std::max(widest, f.size());
     StringGrid& grid = HistGrid->Grid();
     grid.BeginUpdate();
     grid.Clear();
-    grid.SetRowCount(std::max<int>(2, static_cast<int>(lines.size())));
+    grid.SetRowCount(std::max<int>(2, static_cast<int>(rows.size())));
+    grid.SetColCount(static_cast<int>(widest) + 1 + (growth && rows.size() > 1 ? 1 : 0));
+    if (growth && rows.size() > 1) grid.SetCells(grid.ColCount() - 1, 0, "Growth%");
     GrowthBaseline baseline;
-    for (size_t j = 0; j < lines.size(); ++j) {
-        const Lines f = Fields(lines[j]);
+    for (size_t j = 0; j < rows.size(); ++j) {
+        const Lines& f = rows[j];
         const int row = static_cast<int>(j);
-        if (j <= 1) grid.SetColCount(static_cast<int>(f.size()) + 1 + (growth && j == 1 ? 1 : 0));
         grid.SetCells(0, row, row == 0 ? "Sr#" : std::to_string(row));
         for (size_t i = 0; i < f.size() && static_cast<int>(i) + 1 < grid.ColCount(); ++i)
             grid.SetCells(static_cast<int>(i) + 1, row, f[i]);
         if (!growth) continue;
-        if (j == 1) {
-            const int last = grid.ColCount() - 1;
-            const char* titles[] = {"DataSize", "Free", "%Full", "Growth%"};
-            for (int k = 0; k < 4; ++k) grid.SetCells(last - 3 + k, 0, titles[k]);
-        }
         if (j >= 1) {
             std::string error;
             const std::string cell = GrowthCell(baseline, f, error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/jobs/jobtypes.h"
+#include "common/jobs/reportlines.h"
 #include "common/jobs/reposql.h"
 #include "common/kvo/repotables.h"
 #include "platform/text/strings.h"
@@ -205,6 +206,37 @@ std::vector<std::string> HistoryTypesBatch(const std::string& kind) {
     const std::vector<std::string>& types = HistoryJobTypes();
     for (size_t i = 0; i < types.size(); ++i) in += (i ? "," : "") + RepoText(kind, types[i]);
     return {"select proctype from qj_procs", in + ")"};
+}
+
+std::vector<std::vector<std::string>> DetailGridRows(const std::string& kind, const std::vector<std::string>& lines,
+                                                     bool growth) {
+    std::vector<std::vector<std::string>> rows;
+    size_t widest = 0;
+    for (size_t j = 0; j < lines.size(); ++j) {
+        // The run's five fields, then the report line: the rest of the answer line, whatever it holds.
+        std::vector<std::string> row;
+        size_t at = 0;
+        for (int i = 0; i < 5 && at != std::string::npos; ++i) {
+            const size_t tilde = lines[j].find('~', at);
+            row.push_back(Trim(lines[j].substr(at, tilde == std::string::npos ? tilde : tilde - at)));
+            at = tilde == std::string::npos ? tilde : tilde + 1;
+        }
+        if (at != std::string::npos) {
+            const std::string text = lines[j].substr(at);
+            const std::vector<std::string> fields =
+                j == 0 ? std::vector<std::string>{Trim(text)}
+                       : growth ? GrowthLineFields(kind, text) : ReportLineFields(kind, text);
+            row.insert(row.end(), fields.begin(), fields.end());
+            if (j > 0) widest = std::max(widest, fields.size());
+        }
+        rows.push_back(std::move(row));
+    }
+    if (growth && !rows.empty() && rows[0].size() == 6) {
+        const std::vector<std::string> titles = GrowthLineTitles(widest);
+        rows[0].resize(5);
+        rows[0].insert(rows[0].end(), titles.begin(), titles.end());
+    }
+    return rows;
 }
 
 std::string GrowthCell(GrowthBaseline& baseline, const std::vector<std::string>& fields,

@@ -78,6 +78,13 @@ std::vector<std::string> HistoryDeleteBatch(const std::string& kind, HistoryView
 // "select proctype from qj_procs", "where proctype in (" + the nine types quoted + ")".
 std::vector<std::string> HistoryTypesBatch(const std::string& kind);
 
+// The History tab's detailed rows as the grid shows them: line 0 the titles, then each row's run
+// (jobid, proctype, rundate, runstart, runend) and its stored report line's fields, apart on every
+// repository kind as the agent wrote them. With `growth` (DATABASE_GROWTH) the figures' titles stand
+// over the line's own columns (Name, DataSize, Free, %Full, Max where the lines have it).
+std::vector<std::vector<std::string>> DetailGridRows(const std::string& kind, const std::vector<std::string>& lines,
+                                                     bool growth);
+
 // The growth report: the first line of each name is its baseline (name, data size, free space).
 struct GrowthBaseline {
     std::vector<std::vector<std::string>> rows;

@@ -146,26 +146,23 @@ SpaceResult RefreshSpace(SpaceConnection& c, const SpaceRequest& req, WorkerStop
     } else if (s.kind == "SQL") {
         drop = SpaceDropBatch(s, {t.log});
         run.Run(drop, false);
-        std::vector<std::string> inserts;
         for (const std::string& row : run.Run(SqlSpaceCreateBatch(t, req.scope), false).lines) {
             const std::vector<std::string> f = MonitorFields(row);
-            if (f.size() < 3) continue;
-            const std::string name = Trim(f[0]);
-            const MonitorRunResult used = run.Run(SqlUsedPagesQuery(name), false);
-            if (result.cancelled) return result;
-            const std::vector<std::string> insert =
-                used.lines.empty() ? std::vector<std::string>{}
-                                   : SqlSpaceInsert(t, name, Trim(f[1]), Trim(f[2]), Trim(MonitorFields(used.lines[0]).front()));
-            // An offline or restoring database answers nothing: it is left out, the others are shown.
-            if (insert.empty()) {
-                result.notes.push_back(name + ": its used pages could not be read (offline or restoring?)");
+            if (f.size() < 4) continue;
+            // The name last, whole: the rest of the line.
+            std::string name = f[3];
+            for (size_t i = 4; i < f.size(); ++i) name += "^" + f[i];
+            name = TrimRight(name);
+            if (Trim(f[0]) != "Y") {
+                result.notes.push_back(name + ": not read (offline, restoring, single user or closed to this login)");
                 continue;
             }
-            inserts.insert(inserts.end(), insert.begin(), insert.end());
+            const std::vector<std::string> insert = SqlSpaceInsert(s, t, name, Trim(f[1]), Trim(f[2]));
+            // Each database on its own: one that cannot be read is left out, the others are shown.
+            const bool read = !insert.empty() && run.Run(insert, false).status != 1;
+            if (result.cancelled) return result;
+            if (!read) result.notes.push_back(name + ": its space could not be read");
         }
-        const std::vector<std::string> update = SqlSpaceUpdate(t);
-        inserts.insert(inserts.end(), update.begin(), update.end());
-        run.Run(inserts, false);
         final = SqlSpaceFinal(t);
     } else if (s.kind == "ORA") {
         final = OracleSpaceQuery(req.scope, s.version);

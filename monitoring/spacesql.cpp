@@ -118,22 +118,26 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::stri
     const std::string logPages = "lct_admin('logsegment_freepages',db_id(" + QuotedStr(d) + "))";
     const std::string logFree = PageSized(s) ? "convert(int," + logPages + "*(@@maxpagesize/1024)/1024)"
                                              : "convert(int," + logPages + "*2.0/1024)";
-    const std::string line2 = ",'pct_USED'= 100 - round(" + free + "*100 / (usg.size/" + mb + "),0) ";
+    // A segment's room on a device is every fragment's there: a database grown twice on one device
+    // has two, and one of them full says nothing of the segment.
+    const std::string line2 = ",'pct_USED'= 100 - round(sum(" + free + ")*100 / sum(usg.size/" + mb + "),0) ";
     const std::string v = s.version > 125 ? "and usg.vdevno = dv.vdevno" : "and usg.vstart between dv.low and dv.high ";
     const std::vector<std::string> from = {"from " + AseDb(s, d) + "..syssegments ds, master..sysdevices dv,",
                                            "master..sysdatabases db, master..sysusages usg"};
     const std::vector<std::string> where = {"and db.dbid = usg.dbid and dv.cntrltype = 0 ", "and db.status2 != 16 ", v,
                                             "and usg.segmap & power(2,ds.segment) = power(2,ds.segment) ",
                                             ScopeLine("and db.name = ", d)};
-    std::vector<std::string> q = {"select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=usg.size/" + mb +
-                                      ",'free_MB'=" + free,
+    std::vector<std::string> q = {"select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=sum(usg.size/" +
+                                      mb + "),'free_MB'=sum(" + free + ")",
                                   line2};
     q.insert(q.end(), from.begin(), from.end());
     q.push_back("where ds.name not in ('system','logsegment')");
     q.insert(q.end(), where.begin(), where.end());
+    q.push_back("and usg.segmap != 7");
+    q.push_back("group by db.name,ds.name,dv.name");
     // The log's free space is the whole log's: one row for it, however many devices it spans, so
     // its percent is the whole against the whole.
-    q.insert(q.end(), {"and usg.segmap != 7", "union all",
+    q.insert(q.end(), {"union all",
                        "select db.name,ds.name,case when count(distinct dv.name) > 1 then "
                        "convert(varchar(10),count(distinct dv.name)) + ' devices' else max(dv.name) end,"
                        "'size_MB'=sum(usg.size/" + mb + "),'free_MB'=" + logFree,
@@ -142,11 +146,14 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& s, const std::stri
     q.push_back("where ds.name in ('logsegment')");
     q.insert(q.end(), where.begin(), where.end());
     q.insert(q.end(), {"and usg.segmap != 7", "group by db.name,ds.name", "union all",
-                       "select  db.name,'data+log',dv.name,'size_MB'=usg.size/" + mb + ",'free_MB'=" + free, line2});
+                       "select  db.name,'data+log',dv.name,'size_MB'=sum(usg.size/" + mb + "),'free_MB'=sum(" + free +
+                           ")",
+                       line2});
     q.insert(q.end(), from.begin(), from.end());
     q.push_back("where ds.name not in ('system','logsegment')");
     q.insert(q.end(), where.begin(), where.end());
     q.push_back("and usg.segmap = 7");
+    q.push_back("group by db.name,ds.name,dv.name");
     return q;
 }
 
@@ -154,43 +161,39 @@ std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::st
     std::vector<std::string> q = {
         "create table " + t.log,
         "(dbname " + WholeNameType("SQL") +
-            ",dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
-        "select " + WholeNameSql("SQL", "name") + ",dbid,crdate from master..sysdatabases"};
-    if (Scoped(scope)) q.push_back(ScopeLine("where name=", scope));
+            ",dbid int,crdate datetime,size bigint,maxsize bigint null,logsize bigint,usedsize bigint)",
+    };
+    const std::vector<std::string> list = SqlServerWatchedDatabasesSql(Scoped(scope) ? ScopeLine("name=", scope) : "");
+    q.insert(q.end(), list.begin(), list.end());
     return q;
 }
 
-std::vector<std::string> SqlUsedPagesQuery(const std::string& database) {
-    return {"select sum(used)", "from " + QuoteIdentifier("SQL", database) + "..sysindexes where indid in (0,1,255)"};
-}
-
-std::vector<std::string> SqlSpaceInsert(const SpaceTables& t, const std::string& database, const std::string& dbid,
-                                        const std::string& crdate, const std::string& usedPages) {
-    long long id = 0, used = 0;
-    if (!ParseIntegerText(dbid, id) || !ParseIntegerText(usedPages, used)) return {};
-    return {"insert " + t.log + " select " + QuotedStr(database) + "," + IntToStr(id) + "," +
-                QuotedStr(crdate) + ",size,status,0," + IntToStr(used),
-            "from " + QuoteIdentifier("SQL", database) + "..sysfiles"};
-}
-
-std::vector<std::string> SqlSpaceUpdate(const SpaceTables& t) {
-    return {"update " + t.log, "set logsize = size, size = 0,usedsize=0 where status & 0x40  = 0x40 "};
+std::vector<std::string> SqlSpaceInsert(const MonitorServer& s, const SpaceTables& t, const std::string& database,
+                                        const std::string& dbid, const std::string& crdate) {
+    long long id = 0;
+    if (!ParseIntegerText(dbid, id)) return {};
+    std::vector<std::string> q = {"insert " + t.log + " select N" + QuotedStr(database) + "," + IntToStr(id) + "," +
+                                  QuotedStr(crdate) + ",f.pages," + SqlServerMaxPagesSql() + ",f.log_pages,u.pages"};
+    const std::vector<std::string> from = SqlServerSpaceFrom(database, s.version);
+    q.insert(q.end(), from.begin(), from.end());
+    return q;
 }
 
 std::vector<std::string> SqlSpaceFinal(const SpaceTables& t) {
-    // Every data file's row carries the database's used pages: counted once per database.
-    return {"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=" + SqlServerPagesToMb("sum(t2.size)") +
-                ",'LogSize_MB'=" + SqlServerPagesToMb("sum(t2.logsize)"),
-            ",'Used_MB'=" + SqlServerPagesToMb("max(usedsize)") +
-                ",'Full %'=" + SqlServerPagesPercent("max(usedsize)", "sum(t2.size)"),
-            "from " + t.log + " t2", "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"};
+    return {"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=" + SqlServerPagesToMb("t2.size") +
+                ",'LogSize_MB'=" + SqlServerPagesToMb("t2.logsize"),
+            ",'Used_MB'=" + SqlServerPagesToMb("t2.usedsize") +
+                ",'Full %'=" + SqlServerPagesPercent("t2.usedsize", "nullif(t2.maxsize,0)") +
+                ",'Max_MB'=" + SqlServerPagesToMb("t2.maxsize"),
+            "from " + t.log + " t2", "order by t2.dbname"};
 }
 
 std::vector<std::string> OracleSpaceQuery(const std::string& scope, int version) {
     std::vector<std::string> where;
     if (Scoped(scope)) where.push_back(OracleTablespaceIs(ScopeLine("=", scope), version));
     std::vector<std::string> q = OracleTablespaceSpaceSql(
-        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_pct,a.max_mb",
+        "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) +
+            " FULL_pct,a.max_mb,a.expired_mb EXPIRED_UNDO_MB",
         where, true, version);
     q.push_back("order by 1 ;");
     return q;

@@ -43,11 +43,10 @@ std::vector<std::string> AseSegmentQuery(const MonitorServer& server, const std:
 
 // SQL Server.
 std::vector<std::string> SqlSpaceCreateBatch(const SpaceTables& t, const std::string& scope);
-std::vector<std::string> SqlUsedPagesQuery(const std::string& database);
-// Empty when the dbid or the page count is no whole number.
-std::vector<std::string> SqlSpaceInsert(const SpaceTables& t, const std::string& database, const std::string& dbid,
-                                        const std::string& crdate, const std::string& usedPages);
-std::vector<std::string> SqlSpaceUpdate(const SpaceTables& t);
+// One database's row of the work table, from its files and pages as every space watch reads them.
+// Empty when the dbid is no whole number.
+std::vector<std::string> SqlSpaceInsert(const MonitorServer& server, const SpaceTables& t, const std::string& database,
+                                        const std::string& dbid, const std::string& crdate);
 std::vector<std::string> SqlSpaceFinal(const SpaceTables& t);
 
 // Oracle and Replication Server (its RSSD; the newer query after 12.5). Empty for an RSSD database

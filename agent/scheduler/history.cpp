@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/client/clientoutput.h"
+#include "common/jobs/reportlines.h"
 #include "common/jobs/reposql.h"
 #include "common/jobs/schedule.h"
 #include "common/kvo/repotables.h"
@@ -144,7 +145,8 @@ std::vector<std::string> DetailRows(const HistoryRun& run, const std::vector<std
                 continue;
             rows.push_back("insert into qj_counter values (" + head + count + ",0,0)");
         } else {
-            rows.push_back("insert into qj_hist_details values (" + head + HistoryValue(k, raw, lineWidth) + ")");
+            rows.push_back("insert into qj_hist_details values (" + head +
+                           HistoryValue(k, StoredReportText(k, run.jobType, raw), lineWidth) + ")");
         }
     }
     return rows;

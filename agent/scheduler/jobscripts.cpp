@@ -171,8 +171,10 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
         std::vector<std::string> where;
         if (!all) where.push_back(OracleTablespaceIs(" in (" + names + ")", Version(job)));
         where.push_back(OracleTablespacePercent(true) + " > " + job.param2);
+        // Free counts an undo tablespace's expired extents: the report says how much of it they are.
         const ScriptLines q = OracleTablespaceSpaceSql(
-            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) + " FULL_PCT,a.max_mb",
+            "SELECT a.tablespace_name,a.size_mb,a.free_mb," + OracleTablespacePercent(true) +
+                " FULL_PCT,a.max_mb,a.expired_mb EXPIRED_UNDO_MB",
             where, true, Version(job));
         s.insert(s.end(), q.begin(), q.end());
         s.push_back(";");
@@ -185,10 +187,12 @@ ScriptLines DbspaceFull(const CurrentJob& job) {
 ScriptLines LongRunningTrans(const CurrentJob& job) {
     ScriptLines s;
     if (job.serverType == "SYB") {
-        Add(s, {"select h.spid,'user'=suser_name(s.suid),s.program_name,s.cmd,'database'=db_name(s.dbid),"
+        // The database whose log the transaction holds, not the one the session stands in now: an
+        // update of another database's table left open holds that one's.
+        Add(s, {"select h.spid,'user'=suser_name(s.suid),s.program_name,s.cmd,'database'=db_name(h.dbid),"
                 "s.tran_name",
                 "from master..sysprocesses s, master..syslogshold h",
-                "where s.spid = h.spid and s.dbid = h.dbid and h.name not like '%truncation_point%'"});
+                "where s.spid = h.spid and h.name not like '%truncation_point%'"});
         s.push_back("and datediff(minute,starttime,getdate()) > " + job.param2);
         s.push_back("go");
     } else if (job.serverType == "SQL" && Version(job) >= 20050) {
@@ -409,21 +413,38 @@ bool NeedsDatabaseList(const CurrentJob& job) {
 }
 
 ScriptLines DatabaseListScript(const CurrentJob& job) {
-    ScriptLines s = {"select " + WholeNameSql("SQL", "name") + " from master..sysdatabases"};
-    if (job.param1 != "ALL") {
-        const std::string names =
-            job.jobType == "DATABASE_GROWTH" ? RequotedInList(job.param1) : BuildQuotedList(job.param1);
-        s.push_back("where name in (" + names + ") order by 1");
-    }
+    std::string condition;
+    if (job.param1 != "ALL")
+        condition = "name in (" +
+                    (job.jobType == "DATABASE_GROWTH" ? RequotedInList(job.param1) : BuildQuotedList(job.param1)) +
+                    ")";
+    ScriptLines s = SqlServerWatchedDatabasesSql(condition);
     s.push_back("go");
     return s;
+}
+
+WatchedDatabases ReadDatabaseList(const std::vector<std::string>& lines) {
+    WatchedDatabases d;
+    for (const std::string& line : lines) {
+        // The flag, dbid and crdate, then the name: the rest of the line, separators and all.
+        size_t at = 0;
+        for (int field = 0; field < 3 && at != std::string::npos; ++field) {
+            at = line.find('~', at);
+            if (at != std::string::npos) ++at;
+        }
+        if (at == std::string::npos) continue;
+        const std::string name = TrimRight(line.substr(at));
+        if (name.empty()) continue;
+        (Trim(line.substr(0, line.find('~'))) == "Y" ? d.open : d.closed).push_back(name);
+    }
+    return d;
 }
 
 ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& databases) {
     const bool growth = job.jobType == "DATABASE_GROWTH";
     const std::string table = growth ? "#temp2" : "#temp1";
     ScriptLines s = {"create table " + table + " (dbname " + WholeNameType("SQL") + " null,datasize int," +
-                         (growth ? " " : "") + "datafree int,fullpct int null)",
+                         (growth ? " " : "") + "datafree int,fullpct int null,maxsize int null)",
                      "go"};
     // Each database's used pages against its data files: the share of the tables' own reserved pages
     // in use is near 100 in every database whatever room its files have.
@@ -437,15 +458,11 @@ ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& d
     if (growth) {
         s.push_back("select * from #temp2 order by 1");
     } else {
-        s.push_back("select dbname,datasize,datafree,fullpct from #temp1");
+        s.push_back("select dbname,datasize,datafree,fullpct,maxsize from #temp1");
         s.push_back("where fullpct > " + job.param2);
     }
     s.push_back("go");
     return s;
-}
-
-std::string StoredReportSql(const std::string& jobId) {
-    return "select resultstr from qj_hist_details where jobid=" + jobId;
 }
 
 std::string CountsOfDaySql(const std::string& kind, const std::string& jobId, const std::string& date) {

@@ -48,11 +48,15 @@ std::string ParameterProblem(const ScriptJobKind& kind, const CurrentJob& job);
 // gets, and the size script over the names it answered.
 ScriptLines DatabaseListScript(const CurrentJob& job);
 ScriptLines SpaceScript(const CurrentJob& job, const std::vector<std::string>& databases);
+// The list's answer lines ("Y~5~<crdate>~name"): the databases that can be read now, and the ones
+// that cannot (offline, restoring, single user, closed to the login), which the run names.
+struct WatchedDatabases {
+    std::vector<std::string> open, closed;
+};
+WatchedDatabases ReadDatabaseList(const std::vector<std::string>& lines);
 // Whether a job's preparation runs the database list first.
 bool NeedsDatabaseList(const CurrentJob& job);
 
-// The stored report lines of a job (the previous configuration of CONFIGURATION_MON).
-std::string StoredReportSql(const std::string& jobId);
 // Today's counts of MAX_CONNECTIONS on a repository kind; `date` is MM/DD/YYYY.
 std::string CountsOfDaySql(const std::string& kind, const std::string& jobId, const std::string& date);
 // The highest whole number in the answer rows' first fields, "0" when there is none.

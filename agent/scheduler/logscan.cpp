@@ -4,6 +4,7 @@
 #include "agent/scheduler/history.h"
 #include "common/ftp/ftpclient.h"
 #include "common/install/installfiles.h"
+#include "common/jobs/reportlines.h"
 #include "common/jobs/reposql.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
@@ -22,7 +23,7 @@ std::string StoredForm(const std::string& kind, const std::string& line) {
 
 std::string LastReportedLine(const std::vector<std::string>& answerLines) {
     // A reported line is a client's output line: it may well read "(3 rows affected)".
-    const std::vector<std::string> rows = DataLines(answerLines);
+    const std::vector<std::string> rows = StoredReportTexts(answerLines);
     return rows.empty() ? std::string() : rows.back();
 }
 

@@ -13,8 +13,8 @@
 #include "agent/scheduler/handoff.h"
 #include "platform/text/status.h"
 
-// The line reported last: the last row of the job's stored report lines (the answer lines of the
-// select, line 0 the header), taken whole; "" when there is none.
+// The line reported last: the latest run's last of the job's stored report lines (the answer of
+// StoredReportSql, line 0 the header), taken whole; "" when there is none.
 std::string LastReportedLine(const std::vector<std::string>& answerLines);
 // The words of parameter 1, split at ";"; an empty word stays and never matches.
 std::vector<std::string> ScanWords(const std::string& text);

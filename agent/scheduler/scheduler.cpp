@@ -16,6 +16,7 @@
 #include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
+#include "common/jobs/reportlines.h"
 #include "common/jobs/reposql.h"
 #include "common/session/password.h"
 #include "common/session/servertype.h"
@@ -576,7 +577,7 @@ bool AgentScheduler::Prepare(JobHandOff& handOff) {
         return false;
     }
     if (c.jobType == "ERROR_LOG" || c.jobType == "ALERT_LOG") {
-        const RepoAnswer answer = s_.repo({StoredReportSql(c.jobId)}, true);
+        const RepoAnswer answer = s_.repo({StoredReportSql(s_.kind, c.jobId)}, true);
         // Without the line reported last, the whole log would be reported again.
         if (!answer.status.ok()) return Fail("repository_read_failed.." + answer.status.message());
         const std::string last = LastReportedLine(answer.lines);
@@ -675,15 +676,16 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
     if (c.jobType == "CONFIGURATION_MON" || c.jobType == "MAX_CONNECTIONS") {
         const bool counts = c.jobType == "MAX_CONNECTIONS";
         const RepoAnswer answer = s_.repo(
-            {counts ? CountsOfDaySql(s_.kind, c.jobId, DateText(s_.clock())) : StoredReportSql(c.jobId)},
+            {counts ? CountsOfDaySql(s_.kind, c.jobId, DateText(s_.clock())) : StoredReportSql(s_.kind, c.jobId)},
             true);
         // Read nothing, every line would count as new: the run would report a false change.
         if (!answer.status.ok()) return Fail("repository_read_failed.." + answer.status.message());
         if (counts) {
             handOff.extra = {DayMaximum(AnswerRows(answer.lines))};
         } else {
-            // The stored report's lines are a client's output: "5 rows selected." among them.
-            handOff.extra = DataLines(answer.lines);
+            // The stored report's lines are a client's output: "5 rows selected." among them. In run
+            // order: a setting's latest line is its value now.
+            handOff.extra = StoredReportTexts(answer.lines);
         }
     }
     if (kind.build) {
@@ -703,7 +705,12 @@ bool AgentScheduler::PrepareScriptJob(const ScriptJobKind& kind, JobHandOff& han
             if (!run.failure.empty()) return Fail(run.failure);
             // An error line is no database name.
             if (!run.errors.empty()) return Fail("database_list_failed.." + FirstErrorMessage(run.errors));
-            script = SpaceScript(c, run.lines);
+            // One that cannot be opened would fail the whole check: the others are watched, it is named.
+            const WatchedDatabases databases = ReadDatabaseList(run.lines);
+            for (const std::string& name : databases.closed)
+                s_.log(">>" + c.jobType + " " + c.jobId + ": database " + name +
+                       " not watched: offline, restoring, single user or closed to this login");
+            script = SpaceScript(c, databases.open);
         }
         if (!SaveScript(".sql8", script)) return false;
         handOff.clientScript = script;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -358,7 +359,7 @@ namespace {
 std::string StoredConfigurationKey(const std::string& line) {
     std::string key = Trim(line);
     for (char& c : key) {
-        if (c == '~' || c == '\r' || c == '\n') c = ' ';
+        if (c == '~' || c == '\t' || c == '\r' || c == '\n') c = ' ';
         if (c == '"') c = '\'';
     }
     if (key.size() > 150) key.resize(150);
@@ -367,12 +368,32 @@ std::string StoredConfigurationKey(const std::string& line) {
 
 }  // namespace
 
+namespace {
+
+// The parameter a stored configuration line sets: its first field ("MAX MEMORY;8192;" sets
+// "MAX MEMORY"); empty for a line of no fields.
+std::string ConfiguredParameter(const std::string& key) {
+    const size_t end = key.find(';');
+    return end == std::string::npos ? "" : Trim(key.substr(0, end));
+}
+
+}  // namespace
+
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
                                                const std::vector<std::string>& earlier) {
     std::set<std::string> known;
-    for (const std::string& e : earlier) known.insert(StoredConfigurationKey(e));
+    std::map<std::string, std::string> latest;  // parameter -> its latest line
+    for (const std::string& e : earlier) {
+        const std::string key = StoredConfigurationKey(e);
+        known.insert(key);
+        if (const std::string p = ConfiguredParameter(key); !p.empty()) latest[p] = key;
+    }
     std::vector<std::string> fresh;
-    for (const std::string& line : current)
-        if (!known.count(StoredConfigurationKey(line))) fresh.push_back(Trim(line));
+    for (const std::string& line : current) {
+        const std::string key = StoredConfigurationKey(line);
+        const std::string p = ConfiguredParameter(key);
+        const bool changed = p.empty() ? !known.count(key) : latest.find(p) == latest.end() || latest[p] != key;
+        if (changed) fresh.push_back(Trim(line));
+    }
     return fresh;
 }

@@ -81,7 +81,9 @@ std::vector<std::string> ScriptHeader(const std::string& title, const std::strin
                                       const std::string& runDate, bool useMaster, bool closingDashes,
                                       const std::string& runDateLabel = "-- Run Date : ");
 
-// The configuration lines of `current` that no earlier line equals, ignoring case, trimmed, as the
-// history keeps them (their first 150 characters).
+// The configuration lines of `current` that differ from what the history knows, compared ignoring
+// case, trimmed, as the history keeps them (their first 150 characters): a parameter's line
+// ("name;value;") against the latest line of `earlier` (in run order) for the same parameter, so a
+// setting changed back is new again; a line of no fields against every earlier line.
 std::vector<std::string> NewConfigurationLines(const std::vector<std::string>& current,
                                                const std::vector<std::string>& earlier);

@@ -57,6 +57,20 @@ std::string SumByTablespace(const std::string& view, const std::string& bytes, b
            ") bytes FROM cdb_" + view + " x, v$containers c WHERE x.con_id = c.con_id";
 }
 
+// The free bytes of each permanent tablespace, and of them the expired undo: Oracle keeps an undo
+// tablespace's expired extents allocated to reuse them, and a fixed undo tablespace whose retention
+// it tunes to fill it would read full at every run.
+std::string FreeWithExpiredUndo(bool cdb) {
+    if (!cdb)
+        return "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
+               "expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,bytes FROM dba_undo_extents WHERE "
+               "status = 'EXPIRED')";
+    return std::string("SELECT ") + kContainerTablespace +
+           " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM (SELECT con_id,tablespace_name,bytes,0 "
+           "expired FROM cdb_free_space UNION ALL SELECT con_id,tablespace_name,bytes,bytes FROM cdb_undo_extents "
+           "WHERE status = 'EXPIRED') x, v$containers c WHERE x.con_id = c.con_id";
+}
+
 std::string GroupByTablespace(bool cdb) {
     return std::string("                GROUP BY ") + (cdb ? kContainerTablespace : "tablespace_name");
 }
@@ -85,8 +99,11 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
             // after its sort ended: after one large sort it would read full at every refresh.
             const bool sorts = part == 1 && version < 110;
             // f: the free bytes of each tablespace, or for sorts the bytes in use.
+            // Undo is automatic from 9i; an unknown version (0) is taken as one of them.
+            const bool undo = part == 0 && (version == 0 || version >= 90);
             const std::string free =
-                part == 0 ? SumByTablespace("free_space", "bytes", cdb)
+                undo        ? FreeWithExpiredUndo(cdb)
+                : part == 0 ? SumByTablespace("free_space", "bytes", cdb)
                 : sorts   ? "SELECT ss.tablespace_name,Sum(ss.used_blocks*t.block_size) bytes "
                             "FROM v$sort_segment ss, dba_tablespaces t WHERE ss.tablespace_name "
                             "= t.tablespace_name"
@@ -98,7 +115,8 @@ std::vector<std::string> OracleTablespaceSpaceSql(const std::string& select,
             q.push_back(std::string("FROM   (SELECT d.tablespace_name,") + (containers ? "d.short_name," : "") +
                         "round((d.bytes/1024/1024),0) size_mb,");
             q.push_back("               round((" + freeBytes + "/1024/1024),0) free_mb,");
-            q.push_back("               round((d.max_bytes/1024/1024),0) max_mb,");
+            q.push_back("               round((d.max_bytes/1024/1024),0) max_mb," +
+                        std::string(undo ? "round((nvl(f.expired,0)/1024/1024),0)" : "0") + " expired_mb,");
             q.push_back("               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes");
             q.push_back("        FROM   (SELECT " +
                         (cdb ? std::string(kContainerTablespace) + " tablespace_name" : "tablespace_name") +
@@ -153,21 +171,55 @@ std::string AseFreePagesSql(const std::string& alias) {
     return "curunreservedpgs(" + alias + ".dbid," + alias + ".lstart," + alias + ".unreservedpgs)";
 }
 
-std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version) {
+std::vector<std::string> SqlServerSpaceFrom(const std::string& database, int version) {
     const std::string db = QuoteIdentifier("SQL", database);
-    const std::string files =
-        version >= 20050 ? "(select sum(convert(bigint,size)) pages from " + db + ".sys.database_files where type = 0) f,"
-                         : "(select sum(convert(bigint,size)) pages from " + db + "..sysfiles where status & 0x40 = 0) f,";
-    const std::string used =
-        version >= 20050 ? "(select isnull(sum(convert(bigint,used_pages)),0) pages from " + db +
-                               ".sys.allocation_units) u"
-                         : "(select isnull(sum(convert(bigint,used)),0) pages from " + db +
-                               "..sysindexes where indid in (0,1,255)) u";
+    const bool catalog = version >= 20050;
+    const std::string data = catalog ? "type = 0" : "status & 0x40 = 0";
+    const std::string log = catalog ? "type = 1" : "status & 0x40 = 0x40";
+    const std::string max = catalog ? "max_size" : "maxsize";
+    const std::string size = "convert(bigint,size)";
+    // A file that grows may reach its maximum (its size where it was made larger by hand); one that
+    // does not, its size. One growing without a limit can always take more.
+    return {"from (select sum(case when " + data + " then " + size + " else 0 end) pages,",
+            "             sum(case when not (" + data + ") then 0 when growth = 0 then " + size + " when " + max +
+                " > size then convert(bigint," + max + ") else " + size + " end) max_pages,",
+            "             sum(case when " + data + " and growth <> 0 and " + max + " = -1 then 1 else 0 end) unlimited,",
+            "             sum(case when " + log + " then " + size + " else 0 end) log_pages",
+            "      from " + db + (catalog ? ".sys.database_files) f," : "..sysfiles) f,"),
+            catalog ? "     (select isnull(sum(convert(bigint,used_pages)),0) pages from " + db + ".sys.allocation_units) u"
+                    : "     (select isnull(sum(convert(bigint,used)),0) pages from " + db +
+                          "..sysindexes where indid in (0,1,255)) u"};
+}
+
+std::string SqlServerMaxPagesSql() { return "case when f.unlimited > 0 then null else f.max_pages end"; }
+
+std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version) {
+    const std::string max = SqlServerMaxPagesSql();
     // The name as a Unicode literal: one outside the database's code page would read as "?".
-    return {"select N" + QuotedStr(database) + "," + SqlServerPagesToMb("f.pages") + "," +
-                SqlServerPagesToMb("f.pages-u.pages") + "," +
-                SqlServerPagesPercent("u.pages", "nullif(f.pages,0)"),
-            "from " + files, "     " + used};
+    std::vector<std::string> q = {"select N" + QuotedStr(database) + "," + SqlServerPagesToMb("f.pages") + "," +
+                                      SqlServerPagesToMb("f.pages-u.pages") + "," +
+                                      SqlServerPagesPercent("u.pages", "nullif(" + max + ",0)") + "," +
+                                      SqlServerPagesToMb(max)};
+    const std::vector<std::string> from = SqlServerSpaceFrom(database, version);
+    q.insert(q.end(), from.begin(), from.end());
+    return q;
+}
+
+std::string SqlServerDatabaseOpensSql(const std::string& name) {
+    // Offline, restoring (a mirror, a standby between restores), suspect or held by one user: any
+    // read of it fails the batch it stands in.
+    return "case when databasepropertyex(" + name + ",'Status') = 'ONLINE' and databasepropertyex(" + name +
+           ",'UserAccess') <> 'SINGLE_USER' and has_dbaccess(" + name + ") = 1 then 'Y' else 'N' end";
+}
+
+std::vector<std::string> SqlServerWatchedDatabasesSql(const std::string& condition) {
+    // The name last: a client's line holds it whole after the other columns, whatever it holds.
+    std::vector<std::string> q = {"select " + SqlServerDatabaseOpensSql("name") + ",dbid,crdate," +
+                                      WholeNameSql("SQL", "name"),
+                                  "from master..sysdatabases"};
+    if (!condition.empty()) q.push_back("where " + condition);
+    q.push_back("order by name");
+    return q;
 }
 
 std::vector<std::string> UserSessionCountSql(const std::string& kind, int version) {

@@ -18,7 +18,7 @@
 std::vector<std::string> OracleBlockedSessionsSql(int version);
 
 // Oracle tablespaces with their size and free space: `select` (a select list over the derived table
-// `a`: tablespace_name, size_mb, free_mb, max_mb, MB rounded to whole numbers, and size_bytes,
+// `a`: tablespace_name, size_mb, free_mb, max_mb, expired_mb, MB rounded to whole numbers, and size_bytes,
 // free_bytes, max_bytes as the files count them) over the permanent tablespaces and, with
 // `temporary`, after a union all over the temporary ones; `conditions` (each a condition on `a`)
 // filter both. max is what the files may grow to: an autoextending file counts its maxbytes (its
@@ -28,7 +28,10 @@ std::vector<std::string> OracleBlockedSessionsSql(int version);
 // row, free_mb 0. A temporary tablespace's free space is what its sorts can still take: extents
 // allocated once and free again count as free. From 11g (`version` 110 on) dba_temp_free_space
 // says it for the whole database; before, and for an unknown version (0), the files' size less the
-// blocks v$sort_segment has in use. From 12c (`version` 120 on) a connection to a container
+// blocks v$sort_segment has in use. An undo tablespace's expired extents count as free (from 9i,
+// and for an unknown version): Oracle keeps them allocated for reuse, and a fixed undo tablespace
+// whose retention it tunes to fill it would read full at every run; expired_mb says how much of
+// free_mb they are (0 for every other tablespace). From 12c (`version` 120 on) a connection to a container
 // database's root reads every container's tablespaces from the CDB_ views, each named by its
 // container ("PDB1.USERS"), and any other connection (a PDB, a non-CDB) the DBA_ views: which one a
 // connection is, SYS_CONTEXT('USERENV','CON_NAME') says when the statement runs. No order line, no
@@ -60,12 +63,31 @@ std::string AseFreePagesSql(const std::string& alias);
 // by `alias` when given) that keeps the sessions blocked and the sessions blocking them.
 std::string ProcessBlockedCondition(const std::string& alias = "");
 
+// One SQL Server database's files and pages, as the from clause of one row: `f` with the data
+// files' pages, max_pages (what they may grow to: a growing file its maximum, or its size where
+// that is larger, a fixed one its size), unlimited (the count of data files that grow without a
+// limit) and log_pages; `u` with the pages its tables and indexes use. 2005 on (`version` 20050 on)
+// from sys.database_files and sys.allocation_units, before from sysfiles and sysindexes.
+// `database` is a name as the catalogue gives it.
+std::vector<std::string> SqlServerSpaceFrom(const std::string& database, int version);
+// The pages SqlServerSpaceFrom's database may hold: null (no limit known, never full) where a data
+// file grows without a limit.
+std::string SqlServerMaxPagesSql();
 // One SQL Server database's data space, as one row: the literal name, its data files' size in MB
-// (datasize), what of it is free (datafree) and the whole percent in use (fullpct): the pages used
-// by its tables and indexes against the pages of its data files (the log's are left out). 2005 on
-// (`version` 20050 on) from sys.allocation_units and sys.database_files, before from sysindexes and
-// sysfiles. `database` is a name as the catalogue gives it. No terminator.
+// (datasize), what of it is free (datafree), the whole percent in use (fullpct) and the MB its data
+// files may grow to (maxsize): the pages used by its tables and indexes against what its data files
+// may hold (the log's are left out). A database whose files grow reads full only near their
+// maximum; one whose files grow without a limit has no percent and no maximum. No terminator.
 std::vector<std::string> SqlServerDataSpaceSql(const std::string& database, int version);
+
+// 'Y' when the SQL Server database named by the expression `name` can be read by a watch now (online,
+// not held by a single user, and open to this login), else 'N'. 2000 on.
+std::string SqlServerDatabaseOpensSql(const std::string& name);
+// The databases a SQL Server watch reads: one row each of whether it can be opened now
+// (SqlServerDatabaseOpensSql), its dbid, crdate and whole name, in name order; `condition` (on
+// master..sysdatabases' columns) narrows the list. A watch reads those that open and names the
+// others: one it cannot open fails any batch that reads it. No terminator.
+std::vector<std::string> SqlServerWatchedDatabasesSql(const std::string& condition = "");
 
 // The sessions that count against the server's limit of user connections, as one count: ASE's user
 // sessions (suid > 0: its system tasks have none), SQL Server's user processes (from 2005

@@ -106,6 +106,11 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
         {Job("LONG_RUNNING_TRANS", "SQL", "20050", "", "30"), 7,
          "having datediff(minute,min(at.transaction_begin_time),getdate()) > 30"},
         {Job("LONG_RUNNING_TRANS", "SQL", "20050", "", "30"), 2, "from sys.dm_tran_session_transactions st"},
+        // ASE: the log the transaction holds, whichever database the session stands in now.
+        {Job("LONG_RUNNING_TRANS", "SYB", "157", "", "30"), 0,
+         "select h.spid,'user'=suser_name(s.suid),s.program_name,s.cmd,'database'=db_name(h.dbid),s.tran_name"},
+        {Job("LONG_RUNNING_TRANS", "SYB", "157", "", "30"), 2,
+         "where s.spid = h.spid and h.name not like '%truncation_point%'"},
         {Job("LONG_RUNNING_TRANS", "SQL", "20000", "", "30"), 2,
          "from master..sysprocesses "},
         {Job("LONG_RUNNING_TRANS", "SQL", "20000", "", "30"), 3, "where spid > 50 and ecid = 0 and open_tran > 0"},
@@ -116,9 +121,8 @@ TEST(AgentJobScripts, VersionAndThresholdLines) {
          "and round((sysdate-to_date(t.start_time,'MM/DD/YY HH24:MI:SS'))*1440) >30"},
         {Job("DATABASE_GROWTH", "SYB", "125", "''", ""), 3, "group by a.name"},
         {Job("DATABASE_GROWTH", "SYB", "125", "pub's", ""), 3, "and a.name = 'pub''s'"},
-        {Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), 1, "go"},
-        {Job("DATABASE_GROWTH", "SQL", "2005", "'pubs','model'", ""), 1,
-         "where name in ('pubs','model') order by 1"},
+        {Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), 3, "go"},
+        {Job("DATABASE_GROWTH", "SQL", "2005", "'pubs','model'", ""), 2, "where name in ('pubs','model')"},
         {Job("DBSPACE_FULL", "SYB", "125", "", "90"), 4, "and a.name in ('')"},
         {Job("DBSPACE_FULL", "SYB", "125", "ALL", "90"), 4, "group by a.name"},
         // MB of the database's own pages: 2 KB before 12.5, the server's page size from then on.
@@ -165,7 +169,12 @@ TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
         "case when a.max_bytes > 0 then round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end";
     const Lines s = Script(Job("DBSPACE_FULL", "ORA", "92", "USERS,O'X", "85"));
     ASSERT_EQ(s.size(), 31u);
-    EXPECT_EQ(s[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full + " FULL_PCT,a.max_mb");
+    // Free counts an undo tablespace's expired extents, and the report says how much they are.
+    EXPECT_EQ(s[1], "SELECT a.tablespace_name,a.size_mb,a.free_mb," + full +
+                        " FULL_PCT,a.max_mb,a.expired_mb EXPIRED_UNDO_MB");
+    EXPECT_EQ(s[10], "               (SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
+                     "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,"
+                     "bytes FROM dba_undo_extents WHERE status = 'EXPIRED')");
     EXPECT_EQ(s[5], "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes");
     EXPECT_EQ(s[7], "                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
                     "else bytes end) max_bytes");
@@ -198,32 +207,62 @@ TEST(AgentJobScripts, OracleChecksSeeFullTablespacesAndLockChains) {
 // reads them.
 TEST(AgentJobScripts, SqlServerSizeScriptQuotesNames) {
     const CurrentJob j = Job("DBSPACE_FULL", "SQL", "20050", "ALL", "80");
+    // Used pages against what the data files may hold; none when a data file grows without a limit.
+    const std::string max = "case when f.unlimited > 0 then null else f.max_pages end";
+    const auto selectOf = [&](const std::string& name) {
+        return "select " + name + ",convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
+               "convert(bigint,u.pages)*100/nullif(" + max + ",0),convert(bigint," + max + ")*8/1024";
+    };
+    const Lines files = {
+        "from (select sum(case when type = 0 then convert(bigint,size) else 0 end) pages,",
+        "             sum(case when not (type = 0) then 0 when growth = 0 then convert(bigint,size) when "
+        "max_size > size then convert(bigint,max_size) else convert(bigint,size) end) max_pages,",
+        "             sum(case when type = 0 and growth <> 0 and max_size = -1 then 1 else 0 end) unlimited,",
+        "             sum(case when type = 1 then convert(bigint,size) else 0 end) log_pages"};
     EXPECT_EQ(
         SpaceScript(j, {"pubs  ", "my db]'x"}),
-        (Lines{"create table #temp1 (dbname nvarchar(128) null,datasize int,datafree int,fullpct int null)",
-               "go", "insert into #temp1",
-               "select N'pubs',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
-               "convert(bigint,u.pages)*100/nullif(f.pages,0)",
-               "from (select sum(convert(bigint,size)) pages from pubs.sys.database_files where type = 0) f,",
+        (Lines{"create table #temp1 (dbname nvarchar(128) null,datasize int,datafree int,fullpct int null,"
+               "maxsize int null)",
+               "go", "insert into #temp1", selectOf("N'pubs'"), files[0], files[1], files[2], files[3],
+               "      from pubs.sys.database_files) f,",
                "     (select isnull(sum(convert(bigint,used_pages)),0) pages from pubs.sys.allocation_units) u",
-               "insert into #temp1",
-               "select N'my db]''x',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
-               "convert(bigint,u.pages)*100/nullif(f.pages,0)",
-               "from (select sum(convert(bigint,size)) pages from [my db]]'x].sys.database_files where type = 0) f,",
+               "insert into #temp1", selectOf("N'my db]''x'"), files[0], files[1], files[2], files[3],
+               "      from [my db]]'x].sys.database_files) f,",
                "     (select isnull(sum(convert(bigint,used_pages)),0) pages from [my db]]'x].sys.allocation_units) u",
-               "go", "select dbname,datasize,datafree,fullpct from #temp1", "where fullpct > 80", "go"}));
+               "go", "select dbname,datasize,datafree,fullpct,maxsize from #temp1", "where fullpct > 80", "go"}));
     const Lines before2005 = SpaceScript(Job("DBSPACE_FULL", "SQL", "20000", "ALL", "80"), {"pubs"});
-    EXPECT_EQ(before2005[4], "from (select sum(convert(bigint,size)) pages from pubs..sysfiles where status & 0x40 = 0) f,");
-    EXPECT_EQ(before2005[5],
+    EXPECT_EQ(before2005[4], "from (select sum(case when status & 0x40 = 0 then convert(bigint,size) else 0 end) pages,");
+    EXPECT_EQ(before2005[8], "      from pubs..sysfiles) f,");
+    EXPECT_EQ(before2005[9],
               "     (select isnull(sum(convert(bigint,used)),0) pages from pubs..sysindexes where indid in (0,1,255)) u");
     const Lines growth = SpaceScript(Job("DATABASE_GROWTH", "SQL", "2005", "ALL", ""), {});
     EXPECT_EQ(
         growth,
         (Lines{
-            "create table #temp2 (dbname nvarchar(128) null,datasize int, datafree int,fullpct int null)",
+            "create table #temp2 (dbname nvarchar(128) null,datasize int, datafree int,fullpct int null,maxsize int null)",
             "go", "go", "select * from #temp2 order by 1", "go"}));
     EXPECT_TRUE(NeedsDatabaseList(j));
     EXPECT_FALSE(NeedsDatabaseList(Job("DBSPACE_FULL", "SYB", "125", "ALL", "80")));
+}
+
+// The SQL Server space checks read the databases a watch can open and name the others: one offline,
+// restoring, single user or closed to the login fails any batch that reads it, and with it the check
+// of every other database.
+TEST(AgentJobScripts, SpaceJobsListTheDatabasesTheyCanOpen) {
+    EXPECT_EQ(DatabaseListScript(Job("DBSPACE_FULL", "SQL", "20050", "pubs,o'x", "80")),
+              (Lines{"select case when databasepropertyex(name,'Status') = 'ONLINE' and "
+                     "databasepropertyex(name,'UserAccess') <> 'SINGLE_USER' and has_dbaccess(name) = 1 then 'Y' "
+                     "else 'N' end,dbid,crdate,convert(nvarchar(128),name)",
+                     "from master..sysdatabases", "where name in ('pubs','o''x')", "order by name", "go"}));
+    EXPECT_EQ(DatabaseListScript(Job("DATABASE_GROWTH", "SQL", "20000", "ALL", "")).size(), 4u);
+    // The client's lines: the name last and whole, separators and blanks in it too.
+    const WatchedDatabases d = ReadDatabaseList({"Y~    5~Jan  1 2026 12:00AM~pubs        ",
+                                                 "N~    6~Jan  1 2026 12:00AM~offline db  ",
+                                                 "Y~   17~Jan  1 2026 12:00AM~a~b db",
+                                                 "N~    9~Jan  1 2026 12:00AM~mirror",
+                                                 "Y~   10~Jan  1 2026 12:00AM~"});
+    EXPECT_EQ(d.open, (Lines{"pubs", "a~b db"}));
+    EXPECT_EQ(d.closed, (Lines{"offline db", "mirror"}));
 }
 
 // The space jobs read the database list, then size each database and report it from a work table:
@@ -233,13 +272,14 @@ TEST(AgentJobScripts, SpaceJobsCarryDatabaseNamesWhole) {
     for (const char* type : {"DBSPACE_FULL", "DATABASE_GROWTH"}) {
         const CurrentJob j = Job(type, "SQL", "20050", "ALL", "80");
         const std::string list = servernames::Joined(DatabaseListScript(j));
-        std::vector<std::string> listed;
+        std::vector<std::string> lines;
         for (const std::string& name : servernames::LongNames("sales_archive"))
-            listed.push_back(AsTheServerReads(list, "name", name));
+            lines.push_back("Y~5~Jan  1 2026~" + AsTheServerReads(list, "name", name));
+        const std::vector<std::string> listed = ReadDatabaseList(lines).open;
         const std::string script = servernames::Joined(SpaceScript(j, listed));
         for (const std::string& name : servernames::LongNames("sales_archive")) {
             EXPECT_NE(script.find("select N'" + name + "',"), std::string::npos) << type << " " << name;
-            EXPECT_NE(script.find("from " + name + ".sys.database_files"), std::string::npos)
+            EXPECT_NE(script.find("from " + name + ".sys.database_files) f,"), std::string::npos)
                 << type << " " << name;
             EXPECT_EQ(AsTheServerReads(script, "dbname", name), name) << type;
         }
@@ -382,7 +422,9 @@ TEST(AgentLogScan, PathsWordsAndStart) {
                   {"c 'q'  x", {}},
                   {"gone", {twice[0], twice[0], "c \"q\" ~x"}}};
     for (const Start& s : starts) EXPECT_EQ(scan("ORA-;~", s.last), s.found) << s.last;
-    EXPECT_EQ(LastReportedLine({"resultstr", "one", "(2 rows affected)", "  ", "\"two\""}), "\"two\"");
+    EXPECT_EQ(LastReportedLine({"rundate~runstart~resultstr", "05/15/2024~10:00:00~\"two\"", "05/14/2024~09:00:00~one",
+                                "(2 rows affected)", "  "}),
+              "\"two\"");
     EXPECT_EQ(ScanReportText({"x", "y", "z"}), "\nx\ny\nz\r\n");
     EXPECT_EQ(ScanReportText({}), "");
 }

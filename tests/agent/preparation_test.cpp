@@ -8,6 +8,7 @@
 
 #include "common/session/bnrpassword.h"
 #include "tests/agent/schedulerfixture.h"
+#include "tests/support/servernames.h"
 
 using namespace schedulertest;
 
@@ -59,6 +60,11 @@ TEST_F(PreparationTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) 
     Seed(
         {"insert into qj_hist_details values "
          "(9,\"CONFIGURATION_MON\",\"05/14/2024\",\"s\",\"e\",\"other\")"});
+    // Stored out of run order, and across a year's end: the latest run's lines come last.
+    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"01/02/2024\",\"09:00:00\",\"e\","
+          "\"max memory;4096;\")"});
+    Seed({"insert into qj_hist_details values (7,\"CONFIGURATION_MON\",\"12/31/2023\",\"23:00:00\",\"e\","
+          "\"max memory;8192;\")"});
     MakeScheduler();
     Step();
     ASSERT_EQ(runner_.started.size(), 2u);
@@ -67,7 +73,8 @@ TEST_F(PreparationTest, MonitoringJobsTakeTheirEarlierResultsFromTheRepository) 
     // The sessions the connection limit counts: an ASE's system tasks are none of them.
     EXPECT_EQ(counts.clientScript, (Lines{"select count(*) from master..sysprocesses where suid > 0", "go"}));
     const JobHandOff& config = runner_.started[1].second;
-    EXPECT_EQ(config.extra, (Lines{"select into  1", "max online engines  4"}));
+    EXPECT_EQ(config.extra,
+              (Lines{"max memory;8192;", "max memory;4096;", "select into  1", "max online engines  4"}));
     EXPECT_EQ(config.clientScript.back(), "go");
     Lines saved;
     ASSERT_TRUE(ReadTextLines(dir_ / "7.sql8", saved).ok());
@@ -88,7 +95,10 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         Lines names;          // the space script's databases; empty: the job ends "Error"
         const char* message;  // the Error's start
     } cases[] = {
-        {"[osql]\npassword se\"cr~et\nmatch sysdatabases\nresult name\nrow pubs\nrow my db]'x\n",
+        // A database that cannot be opened now is named in the log and left out; the others are watched.
+        {"[osql]\npassword se\"cr~et\nmatch sysdatabases\nresult open dbid:n crdate name\n"
+         "row Y | 5 | 2026-01-01 00:00:00.000 | pubs\nrow Y | 12 | 2026-01-02 00:00:00.000 | my db]'x\n"
+         "row N | 7 | 2026-01-03 00:00:00.000 | tempdb\n",
          {"pubs", "my db]'x"},
          ""},
         {"[osql]\npassword se\"cr~et\nmsg 911 16 1 Database 'nope' does not exist.\n",
@@ -122,12 +132,17 @@ TEST_F(PreparationTest, SqlServerSpaceJobsListTheirDatabasesFirst) {
         } else {
             ASSERT_EQ(runner_.started.size(), 1u);
             const Lines& script = runner_.started[0].second.clientScript;
-            // Each database's used pages against its data files.
-            ASSERT_EQ(script.size(), 2 + 4 * c.names.size() + 4);
-            EXPECT_EQ(script[3],
-                      "select N'pubs',convert(bigint,f.pages)*8/1024,convert(bigint,f.pages-u.pages)*8/1024,"
-                      "convert(bigint,u.pages)*100/nullif(f.pages,0)");
-            EXPECT_NE(script[8].find("from [my db]]'x]"), std::string::npos) << script[8];
+            // Each database's used pages against what its data files may hold.
+            ASSERT_EQ(script.size(), 2 + 8 * c.names.size() + 4);
+            EXPECT_EQ(script[3].rfind("select N'pubs',convert(bigint,f.pages)*8/1024,", 0), 0u) << script[3];
+            EXPECT_EQ(script[11].rfind("select N'my db]''x',", 0), 0u) << script[11];
+            const std::string all = servernames::Joined(script);
+            EXPECT_EQ(all.find("tempdb"), std::string::npos);
+            EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
+                                    [](const std::string& l) {
+                                        return l.find("database tempdb not watched") != std::string::npos;
+                                    }),
+                      1);
             EXPECT_EQ(runner_.started[0].first.headerSwitch, 1);
         }
         // The first pass: the list of the job's names, the password on standard input only.

@@ -74,7 +74,8 @@ TEST_F(SchedulerTest, ValuesHoldingTheWordsOfCountLinesAreRows) {
     EXPECT_NE(lists.FindDataSource("RowsProd"), nullptr);
     EXPECT_NE(lists.FindDataSource("dsn"), nullptr);
     // The report lines a job stored: "(1 row affected)" is one of them, and the last.
-    EXPECT_EQ(LastReportedLine({"resultstr", "spid 12", "(1 row affected)", "Rows Affected: 2"}),
+    EXPECT_EQ(LastReportedLine({"rundate~runstart~resultstr", "05/14/2024~10:00:00~spid 12",
+                                "05/14/2024~10:00:00~(1 row affected)", "Rows Affected: 2"}),
               "(1 row affected)");
 }
 

@@ -366,9 +366,13 @@ TEST(ListSql, OracleTablespacesListTheFullOnes) {
     // MB (size_mb 0) fails no list, an autoextending one is not listed as full.
     EXPECT_EQ(sql[0],
               "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
-              "round((a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FREE_PCT,a.max_mb");
+              "round((a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FREE_PCT,a.max_mb,"
+              "a.expired_mb EXPIRED_UNDO_MB");
     EXPECT_EQ(sql[7], "                FROM dba_data_files");
-    EXPECT_EQ(sql[9], "               (SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space");
+    // An undo tablespace's expired extents are free for its next transactions.
+    EXPECT_EQ(sql[9], "               (SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
+                      "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,"
+                      "bytes FROM dba_undo_extents WHERE status = 'EXPIRED')");
     EXPECT_EQ(sql[11], "        WHERE  d.tablespace_name = f.tablespace_name(+)) a");
     EXPECT_EQ(sql[12], "union all");
     EXPECT_EQ(sql.back(), "order by 1 ;");

@@ -19,8 +19,10 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <filesystem>
+#include <map>
 #include <fstream>
 
+#include "agent/scheduler/history.h"
 #include "common/kvo/recordfile.h"
 #include "common/modulewindow/modulewindow.h"
 #include "common/session/password.h"
@@ -119,6 +121,18 @@ class JobWindowTest : public adminwindow::WindowFixture {
         Settle(w);
     }
     static std::string Cell(StringGridView* grid, int col, int row) { return grid->Grid().Cells(col, row); }
+    // The History tab's detailed rows of job `id` of `type`, of `day` where one is given.
+    StringGrid& DetailHistory(TFBrisaJobMain& w, const std::string& type, const std::string& id,
+                              const std::string& day = "") {
+        Show(w, w.TSHistory);
+        w.RBDtlHist->setChecked(true);
+        Type(w.CBHPType, type);
+        if (!day.empty()) Type(w.EDate, day);
+        Type(w.CBHJobID, id);
+        w.CBHJobIDChange();
+        Settle(w);
+        return w.HistGrid->Grid();
+    }
     // The Process tab holding a new job of `type` on `dataSource` named `name`.
     void FillJob(TFBrisaJobMain& w, const std::string& type, const std::string& dataSource,
                  const std::string& name) {
@@ -557,6 +571,37 @@ TEST_F(JobWindowTest, AnOutputFileOfTheInstallIsRefusedWhenTheJobIsSaved) {
         Click(*w, &TFBrisaJobMain::SBAddClick);
         EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"}) << name;
     }
+}
+
+// DATABASE_GROWTH's lines as the agent writes them into the file repository, which refuses "~": each
+// figure stays in its column under its own title, with the growth beside it; a row stored with
+// blanks before is still read, a name with blanks whole.
+TEST_F(JobWindowTest, HistoryShowsGrowthFromTheFileRepository) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    HistoryRun run{"BRISABASE", "4", "DATABASE_GROWTH", "12/15/2026", "07:00:00", "07:01:00", "Done", "ok"};
+    const Lines report = {"my db~1000~200~80~4000", "my db~1000~150~85~4000", "my db~1000~100~90~4000"};
+    for (size_t i = 0; i < report.size(); ++i) {
+        run.start = "07:0" + std::to_string(i) + ":00";
+        for (const Lines& batch : DetailHistoryBatches(run, {report[i]})) Kvo(batch);
+    }
+    Kvo({"insert into qj_hist_details values (4,\"DATABASE_GROWTH\",\"12/15/2026\",\"06:00:00\",\"06:01:00\","
+         "\"old db 2000 500 75 4000\")"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    StringGrid& g = DetailHistory(*w, "DATABASE_GROWTH", "4", "12/15/2026");
+    ASSERT_EQ(g.ColCount(), 12);
+    const Lines titles = {"Name", "DataSize", "Free", "%Full", "Max", "Growth%"};
+    for (size_t i = 0; i < titles.size(); ++i) EXPECT_EQ(g.Cells(6 + static_cast<int>(i), 0), titles[i]);
+    std::map<std::string, Lines> byFree;
+    for (int r = 1; r < g.RowCount(); ++r)
+        byFree[g.Cells(8, r)] = {g.Cells(6, r), g.Cells(7, r), g.Cells(9, r), g.Cells(10, r)};
+    EXPECT_EQ(byFree["200"], (Lines{"my db", "1000", "80", "4000"}));
+    EXPECT_EQ(byFree["100"], (Lines{"my db", "1000", "90", "4000"}));
+    EXPECT_EQ(byFree["500"], (Lines{"old db", "2000", "75", "4000"}));
+    // Against the name's first line: 150 of 200 free is 25 % grown.
+    int grown = 0;
+    for (int r = 1; r < g.RowCount(); ++r) grown += g.Cells(8, r) == "150" && g.Cells(11, r) == "25";
+    EXPECT_EQ(grown, 1);
 }
 
 TEST_F(JobWindowTest, HistoryKeepsTheDateFormatAndItsDeleteSignalsNothing) {
@@ -1049,6 +1094,32 @@ TEST_F(ServerJobWindowTest, HistoryShowsGrowth) {
     EXPECT_EQ(g.Cells(10, 2), "");
     EXPECT_EQ(g.Cells(10, 3), "25");
     EXPECT_EQ(g.Cells(10, 4), "50");
+}
+
+// An Oracle line holds the tablespace's maximum after its percent: each title stands over its own
+// figure, the growth in a column of its own.
+TEST_F(ServerJobWindowTest, HistoryTitlesStandOverTheLinesOwnColumns) {
+    stub_->WriteScript(R"(
+match regex ^use
+end
+match prefix select distinct * from qj_hist_details
+  columns jobid INT | proctype VARCHAR(20) | rundate DATETIME | runstart VARCHAR(20) | runend VARCHAR(20) | resultstr VARCHAR(150)
+  row 4 | DATABASE_GROWTH | 2026-12-15 | 1 | 2 | USERS~1000~200~80~4000
+  row 4 | DATABASE_GROWTH | 2026-12-15 | 2 | 3 | USERS~1000~150~85~4000
+end
+)");
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    StringGrid& g = DetailHistory(*w, "DATABASE_GROWTH", "4");
+    ASSERT_EQ(g.ColCount(), 12);
+    const std::pair<const char*, const char*> columns[] = {
+        {"Name", "USERS"}, {"DataSize", "1000"}, {"Free", "200"}, {"%Full", "80"}, {"Max", "4000"}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(g.Cells(6 + i, 0), columns[i].first);
+        EXPECT_EQ(g.Cells(6 + i, 1), columns[i].second);
+    }
+    EXPECT_EQ(g.Cells(11, 0), "Growth%");
+    EXPECT_EQ(g.Cells(11, 2), "25");
 }
 
 TEST_F(ServerJobWindowTest, ARunIsCancelledRefusedTwiceAndSurvivesCloses) {

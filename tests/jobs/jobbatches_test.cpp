@@ -225,3 +225,37 @@ TEST(JobBatches, AnswersShownAreMaskedAndCountedChanges) {
         EXPECT_EQ(AnswerChangedRows(c.answer), c.changed) << ::testing::PrintToString(c.answer);
     }
 }
+
+// A stored report line's fields apart on every repository kind: a server's at "~", the file
+// repository's at the tab the agent writes there, and a row it stored with blanks before read from
+// the right; DATABASE_GROWTH's titles stand over the line's own columns.
+TEST(JobBatches, DetailRowsKeepTheReportLinesFields) {
+    const std::string head = "jobid~proctype~rundate~runstart~runend~resultstr";
+    struct Case {
+        const char* kind;
+        std::string line;
+        std::vector<std::string> fields;  // after the run's five
+    } cases[] = {
+        {"SQLSERVER", "4~DATABASE_GROWTH~12/15/2026~1~2~pubs~100~20~80", {"pubs", "100", "20", "80"}},
+        {"ORACLE", "4~DATABASE_GROWTH~12/15/2026~1~2~USERS~100~20~80~4000", {"USERS", "100", "20", "80", "4000"}},
+        {"BRISABASE", "4~DATABASE_GROWTH~12/15/2026~1~2~my db\t100\t20\t80\tNULL",
+         {"my db", "100", "20", "80", "NULL"}},
+        {"BRISABASE", "4~DATABASE_GROWTH~12/15/2026~1~2~my db 100 20 80", {"my db", "100", "20", "80"}},
+        {"BRISABASE", "4~DATABASE_GROWTH~12/15/2026~1~2~USERS  100  20  80  4000", {"USERS", "100", "20", "80", "4000"}},
+    };
+    for (const Case& c : cases) {
+        const auto rows = DetailGridRows(c.kind, {head, c.line}, true);
+        ASSERT_EQ(rows.size(), 2u) << c.line;
+        std::vector<std::string> expected = {"4", "DATABASE_GROWTH", "12/15/2026", "1", "2"};
+        expected.insert(expected.end(), c.fields.begin(), c.fields.end());
+        EXPECT_EQ(rows[1], expected) << c.kind << " " << c.line;
+        std::vector<std::string> titles = {"jobid", "proctype", "rundate", "runstart", "runend", "Name", "DataSize",
+                                           "Free", "%Full"};
+        if (c.fields.size() == 5) titles.push_back("Max");
+        EXPECT_EQ(rows[0], titles) << c.line;
+    }
+    // Another job's line: its fields apart, its title as stored.
+    const auto other = DetailGridRows("BRISABASE", {head, "5~DBSPACE_FULL~12/15/2026~1~2~pubs\t100\t5\t95"}, false);
+    EXPECT_EQ(other[0].back(), "resultstr");
+    EXPECT_EQ(other[1].size(), 9u);
+}

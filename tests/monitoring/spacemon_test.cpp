@@ -32,19 +32,16 @@ std::string SqlScript(const std::string& finalAnswer) {
 match prefix if object_id('tempdb..#space_log')
 end
 match prefix create table #space_log
-  columns name CHAR(60) | dbid INT | crdate VARCHAR(30)
-  row pubs | 5 | Jan  1 2026
-  row offdb | 6 | Jan  2 2026
+  columns open CHAR(1) | dbid INT | crdate VARCHAR(30) | name CHAR(60)
+  row Y | 5 | Jan  1 2026 | pubs
+  row Y | 6 | Jan  2 2026 | offdb
+  row N | 8 | Jan  3 2026 | restoring db
 end
-match regex pubs\.\.sysindexes
-  columns INT
-  row 1200
-end
-match prefix select sum(used)
+match regex insert #space_log select N'offdb'
   error 42000 942 [Stub]Database 'offdb' cannot be opened because it is offline.
 end
 match prefix insert #space_log
-  rowcount 2
+  rowcount 1
 end
 match prefix select t2.dbname
 )" + finalAnswer +
@@ -83,15 +80,19 @@ TEST_F(SpaceMonTest, OfflineDatabaseIsLeftOutAndTheRestShown) {
     EXPECT_EQ(w->Alert().first, 7);
     EXPECT_TRUE(w->Timer9->isActive());
     EXPECT_EQ(w->Timer9->interval(), 30000);
-    // Only the database that answered is inserted; the other is named in the message.
+    // Each database is read on its own: the one that cannot be opened is named in the message and
+    // the others are shown.
     const Lines inserts = adminwindow::Holding(stub_->Statements(), "insert #space_log");
-    ASSERT_EQ(inserts.size(), 1u);
-    EXPECT_NE(inserts[0].find("select 'pubs',5,'Jan  1 2026',size,status,0,1200"), std::string::npos);
+    ASSERT_EQ(inserts.size(), 2u);
+    EXPECT_NE(inserts[0].find("select N'pubs',5,'Jan  1 2026',f.pages,"), std::string::npos);
     EXPECT_EQ(inserts[0].find("offdb"), std::string::npos);
-    EXPECT_NE(dialogs_.Last().text.find("offdb: its used pages could not be read"), std::string::npos);
-    // The work table is the connection's own; the final query counts used pages once per database.
+    EXPECT_NE(dialogs_.Last().text.find("offdb: its space could not be read"), std::string::npos);
+    // One the server says cannot be opened now is not read, and named.
+    EXPECT_NE(dialogs_.Last().text.find("restoring db: not read (offline, restoring"), std::string::npos);
+    EXPECT_FALSE(SentHolding("restoring db"));
+    // The work table is the connection's own; used pages against what the data files may hold.
     EXPECT_TRUE(SentHolding("from #space_log t2"));
-    EXPECT_TRUE(SentHolding("'Full %'=convert(bigint,max(usedsize))*100/sum(t2.size)"));
+    EXPECT_TRUE(SentHolding("'Full %'=convert(bigint,t2.usedsize)*100/nullif(t2.maxsize,0)"));
     adminwindow::KeepShot(*w, 900, 300, "spacemon.png");
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "common/sqltext/serverwatch.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -28,8 +30,11 @@ TEST(SpaceSql, WorkTablesAreTheConnectionsOwn) {
         SqlSpaceCreateBatch(t, "all"),
         (Lines{
             "create table #space_log",
-            "(dbname nvarchar(128),dbid int,crdate datetime,size int,status int,logsize int,usedsize int )",
-            "select convert(nvarchar(128),name),dbid,crdate from master..sysdatabases"}));
+            "(dbname nvarchar(128),dbid int,crdate datetime,size bigint,maxsize bigint null,logsize bigint,usedsize bigint)",
+            "select case when databasepropertyex(name,'Status') = 'ONLINE' and "
+            "databasepropertyex(name,'UserAccess') <> 'SINGLE_USER' and has_dbaccess(name) = 1 then 'Y' "
+            "else 'N' end,dbid,crdate,convert(nvarchar(128),name)",
+            "from master..sysdatabases", "order by name"}));
     EXPECT_EQ(AseSpaceFinal(t)[3], "From #space_data a, #space_log b, master.dbo.sysdatabases c");
 }
 
@@ -65,14 +70,16 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
     EXPECT_EQ(named, 3);
     EXPECT_NE(std::find(q125.begin(), q125.end(), "and usg.vstart between dv.low and dv.high "), q125.end());
     EXPECT_NE(std::find(q126.begin(), q126.end(), "and usg.vdevno = dv.vdevno"), q126.end());
-    EXPECT_EQ(q125.back(), "and usg.segmap = 7");
+    EXPECT_EQ(q125[q125.size() - 2], "and usg.segmap = 7");
+    // A segment's fragments on one device are one row: data, and data and log together.
+    EXPECT_EQ(std::count(q126.begin(), q126.end(), "group by db.name,ds.name,dv.name"), 2);
+    EXPECT_EQ(q126.back(), "group by db.name,ds.name,dv.name");
     const Lines odd = AseSegmentQuery({"SYB", 150}, "my db");
     EXPECT_EQ(odd[2], "from [my db]..syssegments ds, master..sysdevices dv,");
     // The log is one row, its whole free space against its whole size, however many devices hold
     // it: a row per device put the whole log's free space against each device's part.
     const auto logGroup = std::find(q126.begin(), q126.end(), "group by db.name,ds.name");
     EXPECT_NE(logGroup, q126.end());
-    EXPECT_EQ(std::find(q126.begin(), q126.end(), "group by db.name,ds.name,dv.name"), q126.end());
     const auto logSelect = std::find_if(q126.begin(), q126.end(), [](const std::string& l) {
         return l.rfind("select db.name,ds.name,", 0) == 0;
     });
@@ -83,28 +90,32 @@ TEST(SpaceSql, SegmentsNameTheDatabaseAndTheDeviceJoinByVersion) {
               "'size_MB'=sum(usg.size/(1048576/@@maxpagesize)),'free_MB'=convert(int,"
               "lct_admin('logsegment_freepages',db_id('pubs2'))*(@@maxpagesize/1024)/1024)");
     EXPECT_EQ(AseSegmentQuery({"SYB", 120}, "pubs2")[0],
-              "select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=usg.size/512,'free_MB'=convert(int,"
-              "curunreservedpgs(usg.dbid,usg.lstart,usg.unreservedpgs)*2048.0/1048576)");
+              "select 'dbname'=db.name,'segment'=ds.name,'device'=dv.name,'size_MB'=sum(usg.size/512),'free_MB'=sum("
+              "convert(int,curunreservedpgs(usg.dbid,usg.lstart,usg.unreservedpgs)*2048.0/1048576))");
 }
 
-TEST(SpaceSql, SqlServerCountsUsedPagesOncePerDatabase) {
+// Each database's row comes from its files as every space watch reads them: its used pages against
+// what its data files may grow to, the maximum shown beside the size.
+TEST(SpaceSql, SqlServerReadsEachDatabaseAsTheAgentDoes) {
     const SpaceTables t = SpaceWorkTables();
-    EXPECT_EQ(SqlUsedPagesQuery("Sales DB"),
-              (Lines{"select sum(used)", "from [Sales DB]..sysindexes where indid in (0,1,255)"}));
-    EXPECT_EQ(SqlSpaceInsert(t, "pubs", "5", "Jan  1 2026", "1200"),
-              (Lines{"insert #space_log select 'pubs',5,'Jan  1 2026',size,status,0,1200",
-                     "from pubs..sysfiles"}));
-    EXPECT_TRUE(SqlSpaceInsert(t, "pubs", "5", "x", "NULL").empty());
+    const Lines insert = SqlSpaceInsert({"SQL", 20050}, t, "Sales DB", "5", "Jan  1 2026");
+    ASSERT_FALSE(insert.empty());
+    EXPECT_EQ(insert[0], "insert #space_log select N'Sales DB',5,'Jan  1 2026',f.pages,"
+                         "case when f.unlimited > 0 then null else f.max_pages end,f.log_pages,u.pages");
+    Lines from = SqlServerSpaceFrom("Sales DB", 20050);
+    EXPECT_EQ(Lines(insert.begin() + 1, insert.end()), from);
+    EXPECT_EQ(SqlSpaceInsert({"SQL", 20000}, t, "pubs", "5", "x")[1],
+              SqlServerSpaceFrom("pubs", 20000)[0]);
+    EXPECT_TRUE(SqlSpaceInsert({"SQL", 20050}, t, "pubs", "5; drop", "x").empty());
     // In bigint: 200 GB is 26,214,400 pages, and 26,214,400 * 100 is past an int (Msg 8115).
-    EXPECT_EQ(
-        SqlSpaceFinal(t),
-        (Lines{"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=convert(bigint,sum(t2.size))*8/1024,"
-               "'LogSize_MB'=convert(bigint,sum(t2.logsize))*8/1024",
-               ",'Used_MB'=convert(bigint,max(usedsize))*8/1024,'Full %'=convert(bigint,max(usedsize))*100/"
-               "sum(t2.size)",
-               "from #space_log t2", "group by t2.dbname,t2.dbid,t2.crdate", "order by t2.dbname"}));
-    EXPECT_EQ(SqlSpaceCreateBatch(t, "all").size(), 3u);
-    EXPECT_EQ(SqlSpaceCreateBatch(t, "pubs").back(), "where name='pubs'");
+    EXPECT_EQ(SqlSpaceFinal(t),
+              (Lines{"select t2.dbname,t2.dbid,t2.crdate,'Size_MB'=convert(bigint,t2.size)*8/1024,"
+                     "'LogSize_MB'=convert(bigint,t2.logsize)*8/1024",
+                     ",'Used_MB'=convert(bigint,t2.usedsize)*8/1024,'Full %'=convert(bigint,t2.usedsize)*100/"
+                     "nullif(t2.maxsize,0),'Max_MB'=convert(bigint,t2.maxsize)*8/1024",
+                     "from #space_log t2", "order by t2.dbname"}));
+    EXPECT_EQ(SqlSpaceCreateBatch(t, "all").size(), 5u);
+    EXPECT_EQ(SqlSpaceCreateBatch(t, "pubs")[4], "where name='pubs'");
 }
 
 // Driven from the files: a tablespace without a free extent (full) keeps its row, free 0, 100 %. The
@@ -114,10 +125,10 @@ TEST(SpaceSql, SqlServerCountsUsedPagesOncePerDatabase) {
 // refresh. Temporary tablespaces follow after a union all.
 TEST(SpaceSql, OracleListsAFullTablespace) {
     const auto part = [](const char* files, const std::string& freeBytes, const std::string& free,
-                         const char* group) {
+                         const char* group, const std::string& expired = "0") {
         return Lines{"FROM   (SELECT d.tablespace_name,round((d.bytes/1024/1024),0) size_mb,",
                      "               round((" + freeBytes + "/1024/1024),0) free_mb,",
-                     "               round((d.max_bytes/1024/1024),0) max_mb,",
+                     "               round((d.max_bytes/1024/1024),0) max_mb," + expired + " expired_mb,",
                      "               d.bytes size_bytes," + freeBytes + " free_bytes,d.max_bytes max_bytes",
                      "        FROM   (SELECT tablespace_name,Sum(bytes) bytes,",
                      "                       Sum(case when autoextensible = 'YES' then greatest(bytes,maxbytes) "
@@ -128,12 +139,16 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
                      group,
                      "        WHERE  d.tablespace_name = f.tablespace_name(+)) a"};
     };
+    // An undo tablespace's expired extents count as free, and the figure says how much they are.
     const Lines permanent = part("dba_data_files", "nvl(f.bytes,0)",
-                                 "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space",
-                                 "                GROUP BY tablespace_name) f");
+                                 "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT "
+                                 "tablespace_name,bytes,0 expired FROM dba_free_space UNION ALL SELECT "
+                                 "tablespace_name,bytes,bytes FROM dba_undo_extents WHERE status = 'EXPIRED')",
+                                 "                GROUP BY tablespace_name) f", "round((nvl(f.expired,0)/1024/1024),0)");
     const std::string select =
         "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
-        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb";
+        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb,"
+        "a.expired_mb EXPIRED_UNDO_MB";
     Lines expected = {select};
     expected.insert(expected.end(), permanent.begin(), permanent.end());
     expected.insert(expected.end(), {"WHERE  a.tablespace_name='USERS'", "union all", select});
@@ -172,14 +187,17 @@ TEST(SpaceSql, OracleListsAFullTablespace) {
 TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
     const std::string select =
         "SELECT a.tablespace_name,a.size_mb,a.free_mb,case when a.max_bytes > 0 then "
-        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb";
+        "round(100-(a.max_bytes-a.size_bytes+a.free_bytes)*100/a.max_bytes,0) end FULL_pct,a.max_mb,"
+        "a.expired_mb EXPIRED_UNDO_MB";
+    const std::string expired = "round((nvl(f.expired,0)/1024/1024),0)";
     // x: "x." where the CDB_ view's rows are read.
     const auto part = [&](const std::string& name, const std::string& x, const std::string& from,
-                          const std::string& free, const std::string& group, const std::string& where) {
+                          const std::string& free, const std::string& group, const std::string& where,
+                          const std::string& undo) {
         return Lines{select,
                      "FROM   (SELECT d.tablespace_name,d.short_name,round((d.bytes/1024/1024),0) size_mb,",
                      "               round((nvl(f.bytes,0)/1024/1024),0) free_mb,",
-                     "               round((d.max_bytes/1024/1024),0) max_mb,",
+                     "               round((d.max_bytes/1024/1024),0) max_mb," + undo + " expired_mb,",
                      "               d.bytes size_bytes,nvl(f.bytes,0) free_bytes,d.max_bytes max_bytes",
                      "        FROM   (SELECT " + name + "," + x + "tablespace_name short_name,Sum(" + x + "bytes) bytes,",
                      "                       Sum(case when " + x + "autoextensible = 'YES' then greatest(" + x +
@@ -199,19 +217,23 @@ TEST(SpaceSql, OracleReadsEveryContainerFromTheRoot) {
     for (const auto& p :
          {part(cdb + " tablespace_name", "x.", "cdb_data_files x, v$containers c WHERE x.con_id = c.con_id",
                "SELECT " + cdb +
-                   " tablespace_name,Sum(x.bytes) bytes FROM cdb_free_space x, v$containers c "
-                   "WHERE x.con_id = c.con_id",
-               cdb, root),
+                   " tablespace_name,Sum(x.bytes) bytes,Sum(x.expired) expired FROM (SELECT con_id,tablespace_name,"
+                   "bytes,0 expired FROM cdb_free_space UNION ALL SELECT con_id,tablespace_name,bytes,bytes FROM "
+                   "cdb_undo_extents WHERE status = 'EXPIRED') x, v$containers c WHERE x.con_id = c.con_id",
+               cdb, root, expired),
           part(cdb + " tablespace_name", "x.", "cdb_temp_files x, v$containers c WHERE x.con_id = c.con_id",
                "SELECT " + cdb +
                    " tablespace_name,Sum(x.free_space) bytes FROM cdb_temp_free_space x, "
                    "v$containers c WHERE x.con_id = c.con_id",
-               cdb, root),
+               cdb, root, "0"),
           part("tablespace_name", "", "dba_data_files",
-               "SELECT tablespace_name,Sum(bytes) bytes FROM dba_free_space", "tablespace_name", notRoot),
+               "SELECT tablespace_name,Sum(bytes) bytes,Sum(expired) expired FROM (SELECT tablespace_name,bytes,0 "
+               "expired FROM dba_free_space UNION ALL SELECT tablespace_name,bytes,bytes FROM dba_undo_extents "
+               "WHERE status = 'EXPIRED')",
+               "tablespace_name", notRoot, expired),
           part("tablespace_name", "", "dba_temp_files",
                "SELECT tablespace_name,Sum(free_space) bytes FROM dba_temp_free_space", "tablespace_name",
-               notRoot)}) {
+               notRoot, "0")}) {
         if (!expected.empty()) expected.push_back("union all");
         expected.insert(expected.end(), p.begin(), p.end());
     }

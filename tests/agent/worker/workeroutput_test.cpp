@@ -172,6 +172,25 @@ TEST(WorkerOutputTest, MonitoringFollowUp) {
     EXPECT_EQ(log,
               (Lines{"-- configuration_mon adding locks;6;", "-- configuration_mon adding new one;1;"}));
     EXPECT_EQ(Build(Job("CONFIGURATION_MON", "", {}), {"a~1"}), Lines{"a;1;"});
+    // Each setting against its latest known value, the history in run order: max memory 4096, then
+    // 8192, then 4096 again is a change at every run; allow updates switched on a second time too.
+    // An unchanged one is reported once.
+    struct Run {
+        Lines server;
+        Lines reported;
+    } runs[] = {
+        {{"max memory~4096", "allow updates~0", "locks~5000"}, {"max memory;4096;", "allow updates;0;", "locks;5000;"}},
+        {{"max memory~8192", "allow updates~1", "locks~5000"}, {"max memory;8192;", "allow updates;1;"}},
+        {{"max memory~4096", "allow updates~0", "locks~5000"}, {"max memory;4096;", "allow updates;0;"}},
+        {{"max memory~4096", "allow updates~1", "locks~5000"}, {"allow updates;1;"}},
+        {{"max memory~4096", "allow updates~1", "locks~5000"}, {}},
+    };
+    Lines history;
+    for (const Run& r : runs) {
+        const Lines reported = Build(Job("CONFIGURATION_MON", "", history), r.server);
+        EXPECT_EQ(reported, r.reported) << history.size();
+        history.insert(history.end(), reported.begin(), reported.end());
+    }
     // A value whole beyond what the history keeps of a line (150 characters, "~" and '"' as a file
     // repository stores them) is the same value at the next run; one changed within them is new.
     const std::string files = "control_files~/u01/oradata/ORCL/control01.ctl, \"/u02/oradata/ORCL/control02.ctl\"" +

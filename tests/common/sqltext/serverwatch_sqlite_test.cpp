@@ -79,6 +79,16 @@ std::string AsSqlite(std::string sql) {
     return sql;
 }
 
+// A SQL Server database's catalogue as tables of SQLite's one: "sales.sys.x" and "sales..sysx" as
+// sales_sys_x and sales_sysx.
+std::vector<std::string> InDatabase(const std::string& db, std::vector<std::string> q) {
+    for (std::string& l : q)
+        for (const std::string& from : {db + ".sys.", db + "..sys"})
+            for (size_t at = l.find(from); at != std::string::npos; at = l.find(from, at))
+                l.replace(at, from.size(), from.back() == '.' ? db + "_sys_" : db + "_sys");
+    return q;
+}
+
 class ServerWatchSqlite : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -112,6 +122,8 @@ class ServerWatchSqlite : public ::testing::Test {
              " autoextensible text)");
         Exec("create table cdb_free_space (con_id int, tablespace_name text, bytes real)");
         Exec("create table v_containers (con_id int, name text)");
+        Exec("create table cdb_undo_extents (con_id int, tablespace_name text, bytes real, status text)");
+        Exec("create table dba_undo_extents (tablespace_name text, bytes real, status text)");
     }
     TempDir dir_{"velmora-serverwatch-"};
     OdbcConnection connection_;
@@ -150,6 +162,42 @@ TEST_F(ServerWatchSqlite, ATablespaceIsFullOnlyAgainstTheMostItsFilesMayHold) {
     EXPECT_EQ(got["USERS"], (std::vector<std::string>{"100", "5", "10", "1000"}));
     EXPECT_EQ(got["DATA"], (std::vector<std::string>{"3000", "300", "90", "3000"}));
     EXPECT_EQ(got["RESIZED"], (std::vector<std::string>{"200", "20", "90", "200"}));
+}
+
+// Oracle keeps an undo tablespace's expired extents allocated to reuse them, and tunes a fixed one's
+// retention to fill it: they count as free, and the figure says how much of the free they are. A
+// really full USERS is still full; unexpired and active undo is in use.
+TEST_F(ServerWatchSqlite, ExpiredUndoCountsAsFree) {
+    Exec("create table dba_data_files (tablespace_name text, bytes real, maxbytes real, autoextensible text)");
+    Exec("create table dba_free_space (tablespace_name text, bytes real)");
+    CreateContainerViews();
+    const double mb = 1048576.0;
+    const auto mbText = [&](double n) { return std::to_string(n * mb); };
+    for (const char* ts : {"UNDOTBS1", "USERS", "UNDOTBS2"})
+        Exec("insert into dba_data_files values ('" + std::string(ts) + "'," + mbText(1000) + ",0,'NO')");
+    Exec("insert into dba_free_space values ('UNDOTBS1'," + mbText(8) + "),('USERS'," + mbText(8) + ")");
+    // UNDOTBS2 has no free extent at all: its expired ones alone.
+    Exec("insert into dba_undo_extents values ('UNDOTBS1'," + mbText(900) + ",'EXPIRED'),('UNDOTBS1'," + mbText(60) +
+         ",'EXPIRED'),('UNDOTBS1'," + mbText(30) + ",'UNEXPIRED'),('UNDOTBS2'," + mbText(500) +
+         ",'EXPIRED'),('UNDOTBS2'," + mbText(500) + ",'ACTIVE')");
+    for (const int version : {102, 112, 190}) {
+        SCOPED_TRACE(version);
+        std::map<std::string, std::vector<std::string>> got;
+        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
+                                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
+                                                           {OracleTablespacePercent(true) + " > 80"}, false, version)))
+            got[r[0].value_or("NULL")] = {Whole(r[1]).value_or("NULL"), Whole(r[2]).value_or("NULL"),
+                                          Whole(r[3]).value_or("NULL")};
+        EXPECT_EQ(got, (std::map<std::string, std::vector<std::string>>{{"USERS", {"8", "99", "0"}}}));
+        std::map<std::string, std::vector<std::string>> all;
+        for (const auto& r : Rows(OracleTablespaceSpaceSql("SELECT a.tablespace_name,a.free_mb," +
+                                                               OracleTablespacePercent(true) + " FULL_PCT,a.expired_mb",
+                                                           {}, false, version)))
+            all[r[0].value_or("NULL")] = {Whole(r[1]).value_or("NULL"), Whole(r[2]).value_or("NULL"),
+                                          Whole(r[3]).value_or("NULL")};
+        EXPECT_EQ(all["UNDOTBS1"], (std::vector<std::string>{"968", "3", "960"}));
+        EXPECT_EQ(all["UNDOTBS2"], (std::vector<std::string>{"500", "50", "500"}));
+    }
 }
 
 // Connected to a container database's root, every container's tablespaces are read, each named by
@@ -204,22 +252,17 @@ TEST_F(ServerWatchSqlite, TheRootReadsEveryContainersTablespaces) {
 // A SQL Server database's fill level is its tables' used pages against its data files: an empty
 // database of large files is nearly empty, whatever share of their own reserved pages the tables use.
 TEST_F(ServerWatchSqlite, ASqlServerDatabaseIsFullAgainstItsDataFiles) {
-    Exec("create table sales_sys_database_files (type int, size int)");
-    Exec("insert into sales_sys_database_files values (0, 12800), (0, 12800), (1, 64000)");
+    Exec("create table sales_sys_database_files (type int, size int, max_size int, growth int)");
+    Exec("insert into sales_sys_database_files values (0, 12800, 0, 0), (0, 12800, 0, 0), (1, 64000, -1, 10)");
     Exec("create table sales_sys_allocation_units (used_pages int)");
     Exec("insert into sales_sys_allocation_units values (1280), (1280), (2560)");
-    Exec("create table sales_sysfiles (status int, size int)");
-    Exec("insert into sales_sysfiles values (2, 12800), (2, 12800), (66, 64000)");
+    Exec("create table sales_sysfiles (status int, size int, maxsize int, growth int)");
+    Exec("insert into sales_sysfiles values (2, 12800, 0, 0), (2, 12800, 0, 0), (66, 64000, -1, 10)");
     Exec("create table sales_sysindexes (indid int, used int, reserved int)");
     Exec("insert into sales_sysindexes values (1, 2560, 2600), (2, 640, 700), (255, 2560, 2600)");
     for (const int version : {20000, 20050}) {
         SCOPED_TRACE(version);
-        std::vector<std::string> q = SqlServerDataSpaceSql("sales", version);
-        for (std::string& l : q)
-            for (const char* from : {"sales.sys.", "sales..sys"})
-                if (const size_t at = l.find(from); at != std::string::npos)
-                    l.replace(at, std::strlen(from), std::string(from) == "sales.sys." ? "sales_sys_" : "sales_sys");
-        const auto rows = Rows(q);
+        const auto rows = Rows(InDatabase("sales", SqlServerDataSpaceSql("sales", version)));
         ASSERT_EQ(rows.size(), 1u);
         // 200 MB of data files, 40 MB used (the log's 500 MB left out); 2000 counts the clustered,
         // the heap and the text rows alike.
@@ -227,6 +270,57 @@ TEST_F(ServerWatchSqlite, ASqlServerDatabaseIsFullAgainstItsDataFiles) {
         EXPECT_EQ(Whole(rows[0][1]), "200");
         EXPECT_EQ(Whole(rows[0][2]), "160");
         EXPECT_EQ(Whole(rows[0][3]), "20");
+        EXPECT_EQ(Whole(rows[0][4]), "200");
+    }
+}
+
+// A database whose data files grow is full near what they may grow to, not at their size: a 10,000
+// MB file that may reach 20,000 with 9,900 in use is half full. A file made larger than its maximum
+// counts its size, a fixed one its size; one growing without a limit leaves no percent (never full).
+TEST_F(ServerWatchSqlite, ASqlServerDatabaseIsFullAgainstWhatItsGrowingFilesMayHold) {
+    const long long mb = 128;  // pages
+    struct File {
+        long long size, max;  // MB; max -1 without a limit
+        int growth;
+    };
+    struct Case {
+        const char* db;
+        std::vector<File> files;
+        long long used;
+        std::vector<std::string> expected;  // datasize, datafree, fullpct, maxsize
+    } cases[] = {
+        {"grows", {{10000, 20000, 10}}, 9900, {"10000", "100", "49", "20000"}},
+        {"fixed", {{10000, 20000, 0}}, 9900, {"10000", "100", "99", "10000"}},
+        {"resized", {{3000, 2000, 10}}, 2700, {"3000", "300", "90", "3000"}},
+        {"unlimited", {{10000, -1, 10}}, 9900, {"10000", "100", "NULL", "NULL"}},
+        {"two", {{10000, 20000, 10}, {1000, 0, 0}}, 9900, {"11000", "1100", "47", "21000"}},
+        {"grows_and_unlimited", {{10000, 20000, 10}, {1000, -1, 10}}, 9900, {"11000", "1100", "NULL", "NULL"}},
+    };
+    for (const Case& c : cases) {
+        const std::string db = c.db;
+        Exec("create table " + db + "_sys_database_files (type int, size int, max_size int, growth int)");
+        Exec("create table " + db + "_sysfiles (status int, size int, maxsize int, growth int)");
+        // The log grows without a limit and counts in no data figure.
+        Exec("insert into " + db + "_sys_database_files values (1,64000,-1,10)");
+        Exec("insert into " + db + "_sysfiles values (66,64000,-1,10)");
+        for (const File& f : c.files) {
+            const std::string row = std::to_string(f.size * mb) + "," + std::to_string(f.max < 0 ? -1 : f.max * mb) +
+                                    "," + std::to_string(f.growth) + ")";
+            Exec("insert into " + db + "_sys_database_files values (0," + row);
+            Exec("insert into " + db + "_sysfiles values (2," + row);
+        }
+        Exec("create table " + db + "_sys_allocation_units (used_pages int)");
+        Exec("insert into " + db + "_sys_allocation_units values (" + std::to_string(c.used * mb) + ")");
+        Exec("create table " + db + "_sysindexes (indid int, used int)");
+        Exec("insert into " + db + "_sysindexes values (1," + std::to_string(c.used * mb) + "), (2,999999)");
+        for (const int version : {20000, 20050, 20190}) {
+            SCOPED_TRACE(db + " " + std::to_string(version));
+            const auto rows = Rows(InDatabase(db, SqlServerDataSpaceSql(db, version)));
+            ASSERT_EQ(rows.size(), 1u);
+            std::vector<std::string> got;
+            for (size_t i = 1; i < rows[0].size(); ++i) got.push_back(Whole(rows[0][i]).value_or("NULL"));
+            EXPECT_EQ(got, c.expected);
+        }
     }
 }
 
