@@ -994,8 +994,9 @@ end
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].find("o.name ="), std::string::npos) << read[0];
     EXPECT_NE(read[0].find("and o.type = 'U'"), std::string::npos) << read[0];
-    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT"}));
-    EXPECT_EQ(w->ObjLists.option, (Lines{"DENY"}));
+    // The DENY and the grant are rows of their own: a revoke of one leaves the other.
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "SELECT"}));
+    EXPECT_EQ(w->ObjLists.option, (Lines{"DENY", "NO"}));
     EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References", "Select", "Update"}));
     w->LBPer1->setCurrentRow(4);
     w->MoveClick(ListMove::SBGrant1);
@@ -1009,7 +1010,7 @@ end
     for (const std::string& statement : sent) EXPECT_EQ(statement.find("salaries TO"), std::string::npos);
     EXPECT_EQ(dialogs_.Messages().back(), "Grant... Completed" + leftOut);
     // The lists were read again: the Select added is no longer in them.
-    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT"}));
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "SELECT"}));
 }
 
 // SQL Server 2016: the database permissions joe holds are read from sys.database_permissions with
