@@ -195,8 +195,8 @@ match prefix select 'role member'=convert(sysname,name) from sys.database_princi
   row public
 end
 match prefix select l.name, l.name
-  columns VARCHAR(128) | VARCHAR(128)
-  row ann | ann
+  columns VARCHAR(128) | VARCHAR(128) | VARCHAR(128) | INT | CHAR(1)
+  row ann | ann | staging | 0 | S
 end
 match prefix select convert(sysname,l.name),convert(sysname,g.name)
   columns VARCHAR(128) | VARCHAR(128)
@@ -850,8 +850,12 @@ TEST_P(MDBAdminOkTest, UserReplicateRunsEachMembershipInTheDatabase) {
     w->SBOKClick();
     const auto log = standin.Log();
     ASSERT_EQ(log.size(), 3u);
+    // From 2005 the user goes with the default schema it was read with.
     EXPECT_EQ(*log[0].File("MDBAdmin19.sql"),
-              (Lines{"use pubs", "go", "create user ann for login ann", "go"}));
+              (Lines{"use pubs", "go",
+                     GetParam() >= 20050 ? "CREATE USER ann FOR LOGIN ann WITH DEFAULT_SCHEMA = staging"
+                                         : "CREATE USER ann FOR LOGIN ann",
+                     "go"}));
     EXPECT_EQ(*log[1].File("MDBAdmin19.sql"),
               (Lines{"use pubs", "go", "exec sp_addrolemember N'clerks',N'ann'", "go"}));
     EXPECT_EQ(*log[2].File("MDBAdmin19.sql"),
