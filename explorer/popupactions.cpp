@@ -181,8 +181,8 @@ ActionStatements RecordStatements(const PopupRecord& r) {
         } else {
             // The trigger is named: without it ASE switches every trigger of the table and SQL Server
             // refuses the statement.
-            s.lines = {"alter table " + Qualified(k, r.ObjectOwner, r.ParentName) + " " + word +
-                           " trigger " + Q(k, r.ObjectName),
+            s.lines = {TriggerSwitchSql(k.type == "SQL" ? "SQL" : "SYB", k.version, r.ObjectOwner, r.ParentName,
+                                        r.ObjectOwner, r.ObjectName, word == "enable"),
                        "go"};
         }
     } else if (a == "dropdev") {

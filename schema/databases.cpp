@@ -266,6 +266,21 @@ std::vector<std::string> DatabaseOptionLines(const std::string& typeCode, const 
             SqlLiteral(typeCode, Trim(option)) + (on ? ",true" : ",false")};
 }
 
+std::vector<std::string> OptionsInSettableOrder(std::vector<std::string> options) {
+    // A read-only database refuses a later option (Msg 5004), a single-user or restricted one may
+    // refuse the script's own next session, and an offline one every option after it (Msg 5011).
+    const auto rank = [](const std::string& option) {
+        const std::string name = LowerCase(Trim(option));
+        if (name == "offline") return 3;
+        if (name == "single user" || name == "dbo use only" || name == "restricted user") return 2;
+        if (name == "read only") return 1;
+        return 0;
+    };
+    std::stable_sort(options.begin(), options.end(),
+                     [&rank](const std::string& a, const std::string& b) { return rank(a) < rank(b); });
+    return options;
+}
+
 void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::string& target,
                            int targetVersion) {
     const std::string& writtenTo = target.empty() ? database : target;
@@ -282,20 +297,22 @@ void ScriptDatabaseOptions(DdlRun& run, const std::string& database, const std::
     if (maskD == 0) return;
     DdlResult options = run.Read(DatabaseOptionsSql(run.server.typeCode, database, maskD, maskD2), "",
                                  "options of " + database);
+    std::vector<std::string> names;
+    for (const OdbcRow& row : AllRows(options)) names.push_back(CellTrim(row, 0));
     std::vector<std::string> out;
     bool written = false, offline = false;
-    for (const OdbcRow& row : AllRows(options)) {
+    for (const std::string& option : OptionsInSettableOrder(names)) {
         // In the form of the server the script runs on: SQL Server 2012 has no sp_dboption.
         const std::vector<std::string> lines =
-            DatabaseOptionLines(run.server.typeCode, writtenTo, CellTrim(row, 0), true, version);
+            DatabaseOptionLines(run.server.typeCode, writtenTo, option, true, version);
         if (lines.empty()) {
-            out.push_back(LineComment(CellTrim(row, 0) + ": no ALTER DATABASE form on this SQL Server version"));
+            out.push_back(LineComment(option + ": no ALTER DATABASE form on this SQL Server version"));
             continue;
         }
         out.insert(out.end(), lines.begin(), lines.end());
         out.push_back("go");
         written = true;
-        offline = offline || SameText(CellTrim(row, 0), "offline");
+        offline = offline || SameText(option, "offline");
     }
     if (out.empty()) return;
     run.Out({"use master", "go"});

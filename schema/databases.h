@@ -91,6 +91,10 @@ Status ScriptDatabaseCopy(DdlHost& host, const std::string& database, int target
 std::vector<std::string> DatabaseNamesSql(const std::string& name);
 Status ScriptDatabases(DdlHost& host);
 
+// The options of a database in an order every server takes them: the rest as listed, then read only,
+// then single user, dbo use only and restricted user, offline last.
+std::vector<std::string> OptionsInSettableOrder(std::vector<std::string> options);
+
 // Parts of a database script, in a generator already running. The options and segments read
 // `database` and are written for `target` (empty: the same database); the options in the form of a
 // server of `targetVersion` (0: the one read), from master and followed by the database's checkpoint

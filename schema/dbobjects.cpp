@@ -11,6 +11,7 @@
 #include "schema/roles.h"
 #include "schema/tablekeys.h"
 #include "schema/typetable.h"
+#include "schema/users.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ Status ExtractGroup(DdlHost& host, const std::string& group) {
                          std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + name));
         if (SystemPrincipal(group)) run.Out("----- Warning: This is the system object ***** ");
         run.Out({std::string(run.Ase() ? "Exec sp_addgroup " : "Exec sp_addrole ") + name, "go"});
+        if (!run.Ase()) WriteMemberships(run, group, RolesOf(run, group));
     });
 }
 
@@ -122,13 +124,19 @@ Status ScriptGroup(DdlHost& host) {
         if (!result.status.ok()) return;
         const std::vector<OdbcRow> rows = AllRows(result);
         if (selection.mode == "SHOW") return ShowNamesOf(host, rows, 0);
-        for (size_t i = 0; i < rows.size(); ++i) {
+        // SQL Server: a role is made with the roles it belongs to, each containing role made first.
+        const RoleOrder roles = RolesInOrder(run, rows, selection.mode == "CREATE");
+        const std::vector<size_t>& order = roles.order;
+        const std::vector<std::vector<std::string>>& memberOf = roles.memberOf;
+        for (size_t n = 0; n < order.size(); ++n) {
+            const size_t i = order[n];
             run.CheckStop();
-            host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
+            host.Progress(static_cast<int>(n + 1), static_cast<int>(rows.size()));
             const std::string group = CellTrim(rows[i], 0);
             if (selection.mode == "CREATE") {
                 run.Out({std::string(run.Ase() ? "exec sp_addgroup " : "exec sp_addrole ") + ProcArg(group),
                          "go"});
+                if (!run.Ase()) WriteMemberships(run, group, memberOf[i]);
             } else if (selection.mode == "DROP") {
                 run.Out(
                     {std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + ProcArg(group),

@@ -134,13 +134,23 @@ Status ScriptRole(DdlHost& host) {
             if (!names.empty()) host.ShowNames(names);
             return;
         }
-        for (const OdbcRow& row : rows) {
+        // SQL Server: a role is made with the roles it belongs to, each containing role made first.
+        const RoleOrder roles = RolesInOrder(run, rows, selection.mode == "CREATE");
+        const std::vector<size_t>& order = roles.order;
+        const std::vector<std::vector<std::string>>& memberOf = roles.memberOf;
+        for (const size_t at : order) {
+            const OdbcRow& row = rows[at];
             run.CheckStop();
             const std::string role = CellTrim(row, 0);
+            if (selection.mode == "CREATE" && !run.Ase()) {
+                run.Out({"EXEC sp_addrole " + SqlLiteral(run.server.typeCode, role), "GO"});
+                WriteMemberships(run, role, memberOf[at]);
+                run.EndObject("", role);
+                continue;
+            }
             if (selection.mode == "CREATE")
-                run.Out(run.Ase() ? "exec sp_role 'grant'," + SqlLiteral(run.server.typeCode, role) + "," +
-                                        SqlLiteral(run.server.typeCode, CellTrim(row, 1))
-                                  : "EXEC sp_addrole " + SqlLiteral(run.server.typeCode, role));
+                run.Out("exec sp_role 'grant'," + SqlLiteral(run.server.typeCode, role) + "," +
+                        SqlLiteral(run.server.typeCode, CellTrim(row, 1)));
             else if (selection.mode == "DROP")
                 run.Out(run.Ase() ? "exec sp_role 'revoke'," + SqlLiteral(run.server.typeCode, role) + "," +
                                         SqlLiteral(run.server.typeCode, CellTrim(row, 1))

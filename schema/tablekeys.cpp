@@ -201,8 +201,8 @@ std::vector<std::string> TriggerStateLines(const DdlServer& server, const std::s
                                            const std::string& trigger, const OdbcRow& row) {
     std::vector<std::string> lines;
     if (CellInt(row, 2) != 0)
-        lines.insert(lines.end(), {"alter table " + DdlQualified(server, CellRight(row, 0), CellRight(row, 1)) +
-                                       " disable trigger " + DdlName(server, trigger),
+        lines.insert(lines.end(), {TriggerSwitchSql(server.typeCode, server.ScriptVersion(), CellRight(row, 0),
+                                                    CellRight(row, 1), owner, trigger, false),
                                    "go"});
     if (server.IsAse()) return lines;
     const char* const actions[] = {"INSERT", "UPDATE", "DELETE"};

@@ -1,5 +1,7 @@
 #include "schema/users.h"
 
+#include <utility>
+
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
 #include "schema/grants.h"
@@ -91,6 +93,49 @@ std::vector<std::string> UserRolesSql(const std::string& user) {
             "where user_name(memberuid) = " + SqlLiteral("SQL", user), "order by 1"};
 }
 
+std::string AddRoleMemberLine(const DdlServer& server, const std::string& role, const std::string& member) {
+    if (server.ScriptVersion() >= 20120)
+        return "ALTER ROLE " + DdlName(server, role) + " ADD MEMBER " + DdlName(server, member);
+    return "EXEC SP_ADDROLEMEMBER " + SqlLiteral(server.typeCode, role) + "," + SqlLiteral(server.typeCode, member);
+}
+
+std::vector<size_t> ContainersFirst(const std::vector<std::string>& roles,
+                                    const std::vector<std::vector<std::string>>& memberOf) {
+    std::vector<size_t> order;
+    std::vector<int> state(roles.size(), 0);  // 0 not yet, 1 being placed, 2 placed
+    const auto indexOf = [&roles](const std::string& name) {
+        for (size_t i = 0; i < roles.size(); ++i)
+            if (SameText(roles[i], name)) return static_cast<long>(i);
+        return -1L;
+    };
+    std::vector<std::vector<size_t>> containers(roles.size());
+    for (size_t i = 0; i < roles.size() && i < memberOf.size(); ++i)
+        for (const std::string& role : memberOf[i])
+            if (const long at = indexOf(role); at >= 0 && static_cast<size_t>(at) != i)
+                containers[i].push_back(static_cast<size_t>(at));
+    // Depth first, iteratively: a long chain of roles must not run out of stack.
+    for (size_t start = 0; start < roles.size(); ++start) {
+        if (state[start]) continue;
+        std::vector<std::pair<size_t, size_t>> stack = {{start, 0}};
+        state[start] = 1;
+        while (!stack.empty()) {
+            auto& [at, next] = stack.back();
+            if (next < containers[at].size()) {
+                const size_t c = containers[at][next++];
+                if (!state[c]) {
+                    state[c] = 1;
+                    stack.push_back({c, 0});
+                }
+                continue;
+            }
+            state[at] = 2;
+            order.push_back(at);
+            stack.pop_back();
+        }
+    }
+    return order;
+}
+
 namespace {
 
 DdlResult ReadInDatabase(DdlRun& run, std::vector<std::string> sql, const std::string& what) {
@@ -123,14 +168,38 @@ void WriteCreate(DdlRun& run, const OdbcRow& row, bool quoted) {
     const std::string& user = added.name;
     run.Out({AddUserLine(run.server, added, quoted), "go"});
     if (run.Ase()) return;
-    DdlResult roles = ReadInDatabase(run, UserRolesSql(user), "roles of user " + user);
-    for (const OdbcRow& role : AllRows(roles))
-        run.Out({"EXEC SP_ADDROLEMEMBER " + SqlLiteral(run.server.typeCode, CellTrim(role, 0)) + "," +
-                     SqlLiteral(run.server.typeCode, user),
-                 "go"});
+    WriteMemberships(run, user, RolesOf(run, user));
 }
 
 }  // namespace
+
+std::vector<std::string> RolesOf(DdlRun& run, const std::string& member) {
+    std::vector<std::string> roles;
+    DdlResult read = ReadInDatabase(run, UserRolesSql(member), "roles of " + member);
+    for (const OdbcRow& role : AllRows(read)) roles.push_back(CellTrim(role, 0));
+    return roles;
+}
+
+RoleOrder RolesInOrder(DdlRun& run, const std::vector<OdbcRow>& rows, bool create) {
+    RoleOrder out;
+    out.memberOf.resize(rows.size());
+    if (run.Ase() || !create) {
+        for (size_t i = 0; i < rows.size(); ++i) out.order.push_back(i);
+        return out;
+    }
+    std::vector<std::string> names;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        run.CheckStop();
+        names.push_back(CellTrim(rows[i], 0));
+        out.memberOf[i] = RolesOf(run, names.back());
+    }
+    out.order = ContainersFirst(names, out.memberOf);
+    return out;
+}
+
+void WriteMemberships(DdlRun& run, const std::string& member, const std::vector<std::string>& roles) {
+    for (const std::string& role : roles) run.Out({AddRoleMemberLine(run.server, role, member), "go"});
+}
 
 Status ScriptUser(DdlHost& host, const std::string& explorerUser) {
     DdlRun run(host);

@@ -38,8 +38,27 @@ DatabaseUser DatabaseUserOf(const DdlServer& server, const OdbcRow& row);
 // principal the USER kind leaves out (an application role, a certificate or key user).
 // `quoted`: every procedure argument a literal (the explorer); otherwise plain names stay bare.
 std::string AddUserLine(const DdlServer& server, const DatabaseUser& user, bool quoted);
-// The roles a SQL Server user is a member of.
+// The roles a SQL Server user or role is a member of.
 std::vector<std::string> UserRolesSql(const std::string& user);
+// SQL Server: the line making `member` (a user or a role) a member of `role`, in the form of the
+// server the script runs on: sp_addrolemember before 2012, ALTER ROLE ... ADD MEMBER from 2012.
+std::string AddRoleMemberLine(const DdlServer& server, const std::string& role, const std::string& member);
+// SQL Server: the roles `member` belongs to, read in the run's database (UserRolesSql).
+std::vector<std::string> RolesOf(DdlRun& run, const std::string& member);
+// SQL Server: each membership line of `member`, each followed by "go".
+void WriteMemberships(DdlRun& run, const std::string& member, const std::vector<std::string>& roles);
+// The order to write `roles` in, each after every role of the list it belongs to (`memberOf`, by
+// index), so a membership always names a role already made; otherwise as listed. A cycle is left as
+// listed.
+std::vector<size_t> ContainersFirst(const std::vector<std::string>& roles,
+                                    const std::vector<std::vector<std::string>>& memberOf);
+// The order to write the roles of `rows` (cell 0 the name) in, and what each belongs to: on SQL Server
+// when `create`, read for each and ordered by ContainersFirst; otherwise as listed, none read.
+struct RoleOrder {
+    std::vector<size_t> order;
+    std::vector<std::vector<std::string>> memberOf;
+};
+RoleOrder RolesInOrder(DdlRun& run, const std::vector<OdbcRow>& rows, bool create);
 
 // The explorer's script of one user: Explorer form. SHOW, CREATE, DROP, GRANT and REVOKE of the
 // selection: Schema form.

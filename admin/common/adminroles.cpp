@@ -48,10 +48,15 @@ std::vector<std::vector<std::string>> BuildGrantStatements(const std::vector<Gra
     for (const GrantListRow& row : rows) {
         if (Trim(row.permission).empty()) continue;
         for (const std::string& object : objects) {
-            std::string s = (grant ? "GRANT " : "REVOKE ") + row.permission + " ON " +
+            const std::string column =
+                row.column.empty() || oracleRevoke ? "" : "(" + Name(typeCode, row.column) + ")";
+            // Oracle takes a column list after the privilege only ("UPDATE (SAL) ON SCOTT.EMP").
+            const bool columnFirst = typeCode == "ORA";
+            std::string s = (grant ? "GRANT " : "REVOKE ") + row.permission +
+                            (columnFirst && !column.empty() ? " " + column : "") + " ON " +
                             (directory ? "DIRECTORY " + Name(typeCode, object)
                                        : Name(typeCode, owner) + "." + Name(typeCode, object));
-            if (!row.column.empty() && !oracleRevoke) s += "(" + Name(typeCode, row.column) + ")";
+            if (!columnFirst) s += column;
             s += (grant ? " TO " : " FROM ") + Name(typeCode, grantee);
             std::vector<std::string> lines{s};
             if (row.option == "YES" && !oracleRevoke)
@@ -67,6 +72,12 @@ namespace {
 bool SameRow(const GrantListRow& a, const GrantListRow& b) {
     return SameText(Trim(a.permission), Trim(b.permission)) && SameText(Trim(a.column), Trim(b.column));
 }
+
+bool Denies(const GrantListRow& row) { return StateOf(row) == GrantState::Denied; }
+
+// One row of the grant list: a DENY is a row of its own beside a grant of the same permission and
+// column, so that a revoke of one never lifts the other.
+bool SameListedRow(const GrantListRow& a, const GrantListRow& b) { return SameRow(a, b) && Denies(a) == Denies(b); }
 
 bool SamePermission(const GrantListRow& a, const GrantListRow& b) {
     return SameText(Trim(a.permission), Trim(b.permission));
@@ -107,7 +118,7 @@ std::vector<GrantListRow> AddedRows(const std::vector<GrantListRow>& rows,
     for (const GrantListRow& row : rows) {
         if (Trim(row.permission).empty()) continue;
         auto it = std::find_if(shown.begin(), shown.end(),
-                               [&](const GrantListRow& s) { return SameRow(s, row); });
+                               [&](const GrantListRow& s) { return SameListedRow(s, row); });
         if (it != shown.end()) {
             shown.erase(it);
             continue;
@@ -129,7 +140,7 @@ std::vector<GrantListRow> DistinctGrantRows(const std::vector<HeldGrant>& held) 
     std::vector<GrantListRow> rows;
     for (const HeldGrant& h : held) {
         bool seen = false;
-        for (const GrantListRow& r : rows) seen = seen || SameRow(r, h.row);
+        for (const GrantListRow& r : rows) seen = seen || SameListedRow(r, h.row);
         if (!seen) rows.push_back(h.row);
     }
     return rows;
@@ -189,19 +200,45 @@ GrantChange GrantChangeStatements(const std::vector<GrantListRow>& rows, const s
         }
         return out;
     }
+    const auto revoked = [&rows](const GrantListRow& h) {
+        return std::any_of(rows.begin(), rows.end(), [&h](const GrantListRow& r) { return SameListedRow(r, h); });
+    };
     for (const GrantListRow& row : rows) {
         if (Trim(row.permission).empty()) continue;
         for (const std::string& object : objects) {
-            // A revoke goes only where the row is held, with the state it is held in there.
+            // A revoke goes only where the row is held, in the state it is held in there: a grant row
+            // never lifts a DENY of that permission, nor a DENY row a grant.
             const auto it = std::find_if(held.begin(), held.end(), [&](const HeldGrant& h) {
-                return h.object == object && SameRow(h.row, row);
+                return h.object == object && SameListedRow(h.row, row);
             });
-            if (it == held.end()) continue;
+            if (it == held.end()) {
+                const bool otherState = std::any_of(held.begin(), held.end(), [&](const HeldGrant& h) {
+                    return h.object == object && SameRow(h.row, row);
+                });
+                if (otherState) {
+                    const std::string column = WholeObject(row) ? "" : "(" + Trim(row.column) + ")";
+                    out.skipped.push_back(Trim(row.permission) + column + " on " + Trim(owner) + "." + object +
+                                          (Denies(row) ? ": granted to " : ": denied to ") + Trim(grantee) +
+                                          ", not revoked");
+                }
+                continue;
+            }
             GrantListRow asHeld = row;
             asHeld.option = StateOf(it->row) == GrantState::WithGrantOption ? "YES" : "";
             for (auto& statement :
                  BuildGrantStatements({asHeld}, {object}, owner, grantee, mode, typeCode, objectClass))
                 add(std::move(statement));
+            // Oracle revokes a privilege from the whole object, every column grant of it included: the
+            // rows of that privilege the DBA did not name are granted again, each as it was held.
+            if (typeCode != "ORA") continue;
+            for (const HeldGrant& h : held) {
+                if (h.object != object || !SamePermission(h.row, row) || Denies(h.row) || revoked(h.row)) continue;
+                GrantListRow again = h.row;
+                again.option = StateOf(h.row) == GrantState::WithGrantOption ? "YES" : "";
+                for (auto& statement :
+                     BuildGrantStatements({again}, {object}, owner, grantee, GrantMode::Grant, typeCode, objectClass))
+                    add(std::move(statement));
+            }
         }
     }
     return out;

@@ -44,7 +44,8 @@ struct HeldGrant {
 };
 
 // Each permission and column once (without regard to case), in the order read: what the grant list
-// shows of the held grants, a permission held on two columns as two rows.
+// shows of the held grants, a permission held on two columns as two rows, and a DENY as a row of its
+// own beside a grant of the same permission and column.
 std::vector<GrantListRow> DistinctGrantRows(const std::vector<HeldGrant>& held);
 
 // The grant list, column list and option list of an object tab as Get shows what is held: one row per
@@ -63,13 +64,17 @@ std::vector<std::string> OfferedPermissions(const std::vector<std::string>& word
 // as DistinctGrantRows(held); a row beyond those is one the DBA added. Grant mode grants each added row
 // on every object that does not hold it (a row asking for the grant option holds only where the option
 // is held); an object where the permission is denied is left out and said in `skipped`, as a grant
-// would lift the DENY. Revoke mode revokes each row on the objects that hold it, with CASCADE where it is
-// held with its grant option. Rows match on permission and column without regard to case. Statements
+// would lift the DENY. Revoke mode revokes each row on the objects that hold it in the row's state (a
+// grant row where a grant is held, a DENY row where a DENY is), with CASCADE where it is held with its
+// grant option; an object holding the other state is left out and said in `skipped`. On Oracle, whose
+// revoke takes every grant of the privilege on the object, the held rows of that privilege not named are
+// granted again as held. Rows match on permission, column and DENY without regard to case. Statements
 // as BuildGrantStatements writes them, rows first to last and for each row the objects in order; a
 // statement already written is not written again.
 struct GrantChange {
     std::vector<std::vector<std::string>> statements;
-    // "<permission>[(column)] on <owner>.<object>: denied to <grantee>, not granted"
+    // "<permission>[(column)] on <owner>.<object>: denied to <grantee>, not granted" (or "granted to
+    // ..., not revoked" / "denied to ..., not revoked")
     std::vector<std::string> skipped;
 };
 GrantChange GrantChangeStatements(const std::vector<GrantListRow>& rows, const std::vector<HeldGrant>& held,

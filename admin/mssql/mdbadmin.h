@@ -89,6 +89,10 @@ class TFMDBAdmin : public AdminFormPattern {
     // loaded user (held list "roles": database roles) and the command tab's grantee (held list
     // "commands": grants only, a DENY is no grant).
     AdminSnapshot LoginSnapshot, UserSnapshot, CmdSnapshot;
+    // The user read last (2005 on): its default schema, WITHOUT LOGIN and kind, for the copy.
+    std::string userSchema_;
+    bool userWithoutLogin_ = false;
+    char userKind_ = 'S';
     std::string SortText;  // emptied by every tab's show; nothing fills it
     int SessionVersion = 0;
     MssVersionForm Form() const { return MssForm(SessionVersion); }

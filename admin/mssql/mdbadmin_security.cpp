@@ -446,6 +446,9 @@ void TFMDBAdmin::ReadUser(const std::string& user) {
     snap.Begin(user);
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         ListView1->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    userSchema_.clear();
+    userWithoutLogin_ = false;
+    userKind_ = 'S';
     if (!ReadMss(MssUserLookupSql(Form(), Session().Database, user), false)) return snap.Failed();
     if (ResultList.empty()) {
         // A new user holds no roles: nothing of a user read before counts as held.
@@ -457,12 +460,23 @@ void TFMDBAdmin::ReadUser(const std::string& user) {
         CBoxAllDB->setEnabled(true);
         return;
     }
-    const std::vector<std::string> f = SplitAdminFields(ResultList.back());
+    // The values as read, a NULL login apart: a split of the joined line would shift the rest.
+    std::vector<std::string> f;
+    if (!ResultRows.empty())
+        for (size_t i = 0; i < ResultRows.back().size(); ++i) f.push_back(AdminValue(ResultRows.back(), i));
+    else
+        f = SplitAdminFields(ResultList.back());
     {
         QSignalBlocker block(CBULogin);
         CBULogin->setEditText(Q(f.empty() ? std::string() : Trim(f[0])));
     }
     CBUGroup->setEditText(Q(f.size() > 1 ? Trim(f[1]) : std::string()));
+    if (Form() == MssVersionForm::Y2005) {
+        userSchema_ = f.size() > 2 ? Trim(f[2]) : std::string();
+        userWithoutLogin_ = f.size() > 3 && Trim(f[3]) == "1";
+        const std::string kind = f.size() > 4 ? UpperCase(Trim(f[4])) : std::string();
+        userKind_ = kind.empty() ? 'S' : kind[0];
+    }
     RBUAdd->setEnabled(false);
     for (QRadioButton* r : {RBUDrop, RBUChangeGrp, RBUCopy, RBUModify}) r->setEnabled(true);
     RBUModify->setChecked(true);
@@ -494,6 +508,9 @@ AdminAction TFMDBAdmin::UserSection() {
     in.login = S(CBULogin->currentText());
     in.group = S(CBUGroup->currentText());
     in.newGroup = S(CBUNewGroup->currentText());
+    in.defaultSchema = userSchema_;
+    in.withoutLogin = userWithoutLogin_;
+    in.kind = userKind_;
     if (RBUAdd->isChecked())
         in.action = A::Add;
     else if (RBUDrop->isChecked())

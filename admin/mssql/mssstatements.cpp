@@ -7,6 +7,7 @@
 #include "common/session/roles.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
+#include "schema/users.h"
 
 namespace {
 
@@ -519,9 +520,12 @@ std::vector<std::string> MssUserNamesSql(MssVersionForm form, const std::string&
 
 std::vector<std::string> MssUserLookupSql(MssVersionForm form, const std::string& database,
                                           const std::string& user) {
+    // A user made WITHOUT LOGIN, or whose login is gone, is found too: its sid names no login.
     if (form == MssVersionForm::Y2005)
-        return {"select l.name, l.name", "from sys.database_principals u ", ",sys.server_principals l ",
-                "where u.sid = l.sid ", "and u.name = " + SqlLiteral("SQL", user)};
+        return {"select l.name, l.name, u.default_schema_name,",
+                "case when u.type = 'S' and l.name is null and datalength(u.sid) > 16 then 1 else 0 end, u.type",
+                "from sys.database_principals u left outer join sys.server_principals l",
+                "on u.sid = l.sid", "where u.type <> 'R'", "and u.name = " + SqlLiteral("SQL", user)};
     const std::string db = MssName(database);
     return {"select convert(sysname,l.name),convert(sysname,g.name)",
             "from " + db + "..sysusers u, master..syslogins l," + db + "..sysusers g",
@@ -599,7 +603,17 @@ AdminAction MssUserAction(MssVersionForm form, MssVersionForm targetForm, const 
             break;
         case A::Copy:
             if (targetForm == MssVersionForm::Y2005) {
-                a.statements = {"create user " + MssName(in.user) + " for login " + MssName(in.login)};
+                // As the USER script writes it: its default schema, or WITHOUT LOGIN, kept.
+                DatabaseUser copied;
+                copied.name = in.user;
+                copied.login = in.login;
+                copied.defaultSchema = in.defaultSchema;
+                copied.withoutLogin = in.withoutLogin;
+                copied.kind = in.kind;
+                const std::string line = AddUserLine(DdlServer{"SQL", "20050", ""}, copied, true);
+                if (line.empty())
+                    return AdminAction::Stop("User " + in.user + " is no SQL Server or Windows user: not copied");
+                a.statements = {line};
             } else {
                 // From a 2005 session the group box holds the login: only an older session's group goes.
                 std::string call = "Exec sp_adduser " + SqlLiteral("SQL", in.login) + "," + user;

@@ -128,6 +128,10 @@ std::vector<std::string> MssDatabaseRolesSql(MssVersionForm form);
 struct MssUserInput {
     enum class Action { None, Add, Drop, ChangeGroup, Modify, Copy } action = Action::None;
     std::string user, login, group, newGroup;
+    // As the user was read (2005 on): the copy makes it so on the target.
+    std::string defaultSchema;
+    bool withoutLogin = false;
+    char kind = 'S';
 };
 // The section's statements; Copy's by the target's form, the runner and the context set (its
 // memberships follow as MssTargetMembershipScript runs).

@@ -432,3 +432,17 @@ std::string DefaultExpressionText(const std::string& text) {
     }
     return t;
 }
+
+std::string TriggerSwitchSql(const std::string& typeCode, int version, const std::string& objectOwner,
+                             const std::string& object, const std::string& triggerOwner,
+                             const std::string& trigger, bool enable) {
+    const auto qualified = [&](const std::string& owner, const std::string& name) {
+        return owner.empty() ? QuoteIdentifier(typeCode, name, version)
+                             : QuoteIdentifier(typeCode, owner, version) + "." + QuoteIdentifier(typeCode, name, version);
+    };
+    if (typeCode == "SQL" && version >= 20050)
+        return std::string(enable ? "ENABLE" : "DISABLE") + " TRIGGER " + qualified(triggerOwner, trigger) + " ON " +
+               qualified(objectOwner, object);
+    return "alter table " + qualified(objectOwner, object) + (enable ? " enable" : " disable") + " trigger " +
+           QuoteIdentifier(typeCode, trigger, version);
+}

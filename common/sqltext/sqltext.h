@@ -37,6 +37,12 @@ std::string ConnectionStringValue(const std::string& value);
 // version of 0 (unknown) takes brackets. Cost linear in the name's length.
 std::string QuoteIdentifier(const std::string& typeCode, const std::string& name);
 std::string QuoteIdentifier(const std::string& typeCode, const std::string& name, int version);
+// ASE and SQL Server: the statement enabling or disabling one trigger of a table or a view. From
+// SQL Server 2005 "ENABLE|DISABLE TRIGGER owner.trigger ON owner.object", which a view's INSTEAD OF
+// trigger takes too; before, and on ASE, "alter table ... enable|disable trigger", the trigger named.
+std::string TriggerSwitchSql(const std::string& typeCode, int version, const std::string& objectOwner,
+                             const std::string& object, const std::string& triggerOwner,
+                             const std::string& trigger, bool enable);
 // Letters, digits, "_", "$", "#", "@", not starting with a digit: a name no dialect delimits for
 // its characters (a reserved word may still need it).
 bool IsPlainIdentifier(const std::string& name);

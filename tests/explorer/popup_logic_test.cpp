@@ -47,6 +47,9 @@ TEST(PopupStatements, EveryPerRecordActionByKind) {
     sql2000.ServerVersion = "20000";
     PopupRecord sql2005 = Rec("lockunlock", "SQL", "joe", "UNLOCKED");
     sql2005.ServerVersion = "20050";
+    // A view's INSTEAD OF trigger: from 2005 switched by its own statement, which a view takes.
+    PopupRecord viewTrigger = Rec("disabletrigger", "SQL", "tr v", "sales", "trigger", "v_orders");
+    viewTrigger.ServerVersion = "20190";
     const Case cases[] = {
         {Rec("enabletrigger", "SYB", "trg1", "dbo", "trigger", "emp"),
          {"alter table dbo.emp enable trigger trg1", "go"},
@@ -54,6 +57,7 @@ TEST(PopupStatements, EveryPerRecordActionByKind) {
         {Rec("disabletrigger", "SQL", "trg 2", "dbo", "trigger", "emp"),
          {"alter table dbo.emp disable trigger [trg 2]", "go"},
          false},
+        {viewTrigger, {"DISABLE TRIGGER sales.[tr v] ON sales.v_orders", "go"}, false},
         {Rec("dropdev", "SYB", "dev1"), {"exec sp_dropdevice dev1", "go"}, true},
         {Rec("droplogin", "SYB", "joe"), {"exec sp_droplogin joe", "go"}, true},
         {Rec("droplogin", "SYB", "o'neil"), {"exec sp_droplogin 'o''neil'", "go"}, true},

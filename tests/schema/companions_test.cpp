@@ -158,7 +158,7 @@ TEST(TriggerState, StatementsOfEachState) {
          {"alter table dbo.orders disable trigger tr_ord", "go"}},
         {ase, row({"dbo", "orders", "0", "0", "0", "0", "0", "0", "0"}), {}},
         {sql, row({"sales", "orders", "1", "1", "0", "0", "0", "0", "1"}),
-         {"alter table sales.orders disable trigger tr_ord", "go",
+         {"DISABLE TRIGGER sales.tr_ord ON sales.orders", "go",
           "exec sp_settriggerorder N'sales.tr_ord', 'First', 'INSERT'", "go",
           "exec sp_settriggerorder N'sales.tr_ord', 'Last', 'DELETE'", "go"}},
         {sql, row({"sales", "orders", "0", "0", "1", "0", "0", "0", "0"}),
@@ -166,6 +166,24 @@ TEST(TriggerState, StatementsOfEachState) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(TriggerStateLines(c.server, c.row[0] ? *c.row[0] : "", "tr_ord", c.row), c.lines);
+    // From 2005 a trigger is disabled by its own statement, which a view's INSTEAD OF trigger takes;
+    // before, and on ASE, through its table.
+    struct {
+        const char* kind;
+        int version;
+        bool enable;
+        std::string sql;
+    } switches[] = {
+        {"SQL", 20050, false, "DISABLE TRIGGER sales.tr_v ON sales.v_orders"},
+        {"SQL", 20190, true, "ENABLE TRIGGER sales.[tr v] ON sales.v_orders"},
+        {"SQL", 20000, false, "alter table sales.v_orders disable trigger tr_v"},
+        {"SYB", 160, true, "alter table sales.v_orders enable trigger tr_v"},
+    };
+    for (const auto& c : switches)
+        EXPECT_EQ(TriggerSwitchSql(c.kind, c.version, "sales", "v_orders", "sales",
+                                   c.enable ? (c.version == 20190 ? "tr v" : "tr_v") : "tr_v", c.enable),
+                  c.sql)
+            << c.kind << c.version;
     // 7.0 keeps no first or last trigger; ASE reads the bits of the table the trigger is one of.
     EXPECT_EQ(TriggerStateSql(ServerOf("SQL70"), "dbo", "tr")[0],
               "select user_name(t.uid),t.name,objectproperty(o.id,'ExecIsTriggerDisabled'),0,0,0,0,0,0");
@@ -190,7 +208,7 @@ TEST(TriggerState, WrittenAfterTheTriggerInBothForms) {
         SCOPED_TRACE(profile);
         const bool ase = std::string(profile) == "SYB150";
         const Lines state = ase ? Lines{"go", "alter table dbo.orders disable trigger tr_ord", "go"}
-                                : Lines{"go", "alter table dbo.orders disable trigger tr_ord", "go",
+                                : Lines{"go", "DISABLE TRIGGER dbo.tr_ord ON dbo.orders", "go",
                                         "exec sp_settriggerorder N'dbo.tr_ord', 'First', 'INSERT'", "go"};
         const std::string create = ase ? "create trigger tr_ord on orders for insert as print 'x'"
                                        : "create trigger dbo.tr_ord on dbo.orders for insert as print 'x'";

@@ -360,4 +360,38 @@ TEST(DatabaseOptionForms, PerServerVersion) {
               (Lines{"exec sp_dboption 'sales','select into/bulkcopy',true"}));
 }
 
+// The options in an order the server takes them: read only, then the access limits, offline last, the
+// rest as read before them; on 2008 as sp_dboption, on 2019 as ALTER DATABASE.
+TEST(DatabaseScripts, OptionsComeInAnOrderTheServerTakes) {
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(OptionsInSettableOrder({"dbo use only", "offline", "read only", "select into/bulkcopy",
+                                      "single user", "trunc. log on chkpt."}),
+              (Lines{"select into/bulkcopy", "trunc. log on chkpt.", "read only", "dbo use only", "single user",
+                     "offline"}));
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(
+        StubRule("^select name from master\\.\\.sysdatabases", {{{"name VARCHAR(30)"}, {{"sales"}}}}) +
+        StubRule("^select type,number", {{{"type VARCHAR(10)", "number INT"}, {{"D", "1024"}}}}) +
+        StubRule("convert\\(nvarchar\\(128\\),v\\.name\\)",
+                 {{{"name VARCHAR(60)"}, {{"offline"}, {"read only"}, {"single user"}, {"trunc. log on chkpt."}}}}) +
+        StubOkRest());
+    for (const char* profile : {"SQL20080", "SQL20190"}) {
+        TestHost host(ServerOf(profile, "master"), DdlSettings::Schema("t1"));
+        host.selection.kind = "DATABASE";
+        host.selection.mode = "CREATE";
+        ASSERT_TRUE(ScriptDatabases(host).ok()) << profile;
+        const std::string text = Text(host.output);
+        const bool alter = std::string(profile) == "SQL20190";
+        const size_t trunc = text.find(alter ? "set RECOVERY SIMPLE" : "'trunc. log on chkpt.'");
+        const size_t readOnly = text.find(alter ? "set READ_ONLY" : "'read only'");
+        const size_t single = text.find(alter ? "set SINGLE_USER" : "'single user'");
+        const size_t offline = text.find(alter ? "set OFFLINE" : "'offline'");
+        ASSERT_NE(trunc, std::string::npos) << text;
+        ASSERT_NE(offline, std::string::npos) << text;
+        EXPECT_LT(trunc, readOnly) << text;
+        EXPECT_LT(readOnly, single) << text;
+        EXPECT_LT(single, offline) << text;
+    }
+}
+
 }  // namespace

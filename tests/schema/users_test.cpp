@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "common/odbc/odbc.h"
+#include "schema/dbobjects.h"
+#include "schema/roles.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -188,6 +190,51 @@ TEST(UserScripts, ExplorerUserGoneIsNoDropWithoutAdd) {
     EXPECT_EQ(Text(explorer.output),
               "-- EXEC sp_adduser 'gone'\n-- go\n-- user gone: not found in pubs2\n");
     EXPECT_EQ(explorer.notes, std::vector<std::string>{"Error: user gone: not found in pubs2"});
+}
+
+// A SQL Server role is made with the roles it belongs to, fixed and user-defined, and a role another
+// listed role belongs to is made first, in the ROLE script, the GROUP kind and the explorer's extract.
+TEST(RoleScripts, ARoleIsMadeWithTheRolesItBelongsToContainersFirst) {
+    odbcstub::StubFixture stub({"SQL Server"});
+    const StubSet noRoles{{"r VARCHAR(30)"}, {}};
+    stub.WriteScript(StubRule("user_name\\(memberuid\\) = N'a_reports'",
+                              {{{"r VARCHAR(30)"}, {{"db_datareader"}, {"z_base"}}}}) +
+                     StubRule("user_name\\(memberuid\\) = N'z_base'", {noRoles}) +
+                     StubRule("select u.name from (sysusers|sys.database_principals) u",
+                              {{{"n VARCHAR(30)"}, {{"a_reports"}, {"z_base"}}}}) +
+                     StubOkRest());
+    struct Case {
+        const char* profile;
+        std::string created;
+    } cases[] = {
+        {"SQL20000",
+         "EXEC SP_ADDROLEMEMBER N'db_datareader',N'a_reports'\ngo\nEXEC SP_ADDROLEMEMBER N'z_base',N'a_reports'\ngo\n"},
+        {"SQL20080",
+         "EXEC SP_ADDROLEMEMBER N'db_datareader',N'a_reports'\ngo\nEXEC SP_ADDROLEMEMBER N'z_base',N'a_reports'\ngo\n"},
+        {"SQL20190", "ALTER ROLE db_datareader ADD MEMBER a_reports\ngo\nALTER ROLE z_base ADD MEMBER a_reports\ngo\n"},
+    };
+    for (const Case& c : cases) {
+        TestHost roles(ServerOf(c.profile), DdlSettings::Schema("t1"));
+        roles.selection.mode = "CREATE";
+        ASSERT_TRUE(ScriptRole(roles).ok()) << c.profile;
+        const std::string text = Text(roles.output);
+        const size_t base = text.find("sp_addrole N'z_base'"), reports = text.find("sp_addrole N'a_reports'");
+        ASSERT_NE(base, std::string::npos) << text;
+        ASSERT_NE(reports, std::string::npos) << text;
+        EXPECT_LT(base, reports) << c.profile << "\n" << text;
+        EXPECT_NE(text.find(c.created), std::string::npos) << c.profile << "\n" << text;
+
+        TestHost groups(ServerOf(c.profile), DdlSettings::Schema("t1"));
+        groups.selection.mode = "CREATE";
+        ASSERT_TRUE(ScriptGroup(groups).ok()) << c.profile;
+        const std::string grouped = Text(groups.output);
+        EXPECT_LT(grouped.find("sp_addrole z_base"), grouped.find("sp_addrole a_reports")) << grouped;
+        EXPECT_NE(grouped.find(c.created), std::string::npos) << c.profile << "\n" << grouped;
+
+        TestHost explorer(ServerOf(c.profile), DdlSettings::Explorer("t1"));
+        ASSERT_TRUE(ExtractGroup(explorer, "a_reports").ok());
+        EXPECT_NE(Text(explorer.output).find(c.created), std::string::npos) << Text(explorer.output);
+    }
 }
 
 }  // namespace

@@ -217,4 +217,66 @@ TEST(GrantChangeStatements, HeldOnlyWhereTheStatementActs) {
     EXPECT_EQ(OfferedPermissions({"select"}, held, {}), (Lines{"select"}));
 }
 
+// joe holds SELECT on accounts and is denied it on salaries: the list shows two rows, and a revoke of
+// either lifts only its own state (a revoke of the grant would otherwise lift the DENY, unsaid).
+TEST(GrantChangeStatements, ARevokeLiftsOnlyTheStateItsRowShows) {
+    const std::vector<HeldGrant> held = {{{"SELECT", "", "NO"}, "accounts"}, {{"SELECT", "", "DENY"}, "salaries"}};
+    const std::vector<GrantListRow> shown = DistinctGrantRows(held);
+    ASSERT_EQ(shown, (std::vector<GrantListRow>{{"SELECT", "", "NO"}, {"SELECT", "", "DENY"}}));
+    struct Case {
+        const char* what;
+        GrantListRow row;
+        Statements want;
+        Lines skipped;
+    } cases[] = {
+        {"the grant row", shown[0], {{"REVOKE SELECT ON dbo.accounts FROM joe"}},
+         {"SELECT on dbo.salaries: denied to joe, not revoked"}},
+        {"the DENY row", shown[1], {{"REVOKE SELECT ON dbo.salaries FROM joe"}},
+         {"SELECT on dbo.accounts: granted to joe, not revoked"}},
+    };
+    for (const char* kind : {"SQL", "SYB"})
+        for (const Case& c : cases) {
+            const GrantChange change = GrantChangeStatements({c.row}, held, {"accounts", "salaries"}, "dbo", "joe",
+                                                             GrantMode::Revoke, kind);
+            EXPECT_EQ(change.statements, c.want) << kind << ": " << c.what;
+            EXPECT_EQ(change.skipped, c.skipped) << kind << ": " << c.what;
+        }
+    // Nothing of the list added: a grant over the list as shown sends nothing.
+    EXPECT_TRUE(GrantChangeStatements(shown, held, {"accounts", "salaries"}, "dbo", "joe", GrantMode::Grant, "SQL")
+                    .statements.empty());
+}
+
+// Oracle revokes a privilege from the whole table, every column grant of it with it: the rows not named
+// are granted again as they were held, the column after the privilege as Oracle reads it.
+TEST(GrantChangeStatements, AnOracleColumnRevokeGrantsTheOthersAgain) {
+    const std::vector<HeldGrant> held = {{{"UPDATE", "SAL", "NO"}, "EMP"},
+                                         {{"UPDATE", "COMM", "YES"}, "EMP"},
+                                         {{"UPDATE", "", "NO"}, "DEPT"},
+                                         {{"SELECT", "", "NO"}, "EMP"}};
+    struct Case {
+        const char* what;
+        std::vector<GrantListRow> rows;
+        Statements want;
+    } cases[] = {
+        {"one column of two",
+         {{"UPDATE", "SAL", ""}},
+         {{"REVOKE UPDATE ON SCOTT.EMP FROM JOE"}, {"GRANT UPDATE (COMM) ON SCOTT.EMP TO JOE", "WITH GRANT OPTION"}}},
+        {"both columns", {{"UPDATE", "SAL", ""}, {"UPDATE", "COMM", "YES"}}, {{"REVOKE UPDATE ON SCOTT.EMP FROM JOE"}}},
+        {"another privilege stays without a statement", {{"SELECT", "", ""}}, {{"REVOKE SELECT ON SCOTT.EMP FROM JOE"}}},
+    };
+    for (const Case& c : cases) {
+        const GrantChange change =
+            GrantChangeStatements(c.rows, held, {"EMP", "DEPT"}, "SCOTT", "JOE", GrantMode::Revoke, "ORA");
+        EXPECT_EQ(change.statements, c.want) << c.what;
+    }
+    // A table-wide grant kept beside a column revoked is granted again too.
+    const std::vector<HeldGrant> wide = {{{"UPDATE", "", "NO"}, "EMP"}, {{"UPDATE", "SAL", "NO"}, "EMP"}};
+    EXPECT_EQ(GrantChangeStatements({{"UPDATE", "SAL", ""}}, wide, {"EMP"}, "SCOTT", "JOE", GrantMode::Revoke, "ORA")
+                  .statements,
+              (Statements{{"REVOKE UPDATE ON SCOTT.EMP FROM JOE"}, {"GRANT UPDATE ON SCOTT.EMP TO JOE"}}));
+    // A column grant is written as Oracle reads it.
+    EXPECT_EQ(BuildGrantStatements({{"UPDATE", "Sal Net", ""}}, {"EMP"}, "SCOTT", "JOE", GrantMode::Grant, "ORA"),
+              (Statements{{"GRANT UPDATE (\"Sal Net\") ON SCOTT.EMP TO JOE"}}));
+}
+
 }  // namespace

@@ -195,8 +195,8 @@ match prefix select 'role member'=convert(sysname,name) from sys.database_princi
   row public
 end
 match prefix select l.name, l.name
-  columns VARCHAR(128) | VARCHAR(128)
-  row ann | ann
+  columns VARCHAR(128) | VARCHAR(128) | VARCHAR(128) | INT | CHAR(1)
+  row ann | ann | staging | 0 | S
 end
 match prefix select convert(sysname,l.name),convert(sysname,g.name)
   columns VARCHAR(128) | VARCHAR(128)
@@ -850,8 +850,12 @@ TEST_P(MDBAdminOkTest, UserReplicateRunsEachMembershipInTheDatabase) {
     w->SBOKClick();
     const auto log = standin.Log();
     ASSERT_EQ(log.size(), 3u);
+    // From 2005 the user goes with the default schema it was read with.
     EXPECT_EQ(*log[0].File("MDBAdmin19.sql"),
-              (Lines{"use pubs", "go", "create user ann for login ann", "go"}));
+              (Lines{"use pubs", "go",
+                     GetParam() >= 20050 ? "CREATE USER ann FOR LOGIN ann WITH DEFAULT_SCHEMA = staging"
+                                         : "CREATE USER ann FOR LOGIN ann",
+                     "go"}));
     EXPECT_EQ(*log[1].File("MDBAdmin19.sql"),
               (Lines{"use pubs", "go", "exec sp_addrolemember N'clerks',N'ann'", "go"}));
     EXPECT_EQ(*log[2].File("MDBAdmin19.sql"),
@@ -994,8 +998,9 @@ end
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].find("o.name ="), std::string::npos) << read[0];
     EXPECT_NE(read[0].find("and o.type = 'U'"), std::string::npos) << read[0];
-    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT"}));
-    EXPECT_EQ(w->ObjLists.option, (Lines{"DENY"}));
+    // The DENY and the grant are rows of their own: a revoke of one leaves the other.
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "SELECT"}));
+    EXPECT_EQ(w->ObjLists.option, (Lines{"DENY", "NO"}));
     EXPECT_EQ(w->ObjLists.per, (Lines{"ALL", "Delete", "Insert", "References", "Select", "Update"}));
     w->LBPer1->setCurrentRow(4);
     w->MoveClick(ListMove::SBGrant1);
@@ -1009,7 +1014,7 @@ end
     for (const std::string& statement : sent) EXPECT_EQ(statement.find("salaries TO"), std::string::npos);
     EXPECT_EQ(dialogs_.Messages().back(), "Grant... Completed" + leftOut);
     // The lists were read again: the Select added is no longer in them.
-    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT"}));
+    EXPECT_EQ(w->ObjLists.grant, (Lines{"SELECT", "SELECT"}));
 }
 
 // SQL Server 2016: the database permissions joe holds are read from sys.database_permissions with

@@ -77,6 +77,8 @@ End
 go
 Exec sp_addrole N'sales'
 go
+EXEC SP_ADDROLEMEMBER N'db_datareader',N'sales'
+go
 -- Indexes
 IF EXISTS (select * from pubs2..sysindexes Where name = N'ix_emp' and id=object_id(N'dbo.emp'))
 begin
