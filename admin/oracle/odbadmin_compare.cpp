@@ -9,6 +9,7 @@
 #include "admin/oracle/oracompare.h"
 #include "admin/oracle/oracopy.h"
 #include "admin/oracle/oralines.h"
+#include "common/session/servertype.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/guard.h"
 
@@ -104,13 +105,13 @@ void TFODBAdmin::SBGoClick() {
     };
     LoadSessionParams();
     show(OraCompareTitles(kind, Session().Server, target));
-    StatementList = OraCompareSql(kind, source);
+    StatementList = OraCompareSql(kind, source, VersionNumber);
     if (!RunRead(0)) return;
     const std::vector<std::string> sourceRows = ResultList;
     show(OraCompareObjects(kind, Session().Server, target, sourceRows, {}));
     // The target chosen now, looked up now: nothing another page looked up is used.
     if (!CompareTarget()) return;
-    StatementList = OraCompareSql(kind, targetSchema);
+    StatementList = OraCompareSql(kind, targetSchema, ::VersionNumber(Runner.TargetServer.version));
     if (!RunRead(9)) return;
     show(OraCompareObjects(kind, Session().Server, target, sourceRows, ResultList));
 }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "admin/oracle/oralines.h"
+#include "common/sqltext/oracledictionary.h"
 #include "platform/text/strings.h"
 
 std::vector<std::string> OraSchemaNamesSql() { return {"select username from dba_users order by 1;"}; }
@@ -12,19 +13,17 @@ std::vector<std::string> OraObjectKindsSql(const std::string& schema) {
             "order by 1;"};
 }
 
-std::vector<std::string> OraCompareSql(const std::string& kind, const std::string& schema) {
+std::vector<std::string> OraCompareSql(const std::string& kind, const std::string& schema, int version) {
     std::vector<std::string> sql;
     if (kind == "TABLE") {
-        sql = {"select table_name,num_rows from all_tables", "where OWNER=" + QuotedStr(schema)};
+        // Tables in the recycle bin are no tables of the schema.
+        sql = {"select table_name,num_rows from all_tables",
+               "where OWNER=" + QuotedStr(schema) + OracleLiveObjects("", version)};
     } else if (kind == "INDEX") {
-        const std::string pad(28, ' ');
-        sql = {"select i.index_name",
-               "from all_indexes i where 1=1",
-               "and i.owner = " + QuotedStr(schema),
-               "and i.index_name not in (select constraint_name from all_constraints c  ",
-               pad + "where i.table_owner = c.owner ",
-               pad + "and i.index_name = c.constraint_name",
-               pad + "and c.constraint_type = 'P')"};
+        // Neither a dropped table's indexes nor the one a key brings with it (scripted with its key).
+        sql = {"select i.index_name", "from all_indexes i where 1=1",
+               "and i.owner = " + QuotedStr(schema) + OracleLiveObjects("i.", version)};
+        for (const std::string& line : OracleKeyIndexFilter("i.", version)) sql.push_back(line);
     } else {
         sql = {"select object_name from all_objects ", "where OWNER=" + QuotedStr(schema),
                "and OBJECT_TYPE=" + QuotedStr(kind)};
@@ -52,7 +51,8 @@ OraCompareGrid OraCompareObjects(const std::string& kind, const std::string& sou
     OraCompareGrid g = OraCompareTitles(kind, sourceServer, target);
     const bool table = kind == "TABLE";
     const size_t cols = g.rows[0].size();
-    // Each side keyed once by its upper-cased name; the first source row of a name takes the target's.
+    // Each side keyed once by its name as the dictionary holds it ("Emp" is not EMP); the first source
+    // row of a name takes the target's.
     std::unordered_map<std::string, size_t> sourceRowOf;
     sourceRowOf.reserve(sourceRows.size());
     for (size_t i = 0; i < sourceRows.size(); ++i) {
@@ -61,13 +61,13 @@ OraCompareGrid OraCompareObjects(const std::string& kind, const std::string& sou
         row[0] = std::to_string(i + 1);
         row[1] = Field(f, 0);
         if (table) row[2] = Field(f, 1);
-        sourceRowOf.emplace(UpperCase(Field(f, 0)), i + 1);
+        sourceRowOf.emplace(Field(f, 0), i + 1);
         g.rows.push_back(std::move(row));
     }
     for (const std::string& line : targetRows) {
         const auto f = OraFields(line);
         const std::string name = Field(f, 0);
-        const auto found = sourceRowOf.find(UpperCase(name));
+        const auto found = sourceRowOf.find(name);
         size_t at = found == sourceRowOf.end() ? 0 : found->second;
         if (!at) {
             std::vector<std::string> row(cols);

@@ -10,7 +10,7 @@ std::vector<std::string> OraSchemaNamesSql();
 // Object kinds of a schema.
 std::vector<std::string> OraObjectKindsSql(const std::string& schema);
 // The names of one kind in a schema (tables with their row counts; indexes of primary keys left out).
-std::vector<std::string> OraCompareSql(const std::string& kind, const std::string& schema);
+std::vector<std::string> OraCompareSql(const std::string& kind, const std::string& schema, int version);
 
 struct OraCompareGrid {
     std::vector<std::vector<std::string>> rows;  // rows[r][c]; row 0 the titles

@@ -72,7 +72,7 @@ AdminAction OraUserCopyScript(const std::string& user, const std::vector<OdbcRow
         }
         last = f;
     }
-    s.push_back("PROFILE " + OraRoleName(Field(last, 4)));
+    s.push_back("PROFILE " + OraPickedRoleName(Field(last, 4)));
     // The copy's account is the source's: locked only when it is, its password expired when it is.
     for (const std::string& line : OraAccountLines(Field(last, 1), Field(last, 7))) s.push_back(line);
     s.push_back(";");

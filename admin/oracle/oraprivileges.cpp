@@ -186,8 +186,8 @@ std::vector<std::string> OraSysPrivilegeStatements(bool grant, const std::vector
     std::vector<std::string> out;
     for (const std::string& e : entries) {
         if (Trim(e).empty()) continue;
-        out.push_back(grant ? OraGrantLine(OraPrivilegeName(e), OraRoleName(grantee))
-                            : OraRevokeLine(OraPrivilegeName(e), OraRoleName(grantee)));
+        out.push_back(grant ? OraGrantLine(OraPrivilegeName(e), OraPickedRoleName(grantee))
+                            : OraRevokeLine(OraPrivilegeName(e), OraPickedRoleName(grantee)));
     }
     return out;
 }

@@ -118,7 +118,7 @@ AdminAction OraAddUserAction(const OraUserForm& f) {
         if (!line) return AdminAction::Stop(problem);
         a.statements.push_back(*line);
     }
-    if (!f.profile.empty()) a.statements.push_back("PROFILE " + OraRoleName(f.profile));
+    if (!f.profile.empty()) a.statements.push_back("PROFILE " + OraPickedRoleName(f.profile));
     a.statements.push_back(f.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK");
     if (f.expire) a.statements.push_back("PASSWORD EXPIRE");
     a.statements.push_back(";");
@@ -157,7 +157,7 @@ AdminAction OraAlterUserAction(const OraUserForm& f, const OraUserSnapshot& snap
         if (!kept) s.push_back("QUOTA 0 ON " + OraPickedName(held));
     }
     if (!f.profile.empty() && was.Changed("profile", f.profile, true))
-        s.push_back("PROFILE " + OraRoleName(f.profile));
+        s.push_back("PROFILE " + OraPickedRoleName(f.profile));
     if (was.Changed("lock", f.lock ? "Y" : "N")) s.push_back(f.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK");
     if (f.expire && was.Changed("expire", "Y")) s.push_back("PASSWORD EXPIRE");
     if (s.size() == 1)

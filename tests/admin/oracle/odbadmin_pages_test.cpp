@@ -1088,7 +1088,8 @@ TEST_F(ODBAdminPagesTest, SystemGrantSendsOnlyTheAdded) {
     EXPECT_EQ(dialogs_.Messages().back(), "Permission Grant ... Completed");
 }
 
-// Go looks the picked target up itself and matches the names without regard to case.
+// Go looks the picked target up itself, leaves the recycle bin out and pairs the names as the
+// dictionary holds them: "emp" is another table than EMP.
 TEST_F(ODBAdminPagesTest, CompareTablesWithTheChosenTarget) {
     TFODBAdmin* w = Open();
     ASSERT_NE(w, nullptr);
@@ -1102,11 +1103,12 @@ TEST_F(ODBAdminPagesTest, CompareTablesWithTheChosenTarget) {
     stub_->ClearLog();
     w->SBGoClick();
     EXPECT_EQ(Execs("ORA4"),
-              (Lines{"select table_name,num_rows from all_tables\nwhere OWNER='SCOTT'\norder by 1\n"}));
+              (Lines{"select table_name,num_rows from all_tables\nwhere OWNER='SCOTT' and dropped = 'NO'\norder by 1\n"}));
     const StringGrid& g = w->SGCmp->Grid();
     EXPECT_EQ(g.Rows(0), (Lines{"Sr#", "ORCL", "Rows", "ora4", "Rows"}));
-    EXPECT_EQ(g.Rows(2), (Lines{"2", "EMP", "14", "emp", "15"}));
+    EXPECT_EQ(g.Rows(2), (Lines{"2", "EMP", "14", "", ""}));
     EXPECT_EQ(g.Rows(3), (Lines{"3", "", "", "BONUS", "0"}));
+    EXPECT_EQ(g.Rows(4), (Lines{"4", "", "", "emp", "15"}));
 
     w->CCBSrvr->setEditText("NOSUCH");
     stub_->ClearLog();

@@ -184,30 +184,41 @@ TEST(OraSysPrivileges, ListsBasicAndStatements) {
               (Lines{"GRANT CREATE SESSION TO SCOTT;", "GRANT DBA TO SCOTT;"}));
     EXPECT_EQ(OraSysPrivilegeStatements(false, {"CREATE TABLE"}, "app role"),
               (Lines{"REVOKE CREATE TABLE FROM \"app role\";"}));
+    // A grantee picked from the list is named as the dictionary holds it: App_User is not APP_USER.
+    EXPECT_EQ(OraSysPrivilegeStatements(true, {"CREATE SESSION"}, "App_User"),
+              (Lines{"GRANT CREATE SESSION TO \"App_User\";"}));
+    EXPECT_EQ(OraSysPrivilegeStatements(true, {"CREATE SESSION"}, "PUBLIC"), (Lines{"GRANT CREATE SESSION TO PUBLIC;"}));
 }
 
 TEST(OraCompare, QueriesPerKind) {
-    EXPECT_EQ(OraCompareSql("TABLE", "SCOTT"),
+    EXPECT_EQ(OraCompareSql("TABLE", "SCOTT", 92),
               (Lines{"select table_name,num_rows from all_tables", "where OWNER='SCOTT'", "order by 1;"}));
-    EXPECT_EQ(OraCompareSql("VIEW", "SC'OTT"),
+    // From 10g the recycle bin's tables and indexes are left out.
+    EXPECT_EQ(OraCompareSql("TABLE", "SCOTT", 190),
+              (Lines{"select table_name,num_rows from all_tables", "where OWNER='SCOTT' and dropped = 'NO'",
+                     "order by 1;"}));
+    EXPECT_EQ(OraCompareSql("VIEW", "SC'OTT", 190),
               (Lines{"select object_name from all_objects ", "where OWNER='SC''OTT'",
                      "and OBJECT_TYPE='VIEW'", "order by 1;"}));
-    const Lines index = OraCompareSql("INDEX", "SCOTT");
-    ASSERT_EQ(index.size(), 8u);
-    EXPECT_EQ(index[2], "and i.owner = 'SCOTT'");
-    EXPECT_EQ(index[4], std::string(28, ' ') + "where i.table_owner = c.owner ");
+    // The index a primary or unique key brings with it is the key's, whatever its name.
+    const Lines index = OraCompareSql("INDEX", "SCOTT", 190);
+    EXPECT_EQ(index[2], "and i.owner = 'SCOTT' and i.dropped = 'NO'");
+    EXPECT_NE(index[3].find("select c.index_name from all_constraints c"), std::string::npos) << index[3];
+    EXPECT_EQ(index.back(), "order by 1;");
 }
 
 TEST(OraCompare, MatchedByNameTargetOnlyAppended) {
     const auto g = OraCompareObjects("TABLE", "ORA1", "ORA2", {"DEPT^4", "EMP^14", "LOG^NULL"},
                                      {"dept^4", "BONUS^0", "EMP^15"});
     using Row = std::vector<std::string>;
-    ASSERT_EQ(g.rows.size(), 5u);
     EXPECT_EQ(g.rows[0], (Row{"Sr#", "ORA1", "Rows", "ORA2", "Rows"}));
-    EXPECT_EQ(g.rows[1], (Row{"1", "DEPT", "4", "dept", "4"}));
+    // Names pair as the dictionary holds them: "dept" is another table than DEPT.
+    ASSERT_EQ(g.rows.size(), 6u);
+    EXPECT_EQ(g.rows[1], (Row{"1", "DEPT", "4", "", ""}));
     EXPECT_EQ(g.rows[2], (Row{"2", "EMP", "14", "EMP", "15"}));
     EXPECT_EQ(g.rows[3], (Row{"3", "LOG", "NULL", "", ""}));
-    EXPECT_EQ(g.rows[4], (Row{"4", "", "", "BONUS", "0"}));
+    EXPECT_EQ(g.rows[4], (Row{"4", "", "", "dept", "4"}));
+    EXPECT_EQ(g.rows[5], (Row{"5", "", "", "BONUS", "0"}));
     EXPECT_EQ(g.colWidths, (std::vector<int>{200, 96, 200, 60}));
     const auto v = OraCompareObjects("VIEW", "ORA1", "ORA2", {"V1"}, {"V2"});
     EXPECT_EQ(v.rows[2], (Row{"2", "", "V2"}));

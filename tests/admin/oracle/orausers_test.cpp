@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "admin/common/adminlist.h"
 #include "admin/oracle/oralines.h"
 #include "admin/oracle/oraroles.h"
@@ -90,6 +92,12 @@ TEST(OraUserActions, AddWritesEveryPartOnce) {
                                    "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS",
                                    "QUOTA 2048K ON TOOLS", "QUOTA UNLIMITED ON DATA", "QUOTA 5K ON IDX",
                                    "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}));
+
+    // A profile picked from the list is named as the dictionary holds it.
+    OraUserForm mixed = NewUser();
+    mixed.profile = "App_Prof";
+    const Lines withMixed = OraAddUserAction(mixed).statements;
+    EXPECT_NE(std::find(withMixed.begin(), withMixed.end(), "PROFILE \"App_Prof\""), withMixed.end());
 
     OraUserForm locked = NewUser();
     locked.lock = locked.expire = true;
