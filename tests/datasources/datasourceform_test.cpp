@@ -293,6 +293,54 @@ TEST_F(DataSourceWindowTest, TestAndEditFollowAnEntryMovedAfterRegistration) {
         << dialogs_.Messages().back();
 }
 
+// SYB1 was registered as 15.7 and upgraded in place: a Test or an Edit that asks the server keeps
+// the version it gives in the row, and the lists (dsn9.dat for the agent) are published again; one
+// that answers as stored writes nothing.
+TEST_F(DataSourceWindowTest, TestAndEditKeepTheVersionTheServerGivesNow) {
+    struct Case {
+        const char* what;
+        bool edit;
+        const char* banner;
+        const char* stored;
+    } cases[] = {
+        {"Test, upgraded", false, "Adaptive Server Enterprise/16.0 SP04 PL05/EBF 30399/P/x86_64/Linux",
+         "16.0 SP04 PL05"},
+        {"Edit of the password, upgraded", true, "Adaptive Server Enterprise/16.0 SP03/EBF 27000/P/x86_64/Linux",
+         "16.0 SP03"},
+        {"Test, same version", false, "Adaptive Server Enterprise/15.7.0/EBF 25127/P/x86_64/Linux", "15.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kvo({"delete from kvo_dsns where server = \"SYB1\""});
+        params_.MDataSrc.Clear();
+        stub_->WriteScript(kScript);
+        Fill("SYB1", "syb1dsn");
+        window_->SBAddClick();
+        ASSERT_EQ(Rows().size(), 1u);
+        ASSERT_EQ(RowFields(Rows()[0])[9], "15.7");
+        stub_->WriteScript("match prefix select\n  columns version VARCHAR(99)\n  row " + std::string(c.banner) +
+                           "\nend\n");
+        window_->CBSrvr->setEditText("SYB1");
+        window_->CBSrvrChange();
+        TakePosted();
+        if (c.edit) {
+            window_->EPassword->setText("newsecret");
+            window_->SBEditClick();
+        } else {
+            window_->SBTestClick();
+            EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
+        }
+        EXPECT_EQ(RowFields(Rows()[0])[9], c.stored);
+        const std::vector<StringList> posted = TakePosted();
+        bool republished = false;
+        for (const StringList& p : posted) republished = republished || (p.Count() > 0 && p[0] == "redsn9.txt");
+        EXPECT_EQ(republished, c.edit || std::string(c.stored) != "15.7");
+        // The published entry carries it too.
+        ASSERT_GE(params_.MDataSrc.Count(), 10);
+        EXPECT_EQ(params_.MDataSrc[9], c.stored);
+    }
+}
+
 // Edit of a login or password tries it first, as Save does: one the server refuses is stored only
 // when the DBA says so, and the question's default is No.
 TEST_F(DataSourceWindowTest, AnEditedPasswordTheServerRefusesIsStoredOnlyWhenTheDbaSaysSo) {
