@@ -22,6 +22,7 @@
 
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
+#include "common/session/connectionstrings.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/drivers.h"
 #include "common/session/password.h"
@@ -742,6 +743,13 @@ void TFDataSource::TestOdbcConnection() {
     ConnectionTestRequest request;
     request.group = st.ServerGroup;
     request.driver = DriverOf(st.ServerGroup);
+    // No login without the kind's own driver: the test, and so the registration, stops here.
+    if (const Status driver = CheckKindDriver(TypeCodeOf(st.ServerGroup), request.driver); !driver.ok()) {
+        OutputList = {driver.message()};
+        st.RunFailed = 1;
+        st.RegistrationOutcome = 1;
+        return;
+    }
     request.server = st.EntryServer;
     request.host = st.EntryHost;
     request.port = st.EntryPort;

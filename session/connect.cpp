@@ -224,6 +224,13 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
         ErrorLine(ctx, "DataSource " + name + ": " + located.message());
         return false;
     }
+    // Replication Server is asked through its client; every other kind logs in through its own driver.
+    if (where.typeCode != "REP") {
+        if (const Status driver = CheckKindDriver(where.typeCode, SessionDriverOf(d, where.typeCode)); !driver.ok()) {
+            ErrorLine(ctx, "DataSource " + name + ": " + driver.message());
+            return false;
+        }
+    }
     e.host = where.host;
     e.port = where.port;
     // The stored password serves only entries that connect by themselves; the prompt supplies it

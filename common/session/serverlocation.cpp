@@ -80,6 +80,8 @@ Status SessionWhereNow(SessionCopy& session, const TFData& data) {
                        session.Version};
     if (Status located = LocateServerNow(in, ClientEntryFilesOf(data)); !located.ok()) return located;
     if (in.host == session.Host && in.port == session.Port) return Status::Ok();
+    // The string is built again: never with a blank driver (the connect refused such a session).
+    if (Status driver = CheckKindDriver(type, in.driver); !driver.ok()) return driver;
     session.Host = in.host;
     session.Port = in.port;
     session.ConnStr = BuildConnectionString(in);

@@ -83,6 +83,20 @@ class DataSourceWindowTest : public RegistryFixture {
         window_->EPassword->setText(QString::fromStdString(password));
     }
 
+    // Each kind that registers through ODBC: its button, a server of the fixture's entries, the
+    // session's driver slot and the setting that names the driver.
+    struct DriverCase {
+        QRadioButton* button;
+        std::string server;
+        std::string* slot;
+        const char* setting;
+    };
+    std::vector<DriverCase> DriverCases() {
+        return {{window_->RBSybase, "SYB1", &data_.AseDriverSlot, "AseDriver"},
+                {window_->RBSqlServer, "MS1", &data_.MssDriverSlot, "MssDriver"},
+                {window_->RBOracle, "ORA1", &data_.OraDriverSlot, "OraDriver"}};
+    }
+
     std::unique_ptr<TFDataSource> window_;
 };
 
@@ -1029,21 +1043,12 @@ server MS1
   end
 end
 )" + std::string(kScript));
-    struct Case {
-        QRadioButton* button;
-        std::string server;
-        std::string* slot;
-        const char* setting;
-    } cases[] = {
-        {window_->RBSybase, "SYB1", &data_.AseDriverSlot, "AseDriver"},
-        {window_->RBSqlServer, "MS1", &data_.MssDriverSlot, "MssDriver"},
-        {window_->RBOracle, "ORA1", &data_.OraDriverSlot, "OraDriver"},
-    };
+    const std::vector<DriverCase> cases = DriverCases();
     auto said = [this](const std::string& text) {
         const auto& m = dialogs_.Messages();
         return std::find(m.begin(), m.end(), text) != m.end();
     };
-    for (const Case& c : cases) {
+    for (const DriverCase& c : cases) {
         const std::string driver = *c.slot;
         // As listed; in other case (unixODBC finds its section whatever the case); not listed at all.
         // Each a data source of its own on the same server: a second login of one server is taken.
@@ -1063,6 +1068,33 @@ end
         }
         *c.slot = driver;
     }
+}
+
+// A kind with no ODBC driver at all (a SQL Server where only the ASE driver is installed): Save and
+// Test log in nowhere, nothing is stored, and the refusal names the setting. A blank driver would
+// otherwise go to the first driver unixODBC lists, password and all.
+TEST_F(DataSourceWindowTest, AKindWithoutItsDriverLogsInNowhereAndStoresNothing) {
+    WriteFile("sql.ms", "[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
+    WriteFile("tnsnames.ora", "ORA1 =\n  (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n");
+    const std::vector<DriverCase> cases = DriverCases();
+    for (const DriverCase& c : cases) {
+        SCOPED_TRACE(c.server);
+        const std::string driver = *c.slot;
+        *c.slot = "";
+        c.button->setChecked(true);
+        stub_->ClearLog();
+        Fill(c.server, c.server + "dsn");
+        window_->SBTestClick();
+        EXPECT_TRUE(stub_->ConnectionStrings().empty());
+        ASSERT_FALSE(dialogs_.Messages().empty());
+        EXPECT_NE(dialogs_.Messages().back().find("The setting " + std::string(c.setting)), std::string::npos)
+            << dialogs_.Messages().back();
+        window_->SBAddClick();
+        EXPECT_TRUE(stub_->ConnectionStrings().empty());
+        EXPECT_FALSE(DataSourceListed(params_.MDataSrc, c.server + "dsn"));
+        *c.slot = driver;
+    }
+    EXPECT_TRUE(Rows().empty());
 }
 
 // Closing the window while its client runs stops the client; the window goes with the next close.

@@ -682,3 +682,17 @@ TEST_F(UpgradedServerTest, TheVersionReadAtConnectIsTheSessionsAndIsStored) {
         EXPECT_EQ(said, changed);
     }
 }
+
+// A SQL Server data source where no SQL Server driver is set (only the ASE driver is installed): the
+// connect logs in nowhere and names the setting.
+TEST_F(ConnectTest, AKindWithoutItsDriverConnectsNowhere) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kSybaseScript);
+    data.MssDriverSlot = "";
+    Register({"MS1", "ms1_DSN", "sa", "pw", "PROD", "Y", "Y", "NN", "SQLSERVER", "2019", "mshost", "1433"});
+    ChooseDataSource(ctx, "ms1", "");
+    EXPECT_TRUE(stub.ConnectionStrings().empty());
+    ASSERT_FALSE(sink.batch.empty());
+    EXPECT_NE(sink.batch.back().find("The setting MssDriver"), std::string::npos) << sink.batch.back();
+    EXPECT_NE(data.DsnKeySlot, "ms1_DSN");
+}
