@@ -109,7 +109,8 @@ Status LocateOracleName(ConnectionInput& in, const std::string& file) {
     if (a.entryFound && a.host != "X" && a.port != "X") {
         in.host = Trim(a.host);
         in.port = Trim(a.port);
-        in.service = Trim(a.service);
+        // Without a service the drivers get the net service name, which the client resolves whole.
+        if (a.easyConnect) in.service = Trim(a.service);
     } else {
         // The client resolves the name itself: no address of a registration is taken for it.
         in.host.clear();
