@@ -1,7 +1,5 @@
 #include "datasources/datasourceform.h"
 
-#include "common/session/storedversion.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
