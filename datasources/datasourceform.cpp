@@ -20,12 +20,14 @@
 
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/kvovalues.h"
+#include "common/session/connectionstrings.h"
 #include "common/session/datasourceentry.h"
 #include "common/session/drivers.h"
 #include "common/session/password.h"
 #include "common/session/serverlocation.h"
 #include "common/session/servertype.h"
 #include "common/session/servernames.h"
+#include "common/session/storedversion.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
 #include "datasources/changenotice.h"
@@ -739,6 +741,13 @@ void TFDataSource::TestOdbcConnection() {
     ConnectionTestRequest request;
     request.group = st.ServerGroup;
     request.driver = DriverOf(st.ServerGroup);
+    // No login without the kind's own driver: the test, and so the registration, stops here.
+    if (const Status driver = CheckKindDriver(TypeCodeOf(st.ServerGroup), request.driver); !driver.ok()) {
+        OutputList = {driver.message()};
+        st.RunFailed = 1;
+        st.RegistrationOutcome = 1;
+        return;
+    }
     request.server = st.EntryServer;
     request.host = st.EntryHost;
     request.port = st.EntryPort;
@@ -825,6 +834,29 @@ void TFDataSource::RunNativeVersion(const std::string& server) {
     st.RunFailed = outcome.failed ? 1 : 0;
 }
 
+void TFDataSource::KeepTestedVersion(const std::string& server, const std::string& dsn) {
+    auto& st = Registration();
+    if (st.RunFailed == 1 || StoredFields.size() < 10) return;
+    const std::string read = VersionText(st.ServerGroup, OutputList.size() > 1 ? OutputList[1] : "", "");
+    if (!VersionToStore(StoredFields[9], read)) return;
+    SendLine(MessageStamp() + ": " + VersionChangeText(dsn, StoredFields[9], read));
+    bool written = false;
+    Status stored;
+    {
+        RunScope scope(running_);
+        stored = StoreServerVersion({server, dsn, st.ServerGroup}, StoredFields[9], read, Dir(), written,
+                                    [this] { Pump(); });
+    }
+    if (!stored.ok()) {
+        SendLine("Error:" + stored.message());
+        return;
+    }
+    StoredFields[9] = Trim(read);
+    st.RebuildSharedLists = 1;
+    RefreshDataSourceList();
+    SendChangeNotice(*FParams, "redsn91.txt");
+}
+
 void TFDataSource::SBTestClick() {
     if (running_) return;
     FlushServerChange();
@@ -842,6 +874,12 @@ void TFDataSource::SBTestClick() {
     if (st.RunFailed == 1) {
         Report(MaskSecrets(JoinLines(OutputList)), true);
     } else {
+        const std::vector<std::string> answer = OutputList;
+        // Only the row the window loaded: the typed names are what the repository finds it by.
+        if (st.EntryLoaded == 1 && StoredFields.size() > 9 && Text(CBSrvr) == StoredFields[0] &&
+            Text(CBDsn) == StoredFields[1])
+            KeepTestedVersion(StoredFields[0], StoredFields[1]);
+        OutputList = answer;
         Report("Connection Successful...", false);
     }
 }
@@ -1096,6 +1134,7 @@ void TFDataSource::SBEditClick() {
     if (Status fits = CheckRowWidths(edited); !fits) return refuse(fits.message());
     // A changed login or password is tried as Save tries it, before it is stored: one the server
     // refuses would fail every window and job of the data source.
+    std::vector<std::string> tested;
     if (user != StoredFields[2] || passwordChanged) {
         st.EntryServer = server;
         if (st.ServerGroup == "REPSYBASE") {
@@ -1106,6 +1145,7 @@ void TFDataSource::SBEditClick() {
             TestOdbcConnection();
             if (ClosePending() || ModuleWindowsClosing()) return;
         }
+        if (st.RunFailed != 1) tested = OutputList;
         if (st.RunFailed == 1 &&
             AppDialogs().MessageBox("The server refused the login of " + dsn + ":\n" +
                                         MaskSecrets(JoinLines(OutputList)) + "\n\nStore it all the same?",
@@ -1122,6 +1162,13 @@ void TFDataSource::SBEditClick() {
         WriteTextLines(PathInDir(Dir(), "xx.sql"), update.lines, kSecretFileMode);
     if (!RunRepository(update)) return;
     if (std::optional<std::string> result = ResultLine(OutputList)) AppDialogs().ShowMessage(*result);
+    // The version the login test read is kept under the row's name as it now stands.
+    if (!tested.empty()) {
+        StoredFields[1] = dsn;
+        OutputList = tested;
+        st.RunFailed = 0;
+        KeepTestedVersion(server, dsn);
+    }
     RefreshDataSourceList();
     SendChangeNotice(*FParams, "redsn91.txt");
 }

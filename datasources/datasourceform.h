@@ -106,6 +106,9 @@ class TFDataSource : public ModuleWindow {
     void TestOdbcConnection();
     // Runs "admin version" through isql for the server; fills OutputList and RunFailed.
     void RunNativeVersion(const std::string& server);
+    // After a test of a registered entry: the version its server gave, kept where it differs from the
+    // stored one (and the published lists read again). The test's answer is in OutputList.
+    void KeepTestedVersion(const std::string& server, const std::string& dsn);
 
     // The install directory (the current directory when the record names none).
     std::string Dir() const;

@@ -29,6 +29,11 @@ std::string AseDeviceJoin(const DdlServer& server, const std::string& usage, con
     return usage + ".vstart between " + device + ".low and " + device + ".high";
 }
 
+std::string AseDeviceNumber(const DdlServer& server, const std::string& device) {
+    if (server.Version() > 125) return device + ".vdevno";
+    return device + ".low/16777216";
+}
+
 std::vector<std::string> AseFragmentsSql(const DdlServer& server, const std::string& database) {
     // Sizes in KB from the server's page size; 11.9 has only 2 KB pages.
     std::string kb = server.Version() >= 125 ? "u.size * (@@maxpagesize / 1024)" : "u.size * 2";
@@ -504,7 +509,6 @@ Status ScriptDatabases(DdlHost& host) {
 }
 std::vector<std::string> AseCopyWorkTableSql(const DdlServer& server, const std::string& table,
                                              const std::string& source) {
-    const bool byNumber = server.Version() > 125;
     // Usages count the server's pages; device ranges always count 2 KB pages.
     const std::string size = "s.size / " + AsePagesPerMegabyteSql(server.Version());
     // Each fragment is a row of its own: equal fragments on one device are still two pieces.
@@ -524,12 +528,12 @@ std::vector<std::string> AseCopyWorkTableSql(const DdlServer& server, const std:
             "'device'=d.name, ",
             "'location'=d.phyname,",
             "'DevSize'=(d.high-d.low+1)/512, ",
-            byNumber ? "'vdevno'=d.vdevno, " : "'vdevno'=d.low/16777216, ",
+            "'vdevno'=" + AseDeviceNumber(server, "d") + ", ",
             "s.segmap,'xx'",
             "from master.dbo.sysusages s, ",
             "master.dbo.sysdevices d,   ",
             "master.dbo.sysdatabases b ",
-            byNumber ? "where s.vdevno = d.vdevno" : "where s.vstart between d.low and d.high",
+            "where " + AseDeviceJoin(server, "s", "d"),
             "and d.cntrltype = 0   ",
             "and s.dbid = b.dbid   ",
             "and b.dbid = db_id(" + SqlLiteral(server.typeCode, source) + ")",

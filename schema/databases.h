@@ -12,6 +12,9 @@
 // The join of sysusages (alias `usage`) to sysdevices (alias `device`): the virtual device number
 // from ASE 15.0 on, the page range before.
 std::string AseDeviceJoin(const DdlServer& server, const std::string& usage, const std::string& device);
+// The virtual device number of sysdevices (alias `device`): its own column from ASE 15.0 on, where
+// device pages start at 0 on every device; the high byte of its first page before.
+std::string AseDeviceNumber(const DdlServer& server, const std::string& device);
 
 // One piece of an ASE database on a device, in sysusages order.
 struct AseFragment {

@@ -6,10 +6,12 @@
 #include "common/session/datasourcelookup.h"
 #include "common/session/roles.h"
 #include "common/session/servertype.h"
+#include "common/session/storedversion.h"
 #include "common/sqltext/sqltext.h"
 #include "common/text/fields.h"
 #include "common/text/secrets.h"
 #include "platform/text/strings.h"
+#include "session/datasources.h"
 
 namespace {
 
@@ -69,6 +71,25 @@ std::string VersionOrZero(SessionContext& ctx, const std::string& text, const st
     if (auto v = NormaliseVersion(text)) return *v;
     Info(ctx, "The version '" + text + "' of " + what + " does not read as a number; taken as 0");
     return "0";
+}
+
+// A version that differs from the registered one is said and stored, and the published lists (dsn9.dat
+// for the job agent) are read again, so the next session and job start from it.
+void KeepServerVersion(SessionContext& ctx, const std::string& text) {
+    DataSourceEntry& e = ctx.session.CurrentEntry;
+    if (!VersionToStore(e.version, text)) return;
+    const std::string dsn = DataSourceNameOfKey(e.key);
+    Info(ctx, VersionChangeText(dsn, e.version, text));
+    bool written = false;
+    const Status stored = StoreServerVersion({e.server, dsn, e.serverGroup}, e.version, text,
+                                             ctx.data.InstallDirSlot, written);
+    if (!stored.ok()) return ErrorLine(ctx, stored.message());
+    e.version = Trim(text);
+    std::vector<std::string> skipped;
+    const Status published =
+        LoadDataSources(ctx.params, ctx.data.InstallDirSlot, ctx.data.PwdAlphabetSlot, skipped);
+    if (!skipped.empty()) ctx.sink.AddBatch(skipped);
+    if (!published.ok()) ErrorLine(ctx, published.message());
 }
 
 }  // namespace
@@ -202,6 +223,13 @@ bool BuildSessionConnection(SessionContext& ctx, const std::string& name,
     if (const Status located = LocateServerNow(where, ClientEntryFilesOf(d)); !located.ok()) {
         ErrorLine(ctx, "DataSource " + name + ": " + located.message());
         return false;
+    }
+    // Replication Server is asked through its client; every other kind logs in through its own driver.
+    if (where.typeCode != "REP") {
+        if (const Status driver = CheckKindDriver(where.typeCode, SessionDriverOf(d, where.typeCode)); !driver.ok()) {
+            ErrorLine(ctx, "DataSource " + name + ": " + driver.message());
+            return false;
+        }
     }
     e.host = where.host;
     e.port = where.port;
@@ -370,8 +398,18 @@ void FindServerType(SessionContext& ctx) {
     if (s.QueryStatus == 1) return;
     std::string first = s.ResultLines.LineOrEmpty(0);
     std::string text = Trim(ParseVersionText(s.CurrentServerGroup, first).value_or(first));
-    s.CurrentVersion = VersionOrZero(ctx, text, "the server " + d.ServerSlot);
+    // The version the server gives now is the session's; the registered one serves only where the
+    // answer names none.
+    const std::optional<std::string> read = NormaliseVersion(text);
+    if (read) {
+        s.CurrentVersion = *read;
+    } else {
+        Info(ctx, "The version '" + text + "' of the server " + d.ServerSlot + " does not read as a number; " +
+                      "the registered version " + s.CurrentVersion + " is kept");
+    }
     d.ServerVersionSlot = s.CurrentVersion;
+    d.ServerTypeSlot = s.CurrentTypeCode + s.CurrentVersion;
+    if (read) KeepServerVersion(ctx, text);
     TraceLine(ctx.sink, d, "FindServerType-end ");
 }
 

@@ -136,11 +136,22 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
 std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
                                                   const std::string& password, std::string& problem) {
     if (!IsServerGroup(source.Field(8))) return DataSourceNameString(source, password);
+    return JobConnectionStringNow(dir, source, password, InstalledDrivers(), problem);
+}
+
+std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
+                                                  const std::string& password, const DriverChoice& drivers,
+                                                  std::string& problem) {
+    if (!IsServerGroup(source.Field(8))) return DataSourceNameString(source, password);
     ClientLocations locations;
     // Without velmora.env there is no entry to read: the registered address serves.
     ClientEntryFiles files;
     if (ReadClientLocations(dir, locations).ok()) files = ClientEntryFilesOf(dir, locations);
-    ConnectionInput in = JobConnectionInput(source, password, InstalledDrivers());
+    ConnectionInput in = JobConnectionInput(source, password, drivers);
+    if (const Status driver = CheckKindDriver(in.typeCode, in.driver); !driver.ok()) {
+        problem = driver.message();
+        return std::nullopt;
+    }
     if (const Status located = LocateServerNow(in, files); !located.ok()) {
         problem = located.message();
         return std::nullopt;

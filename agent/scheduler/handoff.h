@@ -86,9 +86,14 @@ std::string JobConnectionString(const AgentDataSource& source, const std::string
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password);
 // The connection string a job connects with: its server where the client entry that velmora.env of
 // `dir` names says it is now (LocateServerNow), not where the registration found it. Nothing, with
-// the reason in `problem`, where that entry is gone or names no address.
+// the reason in `problem`, where that entry is gone or names no address, or where no driver of the
+// source's kind is installed or set.
 std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
                                                   const std::string& password, std::string& problem);
+// The same with the drivers given.
+std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
+                                                  const std::string& password, const DriverChoice& drivers,
+                                                  std::string& problem);
 // An EXTERNAL_EXE job's command line: the program (first parameter) as one word, in double quotes
 // when it holds a blank, then the arguments (second parameter) as typed, when there are any.
 std::string ProgramCommandLine(const std::string& program, const std::string& arguments);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "common/session/servertype.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
+#include "schema/databases.h"
 
 namespace {
 
@@ -79,6 +81,8 @@ CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<
 
 CatalogScript BuildOptionsScript(const std::string& serverType, const std::vector<std::string>& databases,
                                  const CatalogQuery& query) {
+    const std::string type = UpperCase(serverType.substr(0, 3));
+    const int version = ServerTypeVersion(serverType);
     CatalogScript script;
     CatalogRows rows;
     struct Option {
@@ -108,10 +112,17 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
             const long long status = rows.empty() || rows[0].empty() ? 0 : CatalogNumber(rows[0][0]);
             for (const Option& o : options[t]) {
                 if ((status & o.bit) != o.bit || o.name.find("trunc.") != std::string::npos) continue;
+                // The statement the server's version takes: sp_dboption went with SQL Server 2012.
+                const std::vector<std::string> set = DatabaseOptionLines(type, db, o.name, true, version);
+                if (set.empty()) {
+                    script.lines.push_back(
+                        LineComment("no statement of this server's version sets the option " + o.name + " of " + db,
+                                    "-- "));
+                    continue;
+                }
                 scripted = true;
-                script.lines.insert(
-                    script.lines.end(),
-                    {"exec sp_dboption " + QuotedStr(db) + "," + QuotedStr(o.name) + ",true", "go"});
+                script.lines.insert(script.lines.end(), set.begin(), set.end());
+                script.lines.push_back("go");
             }
         }
         if (scripted)

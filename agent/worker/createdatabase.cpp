@@ -1,8 +1,10 @@
 #include "agent/worker/createdatabase.h"
 
 #include "common/client/clientcommand.h"
+#include "common/session/servertype.h"
 #include "common/sqltext/sqltext.h"
 #include "platform/text/strings.h"
+#include "schema/databases.h"
 
 namespace {
 
@@ -31,15 +33,17 @@ std::vector<std::string> CreateListingScript(const std::string& serverType, cons
     const std::string temp = "#temp_dev" + std::to_string(slot);
     std::vector<std::string> lines;
     if (family == "SYB") {
+        // From ASE 15.0 every device's pages start at 0: fragments join their device by its number.
+        const DdlServer server{"SYB", std::to_string(ServerTypeVersion(serverType)), ""};
         lines = TempTable(family, slot);
         // Sizes from the server's own page size, not an assumed 2 KB page.
         lines.insert(
             lines.end(),
             {"insert into " + temp, "select distinct 'dbname'=b.name,",
              "'dbsize'= s.size * @@maxpagesize / 1048576,", "'device'=d.name, ", "'location'=d.phyname,",
-             "'DevSize'=(d.high-d.low+1)/512, ", "'vdevno'=d.low/16777216, ", "s.segmap,'xx'",
-             "from master.dbo.sysusages s, ", "master.dbo.sysdevices d,   ", "master.dbo.sysdatabases b ",
-             "where s.vstart between d.low and d.high", "and d.cntrltype = 0   ", "and s.dbid = b.dbid   ",
+             "'DevSize'=(d.high-d.low+1)/512, ", "'vdevno'=" + AseDeviceNumber(server, "d") + ", ",
+             "s.segmap,'xx'", "from master.dbo.sysusages s, ", "master.dbo.sysdevices d,   ",
+             "master.dbo.sysdatabases b ", "where " + AseDeviceJoin(server, "s", "d"), "and d.cntrltype = 0   ", "and s.dbid = b.dbid   ",
              "and b.dbid = db_id(" + QuotedStr(db) + ")", "order by b.name,s.lstart",
              "select srnum,dbname,dbsizeinmb,logical_name,tsegmap from " + temp + " order by srnum", "go"});
     } else if (family == "SQL") {

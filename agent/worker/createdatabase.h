@@ -10,7 +10,7 @@
 #include "agent/worker/catalogscripts.h"
 
 // The listing script of one database ("#temp_dev" + slot on ASE and SQL Server; Oracle spools to
-// `outputFile`).
+// `outputFile`). `serverType` carries the version ("SYB160"): ASE fragments join their devices by it.
 std::vector<std::string> CreateListingScript(const std::string& serverType, const std::string& db, int slot,
                                              const std::string& outputFile);
 

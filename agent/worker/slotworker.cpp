@@ -512,7 +512,7 @@ void SlotWorker::CreateDatabase() {
         const std::string db = Trim(line);
         result_.push_back("---------database " + db);
         const std::vector<std::string> listing =
-            CreateListingScript(job_.serverType, db, profile_.slot, out);
+            CreateListingScript(ServerFamily(job_.serverType) + std::to_string(job_.version), db, profile_.slot, out);
         DeleteFileIfExists(Path(out));
         if (!listing.empty()) {
             if (Status written = WriteTextLines(Path(script), listing, kSecretFileMode); !written)
@@ -709,7 +709,8 @@ void SlotWorker::Body() {
         auto query = [this](const std::string& sql, CatalogRows& rows, std::string& error) {
             return Query(sql, rows, error);
         };
-        CatalogScript script = step->build(job_.serverType, result_, query);
+        // The version dsn9.dat holds: the statements differ by it.
+        CatalogScript script = step->build(ServerFamily(job_.serverType) + std::to_string(job_.version), result_, query);
         result_ = script.lines;
         if (!script.ok) {
             SessionFailure(script.error, script.statement);

@@ -21,6 +21,18 @@ std::atomic<long long> defaultTimeoutSeconds{3600};
 
 std::mutex freeTdsConfigMutex;
 std::string freeTdsConfig;
+FreeTdsConfigSource freeTdsSource;
+
+// The file a client starting now is named: made by the source where one is set.
+Status FreeTdsConfigNow(const ClientInvocation& invocation, std::string& path) {
+    FreeTdsConfigSource source;
+    {
+        std::lock_guard<std::mutex> lock(freeTdsConfigMutex);
+        path = freeTdsConfig;
+        source = freeTdsSource;
+    }
+    return source ? source(invocation, path) : Status::Ok();
+}
 
 std::string InDir(const std::string& dir, const std::string& name) {
     if (dir.empty() || name.empty() || name[0] == '/') return name;
@@ -152,6 +164,12 @@ void SetDefaultClientTimeout(std::chrono::seconds timeout) { defaultTimeoutSecon
 void SetFreeTdsConfigFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(freeTdsConfigMutex);
     freeTdsConfig = path;
+    freeTdsSource = nullptr;
+}
+
+void SetFreeTdsConfigSource(FreeTdsConfigSource source) {
+    std::lock_guard<std::mutex> lock(freeTdsConfigMutex);
+    freeTdsSource = std::move(source);
 }
 
 std::string FreeTdsConfigFile() {
@@ -196,6 +214,12 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
             return result;
         }
     }
+    // FreeTDS's clients take their servers from it: as the entries are now, never as they were.
+    std::string freeTds;
+    if (Status now = FreeTdsConfigNow(invocation, freeTds); !now.ok()) {
+        result.status = Status::Error(Failure(result.commandLine, now.message()));
+        return result;
+    }
     if (options.release && options.consoleFile.empty()) {
         result.status =
             Status::Error(Failure(result.commandLine, "a released client needs a console file"));
@@ -219,7 +243,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     launch.workingDir = options.workDir;
     launch.stdinText = invocation.stdinText;
     // A vendor client does not read it; FreeTDS's take their server names from it.
-    if (const std::string freeTds = FreeTdsConfigFile(); !freeTds.empty()) launch.env.emplace_back("FREETDSCONF", freeTds);
+    if (!freeTds.empty()) launch.env.emplace_back("FREETDSCONF", freeTds);
     launch.env.insert(launch.env.end(), options.env.begin(), options.env.end());
     // The client's output file holds what it was sent, passwords of the script included: private
     // whatever the umask it would inherit.

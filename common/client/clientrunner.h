@@ -31,9 +31,15 @@ void SetDefaultClientTimeout(std::chrono::seconds timeout);
 
 // The FreeTDS configuration every client is started with (FREETDSCONF in its environment), so
 // FreeTDS's fisql and freebcp find the servers entered in the workbench (common/session's
-// WriteFreeTdsConfig sets it); empty: the clients get the environment as it is.
+// WriteFreeTdsConfig sets it); empty: the clients get the environment as it is. Setting it drops
+// the source below.
 void SetFreeTdsConfigFile(const std::string& path);
 std::string FreeTdsConfigFile();
+// What makes that file as the client entries hold it when a client starts: called by every run just
+// before its client starts, with the run's invocation, it writes the file again and gives its path,
+// or refuses the run (a server whose entry is gone). Unset: the file above as it is.
+using FreeTdsConfigSource = std::function<Status(const ClientInvocation&, std::string& path)>;
+void SetFreeTdsConfigSource(FreeTdsConfigSource source);
 
 struct ClientProgress {
     std::chrono::milliseconds elapsed{0};

@@ -745,6 +745,48 @@ void WarmDriverManagerOnce() {
 
 }  // namespace
 
+namespace {
+
+// Whether a connection string names the driver (a non-blank DRIVER) or a data source (DSN, FILEDSN)
+// to log in through: without either the driver manager takes its default or first driver, which may
+// be another server kind's.
+bool NamesDriverOrSource(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t eq = text.find('=', i);
+        if (eq == std::string::npos) break;
+        const std::string key = UpperCase(Trim(text.substr(i, eq - i)));
+        std::string value;
+        size_t next = eq + 1;
+        if (next < text.size() && text[next] == '{') {
+            ++next;
+            while (next < text.size()) {
+                if (text[next] == '}') {
+                    if (next + 1 < text.size() && text[next + 1] == '}') {
+                        value += '}';
+                        next += 2;
+                        continue;
+                    }
+                    ++next;
+                    break;
+                }
+                value += text[next++];
+            }
+            const size_t semi = text.find(';', next);
+            next = semi == std::string::npos ? text.size() : semi + 1;
+        } else {
+            const size_t semi = text.find(';', next);
+            value = text.substr(next, semi == std::string::npos ? std::string::npos : semi - next);
+            next = semi == std::string::npos ? text.size() : semi + 1;
+        }
+        if ((key == "DRIVER" || key == "DSN" || key == "FILEDSN") && !Trim(value).empty()) return true;
+        i = next;
+    }
+    return false;
+}
+
+}  // namespace
+
 Status OdbcConnection::Connect(const std::string& connectionString, int loginTimeoutSeconds) {
     Disconnect();
     diagnostics_.clear();
@@ -753,7 +795,14 @@ Status OdbcConnection::Connect(const std::string& connectionString, int loginTim
     // driver manager's "Data source name not found" would not say why.
     if (Trim(connectionString).empty()) {
         diagnostics_ = {
-            {"08001", 0, "No address to connect to: the server's client entry is gone or names none."}};
+            {"08001", 0, "No address to connect to: the server's client entry is gone or names none, or no ODBC driver "
+                        "serves the server's kind."}};
+        return Status::Error(diagnostics_.front().message);
+    }
+    if (!NamesDriverOrSource(connectionString)) {
+        diagnostics_ = {{"IM002", 0,
+                         "No ODBC driver named for the connection: the settings AseDriver, MssDriver and OraDriver "
+                         "under HKEY_LOCAL_MACHINE\\SOFTWARE\\Velmora2.0 name the driver of each server kind."}};
         return Status::Error(diagnostics_.front().message);
     }
     WarmDriverManagerOnce();

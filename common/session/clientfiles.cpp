@@ -1,6 +1,7 @@
 #include "common/session/clientfiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -154,6 +155,30 @@ TnsAddress PrimaryTnsAddress(const std::string& flat) {
 
 std::string TnsValueText(const std::string& flat, const TnsValue& v) {
     return v.found() ? flat.substr(v.at, v.length) : std::string();
+}
+
+// Whether Easy Connect (host:port/service) says all that the entry says: one address, over plain
+// TCP, to a service, and nothing else (no TCPS, no failover or load balance over an address list,
+// no SID, instance or security settings).
+bool OnePlainTcpAddress(const std::string& flat) {
+    static const std::set<std::string> plain = {"DESCRIPTION", "ADDRESS_LIST", "ADDRESS", "PROTOCOL",
+                                                "HOST",        "PORT",         "CONNECT_DATA", "SERVICE_NAME",
+                                                "SERVER"};
+    const std::string up = UpperCase(flat);
+    int addresses = 0;
+    for (size_t open = up.find('('); open != std::string::npos; open = up.find('(', open + 1)) {
+        size_t k = open + 1;
+        while (k < up.size() && (up[k] == ' ' || up[k] == '\t' || up[k] == '\n')) ++k;
+        size_t e = k;
+        while (e < up.size() && (std::isalnum(static_cast<unsigned char>(up[e])) || up[e] == '_')) ++e;
+        const std::string key = up.substr(k, e - k);
+        if (!plain.count(key)) return false;
+        if (key == "ADDRESS") ++addresses;
+    }
+    // An address without a protocol is taken as TCP, as it has always been reached.
+    const std::string protocol = UpperCase(Trim(TnsValueText(flat, FindTnsValue(flat, "PROTOCOL"))));
+    return addresses == 1 && (protocol.empty() || protocol == "TCP") &&
+           !Trim(TnsValueText(flat, FindTnsValue(flat, "SERVICE_NAME"))).empty();
 }
 
 }  // namespace
@@ -424,6 +449,7 @@ ServerAddress FindTnsAddress(const std::vector<std::string>& lines, const std::s
         out.host = TnsValueText(flat, a.host);
         out.port = TnsValueText(flat, a.port);
         out.service = TnsValueText(flat, FindTnsValue(flat, "SERVICE_NAME"));
+        out.easyConnect = OnePlainTcpAddress(flat);
     }
     return out;
 }

@@ -66,6 +66,10 @@ struct ServerAddress {
     std::string host = "X";
     std::string port = "X";
     std::string service;  // tnsnames.ora: the SERVICE_NAME of an entry with an address; else empty
+    // tnsnames.ora: the entry is one plain TCP address to its service, which Easy Connect
+    // (host:port/service) reaches the same; an entry with TCPS, several addresses (failover, load
+    // balance), a SID or other settings is reached only by its net service name.
+    bool easyConnect = false;
 };
 // How a section is looked up. The default: the header "[server]" found trimmed and in any case, the
 // address upper-cased. The installer's data source takes a header whose name, trimmed, equals the

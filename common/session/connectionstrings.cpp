@@ -1,5 +1,6 @@
 #include "common/session/connectionstrings.h"
 
+#include "common/session/drivers.h"
 #include "platform/text/strings.h"
 
 bool LocalFlag(const std::string& loginFlags) { return !loginFlags.empty() && loginFlags[0] == 'L'; }
@@ -61,9 +62,23 @@ std::string OracleString(const ConnectionInput& in, bool testVariant) {
 
 }  // namespace
 
+std::string DriverSettingOf(const std::string& typeCode) {
+    const std::string type = UpperCase(typeCode.substr(0, 3));
+    if (type == "SQL") return "MssDriver";
+    if (type == "ORA") return "OraDriver";
+    return "AseDriver";
+}
+
+Status CheckKindDriver(const std::string& typeCode, const std::string& driver) {
+    if (!Trim(driver).empty()) return Status::Ok();
+    return Status::Error(MissingDriverText(DriverSettingOf(typeCode)));
+}
+
 // A driver that knows no TDS_Version key ignores it (ODBC: an unknown attribute is no error).
 std::string ConnectionDriverPart(const std::string& driver, const std::string& typeCode,
                                  const std::string& normalisedVersion) {
+    // "Driver={}" is handed by the driver manager to whichever driver it lists first.
+    if (!CheckKindDriver(typeCode, driver).ok()) return {};
     const std::string tds = TdsVersionFor(typeCode, normalisedVersion);
     return DriverPart(driver) + (tds.empty() ? "" : ";TDS_Version=" + tds);
 }
@@ -90,6 +105,7 @@ bool AseDriverTakesServerPort(const std::string& driver) {
 }
 
 std::string BuildConnectionString(const ConnectionInput& in) {
+    if (!CheckKindDriver(in.typeCode, in.driver).ok()) return {};
     std::string s = DriverPart(in, in.typeCode);
     if (in.typeCode == "SQL") {
         s += ";" + SqlServerAddress(in);
@@ -109,6 +125,7 @@ std::string BuildConnectionString(const ConnectionInput& in) {
 }
 
 std::string BuildTestConnectionString(const std::string& kind, const ConnectionInput& in) {
+    if (!CheckKindDriver(kind, in.driver).ok()) return {};
     ConnectionInput typed = in;
     if (kind == "SQLSERVER") {
         typed.typeCode = "SQL";
@@ -131,6 +148,7 @@ std::string RegisteredServerConnectionString(const ConnectionInput& in, const st
     std::string type = UpperCase(in.typeCode.substr(0, 3));
     std::string kind = type == "SQL" ? "SQLSERVER" : type == "ORA" ? "ORACLE" : "SYBASE";
     std::string s = BuildTestConnectionString(kind, in);
+    if (s.empty()) return s;
     std::string db = Trim(database);
     const bool named = options.databaseAsGiven || (!db.empty() && UpperCase(db) != "ALL");
     if ((type == "SQL" || type == "SYB") && named) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/text/status.h"
+
 // "L" as the first character of login flags: named instance; second character "Y": trusted
 // connection (SQL Server) or as sysdba (Oracle). Any other character means no.
 bool LocalFlag(const std::string& loginFlags);
@@ -35,6 +37,15 @@ struct ConnectionInput {
 // a client left to guess tries one after the other, and a SQL Server login that got no answer went
 // out again as a TDS 5.0 login with the password in clear. Empty for another code.
 std::string TdsVersionFor(const std::string& typeCode, const std::string& normalisedVersion);
+
+// The setting that names a kind's ODBC driver: "MssDriver" for "SQL", "OraDriver" for "ORA",
+// "AseDriver" for the others (ASE, Replication Server).
+std::string DriverSettingOf(const std::string& typeCode);
+
+// No login goes out without the kind's own driver: a blank driver would reach whichever driver the
+// driver manager lists first, password and all. The refusal names the setting (MissingDriverText).
+// Every builder below returns an empty string for such a driver.
+Status CheckKindDriver(const std::string& typeCode, const std::string& driver);
 
 // "Driver={driver}" and, for the kinds that speak TDS, ";TDS_Version=" and TdsVersionFor: how every
 // connection string of the programs begins.

@@ -5,7 +5,9 @@
 // FREETDSCONF (when set) as it is, then a section for each server entered in sql.ini (TDS 5.0, as ASE
 // speaks it) and sql.ms (TDS 7.4) that none of the user's FreeTDS files names. FreeTDS reads
 // ~/.freetds.conf and the system's file after it for any name it lacks, so every entry the user made
-// there stays in force and none of the user's files is written.
+// there stays in force and none of the user's files is written. The file is written again whenever
+// a client starts, so each gets the entries as they are then; a client for a server whose entry was
+// taken out of sql.ini or sql.ms since is refused before it starts.
 //
 // Threading: any thread; the functions touch only files (WriteFreeTdsConfig also the runner's
 // setting, which is locked).
@@ -38,7 +40,10 @@ std::string FreeTdsConfigText(const std::vector<std::string>& sqlIniLines,
                               const std::vector<std::string>& taken);
 
 // Writes <installDir>/freetds.conf from sql.ini and sql.ms (missing files hold no servers) and the
-// user's FreeTDS files, and makes it the configuration the client runner names to its clients.
+// user's FreeTDS files, and makes it the configuration the client runner names to its clients: the
+// runner has it written again from these files at each client's start (SetFreeTdsConfigSource), and
+// refuses a client whose "-S" server these files entered once and enter no more ("Server entry
+// missing for NAME in FILE").
 Status WriteFreeTdsConfig(const std::string& installDir, const std::string& sqlIniPath,
                           const std::string& sqlMsPath,
                           const FreeTdsUserFiles& userFiles = FreeTdsUserFiles::FromProcess());

@@ -80,6 +80,8 @@ Status SessionWhereNow(SessionCopy& session, const TFData& data) {
                        session.Version};
     if (Status located = LocateServerNow(in, ClientEntryFilesOf(data)); !located.ok()) return located;
     if (in.host == session.Host && in.port == session.Port) return Status::Ok();
+    // The string is built again: never with a blank driver (the connect refused such a session).
+    if (Status driver = CheckKindDriver(type, in.driver); !driver.ok()) return driver;
     session.Host = in.host;
     session.Port = in.port;
     session.ConnStr = BuildConnectionString(in);
@@ -107,7 +109,8 @@ Status LocateOracleName(ConnectionInput& in, const std::string& file) {
     if (a.entryFound && a.host != "X" && a.port != "X") {
         in.host = Trim(a.host);
         in.port = Trim(a.port);
-        in.service = Trim(a.service);
+        // Without a service the drivers get the net service name, which the client resolves whole.
+        if (a.easyConnect) in.service = Trim(a.service);
     } else {
         // The client resolves the name itself: no address of a registration is taken for it.
         in.host.clear();

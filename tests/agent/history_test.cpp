@@ -328,6 +328,21 @@ TEST(AgentHistory, AJobConnectsWhereTheClientEntrySaysNow) {
     EXPECT_EQ(problem, "Server entry missing for SYB1 in " + sqlIni);
 }
 
+// Only the ASE driver is installed: a job of a SQL Server data source logs in nowhere (a blank driver
+// would hand its password to the ASE driver) and fails naming the setting.
+TEST(AgentHistory, AJobOfAKindWithoutItsDriverLogsInNowhere) {
+    const DriverChoice drivers{"Adaptive Server Enterprise", "", ""};
+    TempDir dir("velmora-job-driver-");
+    const AgentDataSource source{
+        {"MS1", "ms1", "sa", "x", "DEV", "Y", "N", "NN", "SQLSERVER", "2019", "mshost", "1433"}};
+    std::string problem;
+    EXPECT_FALSE(JobConnectionStringNow(dir.path(), source, "pw", drivers, problem));
+    EXPECT_EQ(problem, MissingDriverText("MssDriver"));
+    EXPECT_EQ(JobConnectionString(source, "pw", drivers), "");
+    const AgentDataSource ase{{"SYB1", "syb1", "sa", "x", "DEV", "Y", "N", "NN", "SYBASE", "16.0", "h", "5000"}};
+    EXPECT_TRUE(JobConnectionStringNow(dir.path(), ase, "pw", drivers, problem)) << problem;
+}
+
 TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
     std::vector<Lines> sent;
     RepoRunFn run = [&](const Lines& batch, bool) {

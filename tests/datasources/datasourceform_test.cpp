@@ -83,6 +83,20 @@ class DataSourceWindowTest : public RegistryFixture {
         window_->EPassword->setText(QString::fromStdString(password));
     }
 
+    // Each kind that registers through ODBC: its button, a server of the fixture's entries, the
+    // session's driver slot and the setting that names the driver.
+    struct DriverCase {
+        QRadioButton* button;
+        std::string server;
+        std::string* slot;
+        const char* setting;
+    };
+    std::vector<DriverCase> DriverCases() {
+        return {{window_->RBSybase, "SYB1", &data_.AseDriverSlot, "AseDriver"},
+                {window_->RBSqlServer, "MS1", &data_.MssDriverSlot, "MssDriver"},
+                {window_->RBOracle, "ORA1", &data_.OraDriverSlot, "OraDriver"}};
+    }
+
     std::unique_ptr<TFDataSource> window_;
 };
 
@@ -291,6 +305,54 @@ TEST_F(DataSourceWindowTest, TestAndEditFollowAnEntryMovedAfterRegistration) {
     EXPECT_TRUE(stub_->ConnectionStrings().empty());
     EXPECT_NE(dialogs_.Messages().back().find("Server entry missing for SYB1 in " + Path("sql.ini")), std::string::npos)
         << dialogs_.Messages().back();
+}
+
+// SYB1 was registered as 15.7 and upgraded in place: a Test or an Edit that asks the server keeps
+// the version it gives in the row, and the lists (dsn9.dat for the agent) are published again; one
+// that answers as stored writes nothing.
+TEST_F(DataSourceWindowTest, TestAndEditKeepTheVersionTheServerGivesNow) {
+    struct Case {
+        const char* what;
+        bool edit;
+        const char* banner;
+        const char* stored;
+    } cases[] = {
+        {"Test, upgraded", false, "Adaptive Server Enterprise/16.0 SP04 PL05/EBF 30399/P/x86_64/Linux",
+         "16.0 SP04 PL05"},
+        {"Edit of the password, upgraded", true, "Adaptive Server Enterprise/16.0 SP03/EBF 27000/P/x86_64/Linux",
+         "16.0 SP03"},
+        {"Test, same version", false, "Adaptive Server Enterprise/15.7.0/EBF 25127/P/x86_64/Linux", "15.7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kvo({"delete from kvo_dsns where server = \"SYB1\""});
+        params_.MDataSrc.Clear();
+        stub_->WriteScript(kScript);
+        Fill("SYB1", "syb1dsn");
+        window_->SBAddClick();
+        ASSERT_EQ(Rows().size(), 1u);
+        ASSERT_EQ(RowFields(Rows()[0])[9], "15.7");
+        stub_->WriteScript("match prefix select\n  columns version VARCHAR(99)\n  row " + std::string(c.banner) +
+                           "\nend\n");
+        window_->CBSrvr->setEditText("SYB1");
+        window_->CBSrvrChange();
+        TakePosted();
+        if (c.edit) {
+            window_->EPassword->setText("newsecret");
+            window_->SBEditClick();
+        } else {
+            window_->SBTestClick();
+            EXPECT_EQ(dialogs_.Messages().back(), "Connection Successful...");
+        }
+        EXPECT_EQ(RowFields(Rows()[0])[9], c.stored);
+        const std::vector<StringList> posted = TakePosted();
+        bool republished = false;
+        for (const StringList& p : posted) republished = republished || (p.Count() > 0 && p[0] == "redsn9.txt");
+        EXPECT_EQ(republished, c.edit || std::string(c.stored) != "15.7");
+        // The published entry carries it too.
+        ASSERT_GE(params_.MDataSrc.Count(), 10);
+        EXPECT_EQ(params_.MDataSrc[9], c.stored);
+    }
 }
 
 // Edit of a login or password tries it first, as Save does: one the server refuses is stored only
@@ -981,21 +1043,12 @@ server MS1
   end
 end
 )" + std::string(kScript));
-    struct Case {
-        QRadioButton* button;
-        std::string server;
-        std::string* slot;
-        const char* setting;
-    } cases[] = {
-        {window_->RBSybase, "SYB1", &data_.AseDriverSlot, "AseDriver"},
-        {window_->RBSqlServer, "MS1", &data_.MssDriverSlot, "MssDriver"},
-        {window_->RBOracle, "ORA1", &data_.OraDriverSlot, "OraDriver"},
-    };
+    const std::vector<DriverCase> cases = DriverCases();
     auto said = [this](const std::string& text) {
         const auto& m = dialogs_.Messages();
         return std::find(m.begin(), m.end(), text) != m.end();
     };
-    for (const Case& c : cases) {
+    for (const DriverCase& c : cases) {
         const std::string driver = *c.slot;
         // As listed; in other case (unixODBC finds its section whatever the case); not listed at all.
         // Each a data source of its own on the same server: a second login of one server is taken.
@@ -1015,6 +1068,33 @@ end
         }
         *c.slot = driver;
     }
+}
+
+// A kind with no ODBC driver at all (a SQL Server where only the ASE driver is installed): Save and
+// Test log in nowhere, nothing is stored, and the refusal names the setting. A blank driver would
+// otherwise go to the first driver unixODBC lists, password and all.
+TEST_F(DataSourceWindowTest, AKindWithoutItsDriverLogsInNowhereAndStoresNothing) {
+    WriteFile("sql.ms", "[MS1]\r\nQUERY=TCP,mshost,1433\r\n");
+    WriteFile("tnsnames.ora", "ORA1 =\n  (ADDRESS = (PROTOCOL = TCP)(HOST = dbhost)(PORT = 1521))\n");
+    const std::vector<DriverCase> cases = DriverCases();
+    for (const DriverCase& c : cases) {
+        SCOPED_TRACE(c.server);
+        const std::string driver = *c.slot;
+        *c.slot = "";
+        c.button->setChecked(true);
+        stub_->ClearLog();
+        Fill(c.server, c.server + "dsn");
+        window_->SBTestClick();
+        EXPECT_TRUE(stub_->ConnectionStrings().empty());
+        ASSERT_FALSE(dialogs_.Messages().empty());
+        EXPECT_NE(dialogs_.Messages().back().find("The setting " + std::string(c.setting)), std::string::npos)
+            << dialogs_.Messages().back();
+        window_->SBAddClick();
+        EXPECT_TRUE(stub_->ConnectionStrings().empty());
+        EXPECT_FALSE(DataSourceListed(params_.MDataSrc, c.server + "dsn"));
+        *c.slot = driver;
+    }
+    EXPECT_TRUE(Rows().empty());
 }
 
 // Closing the window while its client runs stops the client; the window goes with the next close.

@@ -4,7 +4,17 @@
 
 #include <filesystem>
 
+#include "common/kvo/kvorunner.h"
+#include "common/kvo/recordfile.h"
 #include "common/session/datasourceentry.h"
+#include "common/session/password.h"
+#include "common/session/sessioncopy.h"
+#include "session/datasources.h"
+#include "tests/common/session/scrambled.h"
+#include "tests/support/kvodsns.h"
+#include "tests/support/kvorun.h"
+#include "tests/support/testpaths.h"
+#include "platform/text/strings.h"
 #include "tests/session/recordingsink.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/asescript.h"
@@ -572,4 +582,117 @@ TEST_F(ConnectTest, AnOracleOrReplicationBlockDisablesTheDatabaseBox) {
     EXPECT_EQ(session.CurrentTypeCode, "ORA");
     EXPECT_EQ(data.ClientCmdSlot, "/opt/oracle/bin/sqlplus scott/tiger@XE as sysdba");
     EXPECT_EQ(data.ConnStrSlot, "Driver={Oracle in XE};Uid=scott;Dbq=XE;Pwd=tiger as sysdba");
+}
+
+namespace {
+
+// A repository of the engine's own making in a private install directory, its data sources published
+// as the main window publishes them.
+class UpgradedServerTest : public ConnectTest {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "bin");
+        std::filesystem::create_symlink(std::string(VELMORA_BIN) + "/kvosql", dir_ / "bin/kvosql");
+        ASSERT_TRUE(kvo::CreateRepositoryFile(dir_ / "velmora.sdb",
+                                              "~SYBASE~repsrv~repdb~sa~secret~~~14/12/2026 10:00:00")
+                        .ok());
+        std::vector<std::string> create = KvoDsnsCreateLines();
+        Kvo(create);
+        data.InstallDirSlot = dir_.path();
+        data.PwdAlphabetSlot = kDefaultPwdAlphabet;
+    }
+    void Kvo(const std::vector<std::string>& statements) {
+        KvoRunOptions options;
+        options.installDir = dir_.path();
+        ASSERT_TRUE(RunKvoSql("velmora.sdb", "fixture9.sql", statements, options).ok());
+    }
+    std::string StoredVersion(const std::string& dsn) {
+        KvoRunOptions options;
+        options.installDir = dir_.path();
+        KvoResult answer;
+        EXPECT_TRUE(::RunKvoSql("velmora.sdb", "fixture9.sql", {"select version from kvo_dsns where dsn = \"" + dsn + "\""},
+                                options, answer)
+                        .ok());
+        const std::vector<std::string> rows = KvoResultRows(answer.lines);
+        return rows.empty() ? "(no row)" : Trim(StringReplace(rows[0], "\"", "", ReplaceAll));
+    }
+
+    TempDir dir_{"upgraded"};
+};
+
+}  // namespace
+
+// Servers registered at an old version and upgraded in place: the connect reads the version the
+// server gives, and the session (its type code, every window's copy, the TDS version) speaks to that
+// one; the row and the agent's dsn9.dat take it. One that answers as registered writes nothing.
+TEST_F(UpgradedServerTest, TheVersionReadAtConnectIsTheSessionsAndIsStored) {
+    struct Case {
+        const char* group;
+        const char* stored;
+        const char* banner;
+        const char* typeSlot;
+        const char* kept;
+        const char* tds;  // in the session's connection string, empty: none expected
+    } cases[] = {
+        {"SYBASE", "12.5.4", "Adaptive Server Enterprise/16.0 SP04 PL05/EBF 30399/P/x86_64/Linux", "SYB160",
+         "16.0 SP04 PL05", "TDS_Version=5.0"},
+        {"SQLSERVER", "2000", "Microsoft SQL Server 2019 (RTM-CU18) (KB5017593) - 15.0.4261.1 (X64)", "SQL20190",
+         "2019", "TDS_Version=7.4"},
+        {"ORACLE", "9.2.0.1", "Oracle Database 19c Enterprise Edition Release 19.0.0.0.0 - Production", "ORA190",
+         "19.0.0.", ""},
+        // Controls: the server answers as registered.
+        {"SYBASE", "12.5.4", "Adaptive Server Enterprise/12.5.4/EBF 13382/P/Sun_svr4/OS 5.8", "SYB125", "12.5.4",
+         "TDS_Version=5.0"},
+        {"SQLSERVER", "2000", "Microsoft SQL Server  2000 - 8.00.2039 (Intel X86)", "SQL20000", "2000",
+         "TDS_Version=7.1"},
+    };
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server", "Oracle in XE"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + " " + c.banner);
+        const std::string dsn = "src" + std::to_string(++n);
+        Kvo({"insert into kvo_dsns values(\"SRV" + std::to_string(n) + "\",\"" + dsn + "\",\"sa\",\"" +
+             Scrambled("pw") + "\",\"PROD\",\"Y\",\"N\",\"NN\",\"" + c.group + "\",\"" + c.stored +
+             "\",\"host1\",\"5000\")"});
+        std::vector<std::string> skipped;
+        ASSERT_TRUE(LoadDataSources(params, dir_.path(), kDefaultPwdAlphabet, skipped).ok());
+        stub.WriteScript("match prefix select banner\n  columns BANNER VARCHAR(80)\n  row " + std::string(c.banner) +
+                         "\nend\nmatch prefix select 'version'\n  columns version CHAR(90)\n  row " + c.banner +
+                         "\nend\nmatch any\n  columns VARCHAR(30)\n  row master\nend\n");
+        session = MainSession{};
+        session.SelectedWindowKey = "DBExplore1";
+        data.DsnKeySlot.clear();
+        sink.batch.clear();
+
+        ChooseDataSource(ctx, dsn, "");
+
+        EXPECT_EQ(data.ServerTypeSlot, c.typeSlot);
+        EXPECT_EQ(data.ServerVersionSlot, std::string(c.typeSlot).substr(3));
+        EXPECT_EQ(LoadSessionParams(data, "DBExplore1").Version, std::string(c.typeSlot).substr(3));
+        if (*c.tds) {
+            EXPECT_NE(data.ConnStrSlot.find(c.tds), std::string::npos) << data.ConnStrSlot;
+        }
+        EXPECT_EQ(StoredVersion(dsn), c.kept);
+        std::string raw;
+        ASSERT_TRUE(ReadFileText(dir_ / "dsn9.dat", raw).ok());
+        EXPECT_NE(raw.find("~" + std::string(c.group) + "~" + c.kept), std::string::npos) << raw;
+        const bool changed = std::string(c.kept) != c.stored;
+        bool said = false;
+        for (const std::string& line : sink.batch) said = said || line.find("answers as version") != std::string::npos;
+        EXPECT_EQ(said, changed);
+    }
+}
+
+// A SQL Server data source where no SQL Server driver is set (only the ASE driver is installed): the
+// connect logs in nowhere and names the setting.
+TEST_F(ConnectTest, AKindWithoutItsDriverConnectsNowhere) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kSybaseScript);
+    data.MssDriverSlot = "";
+    Register({"MS1", "ms1_DSN", "sa", "pw", "PROD", "Y", "Y", "NN", "SQLSERVER", "2019", "mshost", "1433"});
+    ChooseDataSource(ctx, "ms1", "");
+    EXPECT_TRUE(stub.ConnectionStrings().empty());
+    ASSERT_FALSE(sink.batch.empty());
+    EXPECT_NE(sink.batch.back().find("The setting MssDriver"), std::string::npos) << sink.batch.back();
+    EXPECT_NE(data.DsnKeySlot, "ms1_DSN");
 }

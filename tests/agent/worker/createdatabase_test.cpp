@@ -131,3 +131,59 @@ TEST(CreateDatabaseTest, OracleGroupsAndSettings) {
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.lines.size(), 6u);
 }
+
+// From ASE 15.0 every device's pages start at 0: the pre-15 page-range join would match a fragment
+// to every large device, numbered 0. The job's version picks the join and the device number; the
+// versions before 15.0 keep the page range.
+TEST(CreateDatabaseTest, AseFragmentsJoinTheirDeviceAsTheJobsVersionDoes) {
+    struct Case {
+        const char* type;
+        const char* number;
+        const char* join;
+    } cases[] = {
+        {"SYB160", "'vdevno'=d.vdevno, ", "where s.vdevno = d.vdevno"},
+        {"SYB150", "'vdevno'=d.vdevno, ", "where s.vdevno = d.vdevno"},
+        {"SYB125", "'vdevno'=d.low/16777216, ", "where s.vstart between d.low and d.high"},
+        {"SYB0", "'vdevno'=d.low/16777216, ", "where s.vstart between d.low and d.high"},
+    };
+    for (const Case& c : cases) {
+        const Lines ase = CreateListingScript(c.type, "sales", 3, "");
+        EXPECT_NE(std::find(ase.begin(), ase.end(), c.number), ase.end()) << c.type;
+        EXPECT_NE(std::find(ase.begin(), ase.end(), c.join), ase.end()) << c.type;
+        const bool other = std::find(ase.begin(), ase.end(), std::string(c.join).find("vdevno") != std::string::npos
+                                                                 ? "where s.vstart between d.low and d.high"
+                                                                 : "where s.vdevno = d.vdevno") != ase.end();
+        EXPECT_FALSE(other) << c.type;
+    }
+}
+
+// The options script of the agent as the server's version takes it: sp_dboption is gone from SQL
+// Server 2012, where "alter database ... set" sets the same option; ASE and older SQL Servers keep
+// sp_dboption.
+TEST(CreateDatabaseTest, OptionsScriptFollowsTheJobsVersion) {
+    auto query = [](const std::string& sql, CatalogRows& rows, std::string&) {
+        rows.clear();
+        if (sql.find("'D'") != std::string::npos) rows = {{"1024", "read only"}, {"8", "trunc. log on chkpt."}};
+        else if (sql.find("'D2'") != std::string::npos) rows = {};
+        else if (sql.find("status2") != std::string::npos) rows = {{"0"}};
+        else if (sql.find("status") != std::string::npos) rows = {{"1032"}};
+        return true;
+    };
+    struct Case {
+        const char* type;
+        Lines set;
+    } cases[] = {
+        {"SQL20190", {"alter database sales set READ_ONLY", "go"}},
+        {"SQL20120", {"alter database sales set READ_ONLY", "go"}},
+        {"SQL20080", {"exec sp_dboption N'sales',N'read only',true", "go"}},
+        {"SQL20000", {"exec sp_dboption N'sales',N'read only',true", "go"}},
+        {"SYB160", {"exec sp_dboption 'sales','read only',true", "go"}},
+    };
+    for (const Case& c : cases) {
+        const CatalogScript script = BuildOptionsScript(c.type, {"sales"}, query);
+        ASSERT_TRUE(script.ok) << c.type;
+        Lines expected = c.set;
+        for (const char* l : {"use sales", "go", "checkpoint", "go", "use master", "go"}) expected.push_back(l);
+        EXPECT_EQ(script.lines, expected) << c.type;
+    }
+}

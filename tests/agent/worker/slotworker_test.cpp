@@ -1121,6 +1121,22 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
         EXPECT_EQ(Lines(file.begin() + 5, file.end()), c.script);
     }
 
+    // A SQL Server 2019 data source (the version dsn9.dat holds): its options as "alter database",
+    // sp_dboption being gone from that server.
+    {
+        RecordingPost post;
+        standin_.SetScenario(std::string(kListing) + "[osql]\nresult name\nrow pubs 2\n");
+        CurrentJob job = AseJob(2, "72", "DBOPTIONS", "", "DBOPTIONS2019.sql");
+        job.serverType = "SQL";
+        job.version = "20190";
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const Lines file = File(job.outputFile);
+        EXPECT_NE(std::find(file.begin(), file.end(), "alter database [pubs 2] set READ_ONLY"), file.end())
+            << ::testing::PrintToString(file);
+        for (const std::string& line : file) EXPECT_EQ(line.find("sp_dboption"), std::string::npos) << line;
+    }
+
     // A refused connect (the night the server is down): no client starts, and the scripts and report
     // of the last good runs stay as they were.
     stub.WriteScript("connect\n  refuse\n  error 28000 4002 [stub][ASE]Login failed.\nend\n");

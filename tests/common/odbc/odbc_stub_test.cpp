@@ -79,9 +79,28 @@ TEST(OdbcStubTest, AnEmptyConnectionStringReachesNothingAndSaysWhy) {
     OdbcConnection connection;
     const Status s = connection.Connect("", 5);
     EXPECT_FALSE(s.ok());
-    EXPECT_EQ(s.message(), "No address to connect to: the server's client entry is gone or names none.");
+    EXPECT_EQ(s.message(),
+              "No address to connect to: the server's client entry is gone or names none, or no ODBC driver "
+              "serves the server's kind.");
     ASSERT_EQ(connection.diagnostics().size(), 1u);
     EXPECT_EQ(connection.diagnostics()[0].state, "08001");
+}
+
+// A string that names no driver (or a blank one) and no data source is never handed to the driver
+// manager, which would give the login to whichever driver it lists first: here the stub.
+TEST(OdbcStubTest, AStringWithoutADriverLogsInNowhere) {
+    StubFixture stub;
+    for (const char* text : {"Driver={};Server=h;Uid=sa;Pwd=secret", "DRIVER= ;Uid=sa;Pwd=secret",
+                             ";Server=h;Port=1433;Uid=sa;Pwd=secret", "Uid=sa;Dbq={Driver=x};Pwd=secret"}) {
+        OdbcConnection connection;
+        const Status s = connection.Connect(text, 5);
+        EXPECT_FALSE(s.ok()) << text;
+        EXPECT_NE(s.message().find("AseDriver, MssDriver and OraDriver"), std::string::npos) << s.message();
+    }
+    EXPECT_TRUE(stub.ConnectionStrings().empty());
+    // Named, the same login goes through.
+    OdbcConnection connection;
+    EXPECT_TRUE(connection.Connect(stub.ConnectionString("UID=sa;PWD=secret"), 5).ok());
 }
 
 TEST(OdbcStubTest, LongValuesAndNamesArriveWhole) {

@@ -541,4 +541,47 @@ TEST(LocateServerNow, OracleNamesAsTheClientResolvesThem) {
               "Driver={Oracle 19 ODBC driver};Uid=scott;Dbq=dbhost:1521/orclpdb;Pwd=tiger");
 }
 
+// The ODBC driver is given Easy Connect (host:port/service) only for an entry of one plain TCP
+// address; any other entry goes by its net service name, which the client resolves whole (TCPS on its
+// port, the failover list after a switchover, a SID), as sqlplus does with "@NAME".
+TEST(LocateServerNow, OnlyOnePlainTcpAddressGoesAsEasyConnect) {
+    TempDir dir("velmora-oradbq-");
+    ClientEntryFiles files{"", "", dir.path() + "/tnsnames.ora"};
+    const struct {
+        const char* what;
+        Lines entry;
+        const char* dbq;
+    } cases[] = {
+        {"one plain TCP address",
+         {"PRODS = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db1)(PORT = 1521))",
+          "  (CONNECT_DATA = (SERVER = DEDICATED)(SERVICE_NAME = prod.example.com)))"},
+         "db1:1521/prod.example.com"},
+        {"TCPS", {"PRODS = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCPS)(HOST = db1)(PORT = 2484))",
+                  "  (CONNECT_DATA = (SERVICE_NAME = prod.example.com)))"},
+         "PRODS"},
+        {"failover list",
+         {"PRODS =", " (DESCRIPTION =", "  (ADDRESS_LIST = (FAILOVER = ON)",
+          "   (ADDRESS = (PROTOCOL = TCP)(HOST = db1)(PORT = 1521))",
+          "   (ADDRESS = (PROTOCOL = TCP)(HOST = db2)(PORT = 1521)))",
+          "  (CONNECT_DATA = (SERVICE_NAME = prod.example.com)))"},
+         "PRODS"},
+        {"one address, load balance",
+         {"PRODS = (DESCRIPTION = (LOAD_BALANCE = on)(ADDRESS = (PROTOCOL = TCP)(HOST = db1)(PORT = 1521))",
+          "  (CONNECT_DATA = (SERVICE_NAME = prod.example.com)))"},
+         "PRODS"},
+        {"a SID, no service",
+         {"PRODS = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db1)(PORT = 1521))",
+          "  (CONNECT_DATA = (SID = PROD)))"},
+         "PRODS"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteTextLines(files.tnsNames, c.entry).ok());
+        ConnectionInput in{"ORA", "Oracle in XE", "NN", "PRODS", "oldhost", "1999", "scott", "tiger"};
+        ASSERT_TRUE(LocateServerNow(in, files).ok()) << c.what;
+        EXPECT_EQ(BuildConnectionString(in),
+                  "Driver={Oracle in XE};Uid=scott;Dbq=" + std::string(c.dbq) + ";Pwd=tiger")
+            << c.what;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/session/drivers.h"
+
 namespace {
 
 const char* kAse = "Adaptive Server Enterprise";
@@ -263,4 +265,30 @@ TEST(ConnectionString, OracleDriversTakeTheEntrysServiceAsDbq) {
     gone.host = gone.port = "";
     gone.service = "orcl";
     EXPECT_EQ(BuildConnectionString(gone), "Driver={Oracle in XE};Uid=sa;Dbq=SRV;Pwd=pw");
+}
+
+// A kind with no driver set: no builder makes a string (a blank Driver= goes to whichever driver the
+// driver manager lists first), and the refusal names the kind's setting.
+TEST(ConnectionString, NoStringWithoutTheKindsDriver) {
+    for (const char* type : {"SYB", "SQL", "ORA", "REP"}) {
+        for (const char* driver : {"", "  "}) {
+            ConnectionInput in{type, driver, "NN", "SRV1", "host1", "5000", "sa", "secret", "160"};
+            EXPECT_EQ(BuildConnectionString(in), "") << type;
+            EXPECT_EQ(RegisteredServerConnectionString(in, "master"), "") << type;
+            EXPECT_EQ(ConnectionDriverPart(driver, type, "160"), "") << type;
+        }
+    }
+    for (const char* kind : {"SYBASE", "SQLSERVER", "ORACLE"})
+        EXPECT_EQ(BuildTestConnectionString(kind, {"", "", "NY", "SRV1", "host1", "5000", "sa", "secret", ""}), "")
+            << kind;
+    struct Case {
+        const char* type;
+        const char* setting;
+    } cases[] = {{"SYB", "AseDriver"}, {"REP", "AseDriver"}, {"SQL", "MssDriver"}, {"ORA", "OraDriver"}};
+    for (const Case& c : cases) {
+        const Status s = CheckKindDriver(c.type, "");
+        EXPECT_FALSE(s.ok());
+        EXPECT_EQ(s.message(), MissingDriverText(c.setting));
+        EXPECT_TRUE(CheckKindDriver(c.type, "Any Driver").ok());
+    }
 }

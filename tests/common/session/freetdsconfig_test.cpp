@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "common/client/clientrunner.h"
@@ -56,6 +57,65 @@ TEST(FreeTdsConfigText, WrittenBesideTheEntriesAndNamedToTheClients) {
     ASSERT_TRUE(ReadFileText(dir / "freetds.conf", text).ok());
     EXPECT_EQ(text, "[ENV1]\n\thost = e1\n\n[SYB1]\n\thost = h1\n\tport = 5000\n\ttds version = 5.0\n");
     EXPECT_EQ(FreeTdsConfigFile(), dir / "freetds.conf");
+    SetFreeTdsConfigFile("");
+}
+
+}  // namespace
+
+namespace {
+
+// sql.ini edited by hand while the workbench or the agent runs: every FreeTDS client gets the
+// entries as they are when it starts (a stand-in through the one runner copies the file it is
+// named), and one for a server whose entry was taken out is refused before it starts.
+TEST(FreeTdsConfigAtClientStart, EveryClientGetsTheEntriesAsTheyAreWhenItStarts) {
+    TempDir dir("velmora-freetds-now-");
+    const std::string sqlIni = dir / "sql.ini";
+    std::ofstream(sqlIni) << "[SYB1]\r\nQUERY=TCP,h1,55000\r\n[SYB2]\r\nQUERY=TCP,h2,4100\r\n";
+    const FreeTdsUserFiles files{"", "", dir / "no-system.conf"};
+    ASSERT_TRUE(WriteFreeTdsConfig(dir.path(), sqlIni, dir / "no-sql.ms", files).ok());
+    ASSERT_TRUE(WriteFileAtomic(dir / "fisql", "#!/bin/sh\ncat \"$FREETDSCONF\" > seen.conf\n").ok());
+    std::filesystem::permissions(dir / "fisql", std::filesystem::perms::owner_all);
+    struct Case {
+        const char* what;
+        const char* sqlIni;
+        const char* server;
+        const char* seen;     // a section the client must be given
+        const char* refused;  // or the refusal
+    } cases[] = {
+        {"port moved", "[SYB1]\r\nQUERY=TCP,h1,55077\r\n[SYB2]\r\nQUERY=TCP,h2,4100\r\n", "SYB1",
+         "[SYB1]\n\thost = h1\n\tport = 55077\n", nullptr},
+        {"host moved", "[SYB1]\r\nQUERY=TCP,h9,55077\r\n[SYB2]\r\nQUERY=TCP,h2,4100\r\n", "SYB1",
+         "[SYB1]\n\thost = h9\n\tport = 55077\n", nullptr},
+        {"entry added", "[SYB1]\r\nQUERY=TCP,h9,55077\r\n[SYB3]\r\nQUERY=TCP,h3,5000\r\n", "SYB3",
+         "[SYB3]\n\thost = h3\n\tport = 5000\n", nullptr},
+        {"entry removed", "[SYB3]\r\nQUERY=TCP,h3,5000\r\n", "SYB1", nullptr, "Server entry missing for SYB1 in "},
+        {"another entry removed, attached -S", "[SYB3]\r\nQUERY=TCP,h3,5000\r\n", "-Ssyb2", nullptr,
+         "Server entry missing for syb2 in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(sqlIni, std::ios::trunc) << c.sqlIni;
+        std::filesystem::remove(dir / "seen.conf");
+        ClientInvocation invocation{dir / "fisql", {}, ""};
+        if (std::string(c.server).rfind("-S", 0) == 0)
+            invocation.args = {c.server};
+        else
+            invocation.args = {"-S", c.server};
+        ClientRunOptions options;
+        options.workDir = dir.path();
+        const ClientRunResult run = RunClientCommand(invocation, options, "seen.conf", {});
+        std::string seen;
+        (void)ReadFileText(dir / "seen.conf", seen);
+        if (c.refused) {
+            EXPECT_FALSE(run.status.ok());
+            EXPECT_NE(run.status.message().find(std::string(c.refused) + sqlIni), std::string::npos)
+                << run.status.message();
+            EXPECT_TRUE(seen.empty()) << "the client ran";
+        } else {
+            EXPECT_TRUE(run.status.ok()) << run.status.message();
+            EXPECT_NE(seen.find(c.seen), std::string::npos) << seen;
+        }
+    }
     SetFreeTdsConfigFile("");
 }
 
