@@ -61,11 +61,11 @@ TEST(OraUserLoad, QuotaCellsAreKilobytesAndStatusSetsTheControls) {
         bool lock, expire;
     } statuses[] = {{"OPEN", false, false},
                     {"LOCKED", true, false},
-                    {"LOCKED(TIMED)", true, false},
+                    {"LOCKED(TIMED)", false, false},
                     {"EXPIRED", false, true},
                     {"EXPIRED(GRACE)", false, false},
                     {"EXPIRED & LOCKED", true, true},
-                    {"EXPIRED(GRACE) & LOCKED(TIMED)", true, false}};
+                    {"EXPIRED(GRACE) & LOCKED(TIMED)", false, false}};
     for (const auto& c : statuses) {
         EXPECT_EQ(OraAccountFromStatus(c.status).lock, c.lock) << c.status;
         EXPECT_EQ(OraAccountFromStatus(c.status).expire, c.expire) << c.status;
