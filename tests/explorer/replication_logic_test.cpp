@@ -11,6 +11,7 @@
 #include "explorer/repfolders.h"
 #include "explorer/repgen.h"
 #include "schema/rsdefinition.h"
+#include "tests/support/passwordtable.h"
 
 namespace {
 
@@ -249,6 +250,17 @@ RsScript Generate(const GenCase& c, CannedQueries& q) {
     q.answers = c.answers;
     FindRsGenerator(c.folder)(in, q, out);
     return out;
+}
+
+// A maintenance user's password from the RSSD is hidden whole in the script as shown and logged.
+TEST(RsGenerators, MaintenanceUserPasswordIsMaskedWhole) {
+    ExpectEveryPasswordMaskedWhole("maintenance user", [](const std::string& pw) {
+        CannedQueries q;
+        std::string text;
+        for (const std::string& l : Generate({"", "Maintenance Users", {"1", "maint", pw}, {}, {}}, q).lines)
+            text += (text.empty() ? "" : "\n") + l;
+        return text;
+    });
 }
 
 TEST(RsGenerators, WriteTheRclOfEachFolder) {
