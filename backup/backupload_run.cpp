@@ -92,9 +92,13 @@ std::optional<ClientRunResult> TFBackupLoad::RunWork(const FinalWork& work, RunG
         state->result = work(cancel.get());
         state->done = true;
     });
-    const RunWaitEnd end = WaitWhileRunning(
-        guard, [state] { return state->done.load(); }, std::chrono::milliseconds(0));
+    const auto done = [state] { return state->done.load(); };
+    const RunWaitEnd end = WaitWhileRunning(guard, done, std::chrono::milliseconds(0));
     if (end == RunWaitEnd::WindowGone) return std::nullopt;
+    // A stopped step ends when its worker has: its client is ended at once, so the worker is waited
+    // for within the grace and nothing of it (its client, its work files) meets what comes next.
+    if (end == RunWaitEnd::Cancelled && !WaitForStoppedRun(done))
+        PostPaneLine(GivenUpLine("The step", RunGiveUpGrace()));
     stepCancel_.reset();
     if (end != RunWaitEnd::Done) return std::nullopt;
     return state->result;

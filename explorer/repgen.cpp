@@ -355,13 +355,18 @@ void TableRepDefs(const RsGenInput& in, RsQueries& q, RsScript& out) {
             standby = T(l, 13) == "0" ? "send standby all columns"
                                       : "send standby replication definition columns";
         if (FlagSet(U(l, 14))) grow(changed, "replicate_if_changed (", T(l, 7));
+        // A column delivered under another name keeps it wherever the RSSD holds one ("id as cust_id
+        // int"): without it the replicate would be written to the primary's column name.
+        const std::string delivered = T(l, 17);
+        const bool renamed = !delivered.empty() && delivered != "NULL" && delivered != T(l, 7);
         std::string text;
         if (!twoTables) {
-            text = U(l, 7) + " " + T(l, 9) + (IsCharType(T(l, 9)) ? "(" + T(l, 10) + ")" : nullMarker);
-        } else if (T(l, 17) == T(l, 7)) {
+            text = U(l, 7) + (renamed ? " as " + delivered : "") + " " + T(l, 9) +
+                   (IsCharType(T(l, 9)) ? "(" + T(l, 10) + ")" : nullMarker);
+        } else if (!renamed) {
             text = U(l, 7) + nullMarker;
         } else {
-            text = (i == 0 ? U(l, 7) : T(l, 7)) + " as " + T(l, 17) + nullMarker;
+            text = (i == 0 ? U(l, 7) : T(l, 7)) + " as " + delivered + nullMarker;
         }
         out.lines.push_back((i == 0 ? "( " : ",") + text);
     }

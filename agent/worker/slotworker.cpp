@@ -469,7 +469,9 @@ void SlotWorker::DumpLoadJob() {
         if (last.released)
             Log(profile_.lowerTag + ">>client left running at stop, pid " + std::to_string(last.pid));
     } else if (!out.errors.empty()) {
-        message_ = JobErrorMessage(out.errors.front());
+        std::vector<std::string> said = last.lines;
+        said.insert(said.end(), last.errorLines.begin(), last.errorLines.end());
+        message_ = DumpLoadErrorMessage(out.errors.front(), said);
     } else if (last.timedOut) {
         message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
     } else if (!last.started && !last.status.ok()) {

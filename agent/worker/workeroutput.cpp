@@ -9,6 +9,7 @@
 #include "agent/scheduler/history.h"
 #include "agent/worker/workercommand.h"
 #include "common/client/clientoutput.h"
+#include "common/sqltext/dumploadplan.h"
 #include "common/sqltext/sessionkill.h"
 #include "common/text/fields.h"
 #include "common/text/markup.h"
@@ -218,6 +219,39 @@ std::string ErrorReason(const std::string& message) {
 }
 
 std::string JobErrorMessage(const std::string& message) { return ReduceErrorMessage(ErrorReason(message)); }
+
+namespace {
+
+// "Backup Server: 4.141.2.40: text" of severity 2 or more: the text from "Backup Server" on.
+std::string BackupServerError(const std::string& line) {
+    const std::string text = Trim(line);
+    const std::string head = "Backup Server: ";
+    if (UpperCase(text.substr(0, head.size())) != UpperCase(head)) return "";
+    const size_t end = text.find(':', head.size());
+    if (end == std::string::npos) return "";
+    const std::vector<std::string> numbers = SplitFields(text.substr(head.size(), end - head.size()), ".");
+    long long severity = 0;
+    if (numbers.size() != 4 || !ReadWholeNumber(numbers[2], severity) || severity < 2) return "";
+    return text;
+}
+
+}  // namespace
+
+std::string DumpLoadErrorMessage(const std::string& firstError, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        const std::string reason = BackupServerError(line);
+        if (reason.empty()) continue;
+        // The server's own message only says to look at the Backup Server's: its number stays.
+        const std::string why = ErrorReason(firstError);
+        const size_t colon = why.rfind("Msg ", 0) == 0 ? why.find(':') : std::string::npos;
+        std::string message = colon == std::string::npos ? "" : why.substr(0, colon) + ": ";
+        message += reason;
+        std::string out;
+        for (char c : message) out += c == ' ' ? '_' : c;
+        return out;
+    }
+    return JobErrorMessage(firstError);
+}
 
 std::vector<std::string> RowFields(const std::string& line) {
     return SplitFields(line, "~", FieldTrim::All);

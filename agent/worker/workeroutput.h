@@ -43,6 +43,11 @@ std::string ReduceErrorMessage(const std::string& line);
 std::string ErrorReason(const std::string& message);
 // The job's message from a client's error message: ReduceErrorMessage of its ErrorReason.
 std::string JobErrorMessage(const std::string& message);
+// The job's message of a dump or load: JobErrorMessage of the first error, unless the Backup Server
+// wrote why on a line of its own ("Backup Server: 4.141.2.40: [11] The 'open' call failed ... (No
+// such file or directory)", its severity, the third number, 2 or more) among `lines`: then the
+// server's number and that line, its blanks turned into "_".
+std::string DumpLoadErrorMessage(const std::string& firstError, const std::vector<std::string>& lines);
 
 // The fields of a kept line: split at "~", each trimmed, the text after the last "~" included.
 std::vector<std::string> RowFields(const std::string& line);

@@ -694,6 +694,10 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
         FtpNotifications notify = std::move(notify_);
         notify_ = {};
         const Status dropped = Perform(drop);
+        // A host that answered the delete with a refusal keeps the part for sure; the user cannot see
+        // it there (its name is hidden), so the refusal names it and says why.
+        const bool dropRefused = !dropped && lastCode_ == CURLE_QUOTE_ERROR;
+        const std::string dropReply = LastReply();
         notify_ = std::move(notify);
         cancel_ = cancel;
         lastCode_ = code;
@@ -701,7 +705,13 @@ Status FtpClient::Put(const std::string& localPath, const std::string& remote) {
             std::lock_guard<std::mutex> lock(mutex_);
             lastReply_ = reply;
         }
-        if (!dropped) return Status::Error(st.message() + "; the part " + FullPath(part) + " may be left on the host");
+        if (dropRefused)
+            return Status::Error(st.message() + "; the part " + FullPath(part) +
+                                 " is left on the host, hidden from its listing: the host refused to delete "
+                                 "it (" + dropReply + ")");
+        if (!dropped)
+            return Status::Error(st.message() + "; the part " + FullPath(part) + " may be left on the host (" +
+                                 dropped.message() + ")");
         return st;
     });
 }

@@ -1,5 +1,6 @@
 #include "common/ftp/ftphosts.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/files/files.h"
@@ -150,8 +151,41 @@ bool DosTime(const std::string& f) {
     if (colon == std::string::npos || colon == 0 || colon > 2 || !AllDigits(f, 0, colon)) return false;
     const std::string rest = f.substr(colon + 1);
     if (rest.size() == 2) return AllDigits(rest, 0, 2);
+    if (rest.size() != 4) return false;
     const std::string half = UpperCase(rest.substr(2));
-    return rest.size() == 4 && AllDigits(rest, 0, 2) && (half == "AM" || half == "PM");
+    return AllDigits(rest, 0, 2) && (half == "AM" || half == "PM");
+}
+
+// A long listing's mode: "drwxr-xr-x", "-rw-r--r--", with an ACL or attribute mark after it.
+bool ModeField(const std::string& f) {
+    if (f.size() < 10 || std::string("-dlbcpsD").find(f[0]) == std::string::npos) return false;
+    for (size_t i = 1; i < 10; ++i)
+        if (std::string("rwxsStTl-").find(f[i]) == std::string::npos) return false;
+    return f.size() == 10 || (f.size() == 11 && std::string(".+@").find(f[10]) != std::string::npos);
+}
+
+bool MonthField(const std::string& f) {
+    static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    const std::string upper = UpperCase(f);
+    for (const char* m : months)
+        if (upper == m) return true;
+    return false;
+}
+
+// "10:02", "9:15", with seconds and a fraction on an ISO listing ("10:02:33.120").
+bool ClockField(const std::string& f) {
+    const size_t colon = f.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 2 || !AllDigits(f, 0, colon)) return false;
+    const size_t end = std::min(f.size(), colon + 3);
+    if (end != colon + 3 || !AllDigits(f, colon + 1, end)) return false;
+    return end == f.size() || f[end] == ':' || f[end] == '.';
+}
+
+// "2026-12-16".
+bool IsoDate(const std::string& f) {
+    return f.size() == 10 && AllDigits(f, 0, 4) && f[4] == '-' && AllDigits(f, 5, 7) && f[7] == '-' &&
+           AllDigits(f, 8, 10);
 }
 
 // The fields of `line` up to `count`, each with where it starts, and where the text after them
@@ -186,14 +220,33 @@ ListingLine ReadListingLine(const std::string& line) {
         out.directory = dos[2].first == "<DIR>";
         return out;
     }
-    const auto unix = LeadingFields(line, 8, rest);
+    // A long listing: mode, links, owner, group (some hosts leave it out), size, then the date in
+    // one of its forms (month day time-or-year, or ISO date and time); the name is what follows it,
+    // past one separator, since a name may itself begin with blanks.
+    const auto unix = LeadingFields(line, 12, rest);
+    size_t nameAt = std::string::npos;
+    if (!unix.empty() && ModeField(unix[0].first)) {
+        const auto field = [&unix](size_t i) { return i < unix.size() ? unix[i].first : std::string(); };
+        for (size_t i = 3; i < unix.size() && nameAt == std::string::npos; ++i) {
+            const std::string& size = unix[i - 1].first;
+            if (!AllDigits(size, 0, size.size())) continue;
+            size_t last = 0;
+            if (MonthField(field(i)) && field(i + 1).size() <= 2 && AllDigits(field(i + 1), 0, field(i + 1).size()) &&
+                (ClockField(field(i + 2)) || (field(i + 2).size() == 4 && AllDigits(field(i + 2), 0, 4))))
+                last = i + 2;
+            else if (IsoDate(field(i)) && ClockField(field(i + 1)))
+                last = i + 1;
+            if (last == 0 || last >= unix.size()) continue;
+            const size_t end = unix[last].second + unix[last].first.size();
+            if (end < line.size()) nameAt = end + 1;
+        }
+    }
     // Not a long listing line: the line is the name.
-    if (unix.size() < 8 || rest >= line.size()) {
+    if (nameAt == std::string::npos || nameAt >= line.size()) {
         out.name = line;
         return out;
     }
-    // One separator after the eighth field; a name may itself begin with blanks.
-    out.name = line.substr(rest);
+    out.name = line.substr(nameAt);
     out.directory = line[0] == 'd';
     out.link = line[0] == 'l';
     if (out.link) {

@@ -76,6 +76,13 @@ std::string Identification(int version, const OracleUserRows& rows) {
     return "";
 }
 
+// The account lines of a copy; only a user identified by a password has one to expire.
+std::vector<std::string> AccountLines(const OraAccountControls& c, bool byPassword) {
+    std::vector<std::string> lines = {c.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK"};
+    if (c.expire && byPassword) lines.push_back("PASSWORD EXPIRE");
+    return lines;
+}
+
 }  // namespace
 
 std::string OraSizeText(long long bytes) {
@@ -86,21 +93,26 @@ std::string OraSizeText(long long bytes) {
 std::string OraQuotaText(long long bytes) { return bytes < 0 ? "UNLIMITED" : OraSizeText(bytes); }
 
 OraAccountControls OraAccountFromStatus(const std::string& status) {
-    const std::string s = UpperCase(status);
+    // The status is its states joined by "&" ("EXPIRED(GRACE) & LOCKED(TIMED)"), each read whole: a
+    // password in its grace period still logs in, and a timed lock ends by itself, so neither is
+    // given to the account for good.
     OraAccountControls c;
-    c.lock = s.find("LOCKED") != std::string::npos;
-    size_t at = s.find("EXPIRED");
-    while (at != std::string::npos && s.compare(at, 14, "EXPIRED(GRACE)") == 0) at = s.find("EXPIRED", at + 1);
-    c.expire = at != std::string::npos;
+    const std::string s = UpperCase(status);
+    size_t begin = 0;
+    while (begin <= s.size()) {
+        size_t end = s.find('&', begin);
+        if (end == std::string::npos) end = s.size();
+        const std::string part = Trim(s.substr(begin, end - begin));
+        c.lock = c.lock || part == "LOCKED";
+        c.expire = c.expire || part == "EXPIRED";
+        begin = end + 1;
+    }
     return c;
 }
 
 std::vector<std::string> OraAccountLines(const std::string& status, const std::string& hash) {
-    const OraAccountControls c = OraAccountFromStatus(status);
-    std::vector<std::string> lines = {c.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK"};
     const std::string identified = Trim(hash);
-    if (c.expire && identified != "EXTERNAL" && identified != "GLOBAL") lines.push_back("PASSWORD EXPIRE");
-    return lines;
+    return AccountLines(OraAccountFromStatus(status), identified != "EXTERNAL" && identified != "GLOBAL");
 }
 
 std::string OraIdentifiedClause(const std::string& hash, const std::string& placeholder) {
@@ -219,13 +231,10 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
            "DEFAULT TABLESPACE " + Name(Field(first, 2)), "TEMPORARY TABLESPACE " + Name(Field(first, 3))};
     ddl.insert(ddl.end(), quotas.begin(), quotas.end());
     ddl.push_back("PROFILE " + RoleName(Field(first, 4)));
-    // The account as it was: a password in its grace period is expired again, since a new user
-    // cannot be given the grace that remained.
-    const OraAccountControls account = OraAccountFromStatus(Field(first, 1));
-    ddl.push_back(account.lock ? "ACCOUNT LOCK" : "ACCOUNT UNLOCK");
+    // The account as it was, by the rule every copy of a user follows.
     const bool byPassword = identified.rfind("IDENTIFIED BY", 0) == 0;
-    if (byPassword && UpperCase(Field(first, 1)).find("EXPIRED") != std::string::npos)
-        ddl.push_back("PASSWORD EXPIRE");
+    for (const std::string& line : AccountLines(OraAccountFromStatus(Field(first, 1)), byPassword))
+        ddl.push_back(line);
     ddl.push_back(";");
     std::vector<OraHeldGrant> roles;
     for (const std::vector<std::string>& row : rows.roles) {

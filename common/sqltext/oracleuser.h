@@ -20,8 +20,9 @@ std::string OraSizeText(long long bytes);
 std::string OraQuotaText(long long bytes);
 
 // What a user's account status as the dictionary shows it ("OPEN", "LOCKED(TIMED)", "EXPIRED &
-// LOCKED", "EXPIRED(GRACE)" ...) asks of the account: locked for any LOCKED status, expired for an
-// expired password that is not in its grace period.
+// LOCKED", "EXPIRED(GRACE)" ...) asks of a copy of the account, the one rule of every writer of a
+// user: locked for a lasting LOCKED only (a timed lock ends by itself), expired for EXPIRED only (a
+// password in its grace period still logs in: the copy is open and not expired).
 struct OraAccountControls {
     bool lock = false;
     bool expire = false;

@@ -48,6 +48,14 @@ size_t SkipBlanks(const std::string& s, size_t p) {
     return p;
 }
 
+// Where a literal at p opens: past a Unicode prefix (N'...'); npos when p holds no literal.
+size_t LiteralOpen(const std::string& s, size_t p) {
+    if (p >= s.size()) return std::string::npos;
+    if (s[p] == '\'' || s[p] == '"') return p;
+    if (Upper(s[p]) == 'N' && p + 1 < s.size() && s[p + 1] == '\'') return p + 1;
+    return std::string::npos;
+}
+
 // Where the value after a keyword ending at p starts: the "=" may have blanks, tabs or line breaks on
 // either side, as the server reads it. npos when no "=" follows. With `quotedOnly` a line break after
 // the "=" is crossed only to a quoted, braced or 0x value: a bare word on the next line belongs to that
@@ -59,10 +67,8 @@ size_t ValueAfterEquals(const std::string& s, size_t p, bool quotedOnly) {
     const size_t past = SkipSpace(s, onLine);
     if (past == onLine || past >= s.size()) return onLine;
     if (!quotedOnly) return past;
-    const char c = s[past];
-    const bool quoted = c == '\'' || c == '"' || c == '{' ||
-                        (Upper(c) == 'N' && past + 1 < s.size() && s[past + 1] == '\'') ||
-                        (c == '0' && past + 1 < s.size() && Upper(s[past + 1]) == 'X');
+    const bool quoted = LiteralOpen(s, past) != std::string::npos || s[past] == '{' ||
+                        (s[past] == '0' && past + 1 < s.size() && Upper(s[past + 1]) == 'X');
     return quoted ? past : onLine;
 }
 
@@ -83,28 +89,38 @@ std::string Apply(const std::string& s, const Spans& spans) {
 
 // ---- SQL ----
 
-// A SQL value at p: a quoted text ('...' with '' inside, or "...", ending at the line end when
-// unclosed) or a bare word. Notes what is secret (inside the quotes, or the word) and returns the
-// value's end; `quoted` tells which it was.
+// End of a SQL literal opening at p ('...' or "...", the quote doubled inside), which may run over
+// line breaks as the server reads it; `closed` tells whether its quote was found. The text's end
+// when it is not.
+size_t LiteralEnd(const std::string& s, size_t p, bool& closed) {
+    const char q = s[p];
+    for (size_t i = p + 1; i < s.size(); ++i) {
+        if (s[i] != q) continue;
+        if (i + 1 < s.size() && s[i + 1] == q) {
+            ++i;
+            continue;
+        }
+        closed = true;
+        return i + 1;
+    }
+    closed = false;
+    return s.size();
+}
+
+// The one reading of a value as the program writes it, after "=", a keyword or as an argument: a
+// literal ('...', N'...' or "...") is secret to its closing quote, over blanks, quotes doubled and
+// line breaks (to the text's end when unclosed), and its quotes and prefix stay; anything else
+// (0x..., a bare word) is secret to a blank, ",", ";" or ")". Returns the value's end; `quoted`
+// tells which it was.
 size_t SqlValue(const std::string& s, size_t p, Spans& spans, bool* quoted = nullptr) {
     if (quoted) *quoted = false;
     if (p >= s.size()) return p;
-    char q = s[p];
-    if (q == '\'' || q == '"') {
+    if (const size_t open = LiteralOpen(s, p); open != std::string::npos) {
         if (quoted) *quoted = true;
-        size_t i = p + 1;
-        while (i < s.size() && s[i] != '\n' && s[i] != '\r') {
-            if (s[i] == q) {
-                if (i + 1 < s.size() && s[i + 1] == q) {
-                    i += 2;
-                    continue;
-                }
-                break;
-            }
-            ++i;
-        }
-        spans.emplace_back(p + 1, i);
-        return i < s.size() && s[i] == q ? i + 1 : i;
+        bool closed = false;
+        const size_t end = LiteralEnd(s, open, closed);
+        spans.emplace_back(open + 1, closed ? end - 1 : end);
+        return end;
     }
     size_t i = p;
     while (i < s.size() && !IsSpace(s[i]) && s[i] != ',' && s[i] != ';' && s[i] != ')') ++i;
@@ -112,18 +128,13 @@ size_t SqlValue(const std::string& s, size_t p, Spans& spans, bool* quoted = nul
     return i;
 }
 
-// Where the quoted text of an argument at p starts past a Unicode prefix (N'...') and
-// sp_setapprole's "{Encrypt N'...'}"; p itself for any other argument.
+// Where sp_setapprole's "{Encrypt N'...'}" holds its literal; p itself for any other argument.
 size_t QuotedValueStart(const std::string& s, size_t p) {
-    size_t q = p;
-    if (s[q] == '{') {
-        q = SkipBlanks(s, q + 1);
-        if (!WordAt(s, q, "ENCRYPT")) return p;
-        q = SkipBlanks(s, q + 7);
-        if (q < s.size() && Upper(s[q]) == 'N') q = SkipBlanks(s, q + 1);
-    } else if (Upper(s[q]) == 'N') {
-        ++q;
-    }
+    if (s[p] != '{') return p;
+    size_t q = SkipBlanks(s, p + 1);
+    if (!WordAt(s, q, "ENCRYPT")) return p;
+    q = SkipBlanks(s, q + 7);
+    if (q < s.size() && Upper(s[q]) == 'N') q = SkipBlanks(s, q + 1);
     return q < s.size() && s[q] == '\'' ? q : p;
 }
 
@@ -302,21 +313,6 @@ size_t BracedEnd(const std::string& s, size_t p) {
     return s.size();
 }
 
-// End of a SQL literal opening at p ('...' or "...", the quote doubled inside), which may run over
-// line breaks as the server reads it; the text's end when it is not closed.
-size_t LiteralEnd(const std::string& s, size_t p) {
-    const char q = s[p];
-    for (size_t i = p + 1; i < s.size(); ++i) {
-        if (s[i] != q) continue;
-        if (i + 1 < s.size() && s[i + 1] == q) {
-            ++i;
-            continue;
-        }
-        return i + 1;
-    }
-    return s.size();
-}
-
 // Pwd=value, Password=value and Old_Password=value, any case, and SQL Server's MEDIAPASSWORD = '...'
 // (backups) and SECRET = '...' (credentials). A quoted value is hidden whole, to its closing quote:
 // a ";" or a "," inside is part of it, and what follows it (", default_database = ...") stays. An
@@ -354,14 +350,8 @@ std::string MaskKeywordValues(const std::string& s) {
         size_t end = q;
         if (q < s.size() && s[q] == '{') {
             end = BracedEnd(s, q);
-        } else if (q < s.size() && (s[q] == '\'' || s[q] == '"' ||
-                                    (Upper(s[q]) == 'N' && q + 1 < s.size() && s[q + 1] == '\''))) {
-            // The quotes stay, as MaskSql leaves them.
-            const size_t open = s[q] == '\'' || s[q] == '"' ? q : q + 1;
-            end = LiteralEnd(s, open);
-            const bool closed = end > open + 1 && s[end - 1] == s[open];
-            spans.emplace_back(open + 1, closed ? end - 1 : end);
-            p = std::max(end, q);
+        } else if (LiteralOpen(s, q) != std::string::npos) {
+            p = std::max(SqlValue(s, q, spans), q);
             continue;
         } else {
             while (end < s.size() && s[end] != ';' && s[end] != '\r' && s[end] != '\n') ++end;

@@ -22,7 +22,10 @@
 //   both passwords of sp_password, the password argument of sp_addlogin, sp_addexternlogin,
 //   sp_addlinkedsrvlogin, sp_setapprole (also in {Encrypt N'...'}) and sp_addapprole, and the
 //   argument of strtobin(...).
-// Quotes around a masked SQL value stay; an empty value stays empty.
+// Every SQL value is read one way wherever it stands: a literal ('...', N'...' or "...") is hidden to
+// its closing quote, blanks, doubled quotes and line breaks inside included (to the text's end when
+// it is not closed); a bare value (0x..., a word) to a blank, ",", ";" or ")". Quotes and a prefix
+// around a masked SQL value stay; an empty value stays empty.
 std::string MaskSecrets(const std::string& text);
 
 // MaskSecrets, and also every occurrence of each of `knownSecrets` (a password the caller holds)

@@ -30,6 +30,7 @@
 #include "common/session/sessionrecord.h"
 #include "common/sqltext/sessionkill.h"
 #include "platform/files/files.h"
+#include "platform/process/workers.h"
 #include "platform/text/datetime.h"
 #include "platform/ui/dropdowncombo.h"
 #include "platform/ui/scripteddialogs.h"
@@ -652,6 +653,8 @@ TEST_F(BackupWindowTest, ACancelOrCloseDuringAStepSendsNothingAfterIt) {
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         EXPECT_NE(refusal.find("The run"), std::string::npos) << refusal;
+        // The run ended when its worker had: none is left to start or read anything after it.
+        EXPECT_TRUE(WaitForWorkerThreads(std::chrono::milliseconds(0))) << "a worker outlived its run";
         if (close) {
             while (alive && t.elapsed() < 20000) {
                 QApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -5,6 +5,7 @@
 #include "explorer/popupclient.h"
 #include "explorer/tableexport.h"
 #include "tests/support/hostile/hostile.h"
+#include "tests/support/passwordtable.h"
 
 namespace {
 
@@ -252,6 +253,20 @@ TEST(PopupStatements, LastRecordActionsAndTheDeviceQuery) {
                      "where u.name = l.name ", "and u.name ='joe'", "go"}));
     EXPECT_EQ(LastRecordStatements(Rec("map", "SQL", "joe")).lines[2],
               "from sysusers u, master..sysxlogins l");
+}
+
+// Change Password on each server kind (ASE with the login's own password filled in, SQL Server,
+// Oracle): every password hidden whole in what is shown and logged.
+TEST(PopupStatements, ChangePasswordMasksEveryPasswordWhole) {
+    for (const char* kind : {"SYB", "SQL", "ORA"})
+        ExpectEveryPasswordMaskedWhole(kind, [kind](const std::string& pw) {
+            const PopupRecord r = Rec("changepassword", kind, "joe");
+            const ActionStatements a = InputStatements(r, {"joe", pw, "", ""});
+            std::string text;
+            if (!a.refusal.empty()) return text;
+            for (const std::string& l : FillLoginPassword(a.lines, pw)) text += (text.empty() ? "" : "\n") + l;
+            return text;
+        });
 }
 
 TEST(PopupStatements, InputActionsCheckAndBuild) {

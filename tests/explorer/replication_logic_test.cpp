@@ -11,6 +11,7 @@
 #include "explorer/repfolders.h"
 #include "explorer/repgen.h"
 #include "schema/rsdefinition.h"
+#include "tests/support/passwordtable.h"
 
 namespace {
 
@@ -251,6 +252,17 @@ RsScript Generate(const GenCase& c, CannedQueries& q) {
     return out;
 }
 
+// A maintenance user's password from the RSSD is hidden whole in the script as shown and logged.
+TEST(RsGenerators, MaintenanceUserPasswordIsMaskedWhole) {
+    ExpectEveryPasswordMaskedWhole("maintenance user", [](const std::string& pw) {
+        CannedQueries q;
+        std::string text;
+        for (const std::string& l : Generate({"", "Maintenance Users", {"1", "maint", pw}, {}, {}}, q).lines)
+            text += (text.empty() ? "" : "\n") + l;
+        return text;
+    });
+}
+
 TEST(RsGenerators, WriteTheRclOfEachFolder) {
     const std::vector<GenCase> cases = {
         {"article with two clauses and a date bound",
@@ -432,6 +444,15 @@ TEST(RsGenerators, TableReplicationDefinitions) {
            "^DS1^db1^rd2^^t1^^t2^b ^0^int^4^0^0^0^0^0^0^bb^0^"}},
          {"create replication definition rd2", "with primary at DS1.db1", "with primary table named 't1'",
           "with replicate table named 't2'", "( a", ",b as bb", ")"}},
+        {"one table, columns delivered under other names",
+         "Replication Definitions",
+         {"1", "rd4", "", "", "", "DS1", "db1"},
+         {{"^DS1^db1^rd4^dbo^cust^dbo^cust^id^1^int^4^0^0^0^0^0^1^cust_id^0^",
+           "^DS1^db1^rd4^dbo^cust^dbo^cust^name^0^varchar^30^0^0^0^0^0^0^cust_name^0^",
+           "^DS1^db1^rd4^dbo^cust^dbo^cust^city^0^varchar^20^0^0^0^0^0^0^city^0^"}},
+         {"create replication definition rd4", "with primary at DS1.db1", "with all tables named dbo.'cust'",
+          "( id as cust_id int", ",name as cust_name varchar(30)", ",city varchar(20)", ")", "primary key (id)",
+          "searchable columns (id)"}},
         {"not found",
          "Replication Definitions",
          {"1", "rd3", "", "", "", "DS1", "db1"},

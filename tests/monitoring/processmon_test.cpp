@@ -20,7 +20,9 @@
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "common/modulewindow/modulewindow.h"
 #include "common/modulewindow/sqlhandoff.h"
@@ -38,6 +40,7 @@
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/pumpuntil.h"
 #include "tests/support/servernames.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -242,24 +245,36 @@ TEST_F(ProcessMonTest, BackgroundMonitorKeepsItsServer) {
     EXPECT_EQ(Trim(w->SG1->Grid().Cells(1, 1)), "11");
 }
 
-// While a slow answer is awaited the window answers events; ticks start nothing and a Refresh click
-// runs once afterwards.
+// While an answer is awaited the window answers events: twenty ticks and their events all come back
+// while the server still holds the answer, start nothing, and a Refresh click runs once afterwards.
 TEST_F(ProcessMonTest, SlowAnswerTicksAndClick) {
-    StartSession(Server::Ase, AseScript("sleep 1200"));
+    TempDir gate("velmora-processmon-gate-");
+    const std::string release = gate / "release";
+    StartSession(Server::Ase, AseScript("hold " + release));
     TFProcessMon* w = Open();
     ASSERT_TRUE(PumpUntil([w] { return w->RunInProgress() && !w->Panel1->findChild<QLineEdit*>("ERefRate")->isEnabled(); }));
-    QElapsedTimer gap;
-    qint64 longest = 0;
+    // Should a tick wait for the answer, this lets the answer go after a generous bound, and the test
+    // fails instead of hanging.
+    std::atomic<bool> ticked{false}, releasedByGuard{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 1200 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!ticked) {
+            releasedByGuard = true;
+            std::ofstream(release) << "go\n";
+        }
+    });
     for (int i = 0; i < 20; ++i) {
-        gap.start();
         w->Timer26Timer();
         QApplication::processEvents();
-        longest = std::max(longest, gap.elapsed());
     }
+    ticked = true;
+    guard.join();
+    EXPECT_FALSE(releasedByGuard) << "a tick waited for the held answer";
+    EXPECT_TRUE(w->RunInProgress());
     w->SBRefreshClick();
     w->SBRefreshClick();
-    EXPECT_LT(longest, 200);
     EXPECT_TRUE(w->SBCancel->isEnabled());
+    std::ofstream(release) << "go\n";
     ASSERT_TRUE(PumpUntil([this] { return ViewRuns("SYB1").size() >= 2; }));
     ASSERT_TRUE(PumpUntil([w] { return !w->RunInProgress(); }));
     QApplication::processEvents();

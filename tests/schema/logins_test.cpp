@@ -10,6 +10,7 @@
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/passwordtable.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
 
@@ -79,6 +80,22 @@ TEST(LoginLines, ExplorerFormsPerKind) {
     auto sa = ExplorerLoginLines(kAse150, {"sa", "master", ""}, {}, "PW");
     EXPECT_EQ(sa[5], "----- Warning: This is the system objects **** ");
     EXPECT_EQ(ExplorerLoginLines(kAse150, {"SA", "master", ""}, {}, "PW")[5], "use master");
+}
+
+// The password a copied login is made with (the placeholder the DBA set) is hidden whole in the
+// scripts of the explorer and the schema, on ASE and SQL Server.
+TEST(LoginLines, PasswordIsMaskedWhole) {
+    const auto row = [](std::vector<std::optional<std::string>> cells) {
+        return OdbcRow(cells.begin(), cells.end());
+    };
+    for (const DdlServer& server : {kAse150, DdlServer{"SQL", "20000", "master"}}) {
+        ExpectEveryPasswordMaskedWhole(server.typeCode + " explorer", [&](const std::string& pw) {
+            return Joined(ExplorerLoginLines(server, {"joe", "pubs2", "Joe Bloggs"}, {}, pw));
+        });
+        ExpectEveryPasswordMaskedWhole(server.typeCode + " schema", [&](const std::string& pw) {
+            return SchemaLoginLine(server, row({"joe", "pubs2", "us_english", "Joe"}), pw);
+        });
+    }
 }
 
 TEST(LoginLines, SchemaRows) {

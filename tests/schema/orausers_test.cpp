@@ -392,7 +392,7 @@ TEST(OracleUserAccount, LinesFromTheStatus) {
         const char* hash;
         Lines lines;
     } cases[] = {{"OPEN", "F894844C34402B67", {"ACCOUNT UNLOCK"}},
-                 {"LOCKED(TIMED)", "F894844C34402B67", {"ACCOUNT LOCK"}},
+                 {"LOCKED(TIMED)", "F894844C34402B67", {"ACCOUNT UNLOCK"}},
                  {"EXPIRED", "F894844C34402B67", {"ACCOUNT UNLOCK", "PASSWORD EXPIRE"}},
                  {"EXPIRED(GRACE)", "", {"ACCOUNT UNLOCK"}},
                  {"EXPIRED & LOCKED", "", {"ACCOUNT LOCK", "PASSWORD EXPIRE"}},

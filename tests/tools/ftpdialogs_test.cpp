@@ -222,6 +222,17 @@ TEST(FtpListing, NamesAfterTheEighthFieldAndLinksCut) {
         {"12-16-26  22:02                   0 a  b.log", "a  b.log"},
         // A name that only looks like a date keeps its words.
         {"12-16-26 notes.txt", "12-16-26 notes.txt"},
+        // A Windows time cut short is no Windows line: read whole, never thrown on.
+        {"12-16-26  10:0        10485760 sales.dmp", "12-16-26  10:0        10485760 sales.dmp"},
+        {"12-16-26  1:", "12-16-26  1:"},
+        // The date found by its form: an ISO date and time, a line without its group column, a name
+        // with blanks or one that begins with one, an owner named like a month.
+        {"-rw-r--r--   1 oracle dba 10485760 2026-12-16 10:02 sales.dmp", "sales.dmp"},
+        {"-rw-r--r--   1 oracle dba 10485760 2026-12-16 10:02:33.120 sales 1216.dmp", "sales 1216.dmp"},
+        {"-rw-r--r--   1 oracle 10485760 Dec 16 10:02 sales 1216.dmp", "sales 1216.dmp"},
+        {"-rw-r--r--   1 oracle 10485760 Dec 16  2025 old 2025.dmp", "old 2025.dmp"},
+        {"-rw-r--r--+  1 dec 15 4096 Dec 15 07:00  lead.txt", " lead.txt"},
+        {"drwxr-xr-x   2 u g 4096 2026-12-16 10:02 Dec 15 07:00 x", "Dec 15 07:00 x"},
     };
     for (const auto& c : cases) EXPECT_EQ(ExtractListingName(c.line), c.name) << c.line;
     EXPECT_TRUE(ReadListingLine("12-16-26  10:02PM       <DIR>          old dumps").directory);
@@ -230,6 +241,11 @@ TEST(FtpListing, NamesAfterTheEighthFieldAndLinksCut) {
         {"12-16-26  10:02PM       <DIR>          old dumps", "12-16-26  10:02PM  10485760 sales.dmp"});
     EXPECT_EQ(listing.dirs, std::vector<std::string>{"old dumps"});
     EXPECT_EQ(listing.files, std::vector<std::string>{"12-16-26  10:02PM  10485760 sales.dmp"});
+    // A line cut short does not end the listing: the lines after it are listed.
+    const RightListing cut = MakeRightListing(
+        {"12-16-26  10:0", "12-16-26  10:02PM       <DIR>          old dumps", "12-16-26  10:02PM  1 a.dmp"});
+    EXPECT_EQ(cut.dirs, std::vector<std::string>{"old dumps"});
+    EXPECT_EQ(cut.files.size(), 2u);
     std::string dirPart, name;
     SplitRemotePath("/pub/docs/readme.txt", dirPart, name);
     EXPECT_EQ(dirPart, "/pub/docs/");

@@ -7,6 +7,7 @@
 #include "admin/ase/asepermissions.h"
 #include "admin/ase/asestatements.h"
 #include "admin/ase/aseusers.h"
+#include "tests/support/passwordtable.h"
 #include "tests/support/servernames.h"
 
 namespace {
@@ -151,6 +152,29 @@ TEST(AseLogin, DropChangePassLock) {
         {AseLoginLock(Boxes("", "", ""), true), {"", {"exec sp_locklogin '','lock'"}, "Account Lock..."}},
     };
     for (size_t i = 0; i < cases.size(); ++i) Check(cases[i].first, cases[i].second, std::to_string(i));
+}
+
+// Add, change password and the replicate's temporary password: every password hidden whole in what
+// the confirmation and the logs show, the settings after it readable.
+TEST(AseLogin, EveryPasswordIsMaskedWholeInEveryForm) {
+    const auto text = [](const Lines& lines) {
+        std::string out;
+        for (const std::string& l : lines) out += (out.empty() ? "" : "\n") + l;
+        return out;
+    };
+    ExpectEveryPasswordMaskedWhole("add", [&](const std::string& pw) {
+        return text(AseLoginAdd(Boxes("joe", pw, "pubs2", "Joe Bloggs", "90", "6")).statements);
+    });
+    ExpectEveryPasswordMaskedWhole("change password", [&](const std::string& pw) {
+        AseLoginBoxes b = Boxes("joe", pw, "pubs2");
+        b.newPassword = pw;
+        return text(AseLoginChangePass(b).statements);
+    });
+    ExpectEveryPasswordMaskedWhole("replicate", [&](const std::string& pw) {
+        const AseLoginReplicateScript r =
+            AseLoginReplicate(Boxes("joe", "", "pubs2", "", "30"), pw, "0xABCD01", true);
+        return text(r.statements) + "\n" + text(r.followUps);
+    });
 }
 
 TEST(AseLogin, ReplicateScriptWithAndWithoutTheOptionSwitch) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/text/secrets.h"
+#include "tests/support/passwordtable.h"
 #include "tests/support/servernames.h"
 
 namespace {
@@ -327,6 +328,21 @@ TEST(MssLoginTest, ConfirmationsHideThePasswords) {
             EXPECT_EQ(masked.find("n''w"), std::string::npos) << masked;
         }
     }
+}
+
+// Add and change password on SQL Server 2000 (sp_addlogin, sp_password with and without the old
+// password) and 2005 on (create and alter login): every password hidden whole in the confirmation.
+TEST(MssLoginTest, EveryPasswordIsMaskedWholeInEveryForm) {
+    using A = MssLoginInput::Action;
+    for (int v : {20000, 20050})
+        for (A action : {A::Add, A::ChangePass})
+            for (bool oldTyped : {true, false})
+                ExpectEveryPasswordMaskedWhole(std::to_string(v), [&](const std::string& password) {
+                    MssLoginInput in = Login(action);
+                    in.password = oldTyped ? password : "*****";
+                    in.newPassword = password;
+                    return AdminScriptText(MssLoginAction(MssForm(v), in).statements);
+                });
 }
 
 TEST(MssLoginTest, CatalogueReads) {

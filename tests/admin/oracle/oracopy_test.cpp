@@ -58,7 +58,7 @@ TEST(OraUserCopy, ScriptWithQuotasRolesAndPrivileges) {
         Lines account;
     } statuses[] = {
         {"OPEN", {"ACCOUNT UNLOCK"}},           {"LOCKED", {"ACCOUNT LOCK"}},
-        {"LOCKED(TIMED)", {"ACCOUNT LOCK"}},    {"EXPIRED", {"ACCOUNT UNLOCK", "PASSWORD EXPIRE"}},
+        {"LOCKED(TIMED)", {"ACCOUNT UNLOCK"}},  {"EXPIRED", {"ACCOUNT UNLOCK", "PASSWORD EXPIRE"}},
         {"EXPIRED(GRACE)", {"ACCOUNT UNLOCK"}}, {"EXPIRED & LOCKED", {"ACCOUNT LOCK", "PASSWORD EXPIRE"}}};
     for (const auto& c : statuses) {
         const AdminAction plain = OraUserCopyScript(

@@ -6,7 +6,9 @@
 
 #include "admin/common/adminlist.h"
 #include "admin/oracle/oralines.h"
+#include "admin/oracle/oralinks.h"
 #include "admin/oracle/oraroles.h"
+#include "tests/support/passwordtable.h"
 
 namespace {
 
@@ -63,11 +65,11 @@ TEST(OraUserLoad, QuotaCellsAreKilobytesAndStatusSetsTheControls) {
         bool lock, expire;
     } statuses[] = {{"OPEN", false, false},
                     {"LOCKED", true, false},
-                    {"LOCKED(TIMED)", true, false},
+                    {"LOCKED(TIMED)", false, false},
                     {"EXPIRED", false, true},
                     {"EXPIRED(GRACE)", false, false},
                     {"EXPIRED & LOCKED", true, true},
-                    {"EXPIRED(GRACE) & LOCKED(TIMED)", true, false}};
+                    {"EXPIRED(GRACE) & LOCKED(TIMED)", false, false}};
     for (const auto& c : statuses) {
         EXPECT_EQ(OraAccountFromStatus(c.status).lock, c.lock) << c.status;
         EXPECT_EQ(OraAccountFromStatus(c.status).expire, c.expire) << c.status;
@@ -334,6 +336,42 @@ TEST(OraRoleActions, Identifications) {
               (Lines{"CREATE ROLE OPS_ROLE", "IDENTIFIED EXTERNALLY", ";"}));
     EXPECT_EQ(OraRoleCopyScript({"APP_ROLE", OraRoleIdentification("APPLICATION"), ""}, {}).stop,
               "Role APP_ROLE is identified APPLICATION: it is not copied from here");
+}
+
+// Every writer of a password: a user added, altered and given a new password, a password role, a
+// database link. A password Oracle cannot take (a double quote, a line break) is refused; any other
+// is hidden whole.
+TEST(OraPasswords, EveryPasswordIsMaskedWholeInEveryForm) {
+    const auto text = [](const AdminAction& a) {
+        std::string out;
+        if (!a.stop.empty()) return out;
+        for (const std::string& l : a.statements) out += (out.empty() ? "" : "\n") + l;
+        return out;
+    };
+    ExpectEveryPasswordMaskedWhole("add user", [&](const std::string& pw) {
+        OraUserForm f = NewUser();
+        f.password = pw;
+        return text(OraAddUserAction(f));
+    });
+    ExpectEveryPasswordMaskedWhole("alter user", [&](const std::string& pw) {
+        OraUserForm f = AsLoaded("OPEN");
+        f.password = pw;
+        return text(OraAlterUserAction(f, Loaded("OPEN", OdbcValue())));
+    });
+    ExpectEveryPasswordMaskedWhole("change password", [&](const std::string& pw) {
+        return text(OraChangePasswordAction("SCOTT", pw));
+    });
+    ExpectEveryPasswordMaskedWhole("role", [&](const std::string& pw) {
+        const std::string add = text(OraAddRoleAction({"APP", "PASSWORD", pw}));
+        const std::string alter = text(OraAlterRoleAction({"APP", "PASSWORD", pw}));
+        return add.empty() || alter.empty() ? std::string() : add + "\n" + alter;
+    });
+    ExpectEveryPasswordMaskedWhole("database link", [&](const std::string& pw) {
+        std::string problem, out;
+        for (const std::string& l : OraLinkCreate({"REMOTE", "SCOTT", pw, "orcl"}, problem))
+            out += (out.empty() ? "" : "\n") + l;
+        return out;
+    });
 }
 
 TEST(OraRoleCopy, CreateThenOneGrantPerPrivilege) {

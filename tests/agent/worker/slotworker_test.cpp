@@ -1325,6 +1325,49 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
     }
 }
 
+// A dump or load that the Backup Server or the server fails: the job's message carries the reason
+// line itself, not the header of the first error.
+TEST_F(SlotWorkerTest, ADumpOrLoadFailureCarriesItsReason) {
+    const struct {
+        const char* name;
+        std::string failing, type, kind;
+        std::string reason;
+    } cases[] = {
+        {"a dump the Backup Server cannot open",
+         "[isql]\nmatch dump database\n"
+         "| Backup Server session id is: 9. Use this value when executing the 'sp_volchanged' system stored "
+         "procedure after fulfilling any volume change request from the Backup Server.\n"
+         "| Backup Server: 4.141.2.40: [11] The 'open' call failed for database/archive device while working on "
+         "stripe device '/d/pubs2.dmp' with error number 2 (No such file or directory). Refer to your operating "
+         "system documentation for further details.\n"
+         "msg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup Server messages for details.\n"
+         "[isql]\nmatch pubs2..sysusers\nresult one\nrow 1\n"
+         "[isql]\nmatch b.segmap\nresult size:n\nrow 20480\n",
+         "DUMP_DATABASE", "DD", "No_such_file_or_directory"},
+        {"a load of a dump out of sequence",
+         "[isql]\nmatch load database\n"
+         "msg 4305 16 1 Specified file 'dump device' is out of sequence. Current time stamp is 0x0000 0x1 while "
+         "dump was from 0x0000 0x2.\n",
+         "LOAD_DATABASE", "LD", "is_out_of_sequence"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin_.SetScenario(c.failing + kLoadServer);
+        CurrentJob job = AseJob(2, "91", c.type, c.kind, "dl.out");
+        job.serverType = "SYB";
+        job.version = "157";
+        DumpLoadDefinition def = LoadDefinition("SYB");
+        if (c.kind == "DD") {
+            def.lines = {"Dump Database pubs2 To '/d/pubs2.dmp'"};
+            def.agu = def.onlinedb = "N";
+        }
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find(c.reason), std::string::npos) << record.message;
+    }
+}
+
 // A dated nightly restore reads the newest dump of its pattern that the server's folder holds, found
 // before anything else runs, not a dump of the run's own moment.
 TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {

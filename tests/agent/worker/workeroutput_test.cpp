@@ -99,6 +99,29 @@ TEST(WorkerOutputTest, AFailedJobSaysWhy) {
     EXPECT_EQ(JobErrorMessage(scan.messages[0]), "Msg_8009:_Error_encountered_by_Backup_Server.");
 }
 
+// A dump or load the Backup Server failed: the job's message is its reason line, under the server's
+// message number; its notes (severity 1) are no reason.
+TEST(WorkerOutputTest, ADumpOrLoadSaysTheBackupServersReason) {
+    const std::string header =
+        "Msg 8009, Level 16, State 1: Server 'SYB1', Line 1: Error encountered by Backup Server.  Please refer to "
+        "Backup Server messages for details.";
+    const Lines lines = {
+        "Backup Server session id is: 9.",
+        "Backup Server: 4.41.1.1: Database pubs2: 10240 kilobytes DUMPED.",
+        "Backup Server: 4.141.2.40: [11] The 'open' call failed for database/archive device while working on stripe "
+        "device '/d/x.dmp' with error number 2 (No such file or directory).",
+    };
+    EXPECT_EQ(DumpLoadErrorMessage(header, lines),
+              "Msg_8009:_Backup_Server:_4.141.2.40:_[11]_The_'open'_call_failed_for_database/archive_device_while_"
+              "working_on_stripe_device_'/d/x.dmp'_with_error_number_2_(No_such_file_or_directory).");
+    EXPECT_EQ(DumpLoadErrorMessage(header, {lines[0], lines[1]}),
+              "Msg_8009:_Error_encountered_by_Backup_Server.__Please_refer_to_Backup_Server_messages_for_details.");
+    EXPECT_EQ(DumpLoadErrorMessage("Msg 4305, Level 16, State 1: Server 'SYB1', Line 1: Specified file is out of "
+                                   "sequence.",
+                                   {}),
+              "Msg_4305:_Specified_file_is_out_of_sequence.");
+}
+
 namespace {
 
 WorkerJob Job(const std::string& type, const std::string& format, Lines saved = {},

@@ -430,7 +430,10 @@ TEST_F(FtpClientTest, AHostThatRenamesNothingKeepsItsFileAndRefusesTheUpload) {
             EXPECT_TRUE(parts.empty());
         } else {
             ASSERT_EQ(parts.size(), 1u);
-            EXPECT_NE(put.message().find("the part /sub/" + parts[0] + " may be left on the host"),
+            // The part it keeps is hidden from the listing: the refusal names it and why it stays.
+            EXPECT_NE(put.message().find("the part /sub/" + parts[0] +
+                                         " is left on the host, hidden from its listing: the host refused to "
+                                         "delete it (550 "),
                       std::string::npos)
                 << put.message();
             fs::remove(Root("sub/" + parts[0]));

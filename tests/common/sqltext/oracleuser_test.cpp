@@ -44,7 +44,7 @@ TEST(OracleUserRebuild, AsItWas) {
          Of(User("EXPIRED(GRACE)", hash, {{"USERS", "524288"}, {"TOOLS", "52428800"}})),
          {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "QUOTA 512K ON USERS", "QUOTA 50M ON TOOLS", "PROFILE DEFAULT",
-          "ACCOUNT UNLOCK", "PASSWORD EXPIRE", ";"}},
+          "ACCOUNT UNLOCK", ";"}},
         {"expired and locked", 92, Of(User("EXPIRED & LOCKED", hash)),
          {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + hash + "'", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT LOCK",
@@ -72,6 +72,43 @@ TEST(OracleUserRebuild, AsItWas) {
         const auto end = std::find(ddl.begin(), ddl.end(), ";");
         ASSERT_NE(end, ddl.end());
         EXPECT_EQ(Lines(ddl.begin() + 1, end + 1), c.expected) << c.name;
+    }
+}
+
+// One rule for the account of every copy of a user, the rebuild before an import and the copies that
+// go by OraAccountLines alike: a password in its grace period still logs in (open, not expired), only
+// EXPIRED expires it, and a timed lock, which ends by itself, is never made lasting.
+TEST(OracleUserRebuild, AccountStateByOneRule) {
+    const struct {
+        std::string status;
+        Lines expected;
+    } cases[] = {
+        {"OPEN", {"ACCOUNT UNLOCK"}},
+        {"EXPIRED(GRACE)", {"ACCOUNT UNLOCK"}},
+        {"EXPIRED", {"ACCOUNT UNLOCK", "PASSWORD EXPIRE"}},
+        {"LOCKED", {"ACCOUNT LOCK"}},
+        {"LOCKED(TIMED)", {"ACCOUNT UNLOCK"}},
+        {"EXPIRED & LOCKED(TIMED)", {"ACCOUNT UNLOCK", "PASSWORD EXPIRE"}},
+        {"EXPIRED(GRACE) & LOCKED(TIMED)", {"ACCOUNT UNLOCK"}},
+        {"EXPIRED(GRACE) & LOCKED", {"ACCOUNT LOCK"}},
+        {"EXPIRED & LOCKED", {"ACCOUNT LOCK", "PASSWORD EXPIRE"}},
+        {"expired & locked", {"ACCOUNT LOCK", "PASSWORD EXPIRE"}},
+        {"OPEN & IN ROLLOVER", {"ACCOUNT UNLOCK"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OraAccountLines(c.status, "F894844C34402B67"), c.expected) << c.status;
+        const OraAccountControls controls = OraAccountFromStatus(c.status);
+        EXPECT_EQ(controls.lock, c.expected.front() == "ACCOUNT LOCK") << c.status;
+        EXPECT_EQ(controls.expire, c.expected.size() > 1) << c.status;
+        Lines ddl;
+        ASSERT_TRUE(OracleUserRebuild("SCOTT", 102, Of(User(c.status, "F894844C34402B67")), ddl).ok());
+        const auto unlock = std::find_if(ddl.begin(), ddl.end(),
+                                         [](const std::string& l) { return l.rfind("ACCOUNT ", 0) == 0; });
+        const auto end = std::find(ddl.begin(), ddl.end(), ";");
+        ASSERT_LT(unlock, end) << c.status;
+        EXPECT_EQ(Lines(unlock, end), c.expected) << c.status;
+        // A user identified externally has no password to expire.
+        EXPECT_EQ(OraAccountLines(c.status, "EXTERNAL"), Lines{c.expected.front()}) << c.status;
     }
 }
 

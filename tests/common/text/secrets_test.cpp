@@ -9,6 +9,8 @@ struct MaskCase {
     std::string expected;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* os) { *os << c.text; }
+
 class MaskSecretsTest : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(MaskSecretsTest, Masks) { EXPECT_EQ(MaskSecrets(GetParam().text), GetParam().expected); }
@@ -206,6 +208,90 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MaskCase{"isql -Usa -P x -SPROD", "isql -Usa -P ******** -SPROD"},
                       MaskCase{"connect scott/tiger@orcl", "connect scott/********@orcl"},
                       MaskCase{"CONNECT sys/pw@tns as sysdba", "CONNECT sys/********@tns as sysdba"}));
+
+// A value is read whole after "=" in every quoted form the program writes: N'..' (SQL Server's
+// form), '..', ".." and 0x.., as after a procedure's argument.
+INSTANTIATE_TEST_SUITE_P(
+    QuotedParameterValues, MaskSecretsTest,
+    ::testing::Values(
+        MaskCase{"exec sp_addlogin @loginame=N'joe',@passwd=N'O''Brien 7x',@defdb=N'pubs'",
+                 "exec sp_addlogin @loginame=N'joe',@passwd=N'********',@defdb=N'pubs'"},
+        MaskCase{"exec sp_addlogin @loginame=N'joe',@passwd=N'Ab\"c d',@defdb=N'pubs'",
+                 "exec sp_addlogin @loginame=N'joe',@passwd=N'********',@defdb=N'pubs'"},
+        MaskCase{"exec sp_password @caller_pwd = n'a b', @new_password = N'c,\nd)', @loginame = N'joe'",
+                 "exec sp_password @caller_pwd = n'********', @new_password = N'********', @loginame = N'joe'"},
+        MaskCase{"exec sp_addlogin @loginame='joe', @passwd=\"Ab\"\"c d\", @defdb='pubs'",
+                 "exec sp_addlogin @loginame='joe', @passwd=\"********\", @defdb='pubs'"},
+        MaskCase{"exec sp_addlogin @loginame='joe', @passwd=0x0200AB, @defdb='pubs'",
+                 "exec sp_addlogin @loginame='joe', @passwd=********, @defdb='pubs'"},
+        MaskCase{"exec sp_addlogin @loginname='joe'\n,@passwd='a\nb c'\n,@defdb = 'pubs'",
+                 "exec sp_addlogin @loginname='joe'\n,@passwd='********'\n,@defdb = 'pubs'"},
+        MaskCase{"dump database pubs2 to '/d/p.dmp' with passwd = N'D m''p'",
+                 "dump database pubs2 to '/d/p.dmp' with passwd = N'********'"},
+        MaskCase{"exec sp_addlogin N'joe', N'a''b c', N'pubs'",
+                 "exec sp_addlogin N'joe', N'********', N'pubs'"},
+        MaskCase{"alter user joe identified by \"a b\nc\" account unlock",
+                 "alter user joe identified by \"********\" account unlock"},
+        // An unclosed literal is hidden to the end: nothing of a cut statement's password shows.
+        MaskCase{"exec sp_addlogin @loginame=N'joe',@passwd=N'O''Brien 7x",
+                 "exec sp_addlogin @loginame=N'joe',@passwd=N'********"}));
+
+// Each login form of each server kind (add, change password, replicate, copy) as the program writes
+// it, with `%` where the password literal stands, through a table of passwords: nothing of the
+// password is left, and the masked text is the same whatever the password held.
+TEST(MaskSecretsTest, EveryLoginFormHidesEveryPasswordWhole) {
+    const auto quoted = [](const std::string& pw, char q, const std::string& prefix) {
+        std::string out = prefix + q;
+        for (char c : pw) {
+            out += c;
+            if (c == q) out += q;
+        }
+        return out + q;
+    };
+    const struct {
+        std::string form;
+        std::string prefix;
+        char quote;
+    } forms[] = {
+        // ASE: add, change password, replicate (temporary password), copy (explorer and schema).
+        {"exec sp_addlogin joe,@passwd=%,@defdb='pubs2',@fullname='Joe',@passwdexp=90", "", '\''},
+        {"exec sp_password %,%,joe", "", '\''},
+        {"exec sp_addlogin 'joe',%,'pubs2',null,'Joe Bloggs'", "", '\''},
+        {"exec sp_addlogin joe,%,pubs2", "", '\''},
+        // SQL Server 2000: add, change password (with and without the old one), copy.
+        {"exec sp_addlogin @loginame=N'joe',@passwd=%,@defdb=N'pubs'", "N", '\''},
+        {"exec sp_password NULL,%,N'joe'", "N", '\''},
+        {"exec sp_password %,%,N'joe'", "N", '\''},
+        {"exec sp_addlogin @loginname=N'joe'\n,@passwd=%\n,@defdb = 'pubs'", "", '\''},
+        // SQL Server 2005 and later: add, change password.
+        {"create login  [joe] with password = % ,default_database= [pubs]", "N", '\''},
+        {"alter login [joe] with password =%", "N", '\''},
+        // Oracle: add, change password, role, database link.
+        {"CREATE USER JOE IDENTIFIED BY %\nDEFAULT TABLESPACE USERS", "", '"'},
+        {"ALTER USER \"joe\" IDENTIFIED BY %\n;", "", '"'},
+        {"CREATE ROLE OPS IDENTIFIED BY %", "", '"'},
+        {"CREATE DATABASE LINK L CONNECT TO SCOTT IDENTIFIED BY % USING 'orcl'", "", '"'},
+    };
+    const std::string passwords[] = {"O'Brien 7x", "Ab\"c d", "a b", "x\ny z", "it''s, ok;)", "N'q"};
+    for (const auto& f : forms) {
+        const auto write = [&](const std::string& pw) {
+            std::string text = f.form;
+            for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+                const std::string literal = quoted(pw, f.quote, f.prefix);
+                text.replace(at, 1, literal);
+                at += literal.size() - 1;
+            }
+            return text;
+        };
+        const std::string reference = MaskSecrets(write("Plain"));
+        EXPECT_EQ(reference.find("Plain"), std::string::npos) << reference;
+        for (const std::string& pw : passwords) {
+            // Oracle takes no double quote or line break in a password: its writers refuse one.
+            if (f.quote == '"' && pw.find_first_of("\"\n") != std::string::npos) continue;
+            EXPECT_EQ(MaskSecrets(write(pw)), reference) << f.form << " with " << pw;
+        }
+    }
+}
 
 // A password the caller knows (a request file's password line) is hidden wherever it stands alone.
 TEST(MaskSecretsTest, KnownSecretsAndMarkedLines) {

@@ -162,6 +162,16 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
         } else if (word == "batch") {
             if (rest.empty()) return fail("batch needs a text");
             sc.batches.push_back({Lower(rest), {}});
+        } else if (word == "gather") {
+            // gather NAME COUNT LABEL
+            const std::vector<std::string> w = Words(rest);
+            Step step;
+            step.kind = Step::Kind::Gather;
+            if (w.size() != 3 || !ToInt(w[1], step.number) || step.number < 1)
+                return fail("gather takes NAME COUNT LABEL");
+            step.text = w[0];
+            step.label = w[2];
+            StepsOf(sc).push_back(step);
         } else if (word == "nooutput") {
             sc.noOutput = true;
         } else if (word == "plant") {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -496,6 +497,35 @@ void WriteLog(const Record& r) {
     ::close(fd);
 }
 
+// The "gather" step: the run takes the next arrival number of gather NAME (a file "gather-NAME.N"
+// beside the log), then waits, up to a generous bound, for the COUNT-th arrival. A run that saw it
+// writes "gather-NAME.N.met" holding its label: the first COUNT runs then were alive at once, which a
+// test reads instead of comparing times. Past the bound it goes on without that record.
+void Gather(const Step& step) {
+    const char* log = std::getenv("VELMORA_CLIENT_LOG");
+    std::string dir = log && *log ? log : "./x";
+    dir = dir.substr(0, dir.rfind('/'));
+    const std::string base = dir + "/gather-" + step.text + ".";
+    int rank = 0;
+    for (int n = 1; rank == 0; ++n) {
+        const int fd = ::open((base + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            rank = n;
+        } else if (errno != EEXIST) {
+            return;
+        }
+    }
+    const std::string last = base + std::to_string(step.number);
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    struct stat st;
+    while (::stat(last.c_str(), &st) != 0) {
+        if (std::chrono::steady_clock::now() > bound) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::ofstream(base + std::to_string(rank) + ".met") << step.label << "\n";
+}
+
 std::string SelfDir() {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
@@ -666,7 +696,9 @@ int main(int argc, char** argv) {
     bool stopped = false;
     auto play = [&](const std::vector<Step>& steps) {
         for (const Step& step : steps) {
-            if (step.kind == Step::Kind::ErrLine) {
+            if (step.kind == Step::Kind::Gather) {
+                Gather(step);
+            } else if (step.kind == Step::Kind::ErrLine) {
                 errors.Line(step.text, step.delayMs);
             } else if (step.kind == Step::Kind::DataLine) {
                 dataOut.Line(step.text, step.delayMs);

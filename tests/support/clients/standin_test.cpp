@@ -1,8 +1,11 @@
 // The stand-in's own formats, which tests of the windows and the agent rely on.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/process/process.h"
 #include "tests/support/clients/standinfixture.h"
@@ -101,4 +104,25 @@ TEST(ClientStandinTest, BatchesAnsweredInTheScriptsOrder) {
     EXPECT_EQ(RunTool(fx, "isql", {"-Usa", "-SSYB1", "-s~", "-ia.sql"}, "pw\n"),
               "Password: first\n~n~\n~-~\n~1~\n\n(1 row affected)\nit's 2\nMsg 207, Level 16, State 1:\n"
               "Server 'SYB1', Line 1:\nInvalid column name 'x'.\n");
+}
+
+// A gather holds each run until the last of them has come: two runs started one after the other,
+// the first waiting for the second, each record that they were alive at once, and print after it.
+TEST(ClientStandinTest, AGatherHoldsEachRunUntilAllHaveCome) {
+    StandinFixture fx("[isql]\nmatch first\ngather pair 2 one\n| after one\n[isql]\nmatch second\n"
+                      "gather pair 2 two\n| after two\n");
+    std::ofstream(fx.Path("1.sql")) << "select 'first'\ngo\n";
+    std::ofstream(fx.Path("2.sql")) << "select 'second'\ngo\n";
+    std::string firstOut;
+    std::thread first([&] { firstOut = RunTool(fx, "isql", {"-Usa", "-SSYB1", "-i1.sql"}, "pw\n"); });
+    // The first run has come and waits.
+    for (int i = 0; i < 3000 && !std::filesystem::exists(fx.Path("gather-pair.1")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(fx.Path("gather-pair.1")));
+    EXPECT_FALSE(std::filesystem::exists(fx.Path("gather-pair.1.met")));
+    EXPECT_EQ(RunTool(fx, "isql", {"-Usa", "-SSYB1", "-i2.sql"}, "pw\n"), "Password: after two\n");
+    first.join();
+    EXPECT_EQ(firstOut, "Password: after one\n");
+    EXPECT_EQ(FileText(fx.Path("gather-pair.1.met")), "one\n");
+    EXPECT_EQ(FileText(fx.Path("gather-pair.2.met")), "two\n");
 }
