@@ -91,6 +91,19 @@ void DelimitedRecords::Clear() {
     fields_.clear();
     quotedFields_.clear();
     cleared_ = false;
+    broken_ = false;
+}
+
+bool DelimitedRecords::EndBroken() {
+    fields_.clear();
+    quotedFields_.clear();
+    field_.clear();
+    wasQuoted_ = skipping_ = false;
+    broken_ = true;
+    cleared_ = true;
+    completedLine_ = recordLine_;
+    recordLine_ = line_;
+    return true;
 }
 
 bool DelimitedRecords::Step(std::string_view text, size_t& i) {
@@ -101,16 +114,34 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
     afterCr_ = c == '\r';
     endsInBreak_ = lineBreak;
     if (lineBreak && !lf) ++line_;
+    if (lineBreak)
+        column_ = 0;
+    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+        ++column_;
+    if (skipping_) return lineBreak && EndBroken();
     if (quoted_) {
-        if (c != '"') {
-            field_ += c;
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-            field_ += '"';
-            ++i;
-        } else {
+        if (c == '"') {
             quoted_ = false;
+            afterQuote_ = true;
+        } else {
+            field_ += c;
         }
         return false;
+    }
+    if (afterQuote_) {
+        afterQuote_ = false;
+        if (c == '"') {  // the second of a doubled quote
+            field_ += '"';
+            quoted_ = true;
+            return false;
+        }
+        const bool separator = !separator_.empty() && text.compare(i, separator_.size(), separator_) == 0;
+        if (!separator && !lineBreak) {
+            quoteLine_ = line_;
+            quoteColumn_ = column_ - 1;
+            skipping_ = true;
+            return false;
+        }
     }
     if (lf) return false;  // the LF of a CR LF
     if (quoting_ && c == '"' && field_.empty() && !wasQuoted_) {
@@ -121,6 +152,8 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
     if (!separator_.empty() && text.compare(i, separator_.size(), separator_) == 0) {
         EndField(true);
         i += separator_.size() - 1;
+        for (size_t k = 1; k < separator_.size(); ++k)
+            if ((static_cast<unsigned char>(separator_[k]) & 0xC0) != 0x80) ++column_;
         return false;
     }
     if (lineBreak) {
@@ -136,6 +169,8 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
 
 bool DelimitedRecords::FinishRecord() {
     if (cleared_) Clear();
+    afterQuote_ = false;
+    if (skipping_) return EndBroken();
     if (quoted_) {
         // Whatever followed the open quote is no value: other records would be made one.
         unclosed_ = true;
@@ -174,4 +209,17 @@ std::string DelimitedRecords::UnclosedText(const std::string& file) const {
            " opens a quoted value that never closes: " +
            (lines == 1 ? std::string("that line") : "its " + std::to_string(lines) + " lines") +
            " to the end of the file " + (lines == 1 ? "is" : "are") + " no row";
+}
+
+std::string DelimitedRecords::BrokenText(const std::string& file) const {
+    const std::string at = "line " + std::to_string(quoteLine_) + ", column " + std::to_string(quoteColumn_) +
+                           " of " + file + ": ";
+    const bool oneLine = completedLine_ == quoteLine_;
+    const std::string opened =
+        fieldLine_ == quoteLine_ ? std::string("on that line") : "on line " + std::to_string(fieldLine_);
+    return at + "the quote there closes a value opened " + opened +
+           " but text follows it where a separator or the line's end must: " +
+           (oneLine ? std::string("that line is") :
+                      "lines " + std::to_string(completedLine_) + " to " + std::to_string(quoteLine_) + " are") +
+           " no row";
 }

@@ -152,6 +152,24 @@ TEST_F(EtlFidelityPgTest, NumbersAsTheirColumnsHoldThemAndAFileAsItsWriterWroteI
                    " opens a quoted value that never closes: its 2 lines to the end of the file are no row"});
 }
 
+// A stray opening quote that a later quote closes mid-value takes no rows with it: the lines between
+// fail as one record naming the quote's line and column, the rows after it go in, and the counts add
+// up to the records read.
+TEST_F(EtlFidelityPgTest, AStrayQuoteFailsItsLinesAndTheRowsAfterItGoIn) {
+    ASSERT_TRUE(WriteFileAtomic(File(),
+                                "id,last_name,first_name,born,amount\r\n"
+                                "1,Lovelace,\"Ada,10/12/1815,1\r\n"
+                                "2,Hopper,Grace 12\" tall,01/02/2024,2\r\n"
+                                "3,Curie,Marie,07/11/1867,3\r\n"
+                                "4,Byron,Ada,10/12/1815,4\r\n")
+                    .ok());
+    ExpectRun("The run failed: 1 of 3 rows were not inserted.", 2, 1,
+              {{"3", "Marie", "Curie", "1867-11-07", "3.00"}, {"4", "Ada", "Byron", "1815-12-10", "4.00"}},
+              {"Error:- line 3, column 18 of " + File() +
+               ": the quote there closes a value opened on line 2 but text follows it where a separator or the "
+               "line's end must: lines 2 to 3 are no row"});
+}
+
 TEST_F(EtlFidelityPgTest, AFileWithoutTitlesIsRefused) {
     ASSERT_TRUE(
         WriteFileAtomic(File(), "1,Lovelace,Ada,10/12/1815,1.50\r\n2,Hopper,Grace,01/02/2024,3\r\n").ok());

@@ -249,8 +249,8 @@ TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
         const char* name;
         std::string text;
         std::vector<std::string> titles;
-        std::vector<OdbcRow> rows;  // the rows before an unclosed field
-        std::string unclosed;       // why the rest is no row ("" none)
+        std::vector<OdbcRow> rows;  // the rows the ETL reads around a broken or unclosed record
+        std::string unclosed;       // why that record is no row ("" none), the grid refusing the file
     };
     const Case cases[] = {
         {"unclosed in a middle field", "mid.csv",
@@ -273,6 +273,36 @@ TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
         {"a closed field over lines", "closed.csv", "id,name\n1,\"Ada\nLovelace\"\n2,Bob\n",
          {"id", "name"},
          {{"1", "Ada\nLovelace"}, {"2", "Bob"}},
+         ""},
+        {"a stray quote in the first field", "stray-first.csv",
+         "id,amount,born,name\r\n\"1,1.5,2024-02-01,Ada\r\n2\"x,2.5,2024-02-02,Bob\r\n3,3.5,2024-02-03,Eve\r\n",
+         {"id", "amount", "born", "name"},
+         {{"3", "3.5", "2024-02-03", "Eve"}},
+         "line 3, column 2 of stray-first.csv: the quote there closes a value opened on line 2 but text follows "
+         "it where a separator or the line's end must: lines 2 to 3 are no row"},
+        {"a stray quote in a middle field", "stray-mid.csv",
+         "id,amount,born,name\n1,\"1.5,2024-02-01,Ada\n2,2.5 \"approx\",2024-02-02,Bob\n3,3.5,2024-02-03,Eve",
+         {"id", "amount", "born", "name"},
+         {{"3", "3.5", "2024-02-03", "Eve"}},
+         "line 3, column 7 of stray-mid.csv: the quote there closes a value opened on line 2 but text follows "
+         "it where a separator or the line's end must: lines 2 to 3 are no row"},
+        {"a stray quote in the last field", "stray-last.csv",
+         "id,amount,born,name\n1,1.5,2024-02-01,\"Ada\n2,2.5,2024-02-02,Bob 12\" tall\n3,3.5,2024-02-03,Eve\n"
+         "4,4.5,2024-02-04,Dan\n",
+         {"id", "amount", "born", "name"},
+         {{"3", "3.5", "2024-02-03", "Eve"}, {"4", "4.5", "2024-02-04", "Dan"}},
+         "line 3, column 24 of stray-last.csv: the quote there closes a value opened on line 2 but text follows "
+         "it where a separator or the line's end must: lines 2 to 3 are no row"},
+        {"text after a closing quote on its own line", "stray-one.dlm",
+         "id;name\n1;\"\u0141ukasz\" Nowak\n2;Bob\n",
+         {"id", "name"},
+         {{"2", "Bob"}},
+         "line 2, column 10 of stray-one.dlm: the quote there closes a value opened on that line but text "
+         "follows it where a separator or the line's end must: that line is no row"},
+        {"doubled quotes and a quoted line break", "doubled.csv",
+         "id,name\r\n1,\"say \"\"hi\"\",\r\nthen\"\r\n2,\"\"\r\n3,\"\"\"\"\r\n",
+         {"id", "name"},
+         {{"1", "say \"hi\",\r\nthen"}, {"2", ""}, {"3", "\""}},
          ""},
         {"a byte order mark", "bom.csv", "\xEF\xBB\xBFid,name\r\n1,\xC3\x89mile\r\n",
          {"id", "name"},
