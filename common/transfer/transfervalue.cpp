@@ -758,10 +758,10 @@ Status ReadTransferValue(const OdbcValue& value, const ValueRule& rule, Transfer
         if (rule.target.family == F::Text && rule.target.length >= 0 &&
             CharCount(v) > static_cast<size_t>(rule.target.length))
             return Status::Error(Shown(v) + " is longer than " + rule.target.name + " holds");
-        if (ChecksCharacters(rule.source, rule.target) &&
-            std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            return Status::Error(Shown(v) + " holds characters beyond ASCII, which " + rule.target.name +
-                                 " may not keep: the server's character set is not known");
+        if (ChecksCharacters(rule.source, rule.target)) {
+            const std::string lacking = CharactersNotKept(v, rule.target);
+            if (!lacking.empty()) return Status::Error(Shown(v) + " " + lacking);
+        }
         return Status::Ok();
     }
     if (cls == "IMAGE") {
