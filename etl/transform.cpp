@@ -243,11 +243,14 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
         return !stopped;
     };
     std::string text;
+    // The pieces are the file's bytes as they are: a UTF-16 file's line break is two bytes.
     while (!stopped && std::getline(in, text)) {
-        text += '\n';
-        reader.Feed(text, take);
+        if (!in.eof()) text += '\n';
+        if (!reader.Feed(text, take) && !reader.EncodingError().empty()) stopped = true;
     }
-    if (!stopped) reader.Finish(take);
+    if (!stopped && !reader.Finish(take) && !reader.EncodingError().empty()) stopped = true;
+    if (!reader.EncodingError().empty())
+        return Status::Error("The flat file " + path + " cannot be read: " + reader.EncodingError() + ".");
     if (in.bad()) return Status::Error("The flat file " + path + " could not be read to its end.");
     if (!broken.empty()) return Status::Error("The flat file " + path + " cannot be read: " + broken + ".");
     if (!stopped && reader.Unclosed()) {

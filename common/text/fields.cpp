@@ -1,5 +1,7 @@
 #include "common/text/fields.h"
 
+#include "platform/text/textformat.h"
+
 #include <algorithm>
 
 #include "platform/text/strings.h"
@@ -85,6 +87,72 @@ void DelimitedRecords::EndField(bool bySeparator) {
     }
     field_.clear();
     wasQuoted_ = false;
+}
+
+std::string_view DelimitedRecords::Decode(std::string_view text) {
+    if (!encodingError_.empty()) return {};
+    if (first_) {
+        first_ = false;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+            text.remove_prefix(3);
+        } else if (text.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+                   text.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+            encodingError_ = "its byte order mark says UTF-32, which is not read: save it as UTF-8 or UTF-16";
+            return {};
+        } else if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+            encoding_ = text[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+            text.remove_prefix(2);
+            bytesRead_ = 2;
+        }
+    }
+    if (encoding_ == Encoding::Utf8) return text;
+    decoded_.clear();
+    const bool le = encoding_ == Encoding::Utf16Le;
+    size_t i = 0;
+    auto unit = [&](unsigned char a, unsigned char b) { return le ? a | (b << 8) : (a << 8) | b; };
+    auto take = [&](unsigned u) {
+        if (highSurrogate_) {
+            if (u < 0xDC00 || u > 0xDFFF) return false;
+            AppendUtf8(decoded_, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (u - 0xDC00));
+            highSurrogate_ = 0;
+            return true;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            highSurrogate_ = u;
+            return true;
+        }
+        if (u >= 0xDC00 && u <= 0xDFFF) return false;
+        AppendUtf8(decoded_, u);
+        return true;
+    };
+    auto fail = [&](unsigned long long at) {
+        encodingError_ = std::string("it is UTF-16 ") + (le ? "LE" : "BE") +
+                         " by its byte order mark, but byte " + std::to_string(at + 1) +
+                         " is half of a surrogate pair without its other half";
+        return std::string_view();
+    };
+    if (!pendingBytes_.empty() && !text.empty()) {
+        const unsigned u = unit(static_cast<unsigned char>(pendingBytes_[0]), static_cast<unsigned char>(text[0]));
+        pendingBytes_.clear();
+        i = 1;
+        if (!take(u)) return fail(bytesRead_ - 1);
+    }
+    for (; i + 1 < text.size(); i += 2)
+        if (!take(unit(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]))))
+            return fail(bytesRead_ + i);
+    if (i < text.size()) pendingBytes_.assign(1, text[i]);
+    bytesRead_ += text.size();
+    return decoded_;
+}
+
+bool DelimitedRecords::EndDecoding() {
+    if (!encodingError_.empty()) return false;
+    if (encoding_ != Encoding::Utf8 && (!pendingBytes_.empty() || highSurrogate_)) {
+        encodingError_ = std::string("it is UTF-16 ") + (encoding_ == Encoding::Utf16Le ? "LE" : "BE") +
+                         " by its byte order mark, but ends inside a character";
+        return false;
+    }
+    return true;
 }
 
 void DelimitedRecords::Clear() {

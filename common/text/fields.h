@@ -44,7 +44,9 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
 // closing quote but a stray opening one that took in other records, so the record up to the end of
 // that line is broken (Broken(), BrokenText()) and reading goes on at the next line. Fed in pieces
 // (a separator within one piece; a "" and a CR LF may be split), so a file is read line by line
-// without holding it whole; a UTF-8 byte order mark at the start of the first piece is no text. A blank
+// without holding it whole. A byte order mark at the start of the first piece is no text and tells
+// the encoding: UTF-8, or UTF-16 LE or BE, which is read as its UTF-8 (its characters and code units
+// may be split between pieces); UTF-32 and text that is no UTF-16 stop the read (EncodingError). A blank
 // line is a record of no fields. The text after the last separator is a field too; when empty only with
 // `emptyLastField`. Quoted() says, per field of the record just completed, whether it was written in
 // quotes: an empty field in quotes is an empty text, one without is none. A text that ends inside a
@@ -58,20 +60,21 @@ class DelimitedRecords {
     // Calls `record` for each record the text completes; false from it stops (Feed returns false).
     template <class F>
     bool Feed(std::string_view text, F&& record) {
-        size_t i = 0;
-        if (first_) {
-            first_ = false;
-            if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-        }
-        for (; i < text.size(); ++i)
-            if (Step(text, i) && !record(fields_)) return false;
+        const std::string_view utf8 = Decode(text);
+        if (!encodingError_.empty()) return false;
+        for (size_t i = 0; i < utf8.size(); ++i)
+            if (Step(utf8, i) && !record(fields_)) return false;
         return true;
     }
     // The last record, when the text did not end with a line break.
     template <class F>
     bool Finish(F&& record) {
+        if (!EndDecoding()) return false;
         return !FinishRecord() || record(fields_);
     }
+    // Why the text cannot be read as its byte order mark says ("" none): Feed and Finish then
+    // deliver nothing more.
+    const std::string& EncodingError() const { return encodingError_; }
     const std::vector<bool>& Quoted() const { return quotedFields_; }
     // The record just completed is no record but the lines a stray quote joined: it holds no
     // fields, and BrokenText says where.
@@ -100,6 +103,9 @@ class DelimitedRecords {
     // Takes text[i] (and may advance i); true when a record is complete in fields_.
     bool Step(std::string_view text, size_t& i);
     bool FinishRecord();
+    // The piece as UTF-8: itself, or its UTF-16 decoded into decoded_.
+    std::string_view Decode(std::string_view text);
+    bool EndDecoding();
     // Completes the record a stray quote broke, with no fields.
     bool EndBroken();
     void EndField(bool bySeparator);
@@ -115,6 +121,11 @@ class DelimitedRecords {
     // A quote closed the field just read: only a separator, a line break, the end or a second quote
     // (a doubled one) may follow.
     bool afterQuote_ = false;
+    enum class Encoding { Utf8, Utf16Le, Utf16Be } encoding_ = Encoding::Utf8;
+    std::string decoded_, encodingError_;
+    std::string pendingBytes_;      // a UTF-16 code unit split between pieces
+    unsigned highSurrogate_ = 0;    // the first half of a pair whose second is still to come
+    unsigned long long bytesRead_ = 0;
     // A quote was followed by other text: the rest of its line is skipped and the record is broken.
     bool skipping_ = false, broken_ = false;
     // The column (in characters, from 1) of text[i] on its line, and where the breaking quote stood.

@@ -317,6 +317,8 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
         return true;
     };
     if (reader.Feed(text, add)) reader.Finish(add);
+    if (!reader.EncodingError().empty())
+        return Status::Error(fileName + " cannot be read: " + reader.EncodingError() + ".");
     // The lines an unclosed or stray quote swallowed would be one value made of other records.
     if (!broken.empty()) return Status::Error(broken + ".");
     if (reader.Unclosed()) return Status::Error(reader.UnclosedText(fileName) + ".");

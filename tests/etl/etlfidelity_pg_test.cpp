@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/etl/maprow.h"
+#include "tests/support/utf16.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/tempdir.h"
 
@@ -168,6 +169,24 @@ TEST_F(EtlFidelityPgTest, AStrayQuoteFailsItsLinesAndTheRowsAfterItGoIn) {
               {"Error:- line 3, column 18 of " + File() +
                ": the quote there closes a value opened on line 2 but text follows it where a separator or the "
                "line's end must: lines 2 to 3 are no row"});
+}
+
+// A file an editor saved as UTF-16 with its byte order mark is read by its characters, by both
+// senders: its titles name the columns and its names arrive as written.
+TEST_F(EtlFidelityPgTest, AUtf16FileIsReadByItsMark) {
+    const std::string text =
+        "id,last_name,first_name,born,amount\r\n"
+        "1,Nowak,\u0141ukasz,10/12/1815,1\r\n"
+        "2,\"Smith\r\nJones\",\u010Aesk\u00FD \U0001F600,01/02/2024,2\r\n";
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "LE" : "BE");
+        const std::string bytes = Utf16(text, littleEndian);
+        ASSERT_TRUE(WriteFileAtomic(File(), bytes).ok());
+        ExpectRun("", 2, 0,
+                  {{"1", "\u0141ukasz", "Nowak", "1815-12-10", "1.00"},
+                   {"2", "\u010Aesk\u00FD \U0001F600", "Smith\r\nJones", "2024-02-01", "2.00"}},
+                  {});
+    }
 }
 
 TEST_F(EtlFidelityPgTest, AFileWithoutTitlesIsRefused) {

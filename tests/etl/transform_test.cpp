@@ -6,6 +6,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/utf16.h"
 
 namespace {
 
@@ -308,6 +309,22 @@ TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
          {"id", "name"},
          {{"1", "\xC3\x89mile"}},
          ""},
+        // U+010A's low byte is a line feed's: a UTF-16 LE file read line by line splits it.
+        {"UTF-16 LE by its mark", "le16.csv",
+         Utf16("id,name\r\n1,\"\u0141ukasz\r\nNowak\"\r\n2,\u010Aa \U0001F600\r\n3,\"\"\r\n", true),
+         {"id", "name"},
+         {{"1", "\u0141ukasz\r\nNowak"}, {"2", "\u010Aa \U0001F600"}, {"3", ""}},
+         ""},
+        {"UTF-16 BE by its mark", "be16.dlm", Utf16("id;name\n1;\u0141ukasz\n2;\U0001F600", false),
+         {"id", "name"},
+         {{"1", "\u0141ukasz"}, {"2", "\U0001F600"}},
+         ""},
+        {"a stray quote in UTF-16", "stray16.csv",
+         Utf16("id,name\n1,\"\u0141ukasz\" Nowak\n2,Bob\n", true),
+         {"id", "name"},
+         {{"2", "Bob"}},
+         "line 2, column 10 of stray16.csv: the quote there closes a value opened on that line but text "
+         "follows it where a separator or the line's end must: that line is no row"},
         {"one column's NULLs", "narrow.csv", "name\r\n\r\n\"\"\r\nx\r\n\r\n",
          {"name"},
          {{std::nullopt}, {""}, {"x"}, {std::nullopt}},
@@ -360,6 +377,43 @@ TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
             gridRows.push_back(r);
         }
         EXPECT_EQ(gridRows, c.rows);
+    }
+}
+
+// A file that is not what its byte order mark says, or whose mark names an encoding not read, is
+// refused whole by both readers, naming why: no row of it is read as other characters.
+TEST(DelimitedFileReaders, AnEncodingNotReadRefusesTheFile) {
+    TempDir dir("velmora-encoding-");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"utf32.csv", std::string("\xFF\xFE\0\0i\0\0\0d\0\0\0", 12),
+         "its byte order mark says UTF-32, which is not read: save it as UTF-8 or UTF-16"},
+        // "id\n1,x" then a second half of a pair alone.
+        {"lone.csv", Utf16("id,name\n1,x", true) + std::string("\x00\xDC", 2),
+         "it is UTF-16 LE by its byte order mark, but byte 25 is half of a surrogate pair without its other "
+         "half"},
+        {"cut.csv", Utf16("id,name\n1,x", false) + std::string("\x00", 1),
+         "it is UTF-16 BE by its byte order mark, but ends inside a character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        ASSERT_TRUE(WriteFileAtomic(path, c.text).ok());
+        std::vector<OdbcRow> rows;
+        const Status read = ReadDelimitedFile(path, ",", [&](const OdbcRow& r) {
+            rows.push_back(r);
+            return true;
+        });
+        EXPECT_EQ(read.message(), "The flat file " + path + " cannot be read: " + c.why + ".");
+        EXPECT_TRUE(rows.empty());
+        StringGrid grid(2, 2);
+        grid.SetCells(1, 1, "before");
+        EXPECT_EQ(ImportDelimitedText(c.text, c.name, grid).message(), std::string(c.name) + " cannot be read: " + c.why + ".");
+        EXPECT_EQ(grid.Cells(1, 1), "before");
     }
 }
 
