@@ -391,14 +391,21 @@ INSTANTIATE_TEST_SUITE_P(Senders, ZonedValuesRealTest,
 // SQLite's REAL values at their extremes, by both senders, against SQLite's own 17 digits of each:
 // a sum no 15 digits hold, a value of 17 digits, the largest and smallest doubles, the least
 // subnormal, and values 15 digits hold whole.
+// The source's column declares REAL, no type at all or a date (SQLite keeps a REAL in either just
+// as well); the target's is REAL. Only a column described as a float has its values written in their
+// fewest digits: from the others the least subnormal goes as its 21 digits, which SQLite's own
+// reading of text takes as 0, so it is left out there.
 TEST(FloatRealTest, SqliteRealsArriveWithEveryDigit) {
     if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
     odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+    for (const char* declared : {"real", "", "date"}) {
+    SCOPED_TRACE(std::string("declared '") + declared + "'");
     TempDir tmp("velmora-sqlite-floats-");
     const std::string source = "DRIVER={SQLite3};Database=" + tmp.path() + "/src.db;Timeout=3000;";
     const std::string target = "DRIVER={SQLite3};Database=" + tmp.path() + "/dst.db;Timeout=3000;";
     const auto exec = ExecRows;
-    for (const std::string& conn : {source, target}) exec(conn, "create table f (id integer, r real)");
+    exec(source, std::string("create table f (id integer, r ") + declared + ")");
+    exec(target, "create table f (id integer, r real)");
     exec(source,
          "insert into f values (1, 0.1 + 0.2), (2, 1234567890.1234567), (3, -1.7976931348623157e308), "
          "(4, 1.7976931348623157e308), (5, 2.2250738585072014e-308), (6, 4.9406564584124654e-324), "
@@ -422,7 +429,15 @@ TEST(FloatRealTest, SqliteRealsArriveWithEveryDigit) {
         ASSERT_TRUE(r.status.ok()) << r.status.message();
         EXPECT_EQ(r.targetRows, 10);
         EXPECT_EQ(r.failedRows, 0);
-        EXPECT_EQ(exec(target, digits), expected);
+        std::vector<OdbcRow> arrived = exec(target, digits), wanted = expected;
+        if (std::string(declared) != "real") {
+            arrived.erase(arrived.begin() + 5);
+            wanted.erase(wanted.begin() + 5);
+        }
+        EXPECT_EQ(arrived, wanted);
+        EXPECT_EQ(exec(target, "select count(*) from f where typeof(r) not in ('real', 'null')"),
+                  (std::vector<OdbcRow>{{"0"}}));
+    }
     }
 }
 
