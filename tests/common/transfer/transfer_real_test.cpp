@@ -382,6 +382,50 @@ TEST_P(ZonedValuesRealTest, ArriveAsPsqlPrintsThem) {
         << source;
 }
 
+// PostgreSQL's own values between two of its databases, by both senders, against psql -At: the
+// instants beyond every date, the time that ends a day and numeric's NaN, each into its own type.
+TEST_P(ZonedValuesRealTest, PostgresOwnValuesArriveInTheirOwnTypes) {
+    std::string why;
+    pgserver::PgServer* pg = pgserver::SharedServer(&why);
+    if (!pg) PGSERVER_MISSING(why);
+    const std::string ddl = "create table s (id integer, ts timestamp, tz timestamptz, d date, tm time, n numeric)";
+    for (const char* db : {"ov_src", "ov_dst"}) {
+        pg->Psql(std::string("drop database if exists ") + db);
+        ASSERT_TRUE(pg->Psql(std::string("create database ") + db).ok());
+        ASSERT_TRUE(pg->Psql(ddl, nullptr, db).ok());
+    }
+    ASSERT_TRUE(pg->Psql("insert into s values "
+                         "(1, 'infinity', '-infinity', '-infinity', '24:00:00', 'NaN'), "
+                         "(2, '-infinity', 'infinity', 'infinity', '23:59:59.999999', 1.5), "
+                         "(3, '2024-02-29 12:00:00', '2024-02-29 12:00:00+00', '2024-02-29', '00:00:00', -0.5)",
+                         nullptr, "ov_src")
+                    .ok());
+    const std::string base = pg->DirectConnectionString();
+    TempDir tmp("velmora-own-real-");
+    TransferTableShape table;
+    table.table = "s";
+    table.columns = {"id", "ts", "tz", "d", "tm", "n"};
+    table.classes = {"NUMBER", "DATE", "DATE", "DATE", "DATE", "NUMBER"};
+    TransferOptions options;
+    options.sender = GetParam();
+    options.failedFolder = tmp.path();
+    options.member = TransferMember::Migration;
+    const TransferReport r = TransferRows(StringReplace(base, "Database=postgres", "Database=ov_src"),
+                                          "select id, ts, tz, d, tm, n from s", table, "generic",
+                                          StringReplace(base, "Database=postgres", "Database=ov_dst"), options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    std::string failed;
+    for (const TransferLine& l : r.lines) failed += l.text + "\n";
+    EXPECT_EQ(r.targetRows, 3) << failed;
+    EXPECT_EQ(r.failedRows, 0) << failed;
+    const std::string select = "set timezone to 'UTC'; select id, ts, tz, d, tm, n from s order by id";
+    std::string source, target;
+    ASSERT_TRUE(pg->Psql(select, &source, "ov_src").ok());
+    ASSERT_TRUE(pg->Psql(select, &target, "ov_dst").ok());
+    EXPECT_EQ(target, source);
+    EXPECT_NE(source.find("1|infinity|-infinity|-infinity|24:00:00|NaN"), std::string::npos) << source;
+}
+
 INSTANTIATE_TEST_SUITE_P(Senders, ZonedValuesRealTest,
                          ::testing::Values(TransferSender::ParameterArrays, TransferSender::TextBatches),
                          [](const auto& info) {

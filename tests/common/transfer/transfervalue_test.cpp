@@ -299,6 +299,20 @@ TEST(TransferValueTest, OneReadingOfAValueAgainstItsColumns) {
          {}, " holds characters beyond ASCII, which VARCHAR2(50 CHAR) may not keep: the server's character set "
              "is not known"},
         {"ASCII into VARCHAR2", "ORA", "STRING", false, "", varchar2, wide, "omega", "'omega'", "omega", ""},
+        // PostgreSQL's own values go only where the target's type holds them.
+        {"infinity into PostgreSQL's timestamp", "PostgreSQL", "DATE", false, "", Pg("timestamp without time zone"),
+         {}, "infinity", "'infinity'", "infinity", ""},
+        {"the end of a day into PostgreSQL's time", "PostgreSQL", "DATE", false, "",
+         Pg("time without time zone"), {}, "24:00:00", "'24:00:00'", "24:00:00", ""},
+        {"NaN into PostgreSQL's numeric", "PostgreSQL", "NUMBER", false, "", Pg("numeric"), {}, "NaN", "'NaN'",
+         "NaN", ""},
+        {"infinity into SQL Server", "SQL", "DATE", false, "", CatalogueDomain("SQL", TypeNamed("datetime2")), {},
+         "-infinity", nullptr, {}, " is an instant beyond every date, which datetime2 keeps nowhere"},
+        {"the end of a day into PostgreSQL's timestamp", "PostgreSQL", "DATE", false, "",
+         Pg("timestamp without time zone"), {}, "24:00:00", nullptr, {},
+         " is the end of a day, which timestamp(6) without time zone keeps nowhere"},
+        {"NaN into PostgreSQL's integer", "PostgreSQL", "NUMBER", false, "", Pg("integer"), {}, "NaN", nullptr, {},
+         " is no number integer holds"},
         {"a narrow source's text is judged alike", "ORA", "STRING", false, "", varchar2, {}, "\xCE\xA9mega",
          nullptr, {},
          " holds characters beyond ASCII, which VARCHAR2(50 CHAR) may not keep: the server's character set "
