@@ -216,7 +216,17 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
     bool inHeader = true;
     size_t width = 0;  // the header's fields
     bool stopped = false;
+    std::string broken;  // why the read stops at a broken record
     auto take = [&](std::vector<std::string>& fields) {
+        if (reader.Broken()) {
+            if (inHeader || !unclosed) {
+                broken = reader.BrokenText(path);
+                stopped = true;
+                return false;
+            }
+            unclosed(reader.BrokenText(path));
+            return true;
+        }
         const std::vector<bool>& quoted = reader.Quoted();
         const bool blank = fields.empty() || (fields.size() == 1 && !quoted[0] && Trim(fields[0]).empty());
         if (inHeader) {
@@ -233,12 +243,16 @@ Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
         return !stopped;
     };
     std::string text;
+    // The pieces are the file's bytes as they are: a UTF-16 file's line break is two bytes.
     while (!stopped && std::getline(in, text)) {
-        text += '\n';
-        reader.Feed(text, take);
+        if (!in.eof()) text += '\n';
+        if (!reader.Feed(text, take) && !reader.EncodingError().empty()) stopped = true;
     }
-    if (!stopped) reader.Finish(take);
+    if (!stopped && !reader.Finish(take) && !reader.EncodingError().empty()) stopped = true;
+    if (!reader.EncodingError().empty())
+        return Status::Error("The flat file " + path + " cannot be read: " + reader.EncodingError() + ".");
     if (in.bad()) return Status::Error("The flat file " + path + " could not be read to its end.");
+    if (!broken.empty()) return Status::Error("The flat file " + path + " cannot be read: " + broken + ".");
     if (!stopped && reader.Unclosed()) {
         if (inHeader || !unclosed)
             return Status::Error("The flat file " + path + " cannot be read: " + reader.UnclosedText(path) + ".");

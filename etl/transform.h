@@ -85,8 +85,10 @@ std::vector<std::pair<std::string, std::string>> MappingTreeColumns(
 // read as the workbench writes it (DelimitedRecords: quoted values hold the separator, quotes and
 // line breaks; "" is an empty text, an empty field without quotes NULL). Either callback returns
 // false to stop. Memory stays one record whatever the file's size. A file that ends inside a quoted
-// value has no last record: `unclosed` is told why (the line the value began on and how many lines
-// it held), or without it the read fails so, as it does when that record would be the header.
+// value has no last record, and a quote followed by text where a separator or the line's end must be
+// breaks its record (the lines a stray opening quote took in, to that quote's line): `unclosed` is
+// told why (where the value began, the lines it held), or without it the read fails so, as it does
+// when that record would be the header.
 Status ReadDelimitedFile(const std::string& path, const std::string& delimiter,
                          const std::function<bool(const std::vector<std::string>& titles)>& header,
                          const std::function<bool(const OdbcRow& values, size_t line)>& row,

@@ -1,5 +1,7 @@
 #include "common/text/fields.h"
 
+#include "platform/text/textformat.h"
+
 #include <algorithm>
 
 #include "platform/text/strings.h"
@@ -87,10 +89,89 @@ void DelimitedRecords::EndField(bool bySeparator) {
     wasQuoted_ = false;
 }
 
+std::string_view DelimitedRecords::Decode(std::string_view text) {
+    if (!encodingError_.empty()) return {};
+    if (first_) {
+        first_ = false;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+            text.remove_prefix(3);
+        } else if (text.substr(0, 4) == std::string_view("\xFF\xFE\0\0", 4) ||
+                   text.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)) {
+            encodingError_ = "its byte order mark says UTF-32, which is not read: save it as UTF-8 or UTF-16";
+            return {};
+        } else if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+            encoding_ = text[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
+            text.remove_prefix(2);
+            bytesRead_ = 2;
+        }
+    }
+    if (encoding_ == Encoding::Utf8) return text;
+    decoded_.clear();
+    const bool le = encoding_ == Encoding::Utf16Le;
+    size_t i = 0;
+    auto unit = [&](unsigned char a, unsigned char b) { return le ? a | (b << 8) : (a << 8) | b; };
+    auto take = [&](unsigned u) {
+        if (highSurrogate_) {
+            if (u < 0xDC00 || u > 0xDFFF) return false;
+            AppendUtf8(decoded_, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (u - 0xDC00));
+            highSurrogate_ = 0;
+            return true;
+        }
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            highSurrogate_ = u;
+            return true;
+        }
+        if (u >= 0xDC00 && u <= 0xDFFF) return false;
+        AppendUtf8(decoded_, u);
+        return true;
+    };
+    auto fail = [&](unsigned long long at) {
+        encodingError_ = std::string("it is UTF-16 ") + (le ? "LE" : "BE") +
+                         " by its byte order mark, but byte " + std::to_string(at + 1) +
+                         " is half of a surrogate pair without its other half";
+        return std::string_view();
+    };
+    if (!pendingBytes_.empty() && !text.empty()) {
+        const unsigned u = unit(static_cast<unsigned char>(pendingBytes_[0]), static_cast<unsigned char>(text[0]));
+        pendingBytes_.clear();
+        i = 1;
+        if (!take(u)) return fail(bytesRead_ - 1);
+    }
+    for (; i + 1 < text.size(); i += 2)
+        if (!take(unit(static_cast<unsigned char>(text[i]), static_cast<unsigned char>(text[i + 1]))))
+            return fail(bytesRead_ + i);
+    if (i < text.size()) pendingBytes_.assign(1, text[i]);
+    bytesRead_ += text.size();
+    return decoded_;
+}
+
+bool DelimitedRecords::EndDecoding() {
+    if (!encodingError_.empty()) return false;
+    if (encoding_ != Encoding::Utf8 && (!pendingBytes_.empty() || highSurrogate_)) {
+        encodingError_ = std::string("it is UTF-16 ") + (encoding_ == Encoding::Utf16Le ? "LE" : "BE") +
+                         " by its byte order mark, but ends inside a character";
+        return false;
+    }
+    return true;
+}
+
 void DelimitedRecords::Clear() {
     fields_.clear();
     quotedFields_.clear();
     cleared_ = false;
+    broken_ = false;
+}
+
+bool DelimitedRecords::EndBroken() {
+    fields_.clear();
+    quotedFields_.clear();
+    field_.clear();
+    wasQuoted_ = skipping_ = false;
+    broken_ = true;
+    cleared_ = true;
+    completedLine_ = recordLine_;
+    recordLine_ = line_;
+    return true;
 }
 
 bool DelimitedRecords::Step(std::string_view text, size_t& i) {
@@ -101,16 +182,34 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
     afterCr_ = c == '\r';
     endsInBreak_ = lineBreak;
     if (lineBreak && !lf) ++line_;
+    if (lineBreak)
+        column_ = 0;
+    else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+        ++column_;
+    if (skipping_) return lineBreak && EndBroken();
     if (quoted_) {
-        if (c != '"') {
-            field_ += c;
-        } else if (i + 1 < text.size() && text[i + 1] == '"') {
-            field_ += '"';
-            ++i;
-        } else {
+        if (c == '"') {
             quoted_ = false;
+            afterQuote_ = true;
+        } else {
+            field_ += c;
         }
         return false;
+    }
+    if (afterQuote_) {
+        afterQuote_ = false;
+        if (c == '"') {  // the second of a doubled quote
+            field_ += '"';
+            quoted_ = true;
+            return false;
+        }
+        const bool separator = !separator_.empty() && text.compare(i, separator_.size(), separator_) == 0;
+        if (!separator && !lineBreak) {
+            quoteLine_ = line_;
+            quoteColumn_ = column_ - 1;
+            skipping_ = true;
+            return false;
+        }
     }
     if (lf) return false;  // the LF of a CR LF
     if (quoting_ && c == '"' && field_.empty() && !wasQuoted_) {
@@ -121,6 +220,8 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
     if (!separator_.empty() && text.compare(i, separator_.size(), separator_) == 0) {
         EndField(true);
         i += separator_.size() - 1;
+        for (size_t k = 1; k < separator_.size(); ++k)
+            if ((static_cast<unsigned char>(separator_[k]) & 0xC0) != 0x80) ++column_;
         return false;
     }
     if (lineBreak) {
@@ -136,6 +237,8 @@ bool DelimitedRecords::Step(std::string_view text, size_t& i) {
 
 bool DelimitedRecords::FinishRecord() {
     if (cleared_) Clear();
+    afterQuote_ = false;
+    if (skipping_) return EndBroken();
     if (quoted_) {
         // Whatever followed the open quote is no value: other records would be made one.
         unclosed_ = true;
@@ -174,4 +277,17 @@ std::string DelimitedRecords::UnclosedText(const std::string& file) const {
            " opens a quoted value that never closes: " +
            (lines == 1 ? std::string("that line") : "its " + std::to_string(lines) + " lines") +
            " to the end of the file " + (lines == 1 ? "is" : "are") + " no row";
+}
+
+std::string DelimitedRecords::BrokenText(const std::string& file) const {
+    const std::string at = "line " + std::to_string(quoteLine_) + ", column " + std::to_string(quoteColumn_) +
+                           " of " + file + ": ";
+    const bool oneLine = completedLine_ == quoteLine_;
+    const std::string opened =
+        fieldLine_ == quoteLine_ ? std::string("on that line") : "on line " + std::to_string(fieldLine_);
+    return at + "the quote there closes a value opened " + opened +
+           " but text follows it where a separator or the line's end must: " +
+           (oneLine ? std::string("that line is") :
+                      "lines " + std::to_string(completedLine_) + " to " + std::to_string(quoteLine_) + " are") +
+           " no row";
 }

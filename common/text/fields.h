@@ -39,9 +39,14 @@ void SplitResultRow(const std::string& row, StringList& fields, const ResultRowO
 
 // Records of a delimited text as the workbench saves them (RFC 4180 quoting where `quoting`): a
 // field that starts with '"' runs to the next lone '"', holding separators, line breaks and doubled
-// quotes ("" one "); a record ends at CR, LF or CR LF outside quotes. Blanks are kept. Fed in pieces
-// (a separator and a "" within one piece; a CR LF may be split), so a file is read line by line
-// without holding it whole; a UTF-8 byte order mark at the start of the first piece is no text. A blank
+// quotes ("" one "); a record ends at CR, LF or CR LF outside quotes. Blanks are kept. A quote closes
+// its field only before a separator, a line break or the end: followed by anything else it was no
+// closing quote but a stray opening one that took in other records, so the record up to the end of
+// that line is broken (Broken(), BrokenText()) and reading goes on at the next line. Fed in pieces
+// (a separator within one piece; a "" and a CR LF may be split), so a file is read line by line
+// without holding it whole. A byte order mark at the start of the first piece is no text and tells
+// the encoding: UTF-8, or UTF-16 LE or BE, which is read as its UTF-8 (its characters and code units
+// may be split between pieces); UTF-32 and text that is no UTF-16 stop the read (EncodingError). A blank
 // line is a record of no fields. The text after the last separator is a field too; when empty only with
 // `emptyLastField`. Quoted() says, per field of the record just completed, whether it was written in
 // quotes: an empty field in quotes is an empty text, one without is none. A text that ends inside a
@@ -55,21 +60,27 @@ class DelimitedRecords {
     // Calls `record` for each record the text completes; false from it stops (Feed returns false).
     template <class F>
     bool Feed(std::string_view text, F&& record) {
-        size_t i = 0;
-        if (first_) {
-            first_ = false;
-            if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-        }
-        for (; i < text.size(); ++i)
-            if (Step(text, i) && !record(fields_)) return false;
+        const std::string_view utf8 = Decode(text);
+        if (!encodingError_.empty()) return false;
+        for (size_t i = 0; i < utf8.size(); ++i)
+            if (Step(utf8, i) && !record(fields_)) return false;
         return true;
     }
     // The last record, when the text did not end with a line break.
     template <class F>
     bool Finish(F&& record) {
+        if (!EndDecoding()) return false;
         return !FinishRecord() || record(fields_);
     }
+    // Why the text cannot be read as its byte order mark says ("" none): Feed and Finish then
+    // deliver nothing more.
+    const std::string& EncodingError() const { return encodingError_; }
     const std::vector<bool>& Quoted() const { return quotedFields_; }
+    // The record just completed is no record but the lines a stray quote joined: it holds no
+    // fields, and BrokenText says where.
+    bool Broken() const { return broken_; }
+    // "line 2, column 24 of people.csv: ..." naming the quote and the lines the record ran over.
+    std::string BrokenText(const std::string& file) const;
     // Field i of the record just completed is a NULL: empty and written without quotes in a quoting
     // text (the workbench writes '' as "" and NULL as nothing). Without quoting nothing tells them apart.
     bool Null(size_t i) const { return quoting_ && !quotedFields_[i] && fields_[i].empty(); }
@@ -92,6 +103,11 @@ class DelimitedRecords {
     // Takes text[i] (and may advance i); true when a record is complete in fields_.
     bool Step(std::string_view text, size_t& i);
     bool FinishRecord();
+    // The piece as UTF-8: itself, or its UTF-16 decoded into decoded_.
+    std::string_view Decode(std::string_view text);
+    bool EndDecoding();
+    // Completes the record a stray quote broke, with no fields.
+    bool EndBroken();
     void EndField(bool bySeparator);
     void Clear();
 
@@ -102,6 +118,18 @@ class DelimitedRecords {
     std::string field_;
     bool quoted_ = false, wasQuoted_ = false, afterCr_ = false, cleared_ = false, first_ = true;
     bool unclosed_ = false, endsInBreak_ = false;
+    // A quote closed the field just read: only a separator, a line break, the end or a second quote
+    // (a doubled one) may follow.
+    bool afterQuote_ = false;
+    enum class Encoding { Utf8, Utf16Le, Utf16Be } encoding_ = Encoding::Utf8;
+    std::string decoded_, encodingError_;
+    std::string pendingBytes_;      // a UTF-16 code unit split between pieces
+    unsigned highSurrogate_ = 0;    // the first half of a pair whose second is still to come
+    unsigned long long bytesRead_ = 0;
+    // A quote was followed by other text: the rest of its line is skipped and the record is broken.
+    bool skipping_ = false, broken_ = false;
+    // The column (in characters, from 1) of text[i] on its line, and where the breaking quote stood.
+    size_t column_ = 0, quoteLine_ = 0, quoteColumn_ = 0, brokenFirst_ = 0, brokenLast_ = 0;
     // The line being read, the line the record being read began on, the line of the record just
     // completed and the line the open quoted field began on (all from 1).
     size_t line_ = 1, recordLine_ = 1, completedLine_ = 1, fieldLine_ = 1;

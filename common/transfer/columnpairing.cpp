@@ -25,7 +25,8 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
         const OracleColumnView view = OracleColumnViewOf(version);
         std::vector<std::string> q = {
             "select column_name,nullable,data_default," + view.virtualFlag + "," + view.identityType +
-                ",data_type,data_length,data_precision,data_scale,char_length,char_used",
+                ",data_type,data_length,data_precision,data_scale,char_length,char_used,"
+                "(select value from nls_database_parameters where parameter = 'NLS_CHARACTERSET')",
             "from " + view.from};
         q.push_back(owner.empty()
                         ? "where table_name = " + QuotedStr(table)
@@ -41,7 +42,10 @@ std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::st
         q.insert(q.end(),
                  {"select " + WholeNameSql(k, "a.name") + ",convert(int,a.status & 8),a.cdefault," +
                       "convert(int,a.status & 128)," + WholeNameSql(k, "t.name") +
-                      (mss ? ",a.iscomputed" : "") + ",a.length,a.prec,a.scale",
+                      (mss ? ",a.iscomputed" : "") + ",a.length,a.prec,a.scale" +
+                      // The code page of the column's collation, which SQL Server 7.0 has not.
+                      (mss && (version == 0 || version >= 20000) ? ",collationproperty(a.collation,'CodePage')"
+                                                                 : ""),
                   "from syscolumns a,systypes t,sysobjects c",
                   "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype" +
                       std::string(mss ? " and a.xtype = t.xtype" : "")});
@@ -90,6 +94,7 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
                     "ORA", OracleCatalogueType(
                                CellAt(row, 5), length, hasP ? std::optional<int>(p) : std::nullopt,
                                hasS ? std::optional<int>(sc) : std::nullopt, charLength, CellAt(row, 10)));
+                if (c.domain.characters == TextCharacters::Unread) c.domain.charset = CellAt(row, 11);
             }
         } else if (k == "SYB" || k == "SQL") {
             const std::string type = UpperCase(CellAt(row, 4));
@@ -104,6 +109,8 @@ Status ReadTargetColumns(const std::string& kind, const std::vector<OdbcRow>& ro
                 c.domain = CatalogueDomain(
                     k, CatalogueColumnType(k, CellAt(row, 4), CellAt(row, measures),
                                            CellAt(row, measures + 1), CellAt(row, measures + 2)));
+            if (k == "SQL" && c.domain.characters == TextCharacters::CodePage)
+                c.domain.charset = CellAt(row, measures + 3);
         } else if (IsPostgres(kind)) {
             const bool always = UpperCase(CellAt(row, 4)) == "ALWAYS";
             c.serverFilled = UpperCase(CellAt(row, 5)) == "ALWAYS";

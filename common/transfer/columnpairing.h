@@ -40,10 +40,11 @@ struct TargetColumn {
 // The catalogue read of a table's columns in column order, for the kind ("SYB", "SQL", "ORA" or the
 // words; "PostgreSQL"; any other kind has no catalogue read here and gets an empty list). Owner and
 // table go in as literals. ASE and SQL Server read syscolumns (name, null bit, default, identity
-// bit, type name, on SQL Server the computed flag, then length, precision and scale) after a "use"
-// of `database` when one is given, else of the connection's database, named as the server of the
-// normalised `version` (0 unknown) reads it; Oracle its column view of that version, as the INSERT
-// generator reads it, with each column's type and measures; PostgreSQL information_schema.columns
+// bit, type name, on SQL Server the computed flag, then length, precision and scale, and from SQL
+// Server 2000 the code page of the column's collation) after a "use" of `database` when one is
+// given, else of the connection's database, named as the server of the normalised `version` (0
+// unknown) reads it; Oracle its column view of that version, as the INSERT generator reads it, with
+// each column's type and measures and the database's character set; PostgreSQL information_schema.columns
 // (the current schema without an owner) with the same. One batch each.
 std::vector<std::string> TargetColumnsSql(const std::string& kind, const std::string& owner,
                                           const std::string& table, int version = 0,

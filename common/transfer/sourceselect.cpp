@@ -18,24 +18,6 @@ OdbcRunResult Cancelled() {
 
 bool IsCancelled(const OdbcCancel* cancel) { return cancel && cancel->cancelled(); }
 
-// Where SQLite may keep a REAL.
-bool NumberColumn(const ColumnInfo& c) {
-    switch (c.sqlType) {
-        case SQL_REAL:
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
-        case SQL_NUMERIC:
-        case SQL_DECIMAL:
-        case SQL_INTEGER:
-        case SQL_SMALLINT:
-        case SQL_TINYINT:
-        case SQL_BIGINT:
-            return true;
-        default:
-            return false;
-    }
-}
-
 bool TemporalColumn(const ColumnInfo& c) {
     switch (c.sqlType) {
         case SQL_TYPE_DATE:
@@ -85,9 +67,8 @@ std::string Inner(const std::string& select) {
 std::string ExactSourceSelect(const std::string& dbms, const std::string& select,
                               const std::vector<ColumnInfo>& columns) {
     const bool postgres = IsDbms(dbms, "POSTGRES"), sqlite = IsDbms(dbms, "SQLITE");
-    auto changed = [&](const ColumnInfo& c) {
-        return (postgres && TemporalColumn(c)) || (sqlite && NumberColumn(c));
-    };
+    // SQLite keeps a REAL in a column of any declared type, or of none: every column is asked.
+    auto changed = [&](const ColumnInfo& c) { return (postgres && TemporalColumn(c)) || sqlite; };
     if (std::none_of(columns.begin(), columns.end(), changed)) return select;
     std::string names, values;
     for (size_t i = 0; i < columns.size(); ++i) {

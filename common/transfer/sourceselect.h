@@ -25,8 +25,8 @@ OdbcRunResult RunSourceSelect(const std::string& connectionString, int loginTime
 
 // The form of `select`, whose columns are as given, that a source of `dbms` ("PostgreSQL", "SQLite",
 // as its driver names it) is read with: PostgreSQL's date and time columns cast to text, SQLite's REAL
-// values of its number columns as printf('%!.20e'), each column under its own name. The select as it
-// is for another source, or where no column needs it.
+// values as printf('%!.20e') in every column (SQLite keeps a REAL whatever a column declares), each
+// column under its own name. The select as it is for another source, or where no column needs it.
 std::string ExactSourceSelect(const std::string& dbms, const std::string& select,
                               const std::vector<ColumnInfo>& columns);
 

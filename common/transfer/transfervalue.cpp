@@ -290,6 +290,8 @@ std::string ExactDigits(const std::string& text) {
 
 bool Exact(const ValueDomain& d) { return d.family == F::Integer || d.family == F::Decimal; }
 
+bool IsPostgresKind(const std::string& kind) { return UpperCase(kind.substr(0, 3)) == "POS"; }
+
 Status ReadNumber(const std::string& v, const ValueRule& rule, TransferValue& out) {
     out.kind = TransferValue::Kind::Number;
     std::string special;
@@ -301,7 +303,10 @@ Status ReadNumber(const std::string& v, const ValueRule& rule, TransferValue& ou
                 if (Exact(rule.target)) out.text = "0";
                 return Status::Ok();
             }
-            if (rule.target.family == F::Integer || rule.target.family == F::Decimal)
+            // PostgreSQL's numeric keeps them too (its infinities from version 14; an older server
+            // refuses the row itself).
+            if (rule.target.family == F::Integer ||
+                (rule.target.family == F::Decimal && !IsPostgresKind(rule.kind)))
                 return Status::Error(Shown(v) + " is no number " + rule.target.name + " holds");
             return Status::Ok();
         case FloatSpecial::Refused:
@@ -648,7 +653,41 @@ Status InstantFits(const std::string& v, const TransferInstant& i, const ValueDo
     return Status::Ok();
 }
 
+// PostgreSQL's "24:00:00", with zeros after the second and an offset where they are written.
+bool IsEndOfDay(const std::string& v) {
+    if (v.compare(0, 8, "24:00:00") != 0) return false;
+    size_t p = 8;
+    if (p < v.size() && v[p] == '.')
+        for (++p; p < v.size() && v[p] == '0';) ++p;
+    return p == v.size() || v[p] == '+' || v[p] == '-';
+}
+
+// PostgreSQL's own instants that no calendar date is ('infinity', '-infinity') and its time of day
+// that ends a day ('24:00:00'): as they came into a PostgreSQL column of a type that holds them
+// (a target not described is left to judge them itself); anywhere else the row fails. False when
+// the value is none of them.
+bool ReadPostgresOwnInstant(const std::string& v, const ValueRule& rule, TransferValue& out, Status& status) {
+    const std::string word = LowerCase(v);
+    const bool infinite = word == "infinity" || word == "-infinity";
+    if (!infinite && !IsEndOfDay(v)) return false;
+    const F family = rule.target.family;
+    const bool keeps = IsPostgresKind(rule.kind) &&
+                       (family == F::Unknown || family == F::Text ||
+                        (infinite ? family == F::Date || family == F::Timestamp : family == F::Time));
+    if (!keeps) {
+        status = Status::Error(Shown(v) + (infinite ? " is an instant beyond every date" : " is the end of a day") +
+                               ", which " + (rule.target.name.empty() ? std::string("the target") : rule.target.name) +
+                               " keeps nowhere");
+        return true;
+    }
+    out.kind = TransferValue::Kind::Text;
+    out.text = infinite ? word : v;
+    status = Status::Ok();
+    return true;
+}
+
 Status ReadInstant(const std::string& v, const ValueRule& rule, TransferValue& out) {
+    if (Status own; !rule.etl && ReadPostgresOwnInstant(v, rule, out, own)) return own;
     out.kind = TransferValue::Kind::Instant;
     TransferInstant& t = out.instant;
     if (rule.etl && IsDateFormat(rule.format)) {
@@ -758,10 +797,10 @@ Status ReadTransferValue(const OdbcValue& value, const ValueRule& rule, Transfer
         if (rule.target.family == F::Text && rule.target.length >= 0 &&
             CharCount(v) > static_cast<size_t>(rule.target.length))
             return Status::Error(Shown(v) + " is longer than " + rule.target.name + " holds");
-        if (ChecksCharacters(rule.source, rule.target) &&
-            std::any_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
-            return Status::Error(Shown(v) + " holds characters beyond ASCII, which " + rule.target.name +
-                                 " may not keep: the server's character set is not known");
+        if (ChecksCharacters(rule.source, rule.target)) {
+            const std::string lacking = CharactersNotKept(v, rule.target);
+            if (!lacking.empty()) return Status::Error(Shown(v) + " " + lacking);
+        }
         return Status::Ok();
     }
     if (cls == "IMAGE") {

@@ -62,8 +62,8 @@ struct ValueRule {
     ValueDomain target;
     // The column the value comes from, as the source describes it (Unknown where not described): a
     // money column's values are its driver's money text; an instant of a column of zones that comes
-    // without its offset is UTC where the session kept UTC and refused otherwise; a Unicode text into
-    // a column whose character set is not read may hold ASCII alone (ChecksCharacters).
+    // without its offset is UTC where the session kept UTC and refused otherwise. A text into a column
+    // of a character set is judged by its own characters, whatever the source (ChecksCharacters).
     ValueDomain source;
 };
 

@@ -3,7 +3,11 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <map>
+#include <string_view>
 
 #include "common/transfer/typemappings.h"
 #include "platform/text/strings.h"
@@ -348,7 +352,7 @@ std::string DomainShortfall(const ValueDomain& s, const ValueDomain& t) {
                 return pair + "holds longer values than" + into;
             // The server would store '?' for each character its code page lacks, and count the row.
             if (s.family == F::Text && t.family == F::Text && s.characters == TextCharacters::Unicode &&
-                t.characters == TextCharacters::CodePage)
+                t.characters == TextCharacters::CodePage && !CharsetKeepsEveryCharacter(t.charset))
                 return pair + "holds characters" + into + " may not keep";
             return {};
         case F::Integer:
@@ -411,7 +415,97 @@ std::string DomainShortfall(const ValueDomain& s, const ValueDomain& t) {
     }
 }
 
-bool ChecksCharacters(const ValueDomain& s, const ValueDomain& t) {
-    return s.family == DomainFamily::Text && t.family == DomainFamily::Text &&
-           s.characters == TextCharacters::Unicode && t.characters == TextCharacters::Unread;
+bool ChecksCharacters(const ValueDomain&, const ValueDomain& t) {
+    return t.family == DomainFamily::Text &&
+           (t.characters == TextCharacters::CodePage || t.characters == TextCharacters::Unread) &&
+           !CharsetKeepsEveryCharacter(t.charset);
+}
+
+namespace {
+
+// The name iconv knows a server's character set by; empty where it is not known here.
+std::string IconvName(const std::string& charset) {
+    const std::string c = UpperCase(Trim(charset));
+    if (c.empty()) return {};
+    if (std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        // SQL Server's code page: 0 is a Unicode-only collation, which keeps no narrow text.
+        if (c == "0") return {};
+        if (c == "65001") return "UTF-8";
+        if (c == "20127") return "ASCII";
+        if (c == "28591") return "ISO-8859-1";
+        return "CP" + c;
+    }
+    static const std::pair<const char*, const char*> kNames[] = {
+        // ASE
+        {"UTF8", "UTF-8"}, {"ISO_1", "ISO-8859-1"}, {"ISO88592", "ISO-8859-2"}, {"ISO88595", "ISO-8859-5"},
+        {"ISO88597", "ISO-8859-7"}, {"ISO88599", "ISO-8859-9"}, {"ISO15", "ISO-8859-15"},
+        {"CP437", "CP437"}, {"CP850", "CP850"}, {"CP852", "CP852"}, {"CP866", "CP866"}, {"CP874", "CP874"},
+        {"CP932", "CP932"}, {"CP936", "CP936"}, {"CP949", "CP949"}, {"CP950", "CP950"},
+        {"CP1250", "CP1250"}, {"CP1251", "CP1251"}, {"CP1252", "CP1252"}, {"CP1253", "CP1253"},
+        {"CP1254", "CP1254"}, {"CP1255", "CP1255"}, {"CP1256", "CP1256"}, {"CP1257", "CP1257"},
+        {"CP1258", "CP1258"}, {"SJIS", "SHIFT_JIS"}, {"EUCJIS", "EUC-JP"}, {"EUCGB", "EUC-CN"},
+        {"GB18030", "GB18030"}, {"BIG5", "BIG5"}, {"EUCKSC", "EUC-KR"}, {"KOI8", "KOI8-R"},
+        {"ROMAN8", "HP-ROMAN8"}, {"MAC", "MACINTOSH"}, {"TIS620", "TIS-620"}, {"ASCII_8", "ISO-8859-1"},
+        // Oracle
+        {"AL32UTF8", "UTF-8"}, {"US7ASCII", "ASCII"}, {"WE8ISO8859P1", "ISO-8859-1"},
+        {"WE8ISO8859P15", "ISO-8859-15"}, {"EE8ISO8859P2", "ISO-8859-2"}, {"CL8ISO8859P5", "ISO-8859-5"},
+        {"EL8ISO8859P7", "ISO-8859-7"}, {"WE8ISO8859P9", "ISO-8859-9"}, {"WE8MSWIN1252", "CP1252"},
+        {"EE8MSWIN1250", "CP1250"}, {"CL8MSWIN1251", "CP1251"}, {"EL8MSWIN1253", "CP1253"},
+        {"TR8MSWIN1254", "CP1254"}, {"IW8MSWIN1255", "CP1255"}, {"AR8MSWIN1256", "CP1256"},
+        {"BLT8MSWIN1257", "CP1257"}, {"VN8MSWIN1258", "CP1258"}, {"WE8PC850", "CP850"},
+        {"JA16SJIS", "CP932"}, {"JA16SJISTILDE", "CP932"}, {"JA16EUC", "EUC-JP"}, {"ZHS16GBK", "GBK"},
+        {"ZHS32GB18030", "GB18030"}, {"ZHT16MSWIN950", "CP950"}, {"ZHT16BIG5", "BIG5"},
+        {"KO16MSWIN949", "CP949"}, {"KO16KSC5601", "EUC-KR"}, {"CL8KOI8R", "KOI8-R"},
+        {"TH8TISASCII", "TIS-620"}, {"AL16UTF16", "UTF-8"},
+    };
+    for (const auto& [name, iconvName] : kNames)
+        if (c == name) return iconvName;
+    return {};
+}
+
+// One converter per character set and thread: opening one is dear, and a copy judges every value.
+iconv_t ConverterTo(const std::string& iconvName) {
+    thread_local std::map<std::string, iconv_t> converters;
+    auto it = converters.find(iconvName);
+    if (it == converters.end())
+        it = converters.emplace(iconvName, iconv_open(iconvName.c_str(), "UTF-8")).first;
+    return it->second;
+}
+
+// The length of the UTF-8 character that starts at text[i] (1 for a byte that starts none).
+size_t CharacterLength(std::string_view text, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return std::min(n, text.size() - i);
+}
+
+}  // namespace
+
+bool CharsetKeepsEveryCharacter(const std::string& charset) { return IconvName(charset) == "UTF-8"; }
+
+std::string CharactersNotKept(const std::string& value, const ValueDomain& target) {
+    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return {};
+    const std::string name = IconvName(target.charset);
+    if (name == "UTF-8") return {};
+    const iconv_t converter = name.empty() ? reinterpret_cast<iconv_t>(-1) : ConverterTo(name);
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        return std::string("holds characters beyond ASCII, which ") + target.name + " may not keep: " +
+               (Trim(target.charset).empty() ? "the server's character set is not known"
+                                             : "its character set " + Trim(target.charset) + " is not known here");
+    }
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    std::string out(value.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(value.data());
+    size_t inLeft = value.size();
+    char* to = out.data();
+    size_t toLeft = out.size();
+    if (iconv(converter, &in, &inLeft, &to, &toLeft) != static_cast<size_t>(-1)) return {};
+    const size_t at = value.size() - inLeft;
+    const std::string lacking = value.substr(at, CharacterLength(value, at));
+    const size_t place = 1 + static_cast<size_t>(std::count_if(value.begin(), value.begin() + static_cast<long>(at), [](char c) {
+                             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                         }));
+    return "holds '" + lacking + "' (character " + std::to_string(place) + "), which " +
+           target.name + " of the character set " + Trim(target.charset) + " does not keep";
 }

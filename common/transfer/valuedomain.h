@@ -15,10 +15,11 @@
 enum class DomainFamily { Unknown, Text, Binary, Integer, Decimal, Float, Bit, Date, Time, Timestamp };
 
 // The characters a text column keeps: every one (Unicode: nvarchar, univarchar, NVARCHAR2, a wide
-// column of a result); those of a code page (SQL Server's char, varchar and text); those of the
-// server's or the database's character set, which the copy does not read and which may be a code
-// page (Unread: ASE's char types, Oracle's VARCHAR2, CHAR and CLOB); Unknown: nothing is told (a
-// narrow column of a result, PostgreSQL's text, which the server refuses rather than changes).
+// column of a result); those of a code page (SQL Server's char, varchar and text: its collation's,
+// read with the column); those of the server's or the database's character set (Unread by the
+// catalogue: ASE's char types, whose set stays unread, Oracle's VARCHAR2, CHAR and CLOB, whose
+// database set is read with the column); Unknown: nothing is told (a narrow column of a result,
+// PostgreSQL's text, which the server refuses rather than changes). ValueDomain::charset holds the set.
 enum class TextCharacters { Unknown, Unicode, CodePage, Unread };
 
 // A length with no bound: text, image, (max).
@@ -47,6 +48,9 @@ struct ValueDomain {
     bool utc = false;
     // Text: see TextCharacters.
     TextCharacters characters = TextCharacters::Unknown;
+    // Text of a CodePage or Unread column: its character set as the server names it (SQL Server's
+    // code page number "1252", ASE's "iso_1", Oracle's "WE8MSWIN1252"); empty: not read.
+    std::string charset;
     // Decimal: a source's values come as the driver's money text ("$1,234.56", "-$0.50").
     bool moneyText = false;
     std::string name;      // as the catalogue or the driver names it, for messages
@@ -69,6 +73,14 @@ ValueDomain DescribedDomain(const ColumnInfo& column, bool utcSession = false);
 // themselves must answer for (text into a number, a number into text) are not judged here.
 std::string DomainShortfall(const ValueDomain& source, const ValueDomain& target);
 
-// Whether each value of a column of `source` must be checked for characters beyond ASCII before it
-// goes into `target`: a Unicode source into a text column whose character set is not read.
+// Whether each value of a column of `source` must be checked for its characters before it goes into
+// `target`: whatever the source says of itself, a text column that keeps only its character set
+// (CodePage or Unread). The server would store '?' for a character its set lacks and count the row.
 bool ChecksCharacters(const ValueDomain& source, const ValueDomain& target);
+
+// Whether a character set as its server names it (SQL Server's code page number, ASE's or Oracle's
+// name) keeps every character.
+bool CharsetKeepsEveryCharacter(const std::string& charset);
+// Why `target` cannot keep the text `value` (UTF-8) as it is, or empty: the first character its
+// character set lacks, or, where the set is not read or not known here, any character beyond ASCII.
+std::string CharactersNotKept(const std::string& value, const ValueDomain& target);

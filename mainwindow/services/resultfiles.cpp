@@ -296,7 +296,12 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
     DelimitedRecords reader(separator, quoting, quoting);
     bool spacer = false;  // an ".xls" file's next empty line is the one its writer puts after a record
     size_t width = 0;     // the fields of the titles
+    std::string broken;
     auto add = [&](std::vector<std::string>& fields) {
+        if (reader.Broken()) {
+            broken = reader.BrokenText(fileName);
+            return false;
+        }
         if (xls && spacer && fields.empty()) {
             spacer = false;
             return true;
@@ -311,9 +316,11 @@ Status ImportDelimitedText(const std::string& text, const std::string& fileName,
         }
         return true;
     };
-    reader.Feed(text, add);
-    reader.Finish(add);
-    // The lines an unclosed quote swallowed would be one value made of other records.
+    if (reader.Feed(text, add)) reader.Finish(add);
+    if (!reader.EncodingError().empty())
+        return Status::Error(fileName + " cannot be read: " + reader.EncodingError() + ".");
+    // The lines an unclosed or stray quote swallowed would be one value made of other records.
+    if (!broken.empty()) return Status::Error(broken + ".");
     if (reader.Unclosed()) return Status::Error(reader.UnclosedText(fileName) + ".");
 
     grid.BeginUpdate();

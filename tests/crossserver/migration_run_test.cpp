@@ -370,7 +370,8 @@ end
             "select constraint_name,table_name\r\nfrom all_constraints\r\nwhere owner = 'SCOTT'\r\n"
             "and table_name ='T'\r\nand constraint_type = 'R' order by 2\r\n",
             "select column_name,nullable,data_default,'NO',NULL,data_type,data_length,data_precision,"
-            "data_scale,char_length,char_used\r\nfrom all_tab_columns\r\n"
+            "data_scale,char_length,char_used,(select value from nls_database_parameters where parameter = "
+            "'NLS_CHARACTERSET')\r\nfrom all_tab_columns\r\n"
             "where owner = 'SCOTT' and table_name = 'T'\r\norder by column_id\r\n",
             "ALTER TABLE SCOTT.T DISABLE CONSTRAINT FK_T_1\r\n",
             // The milliseconds a TIMESTAMP(3) keeps, which TO_DATE would cut.
@@ -429,7 +430,8 @@ end
             "select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
             "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
             "i.column_name = c.column_name),data_type,data_length,data_precision,data_scale,char_length,"
-            "char_used\r\nfrom all_tab_cols c\r\n"
+            "char_used,(select value from nls_database_parameters where parameter = 'NLS_CHARACTERSET')"
+            "\r\nfrom all_tab_cols c\r\n"
             "where owner = 'SCOTT' and table_name = 'T'\r\nand hidden_column = 'NO'\r\n"
             "order by column_id\r\n";
         if (generation == "ALWAYS") {

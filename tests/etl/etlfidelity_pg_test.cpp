@@ -11,6 +11,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/etl/maprow.h"
+#include "tests/support/utf16.h"
 #include "tests/support/pgserver/pgserver.h"
 #include "tests/support/tempdir.h"
 
@@ -150,6 +151,42 @@ TEST_F(EtlFidelityPgTest, NumbersAsTheirColumnsHoldThemAndAFileAsItsWriterWroteI
                "the column states it as its decimal mark)",
                "Error:- line 5 of " + File() +
                    " opens a quoted value that never closes: its 2 lines to the end of the file are no row"});
+}
+
+// A stray opening quote that a later quote closes mid-value takes no rows with it: the lines between
+// fail as one record naming the quote's line and column, the rows after it go in, and the counts add
+// up to the records read.
+TEST_F(EtlFidelityPgTest, AStrayQuoteFailsItsLinesAndTheRowsAfterItGoIn) {
+    ASSERT_TRUE(WriteFileAtomic(File(),
+                                "id,last_name,first_name,born,amount\r\n"
+                                "1,Lovelace,\"Ada,10/12/1815,1\r\n"
+                                "2,Hopper,Grace 12\" tall,01/02/2024,2\r\n"
+                                "3,Curie,Marie,07/11/1867,3\r\n"
+                                "4,Byron,Ada,10/12/1815,4\r\n")
+                    .ok());
+    ExpectRun("The run failed: 1 of 3 rows were not inserted.", 2, 1,
+              {{"3", "Marie", "Curie", "1867-11-07", "3.00"}, {"4", "Ada", "Byron", "1815-12-10", "4.00"}},
+              {"Error:- line 3, column 18 of " + File() +
+               ": the quote there closes a value opened on line 2 but text follows it where a separator or the "
+               "line's end must: lines 2 to 3 are no row"});
+}
+
+// A file an editor saved as UTF-16 with its byte order mark is read by its characters, by both
+// senders: its titles name the columns and its names arrive as written.
+TEST_F(EtlFidelityPgTest, AUtf16FileIsReadByItsMark) {
+    const std::string text =
+        "id,last_name,first_name,born,amount\r\n"
+        "1,Nowak,\u0141ukasz,10/12/1815,1\r\n"
+        "2,\"Smith\r\nJones\",\u010Aesk\u00FD \U0001F600,01/02/2024,2\r\n";
+    for (const bool littleEndian : {true, false}) {
+        SCOPED_TRACE(littleEndian ? "LE" : "BE");
+        const std::string bytes = Utf16(text, littleEndian);
+        ASSERT_TRUE(WriteFileAtomic(File(), bytes).ok());
+        ExpectRun("", 2, 0,
+                  {{"1", "\u0141ukasz", "Nowak", "1815-12-10", "1.00"},
+                   {"2", "\u010Aesk\u00FD \U0001F600", "Smith\r\nJones", "2024-02-01", "2.00"}},
+                  {});
+    }
 }
 
 TEST_F(EtlFidelityPgTest, AFileWithoutTitlesIsRefused) {

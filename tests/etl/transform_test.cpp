@@ -6,6 +6,7 @@
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "tests/support/tempdir.h"
+#include "tests/support/utf16.h"
 
 namespace {
 
@@ -249,8 +250,8 @@ TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
         const char* name;
         std::string text;
         std::vector<std::string> titles;
-        std::vector<OdbcRow> rows;  // the rows before an unclosed field
-        std::string unclosed;       // why the rest is no row ("" none)
+        std::vector<OdbcRow> rows;  // the rows the ETL reads around a broken or unclosed record
+        std::string unclosed;       // why that record is no row ("" none), the grid refusing the file
     };
     const Case cases[] = {
         {"unclosed in a middle field", "mid.csv",
@@ -274,10 +275,56 @@ TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
          {"id", "name"},
          {{"1", "Ada\nLovelace"}, {"2", "Bob"}},
          ""},
+        {"a stray quote in the first field", "stray-first.csv",
+         "id,amount,born,name\r\n\"1,1.5,2024-02-01,Ada\r\n2\"x,2.5,2024-02-02,Bob\r\n3,3.5,2024-02-03,Eve\r\n",
+         {"id", "amount", "born", "name"},
+         {{"3", "3.5", "2024-02-03", "Eve"}},
+         "line 3, column 2 of stray-first.csv: the quote there closes a value opened on line 2 but text follows "
+         "it where a separator or the line's end must: lines 2 to 3 are no row"},
+        {"a stray quote in a middle field", "stray-mid.csv",
+         "id,amount,born,name\n1,\"1.5,2024-02-01,Ada\n2,2.5 \"approx\",2024-02-02,Bob\n3,3.5,2024-02-03,Eve",
+         {"id", "amount", "born", "name"},
+         {{"3", "3.5", "2024-02-03", "Eve"}},
+         "line 3, column 7 of stray-mid.csv: the quote there closes a value opened on line 2 but text follows "
+         "it where a separator or the line's end must: lines 2 to 3 are no row"},
+        {"a stray quote in the last field", "stray-last.csv",
+         "id,amount,born,name\n1,1.5,2024-02-01,\"Ada\n2,2.5,2024-02-02,Bob 12\" tall\n3,3.5,2024-02-03,Eve\n"
+         "4,4.5,2024-02-04,Dan\n",
+         {"id", "amount", "born", "name"},
+         {{"3", "3.5", "2024-02-03", "Eve"}, {"4", "4.5", "2024-02-04", "Dan"}},
+         "line 3, column 24 of stray-last.csv: the quote there closes a value opened on line 2 but text follows "
+         "it where a separator or the line's end must: lines 2 to 3 are no row"},
+        {"text after a closing quote on its own line", "stray-one.dlm",
+         "id;name\n1;\"\u0141ukasz\" Nowak\n2;Bob\n",
+         {"id", "name"},
+         {{"2", "Bob"}},
+         "line 2, column 10 of stray-one.dlm: the quote there closes a value opened on that line but text "
+         "follows it where a separator or the line's end must: that line is no row"},
+        {"doubled quotes and a quoted line break", "doubled.csv",
+         "id,name\r\n1,\"say \"\"hi\"\",\r\nthen\"\r\n2,\"\"\r\n3,\"\"\"\"\r\n",
+         {"id", "name"},
+         {{"1", "say \"hi\",\r\nthen"}, {"2", ""}, {"3", "\""}},
+         ""},
         {"a byte order mark", "bom.csv", "\xEF\xBB\xBFid,name\r\n1,\xC3\x89mile\r\n",
          {"id", "name"},
          {{"1", "\xC3\x89mile"}},
          ""},
+        // U+010A's low byte is a line feed's: a UTF-16 LE file read line by line splits it.
+        {"UTF-16 LE by its mark", "le16.csv",
+         Utf16("id,name\r\n1,\"\u0141ukasz\r\nNowak\"\r\n2,\u010Aa \U0001F600\r\n3,\"\"\r\n", true),
+         {"id", "name"},
+         {{"1", "\u0141ukasz\r\nNowak"}, {"2", "\u010Aa \U0001F600"}, {"3", ""}},
+         ""},
+        {"UTF-16 BE by its mark", "be16.dlm", Utf16("id;name\n1;\u0141ukasz\n2;\U0001F600", false),
+         {"id", "name"},
+         {{"1", "\u0141ukasz"}, {"2", "\U0001F600"}},
+         ""},
+        {"a stray quote in UTF-16", "stray16.csv",
+         Utf16("id,name\n1,\"\u0141ukasz\" Nowak\n2,Bob\n", true),
+         {"id", "name"},
+         {{"2", "Bob"}},
+         "line 2, column 10 of stray16.csv: the quote there closes a value opened on that line but text "
+         "follows it where a separator or the line's end must: that line is no row"},
         {"one column's NULLs", "narrow.csv", "name\r\n\r\n\"\"\r\nx\r\n\r\n",
          {"name"},
          {{std::nullopt}, {""}, {"x"}, {std::nullopt}},
@@ -330,6 +377,43 @@ TEST(DelimitedFileReaders, BothReadersReadEveryFileAlike) {
             gridRows.push_back(r);
         }
         EXPECT_EQ(gridRows, c.rows);
+    }
+}
+
+// A file that is not what its byte order mark says, or whose mark names an encoding not read, is
+// refused whole by both readers, naming why: no row of it is read as other characters.
+TEST(DelimitedFileReaders, AnEncodingNotReadRefusesTheFile) {
+    TempDir dir("velmora-encoding-");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"utf32.csv", std::string("\xFF\xFE\0\0i\0\0\0d\0\0\0", 12),
+         "its byte order mark says UTF-32, which is not read: save it as UTF-8 or UTF-16"},
+        // "id\n1,x" then a second half of a pair alone.
+        {"lone.csv", Utf16("id,name\n1,x", true) + std::string("\x00\xDC", 2),
+         "it is UTF-16 LE by its byte order mark, but byte 25 is half of a surrogate pair without its other "
+         "half"},
+        {"cut.csv", Utf16("id,name\n1,x", false) + std::string("\x00", 1),
+         "it is UTF-16 BE by its byte order mark, but ends inside a character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / c.name;
+        ASSERT_TRUE(WriteFileAtomic(path, c.text).ok());
+        std::vector<OdbcRow> rows;
+        const Status read = ReadDelimitedFile(path, ",", [&](const OdbcRow& r) {
+            rows.push_back(r);
+            return true;
+        });
+        EXPECT_EQ(read.message(), "The flat file " + path + " cannot be read: " + c.why + ".");
+        EXPECT_TRUE(rows.empty());
+        StringGrid grid(2, 2);
+        grid.SetCells(1, 1, "before");
+        EXPECT_EQ(ImportDelimitedText(c.text, c.name, grid).message(), std::string(c.name) + " cannot be read: " + c.why + ".");
+        EXPECT_EQ(grid.Cells(1, 1), "before");
     }
 }
 

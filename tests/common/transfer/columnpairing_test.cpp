@@ -112,7 +112,7 @@ TEST(TargetColumnsSql, PerKind) {
         (Lines{
             "select convert(nvarchar(128),a.name),convert(int,a.status & 8),a.cdefault,"
             "convert(int,a.status & 128),convert(nvarchar(128),t.name),a.iscomputed,a.length,a.prec,"
-            "a.scale",
+            "a.scale,collationproperty(a.collation,'CodePage')",
             "from syscolumns a,systypes t,sysobjects c",
             "where a.id = c.id and c.type in ('U','S') and a.usertype = t.usertype and a.xtype = t.xtype",
             "and c.id = object_id(N'[order]')", "order by a.colid"}));
@@ -121,12 +121,14 @@ TEST(TargetColumnsSql, PerKind) {
         (Lines{"select column_name,nullable,data_default,virtual_column,(select i.generation_type from "
                "all_tab_identity_cols i where i.owner = c.owner and i.table_name = c.table_name and "
                "i.column_name = c.column_name),data_type,data_length,data_precision,data_scale,"
-               "char_length,char_used",
+               "char_length,char_used,(select value from nls_database_parameters where parameter = "
+               "'NLS_CHARACTERSET')",
                "from all_tab_cols c", "where owner = 'SCOTT' and table_name = 'EMP'",
                "and hidden_column = 'NO'", "order by column_id"}));
     EXPECT_EQ(TargetColumnsSql("ORACLE", "SCOTT", "EMP", 102),
               (Lines{"select column_name,nullable,data_default,'NO',NULL,data_type,data_length,"
-                     "data_precision,data_scale,char_length,char_used",
+                     "data_precision,data_scale,char_length,char_used,(select value from "
+                     "nls_database_parameters where parameter = 'NLS_CHARACTERSET')",
                      "from all_tab_columns", "where owner = 'SCOTT' and table_name = 'EMP'",
                      "order by column_id"}));
     EXPECT_EQ(

@@ -24,9 +24,11 @@ TEST(ExactSourceSelectTest, EachSourceReadAsItHoldsItsValues) {
               "from (select id, at, born, r, name as id from t order by id\n) as velmora_source(c1,c2,c3,c4,c5)");
     EXPECT_EQ(ExactSourceSelect("SQLite", "select id, at, born, r, name as id from t", columns),
               "with velmora_source(c1,c2,c3,c4,c5) as (select id, at, born, r, name as id from t\n) select "
-              "case when typeof(c1) = 'real' then printf('%!.20e', c1) else c1 end as \"id\",c2 as \"at\","
-              "c3 as \"born\",case when typeof(c4) = 'real' then printf('%!.20e', c4) else c4 end as "
-              "\"say \"\"hi\"\"\",c5 as \"id\" from velmora_source");
+              "case when typeof(c1) = 'real' then printf('%!.20e', c1) else c1 end as \"id\","
+              "case when typeof(c2) = 'real' then printf('%!.20e', c2) else c2 end as \"at\","
+              "case when typeof(c3) = 'real' then printf('%!.20e', c3) else c3 end as \"born\","
+              "case when typeof(c4) = 'real' then printf('%!.20e', c4) else c4 end as \"say \"\"hi\"\"\","
+              "case when typeof(c5) = 'real' then printf('%!.20e', c5) else c5 end as \"id\" from velmora_source");
     // Nothing to change, or a source whose driver gives its values whole: the select as it is.
     EXPECT_EQ(ExactSourceSelect("PostgreSQL", "select name from t", {Column("name", 12, "varchar")}),
               "select name from t");

@@ -382,6 +382,50 @@ TEST_P(ZonedValuesRealTest, ArriveAsPsqlPrintsThem) {
         << source;
 }
 
+// PostgreSQL's own values between two of its databases, by both senders, against psql -At: the
+// instants beyond every date, the time that ends a day and numeric's NaN, each into its own type.
+TEST_P(ZonedValuesRealTest, PostgresOwnValuesArriveInTheirOwnTypes) {
+    std::string why;
+    pgserver::PgServer* pg = pgserver::SharedServer(&why);
+    if (!pg) PGSERVER_MISSING(why);
+    const std::string ddl = "create table s (id integer, ts timestamp, tz timestamptz, d date, tm time, n numeric)";
+    for (const char* db : {"ov_src", "ov_dst"}) {
+        pg->Psql(std::string("drop database if exists ") + db);
+        ASSERT_TRUE(pg->Psql(std::string("create database ") + db).ok());
+        ASSERT_TRUE(pg->Psql(ddl, nullptr, db).ok());
+    }
+    ASSERT_TRUE(pg->Psql("insert into s values "
+                         "(1, 'infinity', '-infinity', '-infinity', '24:00:00', 'NaN'), "
+                         "(2, '-infinity', 'infinity', 'infinity', '23:59:59.999999', 1.5), "
+                         "(3, '2024-02-29 12:00:00', '2024-02-29 12:00:00+00', '2024-02-29', '00:00:00', -0.5)",
+                         nullptr, "ov_src")
+                    .ok());
+    const std::string base = pg->DirectConnectionString();
+    TempDir tmp("velmora-own-real-");
+    TransferTableShape table;
+    table.table = "s";
+    table.columns = {"id", "ts", "tz", "d", "tm", "n"};
+    table.classes = {"NUMBER", "DATE", "DATE", "DATE", "DATE", "NUMBER"};
+    TransferOptions options;
+    options.sender = GetParam();
+    options.failedFolder = tmp.path();
+    options.member = TransferMember::Migration;
+    const TransferReport r = TransferRows(StringReplace(base, "Database=postgres", "Database=ov_src"),
+                                          "select id, ts, tz, d, tm, n from s", table, "generic",
+                                          StringReplace(base, "Database=postgres", "Database=ov_dst"), options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    std::string failed;
+    for (const TransferLine& l : r.lines) failed += l.text + "\n";
+    EXPECT_EQ(r.targetRows, 3) << failed;
+    EXPECT_EQ(r.failedRows, 0) << failed;
+    const std::string select = "set timezone to 'UTC'; select id, ts, tz, d, tm, n from s order by id";
+    std::string source, target;
+    ASSERT_TRUE(pg->Psql(select, &source, "ov_src").ok());
+    ASSERT_TRUE(pg->Psql(select, &target, "ov_dst").ok());
+    EXPECT_EQ(target, source);
+    EXPECT_NE(source.find("1|infinity|-infinity|-infinity|24:00:00|NaN"), std::string::npos) << source;
+}
+
 INSTANTIATE_TEST_SUITE_P(Senders, ZonedValuesRealTest,
                          ::testing::Values(TransferSender::ParameterArrays, TransferSender::TextBatches),
                          [](const auto& info) {
@@ -391,14 +435,21 @@ INSTANTIATE_TEST_SUITE_P(Senders, ZonedValuesRealTest,
 // SQLite's REAL values at their extremes, by both senders, against SQLite's own 17 digits of each:
 // a sum no 15 digits hold, a value of 17 digits, the largest and smallest doubles, the least
 // subnormal, and values 15 digits hold whole.
+// The source's column declares REAL, no type at all or a date (SQLite keeps a REAL in either just
+// as well); the target's is REAL. Only a column described as a float has its values written in their
+// fewest digits: from the others the least subnormal goes as its 21 digits, which SQLite's own
+// reading of text takes as 0, so it is left out there.
 TEST(FloatRealTest, SqliteRealsArriveWithEveryDigit) {
     if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
     odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+    for (const char* declared : {"real", "", "date"}) {
+    SCOPED_TRACE(std::string("declared '") + declared + "'");
     TempDir tmp("velmora-sqlite-floats-");
     const std::string source = "DRIVER={SQLite3};Database=" + tmp.path() + "/src.db;Timeout=3000;";
     const std::string target = "DRIVER={SQLite3};Database=" + tmp.path() + "/dst.db;Timeout=3000;";
     const auto exec = ExecRows;
-    for (const std::string& conn : {source, target}) exec(conn, "create table f (id integer, r real)");
+    exec(source, std::string("create table f (id integer, r ") + declared + ")");
+    exec(target, "create table f (id integer, r real)");
     exec(source,
          "insert into f values (1, 0.1 + 0.2), (2, 1234567890.1234567), (3, -1.7976931348623157e308), "
          "(4, 1.7976931348623157e308), (5, 2.2250738585072014e-308), (6, 4.9406564584124654e-324), "
@@ -422,7 +473,15 @@ TEST(FloatRealTest, SqliteRealsArriveWithEveryDigit) {
         ASSERT_TRUE(r.status.ok()) << r.status.message();
         EXPECT_EQ(r.targetRows, 10);
         EXPECT_EQ(r.failedRows, 0);
-        EXPECT_EQ(exec(target, digits), expected);
+        std::vector<OdbcRow> arrived = exec(target, digits), wanted = expected;
+        if (std::string(declared) != "real") {
+            arrived.erase(arrived.begin() + 5);
+            wanted.erase(wanted.begin() + 5);
+        }
+        EXPECT_EQ(arrived, wanted);
+        EXPECT_EQ(exec(target, "select count(*) from f where typeof(r) not in ('real', 'null')"),
+                  (std::vector<OdbcRow>{{"0"}}));
+    }
     }
 }
 

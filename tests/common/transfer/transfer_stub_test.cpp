@@ -531,6 +531,52 @@ end
                           "set is not known"}));
 }
 
+// A narrow source's text (as ASE's varchar or the SQLite driver's text is described) is judged by its
+// characters against the code page the target's collation reports, by both senders: a character
+// the code page lacks fails its row naming the column, where the server would store '?' and count
+// the row; the rows it keeps go in.
+TEST_P(RowCopyStubTest, ANarrowSourcesTextIsJudgedByTheTargetsCodePage) {
+    TempDir dir("velmora-codepage-");
+    TransferTableShape t;
+    t.owner = "dbo";
+    t.table = "people";
+    t.columns = {"id", "name"};
+    t.classes = {"NUMBER", "STRING"};
+    TransferOptions options;
+    options.sender = GetParam();
+    options.failedFolder = dir.path();
+    StubFixture stub;
+    stub.WriteScript(R"(
+match regex from syscolumns a,systypes t,sysobjects c
+  columns n VARCHAR(255) | nul INT | def INT | ide INT | t VARCHAR(30) | comp INT | len INT | prec INT | sc INT | cp INT
+  row id | 0 | 0 | 0 | int | 0 | 4 | 10 | 0 |
+  row name | 8 | 0 | 0 | varchar | 0 | 50 | 0 | 0 | 1252
+end
+match exact select id, name from dbo.people
+  columns id INTEGER | name VARCHAR(50)
+  row 1 | Ada
+  row 2 | )" "\xC5\x81ukasz" R"(
+  row 3 | )" "\xC3\x89mile" R"(
+end
+match any
+  rowcount 1
+end
+)");
+    const std::string conn = stub.ConnectionString("UID=sa;PWD=pw");
+    const TransferReport r = TransferRows(conn, "select id, name from dbo.people", t, "SQL", conn, options);
+    ASSERT_TRUE(r.status.ok()) << r.status.message();
+    EXPECT_EQ(r.targetRows, 2);
+    EXPECT_EQ(r.failedRows, 1);
+    ASSERT_EQ(r.failedFiles.size(), 1u);
+    std::vector<std::string> answer;
+    ASSERT_TRUE(ReadTextLines(dir.path() + "/" + r.failedFiles[0] + ".err", answer).ok());
+    EXPECT_EQ(answer, (std::vector<std::string>{
+                          "Error: the row cannot be written: column name: the value '\xC5\x81ukasz' holds "
+                          "'\xC5\x81' (character 1), which varchar(50) of the character set 1252 does not keep"}));
+    for (const std::string& sent : stub.Statements())
+        EXPECT_EQ(sent.find("\xC5\x81ukasz"), std::string::npos) << sent;
+}
+
 TEST(RowCopyStubTest, RowsThatCannotBeWrittenAreFailedRows) {
     StubFixture stub;
     stub.WriteScript(std::string(kT1Columns) + R"(

@@ -299,8 +299,24 @@ TEST(TransferValueTest, OneReadingOfAValueAgainstItsColumns) {
          {}, " holds characters beyond ASCII, which VARCHAR2(50 CHAR) may not keep: the server's character set "
              "is not known"},
         {"ASCII into VARCHAR2", "ORA", "STRING", false, "", varchar2, wide, "omega", "'omega'", "omega", ""},
-        {"a narrow source's text is its own", "ORA", "STRING", false, "", varchar2, {}, "\xCE\xA9mega",
-         "'\xCE\xA9mega'", "\xCE\xA9mega", ""},
+        // PostgreSQL's own values go only where the target's type holds them.
+        {"infinity into PostgreSQL's timestamp", "PostgreSQL", "DATE", false, "", Pg("timestamp without time zone"),
+         {}, "infinity", "'infinity'", "infinity", ""},
+        {"the end of a day into PostgreSQL's time", "PostgreSQL", "DATE", false, "",
+         Pg("time without time zone"), {}, "24:00:00", "'24:00:00'", "24:00:00", ""},
+        {"NaN into PostgreSQL's numeric", "PostgreSQL", "NUMBER", false, "", Pg("numeric"), {}, "NaN", "'NaN'",
+         "NaN", ""},
+        {"infinity into SQL Server", "SQL", "DATE", false, "", CatalogueDomain("SQL", TypeNamed("datetime2")), {},
+         "-infinity", nullptr, {}, " is an instant beyond every date, which datetime2 keeps nowhere"},
+        {"the end of a day into PostgreSQL's timestamp", "PostgreSQL", "DATE", false, "",
+         Pg("timestamp without time zone"), {}, "24:00:00", nullptr, {},
+         " is the end of a day, which timestamp(6) without time zone keeps nowhere"},
+        {"NaN into PostgreSQL's integer", "PostgreSQL", "NUMBER", false, "", Pg("integer"), {}, "NaN", nullptr, {},
+         " is no number integer holds"},
+        {"a narrow source's text is judged alike", "ORA", "STRING", false, "", varchar2, {}, "\xCE\xA9mega",
+         nullptr, {},
+         " holds characters beyond ASCII, which VARCHAR2(50 CHAR) may not keep: the server's character set "
+         "is not known"},
     };
     for (const ColumnValueCase& c : cases) {
         ValueRule rule;
@@ -312,6 +328,79 @@ TEST(TransferValueTest, OneReadingOfAValueAgainstItsColumns) {
         rule.source = c.source;
         ExpectReading(c.what, rule, OdbcValue(c.value), c.literal, c.bound,
                       "the value " + QuotedStr(c.value) + c.why);
+    }
+}
+
+// A text is judged by its own characters against the target column's character set as the server
+// reports it, whatever its source says of itself (a file's field, a narrow driver column, a
+// catalogue's varchar, the SQLite driver's text): a character the set lacks fails the row naming it;
+// a set not read lets ASCII alone through; Unicode columns and sets keep everything.
+TEST(TransferValueTest, CharactersAreJudgedByTheTargetsCharacterSet) {
+    const std::optional<std::string> none;
+    struct Target {
+        const char* what;
+        const char* kind;
+        OdbcRow row;  // as the target column read gives it
+    };
+    const Target targets[] = {
+        {"SQL Server varchar of code page 1252", "SQL", {"name", "8", "0", "0", "varchar", "0", "50", "0", "0", "1252"}},
+        {"SQL Server varchar of code page 1250", "SQL", {"name", "8", "0", "0", "varchar", "0", "50", "0", "0", "1250"}},
+        {"SQL Server varchar of a UTF-8 collation", "SQL",
+         {"name", "8", "0", "0", "varchar", "0", "50", "0", "0", "65001"}},
+        {"SQL Server nvarchar", "SQL", {"name", "8", "0", "0", "nvarchar", "0", "100", "0", "0", none}},
+        {"ASE varchar", "SYB", {"name", "8", "0", "0", "varchar", "50", "0", "0"}},
+        {"VARCHAR2 of WE8ISO8859P1", "ORA",
+         {"NAME", "Y", none, "NO", none, "VARCHAR2", "50", none, none, "50", "C", "WE8ISO8859P1"}},
+        {"VARCHAR2 of AL32UTF8", "ORA",
+         {"NAME", "Y", none, "NO", none, "VARCHAR2", "200", none, none, "50", "C", "AL32UTF8"}},
+        {"NVARCHAR2", "ORA", {"NAME", "Y", none, "NO", none, "NVARCHAR2", "100", none, none, "50", "C", "WE8ISO8859P1"}},
+    };
+    const ValueDomain sources[] = {
+        {},  // a flat file's field
+        DescribedDomain(Described(12, "varchar", 50)),
+        CatalogueDomain("SYB", CatalogueColumnType("SYB", "varchar", "50", "", "")),
+        CatalogueDomain("ORA", OracleCatalogueType("VARCHAR2", 200, {}, {}, 50, "C")),
+        DescribedDomain(Described(12, "text")),  // the SQLite driver's
+    };
+    const std::string lukasz = "\xC5\x81ukasz", smile = "ok \xF0\x9F\x98\x80";
+    const std::string unread = "holds characters beyond ASCII, which varchar(50) may not keep: the server's "
+                               "character set is not known";
+    struct Expected {
+        std::string lukasz, smile;  // "" goes
+    };
+    const Expected expected[] = {
+        {"holds '\xC5\x81' (character 1), which varchar(50) of the character set 1252 does not keep",
+         "holds '\xF0\x9F\x98\x80' (character 4), which varchar(50) of the character set 1252 does not keep"},
+        {"", "holds '\xF0\x9F\x98\x80' (character 4), which varchar(50) of the character set 1250 does not keep"},
+        {"", ""},
+        {"", ""},
+        {unread, unread},
+        {"holds '\xC5\x81' (character 1), which VARCHAR2(50 CHAR) of the character set WE8ISO8859P1 does not "
+         "keep",
+         "holds '\xF0\x9F\x98\x80' (character 4), which VARCHAR2(50 CHAR) of the character set WE8ISO8859P1 "
+         "does not keep"},
+        {"", ""},
+        {"", ""},
+    };
+    for (size_t t = 0; t < std::size(targets); ++t) {
+        std::vector<TargetColumn> columns;
+        ASSERT_TRUE(ReadTargetColumns(targets[t].kind, {targets[t].row}, columns).ok());
+        ASSERT_EQ(columns.size(), 1u);
+        for (const ValueDomain& source : sources) {
+            ValueRule rule;
+            rule.columnClass = "STRING";
+            rule.kind = targets[t].kind;
+            rule.target = columns[0].domain;
+            rule.source = source;
+            const std::pair<std::string, std::string> values[] = {
+                {lukasz, expected[t].lukasz}, {smile, expected[t].smile}, {"Lukasz", ""}};
+            for (const auto& [value, why] : values) {
+                TransferValue v;
+                const Status s = ReadTransferValue(OdbcValue(value), rule, v);
+                EXPECT_EQ(s.message(), why.empty() ? "" : "the value " + QuotedStr(value) + " " + why)
+                    << targets[t].what << " from " << source.name << ": " << value;
+            }
+        }
     }
 }
 
