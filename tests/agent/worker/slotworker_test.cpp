@@ -736,6 +736,17 @@ TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
          "[exp]\n> half\n| EXP-00002: error in writing to export file\n"
          "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
          "E", "Error", "EXP-00002: error in writing to export file", {"last night"}},
+        // A table's rows lost on the way: "with warnings" and exit 0, yet no whole dump.
+        {"export lost rows",
+         "[exp]\n> short\n| . . exporting table                            EMP\n"
+         "| EXP-00008: ORACLE error 1555 encountered\n| ORA-01555: snapshot too old\n"
+         "| Export terminated successfully with warnings.\n",
+         "E", "Error", "EXP-00008:_ORACLE_error_1555_encountered", {"last night"}},
+        {"import rejected rows",
+         "[imp]\n| IMP-00019: row rejected due to ORACLE error 1653\n"
+         "| ORA-01653: unable to extend table SCOTT.EMP by 128 in tablespace USERS\n"
+         "| Import terminated successfully with warnings.\n",
+         "I", "Error", "IMP-00019:_row_rejected_due_to_ORACLE_error_1653", {"last night"}},
     };
     int n = 60;
     for (const Case& c : cases) {
