@@ -179,6 +179,8 @@ StepAnswer StepAnswerOf(const ClientRunResult& run) {
                               run.exitCode != 0;
     if (clientFailed && ClientRunFailed(run)) {
         a.failure = Joined(ClientFailureLines(run));
+        // A script that stopped at its first error: that error says why.
+        a.errors = ErrorMessages(run.errorLines);
         return a;
     }
     a.errors = ErrorMessages(run.errorLines);
@@ -186,7 +188,10 @@ StepAnswer StepAnswerOf(const ClientRunResult& run) {
 }
 
 std::string StepFailure(PlanStep step, const StepAnswer& answer, std::vector<std::string>* errors) {
-    if (!answer.failure.empty()) return answer.failure;
+    if (!answer.failure.empty()) {
+        if (errors) *errors = answer.errors;
+        return answer.failure;
+    }
     std::vector<std::string> left;
     for (const std::string& e : answer.errors)
         if (!ExcusedStepError(step, e)) left.push_back(e);

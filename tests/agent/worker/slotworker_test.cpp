@@ -735,7 +735,7 @@ TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
         {"export failed",
          "[exp]\n> half\n| EXP-00002: error in writing to export file\n"
          "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
-         "E", "Error", "EXP-00002: error in writing to export file", {"last night"}},
+         "E", "Error", "EXP-00002:_error_in_writing_to_export_file", {"last night"}},
         // A table's rows lost on the way: "with warnings" and exit 0, yet no whole dump.
         {"export lost rows",
          "[exp]\n> short\n| . . exporting table                            EMP\n"
@@ -1316,6 +1316,52 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
             for (const char* changes : {"kill ", "delete from", "drop user", "drop table", "load database",
                                         "restore database", "FROMUSER="})
                 EXPECT_EQ(UpperCase(later->second).find(UpperCase(changes)), std::string::npos) << later->second;
+        }
+    }
+}
+
+// An 11g-19c whole-user import reads the user's verifier from the server's DDL, which sqlplus prints
+// whole under the settings sent; the rebuild stops at its first error after the drop, so a CREATE the
+// server refuses ends the job before any grant or import.
+TEST_F(SlotWorkerTest, AWholeUserImportMakesTheUserAgainWithItsWholeVerifier) {
+    const std::string verifier =
+        "S:8F2D65FB5547B71C8DA3760F10960428CD307B1C6271691FC55C1F56554A;H:DE52ABCB9BC34E16C6FA7E3D1A4F9E02;"
+        "T:4FDA1DE6E5FDA3D14B7B3D1E2B7D5F2C91A0E6D2C3B4A5968778695A4B3C2D1E0A1B2C3D4E5F60718293A4B5C6D7E8F9"
+        "0A1B2C3D4E5F60718293A4B5C6D7E8F90123456789ABCDEF0123456789ABCDEF";
+    const std::string ddl = "[sqlplus]\nmatch get_ddl\nlong \\n   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES '" +
+                            verifier + "'\\n      DEFAULT TABLESPACE \"USERS\"\\n      TEMPORARY TABLESPACE \"TEMP\"\n";
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the CREATE refused" : "whole");
+        standin_.SetScenario(
+            ddl + (refused ? "[sqlplus]\nmatch create user\nora 2153 invalid VALUES password string\n" : "") +
+            "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at Thu Dec 17 03:00:14 2026\n" +
+            kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
+        job.serverType = "ORA";
+        job.version = "190";
+        job.login = "system";
+        RecordingPost post;
+        DumpLoadDefinition def = LoadDefinition("ORA");
+        def.lines = {"USERID=SCOTT/********@ORA1", "DIRECTORY=DATA_PUMP_DIR", "DUMPFILE=x.dmp", "SCHEMAS=SCOTT"};
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        const auto runs = Scripts(from);
+        const auto rebuild = std::find_if(runs.begin(), runs.end(), [](const auto& r) {
+            return r.second.find("drop user SCOTT cascade ;") != std::string::npos;
+        });
+        ASSERT_NE(rebuild, runs.end());
+        const std::string& script = rebuild->second;
+        EXPECT_NE(script.find("drop user SCOTT cascade ;\nwhenever sqlerror exit failure\n"
+                              "CREATE USER SCOTT IDENTIFIED BY VALUES '" + verifier + "'\n"),
+                  std::string::npos)
+            << script;
+        if (refused) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "ORA-02153:_invalid_VALUES_password_string");
+            for (auto later = rebuild + 1; later != runs.end(); ++later)
+                EXPECT_EQ(later->second.find("SCHEMAS="), std::string::npos) << later->second;
+        } else {
+            EXPECT_EQ(record.status, "Successful") << record.message;
         }
     }
 }

@@ -11,9 +11,9 @@ namespace standin {
 // One thing the stand-in writes. Results and server messages are rendered in the calling tool's
 // own format (isql, osql, sqlplus ...) when they are written.
 struct Step {
-    enum class Kind { Line, ErrLine, DataLine, Result, Msg, Ora, Sp2 };
+    enum class Kind { Line, ErrLine, DataLine, Result, Msg, Ora, Sp2, Long };
     Kind kind = Kind::Line;
-    std::string text;                            // the line, or the message text
+    std::string text;                            // the line, the message text, or the LONG value
     int number = 0, level = 0, state = 0;        // Msg / Ora / Sp2 numbers
     std::vector<std::string> columns;            // Result
     std::vector<bool> rightAligned;              // Result: column given as NAME:n
