@@ -515,11 +515,8 @@ void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {
     plan.suffix.value = value;
     plan.statement = PlaceFileSuffix(plan.composed, plan.suffix, plan.kind);
     if (plan.kind == "ORA") return;
-    // A dated backup writes a file of its own: it starts the file rather than append to the one of the
-    // same date and time. An undated one appends, and its restore reads the newest set.
-    if (plan.kind == "SQL" && (plan.op == "DD" || plan.op == "DT") && plan.statement != plan.composed)
-        plan.statement =
-            WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
+    // A backup appends to its file, dated or not: log backups every 15 minutes to a daily file are one
+    // chain, each a set the restore finds by HEADERONLY. Only an INIT the DBA wrote starts the file.
     plan.statement = DelimitForServer(plan.statement, plan.kind, plan.version, plan.target);
 }
 

@@ -123,8 +123,8 @@ struct DumpLoadRunPlan {
 // whose catalogue is read-only.
 Status PlanDumpLoadRun(const DumpLoadRequest& request, DumpLoadRunPlan& plan);
 
-// Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, a
-// dated backup starting its file, the database delimited for the server.
+// Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, the
+// database delimited for the server. A backup keeps appending to its file unless the DBA wrote INIT.
 void DateStatement(DumpLoadRunPlan& plan, const std::string& value);
 
 // The name of the first file the plan dates, around its date: the folder as written, and the name's

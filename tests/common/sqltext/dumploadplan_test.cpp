@@ -259,14 +259,25 @@ TEST(DumpLoadPlan, SqlServerBackupSetsFromHeaderOnly) {
     EXPECT_EQ(set.position, 3);
     EXPECT_EQ(ChooseBackupSet(other, {header[0], header[2]}, set).message(), "The backup file holds no database backup.");
 
-    DumpLoadRequest dated = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
-    dated.suffix = {"YYMMDD", "260112"};
-    EXPECT_EQ(Planned(dated).statement, Lines{"Backup Database sales TO DISK='/b/s.bak.260112' with INIT"});
-    dated.lines = {"Backup Database sales TO DISK='/b/s.bak' WITH NOINIT"};
-    EXPECT_EQ(Planned(dated).statement, Lines{"Backup Database sales TO DISK='/b/s.bak.260112' WITH NOINIT"});
-    dated.suffix = {"", ""};
-    dated.lines = {"Backup Database sales TO DISK='/b/s.bak'"};
-    EXPECT_EQ(Planned(dated).statement, dated.lines);
+    // A dated backup appends to its file as an undated one does: the log backups of one day to one
+    // file stay one chain. Only the DBA's own INIT starts the file.
+    const struct Dated {
+        const char* op;
+        std::string line, suffix, sent;
+    } backups[] = {
+        {"DT", "Backup Log sales TO DISK='/b/sales.trn'", "261217", "Backup Log sales TO DISK='/b/sales.trn.261217'"},
+        {"DD", "Backup Database sales TO DISK='/b/s.bak'", "260112", "Backup Database sales TO DISK='/b/s.bak.260112'"},
+        {"DD", "Backup Database sales TO DISK='/b/s.bak' WITH NOINIT", "260112",
+         "Backup Database sales TO DISK='/b/s.bak.260112' WITH NOINIT"},
+        {"DT", "Backup Log sales TO DISK='/b/sales.trn' WITH INIT", "261217",
+         "Backup Log sales TO DISK='/b/sales.trn.261217' WITH INIT"},
+        {"DD", "Backup Database sales TO DISK='/b/s.bak'", "", "Backup Database sales TO DISK='/b/s.bak'"},
+    };
+    for (const Dated& b : backups) {
+        DumpLoadRequest dated = Request("SQL", 20080, b.op, {b.line}, "sales");
+        dated.suffix = {b.suffix.empty() ? "" : "YYMMDD", b.suffix};
+        EXPECT_EQ(Planned(dated).statement, Lines{b.sent}) << b.line;
+    }
 }
 
 // BACKUP LOG WITH no_log and truncate_only went with SQL Server 2008: offered and run up to 2005 only.
