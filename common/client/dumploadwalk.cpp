@@ -286,7 +286,9 @@ bool Walk::Step(PlanStep step) {
             for (const std::vector<std::string>& row : Rows(a.lines))
                 if (!row.empty() && row[0] == "1") return true;
             return Refuse(step, "the server lists no database " + plan_.target +
-                                  (plan_.op == "LD" || plan_.op == "LT" ? "" : " it can open"));
+                                  (plan_.op == "LD" && !plan_.retained.empty() ? ": its users cannot be kept"
+                                   : plan_.op == "LD" || plan_.op == "LT"      ? ""
+                                                                               : " it can open"));
         }
         case PlanStep::SizeQuery: {
             // Oracle's count only scales the progress: a failure lets the run go on.

@@ -249,8 +249,10 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     if (plan.kind == "SQL" && !plan.retained.empty())
         if (const std::string problem = MssRetainedUsersProblem(r.version); !problem.empty())
             return Status::Error(problem + ".");
-    // An ASE database load's size query finds the database itself.
-    if (!(plan.kind == "SYB" && r.op == "LD")) plan.steps.push_back(PlanStep::CheckDatabase);
+    // An ASE database load's size query finds the database itself. A SQL Server restore makes the
+    // database when it is not there: only one keeping its users needs it.
+    const bool createsDatabase = plan.kind == "SQL" && replaces && plan.retained.empty();
+    if (!(plan.kind == "SYB" && r.op == "LD") && !createsDatabase) plan.steps.push_back(PlanStep::CheckDatabase);
     if (plan.kind == "SYB" && (r.op == "DD" || r.op == "LD") && !plan.optionOnly)
         plan.steps.push_back(PlanStep::SizeQuery);
     if (IsLoad(r.op) && !plan.optionOnly) plan.steps.push_back(PlanStep::ReadDump);

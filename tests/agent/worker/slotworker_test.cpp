@@ -1320,6 +1320,38 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
     }
 }
 
+// A SQL Server restore onto a server without the database makes it: the backup is read and the
+// RESTORE sent. Keeping the users of a database that is not there is refused before anything runs.
+TEST_F(SlotWorkerTest, ASqlServerRestoreWithoutItsDatabaseMakesIt) {
+    standin_.SetScenario(std::string("[osql]\nmatch sysdatabases where name\nresult one\n") + kLoadServer);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keeping users" : "alone");
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, "91", "RESTORE_DATABASE", "LD", "load.out");
+        job.serverType = "SQL";
+        job.version = "20000";
+        DumpLoadDefinition def = LoadDefinition("SQL");
+        def.agu = keep ? "Y" : "N";
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        const auto runs = Scripts(from);
+        const bool restored = std::any_of(runs.begin(), runs.end(), [](const auto& r) {
+            return r.second.find("Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2\n") !=
+                   std::string::npos;
+        });
+        if (keep) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "the server lists no database pubs2: its users cannot be kept");
+            EXPECT_FALSE(restored);
+            for (const auto& r : runs) EXPECT_EQ(r.second.find("tempdb"), std::string::npos) << r.second;
+        } else {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+            EXPECT_TRUE(restored);
+            for (const auto& r : runs) EXPECT_EQ(r.second.find("sysdatabases where name"), std::string::npos);
+        }
+    }
+}
+
 // An 11g-19c whole-user import reads the user's verifier from the server's DDL, which sqlplus prints
 // whole under the settings sent; the rebuild stops at its first error after the drop, so a CREATE the
 // server refuses ends the job before any grant or import.

@@ -76,6 +76,9 @@ TEST(DumpLoadPlan, StepsOfEachKind) {
         {"SQL Server 2000 restore keeping users", with(Request("SQL", 20000, "LD", mssRestore, "sales"), true, true),
          "the database check, the read of the dump, the session list, the copy of the users, the session "
          "kill, the load, the restore of the users, the drop of the copies"},
+        // RESTORE makes a database that is not there: nothing asks for it first.
+        {"SQL Server restore alone", Request("SQL", 20080, "LD", mssRestore, "sales"),
+         "the read of the dump, the session list, the session kill, the load"},
         {"SQL Server log restore", Request("SQL", 20080, "LT", {"Restore Log sales From DISK='/b/l.trn'"}, "sales"),
          "the database check, the read of the dump, the load"},
         {"Oracle export", Request("ORA", 92, "E", {"USERID=SCOTT/********@ORCL", "FILE=/e/s.dmp"}, "SCOTT"),
