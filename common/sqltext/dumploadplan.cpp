@@ -161,22 +161,56 @@ std::string OracleTool(bool exportOp, int version) {
     return exportOp ? "expdp" : "impdp";
 }
 
-std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version) {
-    static const std::vector<std::string> classic = {"FILE",     "LOG",     "FROMUSER", "TOUSER", "OWNER",
-                                                     "DIRECT",   "SHOW",    "INDEXFILE", "IGNORE", "ROWS",
-                                                     "CONSTRAINTS", "BUFFER", "COMMIT", "CONSISTENT"};
-    static const std::vector<std::string> dataPump = {
+namespace {
+
+const std::vector<std::string>& ClassicKeys() {
+    static const std::vector<std::string> keys = {"FILE",     "LOG",     "FROMUSER", "TOUSER", "OWNER",
+                                                  "DIRECT",   "SHOW",    "INDEXFILE", "IGNORE", "ROWS",
+                                                  "CONSTRAINTS", "BUFFER", "COMMIT", "CONSISTENT"};
+    return keys;
+}
+
+const std::vector<std::string>& DataPumpKeys() {
+    static const std::vector<std::string> keys = {
         "DUMPFILE", "LOGFILE",  "DIRECTORY",           "SCHEMAS",      "REMAP_SCHEMA", "REMAP_TABLESPACE",
         "SQLFILE",  "CONTENT",  "TABLE_EXISTS_ACTION", "NETWORK_LINK", "JOB_NAME",     "REUSE_DUMPFILES",
         "PARALLEL", "NOLOGFILE"};
-    const bool pump = UsesDataPump(version);
-    std::vector<std::string> foreign;
-    for (const std::string& key : ParameterKeys(lines)) {
-        const std::vector<std::string>& other = pump ? classic : dataPump;
-        if (std::find(other.begin(), other.end(), key) != other.end() &&
-            std::find(foreign.begin(), foreign.end(), key) == foreign.end())
-            foreign.push_back(key);
+    return keys;
+}
+
+// The keys of `lines` that only the tools of `keys` read, each once.
+std::vector<std::string> KeysOf(const std::vector<std::string>& lines, const std::vector<std::string>& keys) {
+    std::vector<std::string> found;
+    for (const std::string& key : ParameterKeys(lines))
+        if (std::find(keys.begin(), keys.end(), key) != keys.end() &&
+            std::find(found.begin(), found.end(), key) == found.end())
+            found.push_back(key);
+    return found;
+}
+
+}  // namespace
+
+bool ImportUsesDataPump(const std::vector<std::string>& lines, int version) {
+    // imp reads exp's dumps on every release; impdp only Data Pump's (ORA-39143).
+    if (!KeysOf(lines, ClassicKeys()).empty()) return false;
+    if (!KeysOf(lines, DataPumpKeys()).empty()) return true;
+    return UsesDataPump(version);
+}
+
+std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version, bool import) {
+    if (import) {
+        const std::vector<std::string> classic = KeysOf(lines, ClassicKeys()), pumpKeys = KeysOf(lines, DataPumpKeys());
+        if (!classic.empty() && !pumpKeys.empty())
+            return "The parameter file holds " + ListText(classic) + " which only imp reads and " +
+                   ListText(pumpKeys) + " which only impdp reads: compose the definition again for the dump.";
+        if (!pumpKeys.empty() && !UsesDataPump(version))
+            return "The parameter file holds " + ListText(pumpKeys) + " which only Data Pump reads, but this "
+                   "server (version " + std::to_string(version) + ") has no Data Pump: compose the definition "
+                   "again for imp.";
+        return "";
     }
+    const bool pump = UsesDataPump(version);
+    const std::vector<std::string> foreign = KeysOf(lines, pump ? ClassicKeys() : DataPumpKeys());
     if (foreign.empty()) return "";
     return "The parameter file holds " + ListText(foreign) + " which only " +
            (pump ? "exp and imp read" : "Data Pump reads") + ", but this server (version " +
@@ -212,10 +246,12 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     const bool reads = r.op == "LD" || r.op == "LT" || r.op == "I";
     if (reads && DatedFilePattern(plan).found) plan.steps.push_back(PlanStep::FindDump);
     if (oracle) {
-        plan.dataPump = UsesDataPump(r.version);
-        plan.tool = OracleTool(r.op == "E", r.version);
-        if (const std::string problem = OracleToolKeysProblem(statement, r.version); !problem.empty())
+        // An export writes the form of the server's release; an import reads the form its dump has,
+        // which its keys say (an exp dump stays imp's after an upgrade).
+        if (const std::string problem = OracleToolKeysProblem(statement, r.version, r.op == "I"); !problem.empty())
             return Status::Error(problem);
+        plan.dataPump = r.op == "I" ? ImportUsesDataPump(statement, r.version) : UsesDataPump(r.version);
+        plan.tool = plan.dataPump ? (r.op == "E" ? "expdp" : "impdp") : (r.op == "E" ? "exp" : "imp");
         plan.wholeUser = r.op == "I" && r.wholeUser;
         plan.steps.insert(plan.steps.end(), {PlanStep::CheckDatabase, PlanStep::SizeQuery});
         if (plan.wholeUser)

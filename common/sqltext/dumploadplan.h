@@ -69,9 +69,13 @@ std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines,
 // imp before; and its log key, "LOGFILE=" or "LOG=".
 std::string OracleTool(bool exportOp, int version);
 bool UsesDataPump(int version);
-// Why a parameter file cannot run with the tool of `version`: it holds keys only the other tool reads
-// (DUMPFILE=, SCHEMAS= for exp and imp; FILE=, FROMUSER= for Data Pump); empty when it can.
-std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version);
+// Whether an import's parameter file is Data Pump's: its keys say which tool reads its dump (FILE=,
+// FROMUSER= imp; DUMPFILE=, SCHEMAS= impdp), the version only when none does.
+bool ImportUsesDataPump(const std::vector<std::string>& lines, int version);
+// Why a parameter file cannot run: an export's holds keys only the other tool than `version`'s reads
+// (DUMPFILE=, SCHEMAS= for exp; FILE=, OWNER= for expdp); an import's holds both tools' keys, or Data
+// Pump's on a server before 10g. Empty when it can.
+std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version, bool import = false);
 
 // The WITH options a SQL Server Backup Log offers on a server of `version`: no_log and truncate_only
 // only up to SQL Server 2005 (both were removed in 2008), no_truncate always.

@@ -191,6 +191,23 @@ class SlotWorkerTest : public ::testing::Test {
         return handOff;
     }
 
+    // An export ("E") or import ("I") job of scott on orcl in slot 1, its log at `log`.
+    static CurrentJob OracleJob(const std::string& id, const std::string& kind, const std::string& log,
+                                const std::string& version = "92") {
+        CurrentJob job;
+        job.slot = 1;
+        job.jobId = id;
+        job.serverType = "ORA";
+        job.server = "orcl";
+        job.login = "scott";
+        job.password = kPassword;
+        job.jobType = kind == "E" ? "EXPORT" : "IMPORT";
+        job.dumpLoadKind = kind;
+        job.param2 = job.outputFile = log;
+        job.version = version;
+        return job;
+    }
+
     // An Oracle definition of the user SCOTT, of one table (no whole-user import).
     static DumpLoadDefinition OracleDefinition(const Lines& lines) {
         DumpLoadDefinition d;
@@ -764,16 +781,7 @@ TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
             job.param2 = mine;
             job.outFormat = c.kind;
         } else {
-            job.slot = 1;
-            job.jobId = id;
-            job.serverType = "ORA";
-            job.server = "orcl";
-            job.login = "scott";
-            job.password = kPassword;
-            job.jobType = c.kind == "E" ? "EXPORT" : "IMPORT";
-            job.dumpLoadKind = c.kind;
-            job.param2 = job.outputFile = mine + "/" + id + ".log";
-            job.version = "92";
+            job = OracleJob(id, c.kind, mine + "/" + id + ".log");
         }
         RecordingPost post;
         const std::string owner = c.kind == "I" ? "FROMUSER=scott" : "OWNER=scott";
@@ -870,17 +878,7 @@ TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkF
     for (const std::string kind : {"E", "I"}) {
         SCOPED_TRACE(kind);
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 1;
-        job.jobId = "72";
-        job.serverType = "ORA";
-        job.server = "orcl";
-        job.login = "scott";
-        job.password = kPassword;
-        job.jobType = kind == "E" ? "EXPORT" : "IMPORT";
-        job.dumpLoadKind = kind;
-        job.param2 = job.outputFile = shared + "/" + kind + ".log";
-        job.version = "92";
+        CurrentJob job = OracleJob("72", kind, shared + "/" + kind + ".log");
         const std::string owner = kind == "E" ? "OWNER=scott" : "FROMUSER=scott";
         const FinishedJobRecord record =
             RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + shared + "/scott.dmp", owner}), post);
@@ -927,17 +925,7 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
     }
     {
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 1;
-        job.jobId = "75";
-        job.serverType = "ORA";
-        job.server = "orcl";
-        job.login = "scott";
-        job.password = kPassword;
-        job.jobType = "EXPORT";
-        job.dumpLoadKind = "E";
-        job.param2 = job.outputFile = mine + "/exp.log";
-        job.version = "92";
+        CurrentJob job = OracleJob("75", "E", mine + "/exp.log");
         EXPECT_EQ(RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump + " OWNER=scott"}), post).status,
                   "Error");
         const std::optional<Lines> parfile = standin_.Log().back().File("75.sql8");
@@ -976,17 +964,7 @@ TEST_F(SlotWorkerTest, AnExportLargerThanTheInstallFoldersDiskIsWrittenBesideIts
     std::string scenario = "[exp]\n";
     for (int i = 0; i < 30000; ++i) scenario += "> " + row + "\n";
     standin_.SetScenario(scenario + "| Export terminated successfully without warnings.\n");
-    CurrentJob job;
-    job.slot = 1;
-    job.jobId = "81";
-    job.serverType = "ORA";
-    job.server = "orcl";
-    job.login = "scott";
-    job.password = kPassword;
-    job.jobType = "EXPORT";
-    job.dumpLoadKind = "E";
-    job.param2 = job.outputFile = mine + "/exp.log";
-    job.version = "92";
+    CurrentJob job = OracleJob("81", "E", mine + "/exp.log");
     RecordingPost post;
     const FinishedJobRecord record =
         RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + mine + "/big.dmp", "OWNER=scott"}), post);
@@ -1010,17 +988,7 @@ TEST_F(SlotWorkerTest, AnImportsIndexFileInASharedFolderGoesThroughAWorkFile) {
         SCOPED_TRACE(parfile ? "PARFILE" : "INDEXFILE");
         const size_t runs = standin_.Log().size();
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 1;
-        job.jobId = "76";
-        job.serverType = "ORA";
-        job.server = "orcl";
-        job.login = "scott";
-        job.password = kPassword;
-        job.jobType = "IMPORT";
-        job.dumpLoadKind = "I";
-        job.param2 = job.outputFile = standin_.Path("imp.log");
-        job.version = "92";
+        CurrentJob job = OracleJob("76", "I", standin_.Path("imp.log"));
         const std::string second = parfile ? "PARFILE=" + shared + "/more.par" : "INDEXFILE=" + shared + "/idx.sql";
         const FinishedJobRecord record = RunPlanned(
             job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + standin_.Path("scott.dmp") + " " + second, "FROMUSER=scott"}),
@@ -1317,6 +1285,33 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
                                         "restore database", "FROMUSER="})
                 EXPECT_EQ(UpperCase(later->second).find(UpperCase(changes)), std::string::npos) << later->second;
         }
+    }
+}
+
+// After an upgrade to 10g and later an exp dump is still imp's: an import in imp's keys runs imp, one
+// in Data Pump's impdp.
+TEST_F(SlotWorkerTest, AnImportsToolFollowsItsDumpsForm) {
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    standin_.SetScenario(
+        "[imp]\n| Import terminated successfully without warnings.\n"
+        "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n");
+    const struct Case {
+        Lines lines;
+        std::string tool;
+    } cases[] = {
+        {{"USERID=scott/pw@orcl", "FILE=" + mine + "/scott.dmp", "FROMUSER=scott"}, "imp"},
+        {{"USERID=scott/pw@orcl", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR", "SCHEMAS=SCOTT"}, "impdp"},
+    };
+    ASSERT_TRUE(WriteTextLines(mine + "/scott.dmp", {"exp bytes"}).ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        RecordingPost post;
+        CurrentJob job = OracleJob("73", "I", mine + "/I.log", "190");
+        const FinishedJobRecord record = RunPlanned(job, OracleDefinition(c.lines), post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        EXPECT_EQ(standin_.Log().back().tool, c.tool);
     }
 }
 

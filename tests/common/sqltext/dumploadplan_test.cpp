@@ -113,6 +113,16 @@ TEST(DumpLoadPlan, OracleToolByVersion) {
         {190, false, {"USERID=system/********@ORCL", "DUMPFILE=s.dmp", "DIRECTORY=D", "SCHEMAS=SCOTT"}, "impdp",
          "", "LOGFILE=x.out"},
         {102, true, classic, "", "The parameter file holds FILE=, OWNER= which only exp and imp read", ""},
+        // An import follows its dump's form: an exp dump stays imp's after an upgrade.
+        {102, false, {"USERID=system/********@ORCL", "FILE=/e/s.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"}, "imp", "",
+         "LOG=x.out"},
+        {190, false, {"USERID=system/********@ORCL", "FILE=/e/s.dmp", "FROMUSER=SCOTT"}, "imp", "", "LOG=x.out"},
+        {92, false, {"USERID=system/********@ORCL", "DUMPFILE=s.dmp", "SCHEMAS=SCOTT"}, "",
+         "The parameter file holds DUMPFILE=, SCHEMAS= which only Data Pump reads, but this server (version 92) "
+         "has no Data Pump",
+         ""},
+        {190, false, {"USERID=system/********@ORCL", "FILE=/e/s.dmp", "SCHEMAS=SCOTT"}, "",
+         "The parameter file holds FILE= which only imp reads and SCHEMAS= which only impdp reads", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.version) + " " + c.lines[1]);
