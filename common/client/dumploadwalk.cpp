@@ -327,9 +327,20 @@ bool Walk::Step(PlanStep step) {
             if (Status st = ReadDumpSql(plan_, sql); !st) return Refuse(step, st.message());
             if (plan_.kind == "SQL") sql.push_back("go");
             if (!Run(step, sql, &a, plan_.kind == "SQL")) return false;
+            // Grants are kept as rows by object id: on another database's objects they would grant
+            // what no one granted.
+            const auto otherDatabase = [&](const std::string& database) {
+                return KeepsGrants(plan_) && !database.empty() && !SameDatabase(plan_.kind, database, plan_.target)
+                           ? "The dump is of database " + database + ": the permissions kept for " + plan_.target +
+                                 " name its objects by id and would land on others. Keep no users or grants to "
+                                 "load it."
+                           : std::string();
+            };
             if (plan_.kind == "SQL") {
                 if (Status st = ChooseBackupSet(plan_, Rows(a.lines), state_.backupSet); !st)
                     return Refuse(step, st.message());
+                if (const std::string why = otherDatabase(state_.backupSet.database); !why.empty())
+                    return Refuse(step, why);
                 ReadBackupSet(plan_, state_.backupSet);
                 runner_.Say(step, "Backup set " + std::to_string(state_.backupSet.position) + " (" +
                                       state_.backupSet.database + ", finished " + state_.backupSet.finished +
@@ -337,6 +348,8 @@ bool Walk::Step(PlanStep step) {
                 return true;
             }
             if (plan_.op == "LD") {
+                if (const std::string why = otherDatabase(HeaderDatabaseName(a.lines)); !why.empty())
+                    return Refuse(step, why);
                 const std::string mismatch =
                     AseSizeMismatch(state_.sizeEstimate, HeaderSourcePages(a.lines), state_.pageKb);
                 if (!mismatch.empty()) return Refuse(step, mismatch);

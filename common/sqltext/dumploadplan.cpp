@@ -100,15 +100,26 @@ std::string PlanStepText(PlanStep step) {
 }
 
 std::vector<RetainedTable> AseRetainedTables() {
+    // A user's group is its gid: the groups the kept users name come back with them.
     return {{"_alias", "sysalternates", "", "Creating Aliases "},
-            {"_users", "sysusers", "suid > 2", "Creating Users"},
+            {"_users", "sysusers", "suid > 2 or uid in (select gid from " + std::string(kRetainedCopy) + " where suid > 2)",
+             "Creating Users"},
             {"_attrib", "sysattributes", "", "Restoring Sysattributes"},
             {"_grants", "sysprotects", "", "Granting Permissions"}};
 }
 
 std::vector<RetainedTable> MssRetainedTables() {
+    // A role membership is a row of sysmembers by uid: kept with the users, or a kept user would take
+    // the roles of the backup's user of its uid.
     return {{"_users", "sysusers", "uid > 2", "Creating Users"},
+            {"_members", "sysmembers", "memberuid > 2", "Restoring Role Memberships"},
             {"_grants", "syspermissions", "grantee > 2", "Granting Permissions"}};
+}
+
+bool KeepsGrants(const DumpLoadRunPlan& plan) {
+    for (const RetainedTable& t : plan.retained)
+        if (t.source == "sysprotects" || t.source == "syspermissions") return true;
+    return false;
 }
 
 // Held to 30 characters so every server version takes it: a longer database name keeps its start and
@@ -279,7 +290,7 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     if (replaces && plan.kind == "SQL")
         for (const RetainedTable& t : MssRetainedTables())
             // The users kept keep their permissions: the backup's name other users' ids.
-            if ((t.source == "sysusers" && r.keepUsers) ||
+            if (((t.source == "sysusers" || t.source == "sysmembers") && r.keepUsers) ||
                 (t.source == "syspermissions" && (r.keepUsers || r.keepGrants)))
                 plan.retained.push_back(t);
     if (plan.kind == "SQL" && !plan.retained.empty())
@@ -433,8 +444,9 @@ std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan) {
     for (size_t i = 0; i < plan.retained.size(); ++i) {
         const RetainedTable& t = plan.retained[i];
         const std::string target = db + ".." + t.source;
-        const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
         const std::string copy = "tempdb.." + RetainedCopyName(plan.target, t);
+        const std::string where =
+            t.keepWhere.empty() ? "" : " where " + StringReplace(t.keepWhere, kRetainedCopy, copy, ReplaceAll);
         std::string insert;
         if (mss) {
             const std::string c = "@c" + std::to_string(i);
@@ -481,6 +493,17 @@ std::string AseSizeMismatch(long long targetKb, long long sourcePages, long long
     if (sourceMb <= targetKb / 1024) return "";
     return "Size Mismatch, Target DBSize: " + std::to_string(targetKb / 1024) +
            " MB, Source DBSize: " + std::to_string(sourceMb) + " MB";
+}
+
+std::string HeaderDatabaseName(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (UpperCase(line).find("DATABASE DUMP OF DATABASE") == std::string::npos) continue;
+        const size_t at = line.find(", name '");
+        if (at == std::string::npos) continue;
+        const size_t start = at + 8, end = line.find('\'', start);
+        if (end != std::string::npos) return line.substr(start, end - start);
+    }
+    return "";
 }
 
 long long HeaderSourcePages(const std::vector<std::string>& lines) {

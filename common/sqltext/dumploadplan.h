@@ -42,12 +42,17 @@ bool ReadWholeNumber(const std::string& text, long long& value);
 struct RetainedTable {
     std::string copySuffix;  // "_grants"
     std::string source;      // "sysprotects"
-    std::string keepWhere;   // rows of the loaded table that stay ("suid > 2" for users); empty: all go
+    // The rows of the loaded table that the copy's replace ("suid > 2" for users), kRetainedCopy
+    // standing for the copy; empty: all.
+    std::string keepWhere;
     std::string restoring;   // the status while the copy is put back ("Creating Users")
 };
-// ASE keeps aliases, users, attributes and grants; SQL Server users and permissions.
+inline constexpr const char* kRetainedCopy = "<copy>";
+// ASE keeps aliases, users with the groups they name, attributes and grants; SQL Server users with
+// their role memberships, and permissions.
 std::vector<RetainedTable> AseRetainedTables();
 std::vector<RetainedTable> MssRetainedTables();
+
 // The copy's table name in tempdb, by database: <db><suffix>, or for a long name or one that is no
 // plain identifier its start (other characters as "_"), a hash and the suffix. A load of another
 // database never reads this one's copies.
@@ -120,6 +125,8 @@ struct DumpLoadRunPlan {
     DateSuffixText suffix;
     DateTime when;
 };
+// Whether the plan keeps grants: rows by object id, which fit only a dump of the database itself.
+bool KeepsGrants(const DumpLoadRunPlan& plan);
 
 // The plan of a request. Refused, with nothing to run: a statement that names no database or user, or
 // another than the definition's; a compression level that is no number; an Oracle file of the other
@@ -195,6 +202,8 @@ bool ExcusedStepError(PlanStep step, const std::string& message);
 std::string AseSizeMismatch(long long targetKb, long long sourcePages, long long pageKb);
 // The source size in pages from a load's header answer ("lsize=" or "DATABASE CONTAINS "), 0 when no
 // line tells it.
+// The database an ASE dump's header names ("..., name 'pubs2', from ..."); empty when none does.
+std::string HeaderDatabaseName(const std::vector<std::string>& lines);
 long long HeaderSourcePages(const std::vector<std::string>& lines);
 
 // A backup set of a SQL Server backup file as RESTORE HEADERONLY lists it.

@@ -1288,6 +1288,38 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
     }
 }
 
+// Kept grants are rows by object id: a load keeping them from another database's dump is refused
+// once the dump is read, before any session is killed or user copied.
+TEST_F(SlotWorkerTest, KeptGrantsAreRefusedForAnotherDatabasesDump) {
+    const struct Case {
+        std::string server, version, header;
+    } cases[] = {
+        {"SYB", "157", "[isql]\nmatch headeronly\n| This is a database dump of database ID 5, name 'pubs_old', "
+                       "from lsize=20000 x\n"},
+        {"SQL", "20000", "[osql]\nmatch restore headeronly\n"
+                         "result BackupName BackupType:n Position:n DatabaseName BackupFinishDate\n"
+                         "row old full | 1 | 1 | pubs_old | 2026-01-10 23:01:05.000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        standin_.SetScenario(c.header + kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
+        job.serverType = c.server;
+        job.version = c.version;
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, LoadDefinition(c.server), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message.rfind("The dump is of database pubs_old: the permissions kept for pubs2", 0), 0u)
+            << record.message;
+        for (const auto& r : Scripts(from)) {
+            if (UpperCase(r.second).find("HEADERONLY") != std::string::npos) continue;
+            for (const char* changes : {"kill ", "select * into", "delete from", "load database", "restore database"})
+                EXPECT_EQ(UpperCase(r.second).find(UpperCase(changes)), std::string::npos) << r.second;
+        }
+    }
+}
+
 // After an upgrade to 10g and later an exp dump is still imp's: an import in imp's keys runs imp, one
 // in Data Pump's impdp.
 TEST_F(SlotWorkerTest, AnImportsToolFollowsItsDumpsForm) {

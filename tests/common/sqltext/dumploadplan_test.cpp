@@ -200,9 +200,12 @@ TEST(DumpLoadPlan, CopiesByDatabaseAndTheirRestoreInOneTransaction) {
               "    raiserror 20001 'The copies of the users of sales in tempdb are missing: nothing is put back.'");
     EXPECT_EQ(Lines(restore.begin() + 6, restore.begin() + 8), (Lines{"begin tran", "select @e = 0"}));
     EXPECT_EQ(Lines(restore.begin() + 18, restore.begin() + 28),
-              (Lines{"if @e = 0", "begin", "    delete from sales..sysusers where suid > 2", "    select @e = @@error",
-                     "end", "if @e = 0", "begin",
-                     "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2",
+              (Lines{"if @e = 0", "begin",
+                     "    delete from sales..sysusers where suid > 2 or uid in (select gid from tempdb..sales_users "
+                     "where suid > 2)",
+                     "    select @e = @@error", "end", "if @e = 0", "begin",
+                     "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2 or uid in "
+                     "(select gid from tempdb..sales_users where suid > 2)",
                      "    select @e = @@error", "end"}));
     EXPECT_EQ(Lines(restore.end() - 2, restore.end()), (Lines{"if @e = 0 commit tran else rollback tran", "go"}));
     EXPECT_EQ(DropCopiesSql(ase)[1], "    drop table tempdb..sales_alias");
@@ -211,11 +214,17 @@ TEST(DumpLoadPlan, CopiesByDatabaseAndTheirRestoreInOneTransaction) {
     r = Request("SQL", 20000, "LD", {"restore database [x'y] from disk='/b.bak'"}, "x'y");
     r.keepUsers = true;
     const Lines mss = RestoreUsersSql(Planned(r));
-    EXPECT_EQ(mss[5], "    raiserror('The copies of the users of x''y in tempdb are missing: nothing is put back.', 16, 1)");
-    EXPECT_EQ(mss[8], "select @c0 = isnull(@c0 + ',', '') + name from [x'y]..syscolumns where id = "
-                      "object_id('[x''y]..sysusers') and iscomputed = 0 order by colid");
-    EXPECT_EQ(mss[19], "    exec('insert into [x''y]..sysusers (' + @c0 + ') select ' + @c0 + ' from "
-                       "tempdb.." + RetainedCopyName("x'y", MssRetainedTables()[0]) + " where uid > 2')");
+    const auto has = [&mss](const std::string& line) { return std::find(mss.begin(), mss.end(), line) != mss.end(); };
+    EXPECT_TRUE(has("    raiserror('The copies of the users of x''y in tempdb are missing: nothing is put back.', 16, 1)"));
+    EXPECT_TRUE(has("select @c0 = isnull(@c0 + ',', '') + name from [x'y]..syscolumns where id = "
+                    "object_id('[x''y]..sysusers') and iscomputed = 0 order by colid"));
+    EXPECT_TRUE(has("    exec('insert into [x''y]..sysusers (' + @c0 + ') select ' + @c0 + ' from "
+                    "tempdb.." + RetainedCopyName("x'y", MssRetainedTables()[0]) + " where uid > 2')"));
+    // The users' role memberships come back with them, not the backup's of the same uids.
+    EXPECT_TRUE(has("    delete from [x'y]..sysmembers where memberuid > 2"));
+    EXPECT_TRUE(has("    exec('insert into [x''y]..sysmembers (' + @c1 + ') select ' + @c1 + ' from "
+                    "tempdb.." + RetainedCopyName("x'y", MssRetainedTables()[1]) + " where memberuid > 2')"));
+    EXPECT_EQ(std::count(mss.begin(), mss.end(), "begin tran"), 1);
     // Two databases never read each other's copies, however long their names.
     const std::string db30 = hostile::Padded("sales_", 30), twin = db30.substr(0, 29) + "z";
     for (const RetainedTable& t : AseRetainedTables()) {
