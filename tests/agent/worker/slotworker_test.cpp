@@ -219,6 +219,15 @@ class SlotWorkerTest : public ::testing::Test {
         return d;
     }
 
+    // Job 91 in slot 1: a database load on a server of `server`'s kind.
+    FinishedJobRecord RunLoad(const std::string& server, const std::string& version, const DumpLoadDefinition& def,
+                              RecordingPost& post) {
+        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
+        job.serverType = server;
+        job.version = version;
+        return RunPlanned(job, def, post);
+    }
+
     FinishedJobRecord RunPlanned(CurrentJob job, const DumpLoadDefinition& def, RecordingPost& post) {
         const JobHandOff handOff = Planned(job, def);
         SlotWorker(job, handOff, settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {})).Run();
@@ -1205,11 +1214,8 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         const size_t from = standin_.Log().size();
-        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
-        job.serverType = c.server;
-        job.version = c.version;
         RecordingPost post;
-        const FinishedJobRecord record = RunPlanned(job, LoadDefinition(c.server), post);
+        const FinishedJobRecord record = RunLoad(c.server, c.version, LoadDefinition(c.server), post);
         EXPECT_EQ(record.status, "Successful") << record.message;
         const auto runs = Scripts(from);
         Lines names;
@@ -1304,11 +1310,8 @@ TEST_F(SlotWorkerTest, KeptGrantsAreRefusedForAnotherDatabasesDump) {
         SCOPED_TRACE(c.server);
         standin_.SetScenario(c.header + kLoadServer);
         const size_t from = standin_.Log().size();
-        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
-        job.serverType = c.server;
-        job.version = c.version;
         RecordingPost post;
-        const FinishedJobRecord record = RunPlanned(job, LoadDefinition(c.server), post);
+        const FinishedJobRecord record = RunLoad(c.server, c.version, LoadDefinition(c.server), post);
         EXPECT_EQ(record.status, "Error");
         EXPECT_EQ(record.message.rfind("The dump is of database pubs_old: the permissions kept for pubs2", 0), 0u)
             << record.message;
