@@ -1,5 +1,6 @@
 #include "common/client/dumploadwalk.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/sqltext/oracleuser.h"
@@ -24,9 +25,9 @@ std::vector<std::vector<std::string>> Rows(const std::vector<std::string>& lines
     return rows;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string Joined(const std::vector<std::string>& lines, const char* between = "\n") {
     std::string text;
-    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    for (const std::string& l : lines) text += (text.empty() ? "" : between) + l;
     return text;
 }
 
@@ -378,10 +379,26 @@ bool Walk::Step(PlanStep step) {
             for (const std::vector<std::string>& row : Rows(a.lines))
                 if (!row.empty() && !row[0].empty()) state_.sessions.push_back(row);
             return true;
-        case PlanStep::CopyUsers:
+        case PlanStep::CopyUsers: {
+            // Copies still there after an earlier load are the users it could not put back.
+            if (!Run(step, LeftCopiesSql(plan_), &a)) return false;
+            const std::vector<std::string> names = RetainedCopyNames(plan_);
+            std::vector<std::string> left;
+            for (const std::vector<std::string>& row : Rows(a.lines))
+                if (!row.empty() && std::find(names.begin(), names.end(), row[0]) != names.end() &&
+                    std::find(left.begin(), left.end(), row[0]) == left.end())
+                    left.push_back(row[0]);
+            if (!left.empty())
+                return Refuse(step, "An earlier load left copies of the users of " + plan_.target +
+                                        " in tempdb: " + Joined(left, ", ") +
+                                        ". They may be the only copy of the users it had: put them back or drop "
+                                        "them, then run again.");
             runner_.Say(step, "Copying the users and grants of " + plan_.target);
             // The older copies go only once every new one is there.
-            return Run(step, CopyUsersSql(plan_)) && Run(step, PlaceCopiesSql(plan_));
+            if (!Run(step, CopyUsersSql(plan_)) || !Run(step, PlaceCopiesSql(plan_))) return false;
+            state_.copied = true;
+            return true;
+        }
         case PlanStep::EndSessions: {
             const std::vector<std::string> kills = EndSessionsSql(plan_, state_.sessions);
             if (kills.empty()) return true;
@@ -431,7 +448,15 @@ WalkOutcome WalkBeforeLoad(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkSt
     for (const PlanStep step : plan.steps) {
         if (step == PlanStep::Load) break;
         if (Changes(step) && !walk.Confirm(step)) return out;
-        if (!walk.Step(step)) return out;
+        if (!walk.Step(step)) {
+            // Nothing was loaded: the copies just made are of the users the database still has, and
+            // left there they would refuse the next run.
+            if (state.copied && out.end == WalkEnd::Failed) {
+                runner.Run(PlanStep::DropCopies, DropCopiesSql(plan), false);
+                state.copied = false;
+            }
+            return out;
+        }
     }
     walk.Confirm(PlanStep::Load);
     return out;
@@ -447,7 +472,18 @@ WalkOutcome WalkAfterLoad(const DumpLoadRunPlan& plan, DumpLoadRunner& runner, W
             after = true;
             continue;
         }
-        if (after && !walk.Step(step)) return out;
+        if (after && !walk.Step(step)) {
+            // Not put back: the copies stay, the only ones of the users the database had.
+            if (!plan.retained.empty() && out.end != WalkEnd::Done) {
+                const std::string note = "The users of " + plan.target + " were not put back: their copies stay in "
+                                         "tempdb (" + Joined(RetainedCopyNames(plan), ", ") +
+                                         "), the only copy of them; a later load refuses to run until they are put "
+                                         "back or dropped.";
+                runner.Say(step, note);
+                if (out.end == WalkEnd::Failed) out.why += "\n" + note;
+            }
+            return out;
+        }
     }
     return out;
 }

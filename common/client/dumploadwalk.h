@@ -87,6 +87,7 @@ struct WalkState {
     BackupSet backupSet;                // SQL Server restore: the set it reads
     std::vector<std::string> userDdl;   // Oracle: the user's rebuild
     bool confirmed = false;
+    bool copied = false;  // this run's copies of the kept users are in place
 };
 
 enum class WalkEnd { Done, Failed, Stopped, Declined };

@@ -373,6 +373,18 @@ std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
     return CheckedKillScript(plan.kind, plan.version, rows, KillChanged::Note, refused);
 }
 
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan) {
+    std::vector<std::string> names;
+    for (const RetainedTable& t : plan.retained) names.push_back(RetainedCopyName(plan.target, t));
+    return names;
+}
+
+std::vector<std::string> LeftCopiesSql(const DumpLoadRunPlan& plan) {
+    std::string list;
+    for (const std::string& name : RetainedCopyNames(plan)) list += (list.empty() ? "" : ",") + QuotedStr(name);
+    return {"select name from tempdb..sysobjects where type = 'U' and name in (" + list + ")"};
+}
+
 std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan) {
     const std::string db = BackupDatabaseName(plan.kind, plan.version, plan.target);
     std::vector<std::string> sql = {"use tempdb", "go"};

@@ -178,8 +178,13 @@ std::vector<std::string> ListSessionsSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
                                         const std::vector<std::vector<std::string>>& rows,
                                         std::vector<std::string>* refused = nullptr);
-// CopyUsers: every kept table copied anew; then, in a run of its own once all are there, the older
-// copies replaced by them.
+// CopyUsers: first the copies an earlier load left in tempdb (one row each, its name): after a failed
+// put-back they are the only copy of the users the database had, so they are never overwritten.
+std::vector<std::string> LeftCopiesSql(const DumpLoadRunPlan& plan);
+// The names of the plan's copies in tempdb, in its order.
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan);
+// Then every kept table copied anew; then, in a run of its own once all are there, the older copies
+// replaced by them.
 std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> PlaceCopiesSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> OnlineSql(const DumpLoadRunPlan& plan);

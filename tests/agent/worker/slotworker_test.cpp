@@ -1202,12 +1202,12 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
     };
     const Case cases[] = {
         {"SYB", "157",
-         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
+         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
           "91.sql85", "91.sql85", "91.sql86"},
          "Load Database pubs2 From '/d/pubs2.dmp'"},
         // The newest set of the file, not the oldest.
         {"SQL", "20000",
-         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
+         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
           "91.sql86"},
          "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
     };
@@ -1291,6 +1291,36 @@ TEST_F(SlotWorkerTest, ALoadStopsAtItsFirstFailedStep) {
                                         "restore database", "FROMUSER="})
                 EXPECT_EQ(UpperCase(later->second).find(UpperCase(changes)), std::string::npos) << later->second;
         }
+    }
+}
+
+// A put-back that failed after the load leaves the copies in tempdb, the only ones of the old users,
+// and says so; the next run finds them and is refused, naming them, before it copies, kills or loads.
+TEST_F(SlotWorkerTest, CopiesLeftByAFailedPutBackAreNeverOverwritten) {
+    standin_.SetScenario(std::string("[isql]\nmatch begin tran\nmsg 2601 14 1 Attempt to insert duplicate key row.\n") +
+                         kLoadServer);
+    RecordingPost failed;
+    EXPECT_EQ(RunLoad("SYB", "157", LoadDefinition("SYB"), failed).status, "Error");
+    const Lines log = failed.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("their copies stay in tempdb (pubs2_alias, pubs2_users, pubs2_attrib, pubs2_grants)") !=
+               std::string::npos;
+    })) << log.size();
+
+    standin_.SetScenario(std::string("[isql]\nmatch tempdb..sysobjects where type = 'U' and name in\n"
+                                     "result name\nrow pubs2_users\nrow pubs2_grants\n") +
+                         kLoadServer);
+    const size_t from = standin_.Log().size();
+    RecordingPost retry;
+    const FinishedJobRecord record = RunLoad("SYB", "157", LoadDefinition("SYB"), retry);
+    EXPECT_EQ(record.status, "Error");
+    EXPECT_EQ(record.message, "An earlier load left copies of the users of pubs2 in tempdb: pubs2_users, pubs2_grants. "
+                              "They may be the only copy of the users it had: put them back or drop them, then run "
+                              "again.");
+    for (const auto& r : Scripts(from)) {
+        if (UpperCase(r.second).find("HEADERONLY") != std::string::npos) continue;
+        for (const char* changes : {"kill ", "select * into", "drop table", "sp_rename", "load database"})
+            EXPECT_EQ(UpperCase(r.second).find(UpperCase(changes)), std::string::npos) << r.second;
     }
 }
 
