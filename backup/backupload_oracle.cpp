@@ -137,7 +137,7 @@ void TFBackupLoad::SBLocOClick() {
     if (c.file.find_first_of(" \r\n'\"") != std::string::npos)
         return Message("The file name may not hold a blank, a quote or a line break.");
     for (const std::string& l : OracleParameterLines(c)) RESyntax->appendPlainText(Q(l));
-    if (UsesDataPump(c.version)) {
+    if (ComposesDataPump(c)) {
         std::string refusal;
         RunGuard guard = TryBeginRun(
             "The directory lookup",

@@ -189,11 +189,17 @@ Status MssReplacingRestore(const std::string& database, const std::string& backu
     return Status::Ok();
 }
 
+bool ComposesDataPump(const OracleCompose& in) {
+    // Data Pump's dump is a name in its server directory: a file with a folder is exp's, on this
+    // machine, which only imp reads.
+    return UsesDataPump(in.version) && (in.exportOp || in.file.find('/') == std::string::npos);
+}
+
 std::vector<std::string> OracleParameterLines(const OracleCompose& in) {
     // Dictionary names as Oracle reads them: a name that is not plain upper case goes in double quotes.
     const auto name = [](const std::string& n) { return n.empty() ? n : QuoteIdentifier("ORA", n); };
     const std::string user = name(in.user), fromUser = name(in.fromUser), table = name(in.table);
-    if (!UsesDataPump(in.version)) {
+    if (!ComposesDataPump(in)) {
         std::vector<std::string> out = {"USERID=" + user + "/" + kMaskedPassword + "@" + in.server,
                                         "FILE=" + in.file};
         if (in.exportOp) {

@@ -88,6 +88,9 @@ struct OracleCompose {
     std::string login, server;  // the session's login, for Data Pump
     bool singleTable = false;
 };
+// Whether the composed lines are Data Pump's: an export's on 10g and later, an import's there too
+// unless its file has a folder (an exp dump on this machine, which imp reads).
+bool ComposesDataPump(const OracleCompose& in);
 // The parameter lines, without Data Pump's "#DIRECTORY_LOCATION=" line (the caller looks it up). An
 // import from another user gets "REMAP_SCHEMA=" from-user ":" user, so the data lands in the user the
 // run re-creates. The "USERID=" line holds the password masked (kMaskedPassword): the run puts it in.

@@ -642,6 +642,24 @@ bool OracleToolErrorWord(const std::string& upper) {
     return false;
 }
 
+// The Oracle tools' lines saying rows, a table or an object did not get into the dump or the database,
+// whatever the summary after them: exp's error on a table it was writing (EXP-00008 with ORA-01555),
+// its partial or skipped tables and indexes; imp's rejected rows (IMP-00019), its errors on an object
+// (IMP-00003 with ORA-01653) and its failed statements (IMP-00017); Data Pump's skipped table data
+// (ORA-31693), an object it could not create (ORA-39083) or lacked the rights for (ORA-31685), and
+// what it skipped after one (ORA-39112). An object already there (IMP-00015, ORA-31684), one created
+// with compilation warnings (IMP-00041, ORA-39082) or questionable statistics (EXP-00091) lose nothing.
+bool OracleToolLossLine(const std::string& upper) {
+    static const char* const kLoss[] = {"EXP-00008", "EXP-00078", "EXP-00079", "EXP-00107",
+                                        "IMP-00003", "IMP-00017", "IMP-00019", "IMP-00020",
+                                        "ORA-31685", "ORA-31693", "ORA-39083", "ORA-39112"};
+    for (const char* word : kLoss) {
+        const size_t n = std::strlen(word);
+        if (upper.compare(0, n, word) == 0 && (upper.size() == n || !IsDigit(upper[n]))) return true;
+    }
+    return false;
+}
+
 // bcp's count: "12 rows copied." (ASE and SQL Server), "1 row copied.".
 std::optional<long long> BcpRowsCopied(const std::string& upper) {
     size_t digits = 0;
@@ -736,6 +754,10 @@ bool ToolJudge::Add(const std::string& raw) {
             summarised = true;
         }
         error = OracleToolErrorWord(upper);
+        if (error && !lost_ && OracleToolLossLine(upper)) {
+            lost_ = true;
+            lossAt_ = errorLines_.size();
+        }
     }
     // The summary ends whatever message stood above it.
     if (summarised) {
@@ -777,6 +799,12 @@ ToolVerdict ToolJudge::End(int exitCode, int signal) const {
     } else {
         if (summary_ == Summary::Failed) return fail(reason_);
         if (summary_ == Summary::None && !errorLines_.empty()) return fail(reason_);
+        // A run that lost rows, a table or an object failed, however the tool summed it up.
+        if (lost_) {
+            fail("");
+            v.reason = FirstErrorMessage({errorLines_.begin() + static_cast<long>(lossAt_), errorLines_.end()});
+            return v;
+        }
     }
     // What a run that got through said on the way, each message once.
     std::vector<std::string> said = ErrorMessages(errorLines_);

@@ -273,8 +273,9 @@ struct ToolVerdict {
 // successfully completed", "... completed with N error(s)" or "... stopped due to fatal error"; a run
 // that ended otherwise than with exit code 0 failed whatever it said, but for Data Pump's 5, its code for
 // a job it completed with the errors it lists: those are warnings, as exp's and imp's "successfully
-// with warnings" are for the same things (an object already there, a table skipped). Then the tool's
-// error form: the
+// with warnings" are for the same things (an object already there). But a line saying rows, a table or
+// an object were not moved (exp's EXP-00008, imp's IMP-00019, Data Pump's ORA-31693 ...) fails the run
+// whatever its summary: the dump or the import is not whole. Then the tool's error form: the
 // numbered EXP-, IMP-, ORA-, UDE-, UDI- and LRM- lines fail a run without a successful summary and are
 // warnings of one that has it. bcp fails on its own failure lines ("bcp copy in failed", "3 rows
 // rejected by server", a server message of level 11 and up, a Client-Library error), on SQL Server's
@@ -297,6 +298,8 @@ class ToolJudge {
     long long inputBytes_;
     Summary summary_ = Summary::None;
     bool dataPumpCompleted_ = false;  // Data Pump's "completed with N error(s)"
+    bool lost_ = false;               // a line said rows, a table or an object were not moved
+    size_t lossAt_ = 0;               // where in errorLines_ the first such line stands
     std::optional<long long> rowsCopied_;
     std::vector<std::string> errorLines_;  // every error line with its message's lines
     std::string reason_;                   // the line that says why, of the first error

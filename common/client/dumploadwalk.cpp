@@ -1,5 +1,6 @@
 #include "common/client/dumploadwalk.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "common/sqltext/oracleuser.h"
@@ -24,9 +25,9 @@ std::vector<std::vector<std::string>> Rows(const std::vector<std::string>& lines
     return rows;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
+std::string Joined(const std::vector<std::string>& lines, const char* between = "\n") {
     std::string text;
-    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    for (const std::string& l : lines) text += (text.empty() ? "" : between) + l;
     return text;
 }
 
@@ -179,6 +180,8 @@ StepAnswer StepAnswerOf(const ClientRunResult& run) {
                               run.exitCode != 0;
     if (clientFailed && ClientRunFailed(run)) {
         a.failure = Joined(ClientFailureLines(run));
+        // A script that stopped at its first error: that error says why.
+        a.errors = ErrorMessages(run.errorLines);
         return a;
     }
     a.errors = ErrorMessages(run.errorLines);
@@ -186,7 +189,10 @@ StepAnswer StepAnswerOf(const ClientRunResult& run) {
 }
 
 std::string StepFailure(PlanStep step, const StepAnswer& answer, std::vector<std::string>* errors) {
-    if (!answer.failure.empty()) return answer.failure;
+    if (!answer.failure.empty()) {
+        if (errors) *errors = answer.errors;
+        return answer.failure;
+    }
     std::vector<std::string> left;
     for (const std::string& e : answer.errors)
         if (!ExcusedStepError(step, e)) left.push_back(e);
@@ -281,7 +287,9 @@ bool Walk::Step(PlanStep step) {
             for (const std::vector<std::string>& row : Rows(a.lines))
                 if (!row.empty() && row[0] == "1") return true;
             return Refuse(step, "the server lists no database " + plan_.target +
-                                  (plan_.op == "LD" || plan_.op == "LT" ? "" : " it can open"));
+                                  (plan_.op == "LD" && !plan_.retained.empty() ? ": its users cannot be kept"
+                                   : plan_.op == "LD" || plan_.op == "LT"      ? ""
+                                                                               : " it can open"));
         }
         case PlanStep::SizeQuery: {
             // Oracle's count only scales the progress: a failure lets the run go on.
@@ -320,9 +328,20 @@ bool Walk::Step(PlanStep step) {
             if (Status st = ReadDumpSql(plan_, sql); !st) return Refuse(step, st.message());
             if (plan_.kind == "SQL") sql.push_back("go");
             if (!Run(step, sql, &a, plan_.kind == "SQL")) return false;
+            // Grants are kept as rows by object id: on another database's objects they would grant
+            // what no one granted.
+            const auto otherDatabase = [&](const std::string& database) {
+                return KeepsGrants(plan_) && !database.empty() && !SameDatabase(plan_.kind, database, plan_.target)
+                           ? "The dump is of database " + database + ": the permissions kept for " + plan_.target +
+                                 " name its objects by id and would land on others. Keep no users or grants to "
+                                 "load it."
+                           : std::string();
+            };
             if (plan_.kind == "SQL") {
                 if (Status st = ChooseBackupSet(plan_, Rows(a.lines), state_.backupSet); !st)
                     return Refuse(step, st.message());
+                if (const std::string why = otherDatabase(state_.backupSet.database); !why.empty())
+                    return Refuse(step, why);
                 ReadBackupSet(plan_, state_.backupSet);
                 runner_.Say(step, "Backup set " + std::to_string(state_.backupSet.position) + " (" +
                                       state_.backupSet.database + ", finished " + state_.backupSet.finished +
@@ -330,6 +349,8 @@ bool Walk::Step(PlanStep step) {
                 return true;
             }
             if (plan_.op == "LD") {
+                if (const std::string why = otherDatabase(HeaderDatabaseName(a.lines)); !why.empty())
+                    return Refuse(step, why);
                 const std::string mismatch =
                     AseSizeMismatch(state_.sizeEstimate, HeaderSourcePages(a.lines), state_.pageKb);
                 if (!mismatch.empty()) return Refuse(step, mismatch);
@@ -358,10 +379,26 @@ bool Walk::Step(PlanStep step) {
             for (const std::vector<std::string>& row : Rows(a.lines))
                 if (!row.empty() && !row[0].empty()) state_.sessions.push_back(row);
             return true;
-        case PlanStep::CopyUsers:
+        case PlanStep::CopyUsers: {
+            // Copies still there after an earlier load are the users it could not put back.
+            if (!Run(step, LeftCopiesSql(plan_), &a)) return false;
+            const std::vector<std::string> names = RetainedCopyNames(plan_);
+            std::vector<std::string> left;
+            for (const std::vector<std::string>& row : Rows(a.lines))
+                if (!row.empty() && std::find(names.begin(), names.end(), row[0]) != names.end() &&
+                    std::find(left.begin(), left.end(), row[0]) == left.end())
+                    left.push_back(row[0]);
+            if (!left.empty())
+                return Refuse(step, "An earlier load left copies of the users of " + plan_.target +
+                                        " in tempdb: " + Joined(left, ", ") +
+                                        ". They may be the only copy of the users it had: put them back or drop "
+                                        "them, then run again.");
             runner_.Say(step, "Copying the users and grants of " + plan_.target);
             // The older copies go only once every new one is there.
-            return Run(step, CopyUsersSql(plan_)) && Run(step, PlaceCopiesSql(plan_));
+            if (!Run(step, CopyUsersSql(plan_)) || !Run(step, PlaceCopiesSql(plan_))) return false;
+            state_.copied = true;
+            return true;
+        }
         case PlanStep::EndSessions: {
             const std::vector<std::string> kills = EndSessionsSql(plan_, state_.sessions);
             if (kills.empty()) return true;
@@ -411,7 +448,15 @@ WalkOutcome WalkBeforeLoad(DumpLoadRunPlan& plan, DumpLoadRunner& runner, WalkSt
     for (const PlanStep step : plan.steps) {
         if (step == PlanStep::Load) break;
         if (Changes(step) && !walk.Confirm(step)) return out;
-        if (!walk.Step(step)) return out;
+        if (!walk.Step(step)) {
+            // Nothing was loaded: the copies just made are of the users the database still has, and
+            // left there they would refuse the next run.
+            if (state.copied && out.end == WalkEnd::Failed) {
+                runner.Run(PlanStep::DropCopies, DropCopiesSql(plan), false);
+                state.copied = false;
+            }
+            return out;
+        }
     }
     walk.Confirm(PlanStep::Load);
     return out;
@@ -427,7 +472,18 @@ WalkOutcome WalkAfterLoad(const DumpLoadRunPlan& plan, DumpLoadRunner& runner, W
             after = true;
             continue;
         }
-        if (after && !walk.Step(step)) return out;
+        if (after && !walk.Step(step)) {
+            // Not put back: the copies stay, the only ones of the users the database had.
+            if (!plan.retained.empty() && out.end != WalkEnd::Done) {
+                const std::string note = "The users of " + plan.target + " were not put back: their copies stay in "
+                                         "tempdb (" + Joined(RetainedCopyNames(plan), ", ") +
+                                         "), the only copy of them; a later load refuses to run until they are put "
+                                         "back or dropped.";
+                runner.Say(step, note);
+                if (out.end == WalkEnd::Failed) out.why += "\n" + note;
+            }
+            return out;
+        }
     }
     return out;
 }

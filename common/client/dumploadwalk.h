@@ -52,7 +52,7 @@ std::vector<std::string> FileNamesIn(const std::string& directory, const std::st
 struct StepAnswer {
     bool stopped = false;             // cancelled, or left at a stop: nothing more runs, nothing is said
     std::string failure;              // the client itself failed (did not start, exit code, signal ...)
-    std::vector<std::string> errors;  // the messages of its error lines
+    std::vector<std::string> errors;  // the messages of its error lines (a failed client's too)
     std::vector<std::string> lines;   // the rows and messages it wrote
 };
 StepAnswer StepAnswerOf(const ClientRunResult& run);
@@ -87,6 +87,7 @@ struct WalkState {
     BackupSet backupSet;                // SQL Server restore: the set it reads
     std::vector<std::string> userDdl;   // Oracle: the user's rebuild
     bool confirmed = false;
+    bool copied = false;  // this run's copies of the kept users are in place
 };
 
 enum class WalkEnd { Done, Failed, Stopped, Declined };

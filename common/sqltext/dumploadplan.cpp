@@ -100,15 +100,26 @@ std::string PlanStepText(PlanStep step) {
 }
 
 std::vector<RetainedTable> AseRetainedTables() {
+    // A user's group is its gid: the groups the kept users name come back with them.
     return {{"_alias", "sysalternates", "", "Creating Aliases "},
-            {"_users", "sysusers", "suid > 2", "Creating Users"},
+            {"_users", "sysusers", "suid > 2 or uid in (select gid from " + std::string(kRetainedCopy) + " where suid > 2)",
+             "Creating Users"},
             {"_attrib", "sysattributes", "", "Restoring Sysattributes"},
             {"_grants", "sysprotects", "", "Granting Permissions"}};
 }
 
 std::vector<RetainedTable> MssRetainedTables() {
+    // A role membership is a row of sysmembers by uid: kept with the users, or a kept user would take
+    // the roles of the backup's user of its uid.
     return {{"_users", "sysusers", "uid > 2", "Creating Users"},
+            {"_members", "sysmembers", "memberuid > 2", "Restoring Role Memberships"},
             {"_grants", "syspermissions", "grantee > 2", "Granting Permissions"}};
+}
+
+bool KeepsGrants(const DumpLoadRunPlan& plan) {
+    for (const RetainedTable& t : plan.retained)
+        if (t.source == "sysprotects" || t.source == "syspermissions") return true;
+    return false;
 }
 
 // Held to 30 characters so every server version takes it: a longer database name keeps its start and
@@ -161,22 +172,56 @@ std::string OracleTool(bool exportOp, int version) {
     return exportOp ? "expdp" : "impdp";
 }
 
-std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version) {
-    static const std::vector<std::string> classic = {"FILE",     "LOG",     "FROMUSER", "TOUSER", "OWNER",
-                                                     "DIRECT",   "SHOW",    "INDEXFILE", "IGNORE", "ROWS",
-                                                     "CONSTRAINTS", "BUFFER", "COMMIT", "CONSISTENT"};
-    static const std::vector<std::string> dataPump = {
+namespace {
+
+const std::vector<std::string>& ClassicKeys() {
+    static const std::vector<std::string> keys = {"FILE",     "LOG",     "FROMUSER", "TOUSER", "OWNER",
+                                                  "DIRECT",   "SHOW",    "INDEXFILE", "IGNORE", "ROWS",
+                                                  "CONSTRAINTS", "BUFFER", "COMMIT", "CONSISTENT"};
+    return keys;
+}
+
+const std::vector<std::string>& DataPumpKeys() {
+    static const std::vector<std::string> keys = {
         "DUMPFILE", "LOGFILE",  "DIRECTORY",           "SCHEMAS",      "REMAP_SCHEMA", "REMAP_TABLESPACE",
         "SQLFILE",  "CONTENT",  "TABLE_EXISTS_ACTION", "NETWORK_LINK", "JOB_NAME",     "REUSE_DUMPFILES",
         "PARALLEL", "NOLOGFILE"};
-    const bool pump = UsesDataPump(version);
-    std::vector<std::string> foreign;
-    for (const std::string& key : ParameterKeys(lines)) {
-        const std::vector<std::string>& other = pump ? classic : dataPump;
-        if (std::find(other.begin(), other.end(), key) != other.end() &&
-            std::find(foreign.begin(), foreign.end(), key) == foreign.end())
-            foreign.push_back(key);
+    return keys;
+}
+
+// The keys of `lines` that only the tools of `keys` read, each once.
+std::vector<std::string> KeysOf(const std::vector<std::string>& lines, const std::vector<std::string>& keys) {
+    std::vector<std::string> found;
+    for (const std::string& key : ParameterKeys(lines))
+        if (std::find(keys.begin(), keys.end(), key) != keys.end() &&
+            std::find(found.begin(), found.end(), key) == found.end())
+            found.push_back(key);
+    return found;
+}
+
+}  // namespace
+
+bool ImportUsesDataPump(const std::vector<std::string>& lines, int version) {
+    // imp reads exp's dumps on every release; impdp only Data Pump's (ORA-39143).
+    if (!KeysOf(lines, ClassicKeys()).empty()) return false;
+    if (!KeysOf(lines, DataPumpKeys()).empty()) return true;
+    return UsesDataPump(version);
+}
+
+std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version, bool import) {
+    if (import) {
+        const std::vector<std::string> classic = KeysOf(lines, ClassicKeys()), pumpKeys = KeysOf(lines, DataPumpKeys());
+        if (!classic.empty() && !pumpKeys.empty())
+            return "The parameter file holds " + ListText(classic) + " which only imp reads and " +
+                   ListText(pumpKeys) + " which only impdp reads: compose the definition again for the dump.";
+        if (!pumpKeys.empty() && !UsesDataPump(version))
+            return "The parameter file holds " + ListText(pumpKeys) + " which only Data Pump reads, but this "
+                   "server (version " + std::to_string(version) + ") has no Data Pump: compose the definition "
+                   "again for imp.";
+        return "";
     }
+    const bool pump = UsesDataPump(version);
+    const std::vector<std::string> foreign = KeysOf(lines, pump ? ClassicKeys() : DataPumpKeys());
     if (foreign.empty()) return "";
     return "The parameter file holds " + ListText(foreign) + " which only " +
            (pump ? "exp and imp read" : "Data Pump reads") + ", but this server (version " +
@@ -212,10 +257,12 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     const bool reads = r.op == "LD" || r.op == "LT" || r.op == "I";
     if (reads && DatedFilePattern(plan).found) plan.steps.push_back(PlanStep::FindDump);
     if (oracle) {
-        plan.dataPump = UsesDataPump(r.version);
-        plan.tool = OracleTool(r.op == "E", r.version);
-        if (const std::string problem = OracleToolKeysProblem(statement, r.version); !problem.empty())
+        // An export writes the form of the server's release; an import reads the form its dump has,
+        // which its keys say (an exp dump stays imp's after an upgrade).
+        if (const std::string problem = OracleToolKeysProblem(statement, r.version, r.op == "I"); !problem.empty())
             return Status::Error(problem);
+        plan.dataPump = r.op == "I" ? ImportUsesDataPump(statement, r.version) : UsesDataPump(r.version);
+        plan.tool = plan.dataPump ? (r.op == "E" ? "expdp" : "impdp") : (r.op == "E" ? "exp" : "imp");
         plan.wholeUser = r.op == "I" && r.wholeUser;
         plan.steps.insert(plan.steps.end(), {PlanStep::CheckDatabase, PlanStep::SizeQuery});
         if (plan.wholeUser)
@@ -243,14 +290,16 @@ Status PlanDumpLoadRun(const DumpLoadRequest& r, DumpLoadRunPlan& plan) {
     if (replaces && plan.kind == "SQL")
         for (const RetainedTable& t : MssRetainedTables())
             // The users kept keep their permissions: the backup's name other users' ids.
-            if ((t.source == "sysusers" && r.keepUsers) ||
+            if (((t.source == "sysusers" || t.source == "sysmembers") && r.keepUsers) ||
                 (t.source == "syspermissions" && (r.keepUsers || r.keepGrants)))
                 plan.retained.push_back(t);
     if (plan.kind == "SQL" && !plan.retained.empty())
         if (const std::string problem = MssRetainedUsersProblem(r.version); !problem.empty())
             return Status::Error(problem + ".");
-    // An ASE database load's size query finds the database itself.
-    if (!(plan.kind == "SYB" && r.op == "LD")) plan.steps.push_back(PlanStep::CheckDatabase);
+    // An ASE database load's size query finds the database itself. A SQL Server restore makes the
+    // database when it is not there: only one keeping its users needs it.
+    const bool createsDatabase = plan.kind == "SQL" && replaces && plan.retained.empty();
+    if (!(plan.kind == "SYB" && r.op == "LD") && !createsDatabase) plan.steps.push_back(PlanStep::CheckDatabase);
     if (plan.kind == "SYB" && (r.op == "DD" || r.op == "LD") && !plan.optionOnly)
         plan.steps.push_back(PlanStep::SizeQuery);
     if (IsLoad(r.op) && !plan.optionOnly) plan.steps.push_back(PlanStep::ReadDump);
@@ -324,6 +373,18 @@ std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
     return CheckedKillScript(plan.kind, plan.version, rows, KillChanged::Note, refused);
 }
 
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan) {
+    std::vector<std::string> names;
+    for (const RetainedTable& t : plan.retained) names.push_back(RetainedCopyName(plan.target, t));
+    return names;
+}
+
+std::vector<std::string> LeftCopiesSql(const DumpLoadRunPlan& plan) {
+    std::string list;
+    for (const std::string& name : RetainedCopyNames(plan)) list += (list.empty() ? "" : ",") + QuotedStr(name);
+    return {"select name from tempdb..sysobjects where type = 'U' and name in (" + list + ")"};
+}
+
 std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan) {
     const std::string db = BackupDatabaseName(plan.kind, plan.version, plan.target);
     std::vector<std::string> sql = {"use tempdb", "go"};
@@ -395,8 +456,9 @@ std::vector<std::string> RestoreUsersSql(const DumpLoadRunPlan& plan) {
     for (size_t i = 0; i < plan.retained.size(); ++i) {
         const RetainedTable& t = plan.retained[i];
         const std::string target = db + ".." + t.source;
-        const std::string where = t.keepWhere.empty() ? "" : " where " + t.keepWhere;
         const std::string copy = "tempdb.." + RetainedCopyName(plan.target, t);
+        const std::string where =
+            t.keepWhere.empty() ? "" : " where " + StringReplace(t.keepWhere, kRetainedCopy, copy, ReplaceAll);
         std::string insert;
         if (mss) {
             const std::string c = "@c" + std::to_string(i);
@@ -443,6 +505,17 @@ std::string AseSizeMismatch(long long targetKb, long long sourcePages, long long
     if (sourceMb <= targetKb / 1024) return "";
     return "Size Mismatch, Target DBSize: " + std::to_string(targetKb / 1024) +
            " MB, Source DBSize: " + std::to_string(sourceMb) + " MB";
+}
+
+std::string HeaderDatabaseName(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (UpperCase(line).find("DATABASE DUMP OF DATABASE") == std::string::npos) continue;
+        const size_t at = line.find(", name '");
+        if (at == std::string::npos) continue;
+        const size_t start = at + 8, end = line.find('\'', start);
+        if (end != std::string::npos) return line.substr(start, end - start);
+    }
+    return "";
 }
 
 long long HeaderSourcePages(const std::vector<std::string>& lines) {
@@ -515,11 +588,8 @@ void DateStatement(DumpLoadRunPlan& plan, const std::string& value) {
     plan.suffix.value = value;
     plan.statement = PlaceFileSuffix(plan.composed, plan.suffix, plan.kind);
     if (plan.kind == "ORA") return;
-    // A dated backup writes a file of its own: it starts the file rather than append to the one of the
-    // same date and time. An undated one appends, and its restore reads the newest set.
-    if (plan.kind == "SQL" && (plan.op == "DD" || plan.op == "DT") && plan.statement != plan.composed)
-        plan.statement =
-            WithStatementOption(plan.statement, "BACKUP", "INIT", {"init", "noinit", "format", "noformat"});
+    // A backup appends to its file, dated or not: log backups every 15 minutes to a daily file are one
+    // chain, each a set the restore finds by HEADERONLY. Only an INIT the DBA wrote starts the file.
     plan.statement = DelimitForServer(plan.statement, plan.kind, plan.version, plan.target);
 }
 

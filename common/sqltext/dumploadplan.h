@@ -42,12 +42,17 @@ bool ReadWholeNumber(const std::string& text, long long& value);
 struct RetainedTable {
     std::string copySuffix;  // "_grants"
     std::string source;      // "sysprotects"
-    std::string keepWhere;   // rows of the loaded table that stay ("suid > 2" for users); empty: all go
+    // The rows of the loaded table that the copy's replace ("suid > 2" for users), kRetainedCopy
+    // standing for the copy; empty: all.
+    std::string keepWhere;
     std::string restoring;   // the status while the copy is put back ("Creating Users")
 };
-// ASE keeps aliases, users, attributes and grants; SQL Server users and permissions.
+inline constexpr const char* kRetainedCopy = "<copy>";
+// ASE keeps aliases, users with the groups they name, attributes and grants; SQL Server users with
+// their role memberships, and permissions.
 std::vector<RetainedTable> AseRetainedTables();
 std::vector<RetainedTable> MssRetainedTables();
+
 // The copy's table name in tempdb, by database: <db><suffix>, or for a long name or one that is no
 // plain identifier its start (other characters as "_"), a hash and the suffix. A load of another
 // database never reads this one's copies.
@@ -69,9 +74,13 @@ std::vector<std::string> DelimitForServer(const std::vector<std::string>& lines,
 // imp before; and its log key, "LOGFILE=" or "LOG=".
 std::string OracleTool(bool exportOp, int version);
 bool UsesDataPump(int version);
-// Why a parameter file cannot run with the tool of `version`: it holds keys only the other tool reads
-// (DUMPFILE=, SCHEMAS= for exp and imp; FILE=, FROMUSER= for Data Pump); empty when it can.
-std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version);
+// Whether an import's parameter file is Data Pump's: its keys say which tool reads its dump (FILE=,
+// FROMUSER= imp; DUMPFILE=, SCHEMAS= impdp), the version only when none does.
+bool ImportUsesDataPump(const std::vector<std::string>& lines, int version);
+// Why a parameter file cannot run: an export's holds keys only the other tool than `version`'s reads
+// (DUMPFILE=, SCHEMAS= for exp; FILE=, OWNER= for expdp); an import's holds both tools' keys, or Data
+// Pump's on a server before 10g. Empty when it can.
+std::string OracleToolKeysProblem(const std::vector<std::string>& lines, int version, bool import = false);
 
 // The WITH options a SQL Server Backup Log offers on a server of `version`: no_log and truncate_only
 // only up to SQL Server 2005 (both were removed in 2008), no_truncate always.
@@ -116,6 +125,8 @@ struct DumpLoadRunPlan {
     DateSuffixText suffix;
     DateTime when;
 };
+// Whether the plan keeps grants: rows by object id, which fit only a dump of the database itself.
+bool KeepsGrants(const DumpLoadRunPlan& plan);
 
 // The plan of a request. Refused, with nothing to run: a statement that names no database or user, or
 // another than the definition's; a compression level that is no number; an Oracle file of the other
@@ -123,8 +134,8 @@ struct DumpLoadRunPlan {
 // whose catalogue is read-only.
 Status PlanDumpLoadRun(const DumpLoadRequest& request, DumpLoadRunPlan& plan);
 
-// Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, a
-// dated backup starting its file, the database delimited for the server.
+// Dates the plan's statement with `value` (the suffix's tokens as digits): every file it names, the
+// database delimited for the server. A backup keeps appending to its file unless the DBA wrote INIT.
 void DateStatement(DumpLoadRunPlan& plan, const std::string& value);
 
 // The name of the first file the plan dates, around its date: the folder as written, and the name's
@@ -167,8 +178,13 @@ std::vector<std::string> ListSessionsSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> EndSessionsSql(const DumpLoadRunPlan& plan,
                                         const std::vector<std::vector<std::string>>& rows,
                                         std::vector<std::string>* refused = nullptr);
-// CopyUsers: every kept table copied anew; then, in a run of its own once all are there, the older
-// copies replaced by them.
+// CopyUsers: first the copies an earlier load left in tempdb (one row each, its name): after a failed
+// put-back they are the only copy of the users the database had, so they are never overwritten.
+std::vector<std::string> LeftCopiesSql(const DumpLoadRunPlan& plan);
+// The names of the plan's copies in tempdb, in its order.
+std::vector<std::string> RetainedCopyNames(const DumpLoadRunPlan& plan);
+// Then every kept table copied anew; then, in a run of its own once all are there, the older copies
+// replaced by them.
 std::vector<std::string> CopyUsersSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> PlaceCopiesSql(const DumpLoadRunPlan& plan);
 std::vector<std::string> OnlineSql(const DumpLoadRunPlan& plan);
@@ -191,6 +207,8 @@ bool ExcusedStepError(PlanStep step, const std::string& message);
 std::string AseSizeMismatch(long long targetKb, long long sourcePages, long long pageKb);
 // The source size in pages from a load's header answer ("lsize=" or "DATABASE CONTAINS "), 0 when no
 // line tells it.
+// The database an ASE dump's header names ("..., name 'pubs2', from ..."); empty when none does.
+std::string HeaderDatabaseName(const std::vector<std::string>& lines);
 long long HeaderSourcePages(const std::vector<std::string>& lines);
 
 // A backup set of a SQL Server backup file as RESTORE HEADERONLY lists it.

@@ -38,9 +38,36 @@ std::string RoleName(const std::string& name) {
 
 std::string Name(const std::string& name) { return QuoteIdentifier("ORA", name); }
 
+// A password verifier as the server's DDL writes it, quotes and all: one unbroken string of parts
+// between ";", each the 10g hash (16 hex digits) or a letter, ":" and hex digits, S (60), H (32) and
+// T (160) at their lengths. A value read in pieces has a blank where they were joined, or a part cut
+// short: Oracle would refuse it (ORA-02153) after the drop, or take a password no one has.
+bool WholeVerifier(const std::string& quoted) {
+    if (quoted.size() < 3) return false;
+    const std::string value = quoted.substr(1, quoted.size() - 2);
+    const auto hex = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789ABCDEFabcdef") == std::string::npos;
+    };
+    size_t start = 0;
+    while (true) {
+        const size_t end = value.find(';', start);
+        const std::string part = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.size() > 2 && std::isupper(static_cast<unsigned char>(part[0])) && part[1] == ':') {
+            const std::string digits = part.substr(2);
+            const size_t want = part[0] == 'S' ? 60 : part[0] == 'H' ? 32 : part[0] == 'T' ? 160 : digits.size();
+            if (!hex(digits) || digits.size() != want) return false;
+        } else if (part.size() != 16 || !hex(part)) {
+            return false;
+        }
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
 // How the user is identified, from the hash column (up to 10g) or the server's own DDL (11g on,
 // where the column is empty): "BY VALUES '...'", "EXTERNALLY", "GLOBALLY AS '...'"; empty: unknown.
-std::string Identification(int version, const OracleUserRows& rows) {
+std::string Identification(int version, const OracleUserRows& rows, bool& brokenVerifier) {
+    brokenVerifier = false;
     if (version < 110) {
         const std::string hash = Field(rows.user[0], 7);
         if (hash == "EXTERNAL") return "IDENTIFIED EXTERNALLY";
@@ -69,7 +96,10 @@ std::string Identification(int version, const OracleUserRows& rows) {
         }
         return end < ddl.size() ? ddl.substr(k, end - k + 1) : "";
     };
-    if (const std::string v = quoted("IDENTIFIED BY VALUES"); v.size() > 2) return "IDENTIFIED BY VALUES " + v;
+    if (const std::string v = quoted("IDENTIFIED BY VALUES"); v.size() > 2) {
+        brokenVerifier = !WholeVerifier(v);
+        return brokenVerifier ? "" : "IDENTIFIED BY VALUES " + v;
+    }
     if (upper.find("IDENTIFIED EXTERNALLY") != std::string::npos) return "IDENTIFIED EXTERNALLY";
     if (const std::string dn = quoted("IDENTIFIED GLOBALLY AS"); dn.size() > 2)
         return "IDENTIFIED GLOBALLY AS " + dn;
@@ -191,7 +221,11 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
     ddl.clear();
     if (rows.user.empty())
         return Status::Error("The definition of user " + user + " could not be read: the user is not dropped.");
-    const std::string identified = Identification(version, rows);
+    bool brokenVerifier = false;
+    const std::string identified = Identification(version, rows, brokenVerifier);
+    if (brokenVerifier)
+        return Status::Error("The password verifier of user " + user +
+                             " did not read back as one whole value: the user is not dropped.");
     if (identified.empty())
         return Status::Error("User " + user +
                              " cannot be identified again as before (no password hash, or a global user "
@@ -227,7 +261,9 @@ Status OracleUserRebuild(const std::string& user, int version, const OracleUserR
     }
     const std::vector<std::string>& first = rows.user[0];
     const std::string u = Name(user);
-    ddl = {"drop user " + u + " cascade ;", "CREATE USER " + u + " " + identified,
+    // Past the drop (a user already gone is no failure), the first error ends the script: no grant
+    // goes to a user that was not made again.
+    ddl = {"drop user " + u + " cascade ;", "whenever sqlerror exit failure", "CREATE USER " + u + " " + identified,
            "DEFAULT TABLESPACE " + Name(Field(first, 2)), "TEMPORARY TABLESPACE " + Name(Field(first, 3))};
     ddl.insert(ddl.end(), quotas.begin(), quotas.end());
     ddl.push_back("PROFILE " + RoleName(Field(first, 4)));

@@ -1656,6 +1656,19 @@ TEST_F(BackupWindowTest, AnExportWithWarningsKeepsItsDumpAndSaysSo) {
          "[exp]\npassword tiger\n> half\n| EXP-00002: error in writing to export file\n"
          "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
          "Process Failed", "last night", "The run reported errors:\nEXP-00002: error in writing to export file"},
+        // A table's rows lost on the way: no success, last night's dump stays.
+        {"lostrows",
+         "[exp]\npassword tiger\n> short\n| . . exporting table                            EMP\n"
+         "| EXP-00008: ORACLE error 1555 encountered\n| ORA-01555: snapshot too old\n"
+         "| Export terminated successfully with warnings.\n",
+         "Process Failed", "last night",
+         "The run reported errors:\nEXP-00008: ORACLE error 1555 encountered"},
+        {"rejectedimp",
+         "[imp]\npassword tiger\n| IMP-00019: row rejected due to ORACLE error 1653\n"
+         "| ORA-01653: unable to extend table SCOTT.EMP by 128 in tablespace USERS\n"
+         "| Import terminated successfully with warnings.\n",
+         "Process Failed", "last night",
+         "The run reported errors:\nIMP-00019: row rejected due to ORACLE error 1653"},
         // IMP-00015: the object was there.
         {"warnedimp",
          "[imp]\npassword tiger\n| IMP-00015: following statement failed because the object already exists:\n"

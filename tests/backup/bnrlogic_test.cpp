@@ -247,14 +247,25 @@ TEST(OracleComposer, LinesPerVersion) {
     c.singleTable = true;
     c.table = "EMP";
     c.fromUser = "SCOTT";
-    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/********@ORCL", "DUMPFILE=/exp/scott.dmp",
+    // An exp dump on this machine stays imp's after the upgrade.
+    EXPECT_FALSE(ComposesDataPump(c));
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=SCOTT/********@ORCL", "FILE=/exp/scott.dmp",
+                                              "FROMUSER=SCOTT", "TOUSER=SCOTT", "TABLES=EMP"}));
+    // A dump in Data Pump's directory is impdp's.
+    c.file = "scott.dmp";
+    EXPECT_TRUE(ComposesDataPump(c));
+    EXPECT_EQ(OracleParameterLines(c), (Lines{"USERID=system/********@ORCL", "DUMPFILE=scott.dmp",
                                               "DIRECTORY=DATA_PUMP_DIR", "TABLES=SCOTT.EMP"}));
     // From another user: the import is remapped onto the user the run re-creates.
     c.singleTable = false;
     c.user = "HR2";
     EXPECT_EQ(OracleParameterLines(c),
-              (Lines{"USERID=system/********@ORCL", "DUMPFILE=/exp/scott.dmp", "DIRECTORY=DATA_PUMP_DIR",
+              (Lines{"USERID=system/********@ORCL", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR",
                      "SCHEMAS=SCOTT", "REMAP_SCHEMA=SCOTT:HR2"}));
+    // An export follows the release.
+    c.exportOp = true;
+    c.file = "/exp/scott.dmp";
+    EXPECT_TRUE(ComposesDataPump(c));
     EXPECT_EQ(DumpDirectoryOf({"#DIRECTORY_LOCATION=/u01/dp", "x", "#DIRECTORY_LOCATION=/u02/dp"}),
               "/u02/dp");
 }

@@ -318,7 +318,7 @@ TEST(ExplorerClient, ScriptsAndCommandLinesPerKindAndMode) {
     EXPECT_EQ(inv->args, (Lines{"/nolog"}));
     EXPECT_EQ(inv->stdinText,
               "connect sa/\"pw\"@SYB1\n"
-              "set define off\nset sqlblanklines on\nset long 2000000000\n@kvodbe9.sql\n");
+              "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize 2000000000\n@kvodbe9.sql\n");
     in.titleMode = 3;
     EXPECT_FALSE(DbeClientInvocation(in));
 }

@@ -191,6 +191,23 @@ class SlotWorkerTest : public ::testing::Test {
         return handOff;
     }
 
+    // An export ("E") or import ("I") job of scott on orcl in slot 1, its log at `log`.
+    static CurrentJob OracleJob(const std::string& id, const std::string& kind, const std::string& log,
+                                const std::string& version = "92") {
+        CurrentJob job;
+        job.slot = 1;
+        job.jobId = id;
+        job.serverType = "ORA";
+        job.server = "orcl";
+        job.login = "scott";
+        job.password = kPassword;
+        job.jobType = kind == "E" ? "EXPORT" : "IMPORT";
+        job.dumpLoadKind = kind;
+        job.param2 = job.outputFile = log;
+        job.version = version;
+        return job;
+    }
+
     // An Oracle definition of the user SCOTT, of one table (no whole-user import).
     static DumpLoadDefinition OracleDefinition(const Lines& lines) {
         DumpLoadDefinition d;
@@ -200,6 +217,15 @@ class SlotWorkerTest : public ::testing::Test {
         d.orauser = "SCOTT";
         d.lines = lines;
         return d;
+    }
+
+    // Job 91 in slot 1: a database load on a server of `server`'s kind.
+    FinishedJobRecord RunLoad(const std::string& server, const std::string& version, const DumpLoadDefinition& def,
+                              RecordingPost& post) {
+        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
+        job.serverType = server;
+        job.version = version;
+        return RunPlanned(job, def, post);
     }
 
     FinishedJobRecord RunPlanned(CurrentJob job, const DumpLoadDefinition& def, RecordingPost& post) {
@@ -735,7 +761,18 @@ TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
         {"export failed",
          "[exp]\n> half\n| EXP-00002: error in writing to export file\n"
          "| EXP-00000: Export terminated unsuccessfully\nexit 1\n",
-         "E", "Error", "EXP-00002: error in writing to export file", {"last night"}},
+         "E", "Error", "EXP-00002:_error_in_writing_to_export_file", {"last night"}},
+        // A table's rows lost on the way: "with warnings" and exit 0, yet no whole dump.
+        {"export lost rows",
+         "[exp]\n> short\n| . . exporting table                            EMP\n"
+         "| EXP-00008: ORACLE error 1555 encountered\n| ORA-01555: snapshot too old\n"
+         "| Export terminated successfully with warnings.\n",
+         "E", "Error", "EXP-00008:_ORACLE_error_1555_encountered", {"last night"}},
+        {"import rejected rows",
+         "[imp]\n| IMP-00019: row rejected due to ORACLE error 1653\n"
+         "| ORA-01653: unable to extend table SCOTT.EMP by 128 in tablespace USERS\n"
+         "| Import terminated successfully with warnings.\n",
+         "I", "Error", "IMP-00019:_row_rejected_due_to_ORACLE_error_1653", {"last night"}},
     };
     int n = 60;
     for (const Case& c : cases) {
@@ -753,16 +790,7 @@ TEST_F(SlotWorkerTest, BulkToolsAreJudgedByTheirOwnVerdict) {
             job.param2 = mine;
             job.outFormat = c.kind;
         } else {
-            job.slot = 1;
-            job.jobId = id;
-            job.serverType = "ORA";
-            job.server = "orcl";
-            job.login = "scott";
-            job.password = kPassword;
-            job.jobType = c.kind == "E" ? "EXPORT" : "IMPORT";
-            job.dumpLoadKind = c.kind;
-            job.param2 = job.outputFile = mine + "/" + id + ".log";
-            job.version = "92";
+            job = OracleJob(id, c.kind, mine + "/" + id + ".log");
         }
         RecordingPost post;
         const std::string owner = c.kind == "I" ? "FROMUSER=scott" : "OWNER=scott";
@@ -859,17 +887,7 @@ TEST_F(SlotWorkerTest, ExportAndImportFilesInAFolderOthersCanWriteGoThroughWorkF
     for (const std::string kind : {"E", "I"}) {
         SCOPED_TRACE(kind);
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 1;
-        job.jobId = "72";
-        job.serverType = "ORA";
-        job.server = "orcl";
-        job.login = "scott";
-        job.password = kPassword;
-        job.jobType = kind == "E" ? "EXPORT" : "IMPORT";
-        job.dumpLoadKind = kind;
-        job.param2 = job.outputFile = shared + "/" + kind + ".log";
-        job.version = "92";
+        CurrentJob job = OracleJob("72", kind, shared + "/" + kind + ".log");
         const std::string owner = kind == "E" ? "OWNER=scott" : "FROMUSER=scott";
         const FinishedJobRecord record =
             RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + shared + "/scott.dmp", owner}), post);
@@ -916,17 +934,7 @@ TEST_F(SlotWorkerTest, ABcpOutOrExportFailingMidwayLeavesLastNightsFile) {
     }
     {
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 1;
-        job.jobId = "75";
-        job.serverType = "ORA";
-        job.server = "orcl";
-        job.login = "scott";
-        job.password = kPassword;
-        job.jobType = "EXPORT";
-        job.dumpLoadKind = "E";
-        job.param2 = job.outputFile = mine + "/exp.log";
-        job.version = "92";
+        CurrentJob job = OracleJob("75", "E", mine + "/exp.log");
         EXPECT_EQ(RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + dump + " OWNER=scott"}), post).status,
                   "Error");
         const std::optional<Lines> parfile = standin_.Log().back().File("75.sql8");
@@ -965,17 +973,7 @@ TEST_F(SlotWorkerTest, AnExportLargerThanTheInstallFoldersDiskIsWrittenBesideIts
     std::string scenario = "[exp]\n";
     for (int i = 0; i < 30000; ++i) scenario += "> " + row + "\n";
     standin_.SetScenario(scenario + "| Export terminated successfully without warnings.\n");
-    CurrentJob job;
-    job.slot = 1;
-    job.jobId = "81";
-    job.serverType = "ORA";
-    job.server = "orcl";
-    job.login = "scott";
-    job.password = kPassword;
-    job.jobType = "EXPORT";
-    job.dumpLoadKind = "E";
-    job.param2 = job.outputFile = mine + "/exp.log";
-    job.version = "92";
+    CurrentJob job = OracleJob("81", "E", mine + "/exp.log");
     RecordingPost post;
     const FinishedJobRecord record =
         RunPlanned(job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + mine + "/big.dmp", "OWNER=scott"}), post);
@@ -999,17 +997,7 @@ TEST_F(SlotWorkerTest, AnImportsIndexFileInASharedFolderGoesThroughAWorkFile) {
         SCOPED_TRACE(parfile ? "PARFILE" : "INDEXFILE");
         const size_t runs = standin_.Log().size();
         RecordingPost post;
-        CurrentJob job;
-        job.slot = 1;
-        job.jobId = "76";
-        job.serverType = "ORA";
-        job.server = "orcl";
-        job.login = "scott";
-        job.password = kPassword;
-        job.jobType = "IMPORT";
-        job.dumpLoadKind = "I";
-        job.param2 = job.outputFile = standin_.Path("imp.log");
-        job.version = "92";
+        CurrentJob job = OracleJob("76", "I", standin_.Path("imp.log"));
         const std::string second = parfile ? "PARFILE=" + shared + "/more.par" : "INDEXFILE=" + shared + "/idx.sql";
         const FinishedJobRecord record = RunPlanned(
             job, OracleDefinition({"USERID=scott/pw@orcl", "FILE=" + standin_.Path("scott.dmp") + " " + second, "FROMUSER=scott"}),
@@ -1230,23 +1218,20 @@ TEST_F(SlotWorkerTest, ALoadWalksItsPlanStepByStep) {
     };
     const Case cases[] = {
         {"SYB", "157",
-         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
+         {"91.sql88", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql84",
           "91.sql85", "91.sql85", "91.sql86"},
          "Load Database pubs2 From '/d/pubs2.dmp'"},
         // The newest set of the file, not the oldest.
         {"SQL", "20000",
-         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
+         {"91.sql87", "91.sql80", "91.sql81", "91.sql83", "91.sql83", "91.sql83", "91.kill", "91.sql8", "91.sql85", "91.sql85",
           "91.sql86"},
          "Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);
         const size_t from = standin_.Log().size();
-        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
-        job.serverType = c.server;
-        job.version = c.version;
         RecordingPost post;
-        const FinishedJobRecord record = RunPlanned(job, LoadDefinition(c.server), post);
+        const FinishedJobRecord record = RunLoad(c.server, c.version, LoadDefinition(c.server), post);
         EXPECT_EQ(record.status, "Successful") << record.message;
         const auto runs = Scripts(from);
         Lines names;
@@ -1365,6 +1350,168 @@ TEST_F(SlotWorkerTest, ADumpOrLoadFailureCarriesItsReason) {
         const FinishedJobRecord record = RunPlanned(job, def, post);
         EXPECT_EQ(record.status, "Error");
         EXPECT_NE(record.message.find(c.reason), std::string::npos) << record.message;
+
+// A put-back that failed after the load leaves the copies in tempdb, the only ones of the old users,
+// and says so; the next run finds them and is refused, naming them, before it copies, kills or loads.
+TEST_F(SlotWorkerTest, CopiesLeftByAFailedPutBackAreNeverOverwritten) {
+    standin_.SetScenario(std::string("[isql]\nmatch begin tran\nmsg 2601 14 1 Attempt to insert duplicate key row.\n") +
+                         kLoadServer);
+    RecordingPost failed;
+    EXPECT_EQ(RunLoad("SYB", "157", LoadDefinition("SYB"), failed).status, "Error");
+    const Lines log = failed.LogLines();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+        return l.find("their copies stay in tempdb (pubs2_alias, pubs2_users, pubs2_attrib, pubs2_grants)") !=
+               std::string::npos;
+    })) << log.size();
+
+    standin_.SetScenario(std::string("[isql]\nmatch tempdb..sysobjects where type = 'U' and name in\n"
+                                     "result name\nrow pubs2_users\nrow pubs2_grants\n") +
+                         kLoadServer);
+    const size_t from = standin_.Log().size();
+    RecordingPost retry;
+    const FinishedJobRecord record = RunLoad("SYB", "157", LoadDefinition("SYB"), retry);
+    EXPECT_EQ(record.status, "Error");
+    EXPECT_EQ(record.message, "An earlier load left copies of the users of pubs2 in tempdb: pubs2_users, pubs2_grants. "
+                              "They may be the only copy of the users it had: put them back or drop them, then run "
+                              "again.");
+    for (const auto& r : Scripts(from)) {
+        if (UpperCase(r.second).find("HEADERONLY") != std::string::npos) continue;
+        for (const char* changes : {"kill ", "select * into", "drop table", "sp_rename", "load database"})
+            EXPECT_EQ(UpperCase(r.second).find(UpperCase(changes)), std::string::npos) << r.second;
+    }
+}
+
+// Kept grants are rows by object id: a load keeping them from another database's dump is refused
+// once the dump is read, before any session is killed or user copied.
+TEST_F(SlotWorkerTest, KeptGrantsAreRefusedForAnotherDatabasesDump) {
+    const struct Case {
+        std::string server, version, header;
+    } cases[] = {
+        {"SYB", "157", "[isql]\nmatch headeronly\n| This is a database dump of database ID 5, name 'pubs_old', "
+                       "from lsize=20000 x\n"},
+        {"SQL", "20000", "[osql]\nmatch restore headeronly\n"
+                         "result BackupName BackupType:n Position:n DatabaseName BackupFinishDate\n"
+                         "row old full | 1 | 1 | pubs_old | 2026-01-10 23:01:05.000\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        standin_.SetScenario(c.header + kLoadServer);
+        const size_t from = standin_.Log().size();
+        RecordingPost post;
+        const FinishedJobRecord record = RunLoad(c.server, c.version, LoadDefinition(c.server), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message.rfind("The dump is of database pubs_old: the permissions kept for pubs2", 0), 0u)
+            << record.message;
+        for (const auto& r : Scripts(from)) {
+            if (UpperCase(r.second).find("HEADERONLY") != std::string::npos) continue;
+            for (const char* changes : {"kill ", "select * into", "delete from", "load database", "restore database"})
+                EXPECT_EQ(UpperCase(r.second).find(UpperCase(changes)), std::string::npos) << r.second;
+        }
+    }
+}
+
+// After an upgrade to 10g and later an exp dump is still imp's: an import in imp's keys runs imp, one
+// in Data Pump's impdp.
+TEST_F(SlotWorkerTest, AnImportsToolFollowsItsDumpsForm) {
+    const std::string mine = standin_.Path("mine");
+    std::filesystem::create_directories(mine);
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    standin_.SetScenario(
+        "[imp]\n| Import terminated successfully without warnings.\n"
+        "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n");
+    const struct Case {
+        Lines lines;
+        std::string tool;
+    } cases[] = {
+        {{"USERID=scott/pw@orcl", "FILE=" + mine + "/scott.dmp", "FROMUSER=scott"}, "imp"},
+        {{"USERID=scott/pw@orcl", "DUMPFILE=scott.dmp", "DIRECTORY=DATA_PUMP_DIR", "SCHEMAS=SCOTT"}, "impdp"},
+    };
+    ASSERT_TRUE(WriteTextLines(mine + "/scott.dmp", {"exp bytes"}).ok());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        RecordingPost post;
+        CurrentJob job = OracleJob("73", "I", mine + "/I.log", "190");
+        const FinishedJobRecord record = RunPlanned(job, OracleDefinition(c.lines), post);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        EXPECT_EQ(standin_.Log().back().tool, c.tool);
+    }
+}
+
+// A SQL Server restore onto a server without the database makes it: the backup is read and the
+// RESTORE sent. Keeping the users of a database that is not there is refused before anything runs.
+TEST_F(SlotWorkerTest, ASqlServerRestoreWithoutItsDatabaseMakesIt) {
+    standin_.SetScenario(std::string("[osql]\nmatch sysdatabases where name\nresult one\n") + kLoadServer);
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keeping users" : "alone");
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(1, "91", "RESTORE_DATABASE", "LD", "load.out");
+        job.serverType = "SQL";
+        job.version = "20000";
+        DumpLoadDefinition def = LoadDefinition("SQL");
+        def.agu = keep ? "Y" : "N";
+        RecordingPost post;
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        const auto runs = Scripts(from);
+        const bool restored = std::any_of(runs.begin(), runs.end(), [](const auto& r) {
+            return r.second.find("Restore Database pubs2 From DISK='/b/p.bak' WITH replace, FILE = 2\n") !=
+                   std::string::npos;
+        });
+        if (keep) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "the server lists no database pubs2: its users cannot be kept");
+            EXPECT_FALSE(restored);
+            for (const auto& r : runs) EXPECT_EQ(r.second.find("tempdb"), std::string::npos) << r.second;
+        } else {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+            EXPECT_TRUE(restored);
+            for (const auto& r : runs) EXPECT_EQ(r.second.find("sysdatabases where name"), std::string::npos);
+        }
+    }
+}
+
+// An 11g-19c whole-user import reads the user's verifier from the server's DDL, which sqlplus prints
+// whole under the settings sent; the rebuild stops at its first error after the drop, so a CREATE the
+// server refuses ends the job before any grant or import.
+TEST_F(SlotWorkerTest, AWholeUserImportMakesTheUserAgainWithItsWholeVerifier) {
+    const std::string verifier =
+        "S:8F2D65FB5547B71C8DA3760F10960428CD307B1C6271691FC55C1F56554A;H:DE52ABCB9BC34E16C6FA7E3D1A4F9E02;"
+        "T:4FDA1DE6E5FDA3D14B7B3D1E2B7D5F2C91A0E6D2C3B4A5968778695A4B3C2D1E0A1B2C3D4E5F60718293A4B5C6D7E8F9"
+        "0A1B2C3D4E5F60718293A4B5C6D7E8F90123456789ABCDEF0123456789ABCDEF";
+    const std::string ddl = "[sqlplus]\nmatch get_ddl\nlong \\n   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES '" +
+                            verifier + "'\\n      DEFAULT TABLESPACE \"USERS\"\\n      TEMPORARY TABLESPACE \"TEMP\"\n";
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the CREATE refused" : "whole");
+        standin_.SetScenario(
+            ddl + (refused ? "[sqlplus]\nmatch create user\nora 2153 invalid VALUES password string\n" : "") +
+            "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at Thu Dec 17 03:00:14 2026\n" +
+            kLoadServer);
+        const size_t from = standin_.Log().size();
+        CurrentJob job = AseJob(2, "91", "IMPORT", "I", "load.out");
+        job.serverType = "ORA";
+        job.version = "190";
+        job.login = "system";
+        RecordingPost post;
+        DumpLoadDefinition def = LoadDefinition("ORA");
+        def.lines = {"USERID=SCOTT/********@ORA1", "DIRECTORY=DATA_PUMP_DIR", "DUMPFILE=x.dmp", "SCHEMAS=SCOTT"};
+        const FinishedJobRecord record = RunPlanned(job, def, post);
+        const auto runs = Scripts(from);
+        const auto rebuild = std::find_if(runs.begin(), runs.end(), [](const auto& r) {
+            return r.second.find("drop user SCOTT cascade ;") != std::string::npos;
+        });
+        ASSERT_NE(rebuild, runs.end());
+        const std::string& script = rebuild->second;
+        EXPECT_NE(script.find("drop user SCOTT cascade ;\nwhenever sqlerror exit failure\n"
+                              "CREATE USER SCOTT IDENTIFIED BY VALUES '" + verifier + "'\n"),
+                  std::string::npos)
+            << script;
+        if (refused) {
+            EXPECT_EQ(record.status, "Error");
+            EXPECT_EQ(record.message, "ORA-02153:_invalid_VALUES_password_string");
+            for (auto later = rebuild + 1; later != runs.end(); ++later)
+                EXPECT_EQ(later->second.find("SCHEMAS="), std::string::npos) << later->second;
+        } else {
+            EXPECT_EQ(record.status, "Successful") << record.message;
+        }
     }
 }
 

@@ -52,7 +52,8 @@ TEST(WorkerCommandTest, EveryRuleInEverySlot) {
     const std::string pw = "p w,\"^\n";
     // sqlplus gets its session settings ahead of every script.
     const std::string connect =
-        "connect sa/\"p w,\"^\"@select\nset define off\nset sqlblanklines on\nset long 2000000000\n";
+        "connect sa/\"p w,\"^\"@select\nset define off\nset sqlblanklines on\nset long 2000000000\n"
+        "set longchunksize 2000000000\n";
     const std::vector<CommandCase> cases = {
         {"SYB", "EXTERNAL_EXE", "EE", 0, "", "", "", "/bin/prog \"a b\" c", "/bin/prog", {"a b", "c"}, ""},
         {"ORA", "EXTERNAL_EXE", "EE", 0, "", "", "", "run.sh", "run.sh", {}, ""},
@@ -275,7 +276,7 @@ TEST(WorkerCommandTest, StepRunsAndBulkCopies) {
     const ClientInvocation ora = StepCommand(job, Clients(), "81.sql82", "");
     EXPECT_EQ(ora.args, Lines{"/nolog"});
     EXPECT_EQ(ora.stdinText, "connect sa/\"pw\"@S1\n"
-         "set define off\nset sqlblanklines on\nset long 2000000000\n@81.sql82\n");
+         "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize 2000000000\n@81.sql82\n");
     // A table bcp reads as one word, a database with a blank under -q, the password on stdin.
     job.serverType = "SQL";
     const ClientInvocation out = BcpCommand(job, Clients(), {"a b", "", "sysusers"}, "in", "81.bcp8");

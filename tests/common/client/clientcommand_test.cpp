@@ -142,13 +142,13 @@ TEST(ClientScriptCommandTest, ArgumentsPerKindLoginStyleAndHeadings) {
          opts(true, false),
          {"/nolog"},
          "connect sa/\"s3cret\"@PROD1\n"
-         "set define off\nset sqlblanklines on\nset long 2000000000\n@SQL19.sql\n"},
+         "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize 2000000000\n@SQL19.sql\n"},
         {"sqlplus session as sysdba",
          Login(ClientKind::Oracle, "NY", 92),
          opts(false, true),
          {"/nolog"},
          "connect sa/\"s3cret\"@PROD1 as sysdba\n"
-         "set define off\nset sqlblanklines on\nset long 2000000000\n@SQL19.sql\n"},
+         "set define off\nset sqlblanklines on\nset long 2000000000\nset longchunksize 2000000000\n@SQL19.sql\n"},
     };
     for (const Case& c : cases) {
         ClientInvocation inv = ClientScriptCommand(c.login, c.options);

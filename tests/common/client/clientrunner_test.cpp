@@ -129,7 +129,7 @@ TEST(ClientRunnerTest, OracleReadsTheSpoolAndReportsARefusedConnect) {
     EXPECT_EQ(log[0].args, (Lines{"/nolog"}));
     // No "&" substitution, blank lines kept in a statement, LONG text whole: ahead of the script.
     EXPECT_EQ(log[0].stdinLines, (Lines{"connect sa/\"s3cret\"@PROD1", "set define off", "set sqlblanklines on",
-                                        "set long 2000000000", "@SQL19.sql"}));
+                                        "set long 2000000000", "set longchunksize 2000000000", "@SQL19.sql"}));
     auto script = log[0].File("SQL19.sql");
     ASSERT_TRUE(script.has_value());
     EXPECT_EQ(script->at(4), "spool SQL19.sql.out");

@@ -134,7 +134,14 @@ TEST(DumpLoadWalk, AFailedStepStopsEveryLaterOne) {
         const std::string after = runner.After(failedAt, c.step == PlanStep::SizeQuery ? "" : c.text);
         EXPECT_EQ(after.find("kill "), std::string::npos) << after;
         EXPECT_EQ(after.find("delete from"), std::string::npos) << after;
-        EXPECT_EQ(after.find("drop table tempdb..sales_"), std::string::npos) << after;
+        if (c.step == PlanStep::EndSessions) {
+            // Nothing loaded: only this run's copies go, those of the users the database still has.
+            std::string dropped;
+            for (const std::string& l : DropCopiesSql(plan)) dropped += l + "\n";
+            EXPECT_EQ(after, dropped);
+        } else {
+            EXPECT_EQ(after.find("drop table tempdb..sales_"), std::string::npos) << after;
+        }
         if (c.step == PlanStep::RestoreUsers) {
             // 'allow updates' goes back to what it was in the put-back's own run, whatever failed in it.
             const Lines& putBack = std::find_if(runner.ran.begin(), runner.ran.end(), [](const auto& r) {

@@ -76,6 +76,9 @@ TEST(DumpLoadPlan, StepsOfEachKind) {
         {"SQL Server 2000 restore keeping users", with(Request("SQL", 20000, "LD", mssRestore, "sales"), true, true),
          "the database check, the read of the dump, the session list, the copy of the users, the session "
          "kill, the load, the restore of the users, the drop of the copies"},
+        // RESTORE makes a database that is not there: nothing asks for it first.
+        {"SQL Server restore alone", Request("SQL", 20080, "LD", mssRestore, "sales"),
+         "the read of the dump, the session list, the session kill, the load"},
         {"SQL Server log restore", Request("SQL", 20080, "LT", {"Restore Log sales From DISK='/b/l.trn'"}, "sales"),
          "the database check, the read of the dump, the load"},
         {"Oracle export", Request("ORA", 92, "E", {"USERID=SCOTT/********@ORCL", "FILE=/e/s.dmp"}, "SCOTT"),
@@ -110,6 +113,16 @@ TEST(DumpLoadPlan, OracleToolByVersion) {
         {190, false, {"USERID=system/********@ORCL", "DUMPFILE=s.dmp", "DIRECTORY=D", "SCHEMAS=SCOTT"}, "impdp",
          "", "LOGFILE=x.out"},
         {102, true, classic, "", "The parameter file holds FILE=, OWNER= which only exp and imp read", ""},
+        // An import follows its dump's form: an exp dump stays imp's after an upgrade.
+        {102, false, {"USERID=system/********@ORCL", "FILE=/e/s.dmp", "FROMUSER=SCOTT", "TOUSER=SCOTT"}, "imp", "",
+         "LOG=x.out"},
+        {190, false, {"USERID=system/********@ORCL", "FILE=/e/s.dmp", "FROMUSER=SCOTT"}, "imp", "", "LOG=x.out"},
+        {92, false, {"USERID=system/********@ORCL", "DUMPFILE=s.dmp", "SCHEMAS=SCOTT"}, "",
+         "The parameter file holds DUMPFILE=, SCHEMAS= which only Data Pump reads, but this server (version 92) "
+         "has no Data Pump",
+         ""},
+        {190, false, {"USERID=system/********@ORCL", "FILE=/e/s.dmp", "SCHEMAS=SCOTT"}, "",
+         "The parameter file holds FILE= which only imp reads and SCHEMAS= which only impdp reads", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.version) + " " + c.lines[1]);
@@ -187,9 +200,12 @@ TEST(DumpLoadPlan, CopiesByDatabaseAndTheirRestoreInOneTransaction) {
               "    raiserror 20001 'The copies of the users of sales in tempdb are missing: nothing is put back.'");
     EXPECT_EQ(Lines(restore.begin() + 6, restore.begin() + 8), (Lines{"begin tran", "select @e = 0"}));
     EXPECT_EQ(Lines(restore.begin() + 18, restore.begin() + 28),
-              (Lines{"if @e = 0", "begin", "    delete from sales..sysusers where suid > 2", "    select @e = @@error",
-                     "end", "if @e = 0", "begin",
-                     "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2",
+              (Lines{"if @e = 0", "begin",
+                     "    delete from sales..sysusers where suid > 2 or uid in (select gid from tempdb..sales_users "
+                     "where suid > 2)",
+                     "    select @e = @@error", "end", "if @e = 0", "begin",
+                     "    insert into sales..sysusers select * from tempdb..sales_users where suid > 2 or uid in "
+                     "(select gid from tempdb..sales_users where suid > 2)",
                      "    select @e = @@error", "end"}));
     EXPECT_EQ(Lines(restore.end() - 2, restore.end()), (Lines{"if @e = 0 commit tran else rollback tran", "go"}));
     EXPECT_EQ(DropCopiesSql(ase)[1], "    drop table tempdb..sales_alias");
@@ -198,11 +214,17 @@ TEST(DumpLoadPlan, CopiesByDatabaseAndTheirRestoreInOneTransaction) {
     r = Request("SQL", 20000, "LD", {"restore database [x'y] from disk='/b.bak'"}, "x'y");
     r.keepUsers = true;
     const Lines mss = RestoreUsersSql(Planned(r));
-    EXPECT_EQ(mss[5], "    raiserror('The copies of the users of x''y in tempdb are missing: nothing is put back.', 16, 1)");
-    EXPECT_EQ(mss[8], "select @c0 = isnull(@c0 + ',', '') + name from [x'y]..syscolumns where id = "
-                      "object_id('[x''y]..sysusers') and iscomputed = 0 order by colid");
-    EXPECT_EQ(mss[19], "    exec('insert into [x''y]..sysusers (' + @c0 + ') select ' + @c0 + ' from "
-                       "tempdb.." + RetainedCopyName("x'y", MssRetainedTables()[0]) + " where uid > 2')");
+    const auto has = [&mss](const std::string& line) { return std::find(mss.begin(), mss.end(), line) != mss.end(); };
+    EXPECT_TRUE(has("    raiserror('The copies of the users of x''y in tempdb are missing: nothing is put back.', 16, 1)"));
+    EXPECT_TRUE(has("select @c0 = isnull(@c0 + ',', '') + name from [x'y]..syscolumns where id = "
+                    "object_id('[x''y]..sysusers') and iscomputed = 0 order by colid"));
+    EXPECT_TRUE(has("    exec('insert into [x''y]..sysusers (' + @c0 + ') select ' + @c0 + ' from "
+                    "tempdb.." + RetainedCopyName("x'y", MssRetainedTables()[0]) + " where uid > 2')"));
+    // The users' role memberships come back with them, not the backup's of the same uids.
+    EXPECT_TRUE(has("    delete from [x'y]..sysmembers where memberuid > 2"));
+    EXPECT_TRUE(has("    exec('insert into [x''y]..sysmembers (' + @c1 + ') select ' + @c1 + ' from "
+                    "tempdb.." + RetainedCopyName("x'y", MssRetainedTables()[1]) + " where memberuid > 2')"));
+    EXPECT_EQ(std::count(mss.begin(), mss.end(), "begin tran"), 1);
     // Two databases never read each other's copies, however long their names.
     const std::string db30 = hostile::Padded("sales_", 30), twin = db30.substr(0, 29) + "z";
     for (const RetainedTable& t : AseRetainedTables()) {
@@ -259,14 +281,25 @@ TEST(DumpLoadPlan, SqlServerBackupSetsFromHeaderOnly) {
     EXPECT_EQ(set.position, 3);
     EXPECT_EQ(ChooseBackupSet(other, {header[0], header[2]}, set).message(), "The backup file holds no database backup.");
 
-    DumpLoadRequest dated = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
-    dated.suffix = {"YYMMDD", "260112"};
-    EXPECT_EQ(Planned(dated).statement, Lines{"Backup Database sales TO DISK='/b/s.bak.260112' with INIT"});
-    dated.lines = {"Backup Database sales TO DISK='/b/s.bak' WITH NOINIT"};
-    EXPECT_EQ(Planned(dated).statement, Lines{"Backup Database sales TO DISK='/b/s.bak.260112' WITH NOINIT"});
-    dated.suffix = {"", ""};
-    dated.lines = {"Backup Database sales TO DISK='/b/s.bak'"};
-    EXPECT_EQ(Planned(dated).statement, dated.lines);
+    // A dated backup appends to its file as an undated one does: the log backups of one day to one
+    // file stay one chain. Only the DBA's own INIT starts the file.
+    const struct Dated {
+        const char* op;
+        std::string line, suffix, sent;
+    } backups[] = {
+        {"DT", "Backup Log sales TO DISK='/b/sales.trn'", "261217", "Backup Log sales TO DISK='/b/sales.trn.261217'"},
+        {"DD", "Backup Database sales TO DISK='/b/s.bak'", "260112", "Backup Database sales TO DISK='/b/s.bak.260112'"},
+        {"DD", "Backup Database sales TO DISK='/b/s.bak' WITH NOINIT", "260112",
+         "Backup Database sales TO DISK='/b/s.bak.260112' WITH NOINIT"},
+        {"DT", "Backup Log sales TO DISK='/b/sales.trn' WITH INIT", "261217",
+         "Backup Log sales TO DISK='/b/sales.trn.261217' WITH INIT"},
+        {"DD", "Backup Database sales TO DISK='/b/s.bak'", "", "Backup Database sales TO DISK='/b/s.bak'"},
+    };
+    for (const Dated& b : backups) {
+        DumpLoadRequest dated = Request("SQL", 20080, b.op, {b.line}, "sales");
+        dated.suffix = {b.suffix.empty() ? "" : "YYMMDD", b.suffix};
+        EXPECT_EQ(Planned(dated).statement, Lines{b.sent}) << b.line;
+    }
 }
 
 // BACKUP LOG WITH no_log and truncate_only went with SQL Server 2008: offered and run up to 2005 only.

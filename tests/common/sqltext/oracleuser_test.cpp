@@ -12,6 +12,15 @@ using Rows = std::vector<Lines>;
 
 namespace {
 
+// Verifiers as 11g to 19c write them: the SHA-1 one (S:, 60 hex digits) with the 10g hash, and the
+// 12c set of S:, H: (32) and T: (160).
+const std::string kS = "S:" + std::string("8F2D65FB5547B71C8DA3760F10960428CD307B1C6271691FC55C1F56554A");
+const std::string kS12 = kS + ";F894844C34402B67";
+const std::string kT = "T:" + std::string("4FDA1DE6E5FDA3D14B7B3D1E2B7D5F2C91A0E6D2C3B4A5968778695A4B3C2D1E")
+                           + "0A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F9"
+                           + "0123456789ABCDEF0123456789ABCDEF";
+const std::string kSHT = kS + ";H:DE52ABCB9BC34E16C6FA7E3D1A4F9E02;" + kT;
+
 Rows User(const std::string& status, const std::string& hash, const Rows& quotas = {{"USERS", "-1"}},
           const std::string& name = "SCOTT") {
     Rows rows;
@@ -55,8 +64,8 @@ TEST(OracleUserRebuild, AsItWas) {
           "TEMPORARY TABLESPACE TEMP", "QUOTA 0M ON \"data\"", "PROFILE \"app\"", "ACCOUNT LOCK", ";"}},
         {"11g and later: the hash from the server's DDL", 190,
          Of(User("OPEN", ""),
-            {"", "   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES 'S:AB12;H:CD34'", "      DEFAULT TABLESPACE \"USERS\""}),
-         {"CREATE USER SCOTT IDENTIFIED BY VALUES 'S:AB12;H:CD34'", "DEFAULT TABLESPACE USERS",
+            {"", "   CREATE USER \"SCOTT\" IDENTIFIED BY VALUES '" + kS12 + "'", "      DEFAULT TABLESPACE \"USERS\""}),
+         {"CREATE USER SCOTT IDENTIFIED BY VALUES '" + kS12 + "'", "DEFAULT TABLESPACE USERS",
           "TEMPORARY TABLESPACE TEMP", "QUOTA UNLIMITED ON USERS", "PROFILE DEFAULT", "ACCOUNT UNLOCK", ";"}},
         {"11g and later: an OS login", 112,
          Of(User("OPEN", "", {{"USERS", "0"}}, "OPS$JOE"), {"  CREATE USER \"OPS$JOE\" IDENTIFIED EXTERNALLY"}),
@@ -69,9 +78,11 @@ TEST(OracleUserRebuild, AsItWas) {
         const Status st = OracleUserRebuild(user, c.version, c.rows, ddl);
         ASSERT_TRUE(st.ok()) << c.name << ": " << st.message();
         EXPECT_EQ(ddl[0], "drop user " + user + " cascade ;") << c.name;
+        // A user already gone lets the CREATE run; any error after the drop ends the script.
+        EXPECT_EQ(ddl[1], "whenever sqlerror exit failure") << c.name;
         const auto end = std::find(ddl.begin(), ddl.end(), ";");
         ASSERT_NE(end, ddl.end());
-        EXPECT_EQ(Lines(ddl.begin() + 1, end + 1), c.expected) << c.name;
+        EXPECT_EQ(Lines(ddl.begin() + 2, end + 1), c.expected) << c.name;
     }
 }
 
@@ -189,4 +200,51 @@ TEST(OracleUserRebuild, ReadsByVersion) {
     EXPECT_EQ(OracleUserReads("O'X", 92)[0][4], "and u.username ='O''X'");
     EXPECT_EQ(OracleUserReads("O'X", 190).back(),
               Lines{"select dbms_metadata.get_ddl('USER','O''X') from dual;"});
+}
+
+// The verifier of 11g and later comes from the server's DDL as sqlplus prints it under the settings
+// sent: whole, it is written back as it was; read in pieces (80 characters each, sqlplus's default
+// without "set longchunksize"), joined or cut, it refuses the rebuild before the drop.
+TEST(OracleUserRebuild, TheVerifierWholeOrRefusedBeforeTheDrop) {
+    const auto ddlOf = [](const std::string& verifier) {
+        return "CREATE USER \"SCOTT\" IDENTIFIED BY VALUES '" + verifier + "'";
+    };
+    // Cut into pieces of 80 as sqlplus prints a LONG by default.
+    const auto pieces = [](const std::string& line) {
+        Lines out;
+        for (size_t at = 0; at < line.size(); at += 80) out.push_back(line.substr(at, 80));
+        return out;
+    };
+    ASSERT_EQ(kT.size(), 162u);
+    ASSERT_EQ(kSHT.size(), 62u + 1 + 34 + 1 + 162);
+    const struct Case {
+        const char* name;
+        Lines serverDdl;
+        std::string verifier;  // written back; empty: refused
+    } cases[] = {
+        {"11g: S and the 10g hash", {"", "   " + ddlOf(kS12), "      DEFAULT TABLESPACE \"USERS\""}, kS12},
+        {"12c to 19c: S, H and T", {"   " + ddlOf(kSHT), "      DEFAULT TABLESPACE \"USERS\""}, kSHT},
+        {"19c: T alone", {"   " + ddlOf(kT)}, kT},
+        {"10g's hash alone", {ddlOf("F894844C34402B67")}, "F894844C34402B67"},
+        {"in pieces of 80", pieces("   " + ddlOf(kSHT) + "      DEFAULT TABLESPACE \"USERS\""), ""},
+        {"in pieces, 11g", pieces("   " + ddlOf(kS12)), ""},
+        {"a part cut short", {ddlOf(kS + ";H:DE52ABCB9BC34E16C6FA7E3D1A4F9E02;" + kT.substr(0, 80))}, ""},
+        {"not hex", {ddlOf("S:" + std::string(60, 'Z'))}, ""},
+        {"empty part", {ddlOf(kS + ";")}, ""},
+    };
+    for (const Case& c : cases) {
+        Lines ddl = {"left over"};
+        const Status st = OracleUserRebuild("SCOTT", 190, Of(User("OPEN", ""), c.serverDdl), ddl);
+        if (c.verifier.empty()) {
+            EXPECT_EQ(st.message(),
+                      "The password verifier of user SCOTT did not read back as one whole value: the user is not "
+                      "dropped.")
+                << c.name;
+            EXPECT_TRUE(ddl.empty()) << c.name;
+        } else {
+            ASSERT_TRUE(st.ok()) << c.name << ": " << st.message();
+            ASSERT_GT(ddl.size(), 2u);
+            EXPECT_EQ(ddl[2], "CREATE USER SCOTT IDENTIFIED BY VALUES '" + c.verifier + "'") << c.name;
+        }
+    }
 }

@@ -140,6 +140,20 @@ bool ParseScenario(const std::string& text, std::vector<Section>& sections, std:
             step.level = numbers[1];
             step.state = numbers[2];
             StepsOf(sc).push_back(step);
+        } else if (word == "long") {
+            // A LONG or CLOB value, "\n" standing for its line breaks.
+            Step step;
+            step.kind = Step::Kind::Long;
+            step.delayMs = delayMs;
+            for (size_t i = 0; i < rest.size(); ++i) {
+                if (rest[i] == '\\' && i + 1 < rest.size() && rest[i + 1] == 'n') {
+                    step.text += '\n';
+                    ++i;
+                } else {
+                    step.text += rest[i];
+                }
+            }
+            StepsOf(sc).push_back(step);
         } else if (word == "exit") {
             if (!ToInt(rest, sc.exitCode)) return fail("exit needs a number");
             sc.end = Scenario::End::Exit;

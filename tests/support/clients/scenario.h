@@ -11,9 +11,9 @@ namespace standin {
 // One thing the stand-in writes. Results and server messages are rendered in the calling tool's
 // own format (isql, osql, sqlplus ...) when they are written.
 struct Step {
-    enum class Kind { Line, ErrLine, DataLine, Result, Msg, Ora, Sp2, Gather };
+    enum class Kind { Line, ErrLine, DataLine, Result, Msg, Ora, Sp2, Gather, Long };
     Kind kind = Kind::Line;
-    std::string text;                            // the line, the message text, or the gather's name
+    std::string text;                            // the line, the message text, the gather's name or the LONG value
     int number = 0, level = 0, state = 0;        // Msg / Ora / Sp2 numbers; Gather: how many runs
     std::string label;                           // Gather: what a run that met the others records
     std::vector<std::string> columns;            // Result

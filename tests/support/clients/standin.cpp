@@ -75,6 +75,7 @@ struct Run {
     std::string separator = " ";
     bool headings = true;
     bool trimSpool = false;  // sqlplus "set trimspool on": no trailing blanks in the spool
+    long long longLimit = 80, longChunk = 80;  // sqlplus "set long", "set longchunksize"
     std::string haystack;    // script and stdin text, for the scenario's match lines
     bool connected = true;   // sqlplus /nolog until a connect
     bool loginOnCommandLine = false;
@@ -327,6 +328,13 @@ void RunSqlplusCommands(Run& run, std::vector<std::string> queue) {
             if (Lower(target) != "off") run.outputFile = target;
         } else if (low.rfind("set colsep ", 0) == 0) {
             run.separator = Trim(t.substr(11));
+        } else if (low.rfind("set longchunksize ", 0) == 0 || low.rfind("set long ", 0) == 0) {
+            const bool chunk = low.rfind("set longchunksize ", 0) == 0;
+            try {
+                const long long n = std::stoll(Trim(t.substr(chunk ? 18 : 9)));
+                (chunk ? run.longChunk : run.longLimit) = std::max(1LL, n);
+            } catch (...) {
+            }
         } else if (low == "set trimspool on") {
             run.trimSpool = true;
         } else if (low.rfind("whenever sqlerror exit", 0) == 0) {
@@ -443,6 +451,19 @@ std::vector<std::string> Render(const Run& run, const Step& step) {
         }
         case Step::Kind::Sp2:
             return {"SP2-" + Number(step.number, 4) + ": " + step.text};
+        case Step::Kind::Long: {
+            // As sqlplus shows a LONG: cut at "set long", each line in pieces of "set longchunksize".
+            std::vector<std::string> out;
+            const std::string value = step.text.substr(0, static_cast<size_t>(std::min<long long>(
+                                                               run.longLimit, static_cast<long long>(step.text.size()))));
+            std::istringstream lines(value);
+            for (std::string line; std::getline(lines, line);)
+                for (size_t at = 0; at == 0 || at < line.size(); at += static_cast<size_t>(run.longChunk))
+                    out.push_back(line.substr(at, static_cast<size_t>(run.longChunk)));
+            out.push_back("");
+            out.push_back(CountLine(run, 1));
+            return out;
+        }
         default:
             return {step.text};
     }
