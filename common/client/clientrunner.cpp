@@ -167,8 +167,8 @@ std::string ClientBoundText(const ClientRunBound& bound) {
 }
 
 ClientRunBound BoundOf(const ClientRunOptions& options) {
-    if (options.bound) return *options.bound;
     if (options.timeout) return {*options.timeout, true};
+    if (options.bound) return *options.bound;
     return DefaultClientBound();
 }
 

@@ -55,10 +55,10 @@ struct ClientProgress {
 
 struct ClientRunOptions {
     std::string workDir;  // the child's current directory; relative work files are found there
-    // The run's bound; none: a limit on the whole run when `timeout` is set (0: none at all), else
-    // DefaultClientBound(). BoundOf says which.
-    std::optional<ClientRunBound> bound;
+    // A limit on the whole run (0: none at all); none: `bound`, else DefaultClientBound(). BoundOf
+    // says which.
     std::optional<std::chrono::milliseconds> timeout;
+    std::optional<ClientRunBound> bound;
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(const ClientProgress&)> progress;  // called about every progressInterval
     std::chrono::milliseconds progressInterval{200};
