@@ -197,8 +197,7 @@ void TFBackupLoad::StartClientRun(const std::vector<std::string>& lines, RunGuar
     FinalWork work = [req = *request, dir](const std::atomic<bool>* stop) {
         ClientRunOptions options;
         options.workDir = dir;
-        // A dump can take hours: no bound.
-        options.timeout = std::chrono::milliseconds(0);
+        // The runner's bound: a dump still working runs on for hours, a hung client is ended.
         options.cancel = stop;
         return RunClientScript(req, options);
     };
@@ -508,7 +507,6 @@ TFBackupLoad::FinalWork TFBackupLoad::OracleToolWork(const std::vector<std::stri
         }
         ClientRunOptions options;
         options.workDir = dir;
-        options.timeout = std::chrono::milliseconds(0);
         options.cancel = stop;
         return RunDumpTool(tool, parfile, dataPump, parfilePath, answer, dumpWork, options);
     };

@@ -157,8 +157,7 @@ void TFClient::CheckShownKind() {
 
 bool TFClient::SavePane() {
     if (Trim(currentFile_).empty()) {
-        AppDialogs().ShowMessage(std::string("No file is set for these server entries: its line in ") +
-                                 kClientLocationsFile + " is empty.");
+        AppDialogs().ShowMessage(NoEntryFileText(kind_));
         return false;
     }
     const std::vector<std::string> lines = PaneLines();
@@ -174,7 +173,11 @@ bool TFClient::SavePane() {
         EncodeTextLines(lines, format_, bytes);
     }
     // Another window or program may have written the file since the pane was read.
-    if (!ConfirmOverwriteChanged(this, currentFile_)) return false;
+    overwriteDeclined_ = false;
+    if (!ConfirmOverwriteChanged(this, currentFile_)) {
+        overwriteDeclined_ = true;
+        return false;
+    }
     Status s = WriteUserFile(currentFile_, bytes);
     if (!s) AppDialogs().ShowMessage(s.message());
     if (s) {
@@ -280,10 +283,25 @@ bool TFClient::SaveLines(const std::vector<std::string>& lines) {
         // reached the file.
         SetPaneLines(before);
         RichEdit1->document()->setModified(typed);
+        if (overwriteDeclined_) ShowFileAsItIsNow(typed);
         return false;
     }
     LFile->setText(QString::fromStdString("File: " + currentFile_));
     return true;
+}
+
+void TFClient::ShowFileAsItIsNow(bool typed) {
+    std::string bytes;
+    // Text typed into the pane is the user's: it is kept, unsaved, rather than replaced.
+    const bool shown = !typed && ReadFileText(currentFile_, bytes).ok();
+    if (shown) {
+        format_ = TextFormat{};
+        SetPaneLines(DecodeTextLines(bytes, format_));
+        NoteFileOnDisk(this, currentFile_);
+    }
+    AppDialogs().ShowMessage("Not saved: " + currentFile_ + " was changed since this window read it. " +
+                             (shown ? "It is shown as it is now; the entry stays in the boxes, to be saved again."
+                                    : "Your text is kept unsaved; the entry stays in the boxes."));
 }
 
 std::vector<std::string> TFClient::WithNewEntry(std::vector<std::string> lines) const {

@@ -73,6 +73,8 @@ class TFClient : public ModuleWindow {
     std::vector<std::string> PaneLines() const;
     void SetPaneLines(const std::vector<std::string>& lines);
     bool SavePane();
+    // After a No to overwriting: says nothing was saved and shows the file as it is now.
+    void ShowFileAsItIsNow(bool typed);
     // Shows `lines` and saves them; a failed save puts the pane back as it was.
     bool SaveLines(const std::vector<std::string>& lines);
     // `lines` with the entry of the edit boxes added.
@@ -85,6 +87,8 @@ class TFClient : public ModuleWindow {
     ClientFileKind kind_ = ClientFileKind::SqlIni;
     std::string currentFile_;
     TextFormat format_;  // how the current file was stored
+    // The last SavePane stopped at the user's No to overwriting a file changed since it was read.
+    bool overwriteDeclined_ = false;
     int lookup_ = 0;
     bool shown_ = false;
 };

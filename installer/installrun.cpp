@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/install/installfiles.h"
 #include "common/kvo/catalogue.h"
 #include "common/kvo/recordfile.h"
 #include "common/kvo/repotables.h"
 #include "common/text/fields.h"
+#include "platform/files/filelock.h"
 #include "platform/files/files.h"
 #include "platform/registry/registry.h"
 #include "platform/text/datetime.h"
@@ -147,6 +149,12 @@ Status MakeInstallFolders(const InstallRequest& request) {
 Status CopyProductFiles(const InstallRequest& request) {
     const std::vector<std::string> files = SplitProductList(request.product.files);
     if (files.empty()) return Status::Error("Invalid Source");
+    // A running agent would go on with its old programs and engine under the new ones, unsaid. Held
+    // while the files are copied, the lock keeps an agent from starting halfway.
+    FileLock::Attempt agentLock = FileLock::TryTake(request.installDir + "/" + kAgentLockFile);
+    if (agentLock.outcome == FileLock::Outcome::Held)
+        return Status::Error("The job agent runs in " + request.installDir +
+                             ": stop it first, then install again; nothing was replaced.");
     std::string failed;
     int done = 0;
     for (const std::string& name : files) {

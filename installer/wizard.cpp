@@ -63,7 +63,7 @@ TFInstall::TFInstall(const ProductTable& product, const std::string& sourceDir, 
       product_(product),
       sourceDir_(sourceDir) {
     setObjectName("FInstall");
-    setWindowTitle("Tarquen Setup");
+    setWindowTitle("Velmora Setup");
     setFixedSize(495, 271);
 
     panel1_ = new QLabel("TRQ Setup");

@@ -103,7 +103,7 @@ class TFInstall : public QDialog {
 };
 
 // The installer's title for the desktop, as the application's name.
-inline constexpr const char* kSetupApplicationTitle = "Tarquen Software Setup";
+inline constexpr const char* kSetupApplicationTitle = "Velmora Setup";
 
 class TFSetup : public QWidget {
     Q_OBJECT

@@ -168,6 +168,8 @@ QTextEdit* TFMain::FreeSqlEditor() const {
 
 void TFMain::DropReport() {
     if (!FileExists(kReportFile)) return;
+    // Another workbench on the folder: its script is its own SQL window's.
+    if (!SqlHandoffAwaited() && sessionLock_ && !sessionLock_->Alone()) return;
     // A script is SQL for a SQL window: never another editor's document, whose Save would write it
     // over that document's file, and never typed text nobody saved. The SQL window shown takes it
     // when it is free, else a new one.
@@ -176,7 +178,10 @@ void TFMain::DropReport() {
     if (!editor) return;
     std::string text;
     const HandoffTake take = TakeHandoffFile(kReportFile, text);
-    if (take.taken) editor->setPlainText(QString::fromStdString(text));
+    if (take.taken) {
+        SqlHandoffTaken();
+        editor->setPlainText(QString::fromStdString(text));
+    }
     if (!take.status.ok()) AddMessageLine("Error: " + take.status.message());
 }
 

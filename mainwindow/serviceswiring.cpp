@@ -125,6 +125,8 @@ void TFMain::CleanUpAtExit() {
     input.dataSourceText = CBDataSrc->currentText().toStdString();
     input.rememberLast = RememberLastDataSource;
     input.windowKeys = Registry.KeysMade();
+    // No lock at all: whether another runs is not known, so nothing shared is deleted.
+    input.othersRun = !sessionLock_ || !sessionLock_->Alone();
     const ShutdownResult result = RunShutdownCleanup(input);
     // The program ends anyway; what could not be kept is said once.
     if (!result.errors.empty()) {

@@ -89,8 +89,8 @@ bool TFMain::FormShow() {
     logOnlyAdded_ = !sessionLock_;
     if (!sessionLock_ || !sessionLock_->Alone()) {
         REError.Add(sessionLock_ ? "Error:Another Velmora session runs in " + installDir +
-                                       ": its work files may meet this one's, and the messages of both "
-                                       "are added to velmora.log"
+                                       ": each keeps the work files of its own windows, and the messages of "
+                                       "both are added to velmora.log"
                                  : "Error:" + lockWhy.message() + ": velmora.log is only added to");
         AddMessageLine("");
         ShowMessage("Multiple Velmora sessions are not supported.");

@@ -2,10 +2,10 @@
 
 #include "platform/files/files.h"
 
-bool IsLockedKeyKind(const std::string& kind) { return kind == "ETL"; }
+bool IsLockedKeyKind(const std::string& kind) { return !kind.empty(); }
 
 bool WindowKeyLocks::Take(const std::string& dir, const std::string& key, std::string* problem) {
-    FileLock::Attempt a = FileLock::TryTake(PathInDir(dir, key + "9"));
+    FileLock::Attempt a = FileLock::TryTake(PathInDir(dir, key + "9.lock"));
     if (a.outcome == FileLock::Outcome::Held) return false;
     if (a.outcome == FileLock::Outcome::Failed) {
         if (problem) *problem = a.status.message();

@@ -1,7 +1,8 @@
 // The window keys of this run that other workbenches on the same install directory must not take:
-// an ETL window's slot files carry its key, and the exit clean-up deletes the files of every key the
-// run made. A key is held from the moment it is made until the program ends, by a lock on its file
-// "<key>9" in the install directory, so a second workbench passes over it to the next free number.
+// a window's work files carry its key ("SQL19.sql", "BackupLoad19.sql", an ETL window's slot files),
+// and the exit clean-up deletes the files of every key the run made. A key is held from the moment it
+// is made until the program ends, by a lock on its file "<key>9.lock" in the install directory (not
+// "<key>9", a dashboard's script), so a second workbench passes over it to the next free number.
 //
 // Threading: UI thread.
 #pragma once

@@ -64,7 +64,7 @@ std::string UpTimeText(long long s) {
 
 TFKVOQJAMAIN::TFKVOQJAMAIN(AgentOptions options) : options_(std::move(options)) {
     setObjectName("FKVOQJAMAIN");
-    setWindowTitle("FKVOQJAMAIN");
+    setWindowTitle("Velmora Agent");
     resize(744, 429);
     if (!options_.clock) options_.clock = [] { return Now(); };
     auto* layout = new QVBoxLayout(this);

@@ -159,6 +159,18 @@ std::optional<std::string> JobConnectionStringNow(const std::string& dir, const 
     return BuildConnectionString(in);
 }
 
+std::string JobServerAddressNow(const std::string& dir, const AgentDataSource& source) {
+    if (!IsServerGroup(source.Field(8))) return "";
+    ClientLocations locations;
+    ClientEntryFiles files;
+    if (ReadClientLocations(dir, locations).ok()) files = ClientEntryFilesOf(dir, locations);
+    ConnectionInput in = JobConnectionInput(source, "", DriverChoice{});
+    // An entry gone or without address: the registered one is what there is to name.
+    LocateServerNow(in, files);
+    if (in.host.empty()) return "";
+    return in.port.empty() ? in.host : in.host + ":" + in.port;
+}
+
 std::string JobConnectionString(const AgentDataSource& source, const std::string& password) {
     return JobConnectionString(source, password, InstalledDrivers());
 }

@@ -94,6 +94,9 @@ std::optional<std::string> JobConnectionStringNow(const std::string& dir, const 
 std::optional<std::string> JobConnectionStringNow(const std::string& dir, const AgentDataSource& source,
                                                   const std::string& password, const DriverChoice& drivers,
                                                   std::string& problem);
+// "host:port" of a job's registered server where its client entry names it now (the registered
+// address where the entry is gone); empty for an ODBC data source or a server of no address.
+std::string JobServerAddressNow(const std::string& dir, const AgentDataSource& source);
 // An EXTERNAL_EXE job's command line: the program (first parameter) as one word, in double quotes
 // when it holds a blank, then the arguments (second parameter) as typed, when there are any.
 std::string ProgramCommandLine(const std::string& program, const std::string& arguments);

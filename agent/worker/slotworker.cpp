@@ -19,6 +19,7 @@
 #include "common/install/installfiles.h"
 #include "common/jobs/jobtypes.h"
 #include "common/jobs/outputnames.h"
+#include "common/odbc/boundedrun.h"
 #include "common/odbc/odbc.h"
 #include "common/session/clientlocations.h"
 #include "common/session/freetdsconfig.h"
@@ -136,6 +137,10 @@ bool SlotWorker::OpenSession(const std::string& out) {
     session_ = std::make_unique<OdbcConnection>();
     const Status opened = session_->Connect(*connection, 30);
     if (opened) return true;
+    // Class 08 and a login time-out: the server was not reached at all.
+    bool unreached = false;
+    for (const Diagnostic& d : session_->diagnostics())
+        unreached = unreached || d.state.rfind("08", 0) == 0 || d.state == "HYT00";
     session_.reset();
     Log("connecting to " + job_.server);
     Log("outfile " + out);
@@ -143,16 +148,31 @@ bool SlotWorker::OpenSession(const std::string& out) {
     result_ = {opened.message()};
     status_ = "Error";
     const std::string text = StripDriverPrefix(opened.message());
-    message_ = IsWorkerErrorLine(text) ? ReduceErrorMessage(text) : text;
+    message_ = UnreachedHead({text}, unreached) + (IsWorkerErrorLine(text) ? ReduceErrorMessage(text) : text);
     return false;
+}
+
+std::string SlotWorker::UnreachedHead(const std::vector<std::string>& lines, bool unreached) const {
+    unreached = unreached || std::any_of(lines.begin(), lines.end(), IsConnectFailureLine);
+    if (!unreached) return "";
+    const std::string address = settings_.serverAddress ? settings_.serverAddress(current_) : "";
+    return "cannot connect to " + job_.server + (address.empty() ? "" : " at " + address) + ": ";
 }
 
 bool SlotWorker::Query(const std::string& sql, std::vector<std::vector<std::string>>& rows,
                        std::string& error) {
     CollectingSink sink;
-    const OdbcRunResult run = session_->Execute(sql, sink);
-    if (!run.status) {
-        error = run.status.message();
+    // A server behind a lock would hold the slot for good, and a job that ends for want of an
+    // answer must not say Successful: past its bound the statement is cancelled and the job fails.
+    const BoundedRunResult bounded = ExecuteWithin(*session_, sql, sink, settings_.statementBound, settings_.release);
+    const OdbcRunResult& run = bounded.run;
+    if (!run.status || run.cancelled) {
+        error = bounded.timedOut ? job_.server + " did not answer within " +
+                                       std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                                          settings_.statementBound).count()) +
+                                       " s; the statement was cancelled"
+                : bounded.stopped ? "agent_stopped.."
+                                  : run.status.message();
         return false;
     }
     for (const CollectingSink::ResultSet& set : sink.resultSets)
@@ -182,6 +202,10 @@ std::string EndedMessage(int signal, int exitCode, const std::string& line) {
     return head.empty() ? ReduceErrorMessage(line) : head + " " + ReduceErrorMessage(line);
 }
 
+std::string ClientTimeoutMessage(const ClientRunBound& bound) {
+    return "client_timeout.." + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound.limit).count());
+}
+
 std::string ClientFailureMessage(const ClientRunResult& run, const std::string& program) {
     std::string line;
     for (const std::string& l : run.errorLines)
@@ -199,7 +223,7 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
                            ClientRunResult* result, bool program, bool judged) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
-    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
+    options.bound = settings_.bound;
     options.release = settings_.release;
     options.pumpInterval = settings_.waitInterval;
     options.consoleFile = consoleFile;
@@ -233,10 +257,10 @@ bool SlotWorker::RunClient(const ClientInvocation& invocation, const std::string
         message_ = "'unable_to_execute.." + display + "'" +
                    (why == std::string::npos ? "" : " " + text.substr(why + 9));
     } else if (run.timedOut) {
-        message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
+        message_ = ClientTimeoutMessage(settings_.bound);
     } else if (!program && !judged && ClientRunFailed(run)) {
         status_ = "Error";
-        message_ = ClientFailureMessage(run, invocation.program);
+        message_ = UnreachedHead(run.errorLines) + ClientFailureMessage(run, invocation.program);
         Log(profile_.writeErr + message_);
     }
     return status_ != "Error";
@@ -400,7 +424,7 @@ class SlotWorker::PlanRunner : public DumpLoadRunner {
 ClientRunOptions SlotWorker::RunOptions(pid_t& pid) {
     ClientRunOptions options;
     options.workDir = settings_.dir;
-    options.timeout = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.timeout);
+    options.bound = settings_.bound;
     options.release = settings_.release;
     options.pumpInterval = settings_.waitInterval;
     // A client left running at a stop writes on into it.
@@ -471,9 +495,9 @@ void SlotWorker::DumpLoadJob() {
     } else if (!out.errors.empty()) {
         std::vector<std::string> said = last.lines;
         said.insert(said.end(), last.errorLines.begin(), last.errorLines.end());
-        message_ = DumpLoadErrorMessage(out.errors.front(), said);
+        message_ = UnreachedHead(out.errors) + DumpLoadErrorMessage(out.errors.front(), said);
     } else if (last.timedOut) {
-        message_ = "client_timeout.." + std::to_string(settings_.timeout.count());
+        message_ = ClientTimeoutMessage(settings_.bound);
     } else if (!last.started && !last.status.ok()) {
         const std::string& why = last.status.message();
         message_ = why.rfind("'unable_to_execute..", 0) == 0 || why.rfind("unsafe_dump_file..", 0) == 0
@@ -848,11 +872,16 @@ std::unique_ptr<SlotRunner> MakeSlotWorkers(const std::string& dir, FinishedQueu
     };
     if (Status read = ReadClientLocations(dir, settings.clients); !read) log(">>" + read.message());
     settings.clientRecord = std::make_shared<ClientRecord>(dir);
+    settings.serverAddress = [dir](const CurrentJob& job) {
+        return job.sourceRow.empty() ? std::string() : JobServerAddressNow(dir, AgentDataSource{job.sourceRow});
+    };
     // FreeTDS's clients find the servers entered in the workbench only through this file, the
     // same the workbench writes and names to its own clients.
     if (Status tds = WriteFreeTdsConfigFor(dir, settings.clients); !tds) log(">>" + tds.message());
     // Unset, the runner's default bounds a run, as in the workbench: a hung client would hold its
-    // slot for good.
-    settings.timeout = ReadClientTimeoutSetting().value_or(DefaultClientTimeout());
+    // slot for good, while a dump or load still working runs on.
+    settings.bound = ClientBoundSetting();
+    // A statement of the job's own session shows no progress: its bound is the limit alone.
+    settings.statementBound = settings.bound.limit;
     return std::make_unique<SlotWorkers>(std::move(settings), finished, std::move(log));
 }

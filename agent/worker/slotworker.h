@@ -53,12 +53,16 @@ class WorkerPost {
 struct WorkerSettings {
     std::string dir;  // the install directory, the clients' current directory
     ClientLocations clients;
-    std::chrono::seconds timeout{0};  // 0: a run is not bounded
+    ClientRunBound bound;  // a client run's (a limit of 0: not bounded)
+    // A statement over the job's own session: cancelled past it, the job failing (0: not bounded).
+    std::chrono::milliseconds statementBound{0};
     const std::atomic<bool>* release = nullptr;
     std::chrono::milliseconds waitInterval{1000};
     // The connection string of the job's data source for the worker's own session; empty function:
     // no session. Called on the slot's thread.
     std::function<std::optional<std::string>(const CurrentJob&)> connectionString;
+    // "host:port" of the job's server, for a failure to reach it; empty function or text: none.
+    std::function<std::string(const CurrentJob&)> serverAddress;
     // Where the clients are kept while they run; none: not kept.
     std::shared_ptr<ClientRecord> clientRecord;
 };
@@ -114,6 +118,9 @@ class SlotWorker {
     // result only.
     bool ScanOutput(const std::string& out, struct WorkerScan& scan, bool console = false,
                     bool dropHeadings = false, bool judged = false);
+    // "cannot connect to SYB1 at host:port: " where a failure's lines say the server was not reached
+    // (IsConnectFailureLine, or `unreached`); else empty.
+    std::string UnreachedHead(const std::vector<std::string>& lines, bool unreached = false) const;
     // The failure of a step over the session: the message and the statement in the log.
     void SessionFailure(const std::string& text, const std::string& statement);
     bool Query(const std::string& sql, std::vector<std::vector<std::string>>& rows, std::string& error);

@@ -299,6 +299,22 @@ bool IsClientOwnErrorLine(const std::string& line) {
     return false;
 }
 
+bool IsConnectFailureLine(const std::string& line) {
+    const std::string upper = UpperCase(line);
+    for (const char* number : {"20002", "20003", "20009", "20012"})
+        for (const char* head : {"MSGNO ", "MSG "})
+            if (const size_t at = upper.find(std::string(head) + number);
+                at != std::string::npos && (at + 5 + std::strlen(head) == upper.size() ||
+                                            !IsDigit(upper[at + 5 + std::strlen(head)])))
+                return true;
+    for (const char* words : {"UNABLE TO CONNECT", "CAN'T CONNECT TO SERVER", "CT_CONNECT()", "LOGIN TIMEOUT EXPIRED",
+                              "TCP PROVIDER", "NAMED PIPES PROVIDER", "DBNETLIB", "SQL SERVER DOES NOT EXIST",
+                              "ORA-12154", "ORA-12170", "ORA-12505", "ORA-12514", "ORA-12541", "ORA-12543",
+                              "ORA-12545", "ORA-12560"})
+        if (upper.find(words) != std::string::npos) return true;
+    return false;
+}
+
 bool MessageGoesOnAfter(const std::string& line, bool header) {
     const std::string t = Trim(line);
     if (header && UpperCase(t.substr(0, 4)) == "MSG ") return true;

@@ -120,6 +120,12 @@ bool IsErrorLine(const std::string& line, const std::vector<ErrorRule>& rules);
 // sqlplus's "SP2-" and "ORA-", and a refused login ("Login failed", "Login incorrect").
 bool IsClientOwnErrorLine(const std::string& line);
 
+// A line in which a client says it could not reach its server at all (no listener, no such server
+// in its configuration, a connect that timed out): FreeTDS's msgno 20002, 20003, 20009, 20012,
+// Open Client's ct_connect(), osql's providers and login time-out, Oracle's TNS errors. Whoever
+// reads such a failure needs the server and the address that were tried.
+bool IsConnectFailureLine(const std::string& line);
+
 // A count line as dropRowCounts means it: the client's own line, whole, never a value that holds
 // such words ("printer jam, 3 floors affected", "nothing selected.").
 bool IsRowCountLine(const std::string& line);

@@ -17,7 +17,8 @@
 
 namespace {
 
-std::atomic<long long> defaultTimeoutSeconds{3600};
+std::mutex defaultBoundMutex;
+ClientRunBound defaultBound{std::chrono::seconds(3600), false};
 
 std::mutex freeTdsConfigMutex;
 std::string freeTdsConfig;
@@ -157,9 +158,31 @@ Status CheckScriptsRead(const ClientInvocation& invocation, const std::string& w
 
 }  // namespace
 
-std::chrono::seconds DefaultClientTimeout() { return std::chrono::seconds(defaultTimeoutSeconds.load()); }
+ClientRunBound DefaultClientBound() {
+    std::lock_guard<std::mutex> lock(defaultBoundMutex);
+    return defaultBound;
+}
 
-void SetDefaultClientTimeout(std::chrono::seconds timeout) { defaultTimeoutSeconds = timeout.count(); }
+void SetDefaultClientBound(ClientRunBound bound) {
+    std::lock_guard<std::mutex> lock(defaultBoundMutex);
+    defaultBound = bound;
+}
+
+std::chrono::seconds DefaultClientTimeout() {
+    return std::chrono::duration_cast<std::chrono::seconds>(DefaultClientBound().limit);
+}
+
+void SetDefaultClientTimeout(std::chrono::seconds timeout) { SetDefaultClientBound({timeout, false}); }
+
+std::string ClientBoundText(const ClientRunBound& bound) {
+    return (bound.wholeRun ? "no answer within " : "no progress for ") + WaitLimitText(bound.limit);
+}
+
+ClientRunBound BoundOf(const ClientRunOptions& options) {
+    if (options.timeout) return {*options.timeout, true};
+    if (options.bound) return *options.bound;
+    return DefaultClientBound();
+}
 
 void SetFreeTdsConfigFile(const std::string& path) {
     std::lock_guard<std::mutex> lock(freeTdsConfigMutex);
@@ -276,8 +299,19 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
     }
 
     WaitOptions wait;
-    std::chrono::milliseconds timeout = options.timeout ? *options.timeout : DefaultClientTimeout();
-    if (timeout.count() > 0) wait.timeout = timeout;
+    const ClientRunBound bound = BoundOf(options);
+    if (bound.limit.count() > 0 && bound.wholeRun) wait.timeout = bound.limit;
+    if (bound.limit.count() > 0 && !bound.wholeRun) {
+        wait.stallTimeout = bound.limit;
+        // Progress is what the client writes: its output file (rows, a tool's log), its console
+        // (Backup Server's messages) and its error file.
+        const std::string errorPath = options.errorFile.empty() ? "" : InDir(options.workDir, options.errorFile);
+        wait.activity = [outputPath, consolePath, errorPath, hasOutput = !outputFile.empty(),
+                         hasConsole = !options.consoleFile.empty()] {
+            return (hasOutput ? FileSize(outputPath) : 0) + (hasConsole ? FileSize(consolePath) : 0) +
+                   (errorPath.empty() ? 0 : FileSize(errorPath));
+        };
+    }
     wait.cancelFlag = options.cancel;
     wait.releaseFlag = options.release;
     wait.grace = std::chrono::milliseconds(2000);
@@ -332,7 +366,7 @@ ClientRunResult RunClientCommand(const ClientInvocation& invocation, const Clien
             Status::Error(Failure(result.commandLine, StartReason(run.status.message(), program)));
     } else if (run.timedOut) {
         result.status = Status::Error(Failure(
-            result.commandLine, "no answer within " + WaitLimitText(timeout) + ", the client was stopped"));
+            result.commandLine, ClientBoundText(bound) + ", the client was stopped"));
     } else if (run.cancelled) {
         result.status = Status::Error(Failure(result.commandLine, "cancelled, the client was stopped"));
     } else if (!run.status.ok()) {

@@ -24,10 +24,23 @@
 #include "common/client/clientoutput.h"
 #include "platform/text/status.h"
 
-// The time-out a run gets when its caller names none; 0 means no limit. A setting of the program,
-// 3600 s until it is set.
+// How long a client run may go on. A stall bound ends a run that has shown no progress for `limit`
+// (nothing new in its output, console or error file, nor on its pipes): a dump or a load still
+// working runs on for hours, a hung client is ended. A limit on the whole run ends it `limit` after
+// its start, working or not: what a DBA asks for by setting ClientTimeout (clienttimeout.h).
+struct ClientRunBound {
+    std::chrono::milliseconds limit{0};  // 0: no bound
+    bool wholeRun = false;
+};
+
+// The bound a run gets when its caller names none: a stall bound of 3600 s until it is set.
+ClientRunBound DefaultClientBound();
+void SetDefaultClientBound(ClientRunBound bound);
+// The default bound's limit; setting it makes the default a stall bound of that many seconds.
 std::chrono::seconds DefaultClientTimeout();
 void SetDefaultClientTimeout(std::chrono::seconds timeout);
+// "no answer within 1 s" or "no progress for 1 s": how a run stopped at `bound` is told.
+std::string ClientBoundText(const ClientRunBound& bound);
 
 // The FreeTDS configuration every client is started with (FREETDSCONF in its environment), so
 // FreeTDS's fisql and freebcp find the servers entered in the workbench (common/session's
@@ -48,7 +61,10 @@ struct ClientProgress {
 
 struct ClientRunOptions {
     std::string workDir;  // the child's current directory; relative work files are found there
-    std::optional<std::chrono::milliseconds> timeout;  // none: DefaultClientTimeout()
+    // A limit on the whole run (0: none at all); none: `bound`, else DefaultClientBound(). BoundOf
+    // says which.
+    std::optional<std::chrono::milliseconds> timeout;
+    std::optional<ClientRunBound> bound;
     const std::atomic<bool>* cancel = nullptr;
     std::function<void(const ClientProgress&)> progress;  // called about every progressInterval
     std::chrono::milliseconds progressInterval{200};
@@ -77,6 +93,8 @@ struct ClientRunOptions {
     // (StagedFiles::KeepFds).
     std::vector<int> keepFds;
 };
+
+ClientRunBound BoundOf(const ClientRunOptions& options);
 
 struct ClientRunResult {
     Status status;            // not ok: why the run failed, starting "Unable to Execute: "

@@ -14,5 +14,10 @@ std::optional<std::chrono::seconds> ReadClientTimeoutSetting() {
 }
 
 void ApplyClientTimeoutSetting() {
-    if (auto seconds = ReadClientTimeoutSetting()) SetDefaultClientTimeout(*seconds);
+    if (auto seconds = ReadClientTimeoutSetting()) SetDefaultClientBound({*seconds, true});
+}
+
+ClientRunBound ClientBoundSetting() {
+    if (auto seconds = ReadClientTimeoutSetting()) return {*seconds, true};
+    return DefaultClientBound();
 }

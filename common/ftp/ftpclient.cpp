@@ -14,6 +14,13 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The replies of a login: the greeting, USER, PASS and the PWD libcurl asks for itself.
+constexpr long kLoginReplies = 4;
+
+}  // namespace
+
 struct FtpClient::Request {
     FtpClient* client = nullptr;
     FtpCommand command = FtpCommand::Other;
@@ -39,6 +46,10 @@ struct FtpClient::Request {
     std::string pwdReply;  // its last 257 reply
     bool renameReady = false;  // a 350 came: the server took an RNFR and waits for its RNTO
     bool cancelled = false;
+    // A connect: when it began, whether the TCP connection is made, and whether it came too late.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    bool connectedAt = false;
+    bool connectLate = false;
     char errorText[CURL_ERROR_SIZE] = {0};
 };
 
@@ -209,6 +220,16 @@ struct FtpCallbacks {
             r->cancelled = true;
             return 1;
         }
+        if (r->connect && !r->connectedAt) {
+            curl_off_t connected = 0;
+            curl_easy_getinfo(static_cast<CURL*>(c.curl_), CURLINFO_CONNECT_TIME_T, &connected);
+            if (connected > 0) {
+                r->connectedAt = true;
+            } else if (std::chrono::steady_clock::now() - r->started >= std::chrono::seconds(c.limits_.connectSeconds)) {
+                r->connectLate = true;
+                return 1;
+            }
+        }
         if (!r->transfer) return 0;
         if (r->command == FtpCommand::Download && dltotal > 0) c.totalBytes_ = dltotal;
         if (dlnow > c.bytesReceived_) {
@@ -347,6 +368,11 @@ Status FtpClient::Finish(Request& r, int codeValue) {
         return Status::Ok();
     }
     if (r.cancelled) return Status::Error("Error: FTP " + r.what + " cancelled");
+    if (r.connectLate) {
+        Notify(notify_.connectionFailed);
+        return Status::Error("Error: unable to connect to host " + host_ + ": no connection within " +
+                             std::to_string(limits_.connectSeconds) + " s");
+    }
     if (r.sinkStopped) return Status::Error("Error: FTP " + r.what + " stopped by its reader");
 
     std::string why = r.errorText[0] ? r.errorText : curl_easy_strerror(code);
@@ -418,7 +444,10 @@ Status FtpClient::Connect(const std::string& host, int port, const std::string& 
     if (!c) return Status::Error("Error: unable to start the FTP client");
     curl_easy_setopt(c, CURLOPT_USERNAME, login.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits_.connectSeconds);
+    // libcurl's connect phase takes in the login's replies, each already under the reply bound:
+    // the phase gets room for all of them, and the TCP connection alone keeps its own bound
+    // (OnProgress).
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits_.connectSeconds + kLoginReplies * limits_.stallSeconds);
     curl_easy_setopt(c, CURLOPT_FTP_RESPONSE_TIMEOUT, limits_.stallSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, limits_.stallSeconds);

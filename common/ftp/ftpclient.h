@@ -24,6 +24,8 @@
 #include "platform/text/status.h"
 
 struct FtpLimits {
+    // The TCP connection. The login after it (greeting, USER, PASS, PWD) is bounded per reply by
+    // stallSeconds: a slow host that answers each in time still logs in.
     long connectSeconds = 20;
     // A reply that does not come, or a transfer moving fewer than 1 byte a second, ends the call
     // after this long.

@@ -102,11 +102,14 @@ bool IsEngineRunScript(const std::string& untagged) {
 
 }  // namespace
 
-std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys) {
-    std::vector<std::string> bases(std::begin(kWorkFiles), std::end(kWorkFiles));
-    for (const char* group : {"SYBASE", "SQLSERVER", "ORACLE", "REPSYBASE"}) {
-        bases.push_back(std::string(group) + ".pwd9");
-        bases.push_back(std::string(group) + "Temp.pwd9");
+std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys, bool shared) {
+    std::vector<std::string> bases;
+    if (shared) {
+        bases.assign(std::begin(kWorkFiles), std::end(kWorkFiles));
+        for (const char* group : {"SYBASE", "SQLSERVER", "ORACLE", "REPSYBASE"}) {
+            bases.push_back(std::string(group) + ".pwd9");
+            bases.push_back(std::string(group) + "Temp.pwd9");
+        }
     }
     for (const std::string& key : windowKeys) {
         if (key.empty()) continue;
@@ -125,8 +128,8 @@ std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& window
     return names;
 }
 
-RunWorkFiles::RunWorkFiles(const std::vector<std::string>& windowKeys) {
-    for (const std::string& name : RunWorkFileNames(windowKeys)) names_.insert(name);
+RunWorkFiles::RunWorkFiles(const std::vector<std::string>& windowKeys, bool shared) {
+    for (const std::string& name : RunWorkFileNames(windowKeys, shared)) names_.insert(name);
     for (const std::string& key : windowKeys)
         if (!key.empty()) dumpBases_.push_back(key + "9.sql" + kDumpWorkEnding);
 }

@@ -43,14 +43,16 @@ bool IsWorkFileName(const std::string& name);
 // The work files a run may have made, for the exit clean-up to delete: the fixed names, the files
 // of the window keys the run made ("SQL2" -> "SQL29", "SQL29.sql", "SQL291" ...), the password
 // exports of the server groups, and each of them with a script's endings (".out", ".done" ...).
-std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys);
+// Without `shared`, only the files of the keys: another workbench still running on the folder
+// may be using the fixed names.
+std::vector<std::string> RunWorkFileNames(const std::vector<std::string>& windowKeys, bool shared = true);
 
 // Whether a bare name is a work file a run of `windowKeys` may have made: one of RunWorkFileNames,
 // or a staged dump file of one of its keys (the key's script name, kDumpWorkEnding and no or any
 // digits), whose number has no bound.
 class RunWorkFiles {
   public:
-    explicit RunWorkFiles(const std::vector<std::string>& windowKeys);
+    explicit RunWorkFiles(const std::vector<std::string>& windowKeys, bool shared = true);
     bool Holds(const std::string& name) const;
 
   private:

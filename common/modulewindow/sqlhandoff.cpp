@@ -38,9 +38,12 @@ std::string ReportPath(const std::string& dir) {
     return dir.empty() ? kReportFileName : dir + "/" + kReportFileName;
 }
 
+bool awaited = false;
+
 Status HandOver(TFData& data, const std::string& path, const std::string& script) {
     Status written = WriteFileAtomic(path, script, kSecretFileMode);
     if (!written) return written;
+    awaited = true;
     data.CommandSlot.Post(kShowRunSqlWord);
     return Status::Ok();
 }
@@ -94,6 +97,10 @@ Status OpenScriptInSqlWindow(TFData& data, const std::string& dir, const std::st
     Queue({&data, path, script, wait});
     return Status::Ok();
 }
+
+bool SqlHandoffAwaited() { return awaited; }
+
+void SqlHandoffTaken() { awaited = false; }
 
 std::size_t PendingSqlHandoffs() { return State().waiting.size(); }
 

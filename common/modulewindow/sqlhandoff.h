@@ -29,6 +29,11 @@ inline constexpr std::chrono::milliseconds kSqlHandoffWait{10000};
 Status OpenScriptInSqlWindow(TFData& data, const std::string& dir, const std::string& script,
                              std::chrono::milliseconds wait = kSqlHandoffWait);
 
+// A script this run handed over and its dispatcher has not yet taken: with another workbench on the
+// folder, a report9.sql is taken only by the run that wrote it.
+bool SqlHandoffAwaited();
+void SqlHandoffTaken();
+
 // Requests still waiting for an earlier file to be taken.
 std::size_t PendingSqlHandoffs();
 // Drops the waiting requests (tests, end of a run).

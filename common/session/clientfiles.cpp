@@ -524,3 +524,13 @@ bool AppendLocalInstance(std::vector<std::string>& lines, const std::string& loc
     lines.push_back("QUERY=TCP," + computer + "," + port);
     return true;
 }
+
+std::string NoEntryFileText(ClientFileKind kind) {
+    const char* line = kind == ClientFileKind::SqlIni ? "1" : kind == ClientFileKind::TnsNames ? "3" : "5";
+    const char* what = kind == ClientFileKind::SqlIni     ? "the Sybase interfaces file, e.g. /opt/sybase/interfaces"
+                       : kind == ClientFileKind::TnsNames ? "tnsnames.ora, e.g. $ORACLE_HOME/network/admin/tnsnames.ora"
+                                                          : "the SQL Server server list, e.g. sql.ms in the install directory";
+    return std::string("No file is set for these server entries: line ") + line +
+           " of velmora.env in the install directory is empty. Write there the full path of " + what +
+           ", then open this window again.";
+}

@@ -12,6 +12,10 @@
 
 enum class ClientFileKind { SqlIni, SqlMs, TnsNames };
 
+// What the editor says when velmora.env names no file for the kind's entries: which line of it is
+// empty and what to write there.
+std::string NoEntryFileText(ClientFileKind kind);
+
 // The lines of a new entry as the editor appends them (an empty line first).
 std::vector<std::string> EntryLines(ClientFileKind kind, const std::string& server, const std::string& host,
                                     const std::string& port, const std::string& service, bool dedicated);

@@ -534,7 +534,7 @@ TFFtpDlg::TFFtpDlg(const std::string& installDir, QWidget* parent)
     EPort = LineEdit("EPort", this);
     EPort->setText("21");
     ELogin = LineEdit("ELogin", this);
-    ELogin->setText("ananymous");
+    ELogin->setText("anonymous");
     EPassword = LineEdit("EPassword", this);
     EPassword->setEchoMode(QLineEdit::Password);
     EPassword->setText(QString::fromStdString(FtpDefaultPassword()));

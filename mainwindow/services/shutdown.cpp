@@ -24,7 +24,7 @@ ShutdownResult RunShutdownCleanup(const ShutdownInput& input) {
     // Only the names this run may have written: a user's "SQL2019.sql" or "nightly.log9" has the
     // form of a work file but no window of this run made it. The folder is read, as a window's
     // staged dump files are numbered without bound.
-    const RunWorkFiles ours(input.windowKeys);
+    const RunWorkFiles ours(input.windowKeys, !input.othersRun);
     std::error_code ec;
     std::vector<std::string> names;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {

@@ -22,6 +22,8 @@ struct ShutdownInput {
     std::string dataSourceText;  // CBDataSrc, untrimmed
     std::string rememberLast;    // "Y": keep the data source for the next start
     std::vector<std::string> windowKeys;  // every window key this run made
+    // Another workbench still runs on the folder: the fixed-name work files may be its own.
+    bool othersRun = false;
 };
 
 struct ShutdownResult {

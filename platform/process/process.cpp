@@ -631,15 +631,36 @@ ProcessResult Process::Wait(const WaitOptions& options) {
     const auto start = Clock::now();
     const int interval = static_cast<int>(std::max<long long>(1, options.pumpInterval.count()));
     std::optional<Clock::time_point> killAt;
+    // The last sign of work, looked for a few times a second: a caller's measure may read files.
+    auto lastWork = start, lastLook = start;
+    size_t seenOutput = 0;
+    long long seenActivity = options.activity ? options.activity() : 0;
     while (!PollOnce(interval)) {
         if (options.pump) options.pump();
         if (!signalSent_) {
             bool cancel = (options.cancelFlag && options.cancelFlag->load()) ||
                           (options.cancelled && options.cancelled());
             bool late = options.timeout && Clock::now() - start >= *options.timeout;
-            if (cancel || late) {
+            bool stalled = false;
+            if (options.stallTimeout && !cancel && !late) {
+                const auto now = Clock::now();
+                if (const size_t output = stdoutText_.size() + stderrText_.size(); output != seenOutput) {
+                    seenOutput = output;
+                    lastWork = now;
+                }
+                if (options.activity && now - lastLook >= std::chrono::milliseconds(200)) {
+                    lastLook = now;
+                    if (const long long a = options.activity(); a != seenActivity) {
+                        seenActivity = a;
+                        lastWork = now;
+                    }
+                }
+                stalled = now - lastWork >= *options.stallTimeout;
+            }
+            if (cancel || late || stalled) {
                 result.cancelled = cancel;
-                result.timedOut = !cancel && late;
+                result.timedOut = !cancel && (late || stalled);
+                result.stalled = !cancel && !late && stalled;
                 SignalGroup(SIGTERM);
                 signalSent_ = true;
                 killAt = Clock::now() + options.grace;
@@ -678,6 +699,10 @@ ProcessResult Process::Wait(const WaitOptions& options) {
     }
     if (result.cancelled) {
         result.status = Status::Error("Cancelled: " + program_);
+    } else if (result.stalled) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", options.stallTimeout->count() / 1000.0);
+        result.status = Status::Error("Timed out: " + program_ + " showed no progress for " + seconds + " s");
     } else if (result.timedOut) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", options.timeout->count() / 1000.0);

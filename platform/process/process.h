@@ -66,6 +66,11 @@ struct WaitOptions {
     // Set: RunProcess calls it with the child's pid once the child runs, before the wait (a caller
     // that keeps a record of its children, to end them should it die).
     std::function<void(pid_t)> started;
+    // Set: the child is ended as at `timeout` once it has shown no sign of work for this long: nothing
+    // new on its captured pipes and no change in what `activity` returns (the caller's own measure,
+    // such as the size of the files the child writes). A child still working runs on.
+    std::optional<std::chrono::milliseconds> stallTimeout;
+    std::function<long long()> activity;
 };
 
 struct ProcessResult {
@@ -75,6 +80,7 @@ struct ProcessResult {
     int exitCode = -1;  // valid when the child exited normally
     bool started = false;
     bool timedOut = false;
+    bool stalled = false;  // timed out by WaitOptions::stallTimeout (timedOut is set too)
     bool cancelled = false;
     bool crashed = false;    // ended by a signal we did not send
     int signal = 0;          // the signal that ended it, if any

@@ -274,6 +274,12 @@ TEST_F(AgentFormTest, ARegistryLineThatDoesNotReadIsLogged) {
     }
 }
 
+// The board is titled by the program's name, as the DBA finds it among the windows.
+TEST_F(AgentFormTest, TheBoardIsTitledByTheProgramsName) {
+    TFKVOQJAMAIN form;
+    EXPECT_EQ(form.windowTitle().toStdString(), "Velmora Agent");
+}
+
 TEST_F(AgentFormTest, TheMailComponentsEventsEachWriteTheirLogLine) {
     TFKVOQJAMAIN form;
     form.NMSMTP1Success();

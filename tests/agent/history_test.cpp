@@ -343,6 +343,21 @@ TEST(AgentHistory, AJobOfAKindWithoutItsDriverLogsInNowhere) {
     EXPECT_TRUE(JobConnectionStringNow(dir.path(), ase, "pw", drivers, problem)) << problem;
 }
 
+// A failure to reach a job's server names the address tried: the entry's now, the registered one
+// where the entry is gone, none for an ODBC data source.
+TEST(AgentHistory, AJobsServerAddressIsWhereItsEntrySaysNow) {
+    TempDir dir("velmora-job-address-");
+    const std::string sqlIni = dir.path() + "/sql.ini";
+    ASSERT_TRUE(WriteTextLines(dir.path() + "/velmora.env", {sqlIni, "", "", "", dir.path() + "/sql.ms", ""}).ok());
+    ASSERT_TRUE(WriteTextLines(sqlIni, {"[SYB1]", "MASTER=TCP,newhost,5100", "QUERY=TCP,newhost,5100"}).ok());
+    const AgentDataSource source{
+        {"SYB1", "syb1", "sa", "x", "DEV", "Y", "N", "NN", "SYBASE", "15.7", "oldhost", "5000"}};
+    EXPECT_EQ(JobServerAddressNow(dir.path(), source), "newhost:5100");
+    ASSERT_TRUE(WriteTextLines(sqlIni, {"[SYB2]", "QUERY=TCP,other,5000"}).ok());
+    EXPECT_EQ(JobServerAddressNow(dir.path(), source), "oldhost:5000");
+    EXPECT_EQ(JobServerAddressNow(dir.path(), AgentDataSource{{"", "ASE1", "sa"}}), "");
+}
+
 TEST(AgentHistory, OracleBatchesRunStatementByStatement) {
     std::vector<Lines> sent;
     RepoRunFn run = [&](const Lines& batch, bool) {

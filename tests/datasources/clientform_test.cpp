@@ -18,6 +18,7 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include "common/client/clientrunner.h"
 #include "common/kvo/kvorunner.h"
@@ -319,7 +320,50 @@ TEST_F(ClientWindowTest, AnEntryWithoutAnAddressIsRefusedAndLosesNothing) {
     w.EHost->setText("h1");
     w.EPort->setText("5000");
     w.SBAddClick();
-    EXPECT_NE(dialogs_.Messages().back().find("velmora.env"), std::string::npos) << dialogs_.Messages().back();
+    EXPECT_EQ(dialogs_.Messages().back(), NoEntryFileText(ClientFileKind::SqlIni));
+}
+
+// The message for a kind without its file names the line of velmora.env and what to write there.
+TEST(NoEntryFile, TheMessageNamesTheLineAndWhatToWrite) {
+    const std::tuple<ClientFileKind, const char*, const char*> cases[] = {
+        {ClientFileKind::SqlIni, "line 1 of velmora.env", "interfaces"},
+        {ClientFileKind::TnsNames, "line 3 of velmora.env", "tnsnames.ora"},
+        {ClientFileKind::SqlMs, "line 5 of velmora.env", "sql.ms"},
+    };
+    for (const auto& [kind, line, what] : cases) {
+        const std::string text = NoEntryFileText(kind);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string("Write there the full path of ")), std::string::npos) << text;
+        EXPECT_NE(text.find(what), std::string::npos) << text;
+    }
+}
+
+// A No to overwriting a file changed since the window read it: nothing is written, that is said,
+// the pane shows the file as it is now, and the typed entry stays in the boxes to be added again.
+TEST_F(ClientWindowTest, ANoToOverwritingShowsTheFileAsItIsNowAndKeepsTheEntry) {
+    data_.ServerTypeSlot = "SYB125";
+    TFClient w("ServerEntry1");
+    w.FormShow();
+    const std::string now = "[SYB1]\r\nMASTER=TCP,host1,5000\r\nQUERY=TCP,host1,5000\r\n\r\n[SYB7]\r\n"
+                            "MASTER=TCP,other,6000\r\nQUERY=TCP,other,6000\r\n";
+    WriteFile("sql.ini", now);
+    Choose(w, "SYB9");
+    w.EHost->setText("h9");
+    w.EPort->setText("5009");
+    dialogs_.Answer(DialogAnswer::No());
+    w.SBAddClick();
+    EXPECT_EQ(ReadFile("sql.ini"), now);
+    EXPECT_EQ(dialogs_.Messages().back().rfind("Not saved: " + Path("sql.ini") + " was changed", 0), 0u)
+        << dialogs_.Messages().back();
+    EXPECT_NE(w.RichEdit1->toPlainText().toStdString().find("[SYB7]"), std::string::npos);
+    EXPECT_EQ(w.CBSrvr->currentText().toStdString(), "SYB9");
+    EXPECT_EQ(w.EHost->text().toStdString(), "h9");
+    EXPECT_EQ(w.EPort->text().toStdString(), "5009");
+    // Added again, over the file as it is now: both entries are kept.
+    w.SBAddClick();
+    EXPECT_EQ(dialogs_.Messages().back(), "Record Added...");
+    EXPECT_NE(ReadFile("sql.ini").find("[SYB7]"), std::string::npos);
+    EXPECT_NE(ReadFile("sql.ini").find("[SYB9]"), std::string::npos);
 }
 
 // A file that cannot be written (here a folder has taken its name since it was read): Add, Edit and

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/install/installfiles.h"
 #include "common/kvo/kvorunner.h"
 #include "common/kvo/repotables.h"
+#include "platform/files/filelock.h"
 #include "platform/registry/installdir.h"
 #include "platform/registry/registry.h"
 #include "tests/installer/sourcefixture.h"
@@ -172,6 +174,26 @@ TEST_F(InstallSource, SecondRunFromTheInstalledFolderKeepsEveryFile) {
     ASSERT_TRUE(s.ok()) << s.message();
     EXPECT_EQ(fs::file_size(dir + "/bin/kvosql"), before);
     EXPECT_EQ(Slurp(dir + "/velmora.sdb"), sdb);
+}
+
+// A second install over a folder whose job agent runs is refused, naming the agent: the agent would
+// go on with its old programs under the new ones. Stopped, the install goes through.
+TEST_F(InstallSource, ASecondInstallUnderARunningAgentIsRefused) {
+    ASSERT_TRUE(RunInstall(request_).ok());
+    const std::string dir = request_.installDir;
+    const std::string before = Slurp(dir + "/bin/velmoraagent");
+    std::ofstream(tmp_ / "src/velmoraagent", std::ios::binary | std::ios::trunc) << "#!/bin/sh\necho new\n";
+    {
+        FileLock::Attempt agent = FileLock::TryTake(dir + "/" + kAgentLockFile);
+        ASSERT_EQ(agent.outcome, FileLock::Outcome::Taken);
+        const Status s = RunInstall(request_);
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.message(), "The job agent runs in " + dir + ": stop it first, then install again; nothing was replaced.");
+        EXPECT_EQ(Slurp(dir + "/bin/velmoraagent"), before);
+    }
+    const Status s = RunInstall(request_);
+    ASSERT_TRUE(s.ok()) << s.message();
+    EXPECT_EQ(Slurp(dir + "/bin/velmoraagent"), "#!/bin/sh\necho new\n");
 }
 
 TEST_F(InstallSource, MissingFilesAreListedAndStopBeforeTheRegistry) {

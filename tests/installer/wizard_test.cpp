@@ -128,7 +128,7 @@ TEST_F(Wizard, GeneralInstallWalksEveryPageAndFinishes) {
 TEST_F(Wizard, CaptionsAndPageTexts) {
     const std::string title = "Velmora Tool Setup ";
     EXPECT_EQ(setup_.windowTitle().toStdString(), title);
-    EXPECT_EQ(wizard_->windowTitle().toStdString(), "Tarquen Setup");
+    EXPECT_EQ(wizard_->windowTitle().toStdString(), "Velmora Setup");
     const struct {
         const char* name;
         std::string text;

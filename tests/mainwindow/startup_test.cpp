@@ -207,6 +207,24 @@ TEST_F(StartupTest, TheStartSweepSaysWhatItRemovedAndKeepsDatedCopies) {
     EXPECT_TRUE(PaneHas(*form_, "Removed what a run of a process gone left: " + install.dir() + "/" + leftover));
 }
 
+// Two workbenches on one install directory: a script the other one handed to its own SQL window
+// (report9.sql) is left for it, not opened here.
+TEST_F(StartupTest, ASecondWorkbenchLeavesTheOthersScriptHandOff) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(kAseScript);
+    InstallFixture install;
+    PrepareInstall(install, {AseSource("syb1", "N")});
+    Status why;
+    std::unique_ptr<SharedLock> first = SharedLock::Take(install.dir() + "/velmora.lock", why);
+    ASSERT_TRUE(first) << why.message();
+    ASSERT_TRUE(form_->FormShow());
+    const std::string report = install.dir() + "/report9.sql";
+    ASSERT_TRUE(WriteTextLines(report, {"select 'the other one''s'", "go"}).ok());
+    form_->Timer1Timer();
+    EXPECT_TRUE(FileExists(report));
+    EXPECT_EQ(form_->FindModuleWindow("SQL1"), nullptr);
+}
+
 TEST_F(StartupTest, ReconnectsTheLastDataSourceAndListsItsDatabases) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(kAseScript);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "common/session/sessioncopy.h"
 #include "mainwindow/windowkeylocks.h"
 #include "platform/files/files.h"
 #include "tests/support/tempdir.h"
@@ -84,14 +85,36 @@ TEST(WindowKeyLocks, TwoWorkbenchesTakeDifferentEtlKeys) {
     EXPECT_EQ(open(second, secondLocks), "ETL2");
     first.Remove("ETL1");
     EXPECT_EQ(open(second, secondLocks), "ETL3");
-    EXPECT_TRUE(FileExists(dir / "ETL19"));
+    EXPECT_TRUE(FileExists(dir / "ETL19.lock"));
     // The first workbench ends: its key is free again, and its lock file gone.
     firstLocks.reset();
-    EXPECT_FALSE(FileExists(dir / "ETL19"));
+    EXPECT_FALSE(FileExists(dir / "ETL19.lock"));
     WindowRegistry third;
     WindowKeyLocks thirdLocks;
     EXPECT_EQ(open(third, thirdLocks), "ETL1");
-    // Kinds whose keys no file carries are not held.
-    EXPECT_TRUE(IsLockedKeyKind("ETL"));
-    EXPECT_FALSE(IsLockedKeyKind("SQL"));
+    // Every kind's windows name their work files after their keys.
+    for (const char* kind : {"ETL", "SQL", "BackupLoad", "Dashboard"}) EXPECT_TRUE(IsLockedKeyKind(kind)) << kind;
+}
+
+// Two workbenches on one install directory: the first SQL window of each has its own key, so its
+// own script and output file ("SQL19.sql", "SQL29.sql"), and a dashboard's script named after its
+// key is not the lock.
+TEST(WindowKeyLocks, TwoWorkbenchesTakeDifferentKeysOfEveryKind) {
+    TempDir dir("velmora-keylocks-");
+    WindowRegistry first, second;
+    WindowKeyLocks firstLocks, secondLocks;
+    auto open = [&](WindowRegistry& r, WindowKeyLocks& locks, const std::string& kind) {
+        const std::string key = r.NextKey(kind, [&](const std::string& k) { return locks.Take(dir.path(), k); });
+        r.Add(key, "");
+        return key;
+    };
+    for (const char* kind : {"SQL", "BackupLoad", "Dashboard"}) {
+        const std::string a = open(first, firstLocks, kind), b = open(second, secondLocks, kind);
+        EXPECT_EQ(a, std::string(kind) + "1");
+        EXPECT_EQ(b, std::string(kind) + "2");
+        EXPECT_NE(WorkSqlFileOf(a), WorkSqlFileOf(b));
+    }
+    ASSERT_TRUE(WriteTextLines(dir / "Dashboard19", {"select 1"}).ok());
+    EXPECT_TRUE(firstLocks.Holds("Dashboard1"));
+    EXPECT_EQ(open(second, secondLocks, "Dashboard"), "Dashboard3");
 }

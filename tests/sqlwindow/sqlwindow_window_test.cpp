@@ -1116,6 +1116,21 @@ TEST_F(NativeRunTest, RunRightAfterCancellingAStubbornClientShowsTheNewRun) {
     EXPECT_EQ(fixture.Log().size(), 4u);
 }
 
+// The default bound ends a client that stalls, not one still sending rows past it.
+TEST_F(NativeRunTest, AClientStillSendingRowsRunsPastTheDefaultBound) {
+    std::string rows = "[isql]\ndelay 300\nresult name id:n\n";
+    for (int i = 0; i < 16; ++i) rows += "row r" + std::to_string(i) + " | " + std::to_string(i) + "\n";
+    clientstandin::StandinFixture fixture(rows);
+    const ClientRunBound old = DefaultClientBound();
+    SetDefaultClientTimeout(std::chrono::seconds(3));
+    auto w = OpenNative();
+    const bool ended = RunToEnd(*w, "select name, id from t");
+    SetDefaultClientBound(old);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(w->RunFailed(), 0);
+    EXPECT_GE(FindRow(*w, 1, "r15"), 1);
+}
+
 TEST_F(NativeRunTest, HangingClientEndsAtTheTimeOut) {
     clientstandin::StandinFixture fixture("[isql]\nresult name\nrow a\nhang\n");
     std::chrono::seconds old = DefaultClientTimeout();

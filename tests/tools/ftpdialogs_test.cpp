@@ -159,7 +159,7 @@ TEST(FtpHostList, LinesRoundTrip) {
         {"h", "21", "u", "p w", "", ""},
         {"h", "21", "u", "a,b", "/x/y", ""},
         {"h", "21", "u", "q\"t", "", ""},
-        {"ftp.example.com", "2121", "ananymous", "user@host", "/pub/my file.txt", ""},
+        {"ftp.example.com", "2121", "anonymous", "user@host", "/pub/my file.txt", ""},
     };
     for (const FtpConnParams& c : cases) {
         const FtpConnParams back = ReadFtpHostLine(FtpHostLine(c));
@@ -262,7 +262,7 @@ TEST_F(DialogsTest, FtpDialogChecksThePortAndKeepsTheKey) {
     dlg.TargetKey = "Ftp2";
     dlg.show();
     EXPECT_TRUE(dlg.FtpWindowMode());
-    EXPECT_EQ(dlg.ELogin->text(), "ananymous");
+    EXPECT_EQ(dlg.ELogin->text(), "anonymous");
     EXPECT_EQ(dlg.EPassword->text(), "user@host");
     dlg.CBHost->setEditText("known");
     EXPECT_EQ(dlg.EPort->text(), "2121");

@@ -395,7 +395,7 @@ TEST_F(SlotWorkerTest, FailuresEndTheJobWithOneRecord) {
         SCOPED_TRACE(c.query);
         RecordingPost post;
         settings_.clients.isql = c.isql.empty() ? ToolPath("isql") : c.isql;
-        settings_.timeout = c.timeout;
+        settings_.bound = {c.timeout, true};
         const CurrentJob job = Script(2, "31", c.query, ".dlm");
         ASSERT_TRUE(WriteTextLines(job.outputFile, {"old"}).ok());
         const FinishedJobRecord record = RunOne(job, post);
@@ -431,6 +431,52 @@ TEST_F(SlotWorkerTest, AFailedClientIsAFailedJobWithItsOwnLine) {
             const std::string said = c.line == "Killed" ? "ended_by_signal..9" : ReduceErrorMessage(c.line);
             EXPECT_NE(record.message.find(said), std::string::npos) << record.message;
         }
+    }
+}
+
+// A job whose client or session could not reach its server says which server and where: the board
+// and the history name it. A failure of the server's own (a missing table) does not.
+TEST_F(SlotWorkerTest, AFailureToReachTheServerNamesItAndItsAddress) {
+    settings_.serverAddress = [](const CurrentJob&) { return std::string("dbhost.example:5000"); };
+    const std::string server = "ase_" + kLong;
+    struct Case {
+        std::string query, scenario, message;
+    };
+    const Case cases[] = {
+        {"select freetds", "[isql]\nmatch freetds\n! FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20009\nexit 1\n",
+         "cannot connect to " + server + " at dbhost.example:5000: exit_code..1 "
+         "FreeTDS:_db-lib:_exiting_because_client_error_handler_returned_INT_EXIT_for_msgno_20009"},
+        {"select openclient", "[isql]\nmatch openclient\n! CT-LIBRARY error:\n! \tct_connect(): network packet layer: internal net library error\nexit 2\n",
+         "cannot connect to " + server + " at dbhost.example:5000: exit_code..2 CT-LIBRARY_error:"},
+        {"select nosuchtable", kScenario, "Msg_208:_Invalid_object_name_'nosuchtable'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        standin_.SetScenario(c.scenario);
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(Script(1, "41", c.query, ".dlm"), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, c.message);
+    }
+
+    // The job's own session: a connect that reached nothing (class 08), and a refused login.
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    settings_.connectionString = [](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    const std::pair<std::string, std::string> refusals[] = {
+        {"error 08001 20009 [FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist",
+         "cannot connect to ASE1 at dbhost.example:5000: Unable to connect: Adaptive Server is unavailable or does not exist"},
+        {"error 28000 4002 [stub][ASE]Login failed.", "Login failed."},
+    };
+    for (const auto& [error, message] : refusals) {
+        SCOPED_TRACE(error);
+        stub.WriteScript("connect\n  refuse\n  " + error + "\nend\n");
+        RecordingPost post;
+        const FinishedJobRecord record = RunOne(AseJob(2, "71", "DBOPTIONS", "", "DBOPTIONS.sql"), post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, message);
     }
 }
 
@@ -1145,6 +1191,34 @@ TEST_F(SlotWorkerTest, CatalogueScriptsOverTheWorkersSession) {
     EXPECT_EQ(standin_.Log().size(), runs);
 }
 
+// A catalogue job over the worker's session waits on its server no longer than its bound: the
+// statement is cancelled there and the job fails naming the server, its last good script kept.
+// Each catalogue kind, and the create-database list's segment query.
+TEST_F(SlotWorkerTest, ACatalogueStatementPastItsBoundIsCancelledAndTheJobFails) {
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    // The server behind a lock: every statement waits a minute, unless cancelled.
+    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch any\n  sleep 60000\n  columns VARCHAR(30)\nend\n");
+    standin_.SetScenario(kListing);
+    settings_.connectionString = [&](const CurrentJob& job) -> std::optional<std::string> {
+        return "DSN={" + job.source + "};UID={sa};PWD={pw}";
+    };
+    settings_.statementBound = std::chrono::seconds(1);
+    for (const std::string type : {"DATABASE_OWNERS", "DBOPTIONS"}) {
+        SCOPED_TRACE(type);
+        stub.ClearLog();
+        RecordingPost post;
+        const CurrentJob job = AseJob(2, "71", type, "", type + ".sql");
+        ASSERT_TRUE(WriteTextLines(job.outputFile, {"-- last good script"}).ok());
+        const FinishedJobRecord record = RunOne(job, post);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_EQ(record.message, "ASE1 did not answer within 1 s; the statement was cancelled");
+        const std::vector<std::string> kinds = stub.Kinds();
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), "CANCEL"), kinds.end());
+        EXPECT_EQ(File(job.outputFile), Lines{"-- last good script"});
+    }
+}
+
 namespace {
 
 // A server for the steps of a load: the database is there, the dump fits it, one session on it,
@@ -1816,6 +1890,61 @@ TEST_F(SlotWorkerTest, WithoutASettingTheDefaultBoundEndsAHungProgramWithItsGrou
 
 // The agent makes its own files private, but a job's external program writes its report as the user
 // would (the umask the agent was started with), and so does a new report the job names.
+// The agent's default bound ends a client that stalls, not one still working: a dump and a load
+// keeping its users whose isql prints Backup Server's progress run past it to the end (a load killed
+// halfway leaves the database unusable, its users in tempdb); a hung dump is still ended.
+TEST_F(SlotWorkerTest, TheDefaultBoundLetsAWorkingDumpOrLoadRunOnAndEndsAHungOne) {
+    TempDir registry("velmora-worker-registry-");
+    ScopedEnv noSetting("VELMORA_REGISTRY", registry / "registry.ini");
+    std::string progress;
+    for (int i = 0; i < 16; ++i)
+        progress += "| Backup Server: 4.188.1.1: Database pubs2: " + std::to_string(i * 6) + " percent.\n";
+    const std::string header = "[isql]\nmatch headeronly\n| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x\n";
+    const std::string server = "[isql]\nmatch sysusers\nresult one\nrow 1\n" + std::string(kLoadServer);
+    struct Case {
+        const char* what;
+        const char* jobType;
+        std::string scenario;
+        std::string status, message;
+    };
+    const Case cases[] = {
+        {"dump", "DUMP_DATABASE", "[isql]\nmatch dump database\ndelay 300\n" + progress + server, "Successful", ""},
+        {"load keeping its users", "LOAD_DATABASE",
+         header + "[isql]\nmatch load database\ndelay 300\n" + progress + kLoadServer, "Successful", ""},
+        {"hung dump", "DUMP_DATABASE",
+         "[isql]\nmatch dump database\n| Backup Server session id is: 9.\nhang\n" + server, "Error",
+         "client_timeout..3"},
+    };
+    ASSERT_TRUE(WriteTextLines(standin_.Path("velmora.env"), {"", ToolPath("isql"), "", "", "", ""}).ok());
+    // The job's own session, on an ODBC data source of its name.
+    odbcstub::StubFixture stub;
+    stub.AddDataSource("ASE1", "Adaptive Server Enterprise");
+    stub.WriteScript("dbms Adaptive Server Enterprise\nmatch any\n  rowcount 0\nend\n");
+    const ClientRunBound before = DefaultClientBound();
+    // The default, made short for the test.
+    SetDefaultClientTimeout(std::chrono::seconds(3));
+    FinishedQueue queue;
+    std::unique_ptr<SlotRunner> runner = MakeSlotWorkers(standin_.Dir(), queue, [](const std::string&) {});
+    SetDefaultClientBound(before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        standin_.SetScenario(c.scenario);
+        const bool dump = std::string(c.jobType) == "DUMP_DATABASE";
+        CurrentJob job = AseJob(1, "93", c.jobType, dump ? "DD" : "LD", "dl.out");
+        job.version = "157";
+        job.sourceRow = {"", "ASE1", "sa"};
+        DumpLoadDefinition def = LoadDefinition("SYB");
+        if (dump) def.lines = {"Dump Database pubs2 To '/d/pubs2.dmp'"};
+        const JobHandOff handOff = Planned(job, def);
+        runner->Start(job, handOff);
+        ASSERT_TRUE(WaitFor([&] { return !queue.Empty(); }, std::chrono::seconds(120)));
+        const std::vector<FinishedJobRecord> records = queue.TakeAll();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].status, c.status) << records[0].message;
+        if (!c.message.empty()) EXPECT_EQ(records[0].message, c.message);
+    }
+}
+
 TEST_F(SlotWorkerTest, TheUsersProgramAndNamedReportsTakeTheUmaskTheAgentStartedWith) {
     const mode_t before = ::umask(022);
     UsePrivateUmask();

@@ -446,3 +446,21 @@ TEST(ToolJudgeTest, TheToolsOwnVerdict) {
     EXPECT_TRUE(killed.failed);
     EXPECT_EQ(killed.reason, "ended by signal 9");
 }
+
+// The lines that say a client never reached its server, and lines of a server that was reached.
+TEST(ClientOutputTest, AConnectFailureIsToldFromTheServersOwnErrors) {
+    const std::pair<const char*, bool> cases[] = {
+        {"FreeTDS: db-lib: exiting because client error handler returned INT_EXIT for msgno 20009", true},
+        {"Msg 20012, Level 2, State -1, Server OpenClient, Line -1", true},
+        {"\tct_connect(): network packet layer: internal net library error", true},
+        {"[SQL Server Native Client 11.0]Login timeout expired", true},
+        {"ORA-12541: TNS:no listener", true},
+        {"ORA-12154: TNS:could not resolve the connect identifier specified", true},
+        {"Msg 200091, Level 16", false},
+        {"Msg 208, Level 16, State 1:", false},
+        {"ORA-00942: table or view does not exist", false},
+        {"Login failed.", false},
+        {"row 20009 | unable", false},
+    };
+    for (const auto& [line, unreached] : cases) EXPECT_EQ(IsConnectFailureLine(line), unreached) << line;
+}

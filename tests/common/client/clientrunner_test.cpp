@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 #include <utility>
@@ -441,6 +442,55 @@ TEST(ClientRunnerTest, AHangingClientIsStoppedByTheTimeOut) {
     EXPECT_FALSE(r.status.ok());
     EXPECT_NE(r.status.message().find("no answer within 300 ms, the client was stopped"), std::string::npos)
         << r.status.message();
+}
+
+// The default bound is a stall bound: a client still writing (rows to its output file, lines to its
+// console or captured pipes) runs on past it; a silent one is ended. A limit on the whole run ends
+// even a working client.
+TEST(ClientRunnerTest, TheDefaultBoundEndsAStalledRunNotAWorkingOne) {
+    std::string progress = "[isql]\ndelay 300\n";
+    std::string console = "[isql]\ndelay 300\n";
+    for (int i = 0; i < 20; ++i) {
+        progress += "| Backup Server: 4.188.1.1: Database pubs2: " + std::to_string(i * 5) + " percent.\n";
+        console += "! Backup Server: 4.58.1.1: Database pubs2: " + std::to_string(i * 5) + " percent.\n";
+    }
+    struct Case {
+        const char* what;
+        std::string scenario;
+        std::optional<ClientRunBound> bound;  // none: the default
+        std::string consoleFile;
+        std::string stopped;  // empty: the run ends by itself
+    };
+    const std::chrono::seconds three(3);
+    const Case cases[] = {
+        {"rows to its output file", progress, std::nullopt, "", ""},
+        {"lines to its console file", console, std::nullopt, "console.txt", ""},
+        {"lines to its captured console", console, std::nullopt, "", ""},
+        {"silent", "[isql]\nhang\n", std::nullopt, "", "no progress for 3 s, the client was stopped"},
+        {"silent after some rows", "[isql]\n| one\n| two\nhang\n", std::nullopt, "console.txt",
+         "no progress for 3 s, the client was stopped"},
+        {"working past a limit on the whole run", progress, ClientRunBound{three, true}, "",
+         "no answer within 3 s, the client was stopped"},
+    };
+    const ClientRunBound before = DefaultClientBound();
+    SetDefaultClientTimeout(three);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandinFixture fx(c.scenario);
+        ClientRunOptions options = InDir(fx);
+        options.bound = c.bound;
+        options.consoleFile = c.consoleFile;
+        const ClientRunResult r = RunClientScript(Request(Login(ClientKind::Sybase, "isql"), {"dump database pubs2"}), options);
+        if (c.stopped.empty()) {
+            EXPECT_TRUE(r.status.ok()) << r.status.message();
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_FALSE(ClientRunFailed(r));
+        } else {
+            EXPECT_TRUE(r.timedOut);
+            EXPECT_NE(r.status.message().find(c.stopped), std::string::npos) << r.status.message();
+        }
+    }
+    SetDefaultClientBound(before);
 }
 
 TEST(ClientRunnerTest, SlowOutputIsReportedAsItGrows) {

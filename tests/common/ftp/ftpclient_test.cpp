@@ -441,6 +441,38 @@ TEST_F(FtpClientTest, AHostThatRenamesNothingKeepsItsFileAndRefusesTheUpload) {
     }
 }
 
+// The connect bound is the TCP connection's: a slow host whose every login reply comes within the
+// reply bound logs in, however long the login takes in all; one that stops answering still ends.
+TEST_F(FtpClientTest, ASlowHostThatStopsAnsweringInItsLoginStillEnds) {
+    server_.SlowReplies(700);
+    server_.Stall("PWD");
+    StartServer();
+    FtpLimits limits;
+    limits.connectSeconds = 1;
+    limits.stallSeconds = 3;
+    FtpClient client(limits);
+    client.SetNotifications(Recorder());
+    // Greeting, USER and PASS: more than the connect bound in all, each well within the reply bound.
+    const Status st = client.Connect("127.0.0.1", server_.port(), "dba", kPassword);
+    EXPECT_FALSE(st.ok());
+    EXPECT_EQ(client.LastCode(), CURLE_OPERATION_TIMEDOUT) << st.message();
+    EXPECT_NE(st.message().find("unable to connect to host 127.0.0.1"), std::string::npos) << st.message();
+    // It got as far as the PWD that never comes back: the login itself went through.
+    EXPECT_NE(server_.Log().find("PWD"), std::string::npos) << server_.Log();
+}
+
+TEST_F(FtpClientTest, ASlowHostsLoginGoesThrough) {
+    server_.SlowReplies(700);
+    StartServer();
+    FtpLimits limits;
+    limits.connectSeconds = 1;
+    limits.stallSeconds = 5;
+    FtpClient client(limits);
+    Connect(client);
+    std::vector<std::string> names;
+    EXPECT_TRUE(client.List(names).ok());
+}
+
 TEST_F(FtpClientTest, AServerThatStopsAnsweringTimesOutOrIsCancelled) {
     server_.Stall("RETR");
     StartServer();

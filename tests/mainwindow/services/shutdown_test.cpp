@@ -89,6 +89,25 @@ TEST_F(ShutdownTest, DeletesOnlyWorkFiles) {
     EXPECT_FALSE(FileExists(dir_ + "/KVOconnect.env"));
 }
 
+// With another workbench still on the folder, a close deletes the files of its own windows only:
+// the fixed names (a hand-off, a script of the engine) and the other's windows' files are left.
+TEST_F(ShutdownTest, WithAnotherWorkbenchRunningOnlyItsOwnWindowsFilesGo) {
+    const std::vector<std::string> own = {"SQL29.sql", "SQL29.sql.out", "BackupLoad19.sql", "BackupLoad19.sql.dmp"};
+    const std::vector<std::string> others = {"SQL19.sql", "SQL19.sql.out", "BackupLoad29.sql", "report9.sql",
+                                             "kvomain9.sql", "help9.txt", "SYBASE.pwd9"};
+    for (const auto& n : own) Touch(n);
+    for (const auto& n : others) Touch(n);
+    ShutdownInput input{dir_, 120, "", "N"};
+    input.windowKeys = {"SQL2", "BackupLoad1"};
+    input.othersRun = true;
+    const ShutdownResult r = RunShutdownCleanup(input);
+    EXPECT_TRUE(r.errors.empty());
+    std::vector<std::string> sorted = own;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(r.deleted, sorted);
+    for (const auto& n : others) EXPECT_TRUE(FileExists(dir_ + "/" + n)) << n;
+}
+
 TEST_F(ShutdownTest, KeepsTheLastDataSourceOnlyWhenAsked) {
     struct Case {
         std::string box, remember;

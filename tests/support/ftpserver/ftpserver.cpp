@@ -26,6 +26,8 @@ void FtpServer::Answer(const std::string& command, const std::string& reply) {
 
 void FtpServer::Stall(const std::string& command) { settings_.push_back("stall\t" + command); }
 
+void FtpServer::SlowReplies(int milliseconds) { settings_.push_back("slow\t" + std::to_string(milliseconds)); }
+
 void FtpServer::List(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) settings_.push_back("list\t" + line);
 }

@@ -44,6 +44,8 @@ class FtpServer {
     void List(const std::vector<std::string>& lines);
     // Data connections move at most this many bytes a second.
     void Throttle(long bytesPerSecond);
+    // Every reply, the greeting too, comes this late (a slow host; one client at a time).
+    void SlowReplies(int milliseconds);
     // RNTO onto a file that exists is refused (553), as some hosts refuse to rename over a file.
     void RefuseRenameOverFile();
 

@@ -6,10 +6,12 @@
 #   throttle BYTES                         data connections move at most BYTES a second
 #   list LINE                              LIST answers the list lines, in order, in any folder
 #   norenameover                           RNTO onto an existing file is refused (as some hosts do)
+#   slow MS                                every reply, the greeting too, comes MS milliseconds late
 # argv[2]: the file the port is written to once the server listens.
 import logging
 import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
@@ -22,6 +24,7 @@ stalls = set()
 throttle = 0
 listing = []
 norenameover = False
+slow = 0
 with open(sys.argv[1], encoding='utf-8') as settings:
     for line in settings.read().splitlines():
         fields = line.split('\t')
@@ -37,9 +40,16 @@ with open(sys.argv[1], encoding='utf-8') as settings:
             listing.append(fields[1])
         elif fields[0] == 'norenameover':
             norenameover = True
+        elif fields[0] == 'slow':
+            slow = int(fields[1])
 
 
 class Handler(FTPHandler):
+    def respond(self, resp, logfun=logging.debug):
+        if slow:
+            time.sleep(slow / 1000.0)
+        FTPHandler.respond(self, resp, logfun)
+
     def pre_process_command(self, line, cmd, arg):
         if cmd in stalls or cmd in answers:
             self.logline("<- %s" % line)
