@@ -261,8 +261,8 @@ std::vector<std::string> AsePartitionsSql(const DdlServer& server, const std::st
 std::vector<std::string> TableReferencesSql(const DdlServer& server, const DdlSettings& settings) {
     std::vector<std::string> sql;
     if (settings.useLines) sql = {"use " + DdlName(server, server.database), "go"};
-    sql.push_back(server.IsAse() ? "select tableid, reftabid from sysreferences"
-                                 : "select fkeyid, rkeyid from sysreferences");
+    sql.push_back(server.IsAse() ? "select tableid, reftabid, object_name(constrid) from sysreferences"
+                                 : "select fkeyid, rkeyid, object_name(constid) from sysreferences");
     return sql;
 }
 
@@ -682,13 +682,31 @@ void SchemaTables(DdlRun& run, const DdlSelection& selection) {
             std::unordered_map<long long, size_t> byId;
             for (size_t i = 0; i < rows.size(); ++i) byId[CellInt(rows[i], 2)] = i;
             std::vector<std::pair<size_t, size_t>> edges;
+            std::vector<std::string> keys;  // each edge's foreign key
             for (const OdbcRow& row : AllRows(run.Read(TableReferencesSql(server, run.settings),
                                                        server.database, "references between tables"))) {
                 const auto referencing = byId.find(CellInt(row, 0)), referenced = byId.find(CellInt(row, 1));
-                if (referencing != byId.end() && referenced != byId.end())
+                if (referencing != byId.end() && referenced != byId.end()) {
                     edges.push_back({referenced->second, referencing->second});
+                    keys.push_back(CellRight(row, 2));
+                }
             }
             order = DependencyOrder(rows.size(), edges);
+            // Tables that reference each other, in a ring of any length, are dropped by neither order:
+            // each foreign key inside the ring goes first.
+            std::vector<std::vector<size_t>> uses(rows.size());
+            for (const auto& [item, on] : edges) uses[item].push_back(on);
+            const std::vector<size_t> component = Components(uses);
+            for (size_t e = 0; e < edges.size(); ++e) {
+                const auto [referenced, referencing] = edges[e];
+                if (referenced == referencing || component[referenced] != component[referencing] || keys[e].empty())
+                    continue;
+                const std::string tableOwner = CellRight(rows[referencing], 1), table = CellRight(rows[referencing], 0);
+                run.OutQuoted({tableOwner, table, keys[e]},
+                              {"ALTER TABLE " + run.Qualified(tableOwner, table) + " DROP CONSTRAINT " +
+                                   run.Name(keys[e]),
+                               "go"});
+            }
         }
         std::unordered_set<std::string> dropped;
         std::string previous;

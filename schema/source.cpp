@@ -140,10 +140,6 @@ std::vector<std::string> SourceDependenciesSql(const DdlServer& server, const st
             "where o.id = d.id and " + TypeCondition("o.type", typeCode)};
 }
 
-namespace {
-
-// The strongly connected component of each item over the edges item -> what it depends on (Tarjan's,
-// without recursion: a long chain of views must not exhaust the stack). Numbered from 0.
 std::vector<size_t> Components(const std::vector<std::vector<size_t>>& dependsOn) {
     const size_t count = dependsOn.size();
     const size_t unseen = static_cast<size_t>(-1);
@@ -188,8 +184,6 @@ std::vector<size_t> Components(const std::vector<std::vector<size_t>>& dependsOn
     }
     return component;
 }
-
-}  // namespace
 
 std::vector<size_t> DependencyOrder(size_t count, const std::vector<std::pair<size_t, size_t>>& dependsOn) {
     std::vector<std::vector<size_t>> dependents(count), uses(count);

@@ -43,6 +43,9 @@ std::vector<std::string> SourceDependenciesSql(const DdlServer& server, const st
 // wait for, is broken at its first listed member; what waits on the cycle still follows it. Linear in
 // items and pairs, but for the log of the ready sets.
 std::vector<size_t> DependencyOrder(size_t count, const std::vector<std::pair<size_t, size_t>>& dependsOn);
+// The strongly connected component of each item over the edges item -> what it depends on (Tarjan's,
+// without recursion: a long chain of views must not exhaust the stack). Numbered from 0.
+std::vector<size_t> Components(const std::vector<std::vector<size_t>>& dependsOn);
 // The schema window's procedures ("P"), views ("V"), triggers ("TR") and functions ("FN") in the
 // selection's mode: each object's text read whole, framed by a guarded drop and a creation report,
 // then its grants; DROP, GRANT and REVOKE; SHOW lists the names. Each object under its own owner;

@@ -53,12 +53,15 @@ std::vector<std::string> DefaultBindingsSql(const DdlServer& server, const DdlSe
 
 std::vector<std::string> RuleBindingsSql(const DdlServer& server, const std::string& owner,
                                          const std::string& table) {
-    return {"select 'column'=a.name,'rule'=r.name," + ObjectOwnerSql(server.typeCode, server.Version(), "r.uid"),
-            "from syscolumns a, sysobjects c, sysobjects r",
-            "where c.type = 'U' and a.id = c.id",
-            "and " + TableCondition(server, owner, table, "c.id"),
-            "and r.id = a.domain",
-            "order by a.colid"};
+    std::vector<std::string> sql = {
+        "select 'column'=a.name,'rule'=r.name," + ObjectOwnerSql(server.typeCode, server.Version(), "r.uid"),
+        "from syscolumns a, sysobjects c, sysobjects r", "where c.type = 'U' and a.id = c.id",
+        "and " + TableCondition(server, owner, table, "c.id"), "and r.id = a.domain"};
+    // On ASE the domain also names a column's check constraint, declared with the table: only a rule
+    // made by create rule is bound.
+    if (const std::string made = CreatedRuleSql(server.typeCode, "r"); !made.empty()) sql.push_back("and " + made);
+    sql.push_back("order by a.colid");
+    return sql;
 }
 
 std::string BoundObjectArg(const DdlServer& server, const std::string& owner, const std::string& name) {

@@ -4,6 +4,8 @@
 // whole, and the storage of tables, keys and indexes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "schema/constraints.h"
 #include "schema/dbobjects.h"
 #include "schema/gettable.h"
@@ -345,7 +347,8 @@ TEST(TableDrops, ReferencingTablesAreDroppedFirst) {
                                                                       {"lines", "dbo", "3"},
                                                                       {"orders", "dbo", "2"},
                                                                       {"zones", "dbo", "4"}}}}) +
-            StubRule("from sysreferences", {{{"f INT", "r INT"}, {{"2", "1"}, {"3", "2"}, {"4", "4"}}}}) +
+            StubRule("from sysreferences", {{{"f INT", "r INT", "k VARCHAR(30)"},
+                                             {{"2", "1", "fk_cust"}, {"3", "2", "fk_ord"}, {"4", "4", "fk_zone"}}}}) +
             StubOkRest());
         TestHost host(ServerOf(profile), DdlSettings::Schema("t1"));
         host.selection.mode = "DROP";
@@ -353,6 +356,43 @@ TEST(TableDrops, ReferencingTablesAreDroppedFirst) {
         ASSERT_TRUE(GetTable(host).ok());
         EXPECT_EQ(host.output, (Lines{"DROP TABLE dbo.lines", "go", "DROP TABLE dbo.orders", "go",
                                       "DROP TABLE dbo.customers", "go", "DROP TABLE dbo.zones", "go"}));
+    }
+}
+
+// Two tables referencing each other (and a ring of three): neither order drops them, so each foreign
+// key inside the ring goes first; a key to a table outside it stays with its table.
+TEST(TableDrops, TablesReferencingEachOtherLoseTheirKeysFirst) {
+    for (const char* profile : {"SYB150", "SQL20080"}) {
+        SCOPED_TRACE(profile);
+        odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+        stub.WriteScript(
+            StubRule("select convert\\([^\\n]*,c\\.name\\),convert", {{{"n VARCHAR(30)", "o VARCHAR(30)", "i INT"},
+                                                                     {{"a", "dbo", "1"},
+                                                                      {"b", "dbo", "2"},
+                                                                      {"c", "joe", "3"},
+                                                                      {"d", "dbo", "4"}}}}) +
+            // a <-> b; b -> c -> a closes a ring of three; d references a from outside.
+            StubRule("from sysreferences", {{{"f INT", "r INT", "k VARCHAR(30)"},
+                                             {{"1", "2", "fk_a_b"}, {"2", "1", "fk_b_a"}, {"3", "1", "fk_c_a"},
+                                              {"2", "3", "fk_b_c"}, {"4", "1", "fk_d_a"}}}}) +
+            StubOkRest());
+        TestHost host(ServerOf(profile), DdlSettings::Schema("t1"));
+        host.selection.mode = "DROP";
+        host.selection.kind = "TABLE";
+        ASSERT_TRUE(GetTable(host).ok());
+        const Lines& out = host.output;
+        for (const char* key : {"dbo.a DROP CONSTRAINT fk_a_b", "dbo.b DROP CONSTRAINT fk_b_a",
+                                "joe.c DROP CONSTRAINT fk_c_a", "dbo.b DROP CONSTRAINT fk_b_c"}) {
+            const auto at = std::find(out.begin(), out.end(), "ALTER TABLE " + std::string(key));
+            ASSERT_NE(at, out.end()) << key << "\n" << Text(out);
+            EXPECT_LT(at - out.begin(), std::find(out.begin(), out.end(), "DROP TABLE dbo.a") - out.begin());
+        }
+        EXPECT_EQ(std::find(out.begin(), out.end(), "ALTER TABLE dbo.d DROP CONSTRAINT fk_d_a"), out.end());
+        // d still goes before a, which it references.
+        EXPECT_LT(std::find(out.begin(), out.end(), "DROP TABLE dbo.d") - out.begin(),
+                  std::find(out.begin(), out.end(), "DROP TABLE dbo.a") - out.begin());
+        for (const char* table : {"dbo.a", "dbo.b", "joe.c", "dbo.d"})
+            EXPECT_NE(std::find(out.begin(), out.end(), "DROP TABLE " + std::string(table)), out.end()) << table;
     }
 }
 

@@ -374,6 +374,11 @@ TEST(SchemaKeys, SyskeysBindingsAndTheirLines) {
               "and upper(ltrim(t.text)) not like 'DEFAULT%'");
     EXPECT_EQ(DefaultBindingsSql(kSql2000, schema, "dbo", "t")[6], "and o.parent_obj = 0");
     EXPECT_EQ(RuleBindingsSql(kAse150, "dbo", "t")[3], "and c.id = object_id('dbo.t')");
+    // ASE's column domain also names a column's check constraint, which comes with the table: only a
+    // rule is bound. SQL Server keeps no constraint there.
+    EXPECT_EQ(RuleBindingsSql(kAse150, "dbo", "t")[5],
+              "and not exists (select 1 from sysconstraints k where k.constrid = r.id)");
+    EXPECT_EQ(RuleBindingsSql(kSql2000, "dbo", "t").size(), 6u);
 
     EXPECT_EQ(PrimaryKeyLines("o'rders", {"a", "b c"}),
               (std::vector<std::string>{"exec sp_primarykey 'o''rders',a,'b c'", "go"}));
