@@ -9,18 +9,18 @@
 
 std::vector<std::string> OraCoreFilesSql(int version) {
     std::vector<std::string> sql = {
-        "select substr(file_name,1,40) filename,round(bytes/1048576,0) "
+        "select file_name filename,round(bytes/1048576,0) "
         "SizeMB,autoextensible,tablespace_name",
         "from dba_data_files where tablespace_name = 'SYSTEM'"};
     if (version >= 90)
         sql.insert(sql.end(),
                    {"union",
-                    "select distinct substr(df.file_name,1,40) filename,round(df.bytes/1048576,0) "
+                    "select distinct df.file_name filename,round(df.bytes/1048576,0) "
                     "SizeMB,df.autoextensible,due.tablespace_name",
                     "from dba_data_files df, dba_undo_extents due where df.tablespace_name = "
                     "due.tablespace_name"});
     sql.insert(sql.end(), {"union",
-                           "select substr(file_name,1,40) filename,round(bytes/1048576,0) "
+                           "select file_name filename,round(bytes/1048576,0) "
                            "SizeMB,autoextensible,tablespace_name",
                            "from dba_temp_files where file_id = 1", "order by 1", ";"});
     return sql;
@@ -30,14 +30,14 @@ std::vector<std::string> OraDatabaseNameSql() { return {"select name,log_mode fr
 
 std::vector<std::string> OraFileKindSql(OraFileKind kind) {
     const std::string plain =
-        "select substr(file_name,1,40) filename,round(bytes/1048576,0) "
+        "select file_name filename,round(bytes/1048576,0) "
         "SizeMB,autoextensible,tablespace_name";
     switch (kind) {
         case OraFileKind::System:
             return {plain, "from dba_data_files where TABLESPACE_NAME = 'SYSTEM';"};
         case OraFileKind::Undo:
             return {
-                "select distinct substr(df.file_name,1,40) filename,round(df.bytes/1048576,0) "
+                "select distinct df.file_name filename,round(df.bytes/1048576,0) "
                 "SizeMB,df.autoextensible,due.tablespace_name",
                 "from dba_data_files df, dba_undo_extents due where df.tablespace_name = "
                 "due.tablespace_name;"};
@@ -45,7 +45,7 @@ std::vector<std::string> OraFileKindSql(OraFileKind kind) {
             return {plain, "from dba_temp_files;"};
         default:
             return {
-                "select substr(lf.group#,1,8) Group#,substr(lf.member,1,90) as member,"
+                "select substr(lf.group#,1,8) Group#,lf.member as member,"
                 "round(l.bytes/1048576,0) sizeMB,l.status",
                 "from v$logfile lf, v$log l where lf.group# = l.group#;"};
     }

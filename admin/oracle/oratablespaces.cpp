@@ -69,7 +69,7 @@ std::string OraTsKindWord(OraTsKind kind) {
 
 std::vector<std::string> OraTablespaceListSql(const std::string& kindWord) {
     const std::vector<std::string> head = {
-        "select t.tablespace_name,substr(d.file_name,1,50) FileName,d.bytes/1024/1024 SizeMB,",
+        "select t.tablespace_name,d.file_name FileName,d.bytes/1024/1024 SizeMB,",
         "d.autoextensible,t.pct_increase,t.status", ",t.logging,t.extent_management,t.allocation_type"};
     std::vector<std::string> sql = head;
     sql.insert(sql.end(),
@@ -91,7 +91,7 @@ std::vector<std::string> OraTablespaceNamesSql(OraTsKind kind) {
 std::vector<std::string> OraTablespaceLoadSql(const std::string& name, int version, bool temporary) {
     const bool old = version < 90;
     return {
-        "select substr(f.file_name,1,60) as filename,f.bytes/1024/1024 SizeMB,f.autoextensible,"
+        "select f.file_name as filename,f.bytes/1024/1024 SizeMB,f.autoextensible,"
         "t.extent_management,",
         old ? "'unknown',t.logging" : "t.segment_space_management,t.logging",
         ",nvl(t.pct_increase,0),f.increment_by", ",nvl(f.maxbytes/1024/1024,0)",

@@ -31,7 +31,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 const char* const kScript =
-    "match prefix select t.tablespace_name,substr(d.file_name,1,50) FileName\n"
+    "match prefix select t.tablespace_name,d.file_name FileName\n"
     "  columns TABLESPACE_NAME VARCHAR | FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE"
     " VARCHAR | PCT_INCREASE INT | STATUS VARCHAR | LOGGING VARCHAR | EXTENT_MANAGEMENT"
     " VARCHAR | ALLOCATION_TYPE VARCHAR\n"
@@ -45,7 +45,7 @@ const char* const kScript =
     "  row SYSTEM\n"
     "  row USERS\n"
     "end\n"
-    "match prefix select substr(f.file_name,1,60)\n"
+    "match prefix select f.file_name\n"
     "  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | EXTENT_MANAGEMENT"
     " VARCHAR | SSM VARCHAR | LOGGING VARCHAR | PCT INT | INCREMENT_BY INT | MAXMB INT |"
     " INITIAL INT | NEXT INT | MINEXT INT | MAXEXT INT | STEP INT | STATUS VARCHAR | MAXBLOCKS BIGINT |"
@@ -72,7 +72,7 @@ const char* const kScript =
     "  columns VARCHAR | VARCHAR | VARCHAR\n"
     "  row HR | orcl3 | HR\n"
     "end\n"
-    "match prefix select substr(file_name,1,40) filename,round(bytes/1048576,0)"
+    "match prefix select file_name filename,round(bytes/1048576,0)"
     " SizeMB,autoextensible,tablespace_name\n"
     "  columns FILENAME VARCHAR | SIZEMB INT | AUTOEXTENSIBLE VARCHAR | TABLESPACE_NAME"
     " VARCHAR\n"
@@ -237,7 +237,7 @@ TEST_F(ODBAdminWindowTest, TablespaceAddThroughTheFrame) {
               "DATAFILE '/u01/oradata/users01.dbf' SIZE 100 M AUTOEXTEND ON NEXT 1024 K MAXSIZE 500M,\n"
               "'/u01/oradata/users02.dbf' SIZE 50 M AUTOEXTEND OFF \nEXTENT MANAGEMENT LOCAL AUTOALLOCATE\n"
               "LOGGING\nONLINE\nSEGMENT SPACE MANAGEMENT AUTO\n");
-    EXPECT_EQ(sent[1].rfind("select t.tablespace_name,substr(d.file_name,1,50) FileName", 0), 0u);
+    EXPECT_EQ(sent[1].rfind("select t.tablespace_name,d.file_name FileName", 0), 0u);
     const auto asked = dialogs_.Asked();
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[0].caption, "Create Tablespace ");

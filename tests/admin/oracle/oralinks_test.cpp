@@ -78,6 +78,13 @@ TEST(OraLogs, Queries) {
     EXPECT_EQ(old[4], "from dba_temp_files where file_id = 1");
     EXPECT_EQ(OraFileKindSql(OraFileKind::Log)[1],
               "from v$logfile lf, v$log l where lf.group# = l.group#;");
+    // File and member names are read whole: a drop names the member the server holds, a Move's folder
+    // is proposed from the whole path.
+    EXPECT_EQ(OraFileKindSql(OraFileKind::Log)[0],
+              "select substr(lf.group#,1,8) Group#,lf.member as member,round(l.bytes/1048576,0) sizeMB,l.status");
+    for (const OraFileKind kind : {OraFileKind::System, OraFileKind::Undo, OraFileKind::Temp})
+        EXPECT_EQ(OraFileKindSql(kind)[0].find("substr("), std::string::npos) << OraFileKindSql(kind)[0];
+    for (const std::string& line : OraCoreFilesSql(190)) EXPECT_EQ(line.find("substr("), std::string::npos) << line;
 }
 
 }  // namespace
