@@ -1424,6 +1424,8 @@ TEST_F(SlotWorkerTest, ADumpOrLoadFailureCarriesItsReason) {
         const FinishedJobRecord record = RunPlanned(job, def, post);
         EXPECT_EQ(record.status, "Error");
         EXPECT_NE(record.message.find(c.reason), std::string::npos) << record.message;
+    }
+}
 
 // A put-back that failed after the load leaves the copies in tempdb, the only ones of the old users,
 // and says so; the next run finds them and is refused, naming them, before it copies, kills or loads.
