@@ -352,6 +352,10 @@ Bindings ObjectBindings(DdlRun& run, bool isDefault, const TextObject& object) {
     return b;
 }
 
+std::string TextObjectWhat(bool isDefault, const TextObject& object) {
+    return std::string(isDefault ? "default " : "rule ") + object.owner + "." + object.name;
+}
+
 // The create text as the catalogue keeps it, for where it goes (DdlRun::CatalogueText): its own name,
 // which it could only give in double quotes under quoted_identifier on, stays a name.
 std::vector<std::string> CreatedText(const DdlRun& run, const TextObject& object) {
@@ -360,12 +364,13 @@ std::vector<std::string> CreatedText(const DdlRun& run, const TextObject& object
 
 void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     const std::string qualified = run.Qualified(object.owner, object.name);
-    const Bindings bindings = ObjectBindings(run, isDefault, object);
-    const bool quoted = run.OpenQuoted({object.owner, object.name});
-    run.Out(bindings.unbind);
     std::vector<std::string> body = ExplorerDrop(
         "IF OBJECT_ID(" + ObjectNameLiteral(run.server, object.owner, object.name) + ") IS NOT NULL",
         std::string(isDefault ? "drop default " : "drop rule ") + qualified);
+    if (!run.StoredTextPasses(object.lines, body, TextObjectWhat(isDefault, object))) return;
+    const Bindings bindings = ObjectBindings(run, isDefault, object);
+    const bool quoted = run.OpenQuoted({object.owner, object.name});
+    run.Out(bindings.unbind);
     const std::vector<std::string> text = CreatedText(run, object);
     body.insert(body.end(), text.begin(), text.end());
     body.push_back("go");
@@ -418,6 +423,7 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             host.Progress(static_cast<int>(i + 1), static_cast<int>(objects.size()));
             const TextObject& object = objects[i];
             if (selection.mode == "CREATE") {
+                if (!run.StoredTextPasses(object.lines, {}, TextObjectWhat(isDefault, object))) continue;
                 const Bindings bindings = ObjectBindings(run, isDefault, object);
                 const bool quoted = run.OpenQuoted({object.owner, object.name});
                 std::vector<std::string> body = CreatedText(run, object);

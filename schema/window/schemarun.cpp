@@ -56,10 +56,6 @@ bool SchemaRunHost::StopRequested() {
 }
 
 void SchemaRunHost::Write(const std::string& line) {
-    // The script runs through isql, osql or sqlplus: a name whose line the client reads as its own
-    // command would end the statement there and run the rest on its own.
-    if (Status st = CheckClientScriptName(request_.server.typeCode, line); !st)
-        return Note("Error: " + st.message());
     std::lock_guard<std::mutex> lock(mutex_);
     (SavesObjects() ? object_ : lines_).push_back(line);
 }

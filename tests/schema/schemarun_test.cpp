@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include "common/sqltext/sqltext.h"
+#include "schema/ddlframe.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
@@ -466,22 +468,25 @@ end
 
 }  // namespace
 
-// The script is run with isql, osql or sqlplus: a line holding a name whose line the client reads as
-// its own command is left out and said; a name with a plain line break stays.
+// The script is run with isql, osql or sqlplus: a text holding a name whose line the client reads as
+// its own command is checked whole where the generator writes it, before it becomes lines, and goes
+// out commented and said; a name with a plain line break stays.
 TEST(SchemaRun, ALineTheClientWouldCutIsLeftOutAndSaid) {
     OdbcScriptRunner runner(true);
     OdbcCancel cancel;
     SchemaRunHost host(RequestFor("Adaptive Server Enterprise", "SYB", "TABLE"), runner, cancel);
     const std::string cut = "create table dbo.[orders\ngo\ndrop database pubs2] (id int)";
+    DdlRun run(host);
     for (const std::string& line :
          {std::string("go"), cut, std::string("create table dbo.[two\nlines] (id int)")})
-        host.Write(line);
-    EXPECT_EQ(host.TakeLines(), (Lines{"go", "create table dbo.[two\nlines] (id int)"}));
-    const Lines notes = host.Notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0],
-              "Error: \"" + cut +
-                  "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"go\"), "
-                  "which would run the rest as a statement of its own: refused.");
+        run.Out(line);
+    const std::string refusal =
+        "\"" + cut +
+        "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"go\"), "
+        "which would run the rest as a statement of its own: refused.";
+    EXPECT_EQ(host.TakeLines(), (Lines{"go", "-- create table dbo.[orders\\ngo\\ndrop database pubs2] (id int)",
+                                       LineComment("left out: " + refusal), "create table dbo.[two",
+                                       "lines] (id int)"}));
+    EXPECT_EQ(host.Notes(), Lines{"Error: " + refusal});
     runner.Release();
 }
