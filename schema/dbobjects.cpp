@@ -104,9 +104,9 @@ Status ScriptAlias(DdlHost& host) {
             const std::string login = CellTrim(row, 0), user = CellTrim(row, 1);
             if (CellIsNull(row, 0) || login.empty()) continue;
             if (selection.mode == "CREATE")
-                run.Out({"exec sp_addalias " + ProcArg(login) + "," + ProcArg(user), "go"});
+                run.Out({"exec sp_addalias " + ProcArg(run.server.typeCode, login) + "," + ProcArg(run.server.typeCode, user), "go"});
             else if (selection.mode == "DROP")
-                run.Out({"exec sp_dropalias " + ProcArg(login), "go"});
+                run.Out({"exec sp_dropalias " + ProcArg(run.server.typeCode, login), "go"});
             else
                 return;
             run.EndObject("", login);
@@ -127,11 +127,11 @@ Status ScriptGroup(DdlHost& host) {
             host.Progress(static_cast<int>(i + 1), static_cast<int>(rows.size()));
             const std::string group = CellTrim(rows[i], 0);
             if (selection.mode == "CREATE") {
-                run.Out({std::string(run.Ase() ? "exec sp_addgroup " : "exec sp_addrole ") + ProcArg(group),
+                run.Out({std::string(run.Ase() ? "exec sp_addgroup " : "exec sp_addrole ") + ProcArg(run.server.typeCode, group),
                          "go"});
             } else if (selection.mode == "DROP") {
                 run.Out(
-                    {std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + ProcArg(group),
+                    {std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + ProcArg(run.server.typeCode, group),
                      "go"});
             } else if (selection.mode == "GRANT" || selection.mode == "REVOKE") {
                 Status granted = Getgrantrevoke(host, "", group);
@@ -192,7 +192,7 @@ UserDatatype UserDatatypeOf(const OdbcRow& row) {
 std::string AddTypeLine(const DdlServer& server, const UserDatatype& type, bool quoted) {
     const std::string text = TypeText(server, type.baseType, type.length, type.precision, type.scale,
                                       type.ncharSize, type.unicharSize);
-    return "exec sp_addtype " + (quoted ? QuotedStr(type.name) : ProcArg(type.name)) + "," +
+    return "exec sp_addtype " + (quoted ? SqlLiteral(server.typeCode, type.name) : ProcArg(server.typeCode, type.name)) + "," +
            QuotedStr(text) + "," + (type.allowsNulls ? "'NULL'" : "'NOT NULL'");
 }
 
@@ -253,7 +253,7 @@ Status ScriptDatatype(DdlHost& host) {
                 run.Out({AddTypeLine(run.server, type, false), "go"});
                 run.Out(TypeBindings(run.server, type));
             } else if (selection.mode == "DROP") {
-                run.Out({"exec sp_droptype " + ProcArg(type.name), "go"});
+                run.Out({"exec sp_droptype " + ProcArg(run.server.typeCode, type.name), "go"});
             } else {
                 return;
             }
@@ -469,7 +469,7 @@ std::vector<std::string> SegmentLines(const std::string& database,
     for (const auto& [segment, device] : devices) {
         const char* proc = segment == previous ? "Exec sp_extendsegment " : "Exec sp_addsegment ";
         lines.insert(lines.end(),
-                     {proc + ProcArg(segment) + "," + ProcArg(database) + "," + ProcArg(device), "go"});
+                     {proc + ProcArg("SYB", segment) + "," + ProcArg("SYB", database) + "," + ProcArg("SYB", device), "go"});
         previous = segment;
     }
     return lines;
@@ -483,7 +483,7 @@ Status ExtractSegment(DdlHost& host, const std::string& segment, const std::stri
         std::vector<std::string> drop =
             ExplorerDrop("IF EXISTS (select * from " + Db(run) +
                              "..syssegments Where name = " + QuotedStr(segment) + ")",
-                         "exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database));
+                         "exec sp_dropsegment " + ProcArg(run.server.typeCode, segment) + "," + ProcArg(run.server.typeCode, database));
         int id = 0;
         // The number comes from the grid: only a whole number goes into the read.
         if (!TryStrToInt(Trim(number), id) || id < 0 || id > 31) {
@@ -543,8 +543,8 @@ std::vector<std::string> SystemSegmentDropLines(const std::string& database, con
         if ((map & ~4LL) == 0) continue;
         for (const auto& [bit, segment] : {std::pair<long long, const char*>{1, "system"}, {2, "default"}})
             if ((map & bit) == 0)
-                lines.insert(lines.end(), {"exec sp_dropsegment " + QuotedStr(segment) + "," + ProcArg(database) +
-                                               "," + ProcArg(device),
+                lines.insert(lines.end(), {"exec sp_dropsegment " + QuotedStr(segment) + "," + ProcArg("SYB", database) +
+                                               "," + ProcArg("SYB", device),
                                            "go"});
     }
     return lines;
@@ -572,7 +572,7 @@ Status ScriptSegment(DdlHost& host) {
             if (selection.mode == "CREATE")
                 run.Out(SegmentLines(database, devices));
             else
-                run.Out({"exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database), "go"});
+                run.Out({"exec sp_dropsegment " + ProcArg(run.server.typeCode, segment) + "," + ProcArg(run.server.typeCode, database), "go"});
             run.EndObject("", segment);
         }
         // Where the system and default segments are not: after the user segments, so no device is

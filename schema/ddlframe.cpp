@@ -17,7 +17,6 @@ namespace {
 
 std::string Kind(const std::string& typeCode) { return UpperCase(typeCode.substr(0, 3)); }
 
-bool PlainName(const std::string& name) { return QuoteIdentifier("SYB", name) == name; }
 
 }  // namespace
 
@@ -115,7 +114,6 @@ std::string Bracketed(const std::string& name) {
     return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
 }
 
-std::string ProcArg(const std::string& name) { return PlainName(name) ? name : QuotedStr(name); }
 
 std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner, const std::string& name) {
     // Read on the server read, so named as that version takes it.

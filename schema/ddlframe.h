@@ -45,8 +45,6 @@ std::vector<std::string> QuotedPart(const DdlServer& server, const std::vector<s
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name);
 // "[" + name + "]" with "]" doubled: the SQL Server explorer's table names.
 std::string Bracketed(const std::string& name);
-// A procedure argument: a plain name as it is, any other as a literal.
-std::string ProcArg(const std::string& name);
 // 'owner.name' as a literal naming the object to object_id on the server read; owner empty: the name
 // alone.
 std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner, const std::string& name);

@@ -11,6 +11,10 @@ std::string SqlLiteral(const std::string& typeCode, const std::string& text) {
     return (UpperCase(typeCode.substr(0, 3)) == "SQL" ? "N" : "") + QuotedStr(text);
 }
 
+std::string ProcArg(const std::string& typeCode, const std::string& name) {
+    return !name.empty() && QuoteIdentifier("SYB", name) == name ? name : SqlLiteral(typeCode, name);
+}
+
 std::string LineComment(const std::string& text, const std::string& lead) {
     std::string out = lead;
     out.reserve(lead.size() + text.size());

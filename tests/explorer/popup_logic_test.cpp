@@ -444,8 +444,38 @@ TEST(PopupStatements, ExecuteTextAndOpen) {
     EXPECT_EQ(OpenTableSql(open), (Lines{"select * from pubs2.dbo.emp"}));
     open = Rec("open", "ORA", "APP.Mixed", "");
     EXPECT_EQ(OpenTableSql(open), (Lines{"select * from APP.\"Mixed\"", ";"}));
-    EXPECT_EQ(ProcedureArgument("abc"), "abc");
-    EXPECT_EQ(ProcedureArgument("a;b"), "'a;b'");
+    EXPECT_EQ(ProcArg("SYB", "abc"), "abc");
+    EXPECT_EQ(ProcArg("SYB", "a;b"), "'a;b'");
+}
+
+// A principal or database outside Latin1 names itself on SQL Server: every procedure argument the
+// explorer writes is N'..' there, so sp_addrole or sp_renamedb never makes or misses a "??".
+TEST(PopupStatements, PrincipalsAndDatabasesOutsideLatin1AreUnicodeLiteralsOnSqlServer) {
+    const std::string role = "\u62a5\u8868", db = "\u9500\u552e", login = "\u7ba1\u7406'\u5458";
+    struct Case {
+        PopupRecord record;
+        Lines lines;
+    };
+    const Case drops[] = {
+        {Rec("dropobj", "SQL", role, "dbo", "user"), {"exec sp_dropuser N'" + role + "'", "go"}},
+        {Rec("dropobj", "SQL", role, "dbo", "group"), {"exec sp_dropgroup N'" + role + "'", "go"}},
+        {Rec("droplogin", "SQL", login), {"exec sp_droplogin N'\u7ba1\u7406''\u5458'", "go"}},
+        {Rec("dropobj", "SYB", role, "dbo", "user"), {"exec sp_dropuser '" + role + "'", "go"}},
+    };
+    for (const Case& c : drops) {
+        PopupRecord r = c.record;
+        r.ServerVersion = r.ServerTypeCode == "SQL" ? "20000" : "157";
+        EXPECT_EQ(RecordStatements(r).lines, c.lines) << r.ActionWord << " " << r.ObjectKind;
+    }
+    PopupRecord r = Rec("renamedb", "SQL", db);
+    const ActionStatements rename = InputStatements(r, {db, db + "2", "", ""});
+    ASSERT_EQ(rename.lines.size(), 21u);
+    EXPECT_EQ(rename.lines[2], "exec sp_dboption N'" + db + "','single user',true");
+    EXPECT_EQ(rename.lines[10], "exec sp_renamedb N'" + db + "',N'" + db + "2'");
+    EXPECT_EQ(rename.lines[14], "exec sp_dboption N'" + db + "2','single user',false");
+    r = Rec("changedbowner", "SQL", db, "sa");
+    EXPECT_EQ(InputStatements(r, {db, "sa", login, ""}).lines,
+              (Lines{"use [" + db + "]", "go", "exec sp_changedbowner N'\u7ba1\u7406''\u5458'"}));
 }
 
 TEST(PopupClient, OutputAndSplitter) {
