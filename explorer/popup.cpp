@@ -898,7 +898,7 @@ void TFPopup::GenSel1Click() {
     }
     std::string refused;
     std::unique_ptr<ExportFormat> format = InsertFormat(ServerTypeCode, version, target.owner, target.table,
-                                                        names, types, Titles(), uses, refused);
+                                                        names, types, Titles(), uses, refused, true);
     if (!format) {
         AppDialogs().ShowMessage(refused);
         return;

@@ -15,6 +15,11 @@ std::string ProcArg(const std::string& typeCode, const std::string& name) {
     return !name.empty() && QuoteIdentifier("SYB", name) == name ? name : SqlLiteral(typeCode, name);
 }
 
+std::vector<std::string> SqlPlusScriptHead() {
+    // 2000000000 is the largest LONG sqlplus takes.
+    return {"set define off", "set sqlblanklines on", "set long 2000000000"};
+}
+
 std::string LineComment(const std::string& text, const std::string& lead) {
     std::string out = lead;
     out.reserve(lead.size() + text.size());

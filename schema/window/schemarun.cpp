@@ -66,6 +66,11 @@ Status SchemaRunHost::Save(const std::string& fileName, bool secret) {
         std::lock_guard<std::mutex> lock(mutex_);
         lines.swap(object_);
     }
+    // Each file is a script of its own for sqlplus.
+    if (request_.server.IsOracle()) {
+        const std::vector<std::string> head = SqlPlusScriptHead();
+        lines.insert(lines.begin(), head.begin(), head.end());
+    }
     return SaveObjectFile(request_.saveFolder, fileName, request_.saveExtension, lines, secret);
 }
 
@@ -142,6 +147,9 @@ SchemaRunOutcome RunSchemaScript(SchemaRunHost& host) {
         return out;
     }
     out.generatorCalled = true;
+    // The pane's script runs with sqlplus too; saved objects get the head in each file.
+    if (q.server.IsOracle() && !host.SavesObjects())
+        for (const std::string& line : SqlPlusScriptHead()) host.Write(line);
     out.status = generator(host);
     host.KeepUnsavedLines();
     out.cancelled = host.StopRequested();

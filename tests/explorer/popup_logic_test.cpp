@@ -706,3 +706,30 @@ TEST(TableExport, InsertStatementsLeaveTheServersColumnsToIt) {
 }
 
 }  // namespace
+
+// The Oracle INSERT file is run with sqlplus: it starts with the settings sqlplus needs to take "&" as
+// text, so "AT&T" and "?id=1&lang=en" are stored as they are; the statements handed to the SQL
+// window, which sets them itself, and other kinds' files have no such head.
+TEST(TableExport, OracleInsertFileStartsWithTheSqlplusHead) {
+    std::vector<ExportRow> rows(2);
+    rows[0].cells = {"1", "AT&T"};
+    rows[1].cells = {"2", "?id=1&lang=en R&&D"};
+    for (ExportRow& r : rows) {
+        r.nulls = {false, false};
+        r.keeps = {ValueKeep::Cell, ValueKeep::Cell};
+    }
+    const Lines names = {"ID", "URL"}, types = {"NUMBER", "VARCHAR2"};
+    std::string missing;
+    const auto file = InsertFormat("ORA", 0, "APP", "LINKS", names, types, names, {}, missing, true);
+    ASSERT_TRUE(file) << missing;
+    Lines lines = file->Head();
+    for (const ExportRow& r : rows) ASSERT_TRUE(file->Row(ExportValuesOf(r, 2), lines, missing)) << missing;
+    EXPECT_EQ(lines, (Lines{"set define off", "set sqlblanklines on", "set long 2000000000",
+                            "insert into APP.LINKS (ID,URL)", "values (1,'AT&T');",
+                            "insert into APP.LINKS (ID,URL)", "values (2,'?id=1&lang=en R&&D');"}));
+    EXPECT_EQ(InsertStatements("ORA", 0, "APP", "LINKS", names, types, names, rows).lines.front(),
+              "insert into APP.LINKS (ID,URL)");
+    const auto ase = InsertFormat("SYB", 0, "dbo", "links", names, {"int", "varchar"}, names, {}, missing, true);
+    ASSERT_TRUE(ase);
+    EXPECT_EQ(ase->Head(), Lines{});
+}

@@ -370,7 +370,7 @@ TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
     std::ifstream in(dir / "MixedCase.TBL");
     std::stringstream text;
     text << in.rdbuf();
-    const std::string head =
+    const std::string head = OracleFileHead() +
         "CREATE TABLE SCOTT.\"MixedCase\"\n(\nID   NUMBER       NULL\n)\nTABLESPACE USERS\n";
     const std::string tail = "NOCACHE \nMONITORING\n/\n";
     EXPECT_EQ(text.str().substr(0, head.size()), head);
@@ -882,7 +882,7 @@ TEST(OracleSmallKinds, ModesThroughTheHost) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(),
-              "CREATE DATABASE LINK HQ.EXAMPLE.COM\nCONNECT TO SCOTT IDENTIFIED BY MARBLEOX \n"
+              OracleFileHead() + "CREATE DATABASE LINK HQ.EXAMPLE.COM\nCONNECT TO SCOTT IDENTIFIED BY MARBLEOX \n"
               "USING 'hq'\n/\n");
     TestHost dropLink(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     dropLink.selection = sel("DROP");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/sqltext/sqltext.h"
+#include "platform/files/files.h"
 #include "schema/ddlframe.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
@@ -489,4 +490,44 @@ TEST(SchemaRun, ALineTheClientWouldCutIsLeftOutAndSaid) {
                                        "lines] (id int)"}));
     EXPECT_EQ(host.Notes(), Lines{"Error: " + refusal});
     runner.Release();
+}
+
+// An Oracle script of the window runs with sqlplus: the pane's script and each object's file start
+// with the settings it assumes, "set define off" first, so "&" in a stored text stays text.
+TEST(SchemaRun, OracleScriptsStartWithTheSqlplusHead) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(R"(
+match regex from all_source
+  columns name VARCHAR(30) | text VARCHAR(4000)
+  row P | PROCEDURE p as begin dbms_output.put_line('AT&T'); end;
+end
+)");
+    const Lines head = {"set define off", "set sqlblanklines on", "set long 2000000000"};
+    const Lines unit = {"CREATE OR REPLACE PROCEDURE SCOTT.P as begin dbms_output.put_line('AT&T'); end;", "/"};
+    TempDir dir("velmora-schemarun-");
+    for (bool save : {false, true}) {
+        OdbcScriptRunner runner(true);
+        OdbcCancel cancel;
+        SchemaRunRequest q = RequestFor("Oracle in XE", "ORA", "PROCEDURE");
+        q.mode = q.selection.mode = "CREATE";
+        q.selection.name = "ALL";
+        if (save) {
+            q.saveFolder = dir.path();
+            q.saveExtension = ".sql";
+        }
+        SchemaRunHost host(q, runner, cancel);
+        const SchemaRunOutcome out = RunSchemaScript(host);
+        EXPECT_TRUE(out.status.ok()) << out.status.message();
+        Lines expected = head;
+        expected.insert(expected.end(), unit.begin(), unit.end());
+        if (save) {
+            EXPECT_EQ(host.TakeLines(), Lines{});
+            Lines saved;
+            ASSERT_TRUE(ReadTextLines(dir / "P.sql", saved).ok());
+            EXPECT_EQ(saved, expected);
+        } else {
+            EXPECT_EQ(host.TakeLines(), expected);
+        }
+        runner.Release();
+    }
 }
