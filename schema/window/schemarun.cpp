@@ -71,6 +71,9 @@ Status SchemaRunHost::Save(const std::string& fileName, bool secret) {
         const std::vector<std::string> head = SqlPlusScriptHead();
         lines.insert(lines.begin(), head.begin(), head.end());
     }
+    // The file is run by isql, osql or sqlplus: the client's guard reads it whole before it is kept.
+    if (Status checked = CheckClientScript(SqlDialectOf(request_.server.typeCode), lines); !checked)
+        return Status::Error(fileName + request_.saveExtension + " is not saved: " + checked.message());
     return SaveObjectFile(request_.saveFolder, fileName, request_.saveExtension, lines, secret);
 }
 

@@ -531,3 +531,34 @@ end
         runner.Release();
     }
 }
+
+// A saved object file is a script of its own: before it is kept it passes the client's guard whole.
+// A view whose literal has a line ending in ";" would be cut there by sqlplus and the rest run as
+// statements of their own: its file is not saved, which ends the run with the reason.
+TEST(SchemaRun, AnObjectFileTheClientWouldCutIsNotSaved) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(R"(
+match regex from all_views
+  columns view_name VARCHAR(30) | text VARCHAR(4000)
+  row V_CUT | select 'a;\nDROP TABLE SCOTT.EMP;\nselect ''b' x from dual
+end
+match regex from all_tab_columns
+  columns column_name VARCHAR(30)
+  row X
+end
+)");
+    TempDir dir("velmora-schemarun-");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("Oracle in XE", "ORA", "VIEW");
+    q.mode = q.selection.mode = "CREATE";
+    q.selection.name = "ALL";
+    q.saveFolder = dir.path();
+    q.saveExtension = ".sql";
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunSchemaScript(host);
+    EXPECT_FALSE(out.status.ok());
+    EXPECT_EQ(out.status.message().rfind("V_CUT.sql is not saved: line ", 0), 0u) << out.status.message();
+    EXPECT_FALSE(FileExists(dir / "V_CUT.sql"));
+    runner.Release();
+}
