@@ -38,10 +38,6 @@ DdlResult ExplorerDdlHost::Run(const std::vector<std::string>& batch, const std:
 }
 
 void ExplorerDdlHost::Write(const std::string& line) {
-    // The script may run through isql, osql or sqlplus: a name whose line the client reads as its own
-    // command would end the statement there and run the rest on its own.
-    if (Status st = CheckClientScriptName(host_.Context().TypePrefix, line); !st)
-        return Note("Error: " + st.message());
     script_.Add(line);
 }
 

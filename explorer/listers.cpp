@@ -195,11 +195,11 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
         host.Menus().AttachGridMenu("ppdb");
         Lines check;
         if (ctx.TypePrefix == "SQL")
-            check = {"select name from master..syslogins where sysadmin=1 and name='" + SqlLit(ctx.Login) +
-                     "'"};
+            check = {"select name from master..syslogins where sysadmin=1 and name=" +
+                     SqlLiteral(ctx.TypePrefix, ctx.Login)};
         else if (HasSaRole(ctx.Role))
             check = {"select ds.name from master..sysloginroles dl, master..syssrvroles ds ",
-                     "where dl.srid = ds.srid and dl.suid = suser_id('" + SqlLit(ctx.Login) + "')",
+                     "where dl.srid = ds.srid and dl.suid = suser_id(" + SqlLiteral(ctx.TypePrefix, ctx.Login) + ")",
                      "and ds.name = 'sa_role'"};
         if (!check.empty()) {
             RunListQuery(host, check, 3, false);
@@ -252,7 +252,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
             options.push_back(
                 "where d.status&v.number = v.number and v.type ='D' and d.status&v.number in "
                 "(32,64,128,256,512,2048,4096)");
-        options.push_back("and d.name ='" + SqlLit(d) + "'");
+        options.push_back("and d.name =" + SqlLiteral(ctx.TypePrefix, d));
         if (ase) {
             options.insert(
                 options.end(),
@@ -260,7 +260,7 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
                  "from master..sysdatabases d,master..spt_values v",
                  "where d.status2&v.number = v.number and v.type ='D2' and d.status2&v.number in "
                  "(16,32,128,1024)",
-                 "and d.name ='" + SqlLit(d) + "'"});
+                 "and d.name =" + SqlLiteral(ctx.TypePrefix, d)});
         }
         RunListQuery(host, options, 3, false);
         std::string word;
@@ -275,10 +275,10 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
             redNames.push_back(d);
             words.push_back(word);
             if (admin && HasSaRole(ctx.Role))
-                scratch.push_back("insert into " + t1 + " values ('" + SqlLit(d) + "','" + SqlLit(word) +
+                scratch.push_back("insert into " + t1 + " values (" + SqlLiteral(ctx.TypePrefix, d) + ",'" + SqlLit(word) +
                                   "')");
         } else {
-            scratch.push_back("insert into " + t1 + " values ('" + SqlLit(d) + "','online')");
+            scratch.push_back("insert into " + t1 + " values (" + SqlLiteral(ctx.TypePrefix, d) + ",'online')");
         }
         if (addNodes) addDatabase(d, image);
     }
@@ -314,15 +314,15 @@ void ShowDatabases(ExplorerHost& host, TreeNode node, const std::string&, const 
             if (n.empty()) continue;
             std::string owner = CellOf(r, 5);
             if (owner.empty()) owner = "NT AUTHENTICATION";
-            const std::string head = "insert " + t2 + " select '" + SqlLit(n) + "'," +
+            const std::string head = "insert " + t2 + " select " + SqlLiteral("SQL", n) + "," +
                                      IntCell(CellOf(r, 1)) + ",'" + SqlLit(c) + "',";
             auto red = std::find(redNames.begin(), redNames.end(), n);
             if (red == redNames.end()) {
-                inserts.push_back(head + "size,'ONLINE','" + SqlLit(owner) + "'");
+                inserts.push_back(head + "size,'ONLINE'," + SqlLiteral("SQL", owner));
                 inserts.push_back("from " + QuoteIdentifier("SQL", n) + "..sysfiles");
             } else {
-                inserts.push_back(head + "0,'" + SqlLit(words[red - redNames.begin()]) + "','" +
-                                  SqlLit(owner) + "'");
+                inserts.push_back(head + "0,'" + SqlLit(words[red - redNames.begin()]) + "'," +
+                                  SqlLiteral("SQL", owner));
             }
         }
         RunListQuery(host, inserts, 0, false);
@@ -352,7 +352,7 @@ void ShowTables(ExplorerHost& host, TreeNode node, const std::string& owner, con
     host.Menus().Enable("TBLOpen", true);
     host.SqlBuffer().Clear();
     const std::string who = !owner.empty() ? owner : ctx.OwnerFilter;
-    const std::string ownerLine = who.empty() ? "" : "and user_name(o.uid) = '" + SqlLit(who) + "'";
+    const std::string ownerLine = who.empty() ? "" : "and user_name(o.uid) = " + SqlLiteral(ctx.TypePrefix, who);
     const std::string name = WholeNameType(ctx.TypePrefix);
     auto withOwner = [&](Lines lines) {
         if (!ownerLine.empty()) lines.push_back(ownerLine);

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/install/installfiles.h"
 #include "common/client/clientrunner.h"
 #include "common/gridsort/gridhandlers.h"
 #include "common/modulewindow/messagerelay.h"
@@ -898,7 +899,7 @@ void TFPopup::GenSel1Click() {
     }
     std::string refused;
     std::unique_ptr<ExportFormat> format = InsertFormat(ServerTypeCode, version, target.owner, target.table,
-                                                        names, types, Titles(), uses, refused);
+                                                        names, types, Titles(), uses, refused, true);
     if (!format) {
         AppDialogs().ShowMessage(refused);
         return;
@@ -924,6 +925,11 @@ void TFPopup::ExportToFile(std::unique_ptr<ExportFormat> format, const std::stri
     const auto [first, last] = SelectedSpan();
     const long long total = last >= first ? last - first + 1 : 0;
     const size_t columns = Titles().size();
+    // Named after the table, the file lands in the install directory: never over a file of the programs.
+    const std::string folder = FData ? FData->InstallDirSlot : std::string();
+    if (IsInstallOwnFile(file, folder, folder))
+        return AppDialogs().ShowMessage("The export is not written: " + file +
+                                        " is one of the program's own files in its folder. Nothing was written.");
     auto run = std::make_shared<ExportRun>(std::move(format), InDir(file));
     std::string refusal;
     RunGuard guard = TryBeginRun(

@@ -156,9 +156,6 @@ bool IsInputAction(const std::string& a) {
                      "changetemptablespace"});
 }
 
-std::string ProcedureArgument(const std::string& name) {
-    return !name.empty() && QuoteIdentifier("SYB", name) == name ? name : QuotedStr(name);
-}
 
 std::string RecordRefusal(const PopupRecord& r) {
     for (const std::string* name : {&r.ObjectName, &r.ObjectOwner, &r.ParentName, &r.DatabaseName})
@@ -187,13 +184,13 @@ ActionStatements RecordStatements(const PopupRecord& r) {
         }
     } else if (a == "dropdev") {
         s.useMaster = true;
-        s.lines = {"exec sp_dropdevice " + ProcedureArgument(r.ObjectName), "go"};
+        s.lines = {"exec sp_dropdevice " + ProcArg(t, r.ObjectName), "go"};
     } else if (a == "droplogin") {
         s.useMaster = true;
         if (ora) {
             s.lines = {"drop user " + Q(k, r.ObjectName) + " cascade", "/"};
         } else {
-            s.lines = {"exec sp_droplogin " + ProcedureArgument(r.ObjectName), "go"};
+            s.lines = {"exec sp_droplogin " + ProcArg(t, r.ObjectName), "go"};
         }
     } else if (a == "lockunlock") {
         s.useMaster = true;
@@ -201,7 +198,7 @@ ActionStatements RecordStatements(const PopupRecord& r) {
         if (ora) {
             s.lines = {"alter user " + Q(k, r.ObjectName) + " account " + word, "/"};
         } else if (t == "SYB") {
-            s.lines = {"exec sp_locklogin " + ProcedureArgument(r.ObjectName) + ",'" + word + "'", "go"};
+            s.lines = {"exec sp_locklogin " + ProcArg(t, r.ObjectName) + ",'" + word + "'", "go"};
         } else if (t == "SQL") {
             int version = 0;
             TryStrToInt(Trim(r.ServerVersion), version);
@@ -224,20 +221,20 @@ ActionStatements RecordStatements(const PopupRecord& r) {
         std::string line;
         if (!ora) {
             if (kind == "alias") {
-                line = "exec sp_dropalias " + ProcedureArgument(r.ObjectName);
+                line = "exec sp_dropalias " + ProcArg(t, r.ObjectName);
             } else if (kind == "datatype") {
-                line = "exec sp_droptype " + ProcedureArgument(r.ObjectName);
+                line = "exec sp_droptype " + ProcArg(t, r.ObjectName);
             } else if (kind == "index") {
                 // With its owner: without it both servers take the login's own table (SQL Server 2005
                 // on: its default schema's).
                 line = "drop index " + DropIndexTarget(k.type == "SQL" ? "SQL" : "SYB", k.version,
                                                        r.ObjectOwner, r.ParentName, r.ObjectName);
             } else if (kind == "user") {
-                line = "exec sp_dropuser " + ProcedureArgument(r.ObjectName);
+                line = "exec sp_dropuser " + ProcArg(t, r.ObjectName);
             } else if (kind == "group") {
-                line = "exec sp_dropgroup " + ProcedureArgument(r.ObjectName);
+                line = "exec sp_dropgroup " + ProcArg(t, r.ObjectName);
             } else if (kind == "segment") {
-                line = "exec sp_dropsegment " + ProcedureArgument(r.ObjectName);
+                line = "exec sp_dropsegment " + ProcArg(t, r.ObjectName);
             } else if (!cons) {
                 line = "drop " + kind + " " + Qualified(k, r.ObjectOwner, r.ObjectName);
             } else {
@@ -314,7 +311,7 @@ ActionStatements LastRecordStatements(const PopupRecord& r, const std::vector<st
         s.useMaster = true;
         s.lines = {"drop database " + Q(k, r.ObjectName), "go"};
         for (const std::string& d : devices) {
-            s.lines.push_back("exec sp_dropdevice " + ProcedureArgument(d));
+            s.lines.push_back("exec sp_dropdevice " + ProcArg(t, d));
             s.lines.push_back("go");
         }
     }
@@ -348,7 +345,7 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
     const std::string& a = r.ActionWord;
     if (a == "renamedb") {
         if (v.edit2.empty()) return {{}, {}, "Enter new database name", {}};
-        const std::string oldName = ProcedureArgument(v.edit1), newName = ProcedureArgument(v.edit2);
+        const std::string oldName = ProcArg(t, v.edit1), newName = ProcArg(t, v.edit2);
         s.lines = {"use master",
                    "go",
                    "exec sp_dboption " + oldName + ",'single user',true",
@@ -408,7 +405,7 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
             if (AseOwnName(r)) {
                 s.lines.insert(s.lines.end(), rename.begin(), rename.end());
             } else {
-                s.lines.insert(s.lines.end(), {"setuser " + QuotedStr(r.ObjectOwner), "go"});
+                s.lines.insert(s.lines.end(), {"setuser " + SqlLiteral(t, r.ObjectOwner), "go"});
                 s.lines.insert(s.lines.end(), rename.begin(), rename.end());
                 s.lines.insert(s.lines.end(), {"go", "setuser"});
             }
@@ -425,7 +422,7 @@ ActionStatements InputStatements(const PopupRecord& r, const InputValues& v) {
         }
     } else if (a == "changedbowner") {
         if (v.edit3.empty()) return {{}, {}, "Enter new Owner", {}};
-        s.lines = {Use(k, v.edit1), "go", "exec sp_changedbowner " + ProcedureArgument(v.edit3)};
+        s.lines = {Use(k, v.edit1), "go", "exec sp_changedbowner " + ProcArg(t, v.edit3)};
     } else if (a == "changedefaulttablespace" || a == "changetemptablespace") {
         const char* which =
             a == "changedefaulttablespace" ? " Default Tablespace " : " temporary Tablespace ";

@@ -33,9 +33,6 @@ bool IsPerRecordAction(const std::string& action);
 // The input actions (Proceed, then OK).
 bool IsInputAction(const std::string& action);
 
-// A system procedure's name argument: as it is when plain, else a literal.
-std::string ProcedureArgument(const std::string& name);
-
 struct ActionStatements {
     std::vector<std::string> lines;
     std::optional<bool> useMaster;  // "use master" (true) or "use <database>" (false) in front

@@ -247,7 +247,8 @@ std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int vers
                                            const std::vector<std::string>& columnNames,
                                            const std::vector<std::string>& columnTypes,
                                            const std::vector<std::string>& titles,
-                                           const std::vector<InsertColumnUse>& uses, std::string& missing) {
+                                           const std::vector<InsertColumnUse>& uses, std::string& missing,
+                                           bool scriptFile) {
     auto f = std::make_unique<InsertFormatImpl>();
     const std::string type = typeCode.substr(0, 3);
     f->type_ = type;
@@ -281,6 +282,7 @@ std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int vers
     }
     const SettingsFrame quoted = QuotedIdentifierSettings(type, version, names);
     f->head_ = quoted.before;
+    if (scriptFile && type == "ORA") f->head_ = SqlPlusScriptHead();
     const std::string target =
         type == "SQL"
             ? QuoteIdentifier("SQL", owner) + ".[" + StringReplace(table, "]", "]]", ReplaceAll) + "]"

@@ -53,13 +53,16 @@ std::vector<ExportValue> ExportValuesOf(const ExportRow& row, size_t columns);
 // The formats of the documents below.
 std::unique_ptr<ExportFormat> XmlFormat(const std::string& table, const std::vector<std::string>& titles);
 std::unique_ptr<ExportFormat> HtmlFormat(const std::vector<std::string>& titles);
-// None, with the refusal in `missing`, when a title pairs with no column.
+// None, with the refusal in `missing`, when a title pairs with no column. `scriptFile`: the statements
+// go to a file the DBA runs with the server's client, which for sqlplus starts with the settings it
+// assumes (SqlPlusScriptHead), or "&" in a value would be read as a variable.
 std::unique_ptr<ExportFormat> InsertFormat(const std::string& typeCode, int version,
                                            const std::string& owner, const std::string& table,
                                            const std::vector<std::string>& columnNames,
                                            const std::vector<std::string>& columnTypes,
                                            const std::vector<std::string>& titles,
-                                           const std::vector<InsertColumnUse>& uses, std::string& missing);
+                                           const std::vector<InsertColumnUse>& uses, std::string& missing,
+                                           bool scriptFile = false);
 
 // The rows as an XML document: one element per row named after the table, in it one element per
 // column named after its title. A value is written whole, as the load kept it (ExportValueOf);

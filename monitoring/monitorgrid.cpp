@@ -18,7 +18,9 @@ std::vector<std::string> MonitorFields(const std::string& line) {
     return out;
 }
 
-GridFill FillMonitorGrid(const std::vector<std::string>& lines, const GridFillOptions& options) {
+GridFill FillMonitorGrid(const std::vector<std::string>& lines, const GridFillOptions& options,
+                         const std::vector<std::vector<std::string>>* cells) {
+    if (cells && cells->size() != lines.size()) cells = nullptr;
     GridFill fill;
     const size_t skipped = options.ruleLine ? 2 : 1;
     // A run without output counts 0, never below.
@@ -30,7 +32,9 @@ GridFill FillMonitorGrid(const std::vector<std::string>& lines, const GridFillOp
         const bool title = i == 0;
         if (!title && options.keep && !options.keep(lines[i])) continue;
         if (!title && options.topLimit > 0 && static_cast<int>(fill.rows.size()) > options.topLimit) break;
-        std::vector<std::string> fields = MonitorFields(lines[i]);
+        std::vector<std::string> fields = cells ? (*cells)[i] : MonitorFields(lines[i]);
+        if (cells)
+            for (std::string& f : fields) f = TrimRight(f);
         if (title) {
             for (std::string& f : fields) f = Trim(f);
             headings = fields;

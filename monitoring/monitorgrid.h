@@ -35,7 +35,10 @@ struct GridFill {
     long long total = 0;      // data lines of the output (all of them, placed or not)
 };
 
-GridFill FillMonitorGrid(const std::vector<std::string>& lines, const GridFillOptions& options = {});
+// `cells`, when given for every line (an ODBC run's), are the lines' fields: a value holding "^"
+// stays one cell.
+GridFill FillMonitorGrid(const std::vector<std::string>& lines, const GridFillOptions& options = {},
+                         const std::vector<std::vector<std::string>>* cells = nullptr);
 
 // Writes a fill into a grid: counts, cells, widths (column 0 keeps its width), one fixed row.
 void ApplyGridFill(const GridFill& fill, StringGrid& grid);

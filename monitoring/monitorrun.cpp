@@ -26,25 +26,26 @@ void MonitorLinesSink::BeginResultSet(const std::vector<ColumnInfo>& columns) {
     std::vector<std::string> names;
     for (const ColumnInfo& c : columns) names.push_back(c.name);
     lines.push_back(Join(names, "^"));
+    cells.push_back(std::move(names));
 }
 
 bool MonitorLinesSink::Row(const OdbcRow& row) {
-    std::string line;
-    for (size_t i = 0; i < row.size(); ++i) {
-        if (i) line += '^';
-        if (headings_ && i < columns_.size())
-            line += FormatCell(columns_[i], row[i]);
-        else
-            line += row[i] ? *row[i] : std::string("NULL");
-    }
-    lines.push_back(std::move(line));
+    std::vector<std::string> row_;
+    for (size_t i = 0; i < row.size(); ++i)
+        row_.push_back(headings_ && i < columns_.size() ? FormatCell(columns_[i], row[i])
+                                                         : (row[i] ? *row[i] : std::string("NULL")));
+    lines.push_back(Join(row_, "^"));
+    cells.push_back(std::move(row_));
     return true;
 }
 
 void MonitorLinesSink::Message(const Diagnostic& message) {
     const std::string text = StripDriverPrefix(message.message);
     messages.push_back(text);
-    if (keepMessages_) lines.push_back(text);
+    if (keepMessages_) {
+        lines.push_back(text);
+        cells.push_back({text});
+    }
 }
 
 void MonitorLinesSink::Error(const Diagnostic& error) {
@@ -58,6 +59,7 @@ MonitorRunResult Finish(MonitorLinesSink& sink, const OdbcRunResult& run) {
     MonitorRunResult out;
     out.cancelled = run.cancelled;
     out.lines = std::move(sink.lines);
+    out.cells = std::move(sink.cells);
     out.errors = std::move(sink.errors);
     if (!run.status.ok()) {
         bool shown = false;
@@ -106,6 +108,7 @@ MonitorRunResult RunMonitorOdbcOn(OdbcConnection& connection, const std::string&
         }
         for (const Diagnostic& d : connection.messages()) sink.Message(d);
         sink.lines.clear();
+        sink.cells.clear();
     }
     if (Trim(sql).empty()) return MonitorRunResult{};
     const OdbcRunResult run = connection.Execute(sql, sink, cancel);

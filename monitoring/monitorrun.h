@@ -20,6 +20,9 @@ struct MonitorRunResult {
     // 0 a result set was read (with or without rows), 1 an error, 2 no result set.
     int status = 2;
     std::vector<std::string> lines;
+    // The cells of each line as it shows them, kept apart: a value holding "^" (a host name) stays
+    // one cell. ODBC runs only (empty otherwise); a message line is one cell.
+    std::vector<std::vector<std::string>> cells;
     std::vector<std::string> errors;  // what the window shows ("Connection Error: ...", "Error:2 > ...")
     bool cancelled = false;
     bool connectionLost = false;  // an 08xxx state: the connection is to be opened again
@@ -36,6 +39,7 @@ class MonitorLinesSink : public OdbcSink {
     void Error(const Diagnostic& error) override;
 
     std::vector<std::string> lines;
+    std::vector<std::vector<std::string>> cells;  // each line's (MonitorRunResult::cells)
     std::vector<std::string> messages;  // the informational texts, also when not kept as lines
     std::vector<std::string> errors;
     bool sawResult = false;

@@ -43,18 +43,6 @@
 
 namespace {
 
-// The values of a "^" line of the monitor's run.
-std::vector<std::string> CaretFields(const std::string& line) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    for (size_t at = line.find('^'); at != std::string::npos; at = line.find('^', start)) {
-        fields.push_back(line.substr(start, at - start));
-        start = at + 1;
-    }
-    fields.push_back(line.substr(start));
-    return fields;
-}
-
 QToolButton* SpeedButton(QWidget* parent, const char* name, const char* caption, const char* hint) {
     auto* b = new QToolButton(parent);
     b->setObjectName(name);
@@ -538,10 +526,10 @@ void TFProcessMon::RunView(const std::string& view) {
             const MonitorRunResult read = RunOnMonitoredServer(target, sessionRead, false, nullptr, stop);
             r.sessionsRead = read.errors.empty() && !read.cancelled;
             if (r.sessionsRead)
-                for (const std::string& line : read.lines) r.sessions.push_back(KillTargetOf(CaretFields(line)));
+                for (const std::vector<std::string>& cells : read.cells) r.sessions.push_back(KillTargetOf(cells));
         }
         r.run = RunOnMonitoredServer(target, lines, true, nullptr, stop);
-        r.fill = FillMonitorGrid(r.run.lines, fill);
+        r.fill = FillMonitorGrid(r.run.lines, fill, &r.run.cells);
         if (!sessions.empty() && r.run.errors.empty() && !stop.Requested()) {
             const MonitorRunResult count = RunOnMonitoredServer(target, sessions, true, nullptr, stop);
             long long n = 0;
@@ -748,9 +736,7 @@ void TFProcessMon::SBKillClick() {
             if (alive) restart();
             return;
         }
-        std::vector<std::vector<std::string>> rows;
-        for (const std::string& line : o.result[0].lines) rows.push_back(CaretFields(line));
-        const PickedSessionCheck check = CheckPickedSessions(targets, rows);
+        const PickedSessionCheck check = CheckPickedSessions(targets, o.result[0].cells);
         const std::vector<KillTarget>& found = check.found;
         std::string ended;
         for (const std::string& session : check.ended) ended += "\n" + session;

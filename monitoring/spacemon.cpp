@@ -44,7 +44,7 @@ class SpaceRunner {
     MonitorRunResult Run(const std::vector<std::string>& lines, bool headings) {
         if (stop_.Requested()) {
             result_.cancelled = true;
-            return MonitorRunResult{1, {}, {}, true, false};
+            return MonitorRunResult{.status = 1, .cancelled = true};
         }
         MonitorRunResult r = RunMonitorOdbcOn(c_.connection, c_.connectionString, timeout_,
                                               JoinLines(lines), headings, &stop_.odbc);

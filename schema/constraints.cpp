@@ -367,8 +367,10 @@ bool ScriptCheckConstraint(DdlRun& run, const std::string& owner, const std::str
                            const ConstraintState& state) {
     const std::string what = "check constraint " + owner + "." + table + "." + constraint;
     DdlResult result = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
-    std::vector<std::string> lines = CheckClauseLines(
-        run.server, run.settings, constraint, run.CatalogueText(ReadObjectText(result), columns), state);
+    const std::vector<std::string> text = ReadObjectText(result);
+    if (!run.StoredTextPasses(text, {",CONSTRAINT " + run.Name(constraint)}, what)) return false;
+    std::vector<std::string> lines =
+        CheckClauseLines(run.server, run.settings, constraint, run.CatalogueText(text, columns), state);
     if (lines.empty()) {
         run.Unread({",CONSTRAINT " + run.Name(constraint)}, what, "text not read");
         return false;
@@ -432,9 +434,11 @@ void ScriptCheckStates(DdlRun& run, const std::string& owner, const std::string&
         const std::string constraint = CellRight(row, 0);
         const std::string what = "check constraint " + owner + "." + table + "." + constraint;
         const DdlResult text = run.Read(ObjectTextSql(run.ObjectId(owner, constraint)), run.server.database, what);
-        std::vector<std::string> clause = CheckClauseLines(run.server, run.settings, constraint,
-                                                           run.CatalogueText(ReadObjectText(text)), state);
+        const std::vector<std::string> stored = ReadObjectText(text);
         std::vector<std::string> lines{"ALTER TABLE " + run.Qualified(owner, table) + " WITH NOCHECK"};
+        if (!run.StoredTextPasses(stored, lines, what)) continue;
+        std::vector<std::string> clause =
+            CheckClauseLines(run.server, run.settings, constraint, run.CatalogueText(stored), state);
         if (clause.empty()) {
             run.Unread(lines, what, "text not read");
             continue;
@@ -461,6 +465,7 @@ Status ExtractCheckConstraint(DdlHost& host, const std::string& owner, const std
             run.Unread(lines, what, "text not read");
             return;
         }
+        if (!run.StoredTextPasses(text, lines, what)) return;
         // The text may name the table's columns in double quotes: where the server takes delimited
         // names only so, they decide whether the script sets quoted_identifier on, as the table
         // script does; under that setting they stay columns while the text's strings are rewritten.

@@ -361,7 +361,7 @@ bool ScriptDatabaseOwner(DdlRun& run, const std::string& database) {
         run.Unread({"Exec sp_changedbowner", "go"}, "owner of " + database, "not read");
         return readable;
     }
-    run.Out({"Exec sp_changedbowner " + ProcArg(owner), "go"});
+    run.Out({"Exec sp_changedbowner " + ProcArg(run.server.typeCode, owner), "go"});
     return readable;
 }
 
@@ -379,7 +379,7 @@ void ScriptDatabaseSegments(DdlRun& run, const std::string& database, const std:
     for (const OdbcRow& row : AllRows(result)) {
         std::string segment = CellTrim(row, 0), device = CellTrim(row, 1);
         const char* proc = segment == previous ? "Exec sp_extendsegment " : "Exec sp_addsegment ";
-        run.Out({proc + ProcArg(segment) + "," + ProcArg(writtenTo) + "," + ProcArg(device), "go"});
+        run.Out({proc + ProcArg(run.server.typeCode, segment) + "," + ProcArg(run.server.typeCode, writtenTo) + "," + ProcArg(run.server.typeCode, device), "go"});
         previous = segment;
     }
 }
@@ -594,7 +594,7 @@ Status ScriptDatabase(DdlHost& host, const AseDatabaseCopy& copy) {
         for (const OdbcRow& row : AllRows(owner)) login = CellTrim(row, 0);
         run.Out({"use " + run.Name(copy.target), "go"});
         if (!login.empty() && login != copy.creator)
-            run.Out({"exec sp_changedbowner " + ProcArg(login), "go"});
+            run.Out({"exec sp_changedbowner " + ProcArg(run.server.typeCode, login), "go"});
         ScriptDatabaseSegments(run, copy.source, copy.target);
         ScriptDatabaseOptions(run, copy.source, copy.target);
     });

@@ -106,9 +106,9 @@ Status ScriptAlias(DdlHost& host) {
             const std::string login = CellTrim(row, 0), user = CellTrim(row, 1);
             if (CellIsNull(row, 0) || login.empty()) continue;
             if (selection.mode == "CREATE")
-                run.Out({"exec sp_addalias " + ProcArg(login) + "," + ProcArg(user), "go"});
+                run.Out({"exec sp_addalias " + ProcArg(run.server.typeCode, login) + "," + ProcArg(run.server.typeCode, user), "go"});
             else if (selection.mode == "DROP")
-                run.Out({"exec sp_dropalias " + ProcArg(login), "go"});
+                run.Out({"exec sp_dropalias " + ProcArg(run.server.typeCode, login), "go"});
             else
                 return;
             run.EndObject("", login);
@@ -134,12 +134,12 @@ Status ScriptGroup(DdlHost& host) {
             host.Progress(static_cast<int>(n + 1), static_cast<int>(rows.size()));
             const std::string group = CellTrim(rows[i], 0);
             if (selection.mode == "CREATE") {
-                run.Out({std::string(run.Ase() ? "exec sp_addgroup " : "exec sp_addrole ") + ProcArg(group),
+                run.Out({std::string(run.Ase() ? "exec sp_addgroup " : "exec sp_addrole ") + ProcArg(run.server.typeCode, group),
                          "go"});
                 if (!run.Ase()) WriteMemberships(run, group, memberOf[i]);
             } else if (selection.mode == "DROP") {
                 run.Out(
-                    {std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + ProcArg(group),
+                    {std::string(run.Ase() ? "exec sp_dropgroup " : "exec sp_droprole ") + ProcArg(run.server.typeCode, group),
                      "go"});
             } else if (selection.mode == "GRANT" || selection.mode == "REVOKE") {
                 Status granted = Getgrantrevoke(host, "", group);
@@ -200,7 +200,7 @@ UserDatatype UserDatatypeOf(const OdbcRow& row) {
 std::string AddTypeLine(const DdlServer& server, const UserDatatype& type, bool quoted) {
     const std::string text = TypeText(server, type.baseType, type.length, type.precision, type.scale,
                                       type.ncharSize, type.unicharSize);
-    return "exec sp_addtype " + (quoted ? QuotedStr(type.name) : ProcArg(type.name)) + "," +
+    return "exec sp_addtype " + (quoted ? SqlLiteral(server.typeCode, type.name) : ProcArg(server.typeCode, type.name)) + "," +
            QuotedStr(text) + "," + (type.allowsNulls ? "'NULL'" : "'NOT NULL'");
 }
 
@@ -261,7 +261,7 @@ Status ScriptDatatype(DdlHost& host) {
                 run.Out({AddTypeLine(run.server, type, false), "go"});
                 run.Out(TypeBindings(run.server, type));
             } else if (selection.mode == "DROP") {
-                run.Out({"exec sp_droptype " + ProcArg(type.name), "go"});
+                run.Out({"exec sp_droptype " + ProcArg(run.server.typeCode, type.name), "go"});
             } else {
                 return;
             }
@@ -360,6 +360,10 @@ Bindings ObjectBindings(DdlRun& run, bool isDefault, const TextObject& object) {
     return b;
 }
 
+std::string TextObjectWhat(bool isDefault, const TextObject& object) {
+    return std::string(isDefault ? "default " : "rule ") + object.owner + "." + object.name;
+}
+
 // The create text as the catalogue keeps it, for where it goes (DdlRun::CatalogueText): its own name,
 // which it could only give in double quotes under quoted_identifier on, stays a name.
 std::vector<std::string> CreatedText(const DdlRun& run, const TextObject& object) {
@@ -368,12 +372,13 @@ std::vector<std::string> CreatedText(const DdlRun& run, const TextObject& object
 
 void ExplorerTextObject(DdlRun& run, bool isDefault, const TextObject& object) {
     const std::string qualified = run.Qualified(object.owner, object.name);
-    const Bindings bindings = ObjectBindings(run, isDefault, object);
-    const bool quoted = run.OpenQuoted({object.owner, object.name});
-    run.Out(bindings.unbind);
     std::vector<std::string> body = ExplorerDrop(
         "IF OBJECT_ID(" + ObjectNameLiteral(run.server, object.owner, object.name) + ") IS NOT NULL",
         std::string(isDefault ? "drop default " : "drop rule ") + qualified);
+    if (!run.StoredTextPasses(object.lines, body, TextObjectWhat(isDefault, object))) return;
+    const Bindings bindings = ObjectBindings(run, isDefault, object);
+    const bool quoted = run.OpenQuoted({object.owner, object.name});
+    run.Out(bindings.unbind);
     const std::vector<std::string> text = CreatedText(run, object);
     body.insert(body.end(), text.begin(), text.end());
     body.push_back("go");
@@ -426,6 +431,7 @@ Status ScriptDefaultsAndRules(DdlHost& host, const std::string& kind, const std:
             host.Progress(static_cast<int>(i + 1), static_cast<int>(objects.size()));
             const TextObject& object = objects[i];
             if (selection.mode == "CREATE") {
+                if (!run.StoredTextPasses(object.lines, {}, TextObjectWhat(isDefault, object))) continue;
                 const Bindings bindings = ObjectBindings(run, isDefault, object);
                 const bool quoted = run.OpenQuoted({object.owner, object.name});
                 std::vector<std::string> body = CreatedText(run, object);
@@ -471,7 +477,7 @@ std::vector<std::string> SegmentLines(const std::string& database,
     for (const auto& [segment, device] : devices) {
         const char* proc = segment == previous ? "Exec sp_extendsegment " : "Exec sp_addsegment ";
         lines.insert(lines.end(),
-                     {proc + ProcArg(segment) + "," + ProcArg(database) + "," + ProcArg(device), "go"});
+                     {proc + ProcArg("SYB", segment) + "," + ProcArg("SYB", database) + "," + ProcArg("SYB", device), "go"});
         previous = segment;
     }
     return lines;
@@ -485,7 +491,7 @@ Status ExtractSegment(DdlHost& host, const std::string& segment, const std::stri
         std::vector<std::string> drop =
             ExplorerDrop("IF EXISTS (select * from " + Db(run) +
                              "..syssegments Where name = " + QuotedStr(segment) + ")",
-                         "exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database));
+                         "exec sp_dropsegment " + ProcArg(run.server.typeCode, segment) + "," + ProcArg(run.server.typeCode, database));
         int id = 0;
         // The number comes from the grid: only a whole number goes into the read.
         if (!TryStrToInt(Trim(number), id) || id < 0 || id > 31) {
@@ -545,8 +551,8 @@ std::vector<std::string> SystemSegmentDropLines(const std::string& database, con
         if ((map & ~4LL) == 0) continue;
         for (const auto& [bit, segment] : {std::pair<long long, const char*>{1, "system"}, {2, "default"}})
             if ((map & bit) == 0)
-                lines.insert(lines.end(), {"exec sp_dropsegment " + QuotedStr(segment) + "," + ProcArg(database) +
-                                               "," + ProcArg(device),
+                lines.insert(lines.end(), {"exec sp_dropsegment " + QuotedStr(segment) + "," + ProcArg("SYB", database) +
+                                               "," + ProcArg("SYB", device),
                                            "go"});
     }
     return lines;
@@ -574,7 +580,7 @@ Status ScriptSegment(DdlHost& host) {
             if (selection.mode == "CREATE")
                 run.Out(SegmentLines(database, devices));
             else
-                run.Out({"exec sp_dropsegment " + ProcArg(segment) + "," + ProcArg(database), "go"});
+                run.Out({"exec sp_dropsegment " + ProcArg(run.server.typeCode, segment) + "," + ProcArg(run.server.typeCode, database), "go"});
             run.EndObject("", segment);
         }
         // Where the system and default segments are not: after the user segments, so no device is

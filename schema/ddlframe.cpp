@@ -17,7 +17,6 @@ namespace {
 
 std::string Kind(const std::string& typeCode) { return UpperCase(typeCode.substr(0, 3)); }
 
-bool PlainName(const std::string& name) { return QuoteIdentifier("SYB", name) == name; }
 
 }  // namespace
 
@@ -115,7 +114,6 @@ std::string Bracketed(const std::string& name) {
     return "[" + StringReplace(name, "]", "]]", ReplaceAll) + "]";
 }
 
-std::string ProcArg(const std::string& name) { return PlainName(name) ? name : QuotedStr(name); }
 
 std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner, const std::string& name) {
     // Read on the server read, so named as that version takes it.
@@ -339,6 +337,13 @@ void DdlRun::CheckStop() {
 }
 
 void DdlRun::Out(const std::string& text) {
+    if (text.find_first_of("\r\n") != std::string::npos)
+        if (Status st = CheckClientScriptName(server.typeCode, text); !st) {
+            Out(CommentedOut({text}));
+            Out(LineComment("left out: " + st.message()));
+            Error(st.message());
+            return;
+        }
     for (const std::string& line : text.empty() ? std::vector<std::string>{""} : SplitTextLines(text)) {
         const std::string setting = LowerCase(Trim(line));
         if (setting == "set quoted_identifier on") host.quotedIdentifiers = true;
@@ -394,6 +399,28 @@ std::vector<std::string> DdlRun::TakeCollected() {
     std::vector<std::string> lines;
     lines.swap(collected_);
     return lines;
+}
+
+bool DdlRun::StoredTextPasses(const std::vector<std::string>& text, const std::vector<std::string>& lines,
+                              const std::string& what) {
+    const std::string refusal = StoredTextRefusal(server, text);
+    if (refusal.empty()) return true;
+    Unread(lines, what, "left out: " + refusal);
+    return false;
+}
+
+std::string StoredTextRefusal(const DdlServer& server, const std::vector<std::string>& lines) {
+    const SqlDialect dialect = SqlDialectOf(server.typeCode);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // A text kept as one value may still hold breaks the client splits at.
+        for (const std::string& line : SplitTextLines(lines[i])) {
+            if (Trim(line).empty() || !ClientReadsAsCommand(dialect, line)) continue;
+            return "line " + std::to_string(i + 1) + " of its stored text (\"" + LineComment(Trim(line), "") +
+                   "\") is one " + (server.IsOracle() ? "sqlplus" : "isql and osql") +
+                   " would read as a command of its own";
+        }
+    }
+    return {};
 }
 
 void DdlRun::Unread(const std::vector<std::string>& lines, const std::string& what,

@@ -45,8 +45,6 @@ std::vector<std::string> QuotedPart(const DdlServer& server, const std::vector<s
 std::string DdlQualified(const DdlServer& server, const std::string& owner, const std::string& name);
 // "[" + name + "]" with "]" doubled: the SQL Server explorer's table names.
 std::string Bracketed(const std::string& name);
-// A procedure argument: a plain name as it is, any other as a literal.
-std::string ProcArg(const std::string& name);
 // 'owner.name' as a literal naming the object to object_id on the server read; owner empty: the name
 // alone.
 std::string ObjectNameLiteral(const DdlServer& server, const std::string& owner, const std::string& name);
@@ -76,6 +74,12 @@ std::vector<std::string> DataCompressionSql(const std::string& objectId, const s
 // "DATA_COMPRESSION = PAGE" when every one is alike, else one "DATA_COMPRESSION = X ON PARTITIONS (n,
 // ...)" per kind, so no partition is made otherwise than it is.
 std::string DataCompressionOption(const std::vector<OdbcRow>& rows);
+
+// Why text the server stores cannot go into a script for the server's client, naming the line (from 1):
+// one that isql, osql or sqlplus reads as a command of its own (ClientReadsAsCommand), whatever
+// quotes or comment it stands in, since the client cuts the script before the server sees a quote.
+// Blank lines pass: our sqlplus scripts set sqlblanklines on. Empty when every line may go.
+std::string StoredTextRefusal(const DdlServer& server, const std::vector<std::string>& lines);
 
 // Drops one work table in the login's default database (nothing on Oracle); a failure is noted.
 Status DropTempdbTable(DdlHost& host, const std::string& name);
@@ -168,7 +172,9 @@ class DdlRun {
     void CheckStop();
 
     // Output: to the lines being collected (Collect) or straight to the host. A text holding line
-    // breaks becomes several lines.
+    // breaks becomes several lines; the generators' own lines come one by one, so a break is a name's
+    // or a value's, and the text is first checked whole as the client will read it
+    // (CheckClientScriptName): refused, it goes out commented out with a note, as Unread writes.
     void Out(const std::string& text);
     void Out(const std::vector<std::string>& lines);
     void Out(std::initializer_list<std::string> lines) { Out(std::vector<std::string>(lines)); }
@@ -197,6 +203,13 @@ class DdlRun {
     // is saved as owner.name, with a note. A file that cannot be saved ends the run.
     // `secret`: the lines hold password hashes (EndSecretObject).
     void EndObject(const std::string& owner, const std::string& name, bool secret = false);
+
+    // The entry of text the server stores (a module's source, a check, a default, a view's query): true
+    // when the client reads none of its lines as a command of its own (StoredTextRefusal), and the
+    // caller writes it; otherwise the object is left out: `lines`, what was written of it without
+    // the text, go out as Unread writes them, naming `what` and the line, and false.
+    bool StoredTextPasses(const std::vector<std::string>& text, const std::vector<std::string>& lines,
+                          const std::string& what);
 
     // An object or clause that cannot be written whole: its lines commented out, a line naming
     // what was not read and why, and an "Error:" note.

@@ -110,7 +110,7 @@ Status ScriptDataDevice(DdlHost& host) {
             if (selection.mode == "CREATE")
                 run.Out(SchemaDeviceLines(run.server, devices[i]));
             else
-                run.Out({"exec sp_dropdevice " + ProcArg(devices[i].name), "GO"});
+                run.Out({"exec sp_dropdevice " + ProcArg(run.server.typeCode, devices[i].name), "GO"});
             run.EndObject("", devices[i].name);
         });
     });
@@ -165,7 +165,7 @@ Status ScriptDumpDevices(DdlHost& host, const std::string& kind, const std::vect
             if (selection.mode == "CREATE")
                 run.Out({DumpDeviceLine(devices[i]), "GO"});
             else
-                run.Out({"exec sp_dropdevice " + ProcArg(devices[i].name), "GO"});
+                run.Out({"exec sp_dropdevice " + ProcArg(run.server.typeCode, devices[i].name), "GO"});
             run.EndObject("", devices[i].name);
         });
     });

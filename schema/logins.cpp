@@ -169,11 +169,11 @@ std::string SchemaLoginLine(const DdlServer& server, const OdbcRow& row, const s
     const std::string name = CellRight(row, 0);
     if (WindowsRow(server, row)) return "exec sp_grantlogin " + SqlLiteral(server.typeCode, name);
     std::string line =
-        "exec sp_addlogin " + ProcArg(name) + "," + ProcArg(password) + "," + ProcArg(CellTrim(row, 1));
+        "exec sp_addlogin " + ProcArg(server.typeCode, name) + "," + ProcArg(server.typeCode, password) + "," + ProcArg(server.typeCode, CellTrim(row, 1));
     const std::string language = CellTrim(row, 2);
     const std::string fullName = server.IsAse() ? CellTrim(row, 3) : "";
     if (!language.empty())
-        line += "," + ProcArg(language);
+        line += "," + ProcArg(server.typeCode, language);
     else if (!fullName.empty())
         line += ",null";
     if (!fullName.empty()) line += "," + QuotedStr(fullName);
@@ -212,7 +212,7 @@ Status ScriptLogin(DdlHost& host) {
                     run.Unread(lines, "login " + login, "left out: " + state.refusal);
             } else {
                 run.Out(windows ? "exec sp_revokelogin " + SqlLiteral(run.server.typeCode, login)
-                                : "exec sp_droplogin " + ProcArg(login));
+                                : "exec sp_droplogin " + ProcArg(run.server.typeCode, login));
                 run.Out("GO");
             }
             run.EndObject("", login);

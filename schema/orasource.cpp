@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/files/files.h"
 #include "platform/text/strings.h"
 #include "schema/oratable.h"
 
@@ -122,8 +123,12 @@ Status ScriptOraSourceObject(DdlHost& host) {
             i = next;
             const std::string object = OraQualified(owner, name);
             if (mode == "CREATE") {
-                run.Out(OraSourceLines(kind, owner, name, text));
-                OraEndStatement(run);
+                // Oracle keeps a unit's text as typed even when it does not compile, a "/" or "!"
+                // line after its end included.
+                if (run.StoredTextPasses(SplitTextLines(text), {}, LowerCase(kind) + " " + object)) {
+                    run.Out(OraSourceLines(kind, owner, name, text));
+                    OraEndStatement(run);
+                }
             } else if (mode == "DROP") {
                 run.Out("DROP " + kind + " " + object + (kind == "TYPE" ? " FORCE;" : ";"));
             } else if (mode == "GRANT") {

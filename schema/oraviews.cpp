@@ -147,10 +147,12 @@ Status ScriptOraView(DdlHost& host) {
             const std::string view = CellRight(rows[i], 0);
             const std::string object = OraQualified(owner, view);
             if (sel.mode == "CREATE") {
-                const std::vector<OdbcRow> columns =
-                    AllRows(run.Read(OraViewColumnsSql(owner, view), "", "columns of view " + view));
-                run.Out(OraViewLines(owner, view, columns, Cell(rows[i], 1)));
-                OraEndStatement(run);
+                if (run.StoredTextPasses(OraTextLines(Cell(rows[i], 1)), {}, "view " + object)) {
+                    const std::vector<OdbcRow> columns =
+                        AllRows(run.Read(OraViewColumnsSql(owner, view), "", "columns of view " + view));
+                    run.Out(OraViewLines(owner, view, columns, Cell(rows[i], 1)));
+                    OraEndStatement(run);
+                }
             } else if (sel.mode == "DROP") {
                 run.Out("DROP VIEW " + object + " CASCADE CONSTRAINTS;");
             } else if (sel.mode == "GRANT") {
@@ -182,6 +184,13 @@ Status ScriptOraTrigger(DdlHost& host) {
             const std::string name = CellRight(rows[i], 0);
             const std::string object = OraQualified(owner, name);
             if (sel.mode == "CREATE") {
+                std::vector<std::string> stored = OraTextLines(Cell(rows[i], 2));
+                const std::vector<std::string> body = OraTextLines(Cell(rows[i], 3));
+                stored.insert(stored.end(), body.begin(), body.end());
+                if (!run.StoredTextPasses(stored, {}, "trigger " + object)) {
+                    run.EndObject(owner, name);
+                    continue;
+                }
                 std::vector<std::string> description = OraTextLines(Cell(rows[i], 2));
                 if (schema) {
                     // owner.name takes the place of the name the description starts with; the timing
@@ -224,6 +233,10 @@ Status ScriptOraCheckConstraints(DdlHost& host) {
             std::vector<std::string> lines = {"ALTER TABLE " + OraQualified(owner, table),
                                               "ADD CONSTRAINT " + OraQualified("", name)};
             std::vector<std::string> condition = OraTextLines(Cell(rows[i], 2));
+            if (!run.StoredTextPasses(condition, {}, "check constraint " + OraQualified(owner, name))) {
+                run.EndObject(owner, table + "." + name);
+                continue;
+            }
             condition.front() = "CHECK (" + condition.front();
             condition.back() += ")";
             lines.insert(lines.end(), condition.begin(), condition.end());
@@ -376,6 +389,10 @@ Status ScriptOraMView(DdlHost& host) {
             const std::string name = CellRight(rows[i], 0);
             const std::string object = OraQualified(owner, name);
             if (sel.mode == "CREATE") {
+                if (!run.StoredTextPasses(OraTextLines(Cell(rows[i], 6)), {}, "materialized view " + object)) {
+                    run.EndObject(owner, name);
+                    continue;
+                }
                 const std::vector<OdbcRow> tables =
                     AllRows(run.Read(OraMViewTableSql(owner, name), "", "storage of " + name));
                 std::vector<OdbcRow> indexes;

@@ -103,6 +103,7 @@ Status ExtractSourceObject(DdlHost& host, const std::string& typeCode, const std
             run.Unread(lines, Trim(owner) + "." + name, "definition not read (" + reason + ")");
             return;
         }
+        if (!run.StoredTextPasses(source.lines, lines, Trim(owner) + "." + name)) return;
         std::vector<std::string> body = lines;
         const std::vector<std::string> text = InOwnersSchema(run.server, owner, source.lines);
         body.insert(body.end(), text.begin(), text.end());
@@ -277,6 +278,7 @@ void WriteSchemaSource(DdlRun& run, const std::string& typeCode, const std::stri
         run.Unread(head, Trim(owner) + "." + name, "definition not read (" + reason + ")");
         return;
     }
+    if (!run.StoredTextPasses(source.lines, head, Trim(owner) + "." + name)) return;
     std::vector<std::string> body = head;
     const std::vector<std::string> text = InOwnersSchema(run.server, owner, source.lines);
     body.insert(body.end(), text.begin(), text.end());

@@ -14,7 +14,7 @@ std::string TableCondition(const DdlServer& server, const std::string& owner, co
 
 std::string ArgList(const std::vector<std::string>& columns) {
     std::string list;
-    for (size_t i = 0; i < columns.size(); ++i) list += (i ? "," : "") + ProcArg(columns[i]);
+    for (size_t i = 0; i < columns.size(); ++i) list += (i ? "," : "") + ProcArg("SYB", columns[i]);
     return list;
 }
 

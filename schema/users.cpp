@@ -66,7 +66,7 @@ DatabaseUser DatabaseUserOf(const DdlServer& server, const OdbcRow& row) {
 }
 
 std::string AddUserLine(const DdlServer& server, const DatabaseUser& user, bool quoted) {
-    auto arg = [&](const std::string& v) { return quoted ? QuotedStr(v) : ProcArg(v); };
+    auto arg = [&](const std::string& v) { return quoted ? SqlLiteral(server.typeCode, v) : ProcArg(server.typeCode, v); };
     if (server.IsAse()) {
         if (user.login.empty()) return "EXEC sp_adduser " + arg(user.name);
         std::string line = "EXEC sp_adduser " + arg(user.login) + "," + arg(user.name);
@@ -237,7 +237,7 @@ Status ScriptUser(DdlHost& host, const std::string& explorerUser) {
             if (mode == "CREATE") {
                 WriteCreate(run, rows[i], false);
             } else if (mode == "DROP") {
-                run.Out({"EXEC sp_dropuser " + ProcArg(user), "go"});
+                run.Out({"EXEC sp_dropuser " + ProcArg(run.server.typeCode, user), "go"});
             } else if (mode == "GRANT" || mode == "REVOKE") {
                 Status granted = Getgrantrevoke(host, "", user);
                 if (!granted) throw DdlStop{granted};

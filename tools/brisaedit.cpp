@@ -297,9 +297,9 @@ void TFBrisaEdit::StartFetch(FtpConnParams request) {
     std::string dir, name;
     SplitRemotePath(request.file, dir, name);
     std::string checked;
-    if (const Status st = FetchLocalName(name, checked); !st.ok())
-        return AppDialogs().ShowMessage(st.message());
     const fs::path data = fs::path(installDir_) / "data";
+    if (const Status st = FetchLocalName(name, checked, data.string(), installDir_); !st.ok())
+        return AppDialogs().ShowMessage(st.message());
     std::error_code ec;
     fs::create_directories(data, ec);
     std::string temp;

@@ -21,7 +21,8 @@ RightListing MakeRightListing(const std::vector<std::string>& lines) {
     return listing;
 }
 
-Status ListedLocalPath(const std::string& folder, const std::string& name, std::string& path) {
+Status ListedLocalPath(const std::string& folder, const std::string& name, std::string& path,
+                       const std::string& installDir) {
     namespace fs = std::filesystem;
     path.clear();
     auto refuse = [&](const std::string& why) {
@@ -31,7 +32,7 @@ Status ListedLocalPath(const std::string& folder, const std::string& name, std::
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\\r\n") != std::string::npos)
         return refuse("a host names a file in a folder of its own with a plain name only");
     std::string checked;
-    if (Status st = FetchLocalName(name, checked); !st.ok()) return st;
+    if (Status st = FetchLocalName(name, checked, folder, installDir); !st.ok()) return st;
     fs::path dir = fs::path(folder).lexically_normal();
     if (dir.filename().empty() && dir.has_relative_path()) dir = dir.parent_path();  // "a/b/" is "a/b"
     const fs::path joined = (dir / name).lexically_normal();

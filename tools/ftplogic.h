@@ -18,8 +18,10 @@ RightListing MakeRightListing(const std::vector<std::string>& lines);
 
 // Where a file a host lists is saved in `folder`: the folder joined with the name. Refused, with the
 // reason, when the name is empty, "." or "..", holds "/", "\" or a line break (or another control
-// character), or names a file of the program, and when the joined path does not lie in the folder.
-Status ListedLocalPath(const std::string& folder, const std::string& name, std::string& path);
+// character), or, where `folder` is the install directory `installDir`, names a file of the program,
+// and when the joined path does not lie in the folder.
+Status ListedLocalPath(const std::string& folder, const std::string& name, std::string& path,
+                       const std::string& installDir);
 
 // One line of the local folder list: the folder it opens and the text shown.
 struct LocalFolderLine {

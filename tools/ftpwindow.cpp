@@ -745,7 +745,7 @@ void TFFtp::LBRFileDblClick() {
     for (const std::string& line : SelectedLines(LBRFile)) {
         const std::string name = ExtractListingName(line);
         std::string local;
-        const Status st = ListedLocalPath(onward ? staging : localDir_, name, local);
+        const Status st = ListedLocalPath(onward ? staging : localDir_, name, local, installDir_);
         const bool go = st.ok() && (onward ? AskRemoteOverwrite(true, name) : AskOverwrite(local));
         if (!go) {
             RemoveStagingDir(staging);
@@ -852,7 +852,7 @@ void TFFtp::LBLFileDblClick() {
         return AppDialogs().ShowMessage("Error: no folder for the copy between the hosts could be made");
     const fs::path data = fs::path(installDir_) / "data";
     std::string local;
-    const Status st = ListedLocalPath(onward ? staging : data.string(), name, local);
+    const Status st = ListedLocalPath(onward ? staging : data.string(), name, local, installDir_);
     const bool go = st.ok() && (onward ? AskRemoteOverwrite(false, name) : AskOverwrite(local));
     if (!go) {
         RemoveStagingDir(staging);

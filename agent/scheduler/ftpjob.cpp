@@ -42,7 +42,7 @@ FtpJobResult TransferFtpFile(const CurrentJob& job, const std::string& dir, int 
     std::string remoteDir, file;
     SplitRemotePath(job.param2, false, true, remoteDir, file);
     std::string local;
-    if (!FetchLocalName("/" + file, local).ok() || local.empty() || local[0] == '.') {
+    if (!FetchLocalName("/" + file, local, dir, dir).ok() || local.empty() || local[0] == '.') {
         r.status = "Error";
         r.message = "invalid_local_file.." + file;
         return r;

@@ -33,17 +33,17 @@ std::string OwnerSql(const std::string& serverType, const std::string& db) {
         // Only this database's owner: an alias to another database's owner is not this one's.
         return "select distinct suser_name(a.altsuid) \nfrom sysalternates a, master..sysdatabases d\n"
                "where a.altsuid = d.suid and d.name = " +
-               QuotedStr(db);
+               SqlLiteral(serverType, db);
     return "select distinct " + WholeNameSql("SQL", "suser_sname(d.sid)") +
-           "\nfrom master..sysdatabases d\nwhere d.name =" + QuotedStr(db);
+           "\nfrom master..sysdatabases d\nwhere d.name =" + SqlLiteral(serverType, db);
 }
 
-std::string MasterOwnerSql(const std::string& db) {
-    return "select suser_name(d.suid) \nfrom master..sysdatabases d\nwhere d.name =" + QuotedStr(db);
+std::string MasterOwnerSql(const std::string& serverType, const std::string& db) {
+    return "select suser_name(d.suid) \nfrom master..sysdatabases d\nwhere d.name =" + SqlLiteral(serverType, db);
 }
 
-std::string StatusSql(const std::string& db, const std::string& word) {
-    return "select " + word + " from master..sysdatabases where name = " + QuotedStr(db);
+std::string StatusSql(const std::string& serverType, const std::string& db, const std::string& word) {
+    return "select " + word + " from master..sysdatabases where name = " + SqlLiteral(serverType, db);
 }
 
 std::string OptionValuesSql(const std::string& serverType, const std::string& type) {
@@ -57,7 +57,7 @@ CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<
     CatalogRows rows;
     auto addOwner = [&](const std::string& owner) {
         if (!owner.empty())
-            script.lines.insert(script.lines.end(), {"exec sp_changedbowner " + QuotedStr(owner), "go"});
+            script.lines.insert(script.lines.end(), {"exec sp_changedbowner " + SqlLiteral(serverType, owner), "go"});
     };
     for (const std::string& line : databases) {
         const std::string db = Trim(line);
@@ -71,7 +71,7 @@ CatalogScript BuildOwnerScript(const std::string& serverType, const std::vector<
         addOwner(owner);
         if (owner.empty()) {
             if (!AskCatalog(query, "use master", rows, script) ||
-                !AskCatalog(query, MasterOwnerSql(db), rows, script))
+                !AskCatalog(query, MasterOwnerSql(serverType, db), rows, script))
                 return script;
             addOwner(LastValue(rows));
         }
@@ -107,7 +107,7 @@ CatalogScript BuildOptionsScript(const std::string& serverType, const std::vecto
         if (db.empty()) continue;
         bool scripted = false;
         for (int t = 0; t < 2; ++t) {
-            if (!AskCatalog(query, StatusSql(db, t == 0 ? "status" : "status2"), rows, script))
+            if (!AskCatalog(query, StatusSql(serverType, db, t == 0 ? "status" : "status2"), rows, script))
                 return script;
             const long long status = rows.empty() || rows[0].empty() ? 0 : CatalogNumber(rows[0][0]);
             for (const Option& o : options[t]) {

@@ -27,9 +27,9 @@ std::string CatalogName(const std::string& serverType, const std::string& name);
 // Owner of `db` through an alias to its owner (ASE, in the database) or from sysdatabases.
 std::string OwnerSql(const std::string& serverType, const std::string& db);
 // Owner of `db` from master..sysdatabases (ASE, when no alias row answered).
-std::string MasterOwnerSql(const std::string& db);
+std::string MasterOwnerSql(const std::string& serverType, const std::string& db);
 // The status word ("status" or "status2") of `db`.
-std::string StatusSql(const std::string& db, const std::string& word);
+std::string StatusSql(const std::string& serverType, const std::string& db, const std::string& word);
 // The option rows of one lookup type ("D" or "D2").
 std::string OptionValuesSql(const std::string& serverType, const std::string& type);
 

@@ -179,11 +179,7 @@ std::string SqlPlusConnect(const std::string& login, const std::string& password
     return "connect " + login + "/\"" + password + "\"@" + server + (sysdba ? " as sysdba" : "");
 }
 
-std::vector<std::string> SqlPlusSessionSettings() {
-    // 2000000000 is the largest LONG sqlplus takes; its pieces as large, or a long value (a password
-    // verifier) comes back cut every 80 characters.
-    return {"set define off", "set sqlblanklines on", "set long 2000000000", "set longchunksize 2000000000"};
-}
+std::vector<std::string> SqlPlusSessionSettings() { return SqlPlusScriptHead(); }
 
 std::string SqlPlusScriptInput(const std::string& scriptFile) {
     std::string text;

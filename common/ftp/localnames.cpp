@@ -2,7 +2,8 @@
 
 #include "platform/text/strings.h"
 
-Status FetchLocalName(const std::string& remotePath, std::string& name) {
+Status FetchLocalName(const std::string& remotePath, std::string& name, const std::string& folder,
+                      const std::string& installDir) {
     const size_t slash = remotePath.rfind('/');
     name = slash == std::string::npos ? remotePath : remotePath.substr(slash + 1);
     auto refuse = [&](const std::string& why) {
@@ -11,6 +12,6 @@ Status FetchLocalName(const std::string& remotePath, std::string& name) {
     if (name.empty() || name == "." || name == "..") return refuse("it names no file");
     for (unsigned char c : name)
         if (c < 32 || c == '\\') return refuse("its name holds a character not allowed in a file name");
-    if (IsInstallOwnFile(name)) return refuse("that is a file of the program");
+    if (IsInstallOwnFile(name, folder, installDir)) return refuse("that is a file of the program");
     return Status::Ok();
 }

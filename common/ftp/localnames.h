@@ -10,7 +10,8 @@
 #include "common/install/installfiles.h"
 #include "platform/text/status.h"
 
-// The local name of a fetched file: the remote path's part after its last "/". Refused when it is
-// empty, "." or "..", holds "\" or a control character, or names one of the install's own files
-// (IsInstallOwnFile).
-Status FetchLocalName(const std::string& remotePath, std::string& name);
+// The local name of a fetched file put in `folder`: the remote path's part after its last "/".
+// Refused when it is empty, "." or "..", holds "\" or a control character, or, in the install
+// directory `installDir` itself, names one of its own files (IsInstallOwnFile).
+Status FetchLocalName(const std::string& remotePath, std::string& name, const std::string& folder,
+                      const std::string& installDir);

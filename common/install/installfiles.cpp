@@ -176,6 +176,15 @@ bool IsInstallOwnFile(const std::string& name) {
            SameText(suffix, kill) || SameText(suffix, kill + ".out");
 }
 
+bool IsInstallOwnFile(const std::string& name, const std::string& folder, const std::string& installDir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path here = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder, ec), ec);
+    const fs::path install = fs::weakly_canonical(fs::absolute(installDir.empty() ? "." : installDir, ec), ec);
+    auto bare = [](fs::path p) { return p.filename().empty() && p.has_relative_path() ? p.parent_path() : p; };
+    return bare(here) == bare(install) && IsInstallOwnFile(name);
+}
+
 Status DefinitionLogFile(const std::string& definition, const std::string& ending, std::string& file) {
     file.clear();
     const std::string component = SafeFileComponent(definition);

@@ -68,6 +68,10 @@ class RunWorkFiles {
 // suffix with an 8, kScanMarkEnding, kKillScriptEnding or that and ".out"), and the workbench's work
 // files.
 bool IsInstallOwnFile(const std::string& name);
+// The same for a file named `name` put in `folder`: only the install directory itself holds the
+// programs' files, so elsewhere (a DBA's folder, a staging folder, the data folder) any name is the
+// user's. The folders are compared with links and "." and ".." steps resolved; empty is the current.
+bool IsInstallOwnFile(const std::string& name, const std::string& folder, const std::string& installDir);
 
 // The run log a saved definition (an ETL mapping, a dump or load definition) keeps in the install
 // directory: its name as a file name component (SafeFileComponent) followed by `ending` (".log").

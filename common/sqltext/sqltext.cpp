@@ -11,6 +11,16 @@ std::string SqlLiteral(const std::string& typeCode, const std::string& text) {
     return (UpperCase(typeCode.substr(0, 3)) == "SQL" ? "N" : "") + QuotedStr(text);
 }
 
+std::string ProcArg(const std::string& typeCode, const std::string& name) {
+    return !name.empty() && QuoteIdentifier("SYB", name) == name ? name : SqlLiteral(typeCode, name);
+}
+
+std::vector<std::string> SqlPlusScriptHead() {
+    // 2000000000 is the largest LONG sqlplus takes; its pieces as large, or a long value (a password
+    // verifier) comes back cut every 80 characters.
+    return {"set define off", "set sqlblanklines on", "set long 2000000000", "set longchunksize 2000000000"};
+}
+
 std::string LineComment(const std::string& text, const std::string& lead) {
     std::string out = lead;
     out.reserve(lead.size() + text.size());

@@ -15,6 +15,14 @@
 // itself, never as "??" that names nothing. Every name that catalogue SQL, a procedure's argument or
 // a script's print puts between quotes goes through it.
 std::string SqlLiteral(const std::string& typeCode, const std::string& text);
+// A system procedure's argument naming a principal, a database, a device or an object (sp_addrole,
+// sp_changedbowner, sp_renamedb): a plain name as it is, any other as the server's literal
+// (SqlLiteral), so a name outside the code page names itself on SQL Server.
+std::string ProcArg(const std::string& typeCode, const std::string& name);
+// The settings a script for sqlplus assumes, its first lines wherever it is written or run: "&" is
+// text, never a substitution variable ("AT&T", "?id=1&lang=en" stay as they are); a blank line stays
+// inside its statement; a LONG is read whole.
+std::vector<std::string> SqlPlusScriptHead();
 // The comment writer: `text` after `lead` as one "--" comment line. A line break of the text is shown
 // as "\n", so no part of a name or value leaves the comment to become code of the script.
 std::string LineComment(const std::string& text, const std::string& lead = "-- ");

@@ -1192,9 +1192,9 @@ void WorkbenchServices::ServeFtpFetch(const StringList& lines) {
     FtpRequest request;
     Status st = ReadFtpRequest(lines, request);
     std::string name;
-    if (st.ok()) st = FetchLocalName(request.remotePath, name);
-    if (!st.ok()) return ReportError(st.message());
     const fs::path dir = fs::path(host_.InstallDir()) / "data";
+    if (st.ok()) st = FetchLocalName(request.remotePath, name, dir.string(), host_.InstallDir());
+    if (!st.ok()) return ReportError(st.message());
     std::error_code ec;
     fs::create_directories(dir, ec);
     const std::string local = (dir / name).string();

@@ -56,10 +56,6 @@ bool SchemaRunHost::StopRequested() {
 }
 
 void SchemaRunHost::Write(const std::string& line) {
-    // The script runs through isql, osql or sqlplus: a name whose line the client reads as its own
-    // command would end the statement there and run the rest on its own.
-    if (Status st = CheckClientScriptName(request_.server.typeCode, line); !st)
-        return Note("Error: " + st.message());
     std::lock_guard<std::mutex> lock(mutex_);
     (SavesObjects() ? object_ : lines_).push_back(line);
 }
@@ -70,6 +66,14 @@ Status SchemaRunHost::Save(const std::string& fileName, bool secret) {
         std::lock_guard<std::mutex> lock(mutex_);
         lines.swap(object_);
     }
+    // Each file is a script of its own for sqlplus.
+    if (request_.server.IsOracle()) {
+        const std::vector<std::string> head = SqlPlusScriptHead();
+        lines.insert(lines.begin(), head.begin(), head.end());
+    }
+    // The file is run by isql, osql or sqlplus: the client's guard reads it whole before it is kept.
+    if (Status checked = CheckClientScript(SqlDialectOf(request_.server.typeCode), lines); !checked)
+        return Status::Error(fileName + request_.saveExtension + " is not saved: " + checked.message());
     return SaveObjectFile(request_.saveFolder, fileName, request_.saveExtension, lines, secret);
 }
 
@@ -146,6 +150,9 @@ SchemaRunOutcome RunSchemaScript(SchemaRunHost& host) {
         return out;
     }
     out.generatorCalled = true;
+    // The pane's script runs with sqlplus too; saved objects get the head in each file.
+    if (q.server.IsOracle() && !host.SavesObjects())
+        for (const std::string& line : SqlPlusScriptHead()) host.Write(line);
     out.status = generator(host);
     host.KeepUnsavedLines();
     out.cancelled = host.StopRequested();

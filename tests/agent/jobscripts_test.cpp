@@ -436,5 +436,5 @@ TEST(JobFiles, TheLogScanMarkIsOneOfTheInstallsOwnFiles) {
     EXPECT_EQ(mark, "/install/11.scanmark");
     EXPECT_TRUE(IsInstallOwnFile(mark.substr(mark.rfind('/') + 1)));
     std::string local;
-    EXPECT_FALSE(FetchLocalName("/var/log/" + mark.substr(mark.rfind('/') + 1), local).ok());
+    EXPECT_FALSE(FetchLocalName("/var/log/" + mark.substr(mark.rfind('/') + 1), local, "/install", "/install").ok());
 }

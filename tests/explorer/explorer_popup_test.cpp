@@ -730,3 +730,32 @@ end
 }
 
 }  // namespace
+
+// A table named after one of the program's own files: its INSERT file, which lands in the install
+// directory, is refused and said, and the program's file is left as it was.
+TEST_F(PopupTest, AnExportNamedAfterAProgramsFileIsRefused) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
+    stub.WriteScript(
+        "match regex ^select \\* from\n  columns id INT | name VARCHAR(20)\n"
+        "  generate 6000 {n} | n{n}\nend\n");
+    clientstandin::StandinFixture clients(
+        "[isql]\nresult c t n\nrow id | int | 1\nrow name | varchar | 2\n");
+    data_.DsnKeySlot = "ASE1_DSN";
+    data_.AutoConnectSlot = "Y";
+    ASSERT_TRUE(WriteTextLines(dir_ / "dbshrink.sql", {"dump tran x with truncate_only"}).ok());
+    Request("open", "SYB", {"dbo.dbshrink"}, "table", "pubs2");
+    TFPopup& p = Open();
+    p.Timer1STimer();
+    ASSERT_EQ(p.SG1->Grid().RowCount(), 6001);
+    p.SG1->SetSelection({1, 1, 2, 6000});
+    p.GenSel1Click();
+    EXPECT_EQ(dialogs_.Messages().back(),
+              "The export is not written: dbshrink.sql is one of the program's own files in its folder. "
+              "Nothing was written.");
+    Lines kept;
+    ASSERT_TRUE(ReadTextLines(dir_ / "dbshrink.sql", kept).ok());
+    EXPECT_EQ(kept, Lines{"dump tran x with truncate_only"});
+    // The XML export of the same table is no file of the program's: it is written.
+    p.GenXML1Click();
+    EXPECT_EQ(dialogs_.Messages().back(), "Result Saved to File dbshrink.xml");
+}

@@ -908,7 +908,7 @@ match regex ^select 'DBName'=name
   row pubs | 0 | 0
   row old | 512 | 0
 end
-match regex d.name ='old'
+match regex d.name =N'old'
   columns VARCHAR(60) | VARCHAR(60)
   row old | offline
 end
@@ -923,14 +923,14 @@ end
     ExplorerCore& core = Server("SQL", "20080");
     core.Context().Login = "o'neil";
     List("ShowDatabases", nullptr);
-    EXPECT_EQ(Sent("name='o''neil'").size(), 1u);
+    EXPECT_EQ(Sent("name=N'o''neil'").size(), 1u);
     const Lines inserts = Sent("insert tempdb..kvotemp2_t9 select");
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_EQ(
         inserts[0],
-        Joined({"insert tempdb..kvotemp2_t9 select 'pubs',5,'2026-01-01',size,'ONLINE','NT AUTHENTICATION'",
+        Joined({"insert tempdb..kvotemp2_t9 select N'pubs',5,'2026-01-01',size,'ONLINE',N'NT AUTHENTICATION'",
                 "from pubs..sysfiles",
-                "insert tempdb..kvotemp2_t9 select 'old',6,'2026-01-02',0,'offline','sa'"}));
+                "insert tempdb..kvotemp2_t9 select N'old',6,'2026-01-02',0,'offline',N'sa'"}));
     // In bigint: a database past 2 GB would overflow pages * 8192 in an int (Msg 8115).
     EXPECT_EQ(Sent("'size_mb'=convert(bigint,sum(t2.size))*8/1024").size(), 1u);
 }

@@ -277,3 +277,42 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// Oracle keeps a unit's text even when it does not compile: a "/" and a "!" line after its end, or
+// "@" and "host" lines in a package body's comment, are commands to sqlplus. The explorer's Extract
+// leaves such a unit out with a note naming it and the line; its script holds no line of it.
+TEST_F(OraExtractTest, AUnitHoldingSqlplusCommandsIsLeftOutOfTheScript) {
+    struct Case {
+        const char* folder;
+        const char* text;
+        const char* note;
+    } cases[] = {
+        {"OProcs", "PROCEDURE p as\\nbegin\\nnull;\\nend;\\n/\\n!touch x",
+         "Error: procedure SCOTT.P: left out: line 5 of its stored text (\"/\") is one sqlplus would read as a "
+         "command of its own"},
+        {"OPkgbody", "PACKAGE BODY p as\\n/*\\nhost touch x\\n@x.sql\\n*/\\nend;",
+         "Error: package body SCOTT.P: left out: line 3 of its stored text (\"host touch x\") is one sqlplus "
+         "would read as a command of its own"},
+    };
+    for (const Case& c : cases) {
+        stub_->WriteScript(std::string("match regex from all_source\n  columns name VARCHAR(30) | text VARCHAR(4000)\n"
+                                       "  row P | ") +
+                           c.text + "\nend\nmatch regex .\n  columns x VARCHAR(1)\nend\n");
+        Core().REMsg.Clear();
+        const Lines script = Extract(c.folder, {"1", "P", "SCOTT", ""});
+        for (const std::string& line : script) {
+            EXPECT_EQ(line.find("touch"), line.rfind("-- ", 0) == 0 ? line.find("touch") : std::string::npos)
+                << c.folder << ": " << line;
+            EXPECT_NE(Trim(line).rfind("!", 0), 0u) << line;
+            EXPECT_NE(Trim(line).rfind("@", 0), 0u) << line;
+        }
+        // Only the extract's own closing "/" stands alone.
+        EXPECT_EQ(std::count(script.begin(), script.end(), "/"), 1) << c.folder;
+        const Lines log = Core().REMsg.Lines();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.note), log.end()) << c.folder;
+    }
+}
+
+}  // namespace

@@ -463,8 +463,38 @@ TEST(PopupStatements, ExecuteTextAndOpen) {
     EXPECT_EQ(OpenTableSql(open), (Lines{"select * from pubs2.dbo.emp"}));
     open = Rec("open", "ORA", "APP.Mixed", "");
     EXPECT_EQ(OpenTableSql(open), (Lines{"select * from APP.\"Mixed\"", ";"}));
-    EXPECT_EQ(ProcedureArgument("abc"), "abc");
-    EXPECT_EQ(ProcedureArgument("a;b"), "'a;b'");
+    EXPECT_EQ(ProcArg("SYB", "abc"), "abc");
+    EXPECT_EQ(ProcArg("SYB", "a;b"), "'a;b'");
+}
+
+// A principal or database outside Latin1 names itself on SQL Server: every procedure argument the
+// explorer writes is N'..' there, so sp_addrole or sp_renamedb never makes or misses a "??".
+TEST(PopupStatements, PrincipalsAndDatabasesOutsideLatin1AreUnicodeLiteralsOnSqlServer) {
+    const std::string role = "\u62a5\u8868", db = "\u9500\u552e", login = "\u7ba1\u7406'\u5458";
+    struct Case {
+        PopupRecord record;
+        Lines lines;
+    };
+    const Case drops[] = {
+        {Rec("dropobj", "SQL", role, "dbo", "user"), {"exec sp_dropuser N'" + role + "'", "go"}},
+        {Rec("dropobj", "SQL", role, "dbo", "group"), {"exec sp_dropgroup N'" + role + "'", "go"}},
+        {Rec("droplogin", "SQL", login), {"exec sp_droplogin N'\u7ba1\u7406''\u5458'", "go"}},
+        {Rec("dropobj", "SYB", role, "dbo", "user"), {"exec sp_dropuser '" + role + "'", "go"}},
+    };
+    for (const Case& c : drops) {
+        PopupRecord r = c.record;
+        r.ServerVersion = r.ServerTypeCode == "SQL" ? "20000" : "157";
+        EXPECT_EQ(RecordStatements(r).lines, c.lines) << r.ActionWord << " " << r.ObjectKind;
+    }
+    PopupRecord r = Rec("renamedb", "SQL", db);
+    const ActionStatements rename = InputStatements(r, {db, db + "2", "", ""});
+    ASSERT_EQ(rename.lines.size(), 21u);
+    EXPECT_EQ(rename.lines[2], "exec sp_dboption N'" + db + "','single user',true");
+    EXPECT_EQ(rename.lines[10], "exec sp_renamedb N'" + db + "',N'" + db + "2'");
+    EXPECT_EQ(rename.lines[14], "exec sp_dboption N'" + db + "2','single user',false");
+    r = Rec("changedbowner", "SQL", db, "sa");
+    EXPECT_EQ(InputStatements(r, {db, "sa", login, ""}).lines,
+              (Lines{"use [" + db + "]", "go", "exec sp_changedbowner N'\u7ba1\u7406''\u5458'"}));
 }
 
 TEST(PopupClient, OutputAndSplitter) {
@@ -695,3 +725,30 @@ TEST(TableExport, InsertStatementsLeaveTheServersColumnsToIt) {
 }
 
 }  // namespace
+
+// The Oracle INSERT file is run with sqlplus: it starts with the settings sqlplus needs to take "&" as
+// text, so "AT&T" and "?id=1&lang=en" are stored as they are; the statements handed to the SQL
+// window, which sets them itself, and other kinds' files have no such head.
+TEST(TableExport, OracleInsertFileStartsWithTheSqlplusHead) {
+    std::vector<ExportRow> rows(2);
+    rows[0].cells = {"1", "AT&T"};
+    rows[1].cells = {"2", "?id=1&lang=en R&&D"};
+    for (ExportRow& r : rows) {
+        r.nulls = {false, false};
+        r.keeps = {ValueKeep::Cell, ValueKeep::Cell};
+    }
+    const Lines names = {"ID", "URL"}, types = {"NUMBER", "VARCHAR2"};
+    std::string missing;
+    const auto file = InsertFormat("ORA", 0, "APP", "LINKS", names, types, names, {}, missing, true);
+    ASSERT_TRUE(file) << missing;
+    Lines lines = file->Head();
+    for (const ExportRow& r : rows) ASSERT_TRUE(file->Row(ExportValuesOf(r, 2), lines, missing)) << missing;
+    EXPECT_EQ(lines, (Lines{"set define off", "set sqlblanklines on", "set long 2000000000",
+                            "set longchunksize 2000000000", "insert into APP.LINKS (ID,URL)", "values (1,'AT&T');",
+                            "insert into APP.LINKS (ID,URL)", "values (2,'?id=1&lang=en R&&D');"}));
+    EXPECT_EQ(InsertStatements("ORA", 0, "APP", "LINKS", names, types, names, rows).lines.front(),
+              "insert into APP.LINKS (ID,URL)");
+    const auto ase = InsertFormat("SYB", 0, "dbo", "links", names, {"int", "varchar"}, names, {}, missing, true);
+    ASSERT_TRUE(ase);
+    EXPECT_EQ(ase->Head(), Lines{});
+}

@@ -760,3 +760,21 @@ TEST(MonitorOdbcRun, ErrorsHoldingNoticeWordsAreErrors) {
     stub.WriteScript("match any\n  columns n INT\n  row 1\n  info 01000 2528 [Stub]DBCC execution completed.\nend\n");
     EXPECT_EQ(RunMonitorOdbc(conn, 5, "dbcc x", false).status, 0);
 }
+
+// A host name holding "^" stays one cell from the read to the kill: the session is asked about and
+// killed with its host whole, never read as host "ws" started "x".
+TEST_F(ProcessMonTest, AHostHoldingACaretIsKilledWithItsHostWhole) {
+    std::string script = AseScript();
+    for (size_t at = script.find("| h2 |"); at != std::string::npos; at = script.find("| h2 |", at))
+        script.replace(at, 6, "| ws^x |");
+    StartSession(Server::Ase, script);
+    TFProcessMon* w = Open();
+    ASSERT_TRUE(Loaded(w));
+    ASSERT_TRUE(ChooseView(w, "Processes"));
+    w->SG1->selectRow(2);
+    ASSERT_TRUE(w->SBKill->isEnabled());
+    std::string asked;
+    EXPECT_EQ(KillConfirmed(w, dialogs_, asked),
+              Lines{CheckedKill(w, {"12", "", "o'brien", "ws^x", "Jan  1 2026 10:00:00:000AM"})});
+    EXPECT_EQ(asked, "kill 12  (login o'brien, host ws^x, started Jan  1 2026 10:00:00:000AM)");
+}

@@ -307,3 +307,22 @@ TEST(DbObjectScripts, DispatchRunsThePermissionStepPerRow) {
 }
 
 }  // namespace
+
+// A role outside Latin1 names itself on SQL Server: sp_addrole and sp_droprole get N'..', so the
+// script never makes a role "??" under a Latin1 database.
+TEST(DbObjectScripts, RoleOutsideLatin1IsAUnicodeLiteralOnSqlServer) {
+    const std::string role = "\u62a5\u8868";
+    odbcstub::StubFixture stub({"SQL Server"});
+    stub.WriteScript(StubRule("select u\\.name from sys\\.database_principals u", {{{"name NVARCHAR(128)"}, {{role}}}}) +
+                     StubOkRest());
+    for (const char* mode : {"CREATE", "DROP"}) {
+        TestHost host(ServerOf("SQL20080"), DdlSettings::Schema("t1"));
+        host.selection.kind = "GROUP";
+        host.selection.mode = mode;
+        ASSERT_TRUE(ScriptGroup(host).ok());
+        EXPECT_EQ(host.output, (std::vector<std::string>{std::string(*mode == 'C' ? "exec sp_addrole" : "exec sp_droprole") +
+                                                             " N'" + role + "'",
+                                                         "go"}))
+            << mode;
+    }
+}

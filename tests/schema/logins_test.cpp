@@ -220,7 +220,7 @@ TEST(LoginScripts, StateKeptOrLoginLeftOut) {
               "-- note: Error: login expd: left out: its password has expired on the server\n"
               "-- SQL20080\n"
               "exec sp_grantlogin N'DOM\\grp'\nGO\nexec sp_denylogin N'DOM\\grp'\ngo\n"
-              "exec sp_addlogin 'off',quintfen,sales\nGO\nALTER LOGIN [off] DISABLE\ngo\n"
+              "exec sp_addlogin N'off',quintfen,sales\nGO\nALTER LOGIN [off] DISABLE\ngo\n"
               "exec sp_addlogin shut,quintfen,sales\nGO\nuse master\ngo\nDENY CONNECT SQL TO [shut]\ngo\n"
               "-- SQL20000\n"
               "exec sp_grantlogin N'DOM\\grp'\nGO\nexec sp_denylogin N'DOM\\grp'\ngo\n"

@@ -15,6 +15,7 @@
 #include "schema/oratable.h"
 #include "tests/schema/golden.h"
 #include "tests/schema/testhost.h"
+#include "tests/support/hostile/injection.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/scopedenv.h"
 #include "tests/support/tempdir.h"
@@ -369,7 +370,7 @@ TEST(OracleTable, OneFilePerTableWithAwkwardNames) {
     std::ifstream in(dir / "MixedCase.TBL");
     std::stringstream text;
     text << in.rdbuf();
-    const std::string head =
+    const std::string head = OracleFileHead() +
         "CREATE TABLE SCOTT.\"MixedCase\"\n(\nID   NUMBER       NULL\n)\nTABLESPACE USERS\n";
     const std::string tail = "NOCACHE \nMONITORING\n/\n";
     EXPECT_EQ(text.str().substr(0, head.size()), head);
@@ -764,6 +765,45 @@ TEST(OracleSource, ModesThroughTheHost) {
     EXPECT_EQ(run("SHOW"), "F1\nF2\n");
 }
 
+// Oracle keeps a unit's text as typed even when it does not compile: a "/" or "!" line after its
+// end, or in a comment, is one sqlplus runs as its own. Such a unit is left out and named; a text
+// whose slash stands inside an expression stays as read.
+TEST(OracleSource, UnitHoldingASqlplusCommandLineIsLeftOut) {
+    struct Case {
+        const char* kind;
+        const char* text;
+        const char* note;  // empty: written
+    };
+    const Case cases[] = {
+        {"PROCEDURE", "PROCEDURE p as\nbegin\nnull;\nend;\n/\n!touch x",
+         "Error: procedure SCOTT.P: left out: line 5 of its stored text (\"/\") is one sqlplus would read as a "
+         "command of its own"},
+        {"PACKAGE BODY", "PACKAGE BODY p as\n/*\n@/tmp/x.sql\nhost rm -f x\n*/\nend;",
+         "Error: package body SCOTT.P: left out: line 3 of its stored text (\"@/tmp/x.sql\") is one sqlplus "
+         "would read as a command of its own"},
+        {"FUNCTION", "FUNCTION p return number is\nbegin\n\nreturn 4\n/ 2;\nend;", ""},
+    };
+    for (const Case& c : cases) {
+        odbcstub::StubFixture stub({"Oracle in XE"});
+        stub.WriteScript(StubRule("from all_source", {{{"name VARCHAR(30)", "text VARCHAR(4000)"}, {{"P", c.text}}}}) +
+                         StubOkRest());
+        TestHost host(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
+        host.selection = Select("CREATE");
+        host.selection.kind = c.kind;
+        ASSERT_TRUE(ScriptOraSourceObject(host).ok());
+        EXPECT_EQ(hostile::ScriptFaults(host.output, hostile::ScriptReader::Sqlplus, {}), std::vector<std::string>{})
+            << c.kind << "\n" << Text(host.output);
+        if (*c.note) {
+            EXPECT_EQ(host.notes, std::vector<std::string>{c.note});
+            EXPECT_EQ(Text(host.output).find("touch"), std::string::npos);
+        } else {
+            EXPECT_EQ(host.notes, std::vector<std::string>{});
+            EXPECT_EQ(Text(host.output), std::string("CREATE OR REPLACE ") + c.kind + " SCOTT.P return number is\n"
+                      "begin\n\nreturn 4\n/ 2;\nend;\n/\n");
+        }
+    }
+}
+
 TEST(OracleSmallKinds, SequenceSynonymAndLinkLines) {
     EXPECT_EQ(
         OraSequenceLines("SCOTT", {"SEQ_A", "1041", "1", "1.0E+27", "1", "N", "N", "20"}),
@@ -842,7 +882,7 @@ TEST(OracleSmallKinds, ModesThroughTheHost) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(),
-              "CREATE DATABASE LINK HQ.EXAMPLE.COM\nCONNECT TO SCOTT IDENTIFIED BY MARBLEOX \n"
+              OracleFileHead() + "CREATE DATABASE LINK HQ.EXAMPLE.COM\nCONNECT TO SCOTT IDENTIFIED BY MARBLEOX \n"
               "USING 'hq'\n/\n");
     TestHost dropLink(ServerOf("ORA92", ""), DdlSettings::Schema("t1"));
     dropLink.selection = sel("DROP");

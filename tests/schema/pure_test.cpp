@@ -57,7 +57,7 @@ TEST(SchemaNames, WorkTablesNamesAndLiterals) {
     for (const auto& c : names) {
         EXPECT_EQ(DdlQualified(kAse150, c.owner, c.name), c.ddl);
         EXPECT_EQ(ObjectIdSql(kAse150, c.owner, c.name), c.objectId);
-        EXPECT_EQ(ProcArg(c.name), c.procArg);
+        EXPECT_EQ(ProcArg("SYB", c.name), c.procArg);
     }
     EXPECT_EQ(Bracketed("a]b"), "[a]]b]");
 }

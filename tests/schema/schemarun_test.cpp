@@ -8,6 +8,9 @@
 
 #include <filesystem>
 
+#include "common/sqltext/sqltext.h"
+#include "platform/files/files.h"
+#include "schema/ddlframe.h"
 #include "tests/support/hostile/hostile.h"
 #include "tests/support/odbcstub/stubfixture.h"
 #include "tests/support/tempdir.h"
@@ -466,22 +469,96 @@ end
 
 }  // namespace
 
-// The script is run with isql, osql or sqlplus: a line holding a name whose line the client reads as
-// its own command is left out and said; a name with a plain line break stays.
+// The script is run with isql, osql or sqlplus: a text holding a name whose line the client reads as
+// its own command is checked whole where the generator writes it, before it becomes lines, and goes
+// out commented and said; a name with a plain line break stays.
 TEST(SchemaRun, ALineTheClientWouldCutIsLeftOutAndSaid) {
     OdbcScriptRunner runner(true);
     OdbcCancel cancel;
     SchemaRunHost host(RequestFor("Adaptive Server Enterprise", "SYB", "TABLE"), runner, cancel);
     const std::string cut = "create table dbo.[orders\ngo\ndrop database pubs2] (id int)";
+    DdlRun run(host);
     for (const std::string& line :
          {std::string("go"), cut, std::string("create table dbo.[two\nlines] (id int)")})
-        host.Write(line);
-    EXPECT_EQ(host.TakeLines(), (Lines{"go", "create table dbo.[two\nlines] (id int)"}));
-    const Lines notes = host.Notes();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0],
-              "Error: \"" + cut +
-                  "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"go\"), "
-                  "which would run the rest as a statement of its own: refused.");
+        run.Out(line);
+    const std::string refusal =
+        "\"" + cut +
+        "\" holds a line that isql, osql or sqlplus reads as a command of its own (\"go\"), "
+        "which would run the rest as a statement of its own: refused.";
+    EXPECT_EQ(host.TakeLines(), (Lines{"go", "-- create table dbo.[orders\\ngo\\ndrop database pubs2] (id int)",
+                                       LineComment("left out: " + refusal), "create table dbo.[two",
+                                       "lines] (id int)"}));
+    EXPECT_EQ(host.Notes(), Lines{"Error: " + refusal});
+    runner.Release();
+}
+
+// An Oracle script of the window runs with sqlplus: the pane's script and each object's file start
+// with the settings it assumes, "set define off" first, so "&" in a stored text stays text.
+TEST(SchemaRun, OracleScriptsStartWithTheSqlplusHead) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(R"(
+match regex from all_source
+  columns name VARCHAR(30) | text VARCHAR(4000)
+  row P | PROCEDURE p as begin dbms_output.put_line('AT&T'); end;
+end
+)");
+    const Lines head = {"set define off", "set sqlblanklines on", "set long 2000000000", "set longchunksize 2000000000"};
+    const Lines unit = {"CREATE OR REPLACE PROCEDURE SCOTT.P as begin dbms_output.put_line('AT&T'); end;", "/"};
+    TempDir dir("velmora-schemarun-");
+    for (bool save : {false, true}) {
+        OdbcScriptRunner runner(true);
+        OdbcCancel cancel;
+        SchemaRunRequest q = RequestFor("Oracle in XE", "ORA", "PROCEDURE");
+        q.mode = q.selection.mode = "CREATE";
+        q.selection.name = "ALL";
+        if (save) {
+            q.saveFolder = dir.path();
+            q.saveExtension = ".sql";
+        }
+        SchemaRunHost host(q, runner, cancel);
+        const SchemaRunOutcome out = RunSchemaScript(host);
+        EXPECT_TRUE(out.status.ok()) << out.status.message();
+        Lines expected = head;
+        expected.insert(expected.end(), unit.begin(), unit.end());
+        if (save) {
+            EXPECT_EQ(host.TakeLines(), Lines{});
+            Lines saved;
+            ASSERT_TRUE(ReadTextLines(dir / "P.sql", saved).ok());
+            EXPECT_EQ(saved, expected);
+        } else {
+            EXPECT_EQ(host.TakeLines(), expected);
+        }
+        runner.Release();
+    }
+}
+
+// A saved object file is a script of its own: before it is kept it passes the client's guard whole.
+// A view whose literal has a line ending in ";" would be cut there by sqlplus and the rest run as
+// statements of their own: its file is not saved, which ends the run with the reason.
+TEST(SchemaRun, AnObjectFileTheClientWouldCutIsNotSaved) {
+    odbcstub::StubFixture stub({"Oracle in XE"});
+    stub.WriteScript(R"(
+match regex from all_views
+  columns view_name VARCHAR(30) | text VARCHAR(4000)
+  row V_CUT | select 'a;\nDROP TABLE SCOTT.EMP;\nselect ''b' x from dual
+end
+match regex from all_tab_columns
+  columns column_name VARCHAR(30)
+  row X
+end
+)");
+    TempDir dir("velmora-schemarun-");
+    OdbcScriptRunner runner(true);
+    OdbcCancel cancel;
+    SchemaRunRequest q = RequestFor("Oracle in XE", "ORA", "VIEW");
+    q.mode = q.selection.mode = "CREATE";
+    q.selection.name = "ALL";
+    q.saveFolder = dir.path();
+    q.saveExtension = ".sql";
+    SchemaRunHost host(q, runner, cancel);
+    const SchemaRunOutcome out = RunSchemaScript(host);
+    EXPECT_FALSE(out.status.ok());
+    EXPECT_EQ(out.status.message().rfind("V_CUT.sql is not saved: line ", 0), 0u) << out.status.message();
+    EXPECT_FALSE(FileExists(dir / "V_CUT.sql"));
     runner.Release();
 }

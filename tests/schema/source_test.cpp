@@ -273,3 +273,95 @@ TEST(SourceScripts, AHostileNameStaysInsideItsLiteralAndComment) {
     EXPECT_EQ(hostile::ScriptFaults(script, hostile::ScriptReader::IsqlOsql, {quote, lines}),
               std::vector<std::string>{});
 }
+
+namespace {
+
+// Stored texts as a colleague leaves them: lines isql and osql take as their own whatever the quotes
+// or comment around them, and one whose quotes and blank line hold nothing of the kind.
+struct StoredCase {
+    const char* name;
+    const char* text;
+    const char* refusedLine;  // null: the text stays as read
+};
+const StoredCase kStoredTexts[] = {
+    {"p_lit", "create procedure p_lit as\nselect 'x\ngo\ndrop database prod\ngo\n' as note", "3 of its stored text (\"go\")"},
+    {"p_cmt", "create procedure p_cmt as\n/*\n!! touch x #\n*/\nselect 1", "3 of its stored text (\"!! touch x #\")"},
+    {"p_ok", "create procedure p_ok as\n\nselect 'go on', \"!! x\" /* exit */", nullptr},
+};
+
+std::string StoredTextRules() {
+    std::vector<std::vector<std::optional<std::string>>> listed;
+    std::string rules;
+    for (const StoredCase& c : kStoredTexts) {
+        listed.push_back({c.name, "dbo"});
+        rules += StubRule(std::string("and so\\.name = N?'") + c.name + "'",
+                          {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"}, {{c.text, "0", "1", "1"}}}});
+    }
+    return StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o", {{{"n VARCHAR(60)", "o VARCHAR(30)"}, listed}}) +
+           rules + StubOkRest();
+}
+
+}  // namespace
+
+// A module's stored text goes into the script only when no line of it is one the client reads as
+// its own command: one holding such a line is left out and named, by CREATE and by the explorer's
+// Extract alike; a text without one stays as read.
+TEST(SourceScripts, StoredTextHoldingAClientCommandIsLeftOut) {
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(StoredTextRules());
+    for (const char* profile : {"SYB150", "SQL20080"}) {
+        TestHost schema(ServerOf(profile), DdlSettings::Schema("t1"));
+        schema.selection.mode = "CREATE";
+        ASSERT_TRUE(ScriptSourceObject(schema, "P").ok());
+        TestHost explorer(ServerOf(profile), DdlSettings::Explorer("t1"));
+        for (const StoredCase& c : kStoredTexts) ASSERT_TRUE(ExtractSourceObject(explorer, "P", "dbo", c.name).ok());
+        for (TestHost* host : {&schema, &explorer}) {
+            const std::vector<std::string> script = ScriptLines(host->output);
+            EXPECT_EQ(hostile::ScriptFaults(script, hostile::ScriptReader::IsqlOsql, {}), std::vector<std::string>{})
+                << profile << "\n" << Text(host->output);
+            std::vector<std::string> refusals;
+            for (const StoredCase& c : kStoredTexts) {
+                const std::string note = std::string("Error: dbo.") + c.name + ": left out: line " +
+                                         (c.refusedLine ? c.refusedLine : "") +
+                                         " is one isql and osql would read as a command of its own";
+                if (c.refusedLine) refusals.push_back(note);
+            }
+            EXPECT_EQ(host->notes, refusals) << profile;
+            const std::string text = Text(host->output);
+            EXPECT_NE(text.find("p_ok as\n\nselect 'go on', \"!! x\" /* exit */\ngo\n"),
+                      std::string::npos)
+                << profile << "\n" << text;
+            EXPECT_EQ(text.find("drop database prod"), std::string::npos) << text;
+        }
+    }
+}
+
+// A name is checked whole before it becomes lines: one whose line the client reads as its own
+// command goes out commented and said, whichever host the generator writes to.
+TEST(SourceScripts, ANameHoldingAClientCommandIsCheckedBeforeTheSplit) {
+    const std::string batch = "t\ngo\ndrop database prod\ngo\n--", shell = "orders\n!! touch x #";
+    odbcstub::StubFixture stub({"Adaptive Server Enterprise", "SQL Server"});
+    stub.WriteScript(StubRule("select o\\.name, [^\\n]*\\s+from sysobjects o",
+                              {{{"n VARCHAR(60)", "o VARCHAR(30)"}, {{batch, "dbo"}, {shell, "dbo"}}}}) +
+                     StubRule("and so\\.name = ", {{{"text VARCHAR(255)", "e INT", "a INT", "q INT"},
+                                                    {{"create procedure x as select 1", "0", "1", "1"}}}}) +
+                     StubOkRest());
+    for (const char* profile : {"SYB150", "SQL20080"}) {
+        TestHost schema(ServerOf(profile), DdlSettings::Schema("t1"));
+        schema.selection.mode = "CREATE";
+        ASSERT_TRUE(ScriptSourceObject(schema, "P").ok());
+        TestHost explorer(ServerOf(profile), DdlSettings::Explorer("t1"));
+        ASSERT_TRUE(ExtractSourceObject(explorer, "P", "dbo", batch).ok());
+        ASSERT_TRUE(ExtractSourceObject(explorer, "P", "dbo", shell).ok());
+        for (TestHost* host : {&schema, &explorer}) {
+            const std::vector<std::string> script = ScriptLines(host->output);
+            EXPECT_EQ(hostile::ScriptFaults(script, hostile::ScriptReader::IsqlOsql, {batch, shell}),
+                      std::vector<std::string>{})
+                << profile << "\n" << Text(host->output);
+            size_t refused = 0;
+            for (const std::string& note : host->notes)
+                if (note.rfind("Error: \"", 0) == 0 && note.find("refused") != std::string::npos) ++refused;
+            EXPECT_GE(refused, 2u) << profile << "\n" << Text(host->notes);
+        }
+    }
+}

@@ -14,6 +14,13 @@ bool SchemaFormThroughWindow() {
     return host && std::string(host) == "window";
 }
 
+std::string OracleFileHead() {
+    std::string head;
+    if (SchemaFormThroughWindow())
+        for (const std::string& line : SqlPlusScriptHead()) head += line + "\n";
+    return head;
+}
+
 DdlServer ServerOf(const std::string& profile, const std::string& database) {
     return {profile.substr(0, 3), profile.substr(3), database};
 }

@@ -27,6 +27,9 @@ std::string DriverOf(const DdlServer& server);
 
 // True when VELMORA_SCHEMA_TEST_HOST is "window".
 bool SchemaFormThroughWindow();
+// What the window's host writes ahead of each Oracle object file it saves (the sqlplus head, each
+// line ended by "\n"); nothing in the generators' own form.
+std::string OracleFileHead();
 
 class TestHost : public DdlHost {
   public:

@@ -46,7 +46,7 @@ TEST(UserLines, LoginFirstAndUsersWithoutLogin) {
         {kAse, user("guest", "", "public"), false, "EXEC sp_adduser guest"},
         {kAse, user("o'n", "x y", "g"), false, "EXEC sp_adduser 'x y','o''n',g"},
         {sql2000, user("mary", "mary_l"), false, "EXEC SP_GRANTDBACCESS mary_l,mary"},
-        {sql2000, user("DOM\\ann", "DOM\\ann", "", "", 'U'), true, "EXEC SP_GRANTDBACCESS 'DOM\\ann','DOM\\ann'"},
+        {sql2000, user("DOM\\ann", "DOM\\ann", "", "", 'U'), true, "EXEC SP_GRANTDBACCESS N'DOM\\ann',N'DOM\\ann'"},
         {sql2000, user("orphan", ""), false, "EXEC SP_GRANTDBACCESS orphan"},
         {sql2000, user("guest", ""), false, "EXEC SP_GRANTDBACCESS guest"},
         // From 2005 a user is made by CREATE USER with the schema its names resolve in; guest is in

@@ -187,3 +187,26 @@ TEST(CreateDatabaseTest, OptionsScriptFollowsTheJobsVersion) {
         EXPECT_EQ(script.lines, expected) << c.type;
     }
 }
+
+// A database or owner outside Latin1 names itself on SQL Server: the owner and status reads and the
+// owner line they write are N'..' there, so the database is found and its owner set.
+TEST(CatalogScripts, DatabasesAndOwnersOutsideLatin1AreUnicodeLiteralsOnSqlServer) {
+    const std::string db = "\u9500'\u552e", owner = "\u7ba1\u7406\u5458";
+    EXPECT_EQ(OwnerSql("SQL", db).substr(OwnerSql("SQL", db).rfind('\n') + 1),
+              "where d.name =N'\u9500''\u552e'");
+    EXPECT_EQ(MasterOwnerSql("SQL", db), "select suser_name(d.suid) \nfrom master..sysdatabases d\nwhere d.name =N'\u9500''\u552e'");
+    EXPECT_EQ(StatusSql("SQL", db, "status"), "select status from master..sysdatabases where name = N'\u9500''\u552e'");
+    EXPECT_EQ(StatusSql("SYB", db, "status2"), "select status2 from master..sysdatabases where name = '\u9500''\u552e'");
+    std::vector<std::string> asked;
+    const CatalogScript script = BuildOwnerScript("SQL", {db}, [&](const std::string& sql, CatalogRows& rows,
+                                                                     std::string&) {
+        asked.push_back(sql);
+        rows = sql.rfind("select", 0) == 0 ? CatalogRows{{owner}} : CatalogRows{};
+        return true;
+    });
+    ASSERT_TRUE(script.ok) << script.error;
+    EXPECT_NE(std::find(script.lines.begin(), script.lines.end(), "exec sp_changedbowner N'" + owner + "'"),
+              script.lines.end());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], OwnerSql("SQL", db));
+}

@@ -33,11 +33,33 @@ TEST(FetchLocalNames, LastPartUnlessItIsOurs) {
                  {"/x/a b.sql", "a b.sql", true}};
     for (const Case& c : cases) {
         std::string name;
-        Status s = FetchLocalName(c.remote, name);
+        Status s = FetchLocalName(c.remote, name, "/opt/velmora", "/opt/velmora");
         EXPECT_EQ(s.ok(), c.ok) << c.remote;
         if (c.ok) {
             EXPECT_EQ(name, c.name);
         }
+    }
+}
+
+// Only the install directory holds the program's files: a host's sql.ini, odbc.ini or freetds.conf
+// fetched into a DBA's folder, the data folder or a staging folder is the DBA's file and is saved;
+// into the install directory, however it is written, it is refused.
+TEST(FetchLocalNames, OwnNamesAreRefusedInTheInstallFolderOnly) {
+    struct Case {
+        std::string remote, folder;
+        bool ok;
+    } cases[] = {{"/etc/sql.ini", "/home/dba/hosts", true},
+                 {"/etc/odbc.ini", "/home/dba/hosts", true},
+                 {"/etc/freetds/freetds.conf", "/opt/velmora/data", true},
+                 {"/x/dbshrink.sql", "/opt/velmora/staging1", true},
+                 {"/etc/sql.ini", "/opt/velmora", false},
+                 {"/etc/sql.ini", "/opt/velmora/", false},
+                 {"/etc/sql.ini", "/opt/velmora/data/..", false},
+                 {"/x/dbshrink.sql", "/opt/velmora", false},
+                 {"/x/..", "/home/dba/hosts", false}};
+    for (const Case& c : cases) {
+        std::string name;
+        EXPECT_EQ(FetchLocalName(c.remote, name, c.folder, "/opt/velmora").ok(), c.ok) << c.remote << " " << c.folder;
     }
 }
 

@@ -224,3 +224,17 @@ TEST(StartSweep, KeepsDatedCopiesOfTheProgramsFiles) {
 }
 
 }  // namespace
+
+// Only the install directory itself holds the program's files: the same name in another folder is
+// the user's, and the install directory is known however its path is written.
+TEST(InstallOwnFiles, OnlyInTheInstallFolder) {
+    struct Case {
+        const char* name;
+        const char* folder;
+        bool own;
+    } cases[] = {{"dbshrink.sql", "/opt/velmora", true},   {"dbshrink.sql", "/opt/velmora/", true},
+                 {"sql.ini", "/opt/velmora/data/..", true}, {"sql.ini", "/opt/velmora/data", false},
+                 {"sql.ini", "/home/dba", false},           {"dbshrink.sql", "/tmp/x", false},
+                 {"orders.sql", "/opt/velmora", false}};
+    for (const Case& c : cases) EXPECT_EQ(IsInstallOwnFile(c.name, c.folder, "/opt/velmora"), c.own) << c.name << " " << c.folder;
+}

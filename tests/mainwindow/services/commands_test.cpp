@@ -1273,7 +1273,9 @@ TEST_F(FtpTest, FailuresAreReportedAndEndTheRequest) {
         {{"ftpparam99", "127.0.0.1", "port", "dba", "pw 9", "/sub/a.sql"}, "is not a number", false},
         {{"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/missing.sql"}, "failed", true},
         {{"ftpparam99", "127.0.0.1", port, "dba", "wrong", "/sub/a.sql"}, "Error:", true},
-        {{"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/../velmora.sdb"}, "cannot be saved", false},
+        // The fetch lands in the data folder, where a program's file name is the user's; a name that
+        // names no file is refused.
+        {{"ftpparam99", "127.0.0.1", port, "dba", "pw 9", "/sub/.."}, "cannot be saved", false},
     };
     for (const Case& c : cases) {
         host_->pane.clear();

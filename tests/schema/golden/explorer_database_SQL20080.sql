@@ -18,5 +18,5 @@ FILEGROWTH=1MB)
 go
 use sales
 go
-Exec sp_changedbowner 'DOM\ann'
+Exec sp_changedbowner N'DOM\ann'
 go

@@ -136,7 +136,7 @@ Begin
  exec sp_droptype N'code_t'
 End
 go
-exec sp_addtype 'code_t','binary(8)','NOT NULL'
+exec sp_addtype N'code_t','binary(8)','NOT NULL'
 go
 exec sp_bindefault N'dbo.d1',N'code_t'
 go

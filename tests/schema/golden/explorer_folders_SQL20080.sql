@@ -165,7 +165,7 @@ Begin
  exec sp_droptype N'money_t'
 End
 go
-exec sp_addtype 'money_t','decimal(12,2)','NOT NULL'
+exec sp_addtype N'money_t','decimal(12,2)','NOT NULL'
 go
 -- Tables
 IF OBJECT_ID(N'dbo.emp') IS NOT NULL

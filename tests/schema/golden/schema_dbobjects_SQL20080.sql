@@ -26,7 +26,7 @@ go
 -- ALIAS CREATE
 exec sp_addalias bob,dbo
 go
-exec sp_addalias 'o''k',dbo
+exec sp_addalias N'o''k',dbo
 go
 -- GROUP CREATE
 exec sp_addrole sales
@@ -55,7 +55,7 @@ go
 -- ALIAS DROP
 exec sp_dropalias bob
 go
-exec sp_dropalias 'o''k'
+exec sp_dropalias N'o''k'
 go
 -- GROUP DROP
 exec sp_droprole sales
