@@ -598,9 +598,9 @@ void ExplorerCore::RestorePicks(const KeptPicks& picks) {
 }
 
 void ExplorerCore::FillResultGrid() {
-    GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
+    explorer::GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
     const KeptPicks picks = TakePicks();
-    const GridFillResult r = ::FillResultGrid(grid_, ListRows(results_[0]), o);
+    const explorer::GridFillResult r = explorer::FillResultGrid(grid_, ListRows(results_[0]), o);
     RestorePicks(picks);
     marks_.RunState = 0;
     marks_.TrimSplitFields = 0;
@@ -610,9 +610,10 @@ void ExplorerCore::FillResultGrid() {
 }
 
 void ExplorerCore::FillClientResultGrid() {
-    GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
+    explorer::GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
     const KeptPicks picks = TakePicks();
-    const GridFillResult r = ::FillResultGrid(grid_, ClientLineRows(results_[0].lines), o);
+    const explorer::GridFillResult r =
+        explorer::FillResultGrid(grid_, explorer::ClientLineRows(results_[0].lines), o);
     RestorePicks(picks);
     marks_.RunState = 0;
     marks_.TrimSplitFields = 0;

@@ -41,6 +41,8 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
+using namespace monitoring;
+
 namespace {
 
 // The values of a "^" line of the monitor's run.
