@@ -138,8 +138,9 @@ void ClientGridReader::Apply(StringGrid& grid) {
         switch (line.kind) {
             case Kind::Underline:
                 // The heading is the row written before it: a title row, not the run's message.
-                starts_.push_back(nextRow_);
                 if (messageRow > 0) MarkMessageRow(grid, messageRow, CellMark::None);
+                if (starts_.empty() && messageRow > 0) TitlesFirst(grid, messageRow);
+                starts_.push_back(nextRow_);
                 break;
             case Kind::Count:
                 countText_ =
@@ -171,6 +172,19 @@ void ClientGridReader::Apply(StringGrid& grid) {
         }
     }
     decided_.clear();
+}
+
+void ClientGridReader::TitlesFirst(StringGrid& grid, int titleRow) {
+    // The first result's titles take row 0 wherever messages (a PRINT, a PROMPT, an error) came
+    // ahead of them; those stay marked rows, below it.
+    std::vector<int> from{titleRow};
+    for (int r = 0; r < titleRow; ++r) from.push_back(r);
+    grid.ArrangeRows(0, from);
+    grid.SetCells(0, 0, "Sr#");
+    for (int r = 1; r <= titleRow; ++r) grid.SetCells(0, r, std::to_string(r));
+    MarkMessageRow(grid, 1, CellMark::Message);
+    for (GridRunSummary::BatchRow& b : batchRows_)
+        if (b.row > 0 && b.row <= titleRow) ++b.row;
 }
 
 void ClientGridReader::WriteRow(StringGrid& grid, bool row) {

@@ -100,6 +100,8 @@ class ClientGridReader {
     // What the reader decided, into the grid.
     void Apply(StringGrid& grid);
     void WriteRow(StringGrid& grid, bool row);
+    // Moves the first result's title row, written at `titleRow` below messages, to row 0.
+    void TitlesFirst(StringGrid& grid, int titleRow);
 
     ClientKind kind_;
     std::string sep_;

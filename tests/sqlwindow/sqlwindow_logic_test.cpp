@@ -431,6 +431,52 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     EXPECT_EQ(cells, (Lines{"a", "b", ""}));
 }
 
+// Row 0 holds the first result's titles whatever the client printed ahead of them (a PRINT, a PROMPT,
+// an error): those are marked rows below the titles, and the rows follow.
+TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
+    struct Case {
+        const char* name;
+        ClientKind kind;
+        std::string separator;
+        Lines output;
+        std::vector<Lines> rows;     // columns 1 and 2 of rows 0 on
+        std::vector<bool> messages;  // which of them are marked as the run's own
+    } cases[] = {
+        {"osql PRINT first", ClientKind::SqlServer, "^",
+         {"Orders of today", "id^name", "--^----", " 1^Ada", " 2^Grace", "", "(2 rows affected)"},
+         {{"id", "name"}, {"Orders of today", ""}, {" 1", "Ada"}, {" 2", "Grace"}},
+         {false, true, false, false}},
+        {"isql PRINT first", ClientKind::Sybase, "~",
+         {"Orders of today", "~id ~name ~", "~-- ~---- ~", "~ 1 ~Ada ~", "(1 row affected)"},
+         {{"id", "name"}, {"Orders of today", ""}, {" 1", "Ada"}},
+         {false, true, false}},
+        {"sqlplus PROMPT and a message first", ClientKind::Oracle, "^",
+         {"Orders of today", "Table created.", "", "ID^NAME", "--^-----", " 1^Ada", "", "1 row selected."},
+         {{"ID", "NAME"}, {"Orders of today", ""}, {"Table created.", ""}, {" 1", "Ada"}},
+         {false, true, true, false}},
+        {"control: titles first", ClientKind::SqlServer, "^",
+         {"id^name", "--^----", " 1^Ada", "", "(1 row affected)"},
+         {{"id", "name"}, {" 1", "Ada"}},
+         {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, c.separator);
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        std::vector<Lines> rows;
+        std::vector<bool> messages;
+        for (int r = 0; r < reader.NextRow(); ++r) {
+            rows.push_back({grid.Cells(1, r), grid.ColCount() > 2 ? grid.Cells(2, r) : ""});
+            messages.push_back(IsMessageRow(grid, r));
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(grid.Cells(0, 0), "Sr#");
+    }
+}
+
 // Inside a result set every line is a row: a row holding the words of a count line is a row, only the
 // client's own count line (the whole line) is the count. isql frames its rows; osql and sqlplus do not.
 TEST(ClientReader, RowsHoldingCountWordsStayRows) {
