@@ -135,13 +135,21 @@ void ClientGridReader::Apply(StringGrid& grid) {
     using Kind = ResultSetReader::Kind;
     for (ResultSetReader::Line& line : decided_) {
         const int messageRow = std::exchange(lastMessageRow_, -1);
+        const bool headingWritten = std::exchange(lastWrote_, false);
         switch (line.kind) {
-            case Kind::Underline:
-                // The heading is the row written before it: a title row, not the run's message.
+            case Kind::Underline: {
+                // The heading is the row written before it: a title row, not the run's message. A
+                // set without titles (blank ones, or none printed) gets an empty title row.
+                if (!headingWritten) {
+                    pending_.assign(1, "");
+                    WriteRow(grid, false);
+                }
+                const int titleRow = nextRow_ - 1;
                 if (messageRow > 0) MarkMessageRow(grid, messageRow, CellMark::None);
-                if (starts_.empty() && messageRow > 0) TitlesFirst(grid, messageRow);
+                if (starts_.empty() && titleRow > 0) TitlesFirst(grid, titleRow);
                 starts_.push_back(nextRow_);
                 break;
+            }
             case Kind::Count:
                 countText_ =
                     "Rows Affected: " + RowCountOf(line.text) + (kind_ == ClientKind::Oracle ? "" : " ");
@@ -151,6 +159,7 @@ void ClientGridReader::Apply(StringGrid& grid) {
             case Kind::Row:
                 SplitOutputLine(line.text, sep_, pending_);
                 WriteRow(grid, true);
+                lastWrote_ = true;
                 break;
             case Kind::Message: {
                 std::string text = TrimRight(line.text);
@@ -161,6 +170,7 @@ void ClientGridReader::Apply(StringGrid& grid) {
                 }
                 SplitOutputLine(text, sep_, pending_);
                 WriteRow(grid, false);
+                lastWrote_ = true;
                 // The client's message is no row of the result: what copies the rows leaves it out
                 // by the mark, never by its words.
                 if (nextRow_ > 1) {

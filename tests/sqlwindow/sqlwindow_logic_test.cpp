@@ -458,6 +458,28 @@ TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
          {"id^name", "--^----", " 1^Ada", "", "(1 row affected)"},
          {{"id", "name"}, {" 1", "Ada"}},
          {false, false}},
+        // A script's own sqlplus settings: with feedback off no count parts two queries, with heading
+        // off or pagesize 0 no titles stand above the rows.
+        {"sqlplus feedback off, two queries", ClientKind::Oracle, "^",
+         {"ENAME", "-----", "KING", "", "", "DNAME", "-----", "SALES", ""},
+         {{"ENAME", ""}, {"KING", ""}, {"DNAME", ""}, {"SALES", ""}},
+         {false, false, false, false}},
+        {"sqlplus feedback off, a NULL of a one-column set", ClientKind::Oracle, "^",
+         {"ENAME", "-----", "KING", "", "SMITH", ""},
+         {{"ENAME", ""}, {"KING", ""}, {"", ""}, {"SMITH", ""}},
+         {false, false, false, false}},
+        {"sqlplus heading off", ClientKind::Oracle, "^",
+         {"KING^5000", "BLAKE^2850", "", "2 rows selected."},
+         {{"", ""}, {"KING", "5000"}, {"BLAKE", "2850"}},
+         {false, false, false}},
+        {"control: a count of other rows makes no rows", ClientKind::Oracle, "^",
+         {"Salaries", "", "KING^5000", "2 rows selected."},
+         {{"Salaries", ""}, {"KING", "5000"}},
+         {false, true}},
+        {"sqlplus pagesize 0", ClientKind::Oracle, "^",
+         {"Table created.", "", "KING^5000", "BLAKE^2850", "2 rows selected."},
+         {{"", ""}, {"Table created.", ""}, {"KING", "5000"}, {"BLAKE", "2850"}},
+         {false, true, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
