@@ -24,16 +24,12 @@ bool IsTimeOfDay(const std::string& cell) {
     return HoldsText(cell, ":") && (HoldsText(upper, "AM") || HoldsText(upper, "PM"));
 }
 
-std::string DropThroughTab(const std::string& line) {
-    size_t tab = line.find('\t');
-    return tab == std::string::npos ? line : line.substr(tab + 1);
-}
-
 }  // namespace
 
 void SplitOutputLine(const std::string& line, const std::string& separator,
                      std::vector<std::string>& cells) {
-    std::string rest = DropThroughTab(line);
+    // Every cell as printed: a tab is part of its value.
+    std::string rest = line;
     if (!separator.empty()) {
         for (size_t at = rest.find(separator); at != std::string::npos; at = rest.find(separator)) {
             std::string cell = TrimRight(rest.substr(0, at));
@@ -42,7 +38,6 @@ void SplitOutputLine(const std::string& line, const std::string& separator,
             rest.erase(0, at + separator.size());
         }
     }
-    rest = DropThroughTab(rest);
     cells.push_back(IsTimeOfDay(rest) ? Trim(rest) : TrimRight(rest));
 }
 

@@ -428,7 +428,31 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     EXPECT_EQ(grid.Cells(2, 1), "10:00AM");
     Lines cells;
     SplitOutputLine("skip\ta ^b^", "^", cells);
-    EXPECT_EQ(cells, (Lines{"a", "b", ""}));
+    EXPECT_EQ(cells, (Lines{"skip\ta", "b", ""}));
+}
+
+// A tab in a value is part of it: every cell stays as the client printed it.
+TEST(ClientReader, ATabInAValueKeepsEveryCell) {
+    struct Case {
+        ClientKind kind;
+        std::string separator;
+        Lines output;
+    } cases[] = {
+        {ClientKind::SqlServer, "^",
+         {"id^name^text", "--^----^----", " 1^p_purge^\tdelete from audit_log", "", "(1 row affected)"}},
+        {ClientKind::Sybase, "~",
+         {"~id~name~text~", "~--~----~----~", "~ 1~p_purge~\tdelete from audit_log~", "(1 row affected)"}},
+        {ClientKind::Oracle, "^",
+         {"ID^NAME^TEXT", "--^----^----", " 1^p_purge^\tdelete from audit_log", "", "1 row selected."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.front());
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, c.separator);
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        EXPECT_EQ(GridRow(grid, 1), (Lines{"1", " 1", "p_purge", "\tdelete from audit_log"}));
+    }
 }
 
 // Row 0 holds the first result's titles whatever the client printed ahead of them (a PRINT, a PROMPT,
