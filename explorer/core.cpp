@@ -609,6 +609,13 @@ void ExplorerCore::FillResultGrid() {
     Changed();
 }
 
+void ExplorerCore::FillListGrid(const std::vector<std::vector<std::string>>& rows,
+                                const explorer::GridFillOptions& options) {
+    const KeptPicks picks = TakePicks();
+    explorer::FillResultGrid(grid_, rows, options);
+    RestorePicks(picks);
+}
+
 void ExplorerCore::FillClientResultGrid() {
     explorer::GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
     const KeptPicks picks = TakePicks();

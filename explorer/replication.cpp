@@ -297,7 +297,7 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
             shown.push_back(std::move(row));
         }
         explorer::GridFillOptions o{ctx.ListKind, ctx.TypePrefix, folder, 9};
-        explorer::FillResultGrid(host.Grid(), shown, o);
+        host.FillListGrid(shown, o);
         host.SubItemList().Clear();
         for (const std::string& p : fill.pairs) host.SubItemList().Add(p);
         marks.RsRowMark = 0;
