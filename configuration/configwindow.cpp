@@ -216,7 +216,7 @@ void TFConfig::SG1DblClick() {
     StringGrid& g = SG1->Grid();
     const int col = GridState.SelectedCol, row = GridState.SelectedRow;
     if (row == 0) {
-        if (col >= 1) SortGridByColumn(g, GridState);
+        if (col >= 1 && !GridChangeRefused("sort the rows")) SortGridByColumn(g, GridState);
         return;
     }
     if (row < 1 || row >= g.RowCount() || RunActive()) return;

@@ -443,6 +443,7 @@ void TFGlobView::SG8SelectCell(int col, int row) {
 void TFGlobView::SG8DblClick() {
     StringGrid& grid = SG8->Grid();
     if (selectedCol_ > 0 && selectedRow_ == 0) {
+        if (GridChangeRefused("sort the rows")) return;
         SortableGridState state;
         state.SelectedCol = selectedCol_;
         state.SelectedRow = 0;

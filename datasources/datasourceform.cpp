@@ -640,6 +640,7 @@ void TFDataSource::SG1SelectCell(int col, int row, bool& canSelect) {
 }
 
 void TFDataSource::SG1DblClick() {
+    if (GridChangeRefused("sort the rows")) return;
     GridSortOptions options;
     options.dropEmptyKeys = true;
     SortGridByColumn(SG1->Grid(), GridState, options);

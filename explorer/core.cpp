@@ -598,9 +598,9 @@ void ExplorerCore::RestorePicks(const KeptPicks& picks) {
 }
 
 void ExplorerCore::FillResultGrid() {
-    GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
+    explorer::GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
     const KeptPicks picks = TakePicks();
-    const GridFillResult r = ::FillResultGrid(grid_, ListRows(results_[0]), o);
+    const explorer::GridFillResult r = explorer::FillResultGrid(grid_, ListRows(results_[0]), o);
     RestorePicks(picks);
     marks_.RunState = 0;
     marks_.TrimSplitFields = 0;
@@ -609,10 +609,18 @@ void ExplorerCore::FillResultGrid() {
     Changed();
 }
 
-void ExplorerCore::FillClientResultGrid() {
-    GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
+void ExplorerCore::FillListGrid(const std::vector<std::vector<std::string>>& rows,
+                                const explorer::GridFillOptions& options) {
     const KeptPicks picks = TakePicks();
-    const GridFillResult r = ::FillResultGrid(grid_, ClientLineRows(results_[0].lines), o);
+    explorer::FillResultGrid(grid_, rows, options);
+    RestorePicks(picks);
+}
+
+void ExplorerCore::FillClientResultGrid() {
+    explorer::GridFillOptions o{ctx_.ListKind, ctx_.TypePrefix, ctx_.NodeText, GridFontSize};
+    const KeptPicks picks = TakePicks();
+    const explorer::GridFillResult r =
+        explorer::FillResultGrid(grid_, explorer::ClientLineRows(results_[0].lines), o);
     RestorePicks(picks);
     marks_.RunState = 0;
     marks_.TrimSplitFields = 0;

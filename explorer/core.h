@@ -121,6 +121,8 @@ class ExplorerCore : public ExplorerHost {
     StringGrid& Grid() override { return grid_; }
     void FillResultGrid() override;
     void FillClientResultGrid() override;
+    void FillListGrid(const std::vector<std::vector<std::string>>& rows,
+                      const explorer::GridFillOptions& options) override;
     void SetCountLabel(const std::string& caption) override;
     std::string CountLabel() const override { return countLabel_; }
     ExplorerTree& Tree() override { return tree_; }

@@ -227,6 +227,8 @@ TFDBExplore::TFDBExplore(const std::string& key, QWidget* parent)
         return true;
     };
     connect(SG1, &StringGridView::DblClick, this, Guarded([this] {
+                const ExplorerContext& ctx = core_->Context();
+                if (ctx.GridCol > 0 && ctx.GridRow == 0 && GridChangeRefused("sort the rows")) return;
                 Handle([this] {
                     core_->SG1DblClick();
                     SyncView();

@@ -18,6 +18,7 @@
 
 #include "common/client/clientcommand.h"
 #include "explorer/context.h"
+#include "explorer/resultgrid.h"
 #include "explorer/menus.h"
 #include "explorer/tree.h"
 #include "platform/text/stringlist.h"
@@ -75,6 +76,12 @@ class ExplorerHost {
     virtual StringGrid& Grid() = 0;
     virtual void FillResultGrid() = 0;
     virtual void FillClientResultGrid() = 0;
+    // Fills SG1 with `rows` (the first the titles) as every list fill does: the picked rows stay
+    // picked by the names they show, never by their row numbers.
+    virtual void FillListGrid(const std::vector<std::vector<std::string>>& rows,
+                              const explorer::GridFillOptions& options) {
+        explorer::FillResultGrid(Grid(), rows, options);
+    }
     // The label over the grid; where the runner's last run failed it reads kListRunFailed instead,
     // whatever count the caption claims.
     virtual void SetCountLabel(const std::string& caption) = 0;

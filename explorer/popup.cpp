@@ -227,7 +227,8 @@ bool TFPopup::RefusedWhileLoading(const std::string& what) {
         AppDialogs().ShowMessage("The rows are being exported: " + what + " once the export has ended.");
         return true;
     }
-    if (LoadStatus != "Running") return false;
+    // Any other run of the window (a save of the grid) owns the rows as well.
+    if (LoadStatus != "Running") return GridChangeRefused(what);
     // Rows still arrive at their load positions: a sort would mix them, an export miss them.
     AppDialogs().ShowMessage("The rows are still loading: " + what + " once the load has ended.");
     return true;

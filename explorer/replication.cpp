@@ -296,8 +296,8 @@ void RepServerFolders::ShowRsFolder(ExplorerHost& host, const std::string& folde
                     row[c - 1] = "********";
             shown.push_back(std::move(row));
         }
-        GridFillOptions o{ctx.ListKind, ctx.TypePrefix, folder, 9};
-        ::FillResultGrid(host.Grid(), shown, o);
+        explorer::GridFillOptions o{ctx.ListKind, ctx.TypePrefix, folder, 9};
+        host.FillListGrid(shown, o);
         host.SubItemList().Clear();
         for (const std::string& p : fill.pairs) host.SubItemList().Add(p);
         marks.RsRowMark = 0;

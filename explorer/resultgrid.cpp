@@ -5,6 +5,8 @@
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
 
+namespace explorer {
+
 GridFillResult FillResultGrid(StringGrid& grid, const std::vector<std::vector<std::string>>& rows,
                               const GridFillOptions& options) {
     GridFillResult result;
@@ -68,3 +70,5 @@ std::vector<std::vector<std::string>> ClientLineRows(const std::vector<std::stri
     }
     return rows;
 }
+
+}  // namespace explorer

@@ -12,6 +12,8 @@
 #include "platform/text/stringlist.h"
 #include "platform/ui/stringgrid.h"
 
+namespace explorer {
+
 struct GridFillOptions {
     std::string listKind;
     std::string typePrefix;
@@ -37,3 +39,5 @@ void SplitDbeRow(const std::string& line, StringList& fields, bool trim);
 // Client output lines as grid rows (the first line the heading), each split as above without
 // trimming.
 std::vector<std::vector<std::string>> ClientLineRows(const std::vector<std::string>& lines);
+
+}  // namespace explorer

@@ -22,12 +22,55 @@ std::string HexText(std::string_view bytes) {
 
 std::string EscapeMarkup(const std::string& text) { return EscapeMarkupText(text, true); }
 
+namespace {
+
+// The characters past ASCII that XML parsers take in a name: the letters of the scripts (both
+// editions of XML 1.0 agree on these ranges), and after the first character the combining marks and
+// the middle dot. Symbols ("\xC2\xB2", "\xC2\xB0", "\xE2\x80\x99") are none.
+bool XmlNameCodePoint(char32_t c, bool first) {
+    if (!first && (c == 0xB7 || (c >= 0x300 && c <= 0x36F))) return true;
+    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x3001 && c <= 0xD7FF) ||
+           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+// The length of the UTF-8 sequence at `at` and its code point; 0 for a byte that starts none.
+size_t Utf8At(const std::string& s, size_t at, char32_t& c) {
+    const unsigned char b = static_cast<unsigned char>(s[at]);
+    const size_t n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (n == 0 || at + n > s.size()) return 0;
+    c = n == 2 ? b & 0x1F : n == 3 ? b & 0x0F : b & 0x07;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char next = static_cast<unsigned char>(s[at + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    const bool shortest = (n == 3 && c >= 0x800) || (n == 4 && c >= 0x10000 && c <= 0x10FFFF) || n == 2;
+    return shortest && !(c >= 0xD800 && c <= 0xDFFF) ? n : 0;
+}
+
+}  // namespace
+
 std::string XmlElementName(const std::string& name) {
     std::string out;
-    for (char c : name) {
+    for (size_t i = 0; i < name.size();) {
+        const char c = name[i];
         const unsigned char u = static_cast<unsigned char>(c);
-        // Bytes of non-ASCII characters stay: XML names take letters of any script.
-        out += (u >= 0x80 || std::isalnum(u) || c == '_' || c == '-' || c == '.') ? c : '_';
+        if (u < 0x80) {
+            out += std::isalnum(u) || c == '_' || c == '-' || c == '.' ? c : '_';
+            ++i;
+            continue;
+        }
+        // A character past ASCII stays where a name may hold it; any other is replaced as an ASCII
+        // one is, one "_" a character (a byte of no character alike).
+        char32_t point = 0;
+        const size_t n = Utf8At(name, i, point);
+        if (n > 0 && XmlNameCodePoint(point, out.empty())) {
+            out.append(name, i, n);
+        } else {
+            out += '_';
+        }
+        i += n > 0 ? n : 1;
     }
     const unsigned char first = out.empty() ? 0 : static_cast<unsigned char>(out[0]);
     if (out.empty() || !(std::isalpha(first) || first >= 0x80 || out[0] == '_'))

@@ -100,7 +100,8 @@ TFBrisaJobMain::TFBrisaJobMain(const std::string& key, QWidget* parent)
         g->OnSelectCell = [](int col, int row, bool& canSelect) {
             RememberGridCell(JobGridState(), col, row, canSelect);
         };
-        connect(g, &StringGridView::DblClick, this, Guarded([g] {
+        connect(g, &StringGridView::DblClick, this, Guarded([this, g] {
+                    if (GridChangeRefused("sort the rows")) return;
                     GridSortOptions options;
                     options.requireTitle = false;
                     SortGridByColumn(g->Grid(), JobGridState(), options);

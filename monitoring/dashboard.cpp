@@ -31,6 +31,8 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
+using namespace monitoring;
+
 namespace {
 
 using Lines = std::vector<std::string>;

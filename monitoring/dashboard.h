@@ -39,7 +39,7 @@ struct DashboardRequest {
 
 struct DashboardPanel {
     bool run = false;
-    GridFill fill;
+    monitoring::GridFill fill;
     std::optional<bool> red;  // the title's alarm, where the panel has one
 };
 

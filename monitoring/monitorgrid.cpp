@@ -6,6 +6,8 @@
 #include "platform/text/strings.h"
 #include "platform/ui/stringgrid.h"
 
+namespace monitoring {
+
 std::vector<std::string> MonitorFields(const std::string& line) {
     StringList fields;
     ResultRowOptions o;
@@ -87,3 +89,5 @@ CellStatus StatusOfCell(const std::string& text) {
     if (u == "BLOCKED" || u == "LOCK SLEEP" || u == "LOG SUSPEND") return CellStatus::Blocked;
     return CellStatus::None;
 }
+
+}  // namespace monitoring

@@ -13,6 +13,8 @@
 
 class StringGrid;
 
+namespace monitoring {
+
 // The fields of one output line: split at "^", each trimmed on the right.
 std::vector<std::string> MonitorFields(const std::string& line);
 
@@ -50,3 +52,5 @@ std::string CountLabelText(long long total, int maxConnections, bool againstLimi
 // The colour of a status cell, by its text upper-cased (untrimmed, so " running" is none).
 enum class CellStatus { None, Running, Background, Blocked };
 CellStatus StatusOfCell(const std::string& text);
+
+}  // namespace monitoring

@@ -8,6 +8,8 @@
 #include "platform/text/stringlist.h"
 #include "platform/text/strings.h"
 
+using namespace monitoring;
+
 namespace {
 
 bool IsKind(const MonitorServer& s, const char* kind) { return s.kind == kind; }

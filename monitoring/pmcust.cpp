@@ -34,6 +34,8 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
+using namespace monitoring;
+
 std::vector<std::string> PmCatalogueQuery(const std::string& kind) {
     if (kind == "ORA")
         return {"select 's.' || column_name,",

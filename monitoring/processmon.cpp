@@ -41,6 +41,8 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
+using namespace monitoring;
+
 namespace {
 
 QToolButton* SpeedButton(QWidget* parent, const char* name, const char* caption, const char* hint) {

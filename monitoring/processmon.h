@@ -108,7 +108,7 @@ class TFProcessMon : public ModuleWindow {
   private:
     struct ViewResult {
         MonitorRunResult run;
-        GridFill fill;
+        monitoring::GridFill fill;
         // ASE and SQL Server: every session's start, read just before the view (KillTargetsSql).
         std::vector<KillTarget> sessions;
         bool sessionsRead = false;

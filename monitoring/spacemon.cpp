@@ -25,6 +25,8 @@
 #include "platform/ui/guard.h"
 #include "platform/ui/stringgridview.h"
 
+using namespace monitoring;
+
 namespace {
 
 bool CountLine(const std::string& line) { return Trim(line).empty() || IsRowCountLine(line); }

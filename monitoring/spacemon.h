@@ -42,7 +42,7 @@ struct SpaceRequest {
 
 struct SpaceResult {
     bool filled = false;  // the final query returned rows
-    GridFill fill;
+    monitoring::GridFill fill;
     AlertColumns alert;
     std::vector<std::string> errors;
     std::vector<std::string> notes;  // databases left out, with why

@@ -24,16 +24,12 @@ bool IsTimeOfDay(const std::string& cell) {
     return HoldsText(cell, ":") && (HoldsText(upper, "AM") || HoldsText(upper, "PM"));
 }
 
-std::string DropThroughTab(const std::string& line) {
-    size_t tab = line.find('\t');
-    return tab == std::string::npos ? line : line.substr(tab + 1);
-}
-
 }  // namespace
 
 void SplitOutputLine(const std::string& line, const std::string& separator,
                      std::vector<std::string>& cells) {
-    std::string rest = DropThroughTab(line);
+    // Every cell as printed: a tab is part of its value.
+    std::string rest = line;
     if (!separator.empty()) {
         for (size_t at = rest.find(separator); at != std::string::npos; at = rest.find(separator)) {
             std::string cell = TrimRight(rest.substr(0, at));
@@ -42,7 +38,6 @@ void SplitOutputLine(const std::string& line, const std::string& separator,
             rest.erase(0, at + separator.size());
         }
     }
-    rest = DropThroughTab(rest);
     cells.push_back(IsTimeOfDay(rest) ? Trim(rest) : TrimRight(rest));
 }
 
@@ -135,12 +130,21 @@ void ClientGridReader::Apply(StringGrid& grid) {
     using Kind = ResultSetReader::Kind;
     for (ResultSetReader::Line& line : decided_) {
         const int messageRow = std::exchange(lastMessageRow_, -1);
+        const bool headingWritten = std::exchange(lastWrote_, false);
         switch (line.kind) {
-            case Kind::Underline:
-                // The heading is the row written before it: a title row, not the run's message.
-                starts_.push_back(nextRow_);
+            case Kind::Underline: {
+                // The heading is the row written before it: a title row, not the run's message. A
+                // set without titles (blank ones, or none printed) gets an empty title row.
+                if (!headingWritten) {
+                    pending_.assign(1, "");
+                    WriteRow(grid, false);
+                }
+                const int titleRow = nextRow_ - 1;
                 if (messageRow > 0) MarkMessageRow(grid, messageRow, CellMark::None);
+                if (starts_.empty() && titleRow > 0) TitlesFirst(grid, titleRow);
+                starts_.push_back(nextRow_);
                 break;
+            }
             case Kind::Count:
                 countText_ =
                     "Rows Affected: " + RowCountOf(line.text) + (kind_ == ClientKind::Oracle ? "" : " ");
@@ -150,6 +154,7 @@ void ClientGridReader::Apply(StringGrid& grid) {
             case Kind::Row:
                 SplitOutputLine(line.text, sep_, pending_);
                 WriteRow(grid, true);
+                lastWrote_ = true;
                 break;
             case Kind::Message: {
                 std::string text = TrimRight(line.text);
@@ -160,6 +165,7 @@ void ClientGridReader::Apply(StringGrid& grid) {
                 }
                 SplitOutputLine(text, sep_, pending_);
                 WriteRow(grid, false);
+                lastWrote_ = true;
                 // The client's message is no row of the result: what copies the rows leaves it out
                 // by the mark, never by its words.
                 if (nextRow_ > 1) {
@@ -171,6 +177,19 @@ void ClientGridReader::Apply(StringGrid& grid) {
         }
     }
     decided_.clear();
+}
+
+void ClientGridReader::TitlesFirst(StringGrid& grid, int titleRow) {
+    // The first result's titles take row 0 wherever messages (a PRINT, a PROMPT, an error) came
+    // ahead of them; those stay marked rows, below it.
+    std::vector<int> from{titleRow};
+    for (int r = 0; r < titleRow; ++r) from.push_back(r);
+    grid.ArrangeRows(0, from);
+    grid.SetCells(0, 0, "Sr#");
+    for (int r = 1; r <= titleRow; ++r) grid.SetCells(0, r, std::to_string(r));
+    MarkMessageRow(grid, 1, CellMark::Message);
+    for (GridRunSummary::BatchRow& b : batchRows_)
+        if (b.row > 0 && b.row <= titleRow) ++b.row;
 }
 
 void ClientGridReader::WriteRow(StringGrid& grid, bool row) {

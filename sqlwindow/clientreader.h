@@ -100,6 +100,8 @@ class ClientGridReader {
     // What the reader decided, into the grid.
     void Apply(StringGrid& grid);
     void WriteRow(StringGrid& grid, bool row);
+    // Moves the first result's title row, written at `titleRow` below messages, to row 0.
+    void TitlesFirst(StringGrid& grid, int titleRow);
 
     ClientKind kind_;
     std::string sep_;
@@ -109,6 +111,7 @@ class ClientGridReader {
     std::vector<std::string> pending_;
     int nextRow_ = 0;
     int lastMessageRow_ = -1;  // the row the last decided line wrote, when a message wrote it
+    bool lastWrote_ = false;   // the last decided line wrote a row (an underline's heading)
     int widest_ = 0;
     bool failed_ = false;
     std::string countText_;

@@ -22,7 +22,12 @@ constexpr int kSqlServerDateTimeOffset = -155;
 
 OdbcGridLayout::OdbcGridLayout(std::function<void(GridRowBatch&&)> flush) : builder_(std::move(flush)) {}
 
-void OdbcGridLayout::MessageRow(const std::string& text) {
+void OdbcGridLayout::MessageRow(const std::string& text, bool count) {
+    // Row 0 holds column titles: a message or an error before any result goes below them; only a
+    // statement's count ahead of everything else is the first result, in row 0.
+    if (!rowZeroTaken_) summary_.nextRow = count && placedEnd_ == 0 ? 0 : std::max(placedEnd_, 1);
+    if (summary_.nextRow == 0) rowZeroTaken_ = true;
+    if (!rowZeroTaken_) placedEnd_ = summary_.nextRow + 1;
     BeginRow(summary_.nextRow);
     // Marked as the run's own: what copies the result's rows leaves it out by the mark, never by
     // its words, which a value may share.
@@ -44,13 +49,20 @@ void OdbcGridLayout::BeginResultSet(const std::vector<ColumnInfo>& columns) {
     }
     int wanted = static_cast<int>(columns.size()) + 1;
     colCount_ = seenResult_ ? std::max(colCount_, wanted) : wanted;
-    if (seenResult_) summary_.setStartRows.push_back(summary_.nextRow);
+    // The first result's titles take row 0, below which any message or error before them went.
+    const int titleRow = rowZeroTaken_ ? summary_.nextRow : 0;
+    if (rowZeroTaken_) {
+        summary_.setStartRows.push_back(titleRow);
+        summary_.nextRow = titleRow + 1;
+    } else {
+        summary_.nextRow = std::max(placedEnd_, 1);
+    }
+    rowZeroTaken_ = true;
     seenResult_ = true;
     summary_.resultState = 0;
-    BeginRow(summary_.nextRow);
-    AddCell(std::to_string(summary_.nextRow));
+    BeginRow(titleRow);
+    AddCell(std::to_string(titleRow));
     for (const ColumnInfo& c : columns) AddCell(c.name);
-    ++summary_.nextRow;
     EndRow();
 }
 
@@ -93,7 +105,7 @@ bool OdbcGridLayout::RowViews(const std::string_view* values, const bool* nulls,
 
 void OdbcGridLayout::RowCount(long long count) {
     if (count >= 1) {
-        MessageRow("Rows Affected: " + std::to_string(count));
+        MessageRow("Rows Affected: " + std::to_string(count), true);
     } else if (!seenResult_) {
         // The first statement gave no rows: the grid keeps its empty title row.
         summary_.nextRow = std::max(summary_.nextRow, 2);
@@ -122,8 +134,6 @@ void OdbcGridLayout::Error(const Diagnostic& error) {
     summary_.resultState = 1;
     hadError_ = true;
     summary_.errors.push_back(StatementErrorLine(error.nativeCode, text));
-    // Row 0 holds column titles: an error before any result goes below it, not in their place.
-    if (!seenResult_) summary_.nextRow = std::max(summary_.nextRow, 1);
     MessageRow(seenResult_ ? "Error:2 >> " + text : "Error: " + text);
 }
 

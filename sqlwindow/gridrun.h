@@ -49,7 +49,8 @@ class OdbcGridLayout : public BoundRowSink {
         builder_.AddCell(text, length, mark);
     }
     void EndRow() { builder_.EndRow(colCount_); }
-    void MessageRow(const std::string& text);
+    // `count`: a statement's count, which may stand in row 0 as the first result.
+    void MessageRow(const std::string& text, bool count = false);
 
     GridRowBatchBuilder builder_;
     GridRunSummary summary_;
@@ -57,6 +58,10 @@ class OdbcGridLayout : public BoundRowSink {
     std::vector<int> widths_;       // >0: integer column formatted in that width
     std::vector<bool> fixedChars_;  // fixed-length character column: its fill blanks are dropped
     bool seenResult_ = false;
+    // Row 0 is the first result set's title row until something else is written there (a count
+    // before any set): messages and errors ahead of the titles go below it.
+    bool rowZeroTaken_ = false;
+    int placedEnd_ = 0;  // the row after the last one written ahead of the first title row
     bool hadError_ = false;
     int colCount_ = 2;
 };

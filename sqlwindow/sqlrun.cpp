@@ -1114,6 +1114,7 @@ void TFSqlRun::SBQSelectClick() {
 void TFSqlRun::SG1DblClick() {
     StringGrid& grid = SG1->Grid();
     if (selRow_ == 0 && selCol_ > 0) {
+        if (GridChangeRefused("sort the rows")) return;
         SortableGridState state;
         state.SelectedCol = selCol_;
         state.SelectedRow = selRow_;

@@ -459,6 +459,7 @@ void TFDiffCmp::SG1DblClick() {
     if (read_.Running()) return;
     const StringGrid& g = SG1->Grid();
     if (sortState_.SelectedRow == 0 && sortState_.SelectedCol >= 1) {
+        if (GridChangeRefused("sort the rows")) return;
         SortGridByColumn(*state_.grid, sortState_);
         ShowGrid();
         return;

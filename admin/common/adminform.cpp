@@ -499,7 +499,9 @@ void AdminFormPattern::MakeSortable(StringGridView* grid) {
         RememberGridCell(GridState, col, row, canSelect);
     };
     connect(grid, &StringGridView::DblClick, this,
-            Guarded([this, grid] { SortGridByColumn(grid->Grid(), GridState); }));
+            Guarded([this, grid] {
+                if (!GridChangeRefused("sort the rows")) SortGridByColumn(grid->Grid(), GridState);
+            }));
     connect(grid, &StringGridView::MouseDown, this,
             Guarded([grid](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
                 int col = -1, row = -1;

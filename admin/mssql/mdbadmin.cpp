@@ -63,7 +63,8 @@ TFMDBAdmin::TFMDBAdmin(const std::string& key, QWidget* parent)
         RememberGridCell(GridState, col, row, canSelect);
     };
     connect(SG2, &StringGridView::DblClick, this, Guarded([this] {
-                if (SG2->Grid().FixedCols() > 0) SortGridByColumn(SG2->Grid(), GridState);
+                if (SG2->Grid().FixedCols() > 0 && !GridChangeRefused("sort the rows"))
+                    SortGridByColumn(SG2->Grid(), GridState);
             }));
     connect(PageControl1, &QTabWidget::currentChanged, this,
             Guarded([this](int index) { PageShow(index); }));

@@ -20,6 +20,8 @@
 #include "platform/ui/uicall.h"
 #include "tests/support/odbcstub/stubfixture.h"
 
+using namespace monitoring;
+
 namespace {
 
 using namespace benchpg;

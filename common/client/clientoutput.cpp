@@ -351,7 +351,7 @@ ResultSetReader::Shape ResultSetReader::ShapeOf(ClientKind kind, const std::stri
 }
 
 void ResultSetReader::Emit(std::vector<Line>& out, const std::string& text, Kind kind) const {
-    Line line{text, kind, false};
+    Line line{text, kind, false, inSet_};
     if (kind == Kind::Message) line.error = IsErrorLine(text, shape_.errors);
     out.push_back(std::move(line));
 }
@@ -364,7 +364,48 @@ void ResultSetReader::Read(const std::string& text, bool framed, std::vector<Lin
     }
 }
 
+// sqlplus prints a set without titles under "set heading off" or "pagesize 0": its rows stand
+// outside any set until a count of exactly them ("2 rows selected.") says what they were. Anything
+// else they were messages, released as they came.
 void ResultSetReader::Outside(const std::string& text, std::vector<Line>& out) {
+    if (shape_.sqlplus) {
+        const bool blank = IsBlank(text);
+        if (blank && !held_.empty()) {
+            ++heldBlanks_;
+            return;
+        }
+        const std::string count = blank ? std::string() : RowCountOf(text);
+        if (!held_.empty() && !count.empty() && UpperCase(text).find("SELECTED") != std::string::npos &&
+            count == std::to_string(held_.size())) {
+            Emit(out, "", Kind::Blank);
+            Emit(out, "", Kind::Underline);
+            for (const std::string& row : held_) Emit(out, row, Kind::Row);
+            held_.clear();
+            heldBlanks_ = 0;
+            lastWasOutside_ = false;
+            Emit(out, "", Kind::Blank);
+            return Emit(out, text, Kind::Count);
+        }
+        if (!blank && heldBlanks_ > 0) ReleaseHeld(out);
+        // The client's error form is its own message, never a row.
+        if (!blank && count.empty() && !IsDashRule(text, shape_.separator) && !IsErrorLine(text, shape_.errors)) {
+            held_.push_back(text);
+            return;
+        }
+        ReleaseHeld(out);
+    }
+    OutsideLine(text, out);
+}
+
+void ResultSetReader::ReleaseHeld(std::vector<Line>& out) {
+    std::vector<std::string> held = std::move(held_);
+    const size_t blanks = std::exchange(heldBlanks_, 0);
+    held_.clear();
+    for (const std::string& line : held) OutsideLine(line, out);
+    for (size_t i = 0; i < blanks; ++i) OutsideLine("", out);
+}
+
+void ResultSetReader::OutsideLine(const std::string& text, std::vector<Line>& out) {
     const bool blank = IsBlank(text);
     if (!blank && IsDashRule(text, shape_.separator) && lastWasOutside_) {
         Emit(out, text, Kind::Underline);
@@ -388,6 +429,23 @@ void ResultSetReader::ReleaseBlanks(size_t rows, std::vector<Line>& out) {
 
 void ResultSetReader::InSetLine(const std::string& text, bool framed, std::vector<Line>& out) {
     const bool blank = IsBlank(text);
+    if (holding_) {
+        holding_ = false;
+        const std::string line = std::exchange(candidate_, std::string());
+        if (!blank && IsDashRule(text, shape_.separator)) {
+            // Blank lines, a line and its underline: the next query's set (a script's own "set
+            // feedback off" prints no count between them). The blank lines were the set's end.
+            blanks_ = 0;
+            Emit(out, "", Kind::Blank);
+            inSet_ = false;
+            lastWasOutside_ = false;
+            Outside(line, out);
+            return Outside(text, out);
+        }
+        ReleaseBlanks(blanks_, out);
+        InSetLine(line, false, out);
+        if (!inSet_) return Outside(text, out);
+    }
     if (errorWord_) {
         errorWord_ = false;
         if (UpperCase(TrimLeft(text)).rfind("ORA-", 0) == 0) {
@@ -432,6 +490,12 @@ void ResultSetReader::InSetLine(const std::string& text, bool framed, std::vecto
             pageHeading_ = true;
             return;
         }
+        if (shape_.sqlplus) {
+            // A row after NULLs of a one-column set, or the next query's heading: its next line tells.
+            candidate_ = text;
+            holding_ = true;
+            return;
+        }
         ReleaseBlanks(blanks_, out);
     }
     if (shape_.sqlplus && Trim(text) == "ERROR:") {
@@ -458,6 +522,12 @@ void ResultSetReader::InSetLine(const std::string& text, bool framed, std::vecto
 }
 
 void ResultSetReader::Finish(std::vector<Line>& out) {
+    if (holding_) {
+        holding_ = false;
+        ReleaseBlanks(blanks_, out);
+        InSetLine(std::exchange(candidate_, std::string()), false, out);
+    }
+    ReleaseHeld(out);
     if (errorWord_) Emit(out, "ERROR:", Kind::Row);
     if (pageHeading_) {
         ReleaseBlanks(blanks_, out);
@@ -541,7 +611,7 @@ ClientOutput FilterResultSets(const std::vector<std::string>& raw, const OutputF
                     break;
                 case Kind::Message:
                 case Kind::Blank:
-                    above = reader.InSet() ? std::nullopt : std::optional<std::string>(line.text);
+                    above = line.inSet ? std::nullopt : std::optional<std::string>(line.text);
                     if (line.kind == Kind::Blank) above = std::string();
                     break;
                 case Kind::Count:

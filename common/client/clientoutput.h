@@ -188,6 +188,7 @@ class ResultSetReader {
         std::string text;
         Kind kind = Kind::Message;
         bool error = false;  // a message matching the error words
+        bool inSet = false;  // read inside a set (a message there is no heading)
     };
 
     explicit ResultSetReader(Shape shape) : shape_(std::move(shape)) {}
@@ -200,6 +201,8 @@ class ResultSetReader {
 
   private:
     void Outside(const std::string& text, std::vector<Line>& out);
+    void OutsideLine(const std::string& text, std::vector<Line>& out);
+    void ReleaseHeld(std::vector<Line>& out);
     void InSetLine(const std::string& text, bool framed, std::vector<Line>& out);
     void ReleaseBlanks(size_t rows, std::vector<Line>& out);
     void Emit(std::vector<Line>& out, const std::string& text, Kind kind) const;
@@ -214,6 +217,12 @@ class ResultSetReader {
     bool errorWord_ = false;     // sqlplus: "ERROR:" in a set, waiting for the "ORA-" line
     bool messageGoesOn_ = false; // a message in a set whose next line is still its own
     int messageLines_ = 0;
+    // sqlplus: a line after blank lines in a set, waiting for its next line (an underline makes it
+    // the next set's heading), and lines outside a set that a count of exactly them makes rows.
+    bool holding_ = false;
+    std::string candidate_;
+    std::vector<std::string> held_;
+    size_t heldBlanks_ = 0;
 };
 
 // Tells the framing's lines of an output from its results by the framing's start mark

@@ -259,6 +259,12 @@ RunGuard ModuleWindow::TryBeginRun(const std::string& what, std::function<void()
     return RunGuard(run_);
 }
 
+bool ModuleWindow::GridChangeRefused(const std::string& change) {
+    if (!run_) return false;
+    AppDialogs().ShowMessage(run_->what + " is still running: " + change + " once it has ended.");
+    return true;
+}
+
 void ModuleWindow::CancelRun() {
     if (!run_) return;
     // Kept alive here: the callback may end the run and release the guard.

@@ -151,6 +151,10 @@ class ModuleWindow : public QWidget {
     RunGuard TryBeginRun(const std::string& what, std::function<void()> cancel,
                          std::string* refusal = nullptr);
     bool RunActive() const { return run_ != nullptr; }
+    // Asked by every change of the window's grids (a sort, an edit, a refill) before it is made: a
+    // run reads or fills them (a save reads the rows as they stood when it began), so while one
+    // lasts the change is refused with a message naming the run, and true is returned.
+    bool GridChangeRefused(const std::string& change);
     // A close waits for the run to return.
     bool ClosePending() const { return closeAfterRun_; }
     // Asks the run to stop (the window's Cancel); the guard stays held until the run returns.

@@ -182,7 +182,12 @@ class Scanner {
 
 }  // namespace
 
+namespace {
+std::vector<ScannedLine> ScanSqlPlusScript(const std::vector<std::string>& lines);
+}  // namespace
+
 std::vector<ScannedLine> ScanScript(const std::vector<std::string>& lines, SqlDialect dialect) {
+    if (dialect == SqlDialect::Oracle) return ScanSqlPlusScript(lines);
     Scanner scanner(dialect);
     std::vector<ScannedLine> out;
     out.reserve(lines.size());
@@ -370,11 +375,18 @@ bool IsFiller(const ScannedLine& line) {
     return t.empty() || t == ";" || t == "/" || GoLineCount(line) > 0;
 }
 
-// A plain statement ends after a line whose last code character is ";" with no literal or block
-// comment running on past it.
-bool EndsWithSemicolon(const ScannedLine& line) {
+// sqlplus ends a plain statement at a line whose last character is ";", in a line comment too
+// ("-- and job = 'CLERK';"), and not where anything follows the ";" ("; -- done"). A line that ends
+// inside a literal or block comment is left to the guard, which refuses it.
+bool EndsSqlPlusStatement(const ScannedLine& line) {
+    const size_t at = line.text.find_last_not_of(" \t\r\n\f\v");
+    return line.endsInCode && at != std::string::npos && line.text[at] == ';';
+}
+
+// A ";" that ends the line's code with a comment after it: sqlplus does not end the statement there.
+bool SemicolonBeforeComment(const ScannedLine& line) {
     const size_t at = line.code.find_last_not_of(" \t\r\n\f\v");
-    return line.endsInCode && at != std::string::npos && line.code[at] == ';';
+    return line.endsInCode && at != std::string::npos && line.code[at] == ';' && !EndsSqlPlusStatement(line);
 }
 
 }  // namespace
@@ -474,7 +486,7 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
             current.unit = PlsqlUnitAt(lines, i);
         }
         const bool slash = IsSlashLine(line);
-        if (slash || (started && !current.unit && EndsWithSemicolon(line))) {
+        if (slash || (started && !current.unit && EndsSqlPlusStatement(line))) {
             if (started) {
                 current.end = i + 1;
                 current.closed = slash;
@@ -493,6 +505,88 @@ std::vector<OracleStatement> OracleStatements(const std::vector<ScannedLine>& li
 }
 
 namespace {
+
+// The lines of sqlplus's own command that starts at `first`: its "-" ends carry it on.
+size_t CommandEnd(const std::vector<std::string>& lines, size_t first) {
+    size_t end = first + 1;
+    while (end < lines.size() && !Trim(lines[end - 1]).empty() && Trim(lines[end - 1]).back() == '-') ++end;
+    return end;
+}
+
+// sqlplus reads a command line itself: its quotes open nothing past the line. The text of a prompt
+// or a remark is no code at all ("prompt Creating the user's tables").
+ScannedLine CommandLine(const std::string& text, const std::string& command, bool first) {
+    ScannedLine out = Scanner(SqlDialect::Oracle).Line(text);
+    out.startsInCode = out.endsInCode = true;
+    if (command == "prompt" || command == "remark") {
+        const size_t word = first ? text.find_first_not_of(" \t") : 0;
+        size_t end = word == std::string::npos ? text.size() : word;
+        while (first && end < text.size() && IdentChar(text[end])) ++end;
+        for (size_t k = end; k < out.code.size(); ++k) out.code[k] = ' ';
+    }
+    return out;
+}
+
+// Counts the first words of a statement line by line: done once a character ends them, or once
+// there are as many as PlsqlUnitAt reads.
+struct FirstWordCount {
+    size_t words = 0;
+    bool done = false;
+    void Add(const ScannedLine& line) {
+        bool inWord = false;
+        for (char c : line.code) {
+            if (IdentChar(c)) {
+                if (!inWord) ++words;
+                inWord = true;
+                continue;
+            }
+            inWord = false;
+            if (static_cast<unsigned char>(c) > ' ' && c != '<' && c != '>') done = true;
+        }
+        done = done || words >= 8;
+    }
+};
+
+// A script as sqlplus reads it: at a statement's boundary a line of sqlplus's own command is read as
+// that command, whatever quotes it holds; inside a statement every line is SQL or PL/SQL. The
+// boundaries are OracleStatements' own.
+std::vector<ScannedLine> ScanSqlPlusScript(const std::vector<std::string>& lines) {
+    Scanner scanner(SqlDialect::Oracle);
+    std::vector<ScannedLine> out;
+    out.reserve(lines.size());
+    bool started = false, unit = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!started) {
+            Scanner probe = scanner;
+            const ScannedLine line = probe.Line(lines[i]);
+            if (IsFiller(line)) {
+                scanner = probe;
+                out.push_back(line);
+                continue;
+            }
+            if (const std::string command = SqlPlusCommandAt(line); !command.empty()) {
+                const size_t end = CommandEnd(lines, i);
+                for (size_t k = i; k < end; ++k) out.push_back(CommandLine(lines[k], command, k == i));
+                i = end - 1;
+                continue;
+            }
+            // A PL/SQL unit holds ";" inside: its first words, across lines, tell.
+            std::vector<ScannedLine> ahead;
+            Scanner look = scanner;
+            FirstWordCount count;
+            for (size_t k = i; k < lines.size() && !count.done; ++k) {
+                ahead.push_back(look.Line(lines[k]));
+                count.Add(ahead.back());
+            }
+            started = true;
+            unit = PlsqlUnitAt(ahead, 0);
+        }
+        out.push_back(scanner.Line(lines[i]));
+        const ScannedLine& line = out.back();
+        if (IsSlashLine(line) || (!unit && EndsSqlPlusStatement(line))) started = false;
+    }
+    return out;
+}
 
 // What sqlplus reads as a command of its own; a blank line only where `blankEnds` (no sqlblanklines).
 bool SqlPlusCommandLine(const std::string& line, bool blankEnds) {
@@ -572,7 +666,8 @@ Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lin
     std::vector<bool> plain(scanned.size(), false);
     if (oracle)
         for (const OracleStatement& statement : OracleStatements(scanned))
-            for (size_t i = statement.first; i < statement.end && !statement.unit; ++i) plain[i] = true;
+            for (size_t i = statement.first; i < statement.end && !statement.unit; ++i)
+                plain[i] = statement.command.empty();
     const auto refused = [&](size_t i, const std::string& why) {
         return Status::Error("line " + std::to_string(i + 1) + " of the script (\"" +
                              Shown(Trim(scanned[i].text)) + "\") " + why + ": refused, nothing was run.");
@@ -585,6 +680,10 @@ Status CheckClientScript(SqlDialect dialect, const std::vector<std::string>& lin
             return refused(i, std::string("starts inside a literal, a quoted name or a comment, and ") +
                                   (oracle ? "sqlplus" : "isql and osql") +
                                   " would read it as a command of its own");
+        if (plain[i] && SemicolonBeforeComment(line))
+            return refused(i,
+                           "ends its statement's \";\" with a comment after it, where sqlplus does not end "
+                           "the statement (put the comment on a line of its own)");
         if (plain[i] && !line.endsInCode && EndsInSemicolon(line.text))
             return refused(
                 i,

@@ -238,7 +238,9 @@ TFSchema::TFSchema(const std::string& key, QWidget* parent) : ModuleWindow("Sche
         return true;
     };
     connect(SGCmp, &StringGridView::DblClick, this,
-            Guarded([this] { SortGridByColumn(SGCmp->Grid(), GridState); }));
+            Guarded([this] {
+                if (!GridChangeRefused("sort the rows")) SortGridByColumn(SGCmp->Grid(), GridState);
+            }));
     connect(SGCmp, &StringGridView::MouseDown, this,
             Guarded([this](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
                 int col = -1, row = -1;

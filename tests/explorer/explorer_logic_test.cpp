@@ -12,6 +12,8 @@
 #include "explorer/resultgrid.h"
 #include "explorer/tree.h"
 
+using namespace explorer;
+
 namespace {
 
 using Lines = std::vector<std::string>;

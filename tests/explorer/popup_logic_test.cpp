@@ -1,6 +1,8 @@
 // The object action window's statements, queries and exports, as exact text per server kind.
 #include <gtest/gtest.h>
 
+#include <QXmlStreamReader>
+
 #include "explorer/popupactions.h"
 #include "explorer/popupclient.h"
 #include "explorer/tableexport.h"
@@ -523,6 +525,29 @@ TEST(TableExport, MarkupIsEscapedAndNamesAreSafe) {
               (Lines{"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", "\xE5\x90\x8D\xE5\x89\x8D",
                      "\xE4\xBD\x8F\xE6\x89\x80", "a_b", "a_b_2", "a_b_3"}));
     EXPECT_EQ(XmlExport("t", {"a b", "a_b"}, rows).lines[4], "<a_b_2>&lt;b&gt;&amp;&quot;&apos;</a_b_2>");
+    // Symbols past ASCII are no name characters: replaced as an ASCII one is, so a parser reads the
+    // file, its elements named as written.
+    struct Name {
+        std::string title, element;
+    };
+    const Name names[] = {{"m\xC2\xB2", "m_"},          {"\xC2\xB0" "C", "_C"},   {"it\xE2\x80\x99s", "it_s"},
+                          {"Gr\xC3\xB6\xC3\x9F" "e", "Gr\xC3\xB6\xC3\x9F" "e"}, {"\xFF" "x", "_x"},
+                          {"a\xCC\x81", "a\xCC\x81"}};
+    for (const Name& n : names) {
+        SCOPED_TRACE(n.title);
+        EXPECT_EQ(XmlElementName(n.title), n.element);
+        std::vector<ExportRow> one(1);
+        one[0].cells = {"1"};
+        one[0].nulls = {false};
+        std::string text;
+        for (const std::string& l : XmlExport("t\xC2\xB2", {n.title}, one).lines) text += l + "\n";
+        QXmlStreamReader xml(QByteArray::fromStdString(text));
+        std::vector<std::string> elements;
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement) elements.push_back(xml.name().toString().toStdString());
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_EQ(elements, (Lines{"resultset", "t_", n.element}));
+    }
     const Lines html = HtmlExport({"id"}, rows).lines;
     EXPECT_EQ(html[2], "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">");
     EXPECT_EQ(html[8], "<TD>id</TD>");

@@ -286,6 +286,28 @@ TEST_F(ReplicationCoreTest, SubscriptionsAreDroppedOnTheReplicationServer) {
     EXPECT_EQ(runs[0].args[3], "-SREP1_SRV");
 }
 
+// A pick is kept by the name it shows: a Refresh that lists a colleague's new subscription first
+// leaves sub2 picked, and Drop drops sub2, not what took its row number.
+TEST_F(ReplicationCoreTest, ARefreshKeepsThePickByItsName) {
+    Core().BuildRootsFromDataSources();
+    Open({"REPSYBASE", "REP1", "Subscriptions"});
+    SelectRows({2});
+    ASSERT_EQ(Core().Grid().Cells(1, 2), "sub2");
+    std::string script = kRssdScript;
+    const std::string first = "  row sub1 | dbo | rd_titles";
+    script.insert(script.find(first), "  row sub0 | dbo | rd_orders | orders | DS1 | db1\n");
+    stub_->WriteScript(script);
+    Folders().ShowRsFolder(Core(), "Subscriptions", "Show");
+    ASSERT_EQ(Core().Grid().Cells(1, 3), "sub2");
+    EXPECT_EQ(Core().Context().GridRow, 3);
+    dialogs_.Answer(DialogAnswer::Yes());
+    Core().rDropObjClick(1);
+    const auto runs = RunsWith("drop subscription");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(*runs[0].File("kvodbe9.sql"),
+              (Lines{"drop subscription sub2 for rd_authors", "with replicate at DS1.db1", "without purge", "go"}));
+}
+
 TEST_F(ReplicationCoreTest, ObjectSummaryQueueDumpAndDetails) {
     Core().BuildRootsFromDataSources();
     Open({"REPSYBASE", "REP1", "ObjectSummary"});

@@ -7,6 +7,8 @@
 #include "platform/text/strings.h"
 #include "platform/ui/stringgrid.h"
 
+using namespace monitoring;
+
 namespace {
 
 std::vector<std::string> Rows(int n, const std::string& prefix = "row") {

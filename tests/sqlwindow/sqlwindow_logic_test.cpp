@@ -428,7 +428,99 @@ TEST(ClientReader, OracleCountAndTimeCells) {
     EXPECT_EQ(grid.Cells(2, 1), "10:00AM");
     Lines cells;
     SplitOutputLine("skip\ta ^b^", "^", cells);
-    EXPECT_EQ(cells, (Lines{"a", "b", ""}));
+    EXPECT_EQ(cells, (Lines{"skip\ta", "b", ""}));
+}
+
+// A tab in a value is part of it: every cell stays as the client printed it.
+TEST(ClientReader, ATabInAValueKeepsEveryCell) {
+    struct Case {
+        ClientKind kind;
+        std::string separator;
+        Lines output;
+    } cases[] = {
+        {ClientKind::SqlServer, "^",
+         {"id^name^text", "--^----^----", " 1^p_purge^\tdelete from audit_log", "", "(1 row affected)"}},
+        {ClientKind::Sybase, "~",
+         {"~id~name~text~", "~--~----~----~", "~ 1~p_purge~\tdelete from audit_log~", "(1 row affected)"}},
+        {ClientKind::Oracle, "^",
+         {"ID^NAME^TEXT", "--^----^----", " 1^p_purge^\tdelete from audit_log", "", "1 row selected."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.front());
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, c.separator);
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        EXPECT_EQ(GridRow(grid, 1), (Lines{"1", " 1", "p_purge", "\tdelete from audit_log"}));
+    }
+}
+
+// Row 0 holds the first result's titles whatever the client printed ahead of them (a PRINT, a PROMPT,
+// an error): those are marked rows below the titles, and the rows follow.
+TEST(ClientReader, RowZeroHoldsTheFirstResultsTitles) {
+    struct Case {
+        const char* name;
+        ClientKind kind;
+        std::string separator;
+        Lines output;
+        std::vector<Lines> rows;     // columns 1 and 2 of rows 0 on
+        std::vector<bool> messages;  // which of them are marked as the run's own
+    } cases[] = {
+        {"osql PRINT first", ClientKind::SqlServer, "^",
+         {"Orders of today", "id^name", "--^----", " 1^Ada", " 2^Grace", "", "(2 rows affected)"},
+         {{"id", "name"}, {"Orders of today", ""}, {" 1", "Ada"}, {" 2", "Grace"}},
+         {false, true, false, false}},
+        {"isql PRINT first", ClientKind::Sybase, "~",
+         {"Orders of today", "~id ~name ~", "~-- ~---- ~", "~ 1 ~Ada ~", "(1 row affected)"},
+         {{"id", "name"}, {"Orders of today", ""}, {" 1", "Ada"}},
+         {false, true, false}},
+        {"sqlplus PROMPT and a message first", ClientKind::Oracle, "^",
+         {"Orders of today", "Table created.", "", "ID^NAME", "--^-----", " 1^Ada", "", "1 row selected."},
+         {{"ID", "NAME"}, {"Orders of today", ""}, {"Table created.", ""}, {" 1", "Ada"}},
+         {false, true, true, false}},
+        {"control: titles first", ClientKind::SqlServer, "^",
+         {"id^name", "--^----", " 1^Ada", "", "(1 row affected)"},
+         {{"id", "name"}, {" 1", "Ada"}},
+         {false, false}},
+        // A script's own sqlplus settings: with feedback off no count parts two queries, with heading
+        // off or pagesize 0 no titles stand above the rows.
+        {"sqlplus feedback off, two queries", ClientKind::Oracle, "^",
+         {"ENAME", "-----", "KING", "", "", "DNAME", "-----", "SALES", ""},
+         {{"ENAME", ""}, {"KING", ""}, {"DNAME", ""}, {"SALES", ""}},
+         {false, false, false, false}},
+        {"sqlplus feedback off, a NULL of a one-column set", ClientKind::Oracle, "^",
+         {"ENAME", "-----", "KING", "", "SMITH", ""},
+         {{"ENAME", ""}, {"KING", ""}, {"", ""}, {"SMITH", ""}},
+         {false, false, false, false}},
+        {"sqlplus heading off", ClientKind::Oracle, "^",
+         {"KING^5000", "BLAKE^2850", "", "2 rows selected."},
+         {{"", ""}, {"KING", "5000"}, {"BLAKE", "2850"}},
+         {false, false, false}},
+        {"control: a count of other rows makes no rows", ClientKind::Oracle, "^",
+         {"Salaries", "", "KING^5000", "2 rows selected."},
+         {{"Salaries", ""}, {"KING", "5000"}},
+         {false, true}},
+        {"sqlplus pagesize 0", ClientKind::Oracle, "^",
+         {"Table created.", "", "KING^5000", "BLAKE^2850", "2 rows selected."},
+         {{"", ""}, {"Table created.", ""}, {"KING", "5000"}, {"BLAKE", "2850"}},
+         {false, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StringGrid grid(2, 2);
+        ClientGridReader reader(c.kind, c.separator);
+        ASSERT_TRUE(reader.Consume(c.output, grid));
+        reader.Finish(grid);
+        std::vector<Lines> rows;
+        std::vector<bool> messages;
+        for (int r = 0; r < reader.NextRow(); ++r) {
+            rows.push_back({grid.Cells(1, r), grid.ColCount() > 2 ? grid.Cells(2, r) : ""});
+            messages.push_back(IsMessageRow(grid, r));
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(grid.Cells(0, 0), "Sr#");
+    }
 }
 
 // Inside a result set every line is a row: a row holding the words of a count line is a row, only the

@@ -103,12 +103,16 @@ TEST(PostgresRun, ScriptOfSeveralStatements) {
     for (int r = 0; r < ran.grid().RowCount(); ++r) {
         if (ran.Cell(1, r) == "id") header = r;
     }
-    ASSERT_GE(header, 0);
-    EXPECT_EQ(ran.Cell(2, header + 1), "        9000000000");
-    EXPECT_EQ(ran.Cell(4, header + 1), "2.75");
-    EXPECT_EQ(ran.Cell(3, header + 2), "NULL");
-    EXPECT_EQ(ran.Cell(1, header + 3), "rows_of_the_whole_table_counted_here_in_full");  // names in full
-    EXPECT_EQ(ran.Cell(0, header + 3), "b@" + std::to_string(ran.summary.setStartRows.size()));
+    // The first result's titles hold row 0; the server's notice and the insert's count are marked
+    // rows below them, ahead of its rows.
+    ASSERT_EQ(header, 0);
+    int first = header + 1;
+    while (first < ran.grid().RowCount() && IsMessageRow(ran.grid(), first)) ++first;
+    EXPECT_EQ(ran.Cell(2, first), "        9000000000");
+    EXPECT_EQ(ran.Cell(4, first), "2.75");
+    EXPECT_EQ(ran.Cell(3, first + 1), "NULL");
+    EXPECT_EQ(ran.Cell(1, first + 2), "rows_of_the_whole_table_counted_here_in_full");  // names in full
+    EXPECT_EQ(ran.Cell(0, first + 2), "b@" + std::to_string(ran.summary.setStartRows.size()));
 }
 
 bool GridHolds(const Ran& ran, const std::string& text) {

@@ -81,9 +81,11 @@ end
     EXPECT_NE(w->RunFailed(), 1);
     // The print text is a message row, and the rows of the result still arrive.
     EXPECT_GE(FindRow(*w, 1, "printed by the procedure"), 0);
-    int header = FindRow(*w, 1, "spid");
-    ASSERT_GE(header, 0);
-    EXPECT_EQ(w->SG1->Grid().Cells(2, header + 2), "NULL");
+    // The titles hold row 0, the print a marked row below them.
+    EXPECT_EQ(FindRow(*w, 1, "spid"), 0);
+    const int sa = FindRow(*w, 2, "sa");
+    ASSERT_GT(sa, 0);
+    EXPECT_EQ(w->SG1->Grid().Cells(2, sa + 1), "NULL");
     EXPECT_GE(FindRow(*w, 1, "Rows Affected: 3"), 0);
     EXPECT_EQ(FindRow(*w, 1, "Changed database context to 'pubs2'."), -1);
 }
@@ -395,6 +397,41 @@ end
                                             "<TD>-5</TD>",    "<TD>" + v6 + "</TD>"};
     for (const std::string& cell : cells)
         EXPECT_NE(std::find(html.begin(), html.end(), cell), html.end()) << cell;
+}
+
+// A PRINT ahead of the first result: row 0 holds the result's titles, the PRINT a marked row below
+// them, and Generate Insert and Save Result take the rows. An error first goes below the titles too.
+TEST_F(StubRunTest, APrintBeforeTheFirstResultLeavesRowZeroToTheTitles) {
+    stub_.reset();
+    stub_ = std::make_unique<odbcstub::StubFixture>(std::vector<std::string>{"SQL Server"});
+    FData->ServerTypeSlot = "SQL20150";
+    FData->DatabaseSlot = "pubs";
+    FData->ConnStrSlot = stub_->ConnectionString("SERVER=mss1;UID=sa;PWD=pw");
+    stub_->WriteScript(R"(
+match any
+  info 01000 0 [Microsoft][ODBC Driver 17 for SQL Server][SQL Server]Orders of today
+  columns id INT | name VARCHAR(30)
+  row 1 | Ada
+  row 2 | Grace
+end
+)");
+    auto w = Open();
+    ASSERT_TRUE(RunToEnd(*w, "print 'Orders of today'\nselect id, name from people"));
+    const StringGrid& g = w->SG1->Grid();
+    EXPECT_EQ(g.Cells(1, 0), "id");
+    EXPECT_EQ(g.Cells(2, 0), "name");
+    EXPECT_EQ(g.Cells(1, 1), "Orders of today");
+    EXPECT_TRUE(IsMessageRow(g, 1));
+    EXPECT_EQ(g.Cells(2, 2), "Ada");
+    std::string inserts;
+    ASSERT_TRUE(GenerateInsertStatements("SQL", 20150, "dbo", "people", {{"id", "name"}, {"int", "varchar"}, {}}, g,
+                                         inserts)
+                    .ok());
+    EXPECT_EQ(inserts,
+              "insert into dbo.people (id,name)\nvalues  (1,'Ada')\n"
+              "insert into dbo.people (id,name)\nvalues  (2,'Grace')\n");
+    EXPECT_EQ(GridResultLines(g, ResultFormat::Csv, SaveSwitches{}, {}).Lines(),
+              (std::vector<std::string>{"id,name", "1,Ada", "2,Grace"}));
 }
 
 // The rows a run writes about itself (a count, a PRINT, an error) are no rows of its result: Generate

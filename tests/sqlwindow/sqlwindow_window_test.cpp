@@ -95,10 +95,15 @@ TEST_F(SqlWindowTest, RunsAScriptOverOdbcIntoOneGrid) {
     EXPECT_NE(w->RunFailed(), 1) << w->SG1->Grid().Cells(1, 0);
     int first = FindRow(*w, 1, "id");
     int second = FindRow(*w, 1, "customer");
-    ASSERT_GE(first, 0);
+    // The first result's titles hold row 0; the server's notice and the insert's count are marked
+    // rows below them, ahead of the rows.
+    ASSERT_EQ(first, 0);
     ASSERT_GT(second, first);
-    EXPECT_EQ(w->SG1->Grid().Cells(2, first + 1), "Adams");
-    EXPECT_EQ(w->SG1->Grid().Cells(4, first + 2), "NULL");
+    const int adams = FindRow(*w, 2, "Adams");
+    ASSERT_GT(adams, first);
+    EXPECT_FALSE(IsMessageRow(w->SG1->Grid(), adams));
+    EXPECT_TRUE(IsMessageRow(w->SG1->Grid(), FindRow(*w, 1, "Rows Affected: 4")));
+    EXPECT_EQ(w->SG1->Grid().Cells(4, adams + 1), "NULL");
     EXPECT_EQ(w->SG1->Grid().Cells(0, second).substr(0, 2), "b@");
     EXPECT_GE(FindRow(*w, 1, "Rows Affected: 1"), 0);
     EXPECT_EQ(w->SG1->Grid().Cells(0, 0), "Sr#");

@@ -424,6 +424,14 @@ TEST(FrameClientScriptTest, OneSlashForAnOpenLastStatementOnly) {
         {"prompt last", {"delete from t where id = 1;", "PROMPT deleted"}, false},
         {"set transaction is SQL", {"set transaction read only"}, true},
         {"a command carried on by '-'", {"select 1 from dual;", "column ename -", "  format a20"}, false},
+        // sqlplus's own line rule: a line ending in ";" ends the statement, in a comment too; a ";" with
+        // text after it ends nothing.
+        {"a comment ending in ';' ends it", {"update emp set sal = sal * 1.1 -- and job = 'CLERK';"}, false},
+        {"a ';' then a comment ends nothing", {"delete from audit_log where id = 7; -- done"}, true},
+        {"a prompt's apostrophe opens no literal",
+         {"prompt Creating the user's tables", "insert into t values (1);"},
+         false},
+        {"pro and rem alike", {"pro It's done", "rem don't", "insert into t values (1);", "rem it's over"}, false},
     };
     const Args head = SqlPlusHead("SQL19.out", "~", 4000);
     for (const Case& c : cases) {

@@ -144,6 +144,55 @@ TEST(ClientRunnerTest, OracleReadsTheSpoolAndReportsARefusedConnect) {
                                          "ERROR:", "ORA-01017: invalid username/password; logon denied"}));
 }
 
+// sqlplus's line rules decide what the stand-in is handed: a prompt's or remark's apostrophe opens no
+// literal, a comment ending in ";" ends its statement (no "/" runs it again), and a ";" with a comment
+// after it, which sqlplus would never run, is refused before anything runs.
+TEST(ClientRunnerTest, OracleScriptsAreFramedByTheLinesSqlplusReads) {
+    struct Case {
+        const char* what;
+        Lines statements;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"prompt and remark",
+         {"prompt Creating the user's tables", "rem don't stop", "create table t (a int);",
+          "insert into t values (1);", "commit;"},
+         true},
+        {"a comment ending in ;", {"update emp set sal = sal * 1.1 -- and job = 'CLERK';"}, true},
+        {"a ; then a comment", {"delete from audit_log where id = 7; -- done"}, false},
+        {"control: a literal line ending in ; before a host call",
+         {"prompt it's", "insert into t values ('note;", "!touch x", "');"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StandinFixture fx("[sqlplus]\npassword s3cret\nresult NAME\nrow abc\n");
+        const ClientRunResult r =
+            RunClientScript(Request(Login(ClientKind::Oracle, "sqlplus"), c.statements), InDir(fx));
+        const auto log = fx.Log();
+        if (!c.runs) {
+            EXPECT_FALSE(r.status.ok());
+            EXPECT_NE(r.status.message().find("refused, nothing was run"), std::string::npos)
+                << r.status.message();
+            EXPECT_TRUE(log.empty());
+            continue;
+        }
+        ASSERT_TRUE(r.status.ok()) << r.status.message();
+        ASSERT_EQ(log.size(), 1u);
+        const auto script = log[0].File("SQL19.sql");
+        ASSERT_TRUE(script.has_value());
+        // The statements as written, then only the exit: nothing is run twice.
+        ASSERT_GE(script->size(), c.statements.size() + 1);
+        EXPECT_EQ(
+            Lines(script->end() - static_cast<std::ptrdiff_t>(c.statements.size()) - 1, script->end()),
+            [&] {
+                Lines want = c.statements;
+                want.push_back("exit");
+                return want;
+            }());
+    }
+}
+
 TEST(ClientRunnerTest, OracleTakesAPasswordHoldingAtSlashAndBlank) {
     StandinFixture fx("[sqlplus]\npassword p@ss/w rd\nresult NAME\nrow abc\n");
     ClientLogin login = Login(ClientKind::Oracle, "sqlplus");

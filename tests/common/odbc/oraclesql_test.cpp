@@ -24,6 +24,17 @@ TEST(OracleSql, SplitStatementsEndsAStatementAfterASemicolonLine) {
         {{"select 1 from dual"}, {{"select 1 from dual"}}},
         {{";", "GO", "", "grant a to b;"}, {{"grant a to b;"}}},
         {{}, {}},
+        // A prompt's or remark's apostrophe opens no literal: each statement goes on its own.
+        {{"prompt Creating the user's tables", "create table t (a int);", "rem don't", "insert into t values (1);",
+          "commit;"},
+         {{"prompt Creating the user's tables"},
+          {"create table t (a int);"},
+          {"rem don't"},
+          {"insert into t values (1);"},
+          {"commit;"}}},
+        // A comment ending in ";" ends the statement, as sqlplus reads it.
+        {{"update emp set sal = sal * 1.1 -- and job = 'CLERK';", "commit;"},
+         {{"update emp set sal = sal * 1.1 -- and job = 'CLERK';"}, {"commit;"}}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitStatements(c.in), c.out);
 }

@@ -327,3 +327,78 @@ TEST(SqlScan, AScriptWhoseLiteralHoldsAClientCommandIsRefused) {
         EXPECT_EQ(checked.ok() ? std::string() : checked.message(), c.refusal);
     }
 }
+
+// sqlplus's own line rules, read once by the scanner for every splitter, framing and guard: a line
+// ending in ";" ends a statement, in a comment too; a ";" with a comment after it ends nothing, and
+// the guard refuses it; a prompt or remark at a statement's boundary opens no literal, inside a
+// statement it is SQL.
+TEST(SqlScan, SqlPlusLineRules) {
+    struct Statement {
+        size_t first, end;
+        std::string command;
+        bool open;
+        bool operator==(const Statement&) const = default;
+    };
+    struct Case {
+        const char* what;
+        Lines script;
+        std::vector<Statement> statements;
+        std::string refusal;  // empty: passes
+    };
+    const std::string rest = ": refused, nothing was run.";
+    const Case cases[] = {
+        {"a comment ending in ;",
+         {"update emp set sal = sal * 1.1 -- and job = 'CLERK';", "select 1 from dual;"},
+         {{0, 1, "", false}, {1, 2, "", false}},
+         ""},
+        {"a ; then a comment",
+         {"delete from audit_log where id = 7; -- done"},
+         {{0, 1, "", true}},
+         "line 1 of the script (\"delete from audit_log where id = 7; -- done\") ends its statement's \";\" "
+         "with a comment after it, where sqlplus does not end the statement (put the comment on a line of "
+         "its own)" + rest},
+        {"a ; then a comment, then more",
+         {"delete from audit_log where id = 7; /* done */", "commit;"},
+         {{0, 2, "", false}},
+         "line 1 of the script (\"delete from audit_log where id = 7; /* done */\") ends its statement's "
+         "\";\" with a comment after it, where sqlplus does not end the statement (put the comment on a "
+         "line of its own)" + rest},
+        {"prompt, create, insert, commit",
+         {"prompt Creating the user's tables", "create table t (a int);", "insert into t values (1);",
+          "commit;"},
+         {{0, 1, "prompt", false}, {1, 2, "", false}, {2, 3, "", false}, {3, 4, "", false}},
+         ""},
+        {"pro and rem",
+         {"pro It's starting", "rem don't forget", "REMARK it's", "select 'a' from dual;", "rem it's done"},
+         {{0, 1, "prompt", false},
+          {1, 2, "remark", false},
+          {2, 3, "remark", false},
+          {3, 4, "", false},
+          {4, 5, "remark", false}},
+         ""},
+        {"a prompt inside a statement is SQL", {"select 'a'", "prompt", "from dual;"}, {{0, 3, "", false}}, ""},
+        {"a prompt carried on by '-'",
+         {"prompt it's -", "  two lines", "select 1 from dual;"},
+         {{0, 2, "prompt", false}, {2, 3, "", false}},
+         ""},
+        {"a unit after a prompt",
+         {"prompt it's a unit", "begin", "  null; -- x;", "end;", "/"},
+         {{0, 1, "prompt", false}, {1, 5, "", false}},
+         ""},
+        {"control: a literal line ending in ; before a host call",
+         {"prompt it's", "insert into t values ('note;", "!touch x", "');"},
+         {{0, 1, "prompt", false}, {1, 4, "", false}},
+         "line 2 of the script (\"insert into t values ('note;\") ends in \";\" inside a literal, a quoted "
+         "name or a comment, where sqlplus would end the statement and read the rest as statements and "
+         "commands of their own" + rest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Statement> found;
+        for (const OracleStatement& s : OracleStatements(ScanScript(c.script, SqlDialect::Oracle)))
+            found.push_back({s.first, s.end, s.command, s.open});
+        EXPECT_EQ(found, c.statements);
+        const Status checked = CheckClientScript(SqlDialect::Oracle, c.script);
+        EXPECT_EQ(checked.ok() ? std::string() : checked.message(), c.refusal);
+    }
+}

@@ -49,6 +49,7 @@
 #include "servicesfixture.h"
 #include "sqlwindow/datagraph.h"
 #include "sqlwindow/sqlbuild.h"
+#include "sqlwindow/sqlrun.h"
 #include "sqlwindow/universeforms.h"
 #include "tests/support/ftpserver/ftpserver.h"
 #include "tools/brisaedit.h"
@@ -366,6 +367,57 @@ TEST_F(CommandsTest, SaveResultRunsOnAWorkerAndCanBeCancelled) {
     std::string bytes;
     ASSERT_TRUE(ReadFileText(file, bytes).ok());
     EXPECT_EQ(bytes, JoinCrLf(GridResultLines(g, ResultFormat::Csv, ReadSaveSwitches(nullptr, ""), {}).Lines()));
+}
+
+// A save owns the rows it reads: a sort of the SQL window's grid landing mid-save is refused with a
+// message naming the save, and the file holds every row once, as they stood when the save began.
+TEST_F(CommandsTest, ASortDuringASaveIsRefusedAndTheRowsStayWhole) {
+    host_->factories["SQLWindow"] = CreateSqlWindow;
+    auto* sql = qobject_cast<TFSqlRun*>(host_->OpenModuleWindow("SQLWindow", true));
+    ASSERT_NE(sql, nullptr);
+    StringGrid& g = sql->SG1->Grid();
+    const int rows = 200000;
+    g.SetColCount(3);
+    g.SetRowCount(rows + 1);
+    g.SetRows(0, {"", "id", "name"});
+    // Descending ids: a sort by id would turn them round.
+    for (int r = 1; r <= rows; ++r) {
+        const std::string id = std::to_string(rows + 1 - r);
+        g.SetRows(r, {std::to_string(r), id, "name " + id});
+    }
+    sql->SG1->setFocus();
+    const std::string file = Path("data/sorted.csv");
+    bool sorted = false;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (sorted || !sql->RunActive()) return;
+        sorted = true;
+        bool select = true;
+        sql->SG1SelectCell(1, 0, select);
+        sql->SG1DblClick();
+    });
+    tick.start(0);
+    dialogs_.Answer(DialogAnswer::Accept(file));
+    services_->SaveResult1Click();
+    tick.stop();
+    ASSERT_TRUE(sorted);
+    EXPECT_FALSE(sql->RunActive());
+    const std::vector<std::string> messages = dialogs_.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "The save is still running: sort the rows once it has ended."),
+              messages.end());
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadTextLines(file, lines).ok());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(rows + 1));
+    EXPECT_EQ(lines[0], "id,name");
+    for (int r = 1; r <= rows; ++r) {
+        const std::string id = std::to_string(rows + 1 - r);
+        if (lines[static_cast<size_t>(r)] != id + ",name " + id) {
+            ADD_FAILURE() << "line " << r << ": " << lines[static_cast<size_t>(r)];
+            break;
+        }
+    }
+    EXPECT_EQ(g.Cells(1, 1), std::to_string(rows));
 }
 
 // A save on the window's worker takes the result's rows by the grid's mark: the rows a run wrote about
