@@ -238,6 +238,28 @@ TEST_F(EtlStubRunTest, EveryBatchOfBothSendersGoesOnOneConnection) {
     }
 }
 
+// A batch whose link the server lost fails alone; the connection is dropped and the next batch
+// connects again (a refused connect would count its rows as not sent, as a lost target always has).
+TEST_F(EtlStubRunTest, ALostLinkDropsTheConnectionAndTheNextBatchConnectsAgain) {
+    Script(
+        "  match regex \\n3,'O\n"
+        "    error 08S01 20006 [FreeTDS][SQL Server]Write to the server failed\n"
+        "  end\n");
+    env_.parameterArrays = false;
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"2", "N", "N", "N"});
+    EXPECT_EQ(report.insertedRows, 5);
+    EXPECT_EQ(report.failedRows, 2);
+    std::vector<std::string> target;
+    for (const odbcstub::LogEntry& e : stub_.Log()) {
+        if (e.connection != "TGT") continue;
+        if (e.kind == "CONNECT" || e.kind == "DISCONNECT") target.push_back(e.kind);
+        if (e.kind == "EXEC" && e.text.find("insert into") != std::string::npos) target.push_back("insert");
+        if (e.kind == "EXEC" && e.text.find("rollback tran") == 0) target.push_back(e.text);
+    }
+    EXPECT_EQ(target, (std::vector<std::string>{"CONNECT", "insert", "insert", "DISCONNECT", "CONNECT",
+                                                "insert", "insert", "DISCONNECT"}));
+}
+
 // A target that ignores the cancel: the run ends once the server lets the statement go, sends no
 // further batch, and still enables the triggers it disabled. Both senders.
 TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTriggers) {
