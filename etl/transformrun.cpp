@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "common/install/installfiles.h"
 #include "common/odbc/prepared.h"
@@ -181,40 +182,45 @@ Status EtlTarget::Columns(std::string& kind, const std::string& owner, const std
 
 namespace {
 
+// Every batch of a mapping, either sender, on the one connection its context keeps: connected at
+// the first send, the array sender's setup and prepared INSERT kept on it. A batch that fails or is
+// cancelled is rolled back on it and the next goes on it; a lost link drops it, so the next batch
+// connects again (and, refused, counts as not sent).
 class OdbcTargetImpl : public EtlTarget {
   public:
-    OdbcTargetImpl(std::string connection, int timeout, OdbcCancel* cancel)
-        : context_(TransferCaller::Etl),
+    OdbcTargetImpl(std::string connection, std::string kind, int timeout, OdbcCancel* cancel)
+        : context_(TransferCaller::Etl, true),
           connection_(std::move(connection)),
+          kind_(std::move(kind)),
           timeout_(timeout),
           cancel_(cancel) {}
+    ~OdbcTargetImpl() override { insert_.reset(); }  // before its connection closes
 
-    TransferRunResult Run(const std::vector<std::string>& lines) override {
-        return context_.Run(connection_, lines, timeout_, cancel_);
-    }
+    TransferRunResult Run(const std::vector<std::string>& lines) override { return Text(lines, cancel_); }
     TransferRunResult Restore(const std::vector<std::string>& lines) override {
-        return context_.Run(connection_, lines, timeout_, nullptr);
+        return Text(lines, nullptr);
     }
     Status Columns(std::string& kind, const std::string& owner, const std::string& table,
                    const std::string& database, std::vector<TargetColumn>& columns) override {
-        OdbcConnection c;
-        if (Status s = c.Connect(connection_, timeout_); !s.ok())
-            return Status::Error(MaskSecrets(StripDriverPrefix(
-                c.diagnostics().empty() ? s.message() : c.diagnostics().front().message)));
-        kind = TargetKindOf(c, kind);
-        return ReadTargetTableColumns(c, kind, owner, table, database, cancel_, columns, version);
+        TransferRunResult r;
+        OdbcConnection* c = Kept(r, true);
+        if (!c) return Status::Error(MaskSecrets(r.lastError));
+        kind = TargetKindOf(*c, kind);
+        return ReadTargetTableColumns(*c, kind, owner, table, database, cancel_, columns, version);
     }
 
     TransferRunResult RunTransaction(const std::vector<std::string>& statements) override {
         TransferRunResult result;
-        OdbcConnection c;
-        if (!Open(c, result)) return result;
+        OdbcConnection* c = Kept(result, false);
+        if (!c) return result;
+        bool lost = false;
         for (const std::string& statement : statements) {
             CollectingSink sink;
-            OdbcRunResult run = c.Execute(statement, sink, cancel_);
+            OdbcRunResult run = c->Execute(statement, sink, cancel_);
             if (run.cancelled) result.cancelled = true;
             if (run.status.ok() && !run.cancelled) continue;
             result.errorFlag = 1;
+            lost = run.linkLost || HasLinkFailure(run.diagnostics);
             for (const Diagnostic& d : run.diagnostics)
                 result.errorLines.push_back(MaskSecrets("E:2 > " + StripDriverPrefix(d.message)));
             if (run.diagnostics.empty())
@@ -223,9 +229,10 @@ class OdbcTargetImpl : public EtlTarget {
             break;
         }
         if (result.errorFlag == 0) {
-            if (Status s = c.Commit(); !s.ok()) Fail(result, "E:2 > ", s.message());
+            if (Status s = c->Commit(); !s.ok()) Fail(result, "E:2 > ", s.message());
         }
-        if (result.errorFlag != 0) c.Rollback();
+        if (result.errorFlag != 0 && !lost) c->Rollback();
+        if (lost) Drop();
         return result;
     }
 
@@ -235,27 +242,52 @@ class OdbcTargetImpl : public EtlTarget {
         TransferRunResult result;
         sent = !noArrays_;
         if (noArrays_) return result;
-        OdbcConnection c;
-        if (!Open(c, result, setup)) return result;
-        OdbcPreparedStatement st;
-        if (Status s = st.Prepare(c, insert); !s.ok()) {
-            for (const Diagnostic& d : st.diagnostics()) Fail(result, "E:2 > ", d.message);
-            if (st.diagnostics().empty()) Fail(result, "E:2 > ", s.message());
-            return result;
+        // Session settings (such as identity_insert) go once a connection, before its transactions.
+        OdbcConnection* c = Kept(result, std::nullopt);
+        if (!c) return result;
+        if (!setupSent_ || setup != setup_) {
+            if (!AutoCommit(*c, true, result)) return result;
+            for (const std::string& line : setup) {
+                CollectingSink sink;
+                OdbcRunResult run = c->Execute(line, sink, cancel_);
+                result.cancelled = run.cancelled;
+                if (run.cancelled) return result;
+                if (!run.status.ok()) {
+                    for (const std::string& e : TargetErrors(run)) Fail(result, "E:2 > ", e);
+                    if (run.linkLost || HasLinkFailure(run.diagnostics)) Drop();
+                    return result;
+                }
+            }
+            setup_ = setup;
+            setupSent_ = true;
+        }
+        if (!AutoCommit(*c, false, result)) return result;
+        if (!insert_ || insertText_ != insert) {
+            insert_ = std::make_unique<OdbcPreparedStatement>();
+            if (Status s = insert_->Prepare(*c, insert); !s.ok()) {
+                for (const Diagnostic& d : insert_->diagnostics()) Fail(result, "E:2 > ", d.message);
+                if (insert_->diagnostics().empty()) Fail(result, "E:2 > ", s.message());
+                insert_.reset();
+                return result;
+            }
+            if (!insert_->TakesArrays()) {
+                // Known once per run: the driver keeps no parameter set above one row. The text
+                // batches start on a connection without the arrays' setup.
+                noArrays_ = true;
+                sent = false;
+                Drop();
+                return result;
+            }
+            insertText_ = insert;
         }
         // Binary data goes as its bytes, not as characters of the connection's encoding.
-        st.SetBinaryParameters(binary);
-        if (!st.TakesArrays()) {
-            // Known once per run: the driver keeps no parameter set above one row.
-            noArrays_ = true;
-            sent = false;
-            return result;
-        }
-        const ArrayBatchResult batch = SendArrayBatch(c, st, rows, cancel_);
+        insert_->SetBinaryParameters(binary);
+        const ArrayBatchResult batch = SendArrayBatch(*c, *insert_, rows, cancel_);
         if (batch.cancelled) result.cancelled = true;
         if (!batch.committed && !batch.cancelled) {
             for (const std::string& a : batch.answer) Fail(result, "E:2 > ", a);
         }
+        if (batch.connectionLost) Drop();
         return result;
     }
 
@@ -267,37 +299,71 @@ class OdbcTargetImpl : public EtlTarget {
         result.errorLines.push_back(prefix + text);
     }
 
-    // Connected with autocommit off, after `setup` (session settings such as identity_insert).
-    bool Open(OdbcConnection& c, TransferRunResult& result, const std::vector<std::string>& setup = {}) {
-        Status s = c.Connect(connection_, timeout_);
-        if (!s.ok()) {
-            Fail(result, "E:1 > ", c.diagnostics().empty() ? s.message() : c.diagnostics().front().message);
-            result.loginFailed = true;
-            return false;
-        }
-        for (const std::string& line : setup) {
-            CollectingSink sink;
-            OdbcRunResult run = c.Execute(line, sink, cancel_);
-            result.cancelled = run.cancelled;
-            if (run.cancelled) return false;
-            if (!run.status.ok()) {
-                for (const std::string& e : TargetErrors(run)) Fail(result, "E:2 > ", e);
-                return false;
-            }
-        }
-        s = c.SetAutoCommit(false);
-        if (!s.ok()) {
+    static bool AutoCommit(OdbcConnection& c, bool on, TransferRunResult& result) {
+        if (c.autoCommit() == on) return true;
+        if (Status s = c.SetAutoCommit(on); !s.ok()) {
             Fail(result, "E:1 > ", c.diagnostics().empty() ? s.message() : c.diagnostics().front().message);
             return false;
         }
         return true;
     }
 
+    // The kept connection, with autocommit `on` or off where given; nullptr with the reason in
+    // `result`. A new connection holds nothing of the last one's setup or prepared INSERT.
+    OdbcConnection* Kept(TransferRunResult& result, std::optional<bool> on) {
+        unsigned serial = 0;
+        OdbcConnection* c = context_.KeptConnection(connection_, timeout_, result, serial);
+        if (!c || serial != serial_) {
+            insert_.reset();
+            setupSent_ = false;
+            serial_ = serial;
+        }
+        if (!c) return nullptr;
+        return !on || AutoCommit(*c, *on, result) ? c : nullptr;
+    }
+
+    void Drop() {
+        insert_.reset();
+        setupSent_ = false;
+        context_.CloseKeptConnection();
+    }
+
+    // A text batch commits or rolls back by itself (a T-SQL frame, a PL/SQL block), with autocommit
+    // on. One that failed or was cancelled part way may leave its transaction open on the kept
+    // connection: it is rolled back there before the next batch.
+    TransferRunResult Text(const std::vector<std::string>& lines, OdbcCancel* cancel) {
+        TransferRunResult connected;
+        if (!Kept(connected, true)) return connected;
+        TransferRunResult result = context_.Run(connection_, lines, timeout_, cancel);
+        result.messages.insert(result.messages.begin(), connected.messages.begin(),
+                               connected.messages.end());
+        if ((result.errorFlag != 0 || result.cancelled) && !result.linkLost && !result.loginFailed) {
+            const char* rollback = kind_ == "O"                   ? "rollback"
+                                   : kind_ == "S" || kind_ == "M" ? "if @@trancount > 0 rollback tran"
+                                                                  : nullptr;
+            unsigned serial = 0;
+            TransferRunResult none;
+            OdbcConnection* c =
+                rollback ? context_.KeptConnection(connection_, timeout_, none, serial) : nullptr;
+            if (c && serial == serial_) {
+                CollectingSink sink;
+                c->Execute(rollback, sink, nullptr);
+            }
+        }
+        return result;
+    }
+
     OdbcTransferContext context_;
     std::string connection_;
+    std::string kind_;
     int timeout_;
     OdbcCancel* cancel_;
     bool noArrays_ = false;
+    unsigned serial_ = 0;  // the kept connection the setup and the prepared INSERT belong to
+    bool setupSent_ = false;
+    std::vector<std::string> setup_;
+    std::string insertText_;
+    std::unique_ptr<OdbcPreparedStatement> insert_;
 };
 
 // The run of one mapping, with the run-wide counts it adds to.
@@ -706,7 +772,7 @@ class MappingRun {
             arrays_ = sent;
         }
         if (!sent) r = Send(lines);
-        if (r.cancelled || Cancelled()) return;  // the batch was rolled back with its connection
+        if (r.cancelled || Cancelled()) return;  // the batch was rolled back on its connection
         if (r.errorFlag == 0) {
             inserted_ += rows;
             report_.insertedRows += rows;
@@ -948,8 +1014,8 @@ std::unique_ptr<EtlSource> OdbcEtlSource(const std::string& connection, const st
 }
 
 std::unique_ptr<EtlTarget> OdbcEtlTarget(const std::string& connection, int loginTimeoutSeconds,
-                                         OdbcCancel* cancel) {
-    return std::make_unique<OdbcTargetImpl>(connection, loginTimeoutSeconds, cancel);
+                                         OdbcCancel* cancel, const std::string& kind) {
+    return std::make_unique<OdbcTargetImpl>(connection, kind, loginTimeoutSeconds, cancel);
 }
 
 EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<std::string>& mappings,
@@ -1008,7 +1074,7 @@ EtlRunReport RunTransformation(const EtlRunEnvironment& env, const std::vector<s
                                     : WithDatabase(plan.target.connectionString, plan.targetDatabase);
         std::unique_ptr<EtlTarget> target =
             env.target ? env.target(targetConn, plan.target.kind)
-                       : OdbcEtlTarget(targetConn, env.loginTimeoutSeconds, cancel);
+                       : OdbcEtlTarget(targetConn, env.loginTimeoutSeconds, cancel, plan.target.kind);
         MappingRun run(env, plan, parameters, batchSize, report, preparedTable, cancel, callbacks);
         if (!run.Run(*target, *source)) break;
     }

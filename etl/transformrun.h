@@ -1,7 +1,7 @@
 // The transformation run: for every column mapping of a stored transformation, its source rows
 // (a SELECT on the session's server, or a delimited file) become INSERTs for the target table, sent
-// in committed batches, each on a connection of its own: one prepared INSERT with parameter arrays
-// where the target's driver takes them, else framed text batches. A batch commits only when every
+// in committed batches, all on one connection a mapping keeps: one prepared INSERT with parameter
+// arrays where the target's driver takes them, else framed text batches. A batch commits only when every
 // INSERT went in; a failed batch is counted, saved to files in its text form and never sent again,
 // and the run then ends as a failure. Before the first row the run may disable the target's triggers
 // or foreign keys and empty the table; whatever it disabled is enabled again at every end (done,
@@ -42,7 +42,8 @@ class EtlSource {
     std::function<void(const std::string& why)> rejected;
 };
 
-// Sends to the target, each call on a connection of its own.
+// Sends to the target. The ODBC target sends every call on the one connection it keeps; a failed or
+// cancelled batch is rolled back on it, a lost link drops it for the next call to connect again.
 class EtlTarget {
   public:
     virtual ~EtlTarget() = default;
@@ -166,5 +167,6 @@ std::unique_ptr<EtlSource> FileEtlSource(const std::string& path, const std::str
 // The default source and target over ODBC.
 std::unique_ptr<EtlSource> OdbcEtlSource(const std::string& connection, const std::string& select,
                                          int loginTimeoutSeconds, OdbcCancel* cancel);
+// `kind`: the target's kind letter, for the rollback after a failed or cancelled text batch.
 std::unique_ptr<EtlTarget> OdbcEtlTarget(const std::string& connection, int loginTimeoutSeconds,
-                                         OdbcCancel* cancel);
+                                         OdbcCancel* cancel, const std::string& kind = {});

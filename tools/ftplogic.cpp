@@ -76,11 +76,13 @@ std::vector<std::string> LocalFileNames(const std::string& dir) {
     return names;
 }
 
-bool ListingHolds(const std::vector<std::string>& lines, const std::string& name) {
+ListingNames::ListingNames(const std::vector<std::string>& lines) {
+    names_.reserve(lines.size());
     for (const std::string& line : lines)
-        if (line.rfind("total", 0) != 0 && ExtractListingName(line) == name) return true;
-    return false;
+        if (line.rfind("total", 0) != 0) names_.insert(ExtractListingName(line));
 }
+
+bool ListingNames::Holds(const std::string& name) const { return names_.count(name) != 0; }
 
 std::string ParentDirText(const std::string& dir) {
     if (Trim(dir).size() < 2) return {};

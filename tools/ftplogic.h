@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/text/status.h"
@@ -33,8 +34,17 @@ std::vector<LocalFolderLine> LocalFolderLines(const std::string& dir);
 // The files of a local folder, hidden ones too, sorted by name; folders left out. Read at once.
 std::vector<std::string> LocalFileNames(const std::string& dir);
 
-// True when a listing (long lines or bare names) holds an entry of exactly that name.
-bool ListingHolds(const std::vector<std::string>& lines, const std::string& name);
+// The names of a listing (long lines or bare names; the "total" line holds none), each line read once,
+// so that checking many names against a large folder costs the names plus the listing.
+class ListingNames {
+public:
+    explicit ListingNames(const std::vector<std::string>& lines);
+    // True when the listing holds an entry of exactly that name.
+    bool Holds(const std::string& name) const;
+
+private:
+    std::unordered_set<std::string> names_;
+};
 
 // The parent of a remote directory text: up to and including its last "/"; empty when the trimmed
 // text is shorter than 2 characters (nothing to go up to).

@@ -548,6 +548,7 @@ void TFFtp::Disconnect(bool left, std::function<void()> then) {
             if (left) {
                 StatusBar1.SetText(3, "DisConnected ");
                 LBLFile->clear();
+                leftRaw_.clear();
             } else {
                 StatusBar1.SetText(3, "DisConnected.. ");
                 EDirR->clear();
@@ -619,7 +620,9 @@ void TFFtp::ShowRight(const Outcome& out) {
 void TFFtp::ShowLeft(const Outcome& out) {
     const QSignalBlocker block(CBDirL);
     CBDirL->setEditText(QString::fromStdString(out.dir));
-    if (out.listed) Fill(LBLFile, out.lines);
+    if (!out.listed) return;
+    leftRaw_ = out.lines;
+    Fill(LBLFile, leftRaw_);
 }
 
 void TFFtp::RefreshRight(const std::string& dir, const std::string& failureText) {
@@ -666,12 +669,10 @@ void TFFtp::SBRPreClick() {
 }
 
 void TFFtp::CBDirLDropDown() {
-    std::vector<std::string> lines;
-    for (int i = 0; i < LBLFile->count(); ++i) lines.push_back(LBLFile->item(i)->text().toStdString());
     const QString text = CBDirL->currentText();
     const QSignalBlocker block(CBDirL);
     CBDirL->clear();
-    for (const std::string& d : LeftDirChoices(text.toStdString(), lines))
+    for (const std::string& d : LeftDirChoices(text.toStdString(), leftRaw_))
         CBDirL->addItem(QString::fromStdString(d));
     CBDirL->setEditText(text);
 }
@@ -711,14 +712,8 @@ bool TFFtp::AskOverwrite(const std::string& path) const {
                                    MsgDlgType::Warning) == DialogButton::Yes;
 }
 
-bool TFFtp::AskRemoteOverwrite(bool left, const std::string& name) const {
-    std::vector<std::string> listing = rightRaw_;
-    if (left) {
-        listing.clear();
-        for (int i = 0; i < LBLFile->count(); ++i)
-            listing.push_back(LBLFile->item(i)->text().toStdString());
-    }
-    if (!ListingHolds(listing, name)) return true;
+bool TFFtp::AskRemoteOverwrite(bool left, const ListingNames& listed, const std::string& name) const {
+    if (!listed.Holds(name)) return true;
     const std::string dir = left ? CBDirL->currentText().toStdString() : EDirR->text().toStdString();
     return AppDialogs().MessageBox("File Already Exists, Overwrite It ?\n" + ChildDirText(dir, name),
                                    "Warning", dlg::kYesNo, MsgDlgType::Warning) == DialogButton::Yes;
@@ -742,11 +737,12 @@ void TFFtp::LBRFileDblClick() {
     if (onward && staging.empty())
         return AppDialogs().ShowMessage("Error: no folder for the copy between the hosts could be made");
     std::vector<TransferItem> items;
+    const ListingNames listed(onward ? leftRaw_ : std::vector<std::string>());
     for (const std::string& line : SelectedLines(LBRFile)) {
         const std::string name = ExtractListingName(line);
         std::string local;
         const Status st = ListedLocalPath(onward ? staging : localDir_, name, local, installDir_);
-        const bool go = st.ok() && (onward ? AskRemoteOverwrite(true, name) : AskOverwrite(local));
+        const bool go = st.ok() && (onward ? AskRemoteOverwrite(true, listed, name) : AskOverwrite(local));
         if (!go) {
             RemoveStagingDir(staging);
             if (!st.ok()) AppDialogs().ShowMessage(st.message());
@@ -799,8 +795,9 @@ void TFFtp::CopyFrom(bool fromLeft, const std::vector<TransferItem>& items, cons
 void TFFtp::FileListBox1DblClick() {
     const std::vector<std::string> names = SelectedLocalFiles();
     if (names.empty()) return;
+    const ListingNames listed(rightRaw_);
     for (const std::string& n : names)
-        if (!AskRemoteOverwrite(false, n)) return;
+        if (!AskRemoteOverwrite(false, listed, n)) return;
     const FtpTransferType type = ChosenType();
     const std::string dir = localDir_;
     auto to = right_;
@@ -853,7 +850,7 @@ void TFFtp::LBLFileDblClick() {
     const fs::path data = fs::path(installDir_) / "data";
     std::string local;
     const Status st = ListedLocalPath(onward ? staging : data.string(), name, local, installDir_);
-    const bool go = st.ok() && (onward ? AskRemoteOverwrite(false, name) : AskOverwrite(local));
+    const bool go = st.ok() && (onward ? AskRemoteOverwrite(false, ListingNames(rightRaw_), name) : AskOverwrite(local));
     if (!go) {
         RemoveStagingDir(staging);
         if (!st.ok()) AppDialogs().ShowMessage(st.message());

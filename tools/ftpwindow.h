@@ -23,6 +23,7 @@
 #include "platform/ui/statuspanels.h"
 
 class DropDownComboBox;
+class ListingNames;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -163,7 +164,7 @@ class TFFtp : public ModuleWindow {
     // A notification of one pane's client, shown in the status bar.
     void ShowEvent(bool left, FtpConnection::Event event, int code);
     // Asks before a transfer replaces a file the pane's host lists; false when the user says no.
-    bool AskRemoteOverwrite(bool left, const std::string& name) const;
+    bool AskRemoteOverwrite(bool left, const ListingNames& listed, const std::string& name) const;
     void BeginBatch();
     void EndBatch();
     FtpTransferType ChosenType() const;
@@ -177,6 +178,7 @@ class TFFtp : public ModuleWindow {
     std::string localDir_;
     std::shared_ptr<FtpConnection> left_, right_;
     std::vector<std::string> rightRaw_;
+    std::vector<std::string> leftRaw_;  // the left host's listing as shown in LBLFile
     RunGuard guard_;
     std::shared_ptr<int> runToken_;
     Done done_;

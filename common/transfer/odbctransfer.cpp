@@ -110,12 +110,57 @@ class TransferSink : public OdbcSink {
 
 OdbcTransferContext::OdbcTransferContext(TransferCaller caller) : profile_(ProfileFor(caller)) {}
 
+OdbcTransferContext::OdbcTransferContext(TransferCaller caller, bool keepConnection)
+    : profile_(ProfileFor(caller)) {
+    profile_.keepConnection = keepConnection;
+}
+
 OdbcTransferContext::~OdbcTransferContext() = default;
 
 void OdbcTransferContext::CloseKeptConnection() {
     std::lock_guard<std::mutex> lock(busy_);
     kept_.reset();
     keptFor_.clear();
+}
+
+OdbcConnection* OdbcTransferContext::KeptConnection(const std::string& connectionString,
+                                                    int loginTimeoutSeconds, TransferRunResult& result,
+                                                    unsigned& serial) {
+    std::lock_guard<std::mutex> lock(busy_);
+    std::unique_ptr<OdbcConnection> own;
+    OdbcConnection* connection =
+        profile_.keepConnection ? Connection(connectionString, loginTimeoutSeconds, result, own) : nullptr;
+    serial = keptSerial_;
+    return connection;
+}
+
+OdbcConnection* OdbcTransferContext::Connection(const std::string& connectionString,
+                                                int loginTimeoutSeconds, TransferRunResult& result,
+                                                std::unique_ptr<OdbcConnection>& own) {
+    if (profile_.keepConnection && kept_ && kept_->connected() && keptFor_ == connectionString)
+        return kept_.get();
+    own = std::make_unique<OdbcConnection>();
+    Status connected = own->Connect(connectionString, loginTimeoutSeconds);
+    for (const Diagnostic& d : own->messages()) result.messages.push_back(StripDriverPrefix(d.message));
+    if (!connected.ok()) {
+        auto addError = [&](const std::string& text) {
+            const std::string line = MaskSecrets(profile_.connectPrefix + text);
+            result.errorLines.push_back(line);
+            result.traceLines.push_back(line);
+            if (result.lastError.empty()) result.lastError = text;
+        };
+        result.errorFlag = 1;
+        result.loginFailed = true;
+        if (own->diagnostics().empty()) addError(StripDriverPrefix(connected.message()));
+        for (const Diagnostic& d : own->diagnostics()) addError(StripDriverPrefix(d.message));
+        own.reset();
+        return nullptr;
+    }
+    if (!profile_.keepConnection) return own.get();
+    kept_ = std::move(own);
+    keptFor_ = connectionString;
+    ++keptSerial_;
+    return kept_.get();
 }
 
 TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
@@ -142,34 +187,8 @@ TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
     };
 
     std::unique_ptr<OdbcConnection> own;
-    OdbcConnection* connection = nullptr;
-    if (profile_.keepConnection && kept_ && kept_->connected() && keptFor_ == connectionString) {
-        connection = kept_.get();
-    } else {
-        own = std::make_unique<OdbcConnection>();
-        Status connected = own->Connect(connectionString, loginTimeoutSeconds);
-        for (const Diagnostic& d : own->messages()) result.messages.push_back(StripDriverPrefix(d.message));
-        if (!connected.ok()) {
-            result.errorFlag = 1;
-            result.loginFailed = true;
-            if (own->diagnostics().empty()) {
-                addError(profile_.connectPrefix, StripDriverPrefix(connected.message()));
-                result.lastError = StripDriverPrefix(connected.message());
-            }
-            for (const Diagnostic& d : own->diagnostics()) {
-                const std::string text = StripDriverPrefix(d.message);
-                addError(profile_.connectPrefix, text);
-                if (result.lastError.empty()) result.lastError = text;
-            }
-            return result;
-        }
-        connection = own.get();
-        if (profile_.keepConnection) {
-            kept_ = std::move(own);
-            keptFor_ = connectionString;
-            connection = kept_.get();
-        }
-    }
+    OdbcConnection* connection = Connection(connectionString, loginTimeoutSeconds, result, own);
+    if (!connection) return result;
 
     TransferSink sink(result, profile_.trimValues);
     OdbcRunOptions options;
@@ -203,8 +222,9 @@ TransferRunResult OdbcTransferContext::Run(const std::string& connectionString,
         result.errorFlag = 1;
         if (result.lastError.empty()) result.lastError = "The run was cancelled.";
     }
+    result.linkLost = !run.status.ok() && (run.linkLost || HasLinkFailure(run.diagnostics));
     // A connection the server dropped is not kept for the next call.
-    if (profile_.keepConnection && kept_ && !run.status.ok() && (run.linkLost || HasLinkFailure(run.diagnostics))) {
+    if (profile_.keepConnection && kept_ && result.linkLost) {
         kept_.reset();
         keptFor_.clear();
     }

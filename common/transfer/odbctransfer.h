@@ -1,8 +1,9 @@
 // The one way the data-transfer windows send a batch of statements over ODBC and get rows back: the
 // rebuild (a main run and a copy run), the table-data migration, the ETL and the installer. Each
 // caller owns an OdbcTransferContext made from its profile; a run connects (or uses the connection
-// the migration keeps), sends the batch as one text, walks every result, keeps the rows as OdbcRows
-// and turns the error records into the caller's lines. Informational records are never errors.
+// the migration and the ETL's target keep), sends the batch as one text, walks every result, keeps
+// the rows as OdbcRows and turns the error records into the caller's lines. Informational records
+// are never errors.
 //
 // Threading: a context serves one run at a time (a second start is refused, never nested) on the
 // thread that calls Run; the rows and lines come back as values. OdbcCancel may come from anywhere.
@@ -31,7 +32,7 @@ struct TransferProfile {
     std::string statementPrefix;
     std::string batchPrefix;
     std::string connectionPrefix;
-    bool keepConnection = false;  // the migration's connection lives across calls
+    bool keepConnection = false;  // the connection lives across calls (the migration's)
     bool trimValues = true;       // trailing blanks and control characters removed
 };
 
@@ -51,6 +52,7 @@ struct TransferRunResult {
     std::vector<std::string> traceLines;  // connection string and batch, masked, then the errors
     std::vector<std::string> messages;    // informational records, as text
     bool cancelled = false;
+    bool linkLost = false;  // the server dropped the connection (a kept one is dropped too)
     bool refused = false;  // a run was already going on this context
     // The login failed (refused, or no answer within the login time-out): nothing was sent.
     bool loginFailed = false;
@@ -59,6 +61,9 @@ struct TransferRunResult {
 class OdbcTransferContext {
   public:
     explicit OdbcTransferContext(TransferCaller caller);
+    // `keepConnection`: the connection lives across calls whatever the caller's profile says (the
+    // ETL's target keeps one for all its batches).
+    OdbcTransferContext(TransferCaller caller, bool keepConnection);
     ~OdbcTransferContext();
     OdbcTransferContext(const OdbcTransferContext&) = delete;
     OdbcTransferContext& operator=(const OdbcTransferContext&) = delete;
@@ -70,14 +75,28 @@ class OdbcTransferContext {
     TransferRunResult Run(const std::string& connectionString, const std::vector<std::string>& lines,
                           int loginTimeoutSeconds, OdbcCancel* cancel = nullptr);
 
-    // The migration's kept connection: dropped here (also on destruction).
+    // The kept connection to `connectionString`, connected (autocommit on) when none is kept for it,
+    // for what the caller sends on it between runs (a prepared INSERT, a transaction of statements).
+    // nullptr when the connect failed: its records are in `result` as a run's, loginFailed set.
+    // `serial` changes with every new connection, so what the caller set up on the one before (session
+    // settings, prepared statements) is known gone. Only with a kept connection; never during a Run.
+    OdbcConnection* KeptConnection(const std::string& connectionString, int loginTimeoutSeconds,
+                                   TransferRunResult& result, unsigned& serial);
+
+    // The kept connection: dropped here (also on destruction).
     void CloseKeptConnection();
 
   private:
+    // `connectionString` connected: the kept connection when it serves it, else a new one (kept when
+    // the profile keeps, else in `own`); nullptr with the records in `result` when the connect failed.
+    OdbcConnection* Connection(const std::string& connectionString, int loginTimeoutSeconds,
+                               TransferRunResult& result, std::unique_ptr<OdbcConnection>& own);
+
     TransferProfile profile_;
     std::mutex busy_;
     std::unique_ptr<OdbcConnection> kept_;
     std::string keptFor_;
+    unsigned keptSerial_ = 0;
 };
 
 // The rebuild's target form (channel 1 and the copy run), by the source's kind code ("SYB", "SQL",

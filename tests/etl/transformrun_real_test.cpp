@@ -160,17 +160,22 @@ TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) 
     };
     std::string columnRead;
     for (const std::string& l : TargetColumnsSql("SYB", "dbo", "people", 0, "dw")) columnRead += l + "\r\n";
-    std::vector<std::string> expected = {"EXEC " + IdentityProbe(), "EXEC " + columnRead};
+    // One connection: the setup and the prepared INSERT once, the failed set rolled back on it and
+    // the next set going in on it.
+    std::vector<std::string> expected = {
+        "CONNECT",        "EXEC " + IdentityProbe(), "EXEC " + columnRead, "EXEC set string_rtruncation on",
+        "AUTOCOMMIT OFF", "PREPARE " + insert};
     for (int first : {1, 5}) {
-        expected.insert(expected.end(), {"EXEC set string_rtruncation on", "AUTOCOMMIT OFF",
-                                         "PREPARE " + insert, "EXEC " + insert});
+        expected.push_back("EXEC " + insert);
         for (int n = first; n < first + 4 && n <= 7; ++n) expected.push_back(params(n));
-        expected.insert(expected.end(), {first == 1 ? "ROLLBACK " : "COMMIT ", "ROLLBACK "});
+        expected.push_back(first == 1 ? "ROLLBACK " : "COMMIT ");
     }
+    expected.insert(expected.end(), {"ROLLBACK ", "DISCONNECT"});
     std::vector<std::string> received;
     for (const odbcstub::LogEntry& e : stub_.Log()) {
-        if (e.connection == "TGT" && e.kind != "CONNECT" && e.kind != "DISCONNECT")
-            received.push_back(e.kind + " " + e.text);
+        if (e.connection == "TGT")
+            received.push_back(e.kind == "CONNECT" || e.kind == "DISCONNECT" ? e.kind
+                                                                             : e.kind + " " + e.text);
     }
     EXPECT_EQ(received, expected);
     // Read back as a later pass would: the batch's framed INSERTs, and the target's answer.
@@ -194,6 +199,65 @@ TEST_F(EtlStubRunTest, ArraysSendTheRowsAsParametersAndAFailedSetIsSavedAsText) 
     EXPECT_NE(log.find("Failed Rows: 4\r\npeople map End:now\r\nError: The run failed: 4 of 7"),
               std::string::npos)
         << log;
+}
+
+// Both senders send every batch of a run on one connection to the target. A failed text batch is
+// rolled back on it (a frame an error cut short may leave its transaction open) and the next goes
+// on it; the array sender's failed set, rolled back the same way, is shown above.
+TEST_F(EtlStubRunTest, EveryBatchOfBothSendersGoesOnOneConnection) {
+    for (const bool arrays : {false, true}) {
+        SCOPED_TRACE(arrays);
+        stub_.ClearLog();
+        env_.parameterArrays = arrays;
+        // Matches the second text batch only; the arrays' INSERT holds markers, not values.
+        Script(
+            "  match regex \\n3,'O\n"
+            "    error 23000 2601 [FreeTDS][SQL Server]Attempt to insert duplicate key row\n"
+            "  end\n");
+        const EtlRunReport report = RunTransformation(env_, {"people map"}, {"2", "N", "N", "Y"});
+        EXPECT_EQ(report.insertedRows, arrays ? 7 : 5);
+        EXPECT_EQ(report.failedRows, arrays ? 0 : 2);
+        std::vector<std::string> target;  // what reached the target, in order
+        for (const odbcstub::LogEntry& e : stub_.Log()) {
+            if (e.connection != "TGT") continue;
+            const bool insert = e.text.find("insert into") != std::string::npos;
+            if (e.kind == "CONNECT" || e.kind == "DISCONNECT" || e.kind == "PREPARE")
+                target.push_back(e.kind);
+            else if (e.kind == "EXEC" && (insert || e.text.find("rollback tran") == 0 ||
+                                          e.text == "if @@trancount > 0 rollback tran"))
+                target.push_back(insert ? "insert" : e.text);
+        }
+        std::vector<std::string> expected = {"CONNECT"};
+        if (arrays) expected.push_back("PREPARE");
+        for (int batch = 1; batch <= 4; ++batch) {
+            expected.push_back("insert");
+            if (batch == 2 && !arrays) expected.push_back("if @@trancount > 0 rollback tran");
+        }
+        expected.push_back("DISCONNECT");
+        EXPECT_EQ(target, expected);
+    }
+}
+
+// A batch whose link the server lost fails alone; the connection is dropped and the next batch
+// connects again (a refused connect would count its rows as not sent, as a lost target always has).
+TEST_F(EtlStubRunTest, ALostLinkDropsTheConnectionAndTheNextBatchConnectsAgain) {
+    Script(
+        "  match regex \\n3,'O\n"
+        "    error 08S01 20006 [FreeTDS][SQL Server]Write to the server failed\n"
+        "  end\n");
+    env_.parameterArrays = false;
+    const EtlRunReport report = RunTransformation(env_, {"people map"}, {"2", "N", "N", "N"});
+    EXPECT_EQ(report.insertedRows, 5);
+    EXPECT_EQ(report.failedRows, 2);
+    std::vector<std::string> target;
+    for (const odbcstub::LogEntry& e : stub_.Log()) {
+        if (e.connection != "TGT") continue;
+        if (e.kind == "CONNECT" || e.kind == "DISCONNECT") target.push_back(e.kind);
+        if (e.kind == "EXEC" && e.text.find("insert into") != std::string::npos) target.push_back("insert");
+        if (e.kind == "EXEC" && e.text.find("rollback tran") == 0) target.push_back(e.text);
+    }
+    EXPECT_EQ(target, (std::vector<std::string>{"CONNECT", "insert", "insert", "DISCONNECT", "CONNECT",
+                                                "insert", "insert", "DISCONNECT"}));
 }
 
 // A target that ignores the cancel: the run ends once the server lets the statement go, sends no
@@ -228,9 +292,16 @@ TEST_F(EtlStubRunTest, CancelDuringABatchTheServerHoldsEndsTheRunAndEnablesTrigg
             if (s.find("a.status") == std::string::npos && s.rfind("set string_rtruncation", 0) != 0)
                 sent.push_back(s.substr(0, 40));
         }
-        ASSERT_EQ(sent.size(), 3u);
+        // The cancelled frame's transaction is rolled back on the run's connection before the
+        // triggers go back on (the array sender's set by the driver's rollback).
+        ASSERT_EQ(sent.size(), arrays ? 3u : 4u);
         EXPECT_EQ(sent[0], "ALTER TABLE dbo.people DISABLE TRIGGER\r\n");
-        EXPECT_EQ(sent[2], "ALTER TABLE dbo.people ENABLE TRIGGER\r\n");
+        if (!arrays) EXPECT_EQ(sent[2], "if @@trancount > 0 rollback tran");
+        EXPECT_EQ(sent.back(), "ALTER TABLE dbo.people ENABLE TRIGGER\r\n");
+        std::vector<std::string> connects;
+        for (const odbcstub::LogEntry& e : stub_.Log())
+            if (e.connection == "TGT" && e.kind == "CONNECT") connects.push_back(e.text);
+        EXPECT_EQ(connects.size(), 1u);
         if (arrays) {
             // The held set was rolled back, not committed.
             std::vector<std::string> ends;
@@ -297,7 +368,7 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
                "commit;\r\nexception\r\n"
                "    when others then rollback; raise;\r\nend;\r\n";
     };
-    // Each batch on a connection of its own, committed by its block (the single INSERT by the
+    // Every batch on the run's one connection, committed by its block (the single INSERT by the
     // driver's autocommit); no ";" closes a plain statement and a value's own lines stay inside it.
     const std::string connect = "DRIVER={Oracle in XE};Dbq=ORA;UID=scott;PWD={ti;ger}";
     // The target's columns read first: the mapping's names find the target's upper-case ones.
@@ -306,17 +377,9 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"CONNECT", connect},
         {"EXEC", columnRead},
-        {"DISCONNECT", ""},
-        {"CONNECT", connect},
         {"EXEC", "truncate table SCOTT.PEOPLE\r\n"},
-        {"DISCONNECT", ""},
-        {"CONNECT", connect},
         {"EXEC", block({"1,'O''Neil ^1',1234.5", "2,'two;\n/\nlines',2", "3,NULL,NULL"})},
-        {"DISCONNECT", ""},
-        {"CONNECT", connect},
         {"EXEC", block({"4,'NULL',0", "5,'it''''s ^',5", "6,' ',6"})},
-        {"DISCONNECT", ""},
-        {"CONNECT", connect},
         {"EXEC",
          "insert into SCOTT.PEOPLE (ID,NAME,AMOUNT) values (7,'x''); drop table PEOPLE;\n/\nend;',7)\r\n"},
         {"DISCONNECT", ""}};
@@ -326,8 +389,8 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
     }
     EXPECT_EQ(received, expected);
 
-    // The array sender: one prepared INSERT per batch, the values as they came (no quoting to
-    // break), committed by the run; the disconnect's rollback finds nothing left.
+    // The array sender: one INSERT prepared once for every batch, the values as they came (no
+    // quoting to break), committed by the run; the disconnect's rollback finds nothing left.
     stub.ClearLog();
     env.parameterArrays = true;
     const EtlRunReport arrays = RunTransformation(env, {"people map"}, {"3", "Y", "N", "N"});
@@ -337,20 +400,18 @@ TEST(EtlStubOracleRunTest, AseRowsReachOracleAsCommittedBlocksWithoutClosingSemi
     std::vector<std::pair<std::string, std::string>> arrayExpected = {
         {"CONNECT", connect},
         {"EXEC", columnRead},
-        {"DISCONNECT", ""},
-        {"CONNECT", connect},
         {"EXEC", "truncate table SCOTT.PEOPLE\r\n"},
-        {"DISCONNECT", ""}};
+        {"AUTOCOMMIT", "OFF"},
+        {"PREPARE", insert}};
     for (const std::vector<std::string>& batch : std::vector<std::vector<std::string>>{
              {"1 | O'Neil ^1 | 1234.5", "2 | two;\\n/\\nlines | 2", "3 | \\N | \\N"},
              {"4 | NULL | 0", "5 | it''s ^ | 5", "6 | \\s | 6"},
              {"7 | x'); drop table PEOPLE;\\n/\\nend; | 7"}}) {
-        arrayExpected.insert(
-            arrayExpected.end(),
-            {{"CONNECT", connect}, {"AUTOCOMMIT", "OFF"}, {"PREPARE", insert}, {"EXEC", insert}});
+        arrayExpected.emplace_back("EXEC", insert);
         for (const std::string& row : batch) arrayExpected.emplace_back("PARAMS", row);
-        arrayExpected.insert(arrayExpected.end(), {{"COMMIT", ""}, {"ROLLBACK", ""}, {"DISCONNECT", ""}});
+        arrayExpected.emplace_back("COMMIT", "");
     }
+    arrayExpected.insert(arrayExpected.end(), {{"ROLLBACK", ""}, {"DISCONNECT", ""}});
     received.clear();
     for (const odbcstub::LogEntry& e : stub.Log()) {
         if (e.connection == "ORA") received.emplace_back(e.kind, e.text);
@@ -446,6 +507,29 @@ TEST_F(EtlPostgresRunTest, AFailedBatchIsRolledBackWholeAndTheRunFails) {
         CollectingSink sink;
         RunOdbc(target_, 30, "select count(*) from people where id between 1001 and 2000", sink);
         EXPECT_EQ(*sink.resultSets[0].rows[0][0], "1");
+    }
+}
+
+// A duplicate key fails its batch alone: the batch is counted and saved, and the next batch goes in
+// on the same connection (the server's backend, as each row's default records it). Both senders.
+TEST_F(EtlPostgresRunTest, ADuplicateKeyFailsItsBatchAloneOnTheRunsOneConnection) {
+    Exec(target_, "alter table people add column backend integer default pg_backend_pid()");
+    for (const bool arrays : {true, false}) {
+        SCOPED_TRACE(arrays);
+        env_.parameterArrays = arrays;
+        Exec(target_, "delete from people");
+        Exec(target_,
+             "insert into people (id, name, amount, backend) values (1500, 'there already', 1, 0)");
+        const EtlRunReport report = RunTransformation(env_, {"people map"}, {"500", "N", "N", "N"});
+        EXPECT_EQ(report.failedRows, 500);
+        EXPECT_EQ(report.insertedRows, 2002);
+        EXPECT_EQ(report.failedBatches, 1);
+        EXPECT_TRUE(std::filesystem::exists(tmp_ / "people map.failed.1.sql"));
+        CollectingSink sink;
+        RunOdbc(target_, 30,
+                "select count(*) || ':' || count(distinct backend) from people where backend <> 0", sink);
+        ASSERT_FALSE(sink.resultSets.empty());
+        EXPECT_EQ(*sink.resultSets[0].rows[0][0], "2002:1");
     }
 }
 

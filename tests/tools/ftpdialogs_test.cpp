@@ -206,6 +206,32 @@ TEST(FtpHostList, ASaveKeepsTheHostsAnotherDialogSaved) {
     EXPECT_EQ(ListFtpHosts(dir / "ftphosts.dat", "").size(), 2u);
 }
 
+TEST(FtpListing, NamesHeldByAListingAnswerAsEachLineReadAlone) {
+    const std::vector<std::string> lines = {
+        "total 48",
+        "-rw-r--r--   1 u g  12 Dec 15 07:00 my file.txt",
+        "-rw-r--r--   1 u g  12 Dec 15 07:00 sales.dmp",
+        "lrwxrwxrwx   1 u g   9 Dec 15 07:00 link -> docs/readme.txt",
+        "drwxr-xr-x   2 u g 4096 Dec 15  2025 old dumps",
+        "12-16-26  10:02PM             10485760 win  dump.dmp",
+        "readme.txt",
+    };
+    const struct {
+        const char* name;
+        bool held;
+    } cases[] = {
+        {"my file.txt", true},  {"sales.dmp", true},  {"link", true},          {"old dumps", true},
+        {"win  dump.dmp", true}, {"readme.txt", true}, {"total", false},        {"total 48", false},
+        {"48", false},           {"my", false},        {"file.txt", false},     {"sales.dmp ", false},
+        {"SALES.DMP", false},    {"win dump.dmp", false}, {"docs/readme.txt", false}, {"absent.dmp", false},
+    };
+    const ListingNames listed(lines);
+    for (const auto& c : cases) EXPECT_EQ(listed.Holds(c.name), c.held) << c.name;
+    // A "total" line among bare names still names nothing; an empty listing holds nothing.
+    EXPECT_FALSE(ListingNames({"total 0"}).Holds("total 0"));
+    EXPECT_FALSE(ListingNames({}).Holds("readme.txt"));
+}
+
 TEST(FtpListing, NamesAfterTheEighthFieldAndLinksCut) {
     const struct {
         const char* line;
