@@ -81,7 +81,14 @@ std::vector<std::string> OraTablespacesSql(const std::string& name, const std::s
     return sql;
 }
 
-std::vector<std::string> OraTablespaceFilesSql(const std::string& name) {
+std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int version) {
+    // A bigfile tablespace came with 10g, a block size of its own with 9i; the database's own block
+    // size is the SYSTEM tablespace's.
+    const std::string bigfile = version == 0 || version >= 100 ? "t.bigfile" : "'NO'";
+    const std::string blocks = version == 0 || version >= 90
+                                   ? "t.block_size,(select s.block_size from dba_tablespaces s where "
+                                     "s.tablespace_name = 'SYSTEM')"
+                                   : "0,0";
     std::vector<std::string> sql;
     for (const char* kind : {"P", "T"}) {
         if (!sql.empty()) sql.push_back("union all");
@@ -91,7 +98,8 @@ std::vector<std::string> OraTablespaceFilesSql(const std::string& name) {
              "nvl(t.initial_extent,0),nvl(t.next_extent,0),nvl(t.min_extents,0),nvl(t.max_extents,0),",
              "nvl(t.pct_increase,0),t.contents,d.file_name,d.bytes,d.autoextensible,'" + std::string(kind) +
                  "',",
-             "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id",
+             "nvl(d.maxbytes,0),t.segment_space_management,(t.block_size*d.increment_by),d.file_id,",
+             bigfile + "," + blocks,
              std::string("from dba_tablespaces t, ") +
                  (kind[0] == 'P' ? "dba_data_files d" : "dba_temp_files d"),
              "where t.tablespace_name = d.tablespace_name", "and t.tablespace_name = " + QuotedStr(name)});
@@ -133,7 +141,10 @@ static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<
     const bool undo = CellTrim(last, 10) == "UNDO";
     const std::string kind = undo ? "UNDO" : temporary ? "TEMPORARY " : "";
     const std::string fileWord = temporary ? "TEMPFILE" : "DATAFILE";
-    lines.push_back("CREATE " + kind + " TABLESPACE " + Name(CellRight(last, 0)));
+    // A bigfile tablespace's one file may be larger than a smallfile one may hold (ORA-01144).
+    const bool bigfile = CellTrim(last, 19) == "YES";
+    lines.push_back("CREATE " + std::string(bigfile ? "BIGFILE " : "") + kind + " TABLESPACE " +
+                    Name(CellRight(last, 0)));
     for (size_t n = 0; n < files.size(); ++n) {
         const OdbcRow& file = files[n];
         const std::string word = n == 0 ? fileWord : "    ";
@@ -163,6 +174,11 @@ static std::vector<std::string> TablespaceLines(DdlForm form, const std::vector<
         lines.push_back("EXTENT MANAGEMENT LOCAL AUTOALLOCATE ");
     else
         lines.push_back("EXTENT MANAGEMENT " + management);
+    // A block size other than the database's is the tablespace's own: without it the copy takes the
+    // default, unsaid. Temporary and undo tablespaces have the database's.
+    const long long blockSize = CellInt(last, 20), standard = CellInt(last, 21);
+    if (!temporary && !undo && blockSize > 0 && standard > 0 && blockSize != standard)
+        lines.push_back("BLOCKSIZE " + std::to_string(blockSize / 1024) + "K");
     // A locally managed tablespace takes no DEFAULT STORAGE (ORA-25143).
     std::vector<std::string> storage;
     if (dataFiles && next != 0 && !local) {
@@ -197,7 +213,7 @@ Status ScriptOraTablespace(DdlHost& host, const std::string& name) {
     DdlRun run(host);
     return RunGenerator([&] {
         const std::vector<OdbcRow> files =
-            AllRows(run.Read(OraTablespaceFilesSql(name), "", "files of tablespace " + name));
+            AllRows(run.Read(OraTablespaceFilesSql(name, run.server.Version()), "", "files of tablespace " + name));
         if (files.empty()) return;
         run.Out(OraTablespaceLines(run.settings.form, files));
         OraEndStatement(run);

@@ -20,8 +20,9 @@ std::vector<std::string> OraObjectPrivsSql(const std::string& grantee, int versi
 std::vector<std::string> OraRolesSql(const std::string& role);
 
 std::vector<std::string> OraTablespacesSql(const std::string& name, const std::string& mode);
-// The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes.
-std::vector<std::string> OraTablespaceFilesSql(const std::string& name);
+// The data and temp files of a tablespace with its attributes, one row per file; sizes in bytes. Cells
+// 19 to 21: BIGFILE (YES/NO, from 10g), the tablespace's block size and the database's (from 9i).
+std::vector<std::string> OraTablespaceFilesSql(const std::string& name, int version);
 // The CREATE TABLESPACE lines from the file rows, without "/"; nothing without rows.
 std::vector<std::string> OraTablespaceLines(DdlForm form, const std::vector<OdbcRow>& files);
 

@@ -423,7 +423,7 @@ AdminAction TFODBAdmin::TablespaceSection() {
         if (Trim(Text(CBTblSpcMove)).empty()) return AdminAction::Stop("Please Select Instance MoveTo");
         if (Trim(Text(ENewLocation)).empty()) return AdminAction::Stop("Please enter new location ");
         RichEdit1.Clear();
-        StatementList = OraTablespaceFilesSql(name);
+        StatementList = OraTablespaceFilesSql(name, VersionNumber);
         RunOdbcScript(0);
         if (RunErrorFlag != 0) {
             ActionEnded = true;

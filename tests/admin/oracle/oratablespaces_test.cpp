@@ -221,6 +221,25 @@ TEST(OraTablespaces, ReplicateScript) {
               (Lines{"CREATE TEMPORARY  TABLESPACE TEMP",
                      " TEMPFILE '/u09/new/temp01.dbf' SIZE 20M AUTOEXTEND  OFF  ",
                      "EXTENT MANAGEMENT LOCAL UNIFORM SIZE 1024K", ";"}));
+    // A bigfile tablespace is made one, and a block size other than the database's is kept.
+    const std::vector<OdbcRow> big = {
+        Row({"ARCH", "ONLINE", "LOGGING", "LOCAL", "SYSTEM", "65536", "0", "1", "0", "0", "PERMANENT",
+             "/u01/arch01.dbf", "34359738368", "YES", "P", "0", "AUTO", "8388608", "7", "YES", "16384", "8192"})};
+    EXPECT_EQ(OraTablespaceLines(copy, big),
+              (Lines{"CREATE BIGFILE  TABLESPACE ARCH",
+                     " DATAFILE '/u09/new/arch01.dbf' SIZE 32768M AUTOEXTEND  ON  NEXT 8192K MAXSIZE  UNLIMITED  ",
+                     "EXTENT MANAGEMENT LOCAL AUTOALLOCATE ", "BLOCKSIZE 16K", "LOGGING", "ONLINE",
+                     "SEGMENT SPACE MANAGEMENT AUTO", ";"}));
+    // The read names both from 10g, the block sizes alone on 9i, neither before.
+    const auto Join = [](const Lines& lines) {
+        std::string text;
+        for (const std::string& l : lines) text += l + "\n";
+        return text;
+    };
+    EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 190)).find("t.bigfile,t.block_size,(select s.block_size"),
+              std::string::npos);
+    EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 92)).find("'NO',t.block_size,"), std::string::npos);
+    EXPECT_NE(Join(OraTablespaceFilesSql("ARCH", 81)).find("'NO',0,0"), std::string::npos);
 }
 
 }  // namespace
