@@ -122,8 +122,10 @@ TEST(AgentDumpLoad, LoadsKeepingUsersWalkTheWindowsSteps) {
     const DumpLoadPlan mss = PlanDumpLoad(
         Job("SQL", "LD"), Def({"restore database [x'y] from disk='c:\\b.bak'"}, "x'y", "Y", "Y"), kNow, kAlpha);
     ASSERT_EQ(mss.failure, "");
-    ASSERT_EQ(mss.run.retained.size(), 2u);
-    EXPECT_EQ(mss.run.retained[1].source, "syspermissions");
+    // The users, their grants and their role memberships.
+    ASSERT_EQ(mss.run.retained.size(), 3u);
+    EXPECT_EQ(mss.run.retained[1].source, "sysmembers");
+    EXPECT_EQ(mss.run.retained[2].source, "syspermissions");
     EXPECT_FALSE(Has(mss, PlanStep::Online));
     for (const char* version : {"20050", "20190"}) {
         const DumpLoadPlan refused = PlanDumpLoad(
@@ -137,8 +139,8 @@ TEST(AgentDumpLoad, LoadsKeepingUsersWalkTheWindowsSteps) {
     EXPECT_EQ(listing.run.steps, std::vector<PlanStep>{PlanStep::Load});
 }
 
-// Data Pump from Oracle 10g, exp and imp before, each with its own log key; a definition of the other
-// tool's keys is refused before anything runs.
+// An import's tool follows the dump's form: imp for exp's keys on any release, impdp for Data Pump's
+// from 10g (refused before); each with its own log key. An export keeps the release's tool.
 TEST(AgentDumpLoad, OracleToolOfTheServersVersion) {
     DumpLoadDefinition classic = Def({"USERID=SCOTT/********@ORCL", "FILE=/exp/x.dmp", "FROMUSER=SCOTT"}, "", "", "");
     classic.orauser = "SCOTT";
@@ -159,7 +161,10 @@ TEST(AgentDumpLoad, OracleToolOfTheServersVersion) {
     ASSERT_EQ(p.failure, "");
     EXPECT_EQ(p.run.tool, "impdp");
     EXPECT_EQ(LoadParameters(p.run, "7.out8").back(), "LOGFILE=7.out8");
-    EXPECT_EQ(PlanDumpLoad(job, classic, kNow, kAlpha).failure.rfind("The parameter file holds FILE=", 0), 0u);
+    // An exp dump after an upgrade to 10g and later is still imported by imp.
+    const DumpLoadPlan upgraded = PlanDumpLoad(job, classic, kNow, kAlpha);
+    EXPECT_EQ(upgraded.failure, "");
+    EXPECT_EQ(upgraded.run.tool, "imp");
     job.dumpLoadKind = "E";
     pump.lines = {"USERID=system/********@ORCL", "DUMPFILE=x.dmp", "DIRECTORY=DATA_PUMP_DIR", "SCHEMAS=SCOTT"};
     EXPECT_EQ(PlanDumpLoad(job, pump, kNow, kAlpha).run.tool, "expdp");

@@ -636,14 +636,14 @@ row o'db
 const char* kCatalogue = R"(dbms Adaptive Server Enterprise
 match regex ^use
 end
-match regex sysalternates(.|\n)*d.name = 'master'
+match regex sysalternates(.|\n)*d.name = N?'master'
   columns VARCHAR(30)
   row sa
 end
 match regex sysalternates
   columns VARCHAR(30)
 end
-match regex suser_name\(d.suid\)(.|\n)*'pubs 2'
+match regex suser_name\(d.suid\)(.|\n)*N?'pubs 2'
   columns VARCHAR(30)
   row O'Owner
 end
@@ -662,11 +662,11 @@ match regex type = 'D'
   row 16 | trunc log on chkpt.x
   row 1024 | read only
 end
-match regex status2 from master..sysdatabases where name = 'master'
+match regex status2 from master..sysdatabases where name = N?'master'
   columns INT
   row 0
 end
-match regex status2 from master..sysdatabases where name = 'pubs 2'
+match regex status2 from master..sysdatabases where name = N?'pubs 2'
   columns INT
   row 5
 end
@@ -674,7 +674,7 @@ match regex status2
   columns INT
   row 0
 end
-match regex status from master..sysdatabases where name = 'pubs 2'
+match regex status from master..sysdatabases where name = N?'pubs 2'
   columns INT
   row 1036
 end

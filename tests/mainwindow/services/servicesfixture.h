@@ -49,6 +49,10 @@ class ServicesTest : public ::testing::Test {
         FData = data_.get();
         FParams = params_.get();
         FData->InstallDirSlot = dir_;
+        // Each kind's ODBC driver, as the start finds them: no login goes out without its kind's.
+        FData->AseDriverSlot = "Adaptive Server Enterprise";
+        FData->MssDriverSlot = "SQL Server";
+        FData->OraDriverSlot = "Oracle";
         ClearCommandFiles();
         scoped_ = std::make_unique<ScopedAppDialogs>(&dialogs_);
         host_ = std::make_unique<FakeHost>(dir_);
