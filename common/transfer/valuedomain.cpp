@@ -464,11 +464,20 @@ std::string IconvName(const std::string& charset) {
 }
 
 // One converter per character set and thread: opening one is dear, and a copy judges every value.
+// Each is closed when its thread ends.
+struct Converters {
+    std::map<std::string, iconv_t> open;
+    ~Converters() {
+        for (const auto& [name, converter] : open)
+            if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+    }
+};
+
 iconv_t ConverterTo(const std::string& iconvName) {
-    thread_local std::map<std::string, iconv_t> converters;
-    auto it = converters.find(iconvName);
-    if (it == converters.end())
-        it = converters.emplace(iconvName, iconv_open(iconvName.c_str(), "UTF-8")).first;
+    thread_local Converters converters;
+    auto it = converters.open.find(iconvName);
+    if (it == converters.open.end())
+        it = converters.open.emplace(iconvName, iconv_open(iconvName.c_str(), "UTF-8")).first;
     return it->second;
 }
 
