@@ -88,10 +88,9 @@ std::optional<ClientRunResult> TFBackupLoad::RunWork(const FinalWork& work, RunG
         ClientRunResult result;
     };
     auto state = std::make_shared<State>();
-    StartWorkerThread([state, cancel, work]() {
-        state->result = work(cancel.get());
-        state->done = true;
-    });
+    // Done once the thread is gone, not only its work: nothing of it is left when the step ends.
+    StartWorkerThread([state, cancel, work]() { state->result = work(cancel.get()); },
+                      [state] { state->done = true; });
     const auto done = [state] { return state->done.load(); };
     const RunWaitEnd end = WaitWhileRunning(guard, done, std::chrono::milliseconds(0));
     if (end == RunWaitEnd::WindowGone) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -35,14 +36,22 @@ WorkerCount::~WorkerCount() {
     live.ended.notify_all();
 }
 
-void StartWorkerThread(std::function<void()> work) {
-    std::thread([work = std::move(work), counted = WorkerCount()]() mutable {
+void StartWorkerThread(std::function<void()> work, std::function<void()> ended) {
+    std::thread([work = std::move(work), ended = std::move(ended),
+                 counted = std::optional<WorkerCount>(std::in_place)]() mutable {
         try {
             work();
         } catch (...) {
             // The caller's work reports its own failures; nothing may end the program from here.
         }
         work = nullptr;
+        counted.reset();
+        if (!ended) return;
+        try {
+            ended();
+        } catch (...) {
+        }
+        ended = nullptr;
     }).detach();
 }
 

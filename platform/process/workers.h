@@ -10,8 +10,10 @@
 #include <functional>
 
 // Runs `work` on a detached thread of its own. Whatever `work` holds is released before the thread
-// counts as ended; an exception escaping it ends only the thread.
-void StartWorkerThread(std::function<void()> work);
+// counts as ended; an exception escaping it ends only the thread. `ended`, when given, runs on that
+// thread once it no longer counts: a caller that waits for it knows the worker is gone, not only
+// that its work returned.
+void StartWorkerThread(std::function<void()> work, std::function<void()> ended = {});
 
 // Counts a thread the caller starts itself (one that another thread joins) among the workers, from
 // its making until it is destroyed: made before the thread starts and handed to it.

@@ -464,14 +464,15 @@ bool TFSchema::AwaitList(std::function<void(OdbcScriptRunner& runner, WorkerStop
         }
     running_ = true;
     listing_ = true;
-    StartWorkerThread([state, runner = runner_, work = std::move(work)] {
-        try {
-            work(*runner, state->stop);
-        } catch (...) {
-            // Nothing may escape a worker: the list stays empty.
-        }
-        state->done = true;
-    });
+    StartWorkerThread(
+        [state, runner = runner_, work = std::move(work)] {
+            try {
+                work(*runner, state->stop);
+            } catch (...) {
+                // Nothing may escape a worker: the list stays empty.
+            }
+        },
+        [state] { state->done = true; });
     const auto done = [&state] { return state->done.load(); };
     QPointer<TFSchema> self(this);
     const RunWaitEnd end = WaitWhileRunning(guard, done, {});

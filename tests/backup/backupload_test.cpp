@@ -606,6 +606,12 @@ TEST_F(BackupWindowTest, HangStoppedThroughCancelLeavesRunEnabled) {
 // a second Run meanwhile is refused, Cancel ends the step, and nothing after it is sent: no copy, no
 // kill, no load. A close meanwhile closes the window with nothing more sent either.
 TEST_F(BackupWindowTest, ACancelOrCloseDuringAStepSendsNothingAfterIt) {
+    // The stubborn client ends only at its kill, two seconds after its stop: the window's grace is
+    // made long enough that a loaded machine never gives the step up before it.
+    SetRunGiveUpGrace(std::chrono::minutes(2));
+    struct GraceBack {
+        ~GraceBack() { SetRunGiveUpGrace(kRunGiveUpGrace); }
+    } graceBack;
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "Cancel");
         StandinFixture clients(std::string(kServer).replace(std::string(kServer).find("match headeronly"), 16,
