@@ -104,7 +104,9 @@ EtlOdbcResult RunEtlOdbc(const EtlOdbcRequest& request, OdbcCancel* cancel) {
     } else {
         batches.push_back(request.statements);
     }
-    OdbcTransferContext context(TransferCaller::Etl);
+    // One session for the whole script: Oracle's statements go one a call, and what one sets (an
+    // ALTER SESSION, a transaction) must hold for the next.
+    OdbcTransferContext context(TransferCaller::Etl, true);
     for (const std::vector<std::string>& batch : batches) {
         if (cancel && cancel->cancelled()) {
             result.cancelled = true;

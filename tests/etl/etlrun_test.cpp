@@ -181,6 +181,20 @@ TEST_F(EtlOdbcTest, OracleStatementsGoOneByOneWithoutTheirSemicolon) {
     EXPECT_FALSE(r.failed);
 }
 
+// The statements of one script share one session: an ALTER SESSION or an open transaction of the
+// first holds for the next.
+TEST_F(EtlOdbcTest, OracleStatementsShareOneConnection) {
+    stub_.WriteScript("match any\nend\n");
+    const EtlOdbcResult r =
+        Run({"alter session set current_schema = \"Sales Data\";", "update t set a = 1;", "commit;"}, true,
+            "Dbq=ORCL");
+    EXPECT_FALSE(r.failed);
+    Lines seen;
+    for (const odbcstub::LogEntry& e : stub_.Log())
+        if (e.kind == "CONNECT" || e.kind == "DISCONNECT" || e.kind == "EXEC") seen.push_back(e.kind);
+    EXPECT_EQ(seen, (Lines{"CONNECT", "EXEC", "EXEC", "EXEC", "DISCONNECT"}));
+}
+
 TEST_F(EtlOdbcTest, RefusedConnectSendsNothing) {
     stub_.WriteScript(
         "connect\n  refuse\n  error 28000 4002 [Stub][ASE]Login failed.\nend\nmatch any\nend\n");
