@@ -1,6 +1,7 @@
 #include "admin/replication/rsread.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/text/fields.h"
 #include "platform/text/strings.h"
@@ -99,7 +100,11 @@ RepDefReading ReadRepDef(const RsLines& lines) {
         r.found = true;
         EnsureRows(r.grid, row + 1);
         std::vector<std::string>& g = r.grid[row];
-        g[kRepDefCol] = Trim(f[7]);
+        // The definition names the primary's column and, where it delivers under another name, the
+        // replicate's: both are kept, or a create or alter made from the grid renames nothing.
+        const std::string column = Trim(f[7]), delivered = Trim(f[17]);
+        g[kTableCol] = column;
+        g[kRepDefCol] = delivered.empty() || delivered == "NULL" ? column : delivered;
         if (Number(f[8]) > 0) g[kIsKey] = "YES";
         g[kDataType] = Trim(f[9]);
         const std::string type = LowerCase(f[9]);
@@ -117,7 +122,17 @@ RepDefReading ReadRepDef(const RsLines& lines) {
 }
 
 void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
-    size_t r = 1;
+    // A read definition's rows are matched to the table's columns by name: a definition may hold
+    // some of them only, in its own order. A column it lacks comes after its rows.
+    std::map<std::string, size_t> defined;
+    size_t end = 1;
+    if (!newDefinition) {
+        for (; end < grid.size() && !Trim(grid[end][kTableCol]).empty(); ++end) {
+            grid[end][kSr] = std::to_string(end);
+            defined.emplace(Trim(grid[end][kTableCol]), end);
+        }
+    }
+    size_t next = 1;
     for (const std::string& line : lines) {
         const std::vector<std::string> f = RsFields(line);
         if (f.size() < 3) continue;
@@ -125,6 +140,13 @@ void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
         const std::string upper = UpperCase(type);
         const bool text = HoldsText(upper, "TEXT") || HoldsText(upper, "IMAGE") || HoldsText(upper, "RAWOBJECT");
         const bool chars = HoldsText(upper, "CHAR") || HoldsText(upper, "BINARY");
+        size_t r = next;
+        if (!newDefinition) {
+            const auto at = defined.find(name);
+            r = at != defined.end() ? at->second : end++;
+        } else {
+            ++next;
+        }
         EnsureRows(grid, r + 1);
         std::vector<std::string>& g = grid[r];
         g[kSr] = std::to_string(r);
@@ -137,12 +159,15 @@ void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition) {
                 g[kIsNull] = "YES";
                 g[kTextWhen] = "replicate_if_changed";
             }
+        } else if (Trim(g[kTableCol]) != name) {
+            // Not in the definition: offered as a column to add.
+            g[kTableCol] = "->" + name;
+            g[kDataType] = "->" + type;
+            if (chars) g[kLength] = "->" + length;
         } else {
-            g[kTableCol] = g[kRepDefCol] == name ? name : "->" + name;
             if (g[kDataType] != type) g[kDataType] = g[kDataType] + "->" + type;
             if (chars && g[kLength] != length) g[kLength] = g[kLength] + "->" + length;
         }
-        ++r;
     }
 }
 

@@ -46,7 +46,8 @@ RepDefReading ReadRepDef(const RsLines& lines);
 // A grid with the titles and one empty data row.
 RsGrid EmptyRepDefGrid();
 // The column query's rows into the grid from row 1: a new definition writes the columns, a read one
-// is merged by position (names and types that differ marked with "->").
+// is merged by column name (types and lengths that differ marked with "->", a column the definition
+// lacks added after its rows as "->name").
 void MergeTableColumns(RsGrid& grid, const RsLines& lines, bool newDefinition);
 // Key columns of the declared primary key (the eight col_name fields of each row, NULLs left out).
 std::vector<std::string> DeclaredKeyColumns(const RsLines& lines);

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "admin/replication/rsstatements.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -51,9 +56,10 @@ TEST(RsRead, DatabaseDefinition) {
 // A definition row of the RSSD query: 19 fields, isql's padding kept on the left of some.
 std::string DefRow(const std::string& col, const std::string& key, const std::string& type,
                    const std::string& length, const std::string& attrs, const std::string& ric,
-                   const std::string& searchable, const std::string& nullBit) {
+                   const std::string& searchable, const std::string& nullBit,
+                   const std::optional<std::string>& delivered = std::nullopt) {
     return Row({"PDS", "pdb", "rd1", "dbo", "cust", "dbo", "cust", col, key, type, length, attrs, "128",
-                "0", ric, "0", searchable, col, nullBit});
+                "0", ric, "0", searchable, delivered.value_or(col), nullBit});
 }
 
 TEST(RsRead, TableDefinition) {
@@ -69,11 +75,11 @@ TEST(RsRead, TableDefinition) {
     EXPECT_TRUE(r.standbyAll);
     EXPECT_FALSE(r.standbyRepDef);
     ASSERT_EQ(r.grid.size(), 8u);
-    EXPECT_EQ(r.grid[1], (Lines{"", "", "id", "int", "", "", "YES", "YES", ""}));
-    EXPECT_EQ(r.grid[2], (Lines{"", "", "name", "varchar", "30", "", "", "", ""}));
-    EXPECT_EQ(r.grid[3], (Lines{"", "", "n1", "text", "", "YES", "", "", "replicate_if_changed"}));
-    EXPECT_EQ(r.grid[4], (Lines{"", "", "n2", "text", "", "YES", "", "", "always_replicate"}));
-    EXPECT_EQ(r.grid[5], (Lines{"", "", "n3", "text", "", "", "", "", ""}));
+    EXPECT_EQ(r.grid[1], (Lines{"", "id", "id", "int", "", "", "YES", "YES", ""}));
+    EXPECT_EQ(r.grid[2], (Lines{"", "name", "name", "varchar", "30", "", "", "", ""}));
+    EXPECT_EQ(r.grid[3], (Lines{"", "n1", "n1", "text", "", "YES", "", "", "replicate_if_changed"}));
+    EXPECT_EQ(r.grid[4], (Lines{"", "n2", "n2", "text", "", "YES", "", "", "always_replicate"}));
+    EXPECT_EQ(r.grid[5], (Lines{"", "n3", "n3", "text", "", "", "", "", ""}));
     EXPECT_FALSE(ReadRepDef({"CT-LIBRARY error:"}).found);
 }
 
@@ -99,6 +105,38 @@ TEST(RsRead, ReadDefinitionMergedWithItsTable) {
     EXPECT_EQ(g[2], (Lines{"2", "name", "name", "varchar", "30->40", "", "", "", ""}));
     // A column the definition lacks is named "->added": no key name equals it.
     EXPECT_EQ(g[3], (Lines{"3", "->added", "", "->char", "->2", "", "", "", ""}));
+}
+
+// A definition delivering some columns under other names, holding some of the table's columns in
+// its own order: each row keeps both names and meets its own table column; a create made from the
+// grid writes every "as", and an alter adds only the column the definition lacks.
+TEST(RsRead, ARenamingSubsetDefinitionMeetsItsColumnsByName) {
+    RsGrid g = ReadRepDef({DefRow("order_id", "1", "int", "4", "0", "0", "0", "0", "ord_no"),
+                           DefRow("customer name with a long title", "0", "varchar", "60", "0", "0", "0",
+                                  "0", std::string("NULL")),
+                           DefRow("id", "0", "int", "4", "0", "0", "0", "0", std::string(""))})
+                   .grid;
+    EXPECT_EQ(g[1], (Lines{"", "order_id", "ord_no", "int", "", "", "YES", "", ""}));
+    EXPECT_EQ(g[2][kRepDefCol], "customer name with a long title");
+    EXPECT_EQ(g[3][kRepDefCol], "id");
+    MergeTableColumns(g,
+                      {"^id^int^4^", "^added^char^2^", "^customer name with a long title^varchar^80^",
+                       "^order_id^int^4^"},
+                      false);
+    EXPECT_EQ(g[1], (Lines{"1", "order_id", "ord_no", "int", "", "", "YES", "", ""}));
+    EXPECT_EQ(g[2], (Lines{"2", "customer name with a long title", "customer name with a long title",
+                           "varchar", "60->80", "", "", "", ""}));
+    EXPECT_EQ(g[3], (Lines{"3", "id", "id", "int", "", "", "", "", ""}));
+    EXPECT_EQ(g[4], (Lines{"4", "->added", "", "->char", "->2", "", "", "", ""}));
+    RepDefInput in;
+    in.name = "rd1";
+    in.pserver = "PDS";
+    in.pdatabase = "pdb";
+    in.owner = in.rowner = "dbo";
+    in.table = in.rtable = "cust";
+    const RsLines create = RepDefCreateText(in, g, true);
+    EXPECT_NE(std::find(create.begin(), create.end(), "(\t\"order_id\"  as ord_no int"), create.end())
+        << ::testing::PrintToString(create);
 }
 
 TEST(RsRead, KeyColumns) {
