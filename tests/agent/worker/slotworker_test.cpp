@@ -1630,16 +1630,20 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
     const std::string evening =
         "[isql]\nmatch headeronly\nmatch '/d/pubs2.dmp.261216'\n"
         "| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x\n";
-    const DateTime threeAm{2026, 12, 17, 3, 0, 0, 0};
     DumpLoadDefinition def = LoadDefinition("SYB");
     def.suffix = "YYMMDD";
-    {
-        standin_.SetScenario(evening + unreadable + kLoadServer);
-        const size_t from = standin_.Log().size();
-        CurrentJob job = AseJob(1, "91", "LOAD_DATABASE", "LD", "load.out");
+    // Job `id`'s load at 03:00 on the server of `scenario`; `from` gets where its client runs start.
+    const auto run = [&](const std::string& scenario, const std::string& id, size_t& from) {
+        standin_.SetScenario(scenario + kLoadServer);
+        from = standin_.Log().size();
+        CurrentJob job = AseJob(1, id, "LOAD_DATABASE", "LD", "load.out");
         job.version = "157";
         RecordingPost post;
-        const FinishedJobRecord record = RunPlanned(job, def, post, threeAm);
+        return RunPlanned(job, def, post, DateTime{2026, 12, 17, 3, 0, 0, 0});
+    };
+    size_t from = 0;
+    {
+        const FinishedJobRecord record = run(evening + unreadable, "91", from);
         EXPECT_EQ(record.status, "Successful") << record.message;
         const auto runs = Scripts(from);
         Lines names;
@@ -1658,12 +1662,7 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
             << runs[8].second;
     }
     {
-        standin_.SetScenario(unreadable + kLoadServer);
-        const size_t from = standin_.Log().size();
-        CurrentJob job = AseJob(1, "92", "LOAD_DATABASE", "LD", "load.out");
-        job.version = "157";
-        RecordingPost post;
-        const FinishedJobRecord record = RunPlanned(job, def, post, threeAm);
+        const FinishedJobRecord record = run(unreadable, "92", from);
         EXPECT_EQ(record.status, "Error");
         EXPECT_NE(record.message.find("/d/pubs2.dmp.261217"), std::string::npos) << record.message;
         EXPECT_NE(record.message.find("/d/pubs2.dmp.261210"), std::string::npos) << record.message;
@@ -1680,12 +1679,7 @@ TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
     {
         // A login the server refuses ends the search at once: each further read would be refused
         // too, and repeated refusals lock the login.
-        standin_.SetScenario("[isql]\npassword not-the-jobs\n" + unreadable + kLoadServer);
-        const size_t from = standin_.Log().size();
-        CurrentJob job = AseJob(1, "93", "LOAD_DATABASE", "LD", "load.out");
-        job.version = "157";
-        RecordingPost post;
-        const FinishedJobRecord record = RunPlanned(job, def, post, threeAm);
+        const FinishedJobRecord record = run("[isql]\npassword not-the-jobs\n" + unreadable, "93", from);
         EXPECT_EQ(record.status, "Error");
         EXPECT_NE(record.message.find("Login"), std::string::npos) << record.message;
         // The switch to master, run alone first, is the one client run: the login ends there.
