@@ -191,6 +191,8 @@ void TFBrisaJobMain::SBAddClick() {
         HostAddition(k, batch, checked);
     } else if (tab == TSProcess) {
         ProcessAddition(k, newJob, checked);
+        if (checked.ok()) checked = DatedLoadRefusal(gone);
+        if (gone) return;
     } else if (tab == TSSchedule) {
         if (!ScheduleAddition(k, insert, checked)) return;
     } else if (tab == TSNotify) {
@@ -266,6 +268,11 @@ void TFBrisaJobMain::SBEditClick() {
     }
     Status& checked = plan.checked;
     if (checked.ok()) checked = CheckTabValues(k, plan.table, plan.values, NarrowColumns());
+    // A change of many jobs' status leaves their definitions as they are.
+    if (checked.ok() && tab == TSProcess && !plan.many) {
+        checked = DatedLoadRefusal(gone);
+        if (gone) return;
+    }
     if (!checked.ok()) {
         SBEdit->setEnabled(true);
         return AppDialogs().ShowMessage(checked.message());

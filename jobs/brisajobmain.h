@@ -244,6 +244,10 @@ class TFBrisaJobMain : public ModuleWindow {
     bool FillJobIds(DropDownComboBox* box);
     void ChangeSignal();
     Status ProcessValues(std::vector<TabValue>& values, const std::string& jobId);
+    // A load job of a dated definition the agent could not run unattended (DatedLoadProblem), read
+    // from the workbench's repository file: the refusal, else Ok (also when the definition cannot be
+    // read: the agent's own check stands). `gone`: the window went meanwhile.
+    Status DatedLoadRefusal(bool& gone);
     void FillList(StringGridView* grid, int gridKind);
     void SetScheduleControls(const ScheduleInput& in);
     void LoadHostsForJob();

@@ -16,6 +16,7 @@
 #include "common/jobs/outputnames.h"
 #include "common/jobs/reposql.h"
 #include "common/kvo/bnrdefinitions.h"
+#include "common/sqltext/dumploadplan.h"
 #include "common/odbc/odbc.h"
 #include "common/session/connectionstrings.h"
 #include "common/session/datasourcelookup.h"
@@ -446,6 +447,32 @@ Status TFBrisaJobMain::ProcessValues(std::vector<TabValue>& values, const std::s
                                                     JobInputFiles(Text(CBPProcType), Text(CBPParam1)));
             !output) return output;
     return CheckTabValues(Kind(), "qj_procs", values, NarrowColumns());
+}
+
+Status TFBrisaJobMain::DatedLoadRefusal(bool& gone) {
+    const JobTypeInfo* t = FindJobType(Text(CBPProcType));
+    if (!t || t->list != JobParamList::Definitions) return Status::Ok();
+    const std::string op = t->definitionKind, ds = Text(CBPDataSrc), name = Text(CBPParam1);
+    if ((op != "LD" && op != "LT" && op != "I") || ds.empty() || name.empty()) return Status::Ok();
+    if (!CheckRepoCondition("BRISABASE", "DataSource", ds).ok()) return Status::Ok();
+    const std::string kindCode = JobServerType.substr(0, 3);
+    const BnrTable table = BnrTableOf(kindCode);
+    const Lines batch = DefinitionSelectStatements(table, ds, op, kindCode);
+    std::shared_ptr<JobRepository> repo = repo_;
+    if (!repo) return Status::Ok();
+    std::optional<Lines> answer = Await(
+        "The definition",
+        [repo, batch](const RepoStop& stop) { return repo->RunFile("velmora.sdb", batch, stop); }, false, gone);
+    if (gone || !answer) return Status::Ok();
+    // The kind's own rows before those a stopped modify left retired.
+    const std::vector<DumpLoadDefinition> read = DefinitionsFromRows(table, DataLines(*answer));
+    const DumpLoadDefinition* def = nullptr;
+    for (const DumpLoadDefinition& d : read)
+        if (d.name == name && (!def || d.srvrtype == kindCode)) def = &d;
+    if (!def) return Status::Ok();
+    // The server's version is not known here: an import's keys say which tool reads its dump.
+    const std::string problem = DatedLoadProblem(kindCode, op, def->lines, def->suffix, 0);
+    return problem.empty() ? Status::Ok() : Status::Error(problem);
 }
 
 void TFBrisaJobMain::ProcessAddition(const std::string& kind, NewJobBatch& newJob, Status& checked) {

@@ -34,6 +34,12 @@ DumpLoadPlan PlanDumpLoad(const CurrentJob& job, const DumpLoadDefinition& def, 
         p.failure = planned.message();
         return p;
     }
+    // A job saved before the jobs window refused it.
+    if (const std::string problem = DatedLoadProblem(r.kind, r.op, p.run.composed, def.suffix, r.version);
+        !problem.empty()) {
+        p.failure = problem;
+        return p;
+    }
     p.command = oracle ? def.dbname : p.run.target;
     p.importUser = oracle ? p.run.target : p.flagA;
     if (p.run.wholeUser) p.kind = "IA";

@@ -380,8 +380,9 @@ class SlotWorker::PlanRunner : public DumpLoadRunner {
     std::vector<std::string> LocalFiles(const std::string& directory) override {
         return FileNamesIn(directory, w_.settings_.dir);
     }
-    // Nobody to ask: the run's own date, and the read of the dump finds whether it is there.
-    std::string DumpDate(const std::string&, const std::string& proposed) override { return proposed; }
+    // Nobody to ask: the walk reads each day's dump back from the run's.
+    bool AsksDumpDate() const override { return false; }
+    std::string DumpDate(const std::string&, const std::string&) override { return ""; }
     void Say(PlanStep step, const std::string& text) override {
         w_.Log("--" + w_.profile_.lowerTag + " " + PlanStepText(step) + ": " + text);
     }

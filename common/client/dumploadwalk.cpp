@@ -240,12 +240,58 @@ class Walk {
         return false;
     }
     bool Step(PlanStep step);
+    bool FindByReading(PlanStep step, const DumpFilePattern& pattern);
 
     DumpLoadRunPlan& plan_;
     DumpLoadRunner& runner_;
     WalkState& state_;
     WalkOutcome& out_;
 };
+
+// Nobody to ask and no folder to list: each day's dump back from the run's, newest first, read by
+// the server without loading it; the first it reads is the one. Nothing that changes anything runs
+// before, so none found fails the run with the database as it was.
+bool Walk::FindByReading(PlanStep step, const DumpFilePattern& pattern) {
+    const std::vector<std::string> values = DatedLoadCandidates(plan_.suffix.tokens, plan_.when);
+    const auto named = [&](const std::string& value) {
+        return pattern.directory + pattern.prefix + value + pattern.postfix;
+    };
+    if (values.empty()) {
+        const std::string problem = DatedLoadProblem(plan_.kind, plan_.op, plan_.composed, plan_.suffix.tokens, 0);
+        return Refuse(step, problem.empty() ? "The date suffix " + plan_.suffix.tokens + " names no day." : problem);
+    }
+    std::string newestWhy;
+    for (const std::string& value : values) {
+        DateStatement(plan_, value);
+        std::vector<std::string> sql;
+        if (plan_.kind == "ORA") {
+            sql = DataPumpProbeSql(plan_);
+            if (sql.empty()) return Refuse(step, "The parameter file names no dump file (DUMPFILE=) to read.");
+        } else if (Status st = ReadDumpSql(plan_, sql); !st) {
+            return Refuse(step, st.message());
+        }
+        StepAnswer a = runner_.Run(step, sql, false);
+        if (a.stopped) return Judge(step, a, nullptr);
+        // A client that did not run, or a login refused, says nothing of the dump: an older day's
+        // read would end alike.
+        if ((!a.failure.empty() && a.errors.empty()) ||
+            std::any_of(a.errors.begin(), a.errors.end(), [](const std::string& e) { return LoginRefused(e); }))
+            return Judge(step, a, nullptr);
+        const std::string why = StepFailure(step, a);
+        if (why.empty()) {
+            if (plan_.kind != "ORA") state_.foundHeader = a;
+            runner_.Say(step, "The newest dump the server reads: " + named(value));
+            return true;
+        }
+        if (newestWhy.empty()) newestWhy = why;
+    }
+    // The statement names the newest again: the run's log shows what was looked for.
+    DateStatement(plan_, values.front());
+    return Refuse(step, "No dump the server could read of the run's day or the " +
+                            std::to_string(kDatedLoadDaysBack) + " days before it (" + named(values.front()) +
+                            " back to " + named(values.back()) + "); nothing was ended or loaded. The newest: " +
+                            StringReplace(newestWhy, "\n", " ", ReplaceAll));
+}
 
 bool Walk::Step(PlanStep step) {
     StepAnswer a;
@@ -261,9 +307,11 @@ bool Walk::Step(PlanStep step) {
                     if (row.size() >= 3 && row[2] == "1") names.push_back(row[0]);
             } else if (plan_.kind == "ORA" && !plan_.dataPump) {
                 names = runner_.LocalFiles(pattern.directory);
+            } else if (!runner_.AsksDumpDate()) {
+                return FindByReading(step, pattern);
             } else {
-                // The server's folder cannot be listed from here: the date is asked for, or the run's
-                // own taken, and the read of the dump finds whether it is there.
+                // The server's folder cannot be listed from here: the date is asked for, and the read
+                // of the dump finds whether it is there.
                 const std::string value = runner_.DumpDate(shown, plan_.suffix.value);
                 if (value.empty()) {
                     out_ = {WalkEnd::Declined, step, "", {}, false};
@@ -324,10 +372,15 @@ bool Walk::Step(PlanStep step) {
                 }
                 return true;
             }
-            std::vector<std::string> sql;
-            if (Status st = ReadDumpSql(plan_, sql); !st) return Refuse(step, st.message());
-            if (plan_.kind == "SQL") sql.push_back("go");
-            if (!Run(step, sql, &a, plan_.kind == "SQL")) return false;
+            if (plan_.kind == "SYB" && state_.foundHeader) {
+                // The header read that found the dump is the check's: reading it again tells nothing.
+                a = *state_.foundHeader;
+            } else {
+                std::vector<std::string> sql;
+                if (Status st = ReadDumpSql(plan_, sql); !st) return Refuse(step, st.message());
+                if (plan_.kind == "SQL") sql.push_back("go");
+                if (!Run(step, sql, &a, plan_.kind == "SQL")) return false;
+            }
             // Grants are kept as rows by object id: on another database's objects they would grant
             // what no one granted.
             const auto otherDatabase = [&](const std::string& database) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,12 @@ class DumpLoadRunner {
     // The names of the files in a folder of this machine (where exp and imp read their dumps); none
     // when it cannot be read.
     virtual std::vector<std::string> LocalFiles(const std::string& directory) = 0;
+    // Whether someone answers DumpDate: the window asks; the agent has nobody, so the walk reads the
+    // header of each day's dump back from the run's (DatedLoadCandidates) and loads the first one
+    // the server reads.
+    virtual bool AsksDumpDate() const = 0;
     // The date of a dump whose folder cannot be listed from here (ASE's Backup Server, Data Pump's
-    // directory), as `file` holds it: the window asks, proposing `proposed`; the agent takes it.
-    // Empty: the user gave up.
+    // directory), as `file` holds it, proposing `proposed`. Empty: the user gave up.
     virtual std::string DumpDate(const std::string& file, const std::string& proposed) = 0;
     // A line for the status and log of the run.
     virtual void Say(PlanStep step, const std::string& text) = 0;
@@ -88,6 +92,8 @@ struct WalkState {
     std::vector<std::string> userDdl;   // Oracle: the user's rebuild
     bool confirmed = false;
     bool copied = false;  // this run's copies of the kept users are in place
+    // ASE: the header read that found the dated dump, which the header check then judges.
+    std::optional<StepAnswer> foundHeader;
 };
 
 enum class WalkEnd { Done, Failed, Stopped, Declined };

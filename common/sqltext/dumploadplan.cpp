@@ -499,6 +499,13 @@ bool ExcusedStepError(PlanStep step, const std::string& message) {
     }
 }
 
+bool LoginRefused(const std::string& message) {
+    const std::string upper = UpperCase(Trim(message));
+    for (const char* code : {"MSG 4002,", "ORA-01017", "ORA-28000", "ORA-28001"})
+        if (upper.rfind(code, 0) == 0) return true;
+    return false;
+}
+
 std::string AseSizeMismatch(long long targetKb, long long sourcePages, long long pageKb) {
     // A dump loads only into a server of its own page size: its pages are the target's.
     const long long sourceMb = sourcePages * pageKb / 1024;
@@ -668,6 +675,86 @@ std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const 
     }
     if (!best) return std::nullopt;
     return best->digits;
+}
+
+bool SuffixNamesTime(const std::string& tokens) {
+    const std::string t = UpperCase(Trim(tokens));
+    // Read as DateSuffix reads them: two letters at a time from the left.
+    for (size_t i = 0; i + 1 < t.size(); i += 2)
+        if (t.compare(i, 2, "HH") == 0 || t.compare(i, 2, "MI") == 0) return true;
+    return false;
+}
+
+namespace {
+
+bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+DateTime DayBefore(DateTime d) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (--d.day >= 1) return d;
+    if (--d.month < 1) {
+        d.month = 12;
+        --d.year;
+    }
+    d.day = days[d.month - 1] + (d.month == 2 && LeapYear(d.year) ? 1 : 0);
+    return d;
+}
+
+}  // namespace
+
+std::vector<std::string> DatedLoadCandidates(const std::string& tokens, const DateTime& when) {
+    const std::string t = UpperCase(Trim(tokens));
+    if (SuffixNamesTime(t) || DateSuffix(t, when).empty()) return {};
+    std::vector<std::string> values;
+    DateTime day = when;
+    for (int back = 0; back <= kDatedLoadDaysBack; ++back, day = DayBefore(day)) {
+        const std::string v = DateSuffix(t, day);
+        if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+    }
+    return values;
+}
+
+bool ReadsDumpCandidates(const std::string& kind, const std::string& op, bool dataPump) {
+    const std::string k = UpperCase(kind.substr(0, 3));
+    return (k == "SYB" && IsLoad(op)) || (k == "ORA" && op == "I" && dataPump);
+}
+
+std::string DatedLoadProblem(const std::string& kind, const std::string& op, const std::vector<std::string>& lines,
+                             const std::string& tokens, int version) {
+    const std::string t = UpperCase(Trim(tokens));
+    if (DateSuffix(t, DateTime{}).empty()) return "";
+    const bool dataPump = UpperCase(kind.substr(0, 3)) == "ORA" && op == "I" && ImportUsesDataPump(lines, version);
+    if (!ReadsDumpCandidates(kind, op, dataPump)) return "";
+    const std::string where = dataPump ? "the server's directory" : "the Backup Server's folder";
+    if (SuffixNamesTime(t))
+        return "The date suffix " + Trim(tokens) + " names the hour or minute the dump was written: a " +
+               (dataPump ? "scheduled import" : "scheduled load") + " cannot know that moment, and " + where +
+               " cannot be listed from here to find it. Choose a suffix of the day (YYMMDD, MMDD, DD ...) or "
+               "run the load from the backup window, which asks for the dump.";
+    if (dataPump && version > 0 && version < 102)
+        return "A dated Data Pump import reads its dump's header before anything runs, which Oracle offers "
+               "from 10g Release 2 on; this server is version " + std::to_string(version) +
+               ": run the import from the backup window, which asks for the dump.";
+    return "";
+}
+
+std::vector<std::string> DataPumpProbeSql(const DumpLoadRunPlan& plan) {
+    const std::vector<DataPumpFile> files = DataPumpDumpFiles(plan.statement);
+    if (files.empty()) return {};
+    std::string name = files.front().name;
+    // The first file of a set a substitution variable numbers.
+    for (const char* variable : {"%U", "%u", "%L", "%l"}) name = StringReplace(name, variable, "01", ReplaceAll);
+    return {"declare",
+            "  info ku$_dumpfile_info;",
+            "  kind number;",
+            "begin",
+            "  dbms_datapump.get_dumpfile_info(" + QuotedStr(name) + ", " + QuotedStr(files.front().directory) +
+                ", info, kind);",
+            "  if kind is null or kind <> 1 then",
+            "    raise_application_error(-20001, " + QuotedStr(name + " is no Data Pump dump") + ");",
+            "  end if;",
+            "end;",
+            "/"};
 }
 
 std::vector<std::string> DumpDirectorySql(const std::string& directory) {

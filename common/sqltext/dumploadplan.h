@@ -151,6 +151,30 @@ DumpFilePattern DatedFilePattern(const DumpLoadRunPlan& plan);
 // seen at 03:00, is yesterday's, older than 02:00 of today). None when no name fits.
 std::optional<std::string> NewestDumpDate(const DumpFilePattern& pattern, const std::string& tokens,
                                           const std::vector<std::string>& names, const DateTime& now);
+// How far back a dated load looks where nothing lists its dump's folder: the run's day and the seven
+// before it, so a weekly dump is still found by a load a week later whatever the hour, and a nightly
+// one after a missed week-end; each day costs the server one header read, so the bound stays small.
+inline constexpr int kDatedLoadDaysBack = 7;
+// Whether a date suffix names hours or minutes ("HH", "MI" among its two-letter codes).
+bool SuffixNamesTime(const std::string& tokens);
+// The suffix values of the dumps such a load may read, newest first: the day of `when` and each of
+// the kDatedLoadDaysBack before it, each value once (a suffix of the month alone names one dump for
+// many days). None for a suffix naming a time, which no day's reading finds, or naming nothing.
+std::vector<std::string> DatedLoadCandidates(const std::string& tokens, const DateTime& when);
+// Whether a load of the plan finds its dated dump by reading each candidate's header, the folder
+// being out of reach: an ASE load (its Backup Server's folder), a Data Pump import (the server's
+// directory). SQL Server's and exp's folders are listed instead.
+bool ReadsDumpCandidates(const std::string& kind, const std::string& op, bool dataPump);
+// Why a dated load saved as a job cannot run unattended, the jobs window at saving and the agent at
+// its run alike (`kind` "SYB"/"SYBASE" ..., `op` the definition's "LD", "LT", "I", `lines` its
+// statement, `version` normalised, 0 when not known): a suffix naming hours or minutes on a load
+// whose folder cannot be listed names a moment the load cannot know; a Data Pump dump's header is
+// read without importing only from 10g Release 2 on. Empty when it can run.
+std::string DatedLoadProblem(const std::string& kind, const std::string& op, const std::vector<std::string>& lines,
+                             const std::string& tokens, int version);
+// A dated Data Pump import's read of its (dated) first dump file, which imports nothing: the server
+// reads its header (DBMS_DATAPUMP.GET_DUMPFILE_INFO) and the block fails unless it is a Data Pump dump.
+std::vector<std::string> DataPumpProbeSql(const DumpLoadRunPlan& plan);
 // SQL Server's list of the files in a folder of its own (xp_dirtree): name, depth, 1 for a file.
 std::vector<std::string> DumpDirectorySql(const std::string& directory);
 
@@ -201,6 +225,11 @@ std::vector<std::string> DropCopiesSql(const DumpLoadRunPlan& plan);
 // 6106, ORA-00030) or was only marked to end (ORA-00031); a database already online; on a rebuild the
 // drop of a user that was not there (ORA-01918).
 bool ExcusedStepError(PlanStep step, const std::string& message);
+
+// Whether an error says the login was refused (ASE Msg 4002; Oracle ORA-01017, ORA-28000, ORA-28001):
+// a dated load's search stops there, since each further read would be refused alike and repeated
+// refusals lock the login.
+bool LoginRefused(const std::string& message);
 
 // The ASE load's size check: a dump of more pages (of the target's page size) than the target holds.
 // The message, or empty when it fits.

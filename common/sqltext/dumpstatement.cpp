@@ -360,6 +360,28 @@ bool SameDatabase(const std::string& kind, const std::string& a, const std::stri
     return a == b;
 }
 
+std::vector<DataPumpFile> DataPumpDumpFiles(const std::vector<std::string>& lines) {
+    // impdp's own default when the file names no directory.
+    std::string directory = "DATA_PUMP_DIR";
+    std::vector<std::string> items;
+    for (const Parameter& p : Parameters(lines)) {
+        const std::string& l = lines[p.line];
+        if (p.key == "DIRECTORY") directory = DictionaryName(l.substr(p.begin, p.end - p.begin));
+        if (p.key != "DUMPFILE") continue;
+        for (const auto& [b, e] : Items(l, p.begin, p.end)) items.push_back(l.substr(b, e - b));
+    }
+    std::vector<DataPumpFile> files;
+    for (const std::string& item : items) {
+        bool prefixed = false;
+        const std::string before = Before(item, ":", &prefixed);
+        std::string name = prefixed ? item.substr(before.size() + 1) : item;
+        if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
+            name = name.substr(1, name.size() - 2);
+        files.push_back({prefixed ? DictionaryName(before) : directory, name});
+    }
+    return files;
+}
+
 std::vector<std::string> OracleParameterUsers(const std::vector<std::string>& lines, bool import) {
     std::vector<std::pair<std::string, std::string>> values;  // key, item
     for (const Parameter& p : Parameters(lines)) {

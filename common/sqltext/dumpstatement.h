@@ -47,6 +47,13 @@ bool SameDatabase(const std::string& kind, const std::string& a, const std::stri
 // REMAP_SCHEMA=, else FROMUSER= or SCHEMAS=, else the owners in TABLES=; an export's OWNER= or
 // SCHEMAS=, else the owners in TABLES=, else the user of USERID=. Empty when the file names none.
 std::vector<std::string> OracleParameterUsers(const std::vector<std::string>& lines, bool import);
+// The dump files of a Data Pump parameter file as the server opens them: each DUMPFILE= item's
+// directory object (its "dir:" prefix, else DIRECTORY=, else impdp's default DATA_PUMP_DIR) as the
+// dictionary spells it, and the file's name without its quotes.
+struct DataPumpFile {
+    std::string directory, name;
+};
+std::vector<DataPumpFile> DataPumpDumpFiles(const std::vector<std::string>& lines);
 // The one user of OracleParameterUsers: empty when the file names none, refused when it names several.
 Status OracleParameterUser(const std::vector<std::string>& lines, bool import, std::string& user);
 

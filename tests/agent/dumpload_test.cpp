@@ -255,3 +255,36 @@ TEST(AgentDumpLoad, CompressionLevelOfTheDefinition) {
     EXPECT_EQ(PlanDumpLoad(Job("SYB", "DD"), d, kNow, kAlpha).failure,
               "The compression level \"7 with init\" is not a number.");
 }
+
+// A dated load job whose suffix names an hour or minute, saved before the jobs window refused it, is
+// refused by the agent where the dump's folder cannot be listed: the ASE load and the Data Pump
+// import fail before any step, saying why; the day's suffix and a listed folder's load run.
+TEST(AgentDumpLoad, ADatedLoadNamingATimeIsRefusedWhereNothingListsItsDump) {
+    struct Case {
+        std::string server, kind, version, tokens;
+        Lines lines;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"SYB", "LD", "157", "HHMI", {"Load Database pubs2 From '/d/pubs2.dmp'"}, true},
+        {"SYB", "LT", "157", "YYMMDDHH", {"Load Tran pubs2 From '/d/pubs2.trn'"}, true},
+        {"ORA", "I", "190", "YYMMDDHHMI", {"USERID=system/pw@orcl", "DIRECTORY=dp", "DUMPFILE=s.dmp", "SCHEMAS=SCOTT"}, true},
+        {"SYB", "LD", "157", "YYMMDD", {"Load Database pubs2 From '/d/pubs2.dmp'"}, false},
+        {"SQL", "LD", "20080", "HHMI", {"Restore Database pubs2 From DISK='/b/p.bak'"}, false},
+    };
+    for (const Case& c : cases) {
+        DumpLoadDefinition def = Def(c.lines, "pubs2", "N", "N", c.tokens);
+        if (c.server == "ORA") {
+            def.table = BnrTable::Ora;
+            def.orauser = "SCOTT";
+            def.dbname = "";
+            def.devtype = "T";
+        }
+        const DumpLoadPlan p = PlanDumpLoad(Job(c.server, c.kind, c.version), def, kNow, kAlpha);
+        if (c.refused) {
+            EXPECT_NE(p.failure.find("names the hour or minute"), std::string::npos) << c.tokens << ": " << p.failure;
+        } else {
+            EXPECT_EQ(p.failure, "") << c.tokens;
+        }
+    }
+}

@@ -499,6 +499,49 @@ TEST_F(JobWindowTest, DumpJobsListTheSavedDefinitionsOfTheirKind) {
     EXPECT_NE(dialogs_.Messages()[0].find("DataSource"), std::string::npos);
 }
 
+// A dated load job runs with nobody to ask which dump: one whose definition's suffix names an hour or
+// minute, which the agent cannot find in a folder it cannot list, is refused when the job is added or
+// edited, saying why, and nothing is stored; a suffix of the day is kept.
+TEST_F(JobWindowTest, ALoadJobOfADumpNamedByTheHourIsRefusedWhenSaved) {
+    NewRepo("brisajob.sdb", "BRISABASE");
+    NewRepo("velmora.sdb", "SYBASE");
+    for (const char* row :
+         {"\"hourly\",\"LD\",\"SYB\",\"S1\",\"pubs2\",\"Load Database pubs2 From '/d/pubs2.dmp'\",\"F\",\"N\","
+          "\"N\",\"YYMMDDHHMI\",\"\",\"\"",
+          "\"nightly\",\"LD\",\"SYB\",\"S1\",\"pubs2\",\"Load Database pubs2 From '/d/pubs2.dmp'\",\"F\",\"N\","
+          "\"N\",\"YYMMDD\",\"\",\"\""})
+        ASSERT_EQ(Kvo({std::string("insert into qj_bnr_sqlsyb values (") + row + ")"}, "velmora.sdb"),
+                  Lines{"Rows Affected: 1"});
+    TFBrisaJobMain* w = Open();
+    ASSERT_NE(w, nullptr);
+    FillJob(*w, "LOAD_DATABASE", "S1", "restore");
+    Type(w->CBPParam1, "hourly");
+    w->CBPParam1Change();
+    Type(w->EPParam2, "restore.log");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("YYMMDDHHMI names the hour or minute"), std::string::npos)
+        << dialogs_.Messages()[0];
+    EXPECT_EQ(Kvo({"select * from qj_procs "}).size(), 2u);
+    Type(w->CBPParam1, "nightly");
+    w->CBPParam1Change();
+    Type(w->EPParam2, "restore.log");
+    Click(*w, &TFBrisaJobMain::SBAddClick);
+    EXPECT_EQ(dialogs_.Messages(), Lines{"Rows Affected: 1"});
+    const std::string id = w->CBPJobID->currentText().toStdString();
+    // An edit to the hourly definition is refused alike, the stored job left on the nightly one.
+    Type(w->CBPJobID, id);
+    w->CBPJobIDChange();
+    Settle(*w);
+    Type(w->CBPParam1, "hourly");
+    Click(*w, &TFBrisaJobMain::SBEditClick);
+    ASSERT_EQ(dialogs_.Messages().size(), 1u);
+    EXPECT_NE(dialogs_.Messages()[0].find("names the hour or minute"), std::string::npos) << dialogs_.Messages()[0];
+    const Lines rows = Kvo({"select * from qj_procs where jobid=" + id});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[1].find("~nightly~"), std::string::npos) << rows[1];
+}
+
 TEST_F(JobWindowTest, HostileValuesAreRefusedOrReportedAndNothingIsLost) {
     NewRepo("brisajob.sdb", "BRISABASE");
     TFBrisaJobMain* w = Open();

@@ -177,10 +177,10 @@ class SlotWorkerTest : public ::testing::Test {
     }
 
     // A dump or load job of `def` as its preparation hands it over: the plan the window's Run walks.
-    JobHandOff Planned(CurrentJob& job, DumpLoadDefinition def) {
+    JobHandOff Planned(CurrentJob& job, DumpLoadDefinition def, const DateTime& when = Now()) {
         def.dltype = job.dumpLoadKind;
         def.srvrtype = job.serverType;
-        DumpLoadPlan plan = PlanDumpLoad(job, def, Now(), kDefaultPwdAlphabet);
+        DumpLoadPlan plan = PlanDumpLoad(job, def, when, kDefaultPwdAlphabet);
         EXPECT_EQ(plan.failure, "");
         job.dumpLoadKind = plan.kind;
         job.command = plan.command;
@@ -228,8 +228,9 @@ class SlotWorkerTest : public ::testing::Test {
         return RunPlanned(job, def, post);
     }
 
-    FinishedJobRecord RunPlanned(CurrentJob job, const DumpLoadDefinition& def, RecordingPost& post) {
-        const JobHandOff handOff = Planned(job, def);
+    FinishedJobRecord RunPlanned(CurrentJob job, const DumpLoadDefinition& def, RecordingPost& post,
+                                 const DateTime& when = Now()) {
+        const JobHandOff handOff = Planned(job, def, when);
         SlotWorker(job, handOff, settings_, std::shared_ptr<WorkerPost>(&post, [](WorkerPost*) {})).Run();
         EXPECT_EQ(post.Records().size(), 1u);
         return post.Records().empty() ? FinishedJobRecord{} : post.Records().front();
@@ -1616,6 +1617,108 @@ TEST_F(SlotWorkerTest, ADatedRestoreReadsTheNewestDumpOfItsPattern) {
     EXPECT_NE(runs.back().second.find("Restore Database pubs2 From DISK='/b/p.bak.240315' WITH replace, FILE = 2"),
               std::string::npos)
         << runs.back().second;
+}
+
+// A dated ASE load at 03:00, whose Backup Server's folder nobody lists: each day's dump is read back
+// from the run's own, and the 23:00 dump of the evening before is loaded; no session is ended before
+// the server read it. None within the days looked back: the run fails naming them, nothing ended or
+// loaded.
+TEST_F(SlotWorkerTest, ADatedAseLoadReadsEachDaysDumpBackBeforeEndingAnything) {
+    const std::string unreadable =
+        "[isql]\nmatch headeronly\nmsg 8009 16 1 Error encountered by Backup Server.  Please refer to Backup "
+        "Server messages for details.\n";
+    const std::string evening =
+        "[isql]\nmatch headeronly\nmatch '/d/pubs2.dmp.261216'\n"
+        "| This is a database dump of database ID 5, name 'pubs2', from lsize=20000 x\n";
+    DumpLoadDefinition def = LoadDefinition("SYB");
+    def.suffix = "YYMMDD";
+    // Job `id`'s load at 03:00 on the server of `scenario`; `from` gets where its client runs start.
+    const auto run = [&](const std::string& scenario, const std::string& id, size_t& from) {
+        standin_.SetScenario(scenario + kLoadServer);
+        from = standin_.Log().size();
+        CurrentJob job = AseJob(1, id, "LOAD_DATABASE", "LD", "load.out");
+        job.version = "157";
+        RecordingPost post;
+        return RunPlanned(job, def, post, DateTime{2026, 12, 17, 3, 0, 0, 0});
+    };
+    size_t from = 0;
+    {
+        const FinishedJobRecord record = run(evening + unreadable, "91", from);
+        EXPECT_EQ(record.status, "Successful") << record.message;
+        const auto runs = Scripts(from);
+        Lines names;
+        for (const auto& [name, text] : runs) names.push_back(name);
+        // The header read that found the dump is the header check: it is not read a third time.
+        EXPECT_EQ(names, (Lines{"91.dir8", "91.dir8", "91.sql88", "91.sql81", "91.sql83", "91.sql83", "91.sql83",
+                                "91.kill", "91.sql8", "91.sql84", "91.sql85", "91.sql85", "91.sql86"}));
+        ASSERT_GE(runs.size(), 9u);
+        EXPECT_NE(runs[0].second.find("Load Database pubs2 From '/d/pubs2.dmp.261217' with headeronly\n"),
+                  std::string::npos)
+            << runs[0].second;
+        EXPECT_NE(runs[1].second.find("Load Database pubs2 From '/d/pubs2.dmp.261216' with headeronly\n"),
+                  std::string::npos)
+            << runs[1].second;
+        EXPECT_NE(runs[8].second.find("Load Database pubs2 From '/d/pubs2.dmp.261216'\ngo"), std::string::npos)
+            << runs[8].second;
+    }
+    {
+        const FinishedJobRecord record = run(unreadable, "92", from);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find("/d/pubs2.dmp.261217"), std::string::npos) << record.message;
+        EXPECT_NE(record.message.find("/d/pubs2.dmp.261210"), std::string::npos) << record.message;
+        // The server's own reason for the newest.
+        EXPECT_NE(record.message.find("Error encountered by Backup Server"), std::string::npos) << record.message;
+        const auto runs = Scripts(from);
+        ASSERT_EQ(runs.size(), 8u);
+        for (const auto& [name, text] : runs) {
+            EXPECT_EQ(name, "92.dir8");
+            EXPECT_NE(text.find("with headeronly"), std::string::npos) << text;
+        }
+        EXPECT_NE(runs.back().second.find("'/d/pubs2.dmp.261210'"), std::string::npos) << runs.back().second;
+    }
+    {
+        // A login the server refuses ends the search at once: each further read would be refused
+        // too, and repeated refusals lock the login.
+        const FinishedJobRecord record = run("[isql]\npassword not-the-jobs\n" + unreadable, "93", from);
+        EXPECT_EQ(record.status, "Error");
+        EXPECT_NE(record.message.find("Login"), std::string::npos) << record.message;
+        // The switch to master, run alone first, is the one client run: the login ends there.
+        EXPECT_EQ(standin_.Log().size() - from, 1u);
+    }
+}
+
+// A dated Data Pump import at 03:00: the server's directory is read through sqlplus, each day's dump
+// back from the run's, without importing; impdp then reads the one the server found.
+TEST_F(SlotWorkerTest, ADatedDataPumpImportReadsEachDaysDumpBackFirst) {
+    settings_.clients.sqlPlus = ToolPath("sqlplus");
+    standin_.SetScenario(
+        "[sqlplus]\nmatch get_dumpfile_info('scott.dmp.261216', 'DPDIR'\n"
+        "[sqlplus]\nmatch get_dumpfile_info\n"
+        "ora 39000 bad dump file specification\nora 31640 unable to open dump file for read\n"
+        "[impdp]\n| Job \"SYSTEM\".\"SYS_IMPORT_SCHEMA_01\" successfully completed at 03:00\n");
+    DumpLoadDefinition def =
+        OracleDefinition({"USERID=system/pw@orcl", "DIRECTORY=dpdir", "DUMPFILE=scott.dmp", "SCHEMAS=SCOTT"});
+    def.suffix = "YYMMDD";
+    RecordingPost post;
+    CurrentJob job = OracleJob("74", "I", standin_.Path("I.log"), "190");
+    const FinishedJobRecord record = RunPlanned(job, def, post, DateTime{2026, 12, 17, 3, 0, 0, 0});
+    EXPECT_EQ(record.status, "Successful") << record.message;
+    const std::vector<clientstandin::LogRecord> log = standin_.Log();
+    std::vector<std::string> tools, probed;
+    for (const clientstandin::LogRecord& r : log) {
+        tools.push_back(r.tool);
+        for (const auto& [file, lines] : r.files)
+            for (const std::string& l : lines)
+                if (l.find("get_dumpfile_info") != std::string::npos) probed.push_back(Trim(l));
+    }
+    ASSERT_FALSE(tools.empty());
+    EXPECT_EQ(tools.back(), "impdp");
+    EXPECT_EQ(probed, (Lines{"dbms_datapump.get_dumpfile_info('scott.dmp.261217', 'DPDIR', info, kind);",
+                             "dbms_datapump.get_dumpfile_info('scott.dmp.261216', 'DPDIR', info, kind);"}));
+    bool dated = false;
+    for (const auto& [file, lines] : log.back().files)
+        for (const std::string& l : lines) dated = dated || l == "DUMPFILE=scott.dmp.261216";
+    EXPECT_TRUE(dated);
 }
 
 // A stop while a step runs starts nothing more.

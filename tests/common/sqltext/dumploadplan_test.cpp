@@ -329,6 +329,12 @@ TEST(DumpLoadPlan, ExcusedStepErrors) {
     EXPECT_EQ(AseSizeMismatch(102400, 70000, 2), "Size Mismatch, Target DBSize: 100 MB, Source DBSize: 136 MB");
     EXPECT_EQ(AseSizeMismatch(102400, 20000, 2), "");
     EXPECT_EQ(HeaderSourcePages({"x", "This is a database dump of database ID 5, name 'a', from lsize=70000 y"}), 70000);
+    // A refused login ends a dated load's search; the dump's own errors do not.
+    EXPECT_TRUE(LoginRefused("Msg 4002, Level 14, State 1: Login failed."));
+    EXPECT_TRUE(LoginRefused("ORA-01017: invalid username/password; logon denied"));
+    EXPECT_TRUE(LoginRefused("ORA-28000: the account is locked"));
+    EXPECT_FALSE(LoginRefused("Msg 8009, Level 16, State 1: Error encountered by Backup Server."));
+    EXPECT_FALSE(LoginRefused("ORA-39000: bad dump file specification"));
 }
 
 // The reads before a run: sizes in the server's own pages, the database asked for where the operation
@@ -401,4 +407,96 @@ TEST(DumpLoadPlan, ADatedLoadTakesTheNewestDumpOfItsPattern) {
     r = Request("SQL", 20080, "DD", {"Backup Database sales TO DISK='/b/s.bak'"}, "sales");
     r.suffix = {"HHMI", "0300"};
     EXPECT_NE(Planned(r).steps.front(), PlanStep::FindDump);
+}
+
+// Where nothing lists the dump's folder, a dated load reads one name a day: the run's day and the
+// seven before it, newest first, each name once, across month and leap-year ends. A suffix naming an
+// hour or minute gives none.
+TEST(DumpLoadPlan, DatedLoadCandidatesAreTheDaysBeforeTheRun) {
+    struct Case {
+        std::string tokens;
+        DateTime when;
+        Lines values;
+    };
+    const DateTime morning{2026, 12, 17, 3, 0, 0, 0};
+    const Case cases[] = {
+        {"YYMMDD", morning, {"261217", "261216", "261215", "261214", "261213", "261212", "261211", "261210"}},
+        {"yymmdd", morning, {"261217", "261216", "261215", "261214", "261213", "261212", "261211", "261210"}},
+        {"DDMMYY", DateTime{2027, 1, 2, 0, 30, 0, 0},
+         {"020127", "010127", "311226", "301226", "291226", "281226", "271226", "261226"}},
+        {"MMDD", DateTime{2024, 3, 2, 1, 0, 0, 0}, {"0302", "0301", "0229", "0228", "0227", "0226", "0225", "0224"}},
+        {"MMDDYY", DateTime{2025, 3, 1, 1, 0, 0, 0},
+         {"030125", "022825", "022725", "022625", "022525", "022425", "022325", "022225"}},
+        {"DD", morning, {"17", "16", "15", "14", "13", "12", "11", "10"}},
+        // A month's or a year's suffix names one dump for many days.
+        {"MM", DateTime{2026, 12, 3, 1, 0, 0, 0}, {"12", "11"}},
+        {"YY", morning, {"26"}},
+        {"HHMI", morning, {}},
+        {"YYMMDDHH", morning, {}},
+        {"MI", morning, {}},
+        {"", morning, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DatedLoadCandidates(c.tokens, c.when), c.values) << c.tokens;
+}
+
+// A dated load that must find its dump by reading names (ASE, Data Pump) is refused, by the jobs
+// window at saving and the agent at its run, when its suffix names a time; the folders the program
+// lists (SQL Server, exp's) and dumps, which write the name, keep every suffix.
+TEST(DumpLoadPlan, ADatedLoadNamingATimeIsRefusedWhereItsDumpCannotBeListed) {
+    const Lines ase = {"Load Database pubs2 From '/d/pubs2.dmp'"};
+    const Lines pump = {"USERID=system/********@orcl", "DIRECTORY=dpdir", "DUMPFILE=scott.dmp", "SCHEMAS=SCOTT"};
+    const Lines classic = {"USERID=system/********@orcl", "FILE=/e/scott.dmp", "FROMUSER=SCOTT"};
+    struct Case {
+        std::string kind, op;
+        Lines lines;
+        std::string tokens;
+        int version;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"SYB", "LD", ase, "HHMI", 157, true},
+        {"SYBASE", "LT", {"Load Tran pubs2 From '/d/pubs2.trn'"}, "YYMMDDHH", 0, true},
+        {"ORA", "I", pump, "YYMMDDHHMI", 190, true},
+        {"ORACLE", "I", pump, "HH", 0, true},
+        // Data Pump reads a dump's header without importing from 10g Release 2 on.
+        {"ORA", "I", pump, "YYMMDD", 101, true},
+        {"SYB", "LD", ase, "YYMMDD", 157, false},
+        {"ORA", "I", pump, "YYMMDD", 102, false},
+        {"SYB", "LD", ase, "", 157, false},
+        {"SYB", "DD", {"Dump Database pubs2 To '/d/pubs2.dmp'"}, "HHMI", 157, false},
+        {"SQL", "LD", {"Restore Database s From DISK='/b/s.bak'"}, "HHMI", 20080, false},
+        {"ORA", "I", classic, "HHMI", 190, false},
+    };
+    for (const Case& c : cases) {
+        const std::string problem = DatedLoadProblem(c.kind, c.op, c.lines, c.tokens, c.version);
+        EXPECT_EQ(!problem.empty(), c.refused) << c.kind << " " << c.op << " " << c.tokens << ": " << problem;
+        if (c.refused && SuffixNamesTime(c.tokens))
+            EXPECT_NE(problem.find("names the hour or minute"), std::string::npos) << problem;
+    }
+}
+
+// A dated Data Pump import's probe: the server reads the header of the dated first file, in the
+// directory its item or DIRECTORY= names (the dictionary's spelling), and the block fails unless it is
+// a Data Pump dump; quotes in the name stay inside the literal.
+TEST(DumpLoadPlan, ADataPumpProbeReadsTheDatedFilesHeader) {
+    struct Case {
+        Lines lines;
+        std::string file, directory;
+    };
+    const Case cases[] = {
+        {{"DIRECTORY=dpdir", "DUMPFILE=scott.dmp", "SCHEMAS=SCOTT"}, "scott.dmp.261216", "DPDIR"},
+        {{"DUMPFILE=\"Dp Dir\":scott%U.dmp", "SCHEMAS=SCOTT"}, "scott01.dmp.261216", "Dp Dir"},
+        {{"DUMPFILE=o'neil.dmp", "SCHEMAS=SCOTT"}, "o''neil.dmp.261216", "DATA_PUMP_DIR"},
+    };
+    for (const Case& c : cases) {
+        DumpLoadRequest r = Request("ORA", 190, "I", c.lines, "SCOTT");
+        r.suffix = {"YYMMDD", "261217"};
+        DumpLoadRunPlan plan = Planned(r);
+        DateStatement(plan, "261216");
+        const Lines sql = DataPumpProbeSql(plan);
+        ASSERT_EQ(sql.size(), 10u);
+        EXPECT_EQ(sql[4], "  dbms_datapump.get_dumpfile_info('" + c.file + "', '" + c.directory + "', info, kind);");
+        EXPECT_EQ(sql[6], "    raise_application_error(-20001, '" + c.file + " is no Data Pump dump');");
+        EXPECT_EQ(sql.back(), "/");
+    }
 }
