@@ -275,6 +275,22 @@ std::string Before(const std::string& text, const std::string& marks, bool* foun
     return text;
 }
 
+// Where the file's name begins in a file item: after its directory object ("dir:", "\"Dir\":"), the
+// colon read outside either kind of quotes.
+size_t FileNameStart(const std::string& line, size_t begin, size_t end) {
+    char quote = '\0';
+    for (size_t k = begin; k < end; ++k) {
+        if (quote) {
+            if (line[k] == quote) quote = '\0';
+        } else if (line[k] == '\'' || line[k] == '"') {
+            quote = line[k];
+        } else if (line[k] == ':') {
+            return k + 1;
+        }
+    }
+    return begin;
+}
+
 }  // namespace
 
 // The keys of an Oracle parameter file that name a dump or a log file: the files a run writes anew
@@ -294,7 +310,9 @@ std::vector<std::string> PlaceFileSuffix(const std::vector<std::string>& lines,
         for (const Parameter& p : Parameters(lines)) {
             if (!DatedKey(p.key)) continue;
             const std::string& l = lines[p.line];
-            for (const auto& [b, e] : Items(l, p.begin, p.end)) {
+            for (const auto& [item, e] : Items(l, p.begin, p.end)) {
+                // The date goes on the file's name, inside its quotes, never on a directory prefix.
+                const size_t b = FileNameStart(l, item, e);
                 const bool quoted = e - b >= 2 && (l[b] == '\'' || l[b] == '"') && l[e - 1] == l[b];
                 edits.push_back(quoted ? FileEdit(l, p.line, b + 1, e - 1, suffix)
                                        : FileEdit(l, p.line, b, e, suffix));

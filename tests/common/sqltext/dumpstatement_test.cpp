@@ -70,6 +70,10 @@ TEST(DumpStatement, SuffixInEveryFileLiteral) {
          {"DUMPFILE=x.dmp.240131 REMAP_DATAFILE='/u01/a.dbf':'/u02/a.dbf'", "SQLFILE=ddl.sql"}},
         {{"FILE=/e/x.dmp", "INDEXFILE=/e/idx.sql", "LOG=/e/imp$1.log"},
          {"FILE=/e/x.dmp.240131", "INDEXFILE=/e/idx.sql", "LOG=/e/imp$1.log.240131"}},
+        // A directory object before the file: the date goes inside the file's own quotes.
+        {{"DUMPFILE=\"Dump Dir\":'night.dmp',dp:'b.dmp' LOGFILE=dp:\"x.log\""},
+         {"DUMPFILE=\"Dump Dir\":'night.dmp.240131',dp:'b.dmp.240131' LOGFILE=dp:\"x.log.240131\""}},
+        {{"FILE='C:\\exp\\x.dmp'", "DUMPFILE=dp:a.dmp"}, {"FILE='C:\\exp\\x.dmp.240131'", "DUMPFILE=dp:a.dmp.240131"}},
     };
     for (const Case& c : oracle) EXPECT_EQ(PlaceFileSuffix(c.lines, ora, "ORA"), c.expect) << c.lines[0];
 }
