@@ -331,3 +331,22 @@ TEST(PostgresRun, GeneratedInsertsRunBackValueForValue) {
     Ran count = RunBatch(conn, "select count(*) from gi_dst");
     EXPECT_EQ(Trim(count.Cell(1, 1)), "4");
 }
+
+// Generate Insert over a SQLite grid carries each REAL whole: the rows run back equal to the source.
+TEST_F(SqliteRun, GeneratedInsertsCarryEveryDigitOfAReal) {
+    for (const char* sql : {"create table gs (id integer, r real)", "create table gd (id integer, r real)",
+                            "insert into gs values (1, 0.1 + 0.2), (2, 1.2345678901234567), (3, 1e-300), "
+                            "(4, null), (5, 'text')"}) {
+        Ran ran = RunBatch(Conn(), sql);
+        ASSERT_NE(ran.summary.resultState, 1) << sql << ": " << ran.Cell(1, 0);
+    }
+    Ran read = RunBatch(Conn(), "select id, r from gs order by id");
+    ASSERT_EQ(read.summary.resultState, 0) << read.Cell(1, 1);
+    std::string text;
+    ASSERT_TRUE(
+        GenerateInsertStatements("SQL", 0, "", "gd", {{"id", "r"}, {"integer", "float"}}, read.grid(), text).ok());
+    RunStatements(Conn(), text);
+    Ran same = RunBatch(Conn(), "select count(*) from gs join gd on gs.id = gd.id and gs.r is gd.r");
+    ASSERT_EQ(same.summary.resultState, 0) << same.Cell(1, 1);
+    EXPECT_EQ(Trim(same.Cell(1, 1)), "5") << text;
+}
