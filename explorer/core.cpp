@@ -13,6 +13,7 @@
 #include "common/session/sessioncopy.h"
 #include "common/session/sessionrecord.h"
 #include "common/text/secrets.h"
+#include "common/transfer/sourceselect.h"
 #include "explorer/dbeclient.h"
 #include "explorer/dbesql.h"
 #include "explorer/popupactions.h"
@@ -373,6 +374,10 @@ void ExplorerCore::RunOdbcInto(const std::string& database, int list) {
                 if (outcome->status.ok()) outcome->status = r.status;
                 outcome->runErrors.insert(outcome->runErrors.end(), r.diagnostics.begin(),
                                           r.diagnostics.end());
+            };
+            // A SQLite query's REAL values whole, as the SQL window shows them.
+            hooks.execute = [&](const std::string& text) {
+                return ExecuteExact(connection, text, *sink, cancel.get(), options);
             };
             // A lost link ends the run with one line, not a failure for every later statement.
             const BatchRunEnd end =

@@ -9,6 +9,7 @@
 
 #include "common/gridsort/gridhandlers.h"
 #include "common/odbc/cellformat.h"
+#include "common/transfer/sourceselect.h"
 #include "platform/files/files.h"
 #include "platform/text/strings.h"
 
@@ -288,7 +289,8 @@ void TableLoader::Start(const std::string& connectionString, int loginTimeoutSec
         options.binaryAsBytes = true;
         // Rows in arrays; a result with image columns is read value by value all the same.
         options.fetch = OdbcFetch::BoundArrays;
-        const OdbcRunResult r = connection.Execute(sql, sink, &cancel, options);
+        // A SQLite table's REAL values whole: an edit finds its row by them.
+        const OdbcRunResult r = ExecuteExact(connection, sql, sink, &cancel, options);
         sink.Flush();
         summary.cancelled = r.cancelled;
         summary.nextRow = sink.Rows() + 1;

@@ -10,6 +10,7 @@
 
 #include "common/odbc/batchrun.h"
 #include "common/odbc/cellformat.h"
+#include "common/transfer/sourceselect.h"
 #include "platform/text/strings.h"
 
 namespace {
@@ -237,6 +238,10 @@ GridRunSummary RunSqlBatch(const std::string& connectionString, int loginTimeout
             layout.Error(Diagnostic{"", 0, result.status.message()});
         }
         errorsSeen = layout.summary().errors.size();
+    };
+    // A SQLite query's REAL values read whole, as the copy reads them.
+    hooks.execute = [&](const std::string& text) {
+        return ExecuteExact(connection, text, layout, &cancel, options);
     };
     const BatchRunEnd end = RunScriptBatches(connection, batches, layout, &cancel, options, hooks);
     const bool cancelled = end.cancelled;

@@ -9,7 +9,9 @@ BatchRunEnd RunScriptBatches(OdbcConnection& connection, const std::vector<Scrip
         for (int round = 0; round < batch.count; ++round) {
             if (hooks.starting) hooks.starting(b);
             for (size_t t = 0; t < batch.lines.size(); ++t) {
-                const OdbcRunResult result = connection.Execute(batch.lines[t], sink, cancel, options);
+                const OdbcRunResult result =
+                    hooks.execute ? hooks.execute(batch.lines[t])
+                                  : connection.Execute(batch.lines[t], sink, cancel, options);
                 if (hooks.ran) hooks.ran(result);
                 if (result.cancelled || (cancel && cancel->cancelled())) {
                     end.cancelled = true;

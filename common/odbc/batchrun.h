@@ -29,6 +29,8 @@ struct BatchRunHooks {
     std::function<void(size_t batch)> starting;
     // After each text of a batch has run.
     std::function<void(const OdbcRunResult& result)> ran;
+    // Runs one text (default: the connection's Execute with the run's sink, cancel and options).
+    std::function<OdbcRunResult(const std::string& text)> execute;
 };
 
 // Runs each text of `batches` (ScriptBatch::lines, each executed alone) on `connection`, the batch

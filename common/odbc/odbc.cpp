@@ -411,6 +411,16 @@ std::string OdbcFloatText(float value) {
     return std::string(text, odbcfetch::FormatFloat(value, true, text));
 }
 
+bool OdbcFloatTextOf(std::string_view printed, std::string& out) {
+    const char* begin = printed.data() + (!printed.empty() && printed[0] == '+');
+    const char* end = printed.data() + printed.size();
+    double value = 0;
+    const auto [stop, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || stop != end || begin == end || !std::isfinite(value)) return false;
+    out = OdbcFloatText(value);
+    return true;
+}
+
 std::string Diagnostic::Text() const {
     return "[" + state + "] (" + std::to_string(nativeCode) + ") " + message;
 }
@@ -867,6 +877,25 @@ OdbcRunResult OdbcConnection::Execute(const std::string& sql, OdbcSink& sink, Od
     // again.
     if (result.linkLost) Disconnect();
     return result;
+}
+
+Status OdbcConnection::Describe(const std::string& sql, std::vector<ColumnInfo>& columns) {
+    columns.clear();
+    if (!connected_) return Status::Error("Not connected.");
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    if (!Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(connection_), &statement)))
+        return ErrorStatus(ReadDiagnostics(SQL_HANDLE_DBC, static_cast<SQLHDBC>(connection_)),
+                           "Failed to allocate hstmt handle");
+    HandleGuard statementGuard(SQL_HANDLE_STMT, statement);
+    std::vector<SQLCHAR> text(sql.begin(), sql.end());
+    text.push_back(0);
+    SQLRETURN ret = SQLPrepare(statement, text.data(), static_cast<SQLINTEGER>(sql.size()));
+    SQLSMALLINT count = 0;
+    if (Succeeded(ret)) ret = SQLNumResultCols(statement, &count);
+    if (Succeeded(ret) && count > 0) ret = DescribeColumns(statement, count, columns);
+    if (Succeeded(ret)) return Status::Ok();
+    columns.clear();
+    return ErrorStatus(ReadDiagnostics(SQL_HANDLE_STMT, statement), "The statement could not be prepared.");
 }
 
 OdbcRunResult RunOdbc(const std::string& connectionString, int loginTimeoutSeconds, const std::string& sql,

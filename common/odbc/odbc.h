@@ -86,6 +86,9 @@ int OdbcFloatBits(const ColumnInfo& column);
 // "-1.7976931348623157e+308"); zero keeps its sign ("-0"); "NaN", "Infinity", "-Infinity".
 std::string OdbcFloatText(double value);
 std::string OdbcFloatText(float value);
+// The double a source printed in more digits than a result gives ("3.00000000000000044409e-01"),
+// as OdbcFloatText writes it; false, `out` untouched, for a text that is not wholly a finite number.
+bool OdbcFloatTextOf(std::string_view printed, std::string& out);
 
 // Receives what a run produces, in the order the server sends it. For each result set with columns:
 // BeginResultSet, Row per row, EndResultSet. A result without columns gives RowCount instead.
@@ -263,6 +266,10 @@ class OdbcConnection {
     // Runs one statement text on a statement handle of its own, freed before it returns.
     OdbcRunResult Execute(const std::string& sql, OdbcSink& sink, OdbcCancel* cancel = nullptr,
                           const OdbcRunOptions& options = {});
+    // The columns `sql` would give, from SQLPrepare on a statement handle of its own and never run
+    // (none for a statement without rows). Only for a driver whose prepare runs nothing (SQLite's).
+    // On failure the status carries the driver's records.
+    Status Describe(const std::string& sql, std::vector<ColumnInfo>& columns);
 
     // Transactions: with autocommit off (SQL_ATTR_AUTOCOMMIT) the statements of the connection stay
     // one transaction until Commit or Rollback (SQLEndTran). On failure diagnostics() holds the

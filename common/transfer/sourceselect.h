@@ -5,7 +5,8 @@
 // 21 digits, which read back as that number (its printf's 17 may not): its driver gives REAL as
 // SQLite's text of 15 digits (as a double too, made from that text). The value reader writes a
 // float of the source in its fewest digits. Elsewhere floats come as the runner reads them (exactly).
-// The row copy and the ETL read their sources through it.
+// The row copy and the ETL read their sources through it; the SQL window, the explorer's query run and
+// its table load run a query through ExecuteExact, which reads SQLite's REAL values by the same rule.
 //
 // Threading: as RunOdbc; OdbcCancel may come from any thread.
 #pragma once
@@ -29,6 +30,21 @@ OdbcRunResult RunSourceSelect(const std::string& connectionString, int loginTime
 // column under its own name. The select as it is for another source, or where no column needs it.
 std::string ExactSourceSelect(const std::string& dbms, const std::string& select,
                               const std::vector<ColumnInfo>& columns);
+
+// The SQLite query `statement`, whose result has `columnCount` columns, so that each REAL value also
+// arrives whole: its own columns as they are (values, declared types and order kept), then for each
+// one its value in printf('%!.20e') where that value is a REAL and NULL where it is anything else
+// (SQLite keeps a REAL in any column, and a text in a REAL one). Empty where `statement` is not one
+// query as the scanner reads it (its first word select, with or values; nothing after its closing
+// ";" but blanks and comments; no literal or comment left open).
+std::string SqliteExactSelect(const std::string& statement, size_t columnCount);
+
+// Runs `statement` as connection.Execute does. On SQLite, whose driver makes every REAL of 15 digits,
+// a query runs as SqliteExactSelect and each REAL reaches the sink as OdbcFloatText writes it, under
+// the query's own column names; a statement that cannot be so wrapped (not one query, one whose
+// wrapped form SQLite refuses) runs as it is.
+OdbcRunResult ExecuteExact(OdbcConnection& connection, const std::string& statement, OdbcSink& sink,
+                           OdbcCancel* cancel = nullptr, const OdbcRunOptions& options = {});
 
 // The source's columns as the values are read (DescribedDomain; `utcSession` as RunSourceSelect set it).
 std::vector<ValueDomain> SourceDomains(const std::vector<ColumnInfo>& described, bool utcSession);

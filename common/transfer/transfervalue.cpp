@@ -331,11 +331,8 @@ Status ReadNumber(const std::string& v, const ValueRule& rule, TransferValue& ou
         out.text = v;
         // A float of the source as the fewest digits that read back as it: a source that prints
         // more (SQLite's 21, which its printf needs to be exact) has no more to give.
-        double d = 0;
-        const char* end = v.data() + v.size();
-        if (rule.source.family == F::Float && v.find_first_of(".eE") != std::string::npos &&
-            std::from_chars(v.data() + (v[0] == '+'), end, d).ptr == end && std::isfinite(d))
-            out.text = OdbcFloatText(d);
+        if (rule.source.family == F::Float && v.find_first_of(".eE") != std::string::npos)
+            OdbcFloatTextOf(v, out.text);
     }
     if (Status fits = NumberFits(out.text, rule.target); !fits.ok()) return fits;
     // One reading for both senders: a parameter takes "2.0" or "1e1" for an integer no better than

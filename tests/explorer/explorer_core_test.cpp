@@ -14,6 +14,7 @@
 #include "tests/support/clients/failingclients.h"
 #include "tests/support/clients/standinfixture.h"
 #include "tests/support/odbcstub/stubfixture.h"
+#include "tests/support/tempdir.h"
 
 namespace {
 
@@ -426,6 +427,33 @@ end
     EXPECT_EQ(core.Grid().Rows(3), (Lines{"3", "x^y", "two\nlines"}));
     EXPECT_TRUE(core.SqlBuffer().Empty());
     EXPECT_EQ(core.Marks().ColumnTitleMode, 1);
+}
+
+// On SQLite, whose driver makes each REAL of 15 digits, the run shows the double SQLite holds, under
+// the query's own titles; other values as the driver gives them.
+TEST_F(ExplorerCoreTest, OdbcRunOnSqliteShowsRealsAsStored) {
+    const char* const driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    if (!std::filesystem::exists(driver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    TempDir dir("velmora-dbe-sqlite-");
+    const std::string conn = std::string("DRIVER=") + driver + ";Database=" + dir.path() + "/t.db;";
+    {
+        OdbcConnection c;
+        ASSERT_TRUE(c.Connect(conn, 10).ok());
+        CollectingSink sink;
+        ASSERT_TRUE(c.Execute("create table f (id integer, r real)", sink).status.ok());
+        ASSERT_TRUE(c.Execute("insert into f values (1, 0.1 + 0.2), (2, 'text')", sink).status.ok());
+    }
+    ExplorerCore& core = Core();
+    core.Context().DbmsName = "SQLITE";
+    data_.ConnStrSlot = conn;
+    core.SqlBuffer().Add("select r, r as r from f order by id");
+    core.RunDbeOdbcQuery("", 1);
+    EXPECT_EQ(core.Marks().RunState, 0);
+    const std::vector<Lines> rows = ListRows(core.ResultList(1));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (Lines{"r", "r"}));
+    EXPECT_EQ(rows[1], (Lines{"0.30000000000000004", "0.30000000000000004"}));
+    EXPECT_EQ(rows[2], (Lines{"text", "text"}));
 }
 
 // A lost link ends the run: the statements after it are not sent, and one error says so.

@@ -709,6 +709,37 @@ TEST(TableLoaderSqlite, LongTextAndImagesWholeOneFilePerRowAndColumn) {
     EXPECT_EQ(t.LoadRowOf(grid, 2), 2);
 }
 
+// SQLite's driver makes each REAL of 15 digits: the loaded grid shows the double SQLite holds (an
+// edit finds its row by it), a text in a REAL column as it is, a NULL as one.
+TEST(TableLoaderSqlite, RealValuesShowAsStored) {
+    if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    odbcstub::RegisterDrivers({{"SQLite3", kSqliteDriver}});
+    TempDir dir("velmora-load-");
+    const std::string conn = "DRIVER={SQLite3};Database=" + dir.path() + "/t.db;";
+    {
+        OdbcConnection c;
+        ASSERT_TRUE(c.Connect(conn, 10).ok());
+        CollectingSink sink;
+        ASSERT_TRUE(c.Execute("create table f (id integer, r real)", sink).status.ok());
+        ASSERT_TRUE(c.Execute("insert into f values (1, 0.1 + 0.2), (2, 'text'), (3, null), "
+                              "(4, 1.2345678901234567)",
+                              sink)
+                        .status.ok());
+    }
+    StringGrid grid(2, 100);
+    TableLoader loader(grid, dir.path());
+    loader.Start(conn, 10, "select * from f order by id");
+    while (loader.Step()) {
+    }
+    ASSERT_TRUE(loader.Error().empty()) << loader.Error();
+    loader.FinishLayout();
+    EXPECT_EQ(grid.Cells(2, 0), "r");
+    EXPECT_EQ(grid.Cells(2, 1), "0.30000000000000004");
+    EXPECT_EQ(grid.Cells(2, 2), "text");
+    EXPECT_EQ(grid.Mark(2, 3), CellMark::Null);
+    EXPECT_EQ(grid.Cells(2, 4), "1.2345678901234567");
+}
+
 TEST(TableLoaderStub, CancelEndsTheLoadAndKeepsTheRowsSoFar) {
     odbcstub::StubFixture stub({"Adaptive Server Enterprise"});
     stub.WriteScript(R"(

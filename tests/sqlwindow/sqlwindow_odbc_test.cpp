@@ -82,6 +82,94 @@ TEST_F(SqliteRun, StatementErrorFailsTheRun) {
     EXPECT_TRUE(shown);
 }
 
+// The driver makes each REAL of SQLite's 15-digit text: the grid shows every REAL as the double
+// SQLite holds (as its own printf('%!.17g') reads back), and every other value as the driver gives
+// it, under the query's own titles and in its order.
+TEST_F(SqliteRun, RealValuesShowAsTheStoredDoubleAndTheRestAsTheDriverGivesThem) {
+    for (const char* sql : {
+             "create table f (id integer, r real, v, \"say \"\"hi\"\" now\" real)",
+             "insert into f values (1, 0.1 + 0.2, 1.2345678901234567, 1e-300)",
+             "insert into f values (2, -0.0, 42, 1.7976931348623157e308)",
+             "insert into f values (3, 'text in real', '3.00000000000000044409e-01', null)",
+             "insert into f values (4, null, x'00ff41', 123456789.12345678)",
+         }) {
+        Ran ran = RunBatch(Conn(), sql);
+        ASSERT_NE(ran.summary.resultState, 1) << sql << ": " << ran.Cell(1, 0);
+    }
+    const std::string query =
+        "select id, r, v, \"say \"\"hi\"\" now\", r as dup, v as dup from f order by id desc";
+    Ran ran = RunBatch(Conn(), query);
+    ASSERT_EQ(ran.summary.resultState, 0) << ran.Cell(1, 1);
+    const std::vector<std::string> titles = {"id", "r", "v", "say \"hi\" now", "dup", "dup"};
+    for (size_t c = 0; c < titles.size(); ++c) EXPECT_EQ(ran.Cell(static_cast<int>(c + 1), 0), titles[c]);
+    EXPECT_EQ(ran.Cell(2, 4), "0.30000000000000004");
+    EXPECT_EQ(ran.Cell(3, 4), "1.2345678901234567");
+    EXPECT_EQ(ran.Cell(4, 3), "1.7976931348623157e+308");
+
+    // What SQLite holds, and the values as the driver gives the query run as it is. A REAL shows as
+    // a text SQLite itself reads as the same number (its printf of 17 digits may not be one).
+    OdbcConnection connection;
+    ASSERT_TRUE(connection.Connect(Conn(), 10).ok());
+    const char* const columns[] = {"r", "v", "\"say \"\"hi\"\" now\"", "r", "v"};
+    CollectingSink types, plain;
+    std::string typeQuery = "select id";
+    for (const char* c : columns) typeQuery += std::string(", typeof(") + c + ")";
+    ASSERT_TRUE(connection.Execute(typeQuery + " from f order by id desc", types).status.ok());
+    ASSERT_TRUE(connection.Execute(query, plain).status.ok());
+    ASSERT_EQ(types.resultSets.at(0).rows.size(), 4u);
+    int reals = 0;
+    for (int row = 1; row <= 4; ++row) {
+        const OdbcRow& typed = types.resultSets[0].rows[row - 1];
+        const OdbcRow& given = plain.resultSets.at(0).rows.at(row - 1);
+        EXPECT_EQ(Trim(ran.Cell(1, row)), *typed[0]);
+        for (int col = 2; col <= 6; ++col) {
+            const std::string cell = ran.Cell(col, row);
+            const std::string where = "row " + std::to_string(row) + " column " + std::to_string(col);
+            if (*typed[col - 1] == "real") {
+                ++reals;
+                CollectingSink same;
+                ASSERT_TRUE(connection
+                                .Execute("select count(*) from f where id = " + *typed[0] + " and " +
+                                             columns[col - 2] + " = " + cell,
+                                         same)
+                                .status.ok())
+                    << where << ": " << cell;
+                EXPECT_EQ(same.resultSets.at(0).rows.at(0).at(0), "1") << where << ": " << cell;
+            } else if (!given[col - 1]) {
+                EXPECT_EQ(ran.grid().Mark(col, row), CellMark::Null) << where;
+            } else {
+                EXPECT_EQ(cell, *given[col - 1]) << where;
+                EXPECT_EQ(ran.grid().Mark(col, row), CellMark::None) << where;
+            }
+        }
+    }
+    EXPECT_EQ(reals, 9);
+}
+
+// What SQLite cannot take as a subquery runs as it is, once.
+TEST_F(SqliteRun, StatementsThatAreNoPlainQueryRunAsTheyAre) {
+    ASSERT_NE(RunBatch(Conn(), "create table g (id integer, r real)").summary.resultState, 1);
+    Ran info = RunBatch(Conn(), "pragma table_info(g)");
+    ASSERT_EQ(info.summary.resultState, 0) << info.Cell(1, 1);
+    EXPECT_EQ(info.Cell(2, 0), "name");
+    EXPECT_EQ(info.Cell(2, 2), "r");
+    Ran returning =
+        RunBatch(Conn(), "with x(n) as (select 7) insert into g select n, 0.1 + 0.2 from x returning id");
+    EXPECT_NE(returning.summary.resultState, 1) << returning.Cell(1, 1);
+    Ran count = RunBatch(Conn(), "select count(*) as n, max(r) from g where id = 7");
+    ASSERT_EQ(count.summary.resultState, 0) << count.Cell(1, 1);
+    EXPECT_EQ(Trim(count.Cell(1, 1)), "1");
+    EXPECT_EQ(count.Cell(2, 1), "0.30000000000000004");
+    Ran two = RunBatch(Conn(), "select id from g; select 2");
+    EXPECT_EQ(two.summary.resultState, 1);
+    // A table of the wrapper's own name: SQLite refuses the wrapped form, the query runs as it is.
+    ASSERT_NE(RunBatch(Conn(), "create table velmora_source (r real)").summary.resultState, 1);
+    ASSERT_NE(RunBatch(Conn(), "insert into velmora_source values (0.5)").summary.resultState, 1);
+    Ran own = RunBatch(Conn(), "select r from velmora_source");
+    ASSERT_EQ(own.summary.resultState, 0) << own.Cell(1, 1);
+    EXPECT_EQ(own.Cell(1, 1), "0.5");
+}
+
 TEST(OdbcConnect, RefusedConnectionEndsTheRun) {
     Ran ran = RunBatch("Driver={No Such Driver};Server=x", "select 1");
     EXPECT_EQ(ran.summary.resultState, 1);
@@ -242,4 +330,23 @@ TEST(PostgresRun, GeneratedInsertsRunBackValueForValue) {
     EXPECT_EQ(Trim(differ.Cell(1, 1)), "0");
     Ran count = RunBatch(conn, "select count(*) from gi_dst");
     EXPECT_EQ(Trim(count.Cell(1, 1)), "4");
+}
+
+// Generate Insert over a SQLite grid carries each REAL whole: the rows run back equal to the source.
+TEST_F(SqliteRun, GeneratedInsertsCarryEveryDigitOfAReal) {
+    for (const char* sql : {"create table gs (id integer, r real)", "create table gd (id integer, r real)",
+                            "insert into gs values (1, 0.1 + 0.2), (2, 1.2345678901234567), (3, 1e-300), "
+                            "(4, null), (5, 'text')"}) {
+        Ran ran = RunBatch(Conn(), sql);
+        ASSERT_NE(ran.summary.resultState, 1) << sql << ": " << ran.Cell(1, 0);
+    }
+    Ran read = RunBatch(Conn(), "select id, r from gs order by id");
+    ASSERT_EQ(read.summary.resultState, 0) << read.Cell(1, 1);
+    std::string text;
+    ASSERT_TRUE(
+        GenerateInsertStatements("SQL", 0, "", "gd", {{"id", "r"}, {"integer", "float"}}, read.grid(), text).ok());
+    RunStatements(Conn(), text);
+    Ran same = RunBatch(Conn(), "select count(*) from gs join gd on gs.id = gd.id and gs.r is gd.r");
+    ASSERT_EQ(same.summary.resultState, 0) << same.Cell(1, 1);
+    EXPECT_EQ(Trim(same.Cell(1, 1)), "5") << text;
 }

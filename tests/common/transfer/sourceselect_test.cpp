@@ -36,3 +36,47 @@ TEST(ExactSourceSelectTest, EachSourceReadAsItHoldsItsValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The query as the SQL window runs it on SQLite: its own columns untouched, then each REAL in full;
+// anything not one query as the scanner reads it is left to run as it is (empty).
+TEST(SqliteExactSelectTest, OneQueryWrappedAnythingElseLeftAsItIs) {
+    const std::string reals2 =
+        "case when typeof(c1) = 'real' then printf('%!.20e', c1) end,"
+        "case when typeof(c2) = 'real' then printf('%!.20e', c2) end";
+    const struct {
+        const char* statement;
+        size_t columns;
+        std::string wrapped;
+    } cases[] = {
+        {"select a, b from t order by a ;\n", 2,
+         "with velmora_source(c1,c2) as (select a, b from t order by a\n) select c1,c2," + reals2 +
+             " from velmora_source"},
+        // A comment after the query stays out: it would take the closing bracket.
+        {"  WITH x AS (select 1, 2)\nSELECT * FROM x -- the last line", 2,
+         "with velmora_source(c1,c2) as (  WITH x AS (select 1, 2)\nSELECT * FROM x\n) select c1,c2," +
+             reals2 + " from velmora_source"},
+        {"values (1, 2.5);", 2,
+         "with velmora_source(c1,c2) as (values (1, 2.5)\n) select c1,c2," + reals2 +
+             " from velmora_source"},
+        {"select ';' as \"a;b\", x /* ; */ from t -- ;\n;", 1,
+         "with velmora_source(c1) as (select ';' as \"a;b\", x /* ; */ from t\n) select c1,"
+         "case when typeof(c1) = 'real' then printf('%!.20e', c1) end from velmora_source"},
+        {"select 1; select 2", 1, ""},
+        {"select 1; -- done\nselect 2", 1, ""},
+        {"pragma table_info(t)", 6, ""},
+        {"explain select 1", 8, ""},
+        {"insert into t values (1) returning *", 1, ""},
+        {"selected_rows", 1, ""},
+        {"select 'open", 1, ""},
+        {"select 1 /* open", 1, ""},
+        {"-- nothing but a comment", 1, ""},
+        {"", 1, ""},
+        {"select 1", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SqliteExactSelect(c.statement, c.columns), c.wrapped) << c.statement;
+}
+
+}  // namespace
