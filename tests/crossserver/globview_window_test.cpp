@@ -456,6 +456,27 @@ TEST(GlobViewLayout, TheEndsGridAsShown) {
     }
 }
 
+// A run given up after a Cancel may still bring answers while the next run goes on: only the run
+// shown is taken, whatever came first.
+TEST(GlobViewOutbox, TakesTheAnswersOfTheRunShownAlone) {
+    GlobalViewOutbox box;
+    auto answer = [](const std::string& server) {
+        GlobalViewProgress p;
+        p.rows = {{"1", server}};
+        return p;
+    };
+    box.SetRun(1);
+    box.AddProgress(1, answer("S1"));
+    box.AddProgress(2, answer("T1"));  // the next run's worker may be quicker than its window
+    box.SetRun(2);
+    box.AddProgress(1, answer("S2"));
+    box.AddProgress(2, answer("T2"));
+    std::vector<std::string> taken;
+    for (const GlobalViewProgress& p : box.TakeProgress()) taken.push_back(p.rows.at(0).at(1));
+    EXPECT_EQ(taken, (std::vector<std::string>{"T1", "T2"}));
+    EXPECT_TRUE(box.TakeProgress().empty());
+}
+
 // The first registered server (a long name with quotes) answers last: its client waits at a gate the
 // test opens once the other two servers' rows are shown. The end shows the grid as it always has, in
 // registered order with the total and the NULL as the server wrote it, and writes on the UI thread
